@@ -1,0 +1,33 @@
+#pragma once
+// Where the program's files live.
+//
+// The program folder is the executable's folder, unless the environment
+// variable RP_CORVIX_HOME names another one (tests point it at a temporary
+// copy). Files the system places there ("TQ300xm.INI", "BASES.TXT",
+// "CONSULTAS.QMF", "RPTS_CORVAXIS", "img_menu", ...) are found without regard
+// to case.
+#include <QString>
+
+namespace platform {
+
+// The program folder, without a trailing "/".
+QString programFolder();
+// Overrides the program folder for this process (tests); empty restores.
+void setProgramFolder(const QString &folder);
+
+// Path of a file or folder inside `folder` whose name matches `name` without
+// regard to case; each "/"-separated step of `name` is matched the same way.
+// When nothing matches, returns folder + "/" + name (the name as given).
+QString findNoCase(const QString &folder, const QString &name);
+// findNoCase(programFolder(), name)
+QString programFile(const QString &name);
+
+// The program's private, persistent folder (error log, send logs); created.
+QString privateDataFolder();
+// The program's private temporary folder; created, mode 0700.
+QString privateTempFolder();
+
+// "dir" with exactly one trailing "/" (empty stays empty).
+QString withTrailingSlash(const QString &dir);
+
+} // namespace platform
