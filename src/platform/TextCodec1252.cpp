@@ -45,3 +45,63 @@ QByteArray toWindows1252(const QString &text)
 }
 
 } // namespace platform
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace platform {
+
+QStringList readLines1252(const QString &path, bool *ok)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    const QString text = fromWindows1252(f.readAll());
+    if (ok)
+        *ok = true;
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+bool writeLines1252(const QString &path, const QStringList &lines, bool crlf)
+{
+    const QByteArray eol = crlf ? QByteArray("\r\n") : QByteArray("\n");
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += toWindows1252(line) + eol;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+bool appendLine1252(const QString &path, const QString &line)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = toWindows1252(line) + "\r\n";
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace platform

@@ -2,11 +2,21 @@
 // Windows-1252 text, as the legacy files of the system are written.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
 QString fromWindows1252(const QByteArray &bytes);
 // Characters outside Windows-1252 become "?".
 QByteArray toWindows1252(const QString &text);
+
+// Legacy text files, line by line. Reading accepts CR LF, LF and CR line
+// ends; a missing or unreadable file gives an empty list and *ok false.
+QStringList readLines1252(const QString &path, bool *ok = nullptr);
+// Writes the lines, each ended by CR LF (LF when crlf is false), replacing
+// the file atomically. False when it cannot be written.
+bool writeLines1252(const QString &path, const QStringList &lines, bool crlf = true);
+// Appends one line ended by CR LF (the file is created when missing).
+bool appendLine1252(const QString &path, const QString &line);
 
 } // namespace platform

@@ -1,0 +1,266 @@
+#pragma once
+// A small ADO-like object model over Qt SQL: connection, recordset, fields and
+// the error collection, with the numbers the rest of the program keys on.
+//
+// Connection::Open picks the provider from the connection text (see
+// DbProvider.h): server "LOCAL" (any case) is the embedded SQLite database
+// <program folder>/db/<Database>.sqlite, a text naming Oracle goes to an ODBC
+// data source, anything else to SQL Server through FreeTDS. Every provider
+// runs the SQL Server SQL the program writes (the SQLite provider rewrites it,
+// see SqlDialect.h).
+//
+// Recordsets are shared handles (copying one refers to the same cursor, as an
+// ADO object reference does). Their rows are read completely when opened, so
+// they move in every direction and know their RecordCount; use
+// Connection::OpenQuery for forward-only streaming of large results.
+//
+// Failures raise ado::Exception and leave their entries in the connection's
+// error collection (Connection::Errors()).
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <exception>
+#include <memory>
+
+namespace ado {
+
+// ---- error numbers (ADO / OLE DB values as signed 32-bit numbers) ----
+constexpr long adErrItemNotFound = 3265;        // field name or ordinal not in the collection
+constexpr long adErrNoCurrentRecord = 3021;     // BOF or EOF, or the row was deleted
+constexpr long adErrIllegalOperation = 3219;    // not allowed in the recordset's present state
+constexpr long adErrObjectClosed = 3704;        // operation not allowed on a closed object
+constexpr long adErrObjectOpen = 3705;          // operation not allowed on an open object
+constexpr long adErrInvalidConnection = 3709;   // the connection cannot be used
+constexpr long E_FAIL = -2147467259;            // &H80004005 unspecified provider failure (lost link)
+constexpr long E_NOCONNECTION = -2147221503;    // &H80040001 "No hay conexión con la base de datos."
+constexpr long DB_E_ERRORSINCOMMAND = -2147217900; // &H80040E14 the statement was rejected
+constexpr long DB_E_INTEGRITYVIOLATION = -2147217873; // &H80040E2F duplicate key, reference, not null
+constexpr long DB_E_NOTABLE = -2147217865;      // &H80040E37 table or view does not exist
+
+// Native (SQL Server) numbers the program keys on.
+constexpr long kNativeLostLink = 11;        // general network error: the link broke
+constexpr long kNativeDuplicateKey = 2627;
+constexpr long kNativeReference = 547;
+constexpr long kNativeNotNull = 515;
+constexpr long kNativeTruncation = 8152;
+constexpr long kNativeNoTable = 208;
+constexpr long kNativeNoColumn = 207;
+constexpr long kNativeSyntax = 102;
+constexpr long kNativeOther = 50000;
+
+// ---- cursor, lock, state, cursor location ----
+constexpr int adOpenForwardOnly = 0;
+constexpr int adOpenKeyset = 1;
+constexpr int adOpenDynamic = 2;
+constexpr int adOpenStatic = 3;
+constexpr int adLockReadOnly = 1;
+constexpr int adLockPessimistic = 2;
+constexpr int adLockOptimistic = 3;
+constexpr int adLockBatchOptimistic = 4;
+constexpr int adStateClosed = 0;
+constexpr int adStateOpen = 1;
+constexpr int adUseServer = 2;
+constexpr int adUseClient = 3;
+constexpr int adEditNone = 0;
+constexpr int adEditInProgress = 1;
+constexpr int adEditAdd = 2;
+
+// ---- ADO data type numbers given by Field::Type() ----
+constexpr int adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
+              adBSTR = 8, adBoolean = 11, adDecimal = 14, adTinyInt = 16, adBigInt = 20,
+              adBinary = 128, adChar = 129, adWChar = 130, adNumeric = 131, adDBDate = 133,
+              adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200, adLongVarChar = 201,
+              adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205;
+
+// One entry of the error collection.
+struct Error {
+    long Number = 0;        // ADO/OLE DB number (E_FAIL, DB_E_ERRORSINCOMMAND, ...)
+    long NativeError = 0;   // the server's own number (SQL Server numbering; 11 = lost link)
+    QString SQLState;       // five characters ("23000", "08S01", ...)
+    QString Description;
+    QString Source;
+};
+
+// The error collection of a connection: filled after every failed statement,
+// emptied when a statement succeeds or Clear() is called.
+class Errors {
+public:
+    int Count() const { return int(m_items.size()); }
+    const Error &Item(int i) const { return m_items.at(i); }
+    const Error &operator[](int i) const { return m_items.at(i); }
+    void Clear() { m_items.clear(); }
+    void Add(const Error &e) { m_items.append(e); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+private:
+    QVector<Error> m_items;
+};
+
+// Raised by the objects of this header.
+class Exception : public std::exception {
+public:
+    explicit Exception(Error e);
+    const Error &error() const { return m_error; }
+    long number() const { return m_error.Number; }
+    const char *what() const noexcept override { return m_what.constData(); }
+private:
+    Error m_error;
+    QByteArray m_what;
+};
+
+class Connection;
+class Recordset;
+struct RecordsetData;
+
+// A field of the current row of a recordset (a light handle).
+class Field {
+public:
+    Field() = default;
+    QString Name() const;
+    int Type() const;                 // ADO type number
+    QVariant Value() const;           // raises adErrNoCurrentRecord at BOF/EOF
+    void setValue(const QVariant &v); // starts an edit on an updatable recordset
+    Field &operator=(const QVariant &v) { setValue(v); return *this; }
+    operator QVariant() const { return Value(); }
+    bool isNull() const { return Value().isNull(); }
+    // Chunk operations of byte fields.
+    void AppendChunk(const QByteArray &bytes);
+    QByteArray GetChunk(long length); // next `length` bytes since the last GetChunk of this field
+    long ActualSize() const;
+private:
+    friend class Recordset;
+    Field(std::shared_ptr<RecordsetData> d, int index) : m_d(std::move(d)), m_index(index) {}
+    std::shared_ptr<RecordsetData> m_d;
+    int m_index = -1;
+};
+
+class Recordset {
+public:
+    Recordset();
+    // Opens on a query (SQL Server SQL), like ADO's Recordset.Open. Raises on failure.
+    void Open(const QString &sql, Connection &cnn, int cursorType = adOpenForwardOnly,
+              int lockType = adLockReadOnly, int options = -1);
+    void Open(const QString &sql, const QVariantList &params, Connection &cnn,
+              int cursorType = adOpenForwardOnly, int lockType = adLockReadOnly);
+    void Close();                       // raises adErrIllegalOperation during an edit
+    int State() const;                  // adStateClosed / adStateOpen
+
+    // EOF is a C library macro, so the members are Eof()/Bof().
+    bool Eof() const;
+    bool Bof() const;
+    void MoveNext();
+    void MovePrevious();
+    void MoveFirst();
+    void MoveLast();
+    void Move(long rows);
+    long RecordCount() const;           // -1 when closed
+    long AbsolutePosition() const;      // 1-based, -1 at BOF/EOF
+
+    int FieldCount() const;
+    QStringList FieldNames() const;
+    bool HasField(const QString &name) const;
+    Field Fields(const QString &name) const; // raises adErrItemNotFound
+    Field Fields(int index) const;
+    Field operator[](const QString &name) const { return Fields(name); }
+
+    // Changing rows (cursor type 2 / lock type 3 recordsets on one table).
+    void AddNew();
+    void Update();                      // writes the added or edited row
+    void CancelUpdate();
+    void Delete();                      // deletes the current row at once
+    int EditMode() const;               // adEditNone / adEditInProgress / adEditAdd
+
+    int CursorType() const;
+    int LockType() const;
+    QString Source() const;             // the text as opened (after the provider's rewriting)
+
+    // Filled by the providers (one result set of rows).
+    void setRows(const QStringList &names, const QVector<int> &types,
+                 QVector<QVector<QVariant>> rows);
+    bool sameAs(const Recordset &o) const { return m_d == o.m_d; }
+
+private:
+    friend class Connection;
+    std::shared_ptr<RecordsetData> m_d;
+};
+
+class DbProvider;
+
+// The connection ("gCnn"): opened from a connection text.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString ConnectionString() const { return m_connString; }
+    void setConnectionString(const QString &s) { m_connString = s; }
+    int ConnectionTimeout() const { return m_connectionTimeout; }
+    void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
+    int CommandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(int seconds);
+    int CursorLocation() const { return m_cursorLocation; }
+    void setCursorLocation(int v) { m_cursorLocation = v; }
+    QString DefaultDatabase() const { return m_defaultDatabase; }
+    void setDefaultDatabase(const QString &db) { m_defaultDatabase = db; }
+    int IsolationLevel() const { return m_isolation; }
+    void setIsolationLevel(int level) { m_isolation = level; }
+
+    int State() const;                  // adStateOpen while the provider holds an open link
+    // Opens with the given text (or ConnectionString when empty). Raises
+    // adErrObjectOpen when already open; provider failures fill Errors() and raise.
+    void Open(const QString &connString = QString());
+    void Close();
+
+    // Runs a statement or script (SQL Server SQL). The result of the last
+    // statement that returns rows comes back (a closed recordset when none).
+    // A rejected statement fills Errors() and raises.
+    Recordset Execute(const QString &sql, long *recordsAffected = nullptr, int options = -1);
+    Recordset Execute(const QString &sql, const QVariantList &params, long *recordsAffected = nullptr);
+
+    // Forward-only query for large results (rewritten for the provider, "?"
+    // placeholders bound to `params`). On failure: an inactive query, *error set.
+    QSqlQuery OpenQuery(const QString &sql, const QVariantList &params, QString *error);
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+
+    ado::Errors &Errors() { return m_errors; }
+    const ado::Errors &Errors() const { return m_errors; }
+
+    // Provider facts.
+    QString providerName() const;       // "SQLite", "SQLServer", "Oracle", or a test double's name
+    bool isOracle() const;
+    DbProvider *provider() const { return m_provider.get(); }
+    QSqlDatabase database() const;      // the underlying Qt connection (invalid when closed)
+    // Tables and views of the catalogue; columns of one table.
+    QStringList tableNames();
+    QStringList columnNames(const QString &table);
+
+    // Provider-level raising helper (used by Recordset).
+    [[noreturn]] void raise(const Error &e);
+
+private:
+    friend class Recordset;
+    Recordset run(const QString &sql, const QVariantList &params, long *recordsAffected,
+                  bool wantRows, const QString &forTable);
+    QString m_connString;
+    int m_connectionTimeout = 15;
+    int m_commandTimeout = 30;
+    int m_cursorLocation = adUseServer;
+    int m_isolation = 0;
+    QString m_defaultDatabase;
+    ado::Errors m_errors;
+    std::unique_ptr<DbProvider> m_provider;
+};
+
+// Value of one key of a connection text ("Server=...;Database =...;"): keys
+// found without regard to case and blanks around them; empty when missing.
+QString connectionStringValue(const QString &connString, const QString &key);
+
+} // namespace ado

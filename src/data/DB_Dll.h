@@ -1,0 +1,190 @@
+#pragma once
+// The data-access object: one connection (gCnn) with the parameters it was
+// opened from, and every database service the program uses: opening,
+// recordsets and statements, single-row lookups, SQL values, Oracle
+// rewriting, confidential views, schema checks, the data layer's error
+// routine and the lost-connection policy.
+//
+// Two shared instances live for the whole program, created on first use:
+// DB_Dll::Main() (the operator's database) and DB_Dll::Estadisticas() (the
+// statistics database QM_ESTADISTICAS).
+//
+// Values that come from outside reach SQL as bound parameters (the forms
+// taking a QVariantList, "?" placeholders) or through SQLValue, which doubles
+// apostrophes.
+#include "Ado.h"
+#include "DataServices.h"
+#include "ErrInfo.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class DB_Dll {
+public:
+    DB_Dll();
+    ~DB_Dll();
+    DB_Dll(const DB_Dll &) = delete;
+    DB_Dll &operator=(const DB_Dll &) = delete;
+
+    // The shared instances.
+    static DB_Dll &Main();
+    static DB_Dll &Estadisticas();
+
+    // ---- public variables ----
+    bool gOpenFlag = false;
+    QVariant gIgnoraPassWord;
+    ado::Connection gCnn;
+    QVariant gCursorLocation;
+    QString gProveedor;
+    QString gDsn;
+    QString gServidor;
+    QString gDBName;
+    QString gUsuario;
+    bool gEsAdmin = false;
+    QString gUserPassWord;
+    QString gConnString;
+    QString gExtended;
+    QString gLogErr;
+    int ParametrosSQL = 0;
+    int gQMTimeOut = 0;
+
+    // ---- aggregates (no error handling: failures raise ado::Exception) ----
+    // No row: an invalid QVariant. Condicion, when given, may be extended
+    // (V_MA_ARTICULOS codes beginning with "0").
+    QVariant BuscaMaximo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0, QString *Condicion = nullptr);
+    QVariant BuscaMinimo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0, const QString &Condicion = QString());
+    QVariant BuscaUltimoCodigo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0, const QString &Condicion = QString());
+
+    // ---- opening ----
+    void OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString &ConnString, bool ValidaAdmin, bool MuestraError);
+    void OpenLocalADODB(const QString &ConnString, const QString &CadenaID, const QString &CadenaPWD);
+    static QString pJETOLEDB40() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
+    static QString pJETOLEDB35() { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
+    static QString pSQLOLEDB() { return QStringLiteral("SQLOLEDB"); }
+
+    // ---- single-row lookups (Tipodato: 8 text, 7 date, 3/5/4 numeric, other unchanged) ----
+    bool ExisteEnTabla(const QString &Tabla, const QString &ValorBuscado, const QString &Campo,
+                       ado::Recordset *LRCS = nullptr, int Tipodato = 0, const QString &Condicion = QString(),
+                       bool SoloLectura = true);
+    bool ExisteEnTablaST(const QString &Tabla, const QString &ValorBuscado, const QString &Campo,
+                         ado::Recordset *LRCS = nullptr, int Tipodato = 0, const QString &Condicion = QString(),
+                         bool SoloLectura = true);
+    // The text of CampoDevuelto of the first matching row; "" when none; an
+    // invalid QVariant when the connection is not open.
+    QVariant DatosTabla(const QString &Tabla, const QString &ValorBuscado, const QString &CampoDevuelto,
+                        const QString &Campo, int Tipodato = 8, const QString &Condicion = QString(),
+                        bool UsaTrim = true, bool IgnoraError = false);
+
+    // ---- column-type classes and SQL values ----
+    static bool adodate(const QVariant &Qtype);
+    static QString ADOComilla(const QVariant &Qtype);
+    static bool ADOText(const QVariant &Qtype);
+    static bool ADONumeric(const QVariant &Qtype);
+    static bool ADOCurrency(const QVariant &Qtype);
+    static bool ADOBoolean(const QVariant &Qtype);
+    // Tipo "@": number with "." (Null/blank -> 0); "'": quoted text with
+    // apostrophes doubled (Null -> NULL); other: the text unchanged (Null -> NULL).
+    static QString SQLValue(const QVariant &Valor, const QString &Tipo);
+    static QString SQLValue2(const QVariant &Valor, const QString &Tipo) { return SQLValue(Valor, Tipo); }
+
+    // ---- name functions ----
+    static QString stSTF(QString &rsName, int rnPart);
+    static QString AddBrackets(const QString &rObjName);
+    static QString StripConnect(const QString &rsTblName);
+    static QString StripBrackets(const QString &rsObjName);
+    static QString StripOwner(QString &rsTblName);
+    static QString StripFileName(const QString &rsFileName);
+
+    // ---- recordsets and statements ----
+    // Opens LRCS on the query after the confidential-view rewrite (written back
+    // into a non-const SentenciaSQL) and, on Oracle, ORACLE_Dicc. Returns
+    // whether the recordset is open.
+    bool AbrirRecordset(QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva = nullptr,
+                        int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly,
+                        int Options = -1, bool ConvOracle = true);
+    bool AbrirRecordset(const QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva = nullptr,
+                        int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly,
+                        int Options = -1, bool ConvOracle = true);
+    // Parameterised form: "?" placeholders bound to Params in order.
+    bool AbrirRecordset(const QString &SentenciaSQL, const QVariantList &Params, ado::Recordset &LRCS,
+                        int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly);
+    void CierraRecordset(ado::Recordset &LrcsTemp);
+    void QConsulta(const QString &, const QString &, const QString &, const QString &, const QString &,
+                   const QString & = QString()) {}
+    void QGridConsulta(const QString &, const QString &, const QString &, const QString &, const QString &) {}
+
+    // Runs a statement or script. Never shows or raises a statement error: the
+    // entries stay in gCnn.Errors(). Returns whether the statement ran.
+    bool EjecutaConsultaSQL(QString &SentenciaSQL, long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
+    bool EjecutaConsultaSQL(const QString &SentenciaSQL, long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
+    // Parameterised form.
+    bool EjecutaConsultaSQL(const QString &SentenciaSQL, const QVariantList &Params,
+                            long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
+    bool EjecutaConsultaRSQL(QString &SentenciaSQL, long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
+
+    // ---- dialects ----
+    QString ORACLE_Dicc(const QString &SentenciaSQL) const;
+    QString SS_TSinonimos(const QString &sql) const;
+
+    // ---- schema ----
+    bool ExisteTablaDB(const QString &Tabla);
+    bool ExisteCampoDB(const QString &Tabla, const QString &Campo);
+    void AddField(const QString &Tabla, const QString &Campo, const QString &Tipo, bool PermiteNulos,
+                  const QVariant &ValorDefault = QVariant());
+    bool VerCampoDB(const QString &Tabla, const QString &Campo, bool Agregar, const QString &Tipo,
+                    bool PermiteNulos, const QVariant &ValorDefault = QVariant());
+
+    // ---- errors ----
+    QString ArchivoErrores() const { return gLogErr; }
+    void setArchivoErrores(const QVariant &v) { gLogErr = v.toString(); }
+    // Rutina: a null QString means "omitted"; Botones < 0 means omitted (18).
+    int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones = -1, const QString &Rutina = QString());
+
+    // ---- lost connection ----
+    bool AsegurarConexion();
+    bool ReintentaConectar();
+
+    // ---- report engine ----
+    // A new object on the same provider, server, file and settings as the last
+    // successfully opened main connection, for the database named by DSN in
+    // the logon text ("DSN=...; UID=...; PWD=..."). nullptr and *error on failure.
+    static std::unique_ptr<DB_Dll> OpenReportConnection(const QString &logon, QString *error);
+    // Forward-only query (SQL Server SQL, "?" bound to params).
+    QSqlQuery OpenQuery(const QString &sql, const QVariantList &params, QString *error);
+
+    // The command time-out start-up set, restored after a reconnect.
+    void setTiempoEspera(int seconds);
+
+    // ---- tests ----
+    // Pause between reconnect attempts of the reconnect window (500 ms).
+    static void setReconnectPauseMs(int ms);
+    // Drops the shared instances (tests that reopen them from scratch).
+    static void resetShared();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    friend struct DbDllAccess;
+    int ManejarPerdidaConexion(long numero, int &contador, const QString &rutina);
+    bool ReconectarConDialogo(int intentos, const QString &rutina);
+    QString DepurarSentenciaOracle(QString &sql) const;
+    QString EjecutarSentenciaOracle(QString &SentenciaSQL, long *RecordsAffected);
+    bool runStatement(QString &text, const QVariantList &params, long *RecordsAffected, ado::Recordset *LRCS,
+                      bool lostLinkLoop);
+    bool openRecordsetCore(QString &SentenciaSQL, const QVariantList &params, ado::Recordset &LRCS,
+                           ado::Connection *Conexionactiva, int CursorType, int LockType, bool ConvOracle);
+    bool lookupLostLink(int &contador, bool datosTabla);
+    void buildConnectionString();
+    bool connectionWindowStep();
+};
+
+// The data layer's helpers for callers that build SQL.
+namespace data {
+// A LIKE pattern that finds `value` literally: "%", "_" and "[" escaped the
+// SQL Server way ("[%]", "[_]", "[[]"), apostrophes doubled.
+QString likeLiteral(const QString &value);
+// The first blank-trimmed number a text starts with, written with the
+// regional decimal separator ("12abc" -> "12", "abc" -> "0").
+QString numericForm(const QString &value);
+} // namespace data

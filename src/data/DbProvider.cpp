@@ -1,0 +1,697 @@
+#include "DbProvider.h"
+
+#include "ProgramFolder.h"
+#include "SqlDialect.h"
+#include "SqliteFunctions.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace ado {
+
+static ProviderFactory &factory()
+{
+    static ProviderFactory f;
+    return f;
+}
+
+void setProviderFactory(ProviderFactory f) { factory() = std::move(f); }
+
+ProviderKind providerKindFor(const QString &connString)
+{
+    if (connString.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) return ProviderKind::Oracle;
+    QString server = connectionStringValue(connString, QStringLiteral("Server"));
+    if (server.isEmpty()) server = connectionStringValue(connString, QStringLiteral("Data Source"));
+    if (server.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0) return ProviderKind::SQLite;
+    return ProviderKind::SQLServer;
+}
+
+std::unique_ptr<DbProvider> createProvider(const QString &connString)
+{
+    if (factory()) return factory()(connString);
+    switch (providerKindFor(connString)) {
+    case ProviderKind::SQLite: return createSqliteProvider();
+    case ProviderKind::Oracle: return createOracleProvider();
+    case ProviderKind::SQLServer: break;
+    }
+    return createSqlServerProvider();
+}
+
+static QString databaseOf(const QString &connString)
+{
+    QString db = connectionStringValue(connString, QStringLiteral("Database"));
+    if (db.isEmpty()) db = connectionStringValue(connString, QStringLiteral("Initial Catalog"));
+    return db.trimmed();
+}
+
+QString sqliteFileFor(const QString &connString)
+{
+    const QString folder = platform::findNoCase(platform::programFolder(), QStringLiteral("db"));
+    return platform::findNoCase(folder, databaseOf(connString) + QStringLiteral(".sqlite"));
+}
+
+QString sqlServerOdbcText(const QString &connString)
+{
+    QString server = connectionStringValue(connString, QStringLiteral("Server"));
+    if (server.isEmpty()) server = connectionStringValue(connString, QStringLiteral("Data Source"));
+    QString port = QStringLiteral("1433");
+    static const QRegularExpression withPort(QStringLiteral("^(.*)[:,](\\d+)$"));
+    const QRegularExpressionMatch m = withPort.match(server);
+    if (m.hasMatch()) { server = m.captured(1); port = m.captured(2); }
+    QString user = connectionStringValue(connString, QStringLiteral("UId"));
+    if (user.isEmpty()) user = connectionStringValue(connString, QStringLiteral("User Id"));
+    QString pwd = connectionStringValue(connString, QStringLiteral("Pwd"));
+    if (pwd.isEmpty()) pwd = connectionStringValue(connString, QStringLiteral("Password"));
+    return QStringLiteral("DRIVER={FreeTDS};Server=") + server + QStringLiteral(";Port=") + port
+           + QStringLiteral(";Database=") + databaseOf(connString) + QStringLiteral(";UID=") + user
+           + QStringLiteral(";PWD=") + pwd + QStringLiteral(";TDS_Version=7.4;");
+}
+
+QString oracleOdbcText(const QString &connString)
+{
+    return QStringLiteral("DSN=") + connectionStringValue(connString, QStringLiteral("Data Source"))
+           + QStringLiteral(";UID=") + connectionStringValue(connString, QStringLiteral("User Id"))
+           + QStringLiteral(";PWD=") + connectionStringValue(connString, QStringLiteral("Password")) + QLatin1Char(';');
+}
+
+Error errorFromSqliteMessage(const QString &message)
+{
+    Error e;
+    e.Description = message;
+    e.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+    e.Number = DB_E_ERRORSINCOMMAND;
+    e.NativeError = kNativeOther;
+    e.SQLState = QStringLiteral("42000");
+    const QString m = message.toLower();
+    if (m.contains(QLatin1String("unique constraint")) || m.contains(QLatin1String("primary key"))) {
+        e.Number = DB_E_INTEGRITYVIOLATION; e.NativeError = kNativeDuplicateKey; e.SQLState = QStringLiteral("23000");
+    } else if (m.contains(QLatin1String("foreign key"))) {
+        e.Number = DB_E_INTEGRITYVIOLATION; e.NativeError = kNativeReference; e.SQLState = QStringLiteral("23000");
+    } else if (m.contains(QLatin1String("not null constraint"))) {
+        e.Number = DB_E_INTEGRITYVIOLATION; e.NativeError = kNativeNotNull; e.SQLState = QStringLiteral("23000");
+    } else if (m.contains(QLatin1String("no such table")) || m.contains(QLatin1String("no such view"))) {
+        e.Number = DB_E_NOTABLE; e.NativeError = kNativeNoTable; e.SQLState = QStringLiteral("42S02");
+    } else if (m.contains(QLatin1String("no such column")) || m.contains(QLatin1String("has no column"))) {
+        e.NativeError = kNativeNoColumn; e.SQLState = QStringLiteral("42S22");
+    } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input"))) {
+        e.NativeError = kNativeSyntax;
+    } else if (m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("busy"))) {
+        e.Number = E_FAIL; e.NativeError = 1222; e.SQLState = QStringLiteral("HYT00");
+    }
+    return e;
+}
+
+static Error providerError(long number, long native, const QString &state, const QString &text)
+{
+    Error e;
+    e.Number = number;
+    e.NativeError = native;
+    e.SQLState = state;
+    e.Description = text;
+    e.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+    return e;
+}
+
+static QString uniqueConnectionName(const char *prefix)
+{
+    static QAtomicInt counter;
+    return QString::fromLatin1(prefix) + QString::number(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// ---------------------------------------------------------------- SQLite
+
+static int adoTypeForDecl(const QString &declIn, int storage)
+{
+    const QString decl = declIn.toUpper();
+    if (!decl.isEmpty()) {
+        if (decl.contains(QLatin1String("DATE")) || decl.contains(QLatin1String("TIME"))) return adDBTimeStamp;
+        if (decl.contains(QLatin1String("BIGINT"))) return adBigInt;
+        if (decl.contains(QLatin1String("BIT")) || decl.contains(QLatin1String("BOOL"))) return adBoolean;
+        if (decl.contains(QLatin1String("INT"))) return adInteger;
+        if (decl.contains(QLatin1String("MONEY")) || decl.contains(QLatin1String("CURRENCY"))) return adCurrency;
+        if (decl.contains(QLatin1String("DEC")) || decl.contains(QLatin1String("NUMERIC"))) return adNumeric;
+        if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA")) || decl.contains(QLatin1String("DOUB")))
+            return adDouble;
+        if (decl.contains(QLatin1String("BLOB")) || decl.contains(QLatin1String("BINARY")) || decl.contains(QLatin1String("IMAGE")))
+            return adLongVarBinary;
+        return adVarWChar;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER: return adInteger;
+    case SQLITE_FLOAT: return adDouble;
+    case SQLITE_BLOB: return adLongVarBinary;
+    default: return adVarWChar;
+    }
+}
+
+class SqliteProvider : public DbProvider {
+public:
+    ~SqliteProvider() override { close(); }
+    QString name() const override { return QStringLiteral("SQLite"); }
+
+    bool open(const QString &connString, int, Error *err) override
+    {
+        const QString file = sqliteFileFor(connString);
+        if (!QFileInfo(file).isFile()) {
+            *err = providerError(E_FAIL, 4060, QStringLiteral("42000"),
+                                 QStringLiteral("No se puede abrir la base de datos \"") + databaseOf(connString)
+                                     + QStringLiteral("\": no existe el archivo ") + QDir::toNativeSeparators(file));
+            return false;
+        }
+        m_name = uniqueConnectionName("rp_sqlite_");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            if (!db.open()) {
+                *err = providerError(E_FAIL, 4060, QStringLiteral("42000"), db.lastError().text());
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_name);
+                m_name.clear();
+                return false;
+            }
+            const QVariant h = db.driver()->handle();
+            m_db = h.isValid() ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+        }
+        if (!m_db || !sqlitefn::registerAll(m_db)) {
+            *err = providerError(E_FAIL, 0, QStringLiteral("HY000"), QStringLiteral("No se pudieron registrar las funciones del proveedor."));
+            close();
+            return false;
+        }
+        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        m_depth = 0;
+        return true;
+    }
+
+    void close() override
+    {
+        m_db = nullptr;
+        m_depth = 0;
+        if (!m_name.isEmpty()) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(m_name, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(m_name);
+            m_name.clear();
+        }
+    }
+
+    bool isOpen() const override { return m_db != nullptr; }
+    QSqlDatabase database() const override { return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false); }
+
+    bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) override
+    {
+        const int startDepth = m_depth;
+        out->rowsAffected = 0;
+        const bool ok = runBatch(sql, params, out, err);
+        if (!ok && m_depth > startDepth) rollbackAll();
+        return ok;
+    }
+
+    QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) override
+    {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        const QString text = sqldialect::rewriteStatement(sql);
+        if (!q.prepare(text)) {
+            *err = errorFromSqliteMessage(q.lastError().databaseText());
+            return QSqlQuery();
+        }
+        for (const QVariant &v : params) q.addBindValue(bindable(v));
+        if (!q.exec()) {
+            *err = errorFromSqliteMessage(q.lastError().databaseText());
+            return QSqlQuery();
+        }
+        return q;
+    }
+
+    bool beginTrans(Error *err) override { return runControl(sqldialect::SqliteStatement::Begin, err); }
+    bool commitTrans(Error *err) override { return runControl(sqldialect::SqliteStatement::Commit, err); }
+    bool rollbackTrans(Error *err) override { return runControl(sqldialect::SqliteStatement::Rollback, err); }
+
+    QStringList tableNames() override
+    {
+        QStringList out;
+        ExecResult r;
+        Error e;
+        if (runOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%'"), {}, &r, &e))
+            for (const auto &row : r.rows) out.append(row.value(0).toString());
+        return out;
+    }
+
+    QStringList columnNames(const QString &table) override
+    {
+        QStringList out;
+        ExecResult r;
+        Error e;
+        if (runOne(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table.trimmed()}, &r, &e))
+            for (const auto &row : r.rows) out.append(row.value(0).toString());
+        return out;
+    }
+
+    QStringList primaryKey(const QString &table) override
+    {
+        QStringList out;
+        ExecResult r;
+        Error e;
+        if (runOne(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"), {table.trimmed()}, &r, &e))
+            for (const auto &row : r.rows) out.append(row.value(0).toString());
+        return out;
+    }
+
+    static QVariant bindable(const QVariant &v)
+    {
+        if (v.isNull()) return v;
+        switch (v.typeId()) {
+        case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case QMetaType::QDateTime: return sqlitefn::dateText(v.toDateTime());
+        case QMetaType::Bool: return v.toBool() ? 1 : 0;
+        default: return v;
+        }
+    }
+
+private:
+    bool fail(Error *err)
+    {
+        *err = errorFromSqliteMessage(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+
+    void rollbackAll()
+    {
+        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_depth = 0;
+    }
+
+    bool runControl(sqldialect::SqliteStatement::Kind kind, Error *err)
+    {
+        using K = sqldialect::SqliteStatement;
+        if (kind == K::Begin) {
+            if (m_depth == 0 && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(err);
+            ++m_depth;
+            return true;
+        }
+        if (kind == K::Commit) {
+            if (m_depth == 0) {
+                *err = providerError(DB_E_ERRORSINCOMMAND, 3902, QStringLiteral("25000"),
+                                     QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+                return false;
+            }
+            if (--m_depth == 0 && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                const bool r = fail(err);
+                rollbackAll();
+                return r;
+            }
+            return true;
+        }
+        // ROLLBACK without a transaction is passed over
+        rollbackAll();
+        return true;
+    }
+
+    bool bindAll(sqlite3_stmt *st, const QVariantList &params, Error *err)
+    {
+        const int n = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= n; ++i) {
+            const char *nm = sqlite3_bind_parameter_name(st, i);
+            int index = i;
+            if (nm && nm[0] == '?' && nm[1]) index = QByteArray(nm + 1).toInt();
+            if (index < 1 || index > params.size()) {
+                *err = providerError(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
+                                     QStringLiteral("Faltan valores para los parámetros de la instrucción."));
+                return false;
+            }
+            const QVariant v = bindable(params[index - 1]);
+            int rc = SQLITE_OK;
+            if (v.isNull() || !v.isValid()) rc = sqlite3_bind_null(st, i);
+            else {
+                switch (v.typeId()) {
+                case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+                case QMetaType::Long: case QMetaType::Short: case QMetaType::Char: case QMetaType::UChar:
+                    rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+                case QMetaType::Double: case QMetaType::Float:
+                    rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const QByteArray b = v.toString().toUtf8();
+                    rc = sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                }
+                }
+            }
+            if (rc != SQLITE_OK) return fail(err);
+        }
+        return true;
+    }
+
+    static QVariant columnValue(sqlite3_stmt *st, int c, int adoType)
+    {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: {
+            const qlonglong v = sqlite3_column_int64(st, c);
+            if (adoType == adBoolean) return QVariant(v != 0);
+            return v;
+        }
+        case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+        case SQLITE_BLOB: {
+            const void *p = sqlite3_column_blob(st, c);
+            return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st, c));
+        }
+        case SQLITE_NULL: return QVariant();
+        default: {
+            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            if (adoType == adDBTimeStamp) {
+                bool ok = false;
+                const QDateTime dt = sqlitefn::parseDate(s, &ok);
+                if (ok) return (s.trimmed().size() <= 10) ? QVariant(dt.date()) : QVariant(dt);
+            }
+            return s;
+        }
+        }
+    }
+
+    // Runs SQLite text (one or more statements separated by ";").
+    bool runOne(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = utf8.constData();
+        const char *end = tail + utf8.size();
+        while (tail < end) {
+            sqlite3_stmt *st = nullptr;
+            const char *next = nullptr;
+            if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next) != SQLITE_OK) return fail(err);
+            tail = next;
+            if (!st) continue; // blank or comment
+            if (!bindAll(st, params, err)) { sqlite3_finalize(st); return false; }
+            const int cols = sqlite3_column_count(st);
+            ExecResult r;
+            QVector<bool> typed(cols, false);
+            if (cols > 0) {
+                r.hasRows = true;
+                for (int c = 0; c < cols; ++c) {
+                    r.names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+                    const char *decl = sqlite3_column_decltype(st, c);
+                    r.types.append(adoTypeForDecl(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT));
+                    typed[c] = decl != nullptr;
+                }
+            }
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                QVector<QVariant> row(cols);
+                for (int c = 0; c < cols; ++c) {
+                    if (!typed[c] && sqlite3_column_type(st, c) != SQLITE_NULL) {
+                        r.types[c] = adoTypeForDecl(QString(), sqlite3_column_type(st, c));
+                        typed[c] = true;
+                    }
+                    row[c] = columnValue(st, c, r.types[c]);
+                }
+                r.rows.append(row);
+            }
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) return fail(err);
+            if (cols > 0) {
+                const long affected = out->rowsAffected;
+                *out = std::move(r);
+                out->rowsAffected = affected;
+            } else {
+                out->rowsAffected += sqlite3_changes(m_db);
+            }
+        }
+        return true;
+    }
+
+    bool runProcedure(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
+    {
+        sqldialect::ProcCall call;
+        if (!sqldialect::parseProcCall(text, &call)) {
+            *err = errorFromSqliteMessage(QStringLiteral("syntax error near EXEC"));
+            return false;
+        }
+        // "?" arguments take the statement's parameters
+        for (QVariant &a : call.args) {
+            const QString s = a.typeId() == QMetaType::QString ? a.toString() : QString();
+            if (s.startsWith(u'?') && s.size() > 1) {
+                const int idx = s.mid(1).toInt();
+                if (idx >= 1 && idx <= params.size()) a = params[idx - 1];
+            }
+        }
+        ExecResult def;
+        Error e2;
+        if (!runOne(QStringLiteral("SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1"), {call.name}, &def, &e2)
+            || def.rows.isEmpty()) {
+            *err = providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
+                                 QStringLiteral("Could not find stored procedure '") + call.name + QStringLiteral("'."));
+            return false;
+        }
+        const QStringList names = def.rows[0].value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QVariantList values;
+        for (int i = 0; i < names.size(); ++i) values.append(QVariant());
+        int positional = 0;
+        for (int i = 0; i < call.args.size(); ++i) {
+            if (call.argNames[i].isEmpty()) {
+                if (positional < values.size()) values[positional] = call.args[i];
+                ++positional;
+                continue;
+            }
+            for (int k = 0; k < names.size(); ++k)
+                if (names[k].trimmed().compare(call.argNames[i], Qt::CaseInsensitive) == 0) values[k] = call.args[i];
+        }
+        const QStringList body = sqldialect::splitSemicolons(def.rows[0].value(1).toString());
+        const bool outer = m_depth == 0 && sqlite3_get_autocommit(m_db);
+        if (sqlite3_exec(m_db, outer ? "BEGIN" : "SAVEPOINT rp_proc", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(err);
+        for (const QString &stmt : body) {
+            if (!runOne(sqldialect::numberNamedParams(stmt, names), values, out, err)) {
+                sqlite3_exec(m_db, outer ? "ROLLBACK" : "ROLLBACK TO rp_proc; RELEASE rp_proc", nullptr, nullptr, nullptr);
+                return false;
+            }
+        }
+        if (sqlite3_exec(m_db, outer ? "COMMIT" : "RELEASE rp_proc", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const bool r = fail(err);
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return r;
+        }
+        return true;
+    }
+
+    bool runBatch(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
+    {
+        using K = sqldialect::SqliteStatement;
+        const QVector<K> stmts = sqldialect::toSqlite(sql);
+        for (const K &st : stmts) {
+            switch (st.kind) {
+            case K::Skip: break;
+            case K::Begin: case K::Commit: case K::Rollback:
+                if (!runControl(st.kind, err)) return false;
+                break;
+            case K::Exec:
+                if (!runProcedure(st.sql, params, out, err)) return false;
+                break;
+            case K::IfExists: {
+                ExecResult cond;
+                if (!runOne(st.sql, params, &cond, err)) return false;
+                const bool yes = !cond.rows.isEmpty() && cond.rows[0].value(0).toLongLong() != 0;
+                const QString part = yes ? st.body : st.elseBody;
+                if (!part.isEmpty() && !runBatch(part, params, out, err)) return false;
+                break;
+            }
+            case K::Plain:
+                if (!runOne(st.sql, params, out, err)) return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    QString m_name;
+    sqlite3 *m_db = nullptr;
+    int m_depth = 0;   // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+};
+
+std::unique_ptr<DbProvider> createSqliteProvider() { return std::make_unique<SqliteProvider>(); }
+
+// ---------------------------------------------------------------- ODBC (SQL Server, Oracle)
+
+static Error errorFromOdbc(const QSqlError &qe, const QString &fallback)
+{
+    Error e;
+    e.Source = QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers");
+    e.Description = qe.text().trimmed().isEmpty() ? fallback : qe.text().trimmed();
+    e.Number = DB_E_ERRORSINCOMMAND;
+    bool ok = false;
+    const long native = qe.nativeErrorCode().toLong(&ok);
+    e.NativeError = ok ? native : 0;
+    const QString t = qe.text();
+    static const QRegularExpression state(QStringLiteral("\\b([0-9A-Z]{5})\\b"));
+    const QRegularExpressionMatch m = state.match(qe.nativeErrorCode());
+    e.SQLState = m.hasMatch() ? m.captured(1) : QString();
+    if (t.contains(QLatin1String("08S01")) || t.contains(QLatin1String("08001")) || t.contains(QLatin1String("Communication link"), Qt::CaseInsensitive)) {
+        e.Number = E_FAIL;
+        if (t.contains(QLatin1String("08S01"))) e.NativeError = kNativeLostLink;
+        e.SQLState = t.contains(QLatin1String("08S01")) ? QStringLiteral("08S01") : QStringLiteral("08001");
+    }
+    return e;
+}
+
+class OdbcProvider : public DbProvider {
+public:
+    explicit OdbcProvider(bool oracle) : m_oracle(oracle) {}
+    ~OdbcProvider() override { close(); }
+    QString name() const override { return m_oracle ? QStringLiteral("Oracle") : QStringLiteral("SQLServer"); }
+    bool isOracle() const override { return m_oracle; }
+
+    bool open(const QString &connString, int timeout, Error *err) override
+    {
+        m_name = uniqueConnectionName(m_oracle ? "rp_oracle_" : "rp_mssql_");
+        bool ok = false;
+        QString message;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+            db.setDatabaseName(m_oracle ? oracleOdbcText(connString) : sqlServerOdbcText(connString));
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=") + QString::number(qMax(1, timeout)));
+            ok = db.isValid() && db.open();
+            if (!ok) {
+                *err = errorFromOdbc(db.lastError(), QString());
+                err->Number = E_FAIL;
+                const QString where = m_oracle ? QStringLiteral("el origen de datos ODBC \"")
+                                                     + connectionStringValue(connString, QStringLiteral("Data Source")) + QLatin1Char('"')
+                                               : QStringLiteral("el servidor SQL Server \"")
+                                                     + connectionStringValue(connString, QStringLiteral("Server")) + QLatin1Char('"');
+                // the driver's text never carries the password
+                err->Description = QStringLiteral("No se pudo conectar con ") + where + QStringLiteral(". ")
+                                   + (db.isValid() ? db.lastError().driverText() + QLatin1Char(' ') + db.lastError().databaseText()
+                                                   : QStringLiteral("El controlador ODBC no está disponible."));
+                err->Description = err->Description.trimmed();
+                if (err->SQLState.isEmpty()) err->SQLState = QStringLiteral("08001");
+            }
+        }
+        if (!ok) {
+            QSqlDatabase::removeDatabase(m_name);
+            m_name.clear();
+        }
+        return ok;
+    }
+
+    void close() override
+    {
+        if (m_name.isEmpty()) return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+    }
+
+    bool isOpen() const override { return !m_name.isEmpty() && database().isOpen(); }
+    QSqlDatabase database() const override { return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false); }
+
+    bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) override
+    {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) { *err = errorFromOdbc(q.lastError(), sql); return false; }
+        for (const QVariant &v : params) q.addBindValue(v);
+        if (!q.exec()) { *err = errorFromOdbc(q.lastError(), sql); return false; }
+        do {
+            if (q.isSelect()) {
+                ExecResult r;
+                r.hasRows = true;
+                const QSqlRecord rec = q.record();
+                for (int c = 0; c < rec.count(); ++c) {
+                    r.names.append(rec.fieldName(c));
+                    r.types.append(adoTypeForMeta(rec.field(c).metaType().id()));
+                }
+                while (q.next()) {
+                    QVector<QVariant> row(rec.count());
+                    for (int c = 0; c < rec.count(); ++c) row[c] = q.value(c);
+                    r.rows.append(row);
+                }
+                r.rowsAffected = out->rowsAffected;
+                *out = std::move(r);
+            } else if (q.numRowsAffected() > 0) {
+                out->rowsAffected += q.numRowsAffected();
+            }
+        } while (q.nextResult());
+        return true;
+    }
+
+    QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) override
+    {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) { *err = errorFromOdbc(q.lastError(), sql); return QSqlQuery(); }
+        for (const QVariant &v : params) q.addBindValue(v);
+        if (!q.exec()) { *err = errorFromOdbc(q.lastError(), sql); return QSqlQuery(); }
+        return q;
+    }
+
+    bool beginTrans(Error *err) override
+    {
+        if (database().transaction()) return true;
+        *err = errorFromOdbc(database().lastError(), QStringLiteral("BEGIN TRANSACTION"));
+        return false;
+    }
+    bool commitTrans(Error *err) override
+    {
+        if (database().commit()) return true;
+        *err = errorFromOdbc(database().lastError(), QStringLiteral("COMMIT"));
+        return false;
+    }
+    bool rollbackTrans(Error *err) override
+    {
+        if (database().rollback()) return true;
+        *err = errorFromOdbc(database().lastError(), QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    QStringList tableNames() override
+    {
+        return database().tables(QSql::Tables) + database().tables(QSql::Views);
+    }
+    QStringList columnNames(const QString &table) override
+    {
+        QStringList out;
+        const QSqlRecord r = database().record(table.trimmed());
+        for (int i = 0; i < r.count(); ++i) out.append(r.fieldName(i));
+        return out;
+    }
+    QStringList primaryKey(const QString &table) override
+    {
+        QStringList out;
+        const QSqlIndex idx = database().primaryIndex(table);
+        for (int i = 0; i < idx.count(); ++i) out.append(idx.fieldName(i));
+        return out;
+    }
+
+private:
+    static int adoTypeForMeta(int id)
+    {
+        switch (id) {
+        case QMetaType::Int: case QMetaType::Short: return adInteger;
+        case QMetaType::LongLong: return adBigInt;
+        case QMetaType::Double: return adDouble;
+        case QMetaType::Bool: return adBoolean;
+        case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime: return adDBTimeStamp;
+        case QMetaType::QByteArray: return adLongVarBinary;
+        default: return adVarWChar;
+        }
+    }
+    bool m_oracle;
+    QString m_name;
+};
+
+std::unique_ptr<DbProvider> createSqlServerProvider() { return std::make_unique<OdbcProvider>(false); }
+std::unique_ptr<DbProvider> createOracleProvider() { return std::make_unique<OdbcProvider>(true); }
+
+} // namespace ado

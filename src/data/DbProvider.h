@@ -1,0 +1,86 @@
+#pragma once
+// The providers behind ado::Connection. Each one opens from the connection
+// text the data layer writes and runs SQL Server SQL.
+//
+//  - SQLite (server "LOCAL"): <program folder>/db/<Database>.sqlite, opened
+//    only when the file exists; the SQL is rewritten (SqlDialect.h), the SQL
+//    Server functions, a Unicode-aware LIKE/UPPER/LOWER and a SQL-Server-like
+//    NOCASE collation (case and trailing blanks ignored) are registered on
+//    the connection; "EXEC name args" runs a body of RP_PROCEDURES.
+//  - SQL Server: QODBC with FreeTDS, from the same text.
+//  - Oracle (a text naming Oracle, "Provider=OraOLEDB..."): QODBC on the data
+//    source named by "Data Source".
+//
+// Tests replace the choice with setProviderFactory (a double that drops the
+// link at a chosen statement, for example).
+#include "Ado.h"
+
+#include <functional>
+
+namespace ado {
+
+// One statement's outcome.
+struct ExecResult {
+    bool hasRows = false;
+    QStringList names;
+    QVector<int> types;                  // ADO type numbers
+    QVector<QVector<QVariant>> rows;
+    long rowsAffected = 0;
+};
+
+class DbProvider {
+public:
+    virtual ~DbProvider() = default;
+    virtual QString name() const = 0;
+    virtual bool isOracle() const { return false; }
+    // Opens from the connection text; on failure fills *err and returns false.
+    virtual bool open(const QString &connString, int connectionTimeout, Error *err) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Runs SQL Server SQL (one statement or a script). The rows of the last
+    // statement that returned rows go to *out. On failure fills *err, returns false.
+    virtual bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) = 0;
+    // Forward-only streaming query.
+    virtual QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) = 0;
+    virtual bool beginTrans(Error *err) = 0;
+    virtual bool commitTrans(Error *err) = 0;
+    virtual bool rollbackTrans(Error *err) = 0;
+    virtual void setCommandTimeout(int /*seconds*/) {}
+    virtual QStringList tableNames() = 0;
+    virtual QStringList columnNames(const QString &table) = 0;
+    // Primary-key columns of a table (empty when unknown).
+    virtual QStringList primaryKey(const QString &table) = 0;
+    virtual QSqlDatabase database() const = 0;
+};
+
+// Which provider a connection text selects.
+enum class ProviderKind { SQLite, SQLServer, Oracle };
+ProviderKind providerKindFor(const QString &connString);
+
+// The standard providers.
+std::unique_ptr<DbProvider> createSqliteProvider();
+std::unique_ptr<DbProvider> createSqlServerProvider();
+std::unique_ptr<DbProvider> createOracleProvider();
+// The provider the connection text selects (through the factory when set).
+std::unique_ptr<DbProvider> createProvider(const QString &connString);
+
+// Tests: every new connection asks this factory (empty restores the standard choice).
+using ProviderFactory = std::function<std::unique_ptr<DbProvider>(const QString &connString)>;
+void setProviderFactory(ProviderFactory factory);
+
+// The SQLite file a connection text names: <program folder>/db/<Database>.sqlite
+// (found without regard to case).
+QString sqliteFileFor(const QString &connString);
+// The ODBC text the SQL Server provider opens with:
+// "DRIVER={FreeTDS};Server=H;Port=P;Database=D;UID=U;PWD=P;TDS_Version=7.4;"
+// (port 1433 unless the server is written "H:P" or "H,P"; an instance
+// "H\NAME" is passed as given).
+QString sqlServerOdbcText(const QString &connString);
+// The ODBC text of the Oracle provider: "DSN=<Data Source>;UID=<User Id>;PWD=<Password>;".
+QString oracleOdbcText(const QString &connString);
+
+// Builds an ado::Error from a provider message (maps SQLite texts onto the
+// SQL Server native numbers: duplicate key 2627, reference 547, ...).
+Error errorFromSqliteMessage(const QString &message);
+
+} // namespace ado

@@ -1,0 +1,86 @@
+#pragma once
+// SQL text handling: a tokenizer of SQL Server SQL (string literals,
+// comments, [bracketed] and "quoted" names kept whole) and the rewriting of
+// SQL Server SQL into SQLite SQL, statement by statement.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace sqldialect {
+
+enum class TokKind { Word, Bracketed, Quoted, String, Number, Param, Op, Open, Close, Comma, Semicolon, Dot, Space, Comment };
+
+struct Token {
+    TokKind kind;
+    QString text;
+    bool is(const char *word) const; // a Word equal to `word` without regard to case
+};
+
+// Every character of the text belongs to exactly one token; joining the
+// tokens' texts gives the text back.
+QVector<Token> tokenize(const QString &sql);
+QString join(const QVector<Token> &tokens);
+
+// One statement of a script, rewritten for SQLite.
+struct SqliteStatement {
+    enum Kind { Plain, Begin, Commit, Rollback, Exec, IfExists, Skip };
+    Kind kind = Plain;
+    QString sql;            // SQLite text (Plain), the procedure call (Exec), the condition query (IfExists)
+    QString body;           // IfExists: the guarded statement (or block), SQL Server text
+    QString elseBody;       // IfExists: the ELSE part, SQL Server text
+    int paramCount = 0;     // "?" placeholders of this statement (bound in order)
+};
+
+// Splits a SQL Server batch into statements (";", "GO" lines, and the start
+// of a new statement keyword at the top level) and rewrites each one:
+// lock hints removed, TOP n -> LIMIT n, DELETE without FROM, dbo. prefixes,
+// ISNULL -> IFNULL, left(/right( -> rp_left/rp_right, CONVERT(type, x[, style])
+// -> rp_convert('type', x, style), DATEADD/DATEDIFF/DATEPART with the part as
+// text, @@IDENTITY and SCOPE_IDENTITY() -> last_insert_rowid(), N'..'
+// literals, "+" -> rp_plus(a, b) (adds numbers, joins texts at run time),
+// ALTER TABLE ... ADD -> ADD COLUMN, BEGIN/COMMIT/ROLLBACK TRAN[SACTION],
+// SET NOCOUNT / SET TRANSACTION ISOLATION ... dropped, "?" -> "?N" numbered.
+QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch);
+// One statement's rewrite only (no splitting); used by tests and OpenQuery.
+QString rewriteStatement(const QString &sqlServerStatement);
+
+// Splits SQLite SQL at top-level ";" (procedure bodies).
+QStringList splitSemicolons(const QString &sql);
+// "@Name" parameters of a body -> "?N" by the position of Name in `names`
+// (case ignored); unknown names stay.
+QString numberNamedParams(const QString &sql, const QStringList &names);
+
+// "EXEC name a, b" / "EXECUTE name @p = a" / "{call name(a, b)}": the name and the
+// argument values (literals read: 'x' -> text, numbers -> numbers, NULL -> null).
+// False when the text is no procedure call.
+struct ProcCall {
+    QString name;
+    QVector<QString> argNames;   // "@p" for named arguments, else empty
+    QVariantList args;
+};
+bool parseProcCall(const QString &sql, ProcCall *call);
+
+} // namespace sqldialect
+
+// Oracle rewriting as text functions (the data layer's dialect for Oracle).
+namespace oracle {
+// The SQL Server query turned into Oracle text (row limit, LEN, brackets,
+// date literals, CHARINDEX, CONVERT, empty-text tests, style 103, SUBSTRING,
+// ISNULL). Not checking whether the connection is Oracle.
+QString dicc(const QString &sql);
+// The older, smaller rewrite of the shared module (TOP of a "select top n *").
+QString adaptarSqlMotor(const QString &sql);
+// One piece of a script, as the script runner runs it.
+struct Piece {
+    enum Kind { Begin, Commit, Rollback, Statement, Dropped };
+    Kind kind;
+    QString text;           // Statement: the Oracle text to execute; Dropped: the original piece
+    QString remainder;      // the normalised script from this piece on (what is left when it fails)
+};
+// Splits and normalises a SQL Server script into pieces (see docs/data.md):
+// a piece "IF [NOT] EXIST..." is dropped together with the statement it
+// guards; a text without any script keyword is one Statement (a query or a
+// procedure call), never skipped.
+QVector<Piece> scriptPieces(const QString &script);
+} // namespace oracle

@@ -1,0 +1,452 @@
+// The SQL Server functions, LIKE and text comparison the SQLite provider
+// registers on its connection.
+#include "SqliteFunctions.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace sqlitefn {
+
+static QString argText(sqlite3_value *v)
+{
+    const unsigned char *t = sqlite3_value_text(v);
+    return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_value_bytes(v)) : QString();
+}
+
+static void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+static bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+// A date or date-time text in the forms the program and the database use.
+QDateTime parseDate(const QString &text, bool *ok)
+{
+    const QString s = text.trimmed();
+    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
+                                    "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyyMMdd", "yyyyMMdd HH:mm:ss",
+                                    "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy", "d/M/yyyy"};
+    for (const char *f : formats) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid()) { if (ok) *ok = true; return dt; }
+    }
+    if (ok) *ok = false;
+    return QDateTime();
+}
+
+QString dateText(const QDateTime &dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+static bool looksNumeric(const QString &s, double *out)
+{
+    bool ok = false;
+    const double d = s.trimmed().toDouble(&ok);
+    if (ok && out) *out = d;
+    return ok && !s.trimmed().isEmpty();
+}
+
+// a + b: numbers add, texts join (SQL Server's "+"), a date plus a number adds days.
+static void fnPlus(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *a = argv[0], *b = argv[1];
+    if (isNull(a) || isNull(b)) { sqlite3_result_null(ctx); return; }
+    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    const bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT;
+    const bool nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+    auto addNumbers = [&](double x, double y, bool ints) {
+        if (ints) sqlite3_result_int64(ctx, sqlite3_int64(x) + sqlite3_int64(y));
+        else sqlite3_result_double(ctx, x + y);
+    };
+    if (na && nb) {
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER)
+            sqlite3_result_int64(ctx, sqlite3_value_int64(a) + sqlite3_value_int64(b));
+        else
+            sqlite3_result_double(ctx, sqlite3_value_double(a) + sqlite3_value_double(b));
+        return;
+    }
+    if (!na && !nb) { resultText(ctx, argText(a) + argText(b)); return; }
+    // one text, one number
+    sqlite3_value *tv = na ? b : a;
+    sqlite3_value *nv = na ? a : b;
+    const QString t = argText(tv);
+    double d = 0;
+    if (looksNumeric(t, &d)) {
+        addNumbers(d, sqlite3_value_double(nv), sqlite3_value_type(nv) == SQLITE_INTEGER && !t.contains(QLatin1Char('.')));
+        return;
+    }
+    bool isDate = false;
+    const QDateTime dt = parseDate(t, &isDate);
+    if (isDate) {
+        const double days = sqlite3_value_double(nv);
+        resultText(ctx, dateText(dt.addMSecs(qint64(std::llround(days * 86400000.0)))));
+        return;
+    }
+    resultText(ctx, na ? argText(a) + t : t + argText(b));
+}
+
+static void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, dateText(QDateTime::currentDateTime()));
+}
+
+static void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
+}
+
+static void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
+}
+
+static QString rtrimBlanks(QString s)
+{
+    int n = s.size();
+    while (n > 0 && s[n - 1] == u' ') --n;
+    s.truncate(n);
+    return s;
+}
+
+static void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int(ctx, int(rtrimBlanks(argText(argv[0])).size()));
+}
+
+static void fnCharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    int from = argc > 2 ? qMax(1, sqlite3_value_int(argv[2])) : 1;
+    const int at = argText(argv[1]).indexOf(argText(argv[0]), from - 1, Qt::CaseInsensitive);
+    sqlite3_result_int(ctx, at + 1);
+}
+
+static void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+static void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+static void fnReplicate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, argText(argv[0]).repeated(qBound(0, sqlite3_value_int(argv[1]), 100000)));
+}
+
+static void fnSpace(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, QString(qBound(0, sqlite3_value_int(argv[0]), 100000), u' '));
+}
+
+static bool dateArg(sqlite3_value *v, QDateTime *dt)
+{
+    if (isNull(v)) return false;
+    const int t = sqlite3_value_type(v);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { // days since 1900-01-01
+        *dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qint64(std::llround(sqlite3_value_double(v) * 86400000.0)));
+        return true;
+    }
+    bool ok = false;
+    *dt = parseDate(argText(v), &ok);
+    return ok;
+}
+
+static QString partName(sqlite3_value *v)
+{
+    const QString p = argText(v).trimmed().toLower();
+    if (p == QLatin1String("dd") || p == QLatin1String("d") || p == QLatin1String("day")) return QStringLiteral("day");
+    if (p == QLatin1String("mm") || p == QLatin1String("m") || p == QLatin1String("month")) return QStringLiteral("month");
+    if (p == QLatin1String("yy") || p == QLatin1String("yyyy") || p == QLatin1String("year")) return QStringLiteral("year");
+    if (p == QLatin1String("hh") || p == QLatin1String("hour")) return QStringLiteral("hour");
+    if (p == QLatin1String("mi") || p == QLatin1String("n") || p == QLatin1String("minute")) return QStringLiteral("minute");
+    if (p == QLatin1String("ss") || p == QLatin1String("s") || p == QLatin1String("second")) return QStringLiteral("second");
+    if (p == QLatin1String("wk") || p == QLatin1String("ww") || p == QLatin1String("week")) return QStringLiteral("week");
+    if (p == QLatin1String("dw") || p == QLatin1String("weekday")) return QStringLiteral("weekday");
+    if (p == QLatin1String("dy") || p == QLatin1String("y") || p == QLatin1String("dayofyear")) return QStringLiteral("dayofyear");
+    if (p == QLatin1String("qq") || p == QLatin1String("q") || p == QLatin1String("quarter")) return QStringLiteral("quarter");
+    return p;
+}
+
+static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (isNull(argv[1]) || !dateArg(argv[2], &dt)) { sqlite3_result_null(ctx); return; }
+    const QString p = partName(argv[0]);
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) dt = dt.addDays(n);
+    else if (p == QLatin1String("week")) dt = dt.addDays(7 * n);
+    else if (p == QLatin1String("month")) dt = dt.addMonths(int(n));
+    else if (p == QLatin1String("quarter")) dt = dt.addMonths(int(3 * n));
+    else if (p == QLatin1String("year")) dt = dt.addYears(int(n));
+    else if (p == QLatin1String("hour")) dt = dt.addSecs(3600 * n);
+    else if (p == QLatin1String("minute")) dt = dt.addSecs(60 * n);
+    else if (p == QLatin1String("second")) dt = dt.addSecs(n);
+    resultText(ctx, dateText(dt));
+}
+
+static void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime a, b;
+    if (!dateArg(argv[1], &a) || !dateArg(argv[2], &b)) { sqlite3_result_null(ctx); return; }
+    const QString p = partName(argv[0]);
+    qint64 r = 0;
+    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) r = a.date().daysTo(b.date());
+    else if (p == QLatin1String("week")) r = a.date().daysTo(b.date()) / 7;
+    else if (p == QLatin1String("month")) r = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    else if (p == QLatin1String("quarter"))
+        r = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    else if (p == QLatin1String("year")) r = b.date().year() - a.date().year();
+    else if (p == QLatin1String("hour")) r = a.secsTo(b) / 3600;
+    else if (p == QLatin1String("minute")) r = a.secsTo(b) / 60;
+    else r = a.secsTo(b);
+    sqlite3_result_int64(ctx, r);
+}
+
+static int datePart(const QString &p, const QDateTime &dt)
+{
+    if (p == QLatin1String("day")) return dt.date().day();
+    if (p == QLatin1String("month")) return dt.date().month();
+    if (p == QLatin1String("year")) return dt.date().year();
+    if (p == QLatin1String("hour")) return dt.time().hour();
+    if (p == QLatin1String("minute")) return dt.time().minute();
+    if (p == QLatin1String("second")) return dt.time().second();
+    if (p == QLatin1String("weekday")) return dt.date().dayOfWeek() % 7 + 1; // Sunday 1
+    if (p == QLatin1String("dayofyear")) return dt.date().dayOfYear();
+    if (p == QLatin1String("quarter")) return (dt.date().month() - 1) / 3 + 1;
+    if (p == QLatin1String("week")) return dt.date().weekNumber();
+    return 0;
+}
+
+static void fnDatePart(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (!dateArg(argv[1], &dt)) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int(ctx, datePart(partName(argv[0]), dt));
+}
+
+template <int Part>
+static void fnYmd(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (!dateArg(argv[0], &dt)) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int(ctx, Part == 0 ? dt.date().year() : Part == 1 ? dt.date().month() : dt.date().day());
+}
+
+// CONVERT(type, value[, style]) with the type as text.
+static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    if (isNull(v)) { sqlite3_result_null(ctx); return; }
+    QString type = argText(argv[0]).trimmed().toLower();
+    int length = -1;
+    const int paren = type.indexOf(QLatin1Char('('));
+    if (paren >= 0) {
+        bool ok = false;
+        const int n = type.mid(paren + 1).remove(QLatin1Char(')')).section(QLatin1Char(','), 0, 0).toInt(&ok);
+        if (ok && !type.startsWith(QLatin1String("dec")) && !type.startsWith(QLatin1String("num"))) length = n;
+        type = type.left(paren).trimmed();
+    }
+    const int style = argc > 2 && !isNull(argv[2]) ? sqlite3_value_int(argv[2]) : 0;
+    const int vt = sqlite3_value_type(v);
+    if (type.contains(QLatin1String("char")) || type == QLatin1String("text") || type == QLatin1String("ntext")) {
+        QString out;
+        QDateTime dt;
+        bool isDate = false;
+        if (vt == SQLITE_TEXT) dt = parseDate(argText(v), &isDate);
+        if (isDate && style != 0) {
+            switch (style) {
+            case 103: out = dt.toString(QStringLiteral("dd/MM/yyyy")); break;
+            case 3: out = dt.toString(QStringLiteral("dd/MM/yy")); break;
+            case 101: out = dt.toString(QStringLiteral("MM/dd/yyyy")); break;
+            case 104: out = dt.toString(QStringLiteral("dd.MM.yyyy")); break;
+            case 105: out = dt.toString(QStringLiteral("dd-MM-yyyy")); break;
+            case 108: out = dt.toString(QStringLiteral("HH:mm:ss")); break;
+            case 112: out = dt.toString(QStringLiteral("yyyyMMdd")); break;
+            case 23: out = dt.toString(QStringLiteral("yyyy-MM-dd")); break;
+            case 20: case 120: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
+            case 21: case 121: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); break;
+            default: out = argText(v); break;
+            }
+        } else if (vt == SQLITE_FLOAT) {
+            out = QString::number(sqlite3_value_double(v), 'g', 15);
+        } else {
+            out = argText(v);
+        }
+        if (length >= 0) out = out.left(length);
+        resultText(ctx, out);
+        return;
+    }
+    if (type == QLatin1String("int") || type == QLatin1String("integer") || type == QLatin1String("bigint")
+        || type == QLatin1String("smallint") || type == QLatin1String("tinyint")) {
+        if (vt == SQLITE_TEXT) {
+            bool ok = false;
+            const double d = argText(v).trimmed().toDouble(&ok);
+            if (!ok) { sqlite3_result_error(ctx, "Conversion failed when converting the varchar value to data type int.", -1); return; }
+            sqlite3_result_int64(ctx, sqlite3_int64(std::trunc(d)));
+        } else {
+            sqlite3_result_int64(ctx, sqlite3_int64(std::trunc(sqlite3_value_double(v))));
+        }
+        return;
+    }
+    if (type == QLatin1String("bit")) { sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0); return; }
+    if (type.startsWith(QLatin1String("date")) || type == QLatin1String("smalldatetime")) {
+        QDateTime dt;
+        bool ok = false;
+        if (vt == SQLITE_TEXT && style == 103) {
+            dt = QDateTime(QDate::fromString(argText(v).trimmed().left(10), QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
+            ok = dt.isValid();
+        } else {
+            ok = dateArg(v, &dt);
+        }
+        if (!ok) { sqlite3_result_null(ctx); return; }
+        resultText(ctx, type == QLatin1String("date") ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dateText(dt));
+        return;
+    }
+    // decimal, numeric, money, float, real
+    if (vt == SQLITE_TEXT) {
+        bool ok = false;
+        const double d = argText(v).trimmed().toDouble(&ok);
+        if (!ok) { sqlite3_result_error(ctx, "Error converting data type varchar to numeric.", -1); return; }
+        sqlite3_result_double(ctx, d);
+    } else {
+        sqlite3_result_double(ctx, sqlite3_value_double(v));
+    }
+}
+
+static void fnIsNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_int(ctx, 1); return; }
+    if (t == SQLITE_NULL) { sqlite3_result_int(ctx, 0); return; }
+    sqlite3_result_int(ctx, looksNumeric(argText(argv[0]), nullptr) ? 1 : 0);
+}
+
+static void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_double(ctx, std::floor(sqlite3_value_double(argv[0])));
+}
+
+static void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(argv[0])));
+}
+
+// LIKE of SQL Server: % _ [set] [^set], case ignored beyond ASCII.
+bool likeMatch(const QString &pattern, const QString &text, QChar escape)
+{
+    const QString p = pattern.toCaseFolded();
+    const QString s = text.toCaseFolded();
+    // iterative matcher with backtracking on '%'
+    int pi = 0, si = 0, starP = -1, starS = -1;
+    auto matchOne = [&](int &pp, QChar c) -> int { // returns 1 match, 0 no match; advances pp
+        QChar pc = p[pp];
+        if (!escape.isNull() && pc == escape && pp + 1 < p.size()) { pp += 2; return p[pp - 1] == c ? 1 : 0; }
+        if (pc == u'_') { ++pp; return 1; }
+        if (pc == u'[') {
+            int e = p.indexOf(u']', pp + 2);
+            if (e < 0) { ++pp; return c == u'[' ? 1 : 0; }
+            QString set = p.mid(pp + 1, e - pp - 1);
+            pp = e + 1;
+            bool neg = set.startsWith(u'^');
+            if (neg) set.remove(0, 1);
+            bool in = false;
+            for (int k = 0; k < set.size(); ++k) {
+                if (k + 2 < set.size() && set[k + 1] == u'-') {
+                    if (c >= set[k] && c <= set[k + 2]) in = true;
+                    k += 2;
+                } else if (set[k] == c) {
+                    in = true;
+                }
+            }
+            return in != neg ? 1 : 0;
+        }
+        ++pp;
+        return pc == c ? 1 : 0;
+    };
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == u'%' && !(pi > 0 && !escape.isNull() && p[pi - 1] == escape)) {
+            starP = ++pi;
+            starS = si;
+            continue;
+        }
+        if (pi < p.size()) {
+            int pp = pi;
+            if (matchOne(pp, s[si])) { pi = pp; ++si; continue; }
+        }
+        if (starP >= 0) { pi = starP; si = ++starS; continue; }
+        return false;
+    }
+    while (pi < p.size() && p[pi] == u'%') ++pi;
+    return pi == p.size();
+}
+
+static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    QChar esc;
+    if (argc > 2) {
+        const QString e = argText(argv[2]);
+        if (e.size() != 1) { sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1); return; }
+        esc = e[0];
+    }
+    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+}
+
+// SQL Server's comparison: trailing blanks and case ignored.
+int compareText(const QString &a, const QString &b)
+{
+    const int c = QString::compare(rtrimBlanks(a), rtrimBlanks(b), Qt::CaseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+static int collateNoCase(void *, int la, const void *a, int lb, const void *b)
+{
+    return compareText(QString::fromUtf8(static_cast<const char *>(a), la),
+                       QString::fromUtf8(static_cast<const char *>(b), lb));
+}
+
+bool registerAll(sqlite3 *db)
+{
+    struct Fn { const char *name; int argc; void (*fn)(sqlite3_context *, int, sqlite3_value **); bool deterministic; };
+    const Fn fns[] = {
+        {"rp_plus", 2, fnPlus, true},       {"GETDATE", 0, fnGetDate, false},
+        {"rp_left", 2, fnLeft, true},       {"rp_right", 2, fnRight, true},
+        {"LEN", 1, fnLen, true},            {"CHARINDEX", 2, fnCharIndex, true},
+        {"CHARINDEX", 3, fnCharIndex, true}, {"UPPER", 1, fnUpper, true},
+        {"LOWER", 1, fnLower, true},        {"REPLICATE", 2, fnReplicate, true},
+        {"SPACE", 1, fnSpace, true},        {"DATEADD", 3, fnDateAdd, true},
+        {"DATEDIFF", 3, fnDateDiff, true},  {"DATEPART", 2, fnDatePart, true},
+        {"YEAR", 1, fnYmd<0>, true},        {"MONTH", 1, fnYmd<1>, true},
+        {"DAY", 1, fnYmd<2>, true},         {"rp_convert", 2, fnConvert, true},
+        {"rp_convert", 3, fnConvert, true}, {"ISNUMERIC", 1, fnIsNumeric, true},
+        {"FLOOR", 1, fnFloor, true},        {"CEILING", 1, fnCeiling, true},
+        {"like", 2, fnLike, true},          {"like", 3, fnLike, true},
+    };
+    bool ok = true;
+    for (const Fn &f : fns) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        ok = sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+    ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase, nullptr) == SQLITE_OK && ok;
+    return ok;
+}
+
+} // namespace sqlitefn

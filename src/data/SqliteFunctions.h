@@ -1,0 +1,23 @@
+#pragma once
+// Functions and the text collation the SQLite provider registers on its
+// connection so the SQL Server SQL of the program runs there.
+#include <QDateTime>
+#include <QString>
+
+struct sqlite3;
+
+namespace sqlitefn {
+// Registers rp_plus, GETDATE, rp_left, rp_right, LEN, CHARINDEX, UPPER, LOWER,
+// REPLICATE, SPACE, DATEADD, DATEDIFF, DATEPART, YEAR, MONTH, DAY, rp_convert,
+// ISNUMERIC, FLOOR, CEILING, like (SQL Server LIKE, case ignored beyond
+// ASCII) and the NOCASE collation (case and trailing blanks ignored).
+bool registerAll(sqlite3 *db);
+// SQL Server's LIKE (% _ [set] [^set]), case ignored.
+bool likeMatch(const QString &pattern, const QString &text, QChar escape = QChar());
+// -1/0/1 with case and trailing blanks ignored.
+int compareText(const QString &a, const QString &b);
+// "yyyy-MM-dd[ HH:mm:ss[.zzz]]", "yyyyMMdd", "dd/MM/yyyy".
+QDateTime parseDate(const QString &text, bool *ok);
+// "yyyy-MM-dd HH:mm:ss"
+QString dateText(const QDateTime &dt);
+}

@@ -1,0 +1,213 @@
+#include "cJSONScript.h"
+
+#include "InputBox.h"
+#include "JSON.h"
+#include "MsgBox.h"
+#include "cStringBuilder.h"
+
+using JSON::Kind;
+using JSON::Value;
+namespace err = JSON::err;
+
+namespace {
+
+struct DepthGuard {
+    explicit DepthGuard(int &d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    int &depth;
+};
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// Text of a plain value: a text as it is, a number with "." as its decimal
+// point, a truth value as "true"/"false", the empty value as "". False for
+// null, objects and arrays.
+bool plainText(const Value &v, QString &out)
+{
+    switch (v.kind()) {
+    case Kind::Empty: out.clear(); return true;
+    case Kind::Text: out = v.text(); return true;
+    case Kind::Number: out = v.number().toString(); return true;
+    case Kind::Boolean: out = boolText(v.toBool()); return true;
+    case Kind::Date: out = JSON::dateText(v.date()); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void cJSONScript::appendLimited(cStringBuilder &out, const QString &piece)
+{
+    if (qint64(out.Length()) + piece.size() > MaxTextLength)
+        err::raise(err::Overflow);
+    out.Append(piece);
+}
+
+QString cJSONScript::Eval(const QString &sJSON)
+{
+    const Value root = JSON::Parse(sJSON);
+    const QString errors = JSON::GetParseErrors();
+    if (!errors.isEmpty() || root.isEmpty()) {
+        platform::MsgBox(errors, vb::vbExclamation, QStringLiteral("Parser Error"));
+        return QString();
+    }
+    const JSON::Collection *items = root.asArray();
+    if (!items) // an object as the whole script: one command
+        return ExecCommand(root);
+    cStringBuilder out;
+    for (const Value &item : items->items()) {
+        if (item.isNull())
+            appendLimited(out, QStringLiteral("null"));
+        else if (item.isText())
+            appendLimited(out, item.text());
+        else
+            appendLimited(out, ExecCommand(item));
+    }
+    return out.toString();
+}
+
+QString cJSONScript::ExecCommand(const Value &obj)
+{
+    if (m_depth > MaxNesting)
+        return nestingError();
+    DepthGuard guard(m_depth);
+    switch (obj.kind()) {
+    case Kind::Null: return QStringLiteral("null");
+    case Kind::Text: return obj.text();
+    case Kind::Date: return JSON::dateText(obj.date());
+    case Kind::Boolean: return boolText(obj.toBool());
+    case Kind::Empty: return QString();
+    case Kind::Number: return obj.number().toString();
+    case Kind::Array: {
+        cStringBuilder out;
+        for (const Value &item : obj.array().items())
+            appendLimited(out, ExecCommand(item));
+        return out.toString();
+    }
+    case Kind::Object: {
+        // Hold the object: a command may not outlive it, but the caller's
+        // value could be replaced while its entries run.
+        const auto dict = obj.objectRef();
+        cStringBuilder out;
+        for (int i = 0; i < dict->count(); ++i)
+            appendLimited(out, runEntry(dict->keyAt(i), dict->valueAt(i)));
+        return out.toString();
+    }
+    }
+    return QString();
+}
+
+QString cJSONScript::argument(const JSON::Dictionary &args, const QString &name)
+{
+    const Value *v = args.find(name);
+    return ExecCommand(v ? *v : Value());
+}
+
+QString cJSONScript::runEntry(const QString &key, const Value &value)
+{
+    if (!value.isText() && !value.isObject() && !value.isArray())
+        err::raise(err::TypeMismatch);
+    const QString command = key.toLower();
+    if (command == QLatin1String("return")) {
+        if (!value.isText())
+            err::raise(err::TypeMismatch);
+        return value.text();
+    }
+    static const QStringList builtIn = {QStringLiteral("alert"), QStringLiteral("input"), QStringLiteral("switch"),
+                                        QStringLiteral("set"), QStringLiteral("get"), QStringLiteral("if")};
+    if (!builtIn.contains(command))
+        return QStringLiteral("<%") + key.toUpper() + QLatin1Char('(') + markerArguments(value) + QStringLiteral(")%>");
+
+    const JSON::Dictionary *argsPtr = value.asObject();
+    if (!argsPtr)
+        err::raise(err::ObjectRequired);
+    const JSON::Dictionary &args = *argsPtr;
+    if (command == QLatin1String("alert")) {
+        const QString message = argument(args, QStringLiteral("message"));
+        const QString title = argument(args, QStringLiteral("title"));
+        platform::MsgBox(message, vb::vbOKOnly | vb::vbInformation, title);
+        return QString();
+    }
+    if (command == QLatin1String("input")) {
+        const QString prompt = argument(args, QStringLiteral("prompt"));
+        const QString title = argument(args, QStringLiteral("title"));
+        const QString preset = argument(args, QStringLiteral("default"));
+        return JSON::InputBox(prompt, title, preset);
+    }
+    if (command == QLatin1String("switch"))
+        return runSwitch(args);
+    if (command == QLatin1String("set")) {
+        const QString name = argument(args, QStringLiteral("name"));
+        QString stored = argument(args, QStringLiteral("value"));
+        if (stored.size() > MaxTextLength)
+            err::raise(err::Overflow);
+        m_store.set(name, Value(std::move(stored)));
+        return QString();
+    }
+    if (command == QLatin1String("get")) {
+        const QString name = argument(args, QStringLiteral("name"));
+        const Value *stored = m_store.find(name);
+        QString out = stored ? ExecCommand(*stored) : QString();
+        if (out.isEmpty())
+            out = argument(args, QStringLiteral("default"));
+        return out;
+    }
+    return runIf(args);
+}
+
+QString cJSONScript::runSwitch(const JSON::Dictionary &args)
+{
+    QString result = argument(args, QStringLiteral("default"));
+    const QString wanted = argument(args, QStringLiteral("case")).toLower();
+    const Value items = args.value(QStringLiteral("items"));
+    if (!items.isArray())
+        err::raise(err::ObjectRequired);
+    for (const Value &item : items.array().items()) {
+        const JSON::Dictionary *entry = item.asObject();
+        QString itemCase;
+        if (!entry || !plainText(entry->value(QStringLiteral("case")), itemCase))
+            continue;
+        if (itemCase.toLower() == wanted) {
+            result = argument(*entry, QStringLiteral("return"));
+            break;
+        }
+    }
+    return result;
+}
+
+QString cJSONScript::runIf(const JSON::Dictionary &args)
+{
+    const QString v1 = argument(args, QStringLiteral("value1"));
+    const QString v2 = argument(args, QStringLiteral("value2"));
+    const QString type = argument(args, QStringLiteral("type")).toLower();
+    bool holds = false;
+    if (type == QLatin1String("eq"))
+        holds = v1.compare(v2, Qt::CaseInsensitive) == 0;
+    else if (type == QLatin1String("gt"))
+        holds = v1 > v2;
+    else if (type == QLatin1String("lt"))
+        holds = v1 < v2;
+    else if (type == QLatin1String("gte"))
+        holds = v1 >= v2;
+    else if (type == QLatin1String("lte"))
+        holds = v1 <= v2;
+    return argument(args, holds ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString cJSONScript::markerArguments(const Value &value)
+{
+    if (value.isText())
+        return value.text();
+    const JSON::Dictionary *args = value.asObject();
+    if (!args) // an array
+        return QString();
+    QStringList parts;
+    parts.reserve(args->count());
+    for (int i = 0; i < args->count(); ++i) {
+        QString text;
+        if (!plainText(args->valueAt(i), text))
+            err::raise(err::TypeMismatch);
+        parts.append(text);
+    }
+    return parts.join(QLatin1Char(','));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Evaluator of command scripts written as JSON.
+//
+// A script is an array: its texts are copied to the output, its objects are
+// commands (each entry: the command's name as key, its arguments as value).
+// Built-in commands: "alert", "input", "switch", "set", "get", "if",
+// "return"; any other key becomes a marker "<%NAME(arguments)%>" for a later
+// stage. Named values ("set"/"get") live as long as the instance.
+// Failures raise JSON::RuntimeError to the caller; the nesting count is
+// always restored, so the instance stays usable after an error.
+#include "JsonValue.h"
+
+#include <QString>
+
+class cStringBuilder;
+
+class cJSONScript {
+public:
+    // ExecCommand calls in progress beyond which a call answers NestingError.
+    static constexpr int MaxNesting = 40;
+    // Longest output of one call and longest named value, in characters;
+    // longer ones raise error 6 (overflow), so "set"/"get" doubling ends.
+    static constexpr qsizetype MaxTextLength = 16 * 1024 * 1024;
+    static QString nestingError() { return QStringLiteral("ERROR: Nesting level exceeded."); }
+
+    // Parses the script and returns its joined output; a script with parse
+    // faults shows them (title "Parser Error") and gives the empty text.
+    QString Eval(const QString &sJSON);
+    // The output of one value.
+    QString ExecCommand(const JSON::Value &obj);
+
+    int depth() const { return m_depth; }
+    const JSON::Dictionary &namedValues() const { return m_store; }
+
+private:
+    QString runEntry(const QString &key, const JSON::Value &value);
+    QString argument(const JSON::Dictionary &args, const QString &name);
+    QString runSwitch(const JSON::Dictionary &args);
+    QString runIf(const JSON::Dictionary &args);
+    static QString markerArguments(const JSON::Value &value);
+    static void appendLimited(cStringBuilder &out, const QString &piece);
+
+    JSON::Dictionary m_store;
+    int m_depth = 0;
+};

@@ -1,0 +1,31 @@
+#include "ErrInfo.h"
+
+namespace platform {
+
+QString errorDialogText(const ErrInfo &err)
+{
+    return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(err.number).trimmed()
+           + QStringLiteral(") ") + err.description.trimmed();
+}
+
+QString errorDialogTitle(const ErrInfo &err, const QString &routine, int digit)
+{
+    const QString routineText = routine.isEmpty() ? QString() : QStringLiteral(" - ") + routine;
+    return err.source + routineText + QStringLiteral(" Aviso al operador!!! - ") + QString::number(digit)
+           + QLatin1Char(' ');
+}
+
+QString answerWord(int answer)
+{
+    switch (answer) {
+    case 2: return QStringLiteral("Cancelar");
+    case 3: return QStringLiteral("Abortar");
+    case 4: return QStringLiteral("Reintentar");
+    case 5: return QStringLiteral("Ignorar");
+    case 6: return QStringLiteral("Sí");
+    case 7: return QStringLiteral("No");
+    default: return QString();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#include "SysInfo.h"
+
+#include "ProgramFolder.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QUrl>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+ShellOpenHandler g_shellOpen;
+
+QString envValue(const char *name)
+{
+    return qEnvironmentVariable(name).trimmed();
+}
+} // namespace
+
+QString computerName()
+{
+    const QString env = envValue("COMPUTERNAME");
+    return env.isEmpty() ? QHostInfo::localHostName() : env;
+}
+
+QString windowsUserName()
+{
+    for (const char *name : {"USERNAME", "USER", "LOGNAME"}) {
+        const QString env = envValue(name);
+        if (!env.isEmpty())
+            return env;
+    }
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString();
+}
+
+QString workFolder()
+{
+    return withTrailingSlash(privateTempFolder());
+}
+
+void shellOpen(const QString &documentOrAddress, int showStyle)
+{
+    if (g_shellOpen) {
+        g_shellOpen(documentOrAddress, showStyle);
+        return;
+    }
+    const QString target = documentOrAddress.trimmed();
+    if (target.isEmpty())
+        return;
+    // A document that exists on disk opens as a file; anything else is an
+    // address ("https://...", "mailto:...").
+    const QString asPath = QString(target).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QUrl url = QFileInfo::exists(asPath) ? QUrl::fromLocalFile(QFileInfo(asPath).absoluteFilePath())
+                                               : QUrl::fromUserInput(target);
+    QDesktopServices::openUrl(url);
+}
+
+void setShellOpenHandler(ShellOpenHandler handler) { g_shellOpen = std::move(handler); }
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// The system-information object: computer and user names, the work folder,
+// and opening a document or address with the desktop.
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+// COMPUTERNAME, else the host name of the system.
+QString computerName();
+// USERNAME, else USER / LOGNAME, else the user name of the system.
+QString windowsUserName();
+// The work folder, the base of temporary files and the error log's fallback
+// when TEMP/TMP name none: the program's private temporary folder (created,
+// mode 0700), with exactly one trailing "/".
+QString workFolder();
+
+// Show styles of shellOpen (the Windows numbers).
+constexpr int kShowNormal = 1;
+constexpr int kShowMinimized = 6;
+
+// Opens a document (file path) or address (URL, "mailto:", ...) with the
+// desktop's program for it (QDesktopServices). Nothing is read back.
+void shellOpen(const QString &documentOrAddress, int showStyle = kShowNormal);
+// Tests: every shellOpen goes to the handler instead of the desktop; an empty
+// handler restores the desktop.
+using ShellOpenHandler = std::function<void(const QString &documentOrAddress, int showStyle)>;
+void setShellOpenHandler(ShellOpenHandler handler);
+
+} // namespace platform

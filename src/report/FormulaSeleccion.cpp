@@ -1,0 +1,249 @@
+#include "FormulaSeleccion.h"
+
+#include "DateText.h"
+#include "TextUtil.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace ranking {
+
+QString literal(const QString &text)
+{
+    return QLatin1Char('\'') + platform::formulaText(text) + QLatin1Char('\'');
+}
+
+QStringList piezasLista(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList piezas = text.split(QLatin1Char(','));
+    if (piezas.last().isEmpty())
+        piezas.removeLast();
+    return piezas;
+}
+
+namespace {
+
+bool esTipoNumero(int t)
+{
+    return t == tipo::Entero2 || t == tipo::Simple || t == tipo::Doble || t == tipo::Moneda
+        || t == tipo::Entero8;
+}
+
+// A number bound: digits with an optional sign and, for the decimal kinds,
+// a "." and decimals (report formulas always use "."), within the kind's range.
+bool leerNumero(const QString &texto, int t, double *valor)
+{
+    static const QRegularExpression entero(QStringLiteral("^[+-]?\\d+$"));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    const bool esEntero = t == tipo::Entero2 || t == tipo::Entero8;
+    if (!(esEntero ? entero : decimal).match(texto).hasMatch())
+        return false;
+    bool ok = false;
+    const double v = texto.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    double limite = std::numeric_limits<double>::max();
+    if (t == tipo::Entero2)
+        limite = 32767;
+    else if (t == tipo::Entero8)
+        limite = 2147483647;
+    else if (t == tipo::Simple)
+        limite = std::numeric_limits<float>::max();
+    else if (t == tipo::Moneda)
+        limite = 922337203685477.5807;
+    if (v > limite || v < -limite - (esEntero ? 1 : 0))
+        return false;
+    *valor = v;
+    return true;
+}
+
+// Checks the bounds of one item; returns the refusal text or an empty text.
+QString revisarRango(const FiltroSeleccion &it, const QString &desde, const QString &hasta)
+{
+    if (it.TipoDato == tipo::Fecha) {
+        const QDate d = platform::parseDate(desde);
+        const QDate h = platform::parseDate(hasta);
+        if ((!desde.isEmpty() && !d.isValid()) || (!hasta.isEmpty() && !h.isValid()))
+            return textos::FechaIncorrecta + it.Campo;
+        if (d.isValid() && h.isValid() && h < d)
+            return textos::FechaMayor + it.Campo;
+        return {};
+    }
+    if (esTipoNumero(it.TipoDato)) {
+        double vd = 0, vh = 0;
+        const bool patronD = desde.contains(QLatin1Char('*'));
+        const bool patronH = hasta.contains(QLatin1Char('*'));
+        const bool okD = desde.isEmpty() || patronD || leerNumero(desde, it.TipoDato, &vd);
+        const bool okH = hasta.isEmpty() || patronH || leerNumero(hasta, it.TipoDato, &vh);
+        if (!okD || !okH)
+            return textos::ValorIncorrecto + it.Campo;
+        if (!desde.isEmpty() && !hasta.isEmpty() && !patronD && !patronH && vd > vh)
+            return textos::DesdeMayor + it.Campo;
+        return {};
+    }
+    if (!desde.isEmpty() && !hasta.isEmpty() && desde.compare(hasta, Qt::CaseInsensitive) > 0)
+        return textos::DesdeMayor + it.Campo;
+    return {};
+}
+
+// The condition text of one item (already checked).
+QString pieza(const FiltroSeleccion &it, const QString &desde, const QString &hasta)
+{
+    const int t = it.TipoDato;
+    const bool esTexto = t != tipo::Fecha && !esTipoNumero(t);
+    QString campo = it.Campo;
+    if (t == tipo::Doble)
+        campo = QStringLiteral("tonumber(") + it.Campo + QLatin1Char(')');
+    else if (esTexto && it.NoRecortar == 0)
+        campo = QStringLiteral("TrimLeft(TrimRight(") + it.Campo + QStringLiteral("))");
+    auto cota = [&](const QString &v) {
+        if (t == tipo::Fecha)
+            return platform::formulaDate(v);
+        if (esTexto)
+            return literal(v);
+        return v;
+    };
+    auto comparacion = [&](const char *op, const QString &v) {
+        return campo + QLatin1String(op) + cota(v) + QLatin1Char(' ');
+    };
+    auto como = [&](const QString &v) { return campo + QStringLiteral(" LIKE ") + literal(v) + QLatin1Char(' '); };
+
+    QString p;
+    if (t == tipo::Fecha || t == tipo::Doble) {
+        if (!desde.isEmpty())
+            p = comparacion(" >= ", desde);
+        if (!hasta.isEmpty())
+            p += (p.isEmpty() ? QString() : QStringLiteral(" AND ")) + comparacion(" <= ", hasta);
+        return p;
+    }
+    const bool patronD = desde.contains(QLatin1Char('*'));
+    if (patronD)
+        p = QStringLiteral(" (") + como(desde);
+    else if (!desde.isEmpty())
+        p = comparacion(" >= ", desde);
+    if (hasta.contains(QLatin1Char('*')))
+        p += (p.isEmpty() ? QString() : patronD ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + como(hasta);
+    else if (!hasta.isEmpty())
+        p += (p.isEmpty() ? QString() : QStringLiteral(" AND ")) + comparacion(" <= ", hasta);
+    if (patronD)
+        p += QLatin1Char(')');
+    return p;
+}
+
+} // namespace
+
+bool ArmarFormulaSeleccion(const QVector<FiltroSeleccion> &items, QString &formula, QString &error)
+{
+    QString resultado;
+    bool primero = true;
+    for (const FiltroSeleccion &it : items) {
+        QString conector = it.Conector.trimmed();
+        if (conector.isEmpty())
+            conector = QStringLiteral("AND");
+        if (conector.compare(QLatin1String("AND"), Qt::CaseInsensitive) != 0
+            && conector.compare(QLatin1String("OR"), Qt::CaseInsensitive) != 0) {
+            error = textos::OperadorIncorrecto;
+            return false;
+        }
+        QString desde = it.Desde, hasta = it.Hasta;
+        if (it.TipoDato == tipo::Fecha) {
+            desde.remove(QChar(0));
+            hasta.remove(QChar(0));
+        }
+        desde = desde.trimmed();
+        hasta = hasta.trimmed();
+        const QString falla = revisarRango(it, desde, hasta);
+        if (!falla.isEmpty()) {
+            error = falla;
+            return false;
+        }
+        const QString p = pieza(it, desde, hasta);
+        if (p.trimmed().isEmpty())
+            continue;
+        resultado += primero ? p : QLatin1Char(' ') + conector + QLatin1Char(' ') + p;
+        primero = false;
+    }
+    formula = resultado;
+    return true;
+}
+
+bool RangosPeriodos(QString &desde, QString &hasta, const QString &tablaReporte, const QDate &finEjercicio,
+                    const QDate &hoy, QString &resultado, QString &error)
+{
+    const QString campoFecha = QLatin1Char('{') + tablaReporte + QStringLiteral(".FECHA}");
+    desde = platform::normalizeDateText(desde.trimmed());
+    if (desde.isEmpty())
+        desde = QStringLiteral("01/01/1980");
+    hasta = platform::normalizeDateText(hasta.trimmed());
+    if (hasta.isEmpty())
+        hasta = platform::formatDate(finEjercicio.isValid() ? finEjercicio : hoy);
+    const QDate d = platform::parseDate(desde);
+    const QDate h = platform::parseDate(hasta);
+    if (!d.isValid() || !h.isValid()) {
+        error = textos::FechaIncorrecta + campoFecha;
+        return false;
+    }
+    if (h < d) {
+        error = textos::FechaMayor + campoFecha;
+        return false;
+    }
+    QString r = QStringLiteral("(");
+    QDate c = d;
+    do {
+        r += QLatin1Char('{') + tablaReporte + QStringLiteral(".Fecha} = '") + QString::number(c.month())
+            + QLatin1Char('/') + QString::number(c.year()) + QStringLiteral("' or ");
+        c = c.addMonths(1);
+    } while (h > c);
+    r = r.trimmed();
+    r.chop(2);
+    resultado = r + QLatin1Char(')');
+    return true;
+}
+
+bool FiltroFlia(const QString &fliaDesde, const QString &fliaHasta, QString &resultado, QString &error)
+{
+    const QString d = fliaDesde.trimmed();
+    const QString h = fliaHasta.trimmed();
+    const QString campo = textos::CampoFamilia;
+    if (d.compare(h, Qt::CaseInsensitive) == 0) {
+        resultado = QStringLiteral("( ") + campo + QStringLiteral(" LIKE ") + literal(d) + QLatin1Char(')');
+        return true;
+    }
+    static const QRegularExpression codigo(QStringLiteral("^[0-9*]+$"));
+    auto leer = [&](const QString &t, QString *digitos, int *valor) {
+        if (!codigo.match(t).hasMatch())
+            return false;
+        *digitos = QString(t).remove(QLatin1Char('*')).trimmed();
+        bool ok = false;
+        *valor = digitos->toInt(&ok);
+        return ok && !digitos->isEmpty() && *valor <= 32767;
+    };
+    QString digitosD, digitosH;
+    int desde = 0, hasta = 0;
+    if (!leer(d, &digitosD, &desde) || (!h.isEmpty() && !leer(h, &digitosH, &hasta))) {
+        error = textos::FamiliaIncorrecta + campo;
+        return false;
+    }
+    if (h.isEmpty())
+        hasta = desde;
+    if (hasta < desde) {
+        error = textos::DesdeMayor + campo;
+        return false;
+    }
+    const int ancho = digitosD.size();
+    QString r = QStringLiteral("(");
+    for (int k = desde; k <= hasta; ++k) {
+        const QString cod = QStringLiteral("%1").arg(k, ancho, 10, QLatin1Char('0'));
+        if (k < hasta)
+            r += campo + QStringLiteral(" LIKE '") + cod + QStringLiteral("*' or ");
+        else
+            r += QLatin1Char(' ') + campo + QStringLiteral(" LIKE '") + cod + QStringLiteral("*')");
+    }
+    resultado = r;
+    return true;
+}
+
+} // namespace ranking

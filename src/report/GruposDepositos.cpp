@@ -1,0 +1,60 @@
+#include "GruposDepositos.h"
+
+#include "FormulaSeleccion.h"
+#include "MsgBox.h"
+
+#include <QRegularExpression>
+
+namespace ranking {
+
+namespace {
+QString claveGrupo(int n)
+{
+    return QStringLiteral("STOCK_GRUPO%1_DEPOSITOS").arg(n);
+}
+} // namespace
+
+QStringList SentenciasBorradoGrupos()
+{
+    QStringList r;
+    for (int n = 1; n <= 4; ++n) {
+        QString patron = claveGrupo(n) + QLatin1Char('_');
+        patron.replace(QLatin1String("_"), QLatin1String("\\_"));
+        r << QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE '%1%' ESCAPE '\\' ").arg(patron);
+    }
+    return r;
+}
+
+QString RellenarCodigo(const QString &codigo, int ancho)
+{
+    static const QRegularExpression numero(QStringLiteral("^\\d+$"));
+    const QString t = codigo.trimmed();
+    if (!numero.match(t).hasMatch())
+        return t;
+    return t.rightJustified(ancho, QLatin1Char('0'));
+}
+
+QVector<ClaveConfiguracion> ClavesGruposDepositos(const QStringList &listas)
+{
+    QVector<ClaveConfiguracion> r;
+    for (int n = 1; n <= listas.size(); ++n) {
+        const QStringList piezas = piezasLista(listas.at(n - 1));
+        for (int i = 0; i < piezas.size(); ++i)
+            r.append({claveGrupo(n) + QLatin1Char('_') + QString::number(i), RellenarCodigo(piezas.at(i))});
+    }
+    return r;
+}
+
+bool GrabarGruposDepositos(RankingServices &servicios)
+{
+    QStringList listas;
+    for (int n = 1; n <= 4; ++n)
+        listas << servicios.Cfg(claveGrupo(n));
+    QString error;
+    if (servicios.ReescribirClaves(SentenciasBorradoGrupos(), ClavesGruposDepositos(listas), &error))
+        return true;
+    servicios.MsgBox(error, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    return false;
+}
+
+} // namespace ranking

@@ -1,0 +1,48 @@
+#pragma once
+// Stock deposit groups: the four configuration lists "STOCK_GRUPOn_DEPOSITOS"
+// spread into one numbered key per deposit, rewritten in one transaction
+// before a profitability report.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace ranking {
+
+struct ClaveConfiguracion {
+    QString clave;
+    QString valor;
+};
+
+// What the ranking logic needs of the window's data layer.
+class RankingServices {
+public:
+    virtual ~RankingServices() = default;
+    // Configuration value of a key in the group "DATOS" (one blank when missing).
+    virtual QString Cfg(const QString &clave) = 0;
+    // In one transaction: runs the statements, then writes every key as the
+    // configuration store does (group "DATOS", the key trimmed and upper-cased,
+    // PoliticaNegocio false, no auxiliary value; an existing row is updated).
+    // On any failure nothing is kept and false is returned with the description.
+    virtual bool ReescribirClaves(const QStringList &sentencias, const QVector<ClaveConfiguracion> &claves,
+                                  QString *error) = 0;
+    // A message box (Windows styles and answers).
+    virtual int MsgBox(const QString &text, int style, const QString &title) = 0;
+};
+
+// The four statements that remove the numbered keys of groups 1 to 4 ("_" of
+// the pattern escaped, so only "STOCK_GRUPOn_DEPOSITOS_<i>" keys match).
+QStringList SentenciasBorradoGrupos();
+
+// The numbered keys of the four lists (list n-1 = value of "STOCK_GRUPOn_DEPOSITOS").
+QVector<ClaveConfiguracion> ClavesGruposDepositos(const QStringList &listas);
+
+// A deposit code padded to width 4 with zeros when it is a number; any other
+// code comes back trimmed.
+QString RellenarCodigo(const QString &codigo, int ancho = 4);
+
+// Reads the four lists, deletes the old numbered keys and writes the new ones
+// in one transaction. A failure is shown (critical icon, "Aviso al Operador")
+// and the old keys stay; returns whether the keys were rewritten.
+bool GrabarGruposDepositos(RankingServices &servicios);
+
+} // namespace ranking

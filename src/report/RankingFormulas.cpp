@@ -1,0 +1,728 @@
+#include "RankingFormulas.h"
+
+#include "DateText.h"
+#include "FormulaSeleccion.h"
+#include "MsgBox.h"
+#include "OpcionesAgrupamiento.h"
+#include "ReportFileChoice.h"
+#include "TextUtil.h"
+
+#include <QRegularExpression>
+
+namespace ranking {
+
+namespace {
+
+const QString kAvisoOperador = QStringLiteral("Aviso al Operador");
+const QString kNivelIncorrecto = QStringLiteral("Nivel de agrupamiento incorrecto");
+const QString kFaltaFechaDesde = QStringLiteral("Debe informar la fecha desde");
+const QString kFaltaFechaHasta = QStringLiteral("Debe informar la fecha hasta");
+
+QString num(int v)
+{
+    return QString::number(v);
+}
+
+bool resumen(const RankingState &s)
+{
+    return s.chkDetalleMensual == 1 || s.chkRMensual == 1;
+}
+
+// The effective price-list combo: a blank combo gets "LISTA BASE" (once)
+// and its first entry selected.
+void fijarListaPrecios(const RankingState &s, ResultadoReporte &r)
+{
+    r.cboLista2Items = s.cboLista2Items;
+    r.cboLista2ListIndex = s.cboLista2ListIndex;
+    if (!s.cboLista2Text.trimmed().isEmpty())
+        return;
+    if (!r.cboLista2Items.contains(QStringLiteral("LISTA BASE"), Qt::CaseInsensitive))
+        r.cboLista2Items.append(QStringLiteral("LISTA BASE"));
+    r.cboLista2ListIndex = 0;
+}
+
+QString textoListaPrecios(const RankingState &s, const ResultadoReporte &r)
+{
+    if (r.cboLista2ListIndex == s.cboLista2ListIndex)
+        return s.cboLista2Text;
+    return r.cboLista2Items.value(r.cboLista2ListIndex);
+}
+
+// ---- value columns ----
+
+// The two columns differ only in their stored value, the blanks of a few
+// joints and the price table of column 2.
+struct Columna {
+    QString valor;        // stored value field: ValorCosto / ValorVenta
+    QString igual;        // "=1" / "= 1"
+    QString porEntonces;  // joint before the quantity in the "then" part
+    QString porSino;      // joint before the quantity in the "Else" part
+    QString fin;          // "" / " "
+    QString tablaPrecio;  // v_ma_articulos / v_ma_precios
+};
+
+QString columna(const QString &nombre, const QString &vista, const QString &k, int n, const Columna &c)
+{
+    const QString consumo = QStringLiteral("{%1.Consumo%2}").arg(vista, k);
+    const QString cotiz = QStringLiteral("{%1.ArtCotizacion}").arg(vista);
+    const QString prefijo = nombre + QStringLiteral("=if {@MonedaOrigen} ") + c.igual + QStringLiteral(" then ");
+    if (n <= 0) {
+        const QString valor = QStringLiteral("{%1.%2%3}").arg(vista, c.valor, k);
+        return prefijo + QStringLiteral("tonumber((") + valor + QStringLiteral("*-1) / tonumber(") + cotiz
+            + QStringLiteral("))  Else  tonumber(") + valor + QStringLiteral("*-1)") + c.fin;
+    }
+    const QString precio = QStringLiteral("{%1.PRECIO%2}").arg(c.tablaPrecio).arg(n);
+    return prefijo + QStringLiteral(" tonumber(abs(") + precio + c.porEntonces + consumo
+        + QStringLiteral("*-1)  Else  tonumber(abs(") + precio + QStringLiteral(") * tonumber(") + cotiz + c.porSino
+        + consumo + QStringLiteral("*-1)") + c.fin;
+}
+
+QString col1(const QString &nombre, const QString &vista, const QString &k, int n)
+{
+    static const Columna c{QStringLiteral("ValorCosto"), QStringLiteral("=1"), QStringLiteral(")) * ("),
+                           QStringLiteral(")) * ("), QString(), QStringLiteral("v_ma_articulos")};
+    return columna(nombre, vista, k, n, c);
+}
+
+QString col2(const QString &nombre, const QString &vista, const QString &k, int n, bool lista)
+{
+    static const Columna base{QStringLiteral("ValorVenta"), QStringLiteral("= 1"), QStringLiteral("))  *  ("),
+                              QStringLiteral(")) *  ("), QStringLiteral(" "), QStringLiteral("v_ma_articulos")};
+    static const Columna deLista{QStringLiteral("ValorVenta"), QStringLiteral("= 1"), QStringLiteral(")) *  ("),
+                                 QStringLiteral(")) *  ("), QStringLiteral(" "), QStringLiteral("v_ma_precios")};
+    return columna(nombre, vista, k, n, lista ? deLista : base);
+}
+
+void titulosColumnas(const RankingState &s, QStringList &f)
+{
+    f[2] = QStringLiteral("TCol1=") + literal(s.CboCol1Text);
+    f[3] = QStringLiteral("TCol2=") + literal(s.cboCol2Text);
+}
+
+// ---- group headers of slot 15 ----
+
+QString encabezadoGrupo(int opcion)
+{
+    const QString inicio = QStringLiteral("RUBRO= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" & ");
+    switch (opcion) {
+    case 1:
+    case 10:
+    case 11:
+        return inicio + QStringLiteral("{V_MA_ARTICULOS.IDRUBRO} & \" - \" & {V_TA_Rubros.Descripcion}");
+    case 3:
+        return QStringLiteral("PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) "
+                              "then \"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & "
+                              "{Vt_Proveedores.RAZON_SOCIAL} ");
+    case 5:
+        return inicio + QStringLiteral("{V_MA_ARTICULOS.IDTIPO} & \" - \" & {V_TA_tipoarticulo.Descripcion}");
+    case 6:
+        return inicio + QStringLiteral("{V_MA_ARTICULOS.idvendedor} & \" - \" & {V_TA_vendedores.nombre}");
+    case 7:
+    case 9:
+        return QStringLiteral("RUBRO= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
+    default:
+        return {};
+    }
+}
+
+const QString kGrupoCategoria = QStringLiteral(
+    "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
+
+// ---- statistics kind ----
+
+bool agrupaFecha(const RankingState &s)
+{
+    return s.OptTipoRep[10] || (s.OptTipoRep[11] && s.LstCampos.value(kCampoFecha));
+}
+
+// Leading numeric value of a text (0 when it does not start with one).
+double valorInicial(const QString &t)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+(\\.\\d*)?|\\.\\d+))"));
+    const QRegularExpressionMatch m = re.match(t);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+}
+
+// ---- the record selection ----
+
+struct Seleccion {
+    QString formula;
+    QString listas;   // comma-list groups, each " and (...)"
+};
+
+QString campoT(const QString &tabla, const char *campo)
+{
+    return QLatin1Char('{') + tabla + QLatin1Char('.') + QLatin1String(campo) + QLatin1Char('}');
+}
+
+// Step 1: comma lists.
+QString gruposLista(const RankingState &s, const QString &T, bool diarioOMensual)
+{
+    struct Fila {
+        const char *caja;
+        bool presente;
+        QString campo;
+        int ancho; // 0 = no width
+    };
+    const QString articulo = s.campoRecortado(QStringLiteral("ARTICULO_DESDE"));
+    const QString zona = s.campoRecortado(QStringLiteral("ZONA_DESDE"));
+    const Fila filas[] = {
+        {"CLIENTE_DESDE", true, campoT(T, "CUENTA"), 0},
+        {"CATEGORIA_DESDE", true,
+         s.OptTipoRep[12] ? QStringLiteral("{MA_CUENTASADIC.IdCategoria}") : QStringLiteral("{MA_CUENTASADIC_1.IdCategoria}"), 4},
+        {"PROVEEDOR_DESDE", true, QStringLiteral("{V_MA_ARTICULOS.CUENTAPROVEEDOR}"), 0},
+        {"ARTICULO_DESDE", articulo.contains(QLatin1Char(',')), campoT(T, "IDARTICULO"), 25},
+        {"ZONA_DESDE", diarioOMensual && zona.contains(QLatin1Char(',')), QStringLiteral("{MA_CUENTASADIC_1.ZONA}"), 0},
+        {"VDOR_DESDE", true, campoT(T, "IDVENDEDOR"), 4},
+    };
+    QString r;
+    for (const Fila &f : filas) {
+        const QString texto = s.campoRecortado(QLatin1String(f.caja));
+        if (texto.isEmpty() || !f.presente)
+            continue;
+        QString grupo;
+        for (const QString &v : piezasLista(texto)) {
+            QString w = platform::codeWidth(v).trimmed();
+            if (f.ancho > 0)
+                w = platform::codeWidth(w, f.ancho);
+            grupo += (grupo.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or ")) + f.campo
+                + QLatin1Char('=') + literal(w);
+        }
+        r += grupo + QLatin1Char(')');
+    }
+    return r;
+}
+
+// Step 4, family with a comma list.
+QString familiaLista(const QString &texto)
+{
+    QString r;
+    for (const QString &v : piezasLista(texto)) {
+        // A numeric code keeps its digits and leading zeros; any other code stays as typed.
+        const QString valor = platform::codeWidth(v).trimmed();
+        r += (r.isEmpty() ? QStringLiteral(" (") : QStringLiteral(" or ")) + textos::CampoFamilia
+            + QStringLiteral(" LIKE ") + literal(valor + QLatin1Char('*'));
+    }
+    return r + QLatin1Char(')');
+}
+
+QString unirY(const QString &formula, const QString &conector, const QString &parte)
+{
+    return formula.trimmed().isEmpty() ? parte : formula + conector + parte;
+}
+
+// Steps 1 to 6 of the selection; false with the refusal in `error`.
+bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Seleccion &sel, QString &error)
+{
+    const bool diarioOMensual = resumen(s);
+    sel.listas = gruposLista(s, T, diarioOMensual);
+
+    auto p4 = [&](const char *caja, int ancho) {
+        return platform::codeWidth(s.campoRecortado(QLatin1String(caja)), ancho);
+    };
+    QVector<FiltroSeleccion> items(1); // item 0 is never filled
+    FiltroSeleccion fecha;
+    fecha.Campo = campoT(T, "FECHA");
+    if (listaMeses) {
+        fecha.TipoDato = tipo::Texto;
+    } else {
+        fecha.TipoDato = tipo::Fecha;
+        fecha.Desde = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
+        fecha.Hasta = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
+    }
+    items.append(fecha);
+    items.append({p4("RUBRO_DESDE", 4), p4("RUBRO_HASTA", 4), QStringLiteral("{V_MA_ARTICULOS.IdRUBRO}")});
+    const QString marca = p4("MARCA_DESDE", 4);
+    items.append({marca, marca, QStringLiteral("{V_MA_ARTICULOS.IdTipo}")});
+    if (!s.campoRecortado(QStringLiteral("ARTICULO_DESDE")).contains(QLatin1Char(',')))
+        items.append({p4("ARTICULO_DESDE", 25), p4("ARTICULO_HASTA", 25), campoT(T, "IDARTICULO")});
+    if (diarioOMensual) {
+        items.append({s.campoRecortado(QStringLiteral("PCIA_DESDE")), s.campoRecortado(QStringLiteral("PCIA_HASTA")),
+                      QStringLiteral("{ma_cuentasadic.PROVINCIA}")});
+        if (!s.campoRecortado(QStringLiteral("ZONA_DESDE")).contains(QLatin1Char(',')))
+            items.append({s.campoRecortado(QStringLiteral("ZONA_DESDE")), s.campoRecortado(QStringLiteral("ZONA_HASTA")),
+                          QStringLiteral("{ma_cuentasadic_1.ZONA}")});
+    }
+    QString f;
+    if (!ArmarFormulaSeleccion(items, f, error))
+        return false;
+
+    // Family.
+    const QString fliaD = s.campoRecortado(QStringLiteral("FLIA_DESDE"));
+    const QString fliaH = s.campoRecortado(QStringLiteral("FLIA_HASTA"));
+    if (!fliaD.isEmpty() || !fliaH.isEmpty()) {
+        QString parte;
+        if (fliaD.contains(QLatin1Char(',')))
+            parte = familiaLista(fliaD);
+        else if (!FiltroFlia(fliaD, fliaH, parte, error))
+            return false;
+        f = unirY(f, QStringLiteral(" and "), parte);
+    }
+
+    // Unit equivalence.
+    if (diarioOMensual) {
+        const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
+        QString clausula;
+        if (s.CHKMuestraCantidades == 1 && !unidad.isEmpty() && s.cajaVisible(QStringLiteral("UnidadEquiv"))) {
+            const QString u = literal(platform::codeWidth(unidad, 4));
+            clausula = QStringLiteral("(({S_TA_EQUIV.IDUNIDAD}= ") + u
+                + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR ({S_TA_EQUIV.IDUNIDAD_EQUIV}= ")
+                + u + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))");
+        } else {
+            clausula = QStringLiteral("({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND {S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})");
+        }
+        f = unirY(f, QStringLiteral(" AND "), clausula);
+    }
+
+    // Month list.
+    if (listaMeses) {
+        QString desde = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
+        QString hasta = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
+        QString meses;
+        if (!RangosPeriodos(desde, hasta, T, s.finEjercicio, s.hoy, meses, error))
+            return false;
+        f = f.isEmpty() ? meses : f + QStringLiteral(" and (") + meses + QLatin1Char(')');
+    }
+    sel.formula = f;
+    return true;
+}
+
+// Step 7: business units; returns the description " U.Neg.:0001-0003".
+QString unidadesNegocio(const RankingState &s, const QString &T, QString &formula)
+{
+    QString grupo, descripcion;
+    for (const ItemLista &it : s.LstUNeg) {
+        if (!it.Selected)
+            continue;
+        const QString k = it.Text.left(4);
+        const bool primero = grupo.isEmpty();
+        grupo += (primero ? QStringLiteral(" AND (") : QStringLiteral(" OR ")) + campoT(T, "UNEGOCIO")
+            + QStringLiteral(" = ") + literal(k) + QLatin1Char(' ');
+        descripcion += (primero ? QStringLiteral(" U.Neg.:") : QStringLiteral("-")) + k;
+    }
+    if (!grupo.isEmpty()) {
+        grupo += QStringLiteral(") ");
+        if (formula.trimmed().isEmpty())
+            grupo = grupo.mid(4);
+        formula += grupo;
+    }
+    return descripcion;
+}
+
+// Step 8 of the titles: the readable list of the filters.
+QString descripcionFiltros(const RankingState &s)
+{
+    const QVector<CajaTexto> diseno = cajasDeDiseno();
+    QString r;
+    for (int i = 0; i <= 16; ++i) {
+        const QString &nombre = diseno.at(i).DataField;
+        const QString texto = s.campo(nombre);
+        if (texto.isEmpty())
+            continue;
+        const QString t = texto.trimmed();
+        r += nombre + QStringLiteral(": ");
+        if (nombre.compare(QLatin1String("flia_desde"), Qt::CaseInsensitive) == 0 && t.size() > 20)
+            r += t.left(2) + QStringLiteral("... a ") + t.right(2) + QStringLiteral("...  ");
+        else
+            r += t + QStringLiteral("  ");
+    }
+    return r;
+}
+
+void detener(ResultadoReporte &r, Fin fin, const QString &texto, int estilo, const QString &titulo)
+{
+    r.fin = fin;
+    r.aviso = {texto, estilo, titulo};
+    r.archivoReporte.clear();
+}
+
+// Slot name with its "=" (what the engine reads as the formula's name).
+bool nombreContiene(const QString &slot, const char *nombre)
+{
+    const int igual = slot.indexOf(QLatin1Char('='));
+    return igual >= 0 && slot.left(igual + 1).contains(QLatin1String(nombre), Qt::CaseInsensitive);
+}
+
+// Comparative rewrite of the formula slots.
+void reescribirComparativo(const RankingState &s, QStringList &f)
+{
+    bool agrupado = false;
+    int detalle = 0;
+    auto agrupar = [&](int slot) {
+        agrupado = true;
+        for (int o = 0; o <= 12; ++o) {
+            if (!s.OptTipoRep[o] || o == 4 || o == 8)
+                continue;
+            const QString t = TextoGrupoComparativo(s, o);
+            if (!t.isEmpty())
+                f[slot] = t;
+        }
+    };
+    for (int i = 0; i < kCantidadFormulas; ++i) {
+        if (nombreContiene(f[i], "Grupo="))
+            agrupar(i);
+        for (const char *n : {"Col1=", "Col2=", "GrupoPrincipal=", "ResumenMensual="})
+            if (nombreContiene(f[i], n))
+                f[i].clear();
+        if (nombreContiene(f[i], "DetalleMensual=")) {
+            f[i].clear();
+            detalle = i;
+        }
+    }
+    if (!agrupado)
+        agrupar(detalle);
+}
+
+} // namespace
+
+void NormalizarFechas(RankingState &state)
+{
+    for (const QString &caja : {QStringLiteral("FECHA_DESDE"), QStringLiteral("FECHA_HASTA")}) {
+        const QString t = state.campoRecortado(caja);
+        if (!t.isEmpty())
+            state.setCampo(caja, platform::normalizeDateText(t));
+    }
+}
+
+bool EsMesCompleto(const QString &desde, QString &hasta, const QDate &hoy)
+{
+    const QDate d = platform::parseDate(desde);
+    if (!d.isValid())
+        return false;
+    QDate h = platform::parseDate(hasta);
+    if (!h.isValid()) {
+        h = hoy;
+        hasta = platform::formatDate(hoy);
+    }
+    if (d.day() != 1)
+        return false;
+    return h.day() == h.daysInMonth();
+}
+
+QString AsignarTablaReporte(int tab, const QString &actual)
+{
+    if (tab == 1)
+        return QStringLiteral("VT_Corvax_grupos");
+    if (tab == 0 || tab == 2)
+        return QStringLiteral("VT_Corvax");
+    return actual;
+}
+
+PlanEstadisticas PlanEstadisticasDe(const RankingState &s)
+{
+    PlanEstadisticas p;
+    p.agrupaFecha = agrupaFecha(s);
+    QString hasta = s.campo(QStringLiteral("FECHA_HASTA"));
+    p.mesCompleto = EsMesCompleto(s.campo(QStringLiteral("FECHA_DESDE")), hasta, s.hoy);
+    p.estadisticaMensual = p.mesCompleto && !p.agrupaFecha;
+    p.ejecutar = s.EstHorario.trimmed().isEmpty();
+    if (!p.ejecutar)
+        return p;
+    const QString paso1 = QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'");
+    if (p.estadisticaMensual)
+        p.pasos = {{QStringLiteral("Paso 1 de 2"), paso1},
+                   {QStringLiteral("Paso 2 de 2"), QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_MES_PASO1 'V'")}};
+    else
+        p.pasos = {{QStringLiteral("Paso 1 de 1"), paso1}};
+    return p;
+}
+
+QStringList FormulasColumnasVista(const RankingState &s)
+{
+    const QString v = QStringLiteral("VT_Corvax");
+    const bool lista = s.cboLista2ListIndex != 0;
+    return {col1(QStringLiteral("Col1"), v, QString(), s.CboCol1ListIndex),
+            col2(QStringLiteral("Col2"), v, QString(), s.cboCol2ListIndex, lista)};
+}
+
+QStringList FormulasColumnasGrupos(const RankingState &s)
+{
+    const QString v = QStringLiteral("VT_Corvax_grupos");
+    const bool lista = s.cboLista2ListIndex != 0;
+    QStringList r;
+    for (int k = 1; k <= 4; ++k)
+        r << col1(QStringLiteral("Col1_") + num(k), v, num(k), s.CboCol1ListIndex);
+    for (int k = 1; k <= 4; ++k)
+        r << col2(QStringLiteral("Col2_") + num(k), v, num(k), s.cboCol2ListIndex, lista);
+    return r;
+}
+
+QString TextoGrupoComparativo(const RankingState &s, int opcion)
+{
+    const QString rubro = QStringLiteral("Grupo={Vt_Corvax.IdRubro} + ' ' +  {Vt_Corvax.DescripcionRubro}");
+    switch (opcion) {
+    case 0:
+        return QStringLiteral("Grupo=ltrim({Vt_Corvax.IdArticulo}) + ' ' + {Vt_Corvax.DescripcionArt}");
+    case 1:
+    case 5:
+        return rubro;
+    case 2:
+        return QStringLiteral("Grupo={Vt_Corvax.cuenta} ");
+    case 3:
+        return QStringLiteral("Grupo={Vt_Corvax.cuentaproveedor}");
+    case 6:
+        return QStringLiteral("Grupo={Vt_Corvax.IdVendedor}");
+    case 7:
+        return QStringLiteral("Grupo={Vt_Corvax.IdFamilia} + ' ' +  {Vt_Corvax.Descripcion}");
+    case 9: {
+        const double v = valorInicial(s.campo(QStringLiteral("NivelFamilia")));
+        int n = 3;
+        for (int k = 1; k <= 6; ++k)
+            if (v == k)
+                n = k;
+        return QStringLiteral("Grupo={Vt_Corvax.Id%1} + ' ' +  {Vt_Corvax.Nivel%1}").arg(n);
+    }
+    case 10:
+        return QStringLiteral("Grupo={Vt_Corvax.UNegocio}");
+    default:
+        return {};
+    }
+}
+
+ResultadoReporte ArmarReporte(const RankingState &s0)
+{
+    ResultadoReporte r;
+    r.formulas = QStringList(kCantidadFormulas, QString());
+    r.titulos = QStringList(kCantidadTitulos, QString());
+    QStringList &f = r.formulas;
+
+    // The price-list combo as the request will leave it.
+    fijarListaPrecios(s0, r);
+    RankingState s = s0;
+    s.cboLista2ListIndex = r.cboLista2ListIndex;
+    s.cboLista2Text = textoListaPrecios(s0, r);
+    s.cboLista2Items = r.cboLista2Items;
+
+    // Statistics kind and the option adjustments.
+    const PlanEstadisticas plan = PlanEstadisticasDe(s);
+    bool mensual = plan.estadisticaMensual;
+    bool listaMeses = false;
+    if (s.ChkComparativo == 1)
+        mensual = false;
+    if (s.chkDetalleMensual == 1) {
+        mensual = true;
+        listaMeses = true;
+    }
+    if (s.chkRMensual == 1) {
+        mensual = false;
+        listaMeses = false;
+    }
+    r.comparativo = s.ChkComparativo == 1;
+
+    // Chart formula.
+    r.ChkIncluyeGrafico = (s.chkGTorta == 1 || s.chkGBarras == 1 || s.chkGLineas == 1) ? 1 : 0;
+    r.TablaReporte = AsignarTablaReporte(s.SSTab1);
+    const QString T = r.TablaReporte;
+    QString letras;
+    if (s.chkGTorta == 1)
+        letras += QLatin1Char('T');
+    if (s.chkGBarras == 1)
+        letras += QLatin1Char('B');
+    if (s.chkGLineas == 1)
+        letras += QLatin1Char('L');
+    f[18] = QStringLiteral("Graficos='") + letras + QLatin1Char('\'');
+
+    // Tab dispatch.
+    const bool condicionEncabezado = s.chkDetalleMensual == 1 && s.FrmCantidadVisible && s.ChkUnidadNegocio == 1;
+    const bool sinResumen = s.chkDetalleMensual == 0 && s.chkRMensual == 0;
+    auto columnasVista = [&] {
+        titulosColumnas(s, f);
+        const QStringList c = FormulasColumnasVista(s);
+        f[4] = c.at(0);
+        f[5] = c.at(1);
+    };
+    int tipoReporte = 0;
+    if (s.SSTab1 == 0) {
+        for (int o : {0, 1, 2, 13, 3, 5, 6, 7, 9, 10, 11, 12}) {
+            if (!s.OptTipoRep[o])
+                continue;
+            if (o != 12) {
+                if (condicionEncabezado && !encabezadoGrupo(o).isEmpty())
+                    f[15] = encabezadoGrupo(o);
+                if (o == 9) {
+                    const QString nivel = s.campoRecortado(QStringLiteral("NivelDeFamilia"));
+                    static const QRegularExpression entero(QStringLiteral("^\\d*$"));
+                    if (!entero.match(nivel).hasMatch()) {
+                        detener(r, Fin::Detener, kNivelIncorrecto, vb::vbCritical, kAvisoOperador);
+                        return r;
+                    }
+                    f[16] = QStringLiteral("QueNivel =") + nivel;
+                }
+                columnasVista();
+            }
+            tipoReporte = o;
+            break;
+        }
+        if (sinResumen)
+            f[19] = QStringLiteral("RESUMIDO=") + num(s.chkResumido);
+        if (tipoReporte != 0)
+            f[21] = QStringLiteral("AgrFamilia=") + num(s.chkFamilias);
+    } else if (s.SSTab1 == 1) {
+        if (sinResumen)
+            f[19] = QStringLiteral("RESUMIDO=") + num(s.chkResumido);
+        if (s.OptTipoRep[4]) {
+            r.grabarGruposDepositos = true;
+            titulosColumnas(s, f);
+            const QStringList c = FormulasColumnasGrupos(s);
+            for (int k = 0; k < c.size(); ++k)
+                f[4 + k] = c.at(k);
+            tipoReporte = 4;
+        }
+    } else if (s.SSTab1 == 2) {
+        if (s.OptTipoRep[8]) {
+            if (sinResumen) {
+                const QString top = s.campoRecortado(QStringLiteral("TOP"));
+                static const QRegularExpression digitos(QStringLiteral("^\\d+$"));
+                f[20] = QStringLiteral("TOP=") + (digitos.match(top).hasMatch() ? top : QStringLiteral("0"));
+            }
+            columnasVista();
+            tipoReporte = 8;
+        }
+    }
+    r.tipoReporte = tipoReporte;
+
+    // Unit of stock.
+    if (resumen(s) && s.CHKMuestraCantidades == 1)
+        f[12] = QStringLiteral("UnidadStock = ") + literal(s.campoRecortado(QStringLiteral("UnidadEquiv")));
+
+    // Grouping from the tag, and the base name.
+    const QString tag = OptTipoRepTag(tipoReporte);
+    if (tag.left(2).compare(QLatin1String("G:"), Qt::CaseInsensitive) == 0) {
+        f[25] = s.ChkUnidadNegocio != 0 ? QStringLiteral("GrupoPrincipal= {VT_Corvax.Unegocio} ")
+                                        : QStringLiteral("GrupoPrincipal={VT_Corvax.ArtMoneda} & ' ' & {TA_MONEDAS.DESCRIPCION}");
+        if (tipoReporte == 11) {
+            f[22] = QStringLiteral("SubTitulo=") + literal(s.txtotro);
+            f[23] = QStringLiteral("Grupo=") + s.GrupoOtros;
+        } else {
+            f[22] = QStringLiteral("SubTitulo=") + literal(OptTipoRepCaption(tipoReporte));
+            f[23] = s.ChkComparativo == 1 ? QString() : QStringLiteral("Grupo=") + tag.mid(2);
+        }
+        if (s.chkDetalleMensual != 0) {
+            f[26] = QStringLiteral("DetalleMensual=1");
+            f[19] = QStringLiteral("RESUMIDO=1");
+            f[21] = QStringLiteral("AgrFamilia=0");
+        } else {
+            f[26] = QStringLiteral("DetalleMensual=0");
+        }
+        if (s.chkRMensual == 1) {
+            f[24] = QStringLiteral("ResumenMensual=1");
+            f[19] = QStringLiteral("RESUMIDO=1");
+            f[21] = QStringLiteral("AgrFamilia=0");
+        } else {
+            f[24] = QStringLiteral("ResumenMensual=0");
+        }
+    } else if (tag.compare(QLatin1String("CorvaxCategoria"), Qt::CaseInsensitive) == 0) {
+        if (s.chkDetalleMensual == 1) {
+            f[26] = QStringLiteral("DetalleMensual=1");
+            f[19] = QStringLiteral("RESUMIDO=1");
+            f[21] = QStringLiteral("AgrFamilia=0");
+            f[22] = kGrupoCategoria;
+        }
+        if (s.chkRMensual == 1) {
+            f[24] = QStringLiteral("ResumenMensual=1");
+            f[19] = QStringLiteral("RESUMIDO=1");
+            f[21] = QStringLiteral("AgrFamilia=0");
+            f[22] = kGrupoCategoria;
+        }
+    } else if (tag.compare(QLatin1String("CorvaxFamiliaNIVEL"), Qt::CaseInsensitive) == 0) {
+        f[23] = QStringLiteral("Grupo=trim({VT_FAMILIAS_NIVELES.IdFAMILIA}) + '-' + trim({VT_FAMILIAS_NIVELES.DESCRIPCION})");
+    }
+    const NombreBase base = NombreBaseReporte(tag, mensual, s.chkRMensual == 1, s.chkDetalleMensual == 1);
+    r.nombreBase = base.nombre;
+    listaMeses = listaMeses || base.listaMeses;
+    r.estadisticaMensual = mensual;
+    r.listaMeses = listaMeses;
+
+    // Record selection, steps 1 to 6.
+    Seleccion sel;
+    QString error;
+    if (!seleccionBase(s, T, listaMeses, sel, error)) {
+        detener(r, Fin::Detener, error, vb::vbCritical, kAvisoOperador);
+        return r;
+    }
+
+    // Titles and display options.
+    r.titulos[0] = QStringLiteral("NombreEmpresa = ") + literal(s.NOMBRE);
+    r.titulos[1] = QStringLiteral("IncluyeGrafico= '") + (r.ChkIncluyeGrafico == 1 ? QStringLiteral("-1") : QStringLiteral("0"))
+        + QLatin1Char('\'');
+    f[1] = QStringLiteral("MonedaOrigen=") + num(s.ChkMonedaOrigen);
+    if (s.FrmCantidadVisible && resumen(s)) {
+        f[13] = QStringLiteral("MUESTRACANTIDADES=") + num(s.CHKMuestraCantidades);
+        f[14] = QStringLiteral("MUESTRAIMPORTES=") + num(s.ChkMuestraImportes);
+        f[27] = QStringLiteral("MUESTRAUTLPORC=") + num(s.chkMuestraUtlPorc);
+        f[28] = QStringLiteral("MUESTRAUTLPESOS=") + num(s.chkMuestraUtlPesos);
+        if (s.chkDetalleMensual != 1)
+            f[15] = QStringLiteral("MUESTRAUNEGOCIO=") + num(s.ChkUnidadNegocio);
+    }
+    f[17] = QStringLiteral("NomRep=") + literal(s.campo(QStringLiteral("TITULO")));
+
+    if (r.comparativo) {
+        reescribirComparativo(s, f);
+        r.parametros = {QStringLiteral("@FHD;") + s.campo(QStringLiteral("FECHA_DESDE")) + QStringLiteral(";TRUE"),
+                        QStringLiteral("@FHH;") + s.campo(QStringLiteral("FECHA_HASTA")) + QStringLiteral(";TRUE")};
+    }
+
+    // Business units and the parameters entry.
+    r.descripcionUNeg = unidadesNegocio(s, T, sel.formula);
+    r.titulos[4] = QStringLiteral("Parametros = ") + literal(descripcionFiltros(s) + QLatin1Char(' ') + r.descripcionUNeg);
+
+    if (r.comparativo) {
+        const QString d = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
+        const QString h = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
+        const QDate fd = platform::parseDate(d), fh = platform::parseDate(h);
+        const QString campoFecha = campoT(T, "FECHA");
+        if (d.isEmpty()) {
+            detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaDesde, vb::vbOKOnly, QString());
+        } else if (!fd.isValid()) {
+            detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
+        } else if (h.isEmpty()) {
+            detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaHasta, vb::vbCritical, kAvisoOperador);
+        } else if (!fh.isValid()) {
+            detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
+        } else if (fh < fd) {
+            detener(r, Fin::DetenerCerrandoEspera, textos::FechaMayor + campoFecha, vb::vbCritical, kAvisoOperador);
+        } else if (fd.daysTo(fh) > 31) {
+            detener(r, Fin::PasoFinalSinReporte,
+                    QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes"),
+                    vb::vbInformation, QStringLiteral("Atencion"));
+        } else {
+            r.seleccion = QString(sel.formula).replace(QLatin1String("V_MA_ARTICULOS"), QLatin1String("VT_Corvax"),
+                                                       Qt::CaseInsensitive);
+            r.archivoReporte = RutaRelativaReporte(ArchivoComparativo(s.OptTipoRep[9]));
+        }
+        if (r.fin != Fin::Reporte)
+            r.seleccion = sel.formula;
+        return r;
+    }
+
+    // List part and price list (standard request).
+    QString formula = sel.formula;
+    if (!sel.listas.trimmed().isEmpty())
+        formula = formula.trimmed().isEmpty() ? sel.listas.mid(4) : formula + sel.listas;
+    const bool listaPrecios = s.cboLista2ListIndex != 0;
+    if (listaPrecios) {
+        const QString nombre = literal(s.cboLista2Text);
+        if (!formula.trimmed().isEmpty())
+            formula += QStringLiteral(" and ({V_MA_PRECIOS.NOMBRE}= ") + nombre + QStringLiteral(" AND {V_MA_PRECIOS.TIPOLISTA}='V')");
+        else
+            formula = QStringLiteral(" {V_MA_PRECIOS.NOMBRE}= ") + nombre + QStringLiteral(" AND {V_MA_PRECIOS.TIPOLISTA}='V'");
+    }
+    r.seleccion = formula;
+
+    EleccionArchivo e;
+    e.nombreBase = r.nombreBase;
+    e.resumenDiario = s.chkRMensual == 1;
+    e.resumenMensual = s.chkDetalleMensual == 1;
+    e.tab = s.SSTab1;
+    for (int i = 0; i < kCantidadRanking; ++i)
+        if (s.optTipoRanking[i]) {
+            e.tagRanking = optTipoRankingTag(i);
+            break;
+        }
+    e.tagDescendente = s.chkDescendenteTag;
+    e.listaPrecios = listaPrecios;
+    r.archivoReporte = RutaRelativaReporte(ArchivoReporte(e));
+    return r;
+}
+
+} // namespace ranking

@@ -1,0 +1,54 @@
+#include "RankingState.h"
+
+namespace ranking {
+
+QVector<CajaTexto> cajasDeDiseno()
+{
+    static const char *const campos[] = {
+        "ARTICULO_DESDE", "ARTICULO_Hasta", "FECHA_DESDE", "FECHA_Hasta", "RUBRO_DESDE", "RUBRO_Hasta",
+        "CLIENTE_DESDE", "PROVEEDOR_DESDE", "FLIA_DESDE", "FLIA_HASTA", "VDOR_DESDE", "CpraVta_DESDE",
+        "CpraVta_HASTA", "PCIA_DESDE", "PCIA_HASTA", "ZONA_DESDE", "ZONA_HASTA", "MARCA_DESDE",
+        "CATEGORIA_DESDE", "UnidadEquiv", "NivelFamilia", "Titulo", "TOP", "NivelDeFamilia"};
+    QVector<CajaTexto> r;
+    for (const char *c : campos)
+        r.append({QString::fromLatin1(c), QString(), true});
+    return r;
+}
+
+RankingState::RankingState() : txtfields(cajasDeDiseno()) {}
+
+int RankingState::indiceCaja(const QString &dataField) const
+{
+    for (int i = 0; i < txtfields.size(); ++i)
+        if (txtfields.at(i).DataField.compare(dataField, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString RankingState::campo(const QString &dataField) const
+{
+    const int i = indiceCaja(dataField);
+    return i < 0 ? QString() : txtfields.at(i).Text;
+}
+
+QString RankingState::campoRecortado(const QString &dataField) const
+{
+    return campo(dataField).trimmed();
+}
+
+bool RankingState::cajaVisible(const QString &dataField) const
+{
+    const int i = indiceCaja(dataField);
+    return i >= 0 && txtfields.at(i).Visible;
+}
+
+void RankingState::setCampo(const QString &dataField, const QString &text)
+{
+    const int i = indiceCaja(dataField);
+    if (i >= 0)
+        txtfields[i].Text = text;
+    else
+        txtfields.append({dataField, text, true});
+}
+
+} // namespace ranking

@@ -1,0 +1,91 @@
+#pragma once
+// The ranking window's control state as one plain value, plus the few inputs
+// that come from outside the window (configuration values, dates). The
+// window copies its controls into it, field for field (the names are the
+// controls' names), and hands it to the formula builders, which return the
+// texts of one report request without touching a widget.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+
+namespace ranking {
+
+// One box of the txtfields array: its DataField, its text and whether it is
+// visible. Boxes are always found by DataField, without regard to case.
+struct CajaTexto {
+    QString DataField;
+    QString Text;
+    bool Visible = true;
+};
+
+// One entry of a list box (LstUNeg).
+struct ItemLista {
+    QString Text;
+    bool Selected = false;
+};
+
+constexpr int kCantidadOpciones = 14;   // OptTipoRep(0..13)
+constexpr int kCantidadRanking = 5;     // optTipoRanking(0..4)
+constexpr int kCantidadCampos = 20;     // LstCampos items
+
+struct RankingState {
+    RankingState();
+
+    // --- the window's controls ---
+    int SSTab1 = 0;                                   // current tab (0, 1, 2)
+    QVector<CajaTexto> txtfields;                     // the 24 boxes (design order)
+    std::array<bool, kCantidadOpciones> OptTipoRep{}; // grouping options, true = selected
+    std::array<bool, kCantidadRanking> optTipoRanking{{true, false, false, false, false}};
+
+    int chkResumido = 0;
+    int chkDescendente = 0;
+    QString chkDescendenteTag;                        // "", "Asc" or "_desc_"
+    int ChkMonedaOrigen = 0;
+    int ChkIncluyeGrafico = 0;                        // rewritten by every request
+    int ChkUnidadNegocio = 0;
+    int ChkMuestraImportes = 0;
+    int CHKMuestraCantidades = 0;
+    int chkMuestraUtlPorc = 0;
+    int chkMuestraUtlPesos = 0;
+    int chkDetalleMensual = 0;                        // "&Resumen Mensual"
+    int chkRMensual = 0;                              // "&Resumen Diario"
+    int chkFamilias = 0;
+    int ChkComparativo = 0;
+    int chkGTorta = 0;
+    int chkGBarras = 0;
+    int chkGLineas = 0;
+    bool FrmCantidadVisible = false;                  // the quantities frame is visible
+
+    int CboCol1ListIndex = 0;
+    QString CboCol1Text = QStringLiteral("Valor Costo");
+    int cboCol2ListIndex = 0;
+    QString cboCol2Text = QStringLiteral("Valor Venta");
+    int cboLista2ListIndex = 0;
+    QString cboLista2Text = QStringLiteral("LISTA BASE");
+    QStringList cboLista2Items{QStringLiteral("LISTA BASE")};
+
+    QVector<ItemLista> LstUNeg;                       // business units ("0001     -   Casa central")
+    QVector<bool> LstCampos = QVector<bool>(kCantidadCampos, false); // ticked custom-grouping fields
+    QString txtotro;                                  // captions of the ticked fields
+    QString GrupoOtros;                               // expression of the ticked fields
+
+    // --- inputs from elsewhere ---
+    QString NOMBRE = QStringLiteral(" ");             // configuration "NOMBRE" (one blank when missing)
+    QString EstHorario = QStringLiteral(" ");         // configuration "EstHorario"
+    QDate finEjercicio;                               // last date of the current fiscal period
+    QDate hoy = QDate::currentDate();                 // today's date
+
+    // --- boxes by DataField (case ignored) ---
+    int indiceCaja(const QString &dataField) const;   // -1 when missing
+    QString campo(const QString &dataField) const;    // text as typed ("" when missing)
+    QString campoRecortado(const QString &dataField) const;
+    bool cajaVisible(const QString &dataField) const;
+    void setCampo(const QString &dataField, const QString &text);
+};
+
+// The 24 boxes of the window's design, in index order, with empty texts.
+QVector<CajaTexto> cajasDeDiseno();
+
+} // namespace ranking

@@ -1,0 +1,1347 @@
+#include "Formula.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace reportengine {
+
+QString FormulaError::text() const
+{
+    return QStringLiteral("Error en la fórmula, posición %1 ('%2'): %3").arg(position).arg(token, message);
+}
+
+// ====================================================================
+// Lexer
+// ====================================================================
+namespace {
+
+struct Token {
+    enum Type { End, Field, FormulaRef, Parameter, String, Number, Ident, Op };
+    Type type = End;
+    QString text;   // identifier (lower case), operator, or string value
+    QString table;  // Field
+    QString field;  // Field
+    double number = 0;
+    int position = 1;
+    QString raw;    // as written
+};
+
+class Lexer {
+public:
+    explicit Lexer(const QString &text) : m_text(text) {}
+
+    bool run(QVector<Token> *tokens, FormulaError *error)
+    {
+        const int n = m_text.size();
+        int i = 0;
+        while (true) {
+            while (i < n && m_text.at(i).isSpace())
+                ++i;
+            Token t;
+            t.position = i + 1;
+            if (i >= n) {
+                t.type = Token::End;
+                tokens->append(t);
+                return true;
+            }
+            const QChar c = m_text.at(i);
+            if (c == QLatin1Char('{')) {
+                const int close = m_text.indexOf(QLatin1Char('}'), i + 1);
+                if (close < 0)
+                    return fail(error, i, m_text.mid(i, 12), QStringLiteral("falta '}'"));
+                const QString inner = m_text.mid(i + 1, close - i - 1).trimmed();
+                t.raw = m_text.mid(i, close - i + 1);
+                if (inner.startsWith(QLatin1Char('@'))) {
+                    t.type = Token::FormulaRef;
+                    t.text = inner.mid(1).trimmed();
+                } else if (inner.startsWith(QLatin1Char('?'))) {
+                    t.type = Token::Parameter;
+                    t.text = inner.mid(1).trimmed();
+                } else {
+                    const int dot = inner.lastIndexOf(QLatin1Char('.'));
+                    if (dot <= 0 || dot == inner.size() - 1)
+                        return fail(error, i, t.raw, QStringLiteral("referencia de campo no válida"));
+                    t.type = Token::Field;
+                    t.table = inner.left(dot).trimmed();
+                    t.field = inner.mid(dot + 1).trimmed();
+                }
+                if ((t.type != Token::Field && t.text.isEmpty()))
+                    return fail(error, i, t.raw, QStringLiteral("referencia de campo no válida"));
+                i = close + 1;
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                QString value;
+                int j = i + 1;
+                bool closed = false;
+                while (j < n) {
+                    if (m_text.at(j) == c) {
+                        if (j + 1 < n && m_text.at(j + 1) == c) {
+                            value += c;
+                            j += 2;
+                            continue;
+                        }
+                        closed = true;
+                        break;
+                    }
+                    value += m_text.at(j++);
+                }
+                if (!closed)
+                    return fail(error, i, m_text.mid(i, 12), QStringLiteral("falta el cierre del texto"));
+                t.type = Token::String;
+                t.text = value;
+                t.raw = m_text.mid(i, j - i + 1);
+                i = j + 1;
+            } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && m_text.at(i + 1).isDigit())) {
+                int j = i;
+                while (j < n && m_text.at(j).isDigit())
+                    ++j;
+                if (j < n && m_text.at(j) == QLatin1Char('.')) {
+                    ++j;
+                    while (j < n && m_text.at(j).isDigit())
+                        ++j;
+                }
+                t.type = Token::Number;
+                t.raw = m_text.mid(i, j - i);
+                // QString::toDouble always reads "." as the decimal point.
+                t.number = t.raw.toDouble();
+                i = j;
+            } else if (c.isLetter() || c == QLatin1Char('_')) {
+                int j = i;
+                while (j < n && (m_text.at(j).isLetterOrNumber() || m_text.at(j) == QLatin1Char('_')))
+                    ++j;
+                t.type = Token::Ident;
+                t.raw = m_text.mid(i, j - i);
+                t.text = t.raw.toLower();
+                i = j;
+            } else {
+                static const char *const twoChar[] = {"<=", ">=", "<>"};
+                t.type = Token::Op;
+                bool done = false;
+                for (const char *op : twoChar) {
+                    if (m_text.mid(i, 2) == QLatin1String(op)) {
+                        t.text = QLatin1String(op);
+                        i += 2;
+                        done = true;
+                        break;
+                    }
+                }
+                if (!done) {
+                    if (!QStringLiteral("=<>+-*/&()[],").contains(c))
+                        return fail(error, i, QString(c), QStringLiteral("carácter no válido"));
+                    t.text = QString(c);
+                    ++i;
+                }
+                t.raw = t.text;
+            }
+            tokens->append(t);
+        }
+    }
+
+private:
+    static bool fail(FormulaError *error, int index, const QString &token, const QString &message)
+    {
+        if (error) {
+            error->position = index + 1;
+            error->token = token;
+            error->message = message;
+        }
+        return false;
+    }
+    const QString &m_text;
+};
+
+// ====================================================================
+// Parser
+// ====================================================================
+class Parser {
+public:
+    Parser(const QVector<Token> &tokens, FormulaError *error) : m_t(tokens), m_error(error) {}
+
+    NodePtr parseAll()
+    {
+        NodePtr n = expression();
+        if (!n)
+            return nullptr;
+        if (peek().type != Token::End)
+            return fail(QStringLiteral("sobra texto al final de la fórmula"));
+        return n;
+    }
+
+private:
+    const Token &peek() const { return m_t.at(m_pos); }
+    const Token &next() { return m_t.at(m_pos < m_t.size() - 1 ? m_pos++ : m_pos); }
+    bool isKeyword(const char *kw) const { return peek().type == Token::Ident && peek().text == QLatin1String(kw); }
+    bool isOp(const char *op) const { return peek().type == Token::Op && peek().text == QLatin1String(op); }
+
+    NodePtr fail(const QString &message)
+    {
+        if (m_error && !m_error->isSet()) {
+            m_error->position = peek().position;
+            m_error->token = peek().type == Token::End ? QStringLiteral("fin de la fórmula") : peek().raw;
+            m_error->message = message;
+        }
+        return nullptr;
+    }
+
+    static NodePtr make(Node::Kind kind, const QString &name, int pos, QVector<NodePtr> args = {})
+    {
+        auto n = std::make_shared<Node>();
+        n->kind = kind;
+        n->name = name;
+        n->position = pos;
+        n->args = std::move(args);
+        return n;
+    }
+
+    NodePtr expression()
+    {
+        if (++m_depth > 200)
+            return fail(QStringLiteral("fórmula demasiado anidada"));
+        NodePtr n = orExpr();
+        --m_depth;
+        return n;
+    }
+
+    NodePtr orExpr()
+    {
+        NodePtr left = andExpr();
+        while (left && isKeyword("or")) {
+            const int pos = next().position;
+            NodePtr right = andExpr();
+            if (!right)
+                return nullptr;
+            left = make(Node::Binary, QStringLiteral("or"), pos, {left, right});
+        }
+        return left;
+    }
+
+    NodePtr andExpr()
+    {
+        NodePtr left = notExpr();
+        while (left && isKeyword("and")) {
+            const int pos = next().position;
+            NodePtr right = notExpr();
+            if (!right)
+                return nullptr;
+            left = make(Node::Binary, QStringLiteral("and"), pos, {left, right});
+        }
+        return left;
+    }
+
+    NodePtr notExpr()
+    {
+        if (isKeyword("not")) {
+            const int pos = next().position;
+            NodePtr operand = notExpr();
+            if (!operand)
+                return nullptr;
+            return make(Node::Unary, QStringLiteral("not"), pos, {operand});
+        }
+        return comparison();
+    }
+
+    NodePtr comparison()
+    {
+        NodePtr left = additive();
+        if (!left)
+            return nullptr;
+        if (peek().type == Token::Op
+            && (isOp("=") || isOp("<>") || isOp("<") || isOp(">") || isOp("<=") || isOp(">="))) {
+            const Token op = next();
+            NodePtr right = additive();
+            if (!right)
+                return nullptr;
+            return make(Node::Binary, op.text, op.position, {left, right});
+        }
+        bool negate = false;
+        int notPos = 0;
+        if (isKeyword("not") && m_pos + 1 < m_t.size() && m_t.at(m_pos + 1).type == Token::Ident
+            && (m_t.at(m_pos + 1).text == QLatin1String("like") || m_t.at(m_pos + 1).text == QLatin1String("in"))) {
+            notPos = next().position;
+            negate = true;
+        }
+        NodePtr result;
+        if (isKeyword("like")) {
+            const int pos = next().position;
+            NodePtr right = additive();
+            if (!right)
+                return nullptr;
+            result = make(Node::Binary, QStringLiteral("like"), pos, {left, right});
+        } else if (isKeyword("in")) {
+            const int pos = next().position;
+            NodePtr list = primary();
+            if (!list)
+                return nullptr;
+            result = make(Node::Binary, QStringLiteral("in"), pos, {left, list});
+        } else {
+            return left;
+        }
+        return negate ? make(Node::Unary, QStringLiteral("not"), notPos, {result}) : result;
+    }
+
+    NodePtr additive()
+    {
+        NodePtr left = multiplicative();
+        while (left && (isOp("+") || isOp("-") || isOp("&"))) {
+            const Token op = next();
+            NodePtr right = multiplicative();
+            if (!right)
+                return nullptr;
+            left = make(Node::Binary, op.text, op.position, {left, right});
+        }
+        return left;
+    }
+
+    NodePtr multiplicative()
+    {
+        NodePtr left = unary();
+        while (left && (isOp("*") || isOp("/"))) {
+            const Token op = next();
+            NodePtr right = unary();
+            if (!right)
+                return nullptr;
+            left = make(Node::Binary, op.text, op.position, {left, right});
+        }
+        return left;
+    }
+
+    NodePtr unary()
+    {
+        if (isOp("-") || isOp("+")) {
+            const Token op = next();
+            NodePtr operand = unary();
+            if (!operand)
+                return nullptr;
+            return op.text == QLatin1String("-") ? make(Node::Unary, QStringLiteral("-"), op.position, {operand})
+                                                 : operand;
+        }
+        return primary();
+    }
+
+    NodePtr primary()
+    {
+        const Token t = peek();
+        switch (t.type) {
+        case Token::End:
+            return fail(QStringLiteral("se esperaba una expresión"));
+        case Token::Number: {
+            next();
+            auto n = make(Node::Literal, QString(), t.position);
+            std::const_pointer_cast<Node>(n)->value = t.number;
+            return n;
+        }
+        case Token::String: {
+            next();
+            auto n = make(Node::Literal, QString(), t.position);
+            std::const_pointer_cast<Node>(n)->value = t.text;
+            return n;
+        }
+        case Token::Field: {
+            next();
+            auto n = std::make_shared<Node>();
+            n->kind = Node::Field;
+            n->name = t.table;
+            n->field = t.field;
+            n->position = t.position;
+            return n;
+        }
+        case Token::FormulaRef:
+            next();
+            return make(Node::FormulaRef, t.text, t.position);
+        case Token::Parameter:
+            next();
+            return make(Node::Parameter, t.text, t.position);
+        case Token::Op:
+            if (t.text == QLatin1String("(")) {
+                next();
+                NodePtr inner = expression();
+                if (!inner)
+                    return nullptr;
+                if (!isOp(")"))
+                    return fail(QStringLiteral("se esperaba ')'"));
+                next();
+                return inner;
+            }
+            if (t.text == QLatin1String("[")) {
+                next();
+                QVector<NodePtr> items;
+                if (!isOp("]")) {
+                    while (true) {
+                        NodePtr item = expression();
+                        if (!item)
+                            return nullptr;
+                        items.append(item);
+                        if (isOp(",")) {
+                            next();
+                            continue;
+                        }
+                        break;
+                    }
+                }
+                if (!isOp("]"))
+                    return fail(QStringLiteral("se esperaba ']'"));
+                next();
+                return make(Node::List, QString(), t.position, items);
+            }
+            return fail(QStringLiteral("se esperaba una expresión"));
+        case Token::Ident:
+            break;
+        }
+        // Identifiers: keywords, booleans, functions.
+        if (t.text == QLatin1String("true") || t.text == QLatin1String("false")) {
+            next();
+            auto n = make(Node::Literal, QString(), t.position);
+            std::const_pointer_cast<Node>(n)->value = (t.text == QLatin1String("true"));
+            return n;
+        }
+        if (t.text == QLatin1String("if")) {
+            next();
+            NodePtr cond = expression();
+            if (!cond)
+                return nullptr;
+            if (!isKeyword("then"))
+                return fail(QStringLiteral("se esperaba 'then'"));
+            next();
+            NodePtr whenTrue = expression();
+            if (!whenTrue)
+                return nullptr;
+            QVector<NodePtr> args{cond, whenTrue};
+            if (isKeyword("else")) {
+                next();
+                NodePtr whenFalse = expression();
+                if (!whenFalse)
+                    return nullptr;
+                args.append(whenFalse);
+            }
+            return make(Node::If, QStringLiteral("if"), t.position, args);
+        }
+        static const QStringList reserved{QStringLiteral("then"), QStringLiteral("else"), QStringLiteral("and"),
+                                          QStringLiteral("or"), QStringLiteral("not"), QStringLiteral("like"),
+                                          QStringLiteral("in")};
+        if (reserved.contains(t.text))
+            return fail(QStringLiteral("se esperaba una expresión"));
+        if (!functionNames().contains(t.text))
+            return fail(QStringLiteral("función desconocida"));
+        next();
+        QVector<NodePtr> args;
+        if (isOp("(")) {
+            next();
+            if (!isOp(")")) {
+                while (true) {
+                    NodePtr a = expression();
+                    if (!a)
+                        return nullptr;
+                    args.append(a);
+                    if (isOp(",")) {
+                        next();
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (!isOp(")"))
+                return fail(QStringLiteral("se esperaba ')'"));
+            next();
+        }
+        return make(Node::Call, t.text, t.position, args);
+    }
+
+    const QVector<Token> &m_t;
+    FormulaError *m_error;
+    int m_pos = 0;
+    int m_depth = 0;
+};
+
+} // namespace
+
+NodePtr parseFormula(const QString &text, FormulaError *error)
+{
+    FormulaError local;
+    FormulaError *err = error ? error : &local;
+    *err = FormulaError();
+    QVector<Token> tokens;
+    Lexer lexer(text);
+    if (!lexer.run(&tokens, err))
+        return nullptr;
+    Parser parser(tokens, err);
+    return parser.parseAll();
+}
+
+void collectFields(const NodePtr &node, QStringList *out)
+{
+    if (!node)
+        return;
+    if (node->kind == Node::Field) {
+        const QString ref = node->name + QLatin1Char('.') + node->field;
+        if (!out->contains(ref, Qt::CaseInsensitive))
+            out->append(ref);
+    }
+    for (const NodePtr &a : node->args)
+        collectFields(a, out);
+}
+
+void collectFormulaRefs(const NodePtr &node, QStringList *out)
+{
+    if (!node)
+        return;
+    if (node->kind == Node::FormulaRef && !out->contains(node->name, Qt::CaseInsensitive))
+        out->append(node->name);
+    for (const NodePtr &a : node->args)
+        collectFormulaRefs(a, out);
+}
+
+// ====================================================================
+// Values and functions
+// ====================================================================
+namespace {
+
+bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::LongLong:
+    case QMetaType::UInt: case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDate(const QVariant &v) { return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime; }
+
+QDate toDate(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString().trimmed();
+    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(s, QStringLiteral("d/M/yyyy"));
+    return d;
+}
+
+// Number from a value: numbers as they are, text read with "." decimals.
+bool toNumber(const QVariant &v, double *out)
+{
+    if (isNumber(v)) {
+        *out = v.toDouble();
+        return true;
+    }
+    if (v.typeId() == QMetaType::Bool) {
+        *out = v.toBool() ? 1 : 0;
+        return true;
+    }
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok)
+        *out = d;
+    return ok;
+}
+
+struct FunctionEntry {
+    int minArgs;
+    int maxArgs;
+    FormulaFunction fn;
+};
+
+QHash<QString, FunctionEntry> &functions();
+
+QVariant textArg(const QVariantList &a, int i) { return isNull(a.value(i)) ? QVariant() : QVariant(valueToText(a.value(i))); }
+
+void addBuiltins(QHash<QString, FunctionEntry> &f)
+{
+    auto text1 = [](std::function<QString(const QString &)> op) {
+        return [op](const QVariantList &a, QString *) -> QVariant {
+            const QVariant t = textArg(a, 0);
+            return isNull(t) ? QVariant() : QVariant(op(t.toString()));
+        };
+    };
+    auto trimLeft = [](const QString &s) {
+        int i = 0;
+        while (i < s.size() && s.at(i).isSpace())
+            ++i;
+        return s.mid(i);
+    };
+    auto trimRight = [](const QString &s) {
+        int i = s.size();
+        while (i > 0 && s.at(i - 1).isSpace())
+            --i;
+        return s.left(i);
+    };
+    f.insert(QStringLiteral("trim"), {1, 1, text1([](const QString &s) { return s.trimmed(); })});
+    f.insert(QStringLiteral("trimleft"), {1, 1, text1(trimLeft)});
+    f.insert(QStringLiteral("ltrim"), {1, 1, text1(trimLeft)});
+    f.insert(QStringLiteral("trimright"), {1, 1, text1(trimRight)});
+    f.insert(QStringLiteral("rtrim"), {1, 1, text1(trimRight)});
+    f.insert(QStringLiteral("uppercase"), {1, 1, text1([](const QString &s) { return s.toUpper(); })});
+    f.insert(QStringLiteral("ucase"), {1, 1, text1([](const QString &s) { return s.toUpper(); })});
+    f.insert(QStringLiteral("lowercase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
+    f.insert(QStringLiteral("lcase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
+    f.insert(QStringLiteral("isnull"), {1, 1, [](const QVariantList &a, QString *) -> QVariant { return isNull(a.value(0)); }});
+    auto length = [](const QVariantList &a, QString *) -> QVariant {
+        return isNull(a.value(0)) ? QVariant() : QVariant(double(valueToText(a.value(0)).size()));
+    };
+    f.insert(QStringLiteral("length"), {1, 1, length});
+    f.insert(QStringLiteral("len"), {1, 1, length});
+    f.insert(QStringLiteral("left"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
+                  return valueToText(a.value(0)).left(qMax(0, int(a.value(1).toDouble())));
+              }});
+    f.insert(QStringLiteral("right"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
+                  return valueToText(a.value(0)).right(qMax(0, int(a.value(1).toDouble())));
+              }});
+    f.insert(QStringLiteral("mid"), {2, 3, [](const QVariantList &a, QString *) -> QVariant {
+                  const QString s = valueToText(a.value(0));
+                  const int start = qMax(1, int(a.value(1).toDouble()));
+                  return a.size() > 2 ? s.mid(start - 1, qMax(0, int(a.value(2).toDouble()))) : s.mid(start - 1);
+              }});
+    auto tonumber = [](const QVariantList &a, QString *error) -> QVariant {
+        if (isNull(a.value(0)))
+            return QVariant();
+        double d = 0;
+        if (!toNumber(a.value(0), &d)) {
+            *error = QStringLiteral("el texto no es un número: '%1'").arg(valueToText(a.value(0)));
+            return QVariant();
+        }
+        return d;
+    };
+    f.insert(QStringLiteral("tonumber"), {1, 1, tonumber});
+    f.insert(QStringLiteral("cdbl"), {1, 1, tonumber});
+    f.insert(QStringLiteral("val"), {1, 1, [](const QVariantList &a, QString *) -> QVariant {
+                  double d = 0;
+                  return toNumber(a.value(0), &d) ? d : 0.0;
+              }});
+    auto totext = [](const QVariantList &a, QString *) -> QVariant {
+        if (isNull(a.value(0)))
+            return QVariant();
+        if (a.size() > 1 && isNumber(a.value(0)))
+            return QString::number(a.value(0).toDouble(), 'f', qBound(0, int(a.value(1).toDouble()), 10));
+        return valueToText(a.value(0));
+    };
+    f.insert(QStringLiteral("totext"), {1, 2, totext});
+    f.insert(QStringLiteral("cstr"), {1, 2, totext});
+    auto number1 = [](std::function<double(double)> op) {
+        return [op](const QVariantList &a, QString *error) -> QVariant {
+            if (isNull(a.value(0)))
+                return QVariant();
+            double d = 0;
+            if (!toNumber(a.value(0), &d)) {
+                *error = QStringLiteral("se esperaba un número");
+                return QVariant();
+            }
+            return op(d);
+        };
+    };
+    f.insert(QStringLiteral("abs"), {1, 1, number1([](double d) { return std::fabs(d); })});
+    f.insert(QStringLiteral("int"), {1, 1, number1([](double d) { return std::floor(d); })});
+    f.insert(QStringLiteral("truncate"), {1, 1, number1([](double d) { return std::trunc(d); })});
+    f.insert(QStringLiteral("round"), {1, 2, [](const QVariantList &a, QString *) -> QVariant {
+                  if (isNull(a.value(0)))
+                      return QVariant();
+                  const double scale = std::pow(10.0, a.size() > 1 ? int(a.value(1).toDouble()) : 0);
+                  return std::nearbyint(a.value(0).toDouble() * scale) / scale;
+              }});
+    auto datePart = [](int part) {
+        return [part](const QVariantList &a, QString *error) -> QVariant {
+            if (isNull(a.value(0)))
+                return QVariant();
+            const QDate d = toDate(a.value(0));
+            if (!d.isValid()) {
+                *error = QStringLiteral("se esperaba una fecha");
+                return QVariant();
+            }
+            return double(part == 0 ? d.year() : part == 1 ? d.month() : d.day());
+        };
+    };
+    f.insert(QStringLiteral("year"), {1, 1, datePart(0)});
+    f.insert(QStringLiteral("month"), {1, 1, datePart(1)});
+    f.insert(QStringLiteral("day"), {1, 1, datePart(2)});
+    auto makeDate = [](const QVariantList &a, QString *error) -> QVariant {
+        if (a.size() == 1) {
+            const QDate d = toDate(a.value(0));
+            if (!d.isValid()) {
+                *error = QStringLiteral("fecha no válida");
+                return QVariant();
+            }
+            return d;
+        }
+        const QDate d(int(a.value(0).toDouble()), int(a.value(1).toDouble()), int(a.value(2).toDouble()));
+        if (!d.isValid()) {
+            *error = QStringLiteral("fecha no válida");
+            return QVariant();
+        }
+        return d;
+    };
+    f.insert(QStringLiteral("date"), {1, 3, makeDate});
+    f.insert(QStringLiteral("cdate"), {1, 3, makeDate});
+    f.insert(QStringLiteral("currentdate"), {0, 0, [](const QVariantList &, QString *) -> QVariant {
+                  return QDate::currentDate();
+              }});
+}
+
+QHash<QString, FunctionEntry> &functions()
+{
+    static QHash<QString, FunctionEntry> table = [] {
+        QHash<QString, FunctionEntry> f;
+        addBuiltins(f);
+        return f;
+    }();
+    return table;
+}
+
+} // namespace
+
+void registerFunction(const QString &name, int minArgs, int maxArgs, FormulaFunction fn)
+{
+    functions().insert(name.toLower(), {minArgs, maxArgs, std::move(fn)});
+}
+
+QStringList functionNames()
+{
+    return functions().keys();
+}
+
+bool truthValue(const QVariant &v)
+{
+    if (isNull(v))
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    double d = 0;
+    if (isNumber(v))
+        return v.toDouble() != 0;
+    if (toNumber(v, &d))
+        return d != 0;
+    const QString s = v.toString().trimmed();
+    return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+QString valueToText(const QVariant &v)
+{
+    if (isNull(v))
+        return QString();
+    if (isNumber(v)) {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (isDate(v))
+        return toDate(v).toString(QStringLiteral("dd/MM/yyyy"));
+    return v.toString();
+}
+
+int compareValues(const QVariant &a, const QVariant &b, bool *comparable)
+{
+    *comparable = !(isNull(a) || isNull(b));
+    if (!*comparable)
+        return 0;
+    double x = 0, y = 0;
+    if ((isNumber(a) || isNumber(b)) && toNumber(a, &x) && toNumber(b, &y))
+        return x < y ? -1 : x > y ? 1 : 0;
+    if (isDate(a) || isDate(b)) {
+        const QDate d1 = toDate(a), d2 = toDate(b);
+        if (d1.isValid() && d2.isValid())
+            return d1 < d2 ? -1 : d1 > d2 ? 1 : 0;
+    }
+    if (a.typeId() == QMetaType::Bool || b.typeId() == QMetaType::Bool) {
+        const bool p = truthValue(a), q = truthValue(b);
+        return p == q ? 0 : (p ? 1 : -1);
+    }
+    // Text: without regard to case, trailing blanks ignored (as the database compares).
+    QString s = valueToText(a), t = valueToText(b);
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    const int c = s.compare(t, Qt::CaseInsensitive);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// ====================================================================
+// Interpreter
+// ====================================================================
+namespace {
+
+bool setError(FormulaError *error, const Node &node, const QString &token, const QString &message)
+{
+    if (error && !error->isSet()) {
+        error->position = node.position;
+        error->token = token;
+        error->message = message;
+    }
+    return false;
+}
+
+QString nodeToken(const Node &n)
+{
+    switch (n.kind) {
+    case Node::Field: return QStringLiteral("{%1.%2}").arg(n.name, n.field);
+    case Node::FormulaRef: return QStringLiteral("{@%1}").arg(n.name);
+    case Node::Parameter: return QStringLiteral("{?%1}").arg(n.name);
+    case Node::Literal: return valueToText(n.value);
+    default: return n.name;
+    }
+}
+
+bool likeMatch(const QString &text, const QString &pattern)
+{
+    QString rx;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            rx += QLatin1String(".*");
+        else if (c == QLatin1Char('?'))
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return re.match(text).hasMatch();
+}
+
+QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error);
+
+QVariant evalBinary(const Node &n, const EvalContext &ctx, FormulaError *error)
+{
+    const QString &op = n.name;
+    if (op == QLatin1String("and") || op == QLatin1String("or")) {
+        const QVariant a = eval(n.args[0], ctx, error);
+        if (error->isSet())
+            return QVariant();
+        const bool ta = truthValue(a);
+        if (op == QLatin1String("and") && !ta)
+            return false;
+        if (op == QLatin1String("or") && ta)
+            return true;
+        const QVariant b = eval(n.args[1], ctx, error);
+        return error->isSet() ? QVariant() : QVariant(truthValue(b));
+    }
+    const QVariant a = eval(n.args[0], ctx, error);
+    if (error->isSet())
+        return QVariant();
+    if (op == QLatin1String("in")) {
+        const Node &list = *n.args[1];
+        QVector<QVariant> items;
+        if (list.kind == Node::List) {
+            for (const NodePtr &item : list.args) {
+                items.append(eval(item, ctx, error));
+                if (error->isSet())
+                    return QVariant();
+            }
+        } else {
+            items.append(eval(n.args[1], ctx, error));
+        }
+        for (const QVariant &item : items) {
+            bool comparable = false;
+            if (compareValues(a, item, &comparable) == 0 && comparable)
+                return true;
+        }
+        return false;
+    }
+    const QVariant b = eval(n.args[1], ctx, error);
+    if (error->isSet())
+        return QVariant();
+    if (op == QLatin1String("like")) {
+        if (isNull(a) || isNull(b))
+            return false;
+        return likeMatch(valueToText(a), valueToText(b));
+    }
+    if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
+        || op == QLatin1String("<=") || op == QLatin1String(">=")) {
+        bool comparable = false;
+        const int c = compareValues(a, b, &comparable);
+        if (!comparable)
+            return false;
+        if (op == QLatin1String("="))
+            return c == 0;
+        if (op == QLatin1String("<>"))
+            return c != 0;
+        if (op == QLatin1String("<"))
+            return c < 0;
+        if (op == QLatin1String(">"))
+            return c > 0;
+        if (op == QLatin1String("<="))
+            return c <= 0;
+        return c >= 0;
+    }
+    if (op == QLatin1String("&"))
+        return valueToText(a) + valueToText(b);
+    if (isNull(a) || isNull(b))
+        return QVariant();
+    if (op == QLatin1String("+")) {
+        if (isDate(a) && isNumber(b))
+            return toDate(a).addDays(qint64(b.toDouble()));
+        if (!isNumber(a) || !isNumber(b))
+            return valueToText(a) + valueToText(b);
+    }
+    if (op == QLatin1String("-") && isDate(a)) {
+        if (isDate(b))
+            return double(toDate(b).daysTo(toDate(a)));
+        if (isNumber(b))
+            return toDate(a).addDays(-qint64(b.toDouble()));
+    }
+    double x = 0, y = 0;
+    if (!toNumber(a, &x) || !toNumber(b, &y)) {
+        setError(error, n, op, QStringLiteral("se esperaba un número"));
+        return QVariant();
+    }
+    if (op == QLatin1String("+"))
+        return x + y;
+    if (op == QLatin1String("-"))
+        return x - y;
+    if (op == QLatin1String("*"))
+        return x * y;
+    // Division by zero gives no value (the database's NULLIF gives the same).
+    return y == 0 ? QVariant() : QVariant(x / y);
+}
+
+QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error)
+{
+    const Node &n = *np;
+    switch (n.kind) {
+    case Node::Literal:
+        return n.value;
+    case Node::Field: {
+        bool found = false;
+        const QVariant v = ctx.field ? ctx.field(n.name, n.field, &found) : QVariant();
+        if (!found)
+            setError(error, n, nodeToken(n), QStringLiteral("campo desconocido"));
+        return v;
+    }
+    case Node::FormulaRef: {
+        bool found = false;
+        const QVariant v = ctx.formula ? ctx.formula(n.name, &found, error) : QVariant();
+        if (!found)
+            setError(error, n, nodeToken(n), QStringLiteral("fórmula desconocida"));
+        return v;
+    }
+    case Node::Parameter: {
+        bool found = false;
+        const QVariant v = ctx.parameter ? ctx.parameter(n.name, &found) : QVariant();
+        if (!found)
+            setError(error, n, nodeToken(n), QStringLiteral("parámetro desconocido"));
+        return v;
+    }
+    case Node::Unary: {
+        const QVariant a = eval(n.args[0], ctx, error);
+        if (error->isSet())
+            return QVariant();
+        if (n.name == QLatin1String("not"))
+            return !truthValue(a);
+        if (isNull(a))
+            return QVariant();
+        double d = 0;
+        if (!toNumber(a, &d)) {
+            setError(error, n, n.name, QStringLiteral("se esperaba un número"));
+            return QVariant();
+        }
+        return -d;
+    }
+    case Node::Binary:
+        return evalBinary(n, ctx, error);
+    case Node::If: {
+        const QVariant c = eval(n.args[0], ctx, error);
+        if (error->isSet())
+            return QVariant();
+        if (truthValue(c))
+            return eval(n.args[1], ctx, error);
+        if (n.args.size() > 2)
+            return eval(n.args[2], ctx, error);
+        return QVariant();
+    }
+    case Node::List: {
+        QVariantList items;
+        for (const NodePtr &a : n.args) {
+            items.append(eval(a, ctx, error));
+            if (error->isSet())
+                return QVariant();
+        }
+        return items;
+    }
+    case Node::Call: {
+        const auto it = functions().constFind(n.name);
+        if (it == functions().constEnd()) {
+            setError(error, n, n.name, QStringLiteral("función desconocida"));
+            return QVariant();
+        }
+        if (n.args.size() < it->minArgs || n.args.size() > it->maxArgs) {
+            setError(error, n, n.name, QStringLiteral("número de argumentos incorrecto"));
+            return QVariant();
+        }
+        QVariantList args;
+        for (const NodePtr &a : n.args) {
+            args.append(eval(a, ctx, error));
+            if (error->isSet())
+                return QVariant();
+        }
+        QString message;
+        const QVariant v = it->fn(args, &message);
+        if (!message.isEmpty())
+            setError(error, n, n.name, message);
+        return v;
+    }
+    }
+    return QVariant();
+}
+
+} // namespace
+
+QVariant evaluate(const NodePtr &node, const EvalContext &ctx, FormulaError *error)
+{
+    FormulaError local;
+    FormulaError *err = error ? error : &local;
+    *err = FormulaError();
+    if (!node)
+        return QVariant();
+    const QVariant v = eval(node, ctx, err);
+    return err->isSet() ? QVariant() : v;
+}
+
+// ====================================================================
+// SQL translation
+// ====================================================================
+QString likePatternToSql(const QString &pattern)
+{
+    QString out;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            out += QLatin1Char('%');
+        else if (c == QLatin1Char('?'))
+            out += QLatin1Char('_');
+        else if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\') || c == QLatin1Char('['))
+            out += QLatin1Char('\\') + QString(c);
+        else
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+
+class SqlTranslator {
+public:
+    SqlTranslator(const SqlContext &ctx, FormulaError *error) : m_ctx(ctx), m_error(error) {}
+
+    // Whether a tree (formulas inlined) reads any field of the row.
+    bool readsFields(const NodePtr &n, int depth = 0)
+    {
+        if (!n || depth > 50)
+            return false;
+        if (n->kind == Node::Field)
+            return true;
+        if (n->kind == Node::FormulaRef) {
+            const NodePtr f = m_ctx.formula ? m_ctx.formula(n->name) : nullptr;
+            return f && readsFields(f, depth + 1);
+        }
+        for (const NodePtr &a : n->args)
+            if (readsFields(a, depth))
+                return true;
+        return false;
+    }
+
+    // Evaluates a tree that reads no field.
+    bool constant(const NodePtr &n, QVariant *value)
+    {
+        EvalContext ec;
+        ec.formula = [this, &ec](const QString &name, bool *found, FormulaError *err) -> QVariant {
+            const NodePtr f = m_ctx.formula ? m_ctx.formula(name) : nullptr;
+            *found = bool(f);
+            if (!f)
+                return QVariant();
+            if (++m_depth > 50) {
+                --m_depth;
+                err->message = QStringLiteral("referencia circular entre fórmulas");
+                return QVariant();
+            }
+            const QVariant v = eval(f, ec, err);
+            --m_depth;
+            return v;
+        };
+        ec.parameter = m_ctx.parameter;
+        FormulaError err;
+        *value = eval(n, ec, &err);
+        if (err.isSet()) {
+            if (m_error && !m_error->isSet())
+                *m_error = err;
+            return false;
+        }
+        return true;
+    }
+
+    SqlResult run(const NodePtr &n, SqlText *out, bool condition)
+    {
+        if (!readsFields(n)) {
+            QVariant v;
+            if (!constant(n, &v))
+                return SqlResult::Error;
+            if (condition) {
+                out->sql = truthValue(v) ? QStringLiteral("(1=1)") : QStringLiteral("(1=0)");
+            } else if (!v.isValid() || v.isNull()) {
+                out->sql = QStringLiteral("NULL");
+            } else {
+                out->sql = QStringLiteral("?");
+                out->params.append(v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v);
+            }
+            return SqlResult::Ok;
+        }
+        switch (n->kind) {
+        case Node::Field: {
+            QString sql, message;
+            if (!m_ctx.field || !m_ctx.field(n->name, n->field, &sql, &message)) {
+                setError(m_error, *n, nodeToken(*n), message.isEmpty() ? QStringLiteral("campo desconocido") : message);
+                return SqlResult::Error;
+            }
+            out->sql = condition ? QStringLiteral("(%1 <> 0)").arg(sql) : sql;
+            return SqlResult::Ok;
+        }
+        case Node::FormulaRef: {
+            const NodePtr f = m_ctx.formula ? m_ctx.formula(n->name) : nullptr;
+            if (!f) {
+                setError(m_error, *n, nodeToken(*n), QStringLiteral("fórmula desconocida"));
+                return SqlResult::Error;
+            }
+            if (++m_depth > 50) {
+                setError(m_error, *n, nodeToken(*n), QStringLiteral("referencia circular entre fórmulas"));
+                return SqlResult::Error;
+            }
+            const SqlResult r = run(f, out, condition);
+            --m_depth;
+            return r;
+        }
+        case Node::Unary: {
+            SqlText a;
+            const SqlResult r = run(n->args[0], &a, n->name == QLatin1String("not"));
+            if (r != SqlResult::Ok)
+                return r;
+            out->sql = n->name == QLatin1String("not") ? QStringLiteral("(NOT %1)").arg(a.sql)
+                                                       : QStringLiteral("(-%1)").arg(a.sql);
+            out->params = a.params;
+            return SqlResult::Ok;
+        }
+        case Node::If: {
+            QVariant c;
+            if (!readsFields(n->args[0])) {
+                if (!constant(n->args[0], &c))
+                    return SqlResult::Error;
+                if (truthValue(c))
+                    return run(n->args[1], out, condition);
+                if (n->args.size() > 2)
+                    return run(n->args[2], out, condition);
+                out->sql = condition ? QStringLiteral("(1=0)") : QStringLiteral("NULL");
+                return SqlResult::Ok;
+            }
+            SqlText cs, ts, es;
+            SqlResult r = run(n->args[0], &cs, true);
+            if (r == SqlResult::Ok)
+                r = run(n->args[1], &ts, false);
+            if (r == SqlResult::Ok && n->args.size() > 2)
+                r = run(n->args[2], &es, false);
+            if (r != SqlResult::Ok)
+                return r;
+            const QString elseSql = n->args.size() > 2 ? es.sql : QStringLiteral("NULL");
+            QString sql = QStringLiteral("(CASE WHEN %1 THEN %2 ELSE %3 END)").arg(cs.sql, ts.sql, elseSql);
+            out->params = cs.params + ts.params + es.params;
+            out->sql = condition ? QStringLiteral("(%1 <> 0)").arg(sql) : sql;
+            return SqlResult::Ok;
+        }
+        case Node::Binary:
+            return binary(n, out, condition);
+        case Node::Call:
+            return call(n, out, condition);
+        default:
+            return SqlResult::Untranslatable;
+        }
+    }
+
+private:
+    SqlResult binary(const NodePtr &n, SqlText *out, bool condition)
+    {
+        const QString &op = n->name;
+        if (op == QLatin1String("and") || op == QLatin1String("or")) {
+            SqlText a, b;
+            SqlResult r = run(n->args[0], &a, true);
+            if (r == SqlResult::Ok)
+                r = run(n->args[1], &b, true);
+            if (r != SqlResult::Ok)
+                return r;
+            out->sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op.toUpper(), b.sql);
+            out->params = a.params + b.params;
+            return SqlResult::Ok;
+        }
+        if (op == QLatin1String("&"))
+            return SqlResult::Untranslatable; // text joins differ between databases
+        if (op == QLatin1String("in")) {
+            SqlText a;
+            SqlResult r = run(n->args[0], &a, false);
+            if (r != SqlResult::Ok)
+                return r;
+            const NodePtr &list = n->args[1];
+            if (list->kind != Node::List || readsFields(list))
+                return SqlResult::Untranslatable;
+            QStringList marks;
+            QVariantList params = a.params;
+            for (const NodePtr &item : list->args) {
+                QVariant v;
+                if (!constant(item, &v))
+                    return SqlResult::Error;
+                marks << QStringLiteral("?");
+                params << v;
+            }
+            out->sql = marks.isEmpty() ? QStringLiteral("(1=0)")
+                                       : QStringLiteral("(%1 IN (%2))").arg(a.sql, marks.join(QStringLiteral(", ")));
+            out->params = params;
+            return SqlResult::Ok;
+        }
+        if (op == QLatin1String("like")) {
+            SqlText a;
+            SqlResult r = run(n->args[0], &a, false);
+            if (r != SqlResult::Ok)
+                return r;
+            if (readsFields(n->args[1]))
+                return SqlResult::Untranslatable;
+            QVariant p;
+            if (!constant(n->args[1], &p))
+                return SqlResult::Error;
+            out->sql = QStringLiteral("(%1 LIKE ? ESCAPE '\\')").arg(a.sql);
+            out->params = a.params;
+            out->params << likePatternToSql(valueToText(p));
+            return SqlResult::Ok;
+        }
+        // A text literal next to "+" means a text join: left to the row.
+        if (op == QLatin1String("+")) {
+            for (const NodePtr &side : n->args)
+                if (side->kind == Node::Literal && side->value.typeId() == QMetaType::QString)
+                    return SqlResult::Untranslatable;
+        }
+        SqlText a, b;
+        SqlResult r = run(n->args[0], &a, false);
+        if (r == SqlResult::Ok)
+            r = run(n->args[1], &b, false);
+        if (r != SqlResult::Ok)
+            return r;
+        const bool isComparison = op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<")
+                                  || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
+        if (isComparison) {
+            // A field compared with a date compares as a date (time of day and
+            // texts that are no date left out).
+            for (int side = 0; side < 2; ++side) {
+                QVariant v;
+                if (!readsFields(n->args[side]) && constant(n->args[side], &v) && v.typeId() == QMetaType::QDate) {
+                    SqlText &other = side == 0 ? b : a;
+                    if (readsFields(n->args[1 - side]))
+                        other.sql = QStringLiteral("CAST(%1 AS DATE)").arg(other.sql);
+                }
+            }
+        }
+        out->params = a.params + b.params;
+        QString sql;
+        if (op == QLatin1String("/"))
+            sql = QStringLiteral("(CAST(%1 AS FLOAT) / NULLIF(%2, 0))").arg(a.sql, b.sql);
+        else
+            sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op, b.sql);
+        out->sql = (condition && !isComparison) ? QStringLiteral("(%1 <> 0)").arg(sql) : sql;
+        return SqlResult::Ok;
+    }
+
+    SqlResult call(const NodePtr &n, SqlText *out, bool condition)
+    {
+        static const QHash<QString, QString> forms{
+            {QStringLiteral("tonumber"), QStringLiteral("CAST(%1 AS FLOAT)")},
+            {QStringLiteral("cdbl"), QStringLiteral("CAST(%1 AS FLOAT)")},
+            {QStringLiteral("abs"), QStringLiteral("ABS(%1)")},
+            {QStringLiteral("trim"), QStringLiteral("LTRIM(RTRIM(%1))")},
+            {QStringLiteral("trimleft"), QStringLiteral("LTRIM(%1)")},
+            {QStringLiteral("ltrim"), QStringLiteral("LTRIM(%1)")},
+            {QStringLiteral("trimright"), QStringLiteral("RTRIM(%1)")},
+            {QStringLiteral("rtrim"), QStringLiteral("RTRIM(%1)")},
+            {QStringLiteral("uppercase"), QStringLiteral("UPPER(%1)")},
+            {QStringLiteral("ucase"), QStringLiteral("UPPER(%1)")},
+            {QStringLiteral("lowercase"), QStringLiteral("LOWER(%1)")},
+            {QStringLiteral("lcase"), QStringLiteral("LOWER(%1)")},
+            {QStringLiteral("isnull"), QStringLiteral("(%1 IS NULL)")},
+            {QStringLiteral("month"), QStringLiteral("MONTH(%1)")},
+            {QStringLiteral("year"), QStringLiteral("YEAR(%1)")},
+            {QStringLiteral("day"), QStringLiteral("DAY(%1)")},
+        };
+        const auto it = forms.constFind(n->name);
+        if (it == forms.constEnd() || n->args.size() != 1)
+            return SqlResult::Untranslatable;
+        SqlText a;
+        const SqlResult r = run(n->args[0], &a, false);
+        if (r != SqlResult::Ok)
+            return r;
+        out->params = a.params;
+        const QString sql = it->arg(a.sql);
+        const bool boolean = n->name == QLatin1String("isnull");
+        out->sql = (condition && !boolean) ? QStringLiteral("(%1 <> 0)").arg(sql)
+                   : (!condition && boolean) ? QStringLiteral("(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(sql)
+                                             : sql;
+        return SqlResult::Ok;
+    }
+
+    const SqlContext &m_ctx;
+    FormulaError *m_error;
+    int m_depth = 0;
+};
+
+void splitAnd(const NodePtr &n, QVector<NodePtr> *terms)
+{
+    if (n->kind == Node::Binary && n->name == QLatin1String("and")) {
+        splitAnd(n->args[0], terms);
+        splitAnd(n->args[1], terms);
+    } else {
+        terms->append(n);
+    }
+}
+
+} // namespace
+
+SqlResult toSql(const NodePtr &node, const SqlContext &ctx, SqlText *out, FormulaError *error)
+{
+    FormulaError local;
+    FormulaError *err = error ? error : &local;
+    *err = FormulaError();
+    SqlTranslator t(ctx, err);
+    SqlText text;
+    const SqlResult r = t.run(node, &text, false);
+    if (err->isSet())
+        return SqlResult::Error;
+    if (r == SqlResult::Ok)
+        *out = text;
+    return r;
+}
+
+bool translateSelection(const NodePtr &root, const SqlContext &ctx, SelectionSql *out, FormulaError *error)
+{
+    FormulaError local;
+    FormulaError *err = error ? error : &local;
+    *err = FormulaError();
+    *out = SelectionSql();
+    if (!root)
+        return true;
+    QVector<NodePtr> terms;
+    splitAnd(root, &terms);
+    QStringList parts;
+    for (const NodePtr &term : terms) {
+        SqlTranslator t(ctx, err);
+        SqlText text;
+        const SqlResult r = t.run(term, &text, true);
+        if (r == SqlResult::Error || err->isSet())
+            return false;
+        if (r == SqlResult::Untranslatable) {
+            out->residual.append(term);
+            continue;
+        }
+        parts << text.sql;
+        out->params += text.params;
+    }
+    out->where = parts.join(QStringLiteral(" AND "));
+    return true;
+}
+
+} // namespace reportengine

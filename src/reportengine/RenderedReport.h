@@ -1,0 +1,74 @@
+#pragma once
+// A produced report: its lines and charts, ready to be laid out on pages.
+// The same model feeds the preview window, the printer, PDF files and the
+// export file (type 7), which holds this model and converts to the same PDF.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace reportengine {
+
+struct ReportLine {
+    enum Kind { GroupHeader = 0, Row = 1, Subtotal = 2, Total = 3 };
+    int kind = Row;
+    int level = 0;        // nesting depth (indentation)
+    QStringList cells;    // label, then one text per value column
+};
+
+struct ReportChart {
+    QString kind;         // "T" pie, "B" bar, "L" line
+    QString title;
+    QStringList labels;
+    QVector<double> values;
+};
+
+struct RenderedReport {
+    QString title;
+    QStringList heading;       // title band lines (company, report, parameters)
+    QString labelTitle;        // heading of the label column
+    QStringList columnTitles;  // headings of the value columns
+    QVector<ReportLine> lines;
+    QVector<ReportChart> charts;
+    QString printedAt;         // "dd/mm/yyyy hh:mm"
+    bool landscape = false;
+};
+
+// Page layout in points (1/72 inch) on A4.
+class ReportLayout {
+public:
+    explicit ReportLayout(const RenderedReport &report);
+    int pageCount() const { return m_tablePages.size() + m_report.charts.size(); }
+    // Paints page `page` (0-based) on a painter whose unit is one point.
+    void paintPage(QPainter &painter, int page) const;
+    double pageWidth() const { return m_width; }
+    double pageHeight() const { return m_height; }
+
+private:
+    void paintTablePage(QPainter &p, int page) const;
+    void paintChartPage(QPainter &p, const ReportChart &chart) const;
+    void paintFooter(QPainter &p, int page) const;
+    const RenderedReport &m_report;
+    double m_width, m_height;
+    QVector<QPair<int, int>> m_tablePages; // first line, line count
+};
+
+// Paints every page on a paged device (PDF writer or printer).
+bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);
+// Writes a PDF file; false with *error (and no file left) on failure.
+bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QString *error);
+// The image of one page at `dpi` (preview).
+class QImage pageImage(const RenderedReport &report, int page, double dpi);
+
+// Export file (type 7): the report model in our own format.
+bool writeExportFile(const RenderedReport &report, const QString &file, QString *error);
+bool readExportFile(const QString &file, RenderedReport *report, QString *error);
+
+// Turns an export file into a PDF file. False with *error, and no file
+// left at pdfFile, when the export file is missing or damaged or the PDF
+// cannot be written.
+bool exportFileToPdf(const QString &exportFile, const QString &pdfFile, QString *error);
+
+} // namespace reportengine

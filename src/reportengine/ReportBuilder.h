@@ -1,0 +1,95 @@
+#pragma once
+// Builds one report: the definition's formulas with the request's
+// replacements, the selection formula and the definition's joins become one
+// parameterised SQL query that groups and sums in the database; the grouped
+// rows become the report's lines, subtotals, total and charts.
+#include "Formula.h"
+#include "RenderedReport.h"
+#include "ReportDefinition.h"
+
+#include <QHash>
+#include <QMap>
+
+namespace reportengine {
+
+class ReportConnection;
+
+struct BuildError {
+    int number = 0;
+    QString text;
+};
+
+class ReportBuilder {
+public:
+    explicit ReportBuilder(const ReportDefinition &def);
+
+    // "Name=expression" texts; blank texts are skipped. False on a formula
+    // that does not parse (the error names the formula, position and token).
+    bool setFormulas(const QStringList &assignments, BuildError *error);
+    // "@Name;value;TRUE" texts by position.
+    bool setParameters(const QStringList &fields, BuildError *error);
+    bool setSelection(const QString &formula, BuildError *error);
+
+    // The query the report runs (for tests and the benchmark).
+    bool prepareQuery(QString *sql, QVariantList *params, BuildError *error);
+    // Runs the query on the connection and produces the report.
+    bool build(ReportConnection *connection, RenderedReport *out, BuildError *error);
+
+    // A formula's value when it reads no field (title, options).
+    QVariant constantValue(const QString &formulaText, BuildError *error);
+
+private:
+    struct FormulaEntry {
+        QString name;
+        QString text;
+        NodePtr tree;
+    };
+    struct KeyField {
+        QString sql;   // "t0.[IdArticulo]"
+        QString key;   // "t0.idarticulo"
+    };
+    struct ActiveColumn {
+        ColumnDef def;
+        QString title;
+        NodePtr value;
+        int sumIndex = -1;          // position among the summed values
+        int ratioOf = -1, ratioTo = -1; // column positions
+    };
+    struct GroupNode;
+
+    bool fail(BuildError *error, int number, const QString &text);
+    bool formulaFail(BuildError *error, const QString &name, const FormulaError &fe);
+    bool parseChecked(const QString &name, const QString &text, NodePtr *out, BuildError *error);
+    bool isTrue(const QString &when, BuildError *error);
+    EvalContext constantContext();
+    bool resolveField(const QString &table, const QString &field, QString *sql, QString *alias, QString *error);
+    SqlContext sqlContext();
+    void collectAllFields(const NodePtr &node, QStringList *out, int depth = 0);
+    bool addKeyFields(const NodePtr &node, BuildError *error);
+    bool plan(BuildError *error);
+    QString fromClause(BuildError *error);
+    QVariant rowValue(const QString &table, const QString &field, const QVector<QVariant> &keys, bool *found);
+    double columnValue(const QVector<double> &sums, int column) const;
+
+    ReportDefinition m_def;
+    QHash<QString, FormulaEntry> m_formulas; // by lower-case name
+    QHash<QString, QVariant> m_parameters;   // by lower-case name
+    NodePtr m_selection;
+    int m_depth = 0;
+
+    // Plan
+    bool m_planned = false;
+    QVector<NodePtr> m_levels;      // active levels then the detail (innermost last)
+    QStringList m_levelTitles;
+    QString m_labelTitle;
+    QVector<ActiveColumn> m_columns;
+    QVector<KeyField> m_keys;
+    QVector<NodePtr> m_residual;
+    QSet<int> m_usedJoins;
+    QString m_sql;
+    QVariantList m_params;
+    int m_top = 0;
+    int m_sortColumn = -1;
+};
+
+} // namespace reportengine

@@ -1,0 +1,33 @@
+#pragma once
+// Where the engine gets its rows: a connection opened for the report's logon
+// text by the data layer. The engine never opens a database itself; tests
+// and tools may install another provider (setReportDataProvider).
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+namespace reportengine {
+
+class ReportConnection {
+public:
+    virtual ~ReportConnection() = default;
+    // Runs a SELECT written in SQL Server SQL with "?" placeholders; the
+    // query is forward only. On failure the query is not active and *error
+    // holds the database's message.
+    virtual QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *error) = 0;
+};
+
+class ReportDataProvider {
+public:
+    virtual ~ReportDataProvider() = default;
+    // A connection for "DSN=...; UID=...; PWD=..."; nullptr with *error.
+    virtual std::unique_ptr<ReportConnection> open(const QString &logon, QString *error) = 0;
+};
+
+// The provider in use: the one set, else the data layer's.
+ReportDataProvider *reportDataProvider();
+// Not owned; nullptr restores the data layer's provider.
+void setReportDataProvider(ReportDataProvider *provider);
+
+} // namespace reportengine

@@ -1,0 +1,94 @@
+#include "ReportEngine.h"
+
+#include "ReportBuilder.h"
+#include "ReportData.h"
+#include "ReportDefinition.h"
+#include "ReportPreview.h"
+
+#include "MsgBox.h"
+
+namespace reportengine {
+
+namespace err = platform::reporterror;
+
+namespace {
+bool failWith(int *number, QString *text, int n, const QString &t)
+{
+    *number = n;
+    *text = t;
+    return false;
+}
+} // namespace
+
+bool produceReport(const platform::ReportRequest &request, RenderedReport *out, int *number, QString *text)
+{
+    const QString file = findReportFile(request.reportFileName);
+    if (file.isEmpty())
+        return failWith(number, text, err::ReportNotFound,
+                        QStringLiteral("No se encontró el Reporte: \r\n%1").arg(request.reportFileName));
+    ReportDefinition def;
+    QString message;
+    if (!loadReportDefinition(file, &def, &message))
+        return failWith(number, text, err::BadDefinition, message);
+    ReportBuilder builder(def);
+    BuildError be;
+    if (!builder.setFormulas(request.formulaList(), &be)
+        || !builder.setParameters(QStringList(request.parameterFields.values()), &be)
+        || !builder.setSelection(request.selectionFormula, &be))
+        return failWith(number, text, be.number, be.text);
+    // Check the formulas before opening a connection.
+    QString sql;
+    QVariantList params;
+    if (!builder.prepareQuery(&sql, &params, &be))
+        return failWith(number, text, be.number, be.text);
+    std::unique_ptr<ReportConnection> connection = reportDataProvider()->open(request.logonText(), &message);
+    if (!connection)
+        return failWith(number, text, err::LogonError,
+                        message.isEmpty() ? QStringLiteral("No se pudo abrir la conexión del reporte") : message);
+    if (!builder.build(connection.get(), out, &be))
+        return failWith(number, text, be.number, be.text);
+    return true;
+}
+
+bool runReport(const platform::ReportRequest &request, int *number, QString *text)
+{
+    RenderedReport report;
+    if (!produceReport(request, &report, number, text))
+        return false;
+    QString message;
+    switch (request.destination) {
+    case 0: {
+        ReportPreview preview(report);
+        platform::execModal(&preview);
+        return true;
+    }
+    case 1:
+        if (!printWithDialog(report, request.printerName, nullptr, &message) && !message.isEmpty())
+            return failWith(number, text, err::OutputError, message);
+        return true;
+    default:
+        break;
+    }
+    if (request.printFileName.trimmed().isEmpty())
+        return failWith(number, text, err::OutputError, QStringLiteral("Falta el nombre del archivo de exportación"));
+    bool ok = false;
+    if (request.printFileType == 7)
+        ok = writeExportFile(report, request.printFileName, &message);
+    else if (request.printFileType == 31)
+        ok = writeReportPdf(report, request.printFileName, &message);
+    else
+        message = QStringLiteral("Tipo de archivo de exportación no admitido: %1").arg(request.printFileType);
+    return ok ? true : failWith(number, text, err::OutputError, message);
+}
+
+bool ReportEngineControl::execute(const platform::ReportRequest &request, int *number, QString *text)
+{
+    return runReport(request, number, text);
+}
+
+bool exportReportToPdf(const QString &exportFile, const QString &pdfFile, QString *error)
+{
+    return exportFileToPdf(exportFile, pdfFile, error);
+}
+
+} // namespace reportengine

@@ -1,0 +1,120 @@
+#include "ReportPreview.h"
+
+#include "MsgBox.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace reportengine {
+
+ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QDialog(parent), m_report(report)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(report.title.isEmpty() ? QStringLiteral("Vista Previa") : report.title);
+    m_pageCount = ReportLayout(m_report).pageCount();
+
+    auto *bar = new QHBoxLayout();
+    auto button = [&](const QString &name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        bar->addWidget(b);
+        return b;
+    };
+    connect(button(QStringLiteral("first"), QStringLiteral("|<")), &QPushButton::clicked, this, [this] { setPage(0); });
+    connect(button(QStringLiteral("previous"), QStringLiteral("<")), &QPushButton::clicked, this, [this] { setPage(m_page - 1); });
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    bar->addWidget(m_pageLabel);
+    connect(button(QStringLiteral("next"), QStringLiteral(">")), &QPushButton::clicked, this, [this] { setPage(m_page + 1); });
+    connect(button(QStringLiteral("last"), QStringLiteral(">|")), &QPushButton::clicked, this, [this] { setPage(m_pageCount - 1); });
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("zoom"));
+    for (int z : {50, 75, 100, 150, 200})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z);
+    m_zoomBox->setCurrentIndex(2);
+    bar->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
+    connect(button(QStringLiteral("print"), QStringLiteral("Imprimir")), &QPushButton::clicked, this, [this] {
+        QString error;
+        if (!printReport(&error) && !error.isEmpty())
+            platform::MsgBox(error, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    });
+    connect(button(QStringLiteral("export"), QStringLiteral("Exportar")), &QPushButton::clicked, this, [this] { askExport(); });
+    bar->addStretch();
+    connect(button(QStringLiteral("close"), QStringLiteral("Cerrar")), &QPushButton::clicked, this, &QDialog::accept);
+
+    m_view = new QLabel(this);
+    m_view->setObjectName(QStringLiteral("page"));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_view);
+    m_scroll->setAlignment(Qt::AlignHCenter);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_scroll);
+    resize(900, 700);
+    refresh();
+}
+
+void ReportPreview::setPage(int page)
+{
+    m_page = qBound(0, page, qMax(0, m_pageCount - 1));
+    refresh();
+}
+
+void ReportPreview::setZoom(int percent)
+{
+    m_zoom = qBound(25, percent, 400);
+    refresh();
+}
+
+void ReportPreview::refresh()
+{
+    m_image = pageImage(m_report, m_page, 96.0 * m_zoom / 100.0);
+    m_view->setPixmap(QPixmap::fromImage(m_image));
+    m_view->resize(m_image.size());
+    m_pageLabel->setText(QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(m_pageCount));
+}
+
+bool ReportPreview::printReport(QString *error)
+{
+    return printWithDialog(m_report, QString(), this, error);
+}
+
+bool ReportPreview::exportPdf(const QString &file, QString *error)
+{
+    return writeReportPdf(m_report, file, error);
+}
+
+void ReportPreview::askExport()
+{
+    QFileDialog dlg(this, QStringLiteral("Exportar"), QString(), QStringLiteral("PDF (*.pdf)"));
+    dlg.setObjectName(QStringLiteral("exportDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("pdf"));
+    if (platform::execModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    QString error;
+    if (!exportPdf(dlg.selectedFiles().first(), &error))
+        platform::MsgBox(error, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+}
+
+bool printWithDialog(const RenderedReport &report, const QString &printerName, QWidget *parent, QString *error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printerName.trimmed().isEmpty())
+        printer.setPrinterName(printerName);
+    QPrintDialog dlg(&printer, parent);
+    dlg.setObjectName(QStringLiteral("printDialog"));
+    if (platform::execModal(&dlg) != QDialog::Accepted)
+        return false;
+    return paintReport(report, &printer, error);
+}
+
+} // namespace reportengine

@@ -1,0 +1,49 @@
+#pragma once
+// The preview window: the report's pages with page buttons, zoom, print and
+// export to PDF.
+#include "RenderedReport.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+
+namespace reportengine {
+
+class ReportPreview : public QDialog {
+    Q_OBJECT
+public:
+    explicit ReportPreview(const RenderedReport &report, QWidget *parent = nullptr);
+
+    int pageCount() const { return m_pageCount; }
+    int currentPage() const { return m_page; }
+    void setPage(int page);
+    void setZoom(int percent);
+    int zoom() const { return m_zoom; }
+    // The page as shown.
+    QImage shownImage() const { return m_image; }
+    // Prints through the print dialog; false when cancelled or failed.
+    bool printReport(QString *error);
+    // Writes the report as PDF (the export button asks for the file).
+    bool exportPdf(const QString &file, QString *error);
+
+private:
+    void refresh();
+    void askExport();
+    RenderedReport m_report;
+    int m_pageCount = 0;
+    int m_page = 0;
+    int m_zoom = 100;
+    QImage m_image;
+    QLabel *m_pageLabel = nullptr;
+    QLabel *m_view = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QScrollArea *m_scroll = nullptr;
+};
+
+// Sends a report to a printer chosen in the print dialog (printer name
+// preselected when given). Cancelling is not a failure.
+bool printWithDialog(const RenderedReport &report, const QString &printerName, QWidget *parent, QString *error);
+
+} // namespace reportengine

@@ -1,0 +1,107 @@
+#include "LBM_Common.h"
+
+#include "PasswordCodec.h"
+#include "ProgramFolder.h"
+#include "TextCodec1252.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace LBM_Common {
+
+QString rutaBasesTxt() { return platform::programFile(QStringLiteral("BASES.TXT")); }
+
+QString nombreConexion(const QString &db, const QString &servidor)
+{
+    QString s = servidor.trimmed().toUpper();
+    const qsizetype dosPuntos = s.indexOf(QLatin1Char(':'));
+    if (dosPuntos >= 0)
+        s = s.left(dosPuntos);
+    return db.trimmed().toUpper() + QStringLiteral(" / ") + s;
+}
+
+namespace {
+
+// Fields of one line in the sequential comma-separated format: a field may be
+// enclosed in double quotes (and then hold commas); blanks around an unquoted
+// field are dropped.
+QStringList camposDeLinea(const QString &linea)
+{
+    QStringList campos;
+    qsizetype i = 0;
+    const qsizetype n = linea.size();
+    while (i <= n) {
+        while (i < n && linea.at(i) == QLatin1Char(' '))
+            ++i;
+        QString campo;
+        if (i < n && linea.at(i) == QLatin1Char('"')) {
+            const qsizetype cierre = linea.indexOf(QLatin1Char('"'), i + 1);
+            campo = linea.mid(i + 1, (cierre < 0 ? n : cierre) - i - 1);
+            i = cierre < 0 ? n : cierre + 1;
+            const qsizetype coma = linea.indexOf(QLatin1Char(','), i);
+            i = coma < 0 ? n + 1 : coma + 1;
+        } else {
+            const qsizetype coma = linea.indexOf(QLatin1Char(','), i);
+            campo = linea.mid(i, (coma < 0 ? n : coma) - i).trimmed();
+            i = coma < 0 ? n + 1 : coma + 1;
+        }
+        campos.append(campo);
+    }
+    return campos;
+}
+
+} // namespace
+
+QList<RegistroBase> leerBases(const QString &ruta)
+{
+    QList<RegistroBase> registros;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return registros;
+    const QString texto = platform::fromWindows1252(f.readAll());
+    // A line end also ends a field, so the fields run on from line to line.
+    QStringList campos;
+    static const QRegularExpression finDeLinea(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &linea : texto.split(finDeLinea)) {
+        if (linea.trimmed().isEmpty())
+            continue;
+        campos += camposDeLinea(linea);
+    }
+    for (qsizetype i = 0; i < campos.size(); i += 5) {
+        RegistroBase r;
+        r.nombre = campos.value(i);
+        r.base = campos.value(i + 1);
+        r.usuario = campos.value(i + 2);
+        r.clave = campos.value(i + 3);
+        r.servidor = campos.value(i + 4);
+        registros.append(r);
+    }
+    return registros;
+}
+
+bool AgregarBaseTXT(const QString &nombre, const QString &db, const QString &usuario, const QString &clave,
+                    const QString &servidor, bool oracle)
+{
+    const QString ruta = rutaBasesTxt();
+    QFile f(ruta);
+    QByteArray separador;
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray todo = f.readAll();
+        f.close();
+        const qsizetype ultimo = todo.lastIndexOf("\r\n");
+        const QByteArray resto = ultimo < 0 ? todo : todo.mid(ultimo + 2);
+        if (!resto.trimmed().isEmpty())
+            separador = "\r";
+    }
+    const QString linea = nombre.trimmed() + QLatin1Char(',') + db.trimmed() + QLatin1Char(',') + usuario.trimmed()
+        + QLatin1Char(',') + platform::passwordEncode(clave).trimmed() + QLatin1Char(',') + servidor.trimmed()
+        + (oracle ? QStringLiteral("#") : QString()) + QStringLiteral("\r\n");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = separador + platform::toWindows1252(linea);
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace LBM_Common

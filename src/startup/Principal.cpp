@@ -1,0 +1,113 @@
+#include "Principal.h"
+
+#include "DB_Dll.h"
+
+#include <QSqlField>
+
+namespace Principal {
+
+DB_Dll &instancia(Instancia i) { return i == Instancia::Principal ? DB_Dll::Main() : DB_Dll::Estadisticas(); }
+
+bool abierta(Instancia i) { return instancia(i).gOpenFlag; }
+QString nombreBase() { return DB_Dll::Main().gDBName; }
+QString servidor() { return DB_Dll::Main().gServidor; }
+
+bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas, Instancia i,
+               QString *error)
+{
+    DB_Dll &db = instancia(i);
+    if (filas)
+        filas->clear();
+    ado::Recordset rs;
+    try {
+        if (!db.AbrirRecordset(sql, valores, rs)) {
+            if (error)
+                *error = db.gCnn.Errors().isEmpty() ? QStringLiteral("La consulta no se pudo abrir")
+                                                    : db.gCnn.Errors()[0].Description;
+            return false;
+        }
+        const QStringList nombres = rs.FieldNames();
+        while (!rs.Eof()) {
+            QSqlRecord r;
+            for (int c = 0; c < nombres.size(); ++c) {
+                QSqlField f(nombres[c]);
+                f.setValue(rs.Fields(c).Value());
+                r.append(f);
+            }
+            if (filas)
+                filas->append(r);
+            rs.MoveNext();
+        }
+        db.CierraRecordset(rs);
+    } catch (const ado::Exception &e) {
+        if (error)
+            *error = e.error().Description;
+        return false;
+    }
+    return true;
+}
+
+bool ejecutar(const QString &sql, const QVariantList &valores, Instancia i, QString *error)
+{
+    DB_Dll &db = instancia(i);
+    if (!db.gOpenFlag) {
+        if (error)
+            *error = QStringLiteral("La conexion no esta abierta");
+        return false;
+    }
+    const bool ok = db.EjecutaConsultaSQL(sql, valores);
+    if (!ok && error)
+        *error = db.gCnn.Errors().isEmpty() ? QString() : db.gCnn.Errors()[0].Description;
+    return ok;
+}
+
+bool enTransaccion(const std::function<bool()> &trabajo, Instancia i)
+{
+    DB_Dll &db = instancia(i);
+    if (!db.gOpenFlag)
+        return false;
+    try {
+        db.gCnn.BeginTrans();
+    } catch (const ado::Exception &) {
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = trabajo();
+    } catch (...) {
+        ok = false;
+    }
+    try {
+        if (ok)
+            db.gCnn.CommitTrans();
+        else
+            db.gCnn.RollbackTrans();
+    } catch (const ado::Exception &) {
+        return false;
+    }
+    return ok;
+}
+
+bool probarConexion(const QString &servidor, const QString &db, const QString &usuario, const QString &clave)
+{
+    DB_Dll prueba;
+    prueba.gProveedor = DB_Dll::Main().gProveedor.isEmpty() ? DB_Dll::pSQLOLEDB() : DB_Dll::Main().gProveedor;
+    prueba.gServidor = servidor;
+    prueba.gDBName = db;
+    prueba.gUsuario = usuario;
+    prueba.gUserPassWord = clave;
+    try {
+        prueba.OpenServerADODB(false, 3, QString(), false, false);
+    } catch (...) {
+        return false;
+    }
+    const bool ok = prueba.gOpenFlag;
+    try {
+        if (prueba.gCnn.State() == ado::adStateOpen)
+            prueba.gCnn.Close();
+    } catch (...) {
+    }
+    return ok;
+}
+
+} // namespace Principal

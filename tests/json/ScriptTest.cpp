@@ -1,0 +1,216 @@
+// The script evaluator: outputs, markers, named values, message and input
+// boxes, nesting and errors.
+#include "InputBox.h"
+#include "MsgBox.h"
+#include "cJSONScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QLocale>
+
+namespace {
+
+struct ScriptRow {
+    const char *name;
+    QString script;
+    QString output;
+};
+
+void PrintTo(const ScriptRow &r, std::ostream *os) { *os << r.name; }
+
+QString nested(int arrays, const QString &inner)
+{
+    return QString(arrays, QLatin1Char('[')) + inner + QString(arrays, QLatin1Char(']'));
+}
+
+class ScriptTable : public ::testing::TestWithParam<ScriptRow> {};
+
+TEST_P(ScriptTable, Output)
+{
+    platform::ScriptedMessages msgs;
+    cJSONScript s;
+    EXPECT_EQ(s.Eval(GetParam().script), GetParam().output);
+    EXPECT_EQ(msgs.count(), 0);
+    EXPECT_EQ(s.depth(), 0);
+}
+
+const ScriptRow kScripts[] = {
+    {"get_default_on_new_instance", "['Hello ', {'get': {'name': 'user', 'default': 'guest'}}]", "Hello guest"},
+    {"set_then_get", "[{'set': {'name': 'color', 'value': 'blue'}}, {'get': {'name': 'color'}}]", "blue"},
+    {"if_eq_ignores_case", "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'EQ', 'true': 'yes', 'false': 'no'}}]", "yes"},
+    {"if_gt_by_character_code", "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'gt', 'true': 'yes', 'false': 'no'}}]", "yes"},
+    {"if_lt", "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'lt', 'true': 'yes', 'false': 'no'}}]", "no"},
+    {"if_gte_equal", "[{'if': {'value1': 'b', 'value2': 'b', 'type': 'gte', 'true': 'yes', 'false': 'no'}}]", "yes"},
+    {"if_lte", "[{'if': {'value1': 'a', 'value2': 'b', 'type': 'LTE', 'true': 'yes', 'false': 'no'}}]", "yes"},
+    {"if_unknown_type_false", "[{'if': {'value1': 'a', 'value2': 'a', 'type': 'ne', 'true': 'yes', 'false': 'no'}}]", "no"},
+    {"if_with_get_inside",
+     "[{'set': {'name': 'n', 'value': 'X'}}, {'if': {'value1': {'get': {'name': 'n'}}, 'value2': 'x', 'type': 'eq', "
+     "'true': 'same', 'false': 'other'}}]",
+     "same"},
+    {"switch_found", "[{'switch': {'case': 'B', 'default': 'none', 'items': [{'case': 'a', 'return': '1'}, {'case': 'b', 'return': '2'}]}}]", "2"},
+    {"switch_default", "[{'switch': {'case': 'c', 'default': 'none', 'items': [{'case': 'a', 'return': '1'}, {'case': 'b', 'return': '2'}]}}]", "none"},
+    {"switch_case_numbers", "[{'switch': {'case': '2.5', 'items': [{'case': 2.50, 'return': 'two and a half'}]}}]", "two and a half"},
+    {"marker_with_object", "[{'total': {'a': 'x', 'b': 'y'}}]", "<%TOTAL(x,y)%>"},
+    {"marker_with_text", "[{'total': 'abc'}]", "<%TOTAL(abc)%>"},
+    {"marker_with_array", "[{'page': []}]", "<%PAGE()%>"},
+    {"marker_number_uses_point", "[{'Precio': {'a': 2.5, 'b': true, 'c': 'x'}}]", "<%PRECIO(2.5,true,x)%>"},
+    {"plain_values", "[null, true, 2.5, 'a']", "nulltrue2.5a"},
+    {"return", "[{'return': 'x'}]", "x"},
+    {"commands_in_key_order", "[{'return': 'a', 'x': 'b', 'ReTuRn': 'c'}]", "a<%X(b)%>c"},
+    {"nested_arrays_joined", "[['a', ['b', 'c']], 'd']", "abcd"},
+    {"nesting_41_arrays", nested(41, "'x'"), "x"},
+    {"nesting_42_arrays", nested(42, "'x'"), "ERROR: Nesting level exceeded."},
+    {"nesting_error_in_place", "['a', " + nested(41, "'x', 'y'") + ", 'b']", "aERROR: Nesting level exceeded.ERROR: Nesting level exceeded.b"},
+    {"object_as_whole_script", "{'return': 'solo'}", "solo"},
+};
+INSTANTIATE_TEST_SUITE_P(Part, ScriptTable, ::testing::ValuesIn(kScripts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Script, NamedValuesLiveWithTheInstance)
+{
+    cJSONScript s;
+    EXPECT_EQ(s.Eval("[{'set': {'name': 'color', 'value': 'blue'}}, {'get': {'name': 'color'}}]"), "blue");
+    EXPECT_EQ(s.Eval("[{'get': {'name': 'color'}}]"), "blue");
+    EXPECT_EQ(s.Eval("[{'get': {'name': 'Color', 'default': 'none'}}]"), "none") << "names compare exactly";
+    EXPECT_EQ(s.namedValues().count(), 1) << "a get of a missing name stores nothing";
+    EXPECT_EQ(s.Eval("[{'set': {'name': 'color', 'value': ['re', 'd']}}, {'get': {'name': 'color'}}]"), "red");
+    EXPECT_EQ(s.Eval("[{'set': {'name': 7, 'value': 'seven'}}, {'get': {'name': '7'}}]"), "seven") << "numeric names are texts";
+    cJSONScript other;
+    EXPECT_EQ(other.Eval("[{'get': {'name': 'color'}}]"), "");
+}
+
+TEST(Script, ParseFaultsShownNotEvaluated)
+{
+    struct Row {
+        QString script, text;
+    };
+    const Row rows[] = {
+        {"[1,", "Missing ']': [1,\r\n"},
+        {"42", "Invalid JSON"},
+        {"[{'alert': {'message': 'never'}}, tru]", "Invalid Boolean at position 35 : tru]\r\n"},
+    };
+    for (const Row &r : rows) {
+        platform::ScriptedMessages msgs;
+        cJSONScript s;
+        EXPECT_EQ(s.Eval(r.script), QString());
+        ASSERT_EQ(msgs.count(), 1);
+        EXPECT_EQ(msgs.last().text, r.text);
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Parser Error"));
+        EXPECT_EQ(msgs.last().style, vb::vbExclamation);
+    }
+}
+
+TEST(Script, AlertShowsMessageBox)
+{
+    platform::ScriptedMessages msgs;
+    cJSONScript s;
+    EXPECT_EQ(s.Eval("['a', {'alert': {'message': ['Hola ', {'get': {'name': 'u', 'default': 'mundo'}}], 'title': 'Aviso'}}, 'b']"),
+              "ab");
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Hola mundo"));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso"));
+    EXPECT_EQ(msgs.last().style, vb::vbOKOnly | vb::vbInformation);
+}
+
+TEST(Script, InputAsksThroughTheInputBox)
+{
+    QString seenPrompt, seenTitle, seenPreset;
+    platform::setModalHandler([&](QDialog *d) {
+        auto *dlg = qobject_cast<JSON::InputDialog *>(d);
+        EXPECT_NE(dlg, nullptr);
+        auto *box = d->findChild<QLineEdit *>(QStringLiteral("txtInput"));
+        seenPrompt = dlg->prompt();
+        seenTitle = d->windowTitle();
+        seenPreset = box->text();
+        box->setText(QStringLiteral("Ana"));
+        return int(QDialog::Accepted);
+    });
+    cJSONScript s;
+    const QString out = s.Eval(
+        "[{'set': {'name': 'user', 'value': {'input': {'prompt': 'Nombre?', 'title': 'Datos', 'default': 'x'}}}}, "
+        "'Hola ', {'get': {'name': 'user'}}]");
+    EXPECT_EQ(out, QStringLiteral("Hola Ana"));
+    EXPECT_EQ(seenPrompt, QStringLiteral("Nombre?"));
+    EXPECT_EQ(seenTitle, QStringLiteral("Datos"));
+    EXPECT_EQ(seenPreset, QStringLiteral("x"));
+
+    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    EXPECT_EQ(s.Eval("['[', {'input': {'prompt': 'p'}}, ']']"), QStringLiteral("[]")) << "cancel gives empty text";
+    platform::setModalHandler({});
+}
+
+TEST(Script, RuntimeErrorsRaisedAndDepthRestored)
+{
+    struct Row {
+        const char *name;
+        QString script;
+        int error;
+    };
+    const Row rows[] = {
+        {"number_value", "[{'x': 1}]", 13},
+        {"truth_value", "[{'get': true}]", 13},
+        {"null_value", "[{'set': null}]", 13},
+        {"command_with_text", "[{'alert': 'hi'}]", 424},
+        {"command_with_array", "[{'if': []}]", 424},
+        {"switch_without_items", "[{'switch': {'case': 'a'}}]", 424},
+        {"return_not_text", "[{'return': {'a': 'b'}}]", 13},
+        {"marker_nested_object", "[{'m': {'a': {'b': 'c'}}}]", 13},
+        {"marker_array_argument", "[{'m': {'a': ['b']}}]", 13},
+        {"marker_null_argument", "[{'m': {'a': null}}]", 13},
+        {"deep_error", nested(20, "{'x': 1}"), 13},
+    };
+    cJSONScript s;
+    for (const Row &r : rows) {
+        try {
+            s.Eval(r.script);
+            ADD_FAILURE() << r.name << ": no error";
+        } catch (const JSON::RuntimeError &e) {
+            EXPECT_EQ(e.number(), r.error) << r.name;
+        }
+        EXPECT_EQ(s.depth(), 0) << r.name;
+        EXPECT_EQ(s.Eval(nested(41, "'ok'")), "ok") << r.name << ": the next run is not broken";
+    }
+}
+
+TEST(Script, DoublingIsBounded)
+{
+    // Each "set" doubles the named value; the run ends with an overflow
+    // instead of exhausting memory.
+    QString script = "[{'set': {'name': 'a', 'value': 'abcdefgh'}}";
+    for (int i = 0; i < 40; ++i)
+        script += ", {'set': {'name': 'a', 'value': [{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]}}";
+    script += ", {'get': {'name': 'a'}}]";
+    cJSONScript s;
+    try {
+        s.Eval(script);
+        ADD_FAILURE() << "no error";
+    } catch (const JSON::RuntimeError &e) {
+        EXPECT_EQ(e.number(), 6);
+    }
+    EXPECT_EQ(s.depth(), 0);
+    EXPECT_LE(s.namedValues().value("a").text().size(), cJSONScript::MaxTextLength);
+}
+
+TEST(Script, PointDecimalsWhateverTheLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    cJSONScript s;
+    const QString out = s.Eval("[1234.5, {'m': {'v': -0.25}}, {'set': {'name': 'n', 'value': 3.10}}, {'get': {'name': 'n'}}]");
+    QLocale::setDefault(previous);
+    EXPECT_EQ(out, QStringLiteral("1234.5<%M(-0.25)%>3.1"));
+}
+
+TEST(Script, ExecCommandOnHostValues)
+{
+    cJSONScript s;
+    auto list = JSON::newCollection();
+    list->add(JSON::Value(QDateTime(QDate(2024, 1, 31), QTime(0, 0))));
+    list->add(JSON::Value());
+    list->add(JSON::Value(false));
+    EXPECT_EQ(s.ExecCommand(JSON::Value(list)), QStringLiteral("31/01/2024false"));
+    EXPECT_EQ(s.depth(), 0);
+}
+
+} // namespace

@@ -1,0 +1,782 @@
+// One ranking request as texts: formula ranuras, titles, selection formula,
+// statistics plan and comparative run.
+#include "MsgBox.h"
+#include "OpcionesAgrupamiento.h"
+#include "RankingFormulas.h"
+
+#include <QRegularExpression>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+
+using namespace ranking;
+
+namespace {
+
+using Prepara = std::function<void(RankingState &)>;
+
+RankingState estado(const Prepara &p = {})
+{
+    RankingState s;
+    s.hoy = QDate(2024, 6, 15);
+    s.finEjercicio = QDate(2024, 12, 31);
+    if (p)
+        p(s);
+    return s;
+}
+
+void opcion(RankingState &s, int o)
+{
+    s.OptTipoRep = {};
+    s.OptTipoRep[o] = true;
+}
+
+void fechas(RankingState &s, const char *d, const char *h)
+{
+    s.setCampo(QStringLiteral("FECHA_DESDE"), QString::fromLatin1(d));
+    s.setCampo(QStringLiteral("FECHA_HASTA"), QString::fromLatin1(h));
+}
+
+const QString kCol1Costo = QStringLiteral(
+    "Col1=if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.ValorCosto}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  "
+    "tonumber({VT_Corvax.ValorCosto}*-1)");
+const QString kCol2Venta = QStringLiteral(
+    "Col2=if {@MonedaOrigen} = 1 then tonumber(({VT_Corvax.ValorVenta}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  "
+    "tonumber({VT_Corvax.ValorVenta}*-1) ");
+
+// ---- each grouping option: columns, grouping formulas, base name ----
+
+struct FilaOpcion {
+    const char *nombre;
+    int tab;
+    int opcion;
+    bool columnas;
+    QString subtitulo;   // slot 22
+    QString grupo;       // slot 23
+    QString base;
+    int tipo;
+};
+
+class OpcionTest : public ::testing::TestWithParam<FilaOpcion> {};
+
+TEST_P(OpcionTest, Formulas)
+{
+    const FilaOpcion &f = GetParam();
+    const ResultadoReporte r = ArmarReporte(estado([&](RankingState &s) {
+        s.SSTab1 = f.tab;
+        opcion(s, f.opcion);
+    }));
+    ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+    EXPECT_EQ(r.tipoReporte, f.tipo);
+    EXPECT_EQ(r.nombreBase, f.base);
+    if (f.columnas && f.tab != 1) {
+        EXPECT_EQ(r.formulas[2], QStringLiteral("TCol1='Valor Costo'"));
+        EXPECT_EQ(r.formulas[3], QStringLiteral("TCol2='Valor Venta'"));
+        EXPECT_EQ(r.formulas[4], kCol1Costo);
+        EXPECT_EQ(r.formulas[5], kCol2Venta);
+    }
+    if (!f.columnas)
+        for (int i = 2; i <= 11; ++i)
+            EXPECT_TRUE(r.formulas[i].isEmpty()) << i;
+    EXPECT_EQ(r.formulas[22], f.subtitulo);
+    EXPECT_EQ(r.formulas[23], f.grupo);
+}
+
+const QString kGP = QStringLiteral("GrupoPrincipal={VT_Corvax.ArtMoneda} & ' ' & {TA_MONEDAS.DESCRIPCION}");
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, OpcionTest,
+    ::testing::Values(
+        FilaOpcion{"articulo", 0, 0, true, "SubTitulo='Por Artículo'", "Grupo=" + OptTipoRepTag(0).mid(2), "CorvaxG", 0},
+        FilaOpcion{"rubro", 0, 1, true, "SubTitulo='Por Rubro de Artículo'",
+                   "Grupo={V_MA_ARTICULOS.IDRUBRO} + \"-\" + {V_TA_Rubros.Descripcion}", "CorvaxG", 1},
+        FilaOpcion{"cliente", 0, 2, true, "SubTitulo='Por Cliente'",
+                   "Grupo={VT_Corvax.Cuenta} & \" \" & {Ma_Cuentas_1.Descripcion}", "CorvaxG", 2},
+        FilaOpcion{"proveedor", 0, 3, true, "SubTitulo='Por Proveedor'",
+                   "Grupo={V_MA_ARTICULOS.CUENTAPROVEEDOR} + \"  \" + {ma_cuentas.descripcion}", "CorvaxG", 3},
+        FilaOpcion{"marca", 0, 5, true, "SubTitulo='Por Marca'",
+                   "Grupo={V_MA_ARTICULOS.IDTIPO} + \"-\" + {V_TA_TIPOARTICULO.Descripcion}", "CorvaxG", 5},
+        FilaOpcion{"vendedor", 0, 6, true, "SubTitulo='Por Vendedor'",
+                   "Grupo=trim({VT_Corvax.IdVendedor}) + \" - \" & {V_TA_VENDEDORES.Nombre}", "CorvaxG", 6},
+        FilaOpcion{"familia", 0, 7, true, "",
+                   "Grupo=trim({VT_FAMILIAS_NIVELES.IdFAMILIA}) + '-' + trim({VT_FAMILIAS_NIVELES.DESCRIPCION})",
+                   "CorvaxFamiliaNIVEL", 7},
+        FilaOpcion{"familia_nivel", 0, 9, true, "", "", "CorvaxFamiliaNIVELTotalizado", 9},
+        FilaOpcion{"unegocio_fecha", 0, 10, true, "SubTitulo='Por U.Negocio-Fecha'",
+                   "Grupo={VT_Corvax.UNegocio} & \" \" & {VT_Corvax.Fecha}", "CorvaxG", 10},
+        FilaOpcion{"otros", 0, 11, true, "SubTitulo=''", "Grupo=", "CorvaxG", 11},
+        FilaOpcion{"categoria", 0, 12, false, "", "", "CorvaxCategoria", 12},
+        FilaOpcion{"zona", 0, 13, true, "SubTitulo='Por Zona'", "Grupo={MA_CUENTASADIC_1.zona}", "CorvaxG", 13},
+        FilaOpcion{"rentabilidad", 1, 4, true, "", "", "CorvaxAnalisisRentabilidad", 4},
+        FilaOpcion{"corvexo", 2, 8, true, "", "", "CorvaxReal", 8},
+        FilaOpcion{"tab2_sin_su_opcion", 2, 3, false, "SubTitulo='Por Artículo'", "Grupo=" + OptTipoRepTag(0).mid(2),
+                   "CorvaxG", 0}),
+    [](const ::testing::TestParamInfo<FilaOpcion> &i) { return std::string(i.param.nombre); });
+
+// ---- value columns ----
+
+struct FilaColumnas {
+    const char *nombre;
+    int col1, col2, lista;
+    QString esperado1, esperado2;
+};
+
+class ColumnasTest : public ::testing::TestWithParam<FilaColumnas> {};
+
+TEST_P(ColumnasTest, Texts)
+{
+    const FilaColumnas &f = GetParam();
+    const RankingState s = estado([&](RankingState &s) {
+        s.CboCol1ListIndex = f.col1;
+        s.cboCol2ListIndex = f.col2;
+        s.cboLista2ListIndex = f.lista;
+        s.cboLista2Items = {QStringLiteral("LISTA BASE"), QStringLiteral("MAYORISTA")};
+        s.cboLista2Text = s.cboLista2Items.value(f.lista);
+    });
+    const QStringList c = FormulasColumnasVista(s);
+    EXPECT_EQ(c.at(0), f.esperado1);
+    EXPECT_EQ(c.at(1), f.esperado2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, ColumnasTest,
+    ::testing::Values(
+        FilaColumnas{"costo_y_venta", 0, 0, 1, kCol1Costo, kCol2Venta},
+        FilaColumnas{"precio3_y_precio8_base", 3, 8, 0,
+                     "Col1=if {@MonedaOrigen} =1 then  tonumber(abs({v_ma_articulos.PRECIO3})) * ({VT_Corvax.Consumo}*-1)  Else  "
+                     "tonumber(abs({v_ma_articulos.PRECIO3}) * tonumber({VT_Corvax.ArtCotizacion})) * ({VT_Corvax.Consumo}*-1)",
+                     "Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_articulos.PRECIO8}))  *  ({VT_Corvax.Consumo}*-1)  Else  "
+                     "tonumber(abs({v_ma_articulos.PRECIO8}) * tonumber({VT_Corvax.ArtCotizacion})) *  ({VT_Corvax.Consumo}*-1) "},
+        FilaColumnas{"precio8_de_lista", 0, 8, 1, kCol1Costo,
+                     "Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_precios.PRECIO8})) *  ({VT_Corvax.Consumo}*-1)  Else  "
+                     "tonumber(abs({v_ma_precios.PRECIO8}) * tonumber({VT_Corvax.ArtCotizacion})) *  ({VT_Corvax.Consumo}*-1) "}),
+    [](const ::testing::TestParamInfo<FilaColumnas> &i) { return std::string(i.param.nombre); });
+
+TEST(Columnas, GroupedViewHasEightFormulasDifferingOnlyInK)
+{
+    const ResultadoReporte r = ArmarReporte(estado([](RankingState &s) {
+        s.SSTab1 = 1;
+        opcion(s, 4);
+        s.cboCol2ListIndex = 2;
+        s.cboLista2Items = {QStringLiteral("LISTA BASE"), QStringLiteral("MAYORISTA")};
+        s.cboLista2ListIndex = 1;
+        s.cboLista2Text = QStringLiteral("MAYORISTA");
+    }));
+    EXPECT_TRUE(r.grabarGruposDepositos);
+    EXPECT_EQ(r.TablaReporte, QStringLiteral("VT_Corvax_grupos"));
+    EXPECT_EQ(r.formulas[4],
+              QStringLiteral("Col1_1=if {@MonedaOrigen} =1 then tonumber(({VT_Corvax_grupos.ValorCosto1}*-1) / "
+                             "tonumber({VT_Corvax_grupos.ArtCotizacion}))  Else  tonumber({VT_Corvax_grupos.ValorCosto1}*-1)"));
+    EXPECT_EQ(r.formulas[11],
+              QStringLiteral("Col2_4=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_precios.PRECIO2})) *  "
+                             "({VT_Corvax_grupos.Consumo4}*-1)  Else  tonumber(abs({v_ma_precios.PRECIO2}) * "
+                             "tonumber({VT_Corvax_grupos.ArtCotizacion})) *  ({VT_Corvax_grupos.Consumo4}*-1) "));
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(QString(r.formulas[3 + k]).replace(QString::number(k), QStringLiteral("1")), r.formulas[4]);
+        EXPECT_TRUE(r.formulas[7 + k].startsWith(QStringLiteral("Col2_%1=").arg(k)));
+    }
+}
+
+// ---- titles and option formulas ----
+
+struct FilaFormulas {
+    const char *nombre;
+    Prepara prepara;
+    std::map<int, QString> ranuras;    // slot -> expected text
+    std::map<int, QString> titulos;  // title entry -> expected text
+};
+
+class FormulasTest : public ::testing::TestWithParam<FilaFormulas> {};
+
+TEST_P(FormulasTest, Slots)
+{
+    const FilaFormulas &f = GetParam();
+    const ResultadoReporte r = ArmarReporte(estado(f.prepara));
+    ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+    ASSERT_EQ(r.formulas.size(), kCantidadFormulas);
+    ASSERT_EQ(r.titulos.size(), kCantidadTitulos);
+    for (const auto &[i, t] : f.ranuras)
+        EXPECT_EQ(r.formulas[i], t) << "slot " << i;
+    for (const auto &[i, t] : f.titulos)
+        EXPECT_EQ(r.titulos[i], t) << "title " << i;
+}
+
+const QString kUnidadHeader = QStringLiteral(
+    "PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) then "
+    "\"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & {Vt_Proveedores.RAZON_SOCIAL} ");
+const QString kCategoria = QStringLiteral(
+    "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, FormulasTest,
+    ::testing::Values(
+        FilaFormulas{"sin_graficos",
+                     [](RankingState &s) { opcion(s, 0); s.ChkIncluyeGrafico = 1; },
+                     {{0, ""}, {1, "MonedaOrigen=0"}, {18, "Graficos=''"}, {19, "RESUMIDO=0"}, {21, ""},
+                      {24, "ResumenMensual=0"}, {25, kGP}, {26, "DetalleMensual=0"}, {17, "NomRep=''"}},
+                     {{0, "NombreEmpresa = ' '"}, {1, "IncluyeGrafico= '0'"}, {2, ""}, {3, ""}, {4, "Parametros = ' '"}}},
+        FilaFormulas{"torta_y_barras",
+                     [](RankingState &s) { opcion(s, 2); s.chkGTorta = 1; s.chkGBarras = 1; s.chkResumido = 1;
+                                           s.chkFamilias = 1; s.ChkMonedaOrigen = 1; },
+                     {{18, "Graficos='TB'"}, {19, "RESUMIDO=1"}, {21, "AgrFamilia=1"}, {1, "MonedaOrigen=1"}},
+                     {{1, "IncluyeGrafico= '-1'"}}},
+        FilaFormulas{"barras_y_lineas", [](RankingState &s) { opcion(s, 2); s.chkGBarras = 1; s.chkGLineas = 1; },
+                     {{18, "Graficos='BL'"}}, {}},
+        FilaFormulas{"empresa_y_titulo",
+                     [](RankingState &s) { opcion(s, 0); s.NOMBRE = QStringLiteral("Casa O'Neil");
+                                           s.setCampo(QStringLiteral("Titulo"), QStringLiteral(" Ventas ")); },
+                     {{17, "NomRep=' Ventas '"}}, {{0, "NombreEmpresa = 'Casa O''Neil'"}}},
+        FilaFormulas{"unidad_de_negocio_principal", [](RankingState &s) { opcion(s, 1); s.ChkUnidadNegocio = 1; },
+                     {{25, "GrupoPrincipal= {VT_Corvax.Unegocio} "}, {15, ""}}, {}},
+        FilaFormulas{"top_numero", [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); s.setCampo("TOP", " 25 "); },
+                     {{20, "TOP=25"}, {19, ""}, {21, ""}}, {}},
+        FilaFormulas{"top_texto", [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); s.setCampo("TOP", "abc"); },
+                     {{20, "TOP=0"}}, {}},
+        FilaFormulas{"top_vacio", [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); }, {{20, "TOP=0"}}, {}},
+        FilaFormulas{"top_con_resumen_diario",
+                     [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); s.setCampo("TOP", "25"); s.chkRMensual = 1; },
+                     {{20, ""}}, {}},
+        FilaFormulas{"proveedor_resumen_mensual_encabezado",
+                     [](RankingState &s) { opcion(s, 3); s.chkDetalleMensual = 1; s.FrmCantidadVisible = true;
+                                           s.ChkUnidadNegocio = 1; s.CHKMuestraCantidades = 1; s.ChkMuestraImportes = 1; },
+                     {{15, kUnidadHeader}, {13, "MUESTRACANTIDADES=1"}, {14, "MUESTRAIMPORTES=1"},
+                      {27, "MUESTRAUTLPORC=0"}, {28, "MUESTRAUTLPESOS=0"}, {19, "RESUMIDO=1"}, {21, "AgrFamilia=0"},
+                      {26, "DetalleMensual=1"}, {24, "ResumenMensual=0"}, {12, "UnidadStock = ''"}}, {}},
+        FilaFormulas{"proveedor_resumen_diario_muestra_unegocio",
+                     [](RankingState &s) { opcion(s, 3); s.chkRMensual = 1; s.FrmCantidadVisible = true;
+                                           s.ChkUnidadNegocio = 1; },
+                     {{15, "MUESTRAUNEGOCIO=1"}, {24, "ResumenMensual=1"}, {26, "DetalleMensual=0"}, {12, ""}}, {}},
+        FilaFormulas{"familias_encabezado",
+                     [](RankingState &s) { opcion(s, 7); s.chkDetalleMensual = 1; s.FrmCantidadVisible = true;
+                                           s.ChkUnidadNegocio = 1; },
+                     {{15, "RUBRO= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  {V_TA_UNIDADNEGOCIO.DESCRIPCION}"}}, {}},
+        FilaFormulas{"sin_marco_de_cantidades",
+                     [](RankingState &s) { opcion(s, 3); s.chkRMensual = 1; s.FrmCantidadVisible = false; },
+                     {{13, ""}, {14, ""}, {15, ""}, {27, ""}, {28, ""}}, {}},
+        FilaFormulas{"categoria_resumen_mensual",
+                     [](RankingState &s) { opcion(s, 12); s.chkDetalleMensual = 1; },
+                     {{22, kCategoria}, {23, ""}, {26, "DetalleMensual=1"}, {19, "RESUMIDO=1"}, {21, "AgrFamilia=0"},
+                      {24, ""}, {25, ""}}, {}},
+        FilaFormulas{"categoria_resumen_diario",
+                     [](RankingState &s) { opcion(s, 12); s.chkRMensual = 1; },
+                     {{22, kCategoria}, {24, "ResumenMensual=1"}, {26, ""}}, {}},
+        FilaFormulas{"otros_con_campos",
+                     [](RankingState &s) { opcion(s, 11); s.txtotro = QStringLiteral(" Fecha Articulo");
+                                           s.GrupoOtros = QStringLiteral("{VT_CORVAX.FECHA} & ' ' & {VT_CORVAX.IDARTICULO}"); },
+                     {{22, "SubTitulo=' Fecha Articulo'"}, {23, "Grupo={VT_CORVAX.FECHA} & ' ' & {VT_CORVAX.IDARTICULO}"},
+                      {15, ""}}, {}},
+        FilaFormulas{"nivel_de_familia",
+                     [](RankingState &s) { opcion(s, 9); s.setCampo("NivelDeFamilia", " 3 "); },
+                     {{16, "QueNivel =3"}, {21, "AgrFamilia=0"}}, {}},
+        FilaFormulas{"nivel_de_familia_vacio", [](RankingState &s) { opcion(s, 9); }, {{16, "QueNivel ="}}, {}},
+        FilaFormulas{"unidad_de_stock",
+                     [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
+                                           s.setCampo("UnidadEquiv", " KG "); },
+                     {{12, "UnidadStock = 'KG'"}}, {}},
+        FilaFormulas{"unidad_sin_resumen",
+                     [](RankingState &s) { opcion(s, 0); s.CHKMuestraCantidades = 1; s.setCampo("UnidadEquiv", "KG"); },
+                     {{12, ""}}, {}},
+        FilaFormulas{"parametros_fechas",
+                     [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024"); },
+                     {}, {{4, "Parametros = 'FECHA_DESDE: 01/03/2024  FECHA_Hasta: 15/03/2024   '"}}},
+        FilaFormulas{"parametros_familia_larga",
+                     [](RankingState &s) { opcion(s, 0); s.setCampo("FLIA_DESDE", "01*, 02*, 03*, 04*, 05*, 06*"); },
+                     {}, {{4, "Parametros = 'FLIA_DESDE: 01... a 6*...   '"}}},
+        FilaFormulas{"parametros_unidades",
+                     [](RankingState &s) { opcion(s, 0); s.setCampo("CLIENTE_DESDE", "c1");
+                                           s.LstUNeg = {{"0001     -   Central", true}, {"0002     -   Norte", false},
+                                                        {"0003     -   Sur", true}}; },
+                     {}, {{4, "Parametros = 'CLIENTE_DESDE: c1    U.Neg.:0001-0003'"}}}),
+    [](const ::testing::TestParamInfo<FilaFormulas> &i) { return std::string(i.param.nombre); });
+
+TEST(Formulas, FamilyLevelThatIsNotAWholeNumberIsRefused)
+{
+    const ResultadoReporte r = ArmarReporte(estado([](RankingState &s) {
+        opcion(s, 9);
+        s.setCampo(QStringLiteral("NivelDeFamilia"), QStringLiteral("2 or 1"));
+    }));
+    EXPECT_EQ(r.fin, Fin::Detener);
+    EXPECT_EQ(r.aviso.texto, QStringLiteral("Nivel de agrupamiento incorrecto"));
+    EXPECT_EQ(r.aviso.estilo, vb::vbCritical);
+    EXPECT_EQ(r.aviso.titulo, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(r.archivoReporte.isEmpty());
+}
+
+// ---- statistics plan ----
+
+struct FilaPlan {
+    const char *nombre;
+    Prepara prepara;
+    bool ejecutar;
+    bool mensual;
+    QStringList lineas;
+};
+
+class PlanTest : public ::testing::TestWithParam<FilaPlan> {};
+
+TEST_P(PlanTest, Steps)
+{
+    const FilaPlan &f = GetParam();
+    const PlanEstadisticas p = PlanEstadisticasDe(estado(f.prepara));
+    EXPECT_EQ(p.ejecutar, f.ejecutar);
+    EXPECT_EQ(p.estadisticaMensual, f.mensual);
+    QStringList lineas, sql;
+    for (const PasoEstadisticas &paso : p.pasos) {
+        lineas << paso.linea;
+        sql << paso.sql;
+    }
+    EXPECT_EQ(lineas, f.lineas);
+    if (lineas.size() >= 1)
+        EXPECT_EQ(sql.at(0), QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'"));
+    if (lineas.size() == 2)
+        EXPECT_EQ(sql.at(1), QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_MES_PASO1 'V'"));
+    EXPECT_EQ(p.titulo, QStringLiteral("Generando Estadisticas"));
+    EXPECT_EQ(p.espere, QStringLiteral("Espere por favor..."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, PlanTest,
+    ::testing::Values(
+        FilaPlan{"mes_completo_por_articulo", [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "31/03/2024"); },
+                 true, true, {"Paso 1 de 2", "Paso 2 de 2"}},
+        FilaPlan{"mes_completo_unegocio_fecha", [](RankingState &s) { opcion(s, 10); fechas(s, "01/03/2024", "31/03/2024"); },
+                 true, false, {"Paso 1 de 1"}},
+        FilaPlan{"mes_completo_otros_con_fecha",
+                 [](RankingState &s) { opcion(s, 11); s.LstCampos[kCampoFecha] = true; fechas(s, "01/03/2024", "31/03/2024"); },
+                 true, false, {"Paso 1 de 1"}},
+        FilaPlan{"mes_completo_otros_sin_fecha",
+                 [](RankingState &s) { opcion(s, 11); s.LstCampos[2] = true; fechas(s, "01/03/2024", "31/03/2024"); },
+                 true, true, {"Paso 1 de 2", "Paso 2 de 2"}},
+        FilaPlan{"desde_dia_2", [](RankingState &s) { opcion(s, 0); fechas(s, "02/03/2024", "31/03/2024"); },
+                 true, false, {"Paso 1 de 1"}},
+        FilaPlan{"sin_fechas", [](RankingState &s) { opcion(s, 0); }, true, false, {"Paso 1 de 1"}},
+        FilaPlan{"est_horario", [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "31/03/2024");
+                                                      s.EstHorario = QStringLiteral("02:00"); },
+                 false, true, {}},
+        FilaPlan{"est_horario_en_blanco", [](RankingState &s) { opcion(s, 0); s.EstHorario = QStringLiteral("  "); },
+                 true, false, {"Paso 1 de 1"}}),
+    [](const ::testing::TestParamInfo<FilaPlan> &i) { return std::string(i.param.nombre); });
+
+struct FilaMes {
+    const char *nombre;
+    QString desde, hasta;
+    bool esperado;
+    QString hastaDespues;
+};
+
+class EsMesCompletoTest : public ::testing::TestWithParam<FilaMes> {};
+
+TEST_P(EsMesCompletoTest, Answers)
+{
+    QString h = GetParam().hasta;
+    EXPECT_EQ(EsMesCompleto(GetParam().desde, h, QDate(2024, 2, 29)), GetParam().esperado);
+    EXPECT_EQ(h, GetParam().hastaDespues);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, EsMesCompletoTest,
+    ::testing::Values(FilaMes{"marzo", "01/03/2024", "31/03/2024", true, "31/03/2024"},
+                      FilaMes{"marzo_abril", "01/03/2024", "30/04/2024", true, "30/04/2024"},
+                      FilaMes{"enero_a_marzo", "01/01/2024", "31/03/2024", true, "31/03/2024"},
+                      FilaMes{"desde_dia_2", "02/03/2024", "31/03/2024", false, "31/03/2024"},
+                      FilaMes{"hasta_vacio_fin_de_mes", "01/02/2024", "", true, "29/02/2024"},
+                      FilaMes{"desde_invalida", "", "31/03/2024", false, "31/03/2024"}),
+    [](const ::testing::TestParamInfo<FilaMes> &i) { return std::string(i.param.nombre); });
+
+TEST(AsignarTablaReporte, ByTab)
+{
+    EXPECT_EQ(AsignarTablaReporte(0), QStringLiteral("VT_Corvax"));
+    EXPECT_EQ(AsignarTablaReporte(1), QStringLiteral("VT_Corvax_grupos"));
+    EXPECT_EQ(AsignarTablaReporte(2), QStringLiteral("VT_Corvax"));
+    EXPECT_EQ(AsignarTablaReporte(7, QStringLiteral("VT_Corvax_grupos")), QStringLiteral("VT_Corvax_grupos"));
+}
+
+TEST(NormalizarFechas, RewritesDayFirst)
+{
+    RankingState s = estado([](RankingState &s) { fechas(s, " 1/3/2024", "xx"); });
+    NormalizarFechas(s);
+    EXPECT_EQ(s.campo(QStringLiteral("fecha_desde")), QStringLiteral("01/03/2024"));
+    EXPECT_EQ(s.campo(QStringLiteral("fecha_hasta")), QStringLiteral("xx"));
+}
+
+// ---- record selection ----
+
+struct FilaSeleccion {
+    const char *nombre;
+    Prepara prepara;
+    QString seleccion;
+    QString error;   // expected refusal (critical, "Aviso al Operador")
+};
+
+class SeleccionTest : public ::testing::TestWithParam<FilaSeleccion> {};
+
+TEST_P(SeleccionTest, Formula)
+{
+    const FilaSeleccion &f = GetParam();
+    const ResultadoReporte r = ArmarReporte(estado(f.prepara));
+    if (f.error.isEmpty()) {
+        ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+        EXPECT_EQ(r.seleccion, f.seleccion);
+    } else {
+        EXPECT_EQ(r.fin, Fin::Detener);
+        EXPECT_EQ(r.aviso.texto, f.error);
+        EXPECT_EQ(r.aviso.estilo, vb::vbCritical);
+        EXPECT_EQ(r.aviso.titulo, QStringLiteral("Aviso al Operador"));
+    }
+}
+
+const QString kFechas = QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,15) ");
+const QString kEquivPlano = QStringLiteral(
+    "({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND {S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})");
+
+void setc(RankingState &s, const char *caja, const char *texto)
+{
+    s.setCampo(QString::fromLatin1(caja), QString::fromUtf8(texto));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, SeleccionTest,
+    ::testing::Values(
+        FilaSeleccion{"nada", [](RankingState &s) { opcion(s, 0); }, "", ""},
+        FilaSeleccion{"solo_fechas", [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024"); }, kFechas, ""},
+        FilaSeleccion{"mes_completo_lista_de_meses",
+                      [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "31/03/2024"); },
+                      "({VT_Corvax.Fecha} = '3/2024' )", ""},
+        FilaSeleccion{"solo_clientes", [](RankingState &s) { opcion(s, 0); setc(s, "CLIENTE_DESDE", "c1"); },
+                      " ({VT_Corvax.CUENTA}='c1')", ""},
+        FilaSeleccion{"fechas_y_dos_clientes",
+                      [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024");
+                                            setc(s, "CLIENTE_DESDE", "c1, c2"); },
+                      kFechas + " and ({VT_Corvax.CUENTA}='c1' or {VT_Corvax.CUENTA}='c2')", ""},
+        FilaSeleccion{"clientes_y_categorias",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "CLIENTE_DESDE", "c1"); setc(s, "CATEGORIA_DESDE", "k1"); },
+                      " ({VT_Corvax.CUENTA}='c1') and ({MA_CUENTASADIC_1.IdCategoria}='k1')", ""},
+        FilaSeleccion{"categorias_agrupando_por_categoria",
+                      [](RankingState &s) { opcion(s, 12); setc(s, "CATEGORIA_DESDE", "k1"); },
+                      " ({MA_CUENTASADIC.IdCategoria}='k1')", ""},
+        FilaSeleccion{"coma_final", [](RankingState &s) { opcion(s, 0); setc(s, "CLIENTE_DESDE", "c1,"); },
+                      " ({VT_Corvax.CUENTA}='c1')", ""},
+        FilaSeleccion{"pieza_vacia", [](RankingState &s) { opcion(s, 0); setc(s, "CLIENTE_DESDE", "c1,,c3"); },
+                      " ({VT_Corvax.CUENTA}='c1' or {VT_Corvax.CUENTA}='' or {VT_Corvax.CUENTA}='c3')", ""},
+        FilaSeleccion{"proveedores_y_vendedores",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "PROVEEDOR_DESDE", "p1"); setc(s, "VDOR_DESDE", "v1,v2"); },
+                      " ({V_MA_ARTICULOS.CUENTAPROVEEDOR}='p1') and ({VT_Corvax.IDVENDEDOR}='v1' or {VT_Corvax.IDVENDEDOR}='v2')", ""},
+        FilaSeleccion{"lista_de_articulos",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "ARTICULO_DESDE", "A1, A2"); setc(s, "ARTICULO_HASTA", "Z9"); },
+                      " ({VT_Corvax.IDARTICULO}='A1' or {VT_Corvax.IDARTICULO}='A2')", ""},
+        FilaSeleccion{"rango_de_articulos",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "ARTICULO_DESDE", "A1"); setc(s, "ARTICULO_HASTA", "A9"); },
+                      "{VT_Corvax.IDARTICULO} >= 'A1'  AND {VT_Corvax.IDARTICULO} <= 'A9' ", ""},
+        FilaSeleccion{"marca_exacta", [](RankingState &s) { opcion(s, 0); setc(s, "MARCA_DESDE", "M1"); },
+                      "{V_MA_ARTICULOS.IdTipo} >= 'M1'  AND {V_MA_ARTICULOS.IdTipo} <= 'M1' ", ""},
+        FilaSeleccion{"zona_y_provincia_sin_resumen",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "ZONA_DESDE", "Z1"); setc(s, "PCIA_DESDE", "B"); }, "", ""},
+        FilaSeleccion{"zona_y_provincia_resumen_diario",
+                      [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; setc(s, "ZONA_DESDE", "Z1");
+                                            setc(s, "PCIA_DESDE", "B"); setc(s, "PCIA_HASTA", "C"); },
+                      "{ma_cuentasadic.PROVINCIA} >= 'B'  AND {ma_cuentasadic.PROVINCIA} <= 'C'  AND "
+                      "{ma_cuentasadic_1.ZONA} >= 'Z1'  AND " + kEquivPlano, ""},
+        FilaSeleccion{"lista_de_zonas_resumen_mensual",
+                      [](RankingState &s) { opcion(s, 0); s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024");
+                                            setc(s, "ZONA_DESDE", "Z1,Z2"); },
+                      kEquivPlano + " and (({VT_Corvax.Fecha} = '3/2024' )) and ({MA_CUENTASADIC_1.ZONA}='Z1' or "
+                      "{MA_CUENTASADIC_1.ZONA}='Z2')", ""},
+        FilaSeleccion{"unidad_equivalente",
+                      [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
+                                            setc(s, "UnidadEquiv", "KG"); },
+                      "(({S_TA_EQUIV.IDUNIDAD}= 'KG' AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR "
+                      "({S_TA_EQUIV.IDUNIDAD_EQUIV}= 'KG' AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))", ""},
+        FilaSeleccion{"unidad_equivalente_oculta",
+                      [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
+                                            setc(s, "UnidadEquiv", "KG");
+                                            s.txtfields[s.indiceCaja("UnidadEquiv")].Visible = false; },
+                      kEquivPlano, ""},
+        FilaSeleccion{"rubros_y_lista_de_meses",
+                      [](RankingState &s) { opcion(s, 1); fechas(s, "01/01/2024", "29/02/2024");
+                                            setc(s, "RUBRO_DESDE", "R1"); setc(s, "RUBRO_HASTA", "R5"); },
+                      "{V_MA_ARTICULOS.IdRUBRO} >= 'R1'  AND {V_MA_ARTICULOS.IdRUBRO} <= 'R5'  and "
+                      "(({VT_Corvax.Fecha} = '1/2024' or {VT_Corvax.Fecha} = '2/2024' ))", ""},
+        FilaSeleccion{"familia_rango_tras_fechas",
+                      [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024");
+                                            setc(s, "FLIA_DESDE", "01*"); setc(s, "FLIA_HASTA", "02*"); },
+                      kFechas + " and ({v_ma_articulos.IDFAMILIA} LIKE '01*' or  {v_ma_articulos.IDFAMILIA} LIKE '02*')", ""},
+        FilaSeleccion{"familia_lista",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "FLIA_DESDE", "01, 02*"); setc(s, "FLIA_HASTA", "09"); },
+                      " ({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '02**')", ""},
+        FilaSeleccion{"tab1_vista_de_grupos",
+                      [](RankingState &s) { s.SSTab1 = 1; opcion(s, 4); setc(s, "CLIENTE_DESDE", "c1"); },
+                      " ({VT_Corvax_grupos.CUENTA}='c1')", ""},
+        FilaSeleccion{"unidades_de_negocio",
+                      [](RankingState &s) { opcion(s, 0);
+                                            s.LstUNeg = {{"0001     -   Central", true}, {"0002     -   Norte", false},
+                                                         {"0003     -   Sur", true}}; },
+                      " ({VT_Corvax.UNEGOCIO} = '0001'  OR {VT_Corvax.UNEGOCIO} = '0003' ) ", ""},
+        FilaSeleccion{"unidades_tras_fechas",
+                      [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024");
+                                            s.LstUNeg = {{"0002     -   Norte", true}}; },
+                      kFechas + " AND ({VT_Corvax.UNEGOCIO} = '0002' ) ", ""},
+        FilaSeleccion{"lista_de_precios_sola",
+                      [](RankingState &s) { opcion(s, 0); s.cboLista2Items << "MAYORISTA"; s.cboLista2ListIndex = 1;
+                                            s.cboLista2Text = "MAYORISTA"; },
+                      " {V_MA_PRECIOS.NOMBRE}= 'MAYORISTA' AND {V_MA_PRECIOS.TIPOLISTA}='V'", ""},
+        FilaSeleccion{"lista_de_precios_tras_fechas",
+                      [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024");
+                                            s.cboLista2Items << "MAYORISTA"; s.cboLista2ListIndex = 1;
+                                            s.cboLista2Text = "MAYORISTA"; },
+                      kFechas + " and ({V_MA_PRECIOS.NOMBRE}= 'MAYORISTA' AND {V_MA_PRECIOS.TIPOLISTA}='V')", ""},
+        FilaSeleccion{"rubros_invertidos",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "RUBRO_DESDE", "0005"); setc(s, "RUBRO_HASTA", "0001"); },
+                      "", "Desde Mayor que Hasta, Campo : {V_MA_ARTICULOS.IdRUBRO}"},
+        FilaSeleccion{"fechas_invertidas",
+                      [](RankingState &s) { opcion(s, 0); fechas(s, "15/03/2024", "01/03/2024"); },
+                      "", "Fecha Desde Mayor que Hasta , Campo : {VT_Corvax.FECHA}"},
+        FilaSeleccion{"fecha_desde_invalida_sola",
+                      [](RankingState &s) { opcion(s, 0); fechas(s, "31/02/2024", ""); },
+                      "", "Fecha Desde Incorrecta , Campo : {VT_Corvax.FECHA}"},
+        FilaSeleccion{"familia_invertida",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "FLIA_DESDE", "03*"); setc(s, "FLIA_HASTA", "01*"); },
+                      "", "Desde Mayor que Hasta, Campo : {v_ma_articulos.IDFAMILIA}"},
+        FilaSeleccion{"familia_con_letras",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "FLIA_DESDE", "0A"); setc(s, "FLIA_HASTA", "03"); },
+                      "", "Codigo de Familia Incorrecto, Campo : {v_ma_articulos.IDFAMILIA}"},
+        FilaSeleccion{"lista_de_meses_invertida",
+                      [](RankingState &s) { opcion(s, 0); s.chkDetalleMensual = 1; fechas(s, "01/04/2024", "31/03/2024"); },
+                      "", "Fecha Desde Mayor que Hasta , Campo : {VT_Corvax.FECHA}"}),
+    [](const ::testing::TestParamInfo<FilaSeleccion> &i) { return std::string(i.param.nombre); });
+
+TEST(Seleccion, BlankPriceListComboGetsListaBaseOnce)
+{
+    const ResultadoReporte a = ArmarReporte(estado([](RankingState &s) {
+        opcion(s, 0);
+        s.cboLista2Items = {QStringLiteral("LISTA BASE"), QStringLiteral("MAYORISTA")};
+        s.cboLista2ListIndex = -1;
+        s.cboLista2Text.clear();
+    }));
+    EXPECT_EQ(a.cboLista2Items, (QStringList{"LISTA BASE", "MAYORISTA"}));
+    EXPECT_EQ(a.cboLista2ListIndex, 0);
+    EXPECT_EQ(a.seleccion, QString());
+    EXPECT_EQ(a.archivoReporte, QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT"));
+
+    const ResultadoReporte b = ArmarReporte(estado([](RankingState &s) {
+        opcion(s, 0);
+        s.cboLista2Items.clear();
+        s.cboLista2ListIndex = -1;
+        s.cboLista2Text.clear();
+    }));
+    EXPECT_EQ(b.cboLista2Items, QStringList{QStringLiteral("LISTA BASE")});
+    EXPECT_EQ(b.cboLista2ListIndex, 0);
+    EXPECT_FALSE(b.formulas[5].contains(QStringLiteral("v_ma_precios")));
+}
+
+// ---- typed text cannot add conditions ----
+
+// Conditions of a formula: comparisons and LIKE tests outside literals.
+int condiciones(const QString &f, bool *bienFormada)
+{
+    int n = 0;
+    *bienFormada = true;
+    for (int i = 0; i < f.size(); ++i) {
+        const QChar c = f.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            for (;; ++j) {
+                if (j >= f.size()) {
+                    *bienFormada = false;
+                    return n;
+                }
+                if (f.at(j) == c) {
+                    if (j + 1 < f.size() && f.at(j + 1) == c) {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('='))
+            ++n;
+        if (f.mid(i, 6).compare(QLatin1String(" LIKE "), Qt::CaseInsensitive) == 0)
+            ++n;
+    }
+    return n;
+}
+
+struct FilaInyeccion {
+    const char *nombre;
+    std::function<void(RankingState &, const QString &)> pone;
+    bool textoCompleto = true; // the whole value reaches a formula
+};
+
+class InyeccionTest : public ::testing::TestWithParam<FilaInyeccion> {};
+
+TEST_P(InyeccionTest, SameNumberOfConditions)
+{
+    const QString malo = QStringLiteral("x' or {VT_Corvax.CUENTA} = 'y' or '1'='1} {");
+    auto armar = [&](const QString &v) {
+        return ArmarReporte(estado([&](RankingState &s) {
+            opcion(s, 0);
+            s.chkRMensual = 1;
+            s.CHKMuestraCantidades = 1;
+            GetParam().pone(s, v);
+        }));
+    };
+    const ResultadoReporte bueno = armar(QStringLiteral("abc"));
+    const ResultadoReporte inyectado = armar(malo);
+    ASSERT_EQ(bueno.fin, Fin::Reporte) << bueno.aviso.texto.toStdString();
+    ASSERT_EQ(inyectado.fin, Fin::Reporte) << inyectado.aviso.texto.toStdString();
+    bool ok1 = false, ok2 = false;
+    const int n1 = condiciones(bueno.seleccion, &ok1);
+    const int n2 = condiciones(inyectado.seleccion, &ok2);
+    EXPECT_TRUE(ok1 && ok2) << inyectado.seleccion.toStdString();
+    EXPECT_GT(n1, 0);
+    EXPECT_EQ(n1, n2) << inyectado.seleccion.toStdString();
+    const QString todo = inyectado.seleccion + inyectado.formulas.join(QLatin1Char('|')) + inyectado.titulos.join(QLatin1Char('|'));
+    if (GetParam().textoCompleto)
+        EXPECT_TRUE(todo.contains(QStringLiteral("x'' or {VT_Corvax.CUENTA} = ''y'' or ''1''=''1} {"))) << todo.toStdString();
+    // Every slot and title stays one literal per quoted value.
+    for (const QString &t : inyectado.formulas + inyectado.titulos) {
+        bool ok = false;
+        condiciones(t, &ok);
+        EXPECT_TRUE(ok) << t.toStdString();
+    }
+}
+
+void caja(RankingState &s, const char *c, const QString &v)
+{
+    s.setCampo(QString::fromLatin1(c), v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, InyeccionTest,
+    ::testing::Values(
+        FilaInyeccion{"cliente", [](RankingState &s, const QString &v) { caja(s, "CLIENTE_DESDE", v); }},
+        FilaInyeccion{"categoria", [](RankingState &s, const QString &v) { caja(s, "CATEGORIA_DESDE", v); }},
+        FilaInyeccion{"proveedor", [](RankingState &s, const QString &v) { caja(s, "PROVEEDOR_DESDE", v); }},
+        FilaInyeccion{"vendedor", [](RankingState &s, const QString &v) { caja(s, "VDOR_DESDE", v); }},
+        FilaInyeccion{"articulo_desde", [](RankingState &s, const QString &v) { caja(s, "ARTICULO_DESDE", v); }},
+        FilaInyeccion{"rubro_hasta", [](RankingState &s, const QString &v) { caja(s, "RUBRO_HASTA", v); }},
+        FilaInyeccion{"marca", [](RankingState &s, const QString &v) { caja(s, "MARCA_DESDE", v); }},
+        FilaInyeccion{"provincia", [](RankingState &s, const QString &v) { caja(s, "PCIA_DESDE", v); }},
+        FilaInyeccion{"zona", [](RankingState &s, const QString &v) { caja(s, "ZONA_DESDE", v); }},
+        FilaInyeccion{"familia_igual",
+                      [](RankingState &s, const QString &v) { caja(s, "FLIA_DESDE", v); caja(s, "FLIA_HASTA", v); }},
+        FilaInyeccion{"unidad_equivalente", [](RankingState &s, const QString &v) { caja(s, "UnidadEquiv", v); }},
+        FilaInyeccion{"lista_de_precios",
+                      [](RankingState &s, const QString &v) { s.cboLista2Items << v; s.cboLista2ListIndex = 1;
+                                                              s.cboLista2Text = v; }},
+        FilaInyeccion{"unidad_de_negocio",
+                      [](RankingState &s, const QString &v) { s.LstUNeg = {{v, true}}; }, false},
+        FilaInyeccion{"titulo_y_empresa",
+                      [](RankingState &s, const QString &v) { caja(s, "Titulo", v); s.NOMBRE = v;
+                                                              caja(s, "CLIENTE_DESDE", "c1"); }}),
+    [](const ::testing::TestParamInfo<FilaInyeccion> &i) { return std::string(i.param.nombre); });
+
+// ---- comparative ----
+
+TEST(Comparativo, GroupingByHeadingRewritesTheSlots)
+{
+    const ResultadoReporte r = ArmarReporte(estado([](RankingState &s) {
+        opcion(s, 1);
+        s.ChkComparativo = 1;
+        fechas(s, "01/03/2024", "31/03/2024");
+        s.setCampo(QStringLiteral("FLIA_DESDE"), QStringLiteral("01*"));
+        s.setCampo(QStringLiteral("FLIA_HASTA"), QStringLiteral("01*"));
+    }));
+    ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+    for (int i : {2, 3, 4, 5, 23, 24, 25})
+        EXPECT_TRUE(r.formulas[i].isEmpty()) << i;
+    EXPECT_EQ(r.formulas[26], QStringLiteral("Grupo={Vt_Corvax.IdRubro} + ' ' +  {Vt_Corvax.DescripcionRubro}"));
+    EXPECT_EQ(r.formulas[22], QStringLiteral("SubTitulo='Por Rubro de Artículo'"));
+    EXPECT_EQ(r.archivoReporte, QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT"));
+    EXPECT_EQ(r.parametros, (QStringList{"@FHD;01/03/2024;TRUE", "@FHH;31/03/2024;TRUE"}));
+    EXPECT_EQ(r.seleccion, QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,31)  "
+                                          "and ( {VT_Corvax.IDFAMILIA} LIKE '01*')"));
+}
+
+struct FilaComparativo {
+    const char *nombre;
+    Prepara prepara;
+    Fin fin;
+    QString aviso;
+    int estilo;
+    QString titulo;
+    QString archivo;
+    std::map<int, QString> ranuras;
+};
+
+class ComparativoTest : public ::testing::TestWithParam<FilaComparativo> {};
+
+TEST_P(ComparativoTest, Runs)
+{
+    const FilaComparativo &f = GetParam();
+    const ResultadoReporte r = ArmarReporte(estado([&](RankingState &s) {
+        s.ChkComparativo = 1;
+        opcion(s, 0);
+        f.prepara(s);
+    }));
+    EXPECT_EQ(r.fin, f.fin);
+    EXPECT_EQ(r.aviso.texto, f.aviso);
+    EXPECT_EQ(r.aviso.estilo, f.estilo);
+    EXPECT_EQ(r.aviso.titulo, f.titulo);
+    EXPECT_EQ(r.archivoReporte, f.archivo);
+    for (const auto &[i, t] : f.ranuras)
+        EXPECT_EQ(r.formulas[i], t) << "slot " << i;
+}
+
+const QString kComp = QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT");
+const QString kCompNivel = QStringLiteral("RPTS_CORVAXIS/CorvaxComparativoNivel.RPT");
+const QString kPeriodo = QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes");
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, ComparativoTest,
+    ::testing::Values(
+        FilaComparativo{"treinta_dias", [](RankingState &s) { fechas(s, "01/03/2024", "31/03/2024"); },
+                        Fin::Reporte, "", 0, "", kComp,
+                        {{26, "Grupo=ltrim({Vt_Corvax.IdArticulo}) + ' ' + {Vt_Corvax.DescripcionArt}"}, {23, ""}}},
+        FilaComparativo{"treinta_y_un_dias", [](RankingState &s) { fechas(s, "01/01/2024", "01/02/2024"); },
+                        Fin::Reporte, "", 0, "", kComp, {}},
+        FilaComparativo{"treinta_y_dos_dias", [](RankingState &s) { fechas(s, "01/01/2024", "02/02/2024"); },
+                        Fin::PasoFinalSinReporte, kPeriodo, vb::vbInformation, "Atencion", "", {}},
+        FilaComparativo{"marzo_a_2_de_abril", [](RankingState &s) { fechas(s, "01/03/2024", "02/04/2024"); },
+                        Fin::PasoFinalSinReporte, kPeriodo, vb::vbInformation, "Atencion", "", {}},
+        FilaComparativo{"sin_fecha_desde", [](RankingState &s) { fechas(s, "", "31/03/2024"); },
+                        Fin::DetenerCerrandoEspera, "Debe informar la fecha desde", vb::vbOKOnly, "", "", {}},
+        FilaComparativo{"sin_fecha_hasta", [](RankingState &s) { s.chkDetalleMensual = 1; fechas(s, "01/03/2024", ""); },
+                        Fin::DetenerCerrandoEspera, "Debe informar la fecha hasta", vb::vbCritical, "Aviso al Operador", "", {}},
+        FilaComparativo{"hasta_no_es_fecha",
+                        [](RankingState &s) { s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024");
+                                              s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("marzo")); },
+                        Fin::Detener, "Fecha Desde Incorrecta , Campo : {VT_Corvax.FECHA}", vb::vbCritical,
+                        "Aviso al Operador", "", {}},
+        FilaComparativo{"periodo_invertido_con_lista_de_meses",
+                        [](RankingState &s) { s.chkDetalleMensual = 1; fechas(s, "01/04/2024", "31/03/2024"); },
+                        Fin::Detener, "Fecha Desde Mayor que Hasta , Campo : {VT_Corvax.FECHA}", vb::vbCritical,
+                        "Aviso al Operador", "", {}},
+        FilaComparativo{"nivel_4", [](RankingState &s) { opcion(s, 9); fechas(s, "01/03/2024", "31/03/2024");
+                                                         s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("4")); },
+                        Fin::Reporte, "", 0, "", kCompNivel, {{0, "Grupo={Vt_Corvax.Id4} + ' ' +  {Vt_Corvax.Nivel4}"}}},
+        FilaComparativo{"nivel_vacio", [](RankingState &s) { opcion(s, 9); fechas(s, "01/03/2024", "31/03/2024"); },
+                        Fin::Reporte, "", 0, "", kCompNivel, {{0, "Grupo={Vt_Corvax.Id3} + ' ' +  {Vt_Corvax.Nivel3}"}}},
+        FilaComparativo{"nivel_9", [](RankingState &s) { opcion(s, 9); fechas(s, "01/03/2024", "31/03/2024");
+                                                         s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("9")); },
+                        Fin::Reporte, "", 0, "", kCompNivel, {{0, "Grupo={Vt_Corvax.Id3} + ' ' +  {Vt_Corvax.Nivel3}"}}},
+        FilaComparativo{"zona_sin_grupo", [](RankingState &s) { opcion(s, 13); fechas(s, "01/03/2024", "31/03/2024"); },
+                        Fin::Reporte, "", 0, "", kComp, {{26, ""}, {23, ""}}},
+        FilaComparativo{"otros_conserva_grupo",
+                        [](RankingState &s) { opcion(s, 11); s.GrupoOtros = QStringLiteral("{VT_CORVAX.UNEGOCIO}");
+                                              fechas(s, "01/03/2024", "31/03/2024"); },
+                        Fin::Reporte, "", 0, "", kComp, {{23, "Grupo={VT_CORVAX.UNEGOCIO}"}, {26, ""}}},
+        FilaComparativo{"categoria_resumen_mensual",
+                        [](RankingState &s) { opcion(s, 12); s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024"); },
+                        Fin::Reporte, "", 0, "", kComp,
+                        {{22, "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) "},
+                         {26, ""}}},
+        FilaComparativo{"titulo_con_nombres_de_formula",
+                        [](RankingState &s) { fechas(s, "01/03/2024", "31/03/2024");
+                                              s.setCampo(QStringLiteral("Titulo"), QStringLiteral("Grupo=Col1=")); },
+                        Fin::Reporte, "", 0, "", kComp, {{17, "NomRep='Grupo=Col1='"}}}),
+    [](const ::testing::TestParamInfo<FilaComparativo> &i) { return std::string(i.param.nombre); });
+
+} // namespace

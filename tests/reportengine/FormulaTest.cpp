@@ -1,0 +1,279 @@
+#include "Formula.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace reportengine;
+
+namespace {
+
+QVariant run(const QString &text, FormulaError *error = nullptr)
+{
+    FormulaError local;
+    FormulaError *err = error ? error : &local;
+    const NodePtr n = parseFormula(text, err);
+    if (!n)
+        return QStringLiteral("PARSE ERROR");
+    EvalContext ctx;
+    ctx.field = [](const QString &table, const QString &field, bool *found) -> QVariant {
+        *found = true;
+        const QString key = (table + QLatin1Char('.') + field).toLower();
+        if (key == QLatin1String("vt_corvax.consumo"))
+            return -12.5;
+        if (key == QLatin1String("vt_corvax.cuenta"))
+            return QStringLiteral("C001  ");
+        if (key == QLatin1String("vt_corvax.fecha"))
+            return QDate(2024, 3, 15);
+        if (key == QLatin1String("vt_corvax.nada"))
+            return QVariant();
+        if (key == QLatin1String("vt_corvax.artcotizacion"))
+            return 2.0;
+        *found = false;
+        return QVariant();
+    };
+    ctx.formula = [](const QString &name, bool *found, FormulaError *) -> QVariant {
+        *found = name.compare(QLatin1String("MonedaOrigen"), Qt::CaseInsensitive) == 0;
+        return *found ? QVariant(1.0) : QVariant();
+    };
+    ctx.parameter = [](const QString &name, bool *found) -> QVariant {
+        *found = name == QLatin1String("FHD");
+        return QDate(2024, 3, 1);
+    };
+    const QVariant v = evaluate(n, ctx, err);
+    if (err->isSet())
+        return QStringLiteral("EVAL ERROR");
+    return v;
+}
+
+struct ValueRow {
+    const char *name;
+    QString formula;
+    QString expected; // valueToText of the result
+};
+
+class FormulaValues : public ::testing::TestWithParam<ValueRow> {};
+
+TEST_P(FormulaValues, EvaluatesToExpectedText)
+{
+    const ValueRow &row = GetParam();
+    EXPECT_EQ(valueToText(run(row.formula)), row.expected) << row.formula.toStdString();
+}
+
+const ValueRow kValues[] = {
+    {"number", "1.5", "1.5"},
+    {"arithmetic", "1 + 2 * 3 - 4 / 2", "5"},
+    {"parens", "(1 + 2) * 3", "9"},
+    {"unaryMinus", "-{VT_Corvax.Consumo} * 2", "25"},
+    {"singleQuotes", "'O''Brien'", "O'Brien"},
+    {"doubleQuotes", "\"dice \"\"hola\"\"\"", "dice \"hola\""},
+    {"ampersand", "'a' & 1 & \"b\"", "a1b"},
+    {"plusText", "'a' + 'b'", "ab"},
+    {"dateFunction", "Date(2024,03,01)", "01/03/2024"},
+    {"monthYear", "Month({VT_Corvax.FECHA}) & '/' & Year({VT_Corvax.FECHA})", "3/2024"},
+    {"comparisonTrue", "{VT_Corvax.CUENTA} = 'c001'", "True"},
+    {"comparisonDates", "{VT_Corvax.FECHA} >= Date(2024,3,1) AND {VT_Corvax.FECHA} <= Date(2024,3,31)", "True"},
+    {"notEqual", "1 <> 2", "True"},
+    {"orNot", "not (1 = 1) or 2 > 1", "True"},
+    {"inList", "'b' in ['a', 'B', 'c']", "True"},
+    {"notIn", "'z' not in ['a']", "True"},
+    {"likeStar", "'0105ABC' like '01*'", "True"},
+    {"likeNoMatch", "'0205' LIKE '01*'", "False"},
+    {"ifThenElse", "if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.Consumo}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  0", "6.25"},
+    {"ifWithoutElse", "if 1 = 2 then 5", ""},
+    {"keywordsAnyCase", "IF TRUE THEN 'x' ELSE 'y'", "x"},
+    {"isNull", "IsNull({VT_Corvax.NADA})", "True"},
+    {"nullCompareFalse", "{VT_Corvax.NADA} = 0", "False"},
+    {"trims", "TrimLeft(TrimRight('  ab  ')) & '|' & ltrim('  c') & '|' & Trim(' d ')", "ab|c|d"},
+    {"toNumberText", "ToNumber('1.5') * 2", "3"},
+    {"toText", "ToText(2.5, 1)", "2.5"},
+    {"abs", "Abs(-3)", "3"},
+    {"divisionByZeroIsNull", "1 / 0", ""},
+    {"parameter", "{?FHD}", "01/03/2024"},
+    {"fieldToField", "{VT_Corvax.Consumo} < {VT_Corvax.ArtCotizacion}", "True"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FormulaValues, ::testing::ValuesIn(kValues),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct ErrorRow {
+    const char *name;
+    QString formula;
+    int position;
+    QString token;
+};
+
+class FormulaErrors : public ::testing::TestWithParam<ErrorRow> {};
+
+TEST_P(FormulaErrors, NamePositionAndToken)
+{
+    const ErrorRow &row = GetParam();
+    FormulaError error;
+    const NodePtr n = parseFormula(row.formula, &error);
+    EXPECT_FALSE(n);
+    EXPECT_EQ(error.position, row.position) << error.text().toStdString();
+    EXPECT_EQ(error.token, row.token) << error.text().toStdString();
+    EXPECT_TRUE(error.text().startsWith(QStringLiteral("Error en la fórmula, posición ")));
+}
+
+const ErrorRow kErrors[] = {
+    {"unterminatedText", "{T.A} = 'abc", 9, "'abc"},
+    {"missingBrace", "1 + {T.A", 5, "{T.A"},
+    {"missingThen", "if 1 = 1 2 else 3", 10, "2"},
+    {"danglingOperator", "1 +", 4, "fin de la fórmula"},
+    {"unknownFunction", "Foo(1)", 1, "Foo"},
+    {"badCharacter", "1 # 2", 3, "#"},
+    {"trailingText", "1 2", 3, "2"},
+    {"missingParen", "(1 + 2", 7, "fin de la fórmula"},
+    {"fieldWithoutTable", "{Campo} = 1", 1, "{Campo}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FormulaErrors, ::testing::ValuesIn(kErrors),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FormulaEval, RuntimeErrorNamesToken)
+{
+    FormulaError error;
+    EXPECT_EQ(run("ToNumber('abc') + 1", &error).toString(), QStringLiteral("EVAL ERROR"));
+    EXPECT_EQ(error.position, 1);
+    EXPECT_EQ(error.token, QStringLiteral("tonumber"));
+    EXPECT_EQ(run("{VT_Corvax.NoExiste} = 1", &error).toString(), QStringLiteral("EVAL ERROR"));
+    EXPECT_EQ(error.token, QStringLiteral("{VT_Corvax.NoExiste}"));
+}
+
+TEST(FormulaEval, DeeplyNestedFormulaIsAnErrorNotACrash)
+{
+    FormulaError error;
+    const QString text = QString(500, QLatin1Char('(')) + QStringLiteral("1") + QString(500, QLatin1Char(')'));
+    EXPECT_FALSE(parseFormula(text, &error));
+    EXPECT_TRUE(error.isSet());
+}
+
+TEST(FormulaEval, GermanLocaleDoesNotChangeDecimalPoint)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(run("1.5 * 2").toDouble(), 3.0);
+    EXPECT_EQ(run("ToNumber('1.5')").toDouble(), 1.5);
+    EXPECT_EQ(valueToText(run("1.5")), QStringLiteral("1.5"));
+    QLocale::setDefault(saved);
+}
+
+TEST(FormulaEval, RegisteredFunctionIsCallable)
+{
+    registerFunction(QStringLiteral("Doble"), 1, 1, [](const QVariantList &a, QString *) { return a.value(0).toDouble() * 2; });
+    EXPECT_EQ(run("doble(4)").toDouble(), 8.0);
+}
+
+// ---- selection formulas to SQL ----
+
+SqlContext sqlContext()
+{
+    SqlContext ctx;
+    ctx.field = [](const QString &table, const QString &field, QString *sql, QString *error) {
+        static const QStringList known{QStringLiteral("vt_corvax"), QStringLiteral("v_ma_articulos"),
+                                       QStringLiteral("ma_cuentasadic_1")};
+        const int i = known.indexOf(table.toLower());
+        if (i < 0) {
+            *error = QStringLiteral("la tabla no forma parte del reporte");
+            return false;
+        }
+        *sql = QStringLiteral("t%1.[%2]").arg(i).arg(field);
+        return true;
+    };
+    ctx.formula = [](const QString &name) -> NodePtr {
+        if (name.compare(QLatin1String("MonedaOrigen"), Qt::CaseInsensitive) == 0)
+            return parseFormula(QStringLiteral("1"), nullptr);
+        return nullptr;
+    };
+    return ctx;
+}
+
+struct SqlRow {
+    const char *name;
+    QString formula;
+    QString where;
+    QVariantList params;
+    int residual;
+};
+
+class SelectionToSql : public ::testing::TestWithParam<SqlRow> {};
+
+TEST_P(SelectionToSql, WhereAndBoundValues)
+{
+    const SqlRow &row = GetParam();
+    FormulaError error;
+    const NodePtr n = parseFormula(row.formula, &error);
+    ASSERT_TRUE(n) << error.text().toStdString();
+    SelectionSql sel;
+    ASSERT_TRUE(translateSelection(n, sqlContext(), &sel, &error)) << error.text().toStdString();
+    EXPECT_EQ(sel.where, row.where);
+    EXPECT_EQ(sel.params, row.params);
+    EXPECT_EQ(sel.residual.size(), row.residual);
+}
+
+const SqlRow kSql[] = {
+    {"dateRange", "{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,15) ",
+     "(CAST(t0.[FECHA] AS DATE) >= ?) AND (CAST(t0.[FECHA] AS DATE) <= ?)", {QDate(2024, 3, 1), QDate(2024, 3, 15)}, 0},
+    {"customerList", " ({VT_Corvax.CUENTA}='c1' or {VT_Corvax.CUENTA}='c2')",
+     "((t0.[CUENTA] = ?) OR (t0.[CUENTA] = ?))", {QStringLiteral("c1"), QStringLiteral("c2")}, 0},
+    {"quoteInsideLiteral", "{VT_Corvax.CUENTA} = 'O''Brien'' OR 1=1 --'",
+     "(t0.[CUENTA] = ?)", {QStringLiteral("O'Brien' OR 1=1 --")}, 0},
+    {"doubleQuotedLiteral", "{VT_Corvax.CUENTA} = \"a'b\"", "(t0.[CUENTA] = ?)", {QStringLiteral("a'b")}, 0},
+    {"likeFamily", "({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '0_2%*')",
+     "((t1.[IDFAMILIA] LIKE ? ESCAPE '\\') OR (t1.[IDFAMILIA] LIKE ? ESCAPE '\\'))",
+     {QStringLiteral("01%"), QStringLiteral("0\\_2\\%%")}, 0},
+    {"monthList", "({VT_Corvax.Fecha} = '3/2024' )", "(t0.[Fecha] = ?)", {QStringLiteral("3/2024")}, 0},
+    {"inList", "{VT_Corvax.UNEGOCIO} in ['0001', '0003']", "(t0.[UNEGOCIO] IN (?, ?))",
+     {QStringLiteral("0001"), QStringLiteral("0003")}, 0},
+    {"notAndTrim", "not (TrimLeft(TrimRight({VT_Corvax.CUENTA})) >= 'a')",
+     "(NOT (LTRIM(RTRIM(t0.[CUENTA])) >= ?))", {QStringLiteral("a")}, 0},
+    {"fieldToField", "{MA_CUENTASADIC_1.ZONA} = {VT_Corvax.ZONA}", "(t2.[ZONA] = t0.[ZONA])", {}, 0},
+    {"isNull", "not isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR})", "(NOT (t1.[CUENTAPROVEEDOR] IS NULL))", {}, 0},
+    {"germanDecimal", "{VT_Corvax.Consumo} > 1.5", "(t0.[Consumo] > ?)", {1.5}, 0},
+    {"formulaConstantFolded", "{@MonedaOrigen} = 1 and {VT_Corvax.CUENTA} = 'x'", "(1=1) AND (t0.[CUENTA] = ?)",
+     {QStringLiteral("x")}, 0},
+    {"monthYear", "Month({VT_Corvax.FECHA}) = 3 and Year({VT_Corvax.FECHA}) = 2024",
+     "(MONTH(t0.[FECHA]) = ?) AND (YEAR(t0.[FECHA]) = ?)", {3.0, 2024.0}, 0},
+    {"untranslatableStaysForRows", "{VT_Corvax.CUENTA} = 'x' and {VT_Corvax.CUENTA} & 'a' = 'xa'",
+     "(t0.[CUENTA] = ?)", {QStringLiteral("x")}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SelectionToSql, ::testing::ValuesIn(kSql),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SelectionSql, GermanLocaleKeepsBoundNumber)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    SelectionSql sel;
+    FormulaError error;
+    ASSERT_TRUE(translateSelection(parseFormula(QStringLiteral("{VT_Corvax.Consumo} = 1.5"), &error), sqlContext(), &sel, &error));
+    ASSERT_EQ(sel.params.size(), 1);
+    EXPECT_EQ(sel.params.first().toDouble(), 1.5);
+    QLocale::setDefault(saved);
+}
+
+TEST(SelectionSql, UnknownTableIsAnErrorWithPosition)
+{
+    FormulaError error;
+    SelectionSql sel;
+    const NodePtr n = parseFormula(QStringLiteral("{VT_Corvax.CUENTA} = 'a' and {OTRA.X} = 1"), &error);
+    EXPECT_FALSE(translateSelection(n, sqlContext(), &sel, &error));
+    EXPECT_EQ(error.position, 30);
+    EXPECT_EQ(error.token, QStringLiteral("{OTRA.X}"));
+}
+
+TEST(ValueSql, ColumnFormulaBecomesSqlExpression)
+{
+    FormulaError error;
+    const NodePtr n = parseFormula(
+        QStringLiteral("if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.Consumo}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  tonumber({VT_Corvax.Consumo}*-1)"),
+        &error);
+    ASSERT_TRUE(n);
+    SqlText sql;
+    ASSERT_EQ(toSql(n, sqlContext(), &sql, &error), SqlResult::Ok);
+    EXPECT_EQ(sql.sql.toStdString(), "CAST((CAST(CAST((t0.[Consumo] * ?) AS FLOAT) AS FLOAT) / NULLIF(CAST(t0.[ArtCotizacion] AS FLOAT), 0)) AS FLOAT)");
+    EXPECT_EQ(sql.params, QVariantList{-1.0});
+}
+
+} // namespace

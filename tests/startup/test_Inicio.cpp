@@ -1,0 +1,297 @@
+// The start-up sequence on the demo database: logged-in state, the login
+// attempts with scripted answers, the reconnect to another database, the
+// statistics time-out and the settings file.
+#include "BaseDePrueba.h"
+#include "DB_Dll.h"
+#include "Dll_Display.h"
+#include "IniFile.h"
+#include "Inicio.h"
+#include "LineaComando.h"
+#include "ModErrores.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "PasswordCodec.h"
+#include "ServiciosInicio.h"
+#include "frmAcceso.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace ModGlobal;
+
+namespace {
+
+const QString kComando = QStringLiteral("@Server=LOCAL; @DbName=CORVIX_DEMO; @Usuario=CORVIX_DEMO; ");
+
+struct Arranque : BaseDePrueba {
+    Arranque() : BaseDePrueba(false)
+    {
+        ServiciosInicio::setFinPrograma([this](int c) { fin.append(c); });
+        qputenv("COMPUTERNAME", "PC1");
+        qputenv("USERNAME", "ana");
+    }
+    ~Arranque()
+    {
+        ServiciosInicio::setFinPrograma({});
+        platform::setModalHandler({});
+    }
+    bool iniciar(const QString &comando)
+    {
+        QString linea = comando;
+        QString cadena;
+        return IniciarAplicacion(false, linea, cadena, 3);
+    }
+    // Answers each login window with (user, password, database), or cancels
+    // when the user is null.
+    void respuestas(QList<std::tuple<QString, QString, QString>> r)
+    {
+        platform::setModalHandler([this, r](QDialog *d) mutable {
+            auto *w = qobject_cast<frmAcceso *>(d);
+            if (!w)
+                return 0;
+            vistas.append({w->TxtUserId->text(), w->TxtUserPassword->text(), w->TxtDbName->text()});
+            if (r.isEmpty() || std::get<0>(r.first()).isNull()) {
+                w->bcCancelar_Click();
+                return int(QDialog::Rejected);
+            }
+            const auto [u, p, db] = r.takeFirst();
+            w->TxtUserId->setText(u);
+            w->TxtUserPassword->setText(p);
+            if (!db.isEmpty())
+                w->TxtDbName->setText(db);
+            w->bcAceptar_Click();
+            return int(QDialog::Accepted);
+        });
+    }
+    int filasAudit() { return contar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEACCIONES")); }
+    QList<int> fin;
+    QList<QStringList> vistas;
+};
+
+TEST(Inicio, ArrancaHastaUsuarioValidado)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=admin; @Password=ADMIN; @Caja=4; @ParametroAdicional=X1;")));
+    EXPECT_TRUE(a.fin.isEmpty());
+    EXPECT_EQ(msgs.count(), 0);
+    DB_Dll &db = DB_Dll::Main();
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_TRUE(db.gEsAdmin);
+    EXPECT_EQ(UsuarioLogeado, QStringLiteral("admin"));
+    EXPECT_EQ(ClaveUsuario, QStringLiteral("ADMIN"));
+    EXPECT_EQ(Caja, QStringLiteral("4"));
+    EXPECT_EQ(ParametroAdicional, QStringLiteral("X1"));
+    EXPECT_EQ(CadenaDSN, QStringLiteral("DSN=CORVIX_DEMO; UID=CORVIX_DEMO; PWD=CORVIX_DEMO"));
+    EXPECT_EQ(ClaveEstacion, QStringLiteral("PC1|ANA"));
+    EXPECT_EQ(FlatToolbars, 1.0);
+    EXPECT_EQ(TablaConfiguracion, QStringLiteral("ta_configuracion"));
+    EXPECT_TRUE(ConfiguracionLeida);
+    EXPECT_EQ(TiempoEsperaSQL, 45);
+    EXPECT_EQ(db.gCnn.CommandTimeout(), 45);
+    EXPECT_EQ(db.gCnn.IsolationLevel(), 256);
+    EXPECT_EQ(a.valor(QStringLiteral("SELECT VALOR || '|' || GRUPO FROM TA_CONFIGURACION WHERE CLAVE = 'TIMEOUT'"), {},
+                      QStringLiteral("QM_ESTADISTICAS")).toString(),
+              QStringLiteral("0|BaseDeDatos"));
+    EXPECT_EQ(a.valor(QStringLiteral("SELECT Usuario || '|' || Formulario FROM Control_Acceso ORDER BY ID DESC")).toString(),
+              QStringLiteral("ADMIN|TEST_STARTUP"));
+    EXPECT_FALSE(Dll_Display::compartido().tieneVentana());
+    EXPECT_TRUE(DB_Dll::Estadisticas().gOpenFlag);
+}
+
+TEST(Inicio, TiempoDeEsperaGuardado)
+{
+    Arranque a;
+    a.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos','TimeOut','120')"), {},
+               QStringLiteral("QM_ESTADISTICAS"));
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_EQ(TiempoEsperaSQL, 120);
+    EXPECT_EQ(DB_Dll::Main().gCnn.CommandTimeout(), 120);
+}
+
+TEST(Inicio, TraspasoDeClaveYSuInterruptor)
+{
+    {
+        Arranque a;
+        platform::ScriptedMessages msgs;
+        ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=VENDEDOR; @Password=corvix_demo;")));
+        EXPECT_EQ(ClaveUsuario, QStringLiteral("vendedor"));
+        EXPECT_FALSE(DB_Dll::Main().gEsAdmin);
+        EXPECT_EQ(msgs.count(), 0);
+    }
+    {
+        Arranque a;
+        platform::iniWrite(a.archivo(QStringLiteral("Rp_Corvix.settings")), QStringLiteral("Seguridad"),
+                           QStringLiteral("TraspasoClave"), QStringLiteral("NO"));
+        platform::ScriptedMessages msgs;
+        a.respuestas({{QString(), QString(), QString()}});
+        EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=VENDEDOR; @Password=corvix_demo;")));
+        EXPECT_EQ(a.fin, QList<int>{0});
+        ASSERT_EQ(a.vistas.size(), 1);
+        EXPECT_EQ(a.vistas[0][0], QStringLiteral("VENDEDOR"));
+        EXPECT_EQ(a.vistas[0][1], QStringLiteral("corvix_demo"));
+    }
+}
+
+TEST(Inicio, TresIntentosFallidos)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    a.respuestas({{QStringLiteral("ADMIN"), QStringLiteral("mal1"), QString()},
+                  {QStringLiteral("ADMIN"), QStringLiteral("mal2"), QString()},
+                  {QStringLiteral("NADIE"), QStringLiteral("x"), QString()}});
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=incorrecta;")));
+    EXPECT_EQ(a.fin, QList<int>{0});
+    ASSERT_EQ(msgs.count(), 5);
+    EXPECT_EQ(msgs.messages[0].text, QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente"));
+    EXPECT_EQ(msgs.messages[0].title, QStringLiteral("Atencion!"));
+    EXPECT_EQ(msgs.messages[0].style, vb::vbCritical);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(msgs.messages[i].text, QStringLiteral("Usuario o Clave incorrecta"));
+        EXPECT_EQ(msgs.messages[i].title, QStringLiteral("Atencion"));
+        EXPECT_EQ(msgs.messages[i].style, vb::vbInformation);
+    }
+    EXPECT_EQ(msgs.messages[4].text,
+              QStringLiteral("Demasiados intentos para iniciar sesión!\r\nComuniquese con el administrador de sistemas"));
+    EXPECT_EQ(a.filasAudit(), 3);
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEACCIONES WHERE Tipo_accion = 'A' AND "
+                                      "SYSTEMUSER = 'Intento de inicio de sesion fallido'")), 3);
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEACCIONES WHERE SYSTEMUSER LIKE '%mal%' OR Usuario LIKE '%mal%'")), 0);
+    // The password typed by the operator is offered again, the user name as typed.
+    ASSERT_EQ(a.vistas.size(), 3);
+    EXPECT_EQ(a.vistas[0][0], QStringLiteral("ADMIN"));
+    EXPECT_EQ(a.vistas[0][1], QStringLiteral("incorrecta"));
+    EXPECT_EQ(a.vistas[1][1], QStringLiteral("mal1"));
+    EXPECT_FALSE(DB_Dll::Main().gEsAdmin);
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")), 0);
+}
+
+TEST(Inicio, CancelarTerminaSinFilaDeAuditoria)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    a.respuestas({});
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=mala;")));
+    EXPECT_EQ(a.fin, QList<int>{0});
+    EXPECT_EQ(msgs.count(), 1);
+    EXPECT_EQ(a.filasAudit(), 0);
+}
+
+TEST(Inicio, UsuarioIgualALaBaseSeValidaComoCualquiera)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    a.respuestas({{QStringLiteral("ADMIN"), QStringLiteral("admin"), QString()}});
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=corvix_demo; @Password=cualquiera;")));
+    EXPECT_EQ(msgs.count(), 1);
+    ASSERT_EQ(a.vistas.size(), 1);
+    EXPECT_EQ(UsuarioLogeado, QStringLiteral("ADMIN"));
+}
+
+TEST(Inicio, ClaveTomadaDeLaBaseNoSeOfreceEnLaVentana)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    a.ejecutar(QStringLiteral("UPDATE TA_USUARIOS SET Administrador = 7 WHERE Nombre = 'VENDEDOR'"));
+    a.ejecutar(QStringLiteral("UPDATE TA_USUARIOS SET SISTEMA = 'OTRO' WHERE Nombre = 'VENDEDOR'"));
+    a.respuestas({});
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=VENDEDOR; @Password=CORVIX_DEMO;")));
+    ASSERT_EQ(a.vistas.size(), 1);
+    EXPECT_EQ(ClaveUsuario, QStringLiteral("vendedor"));
+    EXPECT_TRUE(a.vistas[0][1].isEmpty());
+}
+
+TEST(Inicio, ClaveFallidaNoCambiaElIndicadorDeAdministrador)
+{
+    Arranque a;
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    ASSERT_TRUE(DB_Dll::Main().gEsAdmin);
+    EXPECT_FALSE(ValidarUsuario(QStringLiteral("VENDEDOR"), QStringLiteral("mala")));
+    EXPECT_TRUE(DB_Dll::Main().gEsAdmin);
+    EXPECT_EQ(UsuarioLogeado, QStringLiteral("VENDEDOR"));
+    EXPECT_TRUE(ValidarUsuario(QStringLiteral(" vendedor "), QStringLiteral("VENDEDOR")));
+    EXPECT_FALSE(DB_Dll::Main().gEsAdmin);
+    EXPECT_FALSE(ValidarUsuario(QStringLiteral("x' OR '1'='1"), QStringLiteral("")));
+}
+
+TEST(Inicio, OtraBaseEnLaVentanaReconectaYRecargaLaConfiguracion)
+{
+    Arranque a;
+    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'Top_Default'"));
+    ASSERT_TRUE(QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")), a.archivo(QStringLiteral("db/OTRA.sqlite"))));
+    a.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','Top_Default','77')"), {},
+               QStringLiteral("OTRA"));
+    platform::ScriptedMessages msgs;
+    a.respuestas({{QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("OTRA")}});
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=mala;")));
+    EXPECT_EQ(DB_Dll::Main().gDBName, QStringLiteral("OTRA"));
+    EXPECT_EQ(Top_Default, QStringLiteral("77"));
+    EXPECT_EQ(CadenaDSN, QStringLiteral("DSN=OTRA; UID=OTRA; PWD=OTRA"));
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso"), {}, QStringLiteral("OTRA")), 1);
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")), 0);
+}
+
+TEST(Inicio, SinUsuarioAbreLaVentanaDeConexion)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    a.respuestas({{QStringLiteral("ADMIN"), QStringLiteral("admin"), QString()}});
+    ASSERT_TRUE(a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=CORVIX_DEMO;")));
+    ASSERT_GE(a.vistas.size(), 1);
+    EXPECT_EQ(UsuarioLogeado, QStringLiteral("ADMIN"));
+    EXPECT_TRUE(DB_Dll::Main().gOpenFlag);
+    // With no list file the window registered the connection it used.
+    const QByteArray lista = testsupport::readAll(a.archivo(QStringLiteral("BASES.TXT")));
+    EXPECT_TRUE(lista.startsWith("CORVIX_DEMO / LOCAL,CORVIX_DEMO,CORVIX_DEMO,")) << lista.constData();
+}
+
+TEST(Inicio, ErrorQueTerminaSeMuestraYSeRegistra)
+{
+    Arranque a;
+    a.ejecutar(QStringLiteral("DROP TABLE TA_USUARIOS"));
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbOK);
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_EQ(a.fin, QList<int>{1});
+    ASSERT_GE(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se pudo leer la tabla de usuarios")));
+    const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+    EXPECT_TRUE(log.contains("IniciarAplicacion"));
+    EXPECT_FALSE(log.contains("admin"));
+}
+
+TEST(Ajustes, CredencialesCodificadasEnElArchivoEntregado)
+{
+    testsupport::TempProgramFolder pf;
+    const QString usuario = Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Usuario"));
+    const QString clave = Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Clave"));
+    EXPECT_EQ(platform::passwordDecode(usuario), QStringLiteral("QM_ESTADISTICAS"));
+    const QString claro = platform::passwordDecode(clave);
+    EXPECT_EQ(claro.size(), 15);
+    EXPECT_FALSE(testsupport::readAll(pf.file(QStringLiteral("Rp_Corvix.settings"))).contains(claro.toLatin1()));
+    EXPECT_FALSE(platform::passwordDecode(Ajustes::leer(QStringLiteral("BaseDeDatos"), QStringLiteral("Usuario"))).isEmpty());
+    EXPECT_TRUE(Ajustes::traspasoClave());
+}
+
+TEST(Inicio, ComandoDesdeIniConValoresPorDefecto)
+{
+    Arranque a;
+    platform::iniWrite(a.archivo(QStringLiteral("TQ300xm.INI")), QStringLiteral("PC1|ANABaseDeDatos"),
+                       QStringLiteral("Servidor"), QStringLiteral("LO|CAL"));
+    platform::iniWrite(a.archivo(QStringLiteral("TQ300xm.INI")), QStringLiteral("PC1|ANABaseDeDatos"),
+                       QStringLiteral("DbName"), QStringLiteral("CORVIX_DEMO"));
+    platform::iniWrite(a.archivo(QStringLiteral("TQ300xm.INI")), QStringLiteral("PC1|ANABaseDeDatos"),
+                       QStringLiteral("Usuario"), platform::passwordEncode(QStringLiteral("ADMIN")));
+    platform::iniWrite(a.archivo(QStringLiteral("TQ300xm.INI")), QStringLiteral("PC1|ANABaseDeDatos"),
+                       QStringLiteral("UserPassWord"), platform::passwordEncode(QStringLiteral("admin")));
+    QString linea, cadena;
+    LineaComando::setLineaDelPrograma(QStringLiteral(""));
+    ASSERT_TRUE(IniciarAplicacion(true, linea, cadena, 3));
+    LineaComando::setLineaDelPrograma(QString());
+    EXPECT_EQ(UsuarioLogeado, QStringLiteral("ADMIN"));
+    EXPECT_EQ(Caja, QStringLiteral("1"));
+}
+
+} // namespace

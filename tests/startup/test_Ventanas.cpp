@@ -1,0 +1,502 @@
+// The connection window and its list file, the desktop shortcut, the
+// progress notice, the timed message box and window styling.
+#include "DB_Dll.h"
+#include "Dll_Display.h"
+#include "Estilo.h"
+#include "FrmMsgBox.h"
+#include "IniFile.h"
+#include "LBM_Common.h"
+#include "LineaComando.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "PasswordCodec.h"
+#include "SysInfo.h"
+#include "TestSupport.h"
+#include "TextCodec1252.h"
+#include "frmAcceso.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---------- BASES.TXT ----------
+
+TEST(BasesTxt, EscribeYLeeWindows1252ConClavesCodificadas)
+{
+    testsupport::TempProgramFolder pf(false);
+    ASSERT_TRUE(LBM_Common::AgregarBaseTXT(LBM_Common::nombreConexion(QStringLiteral("gestión"), QStringLiteral("srv01:1450")),
+                                           QStringLiteral("gestión"), QStringLiteral("gestión"), QStringLiteral("clave1"),
+                                           QStringLiteral("srv01:1450"), false));
+    ASSERT_TRUE(LBM_Common::AgregarBaseTXT(QStringLiteral("VENTAS / ORA1"), QStringLiteral("VENTAS"),
+                                           QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("ORA1"), true));
+    const QByteArray esperado = platform::toWindows1252(
+        QStringLiteral("GESTIÓN / SRV01,gestión,gestión,") + platform::passwordEncode(QStringLiteral("clave1"))
+        + QStringLiteral(",srv01:1450\r\nVENTAS / ORA1,VENTAS,u,") + platform::passwordEncode(QStringLiteral("p"))
+        + QStringLiteral(",ORA1#\r\n"));
+    const QByteArray bytes = testsupport::readAll(pf.file(QStringLiteral("BASES.TXT")));
+    EXPECT_EQ(bytes, esperado);
+    EXPECT_TRUE(bytes.contains(char(0xD3))); // "Ó" in Windows-1252
+    const QList<RegistroBase> r = LBM_Common::leerBases(pf.file(QStringLiteral("BASES.TXT")));
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].nombre, QStringLiteral("GESTIÓN / SRV01"));
+    EXPECT_EQ(r[0].servidor, QStringLiteral("srv01:1450"));
+    EXPECT_EQ(platform::passwordDecode(r[0].clave), QStringLiteral("clave1"));
+    EXPECT_EQ(r[1].servidor, QStringLiteral("ORA1#"));
+}
+
+TEST(BasesTxt, UltimaLineaSinFinRecibeUnCR)
+{
+    testsupport::TempProgramFolder pf(false);
+    testsupport::writeAll(pf.file(QStringLiteral("BASES.TXT")), "A / S,A,A,00,S");
+    ASSERT_TRUE(LBM_Common::AgregarBaseTXT(QStringLiteral("B / S"), QStringLiteral("B"), QStringLiteral("B"),
+                                           QStringLiteral("x"), QStringLiteral("S"), false));
+    const QByteArray bytes = testsupport::readAll(pf.file(QStringLiteral("BASES.TXT")));
+    EXPECT_TRUE(bytes.startsWith("A / S,A,A,00,S\rB / S,B,B,"));
+    const QList<RegistroBase> r = LBM_Common::leerBases(pf.file(QStringLiteral("BASES.TXT")));
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[1].nombre, QStringLiteral("B / S"));
+}
+
+TEST(BasesTxt, CamposEntreComillasYNombreEnBlanco)
+{
+    testsupport::TempProgramFolder pf(false);
+    testsupport::writeAll(pf.file(QStringLiteral("BASES.TXT")),
+                          "\"X, Y / S\" , db , u , 00 , S\r\n ,D2,U2,00,S2\r\n");
+    const QList<RegistroBase> r = LBM_Common::leerBases(pf.file(QStringLiteral("BASES.TXT")));
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].nombre, QStringLiteral("X, Y / S"));
+    EXPECT_EQ(r[0].base, QStringLiteral("db"));
+    EXPECT_EQ(r[1].nombre, QString());
+    EXPECT_EQ(r[1].base, QStringLiteral("D2"));
+}
+
+// ---------- frmAcceso ----------
+
+TEST(FrmAcceso, SinListaMuestraTextosGuiaQueNoCuentan)
+{
+    testsupport::TempProgramFolder pf(false);
+    frmAcceso w;
+    EXPECT_EQ(w.lstBases->count(), 0);
+    EXPECT_EQ(w.TxtUserId->placeholderText(), QStringLiteral("Ingrese el usuario"));
+    EXPECT_EQ(w.TxtDbName->placeholderText(), QStringLiteral("ingrese el nombre de la base de datos"));
+    EXPECT_EQ(w.TxtServidor->placeholderText(), QStringLiteral("ingrese el nombre del servidor e instancia"));
+    EXPECT_TRUE(w.TxtUserId->text().isEmpty());
+    EXPECT_EQ(w.TxtUserPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w.TxtPuerto->text(), QStringLiteral("1433"));
+    EXPECT_EQ(w.CboPlataformaDB->itemText(1), QStringLiteral("ORACLE"));
+    EXPECT_FALSE(w.Aceptar);
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(FrmAcceso, ListaSeleccionaPrimeraYSeparaElPuerto)
+{
+    testsupport::TempProgramFolder pf(false);
+    LBM_Common::AgregarBaseTXT(QStringLiteral("GESTION / SRV01"), QStringLiteral("gestion"), QStringLiteral("gestion"),
+                               QStringLiteral("gestion"), QStringLiteral("srv01:1450"), false);
+    LBM_Common::AgregarBaseTXT(QStringLiteral("DEMO / LOCAL"), QStringLiteral("DEMO"), QStringLiteral("DEMO"),
+                               QStringLiteral("DEMO"), QStringLiteral("LOCAL"), false);
+    frmAcceso w;
+    ASSERT_EQ(w.lstBases->count(), 2);
+    EXPECT_EQ(w.TxtServidor->text(), QStringLiteral("SRV01"));
+    EXPECT_EQ(w.TxtDbName->text(), QStringLiteral("gestion"));
+    EXPECT_EQ(w.TxtPuerto->text(), QStringLiteral("1450"));
+    EXPECT_TRUE(w.TxtUserId->text().isEmpty());
+    EXPECT_TRUE(w.TxtUserPassword->text().isEmpty());
+    EXPECT_EQ(w.claveHallada(), QStringLiteral("gestion"));
+    w.lstBases->setCurrentRow(1);
+    EXPECT_EQ(w.TxtServidor->text(), QStringLiteral("LOCAL"));
+    EXPECT_EQ(w.TxtPuerto->text(), QStringLiteral("1450")); // an entry without a port keeps the last one
+}
+
+TEST(FrmAcceso, ConectarYCancelar)
+{
+    testsupport::TempProgramFolder pf(false);
+    LBM_Common::AgregarBaseTXT(QStringLiteral("DEMO / LOCAL"), QStringLiteral("DEMO"), QStringLiteral("DEMO"),
+                               QStringLiteral("DEMO"), QStringLiteral("LOCAL"), false);
+    ModGlobal::reiniciarEstado();
+    frmAcceso w;
+    w.TxtUserId->setText(QStringLiteral("ANA "));
+    w.TxtUserPassword->setText(QStringLiteral("cl'ave"));
+    w.bcAceptar_Click();
+    EXPECT_TRUE(w.Aceptar);
+    EXPECT_EQ(ModGlobal::UsuarioLogeado, QStringLiteral("ANA "));
+    EXPECT_EQ(ModGlobal::ClaveUsuario, QStringLiteral("cl'ave"));
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    w.bcCancelar_Click();
+    EXPECT_FALSE(w.Aceptar);
+    EXPECT_EQ(ModGlobal::UsuarioLogeado, QStringLiteral("ANA "));
+}
+
+TEST(FrmAcceso, RegistrarExistenteYSinConexion)
+{
+    testsupport::TempProgramFolder pf(false);
+    LBM_Common::AgregarBaseTXT(QStringLiteral("DEMO / LOCAL"), QStringLiteral("DEMO"), QStringLiteral("DEMO"),
+                               QStringLiteral("DEMO"), QStringLiteral("LOCAL"), false);
+    platform::ScriptedMessages msgs;
+    frmAcceso w;
+    w.TxtDbName->setText(QStringLiteral("demo"));
+    w.TxtServidor->setText(QStringLiteral("local"));
+    w.CmdRegistrar_Click();
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("La conexion que intenta registrar ya existe "));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Atencion"));
+    EXPECT_EQ(msgs.last().style, vb::vbInformation);
+
+    // No database file for NOEXISTE on LOCAL: both tests fail.
+    const QByteArray antes = testsupport::readAll(pf.file(QStringLiteral("BASES.TXT")));
+    w.TxtDbName->setText(QStringLiteral(" noexiste "));
+    w.CmdRegistrar_Click();
+    ASSERT_EQ(msgs.count(), 2);
+    EXPECT_EQ(msgs.last().text,
+              QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR local VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO"));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("AVISO AL OPERADOR"));
+    EXPECT_EQ(w.TxtDbName->text(), QStringLiteral("noexiste"));
+    EXPECT_EQ(testsupport::readAll(pf.file(QStringLiteral("BASES.TXT"))), antes);
+    EXPECT_FALSE(DB_Dll::Main().gOpenFlag);
+
+    w.TxtServidor->setText(QStringLiteral("srv,2"));
+    w.CmdRegistrar_Click();
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Los datos de la conexion no pueden contener comas"));
+    EXPECT_EQ(msgs.last().style, vb::vbCritical);
+}
+
+TEST(FrmAcceso, AccesoDirectoXdg)
+{
+    testsupport::TempProgramFolder pf(false);
+    platform::ScriptedMessages msgs;
+    frmAcceso w;
+    w.TxtServidor->setText(QStringLiteral("LOCAL"));
+    w.TxtDbName->setText(QStringLiteral("CORVIX_DEMO"));
+    w.TxtUserId->setText(QStringLiteral("ana $x"));
+    w.CmdLineaComando_Click();
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Acceso directo creado correctamente en el escritorio."));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Acceso Directo"));
+    const QString archivo = frmAcceso::archivoAccesoDirecto();
+    EXPECT_TRUE(archivo.endsWith(QStringLiteral("/Rp_Corvix.desktop")));
+    EXPECT_TRUE(archivo.startsWith(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)));
+    const QString texto = QString::fromUtf8(testsupport::readAll(archivo));
+    const QString exec = QStringLiteral("Exec=\"") + pf.path()
+        + QStringLiteral("/Rp_Corvix\" \" ; @server=LOCAL; @dbname=CORVIX_DEMO; @usuario=ana \\\\$x; @Password=; "
+                         "@ParametroAdicional=; orbe@ ; @UsuarioLogeado = ; @Caja=;\"");
+    EXPECT_TRUE(texto.split(QLatin1Char('\n')).contains(exec)) << texto.toStdString();
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\nName=Rp_Corvix\n")));
+
+    // Never overwritten.
+    w.CmdLineaComando_Click();
+    EXPECT_EQ(msgs.last().text, QStringLiteral("El acceso directo ya existe."));
+    QFile::remove(archivo);
+
+    // Values that would add pairs to the command line are refused.
+    w.TxtDbName->setText(QStringLiteral("X; @Password=y"));
+    w.CmdLineaComando_Click();
+    EXPECT_EQ(msgs.last().text, QStringLiteral("El servidor, la base de datos y el usuario no pueden contener ; ni ="));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_FALSE(QFile::exists(archivo));
+}
+
+TEST(FrmAcceso, ArgumentosDelAccesoDirectoSeLeenComoLaLineaDeComandos)
+{
+    const ParametrosComando p = LineaComando::interpretar(
+        LineaComando::paraAccesoDirecto(QStringLiteral("SRV"), QStringLiteral("DB"), QStringLiteral("ANA")));
+    EXPECT_EQ(p.Servidor, QStringLiteral("SRV"));
+    EXPECT_EQ(p.DbName, QStringLiteral("DB"));
+    EXPECT_EQ(p.UsuarioLogeado, QStringLiteral("ANA"));
+    EXPECT_TRUE(p.Password.isEmpty());
+    EXPECT_TRUE(p.Caja.isEmpty());
+}
+
+TEST(FrmAcceso, EtiquetaWebAbreLaDireccionMinimizada)
+{
+    testsupport::TempProgramFolder pf(false);
+    QString abierto;
+    int estilo = 0;
+    platform::setShellOpenHandler([&](const QString &d, int s) { abierto = d; estilo = s; });
+    frmAcceso w;
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Label8, &e);
+    platform::setShellOpenHandler({});
+    EXPECT_EQ(abierto, frmAcceso::direccionWeb());
+    EXPECT_EQ(estilo, platform::kShowMinimized);
+}
+
+// ---------- Dll_Display ----------
+
+TEST(Cartel, TextosLineasYCancelacion)
+{
+    Dll_Display d;
+    d.CartelInicio(QStringLiteral("Conectando Base de Datos"), true);
+    Lbf_CtrlDisplay *v = d.ventana();
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Conectando Base de Datos"));
+    EXPECT_TRUE(v->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_NEAR(v->windowOpacity(), 200.0 / 255.0, 0.01);
+    EXPECT_EQ(v->CmdDisplayCancelar->text(), QStringLiteral("&Cancelar"));
+    bool cancelado = true;
+    d.CartelMostrar(cancelado, QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres"));
+    EXPECT_FALSE(cancelado);
+    d.CartelMostrar(cancelado, std::nullopt, 42);
+    EXPECT_EQ(v->LblCtrol[0]->text(), QStringLiteral("uno"));
+    EXPECT_EQ(v->LblCtrol[1]->text(), QStringLiteral("42"));
+    EXPECT_EQ(v->LblCtrol[2]->text(), QStringLiteral("tres"));
+    d.CartelMostrar(cancelado, QVariant());
+    EXPECT_EQ(v->LblCtrol[0]->text(), QString());
+    v->CmdDisplayCancelar->click();
+    d.CartelMostrar(cancelado);
+    EXPECT_TRUE(cancelado);
+    d.CartelInicio(QStringLiteral("otra"), true);
+    d.CartelMostrar(cancelado);
+    EXPECT_TRUE(cancelado);
+    d.CartelCerrar();
+    EXPECT_FALSE(d.tieneVentana());
+    d.CartelCerrar();
+    d.CartelInicio(QStringLiteral("nueva"), false);
+    EXPECT_EQ(d.ventana()->CmdDisplayCancelar->text(), QStringLiteral("&Cancelar"));
+    EXPECT_FALSE(d.ventana()->CmdDisplayCancelar->isVisible());
+    d.CartelMostrar(cancelado);
+    EXPECT_FALSE(cancelado);
+    d.CartelCerrar();
+}
+
+TEST(Cartel, AnimacionRecorreDoceCuadros)
+{
+    Dll_Display d;
+    d.CartelInicio(QStringLiteral("x"), false);
+    Lbf_CtrlDisplay *v = d.ventana();
+    EXPECT_EQ(v->Timer1->interval(), 100);
+    EXPECT_TRUE(v->Timer1->isActive());
+    ASSERT_EQ(v->ImageList1.size(), 12);
+    for (int i = 1; i <= 11; ++i) {
+        v->Timer1_Timer();
+        EXPECT_EQ(v->contadorCuadros(), i);
+        EXPECT_EQ(v->Image1->pixmap().cacheKey(), v->ImageList1[i - 1].cacheKey());
+    }
+    v->Timer1_Timer();
+    EXPECT_EQ(v->contadorCuadros(), 0);
+    EXPECT_EQ(v->Image1->pixmap().cacheKey(), v->ImageList1[11].cacheKey());
+    v->Timer1_Timer();
+    EXPECT_EQ(v->Image1->pixmap().cacheKey(), v->ImageList1[0].cacheKey());
+    d.setSiempre_Visible(true);
+    EXPECT_TRUE(v->windowFlags() & Qt::WindowStaysOnTopHint);
+    d.setSiempre_Visible(false);
+    EXPECT_FALSE(v->windowFlags() & Qt::WindowStaysOnTopHint);
+    d.CartelCerrar();
+}
+
+// ---------- FrmMsgBox ----------
+
+struct RelojDePrueba {
+    qint64 ahora = 0;
+    std::function<void(qint64)> alLeer;
+    RelojDePrueba()
+    {
+        FrmMsgBox::setReloj([this] {
+            ahora += 100;
+            if (alLeer)
+                alLeer(ahora);
+            return ahora;
+        });
+    }
+    ~RelojDePrueba() { FrmMsgBox::setReloj({}); }
+};
+
+FrmMsgBox *cajaAbierta()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<FrmMsgBox *>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+TEST(MensajeTemporal, SeOcultaTrasLaEspera)
+{
+    RelojDePrueba reloj;
+    qint64 visibleHasta = -1;
+    QString titulo, mensaje;
+    int imagen = -1;
+    reloj.alLeer = [&](qint64 t) {
+        if (FrmMsgBox *b = cajaAbierta()) {
+            visibleHasta = t;
+            titulo = b->windowTitle();
+            mensaje = b->lblMensaje->text();
+            imagen = b->imagenVisible();
+        }
+    };
+    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Falta el programa"), 16, QStringLiteral("AVISO AL OPERADOR"), 5);
+    EXPECT_GE(reloj.ahora, 5000);
+    EXPECT_LE(reloj.ahora, 5300);
+    EXPECT_GE(visibleHasta, 4900);
+    EXPECT_EQ(titulo, QStringLiteral("AVISO AL OPERADOR"));
+    EXPECT_EQ(mensaje, QStringLiteral("Falta el programa"));
+    EXPECT_EQ(imagen, 0);
+    EXPECT_EQ(cajaAbierta(), nullptr);
+}
+
+TEST(MensajeTemporal, BotonCierraEnseguidaPeroLaEsperaSigue)
+{
+    RelojDePrueba reloj;
+    qint64 oculta = -1;
+    bool pulsado = false;
+    reloj.alLeer = [&](qint64 t) {
+        FrmMsgBox *b = cajaAbierta();
+        if (t >= 1000 && !pulsado && b) {
+            pulsado = true;
+            QMetaObject::invokeMethod(b->CmdAceptar, "click", Qt::QueuedConnection);
+        }
+        if (pulsado && !b && oculta < 0)
+            oculta = t;
+    };
+    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("x"), 64, QStringLiteral("t"), 5);
+    EXPECT_TRUE(pulsado);
+    EXPECT_GE(oculta, 1000);
+    EXPECT_LT(oculta, 1500);
+    EXPECT_GE(reloj.ahora, 5000);
+}
+
+TEST(MensajeTemporal, ImagenesPorEstiloYSinEspera)
+{
+    EXPECT_EQ(MsgBoxTemporal::imagenDeEstilo(16), 0);
+    EXPECT_EQ(MsgBoxTemporal::imagenDeEstilo(64), 1);
+    EXPECT_EQ(MsgBoxTemporal::imagenDeEstilo(32), 2);
+    EXPECT_EQ(MsgBoxTemporal::imagenDeEstilo(48), 3);
+    EXPECT_EQ(MsgBoxTemporal::imagenDeEstilo(36), 4);
+    // Espera 0: the box waits for its button.
+    bool seguiaVisible = false;
+    int imagen = -1;
+    platform::setModalHandler([&](QDialog *d) {
+        auto *b = static_cast<FrmMsgBox *>(d);
+        b->show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        seguiaVisible = b->isVisible();
+        imagen = b->imagenVisible();
+        b->CmdAceptar->click();
+        return int(b->result());
+    });
+    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("m"), 36, QString(), 0);
+    platform::setModalHandler({});
+    EXPECT_TRUE(seguiaVisible);
+    EXPECT_EQ(imagen, 4);
+    FrmMsgBox directo;
+    EXPECT_EQ(directo.imagenVisible(), 4);
+    EXPECT_EQ(directo.windowTitle(), QStringLiteral("Aviso al operador"));
+    EXPECT_EQ(directo.lblMensaje->text(), QStringLiteral("Atencion!"));
+}
+
+// ---------- styling ----------
+
+class UtilVex : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int Theme MEMBER tema)
+public:
+    using QWidget::QWidget;
+    int tema = 0;
+    int estiloAplicado = 0;
+    Q_INVOKABLE void ApplyColorStyle(int nStyle) { estiloAplicado = nStyle; }
+};
+
+struct FormularioDePrueba {
+    QWidget form;
+    QLabel *chica, *grande, *marlett;
+    QLineEdit *texto;
+    QPushButton *boton;
+    UtilVex *barra;
+    FormularioDePrueba(const QString &nombre)
+    {
+        form.setObjectName(nombre);
+        chica = new QLabel(QStringLiteral("a"), &form);
+        chica->setFont(QFont(QStringLiteral("Arial"), 12));
+        grande = new QLabel(QStringLiteral("b"), &form);
+        grande->setFont(QFont(QStringLiteral("Arial"), 14));
+        marlett = new QLabel(QStringLiteral("c"), &form);
+        marlett->setFont(QFont(QStringLiteral("Marlett"), 8));
+        texto = new QLineEdit(&form);
+        texto->setFont(QFont(QStringLiteral("Arial"), 8));
+        boton = new QPushButton(&form);
+        barra = new UtilVex(&form);
+    }
+};
+
+struct EntornoEstilo {
+    testsupport::TempProgramFolder pf{false};
+    EntornoEstilo()
+    {
+        qputenv("USERNAME", "ana");
+        DB_Dll::Main().gDBName = QStringLiteral("Demo");
+    }
+    ~EntornoEstilo() { DB_Dll::Main().gDBName.clear(); }
+    void ini(const QString &clave, const QString &valor)
+    {
+        platform::iniWrite(pf.file(QStringLiteral("TQ300xm.INI")), QStringLiteral("ANA_DEMO") + clave, clave, valor);
+    }
+};
+
+TEST(Estilo, SinIniUsaLosValoresPorDefecto)
+{
+    EntornoEstilo e;
+    FormularioDePrueba f(QStringLiteral("frmX"));
+    AplicarEstiloFormulario(&f.form, true);
+    EXPECT_EQ(ModGlobal::NumeroSkin, 4);
+    EXPECT_EQ(f.form.property("Skin").toString(), QStringLiteral("iTunes"));
+    EXPECT_EQ(f.barra->tema, 5);
+    EXPECT_EQ(f.barra->estiloAplicado, 5);
+    EXPECT_EQ(f.chica->font().family(), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(f.chica->font().pointSizeF(), 9.0);
+    EXPECT_EQ(f.grande->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(f.marlett->font().family(), QStringLiteral("Marlett"));
+    EXPECT_EQ(f.texto->property("BorderStyle").toInt(), 1);
+    EXPECT_EQ(f.texto->property("Appearance").toInt(), 0);
+    EXPECT_EQ(f.boton->property("Style").toInt(), 1);
+}
+
+TEST(Estilo, NumeroDeSkinFuenteYFormularioMdi)
+{
+    EntornoEstilo e;
+    e.ini(QStringLiteral("Font"), QStringLiteral("DejaVu Sans"));
+    e.ini(QStringLiteral("FontSize"), QStringLiteral("11"));
+    struct Caso { const char *skin; int numero; int estilo; const char *nombre; };
+    for (const Caso &c : {Caso{"0", 0, 1, "Office2007"}, Caso{"7", 7, 2, "Office2007"}, Caso{"2", 2, 3, "WinXP.Luna"}}) {
+        e.ini(QStringLiteral("Styles"), QString::fromLatin1(c.skin));
+        FormularioDePrueba f(QStringLiteral("frmX"));
+        AplicarEstiloFormulario(&f.form, false);
+        EXPECT_EQ(ModGlobal::NumeroSkin, c.numero);
+        EXPECT_EQ(f.barra->tema, c.estilo);
+        EXPECT_EQ(f.form.property("Skin").toString(), QString::fromLatin1(c.nombre));
+        EXPECT_EQ(f.chica->font().family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(f.chica->font().pointSizeF(), 11.0);
+        EXPECT_FALSE(f.texto->property("BorderStyle").isValid());
+    }
+    FormularioDePrueba mdi(QStringLiteral("FRMMdi"));
+    AplicarEstiloFormulario(&mdi.form, true);
+    EXPECT_EQ(mdi.chica->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(mdi.barra->estiloAplicado, 3);
+    EXPECT_EQ(IndiceEstiloColor(4), 5);
+    EXPECT_EQ(IndiceEstiloColor(-1), 2);
+}
+
+TEST(Estilo, IconoYEstiloPlanoDeBarras)
+{
+    EntornoEstilo e;
+    QWidget form;
+    auto *barra = new QWidget(&form);
+    barra->setObjectName(QStringLiteral("TBarRep1"));
+    barra->setProperty("StyleBar", 0.0);
+    auto *otra = new QWidget(&form);
+    otra->setObjectName(QStringLiteral("UtilVex1"));
+    ModGlobal::FlatToolbars = 3;
+    AsignarIconoFormulario(&form);
+    EXPECT_EQ(barra->property("StyleBar").toDouble(), 3.0);
+    EXPECT_FALSE(otra->property("StyleBar").isValid());
+    ModGlobal::FlatToolbars = 1;
+}
+
+} // namespace
+
+#include "test_Ventanas.moc"
