@@ -8,7 +8,13 @@
 #include "SqlDialect.h"
 #include "TextUtil.h"
 #include "Utility.h"
+#include "ModErrores.h"
+#include "TextCodec1252.h"
 #include "frmReconectar.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -392,7 +398,7 @@ static QString lookupQuery(const QString &head, const QString &Tabla, const QStr
         return base + (sqlite ? QStringLiteral("date(") + Campo + QStringLiteral(")") : Campo) + QStringLiteral(" = ? ");
     }
     case 3: case 5: case 4:
-        return base + Campo + QStringLiteral(" = ") + data::numericForm(ValorBuscado).replace(QLocale().decimalPoint(), QLatin1Char('.'));
+        return base + Campo + QStringLiteral(" = ") + data::numericForm(ValorBuscado).replace(QLocale().decimalPoint(), QStringLiteral("."));
     default:
         return base + Campo + QStringLiteral(" = ") + ValorBuscado;
     }
@@ -937,7 +943,7 @@ int DB_Dll::TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, con
     const QString path = gLogErr.isEmpty() ? platform::programFolder() + QStringLiteral("/QMERR.LOG") : gLogErr;
     QFile f(path);
     if (f.open(QIODevice::Append)) {
-        f.write((errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer) + kCrLf).toUtf8());
+        f.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer) + kCrLf));
     }
     return answer;
 }

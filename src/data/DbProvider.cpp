@@ -8,7 +8,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QDir>
+#include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>

@@ -36,12 +36,34 @@ bool plainText(const Value &v, QString &out)
 
 } // namespace
 
-void cJSONScript::appendLimited(cStringBuilder &out, const QString &piece)
-{
-    if (qint64(out.Length()) + piece.size() > MaxTextLength)
-        err::raise(err::Overflow);
-    out.Append(piece);
-}
+// The joined output of one call: a single piece is passed on as it is; more
+// pieces are collected in a string builder. Longer than MaxTextLength raises
+// error 6.
+class cJSONScript::Output {
+public:
+    void add(const QString &piece)
+    {
+        if (piece.isEmpty())
+            return;
+        if (m_length + piece.size() > MaxTextLength)
+            err::raise(err::Overflow);
+        m_length += piece.size();
+        if (m_pieces++ == 0) {
+            m_first = piece;
+            return;
+        }
+        if (m_pieces == 2)
+            m_builder.Append(m_first);
+        m_builder.Append(piece);
+    }
+    QString text() const { return m_pieces <= 1 ? m_first : m_builder.toString(); }
+
+private:
+    QString m_first;
+    cStringBuilder m_builder;
+    qsizetype m_length = 0;
+    int m_pieces = 0;
+};
 
 QString cJSONScript::Eval(const QString &sJSON)
 {
@@ -54,16 +76,16 @@ QString cJSONScript::Eval(const QString &sJSON)
     const JSON::Collection *items = root.asArray();
     if (!items) // an object as the whole script: one command
         return ExecCommand(root);
-    cStringBuilder out;
+    Output out;
     for (const Value &item : items->items()) {
         if (item.isNull())
-            appendLimited(out, QStringLiteral("null"));
+            out.add(QStringLiteral("null"));
         else if (item.isText())
-            appendLimited(out, item.text());
+            out.add(item.text());
         else
-            appendLimited(out, ExecCommand(item));
+            out.add(ExecCommand(item));
     }
-    return out.toString();
+    return out.text();
 }
 
 QString cJSONScript::ExecCommand(const Value &obj)
@@ -79,19 +101,19 @@ QString cJSONScript::ExecCommand(const Value &obj)
     case Kind::Empty: return QString();
     case Kind::Number: return obj.number().toString();
     case Kind::Array: {
-        cStringBuilder out;
+        Output out;
         for (const Value &item : obj.array().items())
-            appendLimited(out, ExecCommand(item));
-        return out.toString();
+            out.add(ExecCommand(item));
+        return out.text();
     }
     case Kind::Object: {
         // Hold the object: a command may not outlive it, but the caller's
         // value could be replaced while its entries run.
         const auto dict = obj.objectRef();
-        cStringBuilder out;
+        Output out;
         for (int i = 0; i < dict->count(); ++i)
-            appendLimited(out, runEntry(dict->keyAt(i), dict->valueAt(i)));
-        return out.toString();
+            out.add(runEntry(dict->keyAt(i), dict->valueAt(i)));
+        return out.text();
     }
     }
     return QString();

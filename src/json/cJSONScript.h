@@ -38,7 +38,7 @@ private:
     QString runSwitch(const JSON::Dictionary &args);
     QString runIf(const JSON::Dictionary &args);
     static QString markerArguments(const JSON::Value &value);
-    static void appendLimited(cStringBuilder &out, const QString &piece);
+    class Output;
 
     JSON::Dictionary m_store;
     int m_depth = 0;

@@ -32,7 +32,7 @@ void cStringBuilder::ensureCapacity(qint64 needed)
         raise(err::Overflow);
     if (newCapacity > m_buffer.capacity())
         m_buffer.reserve(qMax<qint64>(newCapacity, qMin<qint64>(MaxCapacity, m_buffer.capacity() * 2)));
-    m_buffer.resize(newCapacity, QLatin1Char(' '));
+    m_buffer.resize(newCapacity); // the filler past the content is never read
     m_capacity = int(newCapacity);
 }
 

@@ -186,6 +186,8 @@ QString iniRead(const QString &file, const QString &section, const QString &key,
 
 bool iniWrite(const QString &file, const QString &section, const QString &key, const QString &value)
 {
+    if (section.trimmed().isEmpty() || key.trimmed().isEmpty())
+        return false;
     const QString path = iniPath(file);
     IniFile ini(path);
     ini.setValue(section, key, value);

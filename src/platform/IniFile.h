@@ -24,7 +24,8 @@ QString iniPath(const QString &file);
 QString iniRead(const QString &file, const QString &section, const QString &key,
                 const QString &defaultValue = QString());
 // Writes or replaces one key (the section is added at the end when missing,
-// the file created when missing). False when the file cannot be written.
+// the file created when missing). False when the file cannot be written or
+// the section or key is blank.
 bool iniWrite(const QString &file, const QString &section, const QString &key, const QString &value);
 
 // One INI file held in memory; the free functions above use it.

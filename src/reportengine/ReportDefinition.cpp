@@ -106,7 +106,10 @@ bool loadReportDefinition(const QString &path, ReportDefinition *def, QString *e
     d.source = str(o, "source");
     for (const QJsonValue &v : o.value(QLatin1String("sourceAliases")).toArray())
         d.sourceAliases << v.toString();
-    for (const QJsonValue &v : o.value(QLatin1String("joins")).toArray()) {
+    QJsonArray joins = o.value(QLatin1String("joins")).toArray();
+    for (const QJsonValue &v : o.value(QLatin1String("extraJoins")).toArray())
+        joins.append(v);
+    for (const QJsonValue &v : joins) {
         const QJsonObject j = v.toObject();
         JoinDef jd{str(j, "alias"), str(j, "table"), str(j, "kind"), {}};
         if (jd.table.isEmpty())

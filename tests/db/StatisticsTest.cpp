@@ -238,12 +238,12 @@ TEST_F(StatisticsTest, FailingRebuildRollsBackAndReportsTheError)
     {
         SqliteTestFile db(m_path);
         before = db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA");
-        // A later statement of the body fails after the DELETE has run.
-        ASSERT_TRUE(db.exec("ALTER TABLE MV_CPTE_ITEMS RENAME COLUMN COSTO TO COSTO_UNITARIO")) << db.lastError();
+        // The last statement of the body fails after the DELETE has run.
+        ASSERT_TRUE(db.exec("DROP TABLE TA_MONEDAS")) << db.lastError();
     }
     std::string error;
     EXPECT_FALSE(execProcedure(m_folder.path(), kDaily, {"V"}, &error));
-    EXPECT_NE(error.find("COSTO"), std::string::npos) << error;
+    EXPECT_NE(error.find("TA_MONEDAS"), std::string::npos) << error;
     SqliteTestFile db(m_path, true);
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA"), before);
 }

@@ -82,6 +82,9 @@ TEST(IniFile, WriteCreatesMissingFileAndFailsOnUnwritablePath)
     EXPECT_TRUE(iniWrite(folder.file("nuevo.ini"), "S", "K", "V"));
     EXPECT_EQ(testsupport::readAll(folder.file("nuevo.ini")), QByteArray("[S]\r\nK=V\r\n"));
     EXPECT_FALSE(iniWrite(folder.file("no/existe/nuevo.ini"), "S", "K", "V"));
+    EXPECT_FALSE(iniWrite(folder.file("nuevo.ini"), " ", "K", "V"));
+    EXPECT_FALSE(iniWrite(folder.file("nuevo.ini"), "S", "", "V"));
+    EXPECT_EQ(testsupport::readAll(folder.file("nuevo.ini")), QByteArray("[S]\r\nK=V\r\n"));
 }
 
 TEST(IniFile, ListsSectionsAndKeys)

@@ -20,6 +20,8 @@ struct FilaRango {
     QString error;
 };
 
+void PrintTo(const FilaRango &f, std::ostream *os) { *os << f.nombre; }
+
 class ArmarFormulaSeleccionTest : public ::testing::TestWithParam<FilaRango> {};
 
 TEST_P(ArmarFormulaSeleccionTest, Builds)
@@ -96,6 +98,8 @@ struct FilaMeses {
     QString error;
 };
 
+void PrintTo(const FilaMeses &f, std::ostream *os) { *os << f.nombre; }
+
 class RangosPeriodosTest : public ::testing::TestWithParam<FilaMeses> {};
 
 QString mes(const char *m)
@@ -157,6 +161,8 @@ struct FilaFamilia {
     QString esperado;
     QString error;
 };
+
+void PrintTo(const FilaFamilia &f, std::ostream *os) { *os << f.nombre; }
 
 class FiltroFliaTest : public ::testing::TestWithParam<FilaFamilia> {};
 

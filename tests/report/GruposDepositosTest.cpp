@@ -20,6 +20,8 @@ struct FilaClaves {
     QVector<QPair<QString, QString>> claves;
 };
 
+void PrintTo(const FilaClaves &f, std::ostream *os) { *os << f.nombre; }
+
 class ClavesTest : public ::testing::TestWithParam<FilaClaves> {};
 
 TEST_P(ClavesTest, Spreads)

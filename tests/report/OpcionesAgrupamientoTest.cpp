@@ -14,6 +14,8 @@ struct FilaOpcion {
     std::optional<bool> campos;
 };
 
+void PrintTo(const FilaOpcion &f, std::ostream *os) { *os << f.nombre; }
+
 class OptTipoRepClickTest : public ::testing::TestWithParam<FilaOpcion> {};
 
 void igual(const CambioCheck &a, const CambioCheck &b, const char *que)
@@ -49,6 +51,8 @@ struct FilaCampos {
     QString txtotro;
     QString grupo;
 };
+
+void PrintTo(const FilaCampos &f, std::ostream *os) { *os << f.nombre; }
 
 class CamposOtrosTest : public ::testing::TestWithParam<FilaCampos> {};
 

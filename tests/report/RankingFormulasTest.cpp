@@ -57,6 +57,8 @@ struct FilaOpcion {
     int tipo;
 };
 
+void PrintTo(const FilaOpcion &f, std::ostream *os) { *os << f.nombre; }
+
 class OpcionTest : public ::testing::TestWithParam<FilaOpcion> {};
 
 TEST_P(OpcionTest, Formulas)
@@ -120,6 +122,8 @@ struct FilaColumnas {
     int col1, col2, lista;
     QString esperado1, esperado2;
 };
+
+void PrintTo(const FilaColumnas &f, std::ostream *os) { *os << f.nombre; }
 
 class ColumnasTest : public ::testing::TestWithParam<FilaColumnas> {};
 
@@ -185,6 +189,8 @@ struct FilaFormulas {
     std::map<int, QString> ranuras;    // slot -> expected text
     std::map<int, QString> titulos;  // title entry -> expected text
 };
+
+void PrintTo(const FilaFormulas &f, std::ostream *os) { *os << f.nombre; }
 
 class FormulasTest : public ::testing::TestWithParam<FilaFormulas> {};
 
@@ -312,6 +318,8 @@ struct FilaPlan {
     QStringList lineas;
 };
 
+void PrintTo(const FilaPlan &f, std::ostream *os) { *os << f.nombre; }
+
 class PlanTest : public ::testing::TestWithParam<FilaPlan> {};
 
 TEST_P(PlanTest, Steps)
@@ -364,6 +372,8 @@ struct FilaMes {
     QString hastaDespues;
 };
 
+void PrintTo(const FilaMes &f, std::ostream *os) { *os << f.nombre; }
+
 class EsMesCompletoTest : public ::testing::TestWithParam<FilaMes> {};
 
 TEST_P(EsMesCompletoTest, Answers)
@@ -407,6 +417,8 @@ struct FilaSeleccion {
     QString seleccion;
     QString error;   // expected refusal (critical, "Aviso al Operador")
 };
+
+void PrintTo(const FilaSeleccion &f, std::ostream *os) { *os << f.nombre; }
 
 class SeleccionTest : public ::testing::TestWithParam<FilaSeleccion> {};
 
@@ -609,6 +621,8 @@ struct FilaInyeccion {
     bool textoCompleto = true; // the whole value reaches a formula
 };
 
+void PrintTo(const FilaInyeccion &f, std::ostream *os) { *os << f.nombre; }
+
 class InyeccionTest : public ::testing::TestWithParam<FilaInyeccion> {};
 
 TEST_P(InyeccionTest, SameNumberOfConditions)
@@ -705,6 +719,8 @@ struct FilaComparativo {
     QString archivo;
     std::map<int, QString> ranuras;
 };
+
+void PrintTo(const FilaComparativo &f, std::ostream *os) { *os << f.nombre; }
 
 class ComparativoTest : public ::testing::TestWithParam<FilaComparativo> {};
 

@@ -20,6 +20,8 @@ struct FilaBase {
     bool listaMeses;
 };
 
+void PrintTo(const FilaBase &f, std::ostream *os) { *os << f.nombre; }
+
 class NombreBaseTest : public ::testing::TestWithParam<FilaBase> {};
 
 TEST_P(NombreBaseTest, Chooses)
@@ -54,6 +56,8 @@ struct FilaArchivo {
     EleccionArchivo e;
     QString archivo;
 };
+
+void PrintTo(const FilaArchivo &f, std::ostream *os) { *os << f.nombre; }
 
 class ArchivoReporteTest : public ::testing::TestWithParam<FilaArchivo> {};
 

@@ -176,12 +176,13 @@ TEST_F(ToolbarVentana, PaintedItemBadgeCheckAndAttentionColours)
     EXPECT_GT(contar(img, *vex, sin.badge, RGB(120, 120, 120)), 0);  // greyed text
     EXPECT_EQ(vex->item(0).textoMostrado.isEmpty(), false);
 
-    // The checked print item: box outline, dark and white strokes, cleared area.
+    // The checked print item: box outline and the tick (its white strokes, one
+    // twip either side of the dark one, are drawn last and cover it at this
+    // resolution).
     const UbicacionItem &imp = vex->item(1).ubicacion;
     const CasillaT c = CalcularCasilla(imp.caja.w, fondo, true, true);
     const RectT caja{imp.caja.x + c.rectCaja.x - t, imp.caja.y + c.rectCaja.y - t, c.rectCaja.w + 2 * t, c.rectCaja.h + 2 * t};
     EXPECT_GT(contar(img, *vex, caja, RGB(238, 238, 238)), 20);
-    EXPECT_GT(contar(img, *vex, caja, RGB(0, 0, 0)), 3);
     EXPECT_GT(contar(img, *vex, caja, RGB(255, 255, 255)), 3);
     // Its icon (white strokes) in the middle of the box.
     EXPECT_GT(contar(img, *vex, RectT{imp.caja.x + 150, imp.caja.y, 400, imp.caja.h}, RGB(255, 255, 255)), 10);

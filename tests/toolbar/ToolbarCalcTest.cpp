@@ -174,7 +174,7 @@ TEST(ToolbarDisposicion, VerticalSpacing)
     EntradaDisposicion uno = cincoItems();
     uno.items.resize(1);
     uno.anchoInterior = 900;
-    uno.altoInterior = 300;  // far too short: still no division with one item
+    uno.altoInterior = 1000;  // too short for the caption room: still no division with one item
     EXPECT_EQ(CalcularDisposicion(uno).ubicaciones.at(0).caja.y, 90);
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// Fixtures of the data-layer tests: a temporary program folder with a small
+// SQLite database of its own, and recording doubles of the upward services.
+#include "DB_Dll.h"
+#include "DataServices.h"
+#include "MsgBox.h"
+#include "TestSupport.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace datatest {
+
+struct AuxErrRow {
+    QString sentencia, proceso, descripcion;
+    long numero = 0;
+};
+
+// Recording double of the services start-up registers.
+class FakeServices : public data::DataServices {
+public:
+    FakeServices() { data::setDataServices(this); }
+    ~FakeServices() override { data::setDataServices(nullptr); }
+    void showConnectionWindow(data::ConnectionWindowValues &v) override
+    {
+        shownWith.append(v);
+        if (onWindow) onWindow(v);
+        else v.Aceptar = false;
+    }
+    void hideConnectionWindow() override { ++hidden; }
+    void GrabarErrorAuxErr(const QString &s, const QString &p, long n, const QString &d) override
+    {
+        auxErr.append(AuxErrRow{s, p, d, n});
+    }
+    QString UsuarioLogeado() const override { return usuario; }
+    QString ClaveUsuario() const override { return clave; }
+    bool SS_CONFIDENCIALIDAD() const override { return confidencialidad; }
+    void endProgram() override { ++ended; }
+
+    QString usuario = QStringLiteral("ADMIN");
+    QString clave;
+    bool confidencialidad = false;
+    int ended = 0;
+    int hidden = 0;
+    QList<data::ConnectionWindowValues> shownWith;
+    QList<AuxErrRow> auxErr;
+    std::function<void(data::ConnectionWindowValues &)> onWindow;
+};
+
+// Runs plain SQLite statements on a file (no rewriting).
+bool sqliteExec(const QString &file, const QString &sql, QString *error = nullptr);
+// First column of the first row of a plain SQLite query ("" when none).
+QString sqliteValue(const QString &file, const QString &sql);
+
+// A program folder with db/<name>.sqlite built from `schema` (SQLite SQL).
+class TempDatabase {
+public:
+    explicit TempDatabase(const QString &schema = defaultSchema(), const QString &name = QStringLiteral("PRUEBA"));
+    QString folder() const { return m_folder.path(); }
+    QString file() const { return m_file; }
+    QString name() const { return m_name; }
+    // Opens DB_Dll::Main() on server LOCAL (no window, no messages asked).
+    DB_Dll &openMain(bool validaAdmin = false);
+    static QString defaultSchema();
+private:
+    testsupport::TempProgramFolder m_folder{false};
+    QString m_name, m_file;
+};
+
+} // namespace datatest

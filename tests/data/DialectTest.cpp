@@ -1,0 +1,186 @@
+// Rewriting tables: SQL Server text to SQLite, to Oracle, and the
+// confidential views.
+#include "DataTestSupport.h"
+#include "SqlDialect.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+    const char *name;
+    const char *in;
+    const char *out;
+};
+
+TEST(SqliteRewrite, StatementTable)
+{
+    const Row rows[] = {
+        {"lock hint removed", "SELECT * FROM T with(nolock) WHERE a=1", "SELECT * FROM T   WHERE a=1"},
+        {"spaced hint", "SELECT * FROM T WITH (NOLOCK, INDEX(ix)) ", "SELECT * FROM T  "},
+        {"old hint form", "SELECT * FROM T (nolock)", "SELECT * FROM T  "},
+        {"top n", "SELECT TOP 1 * FROM T ORDER BY a", "SELECT   * FROM T ORDER BY a LIMIT 1"},
+        {"top in subquery", "SELECT (SELECT TOP 1 x FROM U) AS y FROM T", "SELECT (SELECT   x FROM U LIMIT 1) AS y FROM T"},
+        {"top distinct parenthesised", "SELECT DISTINCT TOP (5) a FROM T", "SELECT DISTINCT   a FROM T LIMIT 5"},
+        {"delete without from", "DELETE T WHERE a=1", "DELETE FROM T WHERE a=1"},
+        {"delete with from kept", "DELETE FROM T", "DELETE FROM T"},
+        {"dbo prefix", "SELECT * FROM dbo.T JOIN [dbo].[U x] ON 1=1", "SELECT * FROM T JOIN [U x] ON 1=1"},
+        {"three-part name", "SELECT * FROM DB1.dbo.T", "SELECT * FROM T"},
+        {"isnull in select list", "SELECT ISNULL(a,0) AS v FROM T", "SELECT IFNULL(a,0) AS v FROM T"},
+        {"left and right functions", "SELECT left(a,2), RIGHT(a,1) FROM T LEFT JOIN U ON 1=1",
+         "SELECT rp_left(a,2), rp_right(a,1) FROM T LEFT JOIN U ON 1=1"},
+        {"identity", "SELECT @@IDENTITY AS ID FROM AUX", "SELECT last_insert_rowid() AS ID FROM AUX"},
+        {"scope identity", "SELECT SCOPE_IDENTITY()", "SELECT last_insert_rowid()"},
+        {"plus of texts", "SELECT a + ' ' + b FROM T", "SELECT rp_plus(rp_plus(a, ' '), b) FROM T"},
+        {"plus in where with like", "SELECT * FROM T WHERE a LIKE '%' + ? + '%'",
+         "SELECT * FROM T WHERE a LIKE rp_plus(rp_plus('%', ?1), '%')"},
+        {"plus and minus", "UPDATE T SET a = a - 1 + b WHERE c = 2", "UPDATE T SET a = rp_plus(a - 1, b) WHERE c = 2"},
+        {"plus with product", "SELECT a * 2 + 1 FROM T", "SELECT rp_plus(a * 2, 1) FROM T"},
+        {"unary minus untouched", "SELECT -1, a - b FROM T", "SELECT -1, a - b FROM T"},
+        {"plus inside case", "SELECT CASE WHEN a = 1 THEN b + c ELSE d END FROM T",
+         "SELECT CASE WHEN a = 1 THEN rp_plus(b, c) ELSE d END FROM T"},
+        {"plus in a literal untouched", "SELECT 'a + b' FROM T", "SELECT 'a + b' FROM T"},
+        {"plus inside function", "SELECT LEN(a + b) FROM T", "SELECT LEN(rp_plus(a, b)) FROM T"},
+        {"convert with style", "SELECT CONVERT(VARCHAR(10), Alta, 103) FROM T", "SELECT rp_convert('varchar(10)', Alta, 103) FROM T"},
+        {"cast to date", "SELECT CAST(a AS DATETIME) FROM T", "SELECT rp_convert('datetime',a ) FROM T"},
+        {"dateadd part quoted", "SELECT DATEADD(day, 1, GETDATE())", "SELECT DATEADD('day', 1, GETDATE())"},
+        {"unicode literal", "SELECT N'peña'", "SELECT 'peña'"},
+        {"comment kept whole", "SELECT a -- with(nolock) + b\nFROM T", "SELECT a -- with(nolock) + b\nFROM T"},
+        {"bracketed names with blanks", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS"},
+        {"alter add default", "ALTER TABLE dbo.T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)",
+         "ALTER TABLE T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)"},
+        {"placeholders numbered", "SELECT * FROM T WHERE a = ? AND b = ?", "SELECT * FROM T WHERE a = ?1 AND b = ?2"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(sqldialect::rewriteStatement(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
+}
+
+TEST(SqliteRewrite, ScriptSplitting)
+{
+    using K = sqldialect::SqliteStatement;
+    const auto st = sqldialect::toSqlite(QStringLiteral(
+        "BEGIN TRANSACTION \r\r\rINSERT INTO T (a) VALUES (1)\rINSERT INTO T (a) SELECT b FROM U\rSET NOCOUNT ON\r"
+        "UPDATE T SET a = 2\rGO\r\nDELETE T\rIF NOT EXISTS (SELECT * FROM T WHERE a = 3) INSERT INTO T (a) VALUES (3)\r"
+        "COMMIT TRANSACTION\rEXEC SP_X 'V', 2"));
+    ASSERT_EQ(st.size(), 9);
+    EXPECT_EQ(st[0].kind, K::Begin);
+    EXPECT_EQ(st[1].sql, QStringLiteral("INSERT INTO T (a) VALUES (1)"));
+    EXPECT_EQ(st[2].sql, QStringLiteral("INSERT INTO T (a) SELECT b FROM U"));
+    EXPECT_EQ(st[3].kind, K::Skip);
+    EXPECT_EQ(st[4].sql, QStringLiteral("UPDATE T SET a = 2"));
+    EXPECT_EQ(st[5].sql, QStringLiteral("DELETE FROM T"));
+    EXPECT_EQ(st[6].kind, K::IfExists);
+    EXPECT_EQ(st[6].sql, QStringLiteral("SELECT CASE WHEN NOT EXISTS (SELECT * FROM T WHERE a = 3) THEN 1 ELSE 0 END"));
+    EXPECT_EQ(st[6].body, QStringLiteral("INSERT INTO T (a) VALUES (3)"));
+    EXPECT_EQ(st[7].kind, K::Commit);
+    EXPECT_EQ(st[8].kind, K::Exec);
+}
+
+TEST(SqliteRewrite, ProcedureCalls)
+{
+    struct P { const char *in; const char *name; QVariantList args; QStringList names; };
+    const P rows[] = {
+        {"EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'", "QM_RECONS_ESTADISTICAS_PASO1", {QStringLiteral("V")}, {QString()}},
+        {"execute dbo.SP_X 'O''Neil', -2, NULL", "SP_X", {QStringLiteral("O'Neil"), qlonglong(-2), QVariant()}, {QString(), QString(), QString()}},
+        {"EXEC SP_X @Tipo = 'V'", "SP_X", {QStringLiteral("V")}, {QStringLiteral("@Tipo")}},
+        {"{call SP_X('a', 1.5)}", "SP_X", {QStringLiteral("a"), 1.5}, {QString(), QString()}},
+    };
+    for (const P &r : rows) {
+        sqldialect::ProcCall c;
+        ASSERT_TRUE(sqldialect::parseProcCall(QString::fromUtf8(r.in), &c)) << r.in;
+        EXPECT_EQ(c.name, QString::fromUtf8(r.name)) << r.in;
+        EXPECT_EQ(c.args, r.args) << r.in;
+        EXPECT_EQ(QStringList(c.argNames.begin(), c.argNames.end()), r.names) << r.in;
+    }
+    sqldialect::ProcCall c;
+    EXPECT_FALSE(sqldialect::parseProcCall(QStringLiteral("SELECT 1"), &c));
+}
+
+TEST(OracleRewrite, DiccTable)
+{
+    const Row rows[] = {
+        {"single word LEN", "len", "LENGTH"},
+        {"single other word", "MA_CUENTAS", "MA_CUENTAS"},
+        {"top with where and order", "SELECT TOP 10 * FROM T WHERE a = 1 ORDER BY b",
+         "SELECT   * FROM T WHERE a = 1     AND ROWNUM <= 10  ORDER BY b"},
+        {"top without where", "SELECT TOP 10 * FROM T", "SELECT   * FROM T  WHERE ROWNUM <= 10  "},
+        {"len function", "SELECT LEN  (a) FROM T", "SELECT LENGTH(a) FROM T"},
+        {"brackets", "SELECT [Fecha DESDE] FROM T", "SELECT \"Fecha DESDE\" FROM T"},
+        {"date literal", "SELECT * FROM T WHERE f >= '05/01/2024'", "SELECT * FROM T WHERE f >= TO_DATE('05/01/2024','DD/MM/YYYY')"},
+        {"code literal untouched", "SELECT * FROM T WHERE c = 'A001'", "SELECT * FROM T WHERE c = 'A001'"},
+        {"already wrapped", "SELECT * FROM T WHERE f = TO_DATE('05/01/2024','DD/MM/YYYY')",
+         "SELECT * FROM T WHERE f = TO_DATE('05/01/2024','DD/MM/YYYY')"},
+        {"charindex", "SELECT Charindex('a', b) FROM T", "SELECT InStr('a', b) FROM T"},
+        {"convert style 103", "SELECT CONVERT(NVARCHAR,f,103) FROM T", "SELECT TO_CHAR(f,'DD/MM/YYYY') FROM T"},
+        {"convert int", "SELECT CONVERT(INT,a) FROM T", "SELECT TO_NUMBER(a) FROM T"},
+        {"empty text after where", "UPDATE T SET a = '' WHERE b = '' AND c=''", "UPDATE T SET a = '' WHERE b  IS NULL  AND c IS NULL "},
+        {"substring and isnull", "SELECT SUBSTRING(a,1,2), ISNULL(b,0) FROM T", "SELECT SUBSTR(a,1,2), NVL(b,0) FROM T"},
+        {"odd apostrophes left alone", "SELECT * FROM T WHERE a = 'O'Neil'", "SELECT * FROM T WHERE a = 'O'Neil'"},
+    };
+    for (const Row &r : rows) EXPECT_EQ(oracle::dicc(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
+    EXPECT_EQ(oracle::adaptarSqlMotor(QStringLiteral("SELECT TOP 1 * FROM T")), QStringLiteral("SELECT  *  FROM T WHERE ROWNUM <=  1 "));
+}
+
+TEST(OracleRewrite, ScriptPieces)
+{
+    using P = oracle::Piece;
+    const auto pieces = oracle::scriptPieces(QStringLiteral(
+        "SET NOCOUNT ON\r\nBEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES (1)\r\nGO\r\nIF NOT EXISTS (SELECT * FROM T) "
+        "INSERT INTO T (a) VALUES (2)\r\nINSERT INTO T (a) VALUES (3)\r\nCOMMIT TRANSACTION"));
+    QStringList kinds;
+    for (const P &p : pieces) kinds << QString::number(int(p.kind)) + QLatin1Char(':') + p.text.trimmed();
+    EXPECT_EQ(kinds, QStringList({"0:", "3:INSERT INTO T (a) VALUES (1)", "4:IF NOT EXISTS (SELECT * FROM T)",
+                                  "4:INSERT INTO T (a) VALUES (2)", "3:INSERT INTO T (a) VALUES (3)", "1:"}));
+    // a plain query or procedure call is one statement, not skipped
+    const auto q = oracle::scriptPieces(QStringLiteral("SELECT TOP 1 * FROM T"));
+    ASSERT_EQ(q.size(), 1);
+    EXPECT_EQ(q[0].kind, P::Statement);
+    const auto e = oracle::scriptPieces(QStringLiteral("EXEC SP_X 'V'"));
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].text, QStringLiteral("BEGIN SP_X('V'); END;"));
+}
+
+struct SsRow {
+    const char *name;
+    bool admin;
+    bool confidencialidad;
+    const char *in;
+    const char *out;
+};
+
+TEST(ConfidentialViews, SubstitutionTable)
+{
+    datatest::FakeServices services;
+    const SsRow rows[] = {
+        {"admin loses marker only", true, true, "SELECT * FROM @Admin_MA_CUENTAS, MA_CUENTAS ", "SELECT * FROM MA_CUENTAS, MA_CUENTAS "},
+        {"table then blank", false, true, "SELECT * FROM MA_CUENTAS WHERE 1=1", "SELECT * FROM SS_MA_CUENTAS WHERE 1=1"},
+        {"table at the end", false, true, "SELECT * FROM MA_CUENTAS", "SELECT * FROM SS_MA_CUENTAS"},
+        {"followed by line break", false, true, "SELECT * FROM V_TA_CAJAS\r\nWHERE 1=1", "SELECT * FROM SS_V_TA_CAJAS\r\nWHERE 1=1"},
+        {"followed by tab", false, true, "SELECT * FROM V_TA_CAJAS\tc", "SELECT * FROM SS_V_TA_CAJAS\tc"},
+        {"followed by parenthesis", false, true, "SELECT * FROM (SELECT * FROM V_TA_CAJAS)", "SELECT * FROM (SELECT * FROM SS_V_TA_CAJAS)"},
+        {"followed by comma", false, true, "SELECT * FROM V_TA_CAJAS,MA_CUENTAS", "SELECT * FROM SS_V_TA_CAJAS,SS_MA_CUENTAS"},
+        {"qualified column", false, true, "SELECT ma_cuentas.Codigo FROM ma_cuentas", "SELECT SS_MA_CUENTAS.Codigo FROM SS_MA_CUENTAS"},
+        {"column named like table after point", false, true, "SELECT x.MA_CUENTAS FROM x", "SELECT x.MA_CUENTAS FROM x"},
+        {"marker keeps every MA_CUENTAS", false, true, "SELECT * FROM MA_CUENTAS JOIN @Admin_MV_ASIENTOS ON 1=1",
+         "SELECT * FROM MA_CUENTAS JOIN MV_ASIENTOS ON 1=1"},
+        {"asientos without confidentiality", false, false, "SELECT * FROM MV_ASIENTOS, V_TA_CAJAS ",
+         "SELECT * FROM MV_ASIENTOS, V_TA_CAJAS "},
+        {"asientos with confidentiality", false, true, "SELECT * FROM MV_ASIENTOS, V_TA_CAJAS ",
+         "SELECT * FROM SS_MV_ASIENTOS, SS_V_TA_CAJAS "},
+        {"ccosto view name", false, true, "SELECT * FROM (AC_CUENTASDIARIO_CCOSTO.x) JOIN (AC_CUENTASDIARIO.y)",
+         "SELECT * FROM (SS_AC_CUENTAS_DIARIO_CCOSTO.x) JOIN (SS_AC_CUENTASDIARIO.y)"},
+        {"marker inside a literal does not count", false, true, "SELECT * FROM MA_CUENTAS WHERE a = '@Admin_'",
+         "SELECT * FROM SS_MA_CUENTAS WHERE a = '@Admin_'"},
+        {"name inside a literal untouched", false, true, "SELECT 'MA_CUENTAS ' FROM T", "SELECT 'MA_CUENTAS ' FROM T"},
+        {"formula braces", false, true, "{MA_CUENTAS.Codigo}", "{SS_MA_CUENTAS.Codigo}"},
+        {"owner prefix", false, true, "SELECT * FROM dbo.V_TA_FAMILIAS f", "SELECT * FROM dbo.SS_V_TA_FAMILIAS f"},
+    };
+    for (const SsRow &r : rows) {
+        DB_Dll db;
+        db.gEsAdmin = r.admin;
+        services.confidencialidad = r.confidencialidad;
+        EXPECT_EQ(db.SS_TSinonimos(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// The embedded provider against real SQLite files: every SQL Server form the
+// program writes, comparisons, LIKE, procedures, scripts and transactions.
+#include "DataTestSupport.h"
+#include "DbProvider.h"
+#include "SqliteFunctions.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using datatest::TempDatabase;
+
+namespace {
+
+QString connText(const QString &db) { return QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =") + db + QStringLiteral(";UId=x;Pwd=y;Connect Timeout=5;"); }
+
+struct Opened {
+    TempDatabase db;
+    ado::Connection cnn;
+    Opened() { cnn.Open(connText(db.name())); }
+    QVariant value(const QString &sql, const QVariantList &params = {})
+    {
+        ado::Recordset rs = cnn.Execute(sql, params);
+        return rs.Eof() ? QVariant() : rs.Fields(0).Value();
+    }
+};
+
+TEST(SqliteProvider, OpensOnlyAnExistingFile)
+{
+    TempDatabase db;
+    ado::Connection cnn;
+    EXPECT_EQ(ado::providerKindFor(connText(db.name())), ado::ProviderKind::SQLite);
+    EXPECT_EQ(ado::sqliteFileFor(connText(QStringLiteral("prueba"))), db.file()); // found without regard to case
+    try {
+        cnn.Open(connText(QStringLiteral("NOEXISTE")));
+        FAIL() << "opened a missing database";
+    } catch (const ado::Exception &ex) {
+        EXPECT_EQ(ex.number(), ado::E_FAIL);
+        ASSERT_EQ(cnn.Errors().Count(), 1);
+        EXPECT_TRUE(cnn.Errors()[0].Description.startsWith(QStringLiteral("No se puede abrir la base de datos \"NOEXISTE\"")));
+    }
+    EXPECT_EQ(cnn.State(), ado::adStateClosed);
+    cnn.Open(connText(db.name()));
+    EXPECT_EQ(cnn.State(), ado::adStateOpen);
+    EXPECT_EQ(cnn.providerName(), QStringLiteral("SQLite"));
+    EXPECT_THROW(cnn.Open(), ado::Exception); // already open: 3705
+}
+
+struct FormRow {
+    const char *name;
+    const char *sql;
+    QVariant expected;
+};
+
+TEST(SqliteProvider, SqlServerFormsRun)
+{
+    Opened o;
+    const FormRow rows[] = {
+        {"top and lock hint", "SELECT TOP 1 IdCliente FROM MA_CLIENTES with(nolock) ORDER BY IdCliente DESC", QStringLiteral("C3")},
+        {"isnull", "SELECT ISNULL(Alta, 'sin') FROM MA_CLIENTES WHERE IdCliente = 'C3'", QStringLiteral("sin")},
+        {"len ignores trailing blanks", "SELECT LEN(RazonSocial) FROM MA_CLIENTES WHERE IdCliente = 'C2'", qlonglong(3)},
+        {"left", "SELECT left(RazonSocial, 4) FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("PEÑA")},
+        {"substring", "SELECT substring(RazonSocial, 6, 4) FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("HNOS")},
+        {"text plus text", "SELECT IdCliente + '-' + RazonSocial FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("C1-PEÑA HNOS")},
+        {"number plus number", "SELECT Saldo + 1 FROM MA_CLIENTES WHERE IdCliente = 'C1'", 101.5},
+        {"date plus days", "SELECT Alta + 1 FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("2024-01-06 00:00:00")},
+        {"convert style 103", "SELECT CONVERT(VARCHAR(10), Alta, 103) FROM MA_CLIENTES WHERE IdCliente = 'C2'", QStringLiteral("10/02/2024")},
+        {"convert to int", "SELECT CONVERT(INT, '42')", qlonglong(42)},
+        {"year and month", "SELECT YEAR(Alta) * 100 + MONTH(Alta) FROM MA_CLIENTES WHERE IdCliente = 'C2'", qlonglong(202402)},
+        {"datediff", "SELECT DATEDIFF(day, '2024-01-01', '2024-03-01')", qlonglong(60)},
+        {"dateadd month", "SELECT DATEADD(month, 1, '2024-01-31')", QStringLiteral("2024-02-29 00:00:00")},
+        {"charindex", "SELECT CHARINDEX('HN', RazonSocial) FROM MA_CLIENTES WHERE IdCliente = 'C1'", qlonglong(6)},
+        {"names with blanks", "SELECT [Fecha DESDE] FROM dbo.MV_EJERCICIOS WHERE PERIODO = 2024", QStringLiteral("2024-01-01")},
+        {"comparison ignores case and trailing blanks", "SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'ANA'", qlonglong(1)},
+        {"like beyond ascii", "SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial LIKE '%peña%'", qlonglong(1)},
+        {"like character class", "SELECT COUNT(*) FROM MA_CLIENTES WHERE IdCliente LIKE 'C[12]'", qlonglong(2)},
+        {"upper beyond ascii", "SELECT UPPER('peña')", QStringLiteral("PEÑA")},
+        {"apostrophe literal", "SELECT IdCliente FROM MA_CLIENTES WHERE RazonSocial = 'o''brien'", QStringLiteral("C3")},
+    };
+    for (const FormRow &r : rows) {
+        try {
+            EXPECT_EQ(o.value(QString::fromUtf8(r.sql)), r.expected) << r.name;
+        } catch (const ado::Exception &ex) {
+            ADD_FAILURE() << r.name << ": " << ex.what();
+        }
+    }
+    // GETDATE is the local time as ISO text
+    const QString now = o.value(QStringLiteral("SELECT GETDATE()")).toString();
+    EXPECT_EQ(now.left(10), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+TEST(SqliteProvider, DatabaseFileKeepsBuiltInCollations)
+{
+    Opened o;
+    // the plain sqlite3 library reads everything the provider reads
+    EXPECT_EQ(datatest::sqliteValue(o.db.file(), QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'peña hnos'")),
+              QStringLiteral("0")); // built-in NOCASE folds ASCII only
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'peña hnos'")), QVariant(qlonglong(1)));
+    EXPECT_EQ(datatest::sqliteValue(o.db.file(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+TEST(SqliteProvider, StatementsScriptsAndIdentity)
+{
+    Opened o;
+    long n = -1;
+    o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto, Importe) VALUES ('uno', 1)"), &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(o.value(QStringLiteral("SELECT @@IDENTITY AS ID")), QVariant(qlonglong(1)));
+    o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('dos')\r\nINSERT INTO T_LOG (Texto) VALUES ('tres');"
+                                 "UPDATE T_LOG SET Importe = 5 WHERE Texto <> 'uno'"),
+                  &n);
+    EXPECT_EQ(n, 4);
+    o.cnn.Execute(QStringLiteral("DELETE T_LOG WHERE Texto = 'dos'"), &n);
+    EXPECT_EQ(n, 1);
+    // IF NOT EXISTS guards its statement
+    const QString guarded = QStringLiteral("IF NOT EXISTS (SELECT * FROM T_LOG WHERE Texto = 'tres') INSERT INTO T_LOG (Texto) VALUES ('tres')");
+    o.cnn.Execute(guarded);
+    o.cnn.Execute(QStringLiteral("IF NOT EXISTS (SELECT * FROM T_LOG WHERE Texto = 'cuatro') INSERT INTO T_LOG (Texto) VALUES ('cuatro')"));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(3)));
+    // column addition in the SQL Server form
+    o.cnn.Execute(QStringLiteral("ALTER TABLE dbo.T_LOG ADD Nota varchar(20) Not Null  CONSTRAINT DF_T_LOG_Nota DEFAULT ('x')"));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT Nota FROM T_LOG WHERE Texto = 'uno'")), QVariant(QStringLiteral("x")));
+}
+
+TEST(SqliteProvider, TransactionsAsText)
+{
+    Opened o;
+    o.cnn.Execute(QStringLiteral("BEGIN TRANSACTION \r\r\rINSERT INTO T_LOG (Texto) VALUES ('a')\r"));
+    o.cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(0)));
+    o.cnn.Execute(QStringLiteral("BEGIN TRAN\rINSERT INTO T_LOG (Texto) VALUES ('a')\rCOMMIT TRAN"));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(1)));
+    // a script that began its own transaction and fails is rolled back whole
+    EXPECT_THROW(o.cnn.Execute(QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('b')\r"
+                                              "INSERT INTO T_LOG (Texto) VALUES ('a')\rCOMMIT TRANSACTION")),
+                 ado::Exception);
+    EXPECT_EQ(o.cnn.Errors()[0].NativeError, ado::kNativeDuplicateKey);
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(1)));
+    // a rollback without a transaction is passed over
+    EXPECT_NO_THROW(o.cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION")));
+}
+
+TEST(SqliteProvider, ErrorCollectionNumbers)
+{
+    Opened o;
+    o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('a')"));
+    struct E { const char *sql; long number; long native; const char *state; };
+    const E rows[] = {
+        {"INSERT INTO T_LOG (Texto) VALUES ('A ')", ado::DB_E_INTEGRITYVIOLATION, 2627, "23000"},
+        {"SELECT * FROM NO_EXISTE", ado::DB_E_NOTABLE, 208, "42S02"},
+        {"SELECT NoColumna FROM T_LOG", ado::DB_E_ERRORSINCOMMAND, 207, "42S22"},
+        {"SELEC 1", ado::DB_E_ERRORSINCOMMAND, 102, "42000"},
+        {"EXEC SP_NO_EXISTE 1", ado::DB_E_ERRORSINCOMMAND, 2812, "42000"},
+    };
+    for (const E &r : rows) {
+        EXPECT_THROW(o.cnn.Execute(QString::fromUtf8(r.sql)), ado::Exception) << r.sql;
+        ASSERT_EQ(o.cnn.Errors().Count(), 1) << r.sql;
+        EXPECT_EQ(o.cnn.Errors()[0].Number, r.number) << r.sql;
+        EXPECT_EQ(o.cnn.Errors()[0].NativeError, r.native) << r.sql;
+        EXPECT_EQ(o.cnn.Errors()[0].SQLState, QString::fromLatin1(r.state)) << r.sql;
+    }
+    o.cnn.Execute(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(o.cnn.Errors().Count(), 0); // a statement that runs empties the collection
+}
+
+TEST(SqliteProvider, ProceduresRunInOneTransaction)
+{
+    Opened o;
+    ado::Recordset rs = o.cnn.Execute(QStringLiteral("EXEC SP_ALTA 'peña', 2.5"));
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Fields(QStringLiteral("Texto")).Value(), QVariant(QStringLiteral("peña")));
+    EXPECT_EQ(rs.Fields(QStringLiteral("Importe")).Value(), QVariant(2.5));
+    rs = o.cnn.Execute(QStringLiteral("EXECUTE sp_alta @Importe = 1, @Texto = 'x'"));
+    EXPECT_EQ(rs.Fields(QStringLiteral("Importe")).Value(), QVariant(qlonglong(1)));
+    // a failing statement rolls the whole body back
+    EXPECT_THROW(o.cnn.Execute(QStringLiteral("{call SP_FALLA('z')}")), ado::Exception);
+    EXPECT_EQ(o.cnn.Errors()[0].NativeError, ado::kNativeDuplicateKey);
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG WHERE Texto = 'z'")), QVariant(qlonglong(0)));
+    // parameters of the caller reach the procedure
+    rs = o.cnn.Execute(QStringLiteral("EXEC SP_ALTA ?, ?"), {QStringLiteral("O'Neil"), 3});
+    EXPECT_EQ(rs.Fields(QStringLiteral("Texto")).Value(), QVariant(QStringLiteral("O'Neil")));
+}
+
+TEST(SqliteProvider, BoundParametersAndStreamingQuery)
+{
+    Opened o;
+    const QString evil = QStringLiteral("x' OR '1'='1");
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE IdCliente = ?"), {evil}), QVariant(qlonglong(0)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT TOP (?) IdCliente FROM MA_CLIENTES WHERE Saldo > ? ORDER BY IdCliente"), {1, 10}),
+              QVariant(QStringLiteral("C1")));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE Alta >= ?"), {QDate(2024, 2, 1)}), QVariant(qlonglong(1)));
+    QString error;
+    QSqlQuery q = o.cnn.OpenQuery(QStringLiteral("SELECT TOP 2 IdCliente FROM MA_CLIENTES with(nolock) WHERE RazonSocial LIKE ? ORDER BY IdCliente"),
+                                  {QStringLiteral("%a%")}, &error);
+    ASSERT_TRUE(q.isActive()) << qPrintable(error);
+    QStringList ids;
+    while (q.next()) ids << q.value(0).toString();
+    EXPECT_EQ(ids, QStringList({"C1", "C2"}));
+    QSqlQuery bad = o.cnn.OpenQuery(QStringLiteral("SELECT * FROM NADA"), {}, &error);
+    EXPECT_FALSE(bad.isActive());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(SqliteFunctions, LikeAndComparison)
+{
+    struct L { const char *pattern; const char *text; bool match; };
+    const L rows[] = {{"%peña%", "PEÑA HNOS", true}, {"p_ña", "PEÑA", true}, {"[a-c]%", "beta", true},
+                      {"[^a-c]%", "beta", false}, {"50[%]", "50%", true}, {"50[%]", "501", false},
+                      {"a_c", "abbc", false}, {"%", "", true}};
+    for (const L &r : rows)
+        EXPECT_EQ(sqlitefn::likeMatch(QString::fromUtf8(r.pattern), QString::fromUtf8(r.text)), r.match) << r.pattern << " " << r.text;
+    EXPECT_EQ(sqlitefn::compareText(QStringLiteral("ana "), QStringLiteral("ANA")), 0);
+    EXPECT_LT(sqlitefn::compareText(QStringLiteral("ana"), QStringLiteral("anb")), 0);
+}
+
+TEST(OtherProviders, ConnectionTextsAndClearFailure)
+{
+    const QString ms = QStringLiteral("PROVIDER=SQLOLEDB;Server=srv01:1500;Database =EMPRESA;UId=EMPRESA;Pwd=secreto;Connect Timeout=5;");
+    EXPECT_EQ(ado::providerKindFor(ms), ado::ProviderKind::SQLServer);
+    EXPECT_EQ(ado::sqlServerOdbcText(ms),
+              QStringLiteral("DRIVER={FreeTDS};Server=srv01;Port=1500;Database=EMPRESA;UID=EMPRESA;PWD=secreto;TDS_Version=7.4;"));
+    EXPECT_EQ(ado::sqlServerOdbcText(QStringLiteral("Server=SRV\\INST;Database =D;UId=u;Pwd=p;")),
+              QStringLiteral("DRIVER={FreeTDS};Server=SRV\\INST;Port=1433;Database=D;UID=u;PWD=p;TDS_Version=7.4;"));
+    const QString ora = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=u1;Password=p1;");
+    EXPECT_EQ(ado::providerKindFor(ora), ado::ProviderKind::Oracle);
+    EXPECT_EQ(ado::oracleOdbcText(ora), QStringLiteral("DSN=ORCL;UID=u1;PWD=p1;"));
+    // no SQL Server and no Oracle data source here: a clear failure, no password in it
+    for (const QString &text : {QStringLiteral("PROVIDER=SQLOLEDB;Server=127.0.0.1:1;Database =EMPRESA;UId=EMPRESA;Pwd=secreto;"), ora}) {
+        ado::Connection cnn;
+        cnn.setConnectionTimeout(1);
+        EXPECT_THROW(cnn.Open(text), ado::Exception);
+        ASSERT_EQ(cnn.Errors().Count(), 1);
+        EXPECT_TRUE(cnn.Errors()[0].Description.startsWith(QStringLiteral("No se pudo conectar con "))) << qPrintable(cnn.Errors()[0].Description);
+        EXPECT_FALSE(cnn.Errors()[0].Description.contains(QStringLiteral("secreto")));
+        EXPECT_FALSE(cnn.Errors()[0].Description.contains(QStringLiteral("p1;")));
+        EXPECT_EQ(cnn.Errors()[0].Number, ado::E_FAIL);
+    }
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "ProgramFolder.h"
+#include "ReportBuilder.h"
+#include "ReportDefinition.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace reportengine;
+
+namespace {
+
+QStringList listedNames()
+{
+    QFile f(QStringLiteral(RP_SOURCE_DIR "/tests/report/data/report_file_names.txt"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList out;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            out << QString::fromUtf8(line.trimmed());
+    return out;
+}
+
+// Flips the case of every other letter: the names are matched without regard to case.
+QString otherCase(const QString &s)
+{
+    QString out = s;
+    for (int i = 0; i < out.size(); i += 2)
+        out[i] = out[i].isUpper() ? out[i].toLower() : out[i].toUpper();
+    return out;
+}
+
+TEST(Definitions, EveryListedNameResolvesLoadsAndPlansItsQuery)
+{
+    testsupport::TempProgramFolder folder;
+    const QStringList names = listedNames();
+    ASSERT_GT(names.size(), 100);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        // As the request builds it: the program folder, "\" separators.
+        const QString asRequested = folder.path() + QLatin1Char('/') + otherCase(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString file = findReportFile(asRequested);
+        ASSERT_FALSE(file.isEmpty());
+        ReportDefinition def;
+        QString error;
+        ASSERT_TRUE(loadReportDefinition(file, &def, &error)) << error.toStdString();
+        bool hasPrices = false;
+        for (const JoinDef &j : def.joins)
+            hasPrices = hasPrices || j.alias.compare(QLatin1String("V_MA_PRECIOS"), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(hasPrices, name.contains(QLatin1String("Pre")));
+        ReportBuilder builder(def);
+        BuildError be;
+        ASSERT_TRUE(builder.setParameters({QStringLiteral("@FHD;01/03/2024;TRUE"), QStringLiteral("@FHH;31/03/2024;TRUE")}, &be));
+        QString sql;
+        QVariantList params;
+        ASSERT_TRUE(builder.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
+        EXPECT_TRUE(sql.startsWith(QLatin1String("SELECT "))) << sql.toStdString();
+        EXPECT_TRUE(sql.contains(QLatin1String(" GROUP BY "))) << sql.toStdString();
+    }
+}
+
+TEST(Definitions, NoTwoFilesDifferOnlyByCase)
+{
+    const QDir dir(QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS"));
+    QSet<QString> seen;
+    for (const QString &f : dir.entryList(QDir::Files)) {
+        EXPECT_FALSE(seen.contains(f.toLower())) << f.toStdString();
+        seen.insert(f.toLower());
+    }
+}
+
+TEST(Definitions, MissingFileAndBrokenFileAreErrors)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(findReportFile(dir.filePath(QStringLiteral("NoExiste.RPT"))).isEmpty());
+    testsupport::writeAll(dir.filePath(QStringLiteral("Roto.RPT")), "{ \"source\": ");
+    ReportDefinition def;
+    QString error;
+    EXPECT_FALSE(loadReportDefinition(dir.filePath(QStringLiteral("Roto.RPT")), &def, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Definición de reporte no válida: ")));
+    testsupport::writeAll(dir.filePath(QStringLiteral("Ciclo.RPT")), "{ \"include\": \"Ciclo.RPT\" }");
+    EXPECT_FALSE(loadReportDefinition(dir.filePath(QStringLiteral("Ciclo.RPT")), &def, &error));
+}
+
+struct QueryRow {
+    const char *name;
+    QString file;
+    QStringList formulas;
+    QString selection;
+    QStringList sqlParts;    // expected inside the statement
+    QStringList sqlAbsent;   // must not appear
+};
+
+class DefinitionQueries : public ::testing::TestWithParam<QueryRow> {};
+
+TEST_P(DefinitionQueries, StatementHasJoinsGroupsAndBoundValues)
+{
+    const QueryRow &row = GetParam();
+    ReportDefinition def;
+    QString error;
+    ASSERT_TRUE(loadReportDefinition(QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS/") + row.file, &def, &error))
+        << error.toStdString();
+    ReportBuilder b(def);
+    BuildError be;
+    ASSERT_TRUE(b.setFormulas(row.formulas, &be)) << be.text.toStdString();
+    ASSERT_TRUE(b.setSelection(row.selection, &be)) << be.text.toStdString();
+    QString sql;
+    QVariantList params;
+    ASSERT_TRUE(b.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
+    for (const QString &part : row.sqlParts)
+        EXPECT_TRUE(sql.contains(part)) << part.toStdString() << "\n" << sql.toStdString();
+    for (const QString &part : row.sqlAbsent)
+        EXPECT_FALSE(sql.contains(part)) << part.toStdString() << "\n" << sql.toStdString();
+    EXPECT_FALSE(sql.contains(QLatin1Char('\''))) << "no literal may be spliced: " << sql.toStdString();
+}
+
+const QueryRow kQueries[] = {
+    {"customerSummary", "CorvaxG.RPT",
+     {"Grupo={VT_Corvax.Cuenta} & \" \" & {Ma_Cuentas_1.Descripcion}"},
+     "{VT_Corvax.CUENTA}='O''Brien'",
+     {"FROM VT_Corvax t0", "LEFT JOIN MA_CUENTAS", "LEFT JOIN TA_MONEDAS", "SUM(", "WHERE (t0.[CUENTA] = ?)",
+      "GROUP BY"},
+     {"V_MA_PRECIOS", "TOP "}},
+    {"rankingTop", "CorvaxRealVentas.RPT", {"TOP=25"}, "",
+     {"SELECT TOP 25 ", "ORDER BY v", "DESC"}, {"TA_MONEDAS"}},
+    {"rankingAscending", "CorvaxRealAsc.RPT", {"TOP=10"}, "", {"SELECT TOP 10 ", " ASC"}, {}},
+    {"priceList", "CorvaxGPre.RPT",
+     {"Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_precios.PRECIO2})) *  ({VT_Corvax.Consumo}*-1)  Else  "
+      "tonumber(abs({v_ma_precios.PRECIO2}) * tonumber({VT_Corvax.ArtCotizacion})) *  ({VT_Corvax.Consumo}*-1) "},
+     " {V_MA_PRECIOS.NOMBRE}= 'LISTA MAYORISTA' AND {V_MA_PRECIOS.TIPOLISTA}='V'",
+     {"LEFT JOIN V_MA_PRECIOS", "ABS("}, {}},
+    {"profitabilityGroups", "CorvaxAnalisisRentabilidad.RPT", {}, "{VT_Corvax_grupos.CUENTA} = 'C00001'",
+     {"FROM VT_Corvax_grupos t0", "[ValorVenta4]"}, {}},
+    {"familyLevel", "CorvaxFamiliaNIVELTotalizado.RPT", {"QueNivel =2"}, "", {"t0.[Id2]"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DefinitionQueries, ::testing::ValuesIn(kQueries),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
+{
+    ReportDefinition def;
+    QString error;
+    ASSERT_TRUE(loadReportDefinition(QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS/CorvaxG.RPT"), &def, &error));
+    ReportBuilder b(def);
+    BuildError be;
+    EXPECT_FALSE(b.setFormulas({QStringLiteral("Col1=if {VT_Corvax.X} = 1 then")}, &be));
+    EXPECT_EQ(be.text, QStringLiteral("Fórmula Col1: Error en la fórmula, posición 30 ('fin de la fórmula'): se esperaba una expresión"));
+    EXPECT_FALSE(b.setSelection(QStringLiteral("{VT_Corvax.CUENTA} = 'a"), &be));
+    EXPECT_TRUE(be.text.contains(QStringLiteral("posición 22")));
+}
+
+} // namespace

@@ -1,0 +1,381 @@
+// Requests built by the ranking formulas code, run by the engine on the demo
+// database, read back from the PDF and compared with independent SQL.
+#include "EngineTestSupport.h"
+#include "FixtureDb.h"
+#include "MsgBox.h"
+#include "RankingFormulas.h"
+#include "ReportEngine.h"
+#include "ReportPreview.h"
+#include "SqliteTestConnection.h"
+#include "TestSupport.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace reportengine;
+using namespace enginetest;
+
+namespace {
+
+const QString kLogon = QStringLiteral("DSN=CORVIX_DEMO; UID=ADMIN; PWD=admin");
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::installFixtureDatabase(folder.path()))
+            GTEST_SKIP() << "fixture database not generated";
+        dbFile = folder.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite");
+        provider = std::make_unique<SqliteProvider>(dbFile);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(dbFile);
+        ASSERT_TRUE(db.open());
+    }
+    void TearDown() override { QSqlDatabase::removeDatabase(QStringLiteral("check")); }
+
+    static ranking::RankingState state(int tab, int option)
+    {
+        ranking::RankingState s;
+        s.SSTab1 = tab;
+        s.OptTipoRep.fill(false);
+        s.OptTipoRep[option] = true;
+        s.NOMBRE = QStringLiteral("Distribuidora Demo");
+        s.hoy = QDate(2026, 1, 15);
+        s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/2024"));
+        s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/03/2024"));
+        s.setCampo(QStringLiteral("Titulo"), QStringLiteral("Informe de prueba"));
+        return s;
+    }
+
+    // Loads the request onto the control as the window does and runs it.
+    bool run(const ranking::ResultadoReporte &r, const QString &file, int type, ReportEngineControl *c = nullptr)
+    {
+        ReportEngineControl local;
+        ReportEngineControl &ctl = c ? *c : local;
+        EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
+        ctl.setReportFileName(folder.path() + QLatin1Char('/') + r.archivoReporte);
+        ctl.setProperty(platform::reportprop::Connect, kLogon);
+        ctl.setSelectionFormula(r.seleccion);
+        for (int i = 0; i < r.titulos.size(); ++i)
+            ctl.setFormula(i, r.titulos.at(i));
+        for (int i = 0; i < r.formulas.size(); ++i)
+            ctl.setFormula(5 + i, r.formulas.at(i));
+        for (int i = 0; i < r.parametros.size(); ++i)
+            ctl.setParameterField(i, r.parametros.at(i));
+        ctl.setDestination(2);
+        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
+        ctl.setPropertyByName(QStringLiteral("PrintFileType"), type);
+        const bool ok = ctl.run();
+        lastError = ctl.lastErrorText();
+        return ok;
+    }
+
+    QString runToText(const ranking::RankingState &s, QString *reportFile = nullptr)
+    {
+        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        if (reportFile)
+            *reportFile = r.archivoReporte;
+        const QString pdf = folder.file(QStringLiteral("r.pdf"));
+        EXPECT_TRUE(run(r, pdf, 31)) << lastError.toStdString();
+        return pdfText(pdf);
+    }
+
+    // Rows of an independent query: label, then numbers.
+    QVector<QVariantList> rows(const QString &sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QVector<QVariantList> out;
+        while (q.next()) {
+            QVariantList r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r << q.value(i);
+            out << r;
+        }
+        return out;
+    }
+
+    static QString money(double v) { return QLocale().toString(v, 'f', 2); }
+
+    // The line of the text holding `label` followed by the numbers, in order.
+    static bool hasLine(const QString &text, const QString &label, const QVector<double> &values)
+    {
+        QString pattern = QRegularExpression::escape(label) + QStringLiteral(".*");
+        for (double v : values)
+            pattern += QStringLiteral("\\s") + QRegularExpression::escape(money(v));
+        return text.contains(QRegularExpression(pattern));
+    }
+
+    testsupport::TempProgramFolder folder;
+    QString dbFile;
+    std::unique_ptr<SqliteProvider> provider;
+    QString lastError;
+};
+
+TEST_F(EndToEnd, CustomerSummaryShowsTitleParametersAndTotalsOfTheDatabase)
+{
+    QString file;
+    const QString text = runToText(state(0, 2), &file);
+    EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Distribuidora Demo")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Informe de prueba")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Parámetros: FECHA_DESDE: 01/01/2024")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Por Cliente")));
+    EXPECT_EQ(provider->logons, QStringList{kLogon});
+    const auto expected = rows(QStringLiteral(
+        "SELECT CUENTA, SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
+        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' AND trim(ArtMoneda) = '1' "
+        "GROUP BY CUENTA ORDER BY CUENTA LIMIT 3"));
+    ASSERT_EQ(expected.size(), 3);
+    for (const QVariantList &r : expected) {
+        const double cant = r[1].toDouble(), costo = r[2].toDouble(), venta = r[3].toDouble();
+        EXPECT_TRUE(hasLine(text, r[0].toString(), {cant, costo, venta, venta - costo}))
+            << r[0].toString().toStdString() << "\n" << text.left(3000).toStdString();
+    }
+    const auto total = rows(QStringLiteral(
+        "SELECT SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
+        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"),
+                        {total[0][0].toDouble(), total[0][1].toDouble(), total[0][2].toDouble()}));
+}
+
+TEST_F(EndToEnd, DailySummaryShowsDatesUnderEachGroup)
+{
+    ranking::RankingState s = state(0, 1);
+    s.chkRMensual = 1;
+    QString file;
+    const QString text = runToText(s, &file);
+    EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxGRD.RPT"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Resumen Diario")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Fecha")));
+    const auto day = rows(QStringLiteral(
+        "SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND FECHA = '2024-01-02' AND trim(ArtMoneda) = '1' "
+        "AND IdRubro = (SELECT MIN(IdRubro) FROM VT_Corvax WHERE TIPOREG = 'D' AND FECHA = '2024-01-02')"));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("02/01/2024\\s+") + QRegularExpression::escape(money(day[0][0].toDouble())))))
+        << text.left(3000).toStdString();
+}
+
+TEST_F(EndToEnd, MonthlySummaryShowsMonthsFromTheMonthlyStatistics)
+{
+    ranking::RankingState s = state(0, 2);
+    s.chkDetalleMensual = 1;
+    s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/03/2024"));
+    QString file;
+    const QString text = runToText(s, &file);
+    EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxGMesRM.RPT"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Resumen Mensual")));
+    const auto total = rows(QStringLiteral(
+        "SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'M' AND FECHA IN ('1/2024', '2/2024', '3/2024')"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()})) << text.right(2000).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2024-03")));
+}
+
+TEST_F(EndToEnd, WholeMonthsUseMonthlyStatistics)
+{
+    ranking::RankingState s = state(0, 0);
+    s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/03/2024"));
+    QString file;
+    const QString text = runToText(s, &file);
+    EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxGMes.RPT"));
+    const auto total = rows(QStringLiteral(
+        "SELECT SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax WHERE TIPOREG = 'M' "
+        "AND FECHA IN ('1/2024', '2/2024', '3/2024')"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"),
+                        {total[0][0].toDouble(), total[0][1].toDouble(), total[0][2].toDouble()}));
+}
+
+TEST_F(EndToEnd, DetailListsArticlesUnderEachGroup)
+{
+    ranking::RankingState s = state(0, 6);
+    s.chkResumido = 0;
+    const QString text = runToText(s);
+    EXPECT_TRUE(text.contains(QStringLiteral("Artículo")));
+    const auto article = rows(QStringLiteral(
+        "SELECT trim(IDARTICULO) || '-' || trim(DescripcionArt) FROM VT_Corvax WHERE TIPOREG = 'D' "
+        "AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' ORDER BY IDARTICULO LIMIT 1"));
+    EXPECT_TRUE(text.contains(article[0][0].toString().left(20)));
+}
+
+TEST_F(EndToEnd, RankingTopRowsEqualTheDatabaseRanking)
+{
+    ranking::RankingState s = state(2, 8);
+    s.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
+    s.optTipoRanking = {false, false, true, false, false}; // Ventas
+    QString file;
+    const QString text = runToText(s, &file);
+    EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxRealVentas.RPT"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Los primeros 5")));
+    EXPECT_TRUE(provider->logons.size() == 1);
+    const auto top = rows(QStringLiteral(
+        "SELECT trim(IDARTICULO), SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
+        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' "
+        "GROUP BY IDARTICULO ORDER BY SUM(-ValorVenta) DESC LIMIT 6"));
+    ASSERT_EQ(top.size(), 6);
+    int previous = -1;
+    for (int i = 0; i < 5; ++i) {
+        const QString label = top[i][0].toString() + QLatin1Char('-');
+        const int at = text.indexOf(QRegularExpression(QStringLiteral("\\n\\s*") + QRegularExpression::escape(label)));
+        EXPECT_GT(at, previous) << label.toStdString(); // in ranking order
+        previous = at;
+        EXPECT_TRUE(hasLine(text, label, {top[i][1].toDouble(), top[i][2].toDouble(), top[i][3].toDouble()}));
+    }
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\n\\s*") + QRegularExpression::escape(top[5][0].toString() + QLatin1Char('-')))));
+    double c = 0, k = 0, v = 0;
+    for (int i = 0; i < 5; ++i) {
+        c += top[i][1].toDouble();
+        k += top[i][2].toDouble();
+        v += top[i][3].toDouble();
+    }
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {c, k, v}));
+}
+
+TEST_F(EndToEnd, ProfitabilityShowsTheFourDepositGroups)
+{
+    ranking::RankingState s = state(1, 4);
+    QString file;
+    const QString text = runToText(s, &file);
+    EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxAnalisisRentabilidad.RPT"));
+    for (const char *title : {"Venta G1", "Venta G2", "Venta G3", "Venta G4", "Análisis de Rentabilidad"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title;
+    const auto total = rows(QStringLiteral(
+        "SELECT SUM(-ValorCosto1), SUM(-ValorVenta1) FROM VT_Corvax_grupos WHERE TIPOREG = 'D' "
+        "AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble(), total[0][1].toDouble()}))
+        << text.right(1500).toStdString();
+}
+
+TEST_F(EndToEnd, ComparisonWithPreviousMonthAndYear)
+{
+    ranking::RankingState s = state(0, 1);
+    s.ChkComparativo = 1;
+    s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/03/2025"));
+    s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/03/2025"));
+    QString file;
+    const QString text = runToText(s, &file);
+    EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT"));
+    for (const char *title : {"Cant. Período", "Cant. Mes Ant.", "Cant. Año Ant.", "Período: 01/03/2025 al 31/03/2025"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title;
+    const auto total = rows(QStringLiteral(
+        "SELECT TOTAL(CASE WHEN FECHA BETWEEN '2025-03-01' AND '2025-03-31' THEN -Consumo END), "
+        "TOTAL(CASE WHEN FECHA BETWEEN '2025-02-01' AND '2025-02-28' THEN -Consumo END), "
+        "TOTAL(CASE WHEN FECHA BETWEEN '2024-03-01' AND '2024-03-31' THEN -Consumo END) "
+        "FROM VT_Corvax WHERE TIPOREG = 'D'"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"),
+                        {total[0][0].toDouble(), total[0][1].toDouble(), total[0][2].toDouble()}))
+        << text.right(1500).toStdString();
+}
+
+TEST_F(EndToEnd, EachChartGetsAPageWithColour)
+{
+    ranking::RankingState s = state(0, 2);
+    s.chkGTorta = 1;
+    s.chkGBarras = 1;
+    s.chkGLineas = 1;
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+    const QString pdf = folder.file(QStringLiteral("g.pdf"));
+    ASSERT_TRUE(run(r, pdf, 31)) << lastError.toStdString();
+    const QString text = pdfText(pdf);
+    for (const char *title : {"Gráfico de Torta", "Gráfico de Barras", "Gráfico de Líneas"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title;
+    const int pages = pdfPageCount(pdf);
+    for (int page = pages - 2; page <= pages; ++page)
+        EXPECT_GT(colouredPixels(pdfPageImage(pdf, page, folder.path())), 200) << page;
+}
+
+TEST_F(EndToEnd, ExportFileConvertsToTheSamePdfText)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(state(0, 1));
+    const QString direct = folder.file(QStringLiteral("d.pdf"));
+    const QString exported = folder.file(QStringLiteral("143005.RPT"));
+    const QString converted = folder.file(QStringLiteral("c.pdf"));
+    ASSERT_TRUE(run(r, direct, 31)) << lastError.toStdString();
+    ASSERT_TRUE(run(r, exported, 7)) << lastError.toStdString();
+    QString error;
+    ASSERT_TRUE(exportReportToPdf(exported, converted, &error)) << error.toStdString();
+    static const QRegularExpression stamp(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d"));
+    EXPECT_EQ(pdfText(converted).remove(stamp), pdfText(direct).remove(stamp));
+}
+
+TEST_F(EndToEnd, WindowDestinationShowsThePreview)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(state(0, 1));
+    int shown = 0;
+    platform::setModalHandler([&](QDialog *dlg) {
+        auto *preview = qobject_cast<ReportPreview *>(dlg);
+        EXPECT_TRUE(preview);
+        if (preview)
+            shown = preview->pageCount();
+        return int(QDialog::Accepted);
+    });
+    ReportEngineControl ctl;
+    ctl.setReportFileName(folder.path() + QLatin1Char('/') + r.archivoReporte);
+    ctl.setProperty(platform::reportprop::Connect, kLogon);
+    ctl.setSelectionFormula(r.seleccion);
+    ctl.setDestination(0);
+    EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
+    platform::setModalHandler({});
+    EXPECT_GT(shown, 0);
+}
+
+TEST_F(EndToEnd, QuotesInSelectionAreValuesNotSql)
+{
+    ReportEngineControl ctl;
+    ctl.setReportFileName(folder.file(QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT")));
+    ctl.setProperty(platform::reportprop::Connect, kLogon);
+    ctl.setSelectionFormula(QStringLiteral("{VT_Corvax.CUENTA} = 'x'' OR ''1''=''1'"));
+    ctl.setDestination(2);
+    ctl.setPropertyByName(QStringLiteral("PrintFileName"), folder.file(QStringLiteral("q.pdf")));
+    ctl.setPropertyByName(QStringLiteral("PrintFileType"), 31);
+    ASSERT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
+    const QString text = pdfText(folder.file(QStringLiteral("q.pdf")));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {0, 0, 0}));
+}
+
+struct FailingRun {
+    const char *name;
+    QString file;
+    QString selection;
+    bool logonFails;
+    int printFileType;
+    int number;
+    QString textStart;
+};
+
+class EndToEndFailures : public EndToEnd, public ::testing::WithParamInterface<FailingRun> {};
+
+TEST_P(EndToEndFailures, ReportedThroughTheControlsErrorPath)
+{
+    const FailingRun &f = GetParam();
+    provider->failWith = f.logonFails ? QStringLiteral("Login failed for user") : QString();
+    ReportEngineControl ctl;
+    ctl.setReportFileName(folder.path() + QLatin1Char('/') + f.file);
+    ctl.setProperty(platform::reportprop::Connect, kLogon);
+    ctl.setSelectionFormula(f.selection);
+    ctl.setDestination(2);
+    ctl.setPropertyByName(QStringLiteral("PrintFileName"), folder.file(QStringLiteral("f.pdf")));
+    ctl.setPropertyByName(QStringLiteral("PrintFileType"), f.printFileType);
+    EXPECT_FALSE(ctl.run());
+    EXPECT_EQ(ctl.lastErrorNumber(), f.number);
+    EXPECT_TRUE(ctl.lastErrorText().startsWith(f.textStart)) << ctl.lastErrorText().toStdString();
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("f.pdf"))));
+}
+
+const FailingRun kFailing[] = {
+    {"missingReport", "RPTS_CORVAXIS/NoExiste.RPT", "", false, 31, platform::reporterror::ReportNotFound,
+     QStringLiteral("No se encontró el Reporte: ")},
+    {"malformedSelection", "RPTS_CORVAXIS/CorvaxG.RPT", "{VT_Corvax.CUENTA} = = 'a'", false, 31,
+     platform::reporterror::FormulaError, QStringLiteral("Error en la fórmula, posición 22 ('=')")},
+    {"unknownTable", "RPTS_CORVAXIS/CorvaxG.RPT", "{OTRA.CUENTA} = 'a'", false, 31,
+     platform::reporterror::FormulaError, QStringLiteral("Error en la fórmula, posición 1 ('{OTRA.CUENTA}')")},
+    {"logonRefused", "RPTS_CORVAXIS/CorvaxG.RPT", "", true, 31, platform::reporterror::LogonError,
+     QStringLiteral("Login failed for user")},
+    {"unknownFileType", "RPTS_CORVAXIS/CorvaxG.RPT", "", false, 22, platform::reporterror::OutputError,
+     QStringLiteral("Tipo de archivo de exportación no admitido: 22")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEndFailures, ::testing::ValuesIn(kFailing),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

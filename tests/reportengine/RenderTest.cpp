@@ -1,0 +1,171 @@
+#include "EngineTestSupport.h"
+#include "MsgBox.h"
+#include "RenderedReport.h"
+#include "ReportPreview.h"
+#include "TestSupport.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace reportengine;
+using namespace enginetest;
+
+namespace {
+
+TEST(Render, PdfShowsHeadingColumnsRowsAndTotal)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(sampleReport(), pdf, &error)) << error.toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Distribuidora Demo")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Parámetros: FECHA_DESDE: 01/01/2024")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Valor Venta")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("C00001 Cliente 00001\\s+2,00\\s+1\\.234,50"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Total General\\s+6,00\\s+3\\.703,50"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de 2")));
+}
+
+TEST(Render, ManyRowsBreakIntoPagesWithRepeatedHeader)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    QString error;
+    const RenderedReport r = sampleReport(300);
+    ASSERT_TRUE(writeReportPdf(r, pdf, &error));
+    const int pages = ReportLayout(r).pageCount();
+    EXPECT_GT(pages, 4);
+    EXPECT_EQ(pdfPageCount(pdf), pages);
+    EXPECT_EQ(pdfText(pdf).count(QStringLiteral("Valor Venta")), pages - 1 + 1); // every table page, and the chart title
+}
+
+TEST(Render, ChartPageHasColouredPixels)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(sampleReport(), pdf, &error));
+    EXPECT_GT(colouredPixels(pdfPageImage(pdf, 2, dir.path())), 300);
+    EXPECT_LT(colouredPixels(pdfPageImage(pdf, 1, dir.path())), 50);
+}
+
+TEST(ExportFile, ConvertsToTheSamePdfText)
+{
+    QTemporaryDir dir;
+    const QString direct = dir.filePath(QStringLiteral("d.pdf"));
+    const QString exported = dir.filePath(QStringLiteral("143005.RPT"));
+    const QString converted = dir.filePath(QStringLiteral("c.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(sampleReport(), direct, &error));
+    ASSERT_TRUE(writeExportFile(sampleReport(), exported, &error));
+    ASSERT_TRUE(exportFileToPdf(exported, converted, &error)) << error.toStdString();
+    EXPECT_EQ(pdfText(converted), pdfText(direct));
+}
+
+struct ConversionFailure {
+    const char *name;
+    QByteArray exportContent; // empty: no export file
+    bool targetInMissingFolder;
+    const char *messageStart;
+};
+
+class ExportFileFailures : public ::testing::TestWithParam<ConversionFailure> {};
+
+TEST_P(ExportFileFailures, ReportedAndNoPdfLeft)
+{
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("x.RPT"));
+    if (!GetParam().exportContent.isEmpty()) {
+        QString error;
+        if (GetParam().exportContent == "valid")
+            ASSERT_TRUE(writeExportFile(sampleReport(), exported, &error));
+        else
+            ASSERT_TRUE(testsupport::writeAll(exported, GetParam().exportContent));
+    }
+    const QString pdf = GetParam().targetInMissingFolder ? dir.filePath(QStringLiteral("no/existe/x.pdf"))
+                                                         : dir.filePath(QStringLiteral("x.pdf"));
+    QString error;
+    EXPECT_FALSE(exportFileToPdf(exported, pdf, &error));
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(GetParam().messageStart))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+const ConversionFailure kFailures[] = {
+    {"missingExportFile", QByteArray(), false, "No se encontró el Reporte: "},
+    {"damagedExportFile", QByteArray("{\"format\": \"otro\"}"), false, "El archivo "},
+    {"notJson", QByteArray("\x01\x02garbage"), false, "El archivo "},
+    {"unwritableTarget", QByteArray("valid"), true, "No se pudo crear el archivo "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ExportFileFailures, ::testing::ValuesIn(kFailures),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Preview, PagesZoomAndButtons)
+{
+    ReportPreview preview(sampleReport(300));
+    EXPECT_EQ(preview.pageCount(), ReportLayout(sampleReport(300)).pageCount());
+    EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("pageLabel"))->text(),
+              QStringLiteral("Página 1 de %1").arg(preview.pageCount()));
+    const int width100 = preview.shownImage().width();
+    preview.setZoom(200);
+    EXPECT_NEAR(preview.shownImage().width(), width100 * 2, 2);
+    preview.findChild<QPushButton *>(QStringLiteral("next"))->click();
+    EXPECT_EQ(preview.currentPage(), 1);
+    preview.findChild<QPushButton *>(QStringLiteral("last"))->click();
+    EXPECT_EQ(preview.currentPage(), preview.pageCount() - 1);
+    EXPECT_GT(colouredPixels(preview.shownImage()), 300); // the chart page
+}
+
+TEST(Preview, ExportButtonWritesPdfChosenInDialog)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("desde_vista.pdf"));
+    platform::setModalHandler([&](QDialog *dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("exportDialog"));
+        auto *fd = qobject_cast<QFileDialog *>(dlg);
+        fd->selectFile(pdf);
+        return int(QDialog::Accepted);
+    });
+    ReportPreview preview(sampleReport());
+    preview.findChild<QPushButton *>(QStringLiteral("export"))->click();
+    platform::setModalHandler({});
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Total General")));
+}
+
+TEST(Printer, PrintDialogAcceptedPrintsEveryPage)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("impreso.pdf"));
+    platform::setModalHandler([&](QDialog *dlg) {
+        auto *pd = qobject_cast<QPrintDialog *>(dlg);
+        EXPECT_TRUE(pd);
+        pd->printer()->setOutputFormat(QPrinter::PdfFormat);
+        pd->printer()->setOutputFileName(out);
+        return int(QDialog::Accepted);
+    });
+    QString error;
+    EXPECT_TRUE(printWithDialog(sampleReport(), QString(), nullptr, &error)) << error.toStdString();
+    platform::setModalHandler({});
+    EXPECT_EQ(pdfPageCount(out), 2);
+    EXPECT_TRUE(pdfText(out).contains(QStringLiteral("Distribuidora Demo")));
+}
+
+TEST(Printer, CancelledDialogPrintsNothingAndIsNoError)
+{
+    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    QString error;
+    EXPECT_FALSE(printWithDialog(sampleReport(), QString(), nullptr, &error));
+    EXPECT_TRUE(error.isEmpty());
+    platform::setModalHandler({});
+}
+
+} // namespace
