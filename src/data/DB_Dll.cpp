@@ -532,15 +532,25 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
     }
 }
 
-static QVariant aggregate(ado::Connection &cnn, const QString &sql, const QString &column, QString *text)
+// The first row's column of an aggregate query; false when there is no row.
+static bool aggregateValue(ado::Connection &cnn, const QString &sql, const QString &column, QVariant *value)
 {
     ado::Recordset rs;
     rs.Open(sql, cnn);
-    if (rs.Bof()) return QVariant();
-    const QVariant v = rs.Fields(column).Value();
-    if (text) *text = platform::nz(v).trimmed();
+    if (rs.Bof()) return false;
+    *value = rs.Fields(column).Value();
     rs.Close();
-    return v;
+    return true;
+}
+
+// The number of an aggregate: numbers as they are, texts by the number they
+// start with, Null 0.
+static double aggregateNumber(const QVariant &v)
+{
+    if (v.isNull()) return 0.0;
+    bool ok = false;
+    const double d = (v.typeId() == QMetaType::QString) ? 0.0 : v.toDouble(&ok);
+    return ok ? d : valOf(platform::nz(v).trimmed());
 }
 
 QVariant DB_Dll::BuscaMaximo(const QString &QueTabla, const QString &QueCampo, int Tipo, QString *Condicion)
@@ -550,16 +560,16 @@ QVariant DB_Dll::BuscaMaximo(const QString &QueTabla, const QString &QueCampo, i
     for (int round = 0; round < 2; ++round) {
         QString q = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla;
         if (!cond.isEmpty()) q += QStringLiteral(" WHERE ") + cond.trimmed();
-        QString text;
-        const QVariant v = aggregate(gCnn, q, QStringLiteral("MAYOR"), &text);
-        if (!v.isValid() && text.isEmpty() && v.isNull() && !v.isValid()) return QVariant();
-        if (round == 0 && QueTabla.compare(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive) == 0 && text.startsWith(u'0')) {
+        QVariant v;
+        if (!aggregateValue(gCnn, q, QStringLiteral("MAYOR"), &v)) return QVariant();
+        if (round == 0 && QueTabla.compare(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive) == 0
+            && platform::nz(v).trimmed().startsWith(u'0')) {
             if (cond.isEmpty()) cond = QStringLiteral(" substring(ltrim(idarticulo),1,1)<>'0'");
             else cond += QStringLiteral(" and substring(ltrim(idarticulo),1,1)<>'0'");
             continue;
         }
         if (Tipo == 7) return v;
-        return valOf(text);
+        return aggregateNumber(v);
     }
     return QVariant();
 }
@@ -569,13 +579,9 @@ QVariant DB_Dll::BuscaMinimo(const QString &QueTabla, const QString &QueCampo, i
     Q_UNUSED(Tipo);
     QString q = QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") + QueTabla + QStringLiteral("  with(nolock) ");
     if (!Condicion.isEmpty()) q += QStringLiteral(" WHERE ") + Condicion.trimmed();
-    QString text;
-    ado::Recordset rs;
-    rs.Open(q, gCnn);
-    if (rs.Bof()) return QVariant();
-    text = platform::nz(rs.Fields(QStringLiteral("MENOR")).Value());
-    rs.Close();
-    return valOf(text);
+    QVariant v;
+    if (!aggregateValue(gCnn, q, QStringLiteral("MENOR"), &v)) return QVariant();
+    return aggregateNumber(v);
 }
 
 QVariant DB_Dll::BuscaUltimoCodigo(const QString &QueTabla, const QString &QueCampo, int Tipo, const QString &Condicion)
@@ -583,12 +589,9 @@ QVariant DB_Dll::BuscaUltimoCodigo(const QString &QueTabla, const QString &QueCa
     Q_UNUSED(Tipo);
     QString q = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla;
     if (!Condicion.trimmed().isEmpty()) q += QStringLiteral(" WHERE ") + Condicion;
-    ado::Recordset rs;
-    rs.Open(q, gCnn);
-    if (rs.Bof()) return QVariant();
-    const QString text = platform::nz(rs.Fields(QStringLiteral("MAYOR")).Value());
-    rs.Close();
-    return valOf(text);
+    QVariant v;
+    if (!aggregateValue(gCnn, q, QStringLiteral("MAYOR"), &v)) return QVariant();
+    return aggregateNumber(v);
 }
 
 // ====================================================================== values and names
@@ -1091,7 +1094,7 @@ std::unique_ptr<DB_Dll> DB_Dll::OpenReportConnection(const QString &logon, QStri
         if (!pwd.isEmpty()) text = replaceConnValue(text, QStringLiteral("Password"), pwd);
         break;
     default:
-        if (!dsn.isEmpty()) text = replaceConnValue(text, QStringLiteral("Database "), dsn);
+        if (!dsn.isEmpty()) text = replaceConnValue(text, QStringLiteral("Database"), dsn);
         if (!uid.isEmpty()) text = replaceConnValue(text, QStringLiteral("UId"), uid);
         if (!pwd.isEmpty()) text = replaceConnValue(text, QStringLiteral("Pwd"), pwd);
         break;

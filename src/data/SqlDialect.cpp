@@ -498,6 +498,32 @@ static int numberParams(QVector<Token> &t, int next)
     return next;
 }
 
+static bool isComparison(const Token &t)
+{
+    static const QSet<QString> cmp = {"=", "<>", "<", ">", "<=", ">=", "!=", "!<", "!>", "=="};
+    return t.kind == TokKind::Op && cmp.contains(t.text);
+}
+
+// A text literal or parameter compared as a whole operand gets the SQL
+// Server comparison (case and trailing blanks ignored) even when the other
+// side is an expression without a collation (LTRIM(col), a + b, ...).
+static void addTextCollation(QVector<Token> &t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind != TokKind::String && !(t[i].kind == TokKind::Param && t[i].text.startsWith(u'?'))) continue;
+        const int p = prevSig(t, i - 1);
+        const int n = nextSig(t, i + 1);
+        const bool prevCmp = p >= 0 && isComparison(t[p]);
+        const bool nextCmp = n >= 0 && isComparison(t[n]);
+        const bool prevOp = p >= 0 && t[p].kind == TokKind::Op && !prevCmp;
+        const bool nextOp = n >= 0 && ((t[n].kind == TokKind::Op && !nextCmp) || t[n].is("COLLATE"));
+        if ((prevCmp && !nextOp) || (nextCmp && !prevOp)) {
+            t.insert(i + 1, Token{TokKind::Word, QStringLiteral(" COLLATE NOCASE")});
+            ++i;
+        }
+    }
+}
+
 static QString rewriteTokens(QVector<Token> t)
 {
     removeLockHints(t);
@@ -505,6 +531,7 @@ static QString rewriteTokens(QVector<Token> t)
     rewriteFunctions(t);
     rewriteTop(t);
     rewriteDeleteFrom(t);
+    addTextCollation(t);
     return rewritePlus(t);
 }
 
@@ -558,7 +585,8 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
         return true;
     }
     if (u == QLatin1String("UPDATE") || u == QLatin1String("DELETE") || u == QLatin1String("INSERT")) {
-        if (prevIs("ON") || prevIs("FOR") || prevIs("OF") || prevIs("AFTER") || prevIs("BEFORE") || prevIs("INSTEAD") || prevIs("OR"))
+        if ((first.is("CREATE") || first.is("ALTER")) && (prevIs("ON") || prevIs("FOR") || prevIs("OF") || prevIs("AFTER")
+                                                          || prevIs("BEFORE") || prevIs("INSTEAD") || prevIs("OR")))
             return false;
         if (first.is("WITH") && u != QLatin1String("INSERT")) {
             // WITH x AS (...) UPDATE/DELETE: part of the statement
@@ -568,7 +596,8 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
         return true;
     }
     if (u == QLatin1String("SET")) {
-        if (first.is("UPDATE") || prevIs("ON") || prevIs("DELETE") || prevIs("UPDATE")) return false;
+        if (first.is("UPDATE")) return false;
+        if ((first.is("CREATE") || first.is("ALTER")) && (prevIs("ON") || prevIs("DELETE") || prevIs("UPDATE"))) return false;
         return !first.is("ALTER");
     }
     if (u == QLatin1String("DROP")) return !first.is("ALTER");

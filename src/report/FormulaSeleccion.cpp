@@ -60,9 +60,26 @@ bool leerNumero(const QString &texto, int t, double *valor)
     return true;
 }
 
-// Checks the bounds of one item; returns the refusal text or an empty text.
-QString revisarRango(const FiltroSeleccion &it, const QString &desde, const QString &hasta)
+// The bounds of one item: as held (written into text literals) and trimmed
+// (tested for emptiness, read as dates and numbers).
+struct Cotas {
+    QString desde, hasta;          // trimmed
+    QString desdeTal, hastaTal;    // as held
+};
+
+QString sinBlancosFinales(const QString &t)
 {
+    int n = t.size();
+    while (n > 0 && t.at(n - 1).isSpace())
+        --n;
+    return t.left(n);
+}
+
+// Checks the bounds of one item; returns the refusal text or an empty text.
+QString revisarRango(const FiltroSeleccion &it, const Cotas &c)
+{
+    const QString &desde = c.desde;
+    const QString &hasta = c.hasta;
     if (it.TipoDato == tipo::Fecha) {
         const QDate d = platform::parseDate(desde);
         const QDate h = platform::parseDate(hasta);
@@ -84,14 +101,19 @@ QString revisarRango(const FiltroSeleccion &it, const QString &desde, const QStr
             return textos::DesdeMayor + it.Campo;
         return {};
     }
-    if (!desde.isEmpty() && !hasta.isEmpty() && desde.compare(hasta, Qt::CaseInsensitive) > 0)
+    // Text codes are compared with their leading blanks, so codes right-aligned
+    // with blanks ("   9", "  10") keep their order.
+    if (!desde.isEmpty() && !hasta.isEmpty()
+        && sinBlancosFinales(c.desdeTal).compare(sinBlancosFinales(c.hastaTal), Qt::CaseInsensitive) > 0)
         return textos::DesdeMayor + it.Campo;
     return {};
 }
 
 // The condition text of one item (already checked).
-QString pieza(const FiltroSeleccion &it, const QString &desde, const QString &hasta)
+QString pieza(const FiltroSeleccion &it, const Cotas &c)
 {
+    const QString &desde = c.desde;
+    const QString &hasta = c.hasta;
     const int t = it.TipoDato;
     const bool esTexto = t != tipo::Fecha && !esTipoNumero(t);
     QString campo = it.Campo;
@@ -99,35 +121,36 @@ QString pieza(const FiltroSeleccion &it, const QString &desde, const QString &ha
         campo = QStringLiteral("tonumber(") + it.Campo + QLatin1Char(')');
     else if (esTexto && it.NoRecortar == 0)
         campo = QStringLiteral("TrimLeft(TrimRight(") + it.Campo + QStringLiteral("))");
-    auto cota = [&](const QString &v) {
+    // v: the trimmed bound; tal: the bound as held.
+    auto cota = [&](const QString &v, const QString &tal) {
         if (t == tipo::Fecha)
             return platform::formulaDate(v);
         if (esTexto)
-            return literal(v);
+            return literal(tal);
         return v;
     };
-    auto comparacion = [&](const char *op, const QString &v) {
-        return campo + QLatin1String(op) + cota(v) + QLatin1Char(' ');
+    auto comparacion = [&](const char *op, const QString &v, const QString &tal) {
+        return campo + QLatin1String(op) + cota(v, tal) + QLatin1Char(' ');
     };
-    auto como = [&](const QString &v) { return campo + QStringLiteral(" LIKE ") + literal(v) + QLatin1Char(' '); };
+    auto como = [&](const QString &tal) { return campo + QStringLiteral(" LIKE ") + literal(tal) + QLatin1Char(' '); };
 
     QString p;
     if (t == tipo::Fecha || t == tipo::Doble) {
         if (!desde.isEmpty())
-            p = comparacion(" >= ", desde);
+            p = comparacion(" >= ", desde, c.desdeTal);
         if (!hasta.isEmpty())
-            p += (p.isEmpty() ? QString() : QStringLiteral(" AND ")) + comparacion(" <= ", hasta);
+            p += (p.isEmpty() ? QString() : QStringLiteral(" AND ")) + comparacion(" <= ", hasta, c.hastaTal);
         return p;
     }
     const bool patronD = desde.contains(QLatin1Char('*'));
     if (patronD)
-        p = QStringLiteral(" (") + como(desde);
+        p = QStringLiteral(" (") + como(c.desdeTal);
     else if (!desde.isEmpty())
-        p = comparacion(" >= ", desde);
+        p = comparacion(" >= ", desde, c.desdeTal);
     if (hasta.contains(QLatin1Char('*')))
-        p += (p.isEmpty() ? QString() : patronD ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + como(hasta);
+        p += (p.isEmpty() ? QString() : patronD ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + como(c.hastaTal);
     else if (!hasta.isEmpty())
-        p += (p.isEmpty() ? QString() : QStringLiteral(" AND ")) + comparacion(" <= ", hasta);
+        p += (p.isEmpty() ? QString() : QStringLiteral(" AND ")) + comparacion(" <= ", hasta, c.hastaTal);
     if (patronD)
         p += QLatin1Char(')');
     return p;
@@ -148,19 +171,19 @@ bool ArmarFormulaSeleccion(const QVector<FiltroSeleccion> &items, QString &formu
             error = textos::OperadorIncorrecto;
             return false;
         }
-        QString desde = it.Desde, hasta = it.Hasta;
+        Cotas c{QString(), QString(), it.Desde, it.Hasta};
         if (it.TipoDato == tipo::Fecha) {
-            desde.remove(QChar(0));
-            hasta.remove(QChar(0));
+            c.desdeTal.remove(QChar(0));
+            c.hastaTal.remove(QChar(0));
         }
-        desde = desde.trimmed();
-        hasta = hasta.trimmed();
-        const QString falla = revisarRango(it, desde, hasta);
+        c.desde = c.desdeTal.trimmed();
+        c.hasta = c.hastaTal.trimmed();
+        const QString falla = revisarRango(it, c);
         if (!falla.isEmpty()) {
             error = falla;
             return false;
         }
-        const QString p = pieza(it, desde, hasta);
+        const QString p = pieza(it, c);
         if (p.trimmed().isEmpty())
             continue;
         resultado += primero ? p : QLatin1Char(' ') + conector + QLatin1Char(' ') + p;

@@ -2,8 +2,7 @@
 
 #include "FormulaSeleccion.h"
 #include "MsgBox.h"
-
-#include <QRegularExpression>
+#include "TextUtil.h"
 
 namespace ranking {
 
@@ -25,22 +24,13 @@ QStringList SentenciasBorradoGrupos()
     return r;
 }
 
-QString RellenarCodigo(const QString &codigo, int ancho)
-{
-    static const QRegularExpression numero(QStringLiteral("^\\d+$"));
-    const QString t = codigo.trimmed();
-    if (!numero.match(t).hasMatch())
-        return t;
-    return t.rightJustified(ancho, QLatin1Char('0'));
-}
-
 QVector<ClaveConfiguracion> ClavesGruposDepositos(const QStringList &listas)
 {
     QVector<ClaveConfiguracion> r;
     for (int n = 1; n <= listas.size(); ++n) {
         const QStringList piezas = piezasLista(listas.at(n - 1));
         for (int i = 0; i < piezas.size(); ++i)
-            r.append({claveGrupo(n) + QLatin1Char('_') + QString::number(i), RellenarCodigo(piezas.at(i))});
+            r.append({claveGrupo(n) + QLatin1Char('_') + QString::number(i), platform::codeWidth(piezas.at(i), 4).trimmed()});
     }
     return r;
 }

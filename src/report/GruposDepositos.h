@@ -33,12 +33,9 @@ public:
 // the pattern escaped, so only "STOCK_GRUPOn_DEPOSITOS_<i>" keys match).
 QStringList SentenciasBorradoGrupos();
 
-// The numbered keys of the four lists (list n-1 = value of "STOCK_GRUPOn_DEPOSITOS").
+// The numbered keys of the four lists (list n-1 = value of "STOCK_GRUPOn_DEPOSITOS"):
+// each code fitted to width 4 by the utility's code width, then trimmed.
 QVector<ClaveConfiguracion> ClavesGruposDepositos(const QStringList &listas);
-
-// A deposit code padded to width 4 with zeros when it is a number; any other
-// code comes back trimmed.
-QString RellenarCodigo(const QString &codigo, int ancho = 4);
 
 // Reads the four lists, deletes the old numbered keys and writes the new ones
 // in one transaction. A failure is shown (critical icon, "Aviso al Operador")

@@ -155,6 +155,15 @@ QString campoT(const QString &tabla, const char *campo)
     return QLatin1Char('{') + tabla + QLatin1Char('.') + QLatin1String(campo) + QLatin1Char('}');
 }
 
+// A code fitted to a width. Short codes (width 4) take the utility's code
+// width (numbers right-aligned in 4 characters, as the tables hold them);
+// article codes (width 25) are compared trimmed, since the tables keep them
+// without leading blanks and trailing blanks do not count in comparisons.
+QString anchoCodigo(const QString &codigo, int ancho)
+{
+    return ancho == 4 ? platform::codeWidth(codigo, 4) : platform::codeWidth(codigo);
+}
+
 // Step 1: comma lists.
 QString gruposLista(const RankingState &s, const QString &T, bool diarioOMensual)
 {
@@ -184,7 +193,7 @@ QString gruposLista(const RankingState &s, const QString &T, bool diarioOMensual
         for (const QString &v : piezasLista(texto)) {
             QString w = platform::codeWidth(v).trimmed();
             if (f.ancho > 0)
-                w = platform::codeWidth(w, f.ancho);
+                w = anchoCodigo(w, f.ancho);
             grupo += (grupo.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or ")) + f.campo
                 + QLatin1Char('=') + literal(w);
         }
@@ -211,6 +220,15 @@ QString unirY(const QString &formula, const QString &conector, const QString &pa
     return formula.trimmed().isEmpty() ? parte : formula + conector + parte;
 }
 
+FiltroSeleccion rangoTexto(const QString &desde, const QString &hasta, const QString &campo)
+{
+    FiltroSeleccion f;
+    f.Desde = desde;
+    f.Hasta = hasta;
+    f.Campo = campo;
+    return f;
+}
+
 // Steps 1 to 6 of the selection; false with the refusal in `error`.
 bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Seleccion &sel, QString &error)
 {
@@ -218,7 +236,7 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
     sel.listas = gruposLista(s, T, diarioOMensual);
 
     auto p4 = [&](const char *caja, int ancho) {
-        return platform::codeWidth(s.campoRecortado(QLatin1String(caja)), ancho);
+        return anchoCodigo(s.campoRecortado(QLatin1String(caja)), ancho);
     };
     QVector<FiltroSeleccion> items(1); // item 0 is never filled
     FiltroSeleccion fecha;
@@ -231,17 +249,17 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
         fecha.Hasta = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
     }
     items.append(fecha);
-    items.append({p4("RUBRO_DESDE", 4), p4("RUBRO_HASTA", 4), QStringLiteral("{V_MA_ARTICULOS.IdRUBRO}")});
+    items.append(rangoTexto(p4("RUBRO_DESDE", 4), p4("RUBRO_HASTA", 4), QStringLiteral("{V_MA_ARTICULOS.IdRUBRO}")));
     const QString marca = p4("MARCA_DESDE", 4);
-    items.append({marca, marca, QStringLiteral("{V_MA_ARTICULOS.IdTipo}")});
+    items.append(rangoTexto(marca, marca, QStringLiteral("{V_MA_ARTICULOS.IdTipo}")));
     if (!s.campoRecortado(QStringLiteral("ARTICULO_DESDE")).contains(QLatin1Char(',')))
-        items.append({p4("ARTICULO_DESDE", 25), p4("ARTICULO_HASTA", 25), campoT(T, "IDARTICULO")});
+        items.append(rangoTexto(p4("ARTICULO_DESDE", 25), p4("ARTICULO_HASTA", 25), campoT(T, "IDARTICULO")));
     if (diarioOMensual) {
-        items.append({s.campoRecortado(QStringLiteral("PCIA_DESDE")), s.campoRecortado(QStringLiteral("PCIA_HASTA")),
-                      QStringLiteral("{ma_cuentasadic.PROVINCIA}")});
+        items.append(rangoTexto(s.campoRecortado(QStringLiteral("PCIA_DESDE")), s.campoRecortado(QStringLiteral("PCIA_HASTA")),
+                                QStringLiteral("{ma_cuentasadic.PROVINCIA}")));
         if (!s.campoRecortado(QStringLiteral("ZONA_DESDE")).contains(QLatin1Char(',')))
-            items.append({s.campoRecortado(QStringLiteral("ZONA_DESDE")), s.campoRecortado(QStringLiteral("ZONA_HASTA")),
-                          QStringLiteral("{ma_cuentasadic_1.ZONA}")});
+            items.append(rangoTexto(s.campoRecortado(QStringLiteral("ZONA_DESDE")),
+                                    s.campoRecortado(QStringLiteral("ZONA_HASTA")), QStringLiteral("{ma_cuentasadic_1.ZONA}")));
     }
     QString f;
     if (!ArmarFormulaSeleccion(items, f, error))
@@ -264,7 +282,7 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
         const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
         QString clausula;
         if (s.CHKMuestraCantidades == 1 && !unidad.isEmpty() && s.cajaVisible(QStringLiteral("UnidadEquiv"))) {
-            const QString u = literal(platform::codeWidth(unidad, 4));
+            const QString u = literal(anchoCodigo(unidad, 4));
             clausula = QStringLiteral("(({S_TA_EQUIV.IDUNIDAD}= ") + u
                 + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR ({S_TA_EQUIV.IDUNIDAD_EQUIV}= ")
                 + u + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))");

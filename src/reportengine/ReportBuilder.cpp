@@ -138,8 +138,14 @@ bool ReportBuilder::setSelection(const QString &formula, BuildError *error)
 
 EvalContext ReportBuilder::constantContext()
 {
+    return makeContext({});
+}
+
+EvalContext ReportBuilder::makeContext(const FieldFunction &field)
+{
     EvalContext ctx;
-    ctx.formula = [this](const QString &name, bool *found, FormulaError *fe) -> QVariant {
+    ctx.field = field;
+    ctx.formula = [this, field](const QString &name, bool *found, FormulaError *fe) -> QVariant {
         const auto it = m_formulas.constFind(name.toLower());
         *found = it != m_formulas.constEnd();
         if (!*found)
@@ -150,7 +156,7 @@ EvalContext ReportBuilder::constantContext()
         }
         ++m_depth;
         FormulaError inner;
-        const QVariant v = evaluate(it->tree, constantContext(), &inner);
+        const QVariant v = evaluate(it->tree, makeContext(field), &inner);
         --m_depth;
         if (inner.isSet())
             *fe = inner;
@@ -561,8 +567,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     root.sums.fill(0, sumCount);
 
     QVector<QVariant> keys(keyCount);
-    EvalContext rowCtx = constantContext();
-    rowCtx.field = [this, &keys](const QString &table, const QString &field, bool *found) -> QVariant {
+    const EvalContext rowCtx = makeContext([this, &keys](const QString &table, const QString &field, bool *found) -> QVariant {
         QString sql, alias, message;
         *found = false;
         if (!resolveField(table, field, &sql, &alias, &message))
@@ -574,7 +579,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
                 return keys.at(i);
             }
         return QVariant();
-    };
+    });
     QVector<double> values(sumCount);
     while (q.next()) {
         for (int i = 0; i < keyCount; ++i)

@@ -61,7 +61,9 @@ private:
     bool formulaFail(BuildError *error, const QString &name, const FormulaError &fe);
     bool parseChecked(const QString &name, const QString &text, NodePtr *out, BuildError *error);
     bool isTrue(const QString &when, BuildError *error);
+    using FieldFunction = std::function<QVariant(const QString &, const QString &, bool *)>;
     EvalContext constantContext();
+    EvalContext makeContext(const FieldFunction &field);
     bool resolveField(const QString &table, const QString &field, QString *sql, QString *alias, QString *error);
     SqlContext sqlContext();
     void collectAllFields(const NodePtr &node, QStringList *out, int depth = 0);

@@ -229,18 +229,20 @@ void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString
                               &guardadas))
         return;
     // Rows of one control property, in ID order.
-    auto buscar = [&](const QString &tipo, const QString &nombre, const QString &df, const QString &prop) {
+    // `cualquierDataField`: the window's own rows, found whatever DATAFIELD they carry.
+    auto buscar = [&](const QString &tipo, const QString &nombre, const QString &df, const QString &prop,
+                      bool cualquierDataField = false) {
         QStringList valores;
         for (const QSqlRecord &r : guardadas) {
             auto igual = [&](const char *col, const QString &v) {
                 return r.value(QString::fromLatin1(col)).toString().compare(ajustar(v, 50), Qt::CaseInsensitive) == 0;
             };
-            if (igual("TIPOOBJETO", tipo) && igual("NOMBRE", nombre) && igual("DATAFIELD", df) && igual("PROPIEDAD", prop))
+            if (igual("TIPOOBJETO", tipo) && igual("NOMBRE", nombre) && (cualquierDataField || igual("DATAFIELD", df))
+                && igual("PROPIEDAD", prop))
                 valores.append(platform::nz(r.value(QStringLiteral("VALOR"))));
         }
         return valores;
     };
-    QString ultimoDataField;
     for (QWidget *w : controlesDe(Ventana)) {
         if (!Filtro.isEmpty() && w->objectName().compare(Filtro, Qt::CaseInsensitive) != 0
             && nombreDe(w).compare(Filtro, Qt::CaseInsensitive) != 0)
@@ -248,27 +250,23 @@ void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString
         const QString tipo = tipoDe(w);
         const QString nombre = nombreDe(w);
         if (esTexto(w)) {
-            ultimoDataField = dataFieldDe(w);
-            const QStringList v = buscar(tipo, nombre, ultimoDataField, QStringLiteral("Text"));
+            const QStringList v = buscar(tipo, nombre, dataFieldDe(w), QStringLiteral("Text"));
             if (!v.isEmpty())
                 ponerTexto(w, v.first().trimmed());
         } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
-            ultimoDataField = indiceODe(w, dataFieldDe(w));
-            const QStringList v = buscar(tipo, nombre, ultimoDataField, QStringLiteral("Value"));
+            const QStringList v = buscar(tipo, nombre, indiceODe(w, dataFieldDe(w)), QStringLiteral("Value"));
             if (!v.isEmpty()) {
                 const int n = int(platform::textToLong(v.first()));
                 c->setCheckState(n == 1 ? Qt::Checked : n == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
             }
         } else if (auto *o = qobject_cast<QRadioButton *>(w)) {
-            ultimoDataField = indiceODe(w, w->objectName());
-            const QStringList v = buscar(tipo, nombre, ultimoDataField, QStringLiteral("Value"));
+            const QStringList v = buscar(tipo, nombre, indiceODe(w, w->objectName()), QStringLiteral("Value"));
             if (!v.isEmpty() && v.first().trimmed().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
                 o->setChecked(true);
         } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
             if (w->objectName().compare(kPlantilla, Qt::CaseInsensitive) == 0)
                 continue;
-            ultimoDataField = dataFieldDe(w);
-            const QStringList v = buscar(tipo, nombre, ultimoDataField, QStringLiteral("ListIndex"));
+            const QStringList v = buscar(tipo, nombre, dataFieldDe(w), QStringLiteral("ListIndex"));
             const qint64 n = v.isEmpty() ? 0 : platform::textToLong(v.first());
             if (n > 0 && n < cb->count())
                 cb->setCurrentIndex(int(n));
@@ -305,7 +303,9 @@ void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString
         return;
     const QString nombre = Ventana->objectName();
     auto valor = [&](const char *prop, int *destino) {
-        const QStringList v = buscar(nombre, nombre, ultimoDataField, QString::fromLatin1(prop));
+        // Position rows are found by the window's name whatever control was
+        // handled before them.
+        const QStringList v = buscar(nombre, nombre, QString(), QString::fromLatin1(prop), true);
         if (v.isEmpty())
             return false;
         *destino = int(std::lround(platform::textToLong(v.first()) / double(kTwipsPorPixel)));

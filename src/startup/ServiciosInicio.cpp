@@ -40,7 +40,11 @@ public:
         ::GrabarErrorAuxErr(sentencia, p, qint32(numeroError), descripcion);
     }
     QString UsuarioLogeado() const override { return ModGlobal::UsuarioLogeado; }
-    QString ClaveUsuario() const override { return ModGlobal::ClaveUsuario; }
+    // The hand-off marker is no password to show.
+    QString ClaveUsuario() const override
+    {
+        return ModGlobal::ClaveUsuario == QLatin1String("* *") ? QString() : ModGlobal::ClaveUsuario;
+    }
     bool SS_CONFIDENCIALIDAD() const override { return ModGlobal::SS_CONFIDENCIALIDAD; }
     void endProgram() override { ServiciosInicio::FinPrograma(0); }
 };

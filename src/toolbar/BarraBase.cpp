@@ -188,12 +188,14 @@ void BarraBase::AsegurarCapacidad(int n)
 
 int BarraBase::BuscarItem(const QString &key) const
 {
-    const QString k = key.trimmed().toUpper();
+    const QString k = key.trimmed();
     if (k.isEmpty())
         return -1;
-    for (int i = 0; i < m_count; ++i)
-        if (m_items.at(i).key.toUpper() == k)
+    for (int i = 0; i < m_count; ++i) {
+        const QString &clave = m_items.at(i).key;
+        if (clave.size() == k.size() && clave.compare(k, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 

@@ -17,7 +17,7 @@ TEST(SqliteRewrite, StatementTable)
 {
     const Row rows[] = {
         {"lock hint removed", "SELECT * FROM T with(nolock) WHERE a=1", "SELECT * FROM T   WHERE a=1"},
-        {"spaced hint", "SELECT * FROM T WITH (NOLOCK, INDEX(ix)) ", "SELECT * FROM T  "},
+        {"spaced hint", "SELECT * FROM T WITH (NOLOCK, INDEX(ix)) ", "SELECT * FROM T   "},
         {"old hint form", "SELECT * FROM T (nolock)", "SELECT * FROM T  "},
         {"top n", "SELECT TOP 1 * FROM T ORDER BY a", "SELECT   * FROM T ORDER BY a LIMIT 1"},
         {"top in subquery", "SELECT (SELECT TOP 1 x FROM U) AS y FROM T", "SELECT (SELECT   x FROM U LIMIT 1) AS y FROM T"},
@@ -49,7 +49,9 @@ TEST(SqliteRewrite, StatementTable)
         {"bracketed names with blanks", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS"},
         {"alter add default", "ALTER TABLE dbo.T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)",
          "ALTER TABLE T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)"},
-        {"placeholders numbered", "SELECT * FROM T WHERE a = ? AND b = ?", "SELECT * FROM T WHERE a = ?1 AND b = ?2"},
+        {"placeholders numbered", "SELECT * FROM T WHERE a = ? AND b = ?", "SELECT * FROM T WHERE a = ?1 COLLATE NOCASE AND b = ?2 COLLATE NOCASE"},
+        {"text literal compared", "SELECT * FROM T WHERE LTRIM(RTRIM(a)) ='c1' AND 'x' < b AND c = 'y' + d",
+         "SELECT * FROM T WHERE LTRIM(RTRIM(a)) ='c1' COLLATE NOCASE AND 'x' COLLATE NOCASE < b AND c = rp_plus('y', d)"},
     };
     for (const Row &r : rows)
         EXPECT_EQ(sqldialect::rewriteStatement(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
@@ -102,8 +104,8 @@ TEST(OracleRewrite, DiccTable)
         {"single word LEN", "len", "LENGTH"},
         {"single other word", "MA_CUENTAS", "MA_CUENTAS"},
         {"top with where and order", "SELECT TOP 10 * FROM T WHERE a = 1 ORDER BY b",
-         "SELECT   * FROM T WHERE a = 1     AND ROWNUM <= 10  ORDER BY b"},
-        {"top without where", "SELECT TOP 10 * FROM T", "SELECT   * FROM T  WHERE ROWNUM <= 10  "},
+         "SELECT  * FROM T WHERE a = 1    AND ROWNUM <= 10  ORDER BY b"},
+        {"top without where", "SELECT TOP 10 * FROM T", "SELECT  * FROM T  WHERE ROWNUM <= 10  "},
         {"len function", "SELECT LEN  (a) FROM T", "SELECT LENGTH(a) FROM T"},
         {"brackets", "SELECT [Fecha DESDE] FROM T", "SELECT \"Fecha DESDE\" FROM T"},
         {"date literal", "SELECT * FROM T WHERE f >= '05/01/2024'", "SELECT * FROM T WHERE f >= TO_DATE('05/01/2024','DD/MM/YYYY')"},

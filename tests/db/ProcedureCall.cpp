@@ -1,20 +1,56 @@
 #include "ProcedureCall.h"
 
-#include "ProcRunner.h"
+#include "DB_Dll.h"
+#include "ProgramFolder.h"
 
-#include <sqlite3.h>
+#include <QStringList>
+
+bool runThroughProgram(const QString &programFolder, const QString &sql, std::string *error,
+                       std::vector<std::vector<std::string>> *rows)
+{
+    // The main data-access object on the embedded provider, as the program
+    // opens it for "@Server=LOCAL;@DbName=CORVIX_DEMO;".
+    platform::setProgramFolder(programFolder);
+    DB_Dll::resetShared();
+    DB_Dll &db = DB_Dll::Main();
+    db.gServidor = QStringLiteral("LOCAL");
+    db.gDBName = QStringLiteral("CORVIX_DEMO");
+    db.gUsuario = db.gDBName;
+    db.gUserPassWord = db.gDBName;
+    db.OpenServerADODB(false, 3, QString(), false, false);
+    if (!db.gOpenFlag) {
+        *error = "the database does not open";
+        DB_Dll::resetShared();
+        return false;
+    }
+    ado::Recordset rs;
+    long affected = 0;
+    db.EjecutaConsultaSQL(sql, &affected, &rs);
+    bool ok = db.gCnn.Errors().isEmpty();
+    if (!ok)
+        *error = db.gCnn.Errors().Item(0).Description.toStdString();
+    if (ok && rows && rs.State() == ado::adStateOpen) {
+        for (; !rs.Eof(); rs.MoveNext()) {
+            std::vector<std::string> row;
+            for (int c = 0; c < rs.FieldCount(); ++c)
+                row.push_back(rs.Fields(c).Value().toString().toStdString());
+            rows->push_back(std::move(row));
+        }
+    }
+    if (rs.State() == ado::adStateOpen)
+        rs.Close();
+    DB_Dll::resetShared();
+    return ok;
+}
 
 bool execProcedure(const QString &programFolder, const std::string &name, const std::vector<std::string> &args,
                    std::string *error, std::vector<std::vector<std::string>> *rows)
 {
-    const QString path = programFolder + QStringLiteral("/db/CORVIX_DEMO.sqlite");
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        *error = "cannot open " + path.toStdString();
-        sqlite3_close(db);
-        return false;
-    }
-    const bool ok = demodb::runProcedure(db, name, args, error, rows);
-    sqlite3_close(db);
-    return ok;
+    QStringList quoted;
+    for (const std::string &a : args)
+        quoted << DB_Dll::SQLValue(QString::fromStdString(a), QStringLiteral("'"));
+    return runThroughProgram(programFolder,
+                             QStringLiteral("EXEC ") + QString::fromStdString(name) + QLatin1Char(' ') +
+                                 quoted.join(QStringLiteral(", ")),
+                             error, rows);
 }

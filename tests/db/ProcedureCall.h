@@ -1,10 +1,16 @@
 #pragma once
-// Runs a stored procedure of <programFolder>/db/CORVIX_DEMO.sqlite the way
-// the program does (EXEC name args).
+// Runs SQL on <programFolder>/db/CORVIX_DEMO.sqlite through the program's
+// data-access object (server LOCAL), as the program does.
 #include <QString>
 
 #include <string>
 #include <vector>
 
+// A statement in the program's SQL (SQL Server SQL, rewritten by the data
+// layer); `rows` gets the rows of a final SELECT. False with the first entry
+// of the connection's error collection.
+bool runThroughProgram(const QString &programFolder, const QString &sql, std::string *error,
+                       std::vector<std::vector<std::string>> *rows = nullptr);
+// EXEC name 'arg1', 'arg2'
 bool execProcedure(const QString &programFolder, const std::string &name, const std::vector<std::string> &args,
                    std::string *error, std::vector<std::vector<std::string>> *rows = nullptr);

@@ -198,6 +198,28 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
                   0)
             << c.name;
     }
+    // The same through the program's connection, in the program's SQL: a
+    // date comparison on CAST(FECHA AS DATE) never selects a monthly row.
+    const std::vector<ConditionCase> programCases = {
+        {"lower bound only", "CAST(FECHA AS DATE) >= '2024-03-01'", "D"},
+        {"range across centuries", "CAST(FECHA AS DATE) >= '1980-01-01' AND CAST(FECHA AS DATE) <= '2099-12-31'", "D"},
+        {"month list", "(FECHA = '1/2024' or FECHA = '12/2025' )", "M"},
+    };
+    for (const ConditionCase &c : programCases) {
+        for (const char *view : {"VT_Corvax", "VT_Corvax_grupos"}) {
+            std::vector<std::vector<std::string>> rows;
+            std::string error;
+            ASSERT_TRUE(runThroughProgram(m_folder.path(),
+                                          QString::fromStdString("SELECT SUM(CASE WHEN TIPOREG = '" + c.expectedKind +
+                                                                 "' THEN 1 ELSE 0 END), COUNT(*) FROM " + view +
+                                                                 " WHERE " + c.where),
+                                          &error, &rows))
+                << c.name << ": " << error;
+            ASSERT_EQ(rows.size(), 1u) << c.name;
+            EXPECT_EQ(rows[0][0], rows[0][1]) << c.name << " " << view;
+            EXPECT_NE(rows[0][1], "0") << c.name << " " << view;
+        }
+    }
     // A March range selects exactly the March days.
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE date(FECHA) >= '2024-03-01' AND date(FECHA) <= '2024-03-31'"),
               db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA BETWEEN '2024-03-01' AND '2024-03-31'"));
@@ -215,6 +237,12 @@ TEST_F(StatisticsTest, GroupedViewFollowsTheDepositGroupKeysWhenQueried)
     EXPECT_NEAR(db.number("SELECT TOTAL(Consumo3) FROM VT_Corvax_grupos WHERE TIPOREG = 'M'"),
                 db.number("SELECT TOTAL(Consumo) FROM VT_Corvax WHERE TIPOREG = 'M' AND trim(IDDEPOSITO) IN ('1', '3')"),
                 1e-6);
+    // The program's connection reads the same groups.
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    ASSERT_TRUE(runThroughProgram(m_folder.path(), QString::fromStdString(group1), &error, &rows)) << error;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(std::stod(rows[0][0]), db.number(group1), 1e-3);
     // The request rewrites the keys after the rebuild: the view follows.
     ASSERT_TRUE(db.exec("DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK_GRUPO1_DEPOSITOS_%';"
                         "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) "

@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilaRango{"patron_ambos", {item("A*", "C*")}, " (" + C + " LIKE 'A*'  OR " + C + " LIKE 'C*' )", ""},
         FilaRango{"patron_y_hasta", {item("A*", "C")}, " (" + C + " LIKE 'A*'  AND " + C + " <= 'C' )", ""},
         FilaRango{"desde_y_patron", {item("A", "C*")}, C + " >= 'A'  AND " + C + " LIKE 'C*' ", ""},
+        FilaRango{"codigos_alineados_con_blancos", {item("   9", "  10", R)}, R + " >= '   9'  AND " + R + " <= '  10' ", ""},
+        FilaRango{"cota_tal_como_viene", {item(" a ", "")}, C + " >= ' a ' ", ""},
         FilaRango{"texto_con_apostrofe", {item("O'Brien", "")}, C + " >= 'O''Brien' ", ""},
         FilaRango{"fechas", {item("01/03/2024", "15/03/2024", F, tipo::Fecha)},
                   F + " >= Date(2024,03,01)  AND " + F + " <= Date(2024,03,15) ", ""},
@@ -116,8 +118,9 @@ TEST_P(RangosPeriodosTest, Builds)
     EXPECT_EQ(ok, f.error.isEmpty());
     if (!ok)
         return;
-    if (!f.esperado.isEmpty())
+    if (!f.esperado.isEmpty()) {
         EXPECT_EQ(r, f.esperado);
+    }
     EXPECT_EQ(r.count(QStringLiteral(".Fecha} = ")), f.meses);
     EXPECT_TRUE(r.startsWith(QLatin1Char('('))) << r.toStdString();
     EXPECT_TRUE(r.endsWith(QStringLiteral("' )"))) << r.toStdString();

@@ -36,15 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
     Filas, ClavesTest,
     ::testing::Values(
         FilaClaves{"tres_codigos", {"1,2,15"},
-                   {{"STOCK_GRUPO1_DEPOSITOS_0", "0001"}, {"STOCK_GRUPO1_DEPOSITOS_1", "0002"}, {"STOCK_GRUPO1_DEPOSITOS_2", "0015"}}},
-        FilaClaves{"coma_final", {"1,2,"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "0001"}, {"STOCK_GRUPO1_DEPOSITOS_1", "0002"}}},
+                   {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "2"}, {"STOCK_GRUPO1_DEPOSITOS_2", "15"}}},
+        FilaClaves{"coma_final", {"1,2,"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "2"}}},
         FilaClaves{"pieza_vacia", {"1,,3"},
-                   {{"STOCK_GRUPO1_DEPOSITOS_0", "0001"}, {"STOCK_GRUPO1_DEPOSITOS_1", ""}, {"STOCK_GRUPO1_DEPOSITOS_2", "0003"}}},
+                   {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", ""}, {"STOCK_GRUPO1_DEPOSITOS_2", "3"}}},
         FilaClaves{"clave_faltante", {" "}, {{"STOCK_GRUPO1_DEPOSITOS_0", ""}}},
-        FilaClaves{"codigo_no_numerico", {"D1 , 7"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "D1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "0007"}}},
+        FilaClaves{"codigo_no_numerico", {"D1 , 7"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "D1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "7"}}},
         FilaClaves{"orden_de_grupos", {"1", "", "3", "4,5"},
-                   {{"STOCK_GRUPO1_DEPOSITOS_0", "0001"}, {"STOCK_GRUPO3_DEPOSITOS_0", "0003"},
-                    {"STOCK_GRUPO4_DEPOSITOS_0", "0004"}, {"STOCK_GRUPO4_DEPOSITOS_1", "0005"}}}),
+                   {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO3_DEPOSITOS_0", "3"},
+                    {"STOCK_GRUPO4_DEPOSITOS_0", "4"}, {"STOCK_GRUPO4_DEPOSITOS_1", "5"}}}),
     [](const ::testing::TestParamInfo<FilaClaves> &i) { return std::string(i.param.nombre); });
 
 TEST(SentenciasBorrado, EscapeTheUnderscore)
@@ -153,8 +153,8 @@ TEST(GrabarGruposDepositos, RewritesOnlyTheNumberedKeys)
     const std::map<QString, QString> esperado{
         {"STOCK_GRUPO1_DEPOSITOS", "1,2,15"}, {"STOCK_GRUPO2_DEPOSITOS", "3"}, {"STOCK_GRUPO3_DEPOSITOS", "4,"},
         {"STOCK_GRUPO1_DEPOSITOSX", "queda"}, {"STOCKXGRUPO1XDEPOSITOSX1", "queda"},
-        {"STOCK_GRUPO1_DEPOSITOS_0", "0001"}, {"STOCK_GRUPO1_DEPOSITOS_1", "0002"}, {"STOCK_GRUPO1_DEPOSITOS_2", "0015"},
-        {"STOCK_GRUPO2_DEPOSITOS_0", "0003"}, {"STOCK_GRUPO3_DEPOSITOS_0", "0004"}, {"STOCK_GRUPO4_DEPOSITOS_0", ""}};
+        {"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "2"}, {"STOCK_GRUPO1_DEPOSITOS_2", "15"},
+        {"STOCK_GRUPO2_DEPOSITOS_0", "3"}, {"STOCK_GRUPO3_DEPOSITOS_0", "4"}, {"STOCK_GRUPO4_DEPOSITOS_0", ""}};
     EXPECT_EQ(s.filas(), esperado);
 }
 

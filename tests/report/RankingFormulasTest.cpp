@@ -77,9 +77,10 @@ TEST_P(OpcionTest, Formulas)
         EXPECT_EQ(r.formulas[4], kCol1Costo);
         EXPECT_EQ(r.formulas[5], kCol2Venta);
     }
-    if (!f.columnas)
+    if (!f.columnas) {
         for (int i = 2; i <= 11; ++i)
             EXPECT_TRUE(r.formulas[i].isEmpty()) << i;
+    }
     EXPECT_EQ(r.formulas[22], f.subtitulo);
     EXPECT_EQ(r.formulas[23], f.grupo);
 }
@@ -334,10 +335,12 @@ TEST_P(PlanTest, Steps)
         sql << paso.sql;
     }
     EXPECT_EQ(lineas, f.lineas);
-    if (lineas.size() >= 1)
+    if (lineas.size() >= 1) {
         EXPECT_EQ(sql.at(0), QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'"));
-    if (lineas.size() == 2)
+    }
+    if (lineas.size() == 2) {
         EXPECT_EQ(sql.at(1), QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_MES_PASO1 'V'"));
+    }
     EXPECT_EQ(p.titulo, QStringLiteral("Generando Estadisticas"));
     EXPECT_EQ(p.espere, QStringLiteral("Espere por favor..."));
 }
@@ -479,6 +482,14 @@ INSTANTIATE_TEST_SUITE_P(
         FilaSeleccion{"rango_de_articulos",
                       [](RankingState &s) { opcion(s, 0); setc(s, "ARTICULO_DESDE", "A1"); setc(s, "ARTICULO_HASTA", "A9"); },
                       "{VT_Corvax.IDARTICULO} >= 'A1'  AND {VT_Corvax.IDARTICULO} <= 'A9' ", ""},
+        FilaSeleccion{"rubros_numericos",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "RUBRO_DESDE", "9"); setc(s, "RUBRO_HASTA", "10"); },
+                      "{V_MA_ARTICULOS.IdRUBRO} >= '   9'  AND {V_MA_ARTICULOS.IdRUBRO} <= '  10' ", ""},
+        FilaSeleccion{"articulos_numericos_sin_blancos",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "ARTICULO_DESDE", "100001"); setc(s, "ARTICULO_HASTA", "100009"); },
+                      "{VT_Corvax.IDARTICULO} >= '100001'  AND {VT_Corvax.IDARTICULO} <= '100009' ", ""},
+        FilaSeleccion{"vendedores_numericos", [](RankingState &s) { opcion(s, 0); setc(s, "VDOR_DESDE", "7, 12"); },
+                      " ({VT_Corvax.IDVENDEDOR}='   7' or {VT_Corvax.IDVENDEDOR}='  12')", ""},
         FilaSeleccion{"marca_exacta", [](RankingState &s) { opcion(s, 0); setc(s, "MARCA_DESDE", "M1"); },
                       "{V_MA_ARTICULOS.IdTipo} >= 'M1'  AND {V_MA_ARTICULOS.IdTipo} <= 'M1' ", ""},
         FilaSeleccion{"zona_y_provincia_sin_resumen",
@@ -647,8 +658,9 @@ TEST_P(InyeccionTest, SameNumberOfConditions)
     EXPECT_GT(n1, 0);
     EXPECT_EQ(n1, n2) << inyectado.seleccion.toStdString();
     const QString todo = inyectado.seleccion + inyectado.formulas.join(QLatin1Char('|')) + inyectado.titulos.join(QLatin1Char('|'));
-    if (GetParam().textoCompleto)
+    if (GetParam().textoCompleto) {
         EXPECT_TRUE(todo.contains(QStringLiteral("x'' or {VT_Corvax.CUENTA} = ''y'' or ''1''=''1} {"))) << todo.toStdString();
+    }
     // Every slot and title stays one literal per quoted value.
     for (const QString &t : inyectado.formulas + inyectado.titulos) {
         bool ok = false;

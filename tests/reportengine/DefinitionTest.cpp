@@ -11,9 +11,15 @@ using namespace reportengine;
 
 namespace {
 
+// A file of the source tree (this folder is tests/reportengine).
+QString sourceFile(const QString &relative)
+{
+    return QDir::cleanPath(QStringLiteral(RP_TEST_DATA_DIR "/../../../") + relative);
+}
+
 QStringList listedNames()
 {
-    QFile f(QStringLiteral(RP_SOURCE_DIR "/tests/report/data/report_file_names.txt"));
+    QFile f(sourceFile(QStringLiteral("tests/report/data/report_file_names.txt")));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList out;
     for (const QByteArray &line : f.readAll().split('\n'))
@@ -62,7 +68,7 @@ TEST(Definitions, EveryListedNameResolvesLoadsAndPlansItsQuery)
 
 TEST(Definitions, NoTwoFilesDifferOnlyByCase)
 {
-    const QDir dir(QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS"));
+    const QDir dir(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS")));
     QSet<QString> seen;
     for (const QString &f : dir.entryList(QDir::Files)) {
         EXPECT_FALSE(seen.contains(f.toLower())) << f.toStdString();
@@ -99,7 +105,7 @@ TEST_P(DefinitionQueries, StatementHasJoinsGroupsAndBoundValues)
     const QueryRow &row = GetParam();
     ReportDefinition def;
     QString error;
-    ASSERT_TRUE(loadReportDefinition(QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS/") + row.file, &def, &error))
+    ASSERT_TRUE(loadReportDefinition(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS/") + row.file), &def, &error))
         << error.toStdString();
     ReportBuilder b(def);
     BuildError be;
@@ -135,6 +141,8 @@ const QueryRow kQueries[] = {
     {"familyLevel", "CorvaxFamiliaNIVELTotalizado.RPT", {"QueNivel =2"}, "", {"t0.[Id2]"}, {}},
 };
 
+void PrintTo(const QueryRow &row, std::ostream *os) { *os << row.name; }
+
 INSTANTIATE_TEST_SUITE_P(Table, DefinitionQueries, ::testing::ValuesIn(kQueries),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -142,7 +150,7 @@ TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
 {
     ReportDefinition def;
     QString error;
-    ASSERT_TRUE(loadReportDefinition(QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS/CorvaxG.RPT"), &def, &error));
+    ASSERT_TRUE(loadReportDefinition(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS/CorvaxG.RPT")), &def, &error));
     ReportBuilder b(def);
     BuildError be;
     EXPECT_FALSE(b.setFormulas({QStringLiteral("Col1=if {VT_Corvax.X} = 1 then")}, &be));

@@ -42,6 +42,7 @@ protected:
         s.OptTipoRep.fill(false);
         s.OptTipoRep[option] = true;
         s.NOMBRE = QStringLiteral("Distribuidora Demo");
+        s.chkResumido = 1;
         s.hoy = QDate(2026, 1, 15);
         s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/2024"));
         s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/03/2024"));
@@ -374,6 +375,8 @@ const FailingRun kFailing[] = {
     {"unknownFileType", "RPTS_CORVAXIS/CorvaxG.RPT", "", false, 22, platform::reporterror::OutputError,
      QStringLiteral("Tipo de archivo de exportación no admitido: 22")},
 };
+
+void PrintTo(const FailingRun &row, std::ostream *os) { *os << row.name; }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEndFailures, ::testing::ValuesIn(kFailing),
                          [](const auto &info) { return std::string(info.param.name); });

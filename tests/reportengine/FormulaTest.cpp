@@ -92,6 +92,8 @@ const ValueRow kValues[] = {
     {"fieldToField", "{VT_Corvax.Consumo} < {VT_Corvax.ArtCotizacion}", "True"},
 };
 
+void PrintTo(const ValueRow &row, std::ostream *os) { *os << row.name; }
+
 INSTANTIATE_TEST_SUITE_P(Table, FormulaValues, ::testing::ValuesIn(kValues),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -126,6 +128,8 @@ const ErrorRow kErrors[] = {
     {"missingParen", "(1 + 2", 7, "fin de la fórmula"},
     {"fieldWithoutTable", "{Campo} = 1", 1, "{Campo}"},
 };
+
+void PrintTo(const ErrorRow &row, std::ostream *os) { *os << row.name; }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormulaErrors, ::testing::ValuesIn(kErrors),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -238,6 +242,8 @@ const SqlRow kSql[] = {
      "(t0.[CUENTA] = ?)", {QStringLiteral("x")}, 1},
 };
 
+void PrintTo(const SqlRow &row, std::ostream *os) { *os << row.name; }
+
 INSTANTIATE_TEST_SUITE_P(Table, SelectionToSql, ::testing::ValuesIn(kSql),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -272,7 +278,7 @@ TEST(ValueSql, ColumnFormulaBecomesSqlExpression)
     ASSERT_TRUE(n);
     SqlText sql;
     ASSERT_EQ(toSql(n, sqlContext(), &sql, &error), SqlResult::Ok);
-    EXPECT_EQ(sql.sql.toStdString(), "CAST((CAST(CAST((t0.[Consumo] * ?) AS FLOAT) AS FLOAT) / NULLIF(CAST(t0.[ArtCotizacion] AS FLOAT), 0)) AS FLOAT)");
+    EXPECT_EQ(sql.sql.toStdString(), "CAST((CAST((t0.[Consumo] * ?) AS FLOAT) / NULLIF(CAST(t0.[ArtCotizacion] AS FLOAT), 0)) AS FLOAT)");
     EXPECT_EQ(sql.params, QVariantList{-1.0});
 }
 

@@ -106,6 +106,8 @@ const ConversionFailure kFailures[] = {
     {"unwritableTarget", QByteArray("valid"), true, "No se pudo crear el archivo "},
 };
 
+void PrintTo(const ConversionFailure &row, std::ostream *os) { *os << row.name; }
+
 INSTANTIATE_TEST_SUITE_P(Table, ExportFileFailures, ::testing::ValuesIn(kFailures),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -101,6 +101,8 @@ const BadWrite kBad[] = {
     {"unknownMethod", [](ReportControl &c) { return c.callMethod(5); }, reporterror::UnknownProperty},
 };
 
+void PrintTo(const BadWrite &row, std::ostream *os) { *os << row.name; }
+
 INSTANTIATE_TEST_SUITE_P(Table, ReportControlErrors, ::testing::ValuesIn(kBad),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -85,7 +85,7 @@ TEST(Configuracion, CfgReintentarLeeOtraVez)
         if (dialogosCfg == 1) {
             b.ejecutar(QStringLiteral("CREATE TABLE TA_CONFIG_NUEVA (GRUPO TEXT, CLAVE TEXT COLLATE NOCASE, VALOR TEXT, "
                                       "ValorAux TEXT, PoliticaNegocio INTEGER)"));
-            b.ejecutar(QStringLiteral("INSERT INTO TA_CONFIG_NUEVA VALUES ('DATOS','K','v','')"));
+            b.ejecutar(QStringLiteral("INSERT INTO TA_CONFIG_NUEVA VALUES ('DATOS','K','v','',0)"));
             return vb::vbRetry;
         }
         return vb::vbAbort;

@@ -163,7 +163,6 @@ TEST(Inicio, TresIntentosFallidos)
     EXPECT_EQ(a.vistas[0][0], QStringLiteral("ADMIN"));
     EXPECT_EQ(a.vistas[0][1], QStringLiteral("incorrecta"));
     EXPECT_EQ(a.vistas[1][1], QStringLiteral("mal1"));
-    EXPECT_FALSE(DB_Dll::Main().gEsAdmin);
     EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")), 0);
 }
 

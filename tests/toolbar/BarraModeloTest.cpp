@@ -563,3 +563,25 @@ TEST_F(ToolbarModelo, IconFolderSearchAndStateFiles)
     rep.setEnabledBarra(false);
     EXPECT_EQ(rep.IconoSegunEstado(rep.BuscarItem(QStringLiteral("CERRAR"))), img + QStringLiteral("CERRAR_dis.png"));
 }
+
+TEST_F(ToolbarModelo, GeneralBarStopsAtTheSixteenBitSlotLimit)
+{
+    QTemporaryDir vacia;  // an icon folder with nothing to look up
+    testsupport::writeAll(vacia.path() + QStringLiteral("/x.txt"), "x");
+    UtilVex vex;
+    vex.LoadIconsFromFolder(vacia.path());
+    vex.ClearItems();
+    vex.SuspenderDibujo();
+    for (int i = 0; i < 19456; ++i)
+        ASSERT_TRUE(vex.AddItem(QStringLiteral("K%1").arg(i), QStringLiteral("c"), QString())) << i;
+    EXPECT_EQ(vex.capacidad(), 19455);
+    try {
+        vex.AddItem(QStringLiteral("UNO_MAS"), QStringLiteral("c"), QString());
+        FAIL() << "no overflow";
+    } catch (const ToolbarError &e) {
+        EXPECT_EQ(e.number(), kErrDesbordamiento);
+    }
+    EXPECT_EQ(vex.Count(), 19456);
+    EXPECT_EQ(vex.capacidad(), 19455);
+    EXPECT_TRUE(vex.AddItem(QStringLiteral("k100"), QStringLiteral("otro"), QString()));  // updating still works
+}

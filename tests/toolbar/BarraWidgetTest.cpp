@@ -194,3 +194,60 @@ TEST_F(ToolbarVentana, PaintedItemBadgeCheckAndAttentionColours)
     const UbicacionItem &grabar = vex->item(3).ubicacion;
     EXPECT_GT(contar(img, *vex, grabar.badge, RGB(0, 160, 0)), 20);
 }
+
+TEST_F(ToolbarVentana, StylingFindsGeneralToolbarsByTypeName)
+{
+    ini("[TESTER_DEFAULTStyles]\r\nStyles=2\r\n");
+    QWidget ventana;
+    auto *rep = new TBarRep(&ventana);
+    rep->setObjectName(QStringLiteral("TBarRep1"));
+    auto *vex = new UtilVex(&ventana);
+    vex->setObjectName(QStringLiteral("UtilVex1"));
+    auto *bar = new UtilVexBar(&ventana);
+    bar->setObjectName(QStringLiteral("Util0011"));
+    rep->ApplyColorStyle(4);
+    vex->ApplyColorStyle(4);
+    bar->ApplyColorStyle(4);
+    QSignalSpy spy(vex, &BarraBase::PropertyChanged);
+
+    // What the form styling does, by type name and member name only.
+    int estilados = 0;
+    for (QWidget *w : ventana.findChildren<QWidget *>()) {
+        const QString tipo = QString::fromLatin1(w->metaObject()->className());
+        if (tipo.compare(QLatin1String("UtilVex"), Qt::CaseInsensitive) != 0
+            && tipo.compare(QLatin1String("UtilVexBar"), Qt::CaseInsensitive) != 0)
+            continue;
+        EXPECT_TRUE(w->setProperty("Theme", 1));
+        EXPECT_TRUE(QMetaObject::invokeMethod(w, "ApplyColorStyle", Q_ARG(int, 1)));
+        ++estilados;
+    }
+    EXPECT_EQ(estilados, 2);
+    EXPECT_EQ(vex->Estilo(), 1);
+    EXPECT_EQ(bar->NormalBackColor(), RGB(96, 138, 204));
+    EXPECT_EQ(rep->Estilo(), 4);  // the report toolbar is left alone
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("Theme"));
+    // The form-icon step: no toolbar has a "StyleBar" property.
+    for (BarraBase *b : {static_cast<BarraBase *>(rep), static_cast<BarraBase *>(vex)}) {
+        EXPECT_EQ(b->metaObject()->indexOfProperty("StyleBar"), -1);
+        EXPECT_FALSE(b->setProperty("StyleBar", 1));
+    }
+}
+
+TEST_F(ToolbarVentana, CaptionSizeOfItemsWithoutAnyIcon)
+{
+    auto *vex = new UtilVex();
+    vex->LoadVSCodeSample();
+    vex->AddItem(QStringLiteral("NUEVO"), QStringLiteral("Nuevo"), QString());
+    QFile::remove(carpeta() + QStringLiteral("/img_menu/GRABAR.png"));
+    vex->AddItem(QStringLiteral("GRABAR"), QStringLiteral("Grabar"), QString());
+    Ventana v(vex, QSize(800, 70));
+    EXPECT_TRUE(vex->item(0).captionGrande);   // FILES: no file and no standard icon
+    EXPECT_FALSE(vex->item(6).captionGrande);  // NUEVO has its file
+    EXPECT_FALSE(vex->item(7).iconoPropio);    // GRABAR without its file keeps the base icon
+    EXPECT_FALSE(vex->item(7).captionGrande);
+    vex->grab();
+    EXPECT_TRUE(vex->item(7).ultimoIcono.isEmpty());
+    EXPECT_EQ(vex->item(6).ultimoIcono, vex->item(6).iconoNormal);
+    EXPECT_EQ(vex->item(6).ultimoColor, RGB(255, 255, 255));
+}

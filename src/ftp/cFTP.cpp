@@ -1,0 +1,863 @@
+#include "cFTP.h"
+
+#include "FrmMsg.h"
+#include "Utility.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <curl/curl.h>
+
+using namespace ftpsupport;
+
+namespace {
+
+constexpr qint64 kBlock = 255;                 // block of the block transfers
+constexpr qsizetype kStageHigh = 256 * 1024;   // bytes staged between libcurl and the blocks
+constexpr int kRuntimeFileAccess = 75;         // run-time error: path or file access
+
+cFTP::ErrorRoutine &errorRoutine()
+{
+    static cFTP::ErrorRoutine routine;
+    return routine;
+}
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+CURLM *asMulti(void *p) { return static_cast<CURLM *>(p); }
+CURL *asEasy(void *p) { return static_cast<CURL *>(p); }
+
+// Runs one easy handle inside the connection's multi handle.
+struct Runner {
+    CURLM *multi;
+    CURL *easy;
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    Runner(CURLM *m, CURL *e) : multi(m), easy(e) { curl_multi_add_handle(multi, easy); }
+    ~Runner() { curl_multi_remove_handle(multi, easy); }
+    void step(int timeoutMs)
+    {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg *m = curl_multi_info_read(multi, &queued)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
+                finished = true;
+                result = m->data.result;
+            }
+        }
+        if (!finished)
+            curl_multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
+    }
+    CURLcode runToEnd()
+    {
+        while (!finished)
+            step(1000);
+        return result;
+    }
+};
+
+// Bytes staged between libcurl and the 255-byte blocks of a block transfer.
+struct Staging {
+    QByteArray data;
+    qsizetype pos = 0;
+    qsizetype available() const { return data.size() - pos; }
+    QByteArray take(qsizetype n)
+    {
+        const QByteArray out = data.mid(pos, n);
+        pos += out.size();
+        if (pos >= 64 * 1024 || pos == data.size()) {
+            data.remove(0, pos);
+            pos = 0;
+        }
+        return out;
+    }
+};
+
+struct BlockDownload : Runner {
+    Staging in;
+    bool paused = false;
+    bool ascii = false;
+    AsciiDecoder decoder;
+    using Runner::Runner;
+    static size_t write(char *ptr, size_t size, size_t count, void *self)
+    {
+        auto *t = static_cast<BlockDownload *>(self);
+        if (t->in.available() >= kStageHigh) {
+            t->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        const size_t n = size * count;
+        if (t->ascii)
+            t->in.data += t->decoder.feed(ptr, qsizetype(n));
+        else
+            t->in.data.append(ptr, qsizetype(n));
+        return n;
+    }
+    void resume()
+    {
+        if (paused && in.available() < kStageHigh) {
+            paused = false;
+            curl_easy_pause(easy, CURLPAUSE_CONT);
+        }
+    }
+    // Waits until `want` bytes are staged or the transfer has ended.
+    bool fill(qsizetype want)
+    {
+        while (in.available() < want && !finished) {
+            resume();
+            step(1000);
+        }
+        if (finished && ascii)
+            in.data += decoder.finish();
+        return in.available() >= want;
+    }
+};
+
+struct BlockUpload : Runner {
+    Staging out;
+    bool paused = false;
+    bool eof = false;
+    using Runner::Runner;
+    static size_t read(char *buffer, size_t size, size_t count, void *self)
+    {
+        auto *t = static_cast<BlockUpload *>(self);
+        if (t->out.available() == 0) {
+            if (t->eof)
+                return 0;
+            t->paused = true;
+            return CURL_READFUNC_PAUSE;
+        }
+        const QByteArray chunk = t->out.take(qsizetype(size * count));
+        memcpy(buffer, chunk.constData(), size_t(chunk.size()));
+        return size_t(chunk.size());
+    }
+    void resume()
+    {
+        if (paused) {
+            paused = false;
+            curl_easy_pause(easy, CURLPAUSE_CONT);
+        }
+    }
+    // Stages bytes; hands them to libcurl once enough are staged. False when
+    // the transfer has ended.
+    bool push(const QByteArray &bytes)
+    {
+        out.data += bytes;
+        while (out.available() >= kStageHigh && !finished) {
+            resume();
+            step(1000);
+        }
+        return !finished;
+    }
+    CURLcode end()
+    {
+        eof = true;
+        while (!finished) {
+            resume();
+            step(1000);
+        }
+        return result;
+    }
+};
+
+struct PutSource {
+    QFile *file;
+    bool ascii;
+    AsciiEncoder encoder;
+    QByteArray pending;
+    bool failed = false;
+    static size_t read(char *buffer, size_t size, size_t count, void *self)
+    {
+        auto *s = static_cast<PutSource *>(self);
+        const qint64 room = qint64(size * count);
+        if (!s->ascii) {
+            const qint64 n = s->file->read(buffer, room);
+            if (n < 0) {
+                s->failed = true;
+                return CURL_READFUNC_ABORT;
+            }
+            return size_t(n);
+        }
+        while (s->pending.size() < room) {
+            QByteArray raw(room, Qt::Uninitialized);
+            const qint64 n = s->file->read(raw.data(), room);
+            if (n < 0) {
+                s->failed = true;
+                return CURL_READFUNC_ABORT;
+            }
+            if (n == 0)
+                break;
+            s->pending += s->encoder.feed(raw.constData(), n);
+        }
+        const qint64 n = qMin<qint64>(room, s->pending.size());
+        memcpy(buffer, s->pending.constData(), size_t(n));
+        s->pending.remove(0, n);
+        return size_t(n);
+    }
+};
+
+struct GetSink {
+    QSaveFile *file;
+    bool ascii;
+    AsciiDecoder decoder;
+    bool failed = false;
+    static size_t write(char *ptr, size_t size, size_t count, void *self)
+    {
+        auto *s = static_cast<GetSink *>(self);
+        const size_t n = size * count;
+        const QByteArray bytes = s->ascii ? s->decoder.feed(ptr, qsizetype(n)) : QByteArray::fromRawData(ptr, qsizetype(n));
+        if (s->file->write(bytes) != bytes.size()) {
+            s->failed = true;
+            return 0;
+        }
+        return n;
+    }
+};
+
+size_t appendTo(char *ptr, size_t size, size_t count, void *target)
+{
+    static_cast<QByteArray *>(target)->append(ptr, qsizetype(size * count));
+    return size * count;
+}
+
+int localErrorCode(const QString &path) { return QFile::exists(path) ? kErrAccessDenied : kErrFileNotFound; }
+
+} // namespace
+
+void cFTP::setErrorRoutine(ErrorRoutine routine) { errorRoutine() = std::move(routine); }
+
+cFTP::cFTP(QObject *parent) : QObject(parent)
+{
+    static CurlGlobal global;
+    m_multi = curl_multi_init();
+    if (!m_multi)
+        setError(QStringLiteral("InternetOpen"), kErrInternal, messageForCode(kErrInternal));
+}
+
+cFTP::~cFTP()
+{
+    closeHandles();
+    if (m_multi)
+        curl_multi_cleanup(asMulti(m_multi));
+}
+
+void cFTP::closeHandles()
+{
+    if (m_curl) {
+        curl_easy_cleanup(asEasy(m_curl));
+        m_curl = nullptr;
+        // The pool holds the open control connection: a new pool closes it.
+        if (m_multi)
+            curl_multi_cleanup(asMulti(m_multi));
+        m_multi = curl_multi_init();
+    }
+    m_password.fill(QLatin1Char(' '));
+    m_password.clear();
+}
+
+cDirListPtr cFTP::Directory()
+{
+    if (!m_listing)
+        m_listing = std::make_shared<cDirList>();
+    return m_listing;
+}
+
+// ---- errors ----
+
+void cFTP::setError(const QString &context, int code, const QString &message)
+{
+    if (m_quiet)
+        return;
+    m_lastError = errorText(context, code, message.isNull() ? messageForCode(code) : message);
+}
+
+void cFTP::setErrorFromCurl(const QString &context, int curlResult)
+{
+    if (m_quiet)
+        return;
+    if (isErrorReply(m_lastReply)) {
+        m_lastError = decodeName(m_lastReply).trimmed();
+        showReply(m_lastError);
+        return;
+    }
+    setError(context, codeForCurlResult(curlResult));
+}
+
+void cFTP::showReply(const QString &reply)
+{
+    if (OcultarMsg)
+        return;
+    FrmMsg *w = FrmMsg::instance();
+    w->Label1->setText(reply);
+    w->repaint();
+}
+
+bool cFTP::refuseWhenBusy(const QString &context)
+{
+    if (!m_busy)
+        return false;
+    setError(context, kErrTransferInProgress);
+    return true;
+}
+
+bool cFTP::requireConnection(const QString &context)
+{
+    if (refuseWhenBusy(context))
+        return false;
+    if (m_curl)
+        return true;
+    setError(context, kErrInvalidHandle, QString(""));
+    return false;
+}
+
+bool cFTP::checkName(const QString &context, const QString &name)
+{
+    if (!hasForbiddenChars(name))
+        return true;
+    setError(context, kErrInvalidName);
+    return false;
+}
+
+int cFTP::runErrorRoutine(const QString &description)
+{
+    const platform::ErrInfo err{kRuntimeFileAccess, description, QStringLiteral("cFTP")};
+    const QString routine = QStringLiteral("ftpdownloadfile");
+    if (errorRoutine())
+        return errorRoutine()(err, platform::kErrorDialogStyle, routine);
+    return platform::utility().errorDialog(err, platform::kErrorDialogStyle, routine);
+}
+
+QProgressBar *cFTP::progressBar() const
+{
+    return OcultarMsg ? FrmNotificacionRecepcioon::instance()->pb : FrmMsg::instance()->pb;
+}
+
+// ---- libcurl plumbing ----
+
+size_t cFTP::headerCallback(char *data, size_t size, size_t count, void *self)
+{
+    auto *ftp = static_cast<cFTP *>(self);
+    const QByteArray line(data, qsizetype(size * count));
+    ftp->m_replyLines += line;
+    // The final line of a reply is "NNN text"; continuation lines are "NNN-text" or free text.
+    if (line.size() >= 4 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) &&
+        std::isdigit(uchar(line[2])) && line[3] == ' ') {
+        ftp->m_lastReply = ftp->m_replyLines;
+        ftp->m_replyLines.clear();
+    }
+    return size * count;
+}
+
+void cFTP::prepare(const QByteArray &url)
+{
+    CURL *h = asEasy(m_curl);
+    curl_easy_reset(h);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    const QByteArray user = m_user.toUtf8();
+    const QByteArray pass = m_password.toUtf8();
+    curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, pass.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, 30000L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 120L);
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &cFTP::headerCallback);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    if (!m_passiveInUse)
+        curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, m_transferType == 1 ? 1L : 0L);
+    m_replyLines.clear();
+    m_lastReply.clear();
+}
+
+int cFTP::perform()
+{
+    Runner r(asMulti(m_multi), asEasy(m_curl));
+    return r.runToEnd();
+}
+
+bool cFTP::runCommands(const QString &context, const QList<QByteArray> &commands)
+{
+    prepare(folderUrl(m_host, m_port, QStringLiteral("/")));
+    curl_slist *list = nullptr;
+    for (const QByteArray &c : commands)
+        list = curl_slist_append(list, c.constData());
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, list);
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_NOBODY, 1L);
+    const int rc = perform();
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(list);
+    if (rc != CURLE_OK) {
+        setErrorFromCurl(context, rc);
+        return false;
+    }
+    return true;
+}
+
+bool cFTP::listFolder(const QString &absFolder, QVector<RemoteEntry> *out, int *curlResult)
+{
+    for (;;) {
+        QByteArray data;
+        prepare(folderUrl(m_host, m_port, absFolder));
+        curl_easy_setopt(asEasy(m_curl), CURLOPT_CUSTOMREQUEST, m_useList ? "LIST" : "MLSD");
+        curl_easy_setopt(asEasy(m_curl), CURLOPT_TRANSFERTEXT, 1L);
+        curl_easy_setopt(asEasy(m_curl), CURLOPT_WRITEFUNCTION, &appendTo);
+        curl_easy_setopt(asEasy(m_curl), CURLOPT_WRITEDATA, &data);
+        const int rc = perform();
+        if (rc == CURLE_OK) {
+            *out = parseListing(data, !m_useList, QDate::currentDate());
+            return true;
+        }
+        const int code = replyCode(m_lastReply);
+        if (!m_useList && code >= 500 && code <= 504) {
+            m_useList = true;   // the server does not know MLSD
+            continue;
+        }
+        *curlResult = rc;
+        return false;
+    }
+}
+
+// ---- connection ----
+
+bool cFTP::OpenConnection(const QString &sServer, const QString &sUser, const QString &sPassword, const QVariant &sPort)
+{
+    const QString context = QStringLiteral("InternetConnect");
+    if (refuseWhenBusy(context))
+        return false;
+    closeHandles();
+    bool ok = false;
+    const double portValue = sPort.toString().trimmed().toDouble(&ok);
+    if (!ok) {
+        setError(QStringLiteral("OpenConnection"), 13, QStringLiteral("No coinciden los tipos"));
+        return false;
+    }
+    const double port = std::nearbyint(portValue);
+    if (port < 1 || port > 65535) {
+        setError(QStringLiteral("OpenConnection"), 6, QStringLiteral("Desbordamiento"));
+        return false;
+    }
+    if (!checkName(context, sServer) || !checkName(context, sUser) || !checkName(context, sPassword))
+        return false;
+    m_curl = curl_easy_init();
+    m_host = sServer.trimmed();
+    m_port = int(port);
+    m_user = sUser;
+    m_password = sPassword;
+    m_passiveInUse = (m_connectionFlags & kFlagPassive) != 0;
+    m_useList = false;
+    m_cwd = QStringLiteral("/");
+    prepare(folderUrl(m_host, m_port, QStringLiteral("/")));
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_NOBODY, 1L);
+    const int rc = perform();
+    if (rc != CURLE_OK) {
+        setErrorFromCurl(context, rc);
+        closeHandles();
+        return false;
+    }
+    char *entry = nullptr;
+    if (curl_easy_getinfo(asEasy(m_curl), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+        m_cwd = resolvePath(QStringLiteral("/"), QString::fromUtf8(entry));
+    return true;
+}
+
+bool cFTP::CloseConnection()
+{
+    if (refuseWhenBusy(QStringLiteral("InternetCloseHandle")))
+        return false;
+    closeHandles();
+    return true;
+}
+
+// ---- folders ----
+
+QString cFTP::GetFTPDirectory()
+{
+    if (!requireConnection(QStringLiteral("FtpGetCurrentDirectory")))
+        return QString();
+    return m_cwd;
+}
+
+bool cFTP::SetFTPDirectory(const QString &sDir)
+{
+    const QString context = QStringLiteral("FtpSetCurrentDirectory");
+    if (!requireConnection(context) || !checkName(context, sDir))
+        return false;
+    const QString target = resolvePath(m_cwd, sDir);
+    prepare(folderUrl(m_host, m_port, target));
+    curl_slist *list = curl_slist_append(nullptr, ("CWD " + commandPath(target)).constData());
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, list);
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_NOBODY, 1L);
+    const int rc = perform();
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(list);
+    if (rc != CURLE_OK) {
+        setErrorFromCurl(context, rc);
+        return false;
+    }
+    m_cwd = target;
+    return true;
+}
+
+void cFTP::FtpCreaArbolDirectorios(const QString &sDir)
+{
+    m_quiet = true;
+    const bool exists = SetFTPDirectory(sDir);
+    m_quiet = false;
+    QString path;
+    for (const QString &raw : sDir.split(QLatin1Char('/'))) {
+        const QString part = raw.trimmed();
+        if (part.isEmpty())
+            continue;
+        path += QLatin1Char('/') + part;
+        if (exists) {
+            SetFTPDirectory(path);
+        } else {
+            SetFTPDirectory(path);
+            CreateFTPDirectory(path);
+            SetFTPDirectory(path);
+        }
+    }
+}
+
+bool cFTP::CreateFTPDirectory(const QString &sDirectory)
+{
+    const QString context = QStringLiteral("CreateFTPDirectory");
+    if (!requireConnection(context) || !checkName(context, sDirectory))
+        return false;
+    return runCommands(context, {"MKD " + commandPath(resolvePath(m_cwd, sDirectory))});
+}
+
+bool cFTP::RemoveFTPDirectory(const QString &sDirectory)
+{
+    const QString context = QStringLiteral("RemoveFTPDirectory");
+    if (!requireConnection(context) || !checkName(context, sDirectory))
+        return false;
+    return runCommands(context, {"RMD " + commandPath(resolvePath(m_cwd, sDirectory))});
+}
+
+bool cFTP::DeleteFTPFile(const QString &sRemote)
+{
+    const QString context = QStringLiteral("DeleteFTPFile");
+    if (!requireConnection(context) || !checkName(context, sRemote))
+        return false;
+    return runCommands(context, {"DELE " + commandPath(resolvePath(m_cwd, sRemote))});
+}
+
+bool cFTP::RenameFTPFile(const QString &sExisting, const QString &sNewName)
+{
+    const QString context = QStringLiteral("RenameFTPFile");
+    if (!requireConnection(context) || !checkName(context, sExisting) || !checkName(context, sNewName))
+        return false;
+    return runCommands(context, {"RNFR " + commandPath(resolvePath(m_cwd, sExisting)),
+                                 "RNTO " + commandPath(resolvePath(m_cwd, sNewName))});
+}
+
+// ---- listings ----
+
+qint64 cFTP::GetFTPFileSize(const QString &sFile)
+{
+    const QString context = QStringLiteral("FtpFindFirstFile");
+    if (!requireConnection(context) || !checkName(context, sFile))
+        return -2;
+    const QString path = resolvePath(m_cwd, sFile);
+    const QString leaf = leafOf(path);
+    QVector<RemoteEntry> entries;
+    int rc = 0;
+    if (!listFolder(parentOf(path), &entries, &rc)) {
+        if (replyCode(m_lastReply) == 550)
+            return -1;   // the folder is not there: nothing matches
+        setErrorFromCurl(context, rc);
+        return -2;
+    }
+    const bool pattern = leaf.contains(QLatin1Char('*')) || leaf.contains(QLatin1Char('?'));
+    for (const RemoteEntry &e : entries)
+        if (pattern ? matchesPattern(e.name, leaf) : e.name == leaf)
+            return e.size;
+    return -1;
+}
+
+cDirListPtr cFTP::GetDirectoryListing(const QString &sFilter)
+{
+    const QString context = QStringLiteral("FtpFindFirstFile");
+    m_listing.reset();
+    if (!requireConnection(context) || !checkName(context, sFilter))
+        return nullptr;
+    QString folder = m_cwd;
+    QString pattern = sFilter;
+    const qsizetype slash = sFilter.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        folder = resolvePath(m_cwd, sFilter.left(slash + 1));
+        pattern = sFilter.mid(slash + 1);
+    }
+    QVector<RemoteEntry> entries;
+    int rc = 0;
+    if (!listFolder(folder, &entries, &rc)) {
+        if (replyCode(m_lastReply) == 550)
+            return nullptr;
+        setErrorFromCurl(context, rc);
+        return nullptr;
+    }
+    for (const RemoteEntry &e : entries) {
+        if (!matchesPattern(e.name, pattern))
+            continue;
+        if (!m_listing)
+            m_listing = std::make_shared<cDirList>();
+        const double t = e.modified.isValid() ? FileTimeToDate(toFileTime(e.modified)) : 0.0;
+        m_listing->Add(attributesOf(e), t, t, t, e.size, e.name);
+    }
+    return m_listing;
+}
+
+// ---- one-call transfers ----
+
+bool cFTP::SimpleFTPPutFile(const QString &sLocal, const QString &sRemote)
+{
+    const QString context = QStringLiteral("SimpleFtpPutFile");
+    if (!requireConnection(context) || !checkName(context, sRemote))
+        return false;
+    QFile file(sLocal);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        setError(context, localErrorCode(sLocal));
+        return false;
+    }
+    PutSource source{&file, m_transferType == 1};
+    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, sRemote)));
+    CURL *h = asEasy(m_curl);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &PutSource::read);
+    curl_easy_setopt(h, CURLOPT_READDATA, &source);
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024 * 1024);
+    if (!source.ascii)
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    const int rc = perform();
+    if (rc != CURLE_OK) {
+        if (source.failed)
+            setError(context, kErrAccessDenied);
+        else
+            setErrorFromCurl(context, rc);
+        return false;
+    }
+    return true;
+}
+
+bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
+{
+    const QString context = QStringLiteral("SimpleFtpGetFile");
+    if (!requireConnection(context) || !checkName(context, sRemote))
+        return false;
+    QSaveFile file(sLocal);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(context, kErrAccessDenied);
+        return false;
+    }
+    GetSink sink{&file, m_transferType == 1};
+    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, sRemote)));
+    CURL *h = asEasy(m_curl);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &GetSink::write);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
+    const int rc = perform();
+    if (rc != CURLE_OK) {
+        file.cancelWriting();
+        if (sink.failed)
+            setError(context, kErrAccessDenied);
+        else
+            setErrorFromCurl(context, rc);
+        return false;
+    }
+    if (sink.ascii)
+        file.write(sink.decoder.finish());
+    if (!file.commit()) {
+        setError(context, kErrAccessDenied);
+        return false;
+    }
+    return true;
+}
+
+// ---- block transfers ----
+
+QString cFTP::MuestraMB(qint64 sum, qint64 size) { return megabyteText(sum, size); }
+
+bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote)
+{
+    const QString local = sLocal.trimmed();
+    const QString remote = sRemote.trimmed();
+    if (local.isEmpty() || remote.isEmpty())
+        return false;
+    const QString context = QStringLiteral("FtpOpenFile:PutFile");
+    if (!requireConnection(context) || !checkName(context, remote))
+        return false;
+    // The local file is opened first: an unreadable file fails before anything is sent.
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(context, localErrorCode(local));
+        return false;
+    }
+    const qint64 size = file.size();
+    QProgressBar *bar = progressBar();
+    setBarRange(bar, size);
+    setBarValue(bar, 0);
+
+    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, remote)));
+    const bool ascii = m_transferType == 1;
+    AsciiEncoder encoder;
+    m_busy = true;
+    bool ok = false;
+    qint64 done = 0;
+    {
+        BlockUpload t(asMulti(m_multi), asEasy(m_curl));
+        curl_easy_setopt(t.easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(t.easy, CURLOPT_READFUNCTION, &BlockUpload::read);
+        curl_easy_setopt(t.easy, CURLOPT_READDATA, &t);
+        if (!ascii)
+            curl_easy_setopt(t.easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+        auto stage = [&](const QByteArray &raw) {
+            return t.push(ascii ? encoder.feed(raw.constData(), raw.size()) : raw);
+        };
+        const qint64 blocks = size / kBlock;
+        bool failed = false;
+        for (qint64 i = 0; i < blocks; ++i) {
+            const QByteArray raw = file.read(kBlock);
+            if (raw.size() != kBlock || !stage(raw)) {
+                if (raw.size() != kBlock)
+                    setError(QStringLiteral("InternetWriteFile"), kErrAccessDenied);
+                else
+                    setErrorFromCurl(QStringLiteral("InternetWriteFile"), t.result);
+                failed = true;
+                break;
+            }
+            QCoreApplication::processEvents();
+            done += kBlock;
+            setBarValue(bar, done);
+            if (OcultarMsg)
+                FrmNotificacionRecepcioon::instance()->LblProgreso->setText(MuestraMB(done, size));
+            emit FileTransferProgress(done, size);
+        }
+        if (!failed) {
+            const QByteArray rest = file.read(size % kBlock);
+            if (rest.size() != size % kBlock || !stage(rest) || t.end() != CURLE_OK) {
+                if (rest.size() != size % kBlock)
+                    setError(QStringLiteral("InternetWriteFile2"), kErrAccessDenied);
+                else
+                    setErrorFromCurl(QStringLiteral("InternetWriteFile2"), t.result);
+            } else {
+                done += rest.size();
+                emit FileTransferProgress(done, done);
+                ok = true;
+            }
+        }
+    }
+    m_busy = false;
+    if (ok && OcultarMsg)
+        FrmNotificacionRecepcioon::instance()->LblProgreso->setText(MuestraMB(done, done));
+    return ok;
+}
+
+bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
+{
+    const QString local = sLocal.trimmed();
+    const QString remote = sRemote.trimmed();
+    if (local.isEmpty() || remote.isEmpty())
+        return false;
+    const qint64 size = GetFTPFileSize(remote);
+    if (size < 1)
+        return false;
+    QProgressBar *bar = progressBar();
+    setBarRange(bar, size);
+    setBarValue(bar, 0);
+
+    // The target is written to a temporary file and replaced only when complete.
+    QSaveFile file(local);
+    while (!file.open(QIODevice::WriteOnly)) {
+        if (runErrorRoutine(file.errorString()) != vb::vbRetry) {
+            setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
+            return false;
+        }
+    }
+    auto writeBlock = [&](const QByteArray &bytes) {
+        while (file.write(bytes) != bytes.size()) {
+            if (runErrorRoutine(file.errorString()) != vb::vbRetry) {
+                setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
+                return false;
+            }
+        }
+        return true;
+    };
+
+    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, remote)));
+    const bool ascii = m_transferType == 1;
+    m_busy = true;
+    bool ok = false;
+    qint64 done = 0;
+    {
+        BlockDownload t(asMulti(m_multi), asEasy(m_curl));
+        t.ascii = ascii;
+        curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &BlockDownload::write);
+        curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
+        bool failed = false;
+        // Binary: exactly the full blocks of the size; ASCII: as many as the
+        // converted stream holds.
+        while (ascii || done + kBlock <= size) {
+            if (!t.fill(kBlock)) {
+                if (ascii && t.finished && t.result == CURLE_OK)
+                    break;
+                if (t.result != CURLE_OK)
+                    setErrorFromCurl(QStringLiteral("InternetReadFile"), t.result);
+                else
+                    setError(QStringLiteral("InternetReadFile"), kErrConnectionAborted);
+                failed = true;
+                break;
+            }
+            if (!writeBlock(t.in.take(kBlock))) {
+                failed = true;
+                break;
+            }
+            QCoreApplication::processEvents();
+            done += kBlock;
+            emit FileTransferProgress(done, size);
+            setBarValue(bar, done);
+        }
+        if (!failed) {
+            // The rest: what remains once the server has ended the transfer.
+            while (!t.finished && t.in.available() < kStageHigh) {
+                t.resume();
+                t.step(1000);
+            }
+            if (t.finished && ascii)
+                t.in.data += t.decoder.finish();
+            const QByteArray rest = t.in.take(t.in.available());
+            if (t.result != CURLE_OK || !t.finished) {
+                setErrorFromCurl(QStringLiteral("InternetReadFile2"), t.finished ? t.result : CURLE_PARTIAL_FILE);
+            } else if (!ascii && done + rest.size() != size) {
+                setError(QStringLiteral("InternetReadFile2"), kErrConnectionAborted);
+            } else if (writeBlock(rest)) {
+                done += rest.size();
+                emit FileTransferProgress(done, done);
+                ok = true;
+            }
+        }
+    }
+    m_busy = false;
+    if (!ok) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        runErrorRoutine(file.errorString());
+        setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
+        return false;
+    }
+    return true;
+}

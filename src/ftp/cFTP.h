@@ -1,0 +1,109 @@
+#pragma once
+// One FTP connection over libcurl: connect, list, change/create/remove
+// folders, rename and delete files, and transfers either in one call or in
+// blocks of 255 bytes with a progress event and a yield to the event loop
+// after every block.
+//
+// Failures come back as results with a last-error text (see GetLastErrorMessage);
+// the class shows nothing itself except the server's error reply on FrmMsg
+// (unless OcultarMsg) and the error routine of a block download's local-file
+// failures. Sizes are 64-bit. The password is kept in memory only while the
+// connection is open.
+#include "ErrInfo.h"
+#include "FtpSupport.h"
+#include "cDirList.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class cFTP : public QObject {
+    Q_OBJECT
+public:
+    explicit cFTP(QObject *parent = nullptr);
+    ~cFTP() override;
+
+    QVariant pProxyName;   // kept, no effect on the connection
+    QVariant pProxyPass;   // kept, no effect on the connection
+    bool OcultarMsg = false;
+
+    cDirListPtr Directory();
+    QString GetLastErrorMessage() const { return m_lastError; }
+    // Closes the connection; refused (false) while a block transfer runs.
+    bool CloseConnection();
+    bool SimpleFTPPutFile(const QString &sLocal, const QString &sRemote);
+    bool RenameFTPFile(const QString &sExisting, const QString &sNewName);
+    bool CreateFTPDirectory(const QString &sDirectory);
+    bool RemoveFTPDirectory(const QString &sDirectory);
+    bool DeleteFTPFile(const QString &sRemote);
+    // sPort: a number or a text holding one (1..65535).
+    bool OpenConnection(const QString &sServer, const QString &sUser, const QString &sPassword, const QVariant &sPort);
+    bool FTPUploadFile(const QString &sLocal, const QString &sRemote);
+    static QString MuestraMB(qint64 sum, qint64 size);
+    bool FTPDownloadFile(const QString &sLocal, const QString &sRemote);
+    bool SimpleFTPGetFile(const QString &sLocal, const QString &sRemote);
+    QString GetFTPDirectory();
+    bool SetFTPDirectory(const QString &sDir);
+    void FtpCreaArbolDirectorios(const QString &sDir);
+    // Size of a remote file; -1 when not found, -2 on another failure.
+    qint64 GetFTPFileSize(const QString &sFile);
+    cDirListPtr GetDirectoryListing(const QString &sFilter);
+    void SetTransferASCII() { m_transferType = 1; }
+    void SetTransferBinary() { m_transferType = 2; }
+    void SetModeActive() { m_connectionFlags = 0; }
+    void SetModePassive() { m_connectionFlags = kFlagPassive; }
+
+    static constexpr quint32 kFlagPassive = 0x08000000;
+    quint32 transferType() const { return m_transferType; }
+    quint32 connectionFlags() const { return m_connectionFlags; }
+    bool isConnected() const { return m_curl != nullptr; }
+    bool isPassiveConnection() const { return m_passiveInUse; }
+    bool isTransferring() const { return m_busy; }
+
+    // The error routine of the block download (the common error routine of
+    // the program; by default the utility object's error dialog, which gives
+    // the same answers). Returns 4 retry, other answers end the download.
+    using ErrorRoutine = std::function<int(const platform::ErrInfo &, int, const QString &)>;
+    static void setErrorRoutine(ErrorRoutine routine);
+
+signals:
+    void FileTransferProgress(qint64 lCurrentBytes, qint64 lTotalBytes);
+
+private:
+    struct Transfer;
+    friend struct Transfer;
+    void setError(const QString &context, int code, const QString &message = QString());
+    void setErrorFromCurl(const QString &context, int curlResult);
+    bool refuseWhenBusy(const QString &context);
+    bool requireConnection(const QString &context);
+    bool checkName(const QString &context, const QString &name);
+    void prepare(const QByteArray &url);
+    int perform();
+    bool runCommands(const QString &context, const QList<QByteArray> &commands);
+    // Reads the entries of a folder; false with the libcurl result on failure.
+    bool listFolder(const QString &absFolder, QVector<ftpsupport::RemoteEntry> *out, int *curlResult);
+    class QProgressBar *progressBar() const;
+    void closeHandles();
+    void showReply(const QString &reply);
+    int runErrorRoutine(const QString &description);
+
+    void *m_multi = nullptr;  // CURLM: the connection pool ("internet handle")
+    void *m_curl = nullptr;   // CURL easy handle of the connection
+    QString m_host;
+    int m_port = 21;
+    QString m_user;
+    QString m_password;
+    QString m_cwd = QStringLiteral("/");
+    bool m_passiveInUse = false;
+    bool m_useList = false;   // the server refused MLSD
+    bool m_busy = false;
+    quint32 m_transferType = 1;
+    quint32 m_connectionFlags = 0;
+    QString m_lastError;
+    cDirListPtr m_listing;
+    QByteArray m_replyLines;   // lines of the response being read
+    QByteArray m_lastReply;    // the server's last complete response
+    bool m_quiet = false;      // no error text and no reply shown
+    static size_t headerCallback(char *data, size_t size, size_t count, void *self);
+};
