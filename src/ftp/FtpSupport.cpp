@@ -370,9 +370,17 @@ bool matchesPattern(const QString &name, const QString &pattern)
 {
     if (pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
         return true;
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(
-                                    pattern, QRegularExpression::NonPathWildcardConversion),
-                                QRegularExpression::CaseInsensitiveOption);
+    QString rx;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            rx += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(rx), QRegularExpression::CaseInsensitiveOption |
+                                                                             QRegularExpression::DotMatchesEverythingOption);
     return re.match(name).hasMatch();
 }
 

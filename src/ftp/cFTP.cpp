@@ -1,6 +1,7 @@
 #include "cFTP.h"
 
 #include "FrmMsg.h"
+#include "MsgBox.h"
 #include "Utility.h"
 
 #include <QCoreApplication>

@@ -104,8 +104,15 @@ Dll_Display::~Dll_Display() = default;
 
 Dll_Display &Dll_Display::compartido()
 {
-    static Dll_Display instancia;
-    return instancia;
+    // Kept to the end of the process; its window goes when the application
+    // quits, while the window system is still there.
+    static Dll_Display *instancia = [] {
+        auto *d = new Dll_Display;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [d] { d->CartelCerrar(); });
+        return d;
+    }();
+    return *instancia;
 }
 
 Lbf_CtrlDisplay *Dll_Display::ventana()

@@ -144,8 +144,8 @@ frmAcceso::frmAcceso(QWidget *parent)
     const QStringList rotulos = {QStringLiteral("Usuario"), QStringLiteral("Contraseña"),
                                  QStringLiteral("Base de datos"), QStringLiteral("Servidor")};
     for (int i = 0; i < 4; ++i)
-        etiqueta(marco, QStringLiteral("Label%1").arg(i + 2), rotulos[i], pantalla::rectTwips(240, 240 + 360 * i, 1200, 285));
-    etiqueta(marco, QStringLiteral("Label6"), QStringLiteral("Plataforma"), pantalla::rectTwips(240, 1920, 1200, 285));
+        etiqueta(marco, QStringLiteral("Label%1").arg(i + 2), rotulos[i], pantalla::rectTwips(120, 240 + 360 * i, 1320, 285));
+    etiqueta(marco, QStringLiteral("Label6"), QStringLiteral("Plataforma"), pantalla::rectTwips(120, 1920, 1320, 285));
     TxtUserId = caja(marco, QStringLiteral("TxtUserId"), QStringLiteral("Ingrese el nombre de usuario"),
                      pantalla::rectTwips(1440, 240, 3135, 285));
     TxtUserPassword = caja(marco, QStringLiteral("TxtUserPassword"), QStringLiteral("Ingrese la contraseña"),

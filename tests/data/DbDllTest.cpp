@@ -279,10 +279,10 @@ TEST(Lookups, Aggregates)
 {
     Opened o;
     o.db.EjecutaConsultaSQL(QStringLiteral("CREATE TABLE V_MA_ARTICULOS (idarticulo TEXT)"));
-    o.db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('0999'),('0500'),('120')"));
+    o.db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('0999'),(' 500'),('0120')"));
     EXPECT_EQ(o.db.BuscaMaximo(QStringLiteral("MA_CLIENTES"), QStringLiteral("Saldo")), QVariant(100.5));
     QString cond;
-    EXPECT_EQ(o.db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 0, &cond), QVariant(120.0));
+    EXPECT_EQ(o.db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 0, &cond), QVariant(500.0));
     EXPECT_EQ(cond, QStringLiteral(" substring(ltrim(idarticulo),1,1)<>'0'"));
     EXPECT_EQ(o.db.BuscaMinimo(QStringLiteral("MA_CLIENTES"), QStringLiteral("Saldo"), 0, QStringLiteral("Saldo > 10")), QVariant(20.0));
     EXPECT_EQ(o.db.BuscaMinimo(QStringLiteral("T_LOG"), QStringLiteral("Importe")), QVariant(0.0));

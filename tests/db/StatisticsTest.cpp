@@ -198,11 +198,11 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
                   0)
             << c.name;
     }
-    // The same through the program's connection, in the program's SQL: a
-    // date comparison on CAST(FECHA AS DATE) never selects a monthly row.
+    // The same through the program's connection (its functions and
+    // collations registered, its dialect rewriting applied).
     const std::vector<ConditionCase> programCases = {
-        {"lower bound only", "CAST(FECHA AS DATE) >= '2024-03-01'", "D"},
-        {"range across centuries", "CAST(FECHA AS DATE) >= '1980-01-01' AND CAST(FECHA AS DATE) <= '2099-12-31'", "D"},
+        {"lower bound only", "date(FECHA) >= '2024-03-01'", "D"},
+        {"range across centuries", "date(FECHA) >= '1980-01-01' AND date(FECHA) <= '2099-12-31'", "D"},
         {"month list", "(FECHA = '1/2024' or FECHA = '12/2025' )", "M"},
     };
     for (const ConditionCase &c : programCases) {

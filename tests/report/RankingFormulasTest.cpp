@@ -808,3 +808,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FilaComparativo> &i) { return std::string(i.param.nombre); });
 
 } // namespace
+
+namespace {
+
+// ---- statistics flags after the options ----
+
+struct FilaBanderas {
+    const char *nombre;
+    Prepara prepara;
+    bool mensual;
+    bool listaMeses;
+    QString base;
+};
+
+void PrintTo(const FilaBanderas &f, std::ostream *os) { *os << f.nombre; }
+
+class BanderasTest : public ::testing::TestWithParam<FilaBanderas> {};
+
+TEST_P(BanderasTest, Flags)
+{
+    const ResultadoReporte r = ArmarReporte(estado(GetParam().prepara));
+    ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+    EXPECT_EQ(r.estadisticaMensual, GetParam().mensual);
+    EXPECT_EQ(r.listaMeses, GetParam().listaMeses);
+    EXPECT_EQ(r.nombreBase, GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, BanderasTest,
+    ::testing::Values(
+        FilaBanderas{"meses_completos", [](RankingState &s) { opcion(s, 2); fechas(s, "01/03/2024", "31/03/2024"); },
+                     true, true, "CorvaxGMes"},
+        FilaBanderas{"comparativo_quita_mes",
+                     [](RankingState &s) { opcion(s, 2); s.ChkComparativo = 1; fechas(s, "01/03/2024", "31/03/2024"); },
+                     false, false, "CorvaxG"},
+        FilaBanderas{"resumen_mensual_pone_mes", [](RankingState &s) { opcion(s, 2); s.chkDetalleMensual = 1; },
+                     true, true, "CorvaxGMes"},
+        FilaBanderas{"resumen_diario_quita_mes",
+                     [](RankingState &s) { opcion(s, 2); s.chkRMensual = 1; fechas(s, "01/03/2024", "31/03/2024"); },
+                     false, false, "CorvaxG"},
+        FilaBanderas{"agrupado_por_fecha", [](RankingState &s) { opcion(s, 10); fechas(s, "01/03/2024", "31/03/2024"); },
+                     false, false, "CorvaxG"},
+        FilaBanderas{"familia_no_toma_mes", [](RankingState &s) { opcion(s, 7); fechas(s, "01/03/2024", "31/03/2024"); },
+                     true, false, "CorvaxFamiliaNIVEL"},
+        FilaBanderas{"tab2_meses", [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); fechas(s, "01/03/2024", "31/03/2024"); },
+                     true, true, "CorvaxRealMes"}),
+    [](const ::testing::TestParamInfo<FilaBanderas> &i) { return std::string(i.param.nombre); });
+
+} // namespace

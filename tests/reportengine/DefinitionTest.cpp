@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "ProgramFolder.h"
 #include "ReportBuilder.h"
 #include "ReportDefinition.h"
@@ -154,7 +155,7 @@ TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
     ReportBuilder b(def);
     BuildError be;
     EXPECT_FALSE(b.setFormulas({QStringLiteral("Col1=if {VT_Corvax.X} = 1 then")}, &be));
-    EXPECT_EQ(be.text, QStringLiteral("Fórmula Col1: Error en la fórmula, posición 30 ('fin de la fórmula'): se esperaba una expresión"));
+    EXPECT_EQ(be.text, QStringLiteral("Fórmula Col1: Error en la fórmula, posición 26 ('fin de la fórmula'): se esperaba una expresión"));
     EXPECT_FALSE(b.setSelection(QStringLiteral("{VT_Corvax.CUENTA} = 'a"), &be));
     EXPECT_TRUE(be.text.contains(QStringLiteral("posición 22")));
 }

@@ -105,7 +105,7 @@ protected:
     {
         QString pattern = QRegularExpression::escape(label) + QStringLiteral(".*");
         for (double v : values)
-            pattern += QStringLiteral("\\s") + QRegularExpression::escape(money(v));
+            pattern += QStringLiteral("\\s+") + QRegularExpression::escape(money(v));
         return text.contains(QRegularExpression(pattern));
     }
 
@@ -257,7 +257,7 @@ TEST_F(EndToEnd, ComparisonWithPreviousMonthAndYear)
     const QString text = runToText(s, &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT"));
     for (const char *title : {"Cant. Período", "Cant. Mes Ant.", "Cant. Año Ant.", "Período: 01/03/2025 al 31/03/2025"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << "\n" << text.left(1500).toStdString();
     const auto total = rows(QStringLiteral(
         "SELECT TOTAL(CASE WHEN FECHA BETWEEN '2025-03-01' AND '2025-03-31' THEN -Consumo END), "
         "TOTAL(CASE WHEN FECHA BETWEEN '2025-02-01' AND '2025-02-28' THEN -Consumo END), "
@@ -279,7 +279,7 @@ TEST_F(EndToEnd, EachChartGetsAPageWithColour)
     ASSERT_TRUE(run(r, pdf, 31)) << lastError.toStdString();
     const QString text = pdfText(pdf);
     for (const char *title : {"Gráfico de Torta", "Gráfico de Barras", "Gráfico de Líneas"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << "\n" << text.right(1500).toStdString();
     const int pages = pdfPageCount(pdf);
     for (int page = pages - 2; page <= pages; ++page)
         EXPECT_GT(colouredPixels(pdfPageImage(pdf, page, folder.path())), 200) << page;

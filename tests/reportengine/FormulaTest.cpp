@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "Formula.h"
 
 #include <QLocale>

@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "RecordingReportControl.h"
 
 #include <gtest/gtest.h>

@@ -39,6 +39,8 @@ void crearDesdeEsquema(const QString &carpetaDb)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("esquema_prueba"));
         db.setDatabaseName(carpetaDb + QStringLiteral("/CORVIX_DEMO.sqlite"));
         db.open();
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        db.transaction();
         const QDir esquema(QStringLiteral(RP_SOURCE_DIR "/db/schema"));
         for (const QString &f : esquema.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
             ejecutarGuion(db, esquema.filePath(f));
@@ -52,6 +54,7 @@ void crearDesdeEsquema(const QString &carpetaDb)
             q.addBindValue(QString::fromLatin1(std::get<3>(u)));
             q.exec();
         }
+        db.commit();
         q.exec(QStringLiteral("INSERT INTO MV_EJERCICIOS (PERIODO, DESCRIPCION, \"Fecha DESDE\", \"Fecha Hasta\") "
                               "VALUES (2024, 'Ejercicio 2024', '2024-01-01', '2024-12-31')"));
         db.close();

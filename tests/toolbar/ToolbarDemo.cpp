@@ -59,6 +59,16 @@ int main(int argc, char **argv)
         grilla->addWidget(vex, estilo - 1, 2);
         filas << rep << vex;
     }
+    // A new general toolbar standing upright: its full default set, laid out in a column.
+    auto *columna = new UtilVex();
+    columna->setObjectName(QStringLiteral("UtilVexVertical"));
+    columna->RefreshIcons();  // the default set takes up its icon files only on a refresh
+    columna->SetItemBadge(QStringLiteral("NUEVO"), 120);
+    columna->SetItemAttention(QStringLiteral("GRABAR"), true, -1);
+    columna->SetActive(QStringLiteral("CONSULTAR"));
+    columna->setMinimumSize(90, 560);
+    grilla->addWidget(columna, 0, 3, 6, 1);
+    filas << columna;
     ventana.show();
     if (!salida.isEmpty()) {
         QTimer::singleShot(800, [&]() {

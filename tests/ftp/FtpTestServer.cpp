@@ -1,0 +1,53 @@
+#include "FtpTestServer.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+FtpTestServer::FtpTestServer() = default;
+
+FtpTestServer::~FtpTestServer() { stop(); }
+
+bool FtpTestServer::start()
+{
+    m_port = testsupport::freePort();
+    const int low = testsupport::freePort();
+    // The server's log goes to the test's output only when asked for.
+    if (qEnvironmentVariableIsSet("RP_FTP_SERVER_LOG"))
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    else {
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    m_process.start(testsupport::systemPython(),
+                    {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-w"), QStringLiteral("-d"),
+                     m_root.path(), QStringLiteral("-u"), QString::fromLatin1(kUser), QStringLiteral("-P"),
+                     QString::fromLatin1(kPassword), QStringLiteral("-r"),
+                     QStringLiteral("%1-%2").arg(low).arg(low + 20)});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() != QProcess::Running)
+            return false;
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
+        if (probe.waitForConnected(200)) {
+            probe.disconnectFromHost();
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return false;
+}
+
+void FtpTestServer::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A real FTP server for the tests: pyftpdlib on 127.0.0.1 with a user, a
+// password and a passive port range, serving a temporary root folder.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class FtpTestServer {
+public:
+    static constexpr const char *kUser = "operador";
+    static constexpr const char *kPassword = "cl@ve 1";
+    FtpTestServer();
+    ~FtpTestServer();
+    // Starts the server and waits (bounded) until its port accepts; false on failure.
+    bool start();
+    void stop();
+    int port() const { return m_port; }
+    QString root() const { return m_root.path(); }
+    QString path(const QString &relative) const { return m_root.path() + QLatin1Char('/') + relative; }
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+    int m_port = 0;
+};
