@@ -103,14 +103,22 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         return c == 0 ? QRectF(kMargin, yy, labelW - 4, kLine) : QRectF(kMargin + labelW + (c - 1) * colW, yy, colW - 2, kLine);
     };
     auto drawCells = [&](const QStringList &cells, double yy, double indent) {
-        const QFontMetricsF fm(p.font());
+        const QFont base = p.font();
         for (int c = 0; c < cells.size() && c <= n; ++c) {
             QRectF r = cellRect(c, yy);
             if (c == 0)
                 r.setLeft(r.left() + indent);
+            // A value column too narrow for its text gets a smaller font
+            // before anything is cut.
+            QFont f = base;
+            if (c > 0)
+                for (int size = base.pixelSize(); size > 5 && QFontMetricsF(f).horizontalAdvance(cells.at(c)) > r.width(); --size)
+                    f.setPixelSize(size - 1);
+            p.setFont(f);
             p.drawText(r, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                       fm.elidedText(cells.at(c), Qt::ElideRight, r.width()));
+                       QFontMetricsF(f).elidedText(cells.at(c), Qt::ElideRight, r.width()));
         }
+        p.setFont(base);
     };
     p.setFont(font(8, true));
     drawCells(QStringList{m_report.labelTitle} + m_report.columnTitles, y, 0);

@@ -37,12 +37,6 @@ protected:
                                   QString::fromLatin1(FtpTestServer::kPassword), QString::number(server.port()));
     }
     QString local(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
-    static Events record(cFTP &ftp)
-    {
-        auto events = std::make_shared<Events>();
-        QObject::connect(&ftp, &cFTP::FileTransferProgress, [events](qint64 a, qint64 b) { events->append({a, b}); });
-        return {};
-    }
 
     FtpTestServer server;
     QTemporaryDir dir;

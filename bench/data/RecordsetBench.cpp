@@ -1,0 +1,92 @@
+// Reading 100 000 rows through DB_Dll's recordset and through the streaming
+// query, and rewriting a typical statement, on a SQLite file.
+#include "DB_Dll.h"
+#include "ProgramFolder.h"
+#include "SqlDialect.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+DB_Dll &database()
+{
+    static bool made = false;
+    if (!made) {
+        made = true;
+        platform::setProgramFolder(folder().path());
+        QDir(folder().path()).mkpath(QStringLiteral("db"));
+        sqlite3 *db = nullptr;
+        sqlite3_open((folder().path() + QStringLiteral("/db/BENCH.sqlite")).toUtf8().constData(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE MV (ID INTEGER PRIMARY KEY, Codigo TEXT COLLATE NOCASE, Importe REAL, Fecha DATETIME);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+                     " INSERT INTO MV SELECT i, 'A' || (i % 997), i * 1.5, '2024-01-01' FROM n;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        DB_Dll &m = DB_Dll::Main();
+        m.gServidor = QStringLiteral("LOCAL");
+        m.gDBName = QStringLiteral("BENCH");
+        m.OpenServerADODB(false, 3, QString(), false, false);
+    }
+    return DB_Dll::Main();
+}
+
+void RecordsetRead100k(benchmark::State &state)
+{
+    DB_Dll &db = database();
+    for (auto _ : state) {
+        ado::Recordset rs;
+        db.AbrirRecordset(QStringLiteral("SELECT Codigo, Importe, Fecha FROM MV with(nolock)"), rs);
+        double sum = 0;
+        while (!rs.Eof()) {
+            sum += rs.Fields(QStringLiteral("Importe")).Value().toDouble();
+            rs.MoveNext();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(RecordsetRead100k)->Unit(benchmark::kMillisecond);
+
+void StreamingQuery100k(benchmark::State &state)
+{
+    DB_Dll &db = database();
+    for (auto _ : state) {
+        QString error;
+        QSqlQuery q = db.OpenQuery(QStringLiteral("SELECT Codigo + '-' + Codigo, Importe FROM MV with(nolock) WHERE Importe > ?"), {0}, &error);
+        double sum = 0;
+        while (q.next()) sum += q.value(1).toDouble();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(StreamingQuery100k)->Unit(benchmark::kMillisecond);
+
+void RewriteStatement(benchmark::State &state)
+{
+    const QString sql = QStringLiteral(
+        "SELECT TOP 100 a.IdArticulo + ' ' + a.Descripcion AS Nombre, ISNULL(SUM(m.Cantidad), 0) AS Cant FROM dbo.MA_ARTICULOS a "
+        "with(nolock) LEFT JOIN MV_STOCK m with(nolock) ON m.IdArticulo = a.IdArticulo WHERE LTRIM(RTRIM(a.IdRubro)) = 'X' "
+        "AND m.Fecha >= CONVERT(DATETIME, '01/01/2024', 103) GROUP BY a.IdArticulo, a.Descripcion ORDER BY 2 DESC");
+    for (auto _ : state) benchmark::DoNotOptimize(sqldialect::rewriteStatement(sql));
+}
+BENCHMARK(RewriteStatement);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

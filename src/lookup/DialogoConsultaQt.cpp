@@ -1,0 +1,201 @@
+#include "DialogoConsultaQt.h"
+
+#include "ConsultasQmf.h"
+#include "DB_Dll.h"
+#include "MsgBox.h"
+#include "TextUtil.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace lookup {
+
+namespace {
+
+constexpr double kTwipsPorPixel = 15.0;
+
+bool esTabla(const QString &consulta)
+{
+    return esNombreSql(consulta.trimmed()) && !consulta.contains(QLatin1Char('.'));
+}
+
+struct Filas {
+    QStringList nombres;
+    QVector<QVector<QVariant>> filas;
+};
+
+Filas abrir(const QString &sql, const QString &cadena, QString *error)
+{
+    Filas r;
+    ado::Connection propia;
+    ado::Connection *cnn = &DB_Dll::Main().gCnn;
+    try {
+        if (cnn->State() != ado::adStateOpen) {
+            propia.Open(cadena);
+            cnn = &propia;
+        }
+        ado::Recordset rs = cnn->Execute(sql);
+        if (rs.State() != ado::adStateOpen)
+            return r;
+        r.nombres = rs.FieldNames();
+        while (!rs.Eof()) {
+            QVector<QVariant> fila;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                fila << rs.Fields(i).Value();
+            r.filas << fila;
+            rs.MoveNext();
+        }
+    } catch (const ado::Exception &e) {
+        *error = e.error().Description;
+    }
+    return r;
+}
+
+int columnaDe(const QStringList &nombres, const QString &nombre)
+{
+    const QString buscado = nombre.trimmed().section(QLatin1Char('.'), -1);
+    for (int i = 0; i < nombres.size(); ++i)
+        if (nombres.at(i).section(QLatin1Char('.'), -1).compare(buscado, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QString DialogoConsultaQt::sentenciaDe(const QString &consulta, const QString &filtro, const QString &sentencia) const
+{
+    if (!esTabla(consulta))
+        return consulta;
+    const QString tabla = consulta.trimmed();
+    QString lista, primero;
+    ObtenerCamposConsulta(tabla, lista, primero);
+    if (lista.trimmed() == QLatin1String("*"))
+        return sentencia;
+    QStringList columnas = lista.split(QLatin1Char(','));
+    QStringList conocidas;
+    ado::Connection &cnn = DB_Dll::Main().gCnn;
+    if (cnn.State() == ado::adStateOpen) {
+        try {
+            conocidas = cnn.columnNames(tabla);
+        } catch (const ado::Exception &) {
+        }
+    }
+    QStringList extras = CamposRetorno;
+    if (!CampoClave.trimmed().isEmpty())
+        extras.prepend(CampoClave.trimmed());
+    for (const QString &x : extras)
+        if (esNombreSql(x) && columnaDe(columnas, x) < 0)
+            columnas << x;
+    QStringList buenas;
+    for (const QString &c : columnas) {
+        const QString nombre = c.trimmed().section(QLatin1Char('.'), -1);
+        if (conocidas.isEmpty() || conocidas.contains(nombre, Qt::CaseInsensitive))
+            buenas << c.trimmed();
+    }
+    if (buenas.isEmpty())
+        return sentencia;
+    QString sql = QStringLiteral("select ") + buenas.join(QLatin1Char(',')) + QStringLiteral(" from ") + tabla;
+    const QString f = filtro.trimmed();
+    if (!f.isEmpty())
+        sql += f.startsWith(QLatin1String("where "), Qt::CaseInsensitive) ? QLatin1Char(' ') + f
+                                                                            : QStringLiteral(" where ") + f;
+    return sql;
+}
+
+void DialogoConsultaQt::EjecutarConsulta(const QString &consulta, QStringList *coleccion, const QString &,
+                                         const QString &, const QString &filtro, const QString &sentencia, int,
+                                         const QString &)
+{
+    ClaveElegida.clear();
+    ValoresRetorno.clear();
+    ClavesElegidas.reset();
+    ultimoError.clear();
+    const QString sql = sentenciaDe(consulta, filtro, sentencia);
+    if (sql.trimmed().isEmpty())
+        return;
+    const Filas datos = abrir(sql, CadenaConexion, &ultimoError);
+    if (!ultimoError.isEmpty()) {
+        platform::MsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (0) ") + ultimoError.trimmed(),
+                         platform::vbOKOnly | platform::vbCritical, QStringLiteral("Aviso al Operador"));
+        return;
+    }
+
+    QDialog dlg;
+    dlg.setObjectName(QStringLiteral("DialogoConsulta"));
+    dlg.setWindowTitle(QStringLiteral("Consulta"));
+    auto *grilla = new QTableWidget(int(datos.filas.size()), int(datos.nombres.size()), &dlg);
+    grilla->setObjectName(QStringLiteral("Grilla"));
+    grilla->setHorizontalHeaderLabels(datos.nombres);
+    grilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grilla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grilla->setSelectionMode(MultiSeleccion ? QAbstractItemView::ExtendedSelection
+                                            : QAbstractItemView::SingleSelection);
+    for (int f = 0; f < datos.filas.size(); ++f)
+        for (int c = 0; c < datos.nombres.size(); ++c)
+            grilla->setItem(f, c, new QTableWidgetItem(platform::nz(datos.filas[f][c])));
+    const QString clave = esTabla(consulta) ? consulta.trimmed() : QString();
+    const QList<double> anchos = clave.isEmpty() ? QList<double>() : LeerAnchosConsulta(clave);
+    for (int c = 0; c < anchos.size() && c < grilla->columnCount(); ++c)
+        if (anchos[c] > 0)
+            grilla->setColumnWidth(c, qRound(anchos[c] / kTwipsPorPixel));
+    bool anchosCambiados = false;
+    QObject::connect(grilla->horizontalHeader(), &QHeaderView::sectionResized, &dlg,
+                     [&anchosCambiados](int, int, int) { anchosCambiados = true; });
+    auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
+    botones->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdAceptar"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    botones->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancelar"));
+    QObject::connect(botones, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(botones, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(grilla, &QTableWidget::cellDoubleClicked, &dlg, [&dlg](int, int) { dlg.accept(); });
+    auto *lay = new QVBoxLayout(&dlg);
+    lay->addWidget(grilla);
+    lay->addWidget(botones);
+    dlg.resize(640, 400);
+
+    if (platform::execModal(&dlg) != QDialog::Accepted)
+        return;
+    QList<int> elegidas;
+    for (const QModelIndex &i : grilla->selectionModel()->selectedRows())
+        elegidas << i.row();
+    std::sort(elegidas.begin(), elegidas.end());
+    if (elegidas.isEmpty() && grilla->currentRow() >= 0)
+        elegidas << grilla->currentRow();
+    if (elegidas.isEmpty())
+        return;
+    if (!MultiSeleccion)
+        elegidas = {elegidas.first()};
+    int colClave = columnaDe(datos.nombres, CampoClave);
+    if (colClave < 0)
+        colClave = 0;
+    auto valor = [&](int fila, int col) { return col < 0 ? QString() : platform::nz(datos.filas[fila][col]); };
+    ClaveElegida = valor(elegidas.first(), colClave);
+    for (const QString &campo : CamposRetorno)
+        ValoresRetorno << valor(elegidas.first(), columnaDe(datos.nombres, campo));
+    if (MultiSeleccion) {
+        QStringList claves;
+        for (int f : elegidas)
+            claves << valor(f, colClave);
+        ClavesElegidas = claves;
+        if (coleccion)
+            *coleccion = claves;
+    }
+    if (anchosCambiados && !clave.isEmpty()) {
+        QString texto;
+        for (int c = 0; c < grilla->columnCount(); ++c)
+            texto += QString::number(grilla->columnWidth(c) * kTwipsPorPixel, 'f', 3) + QLatin1Char('|');
+        GrabarAnchosConsulta(clave, texto);
+    }
+}
+
+void registrarDialogoConsulta()
+{
+    platform::setDialogoConsultaFactory([] { return std::make_unique<DialogoConsultaQt>(); });
+}
+
+} // namespace lookup
