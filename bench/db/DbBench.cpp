@@ -90,9 +90,9 @@ int main(int argc, char **argv)
                          error);
         });
         const double single = seconds([&] {
-            return check(demodb::execScript(db, std::string("DELETE FROM BENCH_DIA; BEGIN; ") + kSingleStatement + "; COMMIT;",
-                                            &error),
-                         "single statement", error);
+            const bool ok = demodb::execScript(db, "DELETE FROM BENCH_DIA; BEGIN;", &error) &&
+                            demodb::execScript(db, kSingleStatement, &error) && demodb::execScript(db, "COMMIT", &error);
+            return check(ok, "single statement", error);
         });
         std::printf("run %d: daily rebuild %.2f s, monthly rebuild %.2f s, single INSERT...SELECT...GROUP BY %.2f s\n",
                     run + 1, daily, monthly, single);

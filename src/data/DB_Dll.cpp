@@ -143,17 +143,20 @@ struct DB_Dll::Private {
 DB_Dll::DB_Dll() : d(std::make_unique<Private>()) {}
 DB_Dll::~DB_Dll() = default;
 
-DB_Dll &DB_Dll::Main()
+// The shared instances close before the application object goes away.
+static DB_Dll &shared(std::unique_ptr<DB_Dll> &slot)
 {
-    if (!sharedMain()) sharedMain() = std::make_unique<DB_Dll>();
-    return *sharedMain();
+    static bool routine = false;
+    if (!routine && QCoreApplication::instance()) {
+        routine = true;
+        qAddPostRoutine([] { DB_Dll::resetShared(); });
+    }
+    if (!slot) slot = std::make_unique<DB_Dll>();
+    return *slot;
 }
 
-DB_Dll &DB_Dll::Estadisticas()
-{
-    if (!sharedEst()) sharedEst() = std::make_unique<DB_Dll>();
-    return *sharedEst();
-}
+DB_Dll &DB_Dll::Main() { return shared(sharedMain()); }
+DB_Dll &DB_Dll::Estadisticas() { return shared(sharedEst()); }
 
 void DB_Dll::resetShared()
 {
@@ -419,17 +422,23 @@ bool DB_Dll::ExisteEnTabla(const QString &Tabla, const QString &ValorBuscado, co
             + Condicion;
     }
     q = SS_TSinonimos(q);
+    return existsQuery(q, params, LRCS, SoloLectura, gCnn, true);
+}
+
+bool DB_Dll::existsQuery(const QString &q, const QVariantList &params, ado::Recordset *LRCS, bool SoloLectura,
+                         ado::Connection &cnn, bool oracle)
+{
     int contador = 0;
     for (;;) {
         try {
             if (LRCS) {
                 if (LRCS->State() != ado::adStateClosed) LRCS->Close();
-                LRCS->Open(q, params, gCnn, SoloLectura ? ado::adOpenForwardOnly : LRCS->CursorType(),
+                LRCS->Open(q, params, cnn, SoloLectura ? ado::adOpenForwardOnly : LRCS->CursorType(),
                            SoloLectura ? ado::adLockReadOnly : LRCS->LockType());
                 return !LRCS->Bof();
             }
             ado::Recordset rs;
-            rs.Open(ORACLE_Dicc(q), params, gCnn);
+            rs.Open(oracle ? ORACLE_Dicc(q) : q, params, cnn);
             const bool r = !rs.Bof();
             rs.Close();
             return r;
@@ -461,31 +470,7 @@ bool DB_Dll::ExisteEnTablaST(const QString &Tabla, const QString &ValorBuscado, 
             + (Condicion.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive) ? QStringLiteral(" ") : QStringLiteral(" WHERE "))
             + Condicion;
     }
-    int contador = 0;
-    for (;;) {
-        try {
-            if (LRCS) {
-                if (LRCS->State() != ado::adStateClosed) LRCS->Close();
-                LRCS->Open(q, params, m.gCnn, SoloLectura ? ado::adOpenForwardOnly : LRCS->CursorType(),
-                           SoloLectura ? ado::adLockReadOnly : LRCS->LockType());
-                return !LRCS->Bof();
-            }
-            ado::Recordset rs;
-            rs.Open(q, params, m.gCnn);
-            const bool r = !rs.Bof();
-            rs.Close();
-            return r;
-        } catch (const ado::Exception &ex) {
-            try {
-                if (lookupLostLink(contador, false)) continue;
-            } catch (const ado::Exception &) {
-                return false;
-            }
-            const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al Operador"));
-            if (a == vb::vbRetry) continue;
-            return false;
-        }
-    }
+    return existsQuery(q, params, LRCS, SoloLectura, m.gCnn, false);
 }
 
 QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, const QString &CampoDevuelto,

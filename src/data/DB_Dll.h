@@ -175,6 +175,8 @@ private:
     bool openRecordsetCore(QString &SentenciaSQL, const QVariantList &params, ado::Recordset &LRCS,
                            ado::Connection *Conexionactiva, int CursorType, int LockType, bool ConvOracle);
     bool lookupLostLink(int &contador, bool datosTabla);
+    bool existsQuery(const QString &q, const QVariantList &params, ado::Recordset *LRCS, bool SoloLectura,
+                     ado::Connection &cnn, bool oracle);
     void buildConnectionString();
     bool connectionWindowStep();
 };

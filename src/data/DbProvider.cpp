@@ -31,6 +31,10 @@ void setProviderFactory(ProviderFactory f) { factory() = std::move(f); }
 ProviderKind providerKindFor(const QString &connString)
 {
     if (connString.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) return ProviderKind::Oracle;
+    // a file database opened by path (the Jet road of OpenLocalADODB)
+    const QString provider = connectionStringValue(connString, QStringLiteral("Provider"));
+    if (provider.contains(QLatin1String("Jet"), Qt::CaseInsensitive) || provider.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return ProviderKind::SQLite;
     QString server = connectionStringValue(connString, QStringLiteral("Server"));
     if (server.isEmpty()) server = connectionStringValue(connString, QStringLiteral("Data Source"));
     if (server.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0) return ProviderKind::SQLite;
@@ -57,6 +61,10 @@ static QString databaseOf(const QString &connString)
 
 QString sqliteFileFor(const QString &connString)
 {
+    if (connectionStringValue(connString, QStringLiteral("Server")).isEmpty()) {
+        const QString path = connectionStringValue(connString, QStringLiteral("Data Source"));
+        if (!path.isEmpty()) return path;
+    }
     const QString folder = platform::findNoCase(platform::programFolder(), QStringLiteral("db"));
     return platform::findNoCase(folder, databaseOf(connString) + QStringLiteral(".sqlite"));
 }
@@ -164,8 +172,10 @@ public:
     {
         const QString file = sqliteFileFor(connString);
         if (!QFileInfo(file).isFile()) {
-            *err = providerError(E_FAIL, 4060, QStringLiteral("42000"),
-                                 QStringLiteral("No se puede abrir la base de datos \"") + databaseOf(connString)
+            const QString name = databaseOf(connString).isEmpty() ? QFileInfo(file).completeBaseName() : databaseOf(connString);
+            // SQL state 3024 is the file-not-found state the file opening reacts to
+            *err = providerError(E_FAIL, 4060, databaseOf(connString).isEmpty() ? QStringLiteral("3024") : QStringLiteral("42000"),
+                                 QStringLiteral("No se puede abrir la base de datos \"") + name
                                      + QStringLiteral("\": no existe el archivo ") + QDir::toNativeSeparators(file));
             return false;
         }
@@ -243,32 +253,17 @@ public:
 
     QStringList tableNames() override
     {
-        QStringList out;
-        ExecResult r;
-        Error e;
-        if (runOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%'"), {}, &r, &e))
-            for (const auto &row : r.rows) out.append(row.value(0).toString());
-        return out;
+        return firstColumn(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%'"), {});
     }
 
     QStringList columnNames(const QString &table) override
     {
-        QStringList out;
-        ExecResult r;
-        Error e;
-        if (runOne(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table.trimmed()}, &r, &e))
-            for (const auto &row : r.rows) out.append(row.value(0).toString());
-        return out;
+        return firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table.trimmed()});
     }
 
     QStringList primaryKey(const QString &table) override
     {
-        QStringList out;
-        ExecResult r;
-        Error e;
-        if (runOne(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"), {table.trimmed()}, &r, &e))
-            for (const auto &row : r.rows) out.append(row.value(0).toString());
-        return out;
+        return firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"), {table.trimmed()});
     }
 
     static QVariant bindable(const QVariant &v)
@@ -283,6 +278,17 @@ public:
     }
 
 private:
+    // The first column of a catalogue query's rows (empty on failure).
+    QStringList firstColumn(const QString &sql, const QVariantList &params)
+    {
+        QStringList out;
+        ExecResult r;
+        Error e;
+        if (runOne(sql, params, &r, &e))
+            for (const auto &row : r.rows) out.append(row.value(0).toString());
+        return out;
+    }
+
     bool fail(Error *err)
     {
         *err = errorFromSqliteMessage(QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -376,9 +382,10 @@ private:
         default: {
             const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
             if (adoType == adDBTimeStamp) {
-                bool ok = false;
-                const QDateTime dt = sqlitefn::parseDate(s, &ok);
-                if (ok) return (s.trimmed().size() <= 10) ? QVariant(dt.date()) : QVariant(dt);
+                QDate d;
+                QTime t;
+                bool withTime = false;
+                if (sqlitefn::parseDateParts(s, &d, &t, &withTime)) return withTime ? QVariant(QDateTime(d, t)) : QVariant(d);
             }
             return s;
         }

@@ -13,6 +13,21 @@ bool Token::is(const char *word) const
 static bool isWordStart(QChar c) { return c.isLetter() || c == u'_' || c == u'#'; }
 static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@'; }
 
+// The index after the closing character of a quoted run starting at i (a
+// doubled closing character stays inside); the end of the text when unclosed.
+static int quotedEnd(const QString &s, int i, QChar close)
+{
+    const int n = s.size();
+    while (i < n) {
+        if (s[i] == close) {
+            if (i + 1 < n && s[i + 1] == close) { i += 2; continue; }
+            return i + 1;
+        }
+        ++i;
+    }
+    return n;
+}
+
 QVector<Token> tokenize(const QString &s)
 {
     QVector<Token> out;
@@ -33,26 +48,10 @@ QVector<Token> tokenize(const QString &s)
             i = e < 0 ? n : e + 2;
             push(TokKind::Comment, start, i);
         } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
-            i += (c == u'\'') ? 1 : 2;
-            while (i < n) {
-                if (s[i] == u'\'') {
-                    if (i + 1 < n && s[i + 1] == u'\'') { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            i = quotedEnd(s, i + ((c == u'\'') ? 1 : 2), u'\'');
             push(TokKind::String, start, i);
         } else if (c == u'[') {
-            ++i;
-            while (i < n) {
-                if (s[i] == u']') {
-                    if (i + 1 < n && s[i + 1] == u']') { i += 2; continue; }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            i = quotedEnd(s, i + 1, u']');
             push(TokKind::Bracketed, start, i);
         } else if (c == u'"') {
             ++i;

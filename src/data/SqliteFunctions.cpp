@@ -24,19 +24,65 @@ static void resultText(sqlite3_context *ctx, const QString &s)
 
 static bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
-// A date or date-time text in the forms the program and the database use.
+static int digitsAt(const QString &s, int from, int count, bool *ok)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        if (i >= s.size() || !s[i].isDigit()) { *ok = false; return 0; }
+        v = v * 10 + s[i].digitValue();
+    }
+    return v;
+}
+
 QDateTime parseDate(const QString &text, bool *ok)
 {
+    QDate date;
+    QTime time;
+    const bool good = parseDateParts(text, &date, &time, nullptr);
+    if (ok) *ok = good;
+    return good ? QDateTime(date, time) : QDateTime();
+}
+
+// A date or date-time text in the forms the program and the database use:
+// "yyyy-MM-dd[( |T)hh:mm[:ss[.zzz]]]", "yyyyMMdd", "dd/MM/yyyy[ hh:mm:ss]".
+bool parseDateParts(const QString &text, QDate *outDate, QTime *outTime, bool *hasTime)
+{
     const QString s = text.trimmed();
-    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss",
-                                    "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyyMMdd", "yyyyMMdd HH:mm:ss",
-                                    "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy", "d/M/yyyy"};
-    for (const char *f : formats) {
-        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (dt.isValid()) { if (ok) *ok = true; return dt; }
+    bool good = true;
+    QDate date;
+    int rest = -1;
+    if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
+        date = QDate(digitsAt(s, 0, 4, &good), digitsAt(s, 5, 2, &good), digitsAt(s, 8, 2, &good));
+        rest = 10;
+    } else if (s.size() >= 10 && s[2] == u'/' && s[5] == u'/') {
+        date = QDate(digitsAt(s, 6, 4, &good), digitsAt(s, 3, 2, &good), digitsAt(s, 0, 2, &good));
+        rest = 10;
+    } else if (s.size() >= 8 && (s.size() == 8 || s[8] == u' ')) {
+        date = QDate(digitsAt(s, 0, 4, &good), digitsAt(s, 4, 2, &good), digitsAt(s, 6, 2, &good));
+        rest = 8;
     }
-    if (ok) *ok = false;
-    return QDateTime();
+    QTime time(0, 0);
+    if (hasTime) *hasTime = false;
+    if (good && date.isValid() && rest < s.size()) {
+        if (hasTime) *hasTime = true;
+        const QChar sep = s[rest];
+        if ((sep == u' ' || sep == u'T') && s.size() >= rest + 6 && s[rest + 3] == u':') {
+            int sec = 0, ms = 0;
+            if (s.size() >= rest + 9 && s[rest + 6] == u':') sec = digitsAt(s, rest + 7, 2, &good);
+            if (s.size() > rest + 9 && s[rest + 9] == u'.') {
+                const QString frac = (s.mid(rest + 10, 3) + QStringLiteral("000")).left(3);
+                ms = digitsAt(frac, 0, 3, &good);
+            }
+            time = QTime(digitsAt(s, rest + 1, 2, &good), digitsAt(s, rest + 4, 2, &good), sec, ms);
+            good = good && time.isValid();
+        } else {
+            good = false;
+        }
+    }
+    good = good && date.isValid();
+    *outDate = date;
+    *outTime = time;
+    return good;
 }
 
 QString dateText(const QDateTime &dt)

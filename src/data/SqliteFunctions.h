@@ -18,6 +18,8 @@ bool likeMatch(const QString &pattern, const QString &text, QChar escape = QChar
 int compareText(const QString &a, const QString &b);
 // "yyyy-MM-dd[ HH:mm:ss[.zzz]]", "yyyyMMdd", "dd/MM/yyyy".
 QDateTime parseDate(const QString &text, bool *ok);
+// The same without building a date-time (cheap for many rows).
+bool parseDateParts(const QString &text, QDate *date, QTime *time, bool *hasTime);
 // "yyyy-MM-dd HH:mm:ss"
 QString dateText(const QDateTime &dt);
 }

@@ -120,7 +120,7 @@ void DialogoConsultaQt::EjecutarConsulta(const QString &consulta, QStringList *c
     const Filas datos = abrir(sql, CadenaConexion, &ultimoError);
     if (!ultimoError.isEmpty()) {
         platform::MsgBox(QStringLiteral("Ha ocurrido el Siguiente Error (0) ") + ultimoError.trimmed(),
-                         platform::vbOKOnly | platform::vbCritical, QStringLiteral("Aviso al Operador"));
+                         vb::vbOKOnly | vb::vbCritical, QStringLiteral("Aviso al Operador"));
         return;
     }
 

@@ -82,7 +82,7 @@ void articulos(const EntradaLike &e, const QString &X, QString F, ConsultaLike &
     r.conColeccion = true;
     if (e.exigeClave && e.texto.trimmed().isEmpty()) {
         r.aviso = avisoExigeClave();
-        r.avisoEstilo = platform::vbOKOnly | platform::vbQuestion;
+        r.avisoEstilo = vb::vbOKOnly | vb::vbQuestion;
         r.leerEleccion = false;
         return;
     }
@@ -171,7 +171,7 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
     const QString top = topDe(e);
     auto warn = [&](ConsultaLike::Caso caso) {
         r.aviso = avisoSinCampos(caso);
-        r.avisoEstilo = platform::vbOKOnly | platform::vbCritical;
+        r.avisoEstilo = vb::vbOKOnly | vb::vbCritical;
         r.sentencia.clear();
         r.leerEleccion = false;
     };
@@ -191,7 +191,7 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
         const Campos c = camposDe(QStringLiteral("VT_CLIENTES"), e);
         if (sinCampos(c)) {
             r.aviso = avisoSinCampos(r.caso);
-            r.avisoEstilo = platform::vbOKOnly | platform::vbCritical;
+            r.avisoEstilo = vb::vbOKOnly | vb::vbCritical;
             r.sentencia = top + c.L + QStringLiteral(" FROM VT_CLIENTES  with(nolock) ");
             return r;
         }

@@ -36,6 +36,9 @@ QFont font(double size, bool bold = false)
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(qMax(1, int(size)));
     f.setBold(bold);
+    // No optional ligatures: "fi" stays two letters, so the PDF's text reads
+    // back as written.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -154,7 +157,8 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     auto *c = new QChart();
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setVisible(chart.kind == QLatin1String("T"));
-    c->legend()->setAlignment(Qt::AlignBottom);
+    c->legend()->setAlignment(Qt::AlignRight);
+    c->legend()->setFont(font(7));
     if (chart.kind == QLatin1String("T")) {
         auto *series = new QPieSeries();
         for (int i = 0; i < chart.labels.size(); ++i)
@@ -168,6 +172,7 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
             cats << l.left(14);
         axisX->append(cats);
         auto *axisY = new QValueAxis();
+        axisY->setLabelFormat(QStringLiteral("%.0f"));
         double maxV = 0, minV = 0;
         for (double v : chart.values) {
             maxV = qMax(maxV, v);

@@ -722,18 +722,28 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
                 column = i;
         if (column < 0 || depth == 0)
             continue;
-        QVector<const GroupNode *> rows;
+        // The innermost rows, one per label across the outer groups.
+        QVector<QPair<QString, QVector<double>>> rows;
+        QHash<QString, int> rowIndex;
         std::function<void(const GroupNode &, int)> collect = [&](const GroupNode &n, int d) {
             for (const auto &c : n.children) {
-                if (d == depth - 1)
-                    rows.append(c.get());
-                else
+                if (d < depth - 1) {
                     collect(*c, d + 1);
+                    continue;
+                }
+                const auto it = rowIndex.constFind(c->label);
+                if (it == rowIndex.constEnd()) {
+                    rowIndex.insert(c->label, rows.size());
+                    rows.append({c->label, c->sums});
+                } else {
+                    for (int j = 0; j < sumCount; ++j)
+                        rows[*it].second[j] += c->sums[j];
+                }
             }
         };
         collect(root, 0);
-        std::stable_sort(rows.begin(), rows.end(), [&](const GroupNode *a, const GroupNode *b) {
-            return columnValue(a->sums, column) > columnValue(b->sums, column);
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+            return columnValue(a.second, column) > columnValue(b.second, column);
         });
         if (rows.size() > cd.count)
             rows.resize(cd.count);
@@ -744,9 +754,9 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
             if (!letters.contains(letter))
                 continue;
             ReportChart chart{letter, caption + QStringLiteral(" - ") + m_columns.at(column).title, {}, {}};
-            for (const GroupNode *n : rows) {
-                chart.labels << n->label;
-                const double v = columnValue(n->sums, column);
+            for (const auto &[label, sums] : rows) {
+                chart.labels << label;
+                const double v = columnValue(sums, column);
                 chart.values << (std::isnan(v) ? 0 : v);
             }
             r.charts.append(chart);

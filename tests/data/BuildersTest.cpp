@@ -68,6 +68,18 @@ TEST(Builders, LiteralValuesRoundTripThroughEveryBuilder)
                                   rs));
     EXPECT_EQ(rs.RecordCount(), 0); // wildcards of the value are literal
     EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("T_LOG"), value, QStringLiteral("Texto"), nullptr, 8));
+    // the INSERT values builder and an UPDATE keep it too
+    QString insert = QStringLiteral("INSERT INTO T_LOG ");
+    AgregarCampoSQL(QStringLiteral("Texto"), value + QStringLiteral("2"), QStringLiteral("'"), true);
+    ArmarValoresInsert(insert, ListaCamposInsert(), true);
+    EXPECT_TRUE(db.EjecutaConsultaSQL(insert));
+    AgregarCampoSQL(QStringLiteral("Texto"), value + QStringLiteral("3"), QStringLiteral("'"), true);
+    QStringList upd;
+    QString where = QStringLiteral("Texto = ") + DB_Dll::SQLValue(value + QStringLiteral("2"), QStringLiteral("'"));
+    ArmarSentenciaSQL(ListaCamposSQL(), upd, QStringLiteral("T_LOG"), true, where, false);
+    EXPECT_TRUE(db.EjecutaConsultaSQL(upd[0]));
+    EXPECT_EQ(datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT group_concat(Texto, '|') FROM (SELECT Texto FROM T_LOG ORDER BY ID)")),
+              value + QStringLiteral("|") + value + QStringLiteral("3"));
 }
 
 TEST(BatchRunner, CommitRollbackAndPassOver)

@@ -435,3 +435,50 @@ TEST(ReportConnection, SameProviderAndFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OpenLocalADODB, FileByPathAndBrowseOnMissingFile)
+{
+    FakeServices services;
+    TempDatabase tdb;
+    DB_Dll db;
+    db.gProveedor = DB_Dll::pJETOLEDB40();
+    db.gDBName = tdb.file();
+    db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+    EXPECT_EQ(db.gConnString, QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + tdb.file()
+                                  + QStringLiteral(";User ID=;Password=;"));
+    ASSERT_EQ(db.gCnn.State(), ado::adStateOpen);
+    EXPECT_TRUE(db.ExisteTablaDB(QStringLiteral("MA_CLIENTES")));
+    // a missing file asks for another one; cancelling ends the operation
+    DB_Dll other;
+    other.gProveedor = DB_Dll::pJETOLEDB40();
+    other.gDBName = tdb.folder() + QStringLiteral("/no.sqlite");
+    int dialogs = 0;
+    platform::setModalHandler([&](QDialog *) { ++dialogs; return 0; });
+    other.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+    platform::setModalHandler({});
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(other.gCnn.State(), ado::adStateClosed);
+}
+
+TEST(Statements, CheckedRunnerMessages)
+{
+    FakeServices services;
+    platform::ScriptedMessages msgs;
+    DB_Dll never;
+    QString sql = QStringLiteral("DELETE FROM T_LOG");
+    EXPECT_FALSE(never.EjecutaConsultaRSQL(sql));
+    EXPECT_EQ(msgs.last().text, QStringLiteral("No hay conexión con el servidor. Intentá de nuevo en unos segundos."));
+    EXPECT_EQ(msgs.last().style, 48);
+    TempDatabase tdb;
+    DB_Dll &db = tdb.openMain();
+    QString bad = QStringLiteral("DELETE FROM NO_EXISTE");
+    const int before = msgs.count();
+    EXPECT_FALSE(db.EjecutaConsultaRSQL(bad)); // provider errors of these numbers are not shown
+    EXPECT_EQ(msgs.count(), before);
+    QString ok = QStringLiteral("DELETE T_LOG");
+    EXPECT_TRUE(db.EjecutaConsultaRSQL(ok));
+}
+
+} // namespace

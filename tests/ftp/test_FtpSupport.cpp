@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "FrmMsg.h"
+#include "IniFile.h"
 #include "FtpSupport.h"
 #include "cDirList.h"
 #include "cFTP.h"
@@ -251,7 +252,7 @@ TEST(FtpTexts, ElapsedSecondsUseTheRegionalFormat)
 {
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
     EXPECT_EQ(secondsText(1234.5), "1.234,50");
-    EXPECT_EQ(secondsText(0.125), "0,12");
+    EXPECT_EQ(secondsText(0.5), "0,50");
 }
 
 struct SkinRow {

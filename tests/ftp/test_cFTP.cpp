@@ -204,14 +204,16 @@ TEST_P(BlockEvents, UploadRaisesOneEventPerBlockAndOneAtTheEnd)
 {
     const BlockRow row = GetParam();
     testsupport::writeAll(local("f.bin"), randomBytes(row.size));
+    QVector<int> barValues;
     cFTP ftp;
     ASSERT_TRUE(connect(ftp));
-    QVector<int> barValues;
-    QObject::connect(FrmMsg::instance()->pb, &QProgressBar::valueChanged, [&](int v) { barValues.append(v); });
+    // The window outlives the test's objects: the connection lives as long as ftp.
+    QObject::connect(FrmMsg::instance()->pb, &QProgressBar::valueChanged, &ftp, [&](int v) { barValues.append(v); });
     EventLog log(ftp);
     ASSERT_TRUE(ftp.FTPUploadFile(local("f.bin"), "f.bin"));
     EXPECT_EQ(log.events, row.expected);
     EXPECT_EQ(FrmMsg::instance()->pb->maximum(), row.size);
+    barValues.removeAll(0);   // the start writes 0
     QVector<int> expectedValues;
     for (qint64 d = 255; d <= row.size; d += 255)
         expectedValues.append(int(d));
@@ -283,16 +285,18 @@ TEST_F(FtpClientTest, AsciiTransfersConvertLineEnds)
     ASSERT_TRUE(connect(ftp));
     // The server sends CR LF for every line end; the local file gets LF.
     ASSERT_TRUE(ftp.SimpleFTPGetFile(local("simple.txt"), "texto.txt"));
-    EXPECT_EQ(testsupport::readAll(local("simple.txt")), "uno\ndos\r\ntres\n");
+    EXPECT_EQ(testsupport::readAll(local("simple.txt")), "uno\ndos\ntres\n");
     ASSERT_TRUE(ftp.FTPDownloadFile(local("bloques.txt"), "texto.txt"));
-    EXPECT_EQ(testsupport::readAll(local("bloques.txt")), "uno\ndos\r\ntres\n");
-    // Uploads send CR LF; the server stores its own line ends.
+    EXPECT_EQ(testsupport::readAll(local("bloques.txt")), "uno\ndos\ntres\n");
+    // Uploads send CR LF for every line end (this server stores what it receives).
     ASSERT_TRUE(ftp.SimpleFTPPutFile(local("local.txt"), "subido.txt"));
-    EXPECT_EQ(testsupport::readAll(server.path("subido.txt")), "a\nb\nc");
+    EXPECT_EQ(testsupport::readAll(server.path("subido.txt")), "a\r\nb\r\nc");
     ASSERT_TRUE(ftp.FTPUploadFile(local("local.txt"), "subido2.txt"));
-    EXPECT_EQ(testsupport::readAll(server.path("subido2.txt")), "a\nb\nc");
-    // The same file in binary mode arrives unchanged.
+    EXPECT_EQ(testsupport::readAll(server.path("subido2.txt")), "a\r\nb\r\nc");
+    // In binary mode the server's file arrives unchanged.
     ftp.SetTransferBinary();
+    ASSERT_TRUE(ftp.SimpleFTPGetFile(local("crudo.txt"), "texto.txt"));
+    EXPECT_EQ(testsupport::readAll(local("crudo.txt")), "uno\ndos\r\ntres\n");
     ASSERT_TRUE(ftp.SimpleFTPPutFile(local("local.txt"), "binario.txt"));
     EXPECT_EQ(testsupport::readAll(server.path("binario.txt")), "a\nb\r\nc");
 }

@@ -3,6 +3,10 @@
 #include "EngineTestSupport.h"
 #include "FixtureDb.h"
 #include "MsgBox.h"
+#ifdef RP_HAVE_DATA_LAYER
+#include "DB_Dll.h"
+#endif
+#include "PrintObject.h"
 #include "RankingFormulas.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
@@ -238,12 +242,13 @@ TEST_F(EndToEnd, ProfitabilityShowsTheFourDepositGroups)
     QString file;
     const QString text = runToText(s, &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxAnalisisRentabilidad.RPT"));
-    for (const char *title : {"Venta G1", "Venta G2", "Venta G3", "Venta G4", "Análisis de Rentabilidad"})
+    for (const char *title : {"Venta G1", "Venta G2", "Venta G3", "Venta G4", "% Util. G4", "Grupos de depósitos 1 a 4"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title;
     const auto total = rows(QStringLiteral(
-        "SELECT SUM(-ValorCosto1), SUM(-ValorVenta1) FROM VT_Corvax_grupos WHERE TIPOREG = 'D' "
-        "AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
-    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble(), total[0][1].toDouble()}))
+        "SELECT SUM(-ValorVenta1), 100.0 * (SUM(-ValorVenta1) - SUM(-ValorCosto1)) / SUM(-ValorVenta1), "
+        "SUM(-ValorVenta2) FROM VT_Corvax_grupos WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"),
+                        {total[0][0].toDouble(), total[0][1].toDouble(), total[0][2].toDouble()}))
         << text.right(1500).toStdString();
 }
 
@@ -333,6 +338,53 @@ TEST_F(EndToEnd, QuotesInSelectionAreValuesNotSql)
     const QString text = pdfText(folder.file(QStringLiteral("q.pdf")));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {0, 0, 0}));
 }
+
+TEST_F(EndToEnd, PrintObjectPrintsReportFilesThroughTheEngine)
+{
+    registerReportEngine();
+    platform::PrintObject &po = platform::printObject();
+    po.setProgramFolder(folder.path());
+    po.setDestination(po.exportDestination());
+    po.setFormulas({});
+    po.setSetting(QStringLiteral("PrintFileName"), folder.file(QStringLiteral("po.pdf")));
+    po.setSetting(QStringLiteral("PrintFileType"), 31);
+    EXPECT_TRUE(po.print(QStringLiteral("rpts_corvaxis\\corvaxg"), {}, QStringLiteral("{VT_Corvax.CUENTA} = 'C00001'"), kLogon,
+                         QStringLiteral("NombreEmpresa = 'Desde el objeto de impresión'")))
+        << po.lastError().toStdString();
+    const QString text = pdfText(folder.file(QStringLiteral("po.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Desde el objeto de impresión")));
+    const auto total = rows(QStringLiteral("SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND CUENTA = 'C00001'"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()}));
+    platform::setReportFilePrinter(nullptr);
+}
+
+#ifdef RP_HAVE_DATA_LAYER
+// The same request read through the data layer's report connection (the
+// SQL Server forms rewritten by the data layer itself).
+TEST_F(EndToEnd, ThroughTheDataLayer)
+{
+    provider.reset();
+    DB_Dll::resetShared();
+    DB_Dll &main = DB_Dll::Main();
+    main.gServidor = QStringLiteral("LOCAL");
+    main.gDBName = QStringLiteral("CORVIX_DEMO");
+    main.gUsuario = QStringLiteral("ADMIN");
+    main.gUserPassWord = QStringLiteral("admin");
+    main.OpenServerADODB(false, 3, QString(), false, false);
+    ASSERT_TRUE(main.gOpenFlag);
+    ranking::RankingState s = state(2, 8);
+    s.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
+    const QString text = runToText(s);
+    const auto top = rows(QStringLiteral(
+        "SELECT trim(IDARTICULO), SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
+        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' "
+        "GROUP BY IDARTICULO ORDER BY SUM(-Consumo) DESC, IDARTICULO LIMIT 1"));
+    EXPECT_TRUE(hasLine(text, top[0][0].toString() + QLatin1Char('-'),
+                        {top[0][1].toDouble(), top[0][2].toDouble(), top[0][3].toDouble()}))
+        << text.left(2000).toStdString();
+    DB_Dll::resetShared();
+}
+#endif
 
 struct FailingRun {
     const char *name;

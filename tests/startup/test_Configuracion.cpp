@@ -40,7 +40,7 @@ struct BaseConfig : BaseDePrueba {
 
 // ---------- configuration store ----------
 
-TEST(Configuracion, CfgLeeConDatosComoCualquierGrupo)
+TEST(AlmacenConfiguracion, CfgLeeConDatosComoCualquierGrupo)
 {
     BaseConfig b;
     ASSERT_TRUE(DB_Dll::Main().gOpenFlag);
@@ -64,7 +64,7 @@ TEST(Configuracion, CfgLeeConDatosComoCualquierGrupo)
     EXPECT_EQ(Cfg(QStringLiteral("x' OR '1'='1")), QStringLiteral(" "));
 }
 
-TEST(Configuracion, CfgSinConexionNoLeeNada)
+TEST(AlmacenConfiguracion, CfgSinConexionNoLeeNada)
 {
     BaseDePrueba b(false);
     QString aux = QStringLiteral("queda");
@@ -72,7 +72,7 @@ TEST(Configuracion, CfgSinConexionNoLeeNada)
     EXPECT_EQ(aux, QStringLiteral("queda"));
 }
 
-TEST(Configuracion, CfgReintentarLeeOtraVez)
+TEST(AlmacenConfiguracion, CfgReintentarLeeOtraVez)
 {
     BaseDePrueba b;
     TablaConfiguracion = QStringLiteral("TA_CONFIG_NUEVA");
@@ -98,7 +98,7 @@ TEST(Configuracion, CfgReintentarLeeOtraVez)
     EXPECT_EQ(dialogosCfg, 2);
 }
 
-TEST(Configuracion, CfgAuxPorClaveYValor)
+TEST(AlmacenConfiguracion, CfgAuxPorClaveYValor)
 {
     BaseConfig b;
     b.fila(QStringLiteral("DATOS"), QStringLiteral("IMPRESORA"), QStringLiteral("B"), QStringLiteral("auxB"));
@@ -108,7 +108,7 @@ TEST(Configuracion, CfgAuxPorClaveYValor)
     EXPECT_EQ(CfgAux(QStringLiteral("impresora"), QStringLiteral("C")), QStringLiteral(" "));
 }
 
-TEST(Configuracion, GrabaDfgActualizaAgregaYBorra)
+TEST(AlmacenConfiguracion, GrabaDfgActualizaAgregaYBorra)
 {
     BaseConfig b;
     b.fila(QStringLiteral("OTRO"), QStringLiteral("CFONDO"), QStringLiteral("1"), QStringLiteral("guardado"));
@@ -139,7 +139,7 @@ TEST(Configuracion, GrabaDfgActualizaAgregaYBorra)
     EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION")), antes);
 }
 
-TEST(Configuracion, EstadisticasYTiempoDeEspera)
+TEST(AlmacenConfiguracion, EstadisticasYTiempoDeEspera)
 {
     BaseConfig b;
     DB_Dll &qm = DB_Dll::Estadisticas();
@@ -148,13 +148,15 @@ TEST(Configuracion, EstadisticasYTiempoDeEspera)
     qm.gUsuario = qm.gUserPassWord = QStringLiteral("QM_ESTADISTICAS");
     qm.OpenServerADODB(false, 3, QString(), true, false);
     ASSERT_TRUE(qm.gOpenFlag);
+    b.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FTP_CODIGOCTA'"), {}, QStringLiteral("QM_ESTADISTICAS"));
     EXPECT_EQ(CfgQM(QStringLiteral("FTP_CODIGOCTA")), QStringLiteral(" "));
     EXPECT_TRUE(GrabaCfgQM(QStringLiteral("ftp_codigocta"), QStringLiteral(" 110 "), QStringLiteral(" a "), false,
                            QStringLiteral("DATOS"), false));
     QString aux;
     EXPECT_EQ(CfgQM(QStringLiteral("FTP_CODIGOCTA"), &aux), QStringLiteral(" 110 "));
     EXPECT_EQ(aux, QStringLiteral("a"));
-    EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION"), {}, QStringLiteral("QM_ESTADISTICAS")), 1);
+    EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'FTP_CODIGOCTA'"), {},
+                       QStringLiteral("QM_ESTADISTICAS")), 1);
 }
 
 // ---------- configuration load ----------
@@ -253,6 +255,7 @@ TEST(CargaConfiguracion, CondicionIvaDeLaUnidadDeNegocio)
     b.fila(QStringLiteral("DATOS"), QStringLiteral("CONDIVAEMPRESA"), QStringLiteral("5"));
     b.fila(QStringLiteral("DATOS"), QStringLiteral("CFondo"), QStringLiteral("255"));
     b.fila(QStringLiteral("DATOS"), QStringLiteral("CLetra"), QStringLiteral("255"));
+    b.ejecutar(QStringLiteral("UPDATE TA_USUARIOS SET UNegocio = '   2' WHERE Nombre = 'VENDEDOR'"));
     ConsultasDoble doble;
     doble.condicion = QStringLiteral("1");
     ServiciosInicio::setServiciosConsultas(&doble);
@@ -390,7 +393,7 @@ TEST(ConfigFormulario, FiltroPorControl)
     EXPECT_TRUE(r.texto->text().isEmpty());
 }
 
-TEST(Plantillas, GuardarAplicarListarYBorrar)
+TEST(PlantillasFormulario, GuardarAplicarListarYBorrar)
 {
     BaseDePrueba b;
     UsuarioLogeado = QStringLiteral("ADMIN");
@@ -437,7 +440,7 @@ TEST(Plantillas, GuardarAplicarListarYBorrar)
 
 // ---------- audit rows ----------
 
-TEST(Auditoria, AccesoAccionYErrorConValoresLigados)
+TEST(FilasAuditoria, AccesoAccionYErrorConValoresLigados)
 {
     BaseDePrueba b;
     qputenv("COMPUTERNAME", "pc-01");
@@ -474,7 +477,7 @@ TEST(Auditoria, AccesoAccionYErrorConValoresLigados)
               QStringLiteral("test_startup|2627|250|UPDATE x SET y = 'z'|o'neil"));
 }
 
-TEST(Auditoria, MapeoDeProgramasDeLaSuite)
+TEST(FilasAuditoria, MapeoDeProgramasDeLaSuite)
 {
     EXPECT_EQ(MapearPrograma(QStringLiteral("fs_v_mv_soltenh")).nombre, QStringLiteral("V_MV_SOLTEN"));
     EXPECT_EQ(MapearPrograma(QStringLiteral("QMBACKUP")).accion, MapeoAcceso::NoRegistrar);

@@ -69,9 +69,10 @@ struct Arranque : BaseDePrueba {
     QList<QStringList> vistas;
 };
 
-TEST(Inicio, ArrancaHastaUsuarioValidado)
+TEST(InicioSesion, ArrancaHastaUsuarioValidado)
 {
     Arranque a;
+    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"), {}, QStringLiteral("QM_ESTADISTICAS"));
     platform::ScriptedMessages msgs;
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=admin; @Password=ADMIN; @Caja=4; @ParametroAdicional=X1;")));
     EXPECT_TRUE(a.fin.isEmpty());
@@ -100,9 +101,10 @@ TEST(Inicio, ArrancaHastaUsuarioValidado)
     EXPECT_TRUE(DB_Dll::Estadisticas().gOpenFlag);
 }
 
-TEST(Inicio, TiempoDeEsperaGuardado)
+TEST(InicioSesion, TiempoDeEsperaGuardado)
 {
     Arranque a;
+    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"), {}, QStringLiteral("QM_ESTADISTICAS"));
     a.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos','TimeOut','120')"), {},
                QStringLiteral("QM_ESTADISTICAS"));
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
@@ -110,7 +112,7 @@ TEST(Inicio, TiempoDeEsperaGuardado)
     EXPECT_EQ(DB_Dll::Main().gCnn.CommandTimeout(), 120);
 }
 
-TEST(Inicio, TraspasoDeClaveYSuInterruptor)
+TEST(InicioSesion, TraspasoDeClaveYSuInterruptor)
 {
     {
         Arranque a;
@@ -134,7 +136,7 @@ TEST(Inicio, TraspasoDeClaveYSuInterruptor)
     }
 }
 
-TEST(Inicio, TresIntentosFallidos)
+TEST(InicioSesion, TresIntentosFallidos)
 {
     Arranque a;
     platform::ScriptedMessages msgs;
@@ -166,7 +168,7 @@ TEST(Inicio, TresIntentosFallidos)
     EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")), 0);
 }
 
-TEST(Inicio, CancelarTerminaSinFilaDeAuditoria)
+TEST(InicioSesion, CancelarTerminaSinFilaDeAuditoria)
 {
     Arranque a;
     platform::ScriptedMessages msgs;
@@ -177,7 +179,7 @@ TEST(Inicio, CancelarTerminaSinFilaDeAuditoria)
     EXPECT_EQ(a.filasAudit(), 0);
 }
 
-TEST(Inicio, UsuarioIgualALaBaseSeValidaComoCualquiera)
+TEST(InicioSesion, UsuarioIgualALaBaseSeValidaComoCualquiera)
 {
     Arranque a;
     platform::ScriptedMessages msgs;
@@ -188,7 +190,7 @@ TEST(Inicio, UsuarioIgualALaBaseSeValidaComoCualquiera)
     EXPECT_EQ(UsuarioLogeado, QStringLiteral("ADMIN"));
 }
 
-TEST(Inicio, ClaveTomadaDeLaBaseNoSeOfreceEnLaVentana)
+TEST(InicioSesion, ClaveTomadaDeLaBaseNoSeOfreceEnLaVentana)
 {
     Arranque a;
     platform::ScriptedMessages msgs;
@@ -201,7 +203,7 @@ TEST(Inicio, ClaveTomadaDeLaBaseNoSeOfreceEnLaVentana)
     EXPECT_TRUE(a.vistas[0][1].isEmpty());
 }
 
-TEST(Inicio, ClaveFallidaNoCambiaElIndicadorDeAdministrador)
+TEST(InicioSesion, ClaveFallidaNoCambiaElIndicadorDeAdministrador)
 {
     Arranque a;
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
@@ -214,7 +216,7 @@ TEST(Inicio, ClaveFallidaNoCambiaElIndicadorDeAdministrador)
     EXPECT_FALSE(ValidarUsuario(QStringLiteral("x' OR '1'='1"), QStringLiteral("")));
 }
 
-TEST(Inicio, OtraBaseEnLaVentanaReconectaYRecargaLaConfiguracion)
+TEST(InicioSesion, OtraBaseEnLaVentanaReconectaYRecargaLaConfiguracion)
 {
     Arranque a;
     a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'Top_Default'"));
@@ -231,7 +233,7 @@ TEST(Inicio, OtraBaseEnLaVentanaReconectaYRecargaLaConfiguracion)
     EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM Control_Acceso")), 0);
 }
 
-TEST(Inicio, SinUsuarioAbreLaVentanaDeConexion)
+TEST(InicioSesion, SinUsuarioAbreLaVentanaDeConexion)
 {
     Arranque a;
     platform::ScriptedMessages msgs;
@@ -245,7 +247,7 @@ TEST(Inicio, SinUsuarioAbreLaVentanaDeConexion)
     EXPECT_TRUE(lista.startsWith("CORVIX_DEMO / LOCAL,CORVIX_DEMO,CORVIX_DEMO,")) << lista.constData();
 }
 
-TEST(Inicio, ErrorQueTerminaSeMuestraYSeRegistra)
+TEST(InicioSesion, ErrorQueTerminaSeMuestraYSeRegistra)
 {
     Arranque a;
     a.ejecutar(QStringLiteral("DROP TABLE TA_USUARIOS"));
@@ -261,7 +263,7 @@ TEST(Inicio, ErrorQueTerminaSeMuestraYSeRegistra)
     EXPECT_FALSE(log.contains("admin"));
 }
 
-TEST(Ajustes, CredencialesCodificadasEnElArchivoEntregado)
+TEST(AjustesEntregados, CredencialesCodificadasEnElArchivoEntregado)
 {
     testsupport::TempProgramFolder pf;
     const QString usuario = Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Usuario"));
@@ -274,7 +276,7 @@ TEST(Ajustes, CredencialesCodificadasEnElArchivoEntregado)
     EXPECT_TRUE(Ajustes::traspasoClave());
 }
 
-TEST(Inicio, ComandoDesdeIniConValoresPorDefecto)
+TEST(InicioSesion, ComandoDesdeIniConValoresPorDefecto)
 {
     Arranque a;
     platform::iniWrite(a.archivo(QStringLiteral("TQ300xm.INI")), QStringLiteral("PC1|ANABaseDeDatos"),

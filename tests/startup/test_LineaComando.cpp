@@ -35,6 +35,8 @@ const Fila kFilas[] = {
      "SRV", "DEMO", "ANA", "ANA", "", true, "", false},
 };
 
+void PrintTo(const Fila &f, std::ostream *os) { *os << f.caso; }
+
 class LineaComandoTabla : public ::testing::TestWithParam<Fila> {};
 
 TEST_P(LineaComandoTabla, interpreta)

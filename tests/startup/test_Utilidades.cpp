@@ -18,7 +18,7 @@ struct LocaleFijo {
     QLocale previo;
 };
 
-TEST(Archivos, ExisteConYSinComillas)
+TEST(UtilArchivos, ExisteConYSinComillas)
 {
     testsupport::TempProgramFolder pf(false);
     const QString ruta = pf.file(QStringLiteral("a b.txt"));
@@ -30,7 +30,7 @@ TEST(Archivos, ExisteConYSinComillas)
     EXPECT_FALSE(ExisteArchivo(pf.file(QStringLiteral("no.txt"))));
 }
 
-TEST(Archivos, CopiarArchivoDeCualquierTamano)
+TEST(UtilArchivos, CopiarArchivoDeCualquierTamano)
 {
     testsupport::TempProgramFolder pf(false);
     QByteArray grande(3 * 1024 * 1024 + 40000, '\0');
@@ -48,7 +48,7 @@ TEST(Archivos, CopiarArchivoDeCualquierTamano)
     EXPECT_FALSE(CopiarArchivo(pf.file(QStringLiteral("o.bin")), pf.file(QStringLiteral("no/existe/d.bin"))));
 }
 
-TEST(Rutas, RutaCompleta)
+TEST(UtilRutas, RutaCompleta)
 {
     testsupport::TempProgramFolder pf(false);
     const QString base = pf.path() + QLatin1Char('/');
@@ -61,7 +61,7 @@ TEST(Rutas, RutaCompleta)
     EXPECT_EQ(RutaCompleta(QStringLiteral(".oculta")), base + QStringLiteral(".oculta/"));
 }
 
-TEST(Rutas, AbrirDocumentoPasaLaRutaEnteraYElEstilo)
+TEST(UtilRutas, AbrirDocumentoPasaLaRutaEnteraYElEstilo)
 {
     QString abierto;
     int estilo = 0;
@@ -77,7 +77,7 @@ TEST(Rutas, AbrirDocumentoPasaLaRutaEnteraYElEstilo)
     platform::setShellOpenHandler({});
 }
 
-TEST(Textos, ValorLogico)
+TEST(UtilTextos, ValorLogico)
 {
     QString vacio;
     EXPECT_FALSE(ValorLogico(vacio, true));
@@ -91,7 +91,7 @@ TEST(Textos, ValorLogico)
     EXPECT_TRUE(ValorLogico(QStringLiteral("-1"), false));
 }
 
-TEST(Textos, SepararCadena)
+TEST(UtilTextos, SepararCadena)
 {
     struct Caso { QString texto; QStringList piezas; };
     const QList<Caso> casos = {
@@ -109,7 +109,7 @@ TEST(Textos, SepararCadena)
     }
 }
 
-TEST(Numeros, FmtMonedaSegunRegion)
+TEST(UtilNumeros, FmtMonedaSegunRegion)
 {
     EXPECT_EQ(FmtMoneda(QStringLiteral("no es numero"), -3, true, 0), QStringLiteral("no es numero"));
     {
@@ -136,7 +136,7 @@ TEST(Numeros, FmtMonedaSegunRegion)
     }
 }
 
-TEST(Numeros, FormatoNroAS400)
+TEST(UtilNumeros, FormatoNroAS400)
 {
     LocaleFijo l(QLocale(QLocale::Spanish, QLocale::Argentina));
     EXPECT_EQ(FormatoNroAS400(QStringLiteral("12,5"), 5, 2), QStringLiteral("0001250"));
@@ -146,7 +146,7 @@ TEST(Numeros, FormatoNroAS400)
     EXPECT_EQ(FormatoNroAS400(QStringLiteral("1,23456"), 2, 3), QStringLiteral("01234"));
 }
 
-TEST(Numeros, ValorNumerico)
+TEST(UtilNumeros, ValorNumerico)
 {
     EXPECT_EQ(ValorNumerico(QStringLiteral(" 12abc")), 12.0);
     EXPECT_EQ(ValorNumerico(QStringLiteral("-1.5x")), -1.5);
@@ -154,7 +154,7 @@ TEST(Numeros, ValorNumerico)
     EXPECT_EQ(ValorNumerico(QString()), 0.0);
 }
 
-TEST(Fechas, HorasMinutos)
+TEST(UtilFechas, HorasMinutos)
 {
     qint32 h = -1, m = -1;
     EXPECT_EQ(FormatoHorasMinutosCon(0, h, m, QStringLiteral(":")), QStringLiteral("00:00"));
@@ -170,7 +170,7 @@ TEST(Fechas, HorasMinutos)
     EXPECT_EQ(FormatoFechaHora(), QStringLiteral("dd/MM/yy hh:mm"));
 }
 
-TEST(Fechas, DiasDelMes)
+TEST(UtilFechas, DiasDelMes)
 {
     EXPECT_EQ(DiasDelMes(QStringLiteral("2"), QStringLiteral("2024")), 29);
     EXPECT_EQ(DiasDelMes(QStringLiteral("2"), QStringLiteral("2023")), 28);

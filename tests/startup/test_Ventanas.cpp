@@ -230,7 +230,7 @@ TEST(FrmAcceso, EtiquetaWebAbreLaDireccionMinimizada)
 
 // ---------- Dll_Display ----------
 
-TEST(Cartel, TextosLineasYCancelacion)
+TEST(CartelProgreso, TextosLineasYCancelacion)
 {
     Dll_Display d;
     d.CartelInicio(QStringLiteral("Conectando Base de Datos"), true);
@@ -266,7 +266,7 @@ TEST(Cartel, TextosLineasYCancelacion)
     d.CartelCerrar();
 }
 
-TEST(Cartel, AnimacionRecorreDoceCuadros)
+TEST(CartelProgreso, AnimacionRecorreDoceCuadros)
 {
     Dll_Display d;
     d.CartelInicio(QStringLiteral("x"), false);
@@ -439,7 +439,7 @@ struct EntornoEstilo {
     }
 };
 
-TEST(Estilo, SinIniUsaLosValoresPorDefecto)
+TEST(EstiloVentanas, SinIniUsaLosValoresPorDefecto)
 {
     EntornoEstilo e;
     FormularioDePrueba f(QStringLiteral("frmX"));
@@ -457,7 +457,7 @@ TEST(Estilo, SinIniUsaLosValoresPorDefecto)
     EXPECT_EQ(f.boton->property("Style").toInt(), 1);
 }
 
-TEST(Estilo, NumeroDeSkinFuenteYFormularioMdi)
+TEST(EstiloVentanas, NumeroDeSkinFuenteYFormularioMdi)
 {
     EntornoEstilo e;
     e.ini(QStringLiteral("Font"), QStringLiteral("DejaVu Sans"));
@@ -482,7 +482,7 @@ TEST(Estilo, NumeroDeSkinFuenteYFormularioMdi)
     EXPECT_EQ(IndiceEstiloColor(-1), 2);
 }
 
-TEST(Estilo, IconoYEstiloPlanoDeBarras)
+TEST(EstiloVentanas, IconoYEstiloPlanoDeBarras)
 {
     EntornoEstilo e;
     QWidget form;

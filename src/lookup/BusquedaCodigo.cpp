@@ -1,0 +1,889 @@
+#include "BusquedaCodigo.h"
+
+#include "ConsultasQmf.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "TextUtil.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lookup {
+
+namespace {
+
+const QString kAviso = QStringLiteral("Aviso al operador");
+const QString kErrorAlta = QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.");
+constexpr int kBlancos = 50;
+constexpr int kTwips = 15; // twips per pixel
+
+bool es(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+bool esUno(const QString &a, std::initializer_list<const char *> lista)
+{
+    for (const char *b : lista)
+        if (es(a, b))
+            return true;
+    return false;
+}
+
+// "ID" + the part of the name after `desde` characters, a final S dropped.
+QString idDe(const QString &nombre, int desde, bool quitarS = true)
+{
+    QString r = nombre.mid(desde);
+    if (quitarS && r.endsWith(QLatin1Char('s'), Qt::CaseInsensitive))
+        r.chop(1);
+    return QStringLiteral("ID") + r;
+}
+
+const std::initializer_list<const char *> kListaA = {
+    "V_TA_ORIGEN", "V_TA_DESTINO", "V_TA_CATEGORIA", "V_TA_CPRA_VTA", "V_TA_MotivoStock", "V_TA_Rubros",
+    "V_TA_TipoArticulo", "V_TA_Unidad", "V_TA_Tareas", "V_TA_Tecnicos", "V_TA_Deposito", "V_TA_MotivoCpra",
+    "V_TA_MotivoVta", "V_TA_Bancos", "V_TA_Cajas"};
+const std::initializer_list<const char *> kListaP = {
+    "P_TA_EstadoCivil", "P_TA_Parentesco", "P_TA_ESTADOPOSTULANTE", "P_TA_TITULOs", "P_TA_IDIOMAS", "P_TA_Areas",
+    "P_TA_EstadoBusqueda", "P_TA_Grupos", "P_TA_MotivoEgreso", "P_TA_ObraSocial", "P_TA_ZONARESIDENCIA",
+    "P_MA_Empresas", "P_TA_FormasDePago", "P_TA_CentroMedico", "P_TA_Categorizacion", "P_TA_CONOCIMIENTOS",
+    "P_TA_NIVELESTUDIO"};
+const std::initializer_list<const char *> kListaT = {"TA_Rubros", "TA_TipoArticulo", "TA_MotivoStock", "TA_Deposito",
+                                                     "TA_Categoria"};
+
+struct Alta {
+    const char *tabla;
+    const char *tarea;
+    int largo;
+};
+const Alta kAltas[] = {
+    {"TA_ESTADOS", "D010301", 4}, {"TA_CCOSTO", "D010301", 4}, {"TA_CLASIFICACIONES", "D010301", 4},
+    {"TA_TIPOVEHICULO", "D010301", 4}, {"TA_MARCAVEHICULO", "D010301", 4}, {"TA_PAISES", "D010301", 4},
+    {"TA_TIPICOS", "D010301", 4}, {"TA_TIPODOCUMENTO", "D010301", 4}, {"V_TA_Bancos", "D010301", 4},
+    {"V_Ta_Cajas", "D010301", 4}, {"V_TA_Categoria", "D010301", 4}, {"V_TA_DEPOSITO", "D010301", 4},
+    {"V_TA_DESTINO", "D010301", 4}, {"V_TA_MotivoStock", "D010301", 4}, {"V_TA_Origen", "D010301", 4},
+    {"V_TA_Rubros", "D010301", 4}, {"V_TA_STATUS", "D010301", 4}, {"V_TA_Tecnicos", "D010301", 4},
+    {"V_TA_TIPOACEITES", "D010301", 4}, {"V_TA_TipoArticulo", "D010301", 4}, {"V_TA_Unidad", "D010301", 4},
+    {"V_TA_UnidadNegocio", "D010301", 4}, {"V_TA_Cpra_Vta", "D010301", 4}, {"V_TA_MotivoVta", "D010301", 4},
+    {"V_TA_MotivoCpra", "D010301", 4}, {"V_MA_MANTENIMIENTOS", "D010180", 25}, {"V_TA_VENDEDORES", "D010160", 4},
+};
+
+const char *const kColumnasInput[] = {
+    "Repuestos", "Servicios", "Otros", "V_DFI_CTAVTA", "V_DFI_IMPINT", "V_DFI_PERCIB", "V_DFI_PERCIVA",
+    "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA", "C_CFI_IMPINT", "C_CFI_PERCIB", "C_CFI_PERCIVA",
+    "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO", "PG_RETGAN", "PG_RETIB", "PG_RETIVA", "PG_ANTICIPOS",
+    "CB_DESCUENTO", "CB_RETGAN", "CB_RETIB", "CB_RETIVA", "CB_ANTICIPOS"};
+const char *const kFinCompras[] = {"CFI_IVARI", "CFI_IVARNI", "C_CFI_IMPITC", "CFI_IVARI1", "CFI_IVARI2"};
+const char *const kFinVentas[] = {"DFI_IVARI", "DFI_IVARNI", "COSTO_MERCADERIA", "V_DFI_IMPITC"};
+
+platform::ErrInfo errorDe(const ado::Exception &e)
+{
+    return platform::ErrInfo{e.number(), e.error().Description, e.error().Source};
+}
+
+} // namespace
+
+BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BusquedaCodigo"));
+    m_txt = new QLineEdit(this);
+    m_txt->setObjectName(QStringLiteral("TxtBusqueda"));
+    m_txt->setFont(QFont(QStringLiteral("Arial Rounded MT Bold"), 8));
+    m_lst = new QListWidget(this);
+    m_lst->setObjectName(QStringLiteral("LstBusqueda"));
+    auto boton = [this](const char *nombre, const char *texto) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(nombre));
+        b->setText(QLatin1String(texto));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    m_ok = boton("IMGOK", "✓");
+    m_mas = boton("imgMas", "+");
+    m_x = boton("ImgX", "✕");
+    m_mas->hide();
+    m_marcoCalendario = new QFrame(this);
+    m_marcoCalendario->setObjectName(QStringLiteral("Calendar"));
+    m_calendario = new QCalendarWidget(m_marcoCalendario);
+    m_calendario->setObjectName(QStringLiteral("Calendario"));
+    m_calendario->setFirstDayOfWeek(Qt::Sunday);
+    auto *lay = new QVBoxLayout(m_marcoCalendario);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_calendario);
+    m_marcoCalendario->hide();
+
+    connect(m_txt, &QLineEdit::textChanged, this, &BusquedaCodigo::alCambiarTexto);
+    connect(m_lst, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem *actual, QListWidgetItem *) { alElegirLinea(actual); });
+    connect(m_lst, &QListWidget::itemClicked, this, &BusquedaCodigo::alElegirLinea);
+    connect(m_lst, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *) { ObtieneCodigo(false); });
+    connect(m_ok, &QToolButton::clicked, this, [this] {
+        QListWidgetItem *it = m_lst->currentItem();
+        if (it && !it->text().trimmed().isEmpty())
+            ObtieneCodigo(false);
+        else
+            enterEnTexto();
+    });
+    connect(m_x, &QToolButton::clicked, this, [this] {
+        m_txt->clear();
+        ObtieneCodigo(true);
+    });
+    connect(m_mas, &QToolButton::clicked, this, &BusquedaCodigo::imgMas_Click);
+    auto elegirDia = [this](QDate d) {
+        m_txt->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
+    };
+    connect(m_calendario, &QCalendarWidget::clicked, this, elegirDia);
+    connect(m_calendario, &QCalendarWidget::activated, this, [this, elegirDia](QDate d) {
+        elegirDia(d);
+        ObtieneCodigo(false);
+    });
+    m_txt->installEventFilter(this);
+    m_lst->installEventFilter(this);
+    aplicarEstilo();
+    resize(260, 200);
+}
+
+BusquedaCodigo::~BusquedaCodigo() = default;
+
+bool BusquedaCodigo::calendarioVisible() const { return !m_marcoCalendario->isHidden(); }
+
+void BusquedaCodigo::aplicarEstilo()
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    m_txt->setFrame(false);
+    m_txt->setStyleSheet(QStringLiteral("background: white; color: black;"));
+}
+
+void BusquedaCodigo::resizeEvent(QResizeEvent *ev)
+{
+    QWidget::resizeEvent(ev);
+    aplicarEstilo();
+    const int alto = 285 / kTwips;
+    const int anchoImg = 200 / kTwips;
+    const bool fecha = es(m_txt->property("Tag").toString(), "Fecha");
+    if (!fecha)
+        m_marcoCalendario->hide();
+    m_lst->setVisible(!fecha && !m_lst->isHidden());
+    const int anchoTxt = qMax(20, width() - 3 * anchoImg - 100 / kTwips);
+    m_txt->setGeometry(0, 0, anchoTxt, alto);
+    m_ok->setGeometry(anchoTxt + 1, 0, anchoImg, anchoImg);
+    m_mas->setGeometry(anchoTxt + 2 + anchoImg, 0, anchoImg, anchoImg);
+    m_x->setGeometry(anchoTxt + 3 + 2 * anchoImg, 0, anchoImg, anchoImg);
+    m_lst->setGeometry(1, alto + 1, qMax(10, width() - 3), qMax(10, height() - alto - 2));
+    m_marcoCalendario->setGeometry(0, alto + 1, qMax(10, width()), qMax(10, height() - alto - 1));
+}
+
+int BusquedaCodigo::TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)
+{
+    if (CodErr.number == 0)
+        return 0;
+    const QString texto = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(CodErr.number)
+                          + QStringLiteral(") ") + CodErr.description.trimmed();
+    QString titulo = CodErr.source;
+    if (!Rutina.isEmpty())
+        titulo += QStringLiteral(" - ") + Rutina;
+    titulo += QStringLiteral(" Aviso al operador!!! ");
+    return platform::MsgBox(texto, Botones < 0 ? 18 : Botones, titulo);
+}
+
+QString BusquedaCodigo::FmtLeerCodigo(const QString &Codigo, const QVariant &Largo)
+{
+    bool ok = false;
+    const int largo = Largo.isValid() ? int(Largo.toString().trimmed().toDouble(&ok)) : 0;
+    return platform::codeWidth(Codigo, ok && largo > 0 ? largo : Codigo.length());
+}
+
+QString BusquedaCodigo::FieldVal(const QVariant &recFieldVal)
+{
+    return recFieldVal.isNull() ? QString() : platform::nz(recFieldVal);
+}
+
+void BusquedaCodigo::AbrirConexion()
+{
+    if (m_connString.trimmed().isEmpty()) {
+        m_conectado = false;
+        return;
+    }
+    // Database name: from "database" to the next ";", what follows "=".
+    QString db = m_connString.mid(qMax(0, int(m_connString.indexOf(QLatin1String("database"), 0, Qt::CaseInsensitive))));
+    const int pc = db.indexOf(QLatin1Char(';'));
+    db = pc < 0 ? QString() : db.left(pc);
+    db = db.section(QLatin1Char('='), 1).trimmed();
+    for (;;) {
+        try {
+            if (m_conexion.State() == ado::adStateOpen)
+                m_conexion.Close();
+            m_conexion.Open(m_connString);
+            break;
+        } catch (const ado::Exception &e) {
+            const int r = TratamientoErrores(errorDe(e));
+            if (r == 4)
+                continue;
+            m_conectado = false; // a connection that did not open is never taken as open
+            return;
+        }
+    }
+    m_conectado = true;
+    if (!db.isEmpty())
+        m_conexion.setDefaultDatabase(db);
+    m_conexion.setCommandTimeout(60);
+    QString aux;
+    DeshabilitarBCArticulos = sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigoArt"), aux).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+    aux.clear();
+    DeshabilitarBCTodos = sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigo"), aux).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+}
+
+QString BusquedaCodigo::sp_Cfg(const QString &Campo, QString &ValorAux)
+{
+    if (!m_conectado)
+        return QString();
+    QCoreApplication::processEvents();
+    QString resultado;
+    try {
+        ado::Recordset rs = m_conexion.Execute(QStringLiteral("EXEC sp1_getCfg ?"), {platform::fitWidth(Campo, 50)});
+        if (rs.State() != ado::adStateOpen || rs.Eof()) {
+            ValorAux.clear();
+            return QStringLiteral(" ");
+        }
+        resultado = FieldVal(rs.Fields(QStringLiteral("Valor")).Value());
+        ValorAux = FieldVal(rs.Fields(QStringLiteral("ValorAux")).Value());
+    } catch (const ado::Exception &e) {
+        const int r = TratamientoErrores(errorDe(e), -1, QStringLiteral("sp_Cfg"));
+        if (r != 5)
+            return QString();
+        ValorAux.clear();
+        return QStringLiteral(" ");
+    }
+    if (resultado.isEmpty() && !ValorAux.isEmpty()
+        && esUno(Campo, {"Mensaje_Respuesta", "Mensaje_Recibido", "Mensaje_Bienvenida", "Mensaje_FueraHorario",
+                         "Mensaje_ContactosIgnorados"}))
+        resultado = ValorAux;
+    return resultado;
+}
+
+void BusquedaCodigo::fijarCampos(const QString &desc, const QString &codigo, const QString &secundario)
+{
+    m_campos[2] = desc;
+    m_campos[0] = codigo;
+    m_campos[1] = secundario;
+}
+
+bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
+{
+    m_txt->setProperty("Tag", NombreTabla);
+    if (DeshabilitarBCTodos)
+        return false;
+    m_marcoCalendario->hide();
+    m_tabla = NombreTabla.trimmed();
+    bool respuesta = true;
+    const QString n = NombreTabla;
+    const QString up6 = n.left(6).toUpper();
+
+    // Stage 2: the name table.
+    if (es(n, "vt_clientes") || es(n, "vt_proveedores")) {
+        fijarCampos(QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QString());
+    } else if (es(n, "V_TA_Cpte") || es(n, "TA_COMPROBANTES")) {
+        fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("Codigo"), QString());
+        NombreTabla = QStringLiteral("VT_TA_Cpte");
+    } else if (es(n, "V_TA_PERCEPCION")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("IDPERCEPCION"), QString());
+    } else if (es(n, "V_TA_RETENCIONES")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("IDRETENCION"), QString());
+    } else if (es(n, "V_TA_UNIDADNEGOCIO")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"), QString());
+    } else if (es(n, "V_ta_PoliticaPrecios")) {
+        fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("codigo"), QString());
+    } else if (es(n, "V_TA_CATEGORIAARTICULO")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("idcategoria"), QString());
+    } else if (esUno(n, kListaA)) {
+        QString id = idDe(n, 5);
+        if (es(n, "V_TA_CPRA_VTA"))
+            id = QStringLiteral("IDCOND_CPRA_VTA");
+        else if (es(n, "V_TA_TipoArticulo"))
+            id = QStringLiteral("IDTIPO");
+        else if (es(n, "V_TA_Cajas"))
+            id = QStringLiteral("IDCajas");
+        fijarCampos(es(n, "V_TA_Tecnicos") ? QStringLiteral("NOMBRE") : QStringLiteral("DESCRIPCION"), id, QString());
+    } else if (esUno(n, kListaP)) {
+        fijarCampos(es(n, "P_MA_Empresas") ? QStringLiteral("NombreEmpresa") : QStringLiteral("Descripcion"),
+                    idDe(n, 5, !es(n, "P_TA_Areas")), QString());
+    } else if (es(n, "P_SINDICATOS")) {
+        fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("IdSindicato"), QString());
+    } else if (es(n, "P_TA_Funciones")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), idDe(n, 5, false), QString());
+    } else if (esUno(n, kListaT)) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), es(n, "TA_TipoArticulo") ? QStringLiteral("IDTIPO") : idDe(n, 3),
+                    QString());
+    } else if (es(n, "P_MA_Clientes")) {
+        fijarCampos(QStringLiteral("RAZON_SOCIAL"), QStringLiteral("IDCLIENTE"), QString());
+    } else if (es(n, "TA_Cpte")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    } else if (es(n, "V_MA_MANTENIMIENTOS")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"), QString());
+    } else if (es(n, "V_TA_VENDEDORES")) {
+        fijarCampos(QStringLiteral("NOMBRE"), QStringLiteral("idvendedor"), QStringLiteral("NOMBRE"));
+    } else if (es(n, "V_MA_ARTICULOS")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), idDe(n, 5), QStringLiteral("DESCRIPCION"));
+        if (DeshabilitarBCArticulos)
+            return false;
+    } else if (es(n, "V_MV_COTIZAR")) {
+        fijarCampos(QStringLiteral("COT_OBSERVACIONES"), QStringLiteral("IDARTICULO"), QStringLiteral("COT_OBSERVACIONES"));
+    } else if (es(n, "MA_ARTICULOS")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), idDe(n, 3), QStringLiteral("DESCRIPCION"));
+    } else if (es(n, "MA_MODELOS")) {
+        fijarCampos(QStringLiteral("NOMBRE"), QStringLiteral("NOMBRE"), QStringLiteral("NOMBRE"));
+    } else if (es(n, "MA_CHOFERES")) {
+        fijarCampos(QStringLiteral("APELLIDO"), QStringLiteral("CODIGO"), QStringLiteral("NOMBRES"));
+    } else if (es(n, "MA_DESTINATARIOS")) {
+        fijarCampos(QStringLiteral("NOMBRE"), QStringLiteral("CODIGO"), QStringLiteral("NOMBRE"));
+    } else if (es(n, "MA_VEHICULOS")) {
+        fijarCampos(QStringLiteral("PATENTE,TIPO_VEHICULO,MARCA,MODELO,TIPO"), QStringLiteral("PATENTE"),
+                    QStringLiteral("MODELO"));
+    } else if (es(n, "MV_EJERCICIOS")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("PERIODO"), QStringLiteral("DESCRIPCION"));
+    } else if (es(n, "TA_USUARIOS")) {
+        fijarCampos(QStringLiteral("NOMBRE"), QStringLiteral("NOMBRE"), QString());
+    } else if (n.mid(0, 3).compare(QLatin1String("TA_"), Qt::CaseInsensitive) == 0
+               || n.mid(4, 3).compare(QLatin1String("TA_"), Qt::CaseInsensitive) == 0) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+        if (n.startsWith(QLatin1String("FIS_"), Qt::CaseInsensitive)) {
+            NombreTabla = n.mid(4);
+            m_tabla = m_tabla.mid(4);
+        }
+        if (es(NombreTabla, "TA_COMPROBANTES_1")) {
+            NombreTabla = QStringLiteral("TA_COMPROBANTES");
+            m_tabla = NombreTabla;
+        }
+    } else if (n.startsWith(QLatin1String("MA_"), Qt::CaseInsensitive)) {
+        if (QStringList{"MA_PRO", "MA_VEN", "MA_TRA", "MA_CON", "MA_AGE"}.contains(up6))
+            fijarCampos(QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QStringLiteral("Razon_Social"));
+        else if (up6 == QLatin1String("MA_CLI"))
+            fijarCampos(QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QStringLiteral("Codigo_sucursal"));
+        else
+            fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("Codigo"), QStringLiteral("Descripcion"));
+    } else if (n.startsWith(QLatin1String("[MA"), Qt::CaseInsensitive)) {
+        if (up6 == QLatin1String("[MA_CA"))
+            fijarCampos(QStringLiteral("nombre"), QStringLiteral("Codigo"), QStringLiteral("nombre"));
+    } else if (n.startsWith(QLatin1String("MV_"), Qt::CaseInsensitive)) {
+        if (up6 == QLatin1String("MV_PRO"))
+            fijarCampos(QStringLiteral("ASUNTO"), QStringLiteral("ID"), QStringLiteral("ASUNTO"));
+    } else if (es(n, "SERIE") || es(n, "MPAGO")) {
+        fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("CodigoOpcional"), QString());
+        m_tabla = QStringLiteral("VT_MP_PAGOS");
+    } else if (es(n, "TC")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+        NombreTabla = QStringLiteral("TA_COMPROBANTES");
+        m_tabla = NombreTabla;
+    } else if (es(n, "V_TA_MOTIVOS")) {
+        fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"));
+    } else if (es(n, "FECHA")) {
+        CargarCalendario();
+    } else {
+        respuesta = false;
+    }
+
+    // Stage 3: filters and late rows.
+    m_filtro.clear();
+    m_filtroValores.clear();
+    if (es(m_tabla, "MA_CUENTAS_CAJAYBANCO")) {
+        m_tabla = QStringLiteral("MA_CUENTAS");
+        m_filtro = QStringLiteral("and (MEDIODEPAGO='' or MEDIODEPAGO IS NULL) and titulo = 0 AND CAJAYBANCO = 1");
+        respuesta = true;
+    } else if (es(m_tabla, "MA_CUENTAS")) {
+        m_filtro = QStringLiteral(" and Dada_De_Baja = 0 ");
+        respuesta = true;
+    } else if (es(m_tabla, "MA_CUENTAS/SOLOIMPUTABLES")) {
+        m_tabla = QStringLiteral("MA_CUENTAS");
+        m_filtro = QStringLiteral(" and (TIPOVISTA IS NULL OR TIPOVISTA = '') AND (MEDIODEPAGO IS NULL OR MEDIODEPAGO = '' "
+                                  "OR MEDIODEPAGO = 'RI' OR MEDIODEPAGO = 'RG' OR MEDIODEPAGO = 'RB')  AND TITULO = 0 "
+                                  "AND Dada_De_Baja = 0 ");
+        respuesta = true;
+    } else if (es(m_tabla, "VT_PROVEEDORES") || es(m_tabla, "VT_CLIENTES")) {
+        m_filtro = QStringLiteral("and Dada_De_Baja = 0");
+        const QString usuario = platform::nz(Usuario).trimmed();
+        if (!usuario.isEmpty()) {
+            if (!m_conectado)
+                AbrirConexion();
+            try {
+                ado::Recordset rs = m_conexion.Execute(
+                    QStringLiteral("SELECT * FROM ta_USUARIOS where LTRIM(RTRIM(NOMBRE)) = ?"), {Usuario});
+                if (rs.State() == ado::adStateOpen && !rs.Eof()) {
+                    const QString vendedor = FieldVal(rs.Fields(QStringLiteral("IdVendedor")).Value());
+                    if (!vendedor.isEmpty()) {
+                        m_filtro += QStringLiteral(" and IDVENDEDOR = ?");
+                        m_filtroValores << vendedor;
+                    }
+                }
+            } catch (const ado::Exception &) {
+            }
+        }
+    } else if (es(m_tabla, "V_MA_ARTICULOS") || es(m_tabla, "VT_MA_ARTICULOS")) {
+        m_filtro = QStringLiteral("and SUSPENDIDO = 0");
+        respuesta = true;
+    } else if (es(m_tabla, "MA_CONTACTOS")) {
+        fijarCampos(QStringLiteral("Nombre_y_Apellido"), QStringLiteral("IdContacto"), QStringLiteral("Nombre_y_Apellido"));
+        respuesta = true;
+    } else if (es(m_tabla, "V_TA_FAMILIAS")) {
+        m_campos[2] = QStringLiteral("DESCRIPCION");
+        m_campos[0] = QStringLiteral("IDFAMILIA");
+        m_tabla = n;
+        respuesta = true;
+    }
+
+    // Stage 4: finishing.
+    if (!m_conectado)
+        AbrirConexion();
+    bool alta = false;
+    try {
+        alta = AltaDisponible();
+    } catch (const ado::Exception &) {
+    }
+    m_mas->setVisible(alta);
+    m_txt->setMaxLength(calendarioVisible() ? 10 : 50);
+    if (!m_tabla.isEmpty() && !Buscar.isEmpty() && m_txt->text() != Buscar.trimmed())
+        m_txt->setText(Buscar.trimmed());
+    return respuesta;
+}
+
+QString BusquedaCodigo::patronBuscado(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size() + 8);
+    for (const QChar c : texto) {
+        if (c == QLatin1Char('[') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            r += QLatin1Char('[') + QString(c) + QLatin1Char(']');
+        else if (c == QLatin1Char(' '))
+            r += QLatin1Char('%');
+        else
+            r += c;
+    }
+    return QLatin1Char('%') + r + QLatin1Char('%');
+}
+
+void BusquedaCodigo::armarBusqueda(const QString &texto, QString *sentencia, QVariantList *valores) const
+{
+    sentencia->clear();
+    valores->clear();
+    if (texto.isEmpty() || m_tabla.isEmpty() || es(m_tabla, "FECHA"))
+        return;
+    const QString patron = patronBuscado(texto);
+    if (!idLista.trimmed().isEmpty()) {
+        *sentencia = QStringLiteral("select top 100 DESCRIPCION, v_ma_articulos.IDarticulo from v_ma_articulos inner join "
+                                    "v_ma_precios on v_ma_articulos.idarticulo = v_ma_precios.idarticulo and idlista = ?"
+                                    "   where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ")
+                     + m_filtro + QStringLiteral(" order by DESCRIPCION ");
+        *valores << FmtLeerCodigo(idLista, 4) << patron << patron << m_filtroValores;
+        return;
+    }
+    if (!esNombreSql(m_tabla))
+        return; // a table name that is not a plain name is never searched
+    if (es(m_tabla, "MA_MODELOS")) {
+        *sentencia = QStringLiteral("select top 100 NOMBRE from MA_MODELOS where NOMBRE like ?  GROUP BY NOMBRE ");
+        *valores << patron;
+        return;
+    }
+    const QString &d = m_campos[2];
+    const QString &c = m_campos[0];
+    if (d.isEmpty() || c.isEmpty())
+        return;
+    *sentencia = QStringLiteral("select top 100 ") + d + QLatin1Char(',') + c + QStringLiteral(" from ") + m_tabla
+                 + QStringLiteral(" where (") + d + QStringLiteral(" like ? or ") + c + QStringLiteral(" like ? )  ")
+                 + m_filtro + QStringLiteral(" order by ") + d;
+    *valores << patron << patron << m_filtroValores;
+}
+
+void BusquedaCodigo::Busqueda()
+{
+    if (calendarioVisible()) {
+        TextoIngresado = m_txt->text();
+        if (!TextoIngresado.trimmed().isEmpty())
+            Buscar = TextoIngresado;
+        else
+            TextoIngresado = Buscar;
+        CargarCalendario();
+        m_txt->setFocus();
+        return;
+    }
+    if (m_omitirBusqueda) {
+        m_omitirBusqueda = false;
+        return;
+    }
+    m_lst->clear();
+    m_ultimaSentencia.clear();
+    m_ultimosValores.clear();
+    TextoIngresado = m_txt->text();
+    if (es(m_tabla, "FECHA"))
+        return;
+    if (Buscar.isEmpty() || m_tabla.isEmpty()) {
+        Buscar.clear();
+        return;
+    }
+    armarBusqueda(Buscar, &m_ultimaSentencia, &m_ultimosValores);
+    Buscar.clear();
+    if (m_ultimaSentencia.isEmpty())
+        return;
+    try {
+        ado::Recordset rs = m_conexion.Execute(m_ultimaSentencia, m_ultimosValores);
+        if (rs.State() != ado::adStateOpen)
+            return;
+        const bool modelos = es(m_tabla, "MA_MODELOS") && idLista.trimmed().isEmpty();
+        const QString campoDesc = modelos ? QStringLiteral("NOMBRE") : m_campos[2];
+        const QString campoCod = modelos ? QStringLiteral("NOMBRE") : m_campos[0];
+        const QString blancos(kBlancos, QLatin1Char(' '));
+        QSignalBlocker bloqueo(m_lst);
+        while (!rs.Eof()) {
+            const QString desc = rs.HasField(campoDesc) ? FieldVal(rs.Fields(campoDesc).Value()) : QString();
+            const QString cod = rs.HasField(campoCod) ? FieldVal(rs.Fields(campoCod).Value()) : QString();
+            auto *it = new QListWidgetItem(desc + blancos + cod, m_lst);
+            it->setData(Qt::UserRole, cod);
+            it->setData(Qt::UserRole + 1, desc);
+            rs.MoveNext();
+        }
+        if (m_lst->count() > 0)
+            m_lst->setVisible(true);
+    } catch (const ado::Exception &) {
+        // a statement the database rejects leaves the list empty
+    }
+}
+
+QString BusquedaCodigo::codigoDeLinea(int fila) const
+{
+    const QListWidgetItem *it = m_lst->item(fila);
+    return it ? it->data(Qt::UserRole).toString().trimmed() : QString();
+}
+
+void BusquedaCodigo::ObtieneCodigo(bool DesdeTxt)
+{
+    if (DesdeTxt) {
+        Codigo = m_txt->text().trimmed();
+    } else if (calendarioVisible()) {
+        Codigo = m_txt->text().trimmed();
+        m_marcoCalendario->hide();
+    } else {
+        Codigo = codigoDeLinea(m_lst->currentRow());
+    }
+    emit CodigoSeleccionado();
+}
+
+void BusquedaCodigo::alCambiarTexto(const QString &texto)
+{
+    Buscar = texto;
+    CodigoNoConfirmado = texto;
+    Busqueda();
+}
+
+void BusquedaCodigo::alElegirLinea(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString desc = item->data(Qt::UserRole + 1).toString().trimmed();
+    // The description goes into the box without a search; the flag is cleared
+    // at once, so an unchanged text does not swallow the next search.
+    m_omitirBusqueda = true;
+    m_txt->setText(desc);
+    m_omitirBusqueda = false;
+}
+
+void BusquedaCodigo::enterEnTexto()
+{
+    if (m_mas->isHidden() || m_lst->count() > 0 || m_txt->text().trimmed().length() <= 4) {
+        ObtieneCodigo(true);
+        return;
+    }
+    QString nombre = m_tabla;
+    for (const char *p : {"v_ta_", "v_ma_", "ta_", "ma_"})
+        nombre.remove(QLatin1String(p), Qt::CaseInsensitive);
+    const int r = platform::MsgBox(nombre + QStringLiteral("\r\nDesea dar de alta un registro nuevo?"),
+                                   vb::vbYesNo, kAviso);
+    if (r == vb::vbYes)
+        imgMas_Click();
+    else
+        ObtieneCodigo(true);
+}
+
+bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (obj == m_txt && ev->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        switch (k->key()) {
+        case Qt::Key_Down:
+            if (!calendarioVisible()) {
+                m_lst->setFocus();
+                if (m_lst->count() > 0)
+                    m_lst->setCurrentRow(0);
+            }
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            enterEnTexto();
+            return true;
+        case Qt::Key_Escape:
+            m_txt->clear();
+            ObtieneCodigo(true);
+            return true;
+        default:
+            break;
+        }
+    } else if (obj == m_lst && ev->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            ObtieneCodigo(false);
+            return true;
+        }
+    } else if (obj == m_lst && ev->type() == QEvent::KeyRelease) {
+        auto *k = static_cast<QKeyEvent *>(ev);
+        if (k->key() == Qt::Key_Backspace) {
+            const QString t = m_txt->text().trimmed();
+            if (!t.isEmpty())
+                m_txt->setText(t.left(t.length() - 1));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(obj, ev);
+}
+
+void BusquedaCodigo::keyPressEvent(QKeyEvent *ev)
+{
+    if (ev->key() == Qt::Key_Escape) {
+        m_txt->clear();
+        Buscar.clear();
+        ObtieneCodigo(true);
+        return;
+    }
+    QWidget::keyPressEvent(ev);
+}
+
+void BusquedaCodigo::CargarCalendario()
+{
+    m_marcoCalendario->show();
+    m_lst->hide();
+    m_txt->setMaxLength(10);
+    if (m_txt->text() != Buscar) {
+        const bool previo = m_omitirBusqueda;
+        m_omitirBusqueda = true;
+        QSignalBlocker b(m_txt);
+        m_txt->setText(Buscar);
+        m_omitirBusqueda = previo;
+    }
+    m_txt->setCursorPosition(m_selStartInicial <= m_txt->text().length() ? m_selStartInicial : m_txt->text().length());
+    const QString t = Buscar.trimmed();
+    const QDate d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
+    if (t.length() == 10 && d.isValid()) {
+        m_calendario->setSelectedDate(d);
+        const QString texto = d.toString(QStringLiteral("dd/MM/yyyy"));
+        if (m_txt->text() != texto) {
+            QSignalBlocker b(m_txt);
+            m_txt->setText(texto);
+        }
+    } else if (!m_calendario->property("listo").toBool()) {
+        m_calendario->setSelectedDate(QDate::currentDate());
+    }
+    m_calendario->setProperty("listo", true);
+    m_txt->setFocus();
+}
+
+bool BusquedaCodigo::AltaDisponible()
+{
+    m_largoCodigo = 4;
+    QString tarea;
+    for (const Alta &a : kAltas) {
+        if (es(m_tabla, a.tabla)) {
+            tarea = QLatin1String(a.tarea);
+            m_largoCodigo = a.largo;
+            break;
+        }
+    }
+    if (tarea.isEmpty())
+        return false;
+    // The rights are those of the user the host names, else of the logged-in user.
+    QString usuario = platform::nz(Usuario).trimmed().isEmpty() ? ModGlobal::UsuarioLogeado : Usuario;
+    if (usuario.trimmed().isEmpty() || !m_conectado)
+        return false;
+    ado::Recordset rs = m_conexion.Execute(QStringLiteral("SELECT tarea FROM ta_tareas where tarea = ? and usuario = ?"),
+                                           {tarea, usuario});
+    return rs.State() == ado::adStateOpen && !rs.Eof();
+}
+
+bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error)
+{
+    const QString T = m_tabla, C = m_campos[0], D = m_campos[2];
+    QString insercion;
+    m_conexion.BeginTrans();
+    try {
+        ado::Recordset rs = m_conexion.Execute(QStringLiteral("SELECT ") + D + QStringLiteral(" FROM ") + T
+                                                   + QStringLiteral(" where ltrim(rtrim(") + D + QStringLiteral(")) = ? "),
+                                               {descripcion});
+        if (rs.State() == ado::adStateOpen && !rs.Eof()) {
+            m_conexion.RollbackTrans();
+            *error = QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista");
+            return false;
+        }
+        rs = m_conexion.Execute(QStringLiteral("SELECT MAX(") + C + QStringLiteral(") as ") + C + QStringLiteral(" FROM ") + T
+                                + QStringLiteral(" where (left(") + C + QStringLiteral(",1) = ' ' or left(") + C
+                                + QStringLiteral(",1) = '9') "));
+        qint64 numero = 1;
+        if (rs.State() == ado::adStateOpen && !rs.Eof() && !rs.Fields(C).isNull()) {
+            const QString v = FieldVal(rs.Fields(C).Value()).trimmed();
+            int i = 0;
+            while (i < v.size() && v[i].isDigit())
+                ++i;
+            numero = v.left(i).toLongLong() + 1;
+        }
+        const QString codigo = QString::number(numero).rightJustified(m_largoCodigo, QLatin1Char(' '));
+        const QString desc = platform::removeChars(platform::fitWidth(descripcion, 50), QLatin1Char(','), QLatin1Char('\''));
+        QVariantList valores{codigo, desc};
+        if (es(T, "V_TA_Cpra_Vta")) {
+            insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
+                        + QStringLiteral(",CantidadDias,HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES (?,?,1,'VC',100,?)");
+            valores << QDate::currentDate().toString(Qt::ISODate);
+        } else if (es(T, "V_MA_MANTENIMIENTOS")) {
+            insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
+                        + QStringLiteral(", CUENTA) VALUES (?,?,?)");
+            valores << Cuenta.trimmed();
+        } else {
+            insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
+                        + QStringLiteral(") VALUES (?,?)");
+        }
+        if (codigo.length() > m_largoCodigo) {
+            // past the code's width: refused instead of writing a longer code
+            m_conexion.RollbackTrans();
+            *error = kErrorAlta + QStringLiteral("\r\n") + T;
+            return false;
+        }
+        long afectadas = 0;
+        m_conexion.Execute(insercion, valores, &afectadas);
+        if (afectadas <= 0) {
+            m_conexion.RollbackTrans();
+            *error = kErrorAlta + QStringLiteral("\r\n") + T + QStringLiteral("\r\n") + insercion;
+            return false;
+        }
+        const bool ventas = es(T, "V_TA_MotivoVta");
+        if (ventas || es(T, "V_TA_MotivoCpra")) {
+            const QString tablaInput = ventas ? QStringLiteral("V_TA_Input_Ventas") : QStringLiteral("V_TA_Input_Compras");
+            const QString clave = ventas ? QStringLiteral("IdMotivoVta") : QStringLiteral("IdMotivoCpra");
+            ado::Recordset plantilla = m_conexion.Execute(QStringLiteral("SELECT top 1 * FROM ") + tablaInput
+                                                          + QStringLiteral(" order by ") + clave + QStringLiteral(" asc"));
+            if (plantilla.State() == ado::adStateOpen && !plantilla.Eof()) {
+                QStringList columnas{clave, QStringLiteral("CondIva")};
+                for (const char *c : kColumnasInput)
+                    columnas << QLatin1String(c);
+                if (ventas)
+                    for (const char *c : kFinVentas)
+                        columnas << QLatin1String(c);
+                else
+                    for (const char *c : kFinCompras)
+                        columnas << QLatin1String(c);
+                QStringList marcas;
+                for (int i = 0; i < columnas.size(); ++i)
+                    marcas << QStringLiteral("?");
+                const QString sql = QStringLiteral("INSERT INTO ") + tablaInput + QStringLiteral(" ([")
+                                    + columnas.join(QStringLiteral("],[")) + QStringLiteral("]) VALUES (")
+                                    + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
+                for (int iva = 1; iva <= 8; ++iva) {
+                    QVariantList v{codigo, QString::number(iva).rightJustified(4, QLatin1Char(' '))};
+                    for (int i = 2; i < columnas.size(); ++i)
+                        v << FieldVal(plantilla.Fields(columnas[i]).Value());
+                    m_conexion.Execute(sql, v);
+                }
+            }
+        }
+        m_conexion.CommitTrans();
+        *codigoNuevo = codigo;
+        return true;
+    } catch (const ado::Exception &) {
+        try {
+            m_conexion.RollbackTrans();
+        } catch (const ado::Exception &) {
+        }
+        *error = kErrorAlta + QStringLiteral("\r\n") + T + insercion;
+        return false;
+    }
+}
+
+void BusquedaCodigo::imgMas_Click()
+{
+    const QString typed = m_txt->text().trimmed();
+    if (typed.isEmpty() || m_tabla.trimmed().isEmpty() || !m_conectado)
+        return;
+    if (!esNombreSql(m_tabla) || !esNombreSql(m_campos[0]) || !esNombreSql(m_campos[2]))
+        return;
+    // The rights are checked again at the moment of writing.
+    bool permitido = false;
+    try {
+        permitido = AltaDisponible();
+    } catch (const ado::Exception &) {
+    }
+    if (!permitido)
+        return;
+    QString codigo, error;
+    if (!altaDirecta(typed, &codigo, &error)) {
+        platform::MsgBox(error, vb::vbOKOnly);
+        return;
+    }
+    m_txt->setText(codigo);
+    ObtieneCodigo(true);
+}
+
+void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int KeyCode, const QString &Modo)
+{
+    if (!Buscador || !CajaTexto)
+        return;
+    const QString tag = CajaTexto->property("Tag").toString();
+    if (esUno(tag.trimmed(), {"TA_CODIGOSPOSTALES", "ZONA"})
+        || esUno(tag, {"V_MA_PRECIOSCAB", "CLASEPR", "VT_MAPINFO_CALLES", "MAPINFO_LOCALIDADES",
+                       "MAPINFO_LOCALIDADESCP", "AP_COMPROBANTES", "NROPRCOSTO", "REC", "OT_E", "MA_CUENTASSUC"}))
+        return;
+    QString tabla = es(tag, "Vt_TA_Cpte") ? QStringLiteral("V_TA_Cpte") : tag;
+    const bool teclaValida = KeyCode == 8 || KeyCode == 32 || KeyCode == 46 || (KeyCode >= 48 && KeyCode <= 57)
+                             || (KeyCode >= 65 && KeyCode <= 90) || (KeyCode >= 96 && KeyCode <= 122);
+    auto *caja = qobject_cast<QLineEdit *>(CajaTexto);
+    const QString texto = caja ? caja->text() : CajaTexto->property("text").toString();
+    if (!teclaValida)
+        return;
+    QString temporal = tabla;
+    if (!Buscador->BusquedaDisponible(temporal))
+        return;
+    if (KeyCode != 116 && Buscador->isVisible()) {
+        Buscador->Buscar = texto;
+        Buscador->Busqueda();
+        return;
+    }
+    // Position: the box's place carried into its window's coordinates (mode
+    // "0"), or the box's own place (mode "1"); 20 twips higher.
+    QPoint pos(0, 0);
+    if (Modo == QLatin1String("0") && Buscador->parentWidget())
+        pos = CajaTexto->mapTo(CajaTexto->window(), QPoint(0, 0)) - Buscador->parentWidget()->mapTo(CajaTexto->window(), QPoint(0, 0));
+    else if (Modo == QLatin1String("1"))
+        pos = CajaTexto->pos();
+    if (Modo == QLatin1String("0") || Modo == QLatin1String("1"))
+        pos.ry() -= 20 / kTwips;
+    if (caja)
+        Buscador->setSelStartInicial(caja->cursorPosition());
+    Buscador->move(pos);
+    const int ancho = CajaTexto->width() * kTwips > 3900 ? CajaTexto->width()
+                                                          : (es(tag, "FECHA") ? 2295 : 3900) / kTwips;
+    Buscador->CodigoAnt = texto;
+    Buscador->CodigoNoConfirmado = texto;
+    Buscador->resize(ancho, CajaTexto->height() * 10);
+    Buscador->setVisible(true);
+    Buscador->raise();
+    Buscador->setFocus();
+    Buscador->TxtBusqueda()->setFocus();
+    if (Buscador->Tabla().isEmpty())
+        Buscador->setTabla(tag.contains(QLatin1String("FIS_"), Qt::CaseInsensitive) ? tag.mid(4) : tag);
+    Buscador->Buscar = texto;
+    Buscador->Busqueda();
+    if (tag.toUpper() != QLatin1String("FECHA") && caja)
+        caja->setText(Buscador->CodigoAnt);
+    Buscador->setVisible(true);
+}
+
+} // namespace lookup

@@ -1,0 +1,137 @@
+#pragma once
+// The lookup control: searches a table as the operator types (on a database
+// connection of its own), lists up to 100 rows "description + 50 blanks +
+// code" and hands the chosen code back through CodigoSeleccionado.
+//
+// The typed text reaches the statement as a bound value: "%", "_" and "["
+// match themselves, blanks match any run of characters.
+#include "Ado.h"
+#include "ErrInfo.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+#include <memory>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QToolButton;
+class QCalendarWidget;
+class QFrame;
+
+namespace lookup {
+
+class BusquedaCodigo : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusquedaCodigo(QWidget *parent = nullptr);
+    ~BusquedaCodigo() override;
+
+    // ---- public variables ----
+    QString Buscar;
+    QString TextoIngresado;
+    QString Codigo;
+    QString CodigoNoConfirmado;
+    QString CodigoAnt;
+    QString idLista;
+    QString Cuenta;
+    QString Usuario;
+    QString TablaEspecial, CampoEspecial, CodigoEspecial;
+    bool DeshabilitarBCArticulos = false;
+    bool DeshabilitarBCTodos = false;
+    QString FechaCalendario;
+
+    // ---- properties ----
+    QString gConnString() const { return m_connString; }
+    void setgConnString(const QString &s) { m_connString = s; }
+    QString ConnString() const { return m_connString; }
+    void setConnString(const QString &s) { m_connString = s; }
+    QString Tabla() const { return m_tabla; }
+    void setTabla(const QString &t) { m_tabla = t; }
+    int SelStartInicial() const { return m_selStartInicial; }
+    void setSelStartInicial(int v) { m_selStartInicial = v; }
+
+    // ---- operations ----
+    bool BusquedaDisponible(QString &NombreTabla);
+    bool AltaDisponible();
+    void AbrirConexion();
+    void Busqueda();
+    void ObtieneCodigo(bool DesdeTxt);
+    int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones = -1, const QString &Rutina = QString());
+    static QString FmtLeerCodigo(const QString &Codigo, const QVariant &Largo = QVariant());
+    static QString FieldVal(const QVariant &recFieldVal);
+    QString sp_Cfg(const QString &Campo, QString &ValorAux);
+    void CargarCalendario();
+    // Direct add of the typed description as a new row of Tabla.
+    void imgMas_Click();
+
+    // ---- for hosts and tests ----
+    bool Conectado() const { return m_conectado; }
+    ado::Connection &Conexion() { return m_conexion; }
+    QLineEdit *TxtBusqueda() const { return m_txt; }
+    QListWidget *LstBusqueda() const { return m_lst; }
+    QToolButton *imgMas() const { return m_mas; }
+    QCalendarWidget *Calendar() const { return m_calendario; }
+    bool calendarioVisible() const;
+    // Campos: 0 code field, 1 secondary field, 2 description field.
+    QString campo(int i) const { return m_campos[i]; }
+    QString Filtro() const { return m_filtro; }
+    int LargoCodigo() const { return m_largoCodigo; }
+    // The last search's statement and bound values (empty when none ran).
+    QString ultimaSentencia() const { return m_ultimaSentencia; }
+    QVariantList ultimosValores() const { return m_ultimosValores; }
+    // Code of a list line (the whole code, never cut).
+    QString codigoDeLinea(int fila) const;
+
+    // The search statement and its bound values for the current set-up and
+    // text (empty statement when no search runs).
+    void armarBusqueda(const QString &texto, QString *sentencia, QVariantList *valores) const;
+
+    // A LIKE pattern bound as a value: "%", "_" and "[" literal, blanks "%".
+    static QString patronBuscado(const QString &texto);
+
+signals:
+    void CodigoSeleccionado();
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+    void resizeEvent(QResizeEvent *ev) override;
+    void keyPressEvent(QKeyEvent *ev) override;
+
+private:
+    void alCambiarTexto(const QString &texto);
+    void alElegirLinea(QListWidgetItem *item);
+    void enterEnTexto();
+    void aplicarEstilo();
+    void fijarCampos(const QString &desc, const QString &codigo, const QString &secundario);
+    bool altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error);
+
+    QLineEdit *m_txt = nullptr;
+    QListWidget *m_lst = nullptr;
+    QToolButton *m_ok = nullptr;
+    QToolButton *m_mas = nullptr;
+    QToolButton *m_x = nullptr;
+    QFrame *m_marcoCalendario = nullptr;
+    QCalendarWidget *m_calendario = nullptr;
+    QString m_connString;
+    QString m_tabla;
+    int m_selStartInicial = 0;
+    bool m_conectado = false;
+    bool m_omitirBusqueda = false;
+    ado::Connection m_conexion;
+    QString m_campos[3];
+    QString m_filtro;
+    QVariantList m_filtroValores;
+    int m_largoCodigo = 4;
+    QString m_ultimaSentencia;
+    QVariantList m_ultimosValores;
+};
+
+// Places and starts the control over a host text box (the box's "Tag"
+// property names the table). Modo "0": the box's position carried into the
+// window's coordinates; "1": the box's own position.
+void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int KeyCode, const QString &Modo);
+
+} // namespace lookup

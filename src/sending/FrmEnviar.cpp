@@ -1,0 +1,1710 @@
+#include "FrmEnviar.h"
+
+#include "Configuracion.h"
+#include "DB_Dll.h"
+#include "DialogoConsulta.h"
+#include "FileOpenDialog.h"
+#include "FrmImgNew.h"
+#include "FrmMsgBox.h"
+#include "IniFile.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "ProgramFolder.h"
+#include "PropertyStore.h"
+#include "PyEmail.h"
+#include "Rt_ImgThumbs.h"
+#include "SubidaHttps.h"
+#include "SysInfo.h"
+#include "TextCodec1252.h"
+#include "UtilVex.h"
+#include "Utilidades.h"
+#include "UtilidadesDatos.h"
+#include "Utility.h"
+#include "eMailAux.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+int EstadoEnvioAutomatico = 0;
+QStringList DestinatariosElegidos{QString()};
+
+using namespace sending;
+
+namespace {
+const QString kPromptNombre = QStringLiteral("Ingrese el Nombre");
+const QString kPromptCargo = QStringLiteral("Ingrese el Cargo");
+const QString kPromptCelular = QStringLiteral("Ingrese el Celular");
+const QString kAvisoOperador = QStringLiteral("Aviso al operador");
+const QString kFallaEnvio = QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta");
+constexpr int kTwip = 15;
+
+QString g_nombrePrograma;
+int g_esperaOutlook = 60000;
+int g_pausaCopiado = 1000;
+
+bool igual(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool contiene(const QString &a, const QString &b) { return a.contains(b, Qt::CaseInsensitive); }
+
+QString primeraMayuscula(const QString &t)
+{
+    QString s = t.toLower();
+    if (!s.isEmpty())
+        s[0] = s.at(0).toUpper();
+    return s;
+}
+
+QString conCrLf(QString t)
+{
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return t;
+}
+
+QString sinCr(QString t)
+{
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QString nz(const QVariant &v) { return platform::utility().nz(v); }
+
+// Reads one row of a parameterised query; an empty map when none or on failure.
+QVariantMap primeraFila(const QString &sql, const QVariantList &params)
+{
+    QVariantMap fila;
+    DB_Dll &db = DB_Dll::Main();
+    if (!db.gOpenFlag)
+        return fila;
+    try {
+        ado::Recordset rs;
+        if (db.AbrirRecordset(sql, params, rs)) {
+            if (!rs.Eof())
+                for (const QString &n : rs.FieldNames())
+                    fila.insert(n.toLower(), rs.Fields(n).Value());
+            db.CierraRecordset(rs);
+        }
+    } catch (...) {
+    }
+    return fila;
+}
+
+// Runs a bound statement; failures go to the common error routine, whose
+// Retry repeats the statement. Returns whether it ran.
+bool ejecutar(const QString &sql, const QVariantList &params, const QString &rutina)
+{
+    DB_Dll &db = DB_Dll::Main();
+    for (;;) {
+        bool ok = false;
+        try {
+            ok = db.EjecutaConsultaSQL(sql, params);
+        } catch (...) {
+            ok = false;
+        }
+        if (ok)
+            return true;
+        platform::ErrInfo err;
+        err.number = -1;
+        err.description = db.gCnn.Errors().Count() ? db.gCnn.Errors()[0].Description
+                                                   : QStringLiteral("No se pudo grabar en la base de datos");
+        err.source = rutina;
+        if (db.TratamientoErrores(err, -1, rutina) != vb::vbRetry)
+            return false;
+    }
+}
+
+QString sinApostrofes(const QString &v) { return QString(v).remove(QLatin1Char('\'')); }
+QVariant valorCampo(const QString &v)
+{
+    const QString s = sinApostrofes(v);
+    return igual(s, QStringLiteral("NULL")) ? QVariant() : QVariant(s);
+}
+
+QLineEdit *nuevaCaja(QWidget *padre, const QString &nombre)
+{
+    auto *c = new QLineEdit(padre);
+    c->setObjectName(nombre);
+    return c;
+}
+
+QPushButton *nuevoBoton(QWidget *padre, const QString &nombre, const QString &texto, const QString &tip = QString())
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setObjectName(nombre);
+    if (!tip.isEmpty())
+        b->setToolTip(tip);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel *nuevaEtiqueta(QWidget *padre, const QString &texto, const QString &nombre = QString())
+{
+    auto *l = new QLabel(texto, padre);
+    if (!nombre.isEmpty())
+        l->setObjectName(nombre);
+    return l;
+}
+
+QImage iconoMenu(const QString &clave)
+{
+    const QString dir = platform::findNoCase(platform::programFolder(), QStringLiteral("img_menu"));
+    const QString f = dir.isEmpty() ? QString() : platform::findNoCase(dir, clave + QStringLiteral(".png"));
+    return f.isEmpty() ? QImage() : QImage(f);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// construction
+
+FrmEnviar::FrmEnviar(QWidget *parent) : QDialog(parent)
+{
+    construir();
+}
+
+FrmEnviar::~FrmEnviar() = default;
+
+FrmEnviar &FrmEnviar::instancia()
+{
+    static FrmEnviar *unica = new FrmEnviar;
+    return *unica;
+}
+
+void FrmEnviar::setNombrePrograma(const QString &nombre) { g_nombrePrograma = nombre; }
+QString FrmEnviar::nombrePrograma()
+{
+    return g_nombrePrograma.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                                      : g_nombrePrograma;
+}
+void FrmEnviar::setTiempoEsperaOutlook(int ms) { g_esperaOutlook = ms > 0 ? ms : 60000; }
+void FrmEnviar::setPausaCopiadoMs(int ms) { g_pausaCopiado = ms >= 0 ? ms : 1000; }
+
+void FrmEnviar::construir()
+{
+    setObjectName(QStringLiteral("FrmEnviar"));
+    setWindowTitle(QStringLiteral("Formulario Envio de eMail"));
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(6, 0, 6, 6);
+
+    UtilVex1 = new UtilVex(this, false);
+    UtilVex1->setObjectName(QStringLiteral("UtilVex1"));
+    UtilVex1->UserControl_ReadProperties(toolbar::almacenUtilVex1Enviar());
+    UtilVex1->setMinimumHeight(600 / kTwip + 8);
+    raiz->addWidget(UtilVex1);
+    connect(UtilVex1, &UtilVex::click, this, [this](const QString &c) {
+        try {
+            UtilVex1_click(c);
+        } catch (...) {
+        }
+    });
+
+    // Method choice with its two icons.
+    auto *metodo = new QGroupBox(QStringLiteral("Método de envío"), this);
+    metodo->setObjectName(QStringLiteral("FrameMetodo"));
+    auto *lm = new QHBoxLayout(metodo);
+    Image2 = nuevaEtiqueta(metodo, QString(), QStringLiteral("Image2"));
+    Image2->setToolTip(QStringLiteral("Email"));
+    Image1 = nuevaEtiqueta(metodo, QString(), QStringLiteral("Image1"));
+    Image1->setToolTip(QStringLiteral("Whatsapp"));
+    for (QLabel *img : {Image2, Image1}) {
+        const QImage ico = iconoMenu(img == Image2 ? QStringLiteral("EMAIL") : QStringLiteral("WHATSAPP"));
+        if (!ico.isNull())
+            img->setPixmap(QPixmap::fromImage(ico.scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        img->installEventFilter(this);
+    }
+    optMetodoEnvio << new QRadioButton(QStringLiteral("Email"), metodo) << new QRadioButton(QStringLiteral("Whatsapp"), metodo);
+    optMetodoEnvio[0]->setObjectName(QStringLiteral("optMetodoEnvio(0)"));
+    optMetodoEnvio[1]->setObjectName(QStringLiteral("optMetodoEnvio(1)"));
+    optMetodoEnvio[0]->setChecked(true);
+    for (int i = 0; i < 2; ++i)
+        connect(optMetodoEnvio[i], &QRadioButton::clicked, this, [this, i] { optMetodoEnvio_Click(i); });
+    lm->addWidget(Image2);
+    lm->addWidget(optMetodoEnvio[0]);
+    lm->addSpacing(20);
+    lm->addWidget(Image1);
+    lm->addWidget(optMetodoEnvio[1]);
+    lm->addStretch();
+    lblinfo2 = nuevaEtiqueta(metodo, QStringLiteral("USA OUTLOOK "), QStringLiteral("lblinfo2"));
+    lblinfo2->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold"));
+    lblinfo2->hide();
+    lm->addWidget(lblinfo2);
+    raiz->addWidget(metodo);
+
+    // Compose boxes (e-mail mode).
+    Frame3 = new QGroupBox(QStringLiteral("Datos del mensaje"), this);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    auto *g = new QGridLayout(Frame3);
+    const QStringList campos{QStringLiteral("De"), QStringLiteral("Para"), QStringLiteral("Asunto"),
+                             QStringLiteral("Mensaje"), QStringLiteral("RutaImagen")};
+    for (int i = 0; i < campos.size(); ++i) {
+        QWidget *w = nullptr;
+        if (i == 3) {
+            auto *p = new QPlainTextEdit(Frame3);
+            p->setTabChangesFocus(true);
+            w = p;
+        } else {
+            w = new QLineEdit(i == 4 ? nullptr : Frame3);
+        }
+        w->setObjectName(QStringLiteral("txtfields(%1)").arg(i));
+        w->setProperty("DataField", campos.at(i));
+        txtfields << w;
+    }
+    g->addWidget(nuevaEtiqueta(Frame3, QStringLiteral("De:")), 0, 0);
+    g->addWidget(txtfields[0], 0, 1, 1, 3);
+    g->addWidget(nuevaEtiqueta(Frame3, QStringLiteral("Para:")), 1, 0);
+    g->addWidget(txtfields[1], 1, 1, 1, 2);
+    CmdConsultar = nuevoBoton(Frame3, QStringLiteral("CmdConsultar"), QStringLiteral("[F5] Consultar"));
+    g->addWidget(CmdConsultar, 1, 3);
+    g->addWidget(nuevaEtiqueta(Frame3, QStringLiteral("Asunto:")), 2, 0);
+    g->addWidget(txtfields[2], 2, 1, 1, 3);
+    g->addWidget(nuevaEtiqueta(Frame3, QStringLiteral("Adjuntos:")), 3, 0);
+    txtAttach = nuevaCaja(Frame3, QStringLiteral("txtAttach"));
+    g->addWidget(txtAttach, 3, 1);
+    cmdBrowse = nuevoBoton(Frame3, QStringLiteral("cmdBrowse"), QStringLiteral("Agregar"), QStringLiteral("Buscar"));
+    CmdAbrir = nuevoBoton(Frame3, QStringLiteral("CmdAbrir"), QStringLiteral("Abrir"));
+    g->addWidget(cmdBrowse, 3, 2);
+    g->addWidget(CmdAbrir, 3, 3);
+    g->addWidget(nuevaEtiqueta(Frame3, QStringLiteral("Mensaje:")), 4, 0, Qt::AlignTop);
+    g->addWidget(txtfields[3], 4, 1, 1, 3);
+    WebBrowser1 = new QTextBrowser(Frame3);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setAcceptDrops(false);
+    WebBrowser1->hide();
+    g->addWidget(WebBrowser1, 5, 0, 1, 4);
+    txtfields[3]->setMinimumHeight(1260 / kTwip);
+    raiz->addWidget(Frame3, 1);
+
+    // Contact boxes.
+    Frame4 = new QGroupBox(QStringLiteral("Datos de email"), this);
+    Frame4->setObjectName(QStringLiteral("Frame4"));
+    auto *lc = new QGridLayout(Frame4);
+    TxtNombre = nuevaCaja(Frame4, QStringLiteral("TxtNombre"));
+    TxtCargo = nuevaCaja(Frame4, QStringLiteral("TxtCargo"));
+    TxtTelefono = nuevaCaja(Frame4, QStringLiteral("TxtTelefono"));
+    lc->addWidget(nuevaEtiqueta(Frame4, QStringLiteral("Nombre del contacto")), 0, 0);
+    lc->addWidget(nuevaEtiqueta(Frame4, QStringLiteral("Cargo")), 0, 1);
+    lc->addWidget(nuevaEtiqueta(Frame4, QStringLiteral("Telefono")), 0, 2);
+    lc->addWidget(TxtNombre, 1, 0);
+    lc->addWidget(TxtCargo, 1, 1);
+    lc->addWidget(TxtTelefono, 1, 2);
+    for (QLineEdit *b : {TxtNombre, TxtCargo, TxtTelefono})
+        b->installEventFilter(this);
+    txtfields[1]->installEventFilter(this);
+    raiz->addWidget(Frame4);
+
+    // Send and exit (e-mail mode).
+    Frame5 << new QGroupBox(this);
+    Frame5[0]->setObjectName(QStringLiteral("Frame5(0)"));
+    auto *lb = new QHBoxLayout(Frame5[0]);
+    cmdSend = nuevoBoton(Frame5[0], QStringLiteral("cmdSend"), QStringLiteral("[F2] Enviar Email"));
+    cmdExit = nuevoBoton(Frame5[0], QStringLiteral("cmdExit"), QStringLiteral("[ESC] Salir"));
+    ChkAutomatico = new QCheckBox(QStringLiteral("ENVIO AUTOMATICO"), Frame5[0]);
+    ChkAutomatico->setObjectName(QStringLiteral("ChkAutomatico"));
+    ChkAutomatico->setToolTip(QStringLiteral("No pide confirmacion"));
+    lb->addWidget(cmdSend);
+    lb->addWidget(cmdExit);
+    lb->addStretch();
+    lb->addWidget(ChkAutomatico);
+    raiz->addWidget(Frame5[0]);
+
+    // WhatsApp mode.
+    frameWhatsapp = new QGroupBox(QStringLiteral("Datos de Whatsapp"), this);
+    frameWhatsapp->setObjectName(QStringLiteral("frameWhatsapp"));
+    auto *lw = new QGridLayout(frameWhatsapp);
+    txtParaWhatsapp = nuevaCaja(frameWhatsapp, QStringLiteral("txtParaWhatsapp"));
+    txtMensajeWhatsapp = new QPlainTextEdit(frameWhatsapp);
+    txtMensajeWhatsapp->setObjectName(QStringLiteral("txtMensajeWhatsapp"));
+    cmdConsultarContacto = nuevoBoton(frameWhatsapp, QStringLiteral("cmdConsultarContacto"), QStringLiteral("[F5] Consultar"));
+    lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Para:")), 0, 0);
+    lw->addWidget(txtParaWhatsapp, 0, 1, 1, 2);
+    lw->addWidget(cmdConsultarContacto, 0, 3);
+    lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Mensaje : (Recuerde que tambien puede copiar el mensaje y pegarlo en un whatsapp)")), 1, 0, 1, 4);
+    lw->addWidget(txtMensajeWhatsapp, 2, 0, 1, 4);
+    CmdCopiar = nuevoBoton(frameWhatsapp, QStringLiteral("CmdCopiar"), QStringLiteral("Copiar mensaje"), QStringLiteral("copiar el mensaje a memoria"));
+    lblAviso = nuevaEtiqueta(frameWhatsapp, QStringLiteral("COPIADO"), QStringLiteral("lblAviso"));
+    lblAviso->hide();
+    lw->addWidget(CmdCopiar, 3, 0);
+    lw->addWidget(lblAviso, 3, 1);
+    lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Si lo desea, puede pegar una imagen.")), 4, 0, 1, 2);
+    lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Al pegar o buscar una imagen, se adjuntara automáticamente al mensaje.")), 5, 0, 1, 4);
+    imglogo = nuevaEtiqueta(frameWhatsapp, QString(), QStringLiteral("imglogo"));
+    imglogo->hide();
+    PicLogo = nuevaEtiqueta(frameWhatsapp, QString(), QStringLiteral("PicLogo"));
+    PicLogo->setFixedSize(160, 110);
+    PicLogo->setFrameShape(QFrame::Box);
+    PicLogo->installEventFilter(this);
+    lw->addWidget(PicLogo, 6, 0, 3, 1);
+    CmdBuscar = nuevoBoton(frameWhatsapp, QStringLiteral("CmdBuscar"), QStringLiteral("Buscar"));
+    cmdPegar = nuevoBoton(frameWhatsapp, QStringLiteral("cmdPegar"), QStringLiteral("Pegar imagen"));
+    cmdAbrirImg = nuevoBoton(frameWhatsapp, QStringLiteral("cmdAbrirImg"), QStringLiteral("Abrir"), QStringLiteral("Abrir URL"));
+    lw->addWidget(CmdBuscar, 6, 1);
+    lw->addWidget(cmdPegar, 7, 1);
+    lw->addWidget(cmdAbrirImg, 8, 1);
+    txtfields[4]->setParent(frameWhatsapp);
+    lw->addWidget(txtfields[4], 9, 0, 1, 4);
+    cmdEnviarWhatsapp = nuevoBoton(frameWhatsapp, QStringLiteral("cmdEnviarWhatsapp"), QStringLiteral("[F2] Enviar Mensaje"));
+    cmdSalir = nuevoBoton(frameWhatsapp, QStringLiteral("cmdSalir"), QStringLiteral("[ESC] Salir"));
+    lw->addWidget(cmdEnviarWhatsapp, 10, 0);
+    lw->addWidget(cmdSalir, 10, 1);
+    frameWhatsapp->hide();
+    raiz->addWidget(frameWhatsapp, 1);
+
+    frmEspera = new QGroupBox(this);
+    frmEspera->setObjectName(QStringLiteral("frmEspera"));
+    auto *le = new QVBoxLayout(frmEspera);
+    le->addWidget(nuevaEtiqueta(frmEspera, QStringLiteral("SUBIENDO ARCHIVO")));
+    le->addWidget(nuevaEtiqueta(frmEspera, QStringLiteral("Aguarde por favor")));
+    le->addWidget(nuevaEtiqueta(frmEspera, QStringLiteral("Al enviar mensaje, el sistema pedirá que tenga abierto WhatsApp Web")));
+    frmEspera->hide();
+    raiz->addWidget(frmEspera);
+
+    auto *estado = new QGroupBox(QStringLiteral("Estado"), this);
+    estado->setObjectName(QStringLiteral("FrameEstado"));
+    auto *ls = new QHBoxLayout(estado);
+    lblProgress = nuevaEtiqueta(estado, QStringLiteral("%"), QStringLiteral("lblProgress"));
+    lstStatus = new QListWidget(estado);
+    lstStatus->setObjectName(QStringLiteral("lstStatus"));
+    lstStatus->setMaximumHeight(44);
+    ls->addWidget(lblProgress);
+    ls->addWidget(lstStatus, 1);
+    raiz->addWidget(estado);
+
+    connect(cmdSend, &QPushButton::clicked, this, [this] { cmdSend_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    connect(CmdConsultar, &QPushButton::clicked, this, [this] { CmdConsultar_Click(); });
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+    connect(CmdAbrir, &QPushButton::clicked, this, [this] { CmdAbrir_Click(); });
+    connect(cmdEnviarWhatsapp, &QPushButton::clicked, this, [this] { cmdEnviarWhatsapp_Click(); });
+    connect(cmdSalir, &QPushButton::clicked, this, [this] { cmdSalir_Click(); });
+    connect(cmdConsultarContacto, &QPushButton::clicked, this, [this] { cmdConsultarContacto_Click(); });
+    connect(CmdCopiar, &QPushButton::clicked, this, [this] { CmdCopiar_Click(); });
+    connect(CmdBuscar, &QPushButton::clicked, this, [this] { CmdBuscar_Click(); });
+    connect(cmdPegar, &QPushButton::clicked, this, [this] { cmdPegar_Click(); });
+    connect(cmdAbrirImg, &QPushButton::clicked, this, [this] { imglogo_DblClick(); });
+
+    // Window keys act before the controls.
+    const QList<QPair<int, int>> teclas{{Qt::Key_F2, 113}, {Qt::Key_F5, 116}, {Qt::Key_Escape, 27}};
+    for (const auto &t : teclas) {
+        auto *s = new QShortcut(QKeySequence(t.first), this);
+        s->setContext(Qt::WindowShortcut);
+        const int codigo = t.second;
+        connect(s, &QShortcut::activated, this, [this, codigo] { Form_KeyDown(codigo, 0); });
+    }
+    resize(9600 / kTwip, 10635 / kTwip);
+}
+
+// ---------------------------------------------------------------------------
+// compose boxes
+
+QWidget *FrmEnviar::campo(const QString &dataField)
+{
+    if (!m_cargada)
+        Load();
+    for (QWidget *w : txtfields)
+        if (igual(w->property("DataField").toString(), dataField))
+            return w;
+    return nullptr;
+}
+
+QString FrmEnviar::texto(const QString &dataField) const
+{
+    for (QWidget *w : txtfields) {
+        if (!igual(w->property("DataField").toString(), dataField))
+            continue;
+        if (auto *l = qobject_cast<QLineEdit *>(w))
+            return l->text();
+        if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            return conCrLf(p->toPlainText());
+    }
+    return QString();
+}
+
+void FrmEnviar::setTexto(const QString &dataField, const QString &valor)
+{
+    QWidget *w = campo(dataField);
+    if (auto *l = qobject_cast<QLineEdit *>(w))
+        l->setText(valor);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        p->setPlainText(sinCr(valor));
+}
+
+void FrmEnviar::agregarEstado(const QString &t)
+{
+    lstStatus->addItem(t);
+    lstStatus->setCurrentRow(lstStatus->count() - 1);
+    lstStatus->clearSelection();
+}
+
+// ---------------------------------------------------------------------------
+// life cycle
+
+void FrmEnviar::Load()
+{
+    if (m_cargada)
+        return;
+    m_cargada = true;
+    m_salidaWhatsapp = false;
+    Form_Load();
+}
+
+int FrmEnviar::Show()
+{
+    Load();
+    return platform::execModal(this);
+}
+
+void FrmEnviar::Form_Load()
+{
+    auto paso = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (...) {
+        }
+    };
+    m_ajustes = loadSettings();
+    paso([this] {
+        if (pSilencioso)
+            setWindowState(windowState() | Qt::WindowMinimized);
+    });
+    paso([this] {
+        if (!contiene(archAdjunto, QStringLiteral(".RPT")))
+            return;
+        QString prefijo, ext = QStringLiteral("PDF");
+        const QString pdf = ArchivoTemporal(prefijo, ext);
+        QString error;
+        const bool existe = QFileInfo(archAdjunto).isFile();
+        const bool ok = ExportarReporte(archAdjunto, pdf, 31, &error);
+        archAdjunto = pdf;
+        txtAttach->setText(pdf);
+        if (!ok) {
+            const QString texto = QStringLiteral("No se pudo convertir el reporte a PDF: ") + error;
+            if (existe && !pSilencioso)
+                platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+            RegistrarEnvio(true, texto, QString(), false);
+        }
+    });
+    paso([this] { lblinfo2->setVisible(igual(Cfg(QStringLiteral("eMail_Outlook")).trimmed(), QStringLiteral("SI"))); });
+    paso([this] { GeneralinkPrespuesto = Cfg(QStringLiteral("GeneralinkPrespuesto")); });
+    paso([this] { CargarConfiguracionMail(); });
+    paso([this] { CargaMensaje(); });
+    paso([this] {
+        if (texto(QStringLiteral("De")).trimmed().isEmpty())
+            qobject_cast<QLineEdit *>(txtfields[0])->setText(CorreoRemitente);
+    });
+    paso([this] { txtfields[3]->setVisible(true); });
+    paso([this] { VerificarContacto(); });
+    paso([this] {
+        if (igual(nombrePrograma(), QStringLiteral("V_TRX"))) {
+            optMetodoEnvio[1]->setChecked(false);
+            optMetodoEnvio[1]->setEnabled(false);
+            Image1->setEnabled(false);
+        }
+    });
+    paso([this] { prepararBarra(); });
+    paso([this] { optMetodoEnvio[0]->setChecked(true); optMetodoEnvio_Click(0); });
+}
+
+void FrmEnviar::prepararBarra()
+{
+    UtilVex1->setNuevoVisible(false);
+    UtilVex1->setBorrarVisible(false);
+    UtilVex1->setReporteVisible(false);
+    UtilVex1->setCancelarVisible(false);
+    UtilVex1->setGrabarVisible(false);
+    UtilVex1->ClearItems();
+    UtilVex1->LoadIconsFromFolder(platform::withTrailingSlash(platform::programFolder()) + QStringLiteral("img_menu/"));
+    UtilVex1->AddItem(QStringLiteral("ENVIAR"), QStringLiteral("Enviar"), QStringLiteral("Enviar"));
+    UtilVex1->AddItem(QStringLiteral("CONSULTAR_50"), QStringLiteral("Consultar"), QStringLiteral("Consultar"));
+    UtilVex1->AddItem(QStringLiteral("SALIR_50"), QStringLiteral("Cerrar"), QStringLiteral("Cerrar"));
+    UtilVex1->AddItem(QStringLiteral("Email"), QStringLiteral("Email"), QStringLiteral("Email"), true);
+    UtilVex1->AddItem(QStringLiteral("Whatsapp"), QStringLiteral("Whatsapp"), QStringLiteral("Whatsapp"), true);
+    UtilVex1->SetItemEnabled(QStringLiteral("ENVIAR"), true);
+    UtilVex1->SetItemChecked(QStringLiteral("Email"), true);
+    UtilVex1->setTopOffset(90);
+    const QString seccion = (platform::windowsUserName() + QLatin1Char('_') + DB_Dll::Main().gDBName).toUpper()
+                            + QStringLiteral("Styles");
+    bool ok = false;
+    const int estilo = platform::iniRead(QStringLiteral("tq300xm.ini"), seccion, QStringLiteral("Styles"), QStringLiteral("4"))
+                           .trimmed().toInt(&ok);
+    UtilVex1->setEstilo((ok ? estilo : 0) + 1);
+}
+
+void FrmEnviar::Form_Unload()
+{
+    pSalir = true;
+    if (!m_salidaWhatsapp) {
+        Rtf_Html_EliminarTemp(ArchivoWeb);
+        EnvioManual = false;
+    }
+}
+
+void FrmEnviar::Unload()
+{
+    if (!m_cargada)
+        return;
+    Form_Unload();
+    m_cargada = false;
+    if (isVisible())
+        done(QDialog::Rejected);
+    hide();
+}
+
+void FrmEnviar::closeEvent(QCloseEvent *e)
+{
+    if (m_cargada) {
+        Form_Unload();
+        m_cargada = false;
+    }
+    QDialog::closeEvent(e);
+}
+
+void FrmEnviar::reject()
+{
+    // Esc is a window key (Form_KeyDown); the close box unloads.
+    if (!m_cargada)
+        QDialog::reject();
+}
+
+void FrmEnviar::Form_KeyDown(int keyCode, int)
+{
+    if (!modoWhatsapp()) {
+        if (keyCode == 113)
+            cmdSend_Click();
+        else if (keyCode == 116)
+            CmdConsultar_Click();
+        else if (keyCode == 27)
+            cmdExit_Click();
+    } else {
+        if (keyCode == 113)
+            cmdEnviarWhatsapp_Click();
+        else if (keyCode == 116)
+            cmdConsultarContacto_Click();
+    }
+}
+
+bool FrmEnviar::modoWhatsapp() const { return !frameWhatsapp->isHidden(); }
+
+void FrmEnviar::cmdExit_Click()
+{
+    EstadoEnvioAutomatico = 2;
+    EnvioManual = false;
+    pSalir = true;
+    Unload();
+}
+
+void FrmEnviar::cmdSalir_Click()
+{
+    pSalir = true;
+    m_salidaWhatsapp = true;
+    EnvioManual = false;
+    Unload();
+}
+
+// ---------------------------------------------------------------------------
+// mail settings, default message, contact boxes
+
+void FrmEnviar::CargarConfiguracionMail()
+{
+    ServidorCorreo.clear();
+    UsuarioCorreo.clear();
+    ClaveCorreo.clear();
+    OtroServidor.clear();
+    CorreoRemitente.clear();
+    const QVariantMap u = primeraFila(QStringLiteral("select * from ta_usuarios where nombre = ?"), {UsuarioLogeado});
+    auto col = [&u](const char *n) { return nz(u.value(QString::fromLatin1(n).toLower())); };
+    if (!u.isEmpty()) {
+        ServidorCorreo = col("eMail_Server");
+        UsuarioCorreo = col("email_usuario");
+        const QString clave = col("email_Password");
+        ClaveCorreo = clave.isEmpty() ? QString() : platform::passwordDecode(clave);
+        OtroServidor = col("email_ServerOtro");
+        CorreoRemitente = col("email_de");
+    }
+    auto cfg = [](const char *clave) { return Cfg(QString::fromLatin1(clave)).trimmed(); };
+    if (ServidorCorreo.trimmed().isEmpty())
+        ServidorCorreo = cfg("email_server");
+    if (UsuarioCorreo.trimmed().isEmpty())
+        UsuarioCorreo = cfg("email_usuario");
+    if (ClaveCorreo.trimmed().isEmpty()) {
+        const QString c = cfg("email_password");
+        ClaveCorreo = c.isEmpty() ? QString() : platform::passwordDecode(c);
+    }
+    if (OtroServidor.trimmed().isEmpty())
+        OtroServidor = cfg("eMail_OtroServer");
+    if (UsuarioCorreo.trimmed().isEmpty()) {
+        // The fallback account of the settings file (empty unless configured).
+        UsuarioCorreo = m_ajustes.cuentaUsuario;
+        ServidorCorreo = QStringLiteral("Otro");
+        ClaveCorreo = m_ajustes.cuentaClave;
+        OtroServidor = m_ajustes.cuentaServidor;
+    }
+    if (CorreoRemitente.trimmed().isEmpty())
+        CorreoRemitente = cfg("eMail_De");
+    platform::utility().formSetUp(this, 0);
+    DestinatariosElegidos = QStringList{QString()};
+
+    const bool vista = !ArchivoWeb.isEmpty() && MostrarAntes && !EnvioManual;
+    WebBrowser1->setVisible(vista);
+    if (vista)
+        WebBrowser1->setSource(QUrl::fromLocalFile(ArchivoWeb));
+    txtfields[3]->setVisible(true);
+    txtfields[3]->setMinimumHeight((vista ? 1260 : 2400) / kTwip);
+}
+
+void FrmEnviar::CargaMensaje()
+{
+    if (texto(QStringLiteral("Mensaje")).trimmed().isEmpty()) {
+        QString aux;
+        if (!igual(nombrePrograma().trimmed(), QStringLiteral("v_Lotemisor"))) {
+            Cfg(QStringLiteral("UM_") + UsuarioLogeado.trimmed() + nombrePrograma().trimmed(), &aux);
+            if (contiene(aux, QStringLiteral("http:")))
+                aux.clear();
+        }
+        setTexto(QStringLiteral("Mensaje"), aux.trimmed().isEmpty() ? QString() : aux);
+    }
+    if (platform::utility().cleanText(texto(QStringLiteral("Mensaje"))).trimmed().isEmpty())
+        setTexto(QStringLiteral("Mensaje"), QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
+}
+
+void FrmEnviar::ponerPrompt(QLineEdit *box, const QString &prompt)
+{
+    box->setText(prompt);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Text, QColor(0x6D, 0x6D, 0x6D));
+    box->setPalette(p);
+    box->setProperty("ConPrompt", true);
+}
+
+void FrmEnviar::ponerValor(QLineEdit *box, const QString &valor)
+{
+    box->setText(valor);
+    box->setPalette(QPalette());
+    box->setProperty("ConPrompt", false);
+}
+
+void FrmEnviar::VerificarContacto()
+{
+    const QString para = texto(QStringLiteral("Para"));
+    QVariantMap fila;
+    if (!para.isEmpty())
+        fila = primeraFila(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, email  from vt_e_mail where email = ?"),
+                           {para.trimmed()});
+    if (!fila.isEmpty()) {
+        const QList<QPair<QString, QPair<QLineEdit *, QString>>> pares{
+            {QStringLiteral("nombre_y_apellido"), {TxtNombre, kPromptNombre}},
+            {QStringLiteral("cargo"), {TxtCargo, kPromptCargo}},
+            {QStringLiteral("telefono"), {TxtTelefono, kPromptCelular}}};
+        for (const auto &p : pares) {
+            const QString v = nz(fila.value(p.first));
+            if (v.isEmpty())
+                ponerPrompt(p.second.first, p.second.second);
+            else
+                ponerValor(p.second.first, v);
+        }
+    } else {
+        ponerValor(TxtNombre, QString());
+        ponerPrompt(TxtCargo, kPromptCargo);
+        ponerPrompt(TxtTelefono, kPromptCelular);
+        if (isVisible())
+            TxtNombre->setFocus();
+    }
+    if (igual(ModGlobal::ParametroAdicional, QStringLiteral("Email_Prueba"))) {
+        setTexto(QStringLiteral("Asunto"), QStringLiteral("MENSAJE DE PRUEBA ORBE VEX"));
+        setTexto(QStringLiteral("Mensaje"),
+                 QStringLiteral("Este es un mensaje de prueba para ajustar el envio de e-mail, si lo recibe le agradecira responder. \r\n"
+                                "Muchas gracias\r\n\r\nDepartamento de Sistemas\r\nProgracion Orbe Vex"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// send register and results
+
+void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const QString &CodigoActivador, bool esWhatsapp)
+{
+    QString para, de, asunto, mensaje, adjunto, cuentaEmail;
+    if (esWhatsapp) {
+        de = UsuarioLogeado;
+        QString n = txtParaWhatsapp->text();
+        n.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('/'));
+        para = platform::utility().cleanText(n);
+        asunto = QStringLiteral("Enviado Via Whatsapp");
+        mensaje = conCrLf(txtMensajeWhatsapp->toPlainText());
+        cuentaEmail = QStringLiteral("Whatsapp");
+    } else {
+        de = texto(QStringLiteral("De"));
+        para = texto(QStringLiteral("Para"));
+        asunto = texto(QStringLiteral("Asunto"));
+        mensaje = texto(QStringLiteral("Mensaje"));
+        adjunto = txtAttach->text();
+        cuentaEmail = UsuarioCorreo;
+    }
+    QString status;
+    if (!HayError)
+        status = QStringLiteral("OK");
+    else if (esWhatsapp)
+        status = CodigoActivador;
+    else
+        status = CodigoActivador.isEmpty() ? QStringLiteral("ERROR AL ENVIAR: ") + TextoError : CodigoActivador;
+    status = status.left(255);
+    const QString fecha = FechaServidor().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ejecutar(QStringLiteral("INSERT INTO v_ma_emailmov (De, Para, Asunto, Mensaje, Adjunto, CodigoActivador, FechaHora, "
+                            "Usuario, TC, IdComprobante, Status, Cuenta, CuentaEmail, Tipo) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {de, para, asunto, mensaje, adjunto, CodigoActivador, fecha, UsuarioLogeado, TC, IdComprobante, status,
+              Cuenta, cuentaEmail, QStringLiteral("E")},
+             QStringLiteral("RegistrarEnvio"));
+}
+
+void FrmEnviar::EnvioCorrecto()
+{
+    try {
+        RegistrarEnvio(false, QString(), QString(), false);
+    } catch (...) {
+    }
+    if (!IdEvento.trimmed().isEmpty()) {
+        lblProgress->clear();
+        hide();
+        return;
+    }
+    if (DestinatariosElegidos.size() - 1 >= 2) {
+        lblProgress->clear();
+        return;
+    }
+    if (!pSilencioso)
+        MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Mensaje Enviado correctamente"), vb::vbInformation,
+                                               QStringLiteral("Aviso del mail"), 2);
+    lblProgress->clear();
+}
+
+void FrmEnviar::EnvioFallido(const QString &detalle) { InformarErrorEnvio(kFallaEnvio, detalle); }
+
+void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detalle)
+{
+    if (MostrarAntes && !pSilencioso)
+        platform::MsgBox(QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + mensaje
+                             + (detalle.isEmpty() ? QString() : QStringLiteral("\r\n") + detalle),
+                         vb::vbOKOnly);
+    if (!detalle.isEmpty())
+        agregarEstado(detalle);
+    lblProgress->clear();
+    QApplication::restoreOverrideCursor();
+    cmdSend->setEnabled(true);
+    RegistrarEnvio(true, mensaje, QString(), false);
+}
+
+// ---------------------------------------------------------------------------
+// e-mail send
+
+void FrmEnviar::cmdSend_Click()
+{
+    EstadoEnvioAutomatico = ChkAutomatico->isChecked() ? 1 : 0;
+    if (texto(QStringLiteral("Asunto")).trimmed().isEmpty()) {
+        platform::MsgBox(QStringLiteral("Debe informar el asunto del mensaje"), vb::vbInformation,
+                         QStringLiteral("Aviso al operador!"));
+        txtfields[2]->setFocus();
+        return;
+    }
+    EnviarPyMail();
+}
+
+void FrmEnviar::manejarErrorCorreo(long numero, const QString &descripcion)
+{
+    QApplication::restoreOverrideCursor();
+    cmdSend->setEnabled(true);
+    if (pSilencioso)
+        return;
+    QString texto = descripcion, titulo = QStringLiteral(" No se envió el correo. ");
+    if (numero == 3749) {
+        texto = QStringLiteral("Los datos de cuenta no son correctos. Por favor verifique la configuración de su Cuenta");
+        titulo = QStringLiteral("Aviso al Operador");
+    } else if (numero == kErrSinConexion) {
+        texto = QStringLiteral(" No hay conexión a internet. Proceso cancelado.");
+        titulo = QStringLiteral("Error al enviar correo");
+    } else if (numero == kErrFaltanDatos) {
+        texto = QStringLiteral("Faltan Datos. Verifique su Configuracion");
+        titulo = QStringLiteral("Error al enviar correo");
+    } else if (numero == 0x80040211L) {
+        texto = QStringLiteral("La dirección de correo y/o la contraseña\r\nno son correctas.");
+        titulo = QStringLiteral(" No se envió el correo ");
+    }
+    platform::MsgBox(texto, vb::vbCritical, titulo);
+}
+
+namespace {
+struct ErrorOutlook : std::runtime_error {
+    explicit ErrorOutlook(const QString &d) : std::runtime_error(d.toStdString()), descripcion(d) {}
+    QString descripcion;
+};
+} // namespace
+
+bool FrmEnviar::EnviarPyMail()
+{
+    try {
+        if (!igual(nombrePrograma().trimmed(), QStringLiteral("v_Lotemisor")) && !texto(QStringLiteral("Mensaje")).isEmpty())
+            GrabaDfg(QStringLiteral("UM_") + UsuarioLogeado.trimmed() + nombrePrograma().trimmed(), QString(),
+                     texto(QStringLiteral("Mensaje")), false, QStringLiteral("DATOS"));
+        GrabarContacto(QString(), QString(), QString());
+
+        PuertoCorreo = Cfg(QStringLiteral("email_puerto")).trimmed();
+        static const QRegularExpression numeroInicial(QStringLiteral("^\\s*[0-9]+(\\.[0-9]+)?"));
+        const auto m = numeroInicial.match(PuertoCorreo);
+        int puerto = m.hasMatch() ? int(std::nearbyint(m.captured(0).trimmed().toDouble())) : 0;
+        QString servidor;
+        bool ssl = true;
+        if (igual(ServidorCorreo, QStringLiteral("Hotmail"))) {
+            servidor = m_ajustes.servidorHotmail;
+            if (puerto == 0)
+                puerto = 25;
+        } else if (igual(ServidorCorreo, QStringLiteral("Gmail"))) {
+            servidor = m_ajustes.servidorGmail;
+            if (puerto == 0)
+                puerto = 465;
+        } else {
+            servidor = OtroServidor;
+            bool propia = false;
+            for (const QString &d : m_ajustes.direccionesPropias)
+                propia = propia || igual(UsuarioCorreo.trimmed(), d);
+            if (propia)
+                puerto = 465;
+            else
+                ssl = !igual(Cfg(QStringLiteral("eMail_SSL")).trimmed(), QStringLiteral("NO"));
+        }
+
+        if (igual(Cfg(QStringLiteral("eMail_Outlook")).trimmed(), QStringLiteral("SI"))) {
+            EnviarDesdeOutLook();
+            cierreEnvio();
+            return false;
+        }
+
+        // No account, host or address is built in: without them nothing is sent.
+        if (UsuarioCorreo.trimmed().isEmpty() || servidor.trimmed().isEmpty())
+            throw MailError(kErrFaltanDatos, QStringLiteral("Faltan Datos. Verifique su Configuracion"));
+        // Every attachment must exist before anything is sent.
+        for (const QString &p : txtAttach->text().split(QLatin1Char(';'))) {
+            if (!p.trimmed().isEmpty() && !QFileInfo(p.trimmed()).isFile()) {
+                if (!pSilencioso)
+                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a intentarlo\r\n")
+                                         + p.trimmed(),
+                                     vb::vbCritical, kAvisoOperador);
+                return false;
+            }
+        }
+
+        PyEmail correo;
+        correo.usarSSL = ssl;
+        correo.certificadoCA = m_ajustes.certificadoCA;
+        correo.tiempoEspera = m_ajustes.tiempoEsperaCorreo;
+        if (!correo.Conectar(servidor, UsuarioCorreo, ClaveCorreo, puerto)) {
+            if (!pSilencioso)
+                platform::MsgBox(QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
+                                                "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
+                                                "y vuelva a intentarlo"),
+                                 vb::vbCritical, kAvisoOperador);
+            return false;
+        }
+
+        cmdSend->setEnabled(false);
+        lstStatus->clear();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!correo.Crear()) {
+            if (!pSilencioso)
+                platform::MsgBox(QStringLiteral("No se ha podido crear el correo con los parametros indicados, verifiquelo y vuelva a intentarlo"),
+                                 vb::vbCritical, kAvisoOperador);
+            cierreEnvio();
+            return false;
+        }
+        const QString de = texto(QStringLiteral("De"));
+        const QString deCfg = Cfg(QStringLiteral("email_de")).trimmed();
+        correo.Remitente = UsuarioCorreo;
+        if (de.contains(QLatin1Char('@')))
+            correo.ResponderA = de;
+        else if (!deCfg.isEmpty())
+            correo.ResponderA = deCfg;
+        else {
+            QApplication::restoreOverrideCursor();
+            cmdSend->setEnabled(true);
+            if (!pSilencioso)
+                platform::MsgBox(QStringLiteral("Por favor escriba el Email De, y vuelva a intentar"), vb::vbInformation, kAvisoOperador);
+            txtfields[0]->setFocus();
+            return false;
+        }
+        const QString para = texto(QStringLiteral("Para"));
+        if (para.trimmed().contains(QLatin1Char(';'))) {
+            for (const QString &d : para.trimmed().split(QLatin1Char(';')))
+                if (!correo.AgregarDestinatario(d) && !d.trimmed().isEmpty())
+                    agregarEstado(QStringLiteral("Dirección no válida: ") + d.trimmed());
+        } else if (!correo.AgregarDestinatario(para)) {
+            QApplication::restoreOverrideCursor();
+            cmdSend->setEnabled(true);
+            if (!pSilencioso)
+                platform::MsgBox(QStringLiteral("No se ha podido agregar los destinatarios el correo con los parametros indicados, verifiquelo y vuelva a intentarlo"),
+                                 vb::vbCritical, kAvisoOperador);
+            return false;
+        }
+        correo.Motivo = primeraMayuscula(texto(QStringLiteral("Asunto")));
+        CuerpoHtml = TextoAHtml(texto(QStringLiteral("Mensaje")));
+        const QString acentos = QStringLiteral("áéíóúÁÉÍÓÚ"), planas = QStringLiteral("aeiouAEIOU");
+        for (int i = 0; i < acentos.size(); ++i)
+            CuerpoHtml.replace(acentos.at(i), planas.at(i));
+        const bool visible = !txtfields[3]->isHidden();
+        bool cuerpos = false;
+        if (!visible && !igual(ServidorCorreo, QStringLiteral("Otro"))) {
+            correo.MensajeTexto = texto(QStringLiteral("Mensaje"));
+            correo.MensajeHTML = correo.MensajeTexto;
+            cuerpos = true;
+        } else if (!visible && publicarAdjuntosCorreo()) {
+            correo.MensajeHTML = correo.MensajeTexto = QStringLiteral("Adjunto link con la informacion: ") + LinkPublicado;
+            cuerpos = true;
+        }
+        if (!cuerpos) {
+            correo.MensajeTexto = platform::utility().cleanText(texto(QStringLiteral("Mensaje")));
+            correo.MensajeHTML = platform::utility().cleanText(CuerpoHtml);
+        }
+        const QString adjuntos = txtAttach->text().trimmed();
+        if (!adjuntos.isEmpty()) {
+            if (adjuntos.contains(QLatin1Char(';'))) {
+                for (const QString &p : adjuntos.split(QLatin1Char(';')))
+                    if (!p.trimmed().isEmpty())
+                        correo.Adjuntar(p);
+            } else if (!correo.Adjuntar(adjuntos)) {
+                if (!pSilencioso)
+                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a intentarlo"),
+                                     vb::vbCritical, kAvisoOperador);
+                cierreEnvio();
+                return false;
+            }
+        }
+        if (correo.Enviar())
+            EnvioCorrecto();
+        else
+            EnvioFallido(correo.lastError());
+        cierreEnvio();
+    } catch (const MailError &e) {
+        manejarErrorCorreo(e.numero, e.descripcion);
+    } catch (const ErrorOutlook &e) {
+        manejarErrorCorreo(0, e.descripcion);
+    }
+    return false;
+}
+
+bool FrmEnviar::publicarAdjuntosCorreo()
+{
+    const QStringList piezas = txtAttach->text().trimmed().split(QLatin1Char(';'));
+    if (piezas.size() < 2)
+        return false; // no second piece: nothing is published
+    QString carpeta, nombre, ext;
+    platform::utility().splitPath(piezas.at(1), &carpeta, &nombre, &ext);
+    uploadAdjuntoWeb(piezas.at(1), nombre.section(QLatin1Char('.'), 0, 0), ext, true, false, false);
+    const QString primera = piezas.at(0);
+    const int punto = primera.indexOf(QLatin1Char('.'));
+    uploadAdjuntoWeb(primera, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")),
+                     punto >= 0 ? primera.mid(punto + 1) : QString(), false, false, false);
+    return m_ultimaSubidaOk && !LinkPublicado.trimmed().isEmpty();
+}
+
+void FrmEnviar::cierreEnvio()
+{
+    EnvioManual = false;
+    cmdSend->setEnabled(true);
+    pSalir = true;
+    const QString de = texto(QStringLiteral("De"));
+    if (MostrarAntes && !de.trimmed().isEmpty() && Cfg(QStringLiteral("email_de")).trimmed().isEmpty())
+        GrabaDfg(QStringLiteral("email_de"), de, QString(), false, QStringLiteral("DATOS"));
+    Unload();
+    QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------------------
+// Outlook companion
+
+void FrmEnviar::EnviarDesdeOutLook()
+{
+    const QString carpeta = platform::withTrailingSlash(platform::programFolder());
+    QString companion = platform::programFile(QStringLiteral("enviar_pdf_outlook.exe"));
+    if (companion.isEmpty() || !QFileInfo(companion).isFile())
+        companion = platform::programFile(QStringLiteral("enviar_pdf_outlook"));
+    if (companion.isEmpty() || !QFileInfo(companion).isFile()) {
+        const QString ruta = carpeta + QStringLiteral("enviar_pdf_outlook.exe");
+        MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("NO SE ENCUENTRA EL ARCHIVO:\r\n") + ruta
+                                                   + QStringLiteral("\r\nNECESARIO PARA EL ENVIO DE EMAIL POR OUTLOOK"),
+                                               vb::vbCritical, QStringLiteral("AVISO AL OPERADOR"), 5);
+        RegistrarEnvio(true, QStringLiteral("NO SE ENCUENTRA EL ARCHIVO:") + ruta, QString(), false);
+        return;
+    }
+    auto dialogo = [](long numero, const QString &descripcion) {
+        platform::ErrInfo e;
+        e.number = numero;
+        e.description = descripcion;
+        e.source = QStringLiteral("Rp_Corvix");
+        return platform::utility().errorDialog(e, platform::kErrorDialogStyle, QStringLiteral("EnviarDesdeOutLook"));
+    };
+    QString para;
+    for (;;) {
+        para = texto(QStringLiteral("Para")).trimmed();
+        if (!para.isEmpty())
+            break;
+        // Retry asks again; Ignore and Abort end here: the companion is never
+        // started without a recipient.
+        if (dialogo(0x8004000AL, QStringLiteral("Destinatario vacío (--to).")) != vb::vbRetry)
+            return;
+    }
+    const QString asunto = primeraMayuscula(texto(QStringLiteral("Asunto"))).trimmed();
+    const QString html = TextoAHtml(texto(QStringLiteral("Mensaje")));
+    const QString adjuntos = txtAttach->text().trimmed();
+    const QString cuerpo = TempFilePath(QStringLiteral("orbenix_mail_body"), QStringLiteral("html"));
+    const QString log = TempFilePath(QStringLiteral("orbenix_outlook_send"), QStringLiteral("log"), sendLogFolder());
+    SaveUtf8(cuerpo, html);
+    AppendLogFile(log, QStringLiteral("INICIO - bodyFile=") + cuerpo);
+    QStringList args{QStringLiteral("--to"), para, QStringLiteral("--subject"), asunto, QStringLiteral("--body-file"),
+                     cuerpo, QStringLiteral("--log-file"), log, QStringLiteral("--html")};
+    QString cmd = EntreComillas(companion) + QStringLiteral(" ") + QStringLiteral(" --to ") + EntreComillas(para)
+                  + QStringLiteral(" --subject ") + EntreComillas(asunto) + QStringLiteral(" --body-file ")
+                  + EntreComillas(cuerpo) + QStringLiteral(" --log-file ") + EntreComillas(log) + QStringLiteral(" --html");
+    if (!adjuntos.isEmpty()) {
+        args << QStringLiteral("--attach") << adjuntos;
+        cmd += QStringLiteral(" --attach ") + EntreComillas(adjuntos);
+    }
+    AppendLogFile(log, QStringLiteral("CMD=") + cmd);
+    QProcess proc;
+    proc.setProgram(companion);
+    proc.setArguments(args);
+    proc.start();
+    if (!proc.waitForStarted(10000)) {
+        AppendLogFile(log, QStringLiteral("ERROR VB: -1 - ") + proc.errorString());
+        dialogo(-1, proc.errorString());
+        return;
+    }
+    QString salida, errores;
+    QElapsedTimer reloj;
+    reloj.start();
+    auto leerSalida = [&] {
+        salida += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        errores += QString::fromLocal8Bit(proc.readAllStandardError());
+    };
+    while (proc.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents();
+        leerSalida();
+        if (reloj.elapsed() > g_esperaOutlook) {
+            AppendLogFile(log, QStringLiteral("TIMEOUT esperando EXE. Se intenta taskkill."));
+            proc.kill(); // only the child this program started
+            proc.waitForFinished(5000);
+            throw ErrorOutlook(QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ") + log);
+        }
+        proc.waitForFinished(50);
+    }
+    leerSalida();
+    const int codigo = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    AppendLogFile(log, QStringLiteral("ExitCode=") + QString::number(codigo));
+    if (!salida.isEmpty())
+        AppendLogFile(log, QStringLiteral("STDOUT:\r\n") + conCrLf(salida));
+    if (!errores.isEmpty())
+        AppendLogFile(log, QStringLiteral("STDERR:\r\n") + conCrLf(errores));
+    if (codigo != 0) {
+        EnvioFallido();
+        const QString desc = QStringLiteral("EXE devolvió código ") + QString::number(codigo) + QStringLiteral("\r\nLog: ") + log
+                             + QStringLiteral("\r\n") + conCrLf(errores);
+        int r = vb::vbRetry;
+        while (r == vb::vbRetry) {
+            AppendLogFile(log, QStringLiteral("ERROR VB: ") + QString::number(0x80040003L) + QStringLiteral(" - ") + desc);
+            r = dialogo(0x80040003L, desc);
+        }
+        if (r != vb::vbIgnore)
+            return;
+        RegistrarEnvio(true, QString(), QStringLiteral("EXE devolvió código ") + QString::number(codigo), false);
+    } else {
+        // One register row for a successful send.
+        EnvioCorrecto();
+    }
+    AppendLogFile(log, QStringLiteral("OK - enviado."));
+    QFile::remove(cuerpo);
+}
+
+// ---------------------------------------------------------------------------
+// publishing
+
+QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
+                                    bool EsContrato, bool EsPresupuesto)
+{
+    m_ultimaSubidaOk = false;
+    QString codigo = CfgQM(QStringLiteral("FTP_CODIGOCTA"));
+    if (codigo.isEmpty())
+        codigo = CfgQM(QStringLiteral("FTP_CODIGOCTA"));
+    if (EsContrato)
+        MantenerNombre = true;
+    if (codigo.trimmed().isEmpty()) {
+        if (!pSilencioso)
+            platform::MsgBox(QStringLiteral("Debe configurar el codigo de cliente!\r\nComuniquese con Zentaro."),
+                             vb::vbInformation, QStringLiteral("Aviso"));
+        return QString();
+    }
+    if (nombreArchivo.isEmpty())
+        nombreArchivo = QStringLiteral("DOCUMENTO_TMP");
+    Ext.remove(QLatin1Char('.'));
+    const QDateTime ahora = FechaServidor();
+    QString publicado = MantenerNombre ? nombreArchivo + QLatin1Char('.') + Ext
+                                       : nombreArchivo + QLatin1Char('_') + ahora.toString(QStringLiteral("yyyyMMddHHmmss"))
+                                             + QLatin1Char('.') + Ext;
+    if (contiene(archivoOriginal, QStringLiteral(".html")) || contiene(archivoOriginal, QStringLiteral(".css"))) {
+        publicado = QFileInfo(archivoOriginal).fileName();
+        Ext = QFileInfo(archivoOriginal).suffix();
+    }
+    publicado = nombreArchivoSeguro(publicado);
+    const QString carpetaProg = platform::withTrailingSlash(platform::programFolder());
+    const QString copia = carpetaProg + publicado;
+    if (QFileInfo(archivoOriginal).isFile()) {
+        QFile::remove(copia);
+        QFile::copy(archivoOriginal, copia);
+    }
+    const QString codigoSeguro = nombreArchivoSeguro(codigo.trimmed());
+    QString remota;
+    if (EsContrato)
+        remota = QStringLiteral("/Clientes/") + codigoSeguro + QStringLiteral("/CONTRATOS/");
+    else if (EsPresupuesto)
+        remota = QStringLiteral("/Clientes/") + codigoSeguro + QStringLiteral("/PRESUPUESTOS/");
+    else
+        remota = QStringLiteral("/Clientes/") + codigoSeguro + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMM"))
+                 + QLatin1Char('/');
+    remota += publicado;
+
+    const bool sinCliente = m_ajustes.exigeClienteFtp && platform::programFile(QStringLiteral("qmftp.exe")).isEmpty();
+    if (sinCliente) {
+        if (!pSilencioso)
+            platform::MsgBox(QStringLiteral("No se encuentra el cliente FTP QmFTP, comuniquelo a su proveedor de sistemas."),
+                             vb::vbInformation, QStringLiteral("Aviso"));
+    } else {
+        const QString comandos = carpetaProg + QStringLiteral("ComandosI.txt");
+        QFile::remove(comandos);
+        crearArchivo(comandos, publicado, false);
+        QCoreApplication::processEvents();
+        LinkPublicado.clear();
+        OpcionesSubida o;
+        o.certificadoCA = m_ajustes.certificadoCAPublicacion.isEmpty() ? m_ajustes.certificadoCA : m_ajustes.certificadoCAPublicacion;
+        o.tiempoEspera = m_ajustes.tiempoEsperaSubida;
+        o.codificacionRuta = m_ajustes.codificacionRuta;
+        o.silencioso = pSilencioso;
+        if (SubirArchivoHTTPS(m_ajustes.paginaSubida, archivoOriginal, remota, o)) {
+            QString host = m_ajustes.hostPublicado;
+            while (host.endsWith(QLatin1Char('/')))
+                host.chop(1);
+            LinkPublicado = host + QString::fromUtf8(QUrl::toPercentEncoding(remota, "/"));
+            m_ultimaSubidaOk = true;
+        } else {
+            LinkPublicado = QStringLiteral("** Error al subir el archivo ") + publicado;
+        }
+        QCoreApplication::processEvents();
+    }
+    QFile::remove(copia);
+    return QString();
+}
+
+void FrmEnviar::ObtenerLink(const QString &, const QString &, const QString &, bool CambiarLink, QString &, QString &)
+{
+    if (!CambiarLink)
+        return; // the printing road comes with document printing
+    const QString id = QString::number(ObtenerIdContacto(texto(QStringLiteral("Para"))));
+    const bool aplica = igual(TC, QStringLiteral("PR")) && igual(GeneralinkPrespuesto.trimmed(), QStringLiteral("SI"));
+    if (!aplica)
+        return;
+    QString msg = texto(QStringLiteral("Mensaje"));
+    const int p = msg.indexOf(QStringLiteral("<a href='"), 0, Qt::CaseInsensitive);
+    const int q = p >= 0 ? msg.indexOf(QStringLiteral("' </a>."), p + 1, Qt::CaseInsensitive) : -1;
+    if (p >= 0 && q > p)
+        msg = msg.left(p) + QStringLiteral("\r\n") + msg.mid(q + 7);
+    const QString link = ArmarLinkArchivoWeb(Cuenta, id);
+    setTexto(QStringLiteral("Mensaje"), msg + QStringLiteral("\r\n<a href='") + link
+                                            + QStringLiteral("'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>."));
+}
+
+// ---------------------------------------------------------------------------
+// contacts
+
+void FrmEnviar::GrabarContacto(QString EMail, const QString &CuentaArg, const QString &NombreCuenta)
+{
+    const QString para = texto(QStringLiteral("Para")).trimmed();
+    if (igual(para, QStringLiteral("Seleccion Multiple")))
+        return;
+    const QVariantMap conocido = primeraFila(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, email  from vt_e_mail where email = ? or email = ?"),
+                                             {para, EMail.trimmed()});
+    QString id;
+    if (!conocido.isEmpty())
+        id = QString::number(ObtenerIdContacto(EMail));
+    if (!id.isEmpty() && NombreCuenta.isEmpty())
+        return;
+    auto propio = [](QLineEdit *b, const QString &prompt) { return igual(b->text(), prompt) ? QString() : b->text(); };
+    QString nombre = propio(TxtNombre, kPromptNombre);
+    const QString celular = propio(TxtTelefono, kPromptCelular);
+    const QString cargo = propio(TxtCargo, kPromptCargo);
+    if (EMail.isEmpty())
+        EMail = para;
+    if (nombre.isEmpty())
+        nombre = NombreCuenta;
+    const QVariantList valores{valorCampo(nombre), valorCampo(cargo), valorCampo(celular), valorCampo(EMail)};
+    if (id.isEmpty())
+        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"), valores,
+                 QStringLiteral("GrabarContacto"));
+    else
+        ejecutar(QStringLiteral("UPDATE MA_CONTACTOS SET Nombre_y_Apellido = ?,Cargo = ?,CELULAR = ?,email = ? WHERE idcontacto = ?"),
+                 valores + QVariantList{id.toLongLong()}, QStringLiteral("GrabarContacto"));
+    if (CuentaArg.trimmed().isEmpty())
+        return;
+    const qint32 idc = ObtenerIdContacto(EMail);
+    const QVariantMap enlace = primeraFila(QStringLiteral("SELECT * FROM MA_CONTACTOS_CUENTAS WHERE IDCONTACTO = ? AND CUENTA = ?"),
+                                           {idc, CuentaArg.trimmed()});
+    if (enlace.isEmpty())
+        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS_CUENTAS (IDCONTACTO,CUENTA) VALUES (?,?)"), {idc, CuentaArg.trimmed()},
+                 QStringLiteral("GrabarContacto"));
+}
+
+qint32 FrmEnviar::ObtenerIdContacto(const QString &EMail)
+{
+    const QVariantMap f = primeraFila(QStringLiteral("SELECT TOP 1 IdContacto FROM MA_CONTACTOS where email = ? or email = ?"),
+                                      {texto(QStringLiteral("Para")).trimmed(), EMail.trimmed()});
+    return f.isEmpty() ? 0 : f.value(QStringLiteral("idcontacto")).toInt();
+}
+
+void FrmEnviar::ActualizaContestado(const QString &Usuario, const QString &UIDL, const QString &)
+{
+    if (UIDL.trimmed().isEmpty())
+        return;
+    ejecutar(QStringLiteral("Update V_MA_EMAILMOV set STATUS='HTML',contestadopor=? where uidl=?"), {Usuario.trimmed(), UIDL},
+             QStringLiteral("ActualizaContestado"));
+}
+
+// ---------------------------------------------------------------------------
+// small operations
+
+void FrmEnviar::EnviarMail_Especial(const QString &CuentaArg, const QString &Arch)
+{
+    const QString carpeta = platform::workFolder();
+    MostrarAntes = true;
+    ArchivoWeb = Arch;
+    const QVariantMap cta = primeraFila(QStringLiteral("select Mail from MA_CUENTASADIC where CODIGO = ?"), {CuentaArg});
+    const QString destinatario = nz(cta.value(QStringLiteral("mail")));
+    const QVariantMap u = primeraFila(QStringLiteral("select * from ta_usuarios where nombre = ?"), {UsuarioLogeado});
+    if (!u.isEmpty())
+        setTexto(QStringLiteral("De"), nz(u.value(QStringLiteral("email_usuario"))));
+    if (Arch.isEmpty())
+        return;
+    QFile f(Arch);
+    QString unido;
+    if (f.open(QIODevice::ReadOnly))
+        unido = platform::fromWindows1252(f.readAll()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    GenerarEstiloCSS(carpeta);
+    txtAttach->setText(Arch);
+    setTexto(QStringLiteral("Mensaje"), unido);
+    setTexto(QStringLiteral("Para"), destinatario);
+    show();
+}
+
+void FrmEnviar::AbrirAdjunto(const QString &QueArchivo, bool MostrarVentana)
+{
+    // The path goes as one argument to the desktop: no quoting is needed.
+    platform::shellOpen(QueArchivo.trimmed(), MostrarVentana ? 6 : 0);
+}
+
+void FrmEnviar::CmdAbrir_Click()
+{
+    for (const QString &p : txtAttach->text().split(QLatin1Char(';')))
+        if (!p.trimmed().isEmpty())
+            AbrirAdjunto(p, true);
+}
+
+void FrmEnviar::CmdCopiar_Click()
+{
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(txtMensajeWhatsapp->toPlainText());
+    lblAviso->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < g_pausaCopiado)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    lblAviso->hide();
+}
+
+void FrmEnviar::cmdBrowse_Click()
+{
+    QFileDialog dlg(this, QStringLiteral("Select File Attachment(s)"));
+    dlg.setObjectName(QStringLiteral("CommonDialog1"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    dlg.setNameFilters({QStringLiteral("All Files (*)"), QStringLiteral("HTML Files (*.htm *.html *.shtml)"),
+                        QStringLiteral("Images (*.bmp *.jpg *.gif)")});
+    if (platform::execModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+        if (!pSilencioso)
+            platform::MsgBox(QStringLiteral("Se canceló la selección de archivos."), vb::vbCritical, QStringLiteral("Error"));
+        return;
+    }
+    for (const QString &f : dlg.selectedFiles())
+        txtAttach->setText(txtAttach->text().isEmpty() ? f : txtAttach->text() + QLatin1Char(';') + f);
+}
+
+// ---------------------------------------------------------------------------
+// pictures
+
+void FrmEnviar::AsignarFoto(const QString &Imagen)
+{
+    if (QFileInfo(Imagen).isFile()) {
+        QImage img(Imagen);
+        if (img.isNull()) {
+            if (!pSilencioso)
+                platform::MsgBox(QStringLiteral("Formato de imagen no válido: ") + Imagen, vb::vbCritical,
+                                 QStringLiteral("Aviso al operador!!!"));
+            m_imagen = QImage();
+            imglogo->clear();
+            PicLogo->clear();
+            return;
+        }
+        m_imagen = img;
+        imglogo->setPixmap(QPixmap::fromImage(img));
+        imglogo->setToolTip(Imagen);
+        Escalar_Imagen(m_imagen, PicLogo);
+    } else {
+        imglogo->setToolTip(QStringLiteral("No existe el archivo..."));
+    }
+    imglogo->update();
+}
+
+QString FrmEnviar::GeneraThumb(QString &Tmp, const QString &id)
+{
+    frmEspera->show();
+    QString copia;
+    const bool ok = CrearThumbnail(QStringLiteral("IMAGENES/"), Tmp, id, 0, copia, 1100, 950);
+    const QString carpeta = platform::withTrailingSlash(platform::programFolder());
+    const QString thumb = carpeta + QStringLiteral("IMAGENES/thumbs5/") + id + QStringLiteral(".bmp");
+    if (!ok || !QFileInfo(thumb).isFile()) {
+        frmEspera->hide();
+        platform::MsgBox(QStringLiteral("Error al subir la imagen. Intente nuevamente."), vb::vbInformation, QStringLiteral("Aviso"));
+        return QString();
+    }
+    LinkPublicado.clear();
+    Tmp = thumb;
+    uploadAdjuntoWeb(Tmp, QStringLiteral("DOCUMENTO_IMAGEN"), QStringLiteral("bmp"), false, false, false);
+    setTexto(QStringLiteral("RutaImagen"), Tmp);
+    QFile::remove(carpeta + QStringLiteral("IMAGENES/TMP_") + id + QStringLiteral(".jpg"));
+    QFile::remove(carpeta + copia);
+    frmEspera->hide();
+    return QString();
+}
+
+namespace {
+// Stamp of a picture: the server's clock, zero-padded, day included, so two
+// pictures never share a name.
+QString sello() { return FechaServidor().toString(QStringLiteral("yyyyMMddHHmmss")); }
+} // namespace
+
+void FrmEnviar::CmdBuscar_Click()
+{
+    platform::FileOpenDialog dlg;
+    dlg.setFilter(QStringLiteral("Archivos de Imagenes|*.Bmp;*.bmp;*.Wmf;*.Jpg;*.jpg;*.jpeg;*.png;*.Gif;*.gif;*.ico"));
+    dlg.setTitle(QStringLiteral("Buscar Archivos"));
+    dlg.showOpen();
+    const QString nombre = dlg.fileName().trimmed();
+    if (nombre.isEmpty())
+        return;
+    setTexto(QStringLiteral("RutaImagen"), nombre);
+    AsignarFoto(nombre);
+    if (m_imagen.isNull())
+        return;
+    const QString id = sello();
+    const QString carpeta = platform::withTrailingSlash(platform::programFolder()) + QStringLiteral("IMAGENES/");
+    QDir().mkpath(carpeta);
+    QString tmp = carpeta + QStringLiteral("TMP_") + id + QStringLiteral(".jpg");
+    if (!m_imagen.save(tmp, "JPG"))
+        return;
+    Escalar_Imagen(m_imagen, PicLogo);
+    const bool teniaLink = m_ultimaSubidaOk;
+    Q_UNUSED(teniaLink);
+    m_ultimaSubidaOk = false;
+    GeneraThumb(tmp, id);
+    if (m_ultimaSubidaOk && !LinkPublicado.isEmpty())
+        txtMensajeWhatsapp->setPlainText(txtMensajeWhatsapp->toPlainText() + QStringLiteral("\nLink del documento : ") + LinkPublicado);
+    AsignarFoto(nombre);
+}
+
+void FrmEnviar::cmdPegar_Click()
+{
+    frmEspera->show();
+    const QImage img = QApplication::clipboard()->image();
+    if (img.isNull()) {
+        frmEspera->hide();
+        platform::MsgBox(QStringLiteral("Imagen no válida"), vb::vbCritical, QStringLiteral("Aviso"));
+        return;
+    }
+    m_imagen = img;
+    imglogo->setPixmap(QPixmap::fromImage(img));
+    const QString id = sello();
+    const QString carpeta = platform::withTrailingSlash(platform::programFolder()) + QStringLiteral("IMAGENES/");
+    QDir().mkpath(carpeta);
+    QString tmp = carpeta + QStringLiteral("TMP_") + id + QStringLiteral(".jpg");
+    if (img.save(tmp, "JPG")) {
+        Escalar_Imagen(m_imagen, PicLogo);
+        m_ultimaSubidaOk = false;
+        GeneraThumb(tmp, id);
+        if (m_ultimaSubidaOk && !LinkPublicado.isEmpty())
+            txtMensajeWhatsapp->setPlainText(txtMensajeWhatsapp->toPlainText() + QStringLiteral("\nLink del documento : ") + LinkPublicado);
+    }
+    frmEspera->hide();
+}
+
+void FrmEnviar::imglogo_DblClick()
+{
+    const QString ruta = texto(QStringLiteral("RutaImagen"));
+    if (ruta.isEmpty())
+        return;
+    FrmImgNew visor(this);
+    visor.pImagen = ruta;
+    platform::execModal(&visor);
+}
+
+// ---------------------------------------------------------------------------
+// lookups
+
+void FrmEnviar::CmdConsultar_Click()
+{
+    platform::DialogoConsulta *d = platform::dialogoConsulta();
+    if (!d)
+        return;
+    d->MultiSeleccion = true;
+    d->CampoClave = QStringLiteral("email");
+    QStringList coleccion;
+    d->EjecutarConsulta(QStringLiteral("Select * from vt_e_mail order by razonsocial"), &coleccion);
+    const QStringList elegidos = d->ClavesElegidas.value_or(QStringList());
+    QString para;
+    if (!elegidos.isEmpty()) {
+        DestinatariosElegidos = QStringList{QString()} + elegidos;
+        for (const QString &e : elegidos)
+            para = para.isEmpty() ? e : QStringLiteral("Seleccion Multiple");
+    }
+    setTexto(QStringLiteral("Para"), para);
+}
+
+void FrmEnviar::cmdConsultarContacto_Click()
+{
+    platform::DialogoConsulta *d = platform::dialogoConsulta();
+    if (!d)
+        return;
+    d->MultiSeleccion = false;
+    d->CampoClave = QStringLiteral("celular");
+    d->CamposRetorno << QStringLiteral("celular") << QStringLiteral("telefono");
+    QStringList coleccion = d->CamposRetorno;
+    QString cuenta = Cuenta;
+    cuenta.replace(QLatin1Char('\''), QStringLiteral("''"));
+    d->EjecutarConsulta(QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where cuenta='")
+                            + cuenta + QStringLiteral("' order by nombre_y_apellido "),
+                        &coleccion);
+    QString numero = d->ClaveElegida;
+    if (!d->ValoresRetorno.isEmpty()) {
+        numero = d->ValoresRetorno.value(0);
+        if (numero.trimmed().isEmpty())
+            numero = d->ValoresRetorno.value(1);
+    }
+    txtParaWhatsapp->setText(numero);
+}
+
+// ---------------------------------------------------------------------------
+// WhatsApp
+
+QString FrmEnviar::numeroWhatsapp(const QString &escrito) const
+{
+    QString n = escrito;
+    const bool internacional = n.trimmed().startsWith(QLatin1Char('+'));
+    n.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('/')).remove(QLatin1Char('+'));
+    n = platform::utility().cleanText(n);
+    if (!n.startsWith(QStringLiteral("549"))) {
+        if (internacional && n.startsWith(QStringLiteral("54")))
+            n = QStringLiteral("549") + n.mid(2); // "+54" without the mobile "9" gets it after "54"
+        else
+            n = QStringLiteral("549") + n;
+    }
+    return QLatin1Char('+') + n;
+}
+
+void FrmEnviar::cmdEnviarWhatsapp_Click()
+{
+    const QString numero = txtParaWhatsapp->text();
+    const QString mensaje = conCrLf(txtMensajeWhatsapp->toPlainText());
+    if (numero.trimmed().isEmpty()) {
+        platform::MsgBox(QStringLiteral("Debe informar el número de contacto"), vb::vbInformation, QStringLiteral("Aviso"));
+        return;
+    }
+    if (mensaje.trimmed().isEmpty()) {
+        platform::MsgBox(QStringLiteral("Debe informar el mensaje a enviar"), vb::vbInformation, QStringLiteral("Aviso"));
+        return;
+    }
+    QString host = m_ajustes.direccionWhatsapp;
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    const QString link = host + QStringLiteral("/send?phone=") + codificarTextoWhatsapp(numeroWhatsapp(numero))
+                         + QStringLiteral("&text=") + codificarTextoWhatsapp(mensaje);
+    platform::shellOpen(link, platform::kShowNormal);
+    RegistrarEnvio(false, QString(), QString(), true);
+    pSalir = true;
+}
+
+void FrmEnviar::Image1_Click()
+{
+    if (!optMetodoEnvio[1]->isEnabled())
+        return;
+    optMetodoEnvio[1]->setChecked(true);
+    optMetodoEnvio_Click(1);
+}
+
+void FrmEnviar::Image2_Click()
+{
+    optMetodoEnvio[0]->setChecked(true);
+    optMetodoEnvio_Click(0);
+}
+
+void FrmEnviar::optMetodoEnvio_Click(int Index)
+{
+    const int alto = 10635 / kTwip;
+    if (Index != 1) {
+        setWindowTitle(QStringLiteral("Formulario Envio de eMail"));
+        resize(width(), alto);
+        frameWhatsapp->hide();
+        Frame5[0]->show();
+        Frame3->show();
+        Frame4->show();
+        return;
+    }
+    LinkPublicado.clear();
+    frameWhatsapp->show();
+    Frame5[0]->hide();
+    Frame3->hide();
+    Frame4->hide();
+    resize(width(), alto);
+    setWindowTitle(QStringLiteral("Formulario Envio de Whatsapp"));
+    frmEspera->show();
+    QCoreApplication::processEvents();
+    if (archAdjunto.isEmpty())
+        archAdjunto = txtAttach->text();
+    QString lista;
+    if (!archAdjunto.trimmed().isEmpty()) {
+        const QStringList piezas = archAdjunto.split(QLatin1Char(';'));
+        const QString hoy = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        auto publicar = [this](const QString &pieza, const QString &nombre, const QString &ext) {
+            uploadAdjuntoWeb(pieza, nombre, ext, false, false, false);
+            if (!m_ultimaSubidaOk) {
+                // A failed upload is never handed on as a link.
+                if (LinkPublicado.startsWith(QStringLiteral("** Error")))
+                    RegistrarEnvio(true, LinkPublicado, QStringLiteral("ERROR AL SUBIR: ") + QFileInfo(pieza).fileName(), true);
+                return QString();
+            }
+            return LinkPublicado;
+        };
+        if (piezas.size() >= 2) {
+            for (int i = 0; i < piezas.size(); ++i) {
+                if (piezas.at(i).trimmed().isEmpty())
+                    continue;
+                const QString link = publicar(piezas.at(i), hoy + QLatin1Char('_') + QString::number(i), QStringLiteral("PDF"));
+                if (!link.isEmpty() && !contiene(link, QStringLiteral(".css")))
+                    lista = link + QStringLiteral("\r\n") + lista;
+            }
+            LinkPublicado = lista.isEmpty() ? QString() : QStringLiteral("\r\n") + lista + QStringLiteral("\r\n");
+        } else if (!TC.isEmpty()) {
+            LinkPublicado = publicar(piezas.at(0), TC + IdComprobante, QStringLiteral("PDF"));
+        } else {
+            const bool pdf = contiene(piezas.at(0).trimmed(), QStringLiteral(".pdf"));
+            LinkPublicado = publicar(piezas.at(0), hoy, pdf ? QStringLiteral("PDF") : QStringLiteral("HTML"));
+        }
+    }
+    frmEspera->hide();
+    const QString msg = texto(QStringLiteral("mensaje"));
+    QString w = msg.trimmed().isEmpty() ? QString() : msg + QStringLiteral("\r\n");
+    if (contiene(w, QStringLiteral("SALDO CONSOLIDADO DE CAJA ")))
+        w.clear();
+    for (const QString &quitar : {QStringLiteral("<a href='"), QStringLiteral("'> '"), QStringLiteral("'>"),
+                                  QStringLiteral("' </a>."), QStringLiteral("</a>.")})
+        w.remove(quitar, Qt::CaseInsensitive);
+    w.replace(QStringLiteral("LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI"),
+              QStringLiteral("\r\nLINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI"), Qt::CaseInsensitive);
+    if (!w.trimmed().isEmpty())
+        w += QStringLiteral(" \r\n");
+    w += QStringLiteral("\r\n") + texto(QStringLiteral("Asunto")).trimmed();
+    if (!LinkPublicado.isEmpty())
+        w += QStringLiteral("\r\n\r\nLink del documento : ") + LinkPublicado.trimmed();
+    w += QStringLiteral("\r\n");
+    txtMensajeWhatsapp->setPlainText(sinCr(w));
+}
+
+// ---------------------------------------------------------------------------
+// toolbar and focus events
+
+void FrmEnviar::UtilVex1_click(const QString &Caption)
+{
+    const bool wa = modoWhatsapp();
+    if (igual(Caption, QStringLiteral("Enviar")))
+        wa ? cmdEnviarWhatsapp_Click() : cmdSend_Click();
+    else if (igual(Caption, QStringLiteral("Consultar")))
+        wa ? cmdConsultarContacto_Click() : CmdConsultar_Click();
+    else if (igual(Caption, QStringLiteral("CERRAR")))
+        wa ? cmdSalir_Click() : cmdExit_Click();
+    if (igual(Caption, QStringLiteral("EMAIL"))) {
+        UtilVex1->SetItemChecked(QStringLiteral("Whatsapp"), false);
+        Image2_Click();
+    } else if (igual(Caption, QStringLiteral("Whatsapp"))) {
+        UtilVex1->SetItemChecked(QStringLiteral("EMAIL"), false);
+        Image1_Click();
+    }
+}
+
+void FrmEnviar::txtfields_LostFocus(int Index)
+{
+    if (Index != 1)
+        return;
+    VerificarContacto();
+    QString a, b;
+    ObtenerLink(QString(), QString(), QString(), true, a, b);
+}
+
+bool FrmEnviar::eventFilter(QObject *obj, QEvent *ev)
+{
+    auto *box = qobject_cast<QLineEdit *>(obj);
+    const QString prompt = box == TxtNombre ? kPromptNombre : box == TxtCargo ? kPromptCargo : box == TxtTelefono ? kPromptCelular : QString();
+    if (!prompt.isEmpty()) {
+        if (ev->type() == QEvent::FocusIn && igual(box->text(), prompt))
+            ponerValor(box, QString());
+        else if (ev->type() == QEvent::FocusOut && box->text().isEmpty())
+            ponerPrompt(box, prompt);
+        else if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(ev)->key() == Qt::Key_Up) {
+            if (box == TxtCargo)
+                TxtNombre->setFocus();
+            else if (box == TxtTelefono)
+                TxtCargo->setFocus();
+        }
+    } else if (obj == txtfields.value(1) && ev->type() == QEvent::FocusOut) {
+        txtfields_LostFocus(1);
+    } else if (ev->type() == QEvent::MouseButtonRelease) {
+        if (obj == Image1)
+            Image1_Click();
+        else if (obj == Image2)
+            Image2_Click();
+    } else if (obj == PicLogo && ev->type() == QEvent::MouseButtonDblClick) {
+        imglogo_DblClick();
+    }
+    return QDialog::eventFilter(obj, ev);
+}

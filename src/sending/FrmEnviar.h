@@ -1,0 +1,174 @@
+#pragma once
+// The sending window: sends a file by e-mail (through the mail library or
+// the Outlook companion), a message by WhatsApp, or publishes files on the
+// web, and records every send in the send register v_ma_emailmov.
+//
+// A caller sets the parameter block, reaches the window (campo() or Load()
+// runs the load step once), and shows it modally with Show().
+#include "SendSettings.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTextBrowser;
+class UtilVex;
+
+// Shared by the sending window's module.
+extern int EstadoEnvioAutomatico;           // 1/0 "ENVIO AUTOMATICO" at the last send, 2 after the e-mail exit
+extern QStringList DestinatariosElegidos;  // addresses picked at once, from index 1
+
+class FrmEnviar : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmEnviar(QWidget *parent = nullptr);
+    ~FrmEnviar() override;
+
+    // The window object shared by the program (created on first use).
+    static FrmEnviar &instancia();
+
+    // ---- parameter block ----
+    QString IdEvento;
+    bool desdeTablero = false;
+    QString nroOt;
+    bool seEnvio = false;
+    bool MostrarAntes = false;
+    QString ArchivoWeb;
+    QString TC;
+    QString IdComprobante;
+    QString Cuenta;
+    bool EnvioManual = false;
+    QString archAdjunto;
+    QString pTC;
+    QString pIDCPTE;
+    bool pSalir = false;
+    bool pSilencioso = false;
+    QVariant pAutomatico;
+
+    // ---- controls ----
+    QVector<QWidget *> txtfields; // 0 "De", 1 "Para", 2 "Asunto", 3 "Mensaje", 4 "RutaImagen"
+    QLineEdit *txtAttach = nullptr;
+    QLabel *lblinfo2 = nullptr;
+    QGroupBox *frameWhatsapp = nullptr;
+    QGroupBox *frmEspera = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QGroupBox *Frame4 = nullptr;
+    QVector<QGroupBox *> Frame5;
+    QVector<QRadioButton *> optMetodoEnvio;
+    QLabel *Image1 = nullptr; // WhatsApp icon
+    QLabel *Image2 = nullptr; // e-mail icon
+    QCheckBox *ChkAutomatico = nullptr;
+    UtilVex *UtilVex1 = nullptr;
+    QTextBrowser *WebBrowser1 = nullptr;
+    QPushButton *cmdSend = nullptr, *cmdExit = nullptr, *cmdEnviarWhatsapp = nullptr, *cmdSalir = nullptr,
+                *cmdConsultarContacto = nullptr, *CmdConsultar = nullptr, *cmdBrowse = nullptr, *CmdAbrir = nullptr,
+                *CmdCopiar = nullptr, *CmdBuscar = nullptr, *cmdPegar = nullptr, *cmdAbrirImg = nullptr;
+    QLabel *lblProgress = nullptr;
+    QListWidget *lstStatus = nullptr;
+    QLineEdit *txtParaWhatsapp = nullptr;
+    QPlainTextEdit *txtMensajeWhatsapp = nullptr;
+    QLabel *imglogo = nullptr;
+    QLabel *PicLogo = nullptr;
+    QLabel *lblAviso = nullptr;
+    QLineEdit *TxtNombre = nullptr, *TxtCargo = nullptr, *TxtTelefono = nullptr;
+
+    // ---- compose boxes by field name (case ignored); reaching one loads the window ----
+    QWidget *campo(const QString &dataField);
+    QString texto(const QString &dataField) const;                 // line ends as CR LF
+    void setTexto(const QString &dataField, const QString &valor); // CR LF or LF accepted
+
+    // ---- life cycle ----
+    bool cargada() const { return m_cargada; }
+    void Load();   // the load step, once until the next Unload
+    void Unload(); // the unload step; closes the window
+    int Show();    // loads when needed and shows modally (platform::execModal)
+    void Form_KeyDown(int keyCode, int shift = 0);
+
+    // ---- mail settings (loaded at every load) ----
+    QString ServidorCorreo, UsuarioCorreo, ClaveCorreo, OtroServidor, CorreoRemitente, PuertoCorreo;
+    QString CuerpoHtml;
+    QString LinkPublicado; // link of the last published file, or the upload's error text
+    QString GeneralinkPrespuesto;
+
+    // ---- operations ----
+    void CargarConfiguracionMail();
+    void CargaMensaje();
+    void VerificarContacto();
+    void RegistrarEnvio(bool HayError, const QString &TextoError, const QString &CodigoActivador, bool esWhatsapp);
+    void EnvioCorrecto();
+    void EnvioFallido(const QString &detalle = QString());
+    void InformarErrorEnvio(const QString &mensaje, const QString &detalle = QString());
+    bool EnviarPyMail();
+    void EnviarDesdeOutLook();
+    QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
+                             bool EsContrato, bool EsPresupuesto);
+    void ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink,
+                     QString &Archivo, QString &ArchivoAdjunto);
+    void GrabarContacto(QString EMail, const QString &CuentaArg, const QString &NombreCuenta);
+    qint32 ObtenerIdContacto(const QString &EMail);
+    void ActualizaContestado(const QString &Usuario, const QString &UIDL, const QString &CuentaEmail);
+    void EnviarMail_Especial(const QString &CuentaArg, const QString &Arch);
+    void AbrirAdjunto(const QString &QueArchivo, bool MostrarVentana);
+    void AsignarFoto(const QString &Imagen);
+    QString GeneraThumb(QString &Tmp, const QString &id);
+    void Rtf_Html_EliminarTemp(const QString &) {}
+
+    // ---- commands ----
+    void cmdSend_Click();
+    void CmdConsultar_Click();
+    void cmdExit_Click();
+    void cmdSalir_Click();
+    void cmdEnviarWhatsapp_Click();
+    void cmdConsultarContacto_Click();
+    void cmdBrowse_Click();
+    void CmdAbrir_Click();
+    void CmdCopiar_Click();
+    void CmdBuscar_Click();
+    void cmdPegar_Click();
+    void imglogo_DblClick();
+    void Image1_Click();
+    void Image2_Click();
+    void optMetodoEnvio_Click(int Index);
+    void UtilVex1_click(const QString &Caption);
+    void txtfields_LostFocus(int Index);
+    bool modoWhatsapp() const;
+
+    // ---- program-wide switches (tests) ----
+    static void setNombrePrograma(const QString &nombre); // the executable's name
+    static QString nombrePrograma();
+    static void setTiempoEsperaOutlook(int ms);           // 60000 unless set
+    static void setPausaCopiadoMs(int ms);                // 1000 unless set
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *ev) override;
+    void closeEvent(QCloseEvent *e) override;
+    void reject() override;
+
+private:
+    void construir();
+    void Form_Load();
+    void Form_Unload();
+    void prepararBarra();
+    void cierreEnvio();
+    void manejarErrorCorreo(long numero, const QString &descripcion);
+    bool publicarAdjuntosCorreo();
+    void ponerPrompt(QLineEdit *box, const QString &prompt);
+    void ponerValor(QLineEdit *box, const QString &valor);
+    QString numeroWhatsapp(const QString &escrito) const;
+    void agregarEstado(const QString &t);
+    bool m_cargada = false;
+    bool m_salidaWhatsapp = false;
+    bool m_ultimaSubidaOk = false;
+    sending::SendSettings m_ajustes;
+    QImage m_imagen;
+};

@@ -1,0 +1,78 @@
+#include "LookupTestSupport.h"
+
+#include "DB_Dll.h"
+#include "DialogoConsulta.h"
+#include "FixtureDb.h"
+#include "ModGlobal.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace lookuptest {
+
+Entorno::Entorno(bool abrir) : m_carpeta(false)
+{
+    ModGlobal::reiniciarEstado();
+    DB_Dll::resetShared();
+    listo = testsupport::installFixtureDatabase(m_carpeta.path());
+    if (abrir && listo) {
+        DB_Dll &db = DB_Dll::Main();
+        db.gServidor = QStringLiteral("LOCAL");
+        db.gDBName = QStringLiteral("CORVIX_DEMO");
+        db.gUsuario = QStringLiteral("CORVIX_DEMO");
+        db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
+        db.OpenServerADODB(false, 3, QString(), true, false);
+        listo = db.gOpenFlag;
+    }
+}
+
+Entorno::~Entorno()
+{
+    DB_Dll::resetShared();
+    if (QSqlDatabase::contains(QStringLiteral("prueba_lookup")))
+        QSqlDatabase::removeDatabase(QStringLiteral("prueba_lookup"));
+}
+
+QString Entorno::cadena()
+{
+    return QStringLiteral("PROVIDER=SQLOLEDB;Server=LOCAL;Database =CORVIX_DEMO;UId=CORVIX_DEMO;Pwd=CORVIX_DEMO;Connect Timeout=5;");
+}
+
+QSqlDatabase Entorno::conexion()
+{
+    const QString nombre = QStringLiteral("prueba_lookup");
+    if (QSqlDatabase::contains(nombre))
+        return QSqlDatabase::database(nombre);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+    db.setDatabaseName(m_carpeta.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
+    db.open();
+    return db;
+}
+
+QVariant Entorno::valor(const QString &sql, const QVariantList &valores)
+{
+    QSqlQuery q(conexion());
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return {};
+    return q.value(0);
+}
+
+bool Entorno::ejecutar(const QString &sql, const QVariantList &valores)
+{
+    QSqlQuery q(conexion());
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+QString plano(const QString &sql)
+{
+    static const QRegularExpression blancos(QStringLiteral("\\s+"));
+    return QString(sql).replace(blancos, QStringLiteral(" ")).trimmed();
+}
+
+} // namespace lookuptest
