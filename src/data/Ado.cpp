@@ -411,6 +411,7 @@ void Connection::raise(const Error &e)
 
 void Connection::Open(const QString &connString)
 {
+    m_errors.Clear();
     if (State() == adStateOpen) {
         Error e;
         e.Number = adErrObjectOpen;
@@ -450,15 +451,16 @@ Recordset Connection::run(const QString &sql, const QVariantList &params, long *
 {
     Q_UNUSED(forTable);
     if (State() != adStateOpen) {
-        // a provider that lost its link reports it the way the server would
+        // a connection that lost its link is unusable, one never opened is closed;
+        // either way the collection tells the caller that nothing ran
         if (m_provider) {
             Error e;
             e.Number = adErrInvalidConnection;
             e.Description = QStringLiteral("No se puede usar la conexión para realizar esta operación. Está cerrada o no es válida en este contexto.");
             e.Source = QStringLiteral("ADODB.Connection");
-            throw Exception(e);
+            raise(e);
         }
-        throw Exception(closedError());
+        raise(closedError());
     }
     m_errors.Clear();
     ExecResult res;

@@ -465,8 +465,28 @@ int compareText(const QString &a, const QString &b)
 
 static int collateNoCase(void *, int la, const void *a, int lb, const void *b)
 {
-    return compareText(QString::fromUtf8(static_cast<const char *>(a), la),
-                       QString::fromUtf8(static_cast<const char *>(b), lb));
+    const auto *pa = static_cast<const unsigned char *>(a);
+    const auto *pb = static_cast<const unsigned char *>(b);
+    while (la > 0 && pa[la - 1] == ' ') --la;
+    while (lb > 0 && pb[lb - 1] == ' ') --lb;
+    // ASCII texts (the usual codes and names) compare without building strings
+    const int n = qMin(la, lb);
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i) {
+        if (pa[i] >= 0x80 || pb[i] >= 0x80) { ascii = false; break; }
+        const int ca = (pa[i] >= 'A' && pa[i] <= 'Z') ? pa[i] + 32 : pa[i];
+        const int cb = (pb[i] >= 'A' && pb[i] <= 'Z') ? pb[i] + 32 : pb[i];
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (ascii) {
+        const unsigned char *longer = la > lb ? pa : pb;
+        bool restAscii = true;
+        for (int i = n; i < qMax(la, lb); ++i)
+            if (longer[i] >= 0x80) { restAscii = false; break; }
+        if (restAscii) return la == lb ? 0 : (la < lb ? -1 : 1);
+    }
+    return compareText(QString::fromUtf8(reinterpret_cast<const char *>(pa), la),
+                       QString::fromUtf8(reinterpret_cast<const char *>(pb), lb));
 }
 
 bool registerAll(sqlite3 *db)

@@ -86,6 +86,7 @@ struct BlockDownload : Runner {
     Staging in;
     bool paused = false;
     bool ascii = false;
+    unsigned calls = 0;
     AsciiDecoder decoder;
     using Runner::Runner;
     static size_t write(char *ptr, size_t size, size_t count, void *self)
@@ -102,20 +103,26 @@ struct BlockDownload : Runner {
             t->in.data.append(ptr, qsizetype(n));
         return n;
     }
-    void resume()
+    // A paused transfer's socket is not polled until libcurl runs again, so
+    // the step right after resuming must not wait.
+    bool resume()
     {
-        if (paused && in.available() < kStageHigh) {
-            paused = false;
-            curl_easy_pause(easy, CURLPAUSE_CONT);
-        }
+        if (!paused || in.available() >= kStageHigh)
+            return false;
+        paused = false;
+        curl_easy_pause(easy, CURLPAUSE_CONT);
+        return true;
     }
     // Waits until `want` bytes are staged or the transfer has ended.
     bool fill(qsizetype want)
     {
-        while (in.available() < want && !finished) {
+        // Keep libcurl reading ahead while the blocks are consumed.
+        if (!finished && in.available() < kStageHigh / 2 && (++calls % 32) == 0) {
             resume();
-            step(1000);
+            step(0);
         }
+        while (in.available() < want && !finished)
+            step(resume() ? 0 : 1000);
         if (finished && ascii)
             in.data += decoder.finish();
         return in.available() >= want;
@@ -140,31 +147,28 @@ struct BlockUpload : Runner {
         memcpy(buffer, chunk.constData(), size_t(chunk.size()));
         return size_t(chunk.size());
     }
-    void resume()
+    bool resume()
     {
-        if (paused) {
-            paused = false;
-            curl_easy_pause(easy, CURLPAUSE_CONT);
-        }
+        if (!paused)
+            return false;
+        paused = false;
+        curl_easy_pause(easy, CURLPAUSE_CONT);
+        return true;
     }
     // Stages bytes; hands them to libcurl once enough are staged. False when
     // the transfer has ended.
     bool push(const QByteArray &bytes)
     {
         out.data += bytes;
-        while (out.available() >= kStageHigh && !finished) {
-            resume();
-            step(1000);
-        }
+        while (out.available() >= kStageHigh && !finished)
+            step(resume() ? 0 : 1000);
         return !finished;
     }
     CURLcode end()
     {
         eof = true;
-        while (!finished) {
-            resume();
-            step(1000);
-        }
+        while (!finished)
+            step(resume() ? 0 : 1000);
         return result;
     }
 };
@@ -807,6 +811,7 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
         t.ascii = ascii;
         curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &BlockDownload::write);
         curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, 128L * 1024);
         bool failed = false;
         // Binary: exactly the full blocks of the size; ASCII: as many as the
         // converted stream holds.
@@ -832,10 +837,8 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
         }
         if (!failed) {
             // The rest: what remains once the server has ended the transfer.
-            while (!t.finished && t.in.available() < kStageHigh) {
-                t.resume();
-                t.step(1000);
-            }
+            while (!t.finished && t.in.available() < kStageHigh)
+                t.step(t.resume() ? 0 : 1000);
             if (t.finished && ascii)
                 t.in.data += t.decoder.finish();
             const QByteArray rest = t.in.take(t.in.available());

@@ -761,6 +761,14 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
         long afectadas = 0;
         m_conexion.Execute(insercion, valores, &afectadas);
         if (afectadas <= 0) {
+            // a view that takes inserts through a trigger may report no rows: read the row back
+            ado::Recordset escrito = m_conexion.Execute(QStringLiteral("SELECT ") + C + QStringLiteral(" FROM ") + T
+                                                            + QStringLiteral(" where ") + C + QStringLiteral(" = ?"),
+                                                        {codigo});
+            if (escrito.State() == ado::adStateOpen && !escrito.Eof())
+                afectadas = 1;
+        }
+        if (afectadas <= 0) {
             m_conexion.RollbackTrans();
             *error = kErrorAlta + QStringLiteral("\r\n") + T + QStringLiteral("\r\n") + insercion;
             return false;

@@ -9,6 +9,7 @@
 #include "IniFile.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
+#include "PasswordCodec.h"
 #include "ProgramFolder.h"
 #include "PropertyStore.h"
 #include "PyEmail.h"
@@ -46,12 +47,15 @@
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QRegularExpression>
+#include <functional>
 #include <stdexcept>
 
 int EstadoEnvioAutomatico = 0;
 QStringList DestinatariosElegidos{QString()};
 
 using namespace sending;
+using ModGlobal::UsuarioLogeado;
 
 namespace {
 const QString kPromptNombre = QStringLiteral("Ingrese el Nombre");

@@ -125,7 +125,7 @@ PyEmail::~PyEmail() = default;
 
 QString PyEmail::url() const
 {
-    const bool implicito = m_puerto == 465;
+    const bool implicito = m_puerto == puertoTlsImplicito;
     QString host = m_servidor.trimmed();
     if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
@@ -142,7 +142,7 @@ void *PyEmail::nuevaSesion() const
         return nullptr;
     const QByteArray u = url().toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, u.constData());
-    if (usarSSL && m_puerto != 465)
+    if (usarSSL && m_puerto != puertoTlsImplicito)
         curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);

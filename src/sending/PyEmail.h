@@ -42,6 +42,7 @@ public:
     bool usarSSL = true;
     QString certificadoCA; // PEM file; empty: the system's store
     int tiempoEspera = 60; // seconds for the whole exchange
+    int puertoTlsImplicito = 465; // the port that means implicit TLS
 
     bool Conectar(const QString &servidor, const QString &usuario, const QString &clave, int &puerto);
     bool Crear();

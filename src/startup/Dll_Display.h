@@ -1,7 +1,7 @@
 #pragma once
 // The progress notice: a small frameless, translucent window with three lines
 // of text, an animated picture and an optional "Cancelar" button. Modeless:
-// the caller updates it between pieces of its work and reads the cancel state.
+// the caller updates it between the steps of its work and reads the cancel state.
 #include <QDialog>
 #include <QPixmap>
 #include <QVector>

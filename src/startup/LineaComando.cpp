@@ -6,7 +6,7 @@ namespace LineaComando {
 
 namespace {
 
-// Key of one ";"-separated piece: the last blank-separated word before its
+// Key of one ";"-separated segment: the last blank-separated word before its
 // first "=", so stray text in front of a pair does not hide it.
 QString claveDePieza(const QString &pieza, qsizetype *igual)
 {

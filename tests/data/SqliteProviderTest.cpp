@@ -96,6 +96,11 @@ TEST(SqliteProvider, DatabaseFileKeepsBuiltInCollations)
               QStringLiteral("0")); // built-in NOCASE folds ASCII only
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'peña hnos'")), QVariant(qlonglong(1)));
     EXPECT_EQ(datatest::sqliteValue(o.db.file(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    // a unique text key is unique the way SQL Server sees it
+    o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('peña ')"));
+    EXPECT_THROW(o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('PEÑA')")), ado::Exception);
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG WHERE Texto = 'Peña'")), QVariant(qlonglong(1)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT IdCliente FROM MA_CLIENTES ORDER BY RazonSocial")), QVariant(QStringLiteral("C2")));
 }
 
 TEST(SqliteProvider, StatementsScriptsAndIdentity)

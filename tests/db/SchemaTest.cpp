@@ -1,6 +1,8 @@
 // The embedded database holds every table, view, column and procedure the
 // program reads or writes, and the plain sqlite3 library can use all of it.
+#include "DemoDb.h"
 #include "FixtureDb.h"
+#include "ProcRunner.h"
 #include "SqliteTestFile.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -250,9 +253,17 @@ TEST_F(SchemaTest, EveryViewAndTableReadsWithThePlainLibrary)
         EXPECT_TRUE(db.lastError().empty()) << row.front() << ": " << db.lastError();
     }
     EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(db.text("SELECT group_concat(DISTINCT name) FROM pragma_collation_list WHERE name NOT IN "
-                      "('RTRIM','NOCASE','BINARY')"),
-              "<null>");
+    // Declared collations are the built-in ones.
+    const std::regex collate(R"(COLLATE\s+"?(\w+))", std::regex::icase);
+    int declared = 0;
+    for (const auto &row : db.rows("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL")) {
+        for (auto it = std::sregex_iterator(row[1].begin(), row[1].end(), collate); it != std::sregex_iterator(); ++it) {
+            const std::string name = upper((*it)[1].str());
+            EXPECT_TRUE(name == "NOCASE" || name == "RTRIM" || name == "BINARY") << row[0] << " uses " << name;
+            ++declared;
+        }
+    }
+    EXPECT_GT(declared, 100);
 }
 
 TEST_F(SchemaTest, StatisticsDatabaseHoldsTheTimeOutRow)
@@ -283,6 +294,27 @@ TEST_F(SchemaTest, ConfidentialViewsHideTheMarkedRows)
         EXPECT_EQ(db.integer("SELECT COUNT(*) FROM " + view), open) << view;
     }
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM SS_V_TA_FAMILIAS"), db.integer("SELECT COUNT(*) FROM V_TA_FAMILIAS"));
+}
+
+TEST(EmptySchemaTest, CreatesTheSchemaWithoutDemoRows)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    std::string error;
+    ASSERT_TRUE(demodb::createMainSchema(db, &error)) << error;
+    std::vector<demodb::Row> rows;
+    ASSERT_TRUE(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_PASO1", {"V"}, &error)) << error;
+    ASSERT_TRUE(demodb::runProcedure(db, "sp1_getCfg", {"NOMBRE"}, &error, &rows)) << error;
+    EXPECT_TRUE(rows.empty());
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT COUNT(*) FROM RP_PROCEDURES), (SELECT COUNT(*) FROM VT_Corvax)", -1,
+                                 &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 3);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 } // namespace

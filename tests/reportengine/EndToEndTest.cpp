@@ -32,12 +32,35 @@ protected:
         if (!testsupport::installFixtureDatabase(folder.path()))
             GTEST_SKIP() << "fixture database not generated";
         dbFile = folder.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite");
-        provider = std::make_unique<SqliteProvider>(dbFile);
+#ifdef RP_HAVE_DATA_LAYER
+        // Report connections come from the data layer, as in the program.
+        DB_Dll::resetShared();
+        DB_Dll &main = DB_Dll::Main();
+        main.gServidor = QStringLiteral("LOCAL");
+        main.gDBName = QStringLiteral("CORVIX_DEMO");
+        main.gUsuario = QStringLiteral("ADMIN");
+        main.gUserPassWord = QStringLiteral("admin");
+        main.OpenServerADODB(false, 3, QString(), false, false);
+        ASSERT_TRUE(main.gOpenFlag);
+#else
+        useProviderDouble();
+#endif
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(dbFile);
         ASSERT_TRUE(db.open());
     }
-    void TearDown() override { QSqlDatabase::removeDatabase(QStringLiteral("check")); }
+    void TearDown() override
+    {
+        provider.reset();
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+#ifdef RP_HAVE_DATA_LAYER
+        DB_Dll::resetShared();
+#endif
+    }
+
+    // Report connections from a stand-in that records the logon texts and
+    // can refuse them.
+    void useProviderDouble() { provider = std::make_unique<SqliteProvider>(dbFile); }
 
     static ranking::RankingState state(int tab, int option)
     {
@@ -121,6 +144,7 @@ protected:
 
 TEST_F(EndToEnd, CustomerSummaryShowsTitleParametersAndTotalsOfTheDatabase)
 {
+    useProviderDouble(); // records the logon text
     QString file;
     const QString text = runToText(state(0, 2), &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT"));
@@ -212,7 +236,6 @@ TEST_F(EndToEnd, RankingTopRowsEqualTheDatabaseRanking)
     const QString text = runToText(s, &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxRealVentas.RPT"));
     EXPECT_TRUE(text.contains(QStringLiteral("Los primeros 5")));
-    EXPECT_TRUE(provider->logons.size() == 1);
     const auto top = rows(QStringLiteral(
         "SELECT trim(IDARTICULO), SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
         "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' "
@@ -358,33 +381,6 @@ TEST_F(EndToEnd, PrintObjectPrintsReportFilesThroughTheEngine)
     platform::setReportFilePrinter(nullptr);
 }
 
-#ifdef RP_HAVE_DATA_LAYER
-// The same request read through the data layer's report connection (the
-// SQL Server forms rewritten by the data layer itself).
-TEST_F(EndToEnd, ThroughTheDataLayer)
-{
-    provider.reset();
-    DB_Dll::resetShared();
-    DB_Dll &main = DB_Dll::Main();
-    main.gServidor = QStringLiteral("LOCAL");
-    main.gDBName = QStringLiteral("CORVIX_DEMO");
-    main.gUsuario = QStringLiteral("ADMIN");
-    main.gUserPassWord = QStringLiteral("admin");
-    main.OpenServerADODB(false, 3, QString(), false, false);
-    ASSERT_TRUE(main.gOpenFlag);
-    ranking::RankingState s = state(2, 8);
-    s.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
-    const QString text = runToText(s);
-    const auto top = rows(QStringLiteral(
-        "SELECT trim(IDARTICULO), SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
-        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' "
-        "GROUP BY IDARTICULO ORDER BY SUM(-Consumo) DESC, IDARTICULO LIMIT 1"));
-    EXPECT_TRUE(hasLine(text, top[0][0].toString() + QLatin1Char('-'),
-                        {top[0][1].toDouble(), top[0][2].toDouble(), top[0][3].toDouble()}))
-        << text.left(2000).toStdString();
-    DB_Dll::resetShared();
-}
-#endif
 
 struct FailingRun {
     const char *name;
@@ -401,6 +397,7 @@ class EndToEndFailures : public EndToEnd, public ::testing::WithParamInterface<F
 TEST_P(EndToEndFailures, ReportedThroughTheControlsErrorPath)
 {
     const FailingRun &f = GetParam();
+    useProviderDouble();
     provider->failWith = f.logonFails ? QStringLiteral("Login failed for user") : QString();
     ReportEngineControl ctl;
     ctl.setReportFileName(folder.path() + QLatin1Char('/') + f.file);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -351,7 +352,31 @@ TEST(ConfigFormulario, GuardaYRestauraEnDosEjecuciones)
     EXPECT_EQ(b.valor(QStringLiteral("SELECT VALOR FROM TA_CONFIG_FORM WHERE NOMBRE = 'Grilla' ORDER BY ID DESC")).toString(),
               QStringLiteral("1800"));
 
-    reabrir(b, QStringLiteral("O'NEIL"));
+    DB_Dll::resetShared();
+    // The second run is another process of this program on the same folder.
+    QProcess segunda;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("RP_CORVIX_HOME"), b.carpeta());
+    segunda.setProcessEnvironment(entorno);
+    segunda.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ConfigFormulario.DISABLED_SegundaEjecucion"),
+                   QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(segunda.waitForFinished(120000));
+    const QString salida = QString::fromLocal8Bit(segunda.readAllStandardOutput());
+    EXPECT_EQ(segunda.exitCode(), 0) << salida.toStdString();
+    EXPECT_TRUE(salida.contains(QStringLiteral("[  PASSED  ] 1 test"))) << salida.toStdString();
+}
+
+// Run by the test above as the program's second run.
+TEST(ConfigFormulario, DISABLED_SegundaEjecucion)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("RP_CORVIX_HOME"));
+    DB_Dll &db = DB_Dll::Main();
+    db.gServidor = QStringLiteral("LOCAL");
+    db.gDBName = db.gUsuario = db.gUserPassWord = BaseDePrueba::nombreBase();
+    db.OpenServerADODB(false, 3, QString(), true, false);
+    ASSERT_TRUE(db.gOpenFlag);
+    UsuarioLogeado = QStringLiteral("O'NEIL");
     VentanaPrueba v;
     LeerConfigFormulario(&v.w, QString(), QString());
     EXPECT_EQ(v.texto->text(), QStringLiteral("Ranking 'anual'"));
@@ -365,12 +390,12 @@ TEST(ConfigFormulario, GuardaYRestauraEnDosEjecuciones)
     EXPECT_EQ(v.w.geometry().left(), 0);
     EXPECT_EQ(v.w.geometry().top(), 50);
     EXPECT_EQ(v.w.geometry().width(), 3500 / 15);
-
     // Another user sees nothing of it.
-    reabrir(b, QStringLiteral("ADMIN"));
+    UsuarioLogeado = QStringLiteral("ADMIN");
     VentanaPrueba otro;
     LeerConfigFormulario(&otro.w, QString(), QString());
     EXPECT_TRUE(otro.texto->text().isEmpty());
+    DB_Dll::resetShared();
 }
 
 TEST(ConfigFormulario, FiltroPorControl)

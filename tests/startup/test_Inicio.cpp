@@ -13,6 +13,8 @@
 #include "PasswordCodec.h"
 #include "ServiciosInicio.h"
 #include "frmAcceso.h"
+#include "DialogoConsulta.h"
+#include "PrintObject.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -261,6 +263,56 @@ TEST(InicioSesion, ErrorQueTerminaSeMuestraYSeRegistra)
     const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
     EXPECT_TRUE(log.contains("IniciarAplicacion"));
     EXPECT_FALSE(log.contains("admin"));
+}
+
+struct ConsultasRegistradas : ServiciosConsultas {
+    int creadas = 0;
+    void CrearConsultasPredeterminadas() override { ++creadas; }
+    void DatosEmpresaUnidadNegocio(QString &, QString &, QString &, QString &, QString &, QString &, QString &,
+                                   QString &) override
+    {
+    }
+};
+
+TEST(InicioSesion, DialogoDeConsultasYArchivoDeDefiniciones)
+{
+    Arranque a;
+    platform::ScriptedDialogoConsulta dialogo;
+    ConsultasRegistradas consultas;
+    ServiciosInicio::setServiciosConsultas(&consultas);
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_EQ(dialogo.CadenaConexion, DB_Dll::Main().gConnString);
+    EXPECT_TRUE(dialogo.UsarConexion);
+    EXPECT_EQ(dialogo.ArchivoConsultas, a.carpeta() + QStringLiteral("/consultas.qmf"));
+    EXPECT_EQ(consultas.creadas, 1);
+    EXPECT_EQ(platform::printObject().programFolder(), a.carpeta() + QStringLiteral("/"));
+    // An existing file is not written again.
+    testsupport::writeAll(a.archivo(QStringLiteral("consultas.qmf")), "x");
+    DB_Dll::resetShared();
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_EQ(consultas.creadas, 1);
+    ServiciosInicio::setServiciosConsultas(nullptr);
+}
+
+TEST(InicioSesion, ServidorOracleArmaLaCadenaDeConexion)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbNo);
+    a.respuestas({});
+    QString linea = QStringLiteral("@Server=#ORA1; @DbName=VENTAS; @Usuario=u1; @Password=p1;");
+    QString cadena;
+    EXPECT_FALSE(IniciarAplicacion(false, linea, cadena, 3));
+    EXPECT_EQ(cadena, QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u1;Password=p1;"));
+    EXPECT_EQ(DB_Dll::Main().gServidor, QStringLiteral("ORA1"));
+    EXPECT_EQ(DB_Dll::Main().gUsuario, QStringLiteral("VENTAS"));
+    EXPECT_EQ(a.fin, QList<int>{1});
+    // A connection string given by the caller is used as it is.
+    QString propia = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=OTRA;");
+    a.fin.clear();
+    DB_Dll::resetShared();
+    IniciarAplicacion(false, linea, propia, 3);
+    EXPECT_EQ(propia, QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=OTRA;"));
 }
 
 TEST(AjustesEntregados, CredencialesCodificadasEnElArchivoEntregado)

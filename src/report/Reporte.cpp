@@ -1,0 +1,389 @@
+// The window's commands and its report request: toolbar dispatch, the
+// request (statistics, formulas, wait window, report run, hand-off of an
+// exported file) and the report run through the report control.
+#include "Rp_Corvix.h"
+
+#include "Configuracion.h"
+#include "DB_Dll.h"
+#include "Dll_Display.h"
+#include "FrmEsperaRpts.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "PrintObject.h"
+#include "ProgramFolder.h"
+#include "ReportControl.h"
+#include "ServiciosRanking.h"
+#include "TBarRep.h"
+#include "Utility.h"
+#include "UtilidadesDatos.h"
+#include "DateText.h"
+
+#include "ReportEngine.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTime>
+
+using namespace ranking;
+
+namespace {
+
+const char *const kComandos[] = {"PANTALLA", "IMPRESORA", "COMPARTIR"};
+
+// Value of one key of a "KEY=value; KEY=value" text (key without regard to case).
+QString valorDeClave(const QString &texto, const QString &clave)
+{
+    const QStringList piezas = texto.split(QLatin1Char(';'));
+    for (const QString &p : piezas) {
+        const int igual = p.indexOf(QLatin1Char('='));
+        if (igual < 0)
+            continue;
+        if (p.left(igual).trimmed().compare(clave, Qt::CaseInsensitive) == 0)
+            return p.mid(igual + 1).trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- state
+
+std::unique_ptr<platform::ReportControl> Rp_Corvix::crearControl()
+{
+    if (fabricaControlActual())
+        return fabricaControlActual()();
+    return std::make_unique<reportengine::ReportEngineControl>();
+}
+
+ranking::RankingState Rp_Corvix::EstadoActual() const
+{
+    RankingState s;
+    s.SSTab1 = SSTab1->currentIndex();
+    s.txtfields.clear();
+    for (QLineEdit *t : txtfields) {
+        bool visible = true;
+        for (const QWidget *p = t; p && p != this; p = p->parentWidget())
+            if (p->isHidden() && !p->parentWidget()->inherits("QStackedWidget"))
+                visible = false;
+        s.txtfields.append({t->property("DataField").toString(), t->text(), visible});
+    }
+    for (int i = 0; i < kCantidadOpciones; ++i)
+        s.OptTipoRep[i] = OptTipoRep[i]->isChecked();
+    for (int i = 0; i < kCantidadRanking; ++i)
+        s.optTipoRanking[i] = optTipoRanking[i]->isChecked();
+    auto v = [](const QCheckBox *c) { return c->isChecked() ? 1 : 0; };
+    s.chkResumido = v(chkResumido);
+    s.chkDescendente = v(chkDescendente);
+    s.chkDescendenteTag = chkDescendente->property("Tag").toString();
+    s.ChkMonedaOrigen = v(ChkMonedaOrigen);
+    s.ChkIncluyeGrafico = v(ChkIncluyeGrafico);
+    s.ChkUnidadNegocio = v(ChkUnidadNegocio);
+    s.ChkMuestraImportes = v(ChkMuestraImportes);
+    s.CHKMuestraCantidades = v(CHKMuestraCantidades);
+    s.chkMuestraUtlPorc = v(chkMuestraUtlPorc);
+    s.chkMuestraUtlPesos = v(chkMuestraUtlPesos);
+    s.chkDetalleMensual = v(chkDetalleMensual);
+    s.chkRMensual = v(chkRMensual);
+    s.chkFamilias = v(chkFamilias);
+    s.ChkComparativo = v(ChkComparativo);
+    s.chkGTorta = v(chkGTorta);
+    s.chkGBarras = v(chkGBarras);
+    s.chkGLineas = v(chkGLineas);
+    s.FrmCantidadVisible = !FrmCantidad->isHidden();
+    s.CboCol1ListIndex = CboCol1->currentIndex();
+    s.CboCol1Text = CboCol1->currentText();
+    s.cboCol2ListIndex = cboCol2->currentIndex();
+    s.cboCol2Text = cboCol2->currentText();
+    s.cboLista2ListIndex = cboLista2->currentIndex();
+    s.cboLista2Text = cboLista2->currentText();
+    s.cboLista2Items.clear();
+    for (int i = 0; i < cboLista2->count(); ++i)
+        s.cboLista2Items << cboLista2->itemText(i);
+    s.LstUNeg.clear();
+    for (int i = 0; i < LstUNeg->count(); ++i)
+        s.LstUNeg.append({LstUNeg->item(i)->text(), LstUNeg->item(i)->isSelected()});
+    for (int i = 0; i < kCantidadCampos; ++i)
+        s.LstCampos[i] = m_camposOtros.estaTildado(i);
+    s.txtotro = m_camposOtros.txtotro();
+    s.GrupoOtros = m_camposOtros.GrupoOtros();
+    s.NOMBRE = Cfg(QStringLiteral("NOMBRE"));
+    s.EstHorario = Cfg(QStringLiteral("EstHorario"));
+    s.hoy = QDate::currentDate();
+    if (s.chkDetalleMensual) {
+        QString desde, hasta;
+        ObtenerFechasEjercicio(desde, hasta);
+        s.finEjercicio = platform::parseDate(hasta);
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- commands
+
+void Rp_Corvix::TBarRep1_click(const QString &Caption)
+{
+    const QString c = Caption.toUpper();
+    if (m_ocupado && (c == QLatin1String("MENSAJE") || c == QLatin1String("PANTALLA")
+                      || c == QLatin1String("IMPRESORA") || c == QLatin1String("CONSULTAR")))
+        return;
+    try {
+        if (c == QLatin1String("MENSAJE")) {
+            m_control = crearControl();
+            m_control->setDestination(platform::printObject().exportDestination());
+            m_archivoExportado = nuevoArchivoExportado();
+            CrystalAsignarValores(QStringLiteral("PrintFileName"), m_archivoExportado);
+            CrystalAsignarValores(QStringLiteral("PrintFileType"), 7);
+            Aceptar();
+        } else if (c == QLatin1String("PANTALLA")) {
+            m_control = crearControl();
+            m_control->setDestination(platform::printdest::Window);
+            Aceptar();
+        } else if (c == QLatin1String("IMPRESORA")) {
+            m_control = crearControl();
+            m_control->setDestination(platform::printdest::Printer);
+            Aceptar();
+        } else if (c == QLatin1String("CERRAR")) {
+            Form_Unload();
+        } else if (c == QLatin1String("CONSULTAR")) {
+            ConsultarCampo();
+        }
+    } catch (...) {
+        informarFalla(QStringLiteral("TBarRep1_click"), QStringLiteral("Error en el comando ") + c);
+    }
+}
+
+QString Rp_Corvix::nuevoArchivoExportado() const
+{
+    // The time of day as the file's name, as the operator knows it; a suffix
+    // only when that name is taken.
+    QDir carpeta(platform::privateTempFolder());
+    const QString base = QTime::currentTime().toString(QStringLiteral("HHmmss"));
+    QString nombre = base + QStringLiteral(".RPT");
+    for (int n = 1; QFileInfo::exists(carpeta.filePath(nombre)); ++n)
+        nombre = QStringLiteral("%1_%2.RPT").arg(base).arg(n);
+    return carpeta.filePath(nombre);
+}
+
+void Rp_Corvix::bloquearComandos(bool bloquear)
+{
+    m_ocupado = bloquear;
+    for (const char *k : kComandos)
+        TBarRep1->SetItemEnabled(QLatin1String(k), !bloquear);
+}
+
+void Rp_Corvix::mostrarEspera()
+{
+    cerrarEspera();
+    m_espera = new FrmEsperaRpts(this);
+    m_espera->show();
+    QCoreApplication::processEvents();
+}
+
+void Rp_Corvix::cerrarEspera()
+{
+    if (m_espera) {
+        m_espera->hide();
+        delete m_espera.data();
+    }
+    m_espera = nullptr;
+}
+
+// ---------------------------------------------------------------- the request
+
+void Rp_Corvix::ejecutarEstadisticas(const PlanEstadisticas &plan)
+{
+    if (!plan.ejecutar)
+        return;
+    Dll_Display &cartel = Dll_Display::compartido();
+    DB_Dll &db = DB_Dll::Main();
+    cartel.CartelInicio(plan.titulo, false);
+    for (const PasoEstadisticas &p : plan.pasos) {
+        bool cancelado = false;
+        cartel.CartelMostrar(cancelado, plan.titulo, plan.espere, p.linea);
+        long n = 0;
+        db.EjecutaConsultaSQL(p.sql, &n);
+    }
+    cartel.CartelCerrar();
+    if (db.gCnn.Errors().Count() > 0)
+        platform::MsgBox(db.gCnn.Errors()[0].Description, vb::vbOKOnly, QString());
+}
+
+bool Rp_Corvix::Aceptar()
+{
+    if (!m_control)
+        m_control = crearControl();
+    bloquearComandos(true);
+    bool producido = false;
+    try {
+        RankingState s = EstadoActual();
+        NormalizarFechas(s);
+        for (const char *df : {"fecha_desde", "fecha_hasta"})
+            if (QLineEdit *t = caja(QLatin1String(df)))
+                t->setText(s.campo(QLatin1String(df)));
+        ejecutarEstadisticas(PlanEstadisticasDe(s));
+
+        const ResultadoReporte r = ArmarReporte(s);
+        ChkIncluyeGrafico->setChecked(r.ChkIncluyeGrafico != 0);
+        m_tablaReporte = r.TablaReporte;
+        if (r.cboLista2Items != s.cboLista2Items) {
+            const QSignalBlocker b(cboLista2);
+            cboLista2->clear();
+            cboLista2->addItems(r.cboLista2Items);
+        }
+        cboLista2->setCurrentIndex(r.cboLista2ListIndex);
+        if (r.grabarGruposDepositos) {
+            ServiciosRanking servicios(DB_Dll::Main());
+            GrabarGruposDepositos(servicios);
+        }
+        if (r.fin == Fin::Detener) {
+            platform::MsgBox(r.aviso.texto, r.aviso.estilo, r.aviso.titulo);
+            bloquearComandos(false);
+            return false;
+        }
+        m_control->setProperty(platform::reportprop::WindowState, 2);
+        PrnOtrasFormulas(r.formulas, kCantidadTitulos);
+        m_control->setProperty(platform::reportprop::WindowControls, true);
+        m_control->setProperty(platform::reportprop::ProgressDialog, true);
+        mostrarEspera();
+        switch (r.fin) {
+        case Fin::DetenerCerrandoEspera:
+            cerrarEspera();
+            platform::MsgBox(r.aviso.texto, r.aviso.estilo, r.aviso.titulo);
+            bloquearComandos(false);
+            return false;
+        case Fin::PasoFinalSinReporte:
+            platform::MsgBox(r.aviso.texto, r.aviso.estilo, r.aviso.titulo);
+            pasoFinal(false);
+            break;
+        default: {
+            for (int i = 0; i < r.parametros.size(); ++i)
+                m_control->setParameterField(i, r.parametros.at(i));
+            const QString archivo =
+                platform::withTrailingSlash(platform::programFolder()) + r.archivoReporte;
+            producido = Reporte(archivo, {QString(), QString()}, r.seleccion, ModGlobal::CadenaDSN, r.titulos);
+            pasoFinal(producido);
+            break;
+        }
+        }
+    } catch (...) {
+        Dll_Display::compartido().CartelCerrar();
+        cerrarEspera();
+        informarFalla(QStringLiteral("Aceptar"), textoDeFalla());
+        producido = false;
+    }
+    bloquearComandos(false);
+    return producido;
+}
+
+void Rp_Corvix::pasoFinal(bool entregarArchivo)
+{
+    cerrarEspera();
+    // Only a produced export file goes to the sending window.
+    if (entregarArchivo && m_control->destination() == platform::printObject().exportDestination()
+        && QFileInfo::exists(m_archivoExportado) && envioReporte())
+        envioReporte()(this, m_archivoExportado, windowTitle());
+    m_control->callMethod(platform::reportmethod::PageClose);
+    platform::printObject().finish(30);
+}
+
+// ---------------------------------------------------------------- report run
+
+bool Rp_Corvix::Reporte(const QString &NombreRep, const QStringList &Orden, const QString &Formula,
+                        const QString &gConnString, const QStringList &TituloParametros, const QString &SR1,
+                        const QString &SR2, const QString &SR3)
+{
+    platform::ReportControl &rc = *m_control;
+    const QString carpeta = platform::withTrailingSlash(platform::programFolder());
+    if (carpeta.trimmed().isEmpty()) {
+        platform::MsgBox(QStringLiteral("Se debe informar la Variable pPathSistema$ del Control DLL_Print"),
+                         vb::vbCritical, QStringLiteral("Aviso al operador"));
+        return false;
+    }
+    // Each operation: on failure Abort leaves, Retry repeats, Ignore goes on.
+    bool abortado = false;
+    auto paso = [&](const std::function<bool()> &op) {
+        if (abortado)
+            return false;
+        for (;;) {
+            if (op())
+                return true;
+            const int r = platform::MsgBox(QStringLiteral("Ha ocurrido el siguiente error: %1 %2 ContErr% = 0")
+                                               .arg(rc.lastErrorNumber())
+                                               .arg(rc.lastErrorText()),
+                                           vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al operador"));
+            if (r == vb::vbRetry)
+                continue;
+            if (r == vb::vbAbort)
+                abortado = true;
+            return false;
+        }
+    };
+    auto logon = [&]() {
+        // The logon text's pairs are read by key, never by position.
+        paso([&] { return rc.setProperty(platform::reportprop::Connect, gConnString); });
+        paso([&] { return rc.setProperty(platform::reportprop::LogonDataSource, valorDeClave(gConnString, QStringLiteral("DSN"))); });
+        paso([&] { return rc.setProperty(platform::reportprop::LogonUserName, valorDeClave(gConnString, QStringLiteral("UID"))); });
+        paso([&] { return rc.setProperty(platform::reportprop::LogonPassword, valorDeClave(gConnString, QStringLiteral("PWD"))); });
+    };
+    if (!gConnString.trimmed().isEmpty())
+        logon();
+    const bool conRuta = NombreRep.contains(QLatin1Char('/')) || NombreRep.contains(QLatin1Char('\\'));
+    const QString archivo = conRuta ? NombreRep : carpeta + NombreRep + QStringLiteral(".rpt");
+    paso([&] { return rc.setReportFileName(archivo); });
+    paso([&] { return rc.setSelectionFormula(Formula); });
+    for (int k = 0; k < 5 && k < TituloParametros.size(); ++k)
+        paso([&] { return rc.setFormula(k, TituloParametros.at(k)); });
+    for (int i = 0; i < Orden.size(); ++i)
+        paso([&] { return rc.setSortField(i, Orden.at(i)); });
+    for (const QString &sr : {SR1, SR2, SR3}) {
+        if (sr.trimmed().isEmpty())
+            continue;
+        paso([&] { return rc.setProperty(platform::reportprop::SubreportToChange, sr); });
+        logon();
+    }
+    paso([&] { return rc.setProperty(platform::reportprop::SubreportToChange, QString()); });
+    return paso([&] { return rc.run(); });
+}
+
+bool Rp_Corvix::PrnOtrasFormulas(const QStringList &Formulas, int PosInicial)
+{
+    qint16 pos = static_cast<qint16>(PosInicial);
+    for (const QString &f : Formulas) {
+        if (!m_control->setFormula(pos, f)) {
+            platform::MsgBox(m_control->lastErrorText(), vb::vbCritical, QStringLiteral("Aviso al operador - OtrasFormulas"));
+            return false;
+        }
+        ++pos;
+    }
+    return true;
+}
+
+void Rp_Corvix::CrystalAsignarValores(const QString &Parametro, const QVariant &Valor)
+{
+    if (!m_control)
+        m_control = crearControl();
+    if (!m_control->setPropertyByName(Parametro, Valor))
+        platform::MsgBox(QStringLiteral("Se ha producido el siguiente Error: %1 %2")
+                             .arg(m_control->lastErrorNumber())
+                             .arg(m_control->lastErrorText()),
+                         vb::vbCritical, QStringLiteral("Aviso al operador!!!"));
+}
+
+QVariant Rp_Corvix::CrysLeerValores(const QString &Parametro)
+{
+    if (!m_control)
+        m_control = crearControl();
+    const QVariant v = m_control->propertyByName(Parametro);
+    if (!v.isValid())
+        platform::MsgBox(QStringLiteral("Se ha producido el siguiente Error: %1 %2")
+                             .arg(m_control->lastErrorNumber())
+                             .arg(m_control->lastErrorText()),
+                         vb::vbCritical, QStringLiteral("Aviso al operador!!!"));
+    return v;
+}

@@ -1,0 +1,1183 @@
+#include "Rp_Corvix.h"
+
+#include "ConfigFormulario.h"
+#include "Configuracion.h"
+#include "DB_Dll.h"
+#include "DateText.h"
+#include "Dll_Display.h"
+#include "Estilo.h"
+#include "FrmEsperaRpts.h"
+#include "GruposDepositos.h"
+#include "Inicio.h"
+#include "KeyFilter.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "NivelesFamilia.h"
+#include "ProgramFolder.h"
+#include "PropertyStore.h"
+#include "ReportControl.h"
+#include "ServiciosRanking.h"
+#include "TBarRep.h"
+#include "TextUtil.h"
+#include "Utility.h"
+#include "UtilidadesDatos.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace ranking;
+
+namespace {
+
+Rp_Corvix::FabricaControl &fabricaControl()
+{
+    static Rp_Corvix::FabricaControl f;
+    return f;
+}
+Rp_Corvix::EnvioReporte &envioReporte()
+{
+    static Rp_Corvix::EnvioReporte e;
+    return e;
+}
+Rp_Corvix::GrillaArticulos &grillaArticulos()
+{
+    static Rp_Corvix::GrillaArticulos g;
+    return g;
+}
+std::function<void()> &finPrograma()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+const QString kAviso = QStringLiteral("Aviso al Operador");
+
+struct DisenoCaja {
+    const char *dataField;
+    const char *tag;
+    int maxLength;
+};
+// The 24 filter and option boxes, in index order.
+const DisenoCaja kCajas[24] = {
+    {"ARTICULO_DESDE", "V_MA_ARTICULOS", 10000}, {"ARTICULO_Hasta", "V_MA_ARTICULOS", 25},
+    {"FECHA_DESDE", "FECHA", 10},                {"FECHA_Hasta", "FECHA", 10},
+    {"RUBRO_DESDE", "V_TA_RUBROS", 4},           {"RUBRO_Hasta", "V_TA_RUBROS", 4},
+    {"CLIENTE_DESDE", "VT_CLIENTES", 0},         {"PROVEEDOR_DESDE", "VT_PROVEEDORES", 0},
+    {"FLIA_DESDE", "V_TA_FAMILIAS", 0},          {"FLIA_HASTA", "V_TA_FAMILIAS", 15},
+    {"VDOR_DESDE", "V_TA_VENDEDORES", 0},        {"CpraVta_DESDE", "V_TA_Cpra_Vta", 4},
+    {"CpraVta_HASTA", "V_TA_Cpra_Vta", 4},       {"PCIA_DESDE", "ta_estados", 4},
+    {"PCIA_HASTA", "ta_estados", 4},             {"ZONA_DESDE", "ZONA", 10000},
+    {"ZONA_HASTA", "ZONA", 15},                  {"MARCA_DESDE", "V_TA_TipoArticulo", 4},
+    {"CATEGORIA_DESDE", "V_TA_CATEGORIA", 250},  {"UnidadEquiv", "V_TA_UNIDAD", 4},
+    {"NivelFamilia", "", 15},                    {"Titulo", "", 300},
+    {"TOP", "", 10},                             {"NivelDeFamilia", "", 15},
+};
+
+const char *kTituloNivel =
+    "Ingrese aqui el nivel de agrupamiento de familias. Esto depende de la configuracion de los digitos de cada nivel.";
+
+const char *kCaptionsLbl[20] = {"Articulo", "Hasta", "Hasta", "Fecha",  "Marca:",     "Categoria", "Hasta",
+                                "Rubro",    "Proveedor", "Familia", "Hasta", "Cliente/s", "Vendedor", "",
+                                "Hasta",    "Cond. Vta.", "Hasta", "Pcia.", "Hasta",      "Zona"};
+
+QString nombreArray(const char *nombre, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(nombre)).arg(i);
+}
+
+// A control hidden by itself or by a frame (tab pages that are not current
+// still count as shown).
+bool visibleEnDiseno(const QWidget *w, const QWidget *ventana)
+{
+    for (const QWidget *p = w; p && p != ventana; p = p->parentWidget()) {
+        if (p->isHidden() && !qobject_cast<const QStackedWidget *>(p->parentWidget()))
+            return false;
+    }
+    return true;
+}
+
+QColor colorVB(qint32 c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The error of a failed step as the error dialog shows it.
+platform::ErrInfo errorDe(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const ado::Exception &x) {
+        return {x.number(), x.error().Description, x.error().Source};
+    } catch (const ast::ErrorDesbordamiento &x) {
+        return {x.numero(), QStringLiteral("Desbordamiento"), QStringLiteral("Rp_Corvix")};
+    } catch (const std::exception &x) {
+        return {5, QString::fromUtf8(x.what()), QStringLiteral("Rp_Corvix")};
+    } catch (...) {
+        return {5, QStringLiteral("Error desconocido"), QStringLiteral("Rp_Corvix")};
+    }
+}
+
+} // namespace
+
+Rp_Corvix::FabricaControl &Rp_Corvix::fabricaControlActual()
+{
+    return fabricaControl();
+}
+
+QString Rp_Corvix::textoDeFalla()
+{
+    return textoDeFalla();
+}
+
+void Rp_Corvix::setFabricaControl(FabricaControl fabrica)
+{
+    fabricaControl() = std::move(fabrica);
+}
+void Rp_Corvix::setEnvioReporte(EnvioReporte envio)
+{
+    envioReporte() = std::move(envio);
+}
+void Rp_Corvix::setGrillaArticulos(GrillaArticulos grilla)
+{
+    grillaArticulos() = std::move(grilla);
+}
+void Rp_Corvix::setFinPrograma(std::function<void()> fin)
+{
+    finPrograma() = std::move(fin);
+}
+
+Rp_Corvix::Rp_Corvix(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Rp_Corvix"));
+    setWindowTitle(QStringLiteral("Ranking de Ventas"));
+    m_formulasCampos = ranking::FormulasCampos();
+    construir();
+    conectar();
+}
+
+Rp_Corvix::~Rp_Corvix()
+{
+    cerrarEspera();
+}
+
+// ---------------------------------------------------------------- layout
+
+void Rp_Corvix::construir()
+{
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(4, 4, 4, 4);
+    TBarRep1 = new TBarRep(this, false);
+    TBarRep1->setObjectName(QStringLiteral("TBarRep1"));
+    TBarRep1->UserControl_ReadProperties(toolbar::almacenTBarRep1Ranking());
+    TBarRep1->setMinimumHeight(56);
+    raiz->addWidget(TBarRep1);
+
+    auto *cuerpo = new QHBoxLayout;
+    cuerpo->addWidget(construirFiltros(), 3);
+    auto *derecha = new QVBoxLayout;
+    derecha->addWidget(construirPestanas());
+    derecha->addWidget(construirOpciones());
+    cuerpo->addLayout(derecha, 4);
+    raiz->addLayout(cuerpo);
+
+    BusquedaCodigo1 = new QWidget(this);
+    BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
+    BusquedaCodigo1->hide();
+}
+
+QWidget *Rp_Corvix::construirFiltros()
+{
+    FrmParam = new QGroupBox(QStringLiteral("Filtros"), this);
+    FrmParam->setObjectName(QStringLiteral("FrmParam"));
+    for (int i = 0; i < 24; ++i) {
+        auto *t = new QLineEdit(this);
+        t->setObjectName(nombreArray("txtfields", i));
+        t->setProperty("DataField", QString::fromLatin1(kCajas[i].dataField));
+        t->setProperty("Tag", QString::fromLatin1(kCajas[i].tag));
+        if (kCajas[i].maxLength > 0)
+            t->setMaxLength(kCajas[i].maxLength);
+        t->installEventFilter(this);
+        txtfields.append(t);
+    }
+    txtfields[20]->setToolTip(QString::fromLatin1(kTituloNivel));
+    txtfields[23]->setToolTip(QString::fromLatin1(kTituloNivel));
+    for (int i = 0; i < 20; ++i) {
+        auto *l = new QLabel(QString::fromUtf8(kCaptionsLbl[i]), this);
+        l->setObjectName(nombreArray("lblTitulos", i));
+        if (i == 13)
+            l->hide();
+        lblTitulos.append(l);
+    }
+    auto boton = [this](const char *nombre) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(nombre));
+        b->setText(QStringLiteral("..."));
+        return b;
+    };
+    cmdSelArt = boton("cmdSelArt");
+    cmdSelFam = boton("cmdSelFam");
+    cmdSelZona = boton("cmdSelZona");
+
+    auto *g = new QGridLayout(FrmParam);
+    int fila = 0;
+    auto par = [&](int lblDesde, int cajaDesde, int lblHasta, int cajaHasta, QToolButton *b) {
+        g->addWidget(lblTitulos[lblDesde], fila, 0);
+        g->addWidget(txtfields[cajaDesde], fila, 1);
+        if (lblHasta >= 0) {
+            g->addWidget(lblTitulos[lblHasta], fila, 2);
+            g->addWidget(txtfields[cajaHasta], fila, 3);
+        }
+        if (b)
+            g->addWidget(b, fila, 4);
+        ++fila;
+    };
+    par(0, 0, 1, 1, cmdSelArt);
+    par(3, 2, 2, 3, nullptr);
+    par(7, 4, 6, 5, nullptr);
+    par(11, 6, -1, -1, nullptr);
+    par(8, 7, -1, -1, nullptr);
+    par(9, 8, 10, 9, cmdSelFam);
+    par(12, 10, -1, -1, nullptr);
+    par(15, 11, 14, 12, nullptr);
+    par(17, 13, 18, 14, nullptr);
+    par(19, 15, 16, 16, cmdSelZona);
+    par(4, 17, -1, -1, nullptr);
+    par(5, 18, -1, -1, nullptr);
+    Label3 = new QLabel(
+        QStringLiteral("Para mayor velocidad y optimización de recursos, aplicacar por los menos 2 filtros."), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setWordWrap(true);
+    g->addWidget(Label3, fila++, 0, 1, 5);
+    g->setRowStretch(fila, 1);
+    return FrmParam;
+}
+
+QWidget *Rp_Corvix::construirPestanas()
+{
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    grupoOpciones = new QButtonGroup(this);
+    grupoOpciones->setExclusive(true);
+    for (int i = 0; i < kCantidadOpciones; ++i) {
+        auto *o = new QRadioButton(OptTipoRepCaption(i), this);
+        o->setObjectName(nombreArray("OptTipoRep", i));
+        o->setProperty("Tag", OptTipoRepTag(i));
+        grupoOpciones->addButton(o, i);
+        OptTipoRep.append(o);
+    }
+    OptTipoRep[4]->setToolTip(QStringLiteral("Analisis de rentabilidad Resumido"));
+    OptTipoRep[8]->setToolTip(QStringLiteral("Corvexo"));
+    auto check = [this](const char *nombre, const QString &caption) {
+        auto *c = new QCheckBox(caption, this);
+        c->setObjectName(QLatin1String(nombre));
+        return c;
+    };
+    chkFamilias = check("chkFamilias", QStringLiteral("Agrupar por Familia"));
+    chkDetalleMensual = check("chkDetalleMensual", QStringLiteral("&Resumen Mensual"));
+    chkRMensual = check("chkRMensual", QStringLiteral("&Resumen Diario"));
+    ChkMuestraImportes = check("ChkMuestraImportes", QStringLiteral("Importes"));
+    CHKMuestraCantidades = check("CHKMuestraCantidades", QStringLiteral("Cantidades"));
+    chkMuestraUtlPorc = check("chkMuestraUtlPorc", QStringLiteral("Utilidad %"));
+    chkMuestraUtlPesos = check("chkMuestraUtlPesos", QStringLiteral("Utilidad $"));
+
+    // Tab 0: the sales groupings.
+    auto *p0 = new QWidget;
+    auto *g0 = new QGridLayout(p0);
+    const int columnaIzq[] = {0, 1, 2, 3, 5, 6, 7};
+    int f = 0;
+    for (int i : columnaIzq)
+        g0->addWidget(OptTipoRep[i], f++, 0);
+    lblNivelFamilia = new QLabel(QStringLiteral("Nivel de agrupamiento"), this);
+    lblNivelFamilia->setObjectName(QStringLiteral("lblNivelFamilia"));
+    auto *filaNivel = new QHBoxLayout;
+    filaNivel->addWidget(OptTipoRep[9]);
+    filaNivel->addWidget(txtfields[20]);
+    g0->addLayout(filaNivel, f++, 0);
+    const int columnaDer[] = {10, 12, 13, 11};
+    int fd = 0;
+    for (int i : columnaDer)
+        g0->addWidget(OptTipoRep[i], fd++, 1);
+    LstCampos = new QListWidget(this);
+    LstCampos->setObjectName(QStringLiteral("LstCampos"));
+    LstCampos->setMaximumHeight(110);
+    txtotro = new QLineEdit(this);
+    txtotro->setObjectName(QStringLiteral("txtotro"));
+    g0->addWidget(LstCampos, fd, 1, 4, 1);
+    g0->addWidget(txtotro, fd + 4, 1);
+    f = std::max(f, fd + 5);
+    g0->addWidget(chkFamilias, f, 0);
+    g0->addWidget(chkDetalleMensual, f + 1, 0);
+    g0->addWidget(chkRMensual, f + 2, 0);
+    FrmCantidad = new QGroupBox(this);
+    FrmCantidad->setObjectName(QStringLiteral("FrmCantidad"));
+    auto *gc = new QGridLayout(FrmCantidad);
+    gc->addWidget(ChkMuestraImportes, 0, 0);
+    gc->addWidget(CHKMuestraCantidades, 0, 1);
+    gc->addWidget(chkMuestraUtlPorc, 1, 0);
+    gc->addWidget(chkMuestraUtlPesos, 1, 1);
+    frmUD = new QGroupBox(this);
+    frmUD->setObjectName(QStringLiteral("frmUD"));
+    auto *gu = new QHBoxLayout(frmUD);
+    LblUnidad = new QLabel(QStringLiteral("Expresado en la unidad de  Medida"), this);
+    LblUnidad->setObjectName(QStringLiteral("LblUnidad"));
+    gu->addWidget(LblUnidad);
+    gu->addWidget(txtfields[19]);
+    gc->addWidget(frmUD, 2, 0, 1, 2);
+    g0->addWidget(FrmCantidad, f, 1, 3, 1);
+    FrmCantidad->hide();
+    frmUD->hide();
+    SSTab1->addTab(p0, QStringLiteral("Estadística de Ventas"));
+
+    // Tab 1: profitability.
+    auto *p1 = new QWidget;
+    auto *g1 = new QVBoxLayout(p1);
+    g1->addWidget(OptTipoRep[4]);
+    g1->addStretch();
+    SSTab1->addTab(p1, QStringLiteral("Análisis de Rentabilidad"));
+
+    // Tab 2: the consumption ranking.
+    auto *p2 = new QWidget;
+    auto *g2 = new QGridLayout(p2);
+    g2->addWidget(OptTipoRep[8], 0, 0);
+    Frame12 = new QGroupBox(QStringLiteral(" Ranking por: "), this);
+    Frame12->setObjectName(QStringLiteral("Frame12"));
+    auto *gr = new QVBoxLayout(Frame12);
+    const char *rk[] = {"Cantidad", "Costos", "Ventas", "Utilidad", "% Utilidad"};
+    auto *grupoRanking = new QButtonGroup(this);
+    for (int i = 0; i < kCantidadRanking; ++i) {
+        auto *o = new QRadioButton(QString::fromUtf8(rk[i]), this);
+        o->setObjectName(nombreArray("optTipoRanking", i));
+        o->setProperty("Tag", optTipoRankingTag(i));
+        grupoRanking->addButton(o, i);
+        gr->addWidget(o);
+        optTipoRanking.append(o);
+    }
+    optTipoRanking[0]->setChecked(true);
+    g2->addWidget(Frame12, 1, 0);
+    Label1 = new QLabel(QStringLiteral("TOP:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    auto *ft = new QHBoxLayout;
+    ft->addWidget(Label1);
+    ft->addWidget(txtfields[22]);
+    g2->addLayout(ft, 2, 0);
+    g2->setRowStretch(3, 1);
+    SSTab1->addTab(p2, QStringLiteral("Corvexo"));
+    OptTipoRep[0]->setChecked(true);
+    return SSTab1;
+}
+
+QWidget *Rp_Corvix::construirOpciones()
+{
+    auto *panel = new QWidget(this);
+    auto *g = new QGridLayout(panel);
+    g->setContentsMargins(0, 0, 0, 0);
+    Label2 = new QLabel(QStringLiteral("Titulo del Reporte:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    g->addWidget(Label2, 0, 0);
+    g->addWidget(txtfields[21], 0, 1, 1, 3);
+    g->addWidget(lblNivelFamilia, 1, 0);
+    g->addWidget(txtfields[23], 1, 1);
+
+    auto check = [this](const char *nombre, const QString &caption) {
+        auto *c = new QCheckBox(caption, this);
+        c->setObjectName(QLatin1String(nombre));
+        return c;
+    };
+    chkResumido = check("chkResumido", QStringLiteral("&Resumido"));
+    chkDescendente = check("chkDescendente", QStringLiteral("&Orden Ascendente"));
+    chkDescendente->setProperty("Tag", QString());
+    ChkMonedaOrigen = check("ChkMonedaOrigen", QStringLiteral("&En Moneda origen"));
+    ChkIncluyeGrafico = check("ChkIncluyeGrafico", QStringLiteral("&Incluye Gráfico"));
+    ChkUnidadNegocio = check("ChkUnidadNegocio", QStringLiteral("Agrupar por U.Negocio"));
+    ChkComparativo = check("ChkComparativo", QStringLiteral("Comparativo con Mes y Año Anterior"));
+    chkGTorta = check("chkGTorta", QStringLiteral("Gráfico de Torta"));
+    chkGBarras = check("chkGBarras", QStringLiteral("Gráfico de Barras"));
+    chkGLineas = check("chkGLineas", QStringLiteral("Gráfico de Líneas"));
+    QCheckBox *columna1[] = {chkResumido, chkDescendente, ChkMonedaOrigen, ChkIncluyeGrafico, ChkUnidadNegocio};
+    QCheckBox *columna2[] = {ChkComparativo, chkGTorta, chkGBarras, chkGLineas};
+    for (int i = 0; i < 5; ++i)
+        g->addWidget(columna1[i], 2 + i, 0, 1, 2);
+    for (int i = 0; i < 4; ++i)
+        g->addWidget(columna2[i], 2 + i, 2, 1, 2);
+
+    auto combo = [this](const char *nombre) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(QLatin1String(nombre));
+        c->installEventFilter(this);
+        return c;
+    };
+    CboCol1 = combo("CboCol1");
+    cboCol2 = combo("cboCol2");
+    cboLista2 = combo("cboLista2");
+    g->addWidget(new QLabel(QStringLiteral("Columna 1:"), this), 7, 0);
+    g->addWidget(CboCol1, 7, 1);
+    g->addWidget(new QLabel(QStringLiteral("Columna 2:"), this), 8, 0);
+    g->addWidget(cboCol2, 8, 1);
+    g->addWidget(cboLista2, 8, 2, 1, 2);
+
+    LstUNeg = new QListWidget(this);
+    LstUNeg->setObjectName(QStringLiteral("LstUNeg"));
+    LstUNeg->setSelectionMode(QAbstractItemView::MultiSelection);
+    LstUNeg->setMaximumHeight(90);
+    cmdTodo = new QToolButton(this);
+    cmdTodo->setObjectName(QStringLiteral("cmdTodo"));
+    cmdTodo->setText(QStringLiteral("+ Marcar"));
+    cmdTodo->setToolTip(QStringLiteral("Seleccionar Todo"));
+    cmdNada = new QToolButton(this);
+    cmdNada->setObjectName(QStringLiteral("cmdNada"));
+    cmdNada->setText(QStringLiteral("- Desmarcar"));
+    cmdNada->setToolTip(QStringLiteral("Deseleccionar Todo"));
+    g->addWidget(LstUNeg, 9, 0, 2, 3);
+    g->addWidget(cmdTodo, 9, 3);
+    g->addWidget(cmdNada, 10, 3);
+
+    FrmPlantilla = new QGroupBox(this);
+    FrmPlantilla->setObjectName(QStringLiteral("FrmPlantilla"));
+    auto *fp = new QHBoxLayout(FrmPlantilla);
+    CboPlantilla = new QComboBox(this);
+    CboPlantilla->setObjectName(QStringLiteral("CboPlantilla"));
+    CboPlantilla->setEditable(true);
+    CboPlantilla->setEditText(QStringLiteral("General"));
+    TbarPlantilla = new QToolButton(this);
+    TbarPlantilla->setObjectName(QStringLiteral("TbarPlantilla"));
+    TbarPlantilla->setText(QStringLiteral("  Aplicar Plantilla   "));
+    TbarPlantilla->setToolTip(QStringLiteral("Selector de Plantillas"));
+    TbarPlantilla->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *menu = new QMenu(TbarPlantilla);
+    menu->setObjectName(QStringLiteral("TbarPlantillaMenu"));
+    for (const QString &item : {QStringLiteral("Aplicar"), QStringLiteral("Grabar"), QStringLiteral("Eliminar")}) {
+        QAction *a = menu->addAction(item);
+        a->setObjectName(item);
+        connect(a, &QAction::triggered, this, [this, item] { TbarPlantilla_ButtonMenuClick(item); });
+    }
+    TbarPlantilla->setMenu(menu);
+    fp->addWidget(CboPlantilla, 1);
+    fp->addWidget(TbarPlantilla);
+    g->addWidget(FrmPlantilla, 11, 0, 1, 4);
+    return panel;
+}
+
+void Rp_Corvix::conectar()
+{
+    connect(TBarRep1, &BarraBase::click, this, [this](const QString &c) { TBarRep1_click(c); });
+    for (int i = 0; i < OptTipoRep.size(); ++i)
+        connect(OptTipoRep[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                OptTipoRep_Click(i);
+        });
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this] { SSTab1_Click(); });
+    connect(LstCampos, &QListWidget::itemChanged, this, [this](QListWidgetItem *it) {
+        const int row = LstCampos->row(it);
+        if ((it->checkState() == Qt::Checked) != m_camposOtros.estaTildado(row))
+            LstCampos_ItemCheck(row);
+    });
+    connect(chkDescendente, &QCheckBox::toggled, this, [this] { chkDescendente_Click(); });
+    connect(CHKMuestraCantidades, &QCheckBox::toggled, this, [this] { CHKMuestraCantidades_Click(); });
+    connect(chkDetalleMensual, &QCheckBox::toggled, this, [this] { chkDetalleMensual_Click(); });
+    connect(chkRMensual, &QCheckBox::toggled, this, [this] { chkRMensual_Click(); });
+    connect(cboCol2, &QComboBox::currentIndexChanged, this, [this] { cboCol2_Click(); });
+    connect(cmdSelArt, &QToolButton::clicked, this, [this] { cmdSelArt_Click(); });
+    connect(cmdSelFam, &QToolButton::clicked, this, [this] { cmdSelFam_Click(); });
+    connect(cmdSelZona, &QToolButton::clicked, this, [this] { cmdSelZona_Click(); });
+    connect(cmdTodo, &QToolButton::clicked, this, [this] { cmdTodo_Click(); });
+    connect(cmdNada, &QToolButton::clicked, this, [this] { cmdNada_Click(); });
+    connect(TbarPlantilla, &QToolButton::clicked, this, [this] { TbarPlantilla_ButtonClick(); });
+    const auto hijos = findChildren<QWidget *>();
+    for (QWidget *w : hijos)
+        if (!txtfields.contains(qobject_cast<QLineEdit *>(w)) && w != CboCol1 && w != cboCol2
+            && w->focusPolicy() != Qt::NoFocus)
+            w->installEventFilter(this);
+}
+
+QLineEdit *Rp_Corvix::caja(const QString &dataField) const
+{
+    return platform::keyFilter().box(dataField, txtfields);
+}
+
+// ---------------------------------------------------------------- load step
+
+bool Rp_Corvix::ejecutarPasoCarga(const std::function<void()> &paso)
+{
+    for (;;) {
+        try {
+            paso();
+            return true;
+        } catch (...) {
+            const int r = platform::utility().errorDialog(errorDe(std::current_exception()), 18,
+                                                           QStringLiteral("Form_Load"));
+            if (r == vb::vbRetry)
+                continue;
+            return r == vb::vbIgnore;
+        }
+    }
+}
+
+bool Rp_Corvix::Form_Load()
+{
+    m_cargando = true;
+    struct Fin {
+        bool &b;
+        ~Fin() { b = false; }
+    } fin{m_cargando};
+    TBarRep1->setConsultaEnabled(false);
+    QString linea, cadena;
+    if (!IniciarAplicacion(false, linea, cadena, 3))
+        return false;
+    const std::vector<std::function<void()>> pasos = {
+        [this] { BusquedaCodigo1->setVisible(false); },
+        [this] { AplicarEstiloFormulario(this, true); },
+        [this] { platform::utility().formSetUp(this, 0); },
+        [this] { AsignarIconoFormulario(this); },
+        [this] { m_tablaReporte = QStringLiteral("VT_Corvax"); },
+        [this] {
+            const bool permitir = Cfg(QStringLiteral("RkgVtas_SelectCols")).compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+            CboCol1->setEnabled(permitir);
+            cboCol2->setEnabled(permitir);
+        },
+        [this] { CargarCombosColumnas(); },
+        [this] { CargarUnidadesNegocio(); },
+        [this] { CargarCampos(); },
+        [this] {
+            LstCampos->setEnabled(false);
+            txtotro->setEnabled(false);
+        },
+        [this] {
+            platform::utility().restoreFormState(this, QString());
+            // The ticks of the custom grouping are not kept: the list of
+            // ticked fields starts empty, as its text box does.
+            const QSignalBlocker b(LstCampos);
+            for (int i = 0; i < LstCampos->count(); ++i)
+                LstCampos->item(i)->setCheckState(Qt::Unchecked);
+            m_camposOtros.limpiar();
+        },
+        [this] {
+            if (OptTipoRep[11]->isChecked()) {
+                LstCampos->setEnabled(true);
+                txtotro->setEnabled(true);
+            }
+        },
+        [this] { txtotro->setText(QString()); },
+        [] {
+            ast::CargarNivelesFamilia();
+            ast::CargarPosicionesFamilia();
+        },
+        [this] {
+            if (!chkRMensual->isChecked() && !chkDetalleMensual->isChecked())
+                MostrarFiltrosZona(0);
+        },
+        [this] { OptTipoRep_Click(0); },
+        [this] {
+            if (QLineEdit *t = caja(QStringLiteral("titulo")))
+                t->setText(QStringLiteral("Estadística de Ventas"));
+        },
+        [this] { CargarPlantillas(objectName(), this); },
+        [this] { TBarRep1->setTopOffset(-50); },
+    };
+    for (const auto &paso : pasos)
+        if (!ejecutarPasoCarga(paso))
+            break;
+    return true;
+}
+
+void Rp_Corvix::CargarCampos()
+{
+    const QSignalBlocker b(LstCampos);
+    LstCampos->clear();
+    m_camposOtros.limpiar();
+    const QStringList captions = LstCamposCaptions();
+    for (const QString &c : captions) {
+        auto *it = new QListWidgetItem(c, LstCampos);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+    }
+    m_formulasCampos = ranking::FormulasCampos();
+}
+
+void Rp_Corvix::CargarUnidadesNegocio()
+{
+    LstUNeg->clear();
+    try {
+        DB_Dll &db = DB_Dll::Main();
+        ado::Recordset rs;
+        bool hayFilas = false;
+        if (db.AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO ORDER BY CODIGO"), rs)) {
+            if (!rs.Bof() || !rs.Eof()) {
+                rs.MoveFirst();
+                while (!rs.Eof()) {
+                    try {
+                        const QString codigo = platform::utility().codeWidth(platform::nz(rs.Fields(QStringLiteral("Codigo")).Value()), 4);
+                        LstUNeg->addItem(codigo + QStringLiteral("     -   ")
+                                         + platform::nz(rs.Fields(QStringLiteral("Descripcion")).Value()));
+                    } catch (const std::exception &) {
+                    }
+                    rs.MoveNext();
+                }
+                hayFilas = LstUNeg->count() > 0;
+            }
+            db.CierraRecordset(rs);
+        }
+        SSTab1->setTabEnabled(1, hayFilas);
+    } catch (const std::exception &) {
+        SSTab1->setTabEnabled(1, LstUNeg->count() > 0);
+    }
+    SSTab1->setCurrentIndex(0);
+}
+
+void Rp_Corvix::CargarCombosColumnas()
+{
+    QStringList clases;
+    for (int n = 1; n <= 8; ++n) {
+        const QString nombre = Cfg(QStringLiteral("NOM_PCLASE%1").arg(n)).trimmed();
+        clases << (nombre.isEmpty() ? QStringLiteral("PRECIO%1").arg(n) : nombre);
+    }
+    CboCol1->clear();
+    CboCol1->addItem(QStringLiteral("Valor Costo"));
+    CboCol1->addItems(clases);
+    CboCol1->setCurrentIndex(0);
+    cboCol2->clear();
+    cboCol2->addItem(QStringLiteral("Valor Venta"));
+    cboCol2->addItems(clases);
+    cboCol2->setCurrentIndex(0);
+    cboLista2->clear();
+    cboLista2->addItem(QStringLiteral("LISTA BASE"));
+    DB_Dll &db = DB_Dll::Main();
+    ado::Recordset rs;
+    if (db.AbrirRecordset(QStringLiteral("SELECT NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V' ORDER BY NOMBRE "), rs)) {
+        if (!(rs.Bof() && rs.Eof())) {
+            rs.MoveFirst();
+            while (!rs.Eof()) {
+                cboLista2->addItem(platform::nz(rs.Fields(QStringLiteral("nombre")).Value()));
+                rs.MoveNext();
+            }
+        }
+        db.CierraRecordset(rs);
+    }
+    cboLista2->setCurrentIndex(0);
+    HabilitarListaPrecios();
+}
+
+void Rp_Corvix::MarcarUnidadesNegocio(bool Marcar)
+{
+    const int actual = LstUNeg->currentRow();
+    for (int i = 0; i < LstUNeg->count(); ++i)
+        LstUNeg->item(i)->setSelected(Marcar);
+    LstUNeg->setCurrentRow(actual, QItemSelectionModel::NoUpdate);
+}
+
+// ---------------------------------------------------------------- option handlers
+
+void Rp_Corvix::ponerCheck(QCheckBox *c, int valor)
+{
+    c->setChecked(valor != 0);
+}
+
+void Rp_Corvix::aplicarCheck(QCheckBox *c, const CambioCheck &cambio)
+{
+    if (cambio.valor)
+        ponerCheck(c, *cambio.valor);
+    if (cambio.habilitado)
+        c->setEnabled(*cambio.habilitado);
+}
+
+void Rp_Corvix::OptTipoRep_Click(int Index)
+{
+    const EstadoOpcion e = ranking::OptTipoRep_Click(Index);
+    if (e.ocultarNivelFamilia) {
+        if (QLineEdit *t = caja(QStringLiteral("nivelfamilia")))
+            t->hide();
+        lblNivelFamilia->hide();
+    }
+    aplicarCheck(chkFamilias, e.chkFamilias);
+    aplicarCheck(chkRMensual, e.chkRMensual);
+    aplicarCheck(chkDetalleMensual, e.chkDetalleMensual);
+    if (e.LstCamposEnabled)
+        LstCampos->setEnabled(*e.LstCamposEnabled);
+    if (e.txtotroEnabled)
+        txtotro->setEnabled(*e.txtotroEnabled);
+}
+
+void Rp_Corvix::SSTab1_Click()
+{
+    const int tab = SSTab1->currentIndex();
+    static const int opcionDeTab[] = {0, 4, 8};
+    if (tab >= 0 && tab <= 2) {
+        OptTipoRep_Click(opcionDeTab[tab]);
+        auto fijar = [this](QCheckBox *c, bool habilitar) {
+            c->setEnabled(habilitar);
+            if (!habilitar)
+                c->setChecked(false);
+        };
+        const bool op9 = OptTipoRep[9]->isChecked();
+        ChkIncluyeGrafico->setEnabled(true);
+        fijar(chkResumido, tab != 2);
+        fijar(chkDescendente, tab == 2);
+        fijar(ChkMonedaOrigen, tab != 1);
+        if (tab == 0) {
+            chkRMensual->setEnabled(!op9);
+            chkDetalleMensual->setEnabled(!op9);
+        } else {
+            fijar(chkRMensual, false);
+            fijar(chkDetalleMensual, false);
+        }
+        fijar(chkFamilias, tab == 0);
+    }
+    if (QLineEdit *t = caja(QStringLiteral("titulo")))
+        t->setText(SSTab1->tabText(tab));
+}
+
+void Rp_Corvix::LstCampos_ItemCheck(int Item)
+{
+    QListWidgetItem *it = LstCampos->item(Item);
+    if (!it)
+        return;
+    m_camposOtros.LstCampos_ItemCheck(Item, it->checkState() == Qt::Checked);
+    txtotro->setText(m_camposOtros.txtotro());
+}
+
+void Rp_Corvix::chkDescendente_Click()
+{
+    QString tag;
+    if (chkDescendente->isChecked())
+        tag = SSTab1->currentIndex() == 2 ? QStringLiteral("Asc") : QStringLiteral("_desc_");
+    chkDescendente->setProperty("Tag", tag);
+}
+
+void Rp_Corvix::CHKMuestraCantidades_Click()
+{
+    frmUD->setVisible(CHKMuestraCantidades->isChecked());
+}
+
+void Rp_Corvix::chkDetalleMensual_Click()
+{
+    if (chkDetalleMensual->isChecked())
+        chkRMensual->setChecked(false);
+    FrmCantidad->setVisible(chkDetalleMensual->isChecked() || chkRMensual->isChecked());
+    MostrarFiltrosZona(chkDetalleMensual->isChecked() ? 1 : 0);
+    chkResumido->setChecked(false);
+    chkResumido->setEnabled(!chkDetalleMensual->isChecked());
+    if (!chkDetalleMensual->isChecked())
+        frmUD->hide();
+    else if (CHKMuestraCantidades->isChecked())
+        frmUD->show();
+}
+
+void Rp_Corvix::chkRMensual_Click()
+{
+    if (chkRMensual->isChecked())
+        chkDetalleMensual->setChecked(false);
+    FrmCantidad->setEnabled(true);
+    FrmCantidad->setVisible(chkDetalleMensual->isChecked() || chkRMensual->isChecked());
+    MostrarFiltrosZona(chkRMensual->isChecked() ? 1 : 0);
+    chkResumido->setChecked(false);
+    chkResumido->setEnabled(!chkRMensual->isChecked());
+    chkFamilias->setChecked(false);
+    chkFamilias->setEnabled(!chkRMensual->isChecked());
+    if (!chkRMensual->isChecked())
+        frmUD->hide();
+    else if (CHKMuestraCantidades->isChecked())
+        frmUD->show();
+}
+
+void Rp_Corvix::MostrarFiltrosZona(int Mostrar)
+{
+    const bool on = Mostrar != 0;
+    for (const char *df : {"PCIA_DESDE", "PCIA_HASTA", "ZONA_DESDE", "ZONA_HASTA"})
+        if (QLineEdit *t = caja(QLatin1String(df)))
+            t->setEnabled(on);
+    for (int i : {17, 19, 16, 18})
+        lblTitulos[i]->setEnabled(on);
+}
+
+void Rp_Corvix::cboCol2_Click()
+{
+    HabilitarListaPrecios();
+}
+
+void Rp_Corvix::HabilitarListaPrecios()
+{
+    cboLista2->setEnabled(cboCol2->currentIndex() > 0);
+}
+
+// ---------------------------------------------------------------- pickers
+
+void Rp_Corvix::multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta)
+{
+    platform::DialogoConsulta *d = platform::dialogoConsulta();
+    if (!d)
+        return;
+    d->CampoClave = campoClave;
+    d->MultiSeleccion = true;
+    QStringList coleccion;
+    d->EjecutarConsulta(consulta, &coleccion);
+    // A cancelled pick leaves both boxes as they were.
+    if (!d->ClavesElegidas)
+        return;
+    QStringList codigos;
+    for (const QString &k : *d->ClavesElegidas)
+        codigos << k.trimmed();
+    txtfields[desde]->setText(codigos.join(QStringLiteral(", ")));
+    txtfields[hasta]->setText(QString());
+}
+
+void Rp_Corvix::cmdSelArt_Click()
+{
+    try {
+        const int r = platform::MsgBox(QStringLiteral("¿Desea hacer una consulta selecctiva?"),
+                                       vb::vbYesNo + vb::vbInformation, QStringLiteral("Aviso"));
+        if (r == vb::vbNo) {
+            if (grillaArticulos()) {
+                if (const auto ids = grillaArticulos()(this)) {
+                    txtfields[1]->setText(QString());
+                    txtfields[0]->setText(*ids);
+                }
+            }
+            return;
+        }
+        multiSeleccion(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), 0, 1);
+    } catch (...) {
+        informarFalla(QStringLiteral("cmdSelArt_Click"), textoDeFalla());
+    }
+}
+
+void Rp_Corvix::cmdSelFam_Click()
+{
+    try {
+        multiSeleccion(QStringLiteral("IDFAMILIA"), QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS"), 8, 9);
+    } catch (...) {
+        informarFalla(QStringLiteral("cmdSelFam_Click"), textoDeFalla());
+    }
+}
+
+void Rp_Corvix::cmdSelZona_Click()
+{
+    try {
+        multiSeleccion(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), 15, 16);
+    } catch (...) {
+        informarFalla(QStringLiteral("cmdSelZona_Click"), textoDeFalla());
+    }
+}
+
+// ---------------------------------------------------------------- templates
+
+void Rp_Corvix::TbarPlantilla_ButtonClick()
+{
+    try {
+        if (!CboPlantilla->currentText().trimmed().isEmpty())
+            AplicarPlantilla(objectName(), this);
+    } catch (...) {
+    }
+}
+
+void Rp_Corvix::TbarPlantilla_ButtonMenuClick(const QString &item)
+{
+    try {
+        if (CboPlantilla->currentText().trimmed().isEmpty()) {
+            platform::MsgBox(QStringLiteral("Debe seleccionar una plantilla"), vb::vbInformation, kAviso);
+            return;
+        }
+        if (item.compare(QStringLiteral("Aplicar"), Qt::CaseInsensitive) == 0) {
+            AplicarPlantilla(objectName(), this);
+        } else if (item.compare(QStringLiteral("Grabar"), Qt::CaseInsensitive) == 0) {
+            GrabarPlantilla(objectName(), this);
+        } else if (item.compare(QStringLiteral("Eliminar"), Qt::CaseInsensitive) == 0) {
+            if (platform::MsgBox(QStringLiteral("Seguro desea borrar la plantilla ") + CboPlantilla->currentText(),
+                                 vb::vbYesNo + vb::vbDefaultButton2, kAviso)
+                == vb::vbYes)
+                EliminarPlantilla(objectName(), this);
+        }
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- keys and boxes
+
+void Rp_Corvix::Form_KeyDown(int KeyCode, int Shift)
+{
+    Q_UNUSED(Shift);
+    if (!BusquedaCodigo1->isVisible()) {
+        TBarRep1->KeyAnalisis(KeyCode);
+    } else if (KeyCode == 116) {
+        // The search control of the lookups subsystem keeps the typed text
+        // in "TextoIngresado" (a dynamic property when it is not ours).
+        const QVariant texto = BusquedaCodigo1->property("TextoIngresado");
+        if (texto.isValid() && m_campoActual >= 0 && m_campoActual < txtfields.size())
+            txtfields[m_campoActual]->setText(texto.toString());
+        BusquedaCodigo1->setVisible(false);
+        TBarRep1->KeyAnalisis(KeyCode);
+    }
+}
+
+void Rp_Corvix::txtfields_GotFocus(int Index)
+{
+    m_campoActual = Index;
+    QLineEdit *t = txtfields[Index];
+    if (TBarRep1->ConsultaEnabled().toBool()) {
+        t->setSelection(0, t->text().trimmed().size());
+    }
+    TBarRep1->setConsultaEnabled(!t->property("Tag").toString().trimmed().isEmpty());
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Base, colorVB(ModGlobal::ColorFondo));
+    pal.setColor(QPalette::Text, colorVB(ModGlobal::ColorLetra));
+    t->setPalette(pal);
+}
+
+void Rp_Corvix::txtfields_LostFocus(int Index)
+{
+    QLineEdit *t = txtfields[Index];
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    t->setPalette(pal);
+    const QString df = t->property("DataField").toString();
+    if ((df.compare(QStringLiteral("FLIA_DESDE"), Qt::CaseInsensitive) == 0
+         || df.compare(QStringLiteral("FLIA_HASTA"), Qt::CaseInsensitive) == 0)
+        && !t->text().isEmpty() && !t->text().endsWith(QLatin1Char('*')))
+        t->setText(t->text() + QLatin1Char('*'));
+}
+
+void Rp_Corvix::txtfields_KeyDown(int Index, int &KeyCode, int Shift)
+{
+    BusquedaCodigo1->setProperty("CodigoAnt", txtfields[Index]->text());
+    platform::keyFilter().keyDown(KeyCode, Shift);
+    TBarRep1->KeyAnalisis(KeyCode);
+}
+
+void Rp_Corvix::txtfields_KeyPress(int Index, int &KeyAscii)
+{
+    try {
+        platform::keyFilter().keyPress(txtfields[Index], KeyAscii);
+    } catch (...) {
+    }
+    if (KeyAscii != 13)
+        return;
+    KeyAscii = 0;
+    try {
+        QLineEdit *desde = txtfields[Index];
+        const QString df = desde->property("DataField").toString();
+        if (!df.contains(QStringLiteral("_desde"), Qt::CaseInsensitive) || desde->text().trimmed().isEmpty())
+            return;
+        if (Index + 1 >= txtfields.size())
+            return;
+        QLineEdit *hasta = txtfields[Index + 1];
+        QString esperado = df;
+        esperado.replace(QStringLiteral("DESDE"), QStringLiteral("HASTA"), Qt::CaseInsensitive);
+        if (hasta->property("DataField").toString().compare(esperado, Qt::CaseInsensitive) != 0)
+            return;
+        if (!hasta->text().trimmed().isEmpty())
+            return;
+        if (df.compare(QStringLiteral("FECHA_DESDE"), Qt::CaseInsensitive) == 0) {
+            // The last day of the from date's month, "dd/mm/yyyy".
+            const QDate d = platform::parseDate(desde->text());
+            if (!d.isValid())
+                return;
+            hasta->setText(platform::formatDate(QDate(d.year(), d.month(), d.daysInMonth())));
+        } else {
+            hasta->setText(desde->text());
+        }
+    } catch (...) {
+    }
+}
+
+void Rp_Corvix::ConsultarCampo()
+{
+    BusquedaCodigo1->setVisible(false);
+    if (m_campoActual < 0 || m_campoActual >= txtfields.size())
+        return;
+    QLineEdit *t = txtfields[m_campoActual];
+    const QString tag = t->property("Tag").toString().trimmed();
+    if (tag.isEmpty())
+        return;
+    auto es = [&tag](const char *n) { return tag.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    platform::DialogoConsulta *d = platform::dialogoConsulta();
+    auto multi = [&](const QString &campo) {
+        if (!d)
+            return;
+        d->CampoClave = campo;
+        d->MultiSeleccion = true;
+        QStringList coleccion;
+        d->EjecutarConsulta(tag.toUpper(), &coleccion, QString(), QString(), QString(), QString(), 0, t->text());
+        if (d->ClavesElegidas) {
+            QStringList c;
+            for (const QString &k : *d->ClavesElegidas)
+                c << k.trimmed();
+            t->setText(c.join(QStringLiteral(", ")));
+        }
+    };
+    // Single picks; `vacio` writes also an empty answer (a cancelled pick
+    // keeps the box as it was, whatever the row).
+    auto simple = [&](const QString &campo, const QString &fuente, bool recortar, int bandera) {
+        if (!d)
+            return;
+        d->CampoClave = campo;
+        d->MultiSeleccion = false;
+        d->EjecutarConsulta(fuente, nullptr, QString(), QString(), QString(), QString(), bandera, QString());
+        const QString v = recortar ? d->ClaveElegida.trimmed() : d->ClaveElegida;
+        if (!d->ClaveElegida.isEmpty())
+            t->setText(v);
+    };
+    if (es("VT_CLIENTES") || es("VT_PROVEEDORES")) {
+        multi(QStringLiteral("CODIGO"));
+    } else if (es("FECHA")) {
+        QString fecha;
+        platform::utility().chooseDate(fecha);
+        if (!fecha.isEmpty())
+            t->setText(fecha);
+    } else if (es("V_MA_ARTICULOS")) {
+        simple(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), true, 0);
+    } else if (es("V_TA_CATEGORIA")) {
+        multi(QStringLiteral("IDCATEGORIA"));
+    } else if (es("V_TA_RUBROS")) {
+        simple(QStringLiteral("IDRUBRO"), QStringLiteral("V_TA_RUBROS"), true, 0);
+    } else if (es("V_TA_FAMILIAS")) {
+        simple(QStringLiteral("IDFAMILIA"),
+               QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS ORDER BY IDFAMILIA"), true, 1);
+    } else if (es("V_TA_VENDEDORES")) {
+        multi(QStringLiteral("IDVENDEDOR"));
+    } else if (es("V_ta_cpra_vta")) {
+        simple(QStringLiteral("IDCond_Cpra_Vta"),
+               QStringLiteral("select IDCond_Cpra_Vta, descripcion, CantidadDias, porcrecargo from V_ta_cpra_vta "
+                              "order by porcrecargo desc"),
+               false, 0);
+    } else if (es("TA_ESTADOS")) {
+        simple(QStringLiteral("CODIGO"),
+               QStringLiteral("select CODIGO, descripcion from TA_ESTADOS WHERE CODIGO <>'CODI' order by CODIGO "),
+               false, 0);
+    } else if (es("ZONA")) {
+        simple(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), true, 0);
+    } else {
+        // Any other table: its own lookup definition (definitions mode).
+        simple(QString(), tag, true, 0);
+    }
+    int enter = 13;
+    txtfields_KeyPress(m_campoActual, enter);
+}
+
+// ---------------------------------------------------------------- events
+
+bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    const int idx = txtfields.indexOf(qobject_cast<QLineEdit *>(watched));
+    try {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (idx >= 0)
+                txtfields_GotFocus(idx);
+            break;
+        case QEvent::FocusOut:
+            if (idx >= 0)
+                txtfields_LostFocus(idx);
+            break;
+        case QEvent::MouseButtonPress:
+            if (idx >= 0) {
+                m_campoActual = idx;
+                if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+                    ConsultarCampo();
+                    return true;
+                }
+            }
+            break;
+        case QEvent::KeyPress: {
+            auto *k = static_cast<QKeyEvent *>(event);
+            int codigo = toolbar::codigoTeclaVB(k->key());
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+                codigo = 13;
+            const bool teclaBarra = codigo == 27 || (codigo >= 112 && codigo <= 123);
+            if (idx >= 0) {
+                if (BusquedaCodigo1->isVisible())
+                    Form_KeyDown(codigo, 0);
+                else if (codigo != 0)
+                    txtfields_KeyDown(idx, codigo, 0);
+                if (m_descargado)
+                    return true;
+                const QString texto = k->text();
+                if (codigo == 13 || (!texto.isEmpty() && texto.at(0).unicode() >= 32)) {
+                    int ascii = codigo == 13 ? 13 : texto.at(0).unicode();
+                    const int original = ascii;
+                    txtfields_KeyPress(idx, ascii);
+                    if (ascii == 0)
+                        return true;
+                    if (ascii != original) {
+                        txtfields[idx]->insert(QString(QChar(ascii)));
+                        return true;
+                    }
+                }
+                return teclaBarra;
+            }
+            if (w == CboCol1 || w == cboCol2) {
+                Form_KeyDown(codigo, 0);
+                // The value-column combos change only with the mouse.
+                return k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
+            }
+            if (teclaBarra) {
+                Form_KeyDown(codigo, 0);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        informarFalla(QStringLiteral("Form_KeyDown"), textoDeFalla());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Rp_Corvix::keyPressEvent(QKeyEvent *event)
+{
+    try {
+        Form_KeyDown(toolbar::codigoTeclaVB(event->key()), 0);
+    } catch (...) {
+        informarFalla(QStringLiteral("Form_KeyDown"), textoDeFalla());
+    }
+    event->accept();
+}
+
+void Rp_Corvix::closeEvent(QCloseEvent *event)
+{
+    if (!m_descargado)
+        Form_Unload();
+    event->accept();
+}
+
+void Rp_Corvix::informarFalla(const QString &rutina, const QString &descripcion)
+{
+    platform::utility().errorDialog({5, descripcion, objectName()}, vb::vbOKOnly + vb::vbCritical, rutina);
+}
+
+// ---------------------------------------------------------------- closing
+
+void Rp_Corvix::Form_Unload()
+{
+    m_descargado = true;
+    try {
+        platform::utility().saveFormState(this, QString());
+    } catch (...) {
+    }
+    try {
+        hide();
+    } catch (...) {
+    }
+    if (finPrograma())
+        finPrograma()();
+    else
+        QCoreApplication::exit(0);
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The ranking window: filters, grouping options, the three report tabs, the
+// report toolbar and the report request. Controls carry their system names
+// as object names; the filter boxes carry their data field in the dynamic
+// property "DataField" and their lookup source in "Tag".
+#include "RankingFormulas.h"
+#include "OpcionesAgrupamiento.h"
+
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+class TBarRep;
+class FrmEsperaRpts;
+
+namespace platform {
+class ReportControl;
+}
+
+class Rp_Corvix : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the report control used by each request (a new one per request,
+    // so nothing carries over). The default makes the report engine's control.
+    using FabricaControl = std::function<std::unique_ptr<platform::ReportControl>()>;
+    static void setFabricaControl(FabricaControl fabrica);
+
+    // The hand-off of an exported report to the sending window: attachment,
+    // subject; shows the window modally (MostrarAntes) and returns when it closes.
+    using EnvioReporte = std::function<void(QWidget *parent, const QString &archAdjunto, const QString &asunto)>;
+    static void setEnvioReporte(EnvioReporte envio);
+
+    // The article grid of the "..." article button (modal): the chosen codes
+    // joined with ", ", or nothing when it was not accepted.
+    using GrillaArticulos = std::function<std::optional<QString>(QWidget *parent)>;
+    static void setGrillaArticulos(GrillaArticulos grilla);
+
+    // What ends the program after the window's unload step.
+    static void setFinPrograma(std::function<void()> fin);
+
+    explicit Rp_Corvix(QWidget *parent = nullptr);
+    ~Rp_Corvix() override;
+
+    // ---- load step and lists ----
+    // Runs start-up (IniciarAplicacion) and fills the window; false when
+    // start-up did not reach a logged-in state.
+    bool Form_Load();
+    void CargarCampos();
+    void CargarUnidadesNegocio();
+    void CargarCombosColumnas();
+    void MarcarUnidadesNegocio(bool Marcar);
+    void cmdTodo_Click() { MarcarUnidadesNegocio(true); }
+    void cmdNada_Click() { MarcarUnidadesNegocio(false); }
+
+    // ---- handlers ----
+    void OptTipoRep_Click(int Index);
+    void SSTab1_Click();
+    void LstCampos_ItemCheck(int Item);
+    void chkDescendente_Click();
+    void CHKMuestraCantidades_Click();
+    void chkDetalleMensual_Click();
+    void chkRMensual_Click();
+    void cboCol2_Click();
+    void MostrarFiltrosZona(int Mostrar);
+    void HabilitarListaPrecios();
+    void cmdSelArt_Click();
+    void cmdSelFam_Click();
+    void cmdSelZona_Click();
+    void TbarPlantilla_ButtonClick();
+    void TbarPlantilla_ButtonMenuClick(const QString &item);
+    void Form_KeyDown(int KeyCode, int Shift = 0);
+    void txtfields_GotFocus(int Index);
+    void txtfields_LostFocus(int Index);
+    void txtfields_KeyDown(int Index, int &KeyCode, int Shift = 0);
+    void txtfields_KeyPress(int Index, int &KeyAscii);
+    void ConsultarCampo();
+
+    // ---- commands, request and report run ----
+    void TBarRep1_click(const QString &Caption);
+    // One report request; true when a report was produced.
+    bool Aceptar();
+    // Runs one report through the report control; true when it was produced.
+    bool Reporte(const QString &NombreRep, const QStringList &Orden, const QString &Formula,
+                 const QString &gConnString, const QStringList &TituloParametros, const QString &SR1 = QString(),
+                 const QString &SR2 = QString(), const QString &SR3 = QString());
+    // Loads the formulas into consecutive slots from PosInicial; false after a failure.
+    bool PrnOtrasFormulas(const QStringList &Formulas, int PosInicial);
+    void CrystalAsignarValores(const QString &Parametro, const QVariant &Valor);
+    QVariant CrysLeerValores(const QString &Parametro);
+    void Form_Unload();
+
+    // ---- state for other parts and tests ----
+    ranking::RankingState EstadoActual() const;
+    QString TablaReporte() const { return m_tablaReporte; }
+    QString GrupoOtros() const { return m_camposOtros.GrupoOtros(); }
+    QStringList FormulasCampos() const { return m_formulasCampos; }
+    QString ArchivoExportado() const { return m_archivoExportado; }
+    int CampoActual() const { return m_campoActual; }
+    bool solicitudEnCurso() const { return m_ocupado; }
+    platform::ReportControl *CrystalReport1() const { return m_control.get(); }
+    FrmEsperaRpts *esperaActual() const { return m_espera; }
+    QLineEdit *caja(const QString &dataField) const;
+
+    // Controls (public so the window's parts and tests reach them by name too).
+    TBarRep *TBarRep1 = nullptr;
+    QWidget *BusquedaCodigo1 = nullptr;
+    QTabWidget *SSTab1 = nullptr;
+    QVector<QLineEdit *> txtfields;
+    QVector<QLabel *> lblTitulos;
+    QVector<QRadioButton *> OptTipoRep;
+    QVector<QRadioButton *> optTipoRanking;
+    QButtonGroup *grupoOpciones = nullptr;
+    QCheckBox *chkResumido = nullptr, *chkDescendente = nullptr, *ChkMonedaOrigen = nullptr,
+              *ChkIncluyeGrafico = nullptr, *ChkUnidadNegocio = nullptr, *ChkMuestraImportes = nullptr,
+              *CHKMuestraCantidades = nullptr, *chkMuestraUtlPorc = nullptr, *chkMuestraUtlPesos = nullptr,
+              *chkDetalleMensual = nullptr, *chkRMensual = nullptr, *chkFamilias = nullptr,
+              *ChkComparativo = nullptr, *chkGTorta = nullptr, *chkGBarras = nullptr, *chkGLineas = nullptr;
+    QGroupBox *FrmParam = nullptr, *FrmCantidad = nullptr, *frmUD = nullptr, *Frame12 = nullptr,
+              *FrmPlantilla = nullptr;
+    QLabel *lblNivelFamilia = nullptr, *LblUnidad = nullptr, *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
+    QListWidget *LstCampos = nullptr, *LstUNeg = nullptr;
+    QLineEdit *txtotro = nullptr;
+    QComboBox *CboCol1 = nullptr, *cboCol2 = nullptr, *cboLista2 = nullptr, *CboPlantilla = nullptr;
+    QToolButton *cmdSelArt = nullptr, *cmdSelFam = nullptr, *cmdSelZona = nullptr, *TbarPlantilla = nullptr;
+    QToolButton *cmdTodo = nullptr, *cmdNada = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void construir();
+    QWidget *construirFiltros();
+    QWidget *construirPestanas();
+    QWidget *construirOpciones();
+    void conectar();
+    bool ejecutarPasoCarga(const std::function<void()> &paso);
+    void ejecutarEstadisticas(const ranking::PlanEstadisticas &plan);
+    void mostrarEspera();
+    void cerrarEspera();
+    void pasoFinal(bool entregarArchivo);
+    void bloquearComandos(bool bloquear);
+    void informarFalla(const QString &rutina, const QString &descripcion);
+    void aplicarCheck(QCheckBox *c, const ranking::CambioCheck &cambio);
+    void ponerCheck(QCheckBox *c, int valor);
+    void multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta);
+    QString nuevoArchivoExportado() const;
+    std::unique_ptr<platform::ReportControl> crearControl();
+    static FabricaControl &fabricaControlActual();
+    static QString textoDeFalla(); // description of the exception being handled
+
+    std::unique_ptr<platform::ReportControl> m_control;
+    QPointer<FrmEsperaRpts> m_espera;
+    ranking::CamposOtros m_camposOtros;
+    QStringList m_formulasCampos;
+    QString m_tablaReporte = QStringLiteral("VT_Corvax");
+    QString m_archivoExportado;
+    int m_campoActual = 0;
+    bool m_ocupado = false;
+    bool m_cargando = false;
+    bool m_descargado = false;
+};

@@ -1,0 +1,53 @@
+#include "ServiciosRanking.h"
+
+#include "Configuracion.h"
+#include "DB_Dll.h"
+#include "MsgBox.h"
+
+ServiciosRanking::ServiciosRanking(DB_Dll &db) : m_db(db) {}
+
+QString ServiciosRanking::Cfg(const QString &clave)
+{
+    return ::Cfg(clave);
+}
+
+bool ServiciosRanking::ReescribirClaves(const QStringList &sentencias,
+                                        const QVector<ranking::ClaveConfiguracion> &claves, QString *error)
+{
+    ado::Connection &cn = m_db.gCnn;
+    try {
+        cn.BeginTrans();
+    } catch (const ado::Exception &e) {
+        if (error)
+            *error = e.error().Description;
+        return false;
+    }
+    try {
+        for (const QString &s : sentencias)
+            cn.Execute(s);
+        for (const ranking::ClaveConfiguracion &c : claves) {
+            const QString clave = c.clave.trimmed().toUpper();
+            long n = 0;
+            cn.Execute(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ? WHERE CLAVE = ?"), {c.valor, clave}, &n);
+            if (n == 0)
+                cn.Execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) "
+                                          "VALUES ('DATOS', ?, ?, 0)"),
+                           {clave, c.valor});
+        }
+        cn.CommitTrans();
+        return true;
+    } catch (const ado::Exception &e) {
+        if (error)
+            *error = e.error().Description;
+        try {
+            cn.RollbackTrans();
+        } catch (const ado::Exception &) {
+        }
+        return false;
+    }
+}
+
+int ServiciosRanking::MsgBox(const QString &text, int style, const QString &title)
+{
+    return platform::MsgBox(text, style, title);
+}

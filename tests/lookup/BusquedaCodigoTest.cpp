@@ -1,0 +1,433 @@
+// The lookup control on the demo database: set-up, search, selection,
+// calendar mode and direct add.
+#include "BusquedaCodigo.h"
+#include "LookupTestSupport.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace lookup;
+using lookuptest::Entorno;
+
+namespace {
+
+// Counts the control's hand-backs.
+struct Espia {
+    int n = 0;
+    explicit Espia(BusquedaCodigo *b) { QObject::connect(b, &BusquedaCodigo::CodigoSeleccionado, [this] { ++n; }); }
+    int count() const { return n; }
+};
+
+struct Control {
+    Entorno entorno;
+    BusquedaCodigo b;
+    Control()
+    {
+        b.setgConnString(Entorno::cadena());
+    }
+    bool preparar(const QString &tabla)
+    {
+        QString t = tabla;
+        return b.BusquedaDisponible(t);
+    }
+    void escribir(const QString &texto) { b.TxtBusqueda()->setText(texto); }
+    QStringList codigos() const
+    {
+        QStringList r;
+        for (int i = 0; i < b.LstBusqueda()->count(); ++i)
+            r << b.codigoDeLinea(i);
+        return r;
+    }
+    void tecla(QWidget *w, int key, QEvent::Type tipo = QEvent::KeyPress)
+    {
+        QKeyEvent ev(tipo, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &ev);
+    }
+};
+
+} // namespace
+
+TEST(BusquedaCodigo, SetupByTableName)
+{
+    struct Fila {
+        const char *nombre;
+        bool respuesta;
+        const char *tabla;
+        const char *desc;
+        const char *codigo;
+        const char *filtro;
+        const char *nombreDevuelto;
+    };
+    const Fila filas[] = {
+        {"vt_clientes", true, "vt_clientes", "Razon_Social", "Codigo", "and Dada_De_Baja = 0", "vt_clientes"},
+        {"V_TA_Rubros", true, "V_TA_Rubros", "DESCRIPCION", "IDRubro", "", "V_TA_Rubros"},
+        {"v_ta_rubros", true, "v_ta_rubros", "DESCRIPCION", "IDrubro", "", "v_ta_rubros"},
+        {"V_TA_Cajas", true, "V_TA_Cajas", "DESCRIPCION", "IDCajas", "", "V_TA_Cajas"},
+        {"V_TA_CPRA_VTA", true, "V_TA_CPRA_VTA", "DESCRIPCION", "IDCOND_CPRA_VTA", "", "V_TA_CPRA_VTA"},
+        {"P_TA_Areas", true, "P_TA_Areas", "Descripcion", "IDAreas", "", "P_TA_Areas"},
+        {"P_TA_Grupos", true, "P_TA_Grupos", "Descripcion", "IDGrupo", "", "P_TA_Grupos"},
+        {"P_TA_Funciones", true, "P_TA_Funciones", "DESCRIPCION", "IDFunciones", "", "P_TA_Funciones"},
+        {"TA_TipoArticulo", true, "TA_TipoArticulo", "DESCRIPCION", "IDTIPO", "", "TA_TipoArticulo"},
+        {"FIS_TA_COMPROBANTES_1", true, "TA_COMPROBANTES", "DESCRIPCION", "CODIGO", "", "TA_COMPROBANTES"},
+        {"TC", true, "TA_COMPROBANTES", "DESCRIPCION", "CODIGO", "", "TA_COMPROBANTES"},
+        {"V_TA_Cpte", true, "V_TA_Cpte", "Descripcion", "Codigo", "", "VT_TA_Cpte"},
+        {"MA_CLIENTES", true, "MA_CLIENTES", "Razon_Social", "Codigo", "", "MA_CLIENTES"},
+        {"MA_CUENTAS/SOLOIMPUTABLES", true, "MA_CUENTAS", "Descripcion", "Codigo",
+         " and (TIPOVISTA IS NULL OR TIPOVISTA = '') AND (MEDIODEPAGO IS NULL OR MEDIODEPAGO = '' OR MEDIODEPAGO = 'RI' "
+         "OR MEDIODEPAGO = 'RG' OR MEDIODEPAGO = 'RB')  AND TITULO = 0 AND Dada_De_Baja = 0 ",
+         "MA_CUENTAS/SOLOIMPUTABLES"},
+        {"MA_CUENTAS_CAJAYBANCO", true, "MA_CUENTAS", "Descripcion", "Codigo",
+         "and (MEDIODEPAGO='' or MEDIODEPAGO IS NULL) and titulo = 0 AND CAJAYBANCO = 1", "MA_CUENTAS_CAJAYBANCO"},
+        {"V_TA_FAMILIAS", true, "V_TA_FAMILIAS", "DESCRIPCION", "IDFAMILIA", "", "V_TA_FAMILIAS"},
+        {"V_MA_ARTICULOS", true, "V_MA_ARTICULOS", "DESCRIPCION", "IDARTICULO", "and SUSPENDIDO = 0", "V_MA_ARTICULOS"},
+        {"MA_CONTACTOS", true, "MA_CONTACTOS", "Nombre_y_Apellido", "IdContacto", "", "MA_CONTACTOS"},
+        {"SERIE", true, "VT_MP_PAGOS", "Descripcion", "CodigoOpcional", "", "SERIE"},
+        {"XYZ", false, "XYZ", "Descripcion", "CodigoOpcional", "", "XYZ"}, // fields of the previous set-up stay
+    };
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    for (const Fila &f : filas) {
+        QString nombre = QString::fromLatin1(f.nombre);
+        EXPECT_EQ(c.b.BusquedaDisponible(nombre), f.respuesta) << f.nombre;
+        EXPECT_EQ(c.b.Tabla(), QString::fromLatin1(f.tabla)) << f.nombre;
+        EXPECT_EQ(c.b.campo(2), QString::fromLatin1(f.desc)) << f.nombre;
+        EXPECT_EQ(c.b.campo(0), QString::fromLatin1(f.codigo)) << f.nombre;
+        EXPECT_EQ(c.b.Filtro(), QString::fromLatin1(f.filtro)) << f.nombre;
+        EXPECT_EQ(nombre, QString::fromLatin1(f.nombreDevuelto)) << f.nombre;
+    }
+    EXPECT_TRUE(c.b.Conectado());
+    EXPECT_EQ(c.b.TxtBusqueda()->maxLength(), 50);
+}
+
+TEST(BusquedaCodigo, SearchesEachTable)
+{
+    struct Fila {
+        const char *nombre;
+        const char *tabla;
+        const char *texto;
+        const char *codigoEsperado;
+    };
+    const Fila filas[] = {
+        {"article description prefix", "V_MA_ARTICULOS", "PAN LACTAL", "100001"},
+        {"article words in order, other case", "V_MA_ARTICULOS", "lactal 250", "100001"},
+        {"contained text", "V_MA_ARTICULOS", "ACTAL DEL", "100001"},
+        {"article code", "V_MA_ARTICULOS", "100002", "100002"},
+        {"accented text in another case", "VT_CLIENTES", "nuñez", "C00002"},
+        {"customer code", "vt_clientes", "c00003", "C00003"},
+        {"heading", "V_TA_Rubros", "almac", "1"},
+        {"salesman", "V_TA_VENDEDORES", "perez", "2"},
+        {"business unit", "V_TA_UNIDADNEGOCIO", "rosario", "2"},
+    };
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    for (const Fila &f : filas) {
+        ASSERT_TRUE(c.preparar(QString::fromLatin1(f.tabla))) << f.nombre;
+        c.escribir(QString());
+        c.escribir(QString::fromUtf8(f.texto));
+        EXPECT_TRUE(c.codigos().contains(QString::fromLatin1(f.codigoEsperado))) << f.nombre << " " << c.codigos().join(',').toStdString();
+        EXPECT_TRUE(c.b.Buscar.isEmpty()) << f.nombre;
+        EXPECT_EQ(c.b.TextoIngresado, QString::fromUtf8(f.texto)) << f.nombre;
+    }
+}
+
+TEST(BusquedaCodigo, LineIsDescriptionBlanksAndWholeCode)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    // a code longer than 15 characters comes back whole
+    c.entorno.ejecutar(QStringLiteral("INSERT INTO TA_RUBROS (IDRubro, DESCRIPCION) VALUES (?, ?)"),
+                       {QStringLiteral("RUBRO-DE-VEINTE-XX"), QStringLiteral("ZAPALLO LARGO")});
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
+    c.escribir(QStringLiteral("zapallo"));
+    ASSERT_EQ(c.b.LstBusqueda()->count(), 1);
+    EXPECT_EQ(c.b.LstBusqueda()->item(0)->text(), QStringLiteral("ZAPALLO LARGO") + QString(50, QLatin1Char(' ')) + QStringLiteral("RUBRO-DE-VEINTE-XX"));
+    Espia spy(&c.b);
+    c.b.LstBusqueda()->setCurrentRow(0);
+    c.tecla(c.b.LstBusqueda(), Qt::Key_Return);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(c.b.Codigo, QStringLiteral("RUBRO-DE-VEINTE-XX"));
+}
+
+TEST(BusquedaCodigo, StatementBindsTypedTextAndLimitsRows)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    ASSERT_TRUE(c.preparar(QStringLiteral("VT_CLIENTES")));
+    c.escribir(QStringLiteral("juan perez"));
+    EXPECT_EQ(c.b.ultimaSentencia(),
+              QStringLiteral("select top 100 Razon_Social,Codigo from VT_CLIENTES where (Razon_Social like ? or Codigo like ? )  "
+                             "and Dada_De_Baja = 0 order by Razon_Social"));
+    EXPECT_EQ(c.b.ultimosValores(), (QVariantList{QStringLiteral("%juan%perez%"), QStringLiteral("%juan%perez%")}));
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));
+    c.escribir(QStringLiteral("X"));
+    EXPECT_EQ(c.b.LstBusqueda()->count(), 100);
+    c.escribir(QString()); // emptying the box runs no query
+    EXPECT_EQ(c.b.LstBusqueda()->count(), 0);
+    EXPECT_TRUE(c.b.ultimaSentencia().isEmpty());
+    EXPECT_TRUE(c.b.Buscar.isEmpty());
+}
+
+TEST(BusquedaCodigo, QuotePercentUnderscoreAndDashesAreLiteral)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    const QStringList filas{QStringLiteral("A1%B'C_D--E"), QStringLiteral("A1xB'CxD--E"), QStringLiteral("A1%B'C_D-E"),
+                            QStringLiteral("A1%%B'C_D--E")};
+    for (int i = 0; i < filas.size(); ++i)
+        ASSERT_TRUE(c.entorno.ejecutar(QStringLiteral("INSERT INTO TA_RUBROS (IDRubro, DESCRIPCION) VALUES (?, ?)"),
+                                       {QStringLiteral("Q%1").arg(i), filas[i]}));
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
+    c.escribir(QStringLiteral("1%B'C_D--"));
+    EXPECT_EQ(c.codigos(), QStringList{QStringLiteral("Q0")});
+    EXPECT_EQ(c.b.ultimosValores().value(0).toString(), QStringLiteral("%1[%]B'C[_]D--%"));
+    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS")), 16); // nothing changed
+}
+
+TEST(BusquedaCodigo, SelectionAndHandBack)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
+    Espia spy(&c.b);
+    c.escribir(QStringLiteral("BEB"));
+    ASSERT_EQ(c.codigos(), QStringList{QStringLiteral("2")});
+    const QString sentencia = c.b.ultimaSentencia();
+    // Down arrow selects the first line: its description goes into the box without a search
+    c.tecla(c.b.TxtBusqueda(), Qt::Key_Down);
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("BEBIDAS"));
+    EXPECT_EQ(c.b.LstBusqueda()->count(), 1);
+    EXPECT_EQ(spy.count(), 0);
+    // Enter in the box hands back the typed text, not the line's code
+    c.tecla(c.b.TxtBusqueda(), Qt::Key_Return);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(c.b.Codigo, QStringLiteral("BEBIDAS"));
+    // a click on a line whose description is already in the box swallows no search
+    c.b.LstBusqueda()->setCurrentRow(-1);
+    c.b.LstBusqueda()->setCurrentRow(0);
+    c.escribir(QStringLiteral("BEBIDA"));
+    EXPECT_EQ(c.codigos(), QStringList{QStringLiteral("2")});
+    EXPECT_NE(c.b.ultimaSentencia(), QString());
+    Q_UNUSED(sentencia);
+    // Enter in the list and the accept image hand back the line's code
+    c.b.LstBusqueda()->setCurrentRow(0);
+    c.tecla(c.b.LstBusqueda(), Qt::Key_Return);
+    EXPECT_EQ(c.b.Codigo, QStringLiteral("2"));
+    c.b.findChild<QToolButton *>(QStringLiteral("IMGOK"))->click();
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(c.b.Codigo, QStringLiteral("2"));
+    // Backspace released in the list shortens the text and searches again
+    c.tecla(c.b.LstBusqueda(), Qt::Key_Backspace, QEvent::KeyRelease);
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("BEBIDA"));
+    // Esc and the clear image hand back an empty code
+    c.tecla(c.b.TxtBusqueda(), Qt::Key_Escape);
+    EXPECT_EQ(spy.count(), 4);
+    EXPECT_TRUE(c.b.Codigo.isEmpty());
+    EXPECT_TRUE(c.b.TxtBusqueda()->text().isEmpty());
+    c.escribir(QStringLiteral("BEB"));
+    c.b.findChild<QToolButton *>(QStringLiteral("ImgX"))->click();
+    EXPECT_EQ(spy.count(), 5);
+    EXPECT_TRUE(c.b.Codigo.isEmpty());
+}
+
+TEST(BusquedaCodigo, ConfigurationSwitchesAndValues)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    c.entorno.ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'SI' WHERE CLAVE = 'DeshabilitaBusquedaCodigoArt'"));
+    c.entorno.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux) VALUES ('DATOS', 'Mensaje_Bienvenida', '', 'Hola')"));
+    EXPECT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS"))); // the switches are read when the connection opens
+    EXPECT_FALSE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));
+    EXPECT_TRUE(c.preparar(QStringLiteral("MA_ARTICULOS")));
+    QString aux = QStringLiteral("x");
+    EXPECT_EQ(c.b.sp_Cfg(QStringLiteral("CLAVE_QUE_NO_EXISTE"), aux), QStringLiteral(" "));
+    EXPECT_TRUE(aux.isEmpty());
+    EXPECT_EQ(c.b.sp_Cfg(QStringLiteral("Mensaje_Bienvenida"), aux), QStringLiteral("Hola"));
+    EXPECT_EQ(c.b.sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigoArt"), aux), QStringLiteral("SI"));
+
+    BusquedaCodigo todos;
+    c.entorno.ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'si' WHERE CLAVE = 'DeshabilitaBusquedaCodigo'"));
+    todos.setgConnString(Entorno::cadena());
+    QString t = QStringLiteral("V_TA_Rubros");
+    EXPECT_TRUE(todos.BusquedaDisponible(t));
+    EXPECT_FALSE(todos.BusquedaDisponible(t));
+}
+
+TEST(BusquedaCodigo, ConnectionFailuresAreNeverMarkedConnected)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    platform::ScriptedMessages mensajes;
+    BusquedaCodigo b;
+    b.AbrirConexion(); // empty string
+    EXPECT_FALSE(b.Conectado());
+    EXPECT_EQ(mensajes.count(), 0);
+    b.setgConnString(QStringLiteral("PROVIDER=SQLOLEDB;Server=LOCAL;Database =NO_EXISTE;UId=a;Pwd=b;"));
+    mensajes.answer(vb::vbIgnore);
+    b.AbrirConexion();
+    EXPECT_FALSE(b.Conectado());
+    ASSERT_EQ(mensajes.count(), 1);
+    EXPECT_TRUE(mensajes.last().text.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (")));
+    EXPECT_TRUE(mensajes.last().title.endsWith(QStringLiteral(" Aviso al operador!!! ")));
+    b.setgConnString(Entorno::cadena());
+    b.AbrirConexion();
+    EXPECT_TRUE(b.Conectado());
+}
+
+TEST(BusquedaCodigo, SalesmanRestrictionBindsTheSalesman)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    const QString vendedor = c.entorno.valor(QStringLiteral("SELECT IdVendedor FROM TA_USUARIOS WHERE Nombre = 'VENDEDOR'")).toString();
+    ASSERT_FALSE(vendedor.trimmed().isEmpty());
+    c.b.Usuario = QStringLiteral("VENDEDOR");
+    ASSERT_TRUE(c.preparar(QStringLiteral("VT_CLIENTES")));
+    EXPECT_EQ(c.b.Filtro(), QStringLiteral("and Dada_De_Baja = 0 and IDVENDEDOR = ?"));
+    c.escribir(QStringLiteral("A"));
+    const int propios = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM VT_CLIENTES WHERE IDVENDEDOR = ? AND Dada_De_Baja = 0 "
+                                                        "AND (Razon_Social LIKE '%A%' OR Codigo LIKE '%A%')"), {vendedor});
+    EXPECT_EQ(c.b.LstBusqueda()->count(), qMin(propios, 100));
+    EXPECT_EQ(c.b.ultimosValores().value(2).toString(), vendedor);
+}
+
+TEST(BusquedaCodigo, CalendarMode)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    Espia spy(&c.b);
+    c.b.Buscar = QStringLiteral("05/03/2024  ");
+    ASSERT_TRUE(c.preparar(QStringLiteral("FECHA")));
+    EXPECT_TRUE(c.b.calendarioVisible());
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(c.b.Calendar()->selectedDate(), QDate(2024, 3, 5));
+    emit c.b.Calendar()->clicked(QDate(2024, 2, 29));
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("29/02/2024"));
+    EXPECT_EQ(spy.count(), 0);
+    emit c.b.Calendar()->activated(QDate(2024, 12, 1));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(c.b.Codigo, QStringLiteral("01/12/2024"));
+    EXPECT_FALSE(c.b.calendarioVisible());
+    // back to a table: no calendar
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
+    EXPECT_FALSE(c.b.calendarioVisible());
+}
+
+TEST(BusquedaCodigo, DirectAddRightsAndNextCode)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    platform::ScriptedMessages mensajes;
+    ModGlobal::UsuarioLogeado = QStringLiteral("VENDEDOR"); // no D010301 right
+    ASSERT_TRUE(c.preparar(QStringLiteral("v_ta_rubros")));
+    EXPECT_TRUE(c.b.imgMas()->isHidden());
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    ASSERT_TRUE(c.preparar(QStringLiteral("v_ta_rubros")));
+    EXPECT_FALSE(c.b.imgMas()->isHidden());
+    EXPECT_EQ(c.b.LargoCodigo(), 4);
+    const QString maximo = c.entorno.valor(QStringLiteral("SELECT MAX(IDRubro) FROM TA_RUBROS")).toString();
+    const int siguiente = maximo.trimmed().toInt() + 1;
+    Espia spy(&c.b);
+    c.escribir(QStringLiteral("  HELADOS, O'CREMAS "));
+    // Enter with no rows and more than 4 characters asks first
+    mensajes.answer(vb::vbYes);
+    c.tecla(c.b.TxtBusqueda(), Qt::Key_Return);
+    ASSERT_EQ(mensajes.count(), 1);
+    EXPECT_EQ(mensajes.messages[0].text, QStringLiteral("rubros\r\nDesea dar de alta un registro nuevo?"));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(c.b.Codigo, QString::number(siguiente));
+    EXPECT_EQ(c.entorno.valor(QStringLiteral("SELECT DESCRIPCION FROM TA_RUBROS WHERE IDRubro = ?"),
+                              {QString::number(siguiente).rightJustified(4)}).toString().trimmed(),
+              QStringLiteral("HELADOS OCREMAS"));
+    // the same description again: refused, nothing written
+    const int antes = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"));
+    c.escribir(QStringLiteral("BEBIDAS"));
+    c.b.imgMas_Click();
+    EXPECT_EQ(mensajes.last().text, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
+    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS")), antes);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(BusquedaCodigo, DirectAddRefusesPastCodeWidth)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    platform::ScriptedMessages mensajes;
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    c.entorno.ejecutar(QStringLiteral("INSERT INTO TA_RUBROS (IDRubro, DESCRIPCION) VALUES ('9999', 'ULTIMO')"));
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
+    const int antes = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"));
+    c.escribir(QStringLiteral("OTRO RUBRO"));
+    c.b.imgMas_Click();
+    ASSERT_EQ(mensajes.count(), 1);
+    EXPECT_EQ(mensajes.last().text,
+              QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.\r\nV_TA_Rubros"));
+    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS")), antes);
+}
+
+TEST(BusquedaCodigo, DirectAddOfMotiveWritesAllRowsOrNone)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    platform::ScriptedMessages mensajes;
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    ASSERT_TRUE(c.entorno.ejecutar(QStringLiteral("INSERT INTO V_TA_Input_Ventas (IdMotivoVta, CondIva, Repuestos, DFI_IVARI) "
+                                                  "VALUES ('   1', '   1', '4.1.1.01', NULL)")));
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_MotivoVta")));
+    c.escribir(QStringLiteral("VENTA WEB"));
+    c.b.imgMas_Click();
+    ASSERT_EQ(mensajes.count(), 0);
+    const QString nuevo = c.b.Codigo.rightJustified(4);
+    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_Input_Ventas WHERE IdMotivoVta = ? AND Repuestos = '4.1.1.01' "
+                                              "AND DFI_IVARI = ''"), {nuevo}), 8);
+    EXPECT_EQ(c.entorno.valor(QStringLiteral("SELECT group_concat(CondIva, '|') FROM V_TA_Input_Ventas WHERE IdMotivoVta = ?"), {nuevo}).toString(),
+              QStringLiteral("   1|   2|   3|   4|   5|   6|   7|   8"));
+    // an input row that cannot be written leaves no motive row either
+    ASSERT_TRUE(c.entorno.ejecutar(QStringLiteral("CREATE TRIGGER no_input BEFORE INSERT ON V_TA_Input_Ventas "
+                                                  "WHEN NEW.CondIva = '   5' BEGIN SELECT RAISE(ABORT, 'rechazada'); END")));
+    const int motivos = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_MotivoVta"));
+    const int inputs = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_Input_Ventas"));
+    c.escribir(QStringLiteral("VENTA TELEFONICA"));
+    c.b.imgMas_Click();
+    ASSERT_EQ(mensajes.count(), 1);
+    EXPECT_TRUE(mensajes.last().text.startsWith(QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.\r\nV_TA_MotivoVtaINSERT INTO")));
+    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_MotivoVta")), motivos);
+    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_Input_Ventas")), inputs);
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("VENTA TELEFONICA"));
+}
+
+TEST(BusquedaCodigo, PlacementOverHostBox)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    QWidget ventana;
+    ventana.resize(800, 600);
+    QWidget marco(&ventana);
+    marco.move(10, 20);
+    QLineEdit caja(&marco);
+    caja.setGeometry(80, 50, 100, 20);
+    caja.setProperty("Tag", QStringLiteral("Vt_TA_Cpte"));
+    caja.setText(QStringLiteral("F"));
+    c.b.setParent(&ventana);
+    c.b.hide();
+    MostrarBusquedaCodigo(&c.b, &caja, Qt::Key_Return, QStringLiteral("0")); // Enter opens nothing
+    EXPECT_TRUE(c.b.isHidden());
+    MostrarBusquedaCodigo(&c.b, &caja, 'F', QStringLiteral("0"));
+    EXPECT_FALSE(c.b.isHidden());
+    EXPECT_EQ(c.b.pos(), QPoint(90, 69));
+    EXPECT_EQ(c.b.width(), 260);
+    EXPECT_EQ(c.b.height(), 200);
+    EXPECT_EQ(c.b.CodigoAnt, QStringLiteral("F"));
+    EXPECT_EQ(c.b.Tabla(), QStringLiteral("V_TA_Cpte"));
+    EXPECT_EQ(caja.property("Tag").toString(), QStringLiteral("Vt_TA_Cpte"));
+    caja.setProperty("Tag", QStringLiteral(" ZONA "));
+    c.b.hide();
+    MostrarBusquedaCodigo(&c.b, &caja, 'F', QStringLiteral("0"));
+    EXPECT_TRUE(c.b.isHidden());
+    c.b.setParent(nullptr);
+}

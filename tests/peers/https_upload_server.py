@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""Local HTTPS upload page for the sending tests.
+
+usage: https_upload_server.py PORT ROOT CERT KEY [ENCODING]
+POST /subir?ruta_destino=<path> with a multipart/form-data body whose field
+"archivo" holds the file: the file is stored at ROOT/<path> (decoded with
+ENCODING, default cp1252) and the answer is 200 "OK". An empty body gets 400,
+a path that leaves ROOT 403, a path holding "fallo" 500 "fallo".
+The query of the last request is kept in ROOT/_query.txt.
+Prints READY when listening.
+"""
+import http.server
+import os
+import ssl
+import sys
+import urllib.parse
+
+port, root, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+encoding = sys.argv[5] if len(sys.argv) > 5 else "cp1252"
+
+
+class Upload(http.server.BaseHTTPRequestHandler):
+    def answer(self, code, text):
+        body = text.encode("utf-8")
+        self.send_response(code)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_POST(self):
+        parsed = urllib.parse.urlsplit(self.path)
+        with open(os.path.join(root, "_query.txt"), "w", encoding="utf-8") as f:
+            f.write(parsed.query)
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length) if length else b""
+        if not body:
+            return self.answer(400, "cuerpo vacio")
+        ctype = self.headers.get("Content-Type", "")
+        if "boundary=" not in ctype:
+            return self.answer(400, "sin boundary")
+        boundary = ctype.split("boundary=", 1)[1].strip().encode("latin-1")
+        data = None
+        for part in body.split(b"--" + boundary):
+            head, sep, rest = part.partition(b"\r\n\r\n")
+            if sep and b'name="archivo"' in head:
+                data = rest[:-2] if rest.endswith(b"\r\n") else rest
+        if data is None:
+            return self.answer(400, "sin archivo")
+        values = urllib.parse.parse_qs(parsed.query, encoding=encoding)
+        dest = values.get("ruta_destino", [""])[0]
+        if "fallo" in dest:
+            return self.answer(500, "fallo")
+        target = os.path.normpath(os.path.join(root, dest.lstrip("/")))
+        if not target.startswith(os.path.abspath(root) + os.sep):
+            return self.answer(403, "ruta fuera de la carpeta")
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+        return self.answer(200, "OK")
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.HTTPServer(("127.0.0.1", port), Upload)
+context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print("READY", flush=True)
+server.serve_forever()

@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""Local SMTP server for the sending tests (aiosmtpd).
+
+usage: smtp_server.py PORT OUTDIR MODE [USER PASSWORD CERT KEY]
+MODE: plain (no TLS), starttls (STARTTLS required), tls (implicit TLS).
+Every accepted mail is written to OUTDIR/<n>.eml with OUTDIR/<n>.env (sender
+and recipients, one a line). Recipients starting with "rechazado" get 550.
+Prints READY when listening; runs until killed.
+"""
+import os
+import ssl
+import sys
+import time
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+port, outdir, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+user = sys.argv[4] if len(sys.argv) > 4 else ""
+password = sys.argv[5] if len(sys.argv) > 5 else ""
+cert = sys.argv[6] if len(sys.argv) > 6 else ""
+key = sys.argv[7] if len(sys.argv) > 7 else ""
+
+
+class Handler:
+    count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.lower().startswith("rechazado"):
+            return "550 5.1.1 mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        Handler.count += 1
+        base = os.path.join(outdir, str(Handler.count))
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content or envelope.content)
+        with open(base + ".env", "w") as f:
+            f.write(envelope.mail_from + "\n" + "\n".join(envelope.rcpt_tos) + "\n")
+        return "250 Message accepted"
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    if isinstance(auth_data, LoginPassword) and auth_data.login == user.encode() \
+            and auth_data.password == password.encode():
+        return AuthResult(success=True)
+    return AuthResult(success=False, handled=False)
+
+
+kwargs = {}
+context = None
+if cert:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+if user:
+    kwargs.update(authenticator=authenticator, auth_required=True)
+if mode == "starttls":
+    kwargs.update(tls_context=context, require_starttls=True, auth_require_tls=True)
+elif mode == "tls":
+    kwargs.update(ssl_context=context, auth_require_tls=False)
+else:
+    kwargs.update(auth_require_tls=False)
+
+controller = Controller(Handler(), hostname="127.0.0.1", port=port, **kwargs)
+controller.start()
+print("READY", flush=True)
+try:
+    while True:
+        time.sleep(3600)
+finally:
+    controller.stop()

@@ -1,0 +1,227 @@
+#include "SendingTestSupport.h"
+
+#include "DB_Dll.h"
+#include "FixtureDb.h"
+#include "IniFile.h"
+#include "ModGlobal.h"
+#include "SendSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace sendingtest {
+
+namespace {
+const char *kConexion = "sending_prueba";
+
+QSqlDatabase conexion(const QString &carpeta)
+{
+    if (QSqlDatabase::contains(QString::fromLatin1(kConexion)))
+        return QSqlDatabase::database(QString::fromLatin1(kConexion));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kConexion));
+    db.setDatabaseName(carpeta + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
+    db.open();
+    return db;
+}
+} // namespace
+
+Entorno::Entorno()
+{
+    ModGlobal::reiniciarEstado();
+    DB_Dll::resetShared();
+    if (!testsupport::installFixtureDatabase(m_programa.path()))
+        return;
+    {
+        QSqlDatabase db = conexion(m_programa.path());
+        QFile f(QStringLiteral(RP_TEST_DATA_DIR "/sending_schema.sql"));
+        f.open(QIODevice::ReadOnly);
+        for (const QString &linea : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            const QString s = linea.trimmed();
+            if (s.isEmpty() || s.startsWith(QStringLiteral("--")))
+                continue;
+            QSqlQuery q(db);
+            q.exec(s); // an existing column or object is left alone
+        }
+    }
+    DB_Dll &db = DB_Dll::Main();
+    db.gServidor = QStringLiteral("LOCAL");
+    db.gDBName = QStringLiteral("CORVIX_DEMO");
+    db.gUsuario = QStringLiteral("CORVIX_DEMO");
+    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
+    db.OpenServerADODB(false, 3, QString(), true, false);
+    abierta = db.gOpenFlag;
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
+}
+
+Entorno::~Entorno()
+{
+    DB_Dll::resetShared();
+    QSqlDatabase::removeDatabase(QString::fromLatin1(kConexion));
+}
+
+bool Entorno::ejecutar(const QString &sql, const QVariantList &valores)
+{
+    QSqlQuery q(conexion(m_programa.path()));
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+QVariant Entorno::valor(const QString &sql, const QVariantList &valores)
+{
+    const auto f = filas(sql, valores);
+    return f.isEmpty() || f.first().isEmpty() ? QVariant() : f.first().first();
+}
+
+QList<QVariantMap> Entorno::filas(const QString &sql, const QVariantList &valores)
+{
+    QList<QVariantMap> r;
+    QSqlQuery q(conexion(m_programa.path()));
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        return r;
+    while (q.next()) {
+        QVariantMap m;
+        for (int i = 0; i < q.record().count(); ++i)
+            m.insert(q.record().fieldName(i), q.value(i));
+        r << m;
+    }
+    return r;
+}
+
+void Entorno::ajuste(const QString &seccion, const QString &clave, const QString &valor)
+{
+    platform::iniWrite(m_programa.path() + QLatin1Char('/') + sending::settingsFileName(), seccion, clave, valor);
+}
+
+void Entorno::configuracion(const QString &clave, const QString &valor, const QString &aux)
+{
+    ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"), {clave});
+    ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, ?, 0)"),
+             {clave, valor, aux});
+}
+
+Autoridad Autoridad::crear(const QString &carpeta, const QString &nombre)
+{
+    Autoridad a;
+    a.carpeta = carpeta;
+    QDir().mkpath(carpeta);
+    a.ca = carpeta + QLatin1Char('/') + nombre + QStringLiteral("_ca.pem");
+    a.certificado = carpeta + QLatin1Char('/') + nombre + QStringLiteral("_srv.pem");
+    a.clave = carpeta + QLatin1Char('/') + nombre + QStringLiteral("_srv.key");
+    const QString caKey = carpeta + QLatin1Char('/') + nombre + QStringLiteral("_ca.key");
+    const QString csr = carpeta + QLatin1Char('/') + nombre + QStringLiteral("_srv.csr");
+    const QString ext = carpeta + QLatin1Char('/') + nombre + QStringLiteral("_ext.cnf");
+    QFile e(ext);
+    e.open(QIODevice::WriteOnly);
+    e.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n");
+    e.close();
+    auto correr = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("openssl"), args);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    a.ok = correr({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), a.ca, QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=Rp Prueba ") + nombre})
+           && correr({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                      QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                      a.clave, QStringLiteral("-out"), csr, QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")})
+           && correr({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), csr, QStringLiteral("-CA"), a.ca,
+                      QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), a.certificado,
+                      QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), ext});
+    QFile::remove(caKey); // the authority signs once and is gone
+    return a;
+}
+
+bool Entorno::abrirEstadisticas()
+{
+    DB_Dll &qm = DB_Dll::Estadisticas();
+    qm.gServidor = QStringLiteral("LOCAL");
+    qm.gDBName = QStringLiteral("QM_ESTADISTICAS");
+    qm.gUsuario = qm.gUserPassWord = QStringLiteral("QM_ESTADISTICAS");
+    qm.OpenServerADODB(false, 3, QString(), true, false);
+    return qm.gOpenFlag;
+}
+
+Correo leerCorreo(const QString &archivoEml)
+{
+    Correo c;
+    QProcess p;
+    p.start(testsupport::systemPython(), {QStringLiteral(RP_TEST_DATA_DIR "/leer_eml.py"), archivoEml});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return c;
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    c.de = o.value(QStringLiteral("from")).toString();
+    c.para = o.value(QStringLiteral("to")).toString();
+    c.responderA = o.value(QStringLiteral("reply_to")).toString();
+    c.asunto = o.value(QStringLiteral("subject")).toString();
+    c.texto = o.value(QStringLiteral("text")).toString();
+    c.html = o.value(QStringLiteral("html")).toString();
+    for (const QJsonValue &v : o.value(QStringLiteral("attachments")).toArray())
+        c.adjuntos.append({v.toObject().value(QStringLiteral("name")).toString(),
+                           QByteArray::fromBase64(v.toObject().value(QStringLiteral("b64")).toString().toLatin1())});
+    c.ok = true;
+    return c;
+}
+
+ServidorSmtp::ServidorSmtp(const QString &dir, const QString &modo, const Autoridad &a, const QString &usuario,
+                           const QString &clave)
+    : carpeta(dir)
+{
+    QDir().mkpath(dir);
+    puerto = testsupport::freePort();
+    QStringList args{QString::number(puerto), dir, modo, usuario, clave};
+    if (modo != QStringLiteral("plain"))
+        args << a.certificado << a.clave;
+    par = std::make_unique<Par>(scriptPar(QStringLiteral("smtp_server.py")), args);
+}
+
+QString ServidorSmtp::eml(int n) const { return carpeta + QLatin1Char('/') + QString::number(n) + QStringLiteral(".eml"); }
+
+QString scriptPar(const QString &nombre) { return QStringLiteral(RP_SOURCE_DIR "/tests/peers/") + nombre; }
+
+bool esperar(const std::function<bool()> &cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+Par::Par(const QString &script, const QStringList &args)
+{
+    m_proc.setProcessChannelMode(QProcess::MergedChannels);
+    m_proc.start(testsupport::systemPython(), QStringList{script} + args);
+    m_listo = m_proc.waitForStarted(10000) && esperar([this] {
+                  m_proc.waitForReadyRead(20);
+                  m_salida += QString::fromUtf8(m_proc.readAll());
+                  return m_salida.contains(QStringLiteral("READY")) || m_proc.state() == QProcess::NotRunning;
+              }, 20000) && m_salida.contains(QStringLiteral("READY"));
+}
+
+Par::~Par()
+{
+    m_proc.kill();
+    m_proc.waitForFinished(5000);
+}
+
+} // namespace sendingtest

@@ -1,0 +1,82 @@
+#pragma once
+// Fixtures of the sending tests: a program folder with the demo database and
+// the sending tables, a test certificate authority made with openssl, and
+// the local peers (SMTP, HTTPS upload) started with /usr/bin/python3.
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace sendingtest {
+
+// Program folder + demo database opened as DB_Dll::Main(), sending tables
+// created from tests/sending/data/sending_schema.sql, user ADMIN logged in.
+class Entorno {
+public:
+    Entorno();
+    ~Entorno();
+    QString carpeta() const { return m_programa.path(); }
+    bool ejecutar(const QString &sql, const QVariantList &valores = {});
+    QVariant valor(const QString &sql, const QVariantList &valores = {});
+    QList<QVariantMap> filas(const QString &sql, const QVariantList &valores = {});
+    // Writes a key of the mail settings file of the program folder.
+    void ajuste(const QString &seccion, const QString &clave, const QString &valor);
+    // Writes a configuration key (group DATOS).
+    void configuracion(const QString &clave, const QString &valor, const QString &aux = QString());
+    // Opens the statistics database (CfgQM) and sets a key there.
+    bool abrirEstadisticas();
+    bool abierta = false;
+
+private:
+    testsupport::TempProgramFolder m_programa;
+};
+
+// A certificate authority and a server certificate for 127.0.0.1, made at
+// run time (nothing of it is kept in the source tree).
+struct Autoridad {
+    QString carpeta, ca, certificado, clave;
+    bool ok = false;
+    static Autoridad crear(const QString &carpeta, const QString &nombre);
+};
+
+// A peer process started with /usr/bin/python3; ready when it printed READY.
+class Par {
+public:
+    Par(const QString &script, const QStringList &args);
+    ~Par();
+    bool listo() const { return m_listo; }
+    QString salida() const { return m_salida; }
+
+private:
+    QProcess m_proc;
+    bool m_listo = false;
+    QString m_salida;
+};
+
+QString scriptPar(const QString &nombre); // tests/peers/<nombre>
+
+// A received mail read back through Python's e-mail parser.
+struct Correo {
+    QString de, para, responderA, asunto, texto, html;
+    QList<QPair<QString, QByteArray>> adjuntos;
+    bool ok = false;
+};
+Correo leerCorreo(const QString &archivoEml);
+
+// A SMTP server on a free port (mode plain, starttls or tls) writing what it
+// receives into `carpeta`.
+struct ServidorSmtp {
+    ServidorSmtp(const QString &carpeta, const QString &modo, const Autoridad &a, const QString &usuario = QStringLiteral("ventas@corvix.test"),
+                 const QString &clave = QStringLiteral("clave-prueba"));
+    int puerto = 0;
+    QString carpeta;
+    std::unique_ptr<Par> par;
+    QString eml(int n = 1) const;
+};
+
+// Waits (processing events) until the condition holds or the time is up.
+bool esperar(const std::function<bool()> &cond, int ms = 10000);
+
+} // namespace sendingtest
