@@ -2,8 +2,9 @@
 //
 //   bench_reportengine [DB_FOLDER]
 //
-// Without DB_FOLDER the 1,000,000-line database is generated into a temporary
-// folder with rp_demodb --size bench. Each case runs in a child process of its
+// The 1,000,000-line database is generated with rp_demodb --size bench into
+// DB_FOLDER/db when it is not there yet (into a temporary folder without
+// DB_FOLDER). Each case runs in a child process of its
 // own so that its peak memory (ru_maxrss) is its own:
 //   ranking   tab 2, option 8, TOP 50 over one year, to PDF
 //   articulo  tab 0, "Por Artículo" summary over one year, to PDF
@@ -11,7 +12,7 @@
 // For the first two the bare GROUP BY query is timed in the same process
 // and the report may take at most twice as long; every case must stay under
 // 500 MB. The exit status is 0 when every target holds.
-#include "DB_Dll.h"
+#include "DemoConnection.h"
 #include "ProgramFolder.h"
 #include "RankingFormulas.h"
 #include "ReportEngine.h"
@@ -73,13 +74,7 @@ QString bareQuery(const QString &name)
 int runCase(const QString &folder, const QString &name)
 {
     platform::setProgramFolder(folder);
-    DB_Dll &main = DB_Dll::Main();
-    main.gServidor = QStringLiteral("LOCAL");
-    main.gDBName = QStringLiteral("CORVIX_DEMO");
-    main.gUsuario = QStringLiteral("ADMIN");
-    main.gUserPassWord = QStringLiteral("admin");
-    main.OpenServerADODB(false, 3, QString(), false, false);
-    if (!main.gOpenFlag) {
+    if (!enginetest::openDemoMainConnection()) {
         std::fprintf(stderr, "no se pudo abrir la base de datos\n");
         return 2;
     }
@@ -137,8 +132,9 @@ int main(int argc, char **argv)
 
     QTemporaryDir temp;
     QString folder = args.value(1);
-    if (folder.isEmpty()) {
+    if (folder.isEmpty())
         folder = temp.path();
+    if (!QFile::exists(folder + QStringLiteral("/db/CORVIX_DEMO.sqlite"))) {
         QDir(folder).mkpath(QStringLiteral("db"));
         std::printf("Generando la base de prueba (rp_demodb --size bench)...\n");
         std::fflush(stdout);
@@ -149,7 +145,7 @@ int main(int argc, char **argv)
             return 2;
     }
     // The shipped report definitions next to the database.
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS"), folder});
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(RP_BINARY_DIR "/program/RPTS_CORVAXIS"), folder});
     int failures = 0;
     for (const QString &name : {QStringLiteral("ranking"), QStringLiteral("articulo"), QStringLiteral("diario")}) {
         QProcess child;

@@ -216,7 +216,6 @@ void Recordset::MoveNext()
 void Recordset::MovePrevious()
 {
     requireOpen(*m_d);
-    if (m_d->cursorType == adOpenForwardOnly && m_d->lockType == adLockReadOnly && false) return;
     if (Bof()) raiseRs(adErrNoCurrentRecord, textNoCurrent());
     if (m_d->editMode != adEditNone) Update();
     --m_d->pos;

@@ -1,6 +1,9 @@
 #include "SqlDialect.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTime>
 #include <QVariant>
 
 namespace sqldialect {
@@ -506,9 +509,32 @@ static bool isComparison(const Token &t)
 // A text literal or parameter compared as a whole operand gets the SQL
 // Server comparison (case and trailing blanks ignored) even when the other
 // side is an expression without a collation (LTRIM(col), a + b, ...).
+// 'dd/mm/yyyy[ hh:mm[:ss]]' -> 'yyyy-mm-dd[ hh:mm:ss]' (SQL Server reads such a
+// literal compared with a date as a day-first date; the database keeps ISO text).
+static void isoDateLiteral(Token &k)
+{
+    static const QRegularExpression dmy(QStringLiteral("^'(\\d{1,2})/(\\d{1,2})/(\\d{4})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?'$"));
+    const QRegularExpressionMatch m = dmy.match(k.text);
+    if (!m.hasMatch()) return;
+    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!d.isValid()) return;
+    QString iso = d.toString(QStringLiteral("yyyy-MM-dd"));
+    if (!m.captured(4).isEmpty())
+        iso += QLatin1Char(' ') + QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()).toString(QStringLiteral("HH:mm:ss"));
+    k.text = QLatin1Char('\'') + iso + QLatin1Char('\'');
+}
+
 static void addTextCollation(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind == TokKind::String) {
+            const int p = prevSig(t, i - 1);
+            const int n = nextSig(t, i + 1);
+            const int pp = p >= 0 ? prevSig(t, p - 1) : -1;
+            const bool between = p >= 0 && (t[p].is("BETWEEN") || (t[p].is("AND") && pp >= 0 && t[pp].kind == TokKind::String
+                                                                  && prevSig(t, pp - 1) >= 0 && t[prevSig(t, pp - 1)].is("BETWEEN")));
+            if ((p >= 0 && isComparison(t[p])) || (n >= 0 && isComparison(t[n])) || between) isoDateLiteral(t[i]);
+        }
         if (t[i].kind != TokKind::String && !(t[i].kind == TokKind::Param && t[i].text.startsWith(u'?'))) continue;
         const int p = prevSig(t, i - 1);
         const int n = nextSig(t, i + 1);
@@ -551,6 +577,20 @@ static const QSet<QString> &statementWords()
     return s;
 }
 
+// Whether one of the words occurs outside parentheses in the tokens.
+static bool topLevelHas(const QVector<Token> &t, std::initializer_list<const char *> words)
+{
+    int depth = 0;
+    for (const Token &x : t) {
+        if (x.kind == TokKind::Open) ++depth;
+        else if (x.kind == TokKind::Close) --depth;
+        else if (depth == 0)
+            for (const char *w : words)
+                if (x.is(w)) return true;
+    }
+    return false;
+}
+
 // Whether the keyword at index k (depth 0) starts a new statement, given the
 // tokens of the statement gathered so far.
 static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QVector<Token> &all, int k)
@@ -575,11 +615,8 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
     if (u == QLatin1String("REPLACE")) return false;
     if (u == QLatin1String("SELECT")) {
         if (prevIs("UNION") || prevIs("ALL") || prevIs("EXCEPT") || prevIs("INTERSECT") || prevIs("AS")) return false;
-        if (first.is("INSERT") || first.is("WITH")) {
-            for (const Token &x : cur)
-                if (x.is("SELECT") || x.is("VALUES")) return true;
-            return false;
-        }
+        if (first.is("INSERT")) return topLevelHas(cur, {"SELECT", "VALUES"});
+        if (first.is("WITH")) return topLevelHas(cur, {"SELECT", "INSERT", "UPDATE", "DELETE"});
         if (first.is("CREATE")) return false;
         return true;
     }
@@ -587,11 +624,8 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
         if ((first.is("CREATE") || first.is("ALTER")) && (prevIs("ON") || prevIs("FOR") || prevIs("OF") || prevIs("AFTER")
                                                           || prevIs("BEFORE") || prevIs("INSTEAD") || prevIs("OR")))
             return false;
-        if (first.is("WITH") && u != QLatin1String("INSERT")) {
-            // WITH x AS (...) UPDATE/DELETE: part of the statement
-            for (const Token &x : cur) if (x.is("SELECT") || x.is("UPDATE") || x.is("DELETE")) return true;
-            return false;
-        }
+        // WITH x AS (...) UPDATE/DELETE/INSERT: part of the statement
+        if (first.is("WITH")) return topLevelHas(cur, {"SELECT", "INSERT", "UPDATE", "DELETE"});
         return true;
     }
     if (u == QLatin1String("SET")) {

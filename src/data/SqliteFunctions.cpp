@@ -375,6 +375,14 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
+// The suite's date-only function: the date part of a date-time.
+static void fnSoloFecha(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (!dateArg(argv[0], &dt)) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, dt.date().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 static void fnIsNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const int t = sqlite3_value_type(argv[0]);
@@ -505,6 +513,7 @@ bool registerAll(sqlite3 *db)
         {"rp_convert", 3, fnConvert, true}, {"ISNUMERIC", 1, fnIsNumeric, true},
         {"FLOOR", 1, fnFloor, true},        {"CEILING", 1, fnCeiling, true},
         {"like", 2, fnLike, true},          {"like", 3, fnLike, true},
+        {"FN_SOLO_FECHA", 1, fnSoloFecha, true},
     };
     bool ok = true;
     for (const Fn &f : fns) {

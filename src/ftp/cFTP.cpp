@@ -319,7 +319,7 @@ bool cFTP::requireConnection(const QString &context)
         return false;
     if (m_curl)
         return true;
-    setError(context, kErrInvalidHandle, QString(""));
+    setError(context, kErrInvalidHandle);
     return false;
 }
 

@@ -71,8 +71,6 @@ signals:
     void FileTransferProgress(qint64 lCurrentBytes, qint64 lTotalBytes);
 
 private:
-    struct Transfer;
-    friend struct Transfer;
     void setError(const QString &context, int code, const QString &message = QString());
     void setErrorFromCurl(const QString &context, int curlResult);
     bool refuseWhenBusy(const QString &context);

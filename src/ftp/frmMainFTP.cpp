@@ -88,8 +88,9 @@ frmMainFTP::frmMainFTP(QWidget *parent) : QDialog(parent)
     pb = place(new QProgressBar(this), "pb", 120, 6840, 8655, 375);
     pb->setRange(0, 100);
     pb->hide();
+    // The options show the modes the load gives the FTP object.
     optBin->setChecked(true);
-    optActive->setChecked(true);
+    optPassive->setChecked(true);
 
     QWidget::setTabOrder(txtServer, txtUser);
     QWidget *order[] = {txtUser, TxtProxy, TxtProxyPass, cmdUpload, cmdRefresh, cmdDownload, cmdDelete, lv, cmdDisconnect,

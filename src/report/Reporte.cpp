@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -286,8 +287,8 @@ void Rp_Corvix::pasoFinal(bool entregarArchivo)
     cerrarEspera();
     // Only a produced export file goes to the sending window.
     if (entregarArchivo && m_control->destination() == platform::printObject().exportDestination()
-        && QFileInfo::exists(m_archivoExportado) && envioReporte())
-        envioReporte()(this, m_archivoExportado, windowTitle());
+        && QFileInfo::exists(m_archivoExportado) && envioActual())
+        envioActual()(this, m_archivoExportado, windowTitle());
     m_control->callMethod(platform::reportmethod::PageClose);
     platform::printObject().finish(30);
 }

@@ -4,6 +4,7 @@
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "DateText.h"
+#include "DialogoConsulta.h"
 #include "Dll_Display.h"
 #include "Estilo.h"
 #include "FrmEsperaRpts.h"
@@ -138,6 +139,11 @@ platform::ErrInfo errorDe(std::exception_ptr e)
 Rp_Corvix::FabricaControl &Rp_Corvix::fabricaControlActual()
 {
     return fabricaControl();
+}
+
+Rp_Corvix::EnvioReporte &Rp_Corvix::envioActual()
+{
+    return envioReporte();
 }
 
 QString Rp_Corvix::textoDeFalla()

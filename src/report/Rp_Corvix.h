@@ -163,6 +163,7 @@ private:
     QString nuevoArchivoExportado() const;
     std::unique_ptr<platform::ReportControl> crearControl();
     static FabricaControl &fabricaControlActual();
+    static EnvioReporte &envioActual();
     static QString textoDeFalla(); // description of the exception being handled
 
     std::unique_ptr<platform::ReportControl> m_control;

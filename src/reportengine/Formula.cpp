@@ -202,30 +202,30 @@ private:
         return n;
     }
 
-    NodePtr orExpr()
+    // A left-associative chain: operand (op operand)*, where `op` tells
+    // whether the next token is one of the level's operators.
+    template <typename Operand, typename IsOperator>
+    NodePtr chain(Operand operand, IsOperator isOperator, bool keywordOperator)
     {
-        NodePtr left = andExpr();
-        while (left && isKeyword("or")) {
-            const int pos = next().position;
-            NodePtr right = andExpr();
+        NodePtr left = (this->*operand)();
+        while (left && isOperator()) {
+            const Token op = next();
+            NodePtr right = (this->*operand)();
             if (!right)
                 return nullptr;
-            left = make(Node::Binary, QStringLiteral("or"), pos, {left, right});
+            left = make(Node::Binary, keywordOperator ? op.text.toLower() : op.text, op.position, {left, right});
         }
         return left;
     }
 
+    NodePtr orExpr()
+    {
+        return chain(&Parser::andExpr, [this] { return isKeyword("or"); }, true);
+    }
+
     NodePtr andExpr()
     {
-        NodePtr left = notExpr();
-        while (left && isKeyword("and")) {
-            const int pos = next().position;
-            NodePtr right = notExpr();
-            if (!right)
-                return nullptr;
-            left = make(Node::Binary, QStringLiteral("and"), pos, {left, right});
-        }
-        return left;
+        return chain(&Parser::notExpr, [this] { return isKeyword("and"); }, true);
     }
 
     NodePtr notExpr()
@@ -281,28 +281,12 @@ private:
 
     NodePtr additive()
     {
-        NodePtr left = multiplicative();
-        while (left && (isOp("+") || isOp("-") || isOp("&"))) {
-            const Token op = next();
-            NodePtr right = multiplicative();
-            if (!right)
-                return nullptr;
-            left = make(Node::Binary, op.text, op.position, {left, right});
-        }
-        return left;
+        return chain(&Parser::multiplicative, [this] { return isOp("+") || isOp("-") || isOp("&"); }, false);
     }
 
     NodePtr multiplicative()
     {
-        NodePtr left = unary();
-        while (left && (isOp("*") || isOp("/"))) {
-            const Token op = next();
-            NodePtr right = unary();
-            if (!right)
-                return nullptr;
-            left = make(Node::Binary, op.text, op.position, {left, right});
-        }
-        return left;
+        return chain(&Parser::unary, [this] { return isOp("*") || isOp("/"); }, false);
     }
 
     NodePtr unary()
@@ -467,17 +451,22 @@ NodePtr parseFormula(const QString &text, FormulaError *error)
     return parser.parseAll();
 }
 
-void collectFields(const NodePtr &node, QStringList *out)
+void collectFields(const NodePtr &node, QStringList *out, const std::function<NodePtr(const QString &)> &formula,
+                   int depth)
 {
-    if (!node)
+    if (!node || depth > 50)
         return;
+    if (node->kind == Node::FormulaRef && formula) {
+        collectFields(formula(node->name), out, formula, depth + 1);
+        return;
+    }
     if (node->kind == Node::Field) {
         const QString ref = node->name + QLatin1Char('.') + node->field;
         if (!out->contains(ref, Qt::CaseInsensitive))
             out->append(ref);
     }
     for (const NodePtr &a : node->args)
-        collectFields(a, out);
+        collectFields(a, out, formula, depth);
 }
 
 void collectFormulaRefs(const NodePtr &node, QStringList *out)

@@ -44,8 +44,10 @@ struct Node {
 // Parses a whole formula; nullptr with *error on failure (never throws).
 NodePtr parseFormula(const QString &text, FormulaError *error);
 
-// Field references of a tree, as "Table.Field" (tables as written).
-void collectFields(const NodePtr &node, QStringList *out);
+// Field references of a tree, as "Table.Field" (tables as written); with
+// `formula`, also those of the named formulas it refers to.
+void collectFields(const NodePtr &node, QStringList *out,
+                   const std::function<NodePtr(const QString &)> &formula = {}, int depth = 0);
 void collectFormulaRefs(const NodePtr &node, QStringList *out);
 
 // Values: double, QString, QDate, bool, or an invalid QVariant for null.

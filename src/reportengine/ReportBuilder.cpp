@@ -227,10 +227,7 @@ SqlContext ReportBuilder::sqlContext()
         QString alias;
         return resolveField(table, field, sql, &alias, error);
     };
-    ctx.formula = [this](const QString &name) -> NodePtr {
-        const auto it = m_formulas.constFind(name.toLower());
-        return it == m_formulas.constEnd() ? nullptr : it->tree;
-    };
+    ctx.formula = [this](const QString &name) { return formulaTree(name); };
     ctx.parameter = [this](const QString &name, bool *found) -> QVariant {
         *found = m_parameters.contains(name.toLower());
         return m_parameters.value(name.toLower());
@@ -238,23 +235,15 @@ SqlContext ReportBuilder::sqlContext()
     return ctx;
 }
 
-void ReportBuilder::collectAllFields(const NodePtr &node, QStringList *out, int depth)
+NodePtr ReportBuilder::formulaTree(const QString &name) const
 {
-    if (!node || depth > 50)
-        return;
-    if (node->kind == Node::FormulaRef) {
-        const auto it = m_formulas.constFind(node->name.toLower());
-        if (it != m_formulas.constEnd())
-            collectAllFields(it->tree, out, depth + 1);
-        return;
-    }
-    if (node->kind == Node::Field) {
-        const QString ref = node->name + QLatin1Char('.') + node->field;
-        if (!out->contains(ref, Qt::CaseInsensitive))
-            out->append(ref);
-    }
-    for (const NodePtr &a : node->args)
-        collectAllFields(a, out, depth);
+    const auto it = m_formulas.constFind(name.toLower());
+    return it == m_formulas.constEnd() ? nullptr : it->tree;
+}
+
+void ReportBuilder::collectAllFields(const NodePtr &node, QStringList *out)
+{
+    collectFields(node, out, [this](const QString &name) { return formulaTree(name); });
 }
 
 bool ReportBuilder::addKeyFields(const NodePtr &node, BuildError *error)

@@ -66,7 +66,8 @@ private:
     EvalContext makeContext(const FieldFunction &field);
     bool resolveField(const QString &table, const QString &field, QString *sql, QString *alias, QString *error);
     SqlContext sqlContext();
-    void collectAllFields(const NodePtr &node, QStringList *out, int depth = 0);
+    NodePtr formulaTree(const QString &name) const;
+    void collectAllFields(const NodePtr &node, QStringList *out);
     bool addKeyFields(const NodePtr &node, BuildError *error);
     bool plan(BuildError *error);
     QString fromClause(BuildError *error);

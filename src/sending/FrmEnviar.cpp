@@ -215,7 +215,7 @@ void FrmEnviar::construir()
     UtilVex1 = new UtilVex(this, false);
     UtilVex1->setObjectName(QStringLiteral("UtilVex1"));
     UtilVex1->UserControl_ReadProperties(toolbar::almacenUtilVex1Enviar());
-    UtilVex1->setMinimumHeight(600 / kTwip + 8);
+    UtilVex1->setMinimumHeight(600 / kTwip + 30);
     raiz->addWidget(UtilVex1);
     connect(UtilVex1, &UtilVex::click, this, [this](const QString &c) {
         try {
@@ -1586,6 +1586,8 @@ void FrmEnviar::Image2_Click()
 void FrmEnviar::optMetodoEnvio_Click(int Index)
 {
     const int alto = 10635 / kTwip;
+    UtilVex1->SetItemChecked(QStringLiteral("Email"), Index != 1);
+    UtilVex1->SetItemChecked(QStringLiteral("Whatsapp"), Index == 1);
     if (Index != 1) {
         setWindowTitle(QStringLiteral("Formulario Envio de eMail"));
         resize(width(), alto);

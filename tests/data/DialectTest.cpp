@@ -49,6 +49,8 @@ TEST(SqliteRewrite, StatementTable)
         {"bracketed names with blanks", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS"},
         {"alter add default", "ALTER TABLE dbo.T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)",
          "ALTER TABLE T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)"},
+        {"day-first date literal compared", "SELECT * FROM T WHERE DBO.FN_SOLO_FECHA(F) = '05/01/2024' AND G BETWEEN '1/2/2024' AND '29/02/2024 10:30' AND c = '05/01/2024x'",
+         "SELECT * FROM T WHERE FN_SOLO_FECHA(F) = '2024-01-05' COLLATE NOCASE AND G BETWEEN '2024-02-01' AND '2024-02-29 10:30:00' AND c = '05/01/2024x' COLLATE NOCASE"},
         {"placeholders numbered", "SELECT * FROM T WHERE a = ? AND b = ?", "SELECT * FROM T WHERE a = ?1 COLLATE NOCASE AND b = ?2 COLLATE NOCASE"},
         {"text literal compared", "SELECT * FROM T WHERE LTRIM(RTRIM(a)) ='c1' AND 'x' < b AND c = 'y' + d",
          "SELECT * FROM T WHERE LTRIM(RTRIM(a)) ='c1' COLLATE NOCASE AND 'x' COLLATE NOCASE < b AND c = rp_plus('y', d)"},
@@ -76,6 +78,10 @@ TEST(SqliteRewrite, ScriptSplitting)
     EXPECT_EQ(st[6].body, QStringLiteral("INSERT INTO T (a) VALUES (3)"));
     EXPECT_EQ(st[7].kind, K::Commit);
     EXPECT_EQ(st[8].kind, K::Exec);
+    // a common table expression stays one statement; the next one is split off
+    const auto cte = sqldialect::toSqlite(QStringLiteral("WITH x AS (SELECT a FROM T) SELECT * FROM x\rINSERT INTO T (a) SELECT a FROM x"));
+    ASSERT_EQ(cte.size(), 2);
+    EXPECT_EQ(cte[0].sql, QStringLiteral("WITH x AS (SELECT a FROM T) SELECT * FROM x"));
 }
 
 TEST(SqliteRewrite, ProcedureCalls)

@@ -74,6 +74,7 @@ TEST(SqliteProvider, SqlServerFormsRun)
         {"like beyond ascii", "SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial LIKE '%peña%'", qlonglong(1)},
         {"like character class", "SELECT COUNT(*) FROM MA_CLIENTES WHERE IdCliente LIKE 'C[12]'", qlonglong(2)},
         {"upper beyond ascii", "SELECT UPPER('peña')", QStringLiteral("PEÑA")},
+        {"date-only function and day-first literal", "SELECT IdCliente FROM MA_CLIENTES WHERE DBO.FN_SOLO_FECHA(Alta) = '10/02/2024'", QStringLiteral("C2")},
         {"apostrophe literal", "SELECT IdCliente FROM MA_CLIENTES WHERE RazonSocial = 'o''brien'", QStringLiteral("C3")},
     };
     for (const FormRow &r : rows) {

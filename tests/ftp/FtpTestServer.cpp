@@ -6,7 +6,7 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
-FtpTestServer::FtpTestServer() = default;
+FtpTestServer::FtpTestServer(bool listOnly) : m_listOnly(listOnly) {}
 
 FtpTestServer::~FtpTestServer() { stop(); }
 
@@ -21,12 +21,19 @@ bool FtpTestServer::start()
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.setStandardErrorFile(QProcess::nullDevice());
     }
-    m_process.start(testsupport::systemPython(),
-                    {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                     QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-w"), QStringLiteral("-d"),
-                     m_root.path(), QStringLiteral("-u"), QString::fromLatin1(kUser), QStringLiteral("-P"),
-                     QString::fromLatin1(kPassword), QStringLiteral("-r"),
-                     QStringLiteral("%1-%2").arg(low).arg(low + 20)});
+    const QString user = QString::fromLatin1(kUser);
+    const QString password = QString::fromLatin1(kPassword);
+    const QString range = QStringLiteral("%1-%2").arg(low).arg(low + 20);
+    if (m_listOnly)
+        m_process.start(testsupport::systemPython(),
+                        {QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_list_only.py"), QString::number(m_port),
+                         m_root.path(), user, password, range});
+    else
+        m_process.start(testsupport::systemPython(),
+                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
+                         QStringLiteral("-w"), QStringLiteral("-d"), m_root.path(), QStringLiteral("-u"), user,
+                         QStringLiteral("-P"), password, QStringLiteral("-r"), range});
     if (!m_process.waitForStarted(10000))
         return false;
     QDeadlineTimer deadline(15000);

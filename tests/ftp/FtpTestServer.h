@@ -9,7 +9,8 @@ class FtpTestServer {
 public:
     static constexpr const char *kUser = "operador";
     static constexpr const char *kPassword = "cl@ve 1";
-    FtpTestServer();
+    // listOnly: a server that refuses MLSD (tests/peers/ftp_list_only.py).
+    explicit FtpTestServer(bool listOnly = false);
     ~FtpTestServer();
     // Starts the server and waits (bounded) until its port accepts; false on failure.
     bool start();
@@ -23,4 +24,5 @@ private:
     QTemporaryDir m_root;
     QProcess m_process;
     int m_port = 0;
+    bool m_listOnly = false;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -53,6 +54,7 @@ struct EventLog {
 
 TEST_F(FtpClientTest, ConnectsWithRightCredentialsOnAHighPortGivenAsText)
 {
+    EXPECT_GT(server.port(), 32767);   // an ephemeral port
     cFTP ftp;
     ASSERT_TRUE(connect(ftp)) << ftp.GetLastErrorMessage().toStdString();
     EXPECT_TRUE(ftp.isConnected());
@@ -114,6 +116,24 @@ TEST_F(FtpClientTest, ListsFilesAndFoldersIncludingNamesDifferingOnlyInCase)
     EXPECT_EQ(ftp.GetDirectoryListing("*.*"), nullptr);
     EXPECT_TRUE(ftp.GetLastErrorMessage().isEmpty());
     EXPECT_EQ(ftp.Directory()->Count(), 0);
+}
+
+TEST(FtpListOnlyServer, ListingFallsBackToListWhenMlsdIsRefused)
+{
+    FtpTestServer server(true);
+    ASSERT_TRUE(server.start());
+    QDir(server.root()).mkdir("carpeta");
+    testsupport::writeAll(server.path("dos  blancos.txt"), QByteArray(600, 'x'));
+    testsupport::writeAll(server.path("Dos  Blancos.TXT"), "y");
+    cFTP ftp;
+    ASSERT_TRUE(ftp.OpenConnection("127.0.0.1", FtpTestServer::kUser, FtpTestServer::kPassword, server.port()));
+    cDirListPtr list = ftp.GetDirectoryListing("*.*");
+    ASSERT_TRUE(list) << ftp.GetLastErrorMessage().toStdString();
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_TRUE(list->Item("carpeta")->Directory);
+    EXPECT_EQ(list->Item("dos  blancos.txt")->FileSize, 600);
+    EXPECT_EQ(list->Item("Dos  Blancos.TXT")->FileSize, 1);
+    EXPECT_EQ(ftp.GetFTPFileSize("dos  blancos.txt"), 600);
 }
 
 TEST_F(FtpClientTest, WithoutAConnectionEveryCallFailsWithTheInvalidHandleCode)
@@ -224,13 +244,18 @@ TEST_P(BlockEvents, UploadRaisesOneEventPerBlockAndOneAtTheEnd)
 TEST_P(BlockEvents, DownloadRaisesOneEventPerBlockAndOneAtTheEnd)
 {
     const BlockRow row = GetParam();
-    if (row.size == 0)
-        GTEST_SKIP() << "a remote file of 0 bytes is not downloaded";
     const QByteArray content = randomBytes(row.size);
     testsupport::writeAll(server.path("f.bin"), content);
     cFTP ftp;
     ASSERT_TRUE(connect(ftp));
     EventLog log(ftp);
+    if (row.size == 0) {
+        // A remote file of 0 bytes is not downloaded: no event, no local file.
+        EXPECT_FALSE(ftp.FTPDownloadFile(local("f.bin"), "f.bin"));
+        EXPECT_TRUE(log.events.isEmpty());
+        EXPECT_FALSE(QFile::exists(local("f.bin")));
+        return;
+    }
     ASSERT_TRUE(ftp.FTPDownloadFile(local("f.bin"), "f.bin"));
     EXPECT_EQ(log.events, row.expected);
     EXPECT_EQ(testsupport::readAll(local("f.bin")), content);
@@ -386,6 +411,33 @@ TEST_F(FtpClientTest, AnUnreadableLocalFileFailsBeforeAnythingIsSent)
     QDir(dir.path()).mkdir("carpeta");
     EXPECT_FALSE(ftp.SimpleFTPPutFile(local("carpeta"), "r.bin"));
     EXPECT_FALSE(QFile::exists(server.path("r.bin")));
+}
+
+TEST_F(FtpClientTest, ALocalFileThatCannotBeWrittenGoesToTheErrorRoutine)
+{
+    testsupport::writeAll(server.path("f.bin"), "datos");
+    cFTP ftp;
+    ASSERT_TRUE(connect(ftp));
+    const QString target = local("falta/f.bin");
+    // First answer Retry after making the folder: the step runs again and succeeds.
+    msgs.onShow = [&](const platform::RecordedMessage &) {
+        QDir(dir.path()).mkdir("falta");
+        return vb::vbRetry;
+    };
+    ASSERT_TRUE(ftp.FTPDownloadFile(target, "f.bin"));
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_TRUE(msgs.last().text.startsWith("Ha ocurrido el Siguiente Error (75) "));
+    EXPECT_TRUE(msgs.last().title.contains("ftpdownloadfile"));
+    EXPECT_EQ(msgs.last().style, 18);
+    EXPECT_EQ(testsupport::readAll(target), "datos");
+
+    // Abort ends the download with False.
+    msgs.onShow = nullptr;
+    msgs.answers({vb::vbAbort});
+    EXPECT_FALSE(ftp.FTPDownloadFile(local("otra/f.bin"), "f.bin"));
+    EXPECT_EQ(msgs.count(), 2);
+    EXPECT_EQ(ftp.GetLastErrorMessage(), "FTPDownloadFile error code: 5 Message: Acceso denegado.");
+    EXPECT_FALSE(QFile::exists(local("otra/f.bin")));
 }
 
 TEST_F(FtpClientTest, ServerStoppedDuringABlockDownloadLeavesTheTargetUntouched)

@@ -98,6 +98,7 @@ TEST_F(FtpWindowTest, OpensWithTheRememberedServerAndUserButNoPassword)
     EXPECT_EQ(w.lv->topLevelItemCount(), 0);
     EXPECT_FALSE(w.pb->isVisible());
     EXPECT_TRUE(w.optBin->isChecked());
+    EXPECT_TRUE(w.optPassive->isChecked());
     EXPECT_EQ(w.mFTP->transferType(), 2u);
     EXPECT_EQ(w.mFTP->connectionFlags(), cFTP::kFlagPassive);
     EXPECT_FALSE(QSettings().contains(QString(frmMainFTP::kSettingsGroup) + "/Password"));

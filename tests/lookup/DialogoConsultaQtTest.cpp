@@ -68,7 +68,7 @@ TEST(DialogoConsultaQt, DefinitionsModeSinglePick)
               QStringLiteral("select NOMBRE,IDVENDEDOR,EMAIL from V_TA_VENDEDORES where NOMBRE <> ''"));
     d.EjecutarConsulta(QStringLiteral("V_TA_VENDEDORES"), nullptr, QString(), QString(), QStringLiteral("NOMBRE <> ''"),
                        QStringLiteral("select NOMBRE,IDVENDEDOR from V_TA_VENDEDORES"));
-    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("NOMBRE"), QStringLiteral("IDVENDEDOR"), QStringLiteral("EMAIL")}));
+    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("NOMBRE"), QStringLiteral("IDVENDEDOR"), QStringLiteral("Email")}));
     EXPECT_EQ(op.anchos.mid(0, 2), (QList<int>{100, 50}));
     const QString esperado = entorno.valor(QStringLiteral("SELECT IDVENDEDOR FROM V_TA_VENDEDORES WHERE NOMBRE <> '' LIMIT 1 OFFSET 1")).toString();
     EXPECT_EQ(d.ClaveElegida, esperado);

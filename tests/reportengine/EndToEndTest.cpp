@@ -4,7 +4,7 @@
 #include "FixtureDb.h"
 #include "MsgBox.h"
 #ifdef RP_HAVE_DATA_LAYER
-#include "DB_Dll.h"
+#include "DemoConnection.h"
 #endif
 #include "PrintObject.h"
 #include "RankingFormulas.h"
@@ -34,14 +34,7 @@ protected:
         dbFile = folder.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite");
 #ifdef RP_HAVE_DATA_LAYER
         // Report connections come from the data layer, as in the program.
-        DB_Dll::resetShared();
-        DB_Dll &main = DB_Dll::Main();
-        main.gServidor = QStringLiteral("LOCAL");
-        main.gDBName = QStringLiteral("CORVIX_DEMO");
-        main.gUsuario = QStringLiteral("ADMIN");
-        main.gUserPassWord = QStringLiteral("admin");
-        main.OpenServerADODB(false, 3, QString(), false, false);
-        ASSERT_TRUE(main.gOpenFlag);
+        ASSERT_TRUE(openDemoMainConnection());
 #else
         useProviderDouble();
 #endif

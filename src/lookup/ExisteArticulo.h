@@ -1,0 +1,30 @@
+#pragma once
+// Article resolution: what an operator typed or scanned (id, bar code, DUN,
+// alternative bar codes, supplier code; an optional quantity before "*" and
+// batch before "A") turned into an article of V_MA_ARTICULOS. Every code
+// reaches SQL as a bound value.
+#include "Ado.h"
+
+#include <QString>
+
+namespace lookup {
+
+struct ArticuloBuscado {
+    bool SoloLectura = true;
+    bool BuscarPorId = false;
+    QString DescripcionArticulo;
+    QString CuentaProv;
+    QString UnidadBase;
+    QString IdLista;
+    double Cantidad = 0;
+    double Importe = 0;
+    QString Lote;
+    QString TC;
+    int ControlUnidadNegocio = 0;
+};
+
+// True when an article was found; Codigo becomes its IdArticulo and RsArticulo
+// is left on its row.
+bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado &a);
+
+} // namespace lookup

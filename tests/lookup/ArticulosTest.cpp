@@ -1,0 +1,170 @@
+// Article resolution and the article multi-selection window, on the demo database.
+#include "DialogoConsulta.h"
+#include "ExisteArticulo.h"
+#include "LookupTestSupport.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "frmCOnsultaGrid.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace lookup;
+
+TEST(ExisteArticulo, ResolutionCases)
+{
+    struct Fila {
+        const char *nombre;
+        const char *texto;
+        bool lotes;
+        const char *cuentaProv;
+        bool resultado;
+        const char *codigo;
+        double cantidad;
+        const char *lote;
+        const char *unidad;
+    };
+    const Fila filas[] = {
+        {"id", "100001", false, "", true, "100001", 0, "", "   1"},
+        {"bar code", "7790001000026", false, "", true, "100002", 0, "", "   1"},
+        {"DUN code", "1790001000039", false, "", true, "100003", 0, "", "   4"},
+        {"alternative bar code 2", "ALT-2-100004", false, "", true, "100004", 0, "", "   1"},
+        {"quantity before the bar code", "3*7790001000026", false, "", true, "100002", 3, "", "   1"},
+        {"quantity 0 keeps the star", "0*100001", false, "", false, "0*100001", 0, "", ""},
+        {"batch before A", "12a100001", true, "", true, "100001", 0, "12", "   1"},
+        {"short batch form", "A100001", true, "", true, "100001", 0, "", "   1"},
+        {"no separator", "12B100001", true, "", false, "12B100001", 0, "lote", ""},
+        {"supplier code", "PR-1000007", false, "P00003", true, "100002", 0, "", "   1"},
+        {"supplier code of another supplier", "PR-1000007", false, "P00002", false, "PR-1000007", 0, "", ""},
+        {"quote and percent stay literal", "1000%' OR '1'='1", false, "", false, "1000%' OR '1'='1", 0, "", ""},
+        {"blank", "   ", false, "", false, "   ", 0, "", "sin tocar"},
+    };
+    lookuptest::Entorno entorno;
+    ASSERT_TRUE(entorno.listo);
+    ASSERT_TRUE(entorno.ejecutar(QStringLiteral("UPDATE MA_ARTICULOS SET CODIGOBARRA2 = 'ALT-2-100004', UMCB2 = '  12' "
+                                                "WHERE IdArticulo = '100004'")));
+    for (const Fila &f : filas) {
+        ModGlobal::AsignacionAutomaticaDeLoteING = f.lotes;
+        QString codigo = QString::fromLatin1(f.texto);
+        ado::Recordset rs;
+        ArticuloBuscado a;
+        a.Lote = QStringLiteral("lote");
+        a.UnidadBase = QStringLiteral("sin tocar");
+        a.CuentaProv = QString::fromLatin1(f.cuentaProv);
+        EXPECT_EQ(ExisteArticulo(codigo, rs, a), f.resultado) << f.nombre;
+        EXPECT_EQ(codigo, QString::fromLatin1(f.codigo)) << f.nombre;
+        EXPECT_EQ(a.Cantidad, f.cantidad) << f.nombre;
+        if (f.lotes || std::string(f.lote).empty() == false)
+            EXPECT_EQ(a.Lote, QString::fromLatin1(f.lote)) << f.nombre;
+        EXPECT_EQ(a.UnidadBase.isEmpty() ? QString() : a.UnidadBase, QString::fromLatin1(f.unidad)) << f.nombre;
+        if (f.resultado) {
+            EXPECT_EQ(rs.Fields(QStringLiteral("IdArticulo")).Value().toString(), QString::fromLatin1(f.codigo)) << f.nombre;
+            EXPECT_FALSE(a.DescripcionArticulo.isEmpty()) << f.nombre;
+        }
+    }
+    EXPECT_EQ(entorno.contar(QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS")), 300);
+    // the unit of the alternative bar code is the row's last column
+    QString codigo = QStringLiteral("ALT-2-100004");
+    ado::Recordset rs;
+    ArticuloBuscado a;
+    ASSERT_TRUE(ExisteArticulo(codigo, rs, a));
+    EXPECT_EQ(rs.Fields(rs.FieldCount() - 1).Value().toString(), QStringLiteral("  12"));
+}
+
+namespace {
+
+struct Grilla {
+    lookuptest::Entorno entorno;
+    frmCOnsultaGrid w;
+    platform::ScriptedMessages mensajes;
+    // Types a code into the current row's code cell and confirms it with Enter.
+    void confirmar(const QString &codigo)
+    {
+        w.MSFlexGrid1()->setCurrentCell(w.MSFlexGrid1()->currentRow(), 1);
+        w.MsflexGridEdt(32);
+        w.txtEdit()->setText(codigo);
+        if (w.CampoValida(w.txtEdit()))
+            w.EditKeyCode(Qt::Key_Return);
+    }
+    QString celda(int f, int c) const
+    {
+        const QTableWidgetItem *it = w.MSFlexGrid1()->item(f, c);
+        return it ? it->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST(frmCOnsultaGrid, AcceptedCodesAndIdArts)
+{
+    Grilla g;
+    ASSERT_TRUE(g.entorno.listo);
+    g.confirmar(QStringLiteral("100001"));
+    EXPECT_EQ(g.celda(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(g.celda(0, 2), QStringLiteral("PAN LACTAL DELTA X 250 G"));
+    EXPECT_EQ(g.w.MSFlexGrid1()->currentRow(), 1);
+    g.confirmar(QString()); // an empty editor passes without a check
+    g.confirmar(QStringLiteral("7790001000026")); // a bar code is written as the article's id
+    EXPECT_EQ(g.celda(2, 1), QStringLiteral("100002"));
+    g.w.CmdAceptar_Click();
+    EXPECT_TRUE(g.w.lAcepto);
+    EXPECT_EQ(g.w.idArts, QStringLiteral("100001, 100002"));
+    g.w.cmdSalir_Click();
+    EXPECT_FALSE(g.w.lAcepto);
+    EXPECT_EQ(g.w.idArts, QStringLiteral("100001, 100002"));
+    EXPECT_EQ(g.mensajes.count(), 0);
+}
+
+TEST(frmCOnsultaGrid, RefusedCodes)
+{
+    Grilla g;
+    ASSERT_TRUE(g.entorno.listo);
+    const QString suspendido = g.entorno.valor(QStringLiteral("SELECT IdArticulo FROM MA_ARTICULOS WHERE SUSPENDIDO = 1")).toString();
+    g.confirmar(QStringLiteral("999999"));
+    ASSERT_EQ(g.mensajes.count(), 1);
+    EXPECT_EQ(g.mensajes.last().text, QStringLiteral("El artículo ingresado es inexistente!!!"));
+    EXPECT_EQ(g.mensajes.last().title, QStringLiteral("Aviso al operador"));
+    EXPECT_EQ(g.mensajes.last().style, vb::vbCritical);
+    EXPECT_TRUE(g.w.txtEdit()->isVisibleTo(&g.w));
+    EXPECT_EQ(g.w.txtEdit()->text(), QStringLiteral("999999"));
+    g.confirmar(suspendido);
+    EXPECT_EQ(g.mensajes.last().text, QStringLiteral("El Código Informado se encuentra suspendido, para utilizarlo debe habilitarlo "
+                                                     "desde Maestro de Articulos"));
+    EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 1);
+    g.w.CmdAceptar_Click();
+    EXPECT_TRUE(g.w.idArts.isEmpty()); // a code still open in the editor is not taken
+}
+
+TEST(frmCOnsultaGrid, DeleteInsertAndF5)
+{
+    Grilla g;
+    ASSERT_TRUE(g.entorno.listo);
+    platform::ScriptedDialogoConsulta dialogo;
+    dialogo.ArchivoConsultas = g.entorno.archivo(QStringLiteral("CONSULTAS.QMF"));
+    g.confirmar(QStringLiteral("100001"));
+    g.w.MSFlexGrid1()->setCurrentCell(0, 1);
+    g.w.MsflexKey(Qt::Key_Delete); // two rows: the row goes
+    EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 1);
+    g.w.MsflexKey(Qt::Key_Insert);
+    EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 2);
+    g.w.MsflexKey(Qt::Key_Delete);
+    g.w.MsflexKey(Qt::Key_Delete); // one row left: it is emptied
+    EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 1);
+    // F5: the article lookup with the suspension condition; a blank price list does not count
+    g.entorno.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'SAVR_LISTAPR', '  ')"));
+    g.w.MSFlexGrid1()->setCurrentCell(0, 1);
+    g.w.MsflexGridEdt('P');
+    dialogo.pick({QStringLiteral("100002")});
+    g.w.CmdConsultar();
+    ASSERT_EQ(dialogo.runs.size(), 1);
+    EXPECT_TRUE(dialogo.runs[0].consulta.contains(QStringLiteral("LIKE '%P%'  AND  (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) AND "
+                                                                 "(SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)")))
+        << dialogo.runs[0].consulta.toStdString();
+    EXPECT_EQ(g.celda(0, 1), QStringLiteral("100002"));
+    EXPECT_EQ(g.celda(0, 0), QStringLiteral("1"));
+    g.entorno.ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '3' WHERE CLAVE = 'SAVR_LISTAPR'"));
+    EXPECT_EQ(frmCOnsultaGrid::filtroArticulos(),
+              QStringLiteral(" (v_ma_precios.Idlista = '   3' and v_ma_precios.TipoLista = 'V')  AND (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) "
+                             "AND (SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)"));
+}

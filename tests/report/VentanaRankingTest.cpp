@@ -1,0 +1,713 @@
+// The ranking window on the demo database, driven as an operator drives it:
+// typing, ticking, tabs, toolbar clicks and keys; report requests reach the
+// recording report control.
+#include "DB_Dll.h"
+#include "FixtureDb.h"
+#include "FrmEsperaRpts.h"
+#include "LineaComando.h"
+#include "MsgBox.h"
+#include "DialogoConsulta.h"
+#include "PrintObject.h"
+#include "RecordingReportControl.h"
+#include "Rp_Corvix.h"
+#include "ServiciosInicio.h"
+#include "TBarRep.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// The recording control that also writes the export file, as the engine does.
+class ControlQueExporta : public platform::RecordingReportControl {
+protected:
+    bool execute(const platform::ReportRequest &r, int *n, QString *t) override
+    {
+        if (!RecordingReportControl::execute(r, n, t))
+            return false;
+        if (r.destination == platform::printdest::File)
+            testsupport::writeAll(r.printFileName, QByteArrayLiteral("RPT"));
+        return true;
+    }
+};
+
+struct Envio {
+    QString archivo, asunto;
+};
+
+class Ventana {
+public:
+    Ventana()
+    {
+        EXPECT_TRUE(testsupport::installFixtureDatabase(carpeta.path()));
+        LineaComando::setLineaDelPrograma(
+            QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;"));
+        ServiciosInicio::setFinPrograma([this](int c) { finInicio.append(c); });
+        Rp_Corvix::setFabricaControl([this] {
+            auto c = std::make_unique<ControlQueExporta>();
+            if (fallaControl) {
+                c->failNumber = 20599;
+                c->failText = QStringLiteral("Sin datos");
+            }
+            return std::unique_ptr<platform::ReportControl>(std::move(c));
+        });
+        Rp_Corvix::setFinPrograma([this] { ++finPrograma; });
+        Rp_Corvix::setEnvioReporte([this](QWidget *, const QString &a, const QString &s) { envios.append({a, s}); });
+    }
+    ~Ventana()
+    {
+        w.reset();
+        Rp_Corvix::setFabricaControl({});
+        Rp_Corvix::setFinPrograma({});
+        Rp_Corvix::setEnvioReporte({});
+        ServiciosInicio::setFinPrograma({});
+    }
+    Rp_Corvix &abrir()
+    {
+        w = std::make_unique<Rp_Corvix>();
+        EXPECT_TRUE(w->Form_Load());
+        w->show();
+        return *w;
+    }
+    platform::RecordingReportControl *control() const
+    {
+        return dynamic_cast<platform::RecordingReportControl *>(w->CrystalReport1());
+    }
+    QLineEdit *caja(const char *df) const { return w->caja(QLatin1String(df)); }
+    // Types a text into a box as the operator does (focus, keys).
+    void escribir(const char *df, const QString &texto, bool enter = false)
+    {
+        QLineEdit *t = caja(df);
+        t->setFocus();
+        QApplication::processEvents();
+        t->clear();
+        QTest::keyClicks(t, texto);
+        if (enter)
+            QTest::keyClick(t, Qt::Key_Return);
+    }
+    void tildar(QAbstractButton *b, bool on = true)
+    {
+        if (b->isChecked() != on)
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    void pestana(int i)
+    {
+        QTabBar *bar = w->SSTab1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    }
+    // Clicks the toolbar item of `clave` at its place on the bar.
+    void clicBarra(const QString &clave)
+    {
+        TBarRep *tb = w->TBarRep1;
+        const int item = tb->BuscarItem(clave);
+        ASSERT_GE(item, 0);
+        for (int y = 1; y < tb->height(); y += 3)
+            for (int x = 1; x < tb->width(); x += 3)
+                if (tb->itemEn(QPointF(x, y)) == item) {
+                    QTest::mouseClick(tb, Qt::LeftButton, {}, QPoint(x, y));
+                    return;
+                }
+        FAIL() << "item not on the bar";
+    }
+    QVariant valor(const QString &sql, const QString &base = QStringLiteral("CORVIX_DEMO"))
+    {
+        QSqlDatabase db = QSqlDatabase::contains(base) ? QSqlDatabase::database(base)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), base);
+        db.setDatabaseName(carpeta.path() + QStringLiteral("/db/") + base + QStringLiteral(".sqlite"));
+        db.open();
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            return {};
+        return q.next() ? q.value(0) : QVariant(0);
+    }
+
+    testsupport::TempProgramFolder carpeta;
+    platform::ScriptedMessages msgs;
+    std::unique_ptr<Rp_Corvix> w;
+    QList<int> finInicio;
+    int finPrograma = 0;
+    bool fallaControl = false;
+    QList<Envio> envios;
+};
+
+} // namespace
+
+TEST(VentanaRanking, TieneTodosLosControlesConSusNombres)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    const char *nombres[] = {"SSTab1", "TBarRep1", "BusquedaCodigo1", "FrmParam", "Label3", "cmdSelArt", "cmdSelFam",
+                             "cmdSelZona", "Frame12", "chkResumido", "chkDescendente", "ChkMonedaOrigen",
+                             "ChkIncluyeGrafico", "ChkUnidadNegocio", "ChkMuestraImportes", "CHKMuestraCantidades",
+                             "chkMuestraUtlPorc", "chkMuestraUtlPesos", "chkDetalleMensual", "chkRMensual",
+                             "chkFamilias", "ChkComparativo", "chkGTorta", "chkGBarras", "chkGLineas", "FrmCantidad",
+                             "frmUD", "LblUnidad", "Label1", "Label2", "lblNivelFamilia", "LstCampos", "txtotro",
+                             "LstUNeg", "cmdTodo", "cmdNada", "CboCol1", "cboCol2", "cboLista2", "CboPlantilla",
+                             "TbarPlantilla", "FrmPlantilla"};
+    for (const char *n : nombres)
+        EXPECT_NE(w.findChild<QWidget *>(QLatin1String(n)), nullptr) << n;
+    for (int i = 0; i < 24; ++i)
+        EXPECT_NE(w.findChild<QLineEdit *>(QStringLiteral("txtfields(%1)").arg(i)), nullptr) << i;
+    for (int i = 0; i < 14; ++i)
+        EXPECT_NE(w.findChild<QRadioButton *>(QStringLiteral("OptTipoRep(%1)").arg(i)), nullptr) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(w.findChild<QRadioButton *>(QStringLiteral("optTipoRanking(%1)").arg(i)), nullptr) << i;
+    EXPECT_EQ(w.txtfields[15]->property("DataField").toString(), QStringLiteral("ZONA_DESDE"));
+    EXPECT_EQ(w.txtfields[15]->property("Tag").toString(), QStringLiteral("ZONA"));
+    EXPECT_EQ(w.txtfields[1]->maxLength(), 25);
+    EXPECT_EQ(w.OptTipoRep[0]->text(), QStringLiteral("Por Artículo"));
+    EXPECT_EQ(w.SSTab1->tabText(2), QStringLiteral("Corvexo"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Ranking de Ventas"));
+}
+
+TEST(VentanaRanking, PasoDeCargaLlenaLasListas)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    EXPECT_TRUE(v.finInicio.isEmpty());
+    const int unidades = v.valor(QStringLiteral("SELECT COUNT(*) FROM TA_UNIDADNEGOCIO")).toInt();
+    ASSERT_GT(unidades, 0);
+    ASSERT_EQ(w.LstUNeg->count(), unidades);
+    const QString primera = v.valor(QStringLiteral("SELECT Descripcion FROM TA_UNIDADNEGOCIO ORDER BY CODIGO")).toString();
+    EXPECT_EQ(w.LstUNeg->item(0)->text(), QStringLiteral("   1     -   ") + primera);
+    EXPECT_TRUE(w.SSTab1->isTabEnabled(1));
+    EXPECT_EQ(w.SSTab1->currentIndex(), 0);
+    ASSERT_EQ(w.CboCol1->count(), 9);
+    EXPECT_EQ(w.CboCol1->itemText(0), QStringLiteral("Valor Costo"));
+    EXPECT_EQ(w.cboCol2->itemText(0), QStringLiteral("Valor Venta"));
+    const int listas = v.valor(QStringLiteral("SELECT COUNT(*) FROM MA_PRECIOSCAB WHERE TIPOLISTA='V'")).toInt();
+    EXPECT_EQ(w.cboLista2->count(), 1 + listas);
+    EXPECT_EQ(w.cboLista2->itemText(0), QStringLiteral("LISTA BASE"));
+    EXPECT_FALSE(w.cboLista2->isEnabled());
+    ASSERT_EQ(w.LstCampos->count(), 20);
+    EXPECT_EQ(w.LstCampos->item(1)->text(), QStringLiteral("Fecha            "));
+    EXPECT_FALSE(w.LstCampos->isEnabled());
+    EXPECT_FALSE(w.txtotro->isEnabled());
+    EXPECT_TRUE(w.OptTipoRep[0]->isChecked());
+    EXPECT_FALSE(w.chkFamilias->isEnabled());
+    EXPECT_EQ(v.caja("Titulo")->text(), QStringLiteral("Estadística de Ventas"));
+    for (const char *df : {"PCIA_DESDE", "PCIA_HASTA", "ZONA_DESDE", "ZONA_HASTA"})
+        EXPECT_FALSE(v.caja(df)->isEnabled()) << df;
+    for (int i : {16, 17, 18, 19})
+        EXPECT_FALSE(w.lblTitulos[i]->isEnabled()) << i;
+    EXPECT_FALSE(v.caja("NivelFamilia")->isVisibleTo(&w));
+    EXPECT_FALSE(w.BusquedaCodigo1->isVisible());
+    EXPECT_EQ(w.TBarRep1->TopOffset(), -50.0f);
+    EXPECT_FALSE(w.TBarRep1->ConsultaEnabled().toBool());
+    EXPECT_EQ(w.TablaReporte(), QStringLiteral("VT_Corvax"));
+}
+
+TEST(VentanaRanking, EstadoGuardadoAlCerrarYRestauradoAlAbrir)
+{
+    Ventana v;
+    {
+        Rp_Corvix &w = v.abrir();
+        v.escribir("RUBRO_DESDE", QStringLiteral("   3"));
+        v.tildar(w.OptTipoRep[11]);
+        v.tildar(w.chkDetalleMensual);
+        QTest::keyClick(&w, Qt::Key_Escape); // "CERRAR" through the toolbar
+        EXPECT_EQ(v.finPrograma, 1);
+        EXPECT_FALSE(w.isVisible());
+    }
+    Rp_Corvix &w = v.abrir();
+    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QStringLiteral("   3"));
+    EXPECT_TRUE(w.OptTipoRep[11]->isChecked());
+    EXPECT_TRUE(w.chkDetalleMensual->isChecked());
+    EXPECT_TRUE(w.LstCampos->isEnabled());
+    EXPECT_TRUE(w.txtotro->isEnabled());
+    EXPECT_EQ(w.txtotro->text(), QString());
+    // a summary box is ticked: the province and zone filters stay usable
+    EXPECT_TRUE(v.caja("ZONA_DESDE")->isEnabled());
+    EXPECT_EQ(v.caja("Titulo")->text(), QStringLiteral("Estadística de Ventas"));
+}
+
+TEST(VentanaRanking, PestanasAjustanLasCasillas)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.tildar(w.chkDetalleMensual);
+    v.tildar(w.ChkMonedaOrigen);
+    v.pestana(1);
+    EXPECT_EQ(w.SSTab1->currentIndex(), 1);
+    for (QCheckBox *c : {w.chkRMensual, w.chkDetalleMensual, w.chkFamilias, w.ChkMonedaOrigen, w.chkDescendente}) {
+        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+        EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+    }
+    EXPECT_TRUE(w.chkResumido->isEnabled());
+    EXPECT_TRUE(w.ChkIncluyeGrafico->isEnabled());
+    EXPECT_EQ(v.caja("titulo")->text(), QStringLiteral("Análisis de Rentabilidad"));
+
+    v.pestana(2);
+    EXPECT_FALSE(w.chkResumido->isEnabled());
+    EXPECT_TRUE(w.chkDescendente->isEnabled());
+    v.tildar(w.chkDescendente);
+    EXPECT_EQ(w.chkDescendente->property("Tag").toString(), QStringLiteral("Asc"));
+    v.tildar(w.chkDescendente, false);
+    EXPECT_EQ(w.chkDescendente->property("Tag").toString(), QString());
+
+    v.pestana(0);
+    v.tildar(w.OptTipoRep[9]);
+    EXPECT_TRUE(w.chkRMensual->isEnabled());
+    v.pestana(1);
+    v.pestana(0);
+    // option 9 selected: the summaries stay disabled on tab 0
+    EXPECT_FALSE(w.chkRMensual->isEnabled());
+    EXPECT_FALSE(w.chkDetalleMensual->isEnabled());
+    EXPECT_TRUE(w.chkFamilias->isEnabled());
+}
+
+TEST(VentanaRanking, ResumenesYCantidades)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.tildar(w.OptTipoRep[1]);
+    v.tildar(w.CHKMuestraCantidades); // inside the hidden frame: ticked by code
+    w.CHKMuestraCantidades->setChecked(true);
+    v.tildar(w.chkRMensual);
+    EXPECT_TRUE(w.FrmCantidad->isVisibleTo(&w));
+    EXPECT_TRUE(w.frmUD->isVisibleTo(&w));
+    EXPECT_FALSE(w.chkResumido->isEnabled());
+    EXPECT_FALSE(w.chkFamilias->isEnabled());
+    v.tildar(w.chkDetalleMensual);
+    EXPECT_FALSE(w.chkRMensual->isChecked());
+    EXPECT_FALSE(w.chkResumido->isChecked());
+    EXPECT_FALSE(w.chkResumido->isEnabled());
+    EXPECT_TRUE(v.caja("PCIA_DESDE")->isEnabled());
+    v.tildar(w.chkDetalleMensual, false);
+    EXPECT_FALSE(w.FrmCantidad->isVisibleTo(&w));
+    EXPECT_FALSE(w.frmUD->isVisibleTo(&w));
+    EXPECT_FALSE(v.caja("ZONA_HASTA")->isEnabled());
+    EXPECT_FALSE(w.lblTitulos[16]->isEnabled());
+}
+
+TEST(VentanaRanking, CamposDeAgrupamientoPropio)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.tildar(w.OptTipoRep[11]);
+    EXPECT_TRUE(w.LstCampos->isEnabled());
+    EXPECT_FALSE(w.chkRMensual->isEnabled());
+    auto tildarItem = [&](int i) {
+        const QRect r = w.LstCampos->visualItemRect(w.LstCampos->item(i));
+        w.LstCampos->scrollToItem(w.LstCampos->item(i));
+        QTest::mouseClick(w.LstCampos->viewport(), Qt::LeftButton, {},
+                          QPoint(w.LstCampos->visualItemRect(w.LstCampos->item(i)).left() + 8,
+                                 w.LstCampos->visualItemRect(w.LstCampos->item(i)).center().y()));
+        Q_UNUSED(r);
+    };
+    tildarItem(1);
+    tildarItem(2);
+    EXPECT_EQ(w.txtotro->text(), QStringLiteral(" Fecha Articulo"));
+    EXPECT_EQ(w.GrupoOtros(), QStringLiteral("{VT_CORVAX.FECHA} & ' ' & {VT_CORVAX.IDARTICULO}"));
+    tildarItem(1);
+    EXPECT_EQ(w.GrupoOtros(), QStringLiteral("{VT_CORVAX.IDARTICULO}"));
+    tildarItem(2);
+    EXPECT_EQ(w.txtotro->text().trimmed(), QString());
+    EXPECT_EQ(w.GrupoOtros(), QString());
+}
+
+TEST(VentanaRanking, EnterLlenaElHastaYFamiliaLlevaAsterisco)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.escribir("FECHA_DESDE", QStringLiteral("15/2/2024"), true);
+    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("15/2/2024"));
+    EXPECT_EQ(v.caja("FECHA_Hasta")->text(), QStringLiteral("29/02/2024"));
+    v.escribir("FECHA_DESDE", QStringLiteral("10/04/2025"), true);
+    EXPECT_EQ(v.caja("FECHA_Hasta")->text(), QStringLiteral("29/02/2024")); // already filled
+    v.escribir("ARTICULO_DESDE", QStringLiteral("A1"), true);
+    EXPECT_EQ(v.caja("ARTICULO_Hasta")->text(), QStringLiteral("A1"));
+    EXPECT_EQ(v.caja("ARTICULO_DESDE")->text(), QStringLiteral("A1"));
+    v.escribir("CLIENTE_DESDE", QStringLiteral("C1"), true);
+    EXPECT_EQ(v.caja("PROVEEDOR_DESDE")->text(), QString());
+    v.escribir("FLIA_DESDE", QStringLiteral("01"));
+    v.caja("Titulo")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(v.caja("FLIA_DESDE")->text(), QStringLiteral("01*"));
+    // a box with a lookup enables the toolbar's lookup item; the title has none
+    v.caja("RUBRO_DESDE")->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.TBarRep1->ConsultaEnabled().toBool());
+    v.caja("Titulo")->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.TBarRep1->ConsultaEnabled().toBool());
+}
+
+TEST(VentanaRanking, MultiSeleccionYConsultaConF5)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    platform::ScriptedDialogoConsulta dlg;
+    v.caja("FLIA_HASTA")->setText(QStringLiteral("09*"));
+    dlg.pick({QStringLiteral(" 01 "), QStringLiteral("02"), QStringLiteral("03")});
+    QTest::mouseClick(w.cmdSelFam, Qt::LeftButton);
+    EXPECT_EQ(v.caja("FLIA_DESDE")->text(), QStringLiteral("01, 02, 03"));
+    EXPECT_EQ(v.caja("FLIA_HASTA")->text(), QString());
+    ASSERT_EQ(dlg.runs.size(), 1);
+    EXPECT_EQ(dlg.runs[0].consulta, QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS"));
+    EXPECT_TRUE(dlg.runs[0].multiSeleccion);
+    // cancelled: both boxes stay
+    v.caja("ZONA_DESDE")->setText(QStringLiteral("NORTE"));
+    v.caja("ZONA_HASTA")->setText(QStringLiteral("SUR"));
+    dlg.pick({});
+    QTest::mouseClick(w.cmdSelZona, Qt::LeftButton);
+    EXPECT_EQ(v.caja("ZONA_DESDE")->text(), QStringLiteral("NORTE"));
+    EXPECT_EQ(v.caja("ZONA_HASTA")->text(), QStringLiteral("SUR"));
+
+    // F5 in the customer box: one multi-pick lookup
+    dlg.pick({QStringLiteral("C00001 "), QStringLiteral(" C00002")});
+    v.escribir("CLIENTE_DESDE", QStringLiteral("x"));
+    QTest::keyClick(v.caja("CLIENTE_DESDE"), Qt::Key_F5);
+    ASSERT_EQ(dlg.runs.size(), 3);
+    EXPECT_EQ(dlg.runs[2].campoClave, QStringLiteral("CODIGO"));
+    EXPECT_EQ(v.caja("CLIENTE_DESDE")->text(), QStringLiteral("C00001, C00002"));
+    // a single pick after a multi-pick gets one value
+    dlg.pick({QStringLiteral(" 12 ")});
+    v.escribir("RUBRO_DESDE", QString());
+    QTest::keyClick(v.caja("RUBRO_DESDE"), Qt::Key_F5);
+    ASSERT_EQ(dlg.runs.size(), 4);
+    EXPECT_FALSE(dlg.runs[3].multiSeleccion);
+    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QStringLiteral("12"));
+    EXPECT_EQ(v.caja("RUBRO_Hasta")->text(), QStringLiteral("12")); // the Enter rule ran
+    // a box without a lookup: F5 does nothing
+    v.escribir("Titulo", QStringLiteral("t"));
+    QTest::keyClick(v.caja("Titulo"), Qt::Key_F5);
+    EXPECT_EQ(dlg.runs.size(), 4);
+}
+
+TEST(VentanaRanking, PlantillasGrabadasListadasAplicadasYBorradas)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    w.CboPlantilla->setEditText(QString());
+    w.TbarPlantilla_ButtonMenuClick(QStringLiteral("Grabar"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe seleccionar una plantilla"));
+    EXPECT_EQ(v.msgs.last().style, vb::vbInformation);
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+
+    v.escribir("RUBRO_DESDE", QStringLiteral("   5"));
+    w.CboPlantilla->setEditText(QStringLiteral("Mensual"));
+    w.TbarPlantilla_ButtonMenuClick(QStringLiteral("Grabar"));
+    v.escribir("RUBRO_DESDE", QStringLiteral("   9"));
+    w.CboPlantilla->setEditText(QStringLiteral("Mensual"));
+    w.TbarPlantilla_ButtonClick();
+    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QStringLiteral("   5"));
+    EXPECT_GE(w.CboPlantilla->findText(QStringLiteral("Mensual")), 0);
+
+    v.msgs.answers({vb::vbNo});
+    w.CboPlantilla->setEditText(QStringLiteral("Mensual"));
+    w.TbarPlantilla_ButtonMenuClick(QStringLiteral("Eliminar"));
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Seguro desea borrar la plantilla Mensual"));
+    EXPECT_EQ(v.msgs.last().style, vb::vbYesNo + vb::vbDefaultButton2);
+    EXPECT_GE(w.CboPlantilla->findText(QStringLiteral("Mensual")), 0);
+    v.msgs.answers({vb::vbYes});
+    w.CboPlantilla->setEditText(QStringLiteral("Mensual"));
+    w.TbarPlantilla_ButtonMenuClick(QStringLiteral("Eliminar"));
+    EXPECT_LT(w.CboPlantilla->findText(QStringLiteral("Mensual")), 0);
+}
+
+// ---------------------------------------------------------------- requests
+
+struct CasoPedido {
+    const char *nombre;
+    int pestana;
+    int opcion;
+    const char *archivo; // report file under the program folder
+    const char *grupo;   // expected start of formula position 28 (slot 23), "" for none
+};
+
+TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
+{
+    const std::vector<CasoPedido> casos = {
+        {"por articulo", 0, 0, "RPTS_CORVAXIS/CorvaxGMes.RPT", "Grupo="},
+        {"por rubro", 0, 1, "RPTS_CORVAXIS/CorvaxGMes.RPT", "Grupo="},
+        {"por cliente", 0, 2, "RPTS_CORVAXIS/CorvaxGMes.RPT", "Grupo="},
+        {"por vendedor", 0, 6, "RPTS_CORVAXIS/CorvaxGMes.RPT", "Grupo="},
+        {"por familia", 0, 7, "RPTS_CORVAXIS/CorvaxFamiliaNIVELMes.RPT", ""},
+        {"por categoria", 0, 12, "RPTS_CORVAXIS/CorvaxCategoriaMes.RPT", ""},
+        {"rentabilidad", 1, 4, "RPTS_CORVAXIS/CorvaxAnalisisRentabilidadMes.RPT", ""},
+        {"corvexo", 2, 8, "RPTS_CORVAXIS/CorvaxReal.RPT", ""},
+    };
+    for (const CasoPedido &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Ventana v;
+        Rp_Corvix &w = v.abrir();
+        v.pestana(c.pestana);
+        v.tildar(w.OptTipoRep[c.opcion]);
+        v.escribir("FECHA_DESDE", QStringLiteral("1/3/2024"));
+        v.escribir("FECHA_Hasta", QStringLiteral("31/3/2024"));
+        const ranking::ResultadoReporte esperado = [&] {
+            ranking::RankingState s = w.EstadoActual();
+            ranking::NormalizarFechas(s);
+            return ranking::ArmarReporte(s);
+        }();
+        v.clicBarra(QStringLiteral("PANTALLA"));
+        EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("01/03/2024"));
+        auto *rc = v.control();
+        ASSERT_NE(rc, nullptr);
+        ASSERT_EQ(rc->runs.size(), 1);
+        const platform::ReportRequest &r = rc->runs.first();
+        EXPECT_EQ(r.reportFileName, v.carpeta.path() + QStringLiteral("/") + QLatin1String(c.archivo));
+        EXPECT_EQ(r.reportFileName, v.carpeta.path() + QStringLiteral("/") + esperado.archivoReporte);
+        EXPECT_EQ(r.destination, 0);
+        EXPECT_EQ(r.selectionFormula, esperado.seleccion);
+        EXPECT_TRUE(r.selectionFormula.contains(QStringLiteral("Date(2024,03,01)"))
+                    || r.selectionFormula.contains(QStringLiteral("'3/2024'")))
+            << r.selectionFormula.toStdString();
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(r.formulas.value(k), esperado.titulos.value(k)) << k;
+        for (int k = 0; k < 29; ++k)
+            EXPECT_EQ(r.formulas.value(5 + k), esperado.formulas.value(k)) << k;
+        EXPECT_TRUE(r.formulas.value(28).startsWith(QLatin1String(c.grupo)));
+        EXPECT_TRUE(r.formulas.value(0).startsWith(QLatin1String("NombreEmpresa = '")));
+        EXPECT_EQ(r.sortFields.value(0), QString());
+        EXPECT_EQ(r.sortFields.value(1), QString());
+        const platform::ReportLogon logon = r.logons.value(QString());
+        EXPECT_EQ(logon.dataSource, QStringLiteral("CORVIX_DEMO"));
+        EXPECT_FALSE(logon.userName.isEmpty());
+        EXPECT_TRUE(r.logons.size() == 1);
+        EXPECT_EQ(rc->recordedProperties().value(67).toInt(), 2);
+        EXPECT_TRUE(rc->recordedProperties().value(124).toBool());
+        EXPECT_TRUE(rc->recordedProperties().value(125).toBool());
+        EXPECT_EQ(rc->methodCalls(112), 1);
+        EXPECT_EQ(platform::printObject().lastFinishCode(), 30);
+        EXPECT_EQ(w.TablaReporte(), c.pestana == 1 ? QStringLiteral("VT_Corvax_grupos") : QStringLiteral("VT_Corvax"));
+        EXPECT_EQ(v.msgs.count(), 0);
+        EXPECT_TRUE(v.envios.isEmpty());
+        EXPECT_EQ(w.esperaActual(), nullptr);
+        EXPECT_FALSE(w.solicitudEnCurso());
+    }
+}
+
+TEST(VentanaRanking, EstadisticasSeReconstruyenSalvoConEstHorario)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    DB_Dll &db = DB_Dll::Main();
+    db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM QM_CORVAX_DIA"));
+    db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM QM_CORVAX_MES"));
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_GT(v.valor(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_DIA")).toInt(), 0);
+    EXPECT_GT(v.valor(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_MES")).toInt(), 0);
+
+    db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM QM_CORVAX_DIA"));
+    db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM QM_CORVAX_MES"));
+    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','EstHorario','02:00')"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(v.valor(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_DIA")).toInt(), 0);
+    EXPECT_EQ(v.valor(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_MES")).toInt(), 0);
+    ASSERT_NE(v.control(), nullptr);
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    // still monthly statistics: the monthly report file
+    EXPECT_TRUE(v.control()->runs.first().reportFileName.endsWith(QLatin1String("Mes.RPT")));
+    Q_UNUSED(w);
+}
+
+TEST(VentanaRanking, MensajesDelPedido)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    // a selection error: no wait window, no report
+    v.escribir("RUBRO_DESDE", QStringLiteral("   9"));
+    v.escribir("RUBRO_Hasta", QStringLiteral("   1"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_GE(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Desde Mayor que Hasta, Campo : {V_MA_ARTICULOS.IdRUBRO}"));
+    EXPECT_EQ(v.msgs.last().style, vb::vbCritical);
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(v.control()->runs.isEmpty());
+    EXPECT_EQ(v.control()->methodCalls(112), 0);
+    v.caja("RUBRO_DESDE")->clear();
+    v.caja("RUBRO_Hasta")->clear();
+
+    // comparative without a from date
+    v.msgs.clear();
+    v.tildar(w.ChkComparativo);
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar la fecha desde"));
+    EXPECT_EQ(v.msgs.last().style, vb::vbOKOnly);
+    EXPECT_EQ(v.msgs.last().title, QString());
+    EXPECT_TRUE(v.control()->runs.isEmpty());
+    EXPECT_EQ(w.esperaActual(), nullptr);
+
+    // comparative over 31 days: message, no report, the end step runs
+    v.msgs.clear();
+    v.escribir("FECHA_DESDE", QStringLiteral("01/01/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("02/02/2024"));
+    v.clicBarra(QStringLiteral("COMPARTIR"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\n"
+                                                 "El periodo de consulta no puede superar 1 mes"));
+    EXPECT_EQ(v.msgs.last().style, vb::vbInformation);
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Atencion"));
+    EXPECT_TRUE(v.control()->runs.isEmpty());
+    EXPECT_EQ(v.control()->methodCalls(112), 1);
+    EXPECT_TRUE(v.envios.isEmpty()); // nothing was exported
+
+    // 31 days: the comparative report runs with its parameters
+    v.msgs.clear();
+    v.escribir("FECHA_Hasta", QStringLiteral("01/02/2024"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    const platform::ReportRequest &r = v.control()->runs.first();
+    EXPECT_TRUE(r.reportFileName.endsWith(QLatin1String("RPTS_CORVAXIS/CorvaxComparativo.RPT")));
+    EXPECT_FALSE(r.selectionFormula.contains(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive));
+    EXPECT_EQ(r.parameterFields.size(), 2);
+}
+
+TEST(VentanaRanking, MensajeExportaYAbreElEnvio)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.clicBarra(QStringLiteral("COMPARTIR")); // the item captioned "Mensaje"
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    const platform::ReportRequest &r = v.control()->runs.first();
+    EXPECT_EQ(r.destination, platform::printObject().exportDestination());
+    EXPECT_EQ(r.printFileType, 7);
+    EXPECT_EQ(r.printFileName, w.ArchivoExportado());
+    EXPECT_TRUE(r.printFileName.endsWith(QLatin1String(".RPT")));
+    EXPECT_TRUE(QFile::exists(r.printFileName));
+    ASSERT_EQ(v.envios.size(), 1);
+    EXPECT_EQ(v.envios[0].archivo, r.printFileName);
+    EXPECT_EQ(v.envios[0].asunto, QStringLiteral("Ranking de Ventas"));
+    const QString primero = r.printFileName;
+
+    // a second export in the same second gets its own file
+    v.clicBarra(QStringLiteral("COMPARTIR"));
+    EXPECT_NE(w.ArchivoExportado(), QString());
+    EXPECT_TRUE(QFile::exists(primero));
+
+    // a failed export never opens the sending window
+    v.envios.clear();
+    v.fallaControl = true;
+    v.msgs.answers({vb::vbAbort});
+    v.clicBarra(QStringLiteral("COMPARTIR"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Ha ocurrido el siguiente error: 20599 Sin datos ContErr% = 0"));
+    EXPECT_EQ(v.msgs.last().style, vb::vbAbortRetryIgnore + vb::vbCritical);
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al operador"));
+    EXPECT_TRUE(v.envios.isEmpty());
+    // a screen request never opens it either
+    v.fallaControl = false;
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_TRUE(v.envios.isEmpty());
+}
+
+TEST(VentanaRanking, CadaPedidoEmpiezaConUnMotorNuevo)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.tildar(w.chkGBarras);
+    v.tildar(w.chkGLineas);
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_EQ(v.control()->runs[0].formulas.value(23), QStringLiteral("Graficos='BL'"));
+    EXPECT_TRUE(w.ChkIncluyeGrafico->isChecked());
+    platform::ReportControl *anterior = w.CrystalReport1();
+    v.clicBarra(QStringLiteral("IMPRESORA"));
+    EXPECT_NE(w.CrystalReport1(), anterior);
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_EQ(v.control()->runs[0].destination, 1);
+}
+
+TEST(VentanaRanking, ReporteYFormulasPorSuCuenta)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    w.TBarRep1_click(QStringLiteral("pantalla"));
+    auto *rc = v.control();
+    ASSERT_EQ(rc->runs.size(), 1);
+    rc->runs.clear();
+    // a bare name goes under the program folder with ".rpt"; sub-report logons by key
+    EXPECT_TRUE(w.Reporte(QStringLiteral("CorvaxG"), {QString()}, QStringLiteral("x"),
+                          QStringLiteral("dsn=BASE;  uid=U1;pwd=P;W"), {QStringLiteral("A=1")}, QString(),
+                          QStringLiteral("Sub2")));
+    ASSERT_EQ(rc->runs.size(), 1);
+    const platform::ReportRequest r = rc->runs.first();
+    EXPECT_EQ(r.reportFileName, v.carpeta.path() + QStringLiteral("/CorvaxG.rpt"));
+    EXPECT_EQ(r.logons.value(QString()).dataSource, QStringLiteral("BASE"));
+    EXPECT_EQ(r.logons.value(QString()).userName, QStringLiteral("U1"));
+    EXPECT_EQ(r.logons.value(QString()).password, QStringLiteral("P"));
+    EXPECT_EQ(r.logons.value(QStringLiteral("Sub2")).userName, QStringLiteral("U1"));
+    EXPECT_EQ(rc->subreportToChange(), QString());
+    EXPECT_TRUE(w.PrnOtrasFormulas({QStringLiteral("A=1"), QString(), QStringLiteral("C=3")}, 5));
+    EXPECT_EQ(rc->request().formulas.value(5), QStringLiteral("A=1"));
+    EXPECT_EQ(rc->request().formulas.value(7), QStringLiteral("C=3"));
+    w.CrystalAsignarValores(QStringLiteral("NoExiste"), 1);
+    ASSERT_GE(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.startsWith(QLatin1String("Se ha producido el siguiente Error: ")));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al operador!!!"));
+    w.CrystalAsignarValores(QStringLiteral("PrintFileType"), 7);
+    EXPECT_EQ(w.CrysLeerValores(QStringLiteral("printfiletype")).toInt(), 7);
+    // an unknown command does nothing
+    w.TBarRep1_click(QStringLiteral("OTRA"));
+    EXPECT_EQ(rc, v.control());
+}
+
+// ---------------------------------------------------------------- wait window
+
+TEST(VentanaRanking, VentanaDeEsperaYSuIndicador)
+{
+    FrmEsperaRpts f;
+    FSS_Status *s = f.FSS_Status1();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Cargando Reporte"));
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(s->lblMsn()->text(), QStringLiteral("Cargando Reporte, espere por favor"));
+    EXPECT_EQ(s->cuadroVisible(1), 0);
+    EXPECT_EQ(s->Timer1()->interval(), 1000);
+    s->Timer1_Timer();
+    EXPECT_EQ(s->cuadroVisible(1), 1);
+    s->Timer1_Timer();
+    EXPECT_EQ(s->cuadroVisible(1), 2);
+    s->Timer1_Timer();
+    EXPECT_EQ(s->cuadroVisible(1), 0);
+    s->gStop = true;
+    s->Mensaje = QStringLiteral("Otro");
+    s->Timer1_Timer();
+    EXPECT_EQ(s->cuadroVisible(1), 0);
+    EXPECT_EQ(s->lblMsn()->text(), QStringLiteral("Otro"));
+    // the timer itself advances the frames
+    s->gStop = false;
+    f.show();
+    QElapsedTimer t;
+    t.start();
+    while (s->cuadroVisible(1) == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(s->cuadroVisible(1), 1);
+
+    FSS_Status otro;
+    otro.Opcion = 15;
+    otro.Inicializar();
+    otro.Timer1_Timer();
+    EXPECT_EQ(otro.cuadroVisible(1), -1);
+    EXPECT_EQ(otro.cuadroActual(), 1);
+
+    f.lblMinimizar_Click();
+    EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
+}

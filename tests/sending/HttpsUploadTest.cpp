@@ -1,0 +1,104 @@
+// The HTTPS multipart upload against a local HTTPS server with a test
+// certificate authority.
+#include "MsgBox.h"
+#include "SendingTestSupport.h"
+#include "SubidaHttps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sending;
+using namespace sendingtest;
+
+namespace {
+struct Web {
+    QTemporaryDir dir;
+    Autoridad a;
+    QString raiz;
+    int puerto = 0;
+    std::unique_ptr<Par> par;
+    Web()
+    {
+        a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("w"));
+        raiz = dir.path() + QStringLiteral("/web");
+        QDir().mkpath(raiz);
+        puerto = testsupport::freePort();
+        par = std::make_unique<Par>(scriptPar(QStringLiteral("https_upload_server.py")),
+                                    QStringList{QString::number(puerto), raiz, a.certificado, a.clave});
+    }
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1/subir").arg(puerto); }
+    OpcionesSubida opciones() const
+    {
+        OpcionesSubida o;
+        o.certificadoCA = a.ca;
+        o.tiempoEspera = 20;
+        return o;
+    }
+};
+} // namespace
+
+TEST(SubidaHttps, ElServidorRecibeElArchivoEntero)
+{
+    Web w;
+    ASSERT_TRUE(w.par->listo()) << w.par->salida().toStdString();
+    platform::ScriptedMessages msgs;
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes.append(char(i * 7 % 256));
+    const QString local = w.dir.path() + QStringLiteral("/presupuesto 15.pdf");
+    testsupport::writeAll(local, bytes);
+    ASSERT_TRUE(SubirArchivoHTTPS(w.url(), local, QStringLiteral("Clientes/00012/PRESUPUESTOS/presupuesto 15.pdf"), w.opciones()));
+    EXPECT_EQ(msgs.count(), 0);
+    EXPECT_EQ(testsupport::readAll(w.raiz + QStringLiteral("/_query.txt")),
+              QByteArray("ruta_destino=Clientes%2F00012%2FPRESUPUESTOS%2Fpresupuesto+15.pdf"));
+    EXPECT_EQ(testsupport::readAll(w.raiz + QStringLiteral("/Clientes/00012/PRESUPUESTOS/presupuesto 15.pdf")), bytes);
+}
+
+TEST(SubidaHttps, Fallas)
+{
+    Web w;
+    ASSERT_TRUE(w.par->listo());
+    const QString vacio = w.dir.path() + QStringLiteral("/vacio.pdf");
+    testsupport::writeAll(vacio, QByteArray());
+    const QString lleno = w.dir.path() + QStringLiteral("/a.pdf");
+    testsupport::writeAll(lleno, "datos");
+    const QString falta = w.dir.path() + QStringLiteral("/no-existe.pdf");
+    struct Caso {
+        const char *nombre;
+        QString url, local, destino, certificado, mensaje;
+    };
+    const Autoridad otra = Autoridad::crear(w.dir.path() + QStringLiteral("/otra"), QStringLiteral("o"));
+    const QList<Caso> casos{
+        {"archivo_inexistente", w.url(), falta, QStringLiteral("x/a.pdf"), w.a.ca, QStringLiteral("Error: El archivo especificado no existe: ") + falta},
+        {"archivo_vacio", w.url(), vacio, QStringLiteral("x/a.pdf"), w.a.ca, QStringLiteral("Se produjo un error: El archivo está vacío: ") + vacio},
+        {"servidor_responde_500", w.url(), lleno, QStringLiteral("x/fallo.pdf"), w.a.ca, QStringLiteral("Error en la subida: 500 - fallo")},
+        {"ruta_fuera_de_la_carpeta", w.url(), lleno, QStringLiteral("../../etc/a.pdf"), w.a.ca, QStringLiteral("Error en la subida: 403 - ruta fuera de la carpeta")},
+        {"certificado_no_confiable", w.url(), lleno, QStringLiteral("x/a.pdf"), otra.ca, QStringLiteral("Se produjo un error: ")},
+        {"sin_https", QStringLiteral("http://127.0.0.1:1/subir"), lleno, QStringLiteral("x/a.pdf"), w.a.ca,
+         QStringLiteral("Se produjo un error: La dirección de subida debe empezar con https://")},
+    };
+    for (const Caso &c : casos) {
+        platform::ScriptedMessages msgs;
+        OpcionesSubida o = w.opciones();
+        o.certificadoCA = c.certificado;
+        EXPECT_FALSE(SubirArchivoHTTPS(c.url, c.local, c.destino, o)) << c.nombre;
+        ASSERT_EQ(msgs.count(), 1) << c.nombre;
+        EXPECT_TRUE(msgs.last().text.startsWith(c.mensaje)) << c.nombre << ": " << msgs.last().text.toStdString();
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Error"));
+        EXPECT_EQ(msgs.last().style & 0x70, vb::vbCritical);
+    }
+    EXPECT_FALSE(QFileInfo::exists(w.raiz + QStringLiteral("/x/a.pdf")));
+}
+
+TEST(SubidaHttps, CuerpoMultiparte)
+{
+    EXPECT_EQ(cuerpoMultiparte(QStringLiteral("---------------------------1A2B"), QStringLiteral("año.pdf"), QByteArray("PDF")),
+              QByteArray("-----------------------------1A2B\r\nContent-Disposition: form-data; name=\"archivo\"; filename=\"a\xF1o.pdf\"\r\n"
+                         "Content-Type: application/octet-stream\r\n\r\nPDF\r\n-----------------------------1A2B--\r\n"));
+    const QString l = limiteMultiparte();
+    EXPECT_TRUE(l.startsWith(QString(27, QLatin1Char('-'))));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^-{27}[0-9A-F]{1,7}$")).match(l).hasMatch());
+}

@@ -1,0 +1,200 @@
+// The main road: a report exported by the engine is handed to the sending
+// window as the ranking request does it, converted to PDF, and sent by
+// e-mail (local SMTP server) or published and sent by WhatsApp (local HTTPS
+// upload page, captured send link).
+#include "Configuracion.h"
+#include "FrmEnviar.h"
+#include "FrmMsgBox.h"
+#include "MsgBox.h"
+#include "PasswordCodec.h"
+#include "RenderedReport.h"
+#include "SendingTestSupport.h"
+#include "SysInfo.h"
+#include "eMailAux.h"
+
+#include <QDate>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sendingtest;
+
+namespace {
+
+QString exportarRanking(const QString &carpeta)
+{
+    reportengine::RenderedReport r;
+    r.title = QStringLiteral("Ranking de Ventas");
+    r.heading = {QStringLiteral("CORVIX DEMO S.A."), QStringLiteral("Ranking de Ventas")};
+    r.labelTitle = QStringLiteral("Articulo");
+    r.columnTitles = {QStringLiteral("Cantidad")};
+    r.lines.append(reportengine::ReportLine{reportengine::ReportLine::Row, 0, {QStringLiteral("Tornillo 8mm"), QStringLiteral("1.250")}});
+    r.lines.append(reportengine::ReportLine{reportengine::ReportLine::Total, 0, {QStringLiteral("Total"), QStringLiteral("1.250")}});
+    r.printedAt = QStringLiteral("12/12/2026 10:00");
+    const QString rpt = carpeta + QStringLiteral("/143005.RPT");
+    QString err;
+    reportengine::writeExportFile(r, rpt, &err);
+    return rpt;
+}
+
+QString textoPdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The ranking request's hand-off: attachment, subject box (which loads the
+// window and converts the report), MostrarAntes, then shown modally.
+void entregarComoElRanking(FrmEnviar &frm, const QString &rpt)
+{
+    frm.archAdjunto = rpt;
+    auto *asunto = qobject_cast<QLineEdit *>(frm.campo(QStringLiteral("Asunto")));
+    ASSERT_NE(asunto, nullptr);
+    asunto->setText(QStringLiteral("Ranking de Ventas"));
+    frm.MostrarAntes = true;
+}
+
+} // namespace
+
+TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    QTemporaryDir dir;
+    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
+    ASSERT_TRUE(a.ok);
+    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
+    ASSERT_TRUE(smtp.par->listo());
+    e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+    e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
+    e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+    e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+    e.configuracion(QStringLiteral("email_puerto"), QString::number(smtp.puerto));
+    e.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), a.ca);
+
+    platform::ScriptedMessages msgs;
+    int avisos = 0;
+    platform::setModalHandler([&](QDialog *d) {
+        if (auto *f = qobject_cast<FrmEnviar *>(d)) {
+            f->setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+            f->setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+            f->cmdSend->click();
+            return 0;
+        }
+        if (qobject_cast<FrmMsgBox *>(d))
+            ++avisos;
+        return 1;
+    });
+    FrmEnviar frm;
+    entregarComoElRanking(frm, exportarRanking(dir.path()));
+    const QString pdf = frm.archAdjunto;
+    EXPECT_TRUE(pdf.endsWith(QStringLiteral(".PDF")));
+    EXPECT_EQ(frm.txtAttach->text(), pdf);
+    EXPECT_TRUE(testsupport::readAll(pdf).startsWith("%PDF"));
+    EXPECT_TRUE(textoPdf(pdf).contains(QStringLiteral("Tornillo 8mm")));
+    frm.Show();
+    platform::setModalHandler({});
+
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    const Correo r = leerCorreo(smtp.eml());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.de, QStringLiteral("ventas@corvix.test"));
+    EXPECT_EQ(r.responderA, QStringLiteral("jefe@corvix.test"));
+    EXPECT_EQ(r.para, QStringLiteral("cliente@ejemplo.test"));
+    EXPECT_EQ(r.asunto, QStringLiteral("Ranking de ventas"));
+    ASSERT_EQ(r.adjuntos.size(), 1);
+    EXPECT_EQ(r.adjuntos.first().first, QFileInfo(pdf).fileName());
+    EXPECT_EQ(r.adjuntos.first().second, testsupport::readAll(pdf));
+    EXPECT_EQ(avisos, 1); // "Mensaje Enviado correctamente"
+
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    const QVariantMap f = filas.first();
+    EXPECT_EQ(f.value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(f.value(QStringLiteral("Tipo")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(f.value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("ventas@corvix.test"));
+    EXPECT_EQ(f.value(QStringLiteral("De")).toString(), QStringLiteral("jefe@corvix.test"));
+    EXPECT_EQ(f.value(QStringLiteral("Para")).toString(), QStringLiteral("cliente@ejemplo.test"));
+    EXPECT_EQ(f.value(QStringLiteral("Asunto")).toString(), QStringLiteral("Ranking de Ventas"));
+    EXPECT_EQ(f.value(QStringLiteral("Adjunto")).toString(), pdf);
+    EXPECT_EQ(f.value(QStringLiteral("Usuario")).toString(), QStringLiteral("ADMIN"));
+    EXPECT_EQ(f.value(QStringLiteral("CodigoActivador")).toString(), QString());
+    EXPECT_EQ(f.value(QStringLiteral("TC")).toString(), QString());
+    EXPECT_FALSE(f.value(QStringLiteral("FechaHora")).toString().isEmpty());
+    EXPECT_FALSE(frm.cargada());
+    EXPECT_TRUE(frm.pSalir);
+    // The typed sender becomes the company default; the message the user's default.
+    EXPECT_EQ(Cfg(QStringLiteral("email_de")).trimmed(), QStringLiteral("jefe@corvix.test"));
+}
+
+TEST(CaminoPrincipal, ModoWhatsappPublicaElPdfYAbreElEnlaceDeEnvio)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.abrirEstadisticas());
+    ASSERT_TRUE(GrabaCfgQM(QStringLiteral("FTP_CODIGOCTA"), QStringLiteral("00012"), QString(), false, QStringLiteral("DATOS"), true));
+    QTemporaryDir dir;
+    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
+    ASSERT_TRUE(a.ok);
+    const QString raiz = dir.path() + QStringLiteral("/web");
+    QDir().mkpath(raiz);
+    const int puerto = testsupport::freePort();
+    Par web(scriptPar(QStringLiteral("https_upload_server.py")), {QString::number(puerto), raiz, a.certificado, a.clave});
+    ASSERT_TRUE(web.listo()) << web.salida().toStdString();
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("PaginaSubida"), QStringLiteral("https://127.0.0.1:%1/subir").arg(puerto));
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("HostPublicado"), QStringLiteral("https://archivos.corvix.test"));
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("CertificadoCA"), a.ca);
+    e.ajuste(QStringLiteral("WhatsApp"), QStringLiteral("DireccionEnvio"), QStringLiteral("https://wa.corvix.test"));
+
+    platform::ScriptedMessages msgs;
+    QStringList abiertos;
+    platform::setShellOpenHandler([&](const QString &d, int) { abiertos << d; });
+    FrmEnviar frm;
+    entregarComoElRanking(frm, exportarRanking(dir.path()));
+    const QString pdf = frm.archAdjunto;
+    frm.UtilVex1_click(QStringLiteral("Whatsapp"));
+    EXPECT_TRUE(frm.modoWhatsapp());
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("Formulario Envio de Whatsapp"));
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+
+    const QString mes = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    QStringList subidos;
+    QDirIterator it(raiz + QStringLiteral("/Clientes"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        subidos << it.next();
+    ASSERT_EQ(subidos.size(), 1);
+    const QString subido = subidos.first();
+    EXPECT_TRUE(subido.startsWith(raiz + QStringLiteral("/Clientes/00012/") + mes + QLatin1Char('/')
+                                  + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_')));
+    EXPECT_TRUE(subido.endsWith(QStringLiteral(".PDF")));
+    EXPECT_EQ(testsupport::readAll(subido), testsupport::readAll(pdf));
+    const QString link = QStringLiteral("https://archivos.corvix.test") + subido.mid(raiz.size());
+    EXPECT_EQ(frm.LinkPublicado, link);
+    EXPECT_TRUE(frm.txtMensajeWhatsapp->toPlainText().contains(QStringLiteral("Ranking de Ventas\n\nLink del documento : ") + link));
+
+    frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
+    frm.UtilVex1_click(QStringLiteral("ENVIAR"));
+    platform::setShellOpenHandler({});
+    ASSERT_EQ(abiertos.size(), 1);
+    EXPECT_TRUE(abiertos.first().startsWith(QStringLiteral("https://wa.corvix.test/send?phone=%2B5491144445555&text=")));
+    EXPECT_TRUE(abiertos.first().contains(sending::codificarTextoWhatsapp(link)));
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("Whatsapp"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Para")).toString(), QStringLiteral("1144445555"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Asunto")).toString(), QStringLiteral("Enviado Via Whatsapp"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("De")).toString(), QStringLiteral("ADMIN"));
+    EXPECT_TRUE(frm.pSalir);
+    EXPECT_TRUE(frm.cargada()); // the window stays open after a WhatsApp send
+}
