@@ -15,6 +15,7 @@
 #include "DemoConnection.h"
 #include "ProgramFolder.h"
 #include "RankingFormulas.h"
+#include "RankingRequest.h"
 #include "ReportEngine.h"
 
 #include <QApplication>
@@ -94,13 +95,7 @@ int runCase(const QString &folder, const QString &name)
     }
     const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(name));
     reportengine::ReportEngineControl ctl;
-    ctl.setReportFileName(folder + QLatin1Char('/') + r.archivoReporte);
-    ctl.setProperty(platform::reportprop::Connect, kLogon);
-    ctl.setSelectionFormula(r.seleccion);
-    for (int i = 0; i < r.titulos.size(); ++i)
-        ctl.setFormula(i, r.titulos.at(i));
-    for (int i = 0; i < r.formulas.size(); ++i)
-        ctl.setFormula(5 + i, r.formulas.at(i));
+    enginetest::loadRankingRequest(ctl, r, folder, kLogon);
     ctl.setDestination(2);
     ctl.setPropertyByName(QStringLiteral("PrintFileName"), folder + QStringLiteral("/") + name + QStringLiteral(".pdf"));
     ctl.setPropertyByName(QStringLiteral("PrintFileType"), 31);

@@ -1,6 +1,7 @@
 #include "BusquedaCodigo.h"
 
 #include "ConsultasQmf.h"
+#include "ReglasTablas.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "TextUtil.h"
@@ -17,43 +18,16 @@
 
 namespace lookup {
 
+using reglas::es;
+using reglas::esUno;
+using reglas::idDe;
+
 namespace {
 
 const QString kAviso = QStringLiteral("Aviso al operador");
 const QString kErrorAlta = QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.");
 constexpr int kBlancos = 50;
 constexpr int kTwips = 15; // twips per pixel
-
-bool es(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
-
-bool esUno(const QString &a, std::initializer_list<const char *> lista)
-{
-    for (const char *b : lista)
-        if (es(a, b))
-            return true;
-    return false;
-}
-
-// "ID" + the part of the name after `desde` characters, a final S dropped.
-QString idDe(const QString &nombre, int desde, bool quitarS = true)
-{
-    QString r = nombre.mid(desde);
-    if (quitarS && r.endsWith(QLatin1Char('s'), Qt::CaseInsensitive))
-        r.chop(1);
-    return QStringLiteral("ID") + r;
-}
-
-const std::initializer_list<const char *> kListaA = {
-    "V_TA_ORIGEN", "V_TA_DESTINO", "V_TA_CATEGORIA", "V_TA_CPRA_VTA", "V_TA_MotivoStock", "V_TA_Rubros",
-    "V_TA_TipoArticulo", "V_TA_Unidad", "V_TA_Tareas", "V_TA_Tecnicos", "V_TA_Deposito", "V_TA_MotivoCpra",
-    "V_TA_MotivoVta", "V_TA_Bancos", "V_TA_Cajas"};
-const std::initializer_list<const char *> kListaP = {
-    "P_TA_EstadoCivil", "P_TA_Parentesco", "P_TA_ESTADOPOSTULANTE", "P_TA_TITULOs", "P_TA_IDIOMAS", "P_TA_Areas",
-    "P_TA_EstadoBusqueda", "P_TA_Grupos", "P_TA_MotivoEgreso", "P_TA_ObraSocial", "P_TA_ZONARESIDENCIA",
-    "P_MA_Empresas", "P_TA_FormasDePago", "P_TA_CentroMedico", "P_TA_Categorizacion", "P_TA_CONOCIMIENTOS",
-    "P_TA_NIVELESTUDIO"};
-const std::initializer_list<const char *> kListaT = {"TA_Rubros", "TA_TipoArticulo", "TA_MotivoStock", "TA_Deposito",
-                                                     "TA_Categoria"};
 
 struct Alta {
     const char *tabla;
@@ -166,19 +140,24 @@ void BusquedaCodigo::resizeEvent(QResizeEvent *ev)
 {
     QWidget::resizeEvent(ev);
     aplicarEstilo();
-    const int alto = 285 / kTwips;
-    const int anchoImg = 200 / kTwips;
+    // Measures in twips as designed, placed in pixels (15 twips each).
+    auto px = [](int twips) { return qRound(twips / double(kTwips)); };
+    const int anchoTw = width() * kTwips;
+    const int altoTxtTw = 285;
     const bool fecha = es(m_txt->property("Tag").toString(), "Fecha");
-    if (!fecha)
+    if (fecha) {
+        m_lst->hide();
+    } else {
         m_marcoCalendario->hide();
-    m_lst->setVisible(!fecha && !m_lst->isHidden());
-    const int anchoTxt = qMax(20, width() - 3 * anchoImg - 100 / kTwips);
-    m_txt->setGeometry(0, 0, anchoTxt, alto);
-    m_ok->setGeometry(anchoTxt + 1, 0, anchoImg, anchoImg);
-    m_mas->setGeometry(anchoTxt + 2 + anchoImg, 0, anchoImg, anchoImg);
-    m_x->setGeometry(anchoTxt + 3 + 2 * anchoImg, 0, anchoImg, anchoImg);
-    m_lst->setGeometry(1, alto + 1, qMax(10, width() - 3), qMax(10, height() - alto - 2));
-    m_marcoCalendario->setGeometry(0, alto + 1, qMax(10, width()), qMax(10, height() - alto - 1));
+        m_lst->show();
+    }
+    const int txtTw = qMax(300, anchoTw - 200 - 195 - 195 - 100);
+    m_txt->setGeometry(0, 0, px(txtTw), px(altoTxtTw));
+    m_ok->setGeometry(px(txtTw + 10), px(10), px(200), px(200));
+    m_mas->setGeometry(px(txtTw + 10 + 200 + 10), 0, px(195), px(195));
+    m_x->setGeometry(px(txtTw + 10 + 200 + 10 + 195 + 10), px(10), px(195), px(195));
+    m_lst->setGeometry(px(20), px(altoTxtTw + 20), qMax(10, px(anchoTw - 40)), qMax(10, height() - px(altoTxtTw + 20)));
+    m_marcoCalendario->setGeometry(0, px(altoTxtTw), qMax(10, width()), qMax(10, height() - px(altoTxtTw)));
 }
 
 int BusquedaCodigo::TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)
@@ -303,25 +282,12 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
         fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("codigo"), QString());
     } else if (es(n, "V_TA_CATEGORIAARTICULO")) {
         fijarCampos(QStringLiteral("DESCRIPCION"), QStringLiteral("idcategoria"), QString());
-    } else if (esUno(n, kListaA)) {
-        QString id = idDe(n, 5);
-        if (es(n, "V_TA_CPRA_VTA"))
-            id = QStringLiteral("IDCOND_CPRA_VTA");
-        else if (es(n, "V_TA_TipoArticulo"))
-            id = QStringLiteral("IDTIPO");
-        else if (es(n, "V_TA_Cajas"))
-            id = QStringLiteral("IDCajas");
-        fijarCampos(es(n, "V_TA_Tecnicos") ? QStringLiteral("NOMBRE") : QStringLiteral("DESCRIPCION"), id, QString());
-    } else if (esUno(n, kListaP)) {
-        fijarCampos(es(n, "P_MA_Empresas") ? QStringLiteral("NombreEmpresa") : QStringLiteral("Descripcion"),
-                    idDe(n, 5, !es(n, "P_TA_Areas")), QString());
+    } else if (QString d, k; reglas::camposDeLista(n, &d, &k)) {
+        fijarCampos(d, k, QString());
     } else if (es(n, "P_SINDICATOS")) {
         fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("IdSindicato"), QString());
     } else if (es(n, "P_TA_Funciones")) {
         fijarCampos(QStringLiteral("DESCRIPCION"), idDe(n, 5, false), QString());
-    } else if (esUno(n, kListaT)) {
-        fijarCampos(QStringLiteral("DESCRIPCION"), es(n, "TA_TipoArticulo") ? QStringLiteral("IDTIPO") : idDe(n, 3),
-                    QString());
     } else if (es(n, "P_MA_Clientes")) {
         fijarCampos(QStringLiteral("RAZON_SOCIAL"), QStringLiteral("IDCLIENTE"), QString());
     } else if (es(n, "TA_Cpte")) {
@@ -363,12 +329,9 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
             m_tabla = NombreTabla;
         }
     } else if (n.startsWith(QLatin1String("MA_"), Qt::CaseInsensitive)) {
-        if (QStringList{"MA_PRO", "MA_VEN", "MA_TRA", "MA_CON", "MA_AGE"}.contains(up6))
-            fijarCampos(QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QStringLiteral("Razon_Social"));
-        else if (up6 == QLatin1String("MA_CLI"))
-            fijarCampos(QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QStringLiteral("Codigo_sucursal"));
-        else
-            fijarCampos(QStringLiteral("Descripcion"), QStringLiteral("Codigo"), QStringLiteral("Descripcion"));
+        QString d, k, x;
+        reglas::camposDeMaestro(up6, &d, &k, &x);
+        fijarCampos(d, k, x);
     } else if (n.startsWith(QLatin1String("[MA"), Qt::CaseInsensitive)) {
         if (up6 == QLatin1String("[MA_CA"))
             fijarCampos(QStringLiteral("nombre"), QStringLiteral("Codigo"), QStringLiteral("nombre"));
@@ -623,6 +586,7 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            ClsDatosOk(m_txt, 13);
             enterEnTexto();
             return true;
         case Qt::Key_Escape:
@@ -630,6 +594,10 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
             ObtieneCodigo(true);
             return true;
         default:
+            if (k->key() == Qt::Key_Backspace)
+                return ClsDatosOk(m_txt, 8);
+            if (!k->text().isEmpty())
+                return ClsDatosOk(m_txt, k->text().at(0).unicode());
             break;
         }
     } else if (obj == m_lst && ev->type() == QEvent::KeyPress) {
@@ -688,6 +656,42 @@ void BusquedaCodigo::CargarCalendario()
     }
     m_calendario->setProperty("listo", true);
     m_txt->setFocus();
+}
+
+bool BusquedaCodigo::ClsDatosOk(QLineEdit *Textos, int KeyAscii)
+{
+    if (!es(Textos->property("Tag").toString(), "FECHA"))
+        return false;
+    QString w = platform::fitWidth(Textos->text(), 10);
+    int p = qMax(1, Textos->cursorPosition());
+    w[2] = QLatin1Char('/');
+    w[5] = QLatin1Char('/');
+    if (KeyAscii >= '0' && KeyAscii <= '9') {
+        if (p == 3 || p == 6)
+            ++p;
+        w[p - 1] = QChar(KeyAscii);
+        const int antes = Textos->cursorPosition();
+        Textos->setText(w);
+        // the caret names the place the next digit takes
+        Textos->setCursorPosition(p < Textos->maxLength() ? p + 1 : antes);
+        return true;
+    }
+    if (KeyAscii == 8) {
+        if (p == 3 || p == 6)
+            --p;
+        w[p - 1] = QLatin1Char(' ');
+        const int antes = Textos->cursorPosition();
+        Textos->setText(w);
+        Textos->setCursorPosition(p > 1 ? p - 1 : antes);
+        return true;
+    }
+    if (KeyAscii == 13) {
+        const QDate d = QDate::fromString(Textos->text().trimmed(), QStringLiteral("d/M/yyyy"));
+        if (!d.isValid() || (d.year() >= 100 && d.year() <= 999))
+            Textos->clear();
+        return false;
+    }
+    return false;
 }
 
 bool BusquedaCodigo::AltaDisponible()

@@ -64,6 +64,9 @@ public:
     static QString FieldVal(const QVariant &recFieldVal);
     QString sp_Cfg(const QString &Campo, QString &ValorAux);
     void CargarCalendario();
+    // The date key mask of a text box tagged "FECHA": dd/mm/yyyy typed in
+    // place. Returns true when it took the key.
+    bool ClsDatosOk(QLineEdit *Textos, int KeyAscii);
     // Direct add of the typed description as a new row of Tabla.
     void imgMas_Click();
 

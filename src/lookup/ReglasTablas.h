@@ -3,6 +3,7 @@
 // dialog: case-blind comparisons, the table lists whose code column is
 // derived from the name, and that derivation.
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 namespace lookup::reglas {
@@ -61,6 +62,21 @@ inline bool camposDeLista(const QString &n, QString *desc, QString *codigo)
         return true;
     }
     return false;
+}
+
+// Columns of a master table by its first six characters (upper case):
+// description, code and secondary column.
+inline void camposDeMaestro(const QString &up6, QString *desc, QString *codigo, QString *secundario)
+{
+    *codigo = QStringLiteral("Codigo");
+    if (QStringList{"MA_PRO", "MA_VEN", "MA_TRA", "MA_CON", "MA_AGE"}.contains(up6)) {
+        *desc = *secundario = QStringLiteral("Razon_Social");
+    } else if (up6 == QLatin1String("MA_CLI")) {
+        *desc = QStringLiteral("Razon_Social");
+        *secundario = QStringLiteral("Codigo_sucursal");
+    } else {
+        *desc = *secundario = QStringLiteral("Descripcion");
+    }
 }
 
 } // namespace lookup::reglas

@@ -195,10 +195,16 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
             r.sentencia = top + c.L + QStringLiteral(" FROM VT_CLIENTES  with(nolock) ");
             return r;
         }
+        // the document number is searched too, where the customers' view has it
+        const QStringList columnasClientes = e.columnasDe ? e.columnasDe(T.trimmed()) : QStringList();
+        const QString documento = columnasClientes.isEmpty()
+                                          || columnasClientes.contains(QLatin1String("NUMERO_DOCUMENTO"), Qt::CaseInsensitive)
+                                      ? QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ")
+                                            + literalLike(QStringLiteral("%"), X, QStringLiteral("%"))
+                                      : QString();
         r.sentencia = conTexto ? top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  WHERE (") + c.P
                                      + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"))
-                                     + QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ")
-                                     + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + QStringLiteral(") ")
+                                     + documento + QStringLiteral(") ")
                                      + AND(F) + F
                                : top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  ") + WHERE(F) + F;
     } else if (igual(Tt, "VT_PROVEEDORES")) {

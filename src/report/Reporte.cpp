@@ -388,3 +388,8 @@ QVariant Rp_Corvix::CrysLeerValores(const QString &Parametro)
                          vb::vbCritical, QStringLiteral("Aviso al operador!!!"));
     return v;
 }
+
+FrmEsperaRpts *Rp_Corvix::esperaActual() const
+{
+    return m_espera.data();
+}

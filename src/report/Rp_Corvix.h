@@ -113,7 +113,7 @@ public:
     int CampoActual() const { return m_campoActual; }
     bool solicitudEnCurso() const { return m_ocupado; }
     platform::ReportControl *CrystalReport1() const { return m_control.get(); }
-    FrmEsperaRpts *esperaActual() const { return m_espera; }
+    FrmEsperaRpts *esperaActual() const;
     QLineEdit *caja(const QString &dataField) const;
 
     // Controls (public so the window's parts and tests reach them by name too).

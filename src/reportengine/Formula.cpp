@@ -302,6 +302,28 @@ private:
         return primary();
     }
 
+    // Expressions separated by "," up to `close` (consumed).
+    bool itemList(QVector<NodePtr> *items, const char *close)
+    {
+        if (!isOp(close)) {
+            while (true) {
+                NodePtr item = expression();
+                if (!item)
+                    return false;
+                items->append(item);
+                if (!isOp(","))
+                    break;
+                next();
+            }
+        }
+        if (!isOp(close)) {
+            fail(QStringLiteral("se esperaba '%1'").arg(QLatin1String(close)));
+            return false;
+        }
+        next();
+        return true;
+    }
+
     NodePtr primary()
     {
         const Token t = peek();
@@ -349,22 +371,8 @@ private:
             if (t.text == QLatin1String("[")) {
                 next();
                 QVector<NodePtr> items;
-                if (!isOp("]")) {
-                    while (true) {
-                        NodePtr item = expression();
-                        if (!item)
-                            return nullptr;
-                        items.append(item);
-                        if (isOp(",")) {
-                            next();
-                            continue;
-                        }
-                        break;
-                    }
-                }
-                if (!isOp("]"))
-                    return fail(QStringLiteral("se esperaba ']'"));
-                next();
+                if (!itemList(&items, "]"))
+                    return nullptr;
                 return make(Node::List, QString(), t.position, items);
             }
             return fail(QStringLiteral("se esperaba una expresión"));
@@ -410,22 +418,8 @@ private:
         QVector<NodePtr> args;
         if (isOp("(")) {
             next();
-            if (!isOp(")")) {
-                while (true) {
-                    NodePtr a = expression();
-                    if (!a)
-                        return nullptr;
-                    args.append(a);
-                    if (isOp(",")) {
-                        next();
-                        continue;
-                    }
-                    break;
-                }
-            }
-            if (!isOp(")"))
-                return fail(QStringLiteral("se esperaba ')'"));
-            next();
+            if (!itemList(&args, ")"))
+                return nullptr;
         }
         return make(Node::Call, t.text, t.position, args);
     }

@@ -296,29 +296,29 @@ bool ReportBuilder::plan(BuildError *error)
         m_levelTitles.append(title);
         return addKeyFields(tree, e);
     };
-    for (const LevelDef &l : m_def.levels) {
-        if (!isTrue(l.when, e)) {
-            if (e->number)
+    // Every level whose condition holds, then the first such detail.
+    auto addLevels = [&](const QVector<LevelDef> &list, const QString &what, bool firstOnly) -> bool {
+        for (const LevelDef &l : list) {
+            if (!isTrue(l.when, e)) {
+                if (e->number)
+                    return false;
+                continue;
+            }
+            if (!addLevel(l, what))
                 return false;
-            continue;
+            if (firstOnly)
+                break;
         }
-        if (!addLevel(l, QStringLiteral("nivel")))
-            return false;
-    }
-    for (const LevelDef &d : m_def.details) {
-        if (!isTrue(d.when, e)) {
-            if (e->number)
-                return false;
-            continue;
-        }
-        if (!addLevel(d, QStringLiteral("detalle")))
-            return false;
-        break;
-    }
+        return true;
+    };
+    if (!addLevels(m_def.levels, QStringLiteral("nivel"), false)
+        || !addLevels(m_def.details, QStringLiteral("detalle"), true))
+        return false;
     m_labelTitle = m_levelTitles.isEmpty() ? QString() : m_levelTitles.last();
 
     // Columns.
-    QStringList sumExprs;
+    QStringList sumExprs, sumTexts;
+    QVector<QVariantList> sumParams;
     for (const ColumnDef &c : m_def.columns) {
         if (!isTrue(c.when, e)) {
             if (e->number)
@@ -342,9 +342,17 @@ bool ReportBuilder::plan(BuildError *error)
             if (r == SqlResult::Untranslatable)
                 return fail(e, err::FormulaError,
                             QStringLiteral("La columna %1 no se puede calcular en la base de datos").arg(col.title));
-            col.sumIndex = sumExprs.size();
-            sumExprs << QStringLiteral("SUM(%1) AS v%2").arg(sql.sql).arg(col.sumIndex);
-            m_params += sql.params;
+            // Columns with the same expression share one sum.
+            const int same = sumTexts.indexOf(sql.sql);
+            if (same >= 0 && sumParams.at(same) == sql.params) {
+                col.sumIndex = same;
+            } else {
+                col.sumIndex = sumExprs.size();
+                sumExprs << QStringLiteral("SUM(%1) AS v%2").arg(sql.sql).arg(col.sumIndex);
+                sumTexts << sql.sql;
+                sumParams << sql.params;
+                m_params += sql.params;
+            }
         }
         m_columns.append(col);
     }
@@ -550,7 +558,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
 
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
-        sumCount += c.sumIndex >= 0 ? 1 : 0;
+        sumCount = qMax(sumCount, c.sumIndex + 1);
     const int keyCount = m_keys.size();
     GroupNode root;
     root.sums.fill(0, sumCount);

@@ -41,9 +41,9 @@ struct PathRow {
     const char *fileUrl;
 };
 
-class Paths : public ::testing::TestWithParam<PathRow> {};
+class FtpPathRows : public ::testing::TestWithParam<PathRow> {};
 
-TEST_P(Paths, ResolveAndEncodeAsOneSegmentEach)
+TEST_P(FtpPathRows, ResolveAndEncodeAsOneSegmentEach)
 {
     const PathRow r = GetParam();
     const QString abs = resolvePath(QString::fromUtf8(r.cwd), QString::fromUtf8(r.input));
@@ -52,7 +52,7 @@ TEST_P(Paths, ResolveAndEncodeAsOneSegmentEach)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, Paths,
+    Ftp, FtpPathRows,
     ::testing::Values(PathRow{"RelativeInRoot", "/", "a.txt", "/a.txt", "ftp://127.0.0.1:40021/%2Fa.txt"},
                       PathRow{"RelativeInFolder", "/x/y", "a.txt", "/x/y/a.txt", "ftp://127.0.0.1:40021/%2Fx/y/a.txt"},
                       PathRow{"Absolute", "/x", "/b/c", "/b/c", "ftp://127.0.0.1:40021/%2Fb/c"},
@@ -102,9 +102,9 @@ struct ListRow {
     const char *modifiedUtc;   // "yyyy-MM-dd HH:mm" or ""
 };
 
-class Listing : public ::testing::TestWithParam<ListRow> {};
+class FtpListingLines : public ::testing::TestWithParam<ListRow> {};
 
-TEST_P(Listing, ParsesOneLine)
+TEST_P(FtpListingLines, ParsesOneLine)
 {
     const ListRow r = GetParam();
     const QDate today(2026, 6, 15);
@@ -120,7 +120,7 @@ TEST_P(Listing, ParsesOneLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, Listing,
+    Ftp, FtpListingLines,
     ::testing::Values(
         ListRow{"MlsdFile", "type=file;size=1234;modify=20240102030405;perm=radfw; informe 1.txt\r\n", true, true,
                 "informe 1.txt", false, 1234, "2024-01-02 03:04"},
@@ -229,16 +229,16 @@ struct MbRow {
     const char *text;
 };
 
-class Megabytes : public ::testing::TestWithParam<MbRow> {};
+class FtpMegabytes : public ::testing::TestWithParam<MbRow> {};
 
-TEST_P(Megabytes, TextOfMuestraMB)
+TEST_P(FtpMegabytes, TextOfMuestraMB)
 {
     const MbRow r = GetParam();
     QLocale::setDefault(QLocale(QString::fromLatin1(r.locale)));
     EXPECT_EQ(cFTP::MuestraMB(r.sum, r.size), QString::fromUtf8(r.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Megabytes,
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpMegabytes,
                          ::testing::Values(MbRow{"PointSeparator", "C", 1572864, 10485760, "1.50 de 10.00 MB"},
                                            MbRow{"BelowOne", "C", 524288, 0, ".50 de .00 MB"},
                                            MbRow{"Zero", "C", 0, 0, ".00 de .00 MB"},
@@ -262,9 +262,9 @@ struct SkinRow {
     const char *ini;
 };
 
-class Skins : public ::testing::TestWithParam<SkinRow> {};
+class FtpSkins : public ::testing::TestWithParam<SkinRow> {};
 
-TEST_P(Skins, StyleNumberChoosesTheSkin)
+TEST_P(FtpSkins, StyleNumberChoosesTheSkin)
 {
     const SkinRow r = GetParam();
     testsupport::TempProgramFolder folder(false);
@@ -273,7 +273,7 @@ TEST_P(Skins, StyleNumberChoosesTheSkin)
     EXPECT_EQ(c.iniName, QString::fromLatin1(r.ini));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Skins,
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpSkins,
                          ::testing::Values(SkinRow{"Vista", "1", "Vista.cjstyles", ""},
                                            SkinRow{"Luna", "2", "WinXP.Luna.cjstyles", ""},
                                            SkinRow{"Royale", "3", "WinXP.Royale.cjstyles", ""},

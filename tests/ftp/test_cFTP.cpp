@@ -118,6 +118,15 @@ TEST_F(FtpClientTest, ListsFilesAndFoldersIncludingNamesDifferingOnlyInCase)
     EXPECT_EQ(ftp.Directory()->Count(), 0);
 }
 
+TEST(FtpNoServer, ConnectingWhereNothingListensFailsWithTheConnectCode)
+{
+    cFTP ftp;
+    EXPECT_FALSE(ftp.OpenConnection("127.0.0.1", "u", "p", testsupport::freePort()));
+    EXPECT_EQ(ftp.GetLastErrorMessage(),
+              "InternetConnect error code: 12029 Message: No se pudo establecer una conexión con el servidor.");
+    EXPECT_FALSE(ftp.isConnected());
+}
+
 TEST(FtpListOnlyServer, ListingFallsBackToListWhenMlsdIsRefused)
 {
     FtpTestServer server(true);
@@ -163,9 +172,9 @@ struct RoundTripRow {
     bool block;
 };
 
-class RoundTrip : public FtpClientTest, public ::testing::WithParamInterface<RoundTripRow> {};
+class FtpRoundTrip : public FtpClientTest, public ::testing::WithParamInterface<RoundTripRow> {};
 
-TEST_P(RoundTrip, UploadAndDownloadByteForByte)
+TEST_P(FtpRoundTrip, UploadAndDownloadByteForByte)
 {
     const RoundTripRow row = GetParam();
     const QByteArray content = randomBytes(row.size);
@@ -202,7 +211,7 @@ TEST_P(RoundTrip, UploadAndDownloadByteForByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RoundTrip,
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpRoundTrip,
                          ::testing::Values(RoundTripRow{"EmptySimplePassive", 0, true, false},
                                            RoundTripRow{"EmptyBlockActive", 0, false, true},
                                            RoundTripRow{"SmallBlockPassive", 600, true, true},
@@ -218,9 +227,9 @@ struct BlockRow {
     Events expected;
 };
 
-class BlockEvents : public FtpClientTest, public ::testing::WithParamInterface<BlockRow> {};
+class FtpBlockEvents : public FtpClientTest, public ::testing::WithParamInterface<BlockRow> {};
 
-TEST_P(BlockEvents, UploadRaisesOneEventPerBlockAndOneAtTheEnd)
+TEST_P(FtpBlockEvents, UploadRaisesOneEventPerBlockAndOneAtTheEnd)
 {
     const BlockRow row = GetParam();
     testsupport::writeAll(local("f.bin"), randomBytes(row.size));
@@ -241,7 +250,7 @@ TEST_P(BlockEvents, UploadRaisesOneEventPerBlockAndOneAtTheEnd)
     EXPECT_FALSE(FrmMsg::instance()->isVisible());
 }
 
-TEST_P(BlockEvents, DownloadRaisesOneEventPerBlockAndOneAtTheEnd)
+TEST_P(FtpBlockEvents, DownloadRaisesOneEventPerBlockAndOneAtTheEnd)
 {
     const BlockRow row = GetParam();
     const QByteArray content = randomBytes(row.size);
@@ -261,7 +270,7 @@ TEST_P(BlockEvents, DownloadRaisesOneEventPerBlockAndOneAtTheEnd)
     EXPECT_EQ(testsupport::readAll(local("f.bin")), content);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, BlockEvents,
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpBlockEvents,
                          ::testing::Values(BlockRow{"Empty", 0, {{0, 0}}},
                                            BlockRow{"SixHundred", 600, {{255, 600}, {510, 600}, {600, 600}}},
                                            BlockRow{"TwoWholeBlocks", 510, {{255, 510}, {510, 510}, {510, 510}}},

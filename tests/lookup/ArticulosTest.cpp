@@ -1,11 +1,14 @@
 // Article resolution and the article multi-selection window, on the demo database.
+#include "ConsultasQmf.h"
 #include "DialogoConsulta.h"
+#include "DialogoConsultaQt.h"
 #include "ExisteArticulo.h"
 #include "LookupTestSupport.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "frmCOnsultaGrid.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -167,4 +170,35 @@ TEST(frmCOnsultaGrid, DeleteInsertAndF5)
     EXPECT_EQ(frmCOnsultaGrid::filtroArticulos(),
               QStringLiteral(" (v_ma_precios.Idlista = '   3' and v_ma_precios.TipoLista = 'V')  AND (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) "
                              "AND (SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)"));
+}
+
+TEST(frmCOnsultaGrid, F5WithTheRealDialog)
+{
+    Grilla g;
+    ASSERT_TRUE(g.entorno.listo);
+    // the demo database has no SUSPENDIDOV column yet: this test's copy gets it
+    ASSERT_TRUE(g.entorno.ejecutar(QStringLiteral("ALTER TABLE MA_ARTICULOS ADD COLUMN SUSPENDIDOV INTEGER NOT NULL DEFAULT 0")));
+    DialogoConsultaQt d;
+    d.ArchivoConsultas = g.entorno.archivo(QStringLiteral("consultas.qmf"));
+    platform::setDialogoConsulta(&d);
+    CrearConsultasPredeterminadas();
+    QStringList mostrados;
+    platform::setModalHandler([&mostrados](QDialog *dlg) {
+        auto *t = dlg->findChild<QTableWidget *>(QStringLiteral("Grilla"));
+        for (int f = 0; f < t->rowCount(); ++f)
+            mostrados << t->item(f, 1)->text();
+        t->selectRow(0);
+        return int(QDialog::Accepted);
+    });
+    g.w.MSFlexGrid1()->setCurrentCell(0, 1);
+    g.w.MsflexGridEdt('L');
+    g.w.txtEdit()->setText(QStringLiteral("lactal delta"));
+    g.w.CmdConsultar();
+    platform::setModalHandler({});
+    platform::setDialogoConsulta(nullptr);
+    ASSERT_FALSE(mostrados.isEmpty());
+    EXPECT_EQ(g.mensajes.count(), 0);
+    EXPECT_EQ(g.celda(0, 1), mostrados.first());
+    EXPECT_EQ(g.celda(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 2);
 }

@@ -47,7 +47,8 @@ struct Control {
     }
     void tecla(QWidget *w, int key, QEvent::Type tipo = QEvent::KeyPress)
     {
-        QKeyEvent ev(tipo, key, Qt::NoModifier);
+        const QString texto = key < 0x80 && QChar(key).isPrint() ? QString(QChar(key)) : QString();
+        QKeyEvent ev(tipo, key, Qt::NoModifier, texto);
         QApplication::sendEvent(w, &ev);
     }
 };
@@ -313,6 +314,20 @@ TEST(BusquedaCodigo, CalendarMode)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(c.b.Codigo, QStringLiteral("01/12/2024"));
     EXPECT_FALSE(c.b.calendarioVisible());
+    // the key mask: digits typed in place over the date, slashes passed over
+    c.b.TxtBusqueda()->setText(QStringLiteral("01/12/2024"));
+    c.b.TxtBusqueda()->setCursorPosition(0);
+    for (int k : {'0', '7', '0', '3'})
+        c.tecla(c.b.TxtBusqueda(), k);
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("07/03/2024"));
+    c.tecla(c.b.TxtBusqueda(), 'x'); // other keys change nothing
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("07/03/2024"));
+    c.tecla(c.b.TxtBusqueda(), Qt::Key_Backspace);
+    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("07/0 /2024"));
+    // Enter with a text that is no date empties it before handing it back
+    c.tecla(c.b.TxtBusqueda(), Qt::Key_Return);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(c.b.Codigo.isEmpty());
     // back to a table: no calendar
     ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
     EXPECT_FALSE(c.b.calendarioVisible());
@@ -430,4 +445,43 @@ TEST(BusquedaCodigo, PlacementOverHostBox)
     MostrarBusquedaCodigo(&c.b, &caja, 'F', QStringLiteral("0"));
     EXPECT_TRUE(c.b.isHidden());
     c.b.setParent(nullptr);
+}
+
+TEST(BusquedaCodigo, SmallOperations)
+{
+    struct Fila {
+        const char *codigo;
+        QVariant largo;
+        const char *esperado;
+    };
+    const Fila filas[] = {
+        {"7", 4, "   7"},
+        {"AB", 4, "AB"},
+        {" 12 ", QVariant(), "  12"},
+        {"12345", 4, "12345"},
+        {"9", QStringLiteral("x"), "9"},
+    };
+    for (const Fila &f : filas)
+        EXPECT_EQ(BusquedaCodigo::FmtLeerCodigo(QString::fromLatin1(f.codigo), f.largo), QString::fromLatin1(f.esperado)) << f.codigo;
+    EXPECT_EQ(BusquedaCodigo::FieldVal(QVariant()), QString());
+    platform::ScriptedMessages mensajes;
+    BusquedaCodigo b;
+    EXPECT_EQ(b.TratamientoErrores(platform::ErrInfo{0, QStringLiteral("nada"), QString()}), 0);
+    EXPECT_EQ(mensajes.count(), 0);
+    mensajes.answer(vb::vbRetry);
+    EXPECT_EQ(b.TratamientoErrores(platform::ErrInfo{13, QStringLiteral(" Tipos no coinciden "), QStringLiteral("Fuente")}, -1,
+                                   QStringLiteral("Rutina")),
+              vb::vbRetry);
+    EXPECT_EQ(mensajes.last().text, QStringLiteral("Ha ocurrido el Siguiente Error (13) Tipos no coinciden"));
+    EXPECT_EQ(mensajes.last().title, QStringLiteral("Fuente - Rutina Aviso al operador!!! "));
+    EXPECT_EQ(mensajes.last().style, 18);
+    // layout of a control 3900 twips wide (260 pixels of 15 twips)
+    b.resize(260, 200);
+    b.show();
+    EXPECT_EQ(b.TxtBusqueda()->width(), 214);
+    EXPECT_EQ(b.findChild<QToolButton *>(QStringLiteral("IMGOK"))->x(), 215);
+    EXPECT_EQ(b.imgMas()->x(), 229);
+    EXPECT_EQ(b.findChild<QToolButton *>(QStringLiteral("ImgX"))->x(), 242);
+    EXPECT_EQ(b.LstBusqueda()->geometry().topLeft(), QPoint(1, 20));
+    EXPECT_EQ(b.LstBusqueda()->width(), 257);
 }

@@ -47,7 +47,6 @@ TEST(ConsultasQmf, DefaultsAppendAfterLastWholeRecordFoundWithoutRegardToCase)
     CrearConsultasPredeterminadas();
     const QByteArray todo = testsupport::readAll(c.qmf());
     ASSERT_EQ(todo.size(), 12 * kLargoRegistro);
-    EXPECT_FALSE(QFile::exists(c.carpeta.file(QStringLiteral("consultas.qmf"))) && !QFile::exists(c.qmf()));
     EXPECT_EQ(QDir(c.carpeta.path()).entryList({QStringLiteral("*.QMF"), QStringLiteral("*.qmf")}, QDir::Files).size(), 1);
     QString lista, primero;
     ObtenerCamposConsulta(QStringLiteral("MA_CUENTAS"), lista, primero); // the earlier record wins

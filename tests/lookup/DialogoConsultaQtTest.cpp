@@ -82,12 +82,18 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     lookuptest::Entorno entorno;
     ASSERT_TRUE(entorno.listo);
     DialogoConsultaQt d;
+    d.ArchivoConsultas = entorno.archivo(QStringLiteral("consultas.qmf"));
+    platform::setDialogoConsulta(&d);
+    CrearConsultasPredeterminadas();
     Operador op;
     d.MultiSeleccion = true;
     d.CampoClave = QStringLiteral("Codigo");
     QStringList coleccion{QStringLiteral("sin tocar")};
     op.filas = {0, 2};
-    d.EjecutarConsulta(QStringLiteral("SELECT top 10 Razon_Social, Codigo FROM VT_CLIENTES with(nolock) ORDER BY Codigo"), &coleccion);
+    // definitions mode: the customers' columns (CONTACTO is not in the view and is left out)
+    d.EjecutarConsulta(QStringLiteral("VT_CLIENTES"), &coleccion, QString(), QString(),
+                       QStringLiteral("Codigo IN ('C00001', 'C00002', 'C00003')"));
+    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razon_Social"), QStringLiteral("Codigo")}));
     EXPECT_EQ(coleccion, (QStringList{QStringLiteral("C00001"), QStringLiteral("C00003")}));
     ASSERT_TRUE(d.ClavesElegidas.has_value());
     EXPECT_EQ(d.ClaveElegida, QStringLiteral("C00001"));
@@ -106,6 +112,7 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     EXPECT_TRUE(d.ClaveElegida.isEmpty());
     EXPECT_FALSE(d.ClavesElegidas.has_value());
     EXPECT_EQ(coleccion.size(), 2);
+    platform::setDialogoConsulta(nullptr);
 }
 
 TEST(DialogoConsultaQt, WidthsSavedWhenChanged)

@@ -1,6 +1,7 @@
 // The lookup query builder: statements built for each table family, and the
 // whole routine with the lookup dialog's recording double.
 #include "ConsultasQmf.h"
+#include "DB_Dll.h"
 #include "DialogoConsulta.h"
 #include "LookupTestSupport.h"
 #include "ModGlobal.h"
@@ -230,4 +231,17 @@ TEST(SubConsultaLike, CustomersChoiceIsKeptAfterTheWarning)
     EXPECT_EQ(mensajes.last().title, QStringLiteral("Aviso al Operador"));
     EXPECT_EQ(mensajes.last().style, vb::vbCritical);
     EXPECT_EQ(clave, QStringLiteral("C00002"));
+    // with the default definition the statement runs on the demo database
+    platform::setDialogoConsulta(nullptr);
+    CrearConsultasPredeterminadas();
+    EntradaLike e;
+    e.tabla = QStringLiteral("VT_CLIENTES");
+    e.texto = QStringLiteral("nuñez");
+    e.columnasDe = [](const QString &t) { return DB_Dll::Main().gCnn.columnNames(t); };
+    const ConsultaLike r = armarConsultaLike(e);
+    EXPECT_EQ(plano(r.sentencia), QStringLiteral("SELECT top 1000 RAZON_SOCIAL,CODIGO FROM VT_CLIENTES with(nolock) WHERE "
+                                                 "(RAZON_SOCIAL LIKE '%nuñez%') AND Dada_De_Baja = 0"));
+    ado::Recordset rs = DB_Dll::Main().gCnn.Execute(r.sentencia);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Fields(QStringLiteral("CODIGO")).Value().toString(), QStringLiteral("C00002"));
 }

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,12 +32,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';
 }
+
+namespace {
 
 // The recording control that also writes the export file, as the engine does.
 class ControlQueExporta : public platform::RecordingReportControl {
@@ -222,22 +224,34 @@ TEST(VentanaRanking, EstadoGuardadoAlCerrarYRestauradoAlAbrir)
     {
         Rp_Corvix &w = v.abrir();
         v.escribir("RUBRO_DESDE", QStringLiteral("   3"));
-        v.tildar(w.OptTipoRep[11]);
+        v.tildar(w.OptTipoRep[1]);
         v.tildar(w.chkDetalleMensual);
         QTest::keyClick(&w, Qt::Key_Escape); // "CERRAR" through the toolbar
         EXPECT_EQ(v.finPrograma, 1);
         EXPECT_FALSE(w.isVisible());
     }
+    {
+        Rp_Corvix &w = v.abrir();
+        EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QStringLiteral("   3"));
+        EXPECT_TRUE(w.OptTipoRep[1]->isChecked());
+        EXPECT_TRUE(w.chkDetalleMensual->isChecked());
+        EXPECT_FALSE(w.LstCampos->isEnabled());
+        // a summary box is ticked: the province and zone filters stay usable
+        EXPECT_TRUE(v.caja("ZONA_DESDE")->isEnabled());
+        EXPECT_EQ(v.caja("Titulo")->text(), QStringLiteral("Estadística de Ventas"));
+        v.tildar(w.OptTipoRep[11]);
+        w.LstCampos->item(1)->setCheckState(Qt::Checked);
+        EXPECT_EQ(w.txtotro->text(), QStringLiteral(" Fecha"));
+        w.TBarRep1_click(QStringLiteral("Cerrar"));
+        EXPECT_EQ(v.finPrograma, 2);
+    }
     Rp_Corvix &w = v.abrir();
-    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QStringLiteral("   3"));
     EXPECT_TRUE(w.OptTipoRep[11]->isChecked());
-    EXPECT_TRUE(w.chkDetalleMensual->isChecked());
     EXPECT_TRUE(w.LstCampos->isEnabled());
     EXPECT_TRUE(w.txtotro->isEnabled());
     EXPECT_EQ(w.txtotro->text(), QString());
-    // a summary box is ticked: the province and zone filters stay usable
-    EXPECT_TRUE(v.caja("ZONA_DESDE")->isEnabled());
-    EXPECT_EQ(v.caja("Titulo")->text(), QStringLiteral("Estadística de Ventas"));
+    EXPECT_EQ(w.GrupoOtros(), QString());
+    EXPECT_FALSE(v.caja("ZONA_DESDE")->isEnabled());
 }
 
 TEST(VentanaRanking, PestanasAjustanLasCasillas)
@@ -405,13 +419,13 @@ TEST(VentanaRanking, PlantillasGrabadasListadasAplicadasYBorradas)
     EXPECT_EQ(v.msgs.last().style, vb::vbInformation);
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
 
-    v.escribir("RUBRO_DESDE", QStringLiteral("   5"));
+    v.escribir("RUBRO_DESDE", QStringLiteral("5"));
     w.CboPlantilla->setEditText(QStringLiteral("Mensual"));
     w.TbarPlantilla_ButtonMenuClick(QStringLiteral("Grabar"));
-    v.escribir("RUBRO_DESDE", QStringLiteral("   9"));
+    v.escribir("RUBRO_DESDE", QStringLiteral("9"));
     w.CboPlantilla->setEditText(QStringLiteral("Mensual"));
     w.TbarPlantilla_ButtonClick();
-    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QStringLiteral("   5"));
+    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QStringLiteral("5"));
     EXPECT_GE(w.CboPlantilla->findText(QStringLiteral("Mensual")), 0);
 
     v.msgs.answers({vb::vbNo});
@@ -448,10 +462,12 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
         {"rentabilidad", 1, 4, "RPTS_CORVAXIS/CorvaxAnalisisRentabilidadMes.RPT", ""},
         {"corvexo", 2, 8, "RPTS_CORVAXIS/CorvaxReal.RPT", ""},
     };
+    // One window for every case, as the operator changes tab and grouping.
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
     for (const CasoPedido &c : casos) {
         SCOPED_TRACE(c.nombre);
-        Ventana v;
-        Rp_Corvix &w = v.abrir();
+        v.msgs.clear();
         v.pestana(c.pestana);
         v.tildar(w.OptTipoRep[c.opcion]);
         v.escribir("FECHA_DESDE", QStringLiteral("1/3/2024"));
@@ -467,8 +483,10 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
         ASSERT_NE(rc, nullptr);
         ASSERT_EQ(rc->runs.size(), 1);
         const platform::ReportRequest &r = rc->runs.first();
-        EXPECT_EQ(r.reportFileName, v.carpeta.path() + QStringLiteral("/") + QLatin1String(c.archivo));
-        EXPECT_EQ(r.reportFileName, v.carpeta.path() + QStringLiteral("/") + esperado.archivoReporte);
+        EXPECT_EQ(r.reportFileName.toStdString(),
+                  (v.carpeta.path() + QStringLiteral("/") + QLatin1String(c.archivo)).toStdString());
+        EXPECT_EQ(r.reportFileName.toStdString(),
+                  (v.carpeta.path() + QStringLiteral("/") + esperado.archivoReporte).toStdString());
         EXPECT_EQ(r.destination, 0);
         EXPECT_EQ(r.selectionFormula, esperado.seleccion);
         EXPECT_TRUE(r.selectionFormula.contains(QStringLiteral("Date(2024,03,01)"))
@@ -478,7 +496,7 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
             EXPECT_EQ(r.formulas.value(k), esperado.titulos.value(k)) << k;
         for (int k = 0; k < 29; ++k)
             EXPECT_EQ(r.formulas.value(5 + k), esperado.formulas.value(k)) << k;
-        EXPECT_TRUE(r.formulas.value(28).startsWith(QLatin1String(c.grupo)));
+        EXPECT_TRUE(r.formulas.value(28).startsWith(QLatin1String(c.grupo))) << r.formulas.value(28).toStdString();
         EXPECT_TRUE(r.formulas.value(0).startsWith(QLatin1String("NombreEmpresa = '")));
         EXPECT_EQ(r.sortFields.value(0), QString());
         EXPECT_EQ(r.sortFields.value(1), QString());
@@ -492,7 +510,8 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
         EXPECT_EQ(rc->methodCalls(112), 1);
         EXPECT_EQ(platform::printObject().lastFinishCode(), 30);
         EXPECT_EQ(w.TablaReporte(), c.pestana == 1 ? QStringLiteral("VT_Corvax_grupos") : QStringLiteral("VT_Corvax"));
-        EXPECT_EQ(v.msgs.count(), 0);
+        for (const auto &m : v.msgs.messages)
+            ADD_FAILURE() << m.text.toStdString() << " / " << m.title.toStdString();
         EXPECT_TRUE(v.envios.isEmpty());
         EXPECT_EQ(w.esperaActual(), nullptr);
         EXPECT_FALSE(w.solicitudEnCurso());
@@ -549,7 +568,7 @@ TEST(VentanaRanking, MensajesDelPedido)
     ASSERT_EQ(v.msgs.count(), 1);
     EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar la fecha desde"));
     EXPECT_EQ(v.msgs.last().style, vb::vbOKOnly);
-    EXPECT_EQ(v.msgs.last().title, QString());
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Rp_Corvix"));
     EXPECT_TRUE(v.control()->runs.isEmpty());
     EXPECT_EQ(w.esperaActual(), nullptr);
 

@@ -8,6 +8,7 @@
 #endif
 #include "PrintObject.h"
 #include "RankingFormulas.h"
+#include "RankingRequest.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
 #include "SqliteTestConnection.h"
@@ -76,15 +77,7 @@ protected:
         ReportEngineControl local;
         ReportEngineControl &ctl = c ? *c : local;
         EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
-        ctl.setReportFileName(folder.path() + QLatin1Char('/') + r.archivoReporte);
-        ctl.setProperty(platform::reportprop::Connect, kLogon);
-        ctl.setSelectionFormula(r.seleccion);
-        for (int i = 0; i < r.titulos.size(); ++i)
-            ctl.setFormula(i, r.titulos.at(i));
-        for (int i = 0; i < r.formulas.size(); ++i)
-            ctl.setFormula(5 + i, r.formulas.at(i));
-        for (int i = 0; i < r.parametros.size(); ++i)
-            ctl.setParameterField(i, r.parametros.at(i));
+        loadRankingRequest(ctl, r, folder.path(), kLogon);
         ctl.setDestination(2);
         ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
         ctl.setPropertyByName(QStringLiteral("PrintFileType"), type);

@@ -14,22 +14,7 @@ using namespace sending;
 using namespace sendingtest;
 
 namespace {
-struct Web {
-    QTemporaryDir dir;
-    Autoridad a;
-    QString raiz;
-    int puerto = 0;
-    std::unique_ptr<Par> par;
-    Web()
-    {
-        a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("w"));
-        raiz = dir.path() + QStringLiteral("/web");
-        QDir().mkpath(raiz);
-        puerto = testsupport::freePort();
-        par = std::make_unique<Par>(scriptPar(QStringLiteral("https_upload_server.py")),
-                                    QStringList{QString::number(puerto), raiz, a.certificado, a.clave});
-    }
-    QString url() const { return QStringLiteral("https://127.0.0.1:%1/subir").arg(puerto); }
+struct Web : PruebaWeb {
     OpcionesSubida opciones() const
     {
         OpcionesSubida o;

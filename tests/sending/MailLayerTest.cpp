@@ -23,11 +23,11 @@ class MailLayer : public ::testing::TestWithParam<Caso> {};
 TEST_P(MailLayer, EnviaYElServidorRecibeTodo)
 {
     const Caso c = GetParam();
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    ASSERT_TRUE(a.ok);
-    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QString::fromLatin1(c.modo), a);
+    PruebaSmtp prueba(QString::fromLatin1(c.modo));
+    const Autoridad &a = prueba.a;
+    ServidorSmtp &smtp = *prueba.smtp;
     ASSERT_TRUE(smtp.par->listo()) << smtp.par->salida().toStdString();
+    const QTemporaryDir &dir = prueba.dir;
     QFile adj(dir.path() + QStringLiteral("/informe ñ.pdf"));
     ASSERT_TRUE(adj.open(QIODevice::WriteOnly));
     QByteArray bytes("%PDF-1.4\n");
@@ -82,32 +82,40 @@ INSTANTIATE_TEST_SUITE_P(Modos, MailLayer,
                                            Caso{"texto_plano_configurado", "plain", 0, false}),
                          [](const auto &i) { return std::string(i.param.nombre); });
 
-TEST(MailLayerTls, StarttlsContraTlsImplicitoEsFallaDeTransporte)
-{
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    ASSERT_TRUE(a.ok);
-    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("tls"), a);
-    ASSERT_TRUE(smtp.par->listo());
+namespace {
+// A server of the given mode and a client that trusts `ca` (the server's own
+// authority unless another is given).
+struct Cliente {
+    explicit Cliente(const QString &modo, bool confiaEnElServidor = true)
+        : prueba(modo)
+    {
+        m.certificadoCA = confiaEnElServidor ? prueba.a.ca : prueba.otra().ca;
+        m.tiempoEspera = 5;
+        puerto = prueba.smtp->puerto;
+    }
+    bool conectar(const QString &clave)
+    {
+        return m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), clave, puerto);
+    }
+    PruebaSmtp prueba;
     PyEmail m;
-    m.certificadoCA = a.ca;
-    m.tiempoEspera = 5;
-    int puerto = smtp.puerto;
-    EXPECT_THROW(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("clave-prueba"), puerto),
-                 MailError);
+    int puerto = 0;
+};
+} // namespace
+
+TEST(MailLayerErrores, StarttlsContraTlsImplicitoEsFallaDeTransporte)
+{
+    Cliente c(QStringLiteral("tls"));
+    ASSERT_TRUE(c.prueba.smtp->par->listo());
+    EXPECT_THROW(c.conectar(QStringLiteral("clave-prueba")), MailError);
 }
 
 TEST(MailLayerErrores, ClaveIncorrectaAnswersFalse)
 {
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
-    ASSERT_TRUE(smtp.par->listo());
-    PyEmail m;
-    m.certificadoCA = a.ca;
-    int puerto = smtp.puerto;
-    EXPECT_FALSE(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("mala"), puerto));
-    EXPECT_FALSE(m.lastError().contains(QStringLiteral("mala")));
+    Cliente c(QStringLiteral("starttls"));
+    ASSERT_TRUE(c.prueba.smtp->par->listo());
+    EXPECT_FALSE(c.conectar(QStringLiteral("mala")));
+    EXPECT_FALSE(c.m.lastError().contains(QStringLiteral("mala")));
 }
 
 TEST(MailLayerErrores, ServidorInalcanzableRaisesNoConnection)
@@ -126,16 +134,10 @@ TEST(MailLayerErrores, ServidorInalcanzableRaisesNoConnection)
 
 TEST(MailLayerErrores, CertificadoNoConfiableRaisesSecureConnectionError)
 {
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    const Autoridad otra = Autoridad::crear(dir.path() + QStringLiteral("/cb"), QStringLiteral("b"));
-    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
-    ASSERT_TRUE(smtp.par->listo());
-    PyEmail m;
-    m.certificadoCA = otra.ca; // the server's authority is not trusted
-    int puerto = smtp.puerto;
+    Cliente c(QStringLiteral("starttls"), false);
+    ASSERT_TRUE(c.prueba.smtp->par->listo());
     try {
-        m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("clave-prueba"), puerto);
+        c.conectar(QStringLiteral("clave-prueba"));
         FAIL() << "no error raised";
     } catch (const MailError &e) {
         EXPECT_TRUE(e.descripcion.startsWith(QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: ")))
@@ -145,18 +147,13 @@ TEST(MailLayerErrores, CertificadoNoConfiableRaisesSecureConnectionError)
 
 TEST(MailLayerErrores, DestinatarioRechazadoSeNombra)
 {
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
-    ASSERT_TRUE(smtp.par->listo());
-    PyEmail m;
-    m.certificadoCA = a.ca;
-    int puerto = smtp.puerto;
-    ASSERT_TRUE(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("clave-prueba"), puerto));
-    ASSERT_TRUE(m.Crear());
-    m.Remitente = QStringLiteral("ventas@corvix.test");
-    m.AgregarDestinatario(QStringLiteral("rechazado@ejemplo.test"));
-    EXPECT_FALSE(m.Enviar());
-    EXPECT_TRUE(m.lastError().contains(QStringLiteral("rechazado@ejemplo.test"))) << m.lastError().toStdString();
-    EXPECT_FALSE(QFile::exists(smtp.eml()));
+    Cliente c(QStringLiteral("starttls"));
+    ASSERT_TRUE(c.prueba.smtp->par->listo());
+    ASSERT_TRUE(c.conectar(QStringLiteral("clave-prueba")));
+    ASSERT_TRUE(c.m.Crear());
+    c.m.Remitente = QStringLiteral("ventas@corvix.test");
+    c.m.AgregarDestinatario(QStringLiteral("rechazado@ejemplo.test"));
+    EXPECT_FALSE(c.m.Enviar());
+    EXPECT_TRUE(c.m.lastError().contains(QStringLiteral("rechazado@ejemplo.test"))) << c.m.lastError().toStdString();
+    EXPECT_FALSE(QFile::exists(c.prueba.smtp->eml()));
 }

@@ -134,25 +134,21 @@ TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
     EXPECT_TRUE(frm.pSalir);
     // The typed sender becomes the company default; the message the user's default.
     EXPECT_EQ(Cfg(QStringLiteral("email_de")).trimmed(), QStringLiteral("jefe@corvix.test"));
+    QString aux;
+    Cfg(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), &aux);
+    EXPECT_EQ(aux, Cfg(QStringLiteral("Nombre")).trimmed());
 }
 
 TEST(CaminoPrincipal, ModoWhatsappPublicaElPdfYAbreElEnlaceDeEnvio)
 {
     Entorno e;
     ASSERT_TRUE(e.abierta);
-    ASSERT_TRUE(e.abrirEstadisticas());
-    ASSERT_TRUE(GrabaCfgQM(QStringLiteral("FTP_CODIGOCTA"), QStringLiteral("00012"), QString(), false, QStringLiteral("DATOS"), true));
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    ASSERT_TRUE(a.ok);
-    const QString raiz = dir.path() + QStringLiteral("/web");
-    QDir().mkpath(raiz);
-    const int puerto = testsupport::freePort();
-    Par web(scriptPar(QStringLiteral("https_upload_server.py")), {QString::number(puerto), raiz, a.certificado, a.clave});
-    ASSERT_TRUE(web.listo()) << web.salida().toStdString();
-    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("PaginaSubida"), QStringLiteral("https://127.0.0.1:%1/subir").arg(puerto));
-    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("HostPublicado"), QStringLiteral("https://archivos.corvix.test"));
-    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("CertificadoCA"), a.ca);
+    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo()) << web.par->salida().toStdString();
+    QTemporaryDir &dir = web.dir;
+    const QString raiz = web.raiz;
+    web.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
     e.ajuste(QStringLiteral("WhatsApp"), QStringLiteral("DireccionEnvio"), QStringLiteral("https://wa.corvix.test"));
 
     platform::ScriptedMessages msgs;
@@ -168,10 +164,7 @@ TEST(CaminoPrincipal, ModoWhatsappPublicaElPdfYAbreElEnlaceDeEnvio)
         ADD_FAILURE() << m.text.toStdString();
 
     const QString mes = QDate::currentDate().toString(QStringLiteral("yyyyMM"));
-    QStringList subidos;
-    QDirIterator it(raiz + QStringLiteral("/Clientes"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        subidos << it.next();
+    const QStringList subidos = web.subidos();
     ASSERT_EQ(subidos.size(), 1);
     const QString subido = subidos.first();
     EXPECT_TRUE(subido.startsWith(raiz + QStringLiteral("/Clientes/00012/") + mes + QLatin1Char('/')

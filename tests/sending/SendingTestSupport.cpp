@@ -5,9 +5,11 @@
 #include "IniFile.h"
 #include "ModGlobal.h"
 #include "SendSettings.h"
+#include "Configuracion.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -192,6 +194,48 @@ ServidorSmtp::ServidorSmtp(const QString &dir, const QString &modo, const Autori
 }
 
 QString ServidorSmtp::eml(int n) const { return carpeta + QLatin1Char('/') + QString::number(n) + QStringLiteral(".eml"); }
+
+bool Entorno::codigoCliente(const QString &codigo)
+{
+    return abrirEstadisticas()
+           && GrabaCfgQM(QStringLiteral("FTP_CODIGOCTA"), codigo, QString(), false, QStringLiteral("DATOS"), true);
+}
+
+PruebaSmtp::PruebaSmtp(const QString &modo)
+{
+    a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
+    smtp = std::make_unique<ServidorSmtp>(dir.path() + QStringLiteral("/buzon"), modo, a);
+}
+
+Autoridad PruebaSmtp::otra() { return Autoridad::crear(dir.path() + QStringLiteral("/cb"), QStringLiteral("b")); }
+
+PruebaWeb::PruebaWeb()
+{
+    a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("w"));
+    raiz = dir.path() + QStringLiteral("/web");
+    QDir().mkpath(raiz);
+    puerto = testsupport::freePort();
+    par = std::make_unique<Par>(scriptPar(QStringLiteral("https_upload_server.py")),
+                                QStringList{QString::number(puerto), raiz, a.certificado, a.clave});
+}
+
+QString PruebaWeb::url() const { return QStringLiteral("https://127.0.0.1:%1/subir").arg(puerto); }
+
+void PruebaWeb::ajustar(Entorno &e, const QString &hostPublicado) const
+{
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("PaginaSubida"), url());
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("HostPublicado"), hostPublicado);
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("CertificadoCA"), a.ca);
+}
+
+QStringList PruebaWeb::subidos() const
+{
+    QStringList r;
+    QDirIterator it(raiz + QStringLiteral("/Clientes"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << it.next();
+    return r;
+}
 
 QString scriptPar(const QString &nombre) { return QStringLiteral(RP_SOURCE_DIR "/tests/peers/") + nombre; }
 

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -27,6 +28,8 @@ public:
     void configuracion(const QString &clave, const QString &valor, const QString &aux = QString());
     // Opens the statistics database (CfgQM) and sets a key there.
     bool abrirEstadisticas();
+    // Opens the statistics database and sets the customer code FTP_CODIGOCTA.
+    bool codigoCliente(const QString &codigo);
     bool abierta = false;
 
 private:
@@ -78,5 +81,31 @@ struct ServidorSmtp {
 
 // Waits (processing events) until the condition holds or the time is up.
 bool esperar(const std::function<bool()> &cond, int ms = 10000);
+
+// A test authority and an SMTP server (mode plain, starttls or tls) in a
+// temporary folder.
+struct PruebaSmtp {
+    explicit PruebaSmtp(const QString &modo = QStringLiteral("starttls"));
+    // A second authority that the server does not use.
+    Autoridad otra();
+    QTemporaryDir dir;
+    Autoridad a;
+    std::unique_ptr<ServidorSmtp> smtp;
+};
+
+// A test authority and the HTTPS upload page in a temporary folder.
+struct PruebaWeb {
+    PruebaWeb();
+    QString url() const;
+    // Writes the publishing settings (upload page, published host, authority).
+    void ajustar(Entorno &e, const QString &hostPublicado) const;
+    // The files the page stored under Clientes/.
+    QStringList subidos() const;
+    QTemporaryDir dir;
+    Autoridad a;
+    QString raiz;
+    int puerto = 0;
+    std::unique_ptr<Par> par;
+};
 
 } // namespace sendingtest

@@ -1,0 +1,743 @@
+// The sending window: register rows, results, settings, default message,
+// contacts, mode switch, toolbar dispatch, keys, WhatsApp, the mail send's
+// refusals and messages, and the Outlook companion road.
+#include "Configuracion.h"
+#include "DialogoConsulta.h"
+#include "UtilVex.h"
+#include "FrmEnviar.h"
+#include "FrmMsgBox.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "PasswordCodec.h"
+#include "ProgramFolder.h"
+#include "SendingTestSupport.h"
+#include "SysInfo.h"
+#include "eMailAux.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sendingtest;
+
+namespace {
+
+const QString kFalla = QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta");
+
+struct Ventana {
+    Entorno e;
+    platform::ScriptedMessages msgs;
+    int avisos = 0;
+    FrmEnviar frm;
+    Ventana()
+    {
+        platform::setModalHandler([this](QDialog *d) {
+            if (qobject_cast<FrmMsgBox *>(d))
+                ++avisos;
+            return 1;
+        });
+        frm.Load();
+    }
+    ~Ventana() { platform::setModalHandler({}); }
+    QList<QVariantMap> registro() { return e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID")); }
+    void cuentaSmtp(int puerto, const QString &ca = QString())
+    {
+        e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+        e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
+        e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+        e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+        e.configuracion(QStringLiteral("email_puerto"), QString::number(puerto));
+        if (!ca.isEmpty())
+            e.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), ca);
+        frm.Unload();
+        frm.Load();
+        frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+        frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+        frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Prueba"));
+    }
+};
+
+} // namespace
+
+TEST(Registro, FilasYEstados)
+{
+    Ventana v;
+    ASSERT_TRUE(v.e.abierta);
+    v.frm.setTexto(QStringLiteral("De"), QStringLiteral("a@x.test"));
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("b@x.test"));
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Asunto"));
+    v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("L1\r\nL2"));
+    v.frm.txtAttach->setText(QStringLiteral("/t/a.pdf;/t/b.pdf"));
+    v.frm.UsuarioCorreo = QStringLiteral("smtp@x.test");
+    v.frm.TC = QStringLiteral("FC");
+    v.frm.RegistrarEnvio(false, QString(), QString(), false);
+    v.frm.RegistrarEnvio(true, QStringLiteral("falla"), QString(), false);
+    v.frm.RegistrarEnvio(true, QStringLiteral("falla"), QStringLiteral("COD-9"), false);
+    v.frm.txtParaWhatsapp->setText(QStringLiteral(" 11 4444-5555/ "));
+    v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("hola"));
+    v.frm.RegistrarEnvio(true, QStringLiteral("x"), QString(), true);
+    const auto r = v.registro();
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(r[0].value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(r[0].value(QStringLiteral("Mensaje")).toString(), QStringLiteral("L1\r\nL2"));
+    EXPECT_EQ(r[0].value(QStringLiteral("Adjunto")).toString(), QStringLiteral("/t/a.pdf;/t/b.pdf"));
+    EXPECT_EQ(r[0].value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("smtp@x.test"));
+    EXPECT_EQ(r[0].value(QStringLiteral("TC")).toString(), QStringLiteral("FC"));
+    EXPECT_EQ(r[1].value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: falla"));
+    EXPECT_EQ(r[2].value(QStringLiteral("Status")).toString(), QStringLiteral("COD-9"));
+    EXPECT_EQ(r[2].value(QStringLiteral("CodigoActivador")).toString(), QStringLiteral("COD-9"));
+    EXPECT_EQ(r[3].value(QStringLiteral("Para")).toString(), QStringLiteral("1144445555"));
+    EXPECT_EQ(r[3].value(QStringLiteral("Status")).toString(), QString());
+    EXPECT_EQ(r[3].value(QStringLiteral("Adjunto")).toString(), QString());
+    EXPECT_EQ(r[3].value(QStringLiteral("De")).toString(), QStringLiteral("ADMIN"));
+    for (const auto &f : r)
+        EXPECT_EQ(f.value(QStringLiteral("Tipo")).toString(), QStringLiteral("E"));
+}
+
+TEST(Resultados, FallidoCorrectoEventoYVariosDestinatarios)
+{
+    Ventana v;
+    v.frm.MostrarAntes = true;
+    v.frm.EnvioFallido();
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + kFalla);
+    EXPECT_EQ(v.msgs.last().title, platform::appTitle());
+    EXPECT_EQ(v.registro().last().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + kFalla);
+    v.frm.pSilencioso = true;
+    v.frm.EnvioFallido();
+    EXPECT_EQ(v.msgs.count(), 1);
+    v.frm.pSilencioso = false;
+    v.frm.EnvioCorrecto();
+    EXPECT_EQ(v.avisos, 1);
+    DestinatariosElegidos = QStringList{QString(), "a", "b", "c"};
+    v.frm.EnvioCorrecto();
+    EXPECT_EQ(v.avisos, 1);
+    DestinatariosElegidos = QStringList{QString()};
+    v.frm.IdEvento = QStringLiteral("7");
+    v.frm.show();
+    v.frm.EnvioCorrecto();
+    EXPECT_EQ(v.avisos, 1);
+    EXPECT_FALSE(v.frm.isVisible());
+    EXPECT_EQ(v.registro().size(), 5);
+}
+
+TEST(Configuracion, CuentaMensajePorDefectoYRemitente)
+{
+    Ventana v;
+    v.e.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'email%'"));
+    v.e.configuracion(QStringLiteral("email_server"), QStringLiteral("Gmail"));
+    v.e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("secreta")));
+    v.e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("   "));
+    v.e.configuracion(QStringLiteral("eMail_De"), QStringLiteral(" remite@x.test "));
+    v.e.configuracion(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), QString(), QStringLiteral("ver http://x"));
+    v.frm.Unload();
+    v.frm.Load();
+    // No user and no configured account: the fallback account of the
+    // settings file, empty as shipped.
+    EXPECT_EQ(v.frm.ServidorCorreo, QStringLiteral("Otro"));
+    EXPECT_EQ(v.frm.UsuarioCorreo, QString());
+    EXPECT_EQ(v.frm.ClaveCorreo, QString());
+    EXPECT_EQ(v.frm.texto(QStringLiteral("De")), QStringLiteral("remite@x.test"));
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
+
+    v.e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("cuenta@x.test"));
+    v.e.configuracion(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), QString(), QStringLiteral("Saludos cordiales"));
+    v.frm.Unload();
+    qobject_cast<QPlainTextEdit *>(v.frm.txtfields[3])->setPlainText(QStringLiteral("   "));
+    v.frm.Load();
+    EXPECT_EQ(v.frm.UsuarioCorreo, QStringLiteral("cuenta@x.test"));
+    EXPECT_EQ(v.frm.ServidorCorreo, QStringLiteral("Gmail"));
+    EXPECT_EQ(v.frm.ClaveCorreo, QStringLiteral("secreta"));
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("Saludos cordiales"));
+
+    FrmEnviar::setNombrePrograma(QStringLiteral("v_Lotemisor"));
+    v.frm.Unload();
+    qobject_cast<QPlainTextEdit *>(v.frm.txtfields[3])->clear();
+    v.frm.Load();
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
+    FrmEnviar::setNombrePrograma(QString());
+}
+
+TEST(Configuracion, SinCuentaNoSeEnviaNada)
+{
+    Ventana v;
+    v.e.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'email%'"));
+    v.frm.Unload();
+    v.frm.Load();
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("b@x.test"));
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
+    v.frm.cmdSend_Click();
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Faltan Datos. Verifique su Configuracion"));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Error al enviar correo"));
+    EXPECT_TRUE(v.frm.cargada());
+    EXPECT_TRUE(v.registro().isEmpty());
+}
+
+TEST(Configuracion, CargaSinOutlookConAvisoYEstiloPorDefecto)
+{
+    Ventana v;
+    EXPECT_TRUE(v.frm.lblinfo2->isHidden());
+    EXPECT_EQ(v.frm.UtilVex1->property("Estilo").toInt(), 5);
+    v.e.configuracion(QStringLiteral("eMail_Outlook"), QStringLiteral("si"));
+    v.frm.Unload();
+    v.frm.Load();
+    EXPECT_FALSE(v.frm.lblinfo2->isHidden());
+    FrmEnviar::setNombrePrograma(QStringLiteral("v_trx"));
+    v.frm.Unload();
+    v.frm.Load();
+    EXPECT_FALSE(v.frm.optMetodoEnvio[1]->isEnabled());
+    FrmEnviar::setNombrePrograma(QString());
+}
+
+TEST(CorreoVentana, MensajesDeFallaDelServidor)
+{
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    const Autoridad &a = prueba.a, otra = prueba.otra();
+    const ServidorSmtp &smtp = *prueba.smtp;
+    struct Caso {
+        const char *nombre;
+        int puerto;
+        QString ca, clave, texto, titulo;
+    };
+    const QList<Caso> casos{
+        {"clave_incorrecta", smtp.puerto, a.ca, QStringLiteral("mala"),
+         QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\nVerifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\ny vuelva a intentarlo"),
+         QStringLiteral("Aviso al operador")},
+        {"servidor_inalcanzable", testsupport::freePort(), a.ca, QStringLiteral("clave-prueba"),
+         QStringLiteral(" No hay conexión a internet. Proceso cancelado."), QStringLiteral("Error al enviar correo")},
+        {"certificado_no_confiable", smtp.puerto, otra.ca, QStringLiteral("clave-prueba"),
+         QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: "), QStringLiteral(" No se envió el correo. ")},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.cuentaSmtp(c.puerto, c.ca);
+        v.e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(c.clave));
+        v.frm.Unload();
+        v.frm.Load();
+        v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+        v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Prueba"));
+        v.frm.cmdSend_Click();
+        ASSERT_EQ(v.msgs.count(), 1) << c.nombre;
+        EXPECT_TRUE(v.msgs.last().text.startsWith(c.texto)) << c.nombre << ": " << v.msgs.last().text.toStdString();
+        EXPECT_FALSE(v.msgs.last().text.contains(c.clave)) << c.nombre;
+        EXPECT_EQ(v.msgs.last().title, c.titulo) << c.nombre;
+        EXPECT_TRUE(v.frm.cargada()) << c.nombre;
+        EXPECT_TRUE(v.frm.cmdSend->isEnabled());
+        EXPECT_TRUE(v.registro().isEmpty()) << c.nombre;
+    }
+    EXPECT_FALSE(QFile::exists(smtp.eml()));
+}
+
+TEST(CorreoVentana, AdjuntoFaltanteSeRechazaAntesDeEnviar)
+{
+    Ventana v;
+    v.cuentaSmtp(testsupport::freePort());
+    v.frm.txtAttach->setText(QStringLiteral("/no/existe/informe.pdf"));
+    v.frm.cmdSend_Click();
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text,
+              QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a intentarlo\r\n/no/existe/informe.pdf"));
+    EXPECT_TRUE(v.frm.cargada());
+    EXPECT_TRUE(v.registro().isEmpty());
+}
+
+TEST(CorreoVentana, AsuntoVacioYDestinatarioRechazado)
+{
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    Ventana v;
+    v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+    v.frm.ChkAutomatico->setChecked(true);
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("  "));
+    v.frm.cmdSend_Click();
+    EXPECT_EQ(EstadoEnvioAutomatico, 1);
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el asunto del mensaje"));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al operador!"));
+    // A refused address: the send fails, is registered as failed and named.
+    v.frm.MostrarAntes = true;
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("rechazado@ejemplo.test;;"));
+    v.frm.cmdSend_Click();
+    ASSERT_EQ(v.msgs.count(), 2);
+    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("rechazado@ejemplo.test"))) << v.msgs.last().text.toStdString();
+    const auto r = v.registro();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + kFalla);
+    EXPECT_FALSE(v.frm.cargada());
+}
+
+TEST(CorreoVentana, ConversionFallidaSeInformaYRegistra)
+{
+    Ventana v;
+    QTemporaryDir dir;
+    const QString rpt = dir.path() + QStringLiteral("/roto.RPT");
+    testsupport::writeAll(rpt, "no es un reporte");
+    v.frm.Unload();
+    v.frm.archAdjunto = rpt;
+    v.frm.Load();
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.startsWith(QStringLiteral("No se pudo convertir el reporte a PDF: ")));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_FALSE(QFileInfo::exists(v.frm.archAdjunto));
+    const auto r = v.registro();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_TRUE(r.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL ENVIAR: No se pudo convertir")));
+    // A missing report shows the system's own message.
+    v.frm.Unload();
+    v.frm.archAdjunto = dir.path() + QStringLiteral("/falta.rpt");
+    v.frm.Load();
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("No se encontró el Reporte: \r\n") + dir.path() + QStringLiteral("/falta.rpt"));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador!!!"));
+}
+
+TEST(Contactos, GrabarObtenerYContestado)
+{
+    Ventana v;
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral(" seleccion multiple "));
+    const int antes = v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS")).toInt();
+    v.frm.GrabarContacto(QString(), QString(), QString());
+    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS")).toInt(), antes);
+
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("nuevo@ejemplo.test"));
+    v.frm.VerificarContacto();
+    EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Ingrese el Cargo"));
+    EXPECT_EQ(v.frm.ObtenerIdContacto(QString()), 0);
+    v.frm.GrabarContacto(QString(), QString(), QString());
+    auto f = v.e.filas(QStringLiteral("SELECT * FROM MA_CONTACTOS WHERE email = 'nuevo@ejemplo.test'"));
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_EQ(f.first().value(QStringLiteral("Nombre_y_Apellido")).toString(), QString());
+    EXPECT_EQ(f.first().value(QStringLiteral("CELULAR")).toString(), QString());
+    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS")).toInt(), 0);
+    EXPECT_GT(v.frm.ObtenerIdContacto(QString()), 0);
+    // A known address with no account name is left unchanged.
+    v.frm.TxtNombre->setText(QStringLiteral("Otro"));
+    v.frm.GrabarContacto(QString(), QString(), QString());
+    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT Nombre_y_Apellido FROM MA_CONTACTOS WHERE email = 'nuevo@ejemplo.test'")).toString(), QString());
+
+    // Apostrophes removed, "null" stored as NULL, account name and link once.
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("obrien@ejemplo.test"));
+    v.frm.TxtNombre->setText(QStringLiteral("O'Brien"));
+    v.frm.TxtCargo->setText(QStringLiteral("Null"));
+    v.frm.TxtTelefono->setText(QStringLiteral("ingrese el celular"));
+    v.frm.GrabarContacto(QString(), QStringLiteral(" C001 "), QStringLiteral("Cuenta Uno"));
+    v.frm.GrabarContacto(QString(), QStringLiteral("C001"), QStringLiteral("Cuenta Uno"));
+    f = v.e.filas(QStringLiteral("SELECT * FROM MA_CONTACTOS WHERE email = 'obrien@ejemplo.test'"));
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_EQ(f.first().value(QStringLiteral("Nombre_y_Apellido")).toString(), QStringLiteral("OBrien"));
+    EXPECT_TRUE(f.first().value(QStringLiteral("Cargo")).isNull());
+    EXPECT_EQ(f.first().value(QStringLiteral("CELULAR")).toString(), QString());
+    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS WHERE CUENTA = 'C001'")).toInt(), 1);
+    // The found contact fills the boxes; a missing position shows its prompt.
+    v.frm.VerificarContacto();
+    EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("OBrien"));
+    EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Ingrese el Cargo"));
+    EXPECT_TRUE(v.frm.TxtCargo->property("ConPrompt").toBool());
+    EXPECT_FALSE(v.frm.TxtNombre->property("ConPrompt").toBool());
+
+    v.e.ejecutar(QStringLiteral("INSERT INTO v_ma_emailmov (Status, uidl) VALUES ('OK', 'U1')"));
+    v.frm.ActualizaContestado(QStringLiteral(" PEPE "), QStringLiteral("  "), QString());
+    v.frm.ActualizaContestado(QStringLiteral(" PEPE "), QStringLiteral("U1"), QString());
+    f = v.e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov WHERE uidl = 'U1'"));
+    EXPECT_EQ(f.first().value(QStringLiteral("Status")).toString(), QStringLiteral("HTML"));
+    EXPECT_EQ(f.first().value(QStringLiteral("contestadopor")).toString(), QStringLiteral("PEPE"));
+}
+
+TEST(CajasDeContacto, PromptsAlEntrarYSalir)
+{
+    Ventana v;
+    v.frm.VerificarContacto();
+    QFocusEvent entra(QEvent::FocusIn), sale(QEvent::FocusOut);
+    QCoreApplication::sendEvent(v.frm.TxtCargo, &entra);
+    EXPECT_EQ(v.frm.TxtCargo->text(), QString());
+    EXPECT_FALSE(v.frm.TxtCargo->property("ConPrompt").toBool());
+    QCoreApplication::sendEvent(v.frm.TxtCargo, &sale);
+    EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Ingrese el Cargo"));
+    EXPECT_TRUE(v.frm.TxtCargo->property("ConPrompt").toBool());
+    v.frm.TxtNombre->setText(QStringLiteral("INGRESE EL NOMBRE"));
+    QCoreApplication::sendEvent(v.frm.TxtNombre, &entra);
+    EXPECT_EQ(v.frm.TxtNombre->text(), QString());
+    v.frm.TxtTelefono->setText(QStringLiteral("  "));
+    QCoreApplication::sendEvent(v.frm.TxtTelefono, &sale);
+    EXPECT_EQ(v.frm.TxtTelefono->text(), QStringLiteral("  "));
+}
+
+TEST(CambioDeModo, TextoDeWhatsapp)
+{
+    struct Caso {
+        const char *nombre;
+        QString mensaje, asunto, esperado;
+    };
+    const QList<Caso> casos{
+        {"vacio_sin_adjuntos", QString(), QStringLiteral("Ranking"), QStringLiteral("\nRanking\n")},
+        {"saldo_de_caja", QStringLiteral("el saldo consolidado de caja de hoy"), QStringLiteral("Caja"), QStringLiteral("\nCaja\n")},
+        {"enlace_html", QStringLiteral("Ver <a href='https://x.test/p'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>."),
+         QStringLiteral("P"),
+         QStringLiteral("Ver https://x.test/p\nLINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI\n \n\nP\n")},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.frm.setTexto(QStringLiteral("Mensaje"), c.mensaje);
+        v.frm.setTexto(QStringLiteral("Asunto"), c.asunto);
+        v.frm.optMetodoEnvio_Click(1);
+        EXPECT_EQ(v.frm.txtMensajeWhatsapp->toPlainText(), c.esperado) << c.nombre;
+        EXPECT_FALSE(v.frm.frameWhatsapp->isHidden());
+        EXPECT_TRUE(v.frm.Frame3->isHidden());
+        EXPECT_EQ(v.msgs.count(), 0) << c.nombre;
+        v.frm.optMetodoEnvio_Click(0);
+        EXPECT_EQ(v.frm.windowTitle(), QStringLiteral("Formulario Envio de eMail"));
+        EXPECT_TRUE(v.frm.frameWhatsapp->isHidden());
+        EXPECT_EQ(v.frm.txtMensajeWhatsapp->toPlainText(), c.esperado);
+    }
+}
+
+TEST(CambioDeModo, SinCodigoDeClienteNoSePublica)
+{
+    Ventana v;
+    ASSERT_TRUE(v.e.abrirEstadisticas());
+    v.frm.txtAttach->setText(QStringLiteral("/tmp/a.pdf"));
+    v.frm.LinkPublicado = QStringLiteral("https://viejo");
+    v.frm.optMetodoEnvio_Click(1);
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe configurar el codigo de cliente!\r\nComuniquese con Zentaro."));
+    // The link of an earlier upload is never reused.
+    EXPECT_FALSE(v.frm.txtMensajeWhatsapp->toPlainText().contains(QStringLiteral("https://viejo")));
+}
+
+TEST(BarraYTeclas, DespachoPorModo)
+{
+    Ventana v;
+    v.frm.setTexto(QStringLiteral("Asunto"), QString());
+    v.frm.UtilVex1_click(QStringLiteral("ENVIAR"));
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el asunto del mensaje"));
+    v.frm.UtilVex1_click(QStringLiteral("nada"));
+    EXPECT_EQ(v.msgs.count(), 1);
+    v.frm.UtilVex1_click(QStringLiteral("Whatsapp"));
+    EXPECT_TRUE(v.frm.modoWhatsapp());
+    EXPECT_TRUE(v.frm.UtilVex1->ItemChecked(QStringLiteral("Whatsapp")));
+    EXPECT_FALSE(v.frm.UtilVex1->ItemChecked(QStringLiteral("Email")));
+    v.frm.UtilVex1_click(QStringLiteral("enviar"));
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el número de contacto"));
+    v.frm.txtParaWhatsapp->setText(QStringLiteral("1"));
+    v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("   "));
+    v.frm.Form_KeyDown(113);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el mensaje a enviar"));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso"));
+    v.frm.Form_KeyDown(27); // Esc does nothing in WhatsApp mode
+    EXPECT_TRUE(v.frm.cargada());
+    v.frm.UtilVex1_click(QStringLiteral("Email"));
+    EXPECT_FALSE(v.frm.modoWhatsapp());
+    EXPECT_FALSE(v.frm.UtilVex1->ItemChecked(QStringLiteral("Whatsapp")));
+    v.frm.UtilVex1_click(QStringLiteral("Cerrar"));
+    EXPECT_FALSE(v.frm.cargada());
+    EXPECT_EQ(EstadoEnvioAutomatico, 2);
+    EXPECT_TRUE(v.frm.pSalir);
+    EXPECT_FALSE(v.frm.EnvioManual);
+    EXPECT_TRUE(v.registro().isEmpty());
+}
+
+TEST(Whatsapp, NumerosYMensaje)
+{
+    struct Caso {
+        QString escrito, telefono;
+    };
+    const QList<Caso> casos{{"11 4444-5555", "%2B5491144445555"},
+                            {"+54 9 11 4444-5555", "%2B5491144445555"},
+                            {"+54 11 4444-5555", "%2B5491144445555"},
+                            {"549/351 555 1234", "%2B5493515551234"}};
+    Ventana v;
+    v.e.ajuste(QStringLiteral("WhatsApp"), QStringLiteral("DireccionEnvio"), QStringLiteral("https://wa.test/"));
+    v.frm.Unload();
+    v.frm.Load();
+    QStringList abiertos;
+    platform::setShellOpenHandler([&](const QString &d, int) { abiertos << d; });
+    v.frm.optMetodoEnvio_Click(1);
+    for (const Caso &c : casos) {
+        v.frm.txtParaWhatsapp->setText(c.escrito);
+        v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Hola mundo\nA&B"));
+        v.frm.cmdEnviarWhatsapp_Click();
+        ASSERT_FALSE(abiertos.isEmpty());
+        EXPECT_EQ(abiertos.last(), QStringLiteral("https://wa.test/send?phone=") + c.telefono
+                                       + QStringLiteral("&text=Hola%20mundo%0AA%26B"))
+            << c.escrito.toStdString();
+    }
+    platform::setShellOpenHandler({});
+    EXPECT_EQ(v.registro().size(), casos.size());
+    v.frm.cmdSalir_Click();
+    EXPECT_FALSE(v.frm.cargada());
+}
+
+TEST(Consultas, DireccionesYContactos)
+{
+    Ventana v;
+    platform::ScriptedDialogoConsulta d;
+    d.pick({QStringLiteral("a@x.test")});
+    d.pick({QStringLiteral("a@x.test"), QStringLiteral("b@x.test"), QStringLiteral("c@x.test")});
+    d.pick({});
+    v.frm.CmdConsultar_Click();
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test"));
+    v.frm.Form_KeyDown(116);
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("Seleccion Multiple"));
+    EXPECT_EQ(DestinatariosElegidos, (QStringList{QString(), "a@x.test", "b@x.test", "c@x.test"}));
+    v.frm.CmdConsultar_Click();
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QString());
+    EXPECT_EQ(DestinatariosElegidos.size(), 4);
+    ASSERT_EQ(d.runs.size(), 3);
+    EXPECT_EQ(d.runs.first().consulta, QStringLiteral("Select * from vt_e_mail order by razonsocial"));
+    EXPECT_TRUE(d.runs.first().multiSeleccion);
+
+    v.frm.Cuenta = QStringLiteral("O'K");
+    d.pick({QStringLiteral("351")}, {QStringLiteral(" "), QStringLiteral("4222")});
+    v.frm.cmdConsultarContacto_Click();
+    EXPECT_EQ(v.frm.txtParaWhatsapp->text(), QStringLiteral("4222"));
+    EXPECT_EQ(d.runs.last().consulta,
+              QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where cuenta='O''K' order by nombre_y_apellido "));
+}
+
+TEST(Outlook, CompanionRecibeArgumentosYRegistraUnaFila)
+{
+    Ventana v;
+    QTemporaryDir dir;
+    const QString companion = v.e.carpeta() + QStringLiteral("/enviar_pdf_outlook.exe");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RP_TEST_DATA_DIR "/outlook_companion_recorder.sh"), companion));
+    QFile::setPermissions(companion, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString registro = dir.path() + QStringLiteral("/args.txt");
+    qputenv("RP_COMPANION_RECORD", registro.toUtf8());
+    qputenv("RP_COMPANION_EXIT", "0");
+    v.e.configuracion(QStringLiteral("eMail_Outlook"), QStringLiteral("SI"));
+    v.e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+    v.frm.Unload();
+    v.frm.Load();
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("a@x.test;b@x.test"));
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral(" INFORME \"ÁGIL\""));
+    v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("Hola\r\nchau"));
+    v.frm.txtAttach->setText(QStringLiteral("/t/a.pdf;/t/b.pdf"));
+    v.frm.cmdSend_Click();
+    const QStringList args = QString::fromUtf8(testsupport::readAll(registro)).split(QLatin1Char('\n'));
+    ASSERT_GE(args.size(), 11);
+    EXPECT_EQ(args[0], QStringLiteral("--to"));
+    EXPECT_EQ(args[1], QStringLiteral("a@x.test;b@x.test"));
+    EXPECT_EQ(args[2], QStringLiteral("--subject"));
+    EXPECT_EQ(args[3], QStringLiteral("informe \"ágil\"")); // the first character was a blank
+    EXPECT_EQ(args[4], QStringLiteral("--body-file"));
+    EXPECT_EQ(args[6], QStringLiteral("--log-file"));
+    EXPECT_EQ(args[8], QStringLiteral("--html"));
+    EXPECT_EQ(args[9], QStringLiteral("--attach"));
+    EXPECT_EQ(args[10], QStringLiteral("/t/a.pdf;/t/b.pdf"));
+    EXPECT_FALSE(args.contains(QStringLiteral("--display")));
+    EXPECT_FALSE(QFileInfo::exists(args[5])); // the body file is removed
+    const QString log = QString::fromUtf8(testsupport::readAll(args[7]));
+    const QStringList lineas = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lineas.size(), 5);
+    EXPECT_TRUE(lineas[0].contains(QStringLiteral(" | INICIO - bodyFile=") + args[5]));
+    EXPECT_TRUE(lineas[1].contains(QStringLiteral(" | CMD=\"") + companion + QStringLiteral("\"  --to \"a@x.test;b@x.test\" --subject \"informe \"\"ágil\"\"\"")));
+    EXPECT_TRUE(lineas[2].endsWith(QStringLiteral(" | ExitCode=0")));
+    EXPECT_TRUE(log.contains(QStringLiteral("STDOUT:\r\ncompanion output")));
+    EXPECT_TRUE(lineas.last().endsWith(QStringLiteral(" | OK - enviado.")));
+    const auto r = v.registro();
+    ASSERT_EQ(r.size(), 1); // one row for a successful send
+    EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(r.first().value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("ventas@corvix.test"));
+    EXPECT_FALSE(v.frm.cargada());
+}
+
+TEST(Outlook, CodigoDeSalidaFaltanteYVencido)
+{
+    Ventana v;
+    QTemporaryDir dir;
+    v.e.configuracion(QStringLiteral("eMail_Outlook"), QStringLiteral("SI"));
+    v.frm.Unload();
+    v.frm.Load();
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("a@x.test"));
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
+    // Missing companion.
+    v.frm.cmdSend_Click();
+    auto r = v.registro();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(),
+              QStringLiteral("ERROR AL ENVIAR: NO SE ENCUENTRA EL ARCHIVO:") + v.e.carpeta() + QStringLiteral("/enviar_pdf_outlook.exe"));
+    EXPECT_EQ(v.avisos, 1);
+
+    const QString companion = v.e.carpeta() + QStringLiteral("/enviar_pdf_outlook");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RP_TEST_DATA_DIR "/outlook_companion_recorder.sh"), companion));
+    QFile::setPermissions(companion, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("RP_COMPANION_EXIT", "3");
+    v.frm.Load();
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("a@x.test"));
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
+    v.msgs.answers({vb::vbOK, vb::vbIgnore});
+    v.frm.MostrarAntes = true;
+    v.frm.cmdSend_Click();
+    r = v.registro();
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[1].value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + kFalla);
+    EXPECT_EQ(r[2].value(QStringLiteral("Status")).toString(), QStringLiteral("EXE devolvió código 3"));
+    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("EXE devolvió código 3\r\nLog: ")));
+    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("companion failed")));
+
+    // Empty recipient: Ignore never starts the companion with an empty "--to".
+    const QString registro = dir.path() + QStringLiteral("/args.txt");
+    qputenv("RP_COMPANION_RECORD", registro.toUtf8());
+    v.frm.Load();
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral(" "));
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
+    v.msgs.answers({vb::vbIgnore});
+    v.frm.cmdSend_Click();
+    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("Destinatario vacío (--to).")));
+    EXPECT_FALSE(QFileInfo::exists(registro));
+
+    // A companion that never ends is stopped (only the child started here).
+    qputenv("RP_COMPANION_HANG", "1");
+    FrmEnviar::setTiempoEsperaOutlook(300);
+    v.frm.Load();
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("a@x.test"));
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
+    v.frm.cmdSend_Click();
+    FrmEnviar::setTiempoEsperaOutlook(0);
+    qunsetenv("RP_COMPANION_HANG");
+    EXPECT_TRUE(v.msgs.last().text.startsWith(QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ")));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral(" No se envió el correo. "));
+    EXPECT_TRUE(v.frm.cargada());
+    EXPECT_EQ(v.registro().size(), 3);
+}
+
+TEST(Varios, AbrirAdjuntosCopiarYEnlace)
+{
+    Ventana v;
+    QStringList abiertos;
+    platform::setShellOpenHandler([&](const QString &d, int) { abiertos << d; });
+    v.frm.txtAttach->setText(QStringLiteral("/t/mi informe.pdf;/t/b.pdf;"));
+    v.frm.CmdAbrir_Click();
+    platform::setShellOpenHandler({});
+    EXPECT_EQ(abiertos, (QStringList{"/t/mi informe.pdf", "/t/b.pdf"}));
+
+    FrmEnviar::setPausaCopiadoMs(0);
+    v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("copiame"));
+    v.frm.CmdCopiar_Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("copiame"));
+    EXPECT_TRUE(v.frm.lblAviso->isHidden());
+
+    v.e.ajuste(QStringLiteral("Web"), QStringLiteral("SitioDocumentos"), QStringLiteral("https://web.test"));
+    v.frm.TC = QStringLiteral("pr");
+    v.frm.GeneralinkPrespuesto = QStringLiteral("si");
+    v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("Hola\r\n<a href='viejo'> 'x' </a>."));
+    v.frm.txtfields_LostFocus(1);
+    const QString m = v.frm.texto(QStringLiteral("Mensaje"));
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Hola\r\n\r\n\r\n<a href='https://web.test/ac/budget_file?id=")));
+    EXPECT_TRUE(m.endsWith(QStringLiteral("&ib=106&idc=0'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>.")));
+    v.frm.TC = QStringLiteral("FC");
+    v.frm.txtfields_LostFocus(1);
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), m);
+}
+
+TEST(Varios, ModoDePruebaAdjuntosYCorreoEspecial)
+{
+    Ventana v;
+    ModGlobal::ParametroAdicional = QStringLiteral("email_prueba");
+    v.frm.Unload();
+    v.frm.Load();
+    ModGlobal::ParametroAdicional.clear();
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Asunto")), QStringLiteral("MENSAJE DE PRUEBA ORBE VEX"));
+    EXPECT_TRUE(v.frm.texto(QStringLiteral("Mensaje")).startsWith(
+        QStringLiteral("Este es un mensaje de prueba para ajustar el envio de e-mail, si lo recibe le agradecira responder. \r\nMuchas gracias\r\n\r\n")));
+
+    // Attachment chooser: two files of one folder, then a cancelled dialog.
+    QTemporaryDir dir;
+    testsupport::writeAll(dir.path() + QStringLiteral("/a.txt"), "a");
+    testsupport::writeAll(dir.path() + QStringLiteral("/b.txt"), "b");
+    platform::setModalHandler([&](QDialog *d) {
+        if (auto *f = qobject_cast<QFileDialog *>(d)) {
+            f->selectFile(QStringLiteral("\"a.txt\" \"b.txt\""));
+            f->setDirectory(dir.path());
+            return int(QDialog::Accepted);
+        }
+        return 0;
+    });
+    v.frm.txtAttach->clear();
+    v.frm.cmdBrowse_Click();
+    EXPECT_EQ(v.frm.txtAttach->text(), dir.path() + QStringLiteral("/a.txt;") + dir.path() + QStringLiteral("/b.txt"));
+    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    v.frm.cmdBrowse_Click();
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Se canceló la selección de archivos."));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Error"));
+    EXPECT_EQ(v.frm.txtAttach->text(), dir.path() + QStringLiteral("/a.txt;") + dir.path() + QStringLiteral("/b.txt"));
+
+    // An HTML page mailed to an account: lines joined, style sheet written.
+    const QString html = dir.path() + QStringLiteral("/p.htm");
+    testsupport::writeAll(html, "<p>uno</p>\r\n<p>dos</p>\r\n");
+    v.frm.EnviarMail_Especial(QStringLiteral("C001"), html);
+    EXPECT_TRUE(v.frm.MostrarAntes);
+    EXPECT_EQ(v.frm.ArchivoWeb, html);
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("<p>uno</p><p>dos</p>"));
+    EXPECT_EQ(v.frm.txtAttach->text(), html);
+    EXPECT_TRUE(QFileInfo::exists(platform::workFolder() + QStringLiteral("Style_ZadeVARI.css")));
+    platform::setModalHandler({});
+}
+
+TEST(CambioDeModo, SubidaFallidaNoSeEnviaComoEnlace)
+{
+    Ventana v;
+    ASSERT_TRUE(v.e.codigoCliente(QStringLiteral("fallo")));
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo());
+    web.ajustar(v.e, QStringLiteral("https://archivos.test"));
+    v.frm.Unload();
+    v.frm.Load();
+    const QString pdf = web.dir.path() + QStringLiteral("/informe.pdf");
+    testsupport::writeAll(pdf, "%PDF-1.4 prueba");
+    v.frm.txtAttach->setText(pdf);
+    v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Ranking"));
+    v.frm.optMetodoEnvio_Click(1);
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Error en la subida: 500 - fallo"));
+    EXPECT_TRUE(v.frm.LinkPublicado.isEmpty());
+    EXPECT_FALSE(v.frm.txtMensajeWhatsapp->toPlainText().contains(QStringLiteral("Link del documento")));
+    const auto r = v.registro();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_TRUE(r.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL SUBIR: informe.pdf")));
+    EXPECT_EQ(r.first().value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("Whatsapp"));
+}
+
+TEST(CorreoVentana, MensajeOcultoEnviaElEnlaceDeLosAdjuntosPublicados)
+{
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo());
+    Ventana v;
+    ASSERT_TRUE(v.e.codigoCliente(QStringLiteral("00012")));
+    web.ajustar(v.e, QStringLiteral("https://archivos.test"));
+    v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+    const QString a = web.dir.path() + QStringLiteral("/uno.pdf"), b = web.dir.path() + QStringLiteral("/dos.txt");
+    testsupport::writeAll(a, "%PDF uno");
+    testsupport::writeAll(b, "dos");
+    v.frm.txtAttach->setText(a + QLatin1Char(';') + b);
+    v.frm.txtfields[3]->hide();
+    v.frm.cmdSend_Click();
+    const QStringList subidos = web.subidos();
+    ASSERT_EQ(subidos.size(), 2);
+    QString primero;
+    for (const QString &s : subidos)
+        if (!s.endsWith(QStringLiteral("/dos.txt")))
+            primero = s;
+    ASSERT_FALSE(primero.isEmpty());
+    EXPECT_EQ(testsupport::readAll(primero), QByteArray("%PDF uno"));
+    const Correo r = leerCorreo(prueba.smtp->eml());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.texto, QStringLiteral("Adjunto link con la informacion: https://archivos.test") + primero.mid(web.raiz.size()));
+    EXPECT_EQ(r.adjuntos.size(), 2);
+}
