@@ -574,6 +574,12 @@ void BusquedaCodigo::enterEnTexto()
 
 bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
 {
+    if (obj == m_txt && ev->type() == QEvent::FocusIn) {
+        // caret at the end; in date mode where the host's box had it
+        const int largo = m_txt->text().length();
+        m_txt->setCursorPosition(calendarioVisible() && m_selStartInicial <= largo ? m_selStartInicial : largo);
+        return false;
+    }
     if (obj == m_txt && ev->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(ev);
         switch (k->key()) {

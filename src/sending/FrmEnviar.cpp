@@ -1433,6 +1433,12 @@ void FrmEnviar::CmdBuscar_Click()
     AsignarFoto(nombre);
     if (m_imagen.isNull())
         return;
+    publicarImagen();
+    AsignarFoto(nombre);
+}
+
+void FrmEnviar::publicarImagen()
+{
     const QString id = sello();
     const QString carpeta = platform::withTrailingSlash(platform::programFolder()) + QStringLiteral("IMAGENES/");
     QDir().mkpath(carpeta);
@@ -1440,13 +1446,11 @@ void FrmEnviar::CmdBuscar_Click()
     if (!m_imagen.save(tmp, "JPG"))
         return;
     Escalar_Imagen(m_imagen, PicLogo);
-    const bool teniaLink = m_ultimaSubidaOk;
-    Q_UNUSED(teniaLink);
     m_ultimaSubidaOk = false;
     GeneraThumb(tmp, id);
+    // Only a successful publication goes into the message as a link.
     if (m_ultimaSubidaOk && !LinkPublicado.isEmpty())
         txtMensajeWhatsapp->setPlainText(txtMensajeWhatsapp->toPlainText() + QStringLiteral("\nLink del documento : ") + LinkPublicado);
-    AsignarFoto(nombre);
 }
 
 void FrmEnviar::cmdPegar_Click()
@@ -1460,17 +1464,7 @@ void FrmEnviar::cmdPegar_Click()
     }
     m_imagen = img;
     imglogo->setPixmap(QPixmap::fromImage(img));
-    const QString id = sello();
-    const QString carpeta = platform::withTrailingSlash(platform::programFolder()) + QStringLiteral("IMAGENES/");
-    QDir().mkpath(carpeta);
-    QString tmp = carpeta + QStringLiteral("TMP_") + id + QStringLiteral(".jpg");
-    if (img.save(tmp, "JPG")) {
-        Escalar_Imagen(m_imagen, PicLogo);
-        m_ultimaSubidaOk = false;
-        GeneraThumb(tmp, id);
-        if (m_ultimaSubidaOk && !LinkPublicado.isEmpty())
-            txtMensajeWhatsapp->setPlainText(txtMensajeWhatsapp->toPlainText() + QStringLiteral("\nLink del documento : ") + LinkPublicado);
-    }
+    publicarImagen();
     frmEspera->hide();
 }
 

@@ -162,6 +162,7 @@ private:
     void cierreEnvio();
     void manejarErrorCorreo(long numero, const QString &descripcion);
     bool publicarAdjuntosCorreo();
+    void publicarImagen(); // the picture shown: saved, thumbnail made and published, link appended
     void ponerPrompt(QLineEdit *box, const QString &prompt);
     void ponerValor(QLineEdit *box, const QString &valor);
     QString numeroWhatsapp(const QString &escrito) const;

@@ -457,10 +457,10 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
         {"por rubro", 0, 1, "RPTS_CORVAXIS/CorvaxGMes.RPT", "Grupo="},
         {"por cliente", 0, 2, "RPTS_CORVAXIS/CorvaxGMes.RPT", "Grupo="},
         {"por vendedor", 0, 6, "RPTS_CORVAXIS/CorvaxGMes.RPT", "Grupo="},
-        {"por familia", 0, 7, "RPTS_CORVAXIS/CorvaxFamiliaNIVELMes.RPT", ""},
-        {"por categoria", 0, 12, "RPTS_CORVAXIS/CorvaxCategoriaMes.RPT", ""},
+        {"por familia", 0, 7, "RPTS_CORVAXIS/CorvaxFamiliaNIVEL.RPT", "Grupo=trim({VT_FAMILIAS_NIVELES.IdFAMILIA})"},
+        {"por categoria", 0, 12, "RPTS_CORVAXIS/CorvaxCategoria.RPT", ""},
         {"rentabilidad", 1, 4, "RPTS_CORVAXIS/CorvaxAnalisisRentabilidadMes.RPT", ""},
-        {"corvexo", 2, 8, "RPTS_CORVAXIS/CorvaxReal.RPT", ""},
+        {"corvexo", 2, 8, "RPTS_CORVAXIS/CorvaxRealMes.RPT", ""},
     };
     // One window for every case, as the operator changes tab and grouping.
     Ventana v;
@@ -496,7 +496,10 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
             EXPECT_EQ(r.formulas.value(k), esperado.titulos.value(k)) << k;
         for (int k = 0; k < 29; ++k)
             EXPECT_EQ(r.formulas.value(5 + k), esperado.formulas.value(k)) << k;
-        EXPECT_TRUE(r.formulas.value(28).startsWith(QLatin1String(c.grupo))) << r.formulas.value(28).toStdString();
+        if (*c.grupo)
+            EXPECT_TRUE(r.formulas.value(28).startsWith(QLatin1String(c.grupo))) << r.formulas.value(28).toStdString();
+        else
+            EXPECT_TRUE(r.formulas.value(28).isEmpty()) << r.formulas.value(28).toStdString();
         EXPECT_TRUE(r.formulas.value(0).startsWith(QLatin1String("NombreEmpresa = '")));
         EXPECT_EQ(r.sortFields.value(0), QString());
         EXPECT_EQ(r.sortFields.value(1), QString());
