@@ -468,7 +468,8 @@ private:
     {
         Inserter acc(m_db, "MA_CUENTAS", {"Codigo", "CodigoOpcional", "Descripcion", "Razon_Social", "TipoCuenta",
                                           "Cuit", "CondIva", "Domicilio", "Localidad", "Telefono", "Email",
-                                          "IdVendedor", "IDCOND_CPRA_VTA", "Dada_De_Baja", "CONFIDENCIAL"});
+                                          "IdVendedor", "IDCOND_CPRA_VTA", "Dada_De_Baja", "CONFIDENCIAL",
+                                          "NUMERO_DOCUMENTO", "CONTACTO"});
         Inserter adic(m_db, "MA_CUENTASADIC", {"Codigo", "PROVINCIA", "ZONA", "IdCategoria"});
         for (int i = 0; i < m_spec.customers; ++i) {
             const std::string code = fmt("C%05lld", i + 1);
@@ -476,13 +477,15 @@ private:
             const std::string name = std::string(kRubroCliente[m_rng.below(10)]) + " " + kApellidos[m_rng.below(20)] +
                                      (m_rng.chance(0.5) ? " S.R.L." : " S.A.");
             Customer c{code, m_rng.below(8), m_rng.below(4), m_rng.chance(0.6)};
+            const int64_t dni = 50000000 + m_rng.below(40000000);
             acc.row({S(code), S(fmt("%06lld", 200000 + i + 1)), S(name), S(name), S("C"),
-                     S(fmt("30-%08lld-", 50000000 + m_rng.below(40000000)) + std::to_string(m_rng.below(10))),
+                     S(fmt("30-%08lld-", dni) + std::to_string(m_rng.below(10))),
                      S(code4(c.inscripto ? 1 : 6)), S("CALLE " + std::to_string(m_rng.between(1, 200)) + " N " +
                                                         std::to_string(m_rng.between(10, 3999))),
                      S(kLocalidades[prov]), S(fmt("0341-4%06lld", m_rng.below(1000000))),
                      S("cliente" + std::to_string(i + 1) + "@correo.example"), S(code4(c.vendedor + 1)),
-                     S(code4(c.condVta + 1)), I(i % 97 == 96 ? 1 : 0), I(0)});
+                     S(code4(c.condVta + 1)), I(i % 97 == 96 ? 1 : 0), I(0), S(fmt("%08lld", dni)),
+                     S(std::string("SR. ") + kApellidos[i % 20])});
             adic.row({S(code), S(code4(prov + 1)), S(code4(m_rng.below(6) + 1)), S(code4(m_rng.skewed(5, 1.3) + 1))});
             m_customers.push_back(c);
         }
@@ -493,7 +496,7 @@ private:
                      S(fmt("30-%08lld-", 60000000 + m_rng.below(30000000)) + std::to_string(m_rng.below(10))),
                      S(code4(1)), S("PARQUE INDUSTRIAL LOTE " + std::to_string(i + 1)), S(kLocalidades[i % 8]),
                      S(fmt("011-4%06lld", m_rng.below(1000000))), S("ventas@proveedor" + std::to_string(i + 1) + ".example"),
-                     Value(), S(code4(2)), I(0), I(0)});
+                     Value(), S(code4(2)), I(0), I(0), Value(), Value()});
         }
         // A small accounting plan, one account confidential.
         const struct {
@@ -505,7 +508,7 @@ private:
                     {"5.2.1.01", "HONORARIOS DIRECTORIO", 1}};
         for (const auto &p : plan)
             acc.row({S(p.code), Value(), S(p.name), S(p.name), S("A"), Value(), Value(), Value(), Value(), Value(),
-                     Value(), Value(), Value(), I(0), I(p.conf)});
+                     Value(), Value(), Value(), I(0), I(p.conf), Value(), Value()});
         keep(acc);
         keep(adic);
     }

@@ -153,7 +153,9 @@ CREATE TABLE MA_CUENTAS (
     CAJAYBANCO      INTEGER NOT NULL DEFAULT 0,
     MEDIODEPAGO     TEXT,
     TIPOVISTA       TEXT,
-    CONFIDENCIAL    INTEGER NOT NULL DEFAULT 0
+    CONFIDENCIAL    INTEGER NOT NULL DEFAULT 0,
+    NUMERO_DOCUMENTO TEXT,
+    CONTACTO        TEXT
 );
 CREATE INDEX IX_MA_CUENTAS_OPCIONAL ON MA_CUENTAS (CodigoOpcional);
 
@@ -170,6 +172,7 @@ SELECT c.Codigo AS Codigo, c.Razon_Social AS Razon_Social, c.Descripcion AS Desc
        c.Cuit AS Cuit, c.CondIva AS CondIva, c.Domicilio AS Domicilio, c.Localidad AS Localidad,
        c.Telefono AS Telefono, c.Email AS Email, c.IdVendedor AS IDVENDEDOR,
        c.IDCOND_CPRA_VTA AS IDCOND_CPRA_VTA, c.Dada_De_Baja AS Dada_De_Baja,
+       c.NUMERO_DOCUMENTO AS NUMERO_DOCUMENTO, c.CONTACTO AS CONTACTO,
        a.PROVINCIA AS PROVINCIA, a.ZONA AS ZONA, a.IdCategoria AS IdCategoria
 FROM MA_CUENTAS c LEFT JOIN MA_CUENTASADIC a ON a.Codigo = c.Codigo
 WHERE c.TipoCuenta = 'C';
@@ -184,7 +187,7 @@ WHERE c.TipoCuenta = 'P';
 
 CREATE TABLE MA_ARTICULOS (
     IdArticulo         TEXT COLLATE NOCASE PRIMARY KEY,
-    DESCRIPCION        TEXT,
+    DESCRIPCION        TEXT COLLATE NOCASE,
     DESCRIPABREV       TEXT,
     PRESENTACION       TEXT,
     IDRUBRO            TEXT COLLATE NOCASE,
@@ -216,8 +219,12 @@ CREATE TABLE MA_ARTICULOS (
     PRECIO7            REAL NOT NULL DEFAULT 0,
     PRECIO8            REAL NOT NULL DEFAULT 0,
     RutaImagen         TEXT,
-    SUSPENDIDO         INTEGER NOT NULL DEFAULT 0
+    SUSPENDIDO         INTEGER NOT NULL DEFAULT 0,
+    SUSPENDIDOV        INTEGER NOT NULL DEFAULT 0
 );
+-- The article search by description: read in description order and stopped
+-- at its row limit, without touching the table.
+CREATE INDEX IX_MA_ARTICULOS_DESCRIPCION ON MA_ARTICULOS (DESCRIPCION, IdArticulo, SUSPENDIDO);
 CREATE VIEW V_MA_ARTICULOS AS SELECT * FROM MA_ARTICULOS;
 CREATE VIEW VT_MA_ARTICULOS AS SELECT * FROM MA_ARTICULOS;
 

@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sqlitefn {
 
@@ -404,64 +407,247 @@ static void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 // LIKE of SQL Server: % _ [set] [^set], case ignored beyond ASCII.
-bool likeMatch(const QString &pattern, const QString &text, QChar escape)
+//
+// The pattern is case-folded and compiled once (SQLite keeps the compiled
+// form with the statement while the pattern stays the same); the text is read
+// as UTF-8 bytes: ASCII letters fold through a table, other characters are
+// decoded and folded only where they are met.
+namespace {
+
+struct LikeToken {
+    enum Kind : unsigned char { Literal, One, Any, Set } kind;
+    char32_t ch = 0; // Literal
+    int set = -1;    // Set: index into LikePattern::sets
+};
+
+struct LikeSet {
+    bool negated = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges; // single characters are ranges of one
+};
+
+struct LikePattern {
+    std::vector<LikeToken> tokens;
+    std::vector<LikeSet> sets;
+    char32_t escape = 0;
+    bool hasEscape = false;
+};
+
+struct AsciiFold {
+    unsigned char map[128];
+    constexpr AsciiFold() : map()
+    {
+        for (int i = 0; i < 128; ++i)
+            map[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    }
+};
+constexpr AsciiFold kAsciiFold;
+
+inline char32_t foldChar(char32_t c)
 {
-    const QString p = pattern.toCaseFolded();
-    const QString s = text.toCaseFolded();
-    // iterative matcher with backtracking on '%'
-    int pi = 0, si = 0, starP = -1, starS = -1;
-    auto matchOne = [&](int &pp, QChar c) -> int { // returns 1 match, 0 no match; advances pp
-        QChar pc = p[pp];
-        if (!escape.isNull() && pc == escape && pp + 1 < p.size()) { pp += 2; return p[pp - 1] == c ? 1 : 0; }
-        if (pc == u'_') { ++pp; return 1; }
-        if (pc == u'[') {
-            int e = p.indexOf(u']', pp + 2);
-            if (e < 0) { ++pp; return c == u'[' ? 1 : 0; }
-            QString set = p.mid(pp + 1, e - pp - 1);
-            pp = e + 1;
-            bool neg = set.startsWith(u'^');
-            if (neg) set.remove(0, 1);
-            bool in = false;
-            for (int k = 0; k < set.size(); ++k) {
-                if (k + 2 < set.size() && set[k + 1] == u'-') {
-                    if (c >= set[k] && c <= set[k + 2]) in = true;
+    return c < 0x80 ? kAsciiFold.map[c] : QChar::toCaseFolded(c);
+}
+
+// The code point at s[i] (n bytes in all) and its length in bytes; a byte that
+// starts no valid sequence reads as U+FFFD, one byte long.
+inline char32_t decodeUtf8(const unsigned char *s, int n, int i, int *len)
+{
+    const unsigned char b = s[i];
+    if (b < 0x80) { *len = 1; return b; }
+    int extra = 0;
+    char32_t c = 0;
+    if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; }
+    else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; }
+    else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; }
+    else { *len = 1; return 0xFFFD; }
+    if (i + extra >= n) { *len = 1; return 0xFFFD; }
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char cb = s[i + k];
+        if ((cb & 0xC0) != 0x80) { *len = 1; return 0xFFFD; }
+        c = (c << 6) | (cb & 0x3F);
+    }
+    *len = extra + 1;
+    return c;
+}
+
+inline char32_t foldedAt(const unsigned char *s, int n, int i, int *len)
+{
+    if (s[i] < 0x80) { *len = 1; return kAsciiFold.map[s[i]]; }
+    return foldChar(decodeUtf8(s, n, i, len));
+}
+
+std::u32string foldedCodePoints(const unsigned char *s, int n)
+{
+    std::u32string out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n;) {
+        int len = 1;
+        out.push_back(foldedAt(s, n, i, &len));
+        i += len;
+    }
+    return out;
+}
+
+// Tokens of the pattern as SQL Server reads it: the escape character takes the
+// next character literally, "[" without a closing "]" is a literal "[", and a
+// set "[…]" holds characters and ranges "a-z", negated by a leading "^".
+LikePattern compileLike(const unsigned char *pattern, int n, bool hasEscape, char32_t escape)
+{
+    const std::u32string p = foldedCodePoints(pattern, n);
+    LikePattern out;
+    out.hasEscape = hasEscape;
+    out.escape = escape;
+    const size_t size = p.size();
+    for (size_t i = 0; i < size;) {
+        const char32_t c = p[i];
+        if (hasEscape && c == escape && i + 1 < size) {
+            out.tokens.push_back({LikeToken::Literal, p[i + 1]});
+            i += 2;
+        } else if (c == U'%') {
+            if (out.tokens.empty() || out.tokens.back().kind != LikeToken::Any)
+                out.tokens.push_back({LikeToken::Any});
+            ++i;
+        } else if (c == U'_') {
+            out.tokens.push_back({LikeToken::One});
+            ++i;
+        } else if (c == U'[' && p.find(U']', i + 2) != std::u32string::npos) {
+            const size_t end = p.find(U']', i + 2);
+            LikeSet set;
+            size_t k = i + 1;
+            if (p[k] == U'^') {
+                set.negated = true;
+                ++k;
+            }
+            for (; k < end; ++k) {
+                if (k + 2 < end && p[k + 1] == U'-') {
+                    set.ranges.push_back({p[k], p[k + 2]});
                     k += 2;
-                } else if (set[k] == c) {
-                    in = true;
+                } else {
+                    set.ranges.push_back({p[k], p[k]});
                 }
             }
-            return in != neg ? 1 : 0;
+            if (!set.negated && set.ranges.size() == 1 && set.ranges[0].first == set.ranges[0].second) {
+                out.tokens.push_back({LikeToken::Literal, set.ranges[0].first}); // "[%]": one literal character
+            } else {
+                out.sets.push_back(std::move(set));
+                out.tokens.push_back({LikeToken::Set, 0, int(out.sets.size()) - 1});
+            }
+            i = end + 1;
+        } else {
+            out.tokens.push_back({LikeToken::Literal, c});
+            ++i;
         }
-        ++pp;
-        return pc == c ? 1 : 0;
-    };
-    while (si < s.size()) {
-        if (pi < p.size() && p[pi] == u'%' && !(pi > 0 && !escape.isNull() && p[pi - 1] == escape)) {
-            starP = ++pi;
-            starS = si;
+    }
+    return out;
+}
+
+inline bool tokenMatches(const LikePattern &p, const LikeToken &t, char32_t c)
+{
+    switch (t.kind) {
+    case LikeToken::Literal: return t.ch == c;
+    case LikeToken::One: return true;
+    case LikeToken::Set: {
+        const LikeSet &s = p.sets[size_t(t.set)];
+        bool in = false;
+        for (const auto &r : s.ranges)
+            if (c >= r.first && c <= r.second) { in = true; break; }
+        return in != s.negated;
+    }
+    case LikeToken::Any: break;
+    }
+    return false;
+}
+
+// Where a "%" may end: from i on, the first place the token after it can match.
+// An ASCII literal after the "%" is searched byte by byte (bytes of other
+// characters are never ASCII, so the search stays on character starts).
+inline int nextCandidate(const LikePattern &p, size_t ti, const unsigned char *s, int n, int i)
+{
+    if (ti < p.tokens.size() && p.tokens[ti].kind == LikeToken::Literal && p.tokens[ti].ch < 0x80) {
+        const unsigned char want = static_cast<unsigned char>(p.tokens[ti].ch);
+        while (i < n && (s[i] >= 0x80 || kAsciiFold.map[s[i]] != want))
+            ++i;
+    }
+    return i;
+}
+
+bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
+{
+    const size_t count = p.tokens.size();
+    size_t ti = 0;
+    size_t starT = size_t(-1);
+    int si = 0, starS = -1;
+    while (si < n) {
+        if (ti < count && p.tokens[ti].kind == LikeToken::Any) {
+            starT = ++ti;
+            if (starT == count)
+                return true; // a trailing "%" takes the rest
+            si = starS = nextCandidate(p, starT, s, n, si);
             continue;
         }
-        if (pi < p.size()) {
-            int pp = pi;
-            if (matchOne(pp, s[si])) { pi = pp; ++si; continue; }
+        if (ti < count) {
+            int len = 1;
+            const char32_t c = foldedAt(s, n, si, &len);
+            if (tokenMatches(p, p.tokens[ti], c)) {
+                ++ti;
+                si += len;
+                continue;
+            }
         }
-        if (starP >= 0) { pi = starP; si = ++starS; continue; }
+        if (starT != size_t(-1)) {
+            int len = 1;
+            foldedAt(s, n, starS, &len);
+            starS = nextCandidate(p, starT, s, n, starS + len);
+            si = starS;
+            ti = starT;
+            continue;
+        }
         return false;
     }
-    while (pi < p.size() && p[pi] == u'%') ++pi;
-    return pi == p.size();
+    while (ti < count && p.tokens[ti].kind == LikeToken::Any)
+        ++ti;
+    return ti == count;
+}
+
+void dropPattern(void *p) { delete static_cast<LikePattern *>(p); }
+
+} // namespace
+
+bool likeMatch(const QString &pattern, const QString &text, QChar escape)
+{
+    const QByteArray p = pattern.toUtf8();
+    const QByteArray t = text.toUtf8();
+    const LikePattern compiled = compileLike(reinterpret_cast<const unsigned char *>(p.constData()), int(p.size()),
+                                             !escape.isNull(), foldChar(escape.unicode()));
+    return likeMatches(compiled, reinterpret_cast<const unsigned char *>(t.constData()), int(t.size()));
 }
 
 static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
-    QChar esc;
+    bool hasEscape = false;
+    char32_t escape = 0;
     if (argc > 2) {
-        const QString e = argText(argv[2]);
-        if (e.size() != 1) { sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1); return; }
-        esc = e[0];
+        const auto *e = sqlite3_value_text(argv[2]);
+        const int n = sqlite3_value_bytes(argv[2]);
+        int len = 0;
+        if (!e || n == 0 || (escape = decodeUtf8(e, n, 0, &len), len != n)) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        hasEscape = true;
+        escape = foldChar(escape);
     }
-    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1]), esc) ? 1 : 0);
+    const auto *t = sqlite3_value_text(argv[1]);
+    const int tn = sqlite3_value_bytes(argv[1]);
+    const auto *cached = static_cast<const LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (cached && cached->hasEscape == hasEscape && cached->escape == escape) {
+        sqlite3_result_int(ctx, likeMatches(*cached, t, tn) ? 1 : 0);
+        return;
+    }
+    auto *compiled = new LikePattern(compileLike(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), hasEscape, escape));
+    sqlite3_result_int(ctx, likeMatches(*compiled, t, tn) ? 1 : 0);
+    // kept with the statement while the pattern stays the same (SQLite may drop it at once)
+    sqlite3_set_auxdata(ctx, 0, compiled, dropPattern);
 }
 
 // SQL Server's comparison: trailing blanks and case ignored.

@@ -78,9 +78,7 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
             }
         }
     }
-    // The suite's 25-character code: the stored codes compare without their
-    // trailing blanks, so the code is bound trimmed.
-    auto codigo25 = [&] { return Codigo.trimmed(); };
+    auto codigo25 = [&] { return platform::codeWidth(Codigo, platform::kArticleCodeWidth); };
     const QString base = QStringLiteral("SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE ");
     bool encontrado = false;
     auto probar = [&](const QString &sql, const QVariantList &v) -> int {

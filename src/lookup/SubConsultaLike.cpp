@@ -195,13 +195,8 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
             r.sentencia = top + c.L + QStringLiteral(" FROM VT_CLIENTES  with(nolock) ");
             return r;
         }
-        // the document number is searched too, where the customers' view has it
-        const QStringList columnasClientes = e.columnasDe ? e.columnasDe(T.trimmed()) : QStringList();
-        const QString documento = columnasClientes.isEmpty()
-                                          || columnasClientes.contains(QLatin1String("NUMERO_DOCUMENTO"), Qt::CaseInsensitive)
-                                      ? QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ")
-                                            + literalLike(QStringLiteral("%"), X, QStringLiteral("%"))
-                                      : QString();
+        // the document number is searched too
+        const QString documento = QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"));
         r.sentencia = conTexto ? top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  WHERE (") + c.P
                                      + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"))
                                      + documento + QStringLiteral(") ")

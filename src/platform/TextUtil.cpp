@@ -87,7 +87,7 @@ QString codeWidth(const QString &code, int width)
 {
     const QString t = code.trimmed();
     static const QRegularExpression number(QStringLiteral("^[+-]?\\d+$"));
-    if (width <= 0 || !number.match(t).hasMatch())
+    if (width <= 0 || width >= kArticleCodeWidth || !number.match(t).hasMatch())
         return t;
     return alignRight(t, width);
 }

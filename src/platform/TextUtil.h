@@ -23,11 +23,14 @@ QString alignRight(const QString &text, int width);
 // Fixed width for amounts: alignRight with the width held to 1..25.
 QString amountWidth(const QString &text, int width);
 
-// Code width: a code that reads as a whole number (digits, optional sign,
-// blanks around) comes back trimmed and right-aligned in `width` characters
-// (filled with blanks on the left; a longer number is returned whole); any
-// other code comes back trimmed. width <= 0: the trimmed length. A blank code
-// gives a text that is blank once trimmed.
+// Code width, as the database stores codes: a short code (width 1 to 24)
+// that reads as a whole number (digits, optional sign, blanks around) comes
+// back trimmed and right-aligned in `width` characters (filled with blanks on
+// the left, "7" -> "   7" for 4; a longer number is returned whole). Article
+// codes, the 25-character form (width kArticleCodeWidth or more), are stored
+// as typed and come back trimmed, as does any other code and width <= 0.
+// A blank code gives a text that is blank once trimmed.
+constexpr int kArticleCodeWidth = 25;
 QString codeWidth(const QString &code, int width = 0);
 
 // "No character given" for the optional character arguments (QChar(0), the

@@ -23,6 +23,11 @@
 #include "Utility.h"
 #include "UtilidadesDatos.h"
 
+#if __has_include("BusquedaCodigo.h")
+#include "BusquedaCodigo.h"
+#define RP_CON_BUSQUEDA 1
+#endif
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -61,6 +66,8 @@ Rp_Corvix::GrillaArticulos &grillaArticulos()
     static Rp_Corvix::GrillaArticulos g;
     return g;
 }
+bool g_busquedaAlEscribir = true;
+
 std::function<void()> &finPrograma()
 {
     static std::function<void()> f;
@@ -163,6 +170,11 @@ void Rp_Corvix::setGrillaArticulos(GrillaArticulos grilla)
 {
     grillaArticulos() = std::move(grilla);
 }
+void Rp_Corvix::setBusquedaAlEscribir(bool activa)
+{
+    g_busquedaAlEscribir = activa;
+}
+
 void Rp_Corvix::setFinPrograma(std::function<void()> fin)
 {
     finPrograma() = std::move(fin);
@@ -202,8 +214,16 @@ void Rp_Corvix::construir()
     cuerpo->addLayout(derecha, 4);
     raiz->addLayout(cuerpo);
 
+#ifdef RP_CON_BUSQUEDA
+    auto *busqueda = new lookup::BusquedaCodigo(this);
+    connect(busqueda, &lookup::BusquedaCodigo::CodigoSeleccionado, this,
+            [this] { BusquedaCodigo1_CodigoSeleccionado(); });
+    BusquedaCodigo1 = busqueda;
+#else
     BusquedaCodigo1 = new QWidget(this);
+#endif
     BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
+    BusquedaCodigo1->installEventFilter(this);
     BusquedaCodigo1->hide();
 }
 
@@ -919,11 +939,10 @@ void Rp_Corvix::Form_KeyDown(int KeyCode, int Shift)
     if (!BusquedaCodigo1->isVisible()) {
         TBarRep1->KeyAnalisis(KeyCode);
     } else if (KeyCode == 116) {
-        // The search control of the lookups subsystem keeps the typed text
-        // in "TextoIngresado" (a dynamic property when it is not ours).
-        const QVariant texto = BusquedaCodigo1->property("TextoIngresado");
-        if (texto.isValid() && m_campoActual >= 0 && m_campoActual < txtfields.size())
-            txtfields[m_campoActual]->setText(texto.toString());
+#ifdef RP_CON_BUSQUEDA
+        if (m_campoActual >= 0 && m_campoActual < txtfields.size())
+            txtfields[m_campoActual]->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->TextoIngresado);
+#endif
         BusquedaCodigo1->setVisible(false);
         TBarRep1->KeyAnalisis(KeyCode);
     }
@@ -957,9 +976,46 @@ void Rp_Corvix::txtfields_LostFocus(int Index)
         t->setText(t->text() + QLatin1Char('*'));
 }
 
+void Rp_Corvix::txtfields_KeyUp(int Index, int KeyCode)
+{
+#ifdef RP_CON_BUSQUEDA
+    if (!g_busquedaAlEscribir)
+        return;
+    auto *b = static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1);
+    b->setgConnString(DB_Dll::Main().gConnString);
+    b->Buscar = txtfields[Index]->text();
+    lookup::MostrarBusquedaCodigo(b, txtfields[Index], KeyCode, QStringLiteral("0"));
+#else
+    Q_UNUSED(Index);
+    Q_UNUSED(KeyCode);
+#endif
+}
+
+void Rp_Corvix::BusquedaCodigo1_CodigoSeleccionado()
+{
+    if (m_campoActual < 0 || m_campoActual >= txtfields.size())
+        return;
+    QLineEdit *t = txtfields[m_campoActual];
+#ifdef RP_CON_BUSQUEDA
+    try {
+        t->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->Codigo.trimmed());
+    } catch (...) {
+    }
+#endif
+    t->setFocus();
+    try {
+        int enter = 13;
+        txtfields_KeyDown(m_campoActual, enter, 0);
+    } catch (...) {
+    }
+    BusquedaCodigo1->setVisible(false);
+}
+
 void Rp_Corvix::txtfields_KeyDown(int Index, int &KeyCode, int Shift)
 {
-    BusquedaCodigo1->setProperty("CodigoAnt", txtfields[Index]->text());
+#ifdef RP_CON_BUSQUEDA
+    static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt = txtfields[Index]->text();
+#endif
     platform::keyFilter().keyDown(KeyCode, Shift);
     TBarRep1->KeyAnalisis(KeyCode);
 }
@@ -1089,6 +1145,17 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusOut:
             if (idx >= 0)
                 txtfields_LostFocus(idx);
+            else if (watched == BusquedaCodigo1 && !BusquedaCodigo1->isAncestorOf(QApplication::focusWidget()))
+                BusquedaCodigo1->setVisible(false);
+            break;
+        case QEvent::KeyRelease:
+            if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+                const int k = static_cast<QKeyEvent *>(event)->key();
+                int codigo = toolbar::codigoTeclaVB(k);
+                if (codigo == 0 && k >= 0x20 && k < 0x7f)
+                    codigo = QChar(k).toUpper().unicode();
+                txtfields_KeyUp(idx, codigo);
+            }
             break;
         case QEvent::MouseButtonPress:
             if (idx >= 0) {

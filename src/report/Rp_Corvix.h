@@ -50,6 +50,9 @@ public:
     using GrillaArticulos = std::function<std::optional<QString>(QWidget *parent)>;
     static void setGrillaArticulos(GrillaArticulos grilla);
 
+    // The search as you type over a filter box (on unless turned off).
+    static void setBusquedaAlEscribir(bool activa);
+
     // What ends the program after the window's unload step.
     static void setFinPrograma(std::function<void()> fin);
 
@@ -88,6 +91,8 @@ public:
     void txtfields_LostFocus(int Index);
     void txtfields_KeyDown(int Index, int &KeyCode, int Shift = 0);
     void txtfields_KeyPress(int Index, int &KeyAscii);
+    void txtfields_KeyUp(int Index, int KeyCode);
+    void BusquedaCodigo1_CodigoSeleccionado();
     void ConsultarCampo();
 
     // ---- commands, request and report run ----

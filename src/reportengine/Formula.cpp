@@ -1080,6 +1080,8 @@ public:
                 return SqlResult::Error;
             }
             out->sql = condition ? QStringLiteral("(%1 <> 0)").arg(sql) : sql;
+            if (m_ctx.fieldParams)
+                out->params += m_ctx.fieldParams(n->name, n->field);
             return SqlResult::Ok;
         }
         case Node::FormulaRef: {

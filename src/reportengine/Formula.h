@@ -75,6 +75,9 @@ struct SqlContext {
     // The SQL text of a field reference ("a2.[IdRubro]"); false with *error
     // when the table is not part of the report or the name is not valid.
     std::function<bool(const QString &table, const QString &field, QString *sql, QString *error)> field;
+    // Optional: the values bound by the text `field` gives (a field read
+    // through a sub-query); called after `field` succeeded.
+    std::function<QVariantList(const QString &table, const QString &field)> fieldParams;
     // The tree of a named formula (inlined), nullptr when the report has none.
     std::function<NodePtr(const QString &name)> formula;
     std::function<QVariant(const QString &name, bool *found)> parameter;

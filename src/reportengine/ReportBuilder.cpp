@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,30 @@ QVariant normalise(const QVariant &v)
     if (v.typeId() == QMetaType::QDateTime && v.toDateTime().time() == QTime(0, 0))
         return v.toDateTime().date();
     return v;
+}
+
+// The selection without its "and" terms on the fields in `drop`.
+NodePtr dropFields(const NodePtr &n, const QStringList &drop)
+{
+    if (!n || drop.isEmpty())
+        return n;
+    if (n->kind == Node::Binary && n->name == QLatin1String("and")) {
+        const NodePtr a = dropFields(n->args[0], drop), b = dropFields(n->args[1], drop);
+        if (!a)
+            return b;
+        if (!b)
+            return a;
+        auto copy = std::make_shared<Node>(*n);
+        copy->args = {a, b};
+        return copy;
+    }
+    QStringList fields;
+    collectFields(n, &fields);
+    for (const QString &f : fields)
+        for (const QString &d : drop)
+            if (f.section(QLatin1Char('.'), -1).compare(d.section(QLatin1Char('.'), -1), Qt::CaseInsensitive) == 0)
+                return nullptr;
+    return n;
 }
 
 QString number(double v)
@@ -213,6 +238,34 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
             *error = QStringLiteral("la tabla %1 no forma parte del reporte").arg(table);
             return false;
         }
+        if (isLookup(found)) {
+            // Read through a sub-query: the first row (in the join's order)
+            // that the selection's terms on this table keep.
+            const JoinDef &j = m_def.joins.at(found);
+            *alias = QStringLiteral("q%1").arg(found + 1);
+            if (found == m_innerLookup) {
+                *sql = QStringLiteral("%1.[%2]").arg(*alias, field);
+                return true;
+            }
+            if (!kIdentifier.match(j.table).hasMatch()) {
+                *error = QStringLiteral("Unión no válida: %1").arg(j.alias);
+                return false;
+            }
+            QStringList order;
+            for (const QString &o : j.order) {
+                if (!kIdentifier.match(o).hasMatch()) {
+                    *error = QStringLiteral("Unión no válida: %1").arg(j.alias);
+                    return false;
+                }
+                order << QStringLiteral("%1.[%2]").arg(*alias, o);
+            }
+            const QString where = m_lookups.value(found).where;
+            *sql = QStringLiteral("(SELECT TOP 1 %1.[%2] FROM %3 %1%4%5)")
+                       .arg(*alias, field, j.table,
+                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                            order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+            return true;
+        }
         *alias = QStringLiteral("j%1").arg(found + 1);
         m_usedJoins.insert(found);
     }
@@ -227,12 +280,102 @@ SqlContext ReportBuilder::sqlContext()
         QString alias;
         return resolveField(table, field, sql, &alias, error);
     };
+    ctx.fieldParams = [this](const QString &table, const QString &) -> QVariantList {
+        const int j = lookupOf(table);
+        return j < 0 || j == m_innerLookup ? QVariantList() : m_lookups.value(j).params;
+    };
     ctx.formula = [this](const QString &name) { return formulaTree(name); };
     ctx.parameter = [this](const QString &name, bool *found) -> QVariant {
         *found = m_parameters.contains(name.toLower());
         return m_parameters.value(name.toLower());
     };
     return ctx;
+}
+
+bool ReportBuilder::isLookup(int join) const
+{
+    return join >= 0 && join < m_def.joins.size()
+           && m_def.joins.at(join).kind.compare(QLatin1String("lookup"), Qt::CaseInsensitive) == 0;
+}
+
+int ReportBuilder::lookupOf(const QString &table) const
+{
+    if (table.compare(m_def.source, Qt::CaseInsensitive) == 0 || m_def.sourceAliases.contains(table, Qt::CaseInsensitive))
+        return -1;
+    int found = -1;
+    for (int i = 0; i < m_def.joins.size(); ++i)
+        if (m_def.joins.at(i).alias.compare(table, Qt::CaseInsensitive) == 0)
+            found = i;
+    return isLookup(found) ? found : -1;
+}
+
+// The selection's top-level "and" terms that read a lookup table become that
+// table's condition and one EXISTS test each (a row is kept once, whatever the
+// number of matching rows); *rest holds the other terms.
+bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QStringList *where, QVariantList *params,
+                                BuildError *error)
+{
+    m_lookups.clear();
+    *rest = nullptr;
+    if (!selection)
+        return true;
+    QVector<NodePtr> terms;
+    std::function<void(const NodePtr &)> split = [&](const NodePtr &n) {
+        if (n->kind == Node::Binary && n->name == QLatin1String("and")) {
+            split(n->args[0]);
+            split(n->args[1]);
+        } else {
+            terms.append(n);
+        }
+    };
+    split(selection);
+    QMap<int, NodePtr> byLookup;
+    auto conj = [](const NodePtr &a, const NodePtr &b) -> NodePtr {
+        if (!a)
+            return b;
+        auto n = std::make_shared<Node>();
+        n->kind = Node::Binary;
+        n->name = QStringLiteral("and");
+        n->position = a->position;
+        n->args = {a, b};
+        return n;
+    };
+    for (const NodePtr &t : terms) {
+        QStringList fields;
+        collectAllFields(t, &fields);
+        QSet<int> named;
+        for (const QString &f : fields) {
+            const int j = lookupOf(f.section(QLatin1Char('.'), 0, -2));
+            if (j >= 0)
+                named.insert(j);
+        }
+        if (named.size() > 1)
+            return fail(error, err::FormulaError,
+                        QStringLiteral("Unión no válida: una condición de la selección lee dos tablas de consulta"));
+        if (named.isEmpty())
+            *rest = conj(*rest, t);
+        else
+            byLookup[*named.begin()] = conj(byLookup.value(*named.begin()), t);
+    }
+    for (auto it = byLookup.cbegin(); it != byLookup.cend(); ++it) {
+        const JoinDef &j = m_def.joins.at(it.key());
+        if (!kIdentifier.match(j.table).hasMatch())
+            return fail(error, err::BadDefinition, QStringLiteral("Unión no válida: %1").arg(j.alias));
+        SelectionSql sel;
+        FormulaError fe;
+        m_innerLookup = it.key();
+        const bool ok = translateSelection(it.value(), sqlContext(), &sel, &fe);
+        m_innerLookup = -1;
+        if (!ok)
+            return formulaFail(error, QString(), fe);
+        if (!sel.residual.isEmpty())
+            return fail(error, err::FormulaError,
+                        QStringLiteral("Unión no válida: la condición sobre %1 no se puede calcular en la base de datos").arg(j.alias));
+        m_lookups.insert(it.key(), Lookup{sel.where, sel.params});
+        *where << QStringLiteral("EXISTS (SELECT 1 FROM %1 q%2 WHERE %3)").arg(j.table).arg(it.key() + 1).arg(sel.where);
+        *params += sel.params;
+    }
+    return true;
 }
 
 NodePtr ReportBuilder::formulaTree(const QString &name) const
@@ -255,6 +398,9 @@ bool ReportBuilder::addKeyFields(const NodePtr &node, BuildError *error)
         QString sql, alias, message;
         if (!resolveField(ref.left(dot), ref.mid(dot + 1), &sql, &alias, &message))
             return fail(error, err::FormulaError, QStringLiteral("Campo {%1}: %2").arg(ref, message));
+        if (alias.startsWith(QLatin1Char('q')))
+            return fail(error, err::FormulaError,
+                        QStringLiteral("Campo {%1}: no se puede agrupar por una tabla de consulta").arg(ref));
         const QString key = alias + QLatin1Char('.') + ref.mid(dot + 1).toLower();
         bool known = false;
         for (const KeyField &k : m_keys)
@@ -269,6 +415,7 @@ bool ReportBuilder::plan(BuildError *error)
 {
     m_levels.clear();
     m_levelTitles.clear();
+    m_levelHeaderOnly.clear();
     m_columns.clear();
     m_keys.clear();
     m_residual.clear();
@@ -278,6 +425,15 @@ bool ReportBuilder::plan(BuildError *error)
     BuildError local;
     BuildError *e = error ? error : &local;
     e->number = 0;
+
+    // Terms of the selection on lookup tables come first: the columns and
+    // keys that read those tables need their condition.
+    NodePtr selectionRest;
+    QStringList lookupWhere;
+    QVariantList lookupParams;
+    if (!planLookups(dropFields(m_selection, m_def.dropSelectionFields), &selectionRest, &lookupWhere,
+                     &lookupParams, e))
+        return false;
 
     // Levels (those whose key reads a field) and the first detail that holds.
     auto addLevel = [&](const LevelDef &l, const QString &what) -> bool {
@@ -294,6 +450,7 @@ bool ReportBuilder::plan(BuildError *error)
         if (te.number)
             return fail(e, te.number, te.text);
         m_levelTitles.append(title);
+        m_levelHeaderOnly.append(l.headerOnly);
         return addKeyFields(tree, e);
     };
     // Every level whose condition holds, then the first such detail.
@@ -418,8 +575,10 @@ bool ReportBuilder::plan(BuildError *error)
         }
         return true;
     };
-    if (!addCondition(m_selection, true))
+    if (!addCondition(selectionRest, true))
         return false;
+    where << lookupWhere;
+    whereParams += lookupParams;
     if (!m_def.where.trimmed().isEmpty()) {
         NodePtr w;
         if (!parseChecked(QStringLiteral("where"), m_def.where, &w, e) || !addCondition(w, false))
@@ -696,7 +855,8 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
             const QString header = title.isEmpty() ? c->label : title + QStringLiteral(": ") + c->label;
             r.lines.append(ReportLine{ReportLine::GroupHeader, d, {header}});
             emitLines(*c, d + 1);
-            r.lines.append(ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + c->label, c->sums)});
+            if (!m_levelHeaderOnly.value(d))
+                r.lines.append(ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + c->label, c->sums)});
         }
     };
     emitLines(root, 0);

@@ -84,11 +84,24 @@ private:
     bool m_planned = false;
     QVector<NodePtr> m_levels;      // active levels then the detail (innermost last)
     QStringList m_levelTitles;
+    QVector<bool> m_levelHeaderOnly; // header bands (no subtotal line)
     QString m_labelTitle;
     QVector<ActiveColumn> m_columns;
     QVector<KeyField> m_keys;
     QVector<NodePtr> m_residual;
     QSet<int> m_usedJoins;
+    // Tables read through sub-queries ("lookup" joins), by join index: the
+    // selection's terms on them, which never multiply the report's rows.
+    struct Lookup {
+        QString where;
+        QVariantList params;
+    };
+    QHash<int, Lookup> m_lookups;
+    int m_innerLookup = -1; // the lookup whose own condition is being written
+    bool isLookup(int join) const;
+    int lookupOf(const QString &table) const;
+    bool planLookups(const NodePtr &selection, NodePtr *rest, QStringList *where, QVariantList *params,
+                     BuildError *error);
     QString m_sql;
     QVariantList m_params;
     int m_top = 0;

@@ -56,7 +56,8 @@ QString str(const QJsonObject &o, const char *key) { return o.value(QLatin1Strin
 LevelDef level(const QJsonValue &v)
 {
     const QJsonObject o = v.toObject();
-    return LevelDef{str(o, "key"), str(o, "when"), str(o, "title")};
+    return LevelDef{str(o, "key"), str(o, "when"), str(o, "title"),
+                    str(o, "band").compare(QLatin1String("header"), Qt::CaseInsensitive) == 0};
 }
 
 } // namespace
@@ -118,6 +119,8 @@ bool loadReportDefinition(const QString &path, ReportDefinition *def, QString *e
             const QJsonArray pair = p.toArray();
             jd.on.append({pair.at(0).toString(), pair.at(1).toString()});
         }
+        for (const QJsonValue &f : j.value(QLatin1String("order")).toArray())
+            jd.order << f.toString();
         d.joins.append(jd);
     }
     const QJsonObject formulas = o.value(QLatin1String("formulas")).toObject();

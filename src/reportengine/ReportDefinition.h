@@ -13,15 +13,21 @@ namespace reportengine {
 struct JoinDef {
     QString alias;   // the name formulas use ("Ma_Cuentas_1")
     QString table;   // the table or view ("MA_CUENTAS")
-    QString kind;    // "left", "inner" or "cross" (restricted by the selection)
+    QString kind;    // "left", "inner", "cross" (restricted by the selection) or "lookup"
     // Pairs: left side "Table.Field" (source or an earlier alias), right side a field of this table.
     QVector<QPair<QString, QString>> on;
+    // "lookup": fields that order the rows matching the selection's terms on
+    // this table; a field reference reads the first of them.
+    QStringList order;
 };
 
 struct LevelDef {
     QString key;     // formula text giving the group's label
     QString when;    // formula with no fields; empty = always
     QString title;   // formula for the header line (empty: the key)
+    // "band": "header": a header band only: the label above its rows, no
+    // "Total" line of its own (the enclosing and inner groups total them).
+    bool headerOnly = false;
 };
 
 struct ColumnDef {

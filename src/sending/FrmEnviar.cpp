@@ -140,11 +140,10 @@ bool ejecutar(const QString &sql, const QVariantList &params, const QString &rut
     }
 }
 
-QString sinApostrofes(const QString &v) { return QString(v).remove(QLatin1Char('\'')); }
+// Values are bound, so an apostrophe in a name is stored as typed.
 QVariant valorCampo(const QString &v)
 {
-    const QString s = sinApostrofes(v);
-    return igual(s, QStringLiteral("NULL")) ? QVariant() : QVariant(s);
+    return igual(v, QStringLiteral("NULL")) ? QVariant() : QVariant(v);
 }
 
 QLineEdit *nuevaCaja(QWidget *padre, const QString &nombre)

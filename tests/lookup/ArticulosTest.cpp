@@ -176,8 +176,6 @@ TEST(frmCOnsultaGrid, F5WithTheRealDialog)
 {
     Grilla g;
     ASSERT_TRUE(g.entorno.listo);
-    // the demo database has no SUSPENDIDOV column yet: this test's copy gets it
-    ASSERT_TRUE(g.entorno.ejecutar(QStringLiteral("ALTER TABLE MA_ARTICULOS ADD COLUMN SUSPENDIDOV INTEGER NOT NULL DEFAULT 0")));
     DialogoConsultaQt d;
     d.ArchivoConsultas = g.entorno.archivo(QStringLiteral("consultas.qmf"));
     platform::setDialogoConsulta(&d);

@@ -13,6 +13,8 @@
 #include "ServiciosInicio.h"
 #include "TBarRep.h"
 #include "TestSupport.h"
+#include "ReportEngine.h"
+#include "BusquedaCodigo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +29,9 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlError>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -73,6 +78,8 @@ public:
             return std::unique_ptr<platform::ReportControl>(std::move(c));
         });
         Rp_Corvix::setFinPrograma([this] { ++finPrograma; });
+        // Typing opens the search as you type only where a test asks for it.
+        Rp_Corvix::setBusquedaAlEscribir(false);
         Rp_Corvix::setEnvioReporte([this](QWidget *, const QString &a, const QString &s) { envios.append({a, s}); });
     }
     ~Ventana()
@@ -81,6 +88,7 @@ public:
         Rp_Corvix::setFabricaControl({});
         Rp_Corvix::setFinPrograma({});
         Rp_Corvix::setEnvioReporte({});
+        Rp_Corvix::setBusquedaAlEscribir(true);
         ServiciosInicio::setFinPrograma({});
     }
     Rp_Corvix &abrir()
@@ -440,6 +448,32 @@ TEST(VentanaRanking, PlantillasGrabadasListadasAplicadasYBorradas)
     EXPECT_LT(w.CboPlantilla->findText(QStringLiteral("Mensual")), 0);
 }
 
+TEST(VentanaRanking, BusquedaAlEscribirSobreLaCaja)
+{
+    Ventana v;
+    Rp_Corvix::setBusquedaAlEscribir(true);
+    Rp_Corvix &w = v.abrir();
+    QLineEdit *rubro = v.caja("RUBRO_DESDE");
+    rubro->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(rubro, Qt::Key_A);
+    EXPECT_TRUE(w.BusquedaCodigo1->isVisible());
+    EXPECT_EQ(w.CampoActual(), 4);
+    // a code chosen in the search arrives trimmed in the box and closes it
+    auto *b = qobject_cast<lookup::BusquedaCodigo *>(w.BusquedaCodigo1);
+    ASSERT_NE(b, nullptr);
+    b->Codigo = QStringLiteral("  7 ");
+    emit b->CodigoSeleccionado();
+    EXPECT_EQ(rubro->text(), QStringLiteral("7"));
+    EXPECT_FALSE(w.BusquedaCodigo1->isVisible());
+    // the zone boxes never open it
+    w.txtfields[15]->setEnabled(true);
+    w.txtfields[15]->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(w.txtfields[15], Qt::Key_N);
+    EXPECT_FALSE(w.BusquedaCodigo1->isVisible());
+}
+
 // ---------------------------------------------------------------- requests
 
 struct CasoPedido {
@@ -732,4 +766,102 @@ TEST(VentanaRanking, VentanaDeEsperaYSuIndicador)
 
     f.lblMinimizar_Click();
     EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
+}
+
+// ---------------------------------------------------------------- real engine
+
+namespace {
+
+QString textoPdf(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The numbers of a report line ("1,234.50" or "1.234,50"), in order.
+QList<double> numerosDe(const QString &linea)
+{
+    QList<double> r;
+    static const QRegularExpression num(QStringLiteral("(?<![\\w-])-?[\\d.,]*\\d[.,]\\d\\d(?!\\d)"));
+    auto it = num.globalMatch(linea);
+    while (it.hasNext()) {
+        QString t = it.next().captured(0);
+        const QChar dec = t.at(t.size() - 3);
+        t.remove(dec == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.'));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        r << t.toDouble();
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
+{
+    Ventana v;
+    Rp_Corvix::setFabricaControl({}); // the report engine itself
+    reportengine::registerReportEngine();
+    Rp_Corvix &w = v.abrir();
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.clicBarra(QStringLiteral("COMPARTIR"));
+    ASSERT_EQ(v.envios.size(), 1) << (v.msgs.count() ? v.msgs.last().text.toStdString() : std::string());
+    const QString pdf = v.carpeta.file(QStringLiteral("ranking.pdf"));
+    QString error;
+    ASSERT_TRUE(reportengine::exportReportToPdf(v.envios[0].archivo, pdf, &error)) << error.toStdString();
+    const QString texto = textoPdf(pdf);
+    ASSERT_FALSE(texto.isEmpty());
+    if (qEnvironmentVariableIsSet("RP_VOLCAR_PDF"))
+        testsupport::writeAll(QString::fromLocal8Bit(qgetenv("RP_VOLCAR_PDF")), texto.toUtf8());
+
+    // The same figures straight from the documents of March 2024.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("independiente"));
+    db.setDatabaseName(v.carpeta.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "SELECT i.IDARTICULO, SUM(t.SIGNO * i.CANTIDAD), SUM(t.SIGNO * i.CANTIDAD * i.COSTO), "
+        "       SUM(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION) "
+        "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
+        "WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA >= '2024-03-01' AND c.FECHA <= '2024-03-31 23:59:59' "
+        "GROUP BY i.IDARTICULO ORDER BY i.IDARTICULO LIMIT 3")))
+        << q.lastError().text().toStdString();
+    int filas = 0;
+    const QStringList lineas = texto.split(QLatin1Char('\n'));
+    while (q.next()) {
+        ++filas;
+        const QString articulo = q.value(0).toString().trimmed();
+        const QString *linea = nullptr;
+        for (const QString &l : lineas)
+            if (l.trimmed().startsWith(articulo + QLatin1Char('-'))) {
+                linea = &l;
+                break;
+            }
+        ASSERT_NE(linea, nullptr) << articulo.toStdString();
+        const QList<double> n = numerosDe(*linea);
+        ASSERT_GE(n.size(), 3) << linea->toStdString();
+        EXPECT_NEAR(n[0], q.value(1).toDouble(), 0.005) << linea->toStdString();
+        EXPECT_NEAR(n[1], q.value(2).toDouble(), 0.005) << linea->toStdString();
+        EXPECT_NEAR(n[2], q.value(3).toDouble(), 0.005) << linea->toStdString();
+    }
+    EXPECT_EQ(filas, 3);
+
+    // the grand total against the sum of every sale of the month
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "SELECT SUM(t.SIGNO * i.CANTIDAD), SUM(t.SIGNO * i.CANTIDAD * i.COSTO), "
+        "       SUM(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION) "
+        "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
+        "WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA >= '2024-03-01' AND c.FECHA <= '2024-03-31 23:59:59'")));
+    ASSERT_TRUE(q.next());
+    const auto total = std::find_if(lineas.begin(), lineas.end(),
+                                    [](const QString &l) { return l.trimmed().startsWith(QLatin1String("Total General")); });
+    ASSERT_NE(total, lineas.end());
+    const QList<double> n = numerosDe(*total);
+    ASSERT_GE(n.size(), 3) << total->toStdString();
+    EXPECT_NEAR(n[0], q.value(0).toDouble(), 0.005);
+    EXPECT_NEAR(n[1], q.value(1).toDouble(), 0.01);
+    EXPECT_NEAR(n[2], q.value(2).toDouble(), 0.01);
+    Q_UNUSED(w);
 }

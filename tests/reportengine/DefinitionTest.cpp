@@ -140,6 +140,20 @@ const QueryRow kQueries[] = {
     {"profitabilityGroups", "CorvaxAnalisisRentabilidad.RPT", {}, "{VT_Corvax_grupos.CUENTA} = 'C00001'",
      {"FROM VT_Corvax_grupos t0", "[ValorVenta4]"}, {}},
     {"familyLevel", "CorvaxFamiliaNIVELTotalizado.RPT", {"QueNivel =2"}, "", {"t0.[Id2]"}, {}},
+    // The unit-equivalence table is read only when named, never joined to the rows.
+    {"unitTableNotNamed", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1"}, "{VT_Corvax.CUENTA} = 'C00001'",
+     {"SUM((t0.[Consumo] * ?))"}, {"S_TA_EQUIV", "EXISTS"}},
+    {"unitPlainClause", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1"},
+     "{VT_Corvax.CUENTA} = 'C00001' AND ({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND "
+     "{S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})",
+     {"WHERE (t0.[CUENTA] = ?) AND ", "EXISTS (SELECT 1 FROM S_TA_EQUIV q", "LEFT JOIN V_MA_ARTICULOS"},
+     {"CROSS JOIN", "JOIN S_TA_EQUIV", "SELECT TOP 1"}},
+    {"unitConversion", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1", "UnidadStock = '1'"},
+     "(({S_TA_EQUIV.IDUNIDAD}= '   1' AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR "
+     "({S_TA_EQUIV.IDUNIDAD_EQUIV}= '   1' AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))",
+     {"EXISTS (SELECT 1 FROM S_TA_EQUIV q", "(SELECT TOP 1 q", ".[FACTOR] FROM S_TA_EQUIV q",
+      "ORDER BY q"},
+     {"CROSS JOIN", "JOIN S_TA_EQUIV"}},
 };
 
 void PrintTo(const QueryRow &row, std::ostream *os) { *os << row.name; }

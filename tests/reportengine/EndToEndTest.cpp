@@ -172,6 +172,141 @@ TEST_F(EndToEnd, DailySummaryShowsDatesUnderEachGroup)
         << text.left(3000).toStdString();
 }
 
+// Quantities in the unit typed in "UnidadEquiv": the equivalence row that
+// the selection keeps for each article gives the factor (1 article unit =
+// FACTOR units when the article's unit is IDUNIDAD, the inverse when it is
+// IDUNIDAD_EQUIV); articles with no equivalence to the unit are left out.
+struct UnitRow {
+    const char *name;
+    const char *unit;          // typed in the box
+    bool secondEquivalence;    // adds the inverse row "   1" -> "   4" (1/12)
+};
+
+class UnitConversion : public EndToEnd, public ::testing::WithParamInterface<UnitRow> {};
+
+TEST_P(UnitConversion, DailySummaryQuantitiesEqualTheDatabaseInTheTypedUnit)
+{
+    const UnitRow &row = GetParam();
+    const QString unit = QString::fromLatin1(row.unit);
+    if (row.secondEquivalence) {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "INSERT INTO S_TA_EQUIV (IDUNIDAD, IDUNIDAD_EQUIV, FACTOR) VALUES ('   1', '   4', 1.0 / 12)")));
+    }
+    ranking::RankingState s = state(0, 1);
+    s.chkRMensual = 1;
+    s.FrmCantidadVisible = true;
+    s.CHKMuestraCantidades = 1;
+    s.setCampo(QStringLiteral("UnidadEquiv"), QStringLiteral(" ") + unit);
+    const QString text = runToText(s);
+    EXPECT_TRUE(text.contains(QStringLiteral("Cantidad (") + unit + QLatin1Char(')'))) << text.left(2000).toStdString();
+
+    const QString period = QStringLiteral(" c.TIPOREG = 'D' AND c.FECHA BETWEEN '2024-01-01' AND '2024-03-15' ");
+    // By the article's unit: the demo holds one box ("   4") = 12 units ("   1").
+    const QString byUnit = QStringLiteral(
+        "SELECT SUM(-c.Consumo * CASE trim(a.IDUNIDAD) WHEN '%1' THEN 1.0 WHEN '%2' THEN %3 END) "
+        "FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = c.IDARTICULO "
+        "WHERE %4 AND trim(a.IDUNIDAD) IN ('1', '4')")
+        .arg(unit, unit == QLatin1String("1") ? QStringLiteral("4") : QStringLiteral("1"),
+             unit == QLatin1String("1") ? QStringLiteral("12.0") : QStringLiteral("1.0 / 12"), period);
+    const auto expected = rows(byUnit);
+    ASSERT_EQ(expected.size(), 1);
+    const double total = expected[0][0].toDouble();
+    ASSERT_GT(total, 0);
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total}))
+        << money(total).toStdString() << "\n" << text.right(1500).toStdString();
+    if (!row.secondEquivalence) {
+        // Through the equivalence table itself (one row per article here).
+        const auto joined = rows(QStringLiteral(
+            "SELECT SUM(-c.Consumo * CASE WHEN trim(e.IDUNIDAD_EQUIV) = '%1' THEN e.FACTOR ELSE 1.0 / e.FACTOR END) "
+            "FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = c.IDARTICULO "
+            "JOIN S_TA_EQUIV e ON (trim(e.IDUNIDAD) = '%1' AND e.IDUNIDAD_EQUIV = a.IDUNIDAD) "
+            "OR (trim(e.IDUNIDAD_EQUIV) = '%1' AND e.IDUNIDAD = a.IDUNIDAD) WHERE %2").arg(unit, period));
+        EXPECT_NEAR(joined[0][0].toDouble(), total, 1e-6);
+    }
+    // The articles in kilograms and litres have no equivalence to the unit.
+    const auto unconverted = rows(QStringLiteral("SELECT SUM(-c.Consumo) FROM VT_Corvax c WHERE ") + period);
+    EXPECT_FALSE(hasLine(text, QStringLiteral("Total General"), {unconverted[0][0].toDouble()}));
+}
+
+const UnitRow kUnits[] = {
+    {"boxesToUnits", "1", false},
+    {"unitsToBoxes", "4", false},
+    {"unitsToBoxesWithTwoEquivalences", "4", true},
+    {"boxesToUnitsWithTwoEquivalences", "1", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitConversion, ::testing::ValuesIn(kUnits),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, QuantitiesWithoutUnitAreNotConverted)
+{
+    ranking::RankingState s = state(0, 1);
+    s.chkRMensual = 1;
+    s.FrmCantidadVisible = true;
+    s.CHKMuestraCantidades = 1;
+    const QString text = runToText(s);
+    const auto total = rows(QStringLiteral(
+        "SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()})) << text.right(1500).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Cantidad (")));
+}
+
+// Monthly summary by business unit with quantities: the heading (RUBRO) and
+// supplier (PROVEEDOR) formulas print as a header band above their groups,
+// with no "Total" line of their own.
+struct HeaderRow {
+    const char *name;
+    int option;
+    const char *header; // SQL text of the header band for one article row
+    const char *inner;  // SQL text of the grouping's label
+};
+
+class HeaderBands : public EndToEnd, public ::testing::WithParamInterface<HeaderRow> {};
+
+TEST_P(HeaderBands, MonthlySummaryShowsTheHeaderBandAboveItsGroups)
+{
+    const HeaderRow &row = GetParam();
+    ranking::RankingState s = state(0, row.option);
+    s.chkDetalleMensual = 1;
+    s.FrmCantidadVisible = true;
+    s.CHKMuestraCantidades = 1;
+    s.ChkUnidadNegocio = 1;
+    s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/03/2024"));
+    const QString text = runToText(s).simplified();
+
+    const QString from = QStringLiteral(
+        " FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = c.IDARTICULO "
+        "LEFT JOIN TA_RUBROS r ON r.IDRubro = a.IDRUBRO LEFT JOIN VT_PROVEEDORES p ON p.Codigo = a.CUENTAPROVEEDOR "
+        "LEFT JOIN MA_CUENTAS m ON m.Codigo = a.CUENTAPROVEEDOR "
+        "WHERE c.TIPOREG = 'M' AND c.FECHA IN ('1/2024', '2/2024', '3/2024') AND trim(c.UNEGOCIO) = '1' ");
+    const auto first = rows(QStringLiteral("SELECT %1, %2, SUM(-c.Consumo)").arg(QLatin1String(row.header), QLatin1String(row.inner))
+                            + from + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1 LIMIT 1"));
+    ASSERT_EQ(first.size(), 1);
+    const QString header = first[0][0].toString().simplified();
+    const QString subtotal = QStringLiteral("Total ") + first[0][1].toString().simplified();
+    const int at = text.indexOf(header);
+    ASSERT_GE(at, 0) << header.toStdString() << "\n" << text.left(3000).toStdString();
+    // Below the band: the grouping with its own total, equal to the database.
+    const QRegularExpression total(QRegularExpression::escape(subtotal) + QStringLiteral(" ")
+                                   + QRegularExpression::escape(money(first[0][2].toDouble())));
+    const auto m = total.match(text, at);
+    EXPECT_TRUE(m.hasMatch()) << subtotal.toStdString() << " " << money(first[0][2].toDouble()).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Total ") + header));
+    EXPECT_FALSE(text.contains(QStringLiteral("Total (")));
+}
+
+const HeaderRow kHeaders[] = {
+    {"heading", 1, "'(' || c.UNEGOCIO || ') -' || a.IDRUBRO || ' - ' || r.DESCRIPCION", "a.IDRUBRO || '-' || r.DESCRIPCION"},
+    {"supplier", 3,
+     "'(' || c.UNEGOCIO || ') -' || CASE WHEN a.CUENTAPROVEEDOR IS NULL THEN 'Sin Proveedor Asociado' "
+     "ELSE a.CUENTAPROVEEDOR || '   ' || p.RAZON_SOCIAL END",
+     "a.CUENTAPROVEEDOR || '  ' || m.Descripcion"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, HeaderBands, ::testing::ValuesIn(kHeaders),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(EndToEnd, MonthlySummaryShowsMonthsFromTheMonthlyStatistics)
 {
     ranking::RankingState s = state(0, 2);

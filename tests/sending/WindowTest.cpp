@@ -310,6 +310,7 @@ TEST(Contactos, GrabarObtenerYContestado)
     Ventana v;
     v.frm.setTexto(QStringLiteral("Para"), QStringLiteral(" seleccion multiple "));
     const int antes = v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS")).toInt();
+    const int enlacesAntes = v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS")).toInt();
     v.frm.GrabarContacto(QString(), QString(), QString());
     EXPECT_EQ(v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS")).toInt(), antes);
 
@@ -322,14 +323,14 @@ TEST(Contactos, GrabarObtenerYContestado)
     ASSERT_EQ(f.size(), 1);
     EXPECT_EQ(f.first().value(QStringLiteral("Nombre_y_Apellido")).toString(), QString());
     EXPECT_EQ(f.first().value(QStringLiteral("CELULAR")).toString(), QString());
-    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS")).toInt(), 0);
+    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS")).toInt(), enlacesAntes);
     EXPECT_GT(v.frm.ObtenerIdContacto(QString()), 0);
     // A known address with no account name is left unchanged.
     v.frm.TxtNombre->setText(QStringLiteral("Otro"));
     v.frm.GrabarContacto(QString(), QString(), QString());
     EXPECT_EQ(v.e.valor(QStringLiteral("SELECT Nombre_y_Apellido FROM MA_CONTACTOS WHERE email = 'nuevo@ejemplo.test'")).toString(), QString());
 
-    // Apostrophes removed, "null" stored as NULL, account name and link once.
+    // Apostrophes kept (values are bound), "null" stored as NULL, account name and link once.
     v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("obrien@ejemplo.test"));
     v.frm.TxtNombre->setText(QStringLiteral("O'Brien"));
     v.frm.TxtCargo->setText(QStringLiteral("Null"));
@@ -338,13 +339,13 @@ TEST(Contactos, GrabarObtenerYContestado)
     v.frm.GrabarContacto(QString(), QStringLiteral("C001"), QStringLiteral("Cuenta Uno"));
     f = v.e.filas(QStringLiteral("SELECT * FROM MA_CONTACTOS WHERE email = 'obrien@ejemplo.test'"));
     ASSERT_EQ(f.size(), 1);
-    EXPECT_EQ(f.first().value(QStringLiteral("Nombre_y_Apellido")).toString(), QStringLiteral("OBrien"));
+    EXPECT_EQ(f.first().value(QStringLiteral("Nombre_y_Apellido")).toString(), QStringLiteral("O'Brien"));
     EXPECT_TRUE(f.first().value(QStringLiteral("Cargo")).isNull());
     EXPECT_EQ(f.first().value(QStringLiteral("CELULAR")).toString(), QString());
     EXPECT_EQ(v.e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS WHERE CUENTA = 'C001'")).toInt(), 1);
     // The found contact fills the boxes; a missing position shows its prompt.
     v.frm.VerificarContacto();
-    EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("OBrien"));
+    EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("O'Brien"));
     EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Ingrese el Cargo"));
     EXPECT_TRUE(v.frm.TxtCargo->property("ConPrompt").toBool());
     EXPECT_FALSE(v.frm.TxtNombre->property("ConPrompt").toBool());
