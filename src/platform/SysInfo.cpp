@@ -14,6 +14,7 @@ namespace platform {
 
 namespace {
 ShellOpenHandler g_shellOpen;
+bool g_shellOpenResult = true;
 
 QString envValue(const char *name)
 {
@@ -44,23 +45,27 @@ QString workFolder()
     return withTrailingSlash(privateTempFolder());
 }
 
-void shellOpen(const QString &documentOrAddress, int showStyle)
+bool shellOpen(const QString &documentOrAddress, int showStyle)
 {
     if (g_shellOpen) {
         g_shellOpen(documentOrAddress, showStyle);
-        return;
+        return g_shellOpenResult;
     }
     const QString target = documentOrAddress.trimmed();
     if (target.isEmpty())
-        return;
+        return false;
     // A document that exists on disk opens as a file; anything else is an
     // address ("https://...", "mailto:...").
     const QString asPath = QString(target).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QUrl url = QFileInfo::exists(asPath) ? QUrl::fromLocalFile(QFileInfo(asPath).absoluteFilePath())
                                                : QUrl::fromUserInput(target);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
-void setShellOpenHandler(ShellOpenHandler handler) { g_shellOpen = std::move(handler); }
+void setShellOpenHandler(ShellOpenHandler handler, bool result)
+{
+    g_shellOpen = std::move(handler);
+    g_shellOpenResult = result;
+}
 
 } // namespace platform

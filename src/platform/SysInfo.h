@@ -21,10 +21,12 @@ constexpr int kShowMinimized = 6;
 
 // Opens a document (file path) or address (URL, "mailto:", ...) with the
 // desktop's program for it (QDesktopServices). Nothing is read back.
-void shellOpen(const QString &documentOrAddress, int showStyle = kShowNormal);
+// Returns whether the desktop accepted the document or address.
+bool shellOpen(const QString &documentOrAddress, int showStyle = kShowNormal);
 // Tests: every shellOpen goes to the handler instead of the desktop; an empty
 // handler restores the desktop.
 using ShellOpenHandler = std::function<void(const QString &documentOrAddress, int showStyle)>;
-void setShellOpenHandler(ShellOpenHandler handler);
+// `result` is what shellOpen answers while the handler is installed.
+void setShellOpenHandler(ShellOpenHandler handler, bool result = true);
 
 } // namespace platform

@@ -766,8 +766,6 @@ void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const Q
     QString status;
     if (!HayError)
         status = QStringLiteral("OK");
-    else if (esWhatsapp)
-        status = CodigoActivador;
     else
         status = CodigoActivador.isEmpty() ? QStringLiteral("ERROR AL ENVIAR: ") + TextoError : CodigoActivador;
     status = status.left(255);
@@ -1557,7 +1555,13 @@ void FrmEnviar::cmdEnviarWhatsapp_Click()
         host.chop(1);
     const QString link = host + QStringLiteral("/send?phone=") + codificarTextoWhatsapp(numeroWhatsapp(numero))
                          + QStringLiteral("&text=") + codificarTextoWhatsapp(mensaje);
-    platform::shellOpen(link, platform::kShowNormal);
+    if (!platform::shellOpen(link, platform::kShowNormal)) {
+        // The desktop could not open the send page: nothing was sent.
+        const QString error = QStringLiteral("No se pudo abrir el enlace de envío: ") + host;
+        RegistrarEnvio(true, error, QString(), true);
+        platform::MsgBox(error, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        return;
+    }
     RegistrarEnvio(false, QString(), QString(), true);
     pSalir = true;
 }

@@ -211,11 +211,46 @@ TEST(SqliteFunctions, LikeAndComparison)
     struct L { const char *pattern; const char *text; bool match; };
     const L rows[] = {{"%peña%", "PEÑA HNOS", true}, {"p_ña", "PEÑA", true}, {"[a-c]%", "beta", true},
                       {"[^a-c]%", "beta", false}, {"50[%]", "50%", true}, {"50[%]", "501", false},
-                      {"a_c", "abbc", false}, {"%", "", true}};
+                      {"a_c", "abbc", false}, {"%", "", true},
+                      // letters beyond ASCII on either side, anywhere in the text
+                      {"%ñ", "PEÑA", false}, {"%ÑA", "peña", true}, {"árbol%", "ÁRBOL VIEJO", true},
+                      {"%ÁRBOL", "un árbol", true}, {"[ñ]%", "Ñandú", true}, {"%ü%", "PINGÜINO", true},
+                      // a "%" that must give back what it took
+                      {"%b%c", "abxbc", true}, {"a%b%c", "aXbYc", true}, {"a%b%c", "aXcYb", false},
+                      {"%aab", "aaaab", true}, {"%[0-9]", "abc7", true}, {"%[0-9]", "abc", false},
+                      // literal wildcards, a lone "[", empty texts and patterns
+                      {"50[%]%", "50% menos", true}, {"[_]x", "ax", false}, {"[[]x]", "[x]", true},
+                      {"[abc", "[abc", true}, {"_", "", false}, {"", "", true}, {"", "a", false},
+                      {"%%", "algo", true}, {"%a%", "ñ", false}};
     for (const L &r : rows)
         EXPECT_EQ(sqlitefn::likeMatch(QString::fromUtf8(r.pattern), QString::fromUtf8(r.text)), r.match) << r.pattern << " " << r.text;
+    EXPECT_TRUE(sqlitefn::likeMatch(QStringLiteral("10!%%"), QStringLiteral("10% más"), QLatin1Char('!')));
+    EXPECT_FALSE(sqlitefn::likeMatch(QStringLiteral("10!%"), QStringLiteral("105"), QLatin1Char('!')));
+    EXPECT_TRUE(sqlitefn::likeMatch(QStringLiteral("a!_b"), QStringLiteral("a_b"), QLatin1Char('!')));
+    EXPECT_FALSE(sqlitefn::likeMatch(QStringLiteral("a!_b"), QStringLiteral("axb"), QLatin1Char('!')));
     EXPECT_EQ(sqlitefn::compareText(QStringLiteral("ana "), QStringLiteral("ANA")), 0);
     EXPECT_LT(sqlitefn::compareText(QStringLiteral("ana"), QStringLiteral("anb")), 0);
+}
+
+TEST(SqliteFunctions, LikeInStatementsOverManyRows)
+{
+    Opened o;
+    o.cnn.Execute(QStringLiteral("CREATE TABLE PALABRAS (ID INTEGER PRIMARY KEY, TEXTO TEXT, PATRON TEXT)"));
+    const QStringList textos = {QStringLiteral("PEÑA HNOS"), QStringLiteral("peña"), QStringLiteral("Pena"),
+                                QStringLiteral("50% menos"), QStringLiteral("ÁRBOL"), QString()};
+    for (int i = 0; i < textos.size(); ++i)
+        o.cnn.Execute(QStringLiteral("INSERT INTO PALABRAS (ID, TEXTO, PATRON) VALUES (?, ?, ?)"),
+                      {i + 1, textos[i].isNull() ? QVariant() : QVariant(textos[i]), QStringLiteral("%") + textos[i].left(2) + QStringLiteral("%")});
+    struct C { const char *patron; long long filas; };
+    const C casos[] = {{"%peña%", 2}, {"%PEÑA%", 2}, {"pe_a", 2}, {"%a%", 3}, {"%árbol", 1}, {"%[%]%", 1}, {"x%", 0}};
+    // the same statement with one pattern after another: each keeps its own compiled form
+    for (const C &c : casos)
+        EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE ?"), {QString::fromUtf8(c.patron)}),
+                  QVariant(c.filas)) << c.patron;
+    // a pattern that changes row by row, and the ESCAPE clause
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE PATRON")), QVariant(qlonglong(5)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE '50!%%' ESCAPE '!'")), QVariant(qlonglong(1)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE NULL")), QVariant(qlonglong(0)));
 }
 
 TEST(OtherProviders, ConnectionTextsAndClearFailure)

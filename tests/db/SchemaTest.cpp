@@ -4,6 +4,7 @@
 #include "FixtureDb.h"
 #include "ProcRunner.h"
 #include "SqliteTestFile.h"
+#include "TextUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,30 @@ TEST_F(SchemaTest, ConfidentialViewsHideTheMarkedRows)
         EXPECT_EQ(db.integer("SELECT COUNT(*) FROM " + view), open) << view;
     }
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM SS_V_TA_FAMILIAS"), db.integer("SELECT COUNT(*) FROM V_TA_FAMILIAS"));
+}
+
+TEST_F(SchemaTest, ArticleSearchReadsTheDescriptionIndexInOrder)
+{
+    SqliteTestFile db(path(), true);
+    // the lookup's statement: no table read, no sort, so the row limit stops the scan early
+    std::string plan;
+    for (const auto &row : db.rows("EXPLAIN QUERY PLAN SELECT DESCRIPCION, IdArticulo FROM V_MA_ARTICULOS "
+                                   "WHERE (DESCRIPCION LIKE '%ACE%' OR IdArticulo LIKE '%ACE%') AND SUSPENDIDO = 0 "
+                                   "ORDER BY DESCRIPCION LIMIT 100"))
+        plan += row.back() + "\n";
+    EXPECT_NE(plan.find("COVERING INDEX IX_MA_ARTICULOS_DESCRIPCION"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
+TEST_F(SchemaTest, CodesAreStoredInTheirCodeWidth)
+{
+    SqliteTestFile db(path(), true);
+    const std::string article = platform::codeWidth(QStringLiteral(" 100001 "), platform::kArticleCodeWidth).toStdString();
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM MA_ARTICULOS WHERE IdArticulo = '" + article + "'"), 1) << article;
+    const std::string rubro = platform::codeWidth(QStringLiteral("1"), 4).toStdString();
+    EXPECT_EQ(rubro, "   1");
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM TA_RUBROS WHERE IDRubro = '" + rubro + "'"), 1) << rubro;
+    EXPECT_GT(db.integer("SELECT COUNT(*) FROM MA_ARTICULOS WHERE IDRUBRO = '" + rubro + "'"), 0);
 }
 
 TEST(EmptySchemaTest, CreatesTheSchemaWithoutDemoRows)

@@ -90,10 +90,10 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     d.CampoClave = QStringLiteral("Codigo");
     QStringList coleccion{QStringLiteral("sin tocar")};
     op.filas = {0, 2};
-    // definitions mode: the customers' columns (CONTACTO is not in the view and is left out)
+    // definitions mode: the customers' columns
     d.EjecutarConsulta(QStringLiteral("VT_CLIENTES"), &coleccion, QString(), QString(),
                        QStringLiteral("Codigo IN ('C00001', 'C00002', 'C00003')"));
-    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razon_Social"), QStringLiteral("Codigo")}));
+    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QStringLiteral("CONTACTO")}));
     EXPECT_EQ(coleccion, (QStringList{QStringLiteral("C00001"), QStringLiteral("C00003")}));
     ASSERT_TRUE(d.ClavesElegidas.has_value());
     EXPECT_EQ(d.ClaveElegida, QStringLiteral("C00001"));

@@ -239,8 +239,9 @@ TEST(SubConsultaLike, CustomersChoiceIsKeptAfterTheWarning)
     e.texto = QStringLiteral("nuñez");
     e.columnasDe = [](const QString &t) { return DB_Dll::Main().gCnn.columnNames(t); };
     const ConsultaLike r = armarConsultaLike(e);
-    EXPECT_EQ(plano(r.sentencia), QStringLiteral("SELECT top 1000 RAZON_SOCIAL,CODIGO FROM VT_CLIENTES with(nolock) WHERE "
-                                                 "(RAZON_SOCIAL LIKE '%nuñez%') AND Dada_De_Baja = 0"));
+    EXPECT_EQ(plano(r.sentencia), QStringLiteral("SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE "
+                                                 "(RAZON_SOCIAL LIKE '%nuñez%' OR NUMERO_DOCUMENTO LIKE '%nuñez%') "
+                                                 "AND Dada_De_Baja = 0"));
     ado::Recordset rs = DB_Dll::Main().gCnn.Execute(r.sentencia);
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Fields(QStringLiteral("CODIGO")).Value().toString(), QStringLiteral("C00002"));

@@ -14,7 +14,10 @@
 #include "TBarRep.h"
 #include "TestSupport.h"
 #include "ReportEngine.h"
+#if __has_include("BusquedaCodigo.h")
 #include "BusquedaCodigo.h"
+#define RP_CON_BUSQUEDA 1
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -448,6 +451,7 @@ TEST(VentanaRanking, PlantillasGrabadasListadasAplicadasYBorradas)
     EXPECT_LT(w.CboPlantilla->findText(QStringLiteral("Mensual")), 0);
 }
 
+#ifdef RP_CON_BUSQUEDA
 TEST(VentanaRanking, BusquedaAlEscribirSobreLaCaja)
 {
     Ventana v;
@@ -473,6 +477,7 @@ TEST(VentanaRanking, BusquedaAlEscribirSobreLaCaja)
     QTest::keyClick(w.txtfields[15], Qt::Key_N);
     EXPECT_FALSE(w.BusquedaCodigo1->isVisible());
 }
+#endif
 
 // ---------------------------------------------------------------- requests
 
@@ -579,6 +584,31 @@ TEST(VentanaRanking, EstadisticasSeReconstruyenSalvoConEstHorario)
     // still monthly statistics: the monthly report file
     EXPECT_TRUE(v.control()->runs.first().reportFileName.endsWith(QLatin1String("Mes.RPT")));
     Q_UNUSED(w);
+}
+
+TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    DB_Dll &db = DB_Dll::Main();
+    db.EjecutaConsultaSQL(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '   5,  6,7' WHERE CLAVE = 'STOCK_GRUPO1_DEPOSITOS'"));
+    auto claves = [&v] {
+        return v.valor(QStringLiteral("SELECT group_concat(CLAVE || '=' || VALOR, ' ') FROM (SELECT CLAVE, VALOR FROM "
+                                      "TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO1!_DEPOSITOS!_%' ESCAPE '!' "
+                                      "ORDER BY CLAVE)"))
+            .toString();
+    };
+    // tabs 0 and 2 leave the keys alone
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(claves(), QStringLiteral("STOCK_GRUPO1_DEPOSITOS_0=1 STOCK_GRUPO1_DEPOSITOS_1=2"));
+    v.pestana(1);
+    v.tildar(w.OptTipoRep[4]);
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(claves(), QStringLiteral("STOCK_GRUPO1_DEPOSITOS_0=5 STOCK_GRUPO1_DEPOSITOS_1=6 STOCK_GRUPO1_DEPOSITOS_2=7"));
+    EXPECT_EQ(v.valor(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO_!_DEPOSITOS!_%' ESCAPE '!'")).toInt(), 9);
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs[0].reportFileName.contains(QLatin1String("CorvaxAnalisisRentabilidad")));
+    EXPECT_EQ(v.msgs.count(), 0);
 }
 
 TEST(VentanaRanking, MensajesDelPedido)

@@ -99,7 +99,7 @@ TEST(Registro, FilasYEstados)
     EXPECT_EQ(r[2].value(QStringLiteral("Status")).toString(), QStringLiteral("COD-9"));
     EXPECT_EQ(r[2].value(QStringLiteral("CodigoActivador")).toString(), QStringLiteral("COD-9"));
     EXPECT_EQ(r[3].value(QStringLiteral("Para")).toString(), QStringLiteral("1144445555"));
-    EXPECT_EQ(r[3].value(QStringLiteral("Status")).toString(), QString());
+    EXPECT_EQ(r[3].value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: x"));
     EXPECT_EQ(r[3].value(QStringLiteral("Adjunto")).toString(), QString());
     EXPECT_EQ(r[3].value(QStringLiteral("De")).toString(), QStringLiteral("ADMIN"));
     for (const auto &f : r)
@@ -449,6 +449,30 @@ TEST(BarraYTeclas, DespachoPorModo)
     EXPECT_TRUE(v.frm.pSalir);
     EXPECT_FALSE(v.frm.EnvioManual);
     EXPECT_TRUE(v.registro().isEmpty());
+}
+
+TEST(Whatsapp, EnlaceQueNoSeAbreQuedaRegistradoComoFallido)
+{
+    Ventana v;
+    v.e.ajuste(QStringLiteral("WhatsApp"), QStringLiteral("DireccionEnvio"), QStringLiteral("https://wa.test/"));
+    v.frm.Unload();
+    v.frm.Load();
+    platform::ScriptedMessages msgs;
+    platform::setShellOpenHandler([](const QString &, int) {}, false);
+    v.frm.optMetodoEnvio_Click(1);
+    v.frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
+    v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Hola"));
+    v.frm.pSalir = false;
+    v.frm.cmdEnviarWhatsapp_Click();
+    platform::setShellOpenHandler({});
+    const auto r = v.registro();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(),
+              QStringLiteral("ERROR AL ENVIAR: No se pudo abrir el enlace de envío: https://wa.test"));
+    ASSERT_FALSE(msgs.messages.isEmpty());
+    EXPECT_EQ(msgs.last().text, QStringLiteral("No se pudo abrir el enlace de envío: https://wa.test"));
+    EXPECT_EQ(msgs.last().style, vb::vbCritical);
+    EXPECT_FALSE(v.frm.pSalir);
 }
 
 TEST(Whatsapp, NumerosYMensaje)
