@@ -1,5 +1,6 @@
 // Reading 100 000 rows through DB_Dll's recordset and through the streaming
-// query, and rewriting a typical statement, on a SQLite file.
+// query, the provider's LIKE over 100 000 rows, and rewriting a typical
+// statement, on a SQLite file.
 #include "DB_Dll.h"
 #include "ProgramFolder.h"
 #include "SqlDialect.h"
@@ -30,7 +31,11 @@ DB_Dll &database()
         sqlite3_exec(db,
                      "CREATE TABLE MV (ID INTEGER PRIMARY KEY, Codigo TEXT COLLATE NOCASE, Importe REAL, Fecha DATETIME);"
                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
-                     " INSERT INTO MV SELECT i, 'A' || (i % 997), i * 1.5, '2024-01-01' FROM n;",
+                     " INSERT INTO MV SELECT i, 'A' || (i % 997), i * 1.5, '2024-01-01' FROM n;"
+                     "CREATE TABLE TX (ID INTEGER PRIMARY KEY, Texto TEXT);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+                     " INSERT INTO TX SELECT i, CASE i % 3 WHEN 0 THEN 'ACEITE GIRASOL LA ESTRELLA 1,5 L '"
+                     " WHEN 1 THEN 'YERBA MATE PEÑA HNOS 500 G ' ELSE 'fideos tallarín campiña 500 g ' END || i FROM n;",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
         DB_Dll &m = DB_Dll::Main();
@@ -69,6 +74,21 @@ void StreamingQuery100k(benchmark::State &state)
     }
 }
 BENCHMARK(StreamingQuery100k)->Unit(benchmark::kMillisecond);
+
+// The provider's LIKE over 100 000 descriptions: an ASCII word, and a word
+// with a letter beyond ASCII (case ignored in both).
+void LikeScan100k(benchmark::State &state, const char *pattern)
+{
+    DB_Dll &db = database();
+    const QString patron = QString::fromUtf8(pattern);
+    for (auto _ : state) {
+        QString error;
+        QSqlQuery q = db.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM TX WHERE Texto LIKE ?"), {patron}, &error);
+        benchmark::DoNotOptimize(q.next() ? q.value(0).toLongLong() : -1);
+    }
+}
+BENCHMARK_CAPTURE(LikeScan100k, ascii, "%girasol%")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LikeScan100k, beyond_ascii, "%peña%")->Unit(benchmark::kMillisecond);
 
 void RewriteStatement(benchmark::State &state)
 {
