@@ -81,11 +81,14 @@ void LikeScan100k(benchmark::State &state, const char *pattern)
 {
     DB_Dll &db = database();
     const QString patron = QString::fromUtf8(pattern);
+    long long filas = -1;
     for (auto _ : state) {
         QString error;
         QSqlQuery q = db.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM TX WHERE Texto LIKE ?"), {patron}, &error);
-        benchmark::DoNotOptimize(q.next() ? q.value(0).toLongLong() : -1);
+        filas = q.next() ? q.value(0).toLongLong() : -1;
+        benchmark::DoNotOptimize(filas);
     }
+    state.counters["rows"] = double(filas); // 33 333 for either pattern
 }
 BENCHMARK_CAPTURE(LikeScan100k, ascii, "%girasol%")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LikeScan100k, beyond_ascii, "%peña%")->Unit(benchmark::kMillisecond);

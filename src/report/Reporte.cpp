@@ -2,6 +2,7 @@
 // request (statistics, formulas, wait window, report run, hand-off of an
 // exported file) and the report run through the report control.
 #include "Rp_Corvix.h"
+#include "eMailAux.h"
 
 #include "Configuracion.h"
 #include "DB_Dll.h"
@@ -161,14 +162,11 @@ void Rp_Corvix::TBarRep1_click(const QString &Caption)
 
 QString Rp_Corvix::nuevoArchivoExportado() const
 {
-    // The time of day as the file's name, as the operator knows it; a suffix
-    // only when that name is taken.
-    QDir carpeta(platform::privateTempFolder());
-    const QString base = QTime::currentTime().toString(QStringLiteral("HHmmss"));
-    QString nombre = base + QStringLiteral(".RPT");
-    for (int n = 1; QFileInfo::exists(carpeta.filePath(nombre)); ++n)
-        nombre = QStringLiteral("%1_%2.RPT").arg(base).arg(n);
-    return carpeta.filePath(nombre);
+    // The sending window's temporary-file routine: the time of day as the
+    // file's name, as the operator knows it, in the private temporary folder,
+    // with a suffix only when that name is taken.
+    QString prefijo, extension = QStringLiteral(".RPT");
+    return sending::ArchivoTemporal(prefijo, extension);
 }
 
 void Rp_Corvix::bloquearComandos(bool bloquear)
