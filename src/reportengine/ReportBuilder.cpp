@@ -539,26 +539,7 @@ bool ReportBuilder::plan(BuildError *error)
         // report takes its periods from its parameters).
         NodePtr filtered = root;
         if (isSelection && !m_def.dropSelectionFields.isEmpty()) {
-            std::function<NodePtr(const NodePtr &)> drop = [&](const NodePtr &n) -> NodePtr {
-                if (n->kind == Node::Binary && n->name == QLatin1String("and")) {
-                    const NodePtr a = drop(n->args[0]), b = drop(n->args[1]);
-                    if (!a)
-                        return b;
-                    if (!b)
-                        return a;
-                    auto copy = std::make_shared<Node>(*n);
-                    copy->args = {a, b};
-                    return copy;
-                }
-                QStringList fields;
-                collectFields(n, &fields);
-                for (const QString &f : fields)
-                    for (const QString &d : m_def.dropSelectionFields)
-                        if (f.section(QLatin1Char('.'), -1).compare(d.section(QLatin1Char('.'), -1), Qt::CaseInsensitive) == 0)
-                            return nullptr;
-                return n;
-            };
-            filtered = drop(root);
+            filtered = dropFields(root, m_def.dropSelectionFields);
             if (!filtered)
                 return true;
         }
