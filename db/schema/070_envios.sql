@@ -39,13 +39,21 @@ CREATE TABLE v_ma_emailmov (
     contestadopor   TEXT
 );
 
+-- Rules of automatic mailing: an event names the rule (the e-mail lookup lists
+-- and searches it); CodigoActivador holds the document type codes the rule
+-- applies to (matched with LIKE), Baja = 0 keeps it in force, SinConfirmacion
+-- true sends without showing the window (NULL counts as false); De, Para,
+-- Asunto and Mensaje fill the window (Para only when the contacts give none).
 CREATE TABLE v_ma_email (
-    ID     INTEGER PRIMARY KEY AUTOINCREMENT,
-    TC     TEXT COLLATE NOCASE,
-    CUENTA TEXT COLLATE NOCASE,
-    EMAIL  TEXT,
-    ASUNTO TEXT,
-    ACTIVO INTEGER NOT NULL DEFAULT 1
+    ID              INTEGER PRIMARY KEY AUTOINCREMENT,
+    Evento          TEXT COLLATE NOCASE,
+    CodigoActivador TEXT COLLATE NOCASE,
+    Baja            INTEGER NOT NULL DEFAULT 0,
+    SinConfirmacion INTEGER,
+    De              TEXT,
+    Para            TEXT,
+    Asunto          TEXT,
+    Mensaje         TEXT
 );
 
 CREATE VIEW vt_e_mail AS

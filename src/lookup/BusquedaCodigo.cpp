@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lookup {
 
@@ -28,6 +27,11 @@ const QString kAviso = QStringLiteral("Aviso al operador");
 const QString kErrorAlta = QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.");
 constexpr int kBlancos = 50;
 constexpr int kTwips = 15; // twips per pixel
+// The calendar frame of the date mode, in twips.
+constexpr int kTopMarcoTw = 240;
+constexpr int kAnchoMarcoTw = 2775;
+constexpr int kAltoMarcoTw = 3255;
+int twipsAPixeles(int twips) { return qRound(twips / double(kTwips)); }
 
 struct Alta {
     const char *tabla;
@@ -86,10 +90,20 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
     m_calendario = new QCalendarWidget(m_marcoCalendario);
     m_calendario->setObjectName(QStringLiteral("Calendario"));
     m_calendario->setFirstDayOfWeek(Qt::Sunday);
-    auto *lay = new QVBoxLayout(m_marcoCalendario);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(m_calendario);
+    // The frame: white, at left 0, top 240 of the control, 2775 by 3255 twips.
+    // The month calendar takes the place of the month and year boxes, the
+    // weekday heads and the six rows of seven 360-twip day cells: from left
+    // 120, top 240 of the frame to the right and bottom of the day grid.
+    m_marcoCalendario->setAutoFillBackground(true);
+    {
+        QPalette p = m_marcoCalendario->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        m_marcoCalendario->setPalette(p);
+    }
+    m_marcoCalendario->setGeometry(0, twipsAPixeles(240), twipsAPixeles(2775), twipsAPixeles(3255));
+    m_calendario->setGeometry(twipsAPixeles(120), twipsAPixeles(240), twipsAPixeles(7 * 360), twipsAPixeles(960 + 6 * 360 - 240));
     m_marcoCalendario->hide();
+    m_txt->raise(); // the frame's top passes under the text box
 
     connect(m_txt, &QLineEdit::textChanged, this, &BusquedaCodigo::alCambiarTexto);
     connect(m_lst, &QListWidget::currentItemChanged, this,
@@ -146,6 +160,10 @@ void BusquedaCodigo::resizeEvent(QResizeEvent *ev)
     const int altoTxtTw = 285;
     const bool fecha = es(m_txt->property("Tag").toString(), "Fecha");
     if (fecha) {
+        // the text box plus the calendar frame
+        const QSize medida(px(kAnchoMarcoTw), px(altoTxtTw) + px(kAltoMarcoTw));
+        if (size() != medida)
+            resize(medida);
         m_lst->hide();
     } else {
         m_marcoCalendario->hide();
@@ -157,7 +175,7 @@ void BusquedaCodigo::resizeEvent(QResizeEvent *ev)
     m_mas->setGeometry(px(txtTw + 10 + 200 + 10), 0, px(195), px(195));
     m_x->setGeometry(px(txtTw + 10 + 200 + 10 + 195 + 10), px(10), px(195), px(195));
     m_lst->setGeometry(px(20), px(altoTxtTw + 20), qMax(10, px(anchoTw - 40)), qMax(10, height() - px(altoTxtTw + 20)));
-    m_marcoCalendario->setGeometry(0, px(altoTxtTw), qMax(10, width()), qMax(10, height() - px(altoTxtTw)));
+    m_marcoCalendario->setGeometry(0, px(kTopMarcoTw), px(kAnchoMarcoTw), px(kAltoMarcoTw));
 }
 
 int BusquedaCodigo::TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)

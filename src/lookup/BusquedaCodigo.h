@@ -77,6 +77,8 @@ public:
     QListWidget *LstBusqueda() const { return m_lst; }
     QToolButton *imgMas() const { return m_mas; }
     QCalendarWidget *Calendar() const { return m_calendario; }
+    // The calendar frame of the date mode (the month calendar sits inside it).
+    QFrame *MarcoCalendario() const { return m_marcoCalendario; }
     bool calendarioVisible() const;
     // Campos: 0 code field, 1 secondary field, 2 description field.
     QString campo(int i) const { return m_campos[i]; }

@@ -4,8 +4,11 @@
 #include "DB_Dll.h"
 #include "ErrInfo.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
 #include "TextUtil.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace lookup {
@@ -46,7 +49,40 @@ Resultado buscar(const QString &sql, const QVariantList &valores, ado::Recordset
 
 QString idDe(const ado::Recordset &rs) { return platform::nz(rs.Fields(QStringLiteral("IdArticulo")).Value()); }
 
+QString &programaFijado()
+{
+    static QString nombre;
+    return nombre;
+}
+
+bool esUnoDe(const QStringList &programas)
+{
+    return programas.contains(programaEnEjecucion(), Qt::CaseInsensitive);
+}
+
 } // namespace
+
+QString programaEnEjecucion()
+{
+    if (!programaFijado().isEmpty())
+        return programaFijado();
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void fijarProgramaEnEjecucion(const QString &nombre) { programaFijado() = nombre.trimmed(); }
+
+const QStringList &programasMaestroArticulos()
+{
+    static const QStringList nombres{QStringLiteral("MaestroArticulos"), QStringLiteral("AbmArticulos")};
+    return nombres;
+}
+
+const QStringList &programasDocumentosVenta()
+{
+    static const QStringList nombres{QStringLiteral("Facturacion"), QStringLiteral("PuntoDeVenta"),
+                                     QStringLiteral("Remitos"), QStringLiteral("Presupuestos")};
+    return nombres;
+}
 
 bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado &a)
 {
@@ -57,7 +93,8 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
         a.BuscarPorId = false;
     bool conCantidad = false;
     const int asterisco = Codigo.indexOf(QLatin1Char('*'));
-    if (asterisco >= 0 && Codigo.length() >= 3) {
+    const bool maestroArticulos = esUnoDe(programasMaestroArticulos());
+    if (asterisco >= 0 && Codigo.length() >= 3 && !maestroArticulos) {
         const double cantidad = platform::Currency::fromText(Codigo.left(asterisco)).toDouble();
         a.Cantidad = cantidad;
         if (cantidad != 0) {
@@ -69,10 +106,10 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
         const int p = Codigo.indexOf(QLatin1Char('A'), 0, Qt::CaseInsensitive);
         if (Codigo.length() >= 3 && p >= 0) {
             const QString antes = Codigo.left(p), despues = Codigo.mid(p + 1);
-            if (numerico(antes) && numerico(despues)) {
+            if (numerico(antes) && numerico(despues) && !maestroArticulos) {
                 a.Lote = antes.trimmed();
                 Codigo = despues.trimmed();
-            } else if (p == 0 && numerico(despues)) {
+            } else if (p == 0 && numerico(despues) && !maestroArticulos) {
                 a.Lote.clear();
                 Codigo = despues.trimmed();
             }
@@ -151,6 +188,26 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
     }
     if (RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof() && RsArticulo.HasField(QStringLiteral("Descripcion")))
         a.DescripcionArticulo = platform::nz(RsArticulo.Fields(QStringLiteral("Descripcion")).Value());
+    // Business unit: only the sales-document programs, with a business name per
+    // unit, and not for the documents that carry no unit of their own.
+    const QString tc = a.TC.trimmed();
+    if (encontrado && ModGlobal::RazonSocialPorUneg && esUnoDe(programasDocumentosVenta())
+        && tc.compare(QLatin1String("FP"), Qt::CaseInsensitive) != 0
+        && tc.compare(QLatin1String("NCFP"), Qt::CaseInsensitive) != 0
+        && tc.compare(QLatin1String("NP"), Qt::CaseInsensitive) != 0) {
+        const QString unidad = RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof() && RsArticulo.HasField(QStringLiteral("idTipo"))
+                                   ? platform::nz(RsArticulo.Fields(QStringLiteral("idTipo")).Value())
+                                   : QString();
+        if (unidad.trimmed().compare(ModGlobal::UnidadNegocioActual.trimmed(), Qt::CaseInsensitive) != 0) {
+            if (a.ControlUnidadNegocio == 0) {
+                platform::MsgBox(QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"),
+                                 vb::vbOKOnly);
+                encontrado = false;
+            } else if (a.ControlUnidadNegocio == 1) {
+                a.ControlUnidadNegocio = 2;
+            }
+        }
+    }
     return encontrado;
 }
 

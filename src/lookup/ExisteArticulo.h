@@ -6,6 +6,7 @@
 #include "Ado.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace lookup {
 
@@ -26,5 +27,16 @@ struct ArticuloBuscado {
 // True when an article was found; Codigo becomes its IdArticulo and RsArticulo
 // is left on its row.
 bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado &a);
+
+// The running program as the resolution sees it: the executable's base name,
+// unless a name was set with fijarProgramaEnEjecucion (an empty name goes
+// back to the executable's).
+QString programaEnEjecucion();
+void fijarProgramaEnEjecucion(const QString &nombre);
+// The suite's article-master programs (no quantity or batch syntax there) and
+// its sales-document programs (the only ones with the business-unit check).
+// This program is none of them.
+const QStringList &programasMaestroArticulos();
+const QStringList &programasDocumentosVenta();
 
 } // namespace lookup

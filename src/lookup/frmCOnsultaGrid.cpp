@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 namespace lookup {
@@ -36,6 +37,10 @@ void fijarCelda(QTableWidget *g, int f, int c, const QString &t)
     it->setText(t);
 }
 
+// A colour number of the configuration (blue, green, red from the high byte
+// down) as a colour.
+QColor colorNumero(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
 void LimpiarFilaGrilla(QTableWidget *g, int fila, int desde)
 {
     for (int c = desde; c < g->columnCount(); ++c)
@@ -55,6 +60,7 @@ frmCOnsultaGrid::frmCOnsultaGrid(QWidget *parent) : QDialog(parent)
     m_grilla->setHorizontalHeaderLabels({QString(), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION")});
     m_grilla->verticalHeader()->hide();
     m_grilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grilla->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_grilla->setColumnWidth(0, 400 / kTwips);
     m_grilla->setColumnWidth(1, 2000 / kTwips);
     m_grilla->setColumnWidth(2, 4500 / kTwips);
@@ -123,8 +129,31 @@ void frmCOnsultaGrid::moverEditorACelda()
     m_edit->setGeometry(p.x(), p.y(), r.width(), m_edit->height());
     m_edit->show();
     TextPropiedades(m_edit, c);
-    m_grilla->scrollToItem(m_grilla->item(f, c));
+    desplazarUnaFila();
     m_edit->setFocus();
+}
+
+bool frmCOnsultaGrid::desplazarUnaFila()
+{
+    const int f = m_grilla->currentRow(), c = m_grilla->currentColumn();
+    if (f < 0 || c < 0)
+        return false;
+    const QRect r = m_grilla->visualRect(m_grilla->model()->index(f, c));
+    const int fondo = m_grilla->viewport()->mapTo(m_grilla, QPoint(0, r.top() + r.height())).y();
+    if (fondo <= m_grilla->height())
+        return false;
+    QScrollBar *barra = m_grilla->verticalScrollBar();
+    const int antes = barra->value();
+    barra->setValue(antes + 1);
+    return barra->value() != antes;
+}
+
+void frmCOnsultaGrid::txtEdit_GotFocus()
+{
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Base, colorNumero(ModGlobal::ColorFondo));
+    pal.setColor(QPalette::Text, colorNumero(ModGlobal::ColorLetra));
+    m_edit->setPalette(pal);
 }
 
 void frmCOnsultaGrid::MsflexGridEdt(int KeyAscii)
@@ -182,6 +211,7 @@ void frmCOnsultaGrid::EditKeyCode(int KeyCode)
     default:
         break;
     }
+    desplazarUnaFila();
 }
 
 void frmCOnsultaGrid::MsflexKey(int KeyCode)
@@ -287,6 +317,8 @@ void frmCOnsultaGrid::cmdSalir_Click()
 
 bool frmCOnsultaGrid::eventFilter(QObject *obj, QEvent *ev)
 {
+    if (obj == m_edit && ev->type() == QEvent::FocusIn)
+        txtEdit_GotFocus();
     if (ev->type() != QEvent::KeyPress)
         return QDialog::eventFilter(obj, ev);
     auto *k = static_cast<QKeyEvent *>(ev);

@@ -40,6 +40,12 @@ public:
     void CmdConsultar();
     // The condition passed to the article lookup.
     static QString filtroArticulos();
+    // The editor gets the focus: it takes the shared colours ColorFondo
+    // (background) and ColorLetra (text).
+    void txtEdit_GotFocus();
+    // Scrolls the grid by one row when the current cell's bottom lies below
+    // the grid's height; true when it scrolled.
+    bool desplazarUnaFila();
     void CmdAceptar_Click();
     void cmdSalir_Click();
 

@@ -1404,6 +1404,9 @@ QString FrmEnviar::GeneraThumb(QString &Tmp, const QString &id)
     LinkPublicado.clear();
     Tmp = thumb;
     uploadAdjuntoWeb(Tmp, QStringLiteral("DOCUMENTO_IMAGEN"), QStringLiteral("bmp"), false, false, false);
+    // A failed upload is registered as a failed WhatsApp row, as for the documents.
+    if (!m_ultimaSubidaOk && LinkPublicado.startsWith(QStringLiteral("** Error")))
+        RegistrarEnvio(true, LinkPublicado, QStringLiteral("ERROR AL SUBIR: ") + QFileInfo(Tmp).fileName(), true);
     setTexto(QStringLiteral("RutaImagen"), Tmp);
     QFile::remove(carpeta + QStringLiteral("IMAGENES/TMP_") + id + QStringLiteral(".jpg"));
     QFile::remove(carpeta + copia);

@@ -8,7 +8,10 @@
 #include "MsgBox.h"
 #include "frmCOnsultaGrid.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -73,6 +76,119 @@ TEST(ExisteArticulo, ResolutionCases)
     ArticuloBuscado a;
     ASSERT_TRUE(ExisteArticulo(codigo, rs, a));
     EXPECT_EQ(rs.Fields(rs.FieldCount() - 1).Value().toString(), QStringLiteral("  12"));
+}
+
+namespace {
+
+// Keeps the shared state the business-unit check reads and puts it back.
+struct UnidadNegocioGuardada {
+    bool razonSocial = ModGlobal::RazonSocialPorUneg;
+    QString unidad = ModGlobal::UnidadNegocioActual;
+    ~UnidadNegocioGuardada()
+    {
+        ModGlobal::RazonSocialPorUneg = razonSocial;
+        ModGlobal::UnidadNegocioActual = unidad;
+        fijarProgramaEnEjecucion(QString());
+    }
+};
+
+struct Resolucion {
+    bool resultado = false;
+    int control = 0;
+};
+
+Resolucion resolver(const QString &texto, int control, const QString &tc = QString())
+{
+    QString codigo = texto;
+    ado::Recordset rs;
+    ArticuloBuscado a;
+    a.ControlUnidadNegocio = control;
+    a.TC = tc;
+    Resolucion r;
+    r.resultado = ExisteArticulo(codigo, rs, a);
+    r.control = a.ControlUnidadNegocio;
+    return r;
+}
+
+} // namespace
+
+TEST(ExisteArticulo, BusinessUnitCheckInASalesProgram)
+{
+    UnidadNegocioGuardada guardada;
+    lookuptest::Entorno entorno;
+    ASSERT_TRUE(entorno.listo);
+    ASSERT_TRUE(entorno.ejecutar(QStringLiteral("UPDATE MA_ARTICULOS SET IDTIPO = '2' WHERE IdArticulo = '100001'")));
+    ASSERT_TRUE(entorno.ejecutar(QStringLiteral("UPDATE MA_ARTICULOS SET IDTIPO = '1' WHERE IdArticulo = '100002'")));
+    platform::ScriptedMessages mensajes;
+    ModGlobal::RazonSocialPorUneg = true;
+    ModGlobal::UnidadNegocioActual = QStringLiteral("1");
+    fijarProgramaEnEjecucion(programasDocumentosVenta().first());
+
+    Resolucion r = resolver(QStringLiteral("100001"), 0);
+    EXPECT_FALSE(r.resultado);
+    ASSERT_EQ(mensajes.count(), 1);
+    EXPECT_EQ(mensajes.last().text, QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"));
+    EXPECT_EQ(mensajes.last().style, vb::vbOKOnly);
+    EXPECT_EQ(mensajes.last().title, platform::appTitle());
+
+    r = resolver(QStringLiteral("100001"), 1);
+    EXPECT_TRUE(r.resultado);
+    EXPECT_EQ(r.control, 2);
+    r = resolver(QStringLiteral("100001"), 3);
+    EXPECT_TRUE(r.resultado);
+    EXPECT_EQ(r.control, 3);
+    // the operator's own unit, and the documents without a unit of their own, pass
+    EXPECT_TRUE(resolver(QStringLiteral("100002"), 0).resultado);
+    for (const char *tc : {"FP", "NCFP", "np"})
+        EXPECT_TRUE(resolver(QStringLiteral("100001"), 0, QLatin1String(tc)).resultado) << tc;
+    EXPECT_FALSE(resolver(QStringLiteral("100001"), 0, QStringLiteral("FC")).resultado);
+    EXPECT_EQ(mensajes.count(), 2);
+    // a code of no article gets no business-unit message
+    EXPECT_FALSE(resolver(QStringLiteral("999999"), 0).resultado);
+    EXPECT_EQ(mensajes.count(), 2);
+}
+
+TEST(ExisteArticulo, BusinessUnitCheckInactive)
+{
+    UnidadNegocioGuardada guardada;
+    lookuptest::Entorno entorno;
+    ASSERT_TRUE(entorno.listo);
+    ASSERT_TRUE(entorno.ejecutar(QStringLiteral("UPDATE MA_ARTICULOS SET IDTIPO = '2' WHERE IdArticulo = '100001'")));
+    platform::ScriptedMessages mensajes;
+    ModGlobal::UnidadNegocioActual = QStringLiteral("1");
+    // this program is not a sales-document program
+    ModGlobal::RazonSocialPorUneg = true;
+    EXPECT_FALSE(programasDocumentosVenta().contains(programaEnEjecucion(), Qt::CaseInsensitive));
+    Resolucion r = resolver(QStringLiteral("100001"), 1);
+    EXPECT_TRUE(r.resultado);
+    EXPECT_EQ(r.control, 1);
+    EXPECT_TRUE(resolver(QStringLiteral("100001"), 0).resultado);
+    // a sales program without a business name per unit
+    fijarProgramaEnEjecucion(programasDocumentosVenta().last());
+    ModGlobal::RazonSocialPorUneg = false;
+    EXPECT_TRUE(resolver(QStringLiteral("100001"), 0).resultado);
+    EXPECT_EQ(mensajes.count(), 0);
+}
+
+TEST(ExisteArticulo, NoQuantityOrBatchSyntaxInAnArticleMaster)
+{
+    UnidadNegocioGuardada guardada;
+    lookuptest::Entorno entorno;
+    ASSERT_TRUE(entorno.listo);
+    const bool lotes = ModGlobal::AsignacionAutomaticaDeLoteING;
+    ModGlobal::AsignacionAutomaticaDeLoteING = true;
+    fijarProgramaEnEjecucion(programasMaestroArticulos().first());
+    for (const char *texto : {"3*7790001000026", "12A100001", "A100001"}) {
+        QString codigo = QLatin1String(texto);
+        ado::Recordset rs;
+        ArticuloBuscado a;
+        a.Lote = QStringLiteral("lote");
+        EXPECT_FALSE(ExisteArticulo(codigo, rs, a)) << texto;
+        EXPECT_EQ(codigo, QLatin1String(texto));
+        EXPECT_EQ(a.Cantidad, 0) << texto;
+        EXPECT_EQ(a.Lote, QStringLiteral("lote")) << texto;
+    }
+    ModGlobal::AsignacionAutomaticaDeLoteING = lotes;
 }
 
 namespace {
@@ -199,4 +315,60 @@ TEST(frmCOnsultaGrid, F5WithTheRealDialog)
     EXPECT_EQ(g.celda(0, 1), mostrados.first());
     EXPECT_EQ(g.celda(0, 0), QStringLiteral("1"));
     EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 2);
+}
+
+TEST(frmCOnsultaGrid, EditorTakesTheSharedColoursOnFocus)
+{
+    Grilla g;
+    ASSERT_TRUE(g.entorno.listo);
+    const qint32 fondo = ModGlobal::ColorFondo, letra = ModGlobal::ColorLetra;
+    ModGlobal::ColorFondo = 0x00E6F0FF; // blue E6, green F0, red FF
+    ModGlobal::ColorLetra = 0x00800000; // dark blue
+    QFocusEvent foco(QEvent::FocusIn);
+    QCoreApplication::sendEvent(g.w.txtEdit(), &foco);
+    EXPECT_EQ(g.w.txtEdit()->palette().color(QPalette::Base), QColor(0xFF, 0xF0, 0xE6));
+    EXPECT_EQ(g.w.txtEdit()->palette().color(QPalette::Text), QColor(0, 0, 0x80));
+    // each focus takes the colours as they are then
+    ModGlobal::ColorFondo = 0x00FFFFFF;
+    ModGlobal::ColorLetra = 0;
+    QCoreApplication::sendEvent(g.w.txtEdit(), &foco);
+    EXPECT_EQ(g.w.txtEdit()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(g.w.txtEdit()->palette().color(QPalette::Text), QColor(Qt::black));
+    ModGlobal::ColorFondo = fondo;
+    ModGlobal::ColorLetra = letra;
+}
+
+TEST(frmCOnsultaGrid, ScrollsOneRowAtATime)
+{
+    Grilla g;
+    ASSERT_TRUE(g.entorno.listo);
+    QTableWidget *grilla = g.w.MSFlexGrid1();
+    for (int i = 0; i < 40; ++i)
+        grilla->insertRow(grilla->rowCount());
+    g.w.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(grilla->verticalScrollBar()->maximum(), 2);
+    EXPECT_EQ(grilla->verticalScrollBar()->value(), 0);
+    // the first row whose bottom lies below the grid, made current without the view following it
+    int fila = 0;
+    while (fila < grilla->rowCount()
+           && grilla->viewport()->mapTo(grilla, QPoint(0, grilla->rowViewportPosition(fila) + grilla->rowHeight(fila))).y()
+                  <= grilla->height())
+        ++fila;
+    ASSERT_LT(fila, 20);
+    grilla->setAutoScroll(false);
+    grilla->setCurrentCell(fila, 1);
+    EXPECT_EQ(grilla->verticalScrollBar()->value(), 0);
+    g.w.MsflexGridEdt('A');
+    EXPECT_EQ(g.w.txtEdit()->text(), QStringLiteral("A"));
+    EXPECT_EQ(grilla->verticalScrollBar()->value(), 1);
+    // a cell already above the grid's bottom does not scroll
+    grilla->setCurrentCell(1, 1);
+    EXPECT_FALSE(g.w.desplazarUnaFila());
+    EXPECT_EQ(grilla->verticalScrollBar()->value(), 1);
+    // Esc on a cell far below scrolls by one row, not to the cell
+    grilla->setCurrentCell(30, 1);
+    g.w.EditKeyCode(Qt::Key_Escape);
+    EXPECT_EQ(grilla->verticalScrollBar()->value(), 2);
+    g.w.hide();
 }

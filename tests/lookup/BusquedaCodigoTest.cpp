@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFrame>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
@@ -484,4 +486,33 @@ TEST(BusquedaCodigo, SmallOperations)
     EXPECT_EQ(b.findChild<QToolButton *>(QStringLiteral("ImgX"))->x(), 242);
     EXPECT_EQ(b.LstBusqueda()->geometry().topLeft(), QPoint(1, 20));
     EXPECT_EQ(b.LstBusqueda()->width(), 257);
+}
+
+TEST(BusquedaCodigo, CalendarModeGeometryInTwips)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    ASSERT_TRUE(c.preparar(QStringLiteral("FECHA")));
+    ASSERT_TRUE(c.b.calendarioVisible());
+    // any size the host gives becomes the text box plus the frame
+    c.b.resize(400, 300);
+    QResizeEvent tam(c.b.size(), QSize());
+    QCoreApplication::sendEvent(&c.b, &tam);
+    const QFrame *marco = c.b.MarcoCalendario();
+    EXPECT_EQ(marco->geometry(), QRect(0, 240 / 15, 2775 / 15, 3255 / 15)); // 0, 16; 185 by 217
+    EXPECT_EQ(c.b.width(), 2775 / 15);
+    EXPECT_EQ(c.b.height(), 285 / 15 + 3255 / 15);
+    EXPECT_EQ(c.b.TxtBusqueda()->height(), 285 / 15);
+    EXPECT_TRUE(c.b.LstBusqueda()->isHidden());
+    // the month calendar covers the month box's corner to the day grid's end
+    EXPECT_EQ(c.b.Calendar()->parentWidget(), marco);
+    EXPECT_EQ(c.b.Calendar()->geometry(), QRect(120 / 15, 240 / 15, 7 * 360 / 15, (960 + 6 * 360 - 240) / 15));
+    EXPECT_EQ(marco->palette().color(QPalette::Window), QColor(Qt::white));
+    // another table: the frame hides and the host's size stays
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));
+    c.b.resize(260, 200);
+    QResizeEvent otro(c.b.size(), QSize());
+    QCoreApplication::sendEvent(&c.b, &otro);
+    EXPECT_FALSE(c.b.calendarioVisible());
+    EXPECT_EQ(c.b.size(), QSize(260, 200));
 }

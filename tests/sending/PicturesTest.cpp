@@ -82,3 +82,42 @@ TEST(ImagenesWhatsapp, ImagenElegidaSePublicaComoMiniatura)
     EXPECT_TRUE(frm.frmEspera->isHidden());
     platform::setModalHandler({});
 }
+
+TEST(ImagenesWhatsapp, SubidaFallidaDeLaImagenQuedaRegistradaComoFallida)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.codigoCliente(QStringLiteral("fallo")));
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo()) << web.par->salida().toStdString();
+    web.ajustar(e, QStringLiteral("https://archivos.test"));
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::darkYellow);
+    const QString foto = web.dir.path() + QStringLiteral("/foto.png");
+    ASSERT_TRUE(img.save(foto, "PNG"));
+
+    platform::ScriptedMessages msgs;
+    platform::setModalHandler([&](QDialog *d) {
+        if (auto *f = qobject_cast<QFileDialog *>(d)) {
+            f->selectFile(foto);
+            return int(QDialog::Accepted);
+        }
+        return 0;
+    });
+    FrmEnviar frm;
+    frm.Load();
+    frm.optMetodoEnvio_Click(1);
+    frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Hola"));
+    frm.CmdBuscar_Click();
+    platform::setModalHandler({});
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral("Error en la subida: 500 - fallo"));
+    EXPECT_TRUE(web.subidos().isEmpty());
+    // No link of a failed upload goes into the message.
+    EXPECT_EQ(frm.txtMensajeWhatsapp->toPlainText(), QStringLiteral("Hola"));
+    const auto r = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID"));
+    ASSERT_EQ(r.size(), 1);
+    const QString status = r.first().value(QStringLiteral("Status")).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ERROR AL SUBIR: \\d{14}\\.bmp$")).match(status).hasMatch()) << status.toStdString();
+    EXPECT_EQ(r.first().value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("Whatsapp"));
+}

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace sendingtest;
@@ -375,6 +376,80 @@ TEST(CajasDeContacto, PromptsAlEntrarYSalir)
     v.frm.TxtTelefono->setText(QStringLiteral("  "));
     QCoreApplication::sendEvent(v.frm.TxtTelefono, &sale);
     EXPECT_EQ(v.frm.TxtTelefono->text(), QStringLiteral("  "));
+}
+
+TEST(CajasDeContacto, FlechaArribaSubeDeCajaEnCaja)
+{
+    Ventana v;
+    v.frm.VerificarContacto();
+    v.frm.show();
+    v.frm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.frm));
+    QLineEdit *nombre = v.frm.TxtNombre, *cargo = v.frm.TxtCargo, *telefono = v.frm.TxtTelefono;
+    telefono->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), telefono);
+    EXPECT_EQ(telefono->text(), QString());
+
+    // Up from the mobile number goes to the position, whose prompt is cleared;
+    // the number box left empty gets its prompt back.
+    QTest::keyClick(telefono, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), cargo);
+    EXPECT_EQ(cargo->text(), QString());
+    EXPECT_EQ(telefono->text(), QStringLiteral("Ingrese el Celular"));
+    QTest::keyClicks(cargo, QStringLiteral("Gerente"));
+    // Down moves nowhere.
+    QTest::keyClick(cargo, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), cargo);
+
+    // Up from the position goes to the name; the typed position stays.
+    QTest::keyClick(cargo, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), nombre);
+    EXPECT_EQ(cargo->text(), QStringLiteral("Gerente"));
+    // The name is the first box: Up and Down leave the focus there.
+    QTest::keyClick(nombre, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), nombre);
+    QTest::keyClick(nombre, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), nombre);
+
+    // A box that is not a contact box does not move on Up.
+    QWidget *asunto = v.frm.campo(QStringLiteral("Asunto"));
+    asunto->setFocus();
+    QTest::keyClick(asunto, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), asunto);
+    EXPECT_EQ(v.msgs.count(), 0);
+    v.frm.hide();
+}
+
+TEST(BarraYTeclas, TeclasDeLaVentanaDesdeUnaCaja)
+{
+    Ventana v;
+    v.frm.show();
+    v.frm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.frm));
+    QWidget *asunto = v.frm.campo(QStringLiteral("Asunto"));
+    v.frm.setTexto(QStringLiteral("Asunto"), QString());
+    asunto->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), asunto);
+    // F2 in e-mail mode is the send command: without a subject it asks for one.
+    QTest::keyClick(asunto, Qt::Key_F2);
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el asunto del mensaje"));
+    // F2 in WhatsApp mode is the WhatsApp send; Esc does nothing there.
+    v.frm.optMetodoEnvio_Click(1);
+    v.frm.txtParaWhatsapp->setFocus();
+    QTest::keyClick(v.frm.txtParaWhatsapp, Qt::Key_F2);
+    ASSERT_EQ(v.msgs.count(), 2);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el número de contacto"));
+    QTest::keyClick(v.frm.txtParaWhatsapp, Qt::Key_Escape);
+    EXPECT_TRUE(v.frm.cargada());
+    // Esc in e-mail mode closes the window.
+    v.frm.optMetodoEnvio_Click(0);
+    v.frm.TxtNombre->setFocus();
+    QTest::keyClick(v.frm.TxtNombre, Qt::Key_Escape);
+    EXPECT_FALSE(v.frm.cargada());
+    EXPECT_EQ(EstadoEnvioAutomatico, 2);
+    EXPECT_TRUE(v.registro().isEmpty());
+    v.frm.hide();
 }
 
 TEST(CambioDeModo, TextoDeWhatsapp)
@@ -765,4 +840,32 @@ TEST(CorreoVentana, MensajeOcultoEnviaElEnlaceDeLosAdjuntosPublicados)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.texto, QStringLiteral("Adjunto link con la informacion: https://archivos.test") + primero.mid(web.raiz.size()));
     EXPECT_EQ(r.adjuntos.size(), 2);
+}
+
+TEST(Tablas, ReglasDeEnvioAutomatico)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {QStringLiteral("Alta de factura"), QStringLiteral("FC;NC"), 0, QVariant(), QStringLiteral("ventas@corvix.test"),
+                            QStringLiteral("cobranzas@cliente.test"), QStringLiteral("Su comprobante "), QVariant()}));
+    ASSERT_TRUE(e.ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion) VALUES (?, ?, ?, ?)"),
+                           {QStringLiteral("Remitos dados de baja"), QStringLiteral("RM"), 1, 1}));
+    // The automatic mailing's own query: rules in force for a document type.
+    auto r = e.filas(QStringLiteral("select * from v_ma_email where codigoactivador like '%FC%' and baja = 0"));
+    ASSERT_EQ(r.size(), 1);
+    const QVariantMap &regla = r.first();
+    EXPECT_EQ(regla.value(QStringLiteral("Evento")).toString(), QStringLiteral("Alta de factura"));
+    EXPECT_TRUE(regla.contains(QStringLiteral("SinConfirmacion")));
+    EXPECT_TRUE(regla.value(QStringLiteral("SinConfirmacion")).isNull());
+    EXPECT_EQ(regla.value(QStringLiteral("De")).toString(), QStringLiteral("ventas@corvix.test"));
+    EXPECT_EQ(regla.value(QStringLiteral("Para")).toString(), QStringLiteral("cobranzas@cliente.test"));
+    EXPECT_EQ(regla.value(QStringLiteral("Asunto")).toString(), QStringLiteral("Su comprobante "));
+    EXPECT_TRUE(regla.contains(QStringLiteral("Mensaje")));
+    EXPECT_TRUE(e.filas(QStringLiteral("select * from v_ma_email where codigoactivador like '%RM%' and baja = 0")).isEmpty());
+    // The e-mail lookup lists and searches the event.
+    r = e.filas(QStringLiteral("SELECT Evento FROM V_MA_EMAIL WHERE Evento LIKE '%factura%'"));
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().value(QStringLiteral("Evento")).toString(), QStringLiteral("Alta de factura"));
 }
