@@ -316,17 +316,8 @@ void frmMainFTP::cmdDownload_Click()
         return;
     const QString name = row->text(0);
     const QString localPath = chooseFile(true, nullptr).trimmed();
-    setTransferring(true);
-    const double start = std::nearbyint(secondsSinceMidnight());
-    if (!localPath.isEmpty()) {
-        if (!mFTP->FTPDownloadFile(localPath, name))
-            platform::MsgBox(mFTP->GetLastErrorMessage());
-        else
-            platform::MsgBox(QStringLiteral("Bajada completada en ") + ftpsupport::secondsText(secondsSinceMidnight() - start) +
-                             QStringLiteral(" Segundos."));
-    }
-    setTransferring(false);
-    ActualizarListado();
+    runTransfer(!localPath.isEmpty(), [&] { return mFTP->FTPDownloadFile(localPath, name); },
+                QStringLiteral("Bajada completada en "), QStringLiteral(" Segundos."));
 }
 
 void frmMainFTP::cmdUpload_Click()
@@ -334,14 +325,21 @@ void frmMainFTP::cmdUpload_Click()
     QString title;
     const QString path = chooseFile(false, &title);
     const QString remote = title.trimmed();
+    runTransfer(!remote.isEmpty(), [&] { return mFTP->FTPUploadFile(path, remote); },
+                QStringLiteral("Subida de archivos completa en "), QStringLiteral(" segundos."));
+}
+
+void frmMainFTP::runTransfer(bool chosen, const std::function<bool()> &transfer, const QString &doneText,
+                             const QString &unitText)
+{
+    // The window is locked (and the list rebuilt) even when no file was chosen.
     setTransferring(true);
     const double start = std::nearbyint(secondsSinceMidnight());
-    if (!remote.isEmpty()) {
-        if (!mFTP->FTPUploadFile(path, remote))
+    if (chosen) {
+        if (!transfer())
             platform::MsgBox(mFTP->GetLastErrorMessage());
         else
-            platform::MsgBox(QStringLiteral("Subida de archivos completa en ") +
-                             ftpsupport::secondsText(secondsSinceMidnight() - start) + QStringLiteral(" segundos."));
+            platform::MsgBox(doneText + ftpsupport::secondsText(secondsSinceMidnight() - start) + unitText);
     }
     setTransferring(false);
     ActualizarListado();

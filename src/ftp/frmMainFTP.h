@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QPair>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class cFTP;
 struct cDirItem;
@@ -70,5 +72,9 @@ private:
     void setTransferring(bool running);
     QString chooseFile(bool save, QString *fileTitle);
     QString inputBox(const QString &prompt);
+    // Locks the window, runs the transfer when a file was chosen, reports the
+    // error or doneText + seconds + unitText, unlocks and rebuilds the list.
+    void runTransfer(bool chosen, const std::function<bool()> &transfer, const QString &doneText,
+                     const QString &unitText);
     bool m_transferring = false;
 };

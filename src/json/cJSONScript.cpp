@@ -93,13 +93,11 @@ QString cJSONScript::ExecCommand(const Value &obj)
     if (m_depth > MaxNesting)
         return nestingError();
     DepthGuard guard(m_depth);
+    QString text;
+    if (plainText(obj, text))
+        return text;
     switch (obj.kind()) {
     case Kind::Null: return QStringLiteral("null");
-    case Kind::Text: return obj.text();
-    case Kind::Date: return JSON::dateText(obj.date());
-    case Kind::Boolean: return boolText(obj.toBool());
-    case Kind::Empty: return QString();
-    case Kind::Number: return obj.number().toString();
     case Kind::Array: {
         Output out;
         for (const Value &item : obj.array().items())
@@ -115,8 +113,8 @@ QString cJSONScript::ExecCommand(const Value &obj)
             out.add(runEntry(dict->keyAt(i), dict->valueAt(i)));
         return out.text();
     }
+    default: return QString();
     }
-    return QString();
 }
 
 QString cJSONScript::argument(const JSON::Dictionary &args, const QString &name)

@@ -24,24 +24,22 @@ QString cStringBuilder::toString() const
 // do not copy the content each time.
 void cStringBuilder::ensureCapacity(qint64 needed)
 {
-    if (needed <= m_capacity)
+    const qint64 capacity = m_buffer.size();
+    if (needed <= capacity)
         return;
-    const qint64 chunks = (needed - m_capacity + m_chunkSize - 1) / m_chunkSize;
-    const qint64 newCapacity = m_capacity + chunks * qint64(m_chunkSize);
+    const qint64 chunks = (needed - capacity + m_chunkSize - 1) / m_chunkSize;
+    const qint64 newCapacity = capacity + chunks * qint64(m_chunkSize);
     if (newCapacity > MaxCapacity)
         raise(err::Overflow);
     if (newCapacity > m_buffer.capacity())
         m_buffer.reserve(qMax<qint64>(newCapacity, qMin<qint64>(MaxCapacity, m_buffer.capacity() * 2)));
     m_buffer.resize(newCapacity); // the filler past the content is never read
-    m_capacity = int(newCapacity);
 }
 
 void cStringBuilder::setTheString(QStringView sThis)
 {
     if (sThis.isEmpty()) {
-        m_buffer = QString();
-        m_length = 0;
-        m_capacity = 0;
+        Clear();
         return;
     }
     ensureCapacity(sThis.size());
@@ -53,7 +51,6 @@ void cStringBuilder::Clear()
 {
     m_buffer = QString();
     m_length = 0;
-    m_capacity = 0;
 }
 
 void cStringBuilder::AppendNL(QStringView sThis)
@@ -113,10 +110,10 @@ int cStringBuilder::Find(QStringView sToFind, int lStartIndex, int compare) cons
 
 void cStringBuilder::HeapMinimize()
 {
-    if (m_capacity - m_length <= m_chunkSize)
+    const int capacity = Capacity();
+    if (capacity - m_length <= m_chunkSize)
         return;
-    const int freeChunks = (m_capacity - m_length - 1) / m_chunkSize;
-    m_capacity -= freeChunks * m_chunkSize;
-    m_buffer.resize(m_capacity);
+    const int freeChunks = (capacity - m_length - 1) / m_chunkSize;
+    m_buffer.resize(capacity - freeChunks * m_chunkSize);
     m_buffer.squeeze();
 }

@@ -18,7 +18,7 @@ public:
     static constexpr qint64 MaxCapacity = 1073741823;
 
     int Length() const { return m_length; }
-    int Capacity() const { return m_capacity; }
+    int Capacity() const { return int(m_buffer.size()); }
     int ChunkSize() const { return m_chunkSize; }
     void setChunkSize(int iChunkSize);
 
@@ -44,6 +44,5 @@ private:
     // m_buffer.size() is the capacity; characters past m_length are filler.
     QString m_buffer;
     int m_length = 0;
-    int m_capacity = 0;
     int m_chunkSize = DefaultChunkSize;
 };

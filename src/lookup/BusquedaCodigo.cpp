@@ -31,7 +31,8 @@ constexpr int kTwips = 15; // twips per pixel
 constexpr int kTopMarcoTw = 240;
 constexpr int kAnchoMarcoTw = 2775;
 constexpr int kAltoMarcoTw = 3255;
-int twipsAPixeles(int twips) { return qRound(twips / double(kTwips)); }
+// Twips to pixels.
+int px(int twips) { return qRound(twips / double(kTwips)); }
 
 struct Alta {
     const char *tabla;
@@ -100,8 +101,8 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
         p.setColor(QPalette::Window, Qt::white);
         m_marcoCalendario->setPalette(p);
     }
-    m_marcoCalendario->setGeometry(0, twipsAPixeles(240), twipsAPixeles(2775), twipsAPixeles(3255));
-    m_calendario->setGeometry(twipsAPixeles(120), twipsAPixeles(240), twipsAPixeles(7 * 360), twipsAPixeles(960 + 6 * 360 - 240));
+    m_marcoCalendario->setGeometry(0, px(kTopMarcoTw), px(kAnchoMarcoTw), px(kAltoMarcoTw));
+    m_calendario->setGeometry(px(120), px(240), px(7 * 360), px(960 + 6 * 360 - 240));
     m_marcoCalendario->hide();
     m_txt->raise(); // the frame's top passes under the text box
 
@@ -155,7 +156,6 @@ void BusquedaCodigo::resizeEvent(QResizeEvent *ev)
     QWidget::resizeEvent(ev);
     aplicarEstilo();
     // Measures in twips as designed, placed in pixels (15 twips each).
-    auto px = [](int twips) { return qRound(twips / double(kTwips)); };
     const int anchoTw = width() * kTwips;
     const int altoTxtTw = 285;
     const bool fecha = es(m_txt->property("Tag").toString(), "Fecha");

@@ -4,6 +4,7 @@
 #include "Rp_Corvix.h"
 #include "eMailAux.h"
 
+#include "Ado.h"
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "Dll_Display.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTime>
 
@@ -39,18 +41,15 @@ namespace {
 
 const char *const kComandos[] = {"PANTALLA", "IMPRESORA", "COMPARTIR"};
 
-// Value of one key of a "KEY=value; KEY=value" text (key without regard to case).
-QString valorDeClave(const QString &texto, const QString &clave)
+// A control hidden by itself or by a frame (tab pages that are not current
+// still count as shown).
+bool visibleEnDiseno(const QWidget *w, const QWidget *ventana)
 {
-    const QStringList piezas = texto.split(QLatin1Char(';'));
-    for (const QString &p : piezas) {
-        const int igual = p.indexOf(QLatin1Char('='));
-        if (igual < 0)
-            continue;
-        if (p.left(igual).trimmed().compare(clave, Qt::CaseInsensitive) == 0)
-            return p.mid(igual + 1).trimmed();
+    for (const QWidget *p = w; p && p != ventana; p = p->parentWidget()) {
+        if (p->isHidden() && !qobject_cast<const QStackedWidget *>(p->parentWidget()))
+            return false;
     }
-    return QString();
+    return true;
 }
 
 } // namespace
@@ -69,13 +68,8 @@ ranking::RankingState Rp_Corvix::EstadoActual() const
     RankingState s;
     s.SSTab1 = SSTab1->currentIndex();
     s.txtfields.clear();
-    for (QLineEdit *t : txtfields) {
-        bool visible = true;
-        for (const QWidget *p = t; p && p != this; p = p->parentWidget())
-            if (p->isHidden() && !p->parentWidget()->inherits("QStackedWidget"))
-                visible = false;
-        s.txtfields.append({t->property("DataField").toString(), t->text(), visible});
-    }
+    for (QLineEdit *t : txtfields)
+        s.txtfields.append({t->property("DataField").toString(), t->text(), visibleEnDiseno(t, this)});
     for (int i = 0; i < kCantidadOpciones; ++i)
         s.OptTipoRep[i] = OptTipoRep[i]->isChecked();
     for (int i = 0; i < kCantidadRanking; ++i)
@@ -326,9 +320,9 @@ bool Rp_Corvix::Reporte(const QString &NombreRep, const QStringList &Orden, cons
     auto logon = [&]() {
         // The logon text's pairs are read by key, never by position.
         paso([&] { return rc.setProperty(platform::reportprop::Connect, gConnString); });
-        paso([&] { return rc.setProperty(platform::reportprop::LogonDataSource, valorDeClave(gConnString, QStringLiteral("DSN"))); });
-        paso([&] { return rc.setProperty(platform::reportprop::LogonUserName, valorDeClave(gConnString, QStringLiteral("UID"))); });
-        paso([&] { return rc.setProperty(platform::reportprop::LogonPassword, valorDeClave(gConnString, QStringLiteral("PWD"))); });
+        paso([&] { return rc.setProperty(platform::reportprop::LogonDataSource, ado::connectionStringValue(gConnString, QStringLiteral("DSN"))); });
+        paso([&] { return rc.setProperty(platform::reportprop::LogonUserName, ado::connectionStringValue(gConnString, QStringLiteral("UID"))); });
+        paso([&] { return rc.setProperty(platform::reportprop::LogonPassword, ado::connectionStringValue(gConnString, QStringLiteral("PWD"))); });
     };
     if (!gConnString.trimmed().isEmpty())
         logon();

@@ -42,7 +42,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,15 +108,11 @@ QString nombreArray(const char *nombre, int i)
     return QStringLiteral("%1(%2)").arg(QLatin1String(nombre)).arg(i);
 }
 
-// A control hidden by itself or by a frame (tab pages that are not current
-// still count as shown).
-bool visibleEnDiseno(const QWidget *w, const QWidget *ventana)
+QCheckBox *nuevoCheck(QWidget *padre, const char *nombre, const QString &caption)
 {
-    for (const QWidget *p = w; p && p != ventana; p = p->parentWidget()) {
-        if (p->isHidden() && !qobject_cast<const QStackedWidget *>(p->parentWidget()))
-            return false;
-    }
-    return true;
+    auto *c = new QCheckBox(caption, padre);
+    c->setObjectName(QLatin1String(nombre));
+    return c;
 }
 
 QColor colorVB(qint32 c)
@@ -309,18 +304,13 @@ QWidget *Rp_Corvix::construirPestanas()
     }
     OptTipoRep[4]->setToolTip(QStringLiteral("Analisis de rentabilidad Resumido"));
     OptTipoRep[8]->setToolTip(QStringLiteral("Corvexo"));
-    auto check = [this](const char *nombre, const QString &caption) {
-        auto *c = new QCheckBox(caption, this);
-        c->setObjectName(QLatin1String(nombre));
-        return c;
-    };
-    chkFamilias = check("chkFamilias", QStringLiteral("Agrupar por Familia"));
-    chkDetalleMensual = check("chkDetalleMensual", QStringLiteral("&Resumen Mensual"));
-    chkRMensual = check("chkRMensual", QStringLiteral("&Resumen Diario"));
-    ChkMuestraImportes = check("ChkMuestraImportes", QStringLiteral("Importes"));
-    CHKMuestraCantidades = check("CHKMuestraCantidades", QStringLiteral("Cantidades"));
-    chkMuestraUtlPorc = check("chkMuestraUtlPorc", QStringLiteral("Utilidad %"));
-    chkMuestraUtlPesos = check("chkMuestraUtlPesos", QStringLiteral("Utilidad $"));
+    chkFamilias = nuevoCheck(this, "chkFamilias", QStringLiteral("Agrupar por Familia"));
+    chkDetalleMensual = nuevoCheck(this, "chkDetalleMensual", QStringLiteral("&Resumen Mensual"));
+    chkRMensual = nuevoCheck(this, "chkRMensual", QStringLiteral("&Resumen Diario"));
+    ChkMuestraImportes = nuevoCheck(this, "ChkMuestraImportes", QStringLiteral("Importes"));
+    CHKMuestraCantidades = nuevoCheck(this, "CHKMuestraCantidades", QStringLiteral("Cantidades"));
+    chkMuestraUtlPorc = nuevoCheck(this, "chkMuestraUtlPorc", QStringLiteral("Utilidad %"));
+    chkMuestraUtlPesos = nuevoCheck(this, "chkMuestraUtlPesos", QStringLiteral("Utilidad $"));
 
     // Tab 0: the sales groupings.
     auto *p0 = new QWidget;
@@ -420,21 +410,16 @@ QWidget *Rp_Corvix::construirOpciones()
     g->addWidget(lblNivelFamilia, 1, 0);
     g->addWidget(txtfields[23], 1, 1);
 
-    auto check = [this](const char *nombre, const QString &caption) {
-        auto *c = new QCheckBox(caption, this);
-        c->setObjectName(QLatin1String(nombre));
-        return c;
-    };
-    chkResumido = check("chkResumido", QStringLiteral("&Resumido"));
-    chkDescendente = check("chkDescendente", QStringLiteral("&Orden Ascendente"));
+    chkResumido = nuevoCheck(this, "chkResumido", QStringLiteral("&Resumido"));
+    chkDescendente = nuevoCheck(this, "chkDescendente", QStringLiteral("&Orden Ascendente"));
     chkDescendente->setProperty("Tag", QString());
-    ChkMonedaOrigen = check("ChkMonedaOrigen", QStringLiteral("&En Moneda origen"));
-    ChkIncluyeGrafico = check("ChkIncluyeGrafico", QStringLiteral("&Incluye Gráfico"));
-    ChkUnidadNegocio = check("ChkUnidadNegocio", QStringLiteral("Agrupar por U.Negocio"));
-    ChkComparativo = check("ChkComparativo", QStringLiteral("Comparativo con Mes y Año Anterior"));
-    chkGTorta = check("chkGTorta", QStringLiteral("Gráfico de Torta"));
-    chkGBarras = check("chkGBarras", QStringLiteral("Gráfico de Barras"));
-    chkGLineas = check("chkGLineas", QStringLiteral("Gráfico de Líneas"));
+    ChkMonedaOrigen = nuevoCheck(this, "ChkMonedaOrigen", QStringLiteral("&En Moneda origen"));
+    ChkIncluyeGrafico = nuevoCheck(this, "ChkIncluyeGrafico", QStringLiteral("&Incluye Gráfico"));
+    ChkUnidadNegocio = nuevoCheck(this, "ChkUnidadNegocio", QStringLiteral("Agrupar por U.Negocio"));
+    ChkComparativo = nuevoCheck(this, "ChkComparativo", QStringLiteral("Comparativo con Mes y Año Anterior"));
+    chkGTorta = nuevoCheck(this, "chkGTorta", QStringLiteral("Gráfico de Torta"));
+    chkGBarras = nuevoCheck(this, "chkGBarras", QStringLiteral("Gráfico de Barras"));
+    chkGLineas = nuevoCheck(this, "chkGLineas", QStringLiteral("Gráfico de Líneas"));
     QCheckBox *columna1[] = {chkResumido, chkDescendente, ChkMonedaOrigen, ChkIncluyeGrafico, ChkUnidadNegocio};
     QCheckBox *columna2[] = {ChkComparativo, chkGTorta, chkGBarras, chkGLineas};
     for (int i = 0; i < 5; ++i)

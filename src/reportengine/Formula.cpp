@@ -193,6 +193,14 @@ private:
         return n;
     }
 
+    static NodePtr literal(QVariant value, int pos)
+    {
+        auto n = std::make_shared<Node>();
+        n->value = std::move(value);
+        n->position = pos;
+        return n;
+    }
+
     NodePtr expression()
     {
         if (++m_depth > 200)
@@ -330,18 +338,12 @@ private:
         switch (t.type) {
         case Token::End:
             return fail(QStringLiteral("se esperaba una expresión"));
-        case Token::Number: {
+        case Token::Number:
             next();
-            auto n = make(Node::Literal, QString(), t.position);
-            std::const_pointer_cast<Node>(n)->value = t.number;
-            return n;
-        }
-        case Token::String: {
+            return literal(t.number, t.position);
+        case Token::String:
             next();
-            auto n = make(Node::Literal, QString(), t.position);
-            std::const_pointer_cast<Node>(n)->value = t.text;
-            return n;
-        }
+            return literal(t.text, t.position);
         case Token::Field: {
             next();
             auto n = std::make_shared<Node>();
@@ -382,9 +384,7 @@ private:
         // Identifiers: keywords, booleans, functions.
         if (t.text == QLatin1String("true") || t.text == QLatin1String("false")) {
             next();
-            auto n = make(Node::Literal, QString(), t.position);
-            std::const_pointer_cast<Node>(n)->value = (t.text == QLatin1String("true"));
-            return n;
+            return literal(t.text == QLatin1String("true"), t.position);
         }
         if (t.text == QLatin1String("if")) {
             next();

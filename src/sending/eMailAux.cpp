@@ -6,6 +6,7 @@
 #include "ProgramFolder.h"
 #include "ReportEngine.h"
 #include "SendSettings.h"
+#include "SysInfo.h"
 #include "TextCodec1252.h"
 
 #include <QCoreApplication>
@@ -20,17 +21,7 @@
 
 namespace sending {
 
-namespace {
-QString conBarra(const QString &carpeta)
-{
-    QString c = carpeta;
-    while (c.endsWith(QLatin1Char('/')) && c.size() > 1)
-        c.chop(1);
-    return c + QLatin1Char('/');
-}
-} // namespace
-
-QString GetWindowsTempFolder() { return conBarra(platform::privateTempFolder()); }
+QString GetWindowsTempFolder() { return platform::workFolder(); }
 
 QString ArchivoTemporal(QString &prefijo, QString &extension)
 {
@@ -49,7 +40,7 @@ QString TempFilePath(const QString &prefix, const QString &ext, const QString &f
     QString e = ext;
     if (!e.startsWith(QLatin1Char('.')))
         e.prepend(QLatin1Char('.'));
-    const QString carpeta = folder.isEmpty() ? GetWindowsTempFolder() : conBarra(folder);
+    const QString carpeta = folder.isEmpty() ? GetWindowsTempFolder() : platform::withTrailingSlash(folder);
     QString ruta;
     do {
         const int azar = int(QRandomGenerator::global()->bounded(1000001));
@@ -62,7 +53,7 @@ QString TempFilePath(const QString &prefix, const QString &ext, const QString &f
 
 QString sendLogFolder()
 {
-    const QString carpeta = conBarra(platform::privateDataFolder()) + QStringLiteral("logs/");
+    const QString carpeta = platform::withTrailingSlash(platform::privateDataFolder()) + QStringLiteral("logs/");
     QDir().mkpath(carpeta);
     QFile::setPermissions(carpeta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return carpeta;
@@ -246,7 +237,7 @@ QString GenerarEstiloCSS(const QString &carpeta)
         }
     }
     const QStringList lineas = estiloCssLineas(filas);
-    const QString base = conBarra(carpeta);
+    const QString base = platform::withTrailingSlash(carpeta);
     QString ruta = base + QStringLiteral("Style_ZadeVARI.css");
     if (platform::writeLines1252(ruta, lineas))
         return ruta;

@@ -304,9 +304,6 @@ protected:
     void AsignarEnabledBoton(const QString &key, const QVariant &value, const QString &name);
     void AsignarVisibleBoton(const QString &key, const QVariant &value, const QString &name);
 
-    bool m_mensajesVisible = false;
-    bool m_mensajeEnabled = false;
-
 private:
     void UserControl_Initialize();
     void AplicarFuenteIni();

@@ -17,4 +17,8 @@ public:
     void setMensajesVisible(const QVariant &v);
     QVariant MensajeEnabled() const { return m_mensajeEnabled; }
     void setMensajeEnabled(const QVariant &v);
+
+private:
+    bool m_mensajesVisible = false;
+    bool m_mensajeEnabled = false;
 };

@@ -24,4 +24,22 @@ bool installFixtureDatabase(const QString &programFolder)
     return copyTree(from, programFolder + QStringLiteral("/db"));
 }
 
+QSqlDatabase fixtureConnection(const QString &connectionName, const QString &programFolder, const QString &base)
+{
+    if (QSqlDatabase::contains(connectionName))
+        return QSqlDatabase::database(connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(programFolder + QStringLiteral("/db/") + base + QStringLiteral(".sqlite"));
+    db.open();
+    return db;
+}
+
+bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values)
+{
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
 } // namespace testsupport

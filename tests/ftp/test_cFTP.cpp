@@ -38,8 +38,19 @@ protected:
                                   QString::fromLatin1(FtpTestServer::kPassword), QString::number(server.port()));
     }
     QString local(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
+    // Stops the server at the first progress report of a transfer on ftp.
+    void stopServerOnFirstProgress(cFTP &ftp)
+    {
+        QObject::connect(&ftp, &cFTP::FileTransferProgress, [this](qint64, qint64) {
+            if (!serverStopped) {
+                serverStopped = true;
+                server.stop();
+            }
+        });
+    }
 
     FtpTestServer server;
+    bool serverStopped = false;
     QTemporaryDir dir;
     platform::ScriptedMessages msgs;
 };
@@ -289,7 +300,7 @@ TEST_F(FtpClientTest, UploadThroughTheNotificationWindowShowsMegabytes)
     QObject::connect(&ftp, &cFTP::FileTransferProgress, [&](qint64, qint64) { texts.append(label->text()); });
     ASSERT_TRUE(ftp.FTPUploadFile(local("f.bin"), "f.bin"));
     EXPECT_EQ(texts.size(), 3);
-    EXPECT_EQ(texts.first(), cFTP::MuestraMB(255, 600));
+    EXPECT_EQ(texts.first(), ".00 de .00 MB");   // 255 of 600 bytes
     EXPECT_EQ(label->text(), ".00 de .00 MB");
     EXPECT_EQ(FrmNotificacionRecepcioon::instance()->pb->maximum(), 600);
     EXPECT_FALSE(FrmNotificacionRecepcioon::instance()->isVisible());
@@ -455,15 +466,9 @@ TEST_F(FtpClientTest, ServerStoppedDuringABlockDownloadLeavesTheTargetUntouched)
     testsupport::writeAll(local("destino.bin"), "viejo");
     cFTP ftp;
     ASSERT_TRUE(connect(ftp));
-    bool stopped = false;
-    QObject::connect(&ftp, &cFTP::FileTransferProgress, [&](qint64, qint64) {
-        if (!stopped) {
-            stopped = true;
-            server.stop();
-        }
-    });
+    stopServerOnFirstProgress(ftp);
     EXPECT_FALSE(ftp.FTPDownloadFile(local("destino.bin"), "grande.bin"));
-    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(serverStopped);
     EXPECT_FALSE(ftp.GetLastErrorMessage().isEmpty());
     EXPECT_EQ(testsupport::readAll(local("destino.bin")), "viejo");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"destino.bin"});
@@ -476,14 +481,9 @@ TEST_F(FtpClientTest, ServerStoppedDuringABlockUploadIsAFailure)
     testsupport::writeAll(local("origen.bin"), content);
     cFTP ftp;
     ASSERT_TRUE(connect(ftp));
-    bool stopped = false;
-    QObject::connect(&ftp, &cFTP::FileTransferProgress, [&](qint64, qint64) {
-        if (!stopped) {
-            stopped = true;
-            server.stop();
-        }
-    });
+    stopServerOnFirstProgress(ftp);
     EXPECT_FALSE(ftp.FTPUploadFile(local("origen.bin"), "r.bin"));
+    EXPECT_TRUE(serverStopped);
     EXPECT_FALSE(ftp.GetLastErrorMessage().isEmpty());
     EXPECT_EQ(testsupport::readAll(local("origen.bin")), content);
 }

@@ -40,22 +40,13 @@ QString Entorno::cadena()
 
 QSqlDatabase Entorno::conexion()
 {
-    const QString nombre = QStringLiteral("prueba_lookup");
-    if (QSqlDatabase::contains(nombre))
-        return QSqlDatabase::database(nombre);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-    db.setDatabaseName(m_carpeta.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
-    db.open();
-    return db;
+    return testsupport::fixtureConnection(QStringLiteral("prueba_lookup"), m_carpeta.path(), QStringLiteral("CORVIX_DEMO"));
 }
 
 QVariant Entorno::valor(const QString &sql, const QVariantList &valores)
 {
     QSqlQuery q(conexion());
-    q.prepare(sql);
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
+    if (!testsupport::execBound(q, sql, valores) || !q.next())
         return {};
     return q.value(0);
 }
@@ -63,10 +54,7 @@ QVariant Entorno::valor(const QString &sql, const QVariantList &valores)
 bool Entorno::ejecutar(const QString &sql, const QVariantList &valores)
 {
     QSqlQuery q(conexion());
-    q.prepare(sql);
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    return q.exec();
+    return testsupport::execBound(q, sql, valores);
 }
 
 QString plano(const QString &sql)

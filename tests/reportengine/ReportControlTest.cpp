@@ -35,9 +35,11 @@ TEST(ReportControl, FormulasSortFieldsAndParametersByPosition)
     EXPECT_EQ(c.request().formulaList().size(), 33); // the empty one is left out of the list
     EXPECT_EQ(c.request().sortFields.size(), 2);
     EXPECT_EQ(c.indexedProperty(reportprop::ParameterFields, 0).toString(), QStringLiteral("@FHD;01/03/2024;TRUE"));
-    // A later run keeps what was set and not set again.
+    // A later write keeps what was set and not set again.
     ASSERT_TRUE(c.setFormula(2, QStringLiteral("X=1")));
     EXPECT_EQ(c.indexedProperty(reportprop::Formulas, 0).toString(), QStringLiteral("F0=0"));
+    EXPECT_EQ(c.indexedProperty(reportprop::Formulas, 2).toString(), QStringLiteral("X=1"));
+    EXPECT_EQ(c.request().formulaList().size(), 34);
 }
 
 TEST(ReportControl, LogonPerSubReportAndBackToMain)

@@ -6,6 +6,7 @@
 #include "ProgramFolder.h"
 #include "Rt_ImgThumbs.h"
 #include "SendingTestSupport.h"
+#include "SysInfo.h"
 #include "eMailAux.h"
 
 #include <QDir>
@@ -89,10 +90,16 @@ TEST(ArchivosTemporales, NombresYRegistro)
     const QRegularExpression forma(QStringLiteral("^orbenix_mail_body_\\d{8}_\\d{6}_\\d{1,7}\\.log$"));
     EXPECT_TRUE(forma.match(QFileInfo(a).fileName()).hasMatch()) << a.toStdString();
     EXPECT_TRUE(forma.match(QFileInfo(b).fileName()).hasMatch()) << b.toStdString();
-    EXPECT_TRUE(a.startsWith(GetWindowsTempFolder()));
+    EXPECT_EQ(QFileInfo(a).absolutePath() + QLatin1Char('/'), platform::workFolder());
     EXPECT_NE(a, b);
 
     QTemporaryDir dir;
+    // a given folder, with or without its final "/", holds the file directly
+    for (const QString &carpeta : {dir.path(), dir.path() + QStringLiteral("//")}) {
+        const QString c = TempFilePath(QStringLiteral("orbenix_outlook_send"), QStringLiteral("log"), carpeta);
+        EXPECT_EQ(QFileInfo(c).absolutePath(), dir.path()) << c.toStdString();
+        EXPECT_FALSE(c.contains(QStringLiteral("//"))) << c.toStdString();
+    }
     const QString u = dir.path() + QStringLiteral("/u.html");
     ASSERT_TRUE(SaveUtf8(u, QStringLiteral("á")));
     EXPECT_EQ(testsupport::readAll(u), QByteArray("\xEF\xBB\xBF\xC3\xA1"));

@@ -27,12 +27,7 @@ const char *kConexion = "sending_prueba";
 
 QSqlDatabase conexion(const QString &carpeta)
 {
-    if (QSqlDatabase::contains(QString::fromLatin1(kConexion)))
-        return QSqlDatabase::database(QString::fromLatin1(kConexion));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kConexion));
-    db.setDatabaseName(carpeta + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
-    db.open();
-    return db;
+    return testsupport::fixtureConnection(QString::fromLatin1(kConexion), carpeta, QStringLiteral("CORVIX_DEMO"));
 }
 } // namespace
 
@@ -74,10 +69,7 @@ Entorno::~Entorno()
 bool Entorno::ejecutar(const QString &sql, const QVariantList &valores)
 {
     QSqlQuery q(conexion(m_programa.path()));
-    q.prepare(sql);
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    return q.exec();
+    return testsupport::execBound(q, sql, valores);
 }
 
 QVariant Entorno::valor(const QString &sql, const QVariantList &valores)
@@ -90,10 +82,7 @@ QList<QVariantMap> Entorno::filas(const QString &sql, const QVariantList &valore
 {
     QList<QVariantMap> r;
     QSqlQuery q(conexion(m_programa.path()));
-    q.prepare(sql);
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    if (!q.exec())
+    if (!testsupport::execBound(q, sql, valores))
         return r;
     while (q.next()) {
         QVariantMap m;

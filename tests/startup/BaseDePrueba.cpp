@@ -64,10 +64,9 @@ void crearDesdeEsquema(const QString &carpetaDb)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("esquema_qm"));
         db.setDatabaseName(carpetaDb + QStringLiteral("/QM_ESTADISTICAS.sqlite"));
         db.open();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("CREATE TABLE TA_CONFIGURACION (ID INTEGER PRIMARY KEY, GRUPO TEXT COLLATE NOCASE NOT NULL "
-                              "DEFAULT 'DATOS', CLAVE TEXT COLLATE NOCASE NOT NULL, VALOR TEXT, ValorAux TEXT, "
-                              "PoliticaNegocio INTEGER NOT NULL DEFAULT 0)"));
+        const QDir esquema(QStringLiteral(RP_SOURCE_DIR "/db/schema_qm"));
+        for (const QString &f : esquema.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+            ejecutarGuion(db, esquema.filePath(f));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("esquema_qm"));
@@ -106,31 +105,19 @@ bool BaseDePrueba::abrirPrincipal()
 
 QSqlDatabase BaseDePrueba::conexion(const QString &base)
 {
-    const QString nombre = QStringLiteral("prueba_") + base;
-    if (QSqlDatabase::contains(nombre))
-        return QSqlDatabase::database(nombre);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-    db.setDatabaseName(m_carpeta.path() + QStringLiteral("/db/") + base + QStringLiteral(".sqlite"));
-    db.open();
-    return db;
+    return testsupport::fixtureConnection(QStringLiteral("prueba_") + base, m_carpeta.path(), base);
 }
 
 bool BaseDePrueba::ejecutar(const QString &sql, const QVariantList &valores, const QString &base)
 {
     QSqlQuery q(conexion(base));
-    q.prepare(sql);
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    return q.exec();
+    return testsupport::execBound(q, sql, valores);
 }
 
 QVariant BaseDePrueba::valor(const QString &sql, const QVariantList &valores, const QString &base)
 {
     QSqlQuery q(conexion(base));
-    q.prepare(sql);
-    for (const QVariant &v : valores)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
+    if (!testsupport::execBound(q, sql, valores) || !q.next())
         return {};
     return q.value(0);
 }
