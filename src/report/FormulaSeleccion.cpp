@@ -4,6 +4,7 @@
 #include "TextUtil.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -256,17 +257,42 @@ bool FiltroFlia(const QString &fliaDesde, const QString &fliaHasta, QString &res
         error = textos::DesdeMayor + campo;
         return false;
     }
-    const int ancho = digitosD.size();
-    QString r = QStringLiteral("(");
-    for (int k = desde; k <= hasta; ++k) {
-        const QString cod = QStringLiteral("%1").arg(k, ancho, 10, QLatin1Char('0'));
-        if (k < hasta)
-            r += campo + QStringLiteral(" LIKE '") + cod + QStringLiteral("*' or ");
-        else
-            r += QLatin1Char(' ') + campo + QStringLiteral(" LIKE '") + cod + QStringLiteral("*')");
+    // Every code k from `desde` to `hasta`, written with at least `ancho`
+    // digits, is a prefix of the families it selects. The codes of one length
+    // are one range of prefixes: one test per length (at most five), however
+    // wide the range.
+    const int ancho = int(digitosD.size());
+    auto conCeros = [ancho](int k) { return QStringLiteral("%1").arg(k, ancho, 10, QLatin1Char('0')); };
+    QStringList tests;
+    for (int largo = int(conCeros(desde).size()); largo <= int(conCeros(hasta).size()); ++largo) {
+        const int menor = largo == ancho ? 0 : int(std::pow(10, largo - 1));
+        const int mayor = int(std::min<double>(std::pow(10, largo) - 1, 32767));
+        const int a = std::max(desde, menor), b = std::min(hasta, mayor);
+        if (a > b)
+            continue;
+        if (a == b) {
+            tests << campo + QStringLiteral(" LIKE '") + conCeros(a) + QStringLiteral("*'");
+            continue;
+        }
+        const QString prefijo = QStringLiteral("Left(") + campo + QStringLiteral(", ") + QString::number(largo)
+            + QLatin1Char(')');
+        tests << QStringLiteral("(") + prefijo + QStringLiteral(" >= '") + conCeros(a) + QStringLiteral("' and ") + prefijo
+                + QStringLiteral(" <= '") + conCeros(b) + QStringLiteral("' and ") + campo + QStringLiteral(" LIKE '")
+                + QString(largo, QLatin1Char('?')) + QStringLiteral("*')");
     }
-    resultado = r;
+    resultado = QStringLiteral("(") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
     return true;
+}
+
+QString codigoTabla(const QString &codigo, int ancho)
+{
+    const QString t = codigo.trimmed();
+    static const QRegularExpression numero(QStringLiteral("^[+-]?\\d+$"));
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (ancho <= 0 || !ok || !numero.match(t).hasMatch())
+        return t;
+    return QString::number(v).rightJustified(ancho, QLatin1Char(' '));
 }
 
 } // namespace ranking

@@ -60,6 +60,11 @@ bool RangosPeriodos(QString &desde, QString &hasta, const QString &tablaReporte,
 // The family condition of the boxes FLIA_DESDE and FLIA_HASTA (no comma list).
 bool FiltroFlia(const QString &fliaDesde, const QString &fliaHasta, QString &resultado, QString &error);
 
+// A short code in the form the tables hold it: a number right-aligned with
+// blanks in `ancho` characters, whatever zeros or blanks were typed ("3",
+// " 3" and "03" give "   3"); any other code trimmed.
+QString codigoTabla(const QString &codigo, int ancho);
+
 // The comma-list pieces of a text as the system splits it: a trailing
 // separator gives no piece; an empty text gives none.
 QStringList piezasLista(const QString &text);

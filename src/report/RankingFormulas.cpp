@@ -125,6 +125,25 @@ QString encabezadoGrupo(int opcion)
     }
 }
 
+// The summary slots of a grouping that prints through the general report
+// with a daily or monthly summary.
+void formulasResumen(const RankingState &s, QStringList &f)
+{
+    f[26] = QStringLiteral("DetalleMensual=") + num(s.chkDetalleMensual == 1 ? 1 : 0);
+    f[24] = QStringLiteral("ResumenMensual=") + num(s.chkRMensual == 1 ? 1 : 0);
+    f[19] = QStringLiteral("RESUMIDO=1");
+    f[21] = QStringLiteral("AgrFamilia=0");
+}
+
+// The family level of "Por Familia, Nivel:" (1 to 6; 3 otherwise, as the
+// report reads it).
+int nivelFamilia(const QString &texto)
+{
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    return ok && n >= 1 && n <= 6 ? n : 3;
+}
+
 const QString kGrupoCategoria = QStringLiteral(
     "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
 
@@ -161,11 +180,12 @@ QString campoT(const QString &tabla, const char *campo)
 // without leading blanks and trailing blanks do not count in comparisons.
 QString anchoCodigo(const QString &codigo, int ancho)
 {
-    return ancho == 4 ? platform::codeWidth(codigo, 4) : platform::codeWidth(codigo);
+    return ancho == 4 ? codigoTabla(codigo, 4) : platform::codeWidth(codigo);
 }
 
-// Step 1: comma lists.
-QString gruposLista(const RankingState &s, const QString &T, bool diarioOMensual)
+// Step 1: comma lists. `filtrosCliente`: the zone filter applies (a summary,
+// or the comparative, which shows it among its parameters).
+QString gruposLista(const RankingState &s, const QString &T, bool filtrosCliente)
 {
     struct Fila {
         const char *caja;
@@ -181,7 +201,7 @@ QString gruposLista(const RankingState &s, const QString &T, bool diarioOMensual
          s.OptTipoRep[12] ? QStringLiteral("{MA_CUENTASADIC.IdCategoria}") : QStringLiteral("{MA_CUENTASADIC_1.IdCategoria}"), 4},
         {"PROVEEDOR_DESDE", true, QStringLiteral("{V_MA_ARTICULOS.CUENTAPROVEEDOR}"), 0},
         {"ARTICULO_DESDE", articulo.contains(QLatin1Char(',')), campoT(T, "IDARTICULO"), 25},
-        {"ZONA_DESDE", diarioOMensual && zona.contains(QLatin1Char(',')), QStringLiteral("{MA_CUENTASADIC_1.ZONA}"), 0},
+        {"ZONA_DESDE", filtrosCliente && zona.contains(QLatin1Char(',')), QStringLiteral("{MA_CUENTASADIC_1.ZONA}"), 4},
         {"VDOR_DESDE", true, campoT(T, "IDVENDEDOR"), 4},
     };
     QString r;
@@ -215,6 +235,14 @@ QString familiaLista(const QString &texto)
     return r + QLatin1Char(')');
 }
 
+// Step 8: the formula followed by the comma-list groups (" and (...)").
+QString conListas(const QString &formula, const QString &listas)
+{
+    if (listas.trimmed().isEmpty())
+        return formula;
+    return formula.trimmed().isEmpty() ? listas.mid(4) : formula + listas;
+}
+
 QString unirY(const QString &formula, const QString &conector, const QString &parte)
 {
     return formula.trimmed().isEmpty() ? parte : formula + conector + parte;
@@ -233,7 +261,10 @@ FiltroSeleccion rangoTexto(const QString &desde, const QString &hasta, const QSt
 bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Seleccion &sel, QString &error)
 {
     const bool diarioOMensual = resumen(s);
-    sel.listas = gruposLista(s, T, diarioOMensual);
+    // Province and zone: with a summary, and in the comparative, whose
+    // parameters line shows every filter.
+    const bool filtrosCliente = diarioOMensual || s.ChkComparativo == 1;
+    sel.listas = gruposLista(s, T, filtrosCliente);
 
     auto p4 = [&](const char *caja, int ancho) {
         return anchoCodigo(s.campoRecortado(QLatin1String(caja)), ancho);
@@ -254,12 +285,11 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
     items.append(rangoTexto(marca, marca, QStringLiteral("{V_MA_ARTICULOS.IdTipo}")));
     if (!s.campoRecortado(QStringLiteral("ARTICULO_DESDE")).contains(QLatin1Char(',')))
         items.append(rangoTexto(p4("ARTICULO_DESDE", 25), p4("ARTICULO_HASTA", 25), campoT(T, "IDARTICULO")));
-    if (diarioOMensual) {
-        items.append(rangoTexto(s.campoRecortado(QStringLiteral("PCIA_DESDE")), s.campoRecortado(QStringLiteral("PCIA_HASTA")),
-                                QStringLiteral("{ma_cuentasadic.PROVINCIA}")));
+    if (filtrosCliente) {
+        // Codes as the tables hold them ("   3"), whatever was typed.
+        items.append(rangoTexto(p4("PCIA_DESDE", 4), p4("PCIA_HASTA", 4), QStringLiteral("{ma_cuentasadic.PROVINCIA}")));
         if (!s.campoRecortado(QStringLiteral("ZONA_DESDE")).contains(QLatin1Char(',')))
-            items.append(rangoTexto(s.campoRecortado(QStringLiteral("ZONA_DESDE")),
-                                    s.campoRecortado(QStringLiteral("ZONA_HASTA")), QStringLiteral("{ma_cuentasadic_1.ZONA}")));
+            items.append(rangoTexto(p4("ZONA_DESDE", 4), p4("ZONA_HASTA", 4), QStringLiteral("{ma_cuentasadic_1.ZONA}")));
     }
     QString f;
     if (!ArmarFormulaSeleccion(items, f, error))
@@ -642,8 +672,23 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
             f[21] = QStringLiteral("AgrFamilia=0");
             f[22] = kGrupoCategoria;
         }
+        // The summaries print through the general report: the caption goes
+        // with the grouping (slot 22 holds the grouping itself).
+        if (resumen(s))
+            f[23] = QStringLiteral("SubTitulo=") + literal(OptTipoRepCaption(tipoReporte));
     } else if (tag.compare(QLatin1String("CorvaxFamiliaNIVEL"), Qt::CaseInsensitive) == 0) {
         f[23] = QStringLiteral("Grupo=trim({VT_FAMILIAS_NIVELES.IdFAMILIA}) + '-' + trim({VT_FAMILIAS_NIVELES.DESCRIPCION})");
+        if (resumen(s)) {
+            f[22] = QStringLiteral("SubTitulo=") + literal(OptTipoRepCaption(tipoReporte));
+            formulasResumen(s, f);
+        }
+    } else if (tag.compare(QLatin1String("CorvaxFamiliaNIVELTotalizado"), Qt::CaseInsensitive) == 0 && resumen(s)) {
+        // The monthly summary prints through the general report: it gets the
+        // level's grouping and caption of its own.
+        const int n = nivelFamilia(s.campoRecortado(QStringLiteral("NivelDeFamilia")));
+        f[22] = QStringLiteral("SubTitulo=") + literal(QStringLiteral("Por Familia, Nivel: %1").arg(n));
+        f[23] = QStringLiteral("Grupo={VT_Corvax.Id%1} & ' ' & {VT_Corvax.Nivel%1}").arg(n);
+        formulasResumen(s, f);
     }
     const NombreBase base = NombreBaseReporte(tag, mensual, s.chkRMensual == 1, s.chkDetalleMensual == 1);
     r.nombreBase = base.nombre;
@@ -704,8 +749,9 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
                     QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes"),
                     vb::vbInformation, QStringLiteral("Atencion"));
         } else {
-            r.seleccion = QString(sel.formula).replace(QLatin1String("V_MA_ARTICULOS"), QLatin1String("VT_Corvax"),
-                                                       Qt::CaseInsensitive);
+            // Every filter the parameters line shows applies, the comma lists too.
+            r.seleccion = conListas(sel.formula, sel.listas)
+                              .replace(QLatin1String("V_MA_ARTICULOS"), QLatin1String("VT_Corvax"), Qt::CaseInsensitive);
             r.archivoReporte = RutaRelativaReporte(ArchivoComparativo(s.OptTipoRep[9]));
         }
         if (r.fin != Fin::Reporte)
@@ -714,9 +760,7 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
     }
 
     // List part and price list (standard request).
-    QString formula = sel.formula;
-    if (!sel.listas.trimmed().isEmpty())
-        formula = formula.trimmed().isEmpty() ? sel.listas.mid(4) : formula + sel.listas;
+    QString formula = conListas(sel.formula, sel.listas);
     const bool listaPrecios = s.cboLista2ListIndex != 0;
     if (listaPrecios) {
         const QString nombre = literal(s.cboLista2Text);

@@ -226,9 +226,23 @@ private:
         return left;
     }
 
+    // "a or b or c" is one node with every operand: however many terms a
+    // selection lists, walking it never nests deeper.
     NodePtr orExpr()
     {
-        return chain(&Parser::andExpr, [this] { return isKeyword("or"); }, true);
+        NodePtr first = andExpr();
+        if (!first || !isKeyword("or"))
+            return first;
+        QVector<NodePtr> terms{first};
+        const int pos = peek().position;
+        while (isKeyword("or")) {
+            next();
+            NodePtr term = andExpr();
+            if (!term)
+                return nullptr;
+            terms.append(term);
+        }
+        return make(Node::Binary, QStringLiteral("or"), pos, terms);
     }
 
     NodePtr andExpr()
@@ -630,7 +644,10 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
         return [part](const QVariantList &a, QString *error) -> QVariant {
             if (isNull(a.value(0)))
                 return QVariant();
-            const QDate d = toDate(a.value(0));
+            QDate d = toDate(a.value(0));
+            // A monthly statistics row holds its month as the text "m/yyyy".
+            if (!d.isValid() && a.value(0).typeId() == QMetaType::QString)
+                d = QDate::fromString(QStringLiteral("1/") + a.value(0).toString().trimmed(), QStringLiteral("d/M/yyyy"));
             if (!d.isValid()) {
                 *error = QStringLiteral("se esperaba una fecha");
                 return QVariant();
@@ -793,16 +810,17 @@ QVariant evalBinary(const Node &n, const EvalContext &ctx, FormulaError *error)
 {
     const QString &op = n.name;
     if (op == QLatin1String("and") || op == QLatin1String("or")) {
-        const QVariant a = eval(n.args[0], ctx, error);
-        if (error->isSet())
-            return QVariant();
-        const bool ta = truthValue(a);
-        if (op == QLatin1String("and") && !ta)
-            return false;
-        if (op == QLatin1String("or") && ta)
-            return true;
-        const QVariant b = eval(n.args[1], ctx, error);
-        return error->isSet() ? QVariant() : QVariant(truthValue(b));
+        // Any number of operands, left to right, stopping at the first that
+        // decides the result.
+        const bool isOr = op == QLatin1String("or");
+        for (const NodePtr &term : n.args) {
+            const QVariant v = eval(term, ctx, error);
+            if (error->isSet())
+                return QVariant();
+            if (truthValue(v) == isOr)
+                return isOr;
+        }
+        return !isOr;
     }
     const QVariant a = eval(n.args[0], ctx, error);
     if (error->isSet())
@@ -1147,17 +1165,8 @@ private:
     SqlResult binary(const NodePtr &n, SqlText *out, bool condition)
     {
         const QString &op = n->name;
-        if (op == QLatin1String("and") || op == QLatin1String("or")) {
-            SqlText a, b;
-            SqlResult r = run(n->args[0], &a, true);
-            if (r == SqlResult::Ok)
-                r = run(n->args[1], &b, true);
-            if (r != SqlResult::Ok)
-                return r;
-            out->sql = QStringLiteral("(%1 %2 %3)").arg(a.sql, op.toUpper(), b.sql);
-            out->params = a.params + b.params;
-            return SqlResult::Ok;
-        }
+        if (op == QLatin1String("and") || op == QLatin1String("or"))
+            return logical(n, out);
         if (op == QLatin1String("&"))
             return SqlResult::Untranslatable; // text joins differ between databases
         if (op == QLatin1String("in")) {
@@ -1233,8 +1242,110 @@ private:
         return SqlResult::Ok;
     }
 
+    // The operand of an "or" term "expression = constant" that can join an
+    // IN list: the expression's SQL (binding nothing) and the constant.
+    bool inListTerm(const NodePtr &t, QString *sql, QVariant *value)
+    {
+        if (t->kind != Node::Binary || t->name != QLatin1String("=") || t->args.size() != 2)
+            return false;
+        const bool leftReads = readsFields(t->args[0]);
+        if (leftReads == readsFields(t->args[1]))
+            return false;
+        const NodePtr &expr = leftReads ? t->args[0] : t->args[1];
+        const NodePtr &cons = leftReads ? t->args[1] : t->args[0];
+        FormulaError probe;
+        FormulaError *saved = m_error;
+        m_error = &probe;
+        QVariant v;
+        SqlText e;
+        const bool ok = constant(cons, &v) && run(expr, &e, false) == SqlResult::Ok;
+        m_error = saved;
+        // Dates compare through a cast, and nothing equals no value.
+        if (!ok || probe.isSet() || !e.params.isEmpty() || !v.isValid() || v.isNull()
+            || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            return false;
+        *sql = e.sql;
+        *value = v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v;
+        return true;
+    }
+
+    // "and" / "or" with any number of operands. In an "or", the tests of one
+    // expression against constants become one IN list (a month list, a list
+    // of codes); the remaining operands are grouped in balanced parentheses,
+    // so the statement never nests deeper than a few levels, however many
+    // terms the selection has.
+    SqlResult logical(const NodePtr &n, SqlText *out)
+    {
+        const bool isOr = n->name == QLatin1String("or");
+        struct Piece {
+            QString sql;          // a translated operand, or the tested expression of an IN list
+            QVariantList params;  // its bound values, or the list's constants
+            bool inList = false;
+        };
+        QVector<Piece> pieces;
+        QHash<QString, int> lists; // tested expression -> piece
+        for (const NodePtr &term : n->args) {
+            QString expr;
+            QVariant value;
+            if (isOr && inListTerm(term, &expr, &value)) {
+                const auto it = lists.constFind(expr);
+                if (it != lists.constEnd()) {
+                    pieces[*it].params << value;
+                } else {
+                    lists.insert(expr, int(pieces.size()));
+                    pieces.append({expr, {value}, true});
+                }
+                continue;
+            }
+            SqlText t;
+            const SqlResult r = run(term, &t, true);
+            if (r != SqlResult::Ok)
+                return r;
+            pieces.append({t.sql, t.params, false});
+        }
+        QStringList sqls;
+        for (Piece &p : pieces) {
+            if (p.inList)
+                p.sql = p.params.size() == 1
+                            ? QStringLiteral("(%1 = ?)").arg(p.sql)
+                            : QStringLiteral("(%1 IN (%2))").arg(p.sql, QStringList(p.params.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+            sqls << p.sql;
+            out->params += p.params;
+        }
+        if (sqls.size() == 1) {
+            out->sql = sqls.first();
+            return SqlResult::Ok;
+        }
+        const QString joint = isOr ? QStringLiteral(" OR ") : QStringLiteral(" AND ");
+        // Groups of at most 16 operands, halved until they fit: the depth
+        // grows with the logarithm of the count.
+        std::function<QString(qsizetype, qsizetype)> group = [&](qsizetype from, qsizetype to) -> QString {
+            if (to - from <= 16)
+                return QLatin1Char('(') + sqls.mid(from, to - from).join(joint) + QLatin1Char(')');
+            const qsizetype mid = from + (to - from) / 2;
+            return QLatin1Char('(') + group(from, mid) + joint + group(mid, to) + QLatin1Char(')');
+        };
+        out->sql = group(0, sqls.size());
+        return SqlResult::Ok;
+    }
+
     SqlResult call(const NodePtr &n, SqlText *out, bool condition)
     {
+        if (n->name == QLatin1String("left") && n->args.size() == 2 && !readsFields(n->args[1])) {
+            SqlText a;
+            const SqlResult r = run(n->args[0], &a, false);
+            if (r != SqlResult::Ok)
+                return r;
+            QVariant count;
+            if (!constant(n->args[1], &count))
+                return SqlResult::Error;
+            out->params = a.params;
+            out->params << count;
+            out->sql = QStringLiteral("LEFT(%1, ?)").arg(a.sql);
+            if (condition)
+                out->sql = QStringLiteral("(%1 <> 0)").arg(out->sql);
+            return SqlResult::Ok;
+        }
         static const QHash<QString, QString> forms{
             {QStringLiteral("tonumber"), QStringLiteral("CAST(%1 AS FLOAT)")},
             {QStringLiteral("cdbl"), QStringLiteral("CAST(%1 AS FLOAT)")},
@@ -1274,13 +1385,19 @@ private:
     int m_depth = 0;
 };
 
-void splitAnd(const NodePtr &n, QVector<NodePtr> *terms)
+// The operands of the top-level "and"s, in order (walked without recursion:
+// a long chain of terms needs no stack).
+void splitAnd(const NodePtr &root, QVector<NodePtr> *terms)
 {
-    if (n->kind == Node::Binary && n->name == QLatin1String("and")) {
-        splitAnd(n->args[0], terms);
-        splitAnd(n->args[1], terms);
-    } else {
-        terms->append(n);
+    QVector<NodePtr> pending{root};
+    while (!pending.isEmpty()) {
+        const NodePtr n = pending.takeLast();
+        if (n->kind == Node::Binary && n->name == QLatin1String("and")) {
+            for (auto it = n->args.crbegin(); it != n->args.crend(); ++it)
+                pending.append(*it);
+        } else {
+            terms->append(n);
+        }
     }
 }
 

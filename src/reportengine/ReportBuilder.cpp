@@ -65,6 +65,25 @@ NodePtr dropFields(const NodePtr &n, const QStringList &drop)
     return n;
 }
 
+// The comparison periods of a from and a to date parameter (the first two of
+// the definition): a period of whole months compares with the whole month(s)
+// before and the same whole months a year before (the earlier periods end on
+// their months' last days: April compares with 1 to 31 March); any other
+// period keeps its days a calendar month and a year before, clamped to the
+// month's end.
+void wholeMonthComparison(const QStringList &names, QHash<QString, QVariant> *parameters)
+{
+    if (names.size() < 2)
+        return;
+    const QString from = names.at(0).toLower(), to = names.at(1).toLower();
+    const QDate d = parameters->value(from).toDate(), h = parameters->value(to).toDate();
+    if (!d.isValid() || !h.isValid() || d.day() != 1 || h.day() != h.daysInMonth())
+        return;
+    auto monthEnd = [](const QDate &x) { return QDate(x.year(), x.month(), x.daysInMonth()); };
+    parameters->insert(to + QStringLiteral("_ma"), monthEnd(h.addMonths(-1)));
+    parameters->insert(to + QStringLiteral("_aa"), monthEnd(h.addYears(-1)));
+}
+
 QString number(double v)
 {
     return QLocale().toString(v, 'f', 2);
@@ -146,6 +165,7 @@ bool ReportBuilder::setParameters(const QStringList &fields, BuildError *error)
             m_parameters.insert(name.toLower(), value);
         }
     }
+    wholeMonthComparison(m_def.parameters, &m_parameters);
     m_planned = false;
     return true;
 }

@@ -185,12 +185,21 @@ INSTANTIATE_TEST_SUITE_P(
     Filas, FiltroFliaTest,
     ::testing::Values(
         FilaFamilia{"iguales", "0102*", "0102*", "( " + FAM + " LIKE '0102*')", ""},
+        // A range is one test of the code's prefix per code length.
         FilaFamilia{"rango_01_03", "01*", "03*",
-                    "(" + FAM + " LIKE '01*' or " + FAM + " LIKE '02*' or  " + FAM + " LIKE '03*')", ""},
+                    "((Left(" + FAM + ", 2) >= '01' and Left(" + FAM + ", 2) <= '03' and " + FAM + " LIKE '??*'))", ""},
         FilaFamilia{"rango_7_12", "7*", "12*",
-                    "(" + FAM + " LIKE '7*' or " + FAM + " LIKE '8*' or " + FAM + " LIKE '9*' or " + FAM + " LIKE '10*' or "
-                        + FAM + " LIKE '11*' or  " + FAM + " LIKE '12*')", ""},
-        FilaFamilia{"hasta_vacio", "05*", "", "( " + FAM + " LIKE '05*')", ""},
+                    "((Left(" + FAM + ", 1) >= '7' and Left(" + FAM + ", 1) <= '9' and " + FAM + " LIKE '?*') or (Left("
+                        + FAM + ", 2) >= '10' and Left(" + FAM + ", 2) <= '12' and " + FAM + " LIKE '??*'))", ""},
+        FilaFamilia{"rango_9_10", "9", "10",
+                    "(" + FAM + " LIKE '9*' or " + FAM + " LIKE '10*')", ""},
+        FilaFamilia{"rango_1_32767", "1*", "32767*",
+                    "((Left(" + FAM + ", 1) >= '1' and Left(" + FAM + ", 1) <= '9' and " + FAM + " LIKE '?*') or (Left("
+                        + FAM + ", 2) >= '10' and Left(" + FAM + ", 2) <= '99' and " + FAM + " LIKE '??*') or (Left("
+                        + FAM + ", 3) >= '100' and Left(" + FAM + ", 3) <= '999' and " + FAM + " LIKE '???*') or (Left("
+                        + FAM + ", 4) >= '1000' and Left(" + FAM + ", 4) <= '9999' and " + FAM + " LIKE '????*') or (Left("
+                        + FAM + ", 5) >= '10000' and Left(" + FAM + ", 5) <= '32767' and " + FAM + " LIKE '?????*'))", ""},
+        FilaFamilia{"hasta_vacio", "05*", "", "(" + FAM + " LIKE '05*')", ""},
         FilaFamilia{"iguales_con_apostrofe", "0'1", "0'1", "( " + FAM + " LIKE '0''1')", ""},
         FilaFamilia{"invertido", "03*", "01*", "", "Desde Mayor que Hasta, Campo : " + FAM},
         FilaFamilia{"letras", "0A*", "03*", "", "Codigo de Familia Incorrecto, Campo : " + FAM},

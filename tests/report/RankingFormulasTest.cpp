@@ -262,8 +262,26 @@ INSTANTIATE_TEST_SUITE_P(
                      {{13, ""}, {14, ""}, {15, ""}, {27, ""}, {28, ""}}, {}},
         FilaFormulas{"categoria_resumen_mensual",
                      [](RankingState &s) { opcion(s, 12); s.chkDetalleMensual = 1; },
-                     {{22, kCategoria}, {23, ""}, {26, "DetalleMensual=1"}, {19, "RESUMIDO=1"}, {21, "AgrFamilia=0"},
-                      {24, ""}, {25, ""}}, {}},
+                     {{22, kCategoria}, {23, "SubTitulo='Por Categoria de Cliente'"}, {26, "DetalleMensual=1"},
+                      {19, "RESUMIDO=1"}, {21, "AgrFamilia=0"}, {24, ""}, {25, ""}}, {}},
+        // The family groupings keep their grouping and caption with a summary.
+        FilaFormulas{"familia_resumen_diario",
+                     [](RankingState &s) { opcion(s, 7); s.chkRMensual = 1; },
+                     {{22, "SubTitulo='Por Familia'"},
+                      {23, "Grupo=trim({VT_FAMILIAS_NIVELES.IdFAMILIA}) + '-' + trim({VT_FAMILIAS_NIVELES.DESCRIPCION})"},
+                      {24, "ResumenMensual=1"}, {26, "DetalleMensual=0"}, {19, "RESUMIDO=1"}, {21, "AgrFamilia=0"}}, {}},
+        FilaFormulas{"familia_nivel_resumen_mensual",
+                     [](RankingState &s) { opcion(s, 9); s.chkDetalleMensual = 1; s.setCampo(QStringLiteral("NivelDeFamilia"), QStringLiteral("2")); },
+                     {{16, "QueNivel =2"}, {22, "SubTitulo='Por Familia, Nivel: 2'"},
+                      {23, "Grupo={VT_Corvax.Id2} & ' ' & {VT_Corvax.Nivel2}"},
+                      {24, "ResumenMensual=0"}, {26, "DetalleMensual=1"}, {19, "RESUMIDO=1"}, {21, "AgrFamilia=0"}}, {}},
+        FilaFormulas{"familia_nivel_resumen_diario_nivel_por_omision",
+                     [](RankingState &s) { opcion(s, 9); s.chkRMensual = 1; },
+                     {{22, "SubTitulo='Por Familia, Nivel: 3'"}, {23, "Grupo={VT_Corvax.Id3} & ' ' & {VT_Corvax.Nivel3}"},
+                      {24, "ResumenMensual=1"}, {26, "DetalleMensual=0"}}, {}},
+        FilaFormulas{"familia_nivel_sin_resumen",
+                     [](RankingState &s) { opcion(s, 9); },
+                     {{22, ""}, {23, ""}, {24, ""}, {26, ""}}, {}},
         FilaFormulas{"categoria_resumen_diario",
                      [](RankingState &s) { opcion(s, 12); s.chkRMensual = 1; },
                      {{22, kCategoria}, {24, "ResumenMensual=1"}, {26, ""}}, {}},
@@ -499,6 +517,19 @@ INSTANTIATE_TEST_SUITE_P(
                                             setc(s, "PCIA_DESDE", "B"); setc(s, "PCIA_HASTA", "C"); },
                       "{ma_cuentasadic.PROVINCIA} >= 'B'  AND {ma_cuentasadic.PROVINCIA} <= 'C'  AND "
                       "{ma_cuentasadic_1.ZONA} >= 'Z1'  AND " + kEquivPlano, ""},
+        // Codes as the tables hold them, whatever blanks or zeros were typed.
+        FilaSeleccion{"zona_y_provincia_numericas",
+                      [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; setc(s, "ZONA_DESDE", " 3");
+                                            setc(s, "PCIA_DESDE", "03"); setc(s, "PCIA_HASTA", "12"); },
+                      "{ma_cuentasadic.PROVINCIA} >= '   3'  AND {ma_cuentasadic.PROVINCIA} <= '  12'  AND "
+                      "{ma_cuentasadic_1.ZONA} >= '   3'  AND " + kEquivPlano, ""},
+        FilaSeleccion{"lista_de_zonas_numericas",
+                      [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; setc(s, "ZONA_DESDE", "3, 04,Z1"); },
+                      kEquivPlano + " and ({MA_CUENTASADIC_1.ZONA}='   3' or {MA_CUENTASADIC_1.ZONA}='   4' or "
+                      "{MA_CUENTASADIC_1.ZONA}='Z1')", ""},
+        FilaSeleccion{"rubros_con_ceros",
+                      [](RankingState &s) { opcion(s, 0); setc(s, "RUBRO_DESDE", "009"); setc(s, "RUBRO_HASTA", " 10"); },
+                      "{V_MA_ARTICULOS.IdRUBRO} >= '   9'  AND {V_MA_ARTICULOS.IdRUBRO} <= '  10' ", ""},
         FilaSeleccion{"lista_de_zonas_resumen_mensual",
                       [](RankingState &s) { opcion(s, 0); s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024");
                                             setc(s, "ZONA_DESDE", "Z1,Z2"); },
@@ -522,7 +553,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilaSeleccion{"familia_rango_tras_fechas",
                       [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024");
                                             setc(s, "FLIA_DESDE", "01*"); setc(s, "FLIA_HASTA", "02*"); },
-                      kFechas + " and ({v_ma_articulos.IDFAMILIA} LIKE '01*' or  {v_ma_articulos.IDFAMILIA} LIKE '02*')", ""},
+                      kFechas + " and ((Left({v_ma_articulos.IDFAMILIA}, 2) >= '01' and Left({v_ma_articulos.IDFAMILIA}, 2) <= '02' "
+                                "and {v_ma_articulos.IDFAMILIA} LIKE '??*'))", ""},
         FilaSeleccion{"familia_lista",
                       [](RankingState &s) { opcion(s, 0); setc(s, "FLIA_DESDE", "01, 02*"); setc(s, "FLIA_HASTA", "09"); },
                       " ({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '02**')", ""},
@@ -719,6 +751,34 @@ TEST(Comparativo, GroupingByHeadingRewritesTheSlots)
     EXPECT_EQ(r.parametros, (QStringList{"@FHD;01/03/2024;TRUE", "@FHH;31/03/2024;TRUE"}));
     EXPECT_EQ(r.seleccion, QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,31)  "
                                           "and ( {VT_Corvax.IDFAMILIA} LIKE '01*')"));
+}
+
+// Every filter the parameters line shows applies to the comparative: the
+// comma lists, and zones and provinces without a summary.
+TEST(Comparativo, AppliesTheListFilters)
+{
+    const ResultadoReporte r = ArmarReporte(estado([](RankingState &s) {
+        opcion(s, 2);
+        s.ChkComparativo = 1;
+        fechas(s, "01/03/2024", "31/03/2024");
+        s.setCampo(QStringLiteral("CLIENTE_DESDE"), QStringLiteral("C1,C2"));
+        s.setCampo(QStringLiteral("CATEGORIA_DESDE"), QStringLiteral("2"));
+        s.setCampo(QStringLiteral("PROVEEDOR_DESDE"), QStringLiteral("P1"));
+        s.setCampo(QStringLiteral("ARTICULO_DESDE"), QStringLiteral("A1,A2"));
+        s.setCampo(QStringLiteral("ZONA_DESDE"), QStringLiteral("1,3"));
+        s.setCampo(QStringLiteral("PCIA_DESDE"), QStringLiteral("2"));
+        s.setCampo(QStringLiteral("VDOR_DESDE"), QStringLiteral("5"));
+    }));
+    ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+    EXPECT_EQ(r.seleccion,
+              QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,31)  AND "
+                             "{ma_cuentasadic.PROVINCIA} >= '   2' "
+                             " and ({VT_Corvax.CUENTA}='C1' or {VT_Corvax.CUENTA}='C2')"
+                             " and ({MA_CUENTASADIC_1.IdCategoria}='   2')"
+                             " and ({VT_Corvax.CUENTAPROVEEDOR}='P1')"
+                             " and ({VT_Corvax.IDARTICULO}='A1' or {VT_Corvax.IDARTICULO}='A2')"
+                             " and ({MA_CUENTASADIC_1.ZONA}='   1' or {MA_CUENTASADIC_1.ZONA}='   3')"
+                             " and ({VT_Corvax.IDVENDEDOR}='   5')"));
 }
 
 struct FilaComparativo {

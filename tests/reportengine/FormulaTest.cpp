@@ -220,7 +220,11 @@ const SqlRow kSql[] = {
     {"dateRange", "{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,15) ",
      "(CAST(t0.[FECHA] AS DATE) >= ?) AND (CAST(t0.[FECHA] AS DATE) <= ?)", {QDate(2024, 3, 1), QDate(2024, 3, 15)}, 0},
     {"customerList", " ({VT_Corvax.CUENTA}='c1' or {VT_Corvax.CUENTA}='c2')",
-     "((t0.[CUENTA] = ?) OR (t0.[CUENTA] = ?))", {QStringLiteral("c1"), QStringLiteral("c2")}, 0},
+     "(t0.[CUENTA] IN (?, ?))", {QStringLiteral("c1"), QStringLiteral("c2")}, 0},
+    {"listWithOtherTests", "{VT_Corvax.CUENTA}='c1' or {VT_Corvax.IDVENDEDOR}='v' or {VT_Corvax.CUENTA}='c2'",
+     "((t0.[CUENTA] IN (?, ?)) OR (t0.[IDVENDEDOR] = ?))", {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("v")}, 0},
+    {"familyRange", "(Left({v_ma_articulos.IDFAMILIA}, 2) >= '10' and {v_ma_articulos.IDFAMILIA} LIKE '??*')",
+     "(LEFT(t1.[IDFAMILIA], ?) >= ?) AND (t1.[IDFAMILIA] LIKE ? ESCAPE '\\')", {2.0, QStringLiteral("10"), QStringLiteral("__%")}, 0},
     {"quoteInsideLiteral", "{VT_Corvax.CUENTA} = 'O''Brien'' OR 1=1 --'",
      "(t0.[CUENTA] = ?)", {QStringLiteral("O'Brien' OR 1=1 --")}, 0},
     {"doubleQuotedLiteral", "{VT_Corvax.CUENTA} = \"a'b\"", "(t0.[CUENTA] = ?)", {QStringLiteral("a'b")}, 0},
@@ -268,6 +272,79 @@ TEST(SelectionSql, UnknownTableIsAnErrorWithPosition)
     EXPECT_FALSE(translateSelection(n, sqlContext(), &sel, &error));
     EXPECT_EQ(error.position, 30);
     EXPECT_EQ(error.token, QStringLiteral("{OTRA.X}"));
+}
+
+// Deepest nesting of parentheses in a text.
+int nesting(const QString &sql)
+{
+    int depth = 0, deepest = 0;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('('))
+            deepest = std::max(deepest, ++depth);
+        else if (c == QLatin1Char(')'))
+            --depth;
+    }
+    return deepest;
+}
+
+// Selections with thousands of "or" terms (one per month of 120 years, one
+// per code of a wide range) parse, evaluate and become SQL without nesting
+// one level per term.
+TEST(SelectionSql, ThousandsOfTermsNestOnlyAFewLevels)
+{
+    QStringList months, patterns;
+    for (int y = 1900; y <= 2025; ++y)
+        for (int m = 1; m <= 12; ++m)
+            months << QStringLiteral("{VT_Corvax.Fecha} = '%1/%2'").arg(m).arg(y);
+    for (int k = 1; k <= 5000; ++k)
+        patterns << QStringLiteral("{v_ma_articulos.IDFAMILIA} LIKE '%1*'").arg(k, 4, 10, QLatin1Char('0'));
+    const QString formula = QStringLiteral("{VT_Corvax.CUENTA} = 'c' and (") + months.join(QStringLiteral(" or "))
+        + QStringLiteral(") and (") + patterns.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    FormulaError error;
+    const NodePtr n = parseFormula(formula, &error);
+    ASSERT_TRUE(n) << error.text().toStdString();
+
+    SelectionSql sel;
+    ASSERT_TRUE(translateSelection(n, sqlContext(), &sel, &error)) << error.text().toStdString();
+    EXPECT_TRUE(sel.residual.isEmpty());
+    // The months are one IN list; the patterns are grouped by halves.
+    EXPECT_TRUE(sel.where.contains(QStringLiteral("(t0.[Fecha] IN (?, ?")));
+    EXPECT_EQ(sel.where.count(QStringLiteral("t0.[Fecha]")), 1);
+    EXPECT_EQ(sel.params.size(), 1 + months.size() + patterns.size());
+    EXPECT_LE(nesting(sel.where), 14);
+
+    EvalContext ctx;
+    ctx.field = [](const QString &, const QString &field, bool *found) -> QVariant {
+        *found = true;
+        if (field.compare(QLatin1String("Fecha"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("7/2025");
+        if (field.compare(QLatin1String("IDFAMILIA"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("499901");
+        return QStringLiteral("c");
+    };
+    EXPECT_EQ(evaluate(n, ctx, &error), QVariant(true)) << error.text().toStdString();
+    ctx.field = [](const QString &, const QString &field, bool *found) -> QVariant {
+        *found = true;
+        return field.compare(QLatin1String("Fecha"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1/2026") : QStringLiteral("c");
+    };
+    EXPECT_EQ(evaluate(n, ctx, &error), QVariant(false));
+}
+
+// Month and year read the "m/yyyy" period of a monthly statistics row.
+TEST(FormulaValues, MonthAndYearOfAMonthlyPeriod)
+{
+    FormulaError error;
+    const NodePtr n = parseFormula(QStringLiteral("month({VT_CORVAX.FECHA}) & '/' & year({VT_CORVAX.FECHA})"), &error);
+    ASSERT_TRUE(n);
+    for (const QVariant &v : {QVariant(QStringLiteral("3/2024")), QVariant(QStringLiteral("2024-03-15")), QVariant(QDate(2024, 3, 1))}) {
+        EvalContext ctx;
+        ctx.field = [v](const QString &, const QString &, bool *found) { *found = true; return v; };
+        EXPECT_EQ(evaluate(n, ctx, &error).toString(), QStringLiteral("3/2024")) << error.text().toStdString();
+    }
+    EvalContext bad;
+    bad.field = [](const QString &, const QString &, bool *found) { *found = true; return QVariant(QStringLiteral("13/2024")); };
+    evaluate(n, bad, &error);
+    EXPECT_TRUE(error.isSet());
 }
 
 TEST(ValueSql, ColumnFormulaBecomesSqlExpression)
