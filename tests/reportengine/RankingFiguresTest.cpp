@@ -54,6 +54,8 @@ struct Request {
     const char *before = nullptr;       // SQL run on the database before the request
 };
 
+void PrintTo(const Request &r, std::ostream *os) { *os << r.name; }
+
 // Sales that the statistics count: lines of documents of a sales type, not
 // cancelled; quantity and sale (local currency) signed by the document type.
 const QString kSales = QStringLiteral(
