@@ -8,6 +8,7 @@
 #endif
 #include "PrintObject.h"
 #include "RankingFormulas.h"
+#include "QueryRows.h"
 #include "RankingRequest.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
@@ -97,19 +98,7 @@ protected:
     }
 
     // Rows of an independent query: label, then numbers.
-    QVector<QVariantList> rows(const QString &sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QVector<QVariantList> out;
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            out << r;
-        }
-        return out;
-    }
+    QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("check"), sql); }
 
     static QString money(double v) { return QLocale().toString(v, 'f', 2); }
 

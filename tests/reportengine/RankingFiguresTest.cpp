@@ -9,6 +9,7 @@
 #endif
 #include "OpcionesAgrupamiento.h"
 #include "RankingFormulas.h"
+#include "QueryRows.h"
 #include "RankingRequest.h"
 #include "ReportEngine.h"
 #include "TestSupport.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 using namespace reportengine;
+using enginetest::queryRows;
 
 namespace {
 
@@ -87,19 +89,7 @@ protected:
 #endif
     }
 
-    QVector<QVariantList> rows(const QString &sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(QStringLiteral("figures")));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << "\n" << q.lastError().text().toStdString();
-        QVector<QVariantList> out;
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            out << r;
-        }
-        return out;
-    }
+    QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("figures"), sql); }
 
 #ifdef RP_HAVE_DATA_LAYER
     // The request as the window carries it out; the export file's content.
