@@ -178,7 +178,8 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
     w.ejecutar("INSERT INTO TA_COTIZACION (FECHA_HORA, MONEDA2, MONEDA3) VALUES (?, ?, ?)",
                {S("2024-12-11 10:30:00"), R(1050.5), R(1.25)});
 
-    // Work order: two tasks (one with a rich-text description) and the diary of the first.
+    // Work order: two tasks (one with a rich-text description) and the diary
+    // entries of a third task that has no task line.
     const char *const tarea = "INSERT INTO MV_CPTE_TAREAS (TC, IdComprobante, IdComplemento, IDTAREA, Descripcion, Horas, "
                               "ValorHora, Total, valorHora_S_Iva, descripcionadicional) VALUES ('OT', '000500000107X', 0, ?, ?, ?, ?, ?, ?, ?)";
     w.ejecutar(tarea, {S("T1"), S("Tendido de cañería de 3/4''"), R(150), R(12100), R(30250), R(10000), S("Sin observaciones")});
@@ -186,8 +187,8 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
                        S("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f3 Courier;}}\\f3\\fs20 Revisi\\'f3n de la "
                          "instalaci\\'f3n el\\'e9ctrica\\par}")});
     const char *const diario = "INSERT INTO MV_DIARIOS (TC, IdComprobante, IdComplemento, IDTAREA, Descripcion, Observaciones, "
-                               "Minutos) VALUES ('OT', '000500000107X', 0, 'T1', ?, ?, ?)";
-    w.ejecutar(diario, {S("Relevamiento"), S(""), R(45)});
+                               "Minutos) VALUES ('OT', '000500000107X', 0, 'T3', ?, ?, ?)";
+    w.ejecutar(diario, {S("Relevamiento"), S("   "), R(45)});
     w.ejecutar(diario, {S("Tendido"), S("Se usó caño de 3/4'' en el tramo final"), R(105)});
 
     // Print settings of the demo company.
