@@ -157,6 +157,14 @@ public:
     {
     }
 
+    // The call's first statement writes, so that on an embedded database a
+    // second station's call waits for this one instead of failing when its
+    // read lock cannot be upgraded.
+    void reservarEscritura()
+    {
+        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET Tipo = Tipo WHERE ID = ?"), {-1});
+    }
+
     void borrarFilasEstacion()
     {
         m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTE WHERE ") + CondicionEstacion(), {m_estacion});
@@ -831,6 +839,7 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
         return resultado;
     }
     try {
+        p.reservarEscritura();
         if (!MantenerFilas)
             p.borrarFilasEstacion();
         const QList<QVariantMap> documentos = p.seleccion(condicion, valores);

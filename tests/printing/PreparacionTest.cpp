@@ -7,10 +7,13 @@
 #include "FixtureDb.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
+#include "ProgramFolder.h"
 #include "QrAfip.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -462,4 +465,77 @@ TEST_F(Impresion, FilasDeSeccionSegunCantidad)
             tipos += campo(f, QStringLiteral("Tipo")).toString();
         EXPECT_EQ(tipos, QString::fromLatin1(c.tipos));
     }
+}
+
+// Run only as a child process of DosEstacionesAlMismoTiempo: prepares the
+// documents named in RP_IMPRESION_DOCUMENTOS ("TC:id,TC:id") over and over
+// in the program folder RP_IMPRESION_CARPETA.
+TEST(ImpresionHija, PreparaEnLaCarpetaDada)
+{
+    const QString carpeta = qEnvironmentVariable("RP_IMPRESION_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "solo como proceso hijo";
+    platform::setProgramFolder(carpeta);
+    ModGlobal::reiniciarEstado();
+    DB_Dll::resetShared();
+    DB_Dll &db = DB_Dll::Main();
+    db.gServidor = QStringLiteral("LOCAL");
+    db.gDBName = QStringLiteral("CORVIX_DEMO");
+    db.gUsuario = QStringLiteral("CORVIX_DEMO");
+    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
+    db.OpenServerADODB(false, 3, QString(), true, false);
+    ASSERT_TRUE(db.gOpenFlag);
+    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
+    ModGlobal::CantidadDecimales = QStringLiteral("2");
+    const QStringList documentos = qEnvironmentVariable("RP_IMPRESION_DOCUMENTOS").split(QLatin1Char(','));
+    for (int vuelta = 0; vuelta < 15; ++vuelta) {
+        bool mantener = false;
+        for (const QString &d : documentos) {
+            QString tc = d.section(QLatin1Char(':'), 0, 0);
+            const QString id = d.section(QLatin1Char(':'), 1, 1);
+            const ResultadoPreparacion r = GeneraAuxiliarComprobantes(tc, id.left(4), id.mid(4, 8), id.mid(12, 1), QStringLiteral("0"), 3, {}, {},
+                                                                      {}, {}, {}, {}, {}, mantener, true);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            mantener = true;
+        }
+    }
+    DB_Dll::resetShared();
+}
+
+TEST_F(Impresion, DosEstacionesAlMismoTiempo)
+{
+    const auto hija = [this](const char *computadora, const char *usuario, const char *documentos) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("COMPUTERNAME"), QString::fromLatin1(computadora));
+        env.insert(QStringLiteral("USERNAME"), QString::fromLatin1(usuario));
+        env.insert(QStringLiteral("RP_IMPRESION_CARPETA"), m_programa.path());
+        env.insert(QStringLiteral("RP_IMPRESION_DOCUMENTOS"), QString::fromLatin1(documentos));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ImpresionHija.*")});
+        return p;
+    };
+    auto a = hija("PC-CAJA1", "ana", "FC:000500000101A,NC:000500000103A");
+    auto b = hija("PC-DEPOSITO", "luis", "RM:000500000105R,FC:000500000101A");
+    for (QProcess *p : {a.get(), b.get()}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    EXPECT_EQ(tiposYDocumentos(volcado(QStringLiteral("PC-CAJA1|ANA"))),
+              (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("NC 000500000103A")}));
+    EXPECT_EQ(tiposYDocumentos(volcado(QStringLiteral("PC-DEPOSITO|LUIS"))),
+              (QStringList{QStringLiteral("RM 000500000105R"), QStringLiteral("FC 000500000101A")}));
+    // Each station's rows of the invoice are the same rows.
+    const auto factura = [](const QStringList &v) {
+        QStringList r;
+        for (const QString &l : v)
+            if (l.contains(QLatin1String("IdComprobante=000500000101A")))
+                r << l;
+        return r;
+    };
+    EXPECT_EQ(factura(volcado(QStringLiteral("PC-CAJA1|ANA"))), factura(volcado(QStringLiteral("PC-DEPOSITO|LUIS"))));
+    EXPECT_EQ(volcadoQr(QStringLiteral("PC-CAJA1|ANA")).size(), 2);
+    EXPECT_EQ(volcadoQr(QStringLiteral("PC-DEPOSITO|LUIS")).size(), 2);
 }
