@@ -613,7 +613,7 @@ private:
         const QString resumen = m_resumenLotes.trimmed();
         if (!resumen.isEmpty()) {
             ListaCampos fila = nuevaFila(QStringLiteral("ZZ"));
-            fila.agregar(QStringLiteral("SECCION"), resumen.left(kAnchoSeccion));
+            fila.agregar(QStringLiteral("SECCION"), resumen.left(kAnchoSeccion).trimmed());
             insertar(fila);
         }
     }

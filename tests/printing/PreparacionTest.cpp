@@ -219,6 +219,22 @@ TEST_F(Impresion, FilasPorDocumento)
         {"importe_demasiado_grande",
          [] { sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = 1e13 WHERE IdComprobante = '000500000104B'")); },
          uno("NC", "000500000104B"), 1},
+        {"resumen_de_lotes_largo",
+         [] {
+             // Seven lines, each with lots worth more than the 50 characters of a line's part.
+             for (int n = 1; n <= 7; ++n) {
+                 QString lotes, series;
+                 for (int k = 0; k < 6; ++k) {
+                     lotes += QStringLiteral("|LOTE-%1-%2").arg(n).arg(k, 3, 10, QLatin1Char('0'));
+                     series += QStringLiteral("|1");
+                 }
+                 sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, Descripcion, "
+                                    "Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, Nro_Lote, Nro_Serie) "
+                                    "VALUES ('NC', '000500000104B', 0, 'VALV34', 'VALVULA', 6, 1, 6, 1, 0, ?, ?)"),
+                     {lotes, series});
+             }
+         },
+         uno("NC", "000500000104B"), 0},
         {"secciones_de_cinco_filas",
          [] {},
          [] {
