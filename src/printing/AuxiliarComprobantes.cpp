@@ -383,7 +383,7 @@ private:
         const QString columna = QStringLiteral("MONEDA") + QString::number(m_moneda.toInt());
         const QList<QVariantMap> c = m_sql.filas(
             QStringLiteral("SELECT * FROM TA_COTIZACION WHERE FECHA_HORA >= ? AND FECHA_HORA < ? ORDER BY ID DESC"),
-            {fecha.toString(Qt::ISODate), fecha.addDays(1).toString(Qt::ISODate)});
+            {fecha, fecha.addDays(1)});
         if (c.isEmpty())
             return std::nullopt;
         const QVariant v = campo(c.first(), columna);
@@ -784,8 +784,23 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
                                                 const QString &ListaIdComprobante, const QString &IdTarea,
                                                 bool MantenerFilas, bool silencioso)
 {
-    ResultadoPreparacion resultado;
     DB_Dll &db = DB_Dll::Main();
+    // A call that fails keeps nothing: the transaction (when open) is undone.
+    const auto fallo = [&db, silencioso](const QString &texto, bool deshacer) {
+        if (deshacer) {
+            try {
+                db.gCnn.RollbackTrans();
+            } catch (const ado::Exception &) {
+            }
+        }
+        ResultadoPreparacion r;
+        r.ok = false;
+        r.error = texto;
+        avisar(texto, silencioso);
+        return r;
+    };
+    const QString noSePudo = QStringLiteral("No se pudo preparar la impresión del comprobante.\n");
+    ResultadoPreparacion resultado;
     const Configuracion cfg = leerConfiguracion();
     const bool todo = TC.trimmed().compare(QStringLiteral("Todo"), Qt::CaseInsensitive) == 0;
     TC = platform::codeWidth(TC, 4);
@@ -822,10 +837,7 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
             }
         }
     } catch (const ErrorLista &e) {
-        resultado.ok = false;
-        resultado.error = QStringLiteral("La lista de comprobantes a imprimir no es válida: %1").arg(e.lista);
-        avisar(resultado.error, silencioso);
-        return resultado;
+        return fallo(QStringLiteral("La lista de comprobantes a imprimir no es válida: %1").arg(e.lista), false);
     }
 
     Preparacion p(db, cfg, nFilasSeccion, IdTarea);
@@ -833,10 +845,7 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
     try {
         db.gCnn.BeginTrans();
     } catch (const ado::Exception &e) {
-        resultado.ok = false;
-        resultado.error = QStringLiteral("No se pudo preparar la impresión del comprobante.\n") + QString::fromUtf8(e.what());
-        avisar(resultado.error, silencioso);
-        return resultado;
+        return fallo(noSePudo + QString::fromUtf8(e.what()), false);
     }
     try {
         p.reservarEscritura();
@@ -852,27 +861,9 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
         }
         db.gCnn.CommitTrans();
     } catch (const FalloSentencia &f) {
-        try {
-            db.gCnn.RollbackTrans();
-        } catch (const ado::Exception &) {
-        }
-        resultado.ok = false;
-        resultado.comprobantes = 0;
-        resultado.avisos.clear();
-        resultado.error = QStringLiteral("No se pudo preparar la impresión del comprobante.\n") + f.descripcion;
-        avisar(resultado.error, silencioso);
-        return resultado;
+        return fallo(noSePudo + f.descripcion, true);
     } catch (const ado::Exception &e) {
-        try {
-            db.gCnn.RollbackTrans();
-        } catch (const ado::Exception &) {
-        }
-        resultado.ok = false;
-        resultado.comprobantes = 0;
-        resultado.avisos.clear();
-        resultado.error = QStringLiteral("No se pudo preparar la impresión del comprobante.\n") + QString::fromUtf8(e.what());
-        avisar(resultado.error, silencioso);
-        return resultado;
+        return fallo(noSePudo + QString::fromUtf8(e.what()), true);
     }
     if (todo)
         TC = tipos.size() == 1 ? tipos.first() : QString();

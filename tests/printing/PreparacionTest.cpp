@@ -28,6 +28,22 @@ using namespace impresion;
 
 namespace {
 
+// The demo database of the program folder as the main connection, as
+// start-up leaves it (user, configuration table, money decimals).
+bool abrirBaseDemo()
+{
+    DB_Dll &db = DB_Dll::Main();
+    db.gServidor = QStringLiteral("LOCAL");
+    db.gDBName = QStringLiteral("CORVIX_DEMO");
+    db.gUsuario = QStringLiteral("CORVIX_DEMO");
+    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
+    db.OpenServerADODB(false, 3, QString(), true, false);
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
+    ModGlobal::CantidadDecimales = QStringLiteral("2");
+    return db.gOpenFlag;
+}
+
 class Impresion : public ::testing::Test {
 protected:
     void SetUp() override
@@ -37,16 +53,7 @@ protected:
         ModGlobal::reiniciarEstado();
         DB_Dll::resetShared();
         ASSERT_TRUE(testsupport::installFixtureDatabase(m_programa.path()));
-        DB_Dll &db = DB_Dll::Main();
-        db.gServidor = QStringLiteral("LOCAL");
-        db.gDBName = QStringLiteral("CORVIX_DEMO");
-        db.gUsuario = QStringLiteral("CORVIX_DEMO");
-        db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
-        db.OpenServerADODB(false, 3, QString(), true, false);
-        ASSERT_TRUE(db.gOpenFlag);
-        ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
-        ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
-        ModGlobal::CantidadDecimales = QStringLiteral("2");
+        ASSERT_TRUE(abrirBaseDemo());
         estacion("pc-caja1", "ana");
     }
     void TearDown() override
@@ -494,15 +501,7 @@ TEST(ImpresionHija, PreparaEnLaCarpetaDada)
     platform::setProgramFolder(carpeta);
     ModGlobal::reiniciarEstado();
     DB_Dll::resetShared();
-    DB_Dll &db = DB_Dll::Main();
-    db.gServidor = QStringLiteral("LOCAL");
-    db.gDBName = QStringLiteral("CORVIX_DEMO");
-    db.gUsuario = QStringLiteral("CORVIX_DEMO");
-    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
-    db.OpenServerADODB(false, 3, QString(), true, false);
-    ASSERT_TRUE(db.gOpenFlag);
-    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
-    ModGlobal::CantidadDecimales = QStringLiteral("2");
+    ASSERT_TRUE(abrirBaseDemo());
     const QStringList documentos = qEnvironmentVariable("RP_IMPRESION_DOCUMENTOS").split(QLatin1Char(','));
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         bool mantener = false;
