@@ -1,4 +1,5 @@
 #include "DemoDb.h"
+#include "DemoDbDocumentos.h"
 
 #include "DbScripts.h"
 #include "PasswordCodec.h"
@@ -750,6 +751,8 @@ bool generateMain(const Options &options, const std::string &path, std::string *
                                         "CREATE INDEX IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);"
                                         "COMMIT",
                                         error))
+            return false;
+        if (!generarDocumentosImpresion(db.handle(), error))
             return false;
         for (const char *proc : {"QM_RECONS_ESTADISTICAS_PASO1", "QM_RECONS_ESTADISTICAS_MES_PASO1"}) {
             if (!runProcedure(db.handle(), proc, {"V"}, error)) {

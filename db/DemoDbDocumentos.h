@@ -1,0 +1,16 @@
+#pragma once
+// Printable business documents of the demo database (invoices and credit
+// notes of letters A and B, an order, a delivery note, a work order) with
+// everything their print preparation reads.
+#include <string>
+
+struct sqlite3;
+
+namespace demodb {
+
+// Adds the documents after the sales (numbered after the last document);
+// they have no sales lines, so the statistics do not change. False with a
+// message on failure.
+bool generarDocumentosImpresion(sqlite3 *db, std::string *error);
+
+} // namespace demodb

@@ -1,0 +1,883 @@
+#include "AuxiliarComprobantes.h"
+
+#include "Configuracion.h"
+#include "DB_Dll.h"
+#include "FilasAuxiliares.h"
+#include "ImporteEnLetras.h"
+#include "ModGlobal.h"
+#include "MsgBox.h"
+#include "ProgramFolder.h"
+#include "QrAfip.h"
+#include "SeriesLotes.h"
+#include "TextUtil.h"
+#include "TextoRtf.h"
+#include "TiposAfip.h"
+#include "Utilidades.h"
+#include "UtilidadesDatos.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace impresion {
+namespace {
+
+using platform::Currency;
+using platform::nz;
+
+constexpr int kAnchoSeccion = 250;   // AUX_MV_CPTE.Seccion
+constexpr int kAnchoFormaDePago = 250;
+const QString kInicioArcaPorDefecto = QStringLiteral("01/12/2024");
+
+bool esSi(const QString &valor) { return valor.trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0; }
+bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool unoDe(const QString &a, std::initializer_list<const char *> lista)
+{
+    for (const char *b : lista)
+        if (igual(a, b))
+            return true;
+    return false;
+}
+
+// A field as the program shows it: numbers under the regional settings
+// without grouping, texts as they are, Null as an empty text.
+QString textoCampo(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    }
+    default:
+        return v.toString();
+    }
+}
+
+Currency importe(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return Currency();
+    if (v.typeId() == QMetaType::QString)
+        return Currency::fromText(v.toString());
+    return Currency::fromDouble(v.toDouble());
+}
+
+// FmtMoneda with the configured decimals, no grouping and no width.
+QString moneda(Currency c) { return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0); }
+QString moneda(const QVariant &v) { return moneda(importe(v)); }
+
+// Codes of a "|" list joined by one blank.
+QString codigosUnidos(const QString &lista)
+{
+    QStringList entradas;
+    const int n = Cuenta_Series_Y_Lotes(QString(lista).remove(QChar(0xFF)), entradas);
+    return entradas.mid(0, n).join(QLatin1Char(' ')).simplified();
+}
+
+QString sinSeparadores(const QString &texto)
+{
+    return platform::removeChars(texto, QLatin1Char('-'), QLatin1Char(' '), QLatin1Char('/'));
+}
+
+// Values read once per call.
+struct Configuracion {
+    bool entregadoMostrador = false;
+    bool noMostrarImportesEnOT = false;
+    bool retail = false;
+    bool ignoraImportesCeroEnOC = false;
+    bool robaIvaProforma = false;
+    bool maderera = false;
+    QString cuit;
+    QDate inicioArca;
+    QString logo;        // path of the company logo, empty when there is none
+    QString logoFC, logoProforma, logoOtros, logoIzquierda;
+};
+
+Configuracion leerConfiguracion()
+{
+    Configuracion c;
+    c.entregadoMostrador = esSi(Cfg(QStringLiteral("entregado_mostrador")));
+    c.noMostrarImportesEnOT = esSi(Cfg(QStringLiteral("NoMostrarImportesEnOT")));
+    c.retail = esSi(Cfg(QStringLiteral("RETAIL")));
+    c.ignoraImportesCeroEnOC = esSi(Cfg(QStringLiteral("IgnoraImportesCeroEnOC")));
+    c.robaIvaProforma = esSi(Cfg(QStringLiteral("RobaIvaProforma")));
+    c.maderera = ModGlobal::MADERERA;
+    c.cuit = sinSeparadores(Cfg(QStringLiteral("CUIT")).trimmed());
+    c.logoFC = Cfg(QStringLiteral("PrintLogo_FC_NC_ND"));
+    c.logoProforma = Cfg(QStringLiteral("PrintLogo_Proforma"));
+    c.logoOtros = Cfg(QStringLiteral("PrintLogo_Otros"));
+    c.logoIzquierda = Cfg(QStringLiteral("FORMULARIOS_LOGO_IZQUIERDA"));
+
+    QString inicio = Cfg(QStringLiteral("cfgFechaInicioeFacARCA")).trimmed();
+    if (inicio.isEmpty()) {
+        inicio = kInicioArcaPorDefecto;
+        GrabaDfg(QStringLiteral("cfgFechaInicioeFacARCA"), inicio);
+    }
+    c.inicioArca = QDate::fromString(inicio, QStringLiteral("dd/MM/yyyy"));
+    if (!c.inicioArca.isValid())
+        c.inicioArca = QDate::fromString(kInicioArcaPorDefecto, QStringLiteral("dd/MM/yyyy"));
+
+    const QString carpeta = Cfg(QStringLiteral("RutaImagenes")).trimmed();
+    const QString base = carpeta.isEmpty() ? platform::programFolder() : ModGlobal::RutaCompleta(carpeta);
+    const QString logo = platform::findNoCase(base.isEmpty() ? platform::programFolder() : base,
+                                              QStringLiteral("logo.jpg"));
+    if (ModGlobal::ExisteArchivo(logo))
+        c.logo = logo;
+    return c;
+}
+
+QString posicionLogo(const Configuracion &c, const QString &tc)
+{
+    const QString t = tc.trimmed();
+    const QString &clave = unoDe(t, {"FC", "NC", "ND", "FCE"}) ? c.logoFC
+                           : unoDe(t, {"FP", "NCFP"})          ? c.logoProforma
+                                                                : c.logoOtros;
+    if (!esSi(clave))
+        return QStringLiteral("NO");
+    return esSi(c.logoIzquierda) ? QStringLiteral("IZ") : QStringLiteral("CE");
+}
+
+QByteArray leerArchivo(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One preparation call.
+class Preparacion {
+public:
+    Preparacion(DB_Dll &db, const Configuracion &cfg, qint16 filasSeccion, const QString &idTarea)
+        : m_sql(db), m_cfg(cfg), m_filasSeccion(filasSeccion), m_idTarea(idTarea.trimmed()),
+          m_estacion(ClaveEstacionImpresion())
+    {
+    }
+
+    // The call's first statement writes, so that on an embedded database a
+    // second station's call waits for this one instead of failing when its
+    // read lock cannot be upgraded.
+    void reservarEscritura()
+    {
+        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET Tipo = Tipo WHERE ID = ?"), {-1});
+    }
+
+    void borrarFilasEstacion()
+    {
+        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTE WHERE ") + CondicionEstacion(), {m_estacion});
+    }
+
+    QList<QVariantMap> seleccion(const QString &condicion, const QVariantList &valores)
+    {
+        return m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE ") + condicion + QStringLiteral(" ORDER BY ID"),
+                           valores);
+    }
+
+    void documento(const QVariantMap &fila, const QString &tc, QStringList &avisos)
+    {
+        m_doc = fila;
+        m_tc = tc;
+        leeDatosComprobante(avisos);
+        const bool todo = m_idTarea.isEmpty();
+        if (todo)
+            generaFilaEncabezado();
+        generaFilaQR(avisos);
+        generaFilasTareas();
+        if (todo)
+            generaFilasInsumos();
+        if (igual(m_tc.trimmed(), "RM") && m_cfg.retail)
+            generaFilasInsumosPendientes();
+        if (todo) {
+            generaFilasOtrosConceptos();
+            generaFilaPie();
+        }
+        actualizar(QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras);
+        if (todo)
+            actualizar(QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral(".")));
+        actualizaFormaDePago();
+    }
+
+private:
+    // ---- per-document values ----
+    void leeDatosComprobante(QStringList &avisos)
+    {
+        const QString id = nz(campo(m_doc, QStringLiteral("IdComprobante"))).trimmed();
+        m_sucursal = id.left(4);
+        m_numero = id.mid(4, 8);
+        m_letra = id.mid(12, 1);
+        m_id = m_sucursal + m_numero + m_letra;
+        m_complemento = platform::textToLong(nz(campo(m_doc, QStringLiteral("IdComplemento"))));
+        m_mostrar = m_tc.trimmed() + QLatin1Char(' ') + m_sucursal + QLatin1Char('-') + m_numero + QLatin1Char('-') + m_letra;
+
+        m_cae.clear();
+        if (unoDe(m_tc.trimmed(), {"FC", "NC", "ND"})) {
+            const QList<QVariantMap> e = m_sql.filas(
+                QStringLiteral("SELECT CAE FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND LTRIM(RTRIM(IDCOMPROBANTE)) = ?"),
+                {m_tc.trimmed(), m_id});
+            if (!e.isEmpty())
+                m_cae = nz(campo(e.first(), QStringLiteral("CAE"))).trimmed();
+        }
+        m_facturaCredito = EsFacturaDeCredito(platform::textToLong(nz(campo(m_doc, QStringLiteral("CodCpteAfip")))));
+        m_moneda = nz(campo(m_doc, QStringLiteral("Moneda"))).trimmed();
+        if (m_moneda.isEmpty() || m_moneda == QLatin1String("0"))
+            m_moneda = QStringLiteral("1");
+
+        // Amount in words.
+        QString palabraMoneda = QStringLiteral("Pesos");
+        if (platform::textToAmount(m_moneda) > Currency::fromUnits(Currency::kScale)) {
+            const QList<QVariantMap> m = m_sql.filas(
+                QStringLiteral("SELECT Descripcion FROM ta_monedas WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                {platform::codeWidth(m_moneda, 4).trimmed()});
+            palabraMoneda = m.isEmpty() ? QString() : nz(campo(m.first(), QStringLiteral("Descripcion"))).trimmed();
+        }
+        OpcionesLetras o;
+        o.moneda = palabraMoneda.isNull() ? QStringLiteral("") : palabraMoneda;
+        o.centavosSiempre = true; // the figure is a number: whole amounts read "con 00/100"
+        const std::optional<QString> letras = ImporteEnLetras(importe(campo(m_doc, QStringLiteral("Importe"))), o);
+        m_letras = letras.value_or(QString());
+        if (!letras)
+            avisos << QStringLiteral("El importe del comprobante %1 es demasiado grande para escribirlo en letras.")
+                          .arg(m_mostrar);
+    }
+
+    // ---- rows ----
+    ListaCampos nuevaFila(const QString &tipo)
+    {
+        ListaCampos l;
+        l.agregar(QStringLiteral("Usuario"), m_estacion);
+        l.agregar(QStringLiteral("TC"), m_tc);
+        l.agregar(QStringLiteral("IdComprobante"), m_id);
+        l.agregar(QStringLiteral("IdComplemento"), m_complemento);
+        l.agregar(QStringLiteral("Tipo"), tipo);
+        return l;
+    }
+
+    void insertar(ListaCampos &fila) { m_sql.insertar(QStringLiteral("AUX_MV_CPTE"), fila); }
+
+    QString condicionDocumento() const
+    {
+        return QStringLiteral(" WHERE TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ?");
+    }
+    QVariantList valoresDocumento() const { return {m_tc, m_id, m_complemento}; }
+
+    void generaFilasSeccion(const QString &titulo)
+    {
+        const int mitad = m_filasSeccion / 2;
+        int contador = 0;
+        do {
+            ListaCampos fila = nuevaFila(contador == mitad ? QStringLiteral("M") : QStringLiteral("3"));
+            if (contador == mitad)
+                fila.agregar(QStringLiteral("Seccion"), titulo);
+            insertar(fila);
+            ++contador;
+        } while (contador < m_filasSeccion);
+    }
+
+    // The first observation of a kind, or nothing.
+    std::optional<QString> observacion(const QString &tipo)
+    {
+        const QList<QVariantMap> o = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento() +
+                                                     QStringLiteral(" AND Tipo_Obs = ? ORDER BY ID"),
+                                                 valoresDocumento() << tipo);
+        if (o.isEmpty())
+            return std::nullopt;
+        return nz(campo(o.first(), QStringLiteral("Observacion")));
+    }
+
+    void generaFilaEncabezado()
+    {
+        ListaCampos fila = nuevaFila(QString(""));
+        fila.agregar(QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral(".")));
+        insertar(fila);
+    }
+
+    void generaFilaPie()
+    {
+        const std::optional<QString> pie = observacion(QStringLiteral("PP"));
+        if (!pie)
+            return;
+        ListaCampos fila = nuevaFila(QString(""));
+        fila.agregar(QStringLiteral("PieDePagina"), *pie);
+        insertar(fila);
+    }
+
+    void actualizar(const QString &columna, const QVariant &valor)
+    {
+        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET %1 = ? WHERE ").arg(columna) + CondicionEstacion() +
+                           QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ?"),
+                       QVariantList{valor, m_estacion} + valoresDocumento());
+    }
+
+    void actualizaFormaDePago()
+    {
+        const QString unidad = nz(campo(m_doc, QStringLiteral("UNegocio"))).trimmed();
+        if (unidad.isEmpty())
+            return;
+        const QString forma = CfgAux(QStringLiteral("FormaDePago_UN_") + unidad).trimmed().left(kAnchoFormaDePago);
+        if (!forma.isEmpty())
+            actualizar(QStringLiteral("FormaDePago"), forma);
+    }
+
+    // ---- QR and pictures ----
+    void generaFilaQR(QStringList &avisos)
+    {
+        const QDate fecha = FechaDeValor(campo(m_doc, QStringLiteral("fecha"))).date();
+        DatosQrAfip d;
+        d.fecha = fecha.toString(QStringLiteral("yyyy-MM-dd"));
+        d.cuit = m_cfg.cuit;
+        d.ptoVta = qint32(platform::textToLong(m_sucursal));
+        d.tipoCmp = TipoComprobanteAFIP(m_tc, m_letra, m_facturaCredito);
+        d.nroCmp = qint32(platform::textToLong(m_numero));
+        d.importe = ModGlobal::FormatoNroAS400(importe(campo(m_doc, QStringLiteral("Importe"))).rounded(2).toText(2), 13, 2);
+        if (m_moneda != QLatin1String("1")) {
+            d.moneda = QStringLiteral("DOL");
+            const std::optional<Currency> cotizacion = cotizacionDelDia(fecha);
+            if (cotizacion)
+                d.ctz = ModGlobal::FormatoNroAS400(cotizacion->toText(4), 13, 6);
+            else
+                avisos << QStringLiteral("No hay cotización del %1 para la moneda %2 del comprobante %3.")
+                              .arg(fecha.toString(QStringLiteral("dd/MM/yyyy")), m_moneda, m_mostrar);
+        }
+        d.tipoDocRec = TipoDocumentoAFIP(nz(campo(m_doc, QStringLiteral("documentotipo"))));
+        d.nroDocRec = sinSeparadores(nz(campo(m_doc, QStringLiteral("DOCUMENTONUMERO"))));
+        d.codAut = m_cae;
+
+        // Only an authorised document carries the agency's QR and picture.
+        QByteArray qr, imagenAfip;
+        if (!m_cae.isEmpty()) {
+            qr = ImagenQrPng(TextoQrAfip(d));
+            if (qr.isEmpty()) {
+                avisos << QStringLiteral("El comprobante %1 está autorizado (CAE %2) y no se pudo generar su código QR.")
+                              .arg(m_mostrar, m_cae.left(20));
+            } else {
+                const bool arca = fecha.isValid() && m_cfg.inicioArca <= fecha;
+                imagenAfip = leerArchivo(platform::programFile(arca ? QStringLiteral("ARCA.PNG") : QStringLiteral("AFIP.PNG")));
+            }
+        }
+
+        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion() +
+                           QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ?"),
+                       {m_estacion, m_tc, m_id});
+        const QString posicion = m_cfg.logo.isEmpty() ? QStringLiteral("NO") : posicionLogo(m_cfg, m_tc);
+        ListaCampos fila;
+        fila.agregar(QStringLiteral("Usuario"), m_estacion);
+        fila.agregar(QStringLiteral("TC"), m_tc);
+        fila.agregar(QStringLiteral("IdComprobante"), m_id);
+        fila.agregar(QStringLiteral("muestra_logo"), posicion);
+        fila.agregar(QStringLiteral("QR_AFIP"), qr.isEmpty() ? QByteArray("") : qr);
+        fila.agregar(QStringLiteral("IMG_AFIP"), imagenAfip.isEmpty() ? QByteArray("") : imagenAfip);
+        if (posicion != QLatin1String("NO"))
+            fila.agregar(QStringLiteral("LOGO_EMPRESA"), leerArchivo(m_cfg.logo));
+        m_sql.insertar(QStringLiteral("AUX_MV_CPTEQR"), fila);
+    }
+
+    // The last quotation of the document's day for its currency.
+    std::optional<Currency> cotizacionDelDia(const QDate &fecha)
+    {
+        static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,2}$"));
+        if (!fecha.isValid() || !digitos.match(m_moneda).hasMatch())
+            return std::nullopt;
+        const QString columna = QStringLiteral("MONEDA") + QString::number(m_moneda.toInt());
+        const QList<QVariantMap> c = m_sql.filas(
+            QStringLiteral("SELECT * FROM TA_COTIZACION WHERE FECHA_HORA >= ? AND FECHA_HORA < ? ORDER BY ID DESC"),
+            {fecha, fecha.addDays(1)});
+        if (c.isEmpty())
+            return std::nullopt;
+        const QVariant v = campo(c.first(), columna);
+        if (v.isNull() || !v.isValid() || importe(v) == Currency())
+            return std::nullopt;
+        return importe(v);
+    }
+
+    // ---- tasks ----
+    QString tituloTareas() const
+    {
+        return unoDe(m_tc.trimmed(), {"PR", "OT"}) ? QStringLiteral("Detalles de Tareas a Realizar")
+                                                   : QStringLiteral("Detalles de Tareas Realizadas");
+    }
+
+    QString horas(const QVariant &minutos) const
+    {
+        if (igual(m_tc, "OT") && m_cfg.noMostrarImportesEnOT)
+            return QString(6, QLatin1Char(' '));
+        qint32 h = 0, r = 0;
+        return FormatoHorasMinutos(minutos, h, r, false);
+    }
+
+    void generaFilasTareas()
+    {
+        QString sql = QStringLiteral("SELECT * FROM V_MV_CPTETAREAS") + condicionDocumento();
+        QVariantList valores = valoresDocumento();
+        if (!m_idTarea.isEmpty()) {
+            sql += QStringLiteral(" AND IDTAREA = ?");
+            valores << m_idTarea;
+        }
+        const QList<QVariantMap> tareas = m_sql.filas(sql + QStringLiteral(" ORDER BY ID"), valores);
+        if (tareas.isEmpty()) {
+            generaFilasDiario();
+            return;
+        }
+        generaFilasSeccion(tituloTareas());
+        for (const QVariantMap &t : tareas) {
+            const QString idTarea = nz(campo(t, QStringLiteral("IDTAREA"))).trimmed();
+            ListaCampos fila = nuevaFila(QStringLiteral("TA"));
+            fila.agregar(QStringLiteral("Columna1"), idTarea);
+            fila.agregar(QStringLiteral("Columna2"), nz(campo(t, QStringLiteral("Descripcion"))).trimmed());
+            fila.agregar(QStringLiteral("Columna3"), QStringLiteral(" "));
+            fila.agregar(QStringLiteral("Columna4"), horas(campo(t, QStringLiteral("Horas"))));
+            fila.agregar(QStringLiteral("Columna5"), moneda(campo(t, QStringLiteral("ValorHora"))));
+            fila.agregar(QStringLiteral("Columna6"), moneda(campo(t, QStringLiteral("Total"))));
+            fila.agregar(QStringLiteral("Columna7"), moneda(campo(t, QStringLiteral("valorHora_S_Iva"))));
+            insertar(fila);
+            const QVariant adicional = campo(t, QStringLiteral("descripcionadicional"));
+            if (!EsTextoRtf(nz(adicional).trimmed()))
+                continue;
+            ListaCampos rtf = nuevaFila(QStringLiteral("TA"));
+            rtf.agregar(QStringLiteral("COLUMNA1"), idTarea);
+            rtf.agregar(QStringLiteral("COLUMNA2"), ConvierteAcentosRTF(adicional.toString()));
+            rtf.agregar(QStringLiteral("COLUMNA3"), QString(""));
+            for (const char *c : {"COLUMNA4", "COLUMNA5", "COLUMNA6", "COLUMNA7"})
+                rtf.agregar(QLatin1String(c), QStringLiteral("0"));
+            insertar(rtf);
+        }
+    }
+
+    void generaFilasDiario()
+    {
+        if (m_idTarea.isEmpty())
+            return;
+        const QList<QVariantMap> entradas = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_DIARIOS") + condicionDocumento() +
+                                                            QStringLiteral(" AND IDTAREA = ? ORDER BY ID"),
+                                                        valoresDocumento() << m_idTarea);
+        generaFilasSeccion(tituloTareas());
+        for (const QVariantMap &e : entradas) {
+            const QString descripcion = nz(campo(e, QStringLiteral("Descripcion"))).trimmed();
+            const QString observaciones = nz(campo(e, QStringLiteral("Observaciones")));
+            ListaCampos fila = nuevaFila(QStringLiteral("TA"));
+            fila.agregar(QStringLiteral("Columna1"), nz(campo(e, QStringLiteral("IDTAREA"))).trimmed());
+            fila.agregar(QStringLiteral("Columna2"), platform::cleanText(observaciones.trimmed()).isEmpty()
+                                                         ? descripcion
+                                                         : DiarioRtf(descripcion, observaciones));
+            fila.agregar(QStringLiteral("Columna3"), QStringLiteral(" "));
+            fila.agregar(QStringLiteral("Columna4"), horas(campo(e, QStringLiteral("Minutos"))));
+            for (const char *c : {"Columna5", "Columna6", "Columna7"})
+                fila.agregar(QLatin1String(c), QStringLiteral("0"));
+            insertar(fila);
+        }
+    }
+
+    // ---- items, lots and dispatches ----
+    // Whether the line's stored prices are without VAT and shown with it.
+    bool sumaIva(const QVariantMap &l) const
+    {
+        const QString tcLinea = nz(campo(l, QStringLiteral("TC")));
+        const QString idLinea = nz(campo(l, QStringLiteral("IdComprobante"))).trimmed();
+        const bool conIva = importe(campo(l, QStringLiteral("Importe"))) == importe(campo(l, QStringLiteral("Importe_S_IVA"))) &&
+                            importe(campo(l, QStringLiteral("AlicIVA"))) > Currency();
+        if (m_cfg.robaIvaProforma && unoDe(tcLinea, {"FP", "NCFP"}) &&
+            nz(campo(m_doc, QStringLiteral("CondicionIva"))).trimmed() == QLatin1String("1") && conIva)
+            return true;
+        return unoDe(tcLinea, {"FC", "NC"}) && idLinea.right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 && conIva;
+    }
+
+    static Currency masIva(Currency c, Currency alicuota)
+    {
+        return c + Currency::fromDouble(c.toDouble() * alicuota.toDouble() / 100.0);
+    }
+
+    // The line's lot text (for Columna8 and the dispatch) and its summary part.
+    struct Lote {
+        QString texto;     // as printed in Columna8 (extended with the dispatch's data)
+        QString desnudo;   // the lot itself, the key of the dispatch
+    };
+
+    std::optional<QVariantMap> despacho(const QString &lote)
+    {
+        if (lote.trimmed().isEmpty())
+            return std::nullopt;
+        const QList<QVariantMap> d = m_sql.filas(
+            QStringLiteral("SELECT * FROM stk_despachos WHERE LTRIM(RTRIM(NroLote)) = ?"), {lote.trimmed()});
+        if (d.isEmpty())
+            return std::nullopt;
+        return d.first();
+    }
+
+    Lote textoLoteItem(const QVariantMap &l)
+    {
+        QString codigos = nz(campo(l, QStringLiteral("Nro_Lote")));
+        const QString contados = Cuenta_Series_Lotes(codigos, nz(campo(l, QStringLiteral("Nro_Serie"))));
+        Lote lote{contados, contados};
+        QString parte = contados;
+        if (igual(m_tc.trimmed(), "NC"))
+            parte = codigosUnidos(nz(campo(l, QStringLiteral("Nro_Lote"))));
+        if (parte.trimmed().size() > 50)
+            parte = parte.trimmed().left(50);
+        if (!lote.texto.trimmed().isEmpty()) {
+            lote.desnudo = lote.texto.trimmed();
+            if (const std::optional<QVariantMap> d = despacho(lote.desnudo)) {
+                QString t = lote.desnudo;
+                const QString controlado = nz(campo(*d, QStringLiteral("ControladoPor"))).trimmed();
+                const QString origen = nz(campo(*d, QStringLiteral("Descripcion"))).trimmed();
+                if (!controlado.isEmpty())
+                    t += QStringLiteral(" /") + controlado;
+                if (!origen.isEmpty())
+                    t += QStringLiteral("/Orig.") + platform::singleLine(origen).trimmed();
+                lote.texto = platform::cleanText(t);
+            }
+        } else {
+            lote.texto = lote.desnudo = nz(campo(l, QStringLiteral("Nro_Lote")));
+        }
+        m_resumenLotes += QLatin1Char(' ') + parte.trimmed();
+        return lote;
+    }
+
+    void generaFilaDespacho(const Lote &lote)
+    {
+        QString desnudo = lote.desnudo.trimmed();
+        if (desnudo == QLatin1String("|"))
+            return;
+        const std::optional<QVariantMap> d = despacho(desnudo);
+        if (!d)
+            return;
+        const QString controlado = platform::singleLine(nz(campo(*d, QStringLiteral("ControladoPor")))).trimmed();
+        const QString origen = nz(campo(*d, QStringLiteral("Descripcion"))).trimmed();
+        if (controlado.isEmpty() && origen.isEmpty())
+            return; // nothing to show beyond the lot itself
+        QString texto = desnudo;
+        if (!controlado.isEmpty())
+            texto += QStringLiteral(" - ") + controlado;
+        if (!origen.isEmpty())
+            texto += QStringLiteral(" Orig.") + origen;
+        texto = platform::cleanText(texto).left(kAnchoSeccion);
+        const QList<QVariantMap> existe = m_sql.filas(
+            QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE ") + CondicionEstacion() +
+                QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ? AND TIPO = 'XX' AND SECCION = ?"),
+            QVariantList{m_estacion} + valoresDocumento() << texto);
+        if (!existe.isEmpty())
+            return;
+        ListaCampos fila = nuevaFila(QStringLiteral("XX"));
+        fila.agregar(QStringLiteral("SECCION"), texto);
+        insertar(fila);
+    }
+
+    void generaFilasInsumos()
+    {
+        m_resumenLotes.clear();
+        const QList<QVariantMap> lineas = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS") + condicionDocumento() +
+                                                          QStringLiteral(" ORDER BY ID"),
+                                                      valoresDocumento());
+        if (lineas.isEmpty())
+            return;
+        generaFilasSeccion(unoDe(m_tc.trimmed(), {"PR", "OT"}) ? QStringLiteral("Insumos - Materiales a Utilizar - Productos")
+                                                               : QStringLiteral("Insumos - Materiales Utilizados - Productos"));
+        for (const QVariantMap &l : lineas) {
+            const QString descripcion = nz(campo(l, QStringLiteral("Descripcion"))).trimmed();
+            const QVariant entregado = campo(l, QStringLiteral("EntregadoMOstrador"));
+            QString columna2 = descripcion;
+            if (m_cfg.entregadoMostrador && importe(entregado) > Currency())
+                columna2 += QStringLiteral(" *** ENTREGADO : ") + DB_Dll::SQLValue(nz(entregado), QStringLiteral("@")) +
+                            QStringLiteral(" ***");
+            Currency imp = importe(campo(l, QStringLiteral("Importe")));
+            Currency total = importe(campo(l, QStringLiteral("Total")));
+            if (sumaIva(l)) {
+                const Currency alicuota = importe(campo(l, QStringLiteral("AlicIVA")));
+                imp = masIva(imp, alicuota);
+                total = masIva(total, alicuota);
+            }
+            const Lote lote = textoLoteItem(l);
+
+            ListaCampos fila = nuevaFila(QStringLiteral("IN"));
+            fila.agregar(QStringLiteral("Columna1"), nz(campo(l, QStringLiteral("IdArticulo"))).trimmed());
+            fila.agregar(QStringLiteral("Columna2"), columna2);
+            fila.agregar(QStringLiteral("Columna3"), nz(campo(l, QStringLiteral("IdUnidad"))));
+            fila.agregar(QStringLiteral("Columna4"), textoCampo(campo(l, QStringLiteral("Cantidad"))));
+            fila.agregar(QStringLiteral("Columna5"), moneda(imp));
+            fila.agregar(QStringLiteral("Columna6"), moneda(total));
+            fila.agregar(QStringLiteral("Columna7"), moneda(campo(l, QStringLiteral("Importe_S_IVA"))));
+            fila.agregar(QStringLiteral("Columna8"), lote.texto.trimmed().left(50));
+            agregarColumnasComunes(fila, l);
+            if (m_cfg.maderera) {
+                fila.agregar(QStringLiteral("COLUMNA16"), nz(campo(l, QStringLiteral("Ud_Pr"))));
+                fila.agregar(QStringLiteral("COLUMNA17"), importe(campo(l, QStringLiteral("Importe_Ud"))).toDouble());
+            } else {
+                fila.agregar(QStringLiteral("COLUMNA17"), importe(campo(l, QStringLiteral("AlicIVA"))).toDouble());
+                fila.agregar(QStringLiteral("Columna16"), descripcion.left(50));
+                fila.agregar(QStringLiteral("PiedePagina"), codigoProveedor(nz(campo(l, QStringLiteral("IdArticulo")))));
+            }
+            insertar(fila);
+            generaFilaDespacho(lote);
+        }
+        const QString resumen = m_resumenLotes.trimmed();
+        if (!resumen.isEmpty()) {
+            ListaCampos fila = nuevaFila(QStringLiteral("ZZ"));
+            fila.agregar(QStringLiteral("SECCION"), resumen.left(kAnchoSeccion).trimmed());
+            insertar(fila);
+        }
+    }
+
+    // Columna9 to Columna15 and CANTIDAD_ORIGEN, shared by item and supply rows.
+    static void agregarColumnasComunes(ListaCampos &fila, const QVariantMap &l, const QString &cantidadOrigen = QStringLiteral("CANTIDAD_ORIGEN"))
+    {
+        fila.agregar(QStringLiteral("Columna9"), platform::cleanText(nz(campo(l, QStringLiteral("Nro_Serie"))).remove(QLatin1Char('|'))));
+        fila.agregar(QStringLiteral("Columna10"), textoCampo(campo(l, QStringLiteral("PorcDto"))));
+        fila.agregar(QStringLiteral("Columna11"), textoCampo(campo(l, QStringLiteral("Impuestos"))));
+        fila.agregar(QStringLiteral("Columna12"), importe(campo(l, QStringLiteral("ControladoPor"))).toText());
+        fila.agregar(QStringLiteral("Columna13"), textoCampo(campo(l, QStringLiteral("CantidadUD"))));
+        fila.agregar(QStringLiteral("Columna14"), textoCampo(campo(l, QStringLiteral("IdUnidadBase"))));
+        fila.agregar(QStringLiteral("Columna15"), textoCampo(campo(l, QStringLiteral("Equiv_UDBase"))));
+        fila.agregar(QStringLiteral("CANTIDAD_ORIGEN"), importe(campo(l, cantidadOrigen)).toDouble());
+    }
+
+    QString codigoProveedor(const QString &articulo)
+    {
+        const QList<QVariantMap> a = m_sql.filas(
+            QStringLiteral("SELECT CodigoArtProveedor FROM V_MA_ARTICULOS WHERE LTRIM(RTRIM(idarticulo)) = ?"),
+            {articulo.trimmed()});
+        return a.isEmpty() ? QString() : nz(campo(a.first(), QStringLiteral("CodigoArtProveedor"))).trimmed();
+    }
+
+    // ---- pending supplies of the originating order ----
+    void generaFilasInsumosPendientes()
+    {
+        const QVariant origen = campo(m_doc, QStringLiteral("ComprobanteOrigen"));
+        if (origen.isNull() || !origen.isValid())
+            return;
+        if (!igual(nz(campo(m_doc, QStringLiteral("TcOrigen"))), "NP"))
+            return;
+        const QList<QVariantMap> lineas = m_sql.filas(
+            QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS WHERE TC = 'NP' AND IDCOMPROBANTE = ? ORDER BY ID"),
+            {origen.toString()});
+        if (lineas.isEmpty())
+            return;
+        generaFilasSeccion(QStringLiteral("Insumos - Materiales Utilizados - Productos (Sin Preparación)"));
+        for (const QVariantMap &l : lineas) {
+            const QList<QVariantMap> pendiente = m_sql.filas(
+                QStringLiteral("SELECT TC FROM VT_V_MV_Insumos_NPPendiente WHERE TC = 'NP' AND IDCOMPROBANTE = ? AND IDARTICULO = ?"),
+                {nz(campo(l, QStringLiteral("IdComprobante"))), nz(campo(l, QStringLiteral("IdArticulo")))});
+            if (pendiente.isEmpty())
+                continue;
+            ListaCampos fila = nuevaFila(QStringLiteral("IN"));
+            fila.agregar(QStringLiteral("Columna1"), nz(campo(l, QStringLiteral("IdArticulo"))).trimmed());
+            fila.agregar(QStringLiteral("Columna2"), nz(campo(l, QStringLiteral("Descripcion"))).trimmed());
+            fila.agregar(QStringLiteral("Columna3"), nz(campo(l, QStringLiteral("IdUnidad"))));
+            fila.agregar(QStringLiteral("Columna4"), QStringLiteral("0"));
+            fila.agregar(QStringLiteral("Columna5"), moneda(campo(l, QStringLiteral("Importe"))));
+            fila.agregar(QStringLiteral("Columna6"), moneda(campo(l, QStringLiteral("Total"))));
+            fila.agregar(QStringLiteral("Columna7"), moneda(campo(l, QStringLiteral("Importe_S_IVA"))));
+            fila.agregar(QStringLiteral("Columna8"), platform::cleanText(codigosUnidos(nz(campo(l, QStringLiteral("Nro_Lote"))))).trimmed());
+            agregarColumnasComunes(fila, l, QStringLiteral("Cantidad"));
+            insertar(fila);
+        }
+    }
+
+    // ---- other concepts ----
+    void generaFilasOtrosConceptos()
+    {
+        const QList<QVariantMap> obs = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento() +
+                                                       QStringLiteral(" AND Tipo_Obs = 'OC' ORDER BY ID"),
+                                                   valoresDocumento());
+        if (obs.isEmpty())
+            return;
+        generaFilasSeccion(QStringLiteral("Otros Conceptos - Observaciones - Comentarios"));
+        const auto columnaImporte = [this](const QVariant &v) -> QString {
+            const Currency c = importe(v);
+            return m_cfg.ignoraImportesCeroEnOC && c == Currency() ? QString("") : moneda(c);
+        };
+        for (const QVariantMap &o : obs) {
+            const bool letraA = nz(campo(o, QStringLiteral("IdComprobante"))).trimmed().right(1).compare(QLatin1String("A"), Qt::CaseInsensitive) == 0;
+            const QVariant fecha = campo(o, QStringLiteral("fechavj"));
+            const QVariant viaje = campo(o, QStringLiteral("NroViaje"));
+            ListaCampos fila = nuevaFila(QStringLiteral("OC"));
+            fila.agregar(QStringLiteral("Columna1"), QString(""));
+            fila.agregar(QStringLiteral("Columna2"), nz(campo(o, QStringLiteral("Observacion"))).trimmed());
+            for (const char *c : {"Columna3", "Columna4", "Columna5"})
+                fila.agregar(QLatin1String(c), QStringLiteral("0"));
+            fila.agregar(QStringLiteral("Columna6"), columnaImporte(campo(o, letraA ? QStringLiteral("Importe_S_IVA") : QStringLiteral("Importe"))));
+            fila.agregar(QStringLiteral("Columna7"), columnaImporte(campo(o, QStringLiteral("Importe_S_IVA"))));
+            fila.agregar(QStringLiteral("Columna8"), QStringLiteral("0"));
+            fila.agregar(QStringLiteral("Columna12"), fecha.isNull() || !fecha.isValid() ? QVariant() : QVariant(fechaCorta(fecha)));
+            fila.agregar(QStringLiteral("Columna13"), viaje.isNull() || !viaje.isValid() ? QVariant() : QVariant(textoCampo(viaje)));
+            insertar(fila);
+        }
+    }
+
+    static QString fechaCorta(const QVariant &v)
+    {
+        const QDateTime f = FechaDeValor(v);
+        if (!f.isValid())
+            return v.toString();
+        return f.time() == QTime(0, 0) ? f.toString(QStringLiteral("dd/MM/yyyy"))
+                                       : f.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+
+    Sentencias m_sql;
+    const Configuracion &m_cfg;
+    qint16 m_filasSeccion;
+    QString m_idTarea;
+    QString m_estacion;
+
+    QVariantMap m_doc;
+    QString m_tc, m_sucursal, m_numero, m_letra, m_id, m_mostrar, m_cae, m_moneda, m_letras;
+    qint64 m_complemento = 0;
+    bool m_facturaCredito = false;
+    QString m_resumenLotes;
+};
+
+struct ErrorLista {
+    QString lista;
+};
+
+QVariantList numerosDeLista(const QString &lista)
+{
+    QVariantList r;
+    for (const QString &p : lista.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 n = p.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw ErrorLista{lista};
+        r << n;
+    }
+    if (r.isEmpty())
+        throw ErrorLista{lista};
+    return r;
+}
+
+QVariantList textosDeLista(const QString &lista)
+{
+    QVariantList r;
+    for (QString p : lista.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        p = p.trimmed();
+        if (p.size() >= 2 && p.startsWith(QLatin1Char('\'')) && p.endsWith(QLatin1Char('\'')))
+            p = p.mid(1, p.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        if (!p.trimmed().isEmpty())
+            r << p.trimmed();
+    }
+    if (r.isEmpty())
+        throw ErrorLista{lista};
+    return r;
+}
+
+QString marcas(qsizetype n)
+{
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+void avisar(const QString &texto, bool silencioso)
+{
+    if (!silencioso)
+        platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+}
+
+} // namespace
+
+ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &SucursalDesde, const QString &NumeroDesde,
+                                                const QString &LetraDesde, const QString &ComplementoDesde,
+                                                qint16 nFilasSeccion, const QString &SucursalHasta,
+                                                const QString &NumeroHasta, const QString &LetraHasta,
+                                                const QString &ComplementoHasta, const QString &ListaID,
+                                                const QString &ListaIdComprobante, const QString &IdTarea,
+                                                bool MantenerFilas, bool silencioso)
+{
+    DB_Dll &db = DB_Dll::Main();
+    // A call that fails keeps nothing: the transaction (when open) is undone.
+    const auto fallo = [&db, silencioso](const QString &texto, bool deshacer) {
+        if (deshacer) {
+            try {
+                db.gCnn.RollbackTrans();
+            } catch (const ado::Exception &) {
+            }
+        }
+        ResultadoPreparacion r;
+        r.ok = false;
+        r.error = texto;
+        avisar(texto, silencioso);
+        return r;
+    };
+    const QString noSePudo = QStringLiteral("No se pudo preparar la impresión del comprobante.\n");
+    ResultadoPreparacion resultado;
+    const Configuracion cfg = leerConfiguracion();
+    const bool todo = TC.trimmed().compare(QStringLiteral("Todo"), Qt::CaseInsensitive) == 0;
+    TC = platform::codeWidth(TC, 4);
+
+    // The selection, every value bound.
+    QString condicion;
+    QVariantList valores;
+    try {
+        if (!ListaIdComprobante.trimmed().isEmpty()) {
+            const QVariantList ids = textosDeLista(ListaIdComprobante);
+            condicion = QStringLiteral(" WHERE TC = ? AND IdComprobante IN (") + marcas(ids.size()) + QLatin1Char(')');
+            valores = QVariantList{TC} + ids;
+        } else if (!ListaID.trimmed().isEmpty()) {
+            const QVariantList ids = numerosDeLista(ListaID);
+            condicion = QStringLiteral(" WHERE ID IN (") + marcas(ids.size()) + QLatin1Char(')');
+            valores = ids;
+            if (!todo) {
+                condicion += QStringLiteral(" AND TC = ?");
+                valores << TC;
+            }
+        } else {
+            const QString desde = (SucursalDesde + NumeroDesde + LetraDesde).trimmed();
+            const QString hasta = (SucursalHasta + NumeroHasta + LetraHasta).trimmed();
+            const qint64 cDesde = platform::textToLong(ComplementoDesde);
+            const qint64 cHasta = platform::textToLong(ComplementoHasta);
+            condicion = QStringLiteral(" WHERE TC = ? AND (IDCOMPROBANTE >= ? AND IDCOMPLEMENTO >= ?)");
+            valores = {TC, desde, cDesde};
+            if (hasta.isEmpty() && !desde.isEmpty()) {
+                condicion += QStringLiteral(" AND (IDCOMPROBANTE <= ? AND IDCOMPLEMENTO <= ?)");
+                valores << desde << cDesde;
+            } else if (!hasta.isEmpty()) {
+                condicion += QStringLiteral(" AND IDCOMPROBANTE <= ? AND IDCOMPLEMENTO <= ?");
+                valores << hasta << cHasta;
+            }
+        }
+    } catch (const ErrorLista &e) {
+        return fallo(QStringLiteral("La lista de comprobantes a imprimir no es válida: %1").arg(e.lista), false);
+    }
+
+    Preparacion p(db, cfg, nFilasSeccion, IdTarea);
+    QStringList tipos;
+    try {
+        db.gCnn.BeginTrans();
+    } catch (const ado::Exception &e) {
+        return fallo(noSePudo + QString::fromUtf8(e.what()), false);
+    }
+    try {
+        p.reservarEscritura();
+        if (!MantenerFilas)
+            p.borrarFilasEstacion();
+        const QList<QVariantMap> documentos = p.seleccion(condicion, valores);
+        for (const QVariantMap &d : documentos) {
+            const QString tc = todo ? platform::codeWidth(nz(campo(d, QStringLiteral("TC"))), 4) : TC;
+            if (!tipos.contains(tc))
+                tipos << tc;
+            p.documento(d, tc, resultado.avisos);
+            ++resultado.comprobantes;
+        }
+        db.gCnn.CommitTrans();
+    } catch (const FalloSentencia &f) {
+        return fallo(noSePudo + f.descripcion, true);
+    } catch (const ado::Exception &e) {
+        return fallo(noSePudo + QString::fromUtf8(e.what()), true);
+    }
+    if (todo)
+        TC = tipos.size() == 1 ? tipos.first() : QString();
+    if (!resultado.avisos.isEmpty())
+        avisar(QStringLiteral("El comprobante no se puede imprimir:\n") + resultado.avisos.join(QLatin1Char('\n')), silencioso);
+    return resultado;
+}
+
+ResultadoPreparacion PrepararComprobante(QString &TC, const QString &IdComprobante, bool silencioso)
+{
+    const QString id = IdComprobante.trimmed();
+    return GeneraAuxiliarComprobantes(TC, id.left(4), id.mid(4, 8), id.mid(12, 1), QStringLiteral("0"), 3, QString(),
+                                      QString(), QString(), QString(), QString(), QString(), QString(), false,
+                                      silencioso);
+}
+
+} // namespace impresion

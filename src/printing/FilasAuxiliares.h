@@ -1,0 +1,65 @@
+#pragma once
+// The auxiliary print rows of a station: the station key, the list of
+// column and value pairs a row is inserted from, and the writer that binds
+// every value. The printing of a document reads the rows it wrote through
+// the same station key.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+class DB_Dll;
+
+namespace impresion {
+
+// The station key of every statement that reads or writes station rows
+// (AUX_MV_CPTE, AUX_MV_CPTEQR): computer name, "|" and user name,
+// upper-cased and cut to 50 characters. Statements compare it with the
+// trimmed, upper-cased column (letter case never matters).
+QString ClaveEstacionImpresion();
+// The condition on the station column: "UPPER(LTRIM(RTRIM(<columna>))) = ?".
+QString CondicionEstacion(const QString &columna = QStringLiteral("USUARIO"));
+
+// A statement that the database refused; its description is the database's.
+struct FalloSentencia {
+    QString descripcion;
+};
+
+// The (column, value) pairs of one row, in the order they were added.
+class ListaCampos {
+public:
+    void agregar(const QString &columna, const QVariant &valor) { m_pares.append({columna, valor}); }
+    bool vacia() const { return m_pares.isEmpty(); }
+    void limpiar() { m_pares.clear(); }
+    const QList<QPair<QString, QVariant>> &pares() const { return m_pares; }
+
+private:
+    QList<QPair<QString, QVariant>> m_pares;
+};
+
+// Appends "(" columns ")" " VALUES (" one "?" per value ")" to the statement
+// and the values, in list order, to `valores`; with `limpiar` the list is
+// emptied afterwards.
+void ArmarValoresInsert(QString &sentencia, QVariantList &valores, ListaCampos &lista, bool limpiar);
+
+// Runs statements and queries on a connection, every value bound; a refused
+// statement raises FalloSentencia.
+class Sentencias {
+public:
+    explicit Sentencias(DB_Dll &db) : m_db(db) {}
+    void ejecutar(const QString &sql, const QVariantList &valores);
+    // The rows of a query, read whole before anything else runs.
+    QList<QVariantMap> filas(const QString &sql, const QVariantList &valores);
+    // INSERT INTO tabla (...) VALUES (...) from the list, which is emptied.
+    void insertar(const QString &tabla, ListaCampos &lista);
+    DB_Dll &db() { return m_db; }
+
+private:
+    DB_Dll &m_db;
+};
+
+// A value of a row read with Sentencias::filas, by column name in any
+// letter case (an invalid QVariant when the column is missing).
+QVariant campo(const QVariantMap &fila, const QString &nombre);
+
+} // namespace impresion
