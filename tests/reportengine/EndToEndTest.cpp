@@ -14,6 +14,7 @@
 #include "SqliteTestConnection.h"
 #include "TestSupport.h"
 
+#include <QSqlRecord>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>
