@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 
+class QImage;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -60,7 +61,7 @@ bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QStrin
 // Writes a PDF file; false with *error (and no file left) on failure.
 bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QString *error);
 // The image of one page at `dpi` (preview).
-class QImage pageImage(const RenderedReport &report, int page, double dpi);
+QImage pageImage(const RenderedReport &report, int page, double dpi);
 
 // Export file (type 7): the report model in our own format.
 bool writeExportFile(const RenderedReport &report, const QString &file, QString *error);

@@ -4,6 +4,7 @@
 #include "RenderedReport.h"
 
 #include <QDialog>
+#include <QImage>
 
 class QComboBox;
 class QLabel;

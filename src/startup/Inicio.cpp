@@ -26,6 +26,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <cmath>
 #include <stdexcept>

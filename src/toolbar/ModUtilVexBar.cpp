@@ -6,6 +6,7 @@
 #include "ToolbarCalc.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <optional>
 

@@ -19,6 +19,7 @@
 #define RP_CON_BUSQUEDA 1
 #endif
 
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -15,6 +15,7 @@
 #include "SqliteTestConnection.h"
 #include "TestSupport.h"
 
+#include <QSqlRecord>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>

@@ -14,6 +14,7 @@
 #include "SysInfo.h"
 #include "eMailAux.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>

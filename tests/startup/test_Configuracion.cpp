@@ -12,6 +12,7 @@
 #include "SysInfo.h"
 #include "UtilidadesDatos.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
