@@ -48,7 +48,7 @@ TEST_P(FtpPathRows, ResolveAndEncodeAsOneSegmentEach)
     const PathRow r = GetParam();
     const QString abs = resolvePath(QString::fromUtf8(r.cwd), QString::fromUtf8(r.input));
     EXPECT_EQ(abs, QString::fromUtf8(r.resolved));
-    EXPECT_EQ(fileUrl("127.0.0.1", 40021, abs), QByteArray(r.fileUrl));
+    EXPECT_EQ(fileUrl("127.0.0.1", 40021, abs.toUtf8()), QByteArray(r.fileUrl));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,8 +115,9 @@ TEST_P(FtpListingLines, ParsesOneLine)
     EXPECT_EQ(e->name, QString::fromUtf8(r.entryName));
     EXPECT_EQ(e->isDirectory, r.dir);
     EXPECT_EQ(e->size, r.size);
-    if (*r.modifiedUtc)
+    if (*r.modifiedUtc) {
         EXPECT_EQ(e->modified.toUTC().toString("yyyy-MM-dd HH:mm"), QString::fromLatin1(r.modifiedUtc));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
