@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
 
@@ -265,8 +268,48 @@ struct PutSource {
     }
 };
 
+// The local target of a download: written to a temporary file beside it and
+// put in its place only when complete, so a failed transfer leaves the
+// target as it was. No sync to disk (as a plain write would not either): the
+// transfer costs what the network and the write cost.
+class LocalTarget {
+public:
+    explicit LocalTarget(const QString &path) : m_path(path), m_temp(path + QStringLiteral(".XXXXXX")) {}
+    bool open()
+    {
+        if (!m_temp.open())
+            return false;
+        // The permissions of the file it replaces, else those of a new file.
+        const QFileInfo old(m_path);
+        m_temp.setPermissions(old.exists() ? old.permissions()
+                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return true;
+    }
+    qint64 write(const QByteArray &bytes) { return m_temp.write(bytes); }
+    QString errorString() const { return m_error.isEmpty() ? m_temp.errorString() : m_error; }
+    void cancelWriting() { m_temp.remove(); }
+    bool commit()
+    {
+        if (!m_temp.flush())
+            return false;
+        m_temp.close();
+        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
+            m_error = QString::fromLocal8Bit(strerror(errno));
+            m_temp.remove();
+            return false;
+        }
+        m_temp.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString m_path;
+    QTemporaryFile m_temp;
+    QString m_error;
+};
+
 struct GetSink {
-    QSaveFile *file = nullptr;
+    LocalTarget *file = nullptr;
     bool ascii = false;
     AsciiDecoder decoder;
     bool failed = false;
@@ -840,8 +883,8 @@ bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
     const QString context = QStringLiteral("SimpleFtpGetFile");
     if (!requireConnection(context) || !checkName(context, sRemote))
         return false;
-    QSaveFile file(sLocal);
-    if (!file.open(QIODevice::WriteOnly)) {
+    LocalTarget file(sLocal);
+    if (!file.open()) {
         setError(context, kErrAccessDenied);
         return false;
     }
@@ -966,8 +1009,8 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
     setBarValue(bar, 0);
 
     // The target is written to a temporary file and replaced only when complete.
-    QSaveFile file(local);
-    while (!file.open(QIODevice::WriteOnly)) {
+    LocalTarget file(local);
+    while (!file.open()) {
         if (runErrorRoutine(file.errorString()) != vb::vbRetry) {
             setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
             return false;
