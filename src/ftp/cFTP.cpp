@@ -654,6 +654,18 @@ bool cFTP::OpenConnection(const QString &sServer, const QString &sUser, const QS
         closeHandles();
         return false;
     }
+    char *entry = nullptr;
+    if (curl_easy_getinfo(asEasy(m_curl), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) {
+        // The starting folder's names go back as the server gave them.
+        QString folder = QStringLiteral("/");
+        for (const QByteArray &raw : QByteArray(entry).split('/')) {
+            const QString name = decodeName(raw);
+            if (!raw.isEmpty() && raw != "." && raw != "..")
+                m_names.remember(folder, name, raw);
+            folder = resolvePath(folder, name);
+        }
+        m_cwd = folder;
+    }
     // A server that announces UTF8 takes names in UTF-8; some only after OPTS UTF8 ON.
     for (const QByteArray &line : replyTo("FEAT").split('\n')) {
         if (line.trimmed().toUpper() == "UTF8") {
@@ -663,19 +675,6 @@ bool cFTP::OpenConnection(const QString &sServer, const QString &sUser, const QS
             m_quiet = false;
             break;
         }
-    }
-    char *entry = nullptr;
-    if (curl_easy_getinfo(asEasy(m_curl), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) {
-        // The starting folder's names go back as the server gave them.
-        QString folder = QStringLiteral("/");
-        for (const QByteArray &raw : QByteArray(entry).split('/')) {
-            if (raw.isEmpty() || raw == "." || raw == "..")
-                continue;
-            const QString name = decodeName(raw);
-            m_names.remember(folder, name, raw);
-            folder = resolvePath(folder, name);
-        }
-        m_cwd = folder;
     }
     return true;
 }

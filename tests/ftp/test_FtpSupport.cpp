@@ -76,6 +76,27 @@ TEST(FtpPaths, FolderUrlsParentsAndForbiddenNames)
     EXPECT_FALSE(hasForbiddenChars("a b\t#"));
 }
 
+TEST(FtpRemoteNames, RawPathsUseListedBytesElseTheServersCharset)
+{
+    RemoteNames names;
+    // Typed names: Windows-1252 unless the server announced UTF8.
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año/€")), QByteArray("/a\xf1o/\x80"));
+    EXPECT_EQ(names.rawPath("/"), QByteArray("/"));
+    names.setUtf8(true);
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año")), QByteArray("/a\xc3\xb1o"));
+    // Listed names go back as listed, segment by segment, whatever the charset.
+    names.setUtf8(false);
+    names.remember("/", QStringLiteral("año"), "a\xc3\xb1o");
+    names.remember(QStringLiteral("/año"), QStringLiteral("Ñu"), "\xd1u");
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año/Ñu/más")), QByteArray("/a\xc3\xb1o/\xd1u/m\xe1s"));
+    // A name differing in case is another name.
+    EXPECT_EQ(names.rawPath(QStringLiteral("/AÑO")), QByteArray("/A\xd1O"));
+    // A folder removed or renamed forgets what was listed in it.
+    names.forget(QStringLiteral("/año"));
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año/Ñu")), QByteArray("/a\xf1o/\xd1u"));
+    EXPECT_EQ(fileUrl("h", 21, "/a\xf1o/x y"), QByteArray("ftp://h:21/%2Fa%F1o/x%20y"));
+}
+
 TEST(FtpAscii, LineEndsAcrossChunkBoundaries)
 {
     AsciiDecoder dec;
