@@ -249,7 +249,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const int runs = 3;
+    const int runs = 5;
     g_written = {localBig, local.path() + QStringLiteral("/curl.bin")};
     std::printf("One-call transfers of %lld MiB (best of %d), local server on port %d, passive mode\n", bigMiB, runs,
                 server.port());
