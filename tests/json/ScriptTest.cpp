@@ -177,21 +177,36 @@ TEST(Script, RuntimeErrorsRaisedAndDepthRestored)
     }
 }
 
+// A script that doubles the named value "a" (8 characters) `doublings`
+// times, then stores `copies` copies of it, each one character longer, under
+// new names.
+QString growingScript(int doublings, int copies)
+{
+    QString script = "[{'set': {'name': 'a', 'value': 'abcdefgh'}}";
+    for (int i = 0; i < doublings; ++i)
+        script += ", {'set': {'name': 'a', 'value': [{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]}}";
+    for (int i = 0; i < copies; ++i)
+        script += QStringLiteral(", {'set': {'name': 'copia%1', 'value': [{'get': {'name': 'a'}}, '.']}}").arg(i);
+    return script + "]";
+}
+
+// The number of the error a run raises (0 when none).
+int errorOf(cJSONScript &s, const QString &script)
+{
+    try {
+        s.Eval(script);
+    } catch (const JSON::RuntimeError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
 TEST(Script, DoublingIsBounded)
 {
     // Each "set" doubles the named value; the run ends with an overflow
     // instead of exhausting memory.
-    QString script = "[{'set': {'name': 'a', 'value': 'abcdefgh'}}";
-    for (int i = 0; i < 40; ++i)
-        script += ", {'set': {'name': 'a', 'value': [{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]}}";
-    script += ", {'get': {'name': 'a'}}]";
     cJSONScript s;
-    try {
-        s.Eval(script);
-        ADD_FAILURE() << "no error";
-    } catch (const JSON::RuntimeError &e) {
-        EXPECT_EQ(e.number(), 6);
-    }
+    EXPECT_EQ(errorOf(s, growingScript(40, 0)), 6);
     EXPECT_EQ(s.depth(), 0);
     EXPECT_LE(s.namedValues().value("a").text().size(), cJSONScript::MaxTextLength);
 }
@@ -202,20 +217,9 @@ TEST(Script, TheTotalHeldByAScriptIsBounded)
     // copies of it are stored under new names. Each copy is within the limit
     // of one value, but their total passes the limit of the script: the run
     // stops with error 7 at the copy that would pass it.
-    QString script = "[{'set': {'name': 'a', 'value': 'abcdefgh'}}";
-    for (int i = 0; i < 20; ++i)
-        script += ", {'set': {'name': 'a', 'value': [{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]}}";
-    for (int i = 0; i < 50; ++i)
-        script += QStringLiteral(", {'set': {'name': 'copia%1', 'value': [{'get': {'name': 'a'}}, '.']}}").arg(i);
-    script += "]";
     cJSONScript s;
-    try {
-        s.Eval(script);
-        ADD_FAILURE() << "no error";
-    } catch (const JSON::RuntimeError &e) {
-        EXPECT_EQ(e.number(), 7);
-        EXPECT_EQ(e.description(), "Out of memory");
-    }
+    EXPECT_EQ(errorOf(s, growingScript(20, 50)), 7);
+    EXPECT_EQ(JSON::err::description(7), "Out of memory");
     EXPECT_EQ(s.depth(), 0);
     // What stays is the named values stored before the copy that failed.
     qsizetype stored = 0;
@@ -251,12 +255,7 @@ qint64 addressSpace()
     limit.rlim_max = rlim_t(bytes);
     setrlimit(RLIMIT_AS, &limit);
     cJSONScript s;
-    try {
-        s.Eval(script);
-    } catch (const JSON::RuntimeError &e) {
-        _exit(e.number());
-    }
-    _exit(0);
+    _exit(errorOf(s, script));
 }
 
 TEST(ScriptDeathTest, AFailedAllocationEndsTheRunWithTheEvaluatorsError)
@@ -266,12 +265,7 @@ TEST(ScriptDeathTest, AFailedAllocationEndsTheRunWithTheEvaluatorsError)
     // bound: the run ends with error 7, not with std::bad_alloc.
     const qint64 base = addressSpace();
     ASSERT_GT(base, 0);
-    QString script = "[{'set': {'name': 'a', 'value': 'abcdefgh'}}";
-    for (int i = 0; i < 20; ++i)
-        script += ", {'set': {'name': 'a', 'value': [{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]}}";
-    for (int i = 0; i < 6; ++i)
-        script += QStringLiteral(", {'set': {'name': 'copia%1', 'value': [{'get': {'name': 'a'}}, '.']}}").arg(i);
-    script += "]";
+    const QString script = growingScript(20, 6);
     EXPECT_EXIT(evalWithAddressSpace(script, base + 48 * 1024 * 1024), ::testing::ExitedWithCode(7), "");
 }
 
