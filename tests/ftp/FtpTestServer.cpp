@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTcpSocket>
 
 FtpTestServer::FtpTestServer(bool listOnly) : m_listOnly(listOnly) {}
@@ -24,16 +25,13 @@ bool FtpTestServer::start()
     const QString user = QString::fromLatin1(kUser);
     const QString password = QString::fromLatin1(kPassword);
     const QString range = QStringLiteral("%1-%2").arg(low).arg(low + 20);
+    QStringList args{QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_server.py"), QString::number(m_port), m_root.path(),
+                     user, password, range, QStringLiteral("--login-log"), m_state.filePath(QStringLiteral("logins"))};
     if (m_listOnly)
-        m_process.start(testsupport::systemPython(),
-                        {QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_list_only.py"), QString::number(m_port),
-                         m_root.path(), user, password, range});
-    else
-        m_process.start(testsupport::systemPython(),
-                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                         QStringLiteral("-w"), QStringLiteral("-d"), m_root.path(), QStringLiteral("-u"), user,
-                         QStringLiteral("-P"), password, QStringLiteral("-r"), range});
+        args << QStringLiteral("--list-only");
+    if (m_rawNames)
+        args << QStringLiteral("--raw-names");
+    m_process.start(testsupport::systemPython(), args);
     if (!m_process.waitForStarted(10000))
         return false;
     QDeadlineTimer deadline(15000);
@@ -49,6 +47,14 @@ bool FtpTestServer::start()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return false;
+}
+
+int FtpTestServer::logins() const
+{
+    QFile f(m_state.filePath(QStringLiteral("logins")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return int(f.readAll().count('\n'));
 }
 
 void FtpTestServer::stop()
