@@ -585,7 +585,10 @@ void BusquedaCodigo::alCambiarFoco(QWidget *ahora)
     if (m_entregando || !ahora || ahora == this || isAncestorOf(ahora) || !isVisible()
         || ahora->window() != window())
         return;
-    cancelar(false);
+    if (ahora == m_caja)
+        hide(); // back to its own box (the host taking a code): the box keeps what it got
+    else
+        cancelar(false);
 }
 
 void BusquedaCodigo::alCambiarTexto(const QString &texto)
@@ -923,16 +926,9 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
     const QString texto = caja ? caja->text() : CajaTexto->property("text").toString();
     if (!teclaValida)
         return;
-    if (KeyCode != 116) {
-        // A key that left the box as it was (a shortcut such as Ctrl+A, a
-        // refused character) opens nothing; neither does a box emptied with
-        // Backspace or Delete. The host wrote the box's text before the key
-        // into CodigoAnt.
-        if (texto == Buscador->CodigoAnt)
-            return;
-        if ((KeyCode == 8 || KeyCode == 46) && texto.isEmpty())
-            return;
-    }
+    // A box emptied with Backspace or Delete (select all, then Delete) opens no search.
+    if ((KeyCode == 8 || KeyCode == 46) && texto.isEmpty())
+        return;
     QString temporal = tabla;
     if (!Buscador->BusquedaDisponible(temporal))
         return;

@@ -1142,6 +1142,12 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyRelease:
             if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+#ifdef RP_CON_BUSQUEDA
+                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search
+                if ((static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                    && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
+                    break;
+#endif
                 const int k = static_cast<QKeyEvent *>(event)->key();
                 int codigo = toolbar::codigoTeclaVB(k);
                 if (codigo == 0 && k >= 0x20 && k < 0x7f)
