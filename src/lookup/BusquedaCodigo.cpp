@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QStyle>
 #include <QToolButton>
 
 namespace lookup {
@@ -87,12 +89,21 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
     m_ok = boton("IMGOK", "✓");
     m_mas = boton("imgMas", "+");
     m_x = boton("ImgX", "✕");
+    // pictures from the style: the marks' glyphs are missing from many fonts
+    m_ok->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    m_x->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     m_mas->hide();
     m_marcoCalendario = new QFrame(this);
     m_marcoCalendario->setObjectName(QStringLiteral("Calendar"));
     m_calendario = new QCalendarWidget(m_marcoCalendario);
     m_calendario->setObjectName(QStringLiteral("Calendario"));
+    // Spanish month and day names, Sunday first; the seven day columns fit
+    // the day grid without week numbers.
+    m_calendario->setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
     m_calendario->setFirstDayOfWeek(Qt::Sunday);
+    m_calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendario->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+
     // The frame: white, at left 0, top 240 of the control, 2775 by 3255 twips.
     // The month calendar takes the place of the month and year boxes, the
     // weekday heads and the six rows of seven 360-twip day cells: from left
@@ -104,7 +115,9 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
         m_marcoCalendario->setPalette(p);
     }
     m_marcoCalendario->setGeometry(0, px(kTopMarcoTw), px(kAnchoMarcoTw), px(kAltoMarcoTw));
-    m_calendario->setGeometry(px(120), px(240), px(7 * 360), px(960 + 6 * 360 - 240));
+    // The month calendar spans the frame's width (seven day columns of the
+    // system's type need it), from the month boxes' top to the day grid's bottom.
+    m_calendario->setGeometry(0, px(240), px(kAnchoMarcoTw), px(960 + 6 * 360 - 240));
     m_marcoCalendario->hide();
     m_txt->raise(); // the frame's top passes under the text box
 

@@ -187,6 +187,11 @@ void DialogoConsultaQt::EjecutarConsulta(const QString &consulta, QStringList *c
     for (int f = 0; f < datos.filas.size(); ++f)
         for (int c = 0; c < datos.nombres.size(); ++c)
             grilla->setItem(f, c, new QTableWidgetItem(platform::nz(datos.filas[f][c])));
+    // Columns as wide as what they hold (names whole), unless widths were saved.
+    grilla->setWordWrap(false);
+    grilla->resizeColumnsToContents();
+    for (int c = 0; c < grilla->columnCount(); ++c)
+        grilla->setColumnWidth(c, qMin(grilla->columnWidth(c), 400));
     const QString clave = esTabla(consulta) ? consulta.trimmed() : QString();
     const QList<double> anchos = clave.isEmpty() ? QList<double>() : LeerAnchosConsulta(clave);
     for (int c = 0; c < anchos.size() && c < grilla->columnCount(); ++c)

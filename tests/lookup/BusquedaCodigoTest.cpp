@@ -523,7 +523,7 @@ TEST(BusquedaCodigo, CalendarModeGeometryInTwips)
     EXPECT_TRUE(c.b.LstBusqueda()->isHidden());
     // the month calendar covers the month box's corner to the day grid's end
     EXPECT_EQ(c.b.Calendar()->parentWidget(), marco);
-    EXPECT_EQ(c.b.Calendar()->geometry(), QRect(120 / 15, 240 / 15, 7 * 360 / 15, (960 + 6 * 360 - 240) / 15));
+    EXPECT_EQ(c.b.Calendar()->geometry(), QRect(0, 240 / 15, 2775 / 15, (960 + 6 * 360 - 240) / 15));
     EXPECT_EQ(marco->palette().color(QPalette::Window), QColor(Qt::white));
     // another table: the frame hides and the host's size stays
     ASSERT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));
