@@ -1113,7 +1113,8 @@ void Rp_Corvix::ConsultarCampo()
 #ifdef RP_CON_BUSQUEDA
         QString tabla = tag, desc, codigo, extra;
         lookup::QConsulta(tabla, desc, codigo, extra, false, QString());
-        t->setText(codigo.trimmed());
+        if (!codigo.trimmed().isEmpty()) // nothing chosen: the box keeps its text, as in the other rows
+            t->setText(codigo.trimmed());
 #else
         simple(QString(), tag, true, 0);
 #endif

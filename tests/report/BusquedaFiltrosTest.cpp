@@ -288,7 +288,8 @@ TEST(BusquedaFiltros, AceptarSinElegirNoDevuelveNada)
     struct Caso {
         const char *df, *antes;
     };
-    const Caso casos[] = {{"RUBRO_DESDE", "   3"}, {"CLIENTE_DESDE", "C00004"}, {"VDOR_DESDE", ""}};
+    const Caso casos[] = {
+        {"RUBRO_DESDE", "   3"}, {"MARCA_DESDE", "   5"}, {"CLIENTE_DESDE", "C00004"}, {"VDOR_DESDE", ""}};
     for (const Caso &c : casos) {
         Ventana v;
         Operador op; // accepts without clicking a row
