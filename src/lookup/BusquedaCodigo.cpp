@@ -103,11 +103,9 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
     m_calendario->setFirstDayOfWeek(Qt::Sunday);
     m_calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendario->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-
     // The frame: white, at left 0, top 240 of the control, 2775 by 3255 twips.
     // The month calendar takes the place of the month and year boxes, the
-    // weekday heads and the six rows of seven 360-twip day cells: from left
-    // 120, top 240 of the frame to the right and bottom of the day grid.
+    // weekday heads and the six rows of day cells.
     m_marcoCalendario->setAutoFillBackground(true);
     {
         QPalette p = m_marcoCalendario->palette();
