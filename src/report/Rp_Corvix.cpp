@@ -25,6 +25,7 @@
 
 #if __has_include("BusquedaCodigo.h")
 #include "BusquedaCodigo.h"
+#include "QConsulta.h"
 #define RP_CON_BUSQUEDA 1
 #endif
 
@@ -1108,8 +1109,15 @@ void Rp_Corvix::ConsultarCampo()
     } else if (es("ZONA")) {
         simple(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), true, 0);
     } else {
-        // Any other table: its own lookup definition (definitions mode).
+        // Any other table: the per-table lookup (its description and code columns).
+#ifdef RP_CON_BUSQUEDA
+        QString tabla = tag, desc, codigo, extra;
+        lookup::QConsulta(tabla, desc, codigo, extra, false, QString());
+        if (!codigo.trimmed().isEmpty()) // nothing chosen: the box keeps its text, as in the other rows
+            t->setText(codigo.trimmed());
+#else
         simple(QString(), tag, true, 0);
+#endif
     }
     int enter = 13;
     txtfields_KeyPress(m_campoActual, enter);
@@ -1135,6 +1143,12 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyRelease:
             if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+#ifdef RP_CON_BUSQUEDA
+                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search
+                if ((static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                    && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
+                    break;
+#endif
                 const int k = static_cast<QKeyEvent *>(event)->key();
                 int codigo = toolbar::codigoTeclaVB(k);
                 if (codigo == 0 && k >= 0x20 && k < 0x7f)
@@ -1144,6 +1158,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseButtonPress:
             if (idx >= 0) {
+                // a click on another box closes the search of the box before
+                if (idx != m_campoActual && BusquedaCodigo1->isVisible())
+                    BusquedaCodigo1->setVisible(false);
                 m_campoActual = idx;
                 if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
                     ConsultarCampo();
@@ -1157,6 +1174,8 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
                 codigo = 13;
             const bool teclaBarra = codigo == 27 || (codigo >= 112 && codigo <= 123);
+            if (codigo == 27 && w && BusquedaCodigo1->isAncestorOf(w))
+                break; // the open search closes itself on Esc, the window stays
             if (idx >= 0) {
                 if (BusquedaCodigo1->isVisible())
                     Form_KeyDown(codigo, 0);
@@ -1171,6 +1190,10 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
                     txtfields_KeyPress(idx, ascii);
                     if (ascii == 0)
                         return true;
+#ifdef RP_CON_BUSQUEDA
+                    if (lookup::TeclaFecha(txtfields[idx], ascii))
+                        return true; // a date box takes the date as the calendar's box does
+#endif
                     if (ascii != original) {
                         txtfields[idx]->insert(QString(QChar(ascii)));
                         return true;
