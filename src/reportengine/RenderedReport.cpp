@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QSaveFile>
 #include <QValueAxis>
 #include <QCategoryAxis>
@@ -132,13 +133,17 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     // leaves the labels too little room, a smaller size only when even
     // landscape does.
     const int n = report.columnTitles.size();
-    auto columnWidths = [&](double size) {
+    auto columnWidths = [&](double size, bool wholeTitles) {
         QVector<double> w(n, 0);
         const QFontMetricsF plain(font(size)), bold(font(size, true));
         for (int c = 0; c < n; ++c) {
-            // A title may wrap at its blanks: its longest word counts.
-            for (const QString &word : report.columnTitles.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                w[c] = qMax(w[c], bold.horizontalAdvance(word));
+            // A title on one line when there is room, else wrapped at its
+            // blanks (its longest word counts).
+            if (wholeTitles)
+                w[c] = bold.horizontalAdvance(report.columnTitles.at(c));
+            else
+                for (const QString &word : report.columnTitles.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    w[c] = qMax(w[c], bold.horizontalAdvance(word));
         }
         for (const ReportLine &l : m_lines) {
             const QFontMetricsF &fm = l.kind == ReportLine::Row ? plain : bold;
@@ -149,14 +154,33 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
             x += kCellPad;
         return w;
     };
+    // The widest row label: a portrait page whose label column is narrower
+    // turns landscape when that gives every row its one line.
+    double widestLabel = 0;
+    {
+        const QFontMetricsF plain(font(kTableFont));
+        for (const ReportLine &l : m_lines)
+            if (l.kind == ReportLine::Row)
+                widestLabel = qMax(widestLabel, plain.horizontalAdvance(l.cells.value(0)) + l.level * 8 + 6);
+    }
     m_landscape = report.landscape;
     m_fontSize = kTableFont;
+    if (!m_landscape) {
+        const QVector<double> widths = columnWidths(kTableFont, true);
+        const double sum = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
+        const double portrait = 595 - 2 * kMargin - sum, landscape = 842 - 2 * kMargin - sum;
+        m_landscape = portrait < widestLabel && landscape >= qMin(widestLabel, portrait + 60);
+    }
     for (;;) {
         m_width = m_landscape ? 842 : 595;
         m_height = m_landscape ? 595 : 842;
-        m_columnWidths = columnWidths(m_fontSize);
-        const double sum = std::accumulate(m_columnWidths.cbegin(), m_columnWidths.cend(), 0.0);
-        m_labelWidth = m_width - 2 * kMargin - sum;
+        for (bool wholeTitles : {true, false}) {
+            m_columnWidths = columnWidths(m_fontSize, wholeTitles);
+            const double sum = std::accumulate(m_columnWidths.cbegin(), m_columnWidths.cend(), 0.0);
+            m_labelWidth = m_width - 2 * kMargin - sum;
+            if (m_labelWidth >= kLabelMin)
+                break;
+        }
         if (m_labelWidth >= kLabelMin || (m_landscape && m_fontSize <= kSmallestFont))
             break;
         if (!m_landscape)
@@ -395,8 +419,11 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setVisible(chart.kind == QLatin1String("T"));
     c->legend()->setFont(font(9));
+    QRectF chartArea = target;
+    QVector<QPair<QColor, QString>> legend;
     if (chart.kind == QLatin1String("T")) {
-        // The plotted rows and one slice for the rest, each with its share.
+        // The plotted rows and one slice for the rest; the legend beside the
+        // pie names each slice whole, with its value and share.
         QVector<QPair<QString, double>> slices;
         for (int i = 0; i < chart.labels.size(); ++i)
             slices.append({chart.labels.at(i), qMax(0.0, chart.values.value(i))});
@@ -407,15 +434,21 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
         for (const auto &sl : slices)
             sum += sl.second;
         auto *series = new QPieSeries();
-        for (const auto &[label, value] : slices) {
-            const QString share = sum > 0 ? QLocale().toString(100.0 * value / sum, 'f', 1) + QStringLiteral(" %")
-                                          : QString();
-            series->append(shortLabel(label, 40) + QStringLiteral("  ") + share, value);
-        }
-        series->setPieSize(0.9);
+        for (const auto &[label, value] : slices)
+            series->append(label, value);
         c->addSeries(series);
-        c->legend()->setAlignment(Qt::AlignBottom);
-        c->legend()->setShowToolTips(false);
+        if (rest > 0)
+            series->slices().constLast()->setColor(QColor(200, 200, 200));
+        series->setPieSize(0.95);
+        c->legend()->setVisible(false);
+        for (int i = 0; i < slices.size(); ++i) {
+            const double value = slices.at(i).second;
+            QString text = slices.at(i).first + QStringLiteral("  ") + QLocale().toString(value, 'f', 2);
+            if (sum > 0)
+                text += QStringLiteral("  (") + QLocale().toString(100.0 * value / sum, 'f', 1) + QStringLiteral(" %)");
+            legend.append({series->slices().at(i)->color(), text});
+        }
+        chartArea.setWidth(target.width() * 0.5);
     } else {
         // Rows in the ranking's order; bars run across the page so the
         // names read whole.
@@ -466,9 +499,28 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     }
     QGraphicsScene scene;
     scene.addItem(c); // the scene owns the chart
-    c->setGeometry(QRectF(QPointF(0, 0), target.size()));
+    c->setGeometry(QRectF(QPointF(0, 0), chartArea.size()));
     QCoreApplication::sendPostedEvents();
-    scene.render(&p, target, QRectF(QPointF(0, 0), target.size()));
+    scene.render(&p, chartArea, QRectF(QPointF(0, 0), chartArea.size()));
+    if (legend.isEmpty())
+        return;
+    const QFont f = font(8);
+    p.setFont(f);
+    const double x = chartArea.right() + 12, width = target.right() - x;
+    const double total = [&] {
+        double h = 0;
+        for (const auto &entry : legend)
+            h += wrappedHeight(f, entry.second, width - 14) + 4;
+        return h;
+    }();
+    double y = target.top() + qMax(0.0, (target.height() - total) / 2);
+    for (const auto &[colour, text] : legend) {
+        const double h = wrappedHeight(f, text, width - 14);
+        p.fillRect(QRectF(x, y + 2, 8, 8), colour);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x + 14, y, width - 14, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        y += h + 4;
+    }
 }
 
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error)

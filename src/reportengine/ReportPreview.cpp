@@ -43,7 +43,10 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     m_zoomBox->setObjectName(QStringLiteral("zoom"));
     for (int z : {50, 75, 100, 150, 200})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z);
-    m_zoomBox->setCurrentIndex(2);
+    // A landscape page opens at 75 %, so its width shows whole.
+    const bool wide = ReportLayout(m_report).landscape();
+    m_zoom = wide ? 75 : 100;
+    m_zoomBox->setCurrentIndex(wide ? 1 : 2);
     bar->addWidget(m_zoomBox);
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
     connect(button(QStringLiteral("print"), QStringLiteral("Imprimir")), &QPushButton::clicked, this, [this] {
@@ -80,6 +83,11 @@ void ReportPreview::setPage(int page)
 void ReportPreview::setZoom(int percent)
 {
     m_zoom = qBound(25, percent, 400);
+    const int i = m_zoomBox->findData(m_zoom);
+    if (i >= 0 && i != m_zoomBox->currentIndex()) {
+        const QSignalBlocker b(m_zoomBox);
+        m_zoomBox->setCurrentIndex(i);
+    }
     refresh();
 }
 
