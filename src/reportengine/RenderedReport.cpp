@@ -374,6 +374,21 @@ QString shortLabel(const QString &label, int chars)
     return t.size() <= chars ? t : t.left(chars - 1).trimmed() + QStringLiteral("…");
 }
 
+// A long axis label on two lines (split at the blank nearest its middle),
+// so the axis gives it room instead of cutting it.
+QString twoLines(const QString &label)
+{
+    if (label.size() <= 28)
+        return label;
+    int best = -1;
+    for (int i = 0; i < label.size(); ++i)
+        if (label.at(i) == QLatin1Char(' ') && (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
+            best = i;
+    if (best < 0)
+        return label;
+    return label.left(best) + QStringLiteral("<br>") + label.mid(best + 1);
+}
+
 } // namespace
 
 double ReportLayout::chartRest(const ReportChart &chart) const
@@ -459,7 +474,7 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
             QStringList cats;
             for (int i = chart.values.size() - 1; i >= 0; --i) {
                 set->append(chart.values.at(i));
-                cats << shortLabel(chart.labels.value(i), 45);
+                cats << twoLines(shortLabel(chart.labels.value(i), 60));
             }
             auto *axisNames = new QBarCategoryAxis();
             axisNames->append(cats);
