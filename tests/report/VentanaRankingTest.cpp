@@ -1162,6 +1162,15 @@ TEST(VentanaUso, DetallesDeLaVentana)
 {
     Ventana v;
     Rp_Corvix &w = v.abrir();
+    // the toolbar's captions show whole in the font shown
+    for (const char *clave : {"PANTALLA", "IMPRESORA", "CONSULTAR", "COMPARTIR", "CERRAR"}) {
+        const int i = w.TBarRep1->BuscarItem(QLatin1String(clave));
+        ASSERT_GE(i, 0) << clave;
+        QString mostrado = w.TBarRep1->item(i).textoMostrado;
+        mostrado.replace(QChar(0xA0), QLatin1Char(' '));
+        EXPECT_EQ(mostrado, w.TBarRep1->item(i).caption) << clave;
+    }
+
     // "Incluye Gráfico" alone asks for bars; clearing it clears the kinds
     v.tildar(w.ChkIncluyeGrafico);
     EXPECT_TRUE(w.chkGBarras->isChecked());

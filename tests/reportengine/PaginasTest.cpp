@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -223,4 +224,22 @@ TEST(Regional, ElProgramaFijaArgentinaYLosTextosDeQt)
     // a second call changes nothing
     platform::fijarConfiguracionRegional(*QCoreApplication::instance());
     EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
+}
+
+TEST(Paginas, UnTotalPorMoneda)
+{
+    // The builder ends a report in two currencies with one total per
+    // currency: each is printed as a total, nothing adds them.
+    const RenderedReport r = informe({
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("1 PESOS")}},
+        fila(QStringLiteral("100001-PAN"), {QStringLiteral("2,00"), QStringLiteral("1.000,00")}),
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("2 DOLARES")}},
+        fila(QStringLiteral("200001-RESMA"), {QStringLiteral("1,00"), QStringLiteral("5,00")}),
+        ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General    1 PESOS"), QStringLiteral("2,00"), QStringLiteral("1.000,00")}},
+        ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General    2 DOLARES"), QStringLiteral("1,00"), QStringLiteral("5,00")}},
+    });
+    const QString texto = enPdf(r);
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("Total General\\s+1 PESOS\\s+2,00\\s+1\\.000,00"))));
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("Total General\\s+2 DOLARES\\s+1,00\\s+5,00"))));
+    EXPECT_FALSE(texto.contains(QStringLiteral("1.005,00")));
 }
