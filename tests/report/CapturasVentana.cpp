@@ -75,6 +75,27 @@ void conMensaje(const QString &nombre, const std::function<void()> &accion)
     accion();
 }
 
+// The next preview is photographed as NOMBRE.png, written as NOMBRE.pdf and
+// handed to `luego`; a print dialog it opens is photographed and cancelled.
+void vistaPrevia(const QString &nombre, const std::function<void(reportengine::ReportPreview *)> &luego)
+{
+    platform::setModalHandler([nombre, luego](QDialog *d) {
+        if (auto *vista = qobject_cast<reportengine::ReportPreview *>(d)) {
+            vista->show();
+            pantalla(nombre + QStringLiteral(".png"));
+            QString error;
+            vista->exportPdf(g_salida + QLatin1Char('/') + nombre + QStringLiteral(".pdf"), &error);
+            luego(vista);
+        } else if (qobject_cast<QPrintDialog *>(d)) {
+            d->show();
+            pantalla(QStringLiteral("impresion.png"));
+            d->hide();
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Accepted);
+    });
+}
+
 void texto(Rp_Corvix &w, const char *caja, const QString &t)
 {
     w.caja(QLatin1String(caja))->setText(t);
@@ -127,22 +148,10 @@ int main(int argc, char **argv)
     // print dialog.
     w.OptTipoRep[2]->setChecked(true);
     w.chkResumido->setChecked(true);
-    platform::setModalHandler([&](QDialog *d) {
-        if (auto *vista = qobject_cast<reportengine::ReportPreview *>(d)) {
-            vista->show();
-            pantalla(QStringLiteral("vista_clientes.png"));
-            QString error;
-            vista->exportPdf(g_salida + QStringLiteral("/clientes.pdf"), &error);
-            vista->setPage(1);
-            pantalla(QStringLiteral("vista_clientes_p2.png"));
-            vista->findChild<QAbstractButton *>(QStringLiteral("print"))->click();
-        } else if (qobject_cast<QPrintDialog *>(d)) {
-            d->show();
-            pantalla(QStringLiteral("impresion.png"));
-            d->hide();
-            return int(QDialog::Rejected);
-        }
-        return int(QDialog::Accepted);
+    vistaPrevia(QStringLiteral("clientes"), [](reportengine::ReportPreview *vista) {
+        vista->setPage(1);
+        pantalla(QStringLiteral("vista_clientes_p2.png"));
+        vista->findChild<QAbstractButton *>(QStringLiteral("print"))->click();
     });
     w.TBarRep1_click(QStringLiteral("PANTALLA"));
 
@@ -154,19 +163,12 @@ int main(int argc, char **argv)
     w.chkGBarras->setChecked(true);
     w.chkGTorta->setChecked(true);
     texto(w, "TOP", QString());
-    platform::setModalHandler([&](QDialog *d) {
-        if (auto *vista = qobject_cast<reportengine::ReportPreview *>(d)) {
-            vista->show();
-            pantalla(QStringLiteral("ranking_utilidad.png"));
-            QString error;
-            vista->exportPdf(g_salida + QStringLiteral("/ranking_utilidad.pdf"), &error);
-            vista->setZoom(75);
-            vista->setPage(vista->pageCount() - 1);
-            pantalla(QStringLiteral("grafico_barras.png"));
-            vista->setPage(vista->pageCount() - 2);
-            pantalla(QStringLiteral("grafico_torta.png"));
-        }
-        return int(QDialog::Accepted);
+    vistaPrevia(QStringLiteral("ranking_utilidad"), [](reportengine::ReportPreview *vista) {
+        vista->setZoom(75);
+        vista->setPage(vista->pageCount() - 1);
+        pantalla(QStringLiteral("grafico_barras.png"));
+        vista->setPage(vista->pageCount() - 2);
+        pantalla(QStringLiteral("grafico_torta.png"));
     });
     w.TBarRep1_click(QStringLiteral("PANTALLA"));
     w.chkGBarras->setChecked(false);
