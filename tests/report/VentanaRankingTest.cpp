@@ -1022,7 +1022,7 @@ TEST(VentanaUso, CadaPestanaTieneSuAgrupamiento)
     v.clicBarra(QStringLiteral("PANTALLA"));
     ASSERT_EQ(v.control()->runs.size(), 1);
     EXPECT_TRUE(v.control()->runs[0].reportFileName.contains(QLatin1String("CorvaxReal")));
-    EXPECT_TRUE(v.control()->runs[0].formulas.values().join(QLatin1Char('|')).contains(QLatin1String("5")));
+    EXPECT_TRUE(v.control()->runs[0].formulas.values().contains(QStringLiteral("TOP=5"))); // the TOP holds
 
     // back on the first tab: the grouping chosen there, not "Por Artículo"
     v.pestana(0);
