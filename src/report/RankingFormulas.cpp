@@ -1,4 +1,5 @@
 #include "RankingFormulas.h"
+#include "TextoParametros.h"
 
 #include "DateText.h"
 #include "FormulaSeleccion.h"
@@ -357,26 +358,6 @@ QString unidadesNegocio(const RankingState &s, const QString &T, QString &formul
     return descripcion;
 }
 
-// Step 8 of the titles: the readable list of the filters.
-QString descripcionFiltros(const RankingState &s)
-{
-    const QVector<CajaTexto> diseno = cajasDeDiseno();
-    QString r;
-    for (int i = 0; i <= 16; ++i) {
-        const QString &nombre = diseno.at(i).DataField;
-        const QString texto = s.campo(nombre);
-        if (texto.isEmpty())
-            continue;
-        const QString t = texto.trimmed();
-        r += nombre + QStringLiteral(": ");
-        if (nombre.compare(QLatin1String("flia_desde"), Qt::CaseInsensitive) == 0 && t.size() > 20)
-            r += t.left(2) + QStringLiteral("... a ") + t.right(2) + QStringLiteral("...  ");
-        else
-            r += t + QStringLiteral("  ");
-    }
-    return r;
-}
-
 void detener(ResultadoReporte &r, Fin fin, const QString &texto, int estilo, const QString &titulo)
 {
     r.fin = fin;
@@ -727,7 +708,7 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
 
     // Business units and the parameters entry.
     r.descripcionUNeg = unidadesNegocio(s, T, sel.formula);
-    r.titulos[4] = QStringLiteral("Parametros = ") + literal(descripcionFiltros(s) + QLatin1Char(' ') + r.descripcionUNeg);
+    r.titulos[4] = QStringLiteral("Parametros = ") + literal(TextoParametros(s));
 
     if (r.comparativo) {
         const QString d = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
