@@ -7,6 +7,7 @@ Usage: ftp_server.py PORT ROOT USER PASSWORD LOW-HIGH [--list-only] [--raw-names
              are Windows-1252 or anything else), and FEAT does not announce UTF8.
 --login-log  one line is appended to FILE for every successful login.
 """
+import os
 import sys
 
 from pyftpdlib.handlers import asynchat
@@ -22,6 +23,7 @@ def main():
     list_only = "--list-only" in options
     raw_names = "--raw-names" in options
     login_log = options[options.index("--login-log") + 1] if "--login-log" in options else None
+    port_file = options[options.index("--port-file") + 1] if "--port-file" in options else None
 
     class Handler(FTPHandler):
         if list_only:
@@ -47,7 +49,13 @@ def main():
     Handler.authorizer = authorizer
     low, high = (int(p) for p in ports.split("-"))
     Handler.passive_ports = range(low, high + 1)
+    # Port 0: the system chooses a free port, written to the port file once
+    # the server listens (no race with another test choosing the same one).
     server = FTPServer(("127.0.0.1", int(port)), Handler)
+    if port_file:
+        with open(port_file + ".tmp", "w") as f:
+            f.write(str(server.socket.getsockname()[1]))
+        os.replace(port_file + ".tmp", port_file)
     server.serve_forever()
 
 
