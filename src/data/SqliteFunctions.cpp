@@ -442,9 +442,64 @@ struct AsciiFold {
 };
 constexpr AsciiFold kAsciiFold;
 
+} // namespace
+
+// Spanish folding of the server's case- and accent-insensitive collation: a
+// letter with accents or diaeresis folds to its base letter in lower case
+// ("Á" -> "a", "Ü" -> "u"), "Ñ" stays a letter of its own ("ñ"), anything else
+// is case-folded. Weights order the folded characters: ASCII keeps the order
+// of SQLite's own NOCASE (so an index written by either agrees on ASCII
+// text), and "ñ" sorts after "n" and before "o".
+namespace {
+
+constexpr char32_t kFoldTableSize = 0x2000;
+
+struct SpanishFold {
+    std::vector<char32_t> fold;
+    std::vector<quint32> weight;
+    SpanishFold() : fold(kFoldTableSize), weight(kFoldTableSize)
+    {
+        for (char32_t c = 0; c < kFoldTableSize; ++c) {
+            char32_t f = c;
+            if (c >= 'A' && c <= 'Z') f = c + 32;
+            else if (c >= 0x80) {
+                char32_t base = c;
+                // strip canonical decompositions down to the base letter
+                for (int guard = 0; guard < 4; ++guard) {
+                    if (QChar::decompositionTag(base) != QChar::Canonical) break;
+                    const QString d = QChar::decomposition(base);
+                    if (d.isEmpty()) break;
+                    base = d.at(0).unicode();
+                }
+                f = QChar::toCaseFolded(base);
+                if (c == 0xD1 || c == 0xF1) f = 0xF1; // Ñ ñ: a letter of its own
+            }
+            fold[c] = f;
+            weight[c] = f == 0xF1 ? ((quint32('n') << 8) | 0x80) : (quint32(f) << 8);
+        }
+    }
+};
+
+const SpanishFold &spanishFold()
+{
+    static const SpanishFold table;
+    return table;
+}
+
 inline char32_t foldChar(char32_t c)
 {
-    return c < 0x80 ? kAsciiFold.map[c] : QChar::toCaseFolded(c);
+    if (c < 0x80) return kAsciiFold.map[c];
+    if (c < kFoldTableSize) return spanishFold().fold[c];
+    return QChar::toCaseFolded(c);
+}
+
+// Combining accents (text written decomposed) weigh nothing.
+inline bool isCombiningMark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
+
+inline quint32 collationWeight(char32_t c)
+{
+    if (c < kFoldTableSize) return spanishFold().weight[c];
+    return quint32(QChar::toCaseFolded(c)) << 8;
 }
 
 // The code point at s[i] (n bytes in all) and its length in bytes; a byte that
@@ -564,10 +619,27 @@ inline int nextCandidate(const LikePattern &p, size_t ti, const unsigned char *s
 {
     if (ti < p.tokens.size() && p.tokens[ti].kind == LikeToken::Literal && p.tokens[ti].ch < 0x80) {
         const unsigned char want = static_cast<unsigned char>(p.tokens[ti].ch);
-        while (i < n && (s[i] >= 0x80 || kAsciiFold.map[s[i]] != want))
-            ++i;
+        while (i < n) {
+            if (s[i] < 0x80) {
+                if (kAsciiFold.map[s[i]] == want) break;
+                ++i;
+                continue;
+            }
+            // a letter beyond ASCII may fold to the wanted one ("Í" -> "i")
+            int len = 1;
+            if (foldedAt(s, n, i, &len) == want) break;
+            i += len;
+        }
     }
     return i;
+}
+
+// SQL Server ignores the blanks that end the text being matched.
+inline bool onlyBlanks(const unsigned char *s, int from, int n)
+{
+    for (int i = from; i < n; ++i)
+        if (s[i] != ' ') return false;
+    return true;
 }
 
 bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
@@ -577,6 +649,8 @@ bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
     size_t starT = size_t(-1);
     int si = 0, starS = -1;
     while (si < n) {
+        if (ti == count && onlyBlanks(s, si, n))
+            return true;
         if (ti < count && p.tokens[ti].kind == LikeToken::Any) {
             starT = ++ti;
             if (starT == count)
@@ -650,37 +724,56 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_set_auxdata(ctx, 0, compiled, dropPattern);
 }
 
-// SQL Server's comparison: trailing blanks and case ignored.
-int compareText(const QString &a, const QString &b)
+// The comparison of the server's Spanish collation on UTF-8 texts: case and
+// accents ignored, "ñ" after "n", trailing blanks ignored.
+static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb, int lb)
 {
-    const int c = QString::compare(rtrimBlanks(a), rtrimBlanks(b), Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-static int collateNoCase(void *, int la, const void *a, int lb, const void *b)
-{
-    const auto *pa = static_cast<const unsigned char *>(a);
-    const auto *pb = static_cast<const unsigned char *>(b);
     while (la > 0 && pa[la - 1] == ' ') --la;
     while (lb > 0 && pb[lb - 1] == ' ') --lb;
-    // ASCII texts (the usual codes and names) compare without building strings
-    const int n = qMin(la, lb);
-    bool ascii = true;
-    for (int i = 0; i < n && ascii; ++i) {
-        if (pa[i] >= 0x80 || pb[i] >= 0x80) { ascii = false; break; }
-        const int ca = (pa[i] >= 'A' && pa[i] <= 'Z') ? pa[i] + 32 : pa[i];
-        const int cb = (pb[i] >= 'A' && pb[i] <= 'Z') ? pb[i] + 32 : pb[i];
-        if (ca != cb) return ca < cb ? -1 : 1;
+    int i = 0, j = 0;
+    while (i < la && j < lb) {
+        if (pa[i] < 0x80 && pb[j] < 0x80) { // ASCII: no decoding
+            const unsigned char ca = kAsciiFold.map[pa[i]], cb = kAsciiFold.map[pb[j]];
+            if (ca != cb) return ca < cb ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        int na = 1, nb = 1;
+        const char32_t a = decodeUtf8(pa, la, i, &na);
+        const char32_t b = decodeUtf8(pb, lb, j, &nb);
+        if (isCombiningMark(a)) { i += na; continue; }
+        if (isCombiningMark(b)) { j += nb; continue; }
+        const quint32 wa = collationWeight(a), wb = collationWeight(b);
+        if (wa != wb) return wa < wb ? -1 : 1;
+        i += na;
+        j += nb;
     }
-    if (ascii) {
-        const unsigned char *longer = la > lb ? pa : pb;
-        bool restAscii = true;
-        for (int i = n; i < qMax(la, lb); ++i)
-            if (longer[i] >= 0x80) { restAscii = false; break; }
-        if (restAscii) return la == lb ? 0 : (la < lb ? -1 : 1);
+    while (i < la) { // decomposed accents left over weigh nothing
+        int na = 1;
+        if (!isCombiningMark(decodeUtf8(pa, la, i, &na))) break;
+        i += na;
     }
-    return compareText(QString::fromUtf8(reinterpret_cast<const char *>(pa), la),
-                       QString::fromUtf8(reinterpret_cast<const char *>(pb), lb));
+    while (j < lb) {
+        int nb = 1;
+        if (!isCombiningMark(decodeUtf8(pb, lb, j, &nb))) break;
+        j += nb;
+    }
+    if (i < la) return 1;
+    if (j < lb) return -1;
+    return 0;
+}
+
+int compareText(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return compareUtf8(reinterpret_cast<const unsigned char *>(ua.constData()), int(ua.size()),
+                       reinterpret_cast<const unsigned char *>(ub.constData()), int(ub.size()));
+}
+
+static int collateSpanish(void *, int la, const void *a, int lb, const void *b)
+{
+    return compareUtf8(static_cast<const unsigned char *>(a), la, static_cast<const unsigned char *>(b), lb);
 }
 
 bool registerAll(sqlite3 *db)
@@ -706,7 +799,7 @@ bool registerAll(sqlite3 *db)
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         ok = sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
-    ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase, nullptr) == SQLITE_OK && ok;
+    ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateSpanish, nullptr) == SQLITE_OK && ok;
     return ok;
 }
 

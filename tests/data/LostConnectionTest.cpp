@@ -160,8 +160,11 @@ TEST(LostConnection, ReconnectWindowCyclesUntilTheServerIsBack)
     EXPECT_EQ(log.label, QStringLiteral("Intentando reconectar con el servidor...\r\nAbrirRecordset"));
     const QList<int> expected = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 0, 10, 20, 30, 40};
     EXPECT_EQ(log.progress, expected);
-    for (int i = 0; i < log.progress.size(); ++i)
-        if (log.progress[i] > 0) EXPECT_EQ(log.reintentarEnabled[i], log.progress[i] == 100) << i;
+    for (int i = 0; i < log.progress.size(); ++i) {
+        if (log.progress[i] > 0) {
+            EXPECT_EQ(log.reintentarEnabled[i], log.progress[i] == 100) << i;
+        }
+    }
     EXPECT_FALSE(frmReconectar::instance().isVisible());
     EXPECT_EQ(f.services.ended, 0);
 }
