@@ -299,7 +299,7 @@ public:
     {
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        const QString text = sqldialect::rewriteStatement(sql);
+        const QString text = sqldialect::rewriteStatement(sql, &params);
         if (!q.prepare(text)) {
             *err = errorFromSqlite(q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText());
             return QSqlQuery();
@@ -569,7 +569,7 @@ private:
     bool runBatch(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
     {
         using K = sqldialect::SqliteStatement;
-        const QVector<K> stmts = sqldialect::toSqlite(sql);
+        const QVector<K> stmts = sqldialect::toSqlite(sql, &params);
         for (const K &st : stmts) {
             switch (st.kind) {
             case K::Skip: break;

@@ -216,9 +216,9 @@ static bool dateArg(sqlite3_value *v, QDateTime *dt)
     return ok;
 }
 
-static QString partName(sqlite3_value *v)
+QString canonicalDatePart(const QString &part)
 {
-    const QString p = argText(v).trimmed().toLower();
+    const QString p = part.trimmed().toLower();
     if (p == QLatin1String("dd") || p == QLatin1String("d") || p == QLatin1String("day")) return QStringLiteral("day");
     if (p == QLatin1String("mm") || p == QLatin1String("m") || p == QLatin1String("month")) return QStringLiteral("month");
     if (p == QLatin1String("yy") || p == QLatin1String("yyyy") || p == QLatin1String("year")) return QStringLiteral("year");
@@ -232,12 +232,11 @@ static QString partName(sqlite3_value *v)
     return p;
 }
 
-static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+static QString partName(sqlite3_value *v) { return canonicalDatePart(argText(v)); }
+
+QDateTime dateAdd(const QString &p, qint64 n, const QDateTime &from)
 {
-    QDateTime dt;
-    if (isNull(argv[1]) || !dateArg(argv[2], &dt)) { sqlite3_result_null(ctx); return; }
-    const QString p = partName(argv[0]);
-    const qint64 n = sqlite3_value_int64(argv[1]);
+    QDateTime dt = from;
     if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) dt = dt.addDays(n);
     else if (p == QLatin1String("week")) dt = dt.addDays(7 * n);
     else if (p == QLatin1String("month")) dt = dt.addMonths(int(n));
@@ -246,28 +245,37 @@ static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     else if (p == QLatin1String("hour")) dt = dt.addSecs(3600 * n);
     else if (p == QLatin1String("minute")) dt = dt.addSecs(60 * n);
     else if (p == QLatin1String("second")) dt = dt.addSecs(n);
-    resultText(ctx, dateText(dt));
+    return dt;
+}
+
+static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (isNull(argv[1]) || !dateArg(argv[2], &dt)) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, dateText(dateAdd(partName(argv[0]), sqlite3_value_int64(argv[1]), dt)));
+}
+
+qint64 dateDiff(const QString &p, const QDateTime &a, const QDateTime &b)
+{
+    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) return a.date().daysTo(b.date());
+    if (p == QLatin1String("week")) return a.date().daysTo(b.date()) / 7;
+    if (p == QLatin1String("month")) return (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    if (p == QLatin1String("quarter"))
+        return (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    if (p == QLatin1String("year")) return b.date().year() - a.date().year();
+    if (p == QLatin1String("hour")) return a.secsTo(b) / 3600;
+    if (p == QLatin1String("minute")) return a.secsTo(b) / 60;
+    return a.secsTo(b);
 }
 
 static void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime a, b;
     if (!dateArg(argv[1], &a) || !dateArg(argv[2], &b)) { sqlite3_result_null(ctx); return; }
-    const QString p = partName(argv[0]);
-    qint64 r = 0;
-    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) r = a.date().daysTo(b.date());
-    else if (p == QLatin1String("week")) r = a.date().daysTo(b.date()) / 7;
-    else if (p == QLatin1String("month")) r = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
-    else if (p == QLatin1String("quarter"))
-        r = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
-    else if (p == QLatin1String("year")) r = b.date().year() - a.date().year();
-    else if (p == QLatin1String("hour")) r = a.secsTo(b) / 3600;
-    else if (p == QLatin1String("minute")) r = a.secsTo(b) / 60;
-    else r = a.secsTo(b);
-    sqlite3_result_int64(ctx, r);
+    sqlite3_result_int64(ctx, dateDiff(partName(argv[0]), a, b));
 }
 
-static int datePart(const QString &p, const QDateTime &dt)
+int datePart(const QString &p, const QDateTime &dt)
 {
     if (p == QLatin1String("day")) return dt.date().day();
     if (p == QLatin1String("month")) return dt.date().month();

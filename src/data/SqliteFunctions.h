@@ -22,4 +22,12 @@ QDateTime parseDate(const QString &text, bool *ok);
 bool parseDateParts(const QString &text, QDate *date, QTime *time, bool *hasTime);
 // "yyyy-MM-dd HH:mm:ss"
 QString dateText(const QDateTime &dt);
+// SQL Server's date parts: "dd", "d" and "day" -> "day", "mm" -> "month", ...
+QString canonicalDatePart(const QString &part);
+// DATEADD, DATEDIFF and DATEPART of SQL Server on a canonical part (a month
+// added to the 31st gives the month's last day; a difference counts the
+// boundaries crossed; weekday 1 is Sunday).
+QDateTime dateAdd(const QString &part, qint64 n, const QDateTime &dt);
+qint64 dateDiff(const QString &part, const QDateTime &a, const QDateTime &b);
+int datePart(const QString &part, const QDateTime &dt);
 }
