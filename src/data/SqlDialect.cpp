@@ -1251,7 +1251,7 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
         for (const Token &x : cur) if (x.is("TRIGGER")) return true;
         return false;
     }();
-    if (inTrigger) return false;
+    if (inTrigger || first.is("EXPLAIN")) return false;
     const QString u = kw.text.toUpper();
     if (u == QLatin1String("WITH")) {
         // WITH starts a statement only as a common table expression at the start
