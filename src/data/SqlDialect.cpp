@@ -751,42 +751,25 @@ static QString dateArgText(const QVector<Token> &a, const QVariantList *params)
     return argText(a, params);
 }
 
-static QString strftimeFormat(int style)
+// The text forms of CONVERT's date styles: SQLite's strftime format and Qt's.
+struct DateStyle {
+    int style;
+    const char *strftime;
+    const char *qt;
+};
+static const DateStyle *dateStyle(int style)
 {
-    switch (style) {
-    case 103: return QStringLiteral("%d/%m/%Y");
-    case 3: return QStringLiteral("%d/%m/%y");
-    case 101: return QStringLiteral("%m/%d/%Y");
-    case 1: return QStringLiteral("%m/%d/%y");
-    case 104: return QStringLiteral("%d.%m.%Y");
-    case 105: return QStringLiteral("%d-%m-%Y");
-    case 108: return QStringLiteral("%H:%M:%S");
-    case 112: return QStringLiteral("%Y%m%d");
-    case 23: return QStringLiteral("%Y-%m-%d");
-    case 20: case 120: return QStringLiteral("%Y-%m-%d %H:%M:%S");
-    case 21: case 121: return QStringLiteral("%Y-%m-%d %H:%M:%f");
-    case 126: return QStringLiteral("%Y-%m-%dT%H:%M:%f");
-    default: return QString();
-    }
-}
-
-static QString qtFormat(int style)
-{
-    switch (style) {
-    case 103: return QStringLiteral("dd/MM/yyyy");
-    case 3: return QStringLiteral("dd/MM/yy");
-    case 101: return QStringLiteral("MM/dd/yyyy");
-    case 1: return QStringLiteral("MM/dd/yy");
-    case 104: return QStringLiteral("dd.MM.yyyy");
-    case 105: return QStringLiteral("dd-MM-yyyy");
-    case 108: return QStringLiteral("HH:mm:ss");
-    case 112: return QStringLiteral("yyyyMMdd");
-    case 23: return QStringLiteral("yyyy-MM-dd");
-    case 20: case 120: return QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    case 21: case 121: return QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-    case 126: return QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-    default: return QString();
-    }
+    static const DateStyle styles[] = {
+        {103, "%d/%m/%Y", "dd/MM/yyyy"}, {3, "%d/%m/%y", "dd/MM/yy"},     {101, "%m/%d/%Y", "MM/dd/yyyy"},
+        {1, "%m/%d/%y", "MM/dd/yy"},     {104, "%d.%m.%Y", "dd.MM.yyyy"}, {105, "%d-%m-%Y", "dd-MM-yyyy"},
+        {108, "%H:%M:%S", "HH:mm:ss"},   {112, "%Y%m%d", "yyyyMMdd"},     {23, "%Y-%m-%d", "yyyy-MM-dd"},
+        {20, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},                 {120, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},
+        {21, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},             {121, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},
+        {126, "%Y-%m-%dT%H:%M:%f", "yyyy-MM-ddTHH:mm:ss.zzz"},
+    };
+    for (const DateStyle &d : styles)
+        if (d.style == style) return &d;
+    return nullptr;
 }
 
 // CONVERT(type, x[, style]) and CAST(x AS type) as one token (false: leave the call).
@@ -821,15 +804,17 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
     if (isCast) return false; // other casts are SQLite's own
     const bool text = base.contains(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
     const int length = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 1).remove(QLatin1Char(')')).trimmed().toInt() : -1;
-    if (text && styleGiven && !strftimeFormat(style).isEmpty()) {
+    const DateStyle *ds = dateStyle(style);
+    if (text && styleGiven && ds) {
+        const QString qt = QString::fromLatin1(ds->qt);
         if (knownDate(x, 0, &d, &t)) {
-            QString v = QDateTime(d, t).toString(qtFormat(style));
+            QString v = QDateTime(d, t).toString(qt);
             if (length > 0) v = v.left(length);
             *out = Token(TokKind::String, quoted(v));
             return true;
         }
-        QString e = QStringLiteral("strftime('") + strftimeFormat(style) + QStringLiteral("', ") + dateArgText(x, params) + QLatin1Char(')');
-        if (length > 0 && length < qtFormat(style).size()) e = QStringLiteral("substr(") + e + QStringLiteral(", 1, ") + QString::number(length) + QLatin1Char(')');
+        QString e = QStringLiteral("strftime('") + QLatin1String(ds->strftime) + QStringLiteral("', ") + dateArgText(x, params) + QLatin1Char(')');
+        if (length > 0 && length < qt.size()) e = QStringLiteral("substr(") + e + QStringLiteral(", 1, ") + QString::number(length) + QLatin1Char(')');
         *out = exprToken(e);
         return true;
     }
@@ -1128,9 +1113,31 @@ static void replaceRange(QVector<Token> &t, int from, int to, const QString &tex
     t.insert(from, exprToken(text, dateType));
 }
 
+// Whether the "=" at i assigns a column of an UPDATE's SET list.
+static bool isAssignment(const QVector<Token> &t, int i)
+{
+    int depth = 0;
+    for (int k = i - 1; k >= 0; --k) {
+        const Token &x = t[k];
+        if (x.kind == TokKind::Close) ++depth;
+        else if (x.kind == TokKind::Open && --depth < 0) return false;
+        if (depth > 0 || x.kind != TokKind::Word) continue;
+        if (x.is("SET")) return true;
+        if (boundaryWords().contains(x.text.toUpper())) return false;
+    }
+    return false;
+}
+
 static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
 {
     for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind == TokKind::Op && t[i].text == QLatin1String("=") && isAssignment(t, i)) {
+            // a date literal assigned is written in the stored form
+            const int r = nextSig(t, i + 1);
+            DateOperand v;
+            if (r >= 0 && t[r].kind == TokKind::String && dateOperand(t, r, params, &v)) t[r] = exprToken(v.shortForm, 2);
+            continue;
+        }
         if (isComparison(t[i])) {
             const int r = nextSig(t, i + 1), l = prevSig(t, i - 1);
             DateOperand v;

@@ -232,10 +232,9 @@ TEST(DatabaseFaults, ProviderTextsMapToSpanish)
 
 // A provider that stands for a file database with a password (SQLite files
 // have none): it refuses, with state 3031, a text without the password.
-class PasswordProvider : public ado::DbProvider {
+class PasswordProvider : public datatest::DelegatingProvider {
 public:
-    explicit PasswordProvider(QStringList &seen) : m_real(ado::createSqliteProvider()), m_seen(seen) {}
-    QString name() const override { return QStringLiteral("SQLite"); }
+    explicit PasswordProvider(QStringList &seen) : m_seen(seen) {}
     bool open(const QString &s, int t, ado::Error *err) override
     {
         m_seen << s;
@@ -245,23 +244,8 @@ public:
         }
         return m_real->open(s, t, err);
     }
-    void close() override { m_real->close(); }
-    bool isOpen() const override { return m_real->isOpen(); }
-    bool execute(const QString &sql, const QVariantList &p, ado::ExecResult *out, ado::Error *err) override
-    {
-        return m_real->execute(sql, p, out, err);
-    }
-    QSqlQuery openQuery(const QString &sql, const QVariantList &p, ado::Error *err) override { return m_real->openQuery(sql, p, err); }
-    bool beginTrans(ado::Error *e) override { return m_real->beginTrans(e); }
-    bool commitTrans(ado::Error *e) override { return m_real->commitTrans(e); }
-    bool rollbackTrans(ado::Error *e) override { return m_real->rollbackTrans(e); }
-    QStringList tableNames() override { return m_real->tableNames(); }
-    QStringList columnNames(const QString &t) override { return m_real->columnNames(t); }
-    QStringList primaryKey(const QString &t) override { return m_real->primaryKey(t); }
-    QSqlDatabase database() const override { return m_real->database(); }
 
 private:
-    std::unique_ptr<ado::DbProvider> m_real;
     QStringList &m_seen;
 };
 

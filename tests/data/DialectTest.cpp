@@ -61,6 +61,8 @@ TEST(SqliteRewrite, StatementTable)
          "SELECT * FROM T WHERE date(F) = '2024-01-05' AND G BETWEEN '2024-02-01' AND '2024-02-29 10:30:00' AND c = '05/01/2024x' COLLATE NOCASE"},
         {"midnight compared both ways", "SELECT * FROM T WHERE F = '2025-01-02' OR F > '02/01/25' OR '2025-01-02' <= G",
          "SELECT * FROM T WHERE F BETWEEN '2025-01-02' AND '2025-01-02 00:00:00' OR F > '2025-01-02 00:00:00' OR G >= '2025-01-02'"},
+        {"date literal assigned in the stored form", "UPDATE T SET F = '02/01/2025', G = '02/01/2025 10:30', c = 'x' WHERE F = '01/01/2025'",
+         "UPDATE T SET F = '2025-01-02', G = '2025-01-02 10:30:00', c = 'x' COLLATE NOCASE WHERE F BETWEEN '2025-01-01' AND '2025-01-01 00:00:00'"},
         {"unseparated literal also means itself", "SELECT * FROM T WHERE F = '20250101'",
          "SELECT * FROM T WHERE F IN ('20250101', '2025-01-01', '2025-01-01 00:00:00')"},
         {"text list compares as the server", "SELECT * FROM T WHERE a NOT IN ('x ', ?) AND b IN (1, 2) AND c IN (SELECT d FROM U)",
