@@ -438,6 +438,8 @@ struct LikePattern {
     std::vector<LikeSet> sets;
     char32_t escape = 0;
     bool hasEscape = false;
+    // "%word%" with an ASCII word: the folded word, searched directly
+    std::string contains;
 };
 
 struct AsciiFold {
@@ -600,7 +602,34 @@ LikePattern compileLike(const unsigned char *pattern, int n, bool hasEscape, cha
             ++i;
         }
     }
+    const size_t count = out.tokens.size();
+    if (count >= 3 && out.tokens.front().kind == LikeToken::Any && out.tokens.back().kind == LikeToken::Any) {
+        std::string word;
+        for (size_t k = 1; k + 1 < count && word.size() + 1 == k; ++k)
+            if (out.tokens[k].kind == LikeToken::Literal && out.tokens[k].ch < 0x80)
+                word.push_back(char(out.tokens[k].ch));
+        if (word.size() + 2 == count) out.contains = word;
+    }
     return out;
+}
+
+// "%word%" on a text: 1 found, 0 not found, -1 not known (the text holds
+// letters beyond ASCII, which may fold to the word's: the general match decides).
+inline int containsAscii(const std::string &word, const unsigned char *s, int n)
+{
+    const int m = int(word.size());
+    const unsigned char first = static_cast<unsigned char>(word[0]);
+    unsigned char seen = 0;
+    for (int i = 0; i + m <= n; ++i) {
+        const unsigned char b = s[i];
+        seen |= b;
+        if (kAsciiFold.map[b & 0x7F] != first || b >= 0x80) continue;
+        int k = 1;
+        while (k < m && s[i + k] < 0x80 && kAsciiFold.map[s[i + k]] == static_cast<unsigned char>(word[size_t(k)])) ++k;
+        if (k == m) return 1;
+    }
+    for (int i = qMax(0, n - m + 1); i < n; ++i) seen |= s[i];
+    return (seen & 0x80) ? -1 : 0;
 }
 
 inline bool tokenMatches(const LikePattern &p, const LikeToken &t, char32_t c)
@@ -652,6 +681,10 @@ inline bool onlyBlanks(const unsigned char *s, int from, int n)
 
 bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
 {
+    if (!p.contains.empty()) {
+        const int found = containsAscii(p.contains, s, n);
+        if (found >= 0) return found == 1;
+    }
     const size_t count = p.tokens.size();
     size_t ti = 0;
     size_t starT = size_t(-1);
