@@ -591,54 +591,11 @@ static void addTextCollation(QVector<Token> &t)
 
 static QString rewriteTokens(QVector<Token> t, const QVariantList *params);
 
-static bool isoStyle(int style)
-{
-    return style == 20 || style == 21 || style == 23 || style == 120 || style == 121 || style == 126 || style == 127;
-}
+static bool isoStyle(int style) { return sqlitefn::isIsoDateStyle(style); }
 
-// A date literal as the server reads it with the Spanish date order (day
-// first), by CONVERT style: 0 any of ISO, 'yyyymmdd' and day-first with two-
-// or four-digit years; 103/3/104/105 day-first; 101/1 month-first; 112
-// unseparated; ISO styles ISO. Two-digit years below 50 are 20yy.
 static bool parseDateLiteral(const QString &in, int style, QDate *date, QTime *time)
 {
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](.+))?$"));
-    static const QRegularExpression flat(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?: (.+))?$"));
-    static const QRegularExpression sep(QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?: (.+))?$"));
-    static const QRegularExpression hms(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.:](\\d{1,3}))?)?$"));
-    const QString s = in.trimmed();
-    QRegularExpressionMatch m;
-    QDate d;
-    QString rest;
-    const bool dayFirst = style == 0 || style == 103 || style == 3 || style == 104 || style == 105;
-    const bool monthFirst = style == 101 || style == 1;
-    if ((style == 0 || isoStyle(style)) && (m = iso.match(s)).hasMatch()) {
-        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        rest = m.captured(4);
-    } else if ((style == 0 || style == 112) && (m = flat.match(s)).hasMatch()) {
-        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        rest = m.captured(4);
-    } else if ((dayFirst || monthFirst) && (m = sep.match(s)).hasMatch()) {
-        int y = m.captured(4).toInt();
-        if (m.captured(4).size() == 2) y += y < 50 ? 2000 : 1900;
-        const int a = m.captured(1).toInt(), b = m.captured(3).toInt();
-        d = monthFirst ? QDate(y, a, b) : QDate(y, b, a);
-        rest = m.captured(5);
-    } else {
-        return false;
-    }
-    if (!d.isValid()) return false;
-    QTime t(0, 0);
-    if (!rest.isEmpty()) {
-        const QRegularExpressionMatch tm = hms.match(rest.trimmed());
-        if (!tm.hasMatch()) return false;
-        t = QTime(tm.captured(1).toInt(), tm.captured(2).toInt(), tm.captured(3).toInt(),
-                  (tm.captured(4) + QStringLiteral("00")).left(3).toInt());
-        if (!t.isValid()) return false;
-    }
-    *date = d;
-    *time = t;
-    return true;
+    return sqlitefn::parseSqlServerDate(in, style, date, time);
 }
 
 static QString fullDateText(const QDate &d, const QTime &t)
@@ -791,10 +748,17 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
         const QString xs = argText(x, params);
         if (x.size() == 1 && x[0].kind == TokKind::Expr && x[0].dateType == dateType) {
             *out = exprToken(xs, dateType);
-        } else if (hasParam(x) || (styleGiven && !isoStyle(style))) {
-            // a value known only when bound, or a day-first text column: once per value
+        } else if (hasParam(x)) {
+            // a value known only when bound: converted once per statement
             *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
                                  + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString()) + QLatin1Char(')'),
+                             dateType);
+        } else if (styleGiven && !isoStyle(style)) {
+            // a column: its stored form is read by the built-in; a text in the
+            // style's order (a day-first text column) by the provider's conversion
+            const QString builtIn = (dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')');
+            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert('") + base + QStringLiteral("', ") + xs
+                                 + QStringLiteral(", ") + QString::number(style) + QStringLiteral("))"),
                              dateType);
         } else {
             *out = exprToken((dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')'), dateType);

@@ -88,6 +88,56 @@ bool parseDateParts(const QString &text, QDate *outDate, QTime *outTime, bool *h
     return good;
 }
 
+bool isIsoDateStyle(int style)
+{
+    return style == 20 || style == 21 || style == 23 || style == 120 || style == 121 || style == 126 || style == 127;
+}
+
+// A date literal as the server reads it with the Spanish date order (day
+// first), by CONVERT style: 0 any of ISO, 'yyyymmdd' and day-first with two-
+// or four-digit years; 103/3/104/105 day-first; 101/1 month-first; 112
+// unseparated; ISO styles ISO. Two-digit years below 50 are 20yy.
+bool parseSqlServerDate(const QString &in, int style, QDate *date, QTime *time)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](.+))?$"));
+    static const QRegularExpression flat(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?: (.+))?$"));
+    static const QRegularExpression sep(QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?: (.+))?$"));
+    static const QRegularExpression hms(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.:](\\d{1,3}))?)?$"));
+    const QString s = in.trimmed();
+    QRegularExpressionMatch m;
+    QDate d;
+    QString rest;
+    const bool dayFirst = style == 0 || style == 103 || style == 3 || style == 104 || style == 105;
+    const bool monthFirst = style == 101 || style == 1;
+    if ((style == 0 || isIsoDateStyle(style)) && (m = iso.match(s)).hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        rest = m.captured(4);
+    } else if ((style == 0 || style == 112) && (m = flat.match(s)).hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        rest = m.captured(4);
+    } else if ((dayFirst || monthFirst) && (m = sep.match(s)).hasMatch()) {
+        int y = m.captured(4).toInt();
+        if (m.captured(4).size() == 2) y += y < 50 ? 2000 : 1900;
+        const int a = m.captured(1).toInt(), b = m.captured(3).toInt();
+        d = monthFirst ? QDate(y, a, b) : QDate(y, b, a);
+        rest = m.captured(5);
+    } else {
+        return false;
+    }
+    if (!d.isValid()) return false;
+    QTime t(0, 0);
+    if (!rest.isEmpty()) {
+        const QRegularExpressionMatch tm = hms.match(rest.trimmed());
+        if (!tm.hasMatch()) return false;
+        t = QTime(tm.captured(1).toInt(), tm.captured(2).toInt(), tm.captured(3).toInt(),
+                  (tm.captured(4) + QStringLiteral("00")).left(3).toInt());
+        if (!t.isValid()) return false;
+    }
+    *date = d;
+    *time = t;
+    return true;
+}
+
 QString dateText(const QDateTime &dt)
 {
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -365,9 +415,11 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (type.startsWith(QLatin1String("date")) || type == QLatin1String("smalldatetime")) {
         QDateTime dt;
         bool ok = false;
-        if (vt == SQLITE_TEXT && style == 103) {
-            dt = QDateTime(QDate::fromString(argText(v).trimmed().left(10), QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
-            ok = dt.isValid();
+        QDate d;
+        QTime t;
+        if (vt == SQLITE_TEXT && parseSqlServerDate(argText(v), style, &d, &t)) { // the style's order
+            dt = QDateTime(d, t);
+            ok = true;
         } else {
             ok = dateArg(v, &dt);
         }
