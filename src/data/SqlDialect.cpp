@@ -3,6 +3,7 @@
 #include "SqliteFunctions.h"
 
 #include <QDate>
+#include <cmath>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
@@ -969,6 +970,40 @@ static void rewriteDates(QVector<Token> &t, const QVariantList *params)
         if (!dateCall(t, i, o, c, params, &out)) continue;
         eraseRange(t, i, c);
         t.insert(i, out);
+    }
+    // a date plus or minus a number of days (the server's date arithmetic)
+    auto isOp = [](const Token &k, std::initializer_list<const char *> ops) {
+        if (k.kind != TokKind::Op) return false;
+        for (const char *o : ops)
+            if (k.text == QLatin1String(o)) return true;
+        return false;
+    };
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind != TokKind::Expr || !t[i].dateType) continue;
+        const int op = nextSig(t, i + 1);
+        const int n = op >= 0 ? nextSig(t, op + 1) : -1;
+        if (n < 0 || !isOp(t[op], {"+", "-"}) || t[n].kind != TokKind::Number) continue;
+        const int after = nextSig(t, n + 1), before = prevSig(t, i - 1);
+        if ((after >= 0 && (isOp(t[after], {"*", "/", "%"}) || t[after].kind == TokKind::Open))
+            || (before >= 0 && isOp(t[before], {"*", "/", "%", "-"})))
+            continue;
+        const double days = t[n].text.toDouble() * (t[op].text == QLatin1String("-") ? -1.0 : 1.0);
+        const bool whole = days == std::floor(days);
+        const int type = t[i].dateType == 1 && whole ? 1 : 2;
+        QDate d;
+        QTime tm;
+        Token out;
+        if (!t[i].dateValue.isEmpty() && parseDateLiteral(t[i].dateValue, 0, &d, &tm)) {
+            const QDateTime r = QDateTime(d, tm).addMSecs(qint64(std::llround(days * 86400000.0)));
+            out = dateLiteral(r.date(), r.time(), type);
+        } else {
+            out = exprToken((type == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + t[i].text + QStringLiteral(", '")
+                                + (days >= 0 ? QStringLiteral("+") : QString()) + QString::number(days, 'g', 12) + QStringLiteral(" days')"),
+                            type);
+        }
+        eraseRange(t, i, n);
+        t.insert(i, out);
+        --i; // GETDATE() - 7 + 1
     }
 }
 

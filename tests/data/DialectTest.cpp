@@ -50,6 +50,7 @@ TEST(SqliteRewrite, StatementTable)
         {"dateadd of months keeps the month's end", "SELECT DATEADD(mm, 1, F) FROM T", "SELECT DATEADD('month', 1, F) FROM T"},
         {"constant dates folded", "SELECT * FROM T WHERE F >= DATEADD(dd, -7, CONVERT(datetime, '08/01/2025', 103)) AND F < '20250109'",
          "SELECT * FROM T WHERE F >= '2025-01-01' AND F < '2025-01-09'"},
+        {"today minus days", "SELECT * FROM T WHERE F >= GETDATE() - 7", "SELECT * FROM T WHERE F >= replace(datetime(datetime('now', 'localtime'), '-7 days'), ' 00:00:00', '')"},
         {"year and month built in", "SELECT * FROM T WHERE YEAR(F) = 2025 AND MONTH(F) = 1",
          "SELECT * FROM T WHERE CAST(strftime('%Y', F) AS INTEGER) = 2025 AND CAST(strftime('%m', F) AS INTEGER) = 1"},
         {"unicode literal", "SELECT N'peña'", "SELECT 'peña'"},

@@ -97,6 +97,8 @@ TEST(SqlServerDialect, StatementsGiveTheServersRows)
          {"2", "3", "4", "5", "6"}},
         {"DATEADD hours on a date-time column", "SELECT ID FROM VENTAS WHERE FECHAHORA > DATEADD(hh, 10, CAST('2025-01-01' AS DATETIME)) ORDER BY ID",
          {"3", "4", "5", "6"}},
+        {"a date minus days", "SELECT ID FROM VENTAS WHERE FECHA >= CAST('2025-01-08' AS DATETIME) - 7 ORDER BY ID", {"2", "3", "4", "5", "6"}},
+        {"today minus days", "SELECT COUNT(*) FROM VENTAS WHERE FECHA < GETDATE() - 1 AND FECHAHORA <= GETDATE() + 0.5", {"6"}},
         {"DATEADD on a column", "SELECT ID FROM VENTAS WHERE DATEADD(day, 1, FECHA) = '2025-01-02' ORDER BY ID", {"2", "3"}},
         {"DATEADD of a month keeps the month's end", "SELECT DATEADD(month, 1, '2024-01-31')", {"2024-02-29 00:00:00"}},
         {"DATEDIFF in days", "SELECT ID, DATEDIFF(dd, FECHA, '08/01/2025') FROM VENTAS WHERE ID IN (1, 5)", {"1|8", "5|0"}},
