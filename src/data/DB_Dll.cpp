@@ -938,6 +938,11 @@ bool DB_Dll::ExisteTablaDB(const QString &Tabla)
                 if (t.trimmed().compare(Tabla.trimmed(), Qt::CaseInsensitive) == 0) return true;
             return false;
         } catch (const ado::Exception &ex) {
+            if (ado::isBusy(ex.error())) {
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos"))) continue;
+                return false;
+            }
+            registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
             const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
             if (a == vb::vbRetry) continue;
             return false;
@@ -953,6 +958,11 @@ bool DB_Dll::ExisteCampoDB(const QString &Tabla, const QString &Campo)
                 if (c.trimmed().compare(Campo.trimmed(), Qt::CaseInsensitive) == 0) return true;
             return false;
         } catch (const ado::Exception &ex) {
+            if (ado::isBusy(ex.error())) {
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos"))) continue;
+                return false;
+            }
+            registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
             const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
             if (a == vb::vbRetry) continue;
             return false;

@@ -251,12 +251,14 @@ public:
             close();
             return false;
         }
-        sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
         m_depth = 0;
         // a file that is no database (or is damaged at its start) fails here,
         // not at the first statement; a busy file is no reason to refuse it
+        // (nor to wait: its first statement waits and asks)
+        sqlite3_busy_timeout(m_db, 0);
         const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
         if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
             const Error cause = errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
             *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
@@ -343,14 +345,15 @@ public:
     }
 
 private:
-    // The first column of a catalogue query's rows (empty on failure).
+    // The first column of a catalogue query's rows. A failure (a busy or
+    // damaged database) is raised: an unread catalogue is no empty one.
     QStringList firstColumn(const QString &sql, const QVariantList &params)
     {
         QStringList out;
         ExecResult r;
         Error e;
-        if (runOne(sql, params, &r, &e))
-            for (const auto &row : r.rows) out.append(row.value(0).toString());
+        if (!runOne(sql, params, &r, &e)) throw Exception(e);
+        for (const auto &row : r.rows) out.append(row.value(0).toString());
         return out;
     }
 

@@ -84,6 +84,20 @@ TEST(DatabaseFaults, LockedDatabaseAsksAndRunsOnceTheLockGoes)
     const QString log = readAll(f.log);
     EXPECT_TRUE(log.contains(QStringLiteral("Rutina: - AbrirRecordset"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("(database is locked) Respondió : Reintentar"))) << log.toStdString();
+
+    // the catalogue under a lock is asked about too, never read as "no such table"
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    f.msgs.onShow = {};
+    f.msgs.setDefaultAnswer(vb::vbCancel);
+    EXPECT_FALSE(f.db->ExisteTablaDB(QStringLiteral("MA_CLIENTES")));
+    EXPECT_EQ(f.msgs.count(), 2);
+    EXPECT_EQ(f.db->gCnn.Errors()[0].NativeError, ado::kNativeBusy);
+    f.msgs.onShow = [&](const platform::RecordedMessage &) {
+        other.run("COMMIT");
+        return vb::vbRetry;
+    };
+    EXPECT_TRUE(f.db->ExisteTablaDB(QStringLiteral("MA_CLIENTES")));
+    EXPECT_EQ(f.msgs.count(), 3);
 }
 
 TEST(DatabaseFaults, BusyDatabaseCancelledLeavesTheCauseAndRunsLater)
