@@ -181,7 +181,8 @@ TEST(Configuracion, SinCuentaNoSeEnviaNada)
     v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
     v.frm.cmdSend_Click();
     ASSERT_EQ(v.msgs.count(), 1);
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Faltan Datos. Verifique su Configuracion"));
+    // The message names the setting that is missing.
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Faltan Datos. Verifique su Configuracion\r\nFalta la cuenta de correo (email_usuario)."));
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Error al enviar correo"));
     EXPECT_TRUE(v.frm.cargada());
     EXPECT_TRUE(v.registro().isEmpty());
@@ -591,7 +592,8 @@ TEST(Consultas, DireccionesYContactos)
     v.frm.CmdConsultar_Click();
     EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test"));
     v.frm.Form_KeyDown(116);
-    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("Seleccion Multiple"));
+    // Several picked addresses are all written into "Para", where the send reads them.
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test; b@x.test; c@x.test"));
     EXPECT_EQ(DestinatariosElegidos, (QStringList{QString(), "a@x.test", "b@x.test", "c@x.test"}));
     v.frm.CmdConsultar_Click();
     EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QString());
