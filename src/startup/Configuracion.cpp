@@ -3,7 +3,9 @@
 #include "DB_Dll.h"
 #include "ModErrores.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
 #include "Principal.h"
+#include "RevisionBase.h"
 #include "TextUtil.h"
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 using Principal::Instancia;
 
 const QString kTablaQM = QStringLiteral("TA_CONFIGURACION");
+bool g_lecturaAnulada = false; // "Anular" answered during a configuration load
+bool g_enCarga = false;         // a configuration load is running
 
 bool esDatos(const QString &grupo) { return grupo.compare(QStringLiteral("DATOS"), Qt::CaseInsensitive) == 0; }
 
@@ -31,6 +35,8 @@ QString leerClave(Instancia inst, const QString &tabla, const QString &condicion
     const QString sql = QStringLiteral("SELECT VALOR, valoraux FROM ") + tabla
         + QStringLiteral(" with(nolock)  WHERE CLAVE = ?") + condicionExtra;
     for (;;) {
+        if (g_enCarga && g_lecturaAnulada)
+            return QString();
         QList<QSqlRecord> filas;
         QString error;
         if (Principal::consultar(sql, valores, &filas, inst, &error)) {
@@ -51,7 +57,13 @@ QString leerClave(Instancia inst, const QString &tabla, const QString &condicion
         err.number = errs.isEmpty() ? ado::adErrObjectClosed : errs[0].Number;
         err.description = error.isEmpty() ? QStringLiteral("Operation is not allowed when the object is closed.") : error;
         err.source = rutina;
-        if (TratamientoErrores(err, -1, rutina) != 4)
+        // A damaged file is told once, naming it, instead of once per key.
+        if (revision::informarSiDanada(Principal::instancia(inst), err.description))
+            return QString();
+        const int respuesta = TratamientoErrores(err, -1, rutina);
+        if (respuesta == vb::vbAbort && g_enCarga)
+            g_lecturaAnulada = true;
+        if (respuesta != vb::vbRetry)
             return QString();
     }
 }
@@ -126,6 +138,14 @@ QString tablaPrincipal()
 }
 
 } // namespace
+
+bool LecturaAnulada() { return g_lecturaAnulada; }
+CargaDeConfiguracion::CargaDeConfiguracion()
+{
+    g_lecturaAnulada = false;
+    g_enCarga = true;
+}
+CargaDeConfiguracion::~CargaDeConfiguracion() { g_enCarga = false; }
 
 QString Cfg(const QString &Clave, QString *ValorAux, const QString &Grupo)
 {
