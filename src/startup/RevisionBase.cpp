@@ -167,6 +167,8 @@ bool revisarAlAbrir(const DB_Dll &db)
     return false;
 }
 
+bool danada(const QString &archivo) { return informadas().contains(archivo); }
+
 bool huboDanio() { return !informadas().isEmpty(); }
 
 void reiniciar() { informadas().clear(); }

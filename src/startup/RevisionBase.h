@@ -39,6 +39,8 @@ void informarDanio(const QString &archivo, const QString &detalle);
 // The cheap check of the connection's file: false (and the message shown)
 // when it is damaged; true for a sound file or another provider.
 bool revisarAlAbrir(const DB_Dll &db);
+// Whether that file was reported damaged during this run.
+bool danada(const QString &archivo);
 // Whether a damaged file was reported during this run.
 bool huboDanio();
 // Forgets what was reported (tests, a new connection).
