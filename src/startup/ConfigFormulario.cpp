@@ -388,10 +388,10 @@ bool GrabarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
     if (!GrabarConfigFormulario(Ventana, sufijoPlantilla(NombreFormulario, nombre), QString(), false, &error)) {
         // Nothing was saved (the save is one transaction): say so, and do not
         // show the name as if it were stored.
+        // The list is left as it was (without the name); the typed name stays
+        // in the box for another try.
         platform::MsgBox(QStringLiteral("No se pudo grabar la plantilla \"") + nombre + QStringLiteral("\".\r\n") + error,
                          vb::vbCritical, QStringLiteral("Aviso al Operador"));
-        CargarPlantillas(NombreFormulario, Ventana);
-        cbo->setCurrentText(nombre);
         return false;
     }
     CargarPlantillas(NombreFormulario, Ventana);
