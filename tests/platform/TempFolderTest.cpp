@@ -116,6 +116,16 @@ TEST(CarpetaTemporal, LosArchivosDeLaEjecucionSeBorranAlTerminar)
     EXPECT_FALSE(QFileInfo::exists(f.fileName()));
     EXPECT_FALSE(QFileInfo::exists(carpeta));
     EXPECT_TRUE(QFileInfo(t.ruta()).isDir());
+
+    // A run that ended without its clean-up leaves its folder; the next run
+    // removes it (its process is gone).
+    const QString huerfana = t.ruta() + QStringLiteral("/run-2147483000-1");
+    ASSERT_TRUE(QDir().mkpath(huerfana));
+    QFile g(huerfana + QStringLiteral("/viejo.PDF"));
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.close();
+    workFolder();
+    EXPECT_FALSE(QFileInfo::exists(huerfana));
 }
 
 TEST(PalabrasDeVerdad, Tabla)
