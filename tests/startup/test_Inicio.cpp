@@ -271,6 +271,9 @@ TEST(InicioSesion, ErrorQueTerminaSeMuestraYSeRegistra)
     const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
     EXPECT_TRUE(log.contains("IniciarAplicacion"));
     EXPECT_FALSE(log.contains("admin"));
+    // The routine's label once: "Rutina: - IniciarAplicacion".
+    EXPECT_TRUE(log.contains(" Rutina: - IniciarAplicacion Mensaje ")) << log.constData();
+    EXPECT_FALSE(log.contains("Rutina: Rutina:"));
 }
 
 struct ConsultasRegistradas : ServiciosConsultas {
@@ -470,18 +473,6 @@ TEST(InicioSesion, FilaDeAccesoFallidaDaMensajeYFilaAuxErr)
     EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("Control_Acceso"), Qt::CaseInsensitive)) << msgs.last().text.toStdString();
     EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador!"));
     EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM AUX_ERR WHERE sql LIKE '%Control_Acceso%'")), 1);
-}
-
-TEST(InicioSesion, LineaDeRegistroDelFinNoRepiteLaEtiqueta)
-{
-    Arranque a;
-    a.ejecutar(QStringLiteral("DROP TABLE TA_USUARIOS"));
-    platform::ScriptedMessages msgs;
-    msgs.setDefaultAnswer(vb::vbOK);
-    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
-    const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
-    EXPECT_TRUE(log.contains(" Rutina: - IniciarAplicacion Mensaje ")) << log.constData();
-    EXPECT_FALSE(log.contains("Rutina: Rutina:"));
 }
 
 TEST(InicioSesion, CarpetaTemporalAjenaImpideArrancar)
