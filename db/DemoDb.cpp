@@ -1,11 +1,11 @@
 #include "DemoDb.h"
 #include "DemoDbDocumentos.h"
-#include "DemoDbRecibos.h"
 
 #include "DbScripts.h"
 #include "PasswordCodec.h"
 #include "Prng.h"
 #include "ProcRunner.h"
+#include "DemoDbRecibos.h"
 
 #include <sqlite3.h>
 
@@ -755,15 +755,13 @@ bool generateMain(const Options &options, const std::string &path, std::string *
             return false;
         if (!generarDocumentosImpresion(db.handle(), error))
             return false;
-        if (!generarRecibos(db.handle(), error))
-            return false;
         for (const char *proc : {"QM_RECONS_ESTADISTICAS_PASO1", "QM_RECONS_ESTADISTICAS_MES_PASO1"}) {
             if (!runProcedure(db.handle(), proc, {"V"}, error)) {
                 *error = std::string(proc) + ": " + *error;
                 return false;
             }
         }
-        if (!db.exec("ANALYZE", error))
+        if (!generarRecibos(db.handle(), error) || !db.exec("ANALYZE", error))
             return false;
     }
     return true;
