@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -47,13 +46,14 @@ private:
     platform::ReportFilePrinter *m_motor = nullptr;
 };
 
+// The page's text in reading order, every run of blanks and line breaks
+// one blank (a value wrapped in its cell reads whole).
 QString textoPdf(const QString &pdf)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QRegularExpression(QStringLiteral("[ \\t]+")),
-                                                                QStringLiteral(" "));
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
 class RecibosPdf : public BaseDemo {
