@@ -2,6 +2,7 @@
 // request (statistics, formulas, wait window, report run, hand-off of an
 // exported file) and the report run through the report control.
 #include "Rp_Corvix.h"
+#include "RevisionBase.h"
 #include "eMailAux.h"
 
 #include "Ado.h"
@@ -235,22 +236,38 @@ void Rp_Corvix::cerrarEspera()
 
 // ---------------------------------------------------------------- the request
 
-void Rp_Corvix::ejecutarEstadisticas(const PlanEstadisticas &plan)
+bool Rp_Corvix::ejecutarEstadisticas(const PlanEstadisticas &plan)
 {
     if (!plan.ejecutar)
-        return;
+        return true;
     Dll_Display &cartel = Dll_Display::compartido();
     DB_Dll &db = DB_Dll::Main();
     cartel.CartelInicio(plan.titulo, false);
+    bool fallo = false;
+    QString falla;
     for (const PasoEstadisticas &p : plan.pasos) {
         bool cancelado = false;
         cartel.CartelMostrar(cancelado, plan.titulo, plan.espere, p.linea);
         long n = 0;
-        db.EjecutaConsultaSQL(p.sql, &n);
+        if (!db.EjecutaConsultaSQL(p.sql, &n)) {
+            fallo = true;
+            falla = db.gCnn.Errors().Count() > 0 ? db.gCnn.Errors()[0].Description : QString();
+            break;
+        }
     }
     cartel.CartelCerrar();
-    if (db.gCnn.Errors().Count() > 0)
+    if (!fallo && db.gCnn.Errors().Count() == 0)
+        return true;
+    if (!fallo) {
+        // The steps ran; the provider left a warning the operator sees as before.
         platform::MsgBox(db.gCnn.Errors()[0].Description, vb::vbOKOnly, QString());
+        return true;
+    }
+    // A report never runs on statistics that failed to rebuild.
+    if (!revision::informarSiDanada(db, falla))
+        platform::MsgBox(QStringLiteral("No se pudieron actualizar las estadísticas: el reporte no se generó.\r\n") + falla,
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    return false;
 }
 
 bool Rp_Corvix::Aceptar()
@@ -270,7 +287,10 @@ bool Rp_Corvix::Aceptar()
         for (const char *df : {"fecha_desde", "fecha_hasta"})
             if (QLineEdit *t = caja(QLatin1String(df)))
                 t->setText(s.campo(QLatin1String(df)));
-        ejecutarEstadisticas(PlanEstadisticasDe(s));
+        if (!ejecutarEstadisticas(PlanEstadisticasDe(s))) {
+            bloquearComandos(false);
+            return false;
+        }
 
         const ResultadoReporte r = ArmarReporte(s);
         ChkIncluyeGrafico->setChecked(r.ChkIncluyeGrafico != 0);

@@ -157,7 +157,8 @@ private:
     QWidget *construirOpciones();
     void conectar();
     bool ejecutarPasoCarga(const std::function<void()> &paso);
-    void ejecutarEstadisticas(const ranking::PlanEstadisticas &plan);
+    // Runs the statistics steps; false (reported) when one fails.
+    bool ejecutarEstadisticas(const ranking::PlanEstadisticas &plan);
     void mostrarEspera();
     void cerrarEspera();
     void pasoFinal(bool entregarArchivo);

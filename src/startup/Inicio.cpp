@@ -5,6 +5,7 @@
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "DataServices.h"
+#include "DbProvider.h"
 #include "DialogoConsulta.h"
 #include "Dll_Display.h"
 #include "FormState.h"
@@ -155,6 +156,19 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
         // only a missing server or a missing user of both kinds asks.
         const bool pide = p.Servidor.trimmed().isEmpty()
             || (p.Usuario.trimmed().isEmpty() && p.UsuarioLogeado.trimmed().isEmpty());
+        // A damaged embedded file is told once, naming it, before the data
+        // layer's own opening offers to retry or to look for another file.
+        if (!pide && db.gServidor.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0) {
+            const QString archivo = ado::sqliteFileFor(QStringLiteral("Server=LOCAL;Database=") + db.gDBName);
+            if (QFileInfo(archivo).isFile()) {
+                revision::reiniciar();
+                const QString detalle = revision::revisionRapida(archivo);
+                if (!detalle.isEmpty()) {
+                    revision::informarDanio(archivo, detalle);
+                    return terminar(QString(), false);
+                }
+            }
+        }
         db.OpenServerADODB(pide, UbicacionCursor, CadenaConexion, true, true);
         if (!db.gOpenFlag)
             return terminar(QStringLiteral("No se pudo abrir la conexion con la base de datos ") + db.gDBName, false);

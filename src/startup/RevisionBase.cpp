@@ -116,7 +116,7 @@ bool esErrorDeDanio(const QString &descripcion)
     const QString d = descripcion.toLower();
     return d.contains(QLatin1String("malformed")) || d.contains(QLatin1String("not a database"))
            || d.contains(QLatin1String("disk image")) || d.contains(QLatin1String("corrupt"))
-           || d.contains(QLatin1String("dañada"));
+           || d.contains(QStringLiteral("dañada")) || d.contains(QStringLiteral("dañado"));
 }
 
 QString textoBaseDanada(const QString &archivo, const QString &detalle)

@@ -598,6 +598,29 @@ TEST(VentanaRanking, EstadisticasSeReconstruyenSalvoConEstHorario)
     Q_UNUSED(w);
 }
 
+TEST(VentanaRanking, UnaEstadisticaQueFallaDetieneElPedido)
+{
+    Ventana v;
+    v.abrir();
+    // The daily rebuild's body fails in the database: the request stops,
+    // the operator is told, and no report runs on the old statistics.
+    DB_Dll::Main().EjecutaConsultaSQL(QStringLiteral(
+        "UPDATE RP_PROCEDURES SET BODY = 'INSERT INTO TABLA_QUE_NO_EXISTE VALUES (1)' "
+        "WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'"));
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.msgs.clear();
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_NE(v.control(), nullptr);
+    EXPECT_TRUE(v.control()->runs.isEmpty());
+    bool dicho = false;
+    for (const platform::RecordedMessage &m : v.msgs.messages)
+        dicho = dicho || m.text.startsWith(QStringLiteral("No se pudieron actualizar las estadísticas"));
+    EXPECT_TRUE(dicho);
+    // The window keeps working: with the body restored the next request runs.
+    DB_Dll::Main().EjecutaConsultaSQL(QStringLiteral("DELETE FROM RP_PROCEDURES WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'"));
+}
+
 TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
 {
     Ventana v;

@@ -6,6 +6,7 @@
 #include "ConfigFormulario.h"
 #include "Configuracion.h"
 #include "DB_Dll.h"
+#include "DbProvider.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
@@ -557,12 +558,18 @@ TEST(PlantillasFormulario, GrabacionConLaBaseOcupadaSeInformaYNoSeMuestraComoGra
     VentanaPrueba v;
     CargarPlantillas(QStringLiteral("Rp_Corvix"), &v.w);
     platform::ScriptedMessages msgs;
-    // Another connection holds the database while the template is saved.
+    // Another connection holds the database while the template is saved; the
+    // operator gives up at the data layer's busy question.
+    const int espera = ado::sqliteBusyTimeoutMs();
+    ado::setSqliteBusyTimeoutMs(100);
+    msgs.setDefaultAnswer(vb::vbCancel);
     ASSERT_TRUE(b.ejecutar(QStringLiteral("BEGIN EXCLUSIVE")));
     v.plantilla->setCurrentText(QStringLiteral("Trimestral"));
     EXPECT_FALSE(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w));
     ASSERT_TRUE(b.ejecutar(QStringLiteral("ROLLBACK")));
-    ASSERT_EQ(msgs.count(), 1);
+    ado::setSqliteBusyTimeoutMs(espera);
+    ASSERT_EQ(msgs.count(), 2);
+    EXPECT_TRUE(msgs.messages.first().text.startsWith(QStringLiteral("La base de datos está en uso")));
     EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se pudo grabar la plantilla \"Trimestral\".\r\n")))
         << msgs.last().text.toStdString();
     EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
