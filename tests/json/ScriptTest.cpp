@@ -263,6 +263,9 @@ TEST(ScriptDeathTest, AFailedAllocationEndsTheRunWithTheEvaluatorsError)
     // In a child process whose address space cannot grow by more than 48 MB,
     // copies of a 16 MB value fail to allocate long before the script's own
     // bound: the run ends with error 7, not with std::bad_alloc.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
     const qint64 base = addressSpace();
     ASSERT_GT(base, 0);
     const QString script = growingScript(20, 6);
