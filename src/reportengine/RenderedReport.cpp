@@ -110,7 +110,13 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
             const QString header = l.cells.value(0).trimmed();
             const ReportLine &row = in.at(i + 1);
             const QString rowLabel = row.cells.value(0).trimmed();
-            if (rowLabel.isEmpty() || rowLabel == header || header.endsWith(QStringLiteral(": ") + rowLabel)) {
+            // The group's own label, without its caption ("Por Artículo: ").
+            const qsizetype colon = header.indexOf(QStringLiteral(": "));
+            const QString own = colon < 0 ? header : header.mid(colon + 2).trimmed();
+            // Same name, or the row's label is the start of the group's (the
+            // article's code and description, the group adding its brand).
+            if (rowLabel.isEmpty() || rowLabel == header || own == rowLabel
+                || own.startsWith(rowLabel + QLatin1Char(' '))) {
                 ReportLine one = row;
                 one.level = l.level;
                 one.cells[0] = header;

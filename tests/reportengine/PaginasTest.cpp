@@ -90,6 +90,15 @@ TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
         ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("100001-PAN LACTAL")}},
         fila(QStringLiteral("100001-PAN LACTAL"), v),
         ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 100001-PAN LACTAL")} + v},
+        // the article's group as the engine labels it (caption, then code,
+        // description, brand and presentation): its one row is the article
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("Por Artículo: 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN")}},
+        fila(QStringLiteral("100002-JUGO EL CEIBO X 1 UN"), v),
+        ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN")} + v},
+        // a row that only starts like the group is another thing
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("Por Rubro: 1-ALMACEN")}},
+        fila(QStringLiteral("1-ALMA"), v),
+        ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 1-ALMACEN")} + v},
         // a group whose row is something else keeps its three lines
         ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("C00001 KIOSCO")}},
         fila(QStringLiteral("2024-01"), v),
@@ -101,7 +110,10 @@ TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
     QStringList etiquetas;
     for (const ReportLine &l : layout.printedLines())
         etiquetas << l.cells.value(0);
-    EXPECT_EQ(etiquetas, (QStringList{QStringLiteral("100001-PAN LACTAL"), QStringLiteral("C00001 KIOSCO"),
+    EXPECT_EQ(etiquetas, (QStringList{QStringLiteral("100001-PAN LACTAL"),
+                                      QStringLiteral("Por Artículo: 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN"),
+                                      QStringLiteral("Por Rubro: 1-ALMACEN"), QStringLiteral("1-ALMA"),
+                                      QStringLiteral("Total 1-ALMACEN"), QStringLiteral("C00001 KIOSCO"),
                                       QStringLiteral("Enero 2024"), QStringLiteral("Total C00001 KIOSCO"),
                                       QStringLiteral("Mes: Diciembre 2024"), QStringLiteral("Total Febrero 2024")}));
     EXPECT_EQ(layout.printedLines().first().kind, ReportLine::Row);
