@@ -787,16 +787,10 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
     DB_Dll &db = DB_Dll::Main();
     // A call that fails keeps nothing: the transaction (when open) is undone.
     const auto fallo = [&db, silencioso](const QString &texto, bool deshacer) {
-        if (deshacer) {
-            try {
-                db.gCnn.RollbackTrans();
-            } catch (const ado::Exception &) {
-            }
-        }
+        DeshacerYAvisar(db, deshacer, texto, silencioso);
         ResultadoPreparacion r;
         r.ok = false;
         r.error = texto;
-        avisar(texto, silencioso);
         return r;
     };
     const QString noSePudo = QStringLiteral("No se pudo preparar la impresión del comprobante.\n");

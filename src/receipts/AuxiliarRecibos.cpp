@@ -586,17 +586,10 @@ ResultadoRecibo GeneraAuxiliarRecibo_PagoCobranza(const QString &TC, const QStri
     const QString noSePudo = QStringLiteral("No se pudo preparar la impresión del recibo.\n");
     bool enTransaccion = false;
     const auto fallo = [&](const QString &texto) {
-        if (enTransaccion) {
-            try {
-                db.gCnn.RollbackTrans();
-            } catch (const ado::Exception &) {
-            }
-        }
+        impresion::DeshacerYAvisar(db, enTransaccion, texto, silencioso);
         ResultadoRecibo r;
         r.ok = false;
         r.error = texto;
-        if (!silencioso)
-            platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
         return r;
     };
 

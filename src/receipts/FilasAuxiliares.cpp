@@ -2,6 +2,7 @@
 
 #include "DB_Dll.h"
 #include "Inicio.h"
+#include "MsgBox.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -72,6 +73,19 @@ void Sentencias::insertar(const QString &tabla, ListaCampos &lista)
 QVariant campo(const QVariantMap &fila, const QString &nombre)
 {
     return fila.value(nombre.toUpper());
+}
+
+void DeshacerYAvisar(DB_Dll &db, bool deshacer, const QString &texto, bool silencioso)
+{
+    if (deshacer) {
+        try {
+            db.gCnn.RollbackTrans();
+        } catch (const ado::Exception &) {
+            // nothing to undo: the transaction was never opened or already ended
+        }
+    }
+    if (!silencioso)
+        platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
 }
 
 } // namespace impresion

@@ -58,6 +58,10 @@ private:
     DB_Dll &m_db;
 };
 
+// A failed preparation: undoes the open transaction (when `deshacer`) and,
+// unless silent, tells the operator (title "Aviso al Operador", critical).
+void DeshacerYAvisar(DB_Dll &db, bool deshacer, const QString &texto, bool silencioso);
+
 // A value of a row read with Sentencias::filas, by column name in any
 // letter case (an invalid QVariant when the column is missing).
 QVariant campo(const QVariantMap &fila, const QString &nombre);
