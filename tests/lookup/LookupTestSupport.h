@@ -1,7 +1,7 @@
 #pragma once
 // A temporary program folder with the demo database, the main connection
 // open on it, and direct access to its rows.
-#include "TestSupport.h"
+#include "EntornoDemo.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -12,22 +12,17 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace lookuptest {
 
-class Entorno {
+// The lookups' environment: the one demo-database environment of the tests,
+// the main connection opened as the lookup control's host opens it.
+class Entorno : public testsupport::EntornoDemo {
 public:
-    explicit Entorno(bool abrirPrincipal = true);
-    ~Entorno();
-    QString carpeta() const { return m_carpeta.path(); }
-    QString archivo(const QString &nombre) const { return m_carpeta.file(nombre); }
+    explicit Entorno(bool abrirPrincipal = true)
+        : EntornoDemo(abrirPrincipal, QStringLiteral("prueba_lookup")), listo(preparado())
+    {
+    }
     // The connection text the data layer writes for the demo database.
     static QString cadena();
-    QVariant valor(const QString &sql, const QVariantList &valores = {});
-    int contar(const QString &sql, const QVariantList &valores = {}) { return valor(sql, valores).toInt(); }
-    bool ejecutar(const QString &sql, const QVariantList &valores = {});
     bool listo = false;
-
-private:
-    QSqlDatabase conexion();
-    testsupport::TempProgramFolder m_carpeta;
 };
 
 // Runs of blanks folded to one, ends trimmed (statements are compared so).

@@ -22,23 +22,12 @@
 
 namespace sendingtest {
 
-namespace {
-const char *kConexion = "sending_prueba";
-
-QSqlDatabase conexion(const QString &carpeta)
+Entorno::Entorno() : EntornoDemo(false, QStringLiteral("sending_prueba"))
 {
-    return testsupport::fixtureConnection(QString::fromLatin1(kConexion), carpeta, QStringLiteral("CORVIX_DEMO"));
-}
-} // namespace
-
-Entorno::Entorno()
-{
-    ModGlobal::reiniciarEstado();
-    DB_Dll::resetShared();
-    if (!testsupport::installFixtureDatabase(m_programa.path()))
+    if (!preparado())
         return;
     {
-        QSqlDatabase db = conexion(m_programa.path());
+        QSqlDatabase db = conexion(nombreBase());
         QFile f(QStringLiteral(RP_TEST_DATA_DIR "/sending_schema.sql"));
         f.open(QIODevice::ReadOnly);
         for (const QString &linea : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
@@ -49,53 +38,14 @@ Entorno::Entorno()
             q.exec(s); // an existing column or object is left alone
         }
     }
-    DB_Dll &db = DB_Dll::Main();
-    db.gServidor = QStringLiteral("LOCAL");
-    db.gDBName = QStringLiteral("CORVIX_DEMO");
-    db.gUsuario = QStringLiteral("CORVIX_DEMO");
-    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
-    db.OpenServerADODB(false, 3, QString(), true, false);
-    abierta = db.gOpenFlag;
+    abierta = abrirPrincipal();
     ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
     ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
 }
 
-Entorno::~Entorno()
-{
-    DB_Dll::resetShared();
-    QSqlDatabase::removeDatabase(QString::fromLatin1(kConexion));
-}
-
-bool Entorno::ejecutar(const QString &sql, const QVariantList &valores)
-{
-    QSqlQuery q(conexion(m_programa.path()));
-    return testsupport::execBound(q, sql, valores);
-}
-
-QVariant Entorno::valor(const QString &sql, const QVariantList &valores)
-{
-    const auto f = filas(sql, valores);
-    return f.isEmpty() || f.first().isEmpty() ? QVariant() : f.first().first();
-}
-
-QList<QVariantMap> Entorno::filas(const QString &sql, const QVariantList &valores)
-{
-    QList<QVariantMap> r;
-    QSqlQuery q(conexion(m_programa.path()));
-    if (!testsupport::execBound(q, sql, valores))
-        return r;
-    while (q.next()) {
-        QVariantMap m;
-        for (int i = 0; i < q.record().count(); ++i)
-            m.insert(q.record().fieldName(i), q.value(i));
-        r << m;
-    }
-    return r;
-}
-
 void Entorno::ajuste(const QString &seccion, const QString &clave, const QString &valor)
 {
-    platform::iniWrite(m_programa.path() + QLatin1Char('/') + sending::settingsFileName(), seccion, clave, valor);
+    platform::iniWrite(carpeta() + QLatin1Char('/') + sending::settingsFileName(), seccion, clave, valor);
 }
 
 void Entorno::configuracion(const QString &clave, const QString &valor, const QString &aux)

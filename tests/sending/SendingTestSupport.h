@@ -2,7 +2,7 @@
 // Fixtures of the sending tests: a program folder with the demo database and
 // the sending tables, a test certificate authority made with openssl, and
 // the local peers (SMTP, HTTPS upload) started with /usr/bin/python3.
-#include "TestSupport.h"
+#include "EntornoDemo.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,14 +14,9 @@ namespace sendingtest {
 
 // Program folder + demo database opened as DB_Dll::Main(), sending tables
 // created from tests/sending/data/sending_schema.sql, user ADMIN logged in.
-class Entorno {
+class Entorno : public testsupport::EntornoDemo {
 public:
     Entorno();
-    ~Entorno();
-    QString carpeta() const { return m_programa.path(); }
-    bool ejecutar(const QString &sql, const QVariantList &valores = {});
-    QVariant valor(const QString &sql, const QVariantList &valores = {});
-    QList<QVariantMap> filas(const QString &sql, const QVariantList &valores = {});
     // Writes a key of the mail settings file of the program folder.
     void ajuste(const QString &seccion, const QString &clave, const QString &valor);
     // Writes a configuration key (group DATOS).
@@ -31,9 +26,6 @@ public:
     // Opens the statistics database and sets the customer code FTP_CODIGOCTA.
     bool codigoCliente(const QString &codigo);
     bool abierta = false;
-
-private:
-    testsupport::TempProgramFolder m_programa;
 };
 
 // A certificate authority and a server certificate for 127.0.0.1, made at
