@@ -112,7 +112,7 @@ bool loadReportDefinition(const QString &path, ReportDefinition *def, QString *e
         joins.append(v);
     for (const QJsonValue &v : joins) {
         const QJsonObject j = v.toObject();
-        JoinDef jd{str(j, "alias"), str(j, "table"), str(j, "kind"), {}};
+        JoinDef jd{str(j, "alias"), str(j, "table"), str(j, "kind"), {}, {}};
         if (jd.table.isEmpty())
             jd.table = jd.alias;
         for (const QJsonValue &p : j.value(QLatin1String("on")).toArray()) {

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+#include <QRegularExpression>
 #include <set>
 #include <string>
 #include <vector>
@@ -258,11 +258,12 @@ TEST_F(SchemaTest, EveryViewAndTableReadsWithThePlainLibrary)
     }
     EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
     // Declared collations are the built-in ones.
-    const std::regex collate(R"(COLLATE\s+"?(\w+))", std::regex::icase);
+    static const QRegularExpression collate(QStringLiteral(R"(COLLATE\s+"?(\w+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
     int declared = 0;
     for (const auto &row : db.rows("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL")) {
-        for (auto it = std::sregex_iterator(row[1].begin(), row[1].end(), collate); it != std::sregex_iterator(); ++it) {
-            const std::string name = upper((*it)[1].str());
+        for (const QRegularExpressionMatch &m : collate.globalMatch(QString::fromStdString(row[1]))) {
+            const std::string name = upper(m.captured(1).toStdString());
             EXPECT_TRUE(name == "NOCASE" || name == "RTRIM" || name == "BINARY") << row[0] << " uses " << name;
             ++declared;
         }
