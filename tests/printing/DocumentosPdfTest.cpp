@@ -182,3 +182,101 @@ TEST_F(DocumentosPdf, FacturaAConQrLogoIvaDiscriminadoYMediosDePago)
     EXPECT_TRUE(json.contains("\"ptoVta\":6,\"tipoCmp\":0,\"nroCmp\":201,\"importe\":58746")) << json.toStdString();
     EXPECT_NEAR(tamanoPagina(pdfs.at(0)).width(), 595.3, 0.5);
 }
+
+TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
+{
+    const QStringList pdfs = imprimir(QStringLiteral("FC"), QStringLiteral("000600000202B"));
+    ASSERT_EQ(pdfs.size(), 2);
+    const QString t = plano(textoPdf(pdfs.at(0)));
+    for (const char *esperado :
+         {"FACTURA", "COD. 06", "ORIGINAL", "Comp. Nro: 00000202", "Señor(es): RESTAURANTE VEGA S.A. (C00001)",
+          "Condición frente al IVA: RESPONSABLE MONOTRIBUTO", "CUIT: 30-70922687-2", "CAE N°: 74511234500012",
+          "100004 VINO TINTO MALBEC SANTA INES X 6 UN 2,00 UN 12.100,00 24.200,00",
+          "100002 SHAMPOO EL CEIBO X 250 G 3,00 UN 1.815,00 5.445,00", "Subtotal: 29.645,00", "IVA contenido: 5.145,00",
+          "TOTAL: $ 29.645,00", "Son: veintinueve mil seiscientos cuarenta y cinco Pesos con 00/100"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("% IVA"))); // letter B does not show the rate
+    EXPECT_FALSE(t.contains(QStringLiteral("Forma de pago:"))); // no receipt settled it
+    const QString esperado = decodificarQr(QByteArray::fromHex(
+        columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000202B'")).toLatin1()));
+    ASSERT_FALSE(esperado.isEmpty());
+    EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
+}
+
+TEST_F(DocumentosPdf, NotaDeCreditoAAsociadaASuFactura)
+{
+    const QStringList pdfs = imprimir(QStringLiteral("NC"), QStringLiteral("000600000203A"));
+    ASSERT_EQ(pdfs.size(), 2);
+    const QString t = plano(textoPdf(pdfs.at(0)));
+    for (const char *esperado :
+         {"NOTA DE CRÉDITO", "COD. 03", "Comp. Nro: 00000203", "Asociado a: FC 0006-00000201 A", "CAE N°: 74511234500013",
+          "100003 CINTA AISLANTE DON ALFREDO X 12 UN 2,00 UN 1.500,00 21,00 3.000,00", "Importe Neto Gravado: 3.000,00",
+          "IVA 21%: 630,00", "TOTAL: $ 3.630,00", "Son: tres mil seiscientos treinta Pesos con 00/100",
+          "Devolución de mercadería dañada"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("IVA 10,5%")));
+    EXPECT_FALSE(decodificarQr(imagenPagina(pdfs.at(0), 200)).isEmpty());
+}
+
+TEST_F(DocumentosPdf, RemitoSinPreciosConLotesDeSuCarpeta)
+{
+    const QStringList pdfs = imprimir(QStringLiteral("RM"), QStringLiteral("000600000205R"));
+    ASSERT_EQ(pdfs.size(), 2); // two copies in its printer row
+    const QString t = plano(textoPdf(pdfs.at(0)));
+    for (const char *esperado : {"REMITO", "ORIGINAL", "Comp. Nro: 00000205", "100003 CINTA AISLANTE DON ALFREDO X 12 UN 10,00 UN",
+                                 "100006 LIMPIADOR DE PISOS PUNTA ALTA X 250 G 24,00 UN", "Despacho: L-2024-118 - ADUANA Orig.CHILE",
+                                 "Recibí conforme", "Señor(es): FERRETERIA HERRERA S.A."})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    for (const char *ausente : {"Precio Unit.", "TOTAL:", "Son:", "CAE"})
+        EXPECT_FALSE(t.contains(QString::fromUtf8(ausente))) << ausente;
+    EXPECT_TRUE(plano(textoPdf(pdfs.at(1))).contains(QStringLiteral("DUPLICADO")));
+}
+
+TEST_F(DocumentosPdf, AsientoDeUnComprobanteContableEnA4)
+{
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("AS");
+    p.idComprobante = QStringLiteral("000600000401X");
+    p.fecha = QStringLiteral("31/12/2024");
+    ImprimirComprobante(p);
+    EXPECT_TRUE(p.esContable);
+    ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+    for (const char *esperado : {"CORVIX DEMO S.A.", "ASIENTO CONTABLE", "Asiento Nº 1301", "Fecha: 31/12/2024", "Comprobante: AS 0006-00000401 X",
+                                 "Período 2024 - Mes 12", "5.2.1.03 SUELDOS Y JORNALES Sueldos diciembre - Administración 500.000,00",
+                                 "2.1.2.01 SUELDOS A PAGAR Sueldos a pagar diciembre 850.000,00", "Totales 1.150.000,00 1.150.000,00",
+                                 "Página 1 de 1"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    EXPECT_NEAR(tamanoPagina(m_salida->pdfs.at(0)).height(), 841.9, 0.5);
+}
+
+TEST_F(DocumentosPdf, AsientoEnElRolloDe80mm)
+{
+    ImprimirAsiento(QStringLiteral("FC"), QStringLiteral("0006"), QStringLiteral("00000201"), QStringLiteral("A"), QStringLiteral("12"),
+                    QStringLiteral("1201"), 2024, false, false, true);
+    ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+    for (const char *esperado : {"CORVIX DEMO S.A.", "ASIENTO Nº 1201", "Comprobante: FC 0006-00000201 A", "1.1.3.01 DEUDORES POR VENTAS",
+                                 "D 58.746,00", "H 49.800,00", "H 8.946,00", "Total Debe: 58.746,00", "Total Haber: 58.746,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    const QSizeF tamano = tamanoPagina(m_salida->pdfs.at(0));
+    EXPECT_NEAR(tamano.width(), 80 * 72 / 25.4, 0.5);
+    EXPECT_LT(tamano.height(), 400); // as long as its content
+    EXPECT_EQ(platform::printObject().lastFinishCode(), 10);
+}
+
+TEST_F(DocumentosPdf, AsientoConCentrosDeCostoYSuSubreporte)
+{
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("AS");
+    p.idComprobante = QStringLiteral("000600000401X");
+    p.fecha = QStringLiteral("2024-12-31");
+    p.modo = QStringLiteral("Asientos con Centro de Costo");
+    ImprimirComprobante(p);
+    ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+    for (const char *esperado : {"ASIENTO CONTABLE CON CENTROS DE COSTO", "Distribución por centro de costo",
+                                 "ADM - ADMINISTRACION SUELDOS Y JORNALES 500.000,00", "VTA - VENTAS SUELDOS Y JORNALES 350.000,00",
+                                 "ADM - ADMINISTRACION 300.000,00", "Total distribuido: 1.150.000,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+}
