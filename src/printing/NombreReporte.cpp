@@ -154,7 +154,8 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
             if (!fila.isEmpty()) {
                 QString a = texto(fila.first(), "Archivo");
                 principal = VerificarArchivoReporte(a, clave);
-                QStringList lista{principal};
+                QString a1 = texto(fila.first(), "Archivo");
+                QStringList lista{VerificarArchivoReporte(a1, clave)};
                 for (int n = 1; n < 4; ++n) {
                     QString c = texto(fila.first(), columnas[n]);
                     lista << (c.isEmpty() ? lista.last() : VerificarArchivoReporte(c, clave));

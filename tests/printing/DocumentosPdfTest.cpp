@@ -197,6 +197,7 @@ TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("% IVA"))); // letter B does not show the rate
     EXPECT_FALSE(t.contains(QStringLiteral("Forma de pago:"))); // no receipt settled it
+    EXPECT_FALSE(t.contains(QStringLiteral("PR-"))); // an item row's footer column is not the document's footer
     const QString esperado = decodificarQr(QByteArray::fromHex(
         columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000202B'")).toLatin1()));
     ASSERT_FALSE(esperado.isEmpty());

@@ -103,8 +103,10 @@ protected:
             QStringList partes;
             for (int i = 0; i < rec.count(); ++i) {
                 const QString nombre = rec.fieldName(i);
+                // IDARTICULO is computed by the database from Tipo and Columna1.
                 if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
-                    nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
+                    nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 ||
+                    nombre.compare(QLatin1String("IDARTICULO"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
                     continue;
                 QString v = rec.value(i).toString();
                 v.replace(QLatin1String("\r\n"), QLatin1String("\\r\\n"));
