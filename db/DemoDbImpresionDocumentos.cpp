@@ -257,6 +257,10 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     const char *const rep = "INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES (?, ?)";
     for (const char *k : {"FC-A", "FC-B", "NC-A", "NC-B", "ND-A", "ND-B", "NP-X", "OT-X", "RM-R", "RM-X", "PR-X"})
         w.sql(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + k + ".RPT")});
+    // Counter tickets of restaurant orders (80 mm).
+    for (const auto &[k, f] : {std::pair{"COMANDA", "Comanda"}, std::pair{"COMANDA_COCINA", "Comanda_Cocina"}, std::pair{"COMANDA_BAR", "Comanda_Bar"},
+                               std::pair{"COMANDA_BAR2", "Comanda_Bar"}, std::pair{"ParteConsumoPE", "ParteConsumoPE"}})
+        w.sql(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + f + ".RPT")});
     // Printer rows: invoices to the screen, two copies of order notes,
     // restaurant orders to the kitchen and the bar.
     const char *const imp = "INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, CantLineas, DestinoDefault) "
