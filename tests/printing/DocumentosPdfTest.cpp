@@ -11,6 +11,8 @@
 #include "ReportEngine.h"
 
 #include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -280,4 +282,37 @@ TEST_F(DocumentosPdf, AsientoConCentrosDeCostoYSuSubreporte)
                                  "ADM - ADMINISTRACION SUELDOS Y JORNALES 500.000,00", "VTA - VENTAS SUELDOS Y JORNALES 350.000,00",
                                  "ADM - ADMINISTRACION 300.000,00", "Total distribuido: 1.150.000,00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+}
+
+// The printer road: the print dialog (through execModal) gets the printer
+// the row names; the operator's choice here is a PDF file.
+TEST_F(DocumentosPdf, ImpresoraPorElDialogoDeImpresion)
+{
+    m_salida.reset(); // the engine itself, not one PDF per print
+    reportengine::registerReportEngine();
+    QString impresoraPropuesta;
+    const QString pdf = m_pdfs.filePath(QStringLiteral("impresora.pdf"));
+    platform::setModalHandler([&](QDialog *d) {
+        auto *dialogo = qobject_cast<QPrintDialog *>(d);
+        if (!dialogo)
+            return int(QDialog::Rejected);
+        impresoraPropuesta = dialogo->printer()->printerName();
+        dialogo->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialogo->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    QString tc = QStringLiteral("RM");
+    ASSERT_TRUE(PrepararComprobante(tc, QStringLiteral("000600000205R"), true).listoParaImprimir());
+    ParametrosImpresion p;
+    p.tc = tc;
+    p.idComprobante = QStringLiteral("000600000205R");
+    p.copiaUnica = true;
+    ImprimirComprobante(p); // the row's default destination: "Impresora"
+    platform::setModalHandler({});
+    EXPECT_EQ(p.destino, platform::printdest::Printer);
+    EXPECT_EQ(platform::printObject().printerName(), QStringLiteral("Deposito"));
+    const QString t = plano(textoPdf(pdf));
+    EXPECT_TRUE(t.contains(QStringLiteral("REMITO"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Comp. Nro: 00000205")));
+    Q_UNUSED(impresoraPropuesta); // no printer of that name exists here
 }
