@@ -37,12 +37,13 @@ public:
             ::close(m_esclavo);
     }
     QString dispositivo() const { return m_dispositivo; }
-    // What arrived, waiting for `esperado` bytes at most 5 s.
+    // What arrived: waiting for `esperado` bytes at most 5 s; with 0, only
+    // what is already there.
     QByteArray leer(qsizetype esperado)
     {
         QByteArray r;
         pollfd p{m_maestro, POLLIN, 0};
-        while (r.size() < esperado && ::poll(&p, 1, 5000) > 0) {
+        while ((esperado == 0 || r.size() < esperado) && ::poll(&p, 1, esperado == 0 ? 0 : 5000) > 0) {
             char buf[4096];
             const ssize_t n = ::read(m_maestro, buf, sizeof buf);
             if (n <= 0)
@@ -51,20 +52,7 @@ public:
         }
         return r;
     }
-    // Whatever is already there (nothing expected).
-    QByteArray pendiente()
-    {
-        QByteArray r;
-        pollfd p{m_maestro, POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0) {
-            char buf[4096];
-            const ssize_t n = ::read(m_maestro, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            r.append(buf, n);
-        }
-        return r;
-    }
+    QByteArray pendiente() { return leer(0); }
 
 private:
     int m_maestro = -1, m_esclavo = -1;

@@ -133,6 +133,15 @@ protected:
         return f.isEmpty() ? QString() : f.first().first().toString();
     }
 
+    // The QR stored for the document, decoded.
+    QString qrGuardado(const char *tc, const char *id)
+    {
+        return decodificarQr(QByteArray::fromHex(
+            columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = ? AND IdComprobante = ?"),
+                    {QString::fromLatin1(tc), QString::fromLatin1(id)})
+                .toLatin1()));
+    }
+
     QTemporaryDir m_pdfs;
     std::unique_ptr<PdfPorImpresion> m_salida;
     std::unique_ptr<platform::ScriptedMessages> m_cajas;
@@ -176,8 +185,7 @@ TEST_F(DocumentosPdf, FacturaAConQrLogoIvaDiscriminadoYMediosDePago)
     EXPECT_TRUE(t2.contains(QStringLiteral("DUPLICADO")));
     EXPECT_FALSE(t2.contains(QStringLiteral("ORIGINAL")));
     // The QR on the page is the document's, to the byte.
-    const QString esperado = decodificarQr(QByteArray::fromHex(
-        columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000201A'")).toLatin1()));
+    const QString esperado = qrGuardado("FC", "000600000201A");
     ASSERT_TRUE(esperado.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << esperado.toStdString();
     EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
     const QByteArray json = QByteArray::fromBase64(esperado.mid(esperado.indexOf(QLatin1Char('=')) + 1).toLatin1());
@@ -200,8 +208,7 @@ TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
     EXPECT_FALSE(t.contains(QStringLiteral("% IVA"))); // letter B does not show the rate
     EXPECT_FALSE(t.contains(QStringLiteral("Forma de pago:"))); // no receipt settled it
     EXPECT_FALSE(t.contains(QStringLiteral("PR-"))); // an item row's footer column is not the document's footer
-    const QString esperado = decodificarQr(QByteArray::fromHex(
-        columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000202B'")).toLatin1()));
+    const QString esperado = qrGuardado("FC", "000600000202B");
     ASSERT_FALSE(esperado.isEmpty());
     EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
 }
@@ -218,7 +225,7 @@ TEST_F(DocumentosPdf, NotaDeCreditoAAsociadaASuFactura)
           "Devolución de mercadería dañada"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("IVA 10,5%")));
-    EXPECT_FALSE(decodificarQr(imagenPagina(pdfs.at(0), 200)).isEmpty());
+    EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), qrGuardado("NC", "000600000203A"));
 }
 
 TEST_F(DocumentosPdf, RemitoSinPreciosConLotesDeSuCarpeta)
