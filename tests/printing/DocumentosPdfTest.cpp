@@ -323,3 +323,39 @@ TEST_F(DocumentosPdf, ImpresoraPorElDialogoDeImpresion)
     EXPECT_TRUE(t.contains(QStringLiteral("Comp. Nro: 00000205")));
     Q_UNUSED(impresoraPropuesta); // no printer of that name exists here
 }
+
+// One run of the engine: two documents, three copies each with the
+// caption formula, a page break per document and page numbers within it.
+TEST_F(DocumentosPdf, VariosDocumentosYCopiasEnUnaCorrida)
+{
+    QString tc = QStringLiteral("FC");
+    ASSERT_TRUE(GeneraAuxiliarComprobantes(tc, {}, {}, {}, {}, 3, {}, {}, {}, {}, {},
+                                           QStringLiteral("'000600000201A','000600000202B'"), {}, false, true)
+                    .ok);
+    // A half-height page: the invoice A needs two pages.
+    testsupport::writeAll(m_programa.file(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT")),
+                          R"({"include": "FC-A.RPT", "page": {"width": 210, "height": 200, "margins": [10, 10, 10, 8]},
+                              "copies": {"count": "3", "caption": "if {@CopyNumber} = 1 then 'ORIGINAL' else if {@CopyNumber} = 2 then 'DUPLICADO' else 'TRIPLICADO'"}})");
+    platform::PrintObject &po = platform::printObject();
+    po.setDestination(platform::printdest::File);
+    po.setFormulas({QStringLiteral("NombreEmpresa = 'O''Brien & Cía.'")});
+    ASSERT_TRUE(po.print(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT"), {}, QStringLiteral("{AUX_MV_CPTE.USUARIO} = 'PC-CAJA1|ANA'"),
+                         ModGlobal::CadenaDSN))
+        << po.lastError().toStdString();
+    ASSERT_EQ(m_salida->pdfs.size(), 1);
+    const QString pdf = m_salida->pdfs.first();
+    QStringList paginas;
+    for (int n = 1; n <= 13; ++n) {
+        const QString t = plano(ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
+                                                                       QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")}));
+        if (t.trimmed().isEmpty())
+            break;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(FACTURA [AB]) \\S+ (\\w+) Página (\\d) de (\\d)")).match(t);
+        paginas << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') + m.captured(3) + QLatin1Char('/') + m.captured(4)
+                                 : QStringLiteral("?"));
+        EXPECT_TRUE(t.contains(QStringLiteral("O'Brien & Cía."))) << n; // a quote inside a formula value
+    }
+    EXPECT_EQ(paginas, (QStringList{"FACTURA A ORIGINAL 1/2", "FACTURA A ORIGINAL 2/2", "FACTURA A DUPLICADO 1/2", "FACTURA A DUPLICADO 2/2",
+                                    "FACTURA A TRIPLICADO 1/2", "FACTURA A TRIPLICADO 2/2", "FACTURA B ORIGINAL 1/2", "FACTURA B ORIGINAL 2/2",
+                                    "FACTURA B DUPLICADO 1/2", "FACTURA B DUPLICADO 2/2", "FACTURA B TRIPLICADO 1/2", "FACTURA B TRIPLICADO 2/2"}));
+}

@@ -444,3 +444,54 @@ TEST_F(ImpresionComprobante, ContactosPorLaMarcaDeCadaTipo)
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00001")), QStringLiteral("vega@restaurante.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00004")), QString());
 }
+
+TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
+{
+    const QString est = kEstacion;
+    for (const char *f : {"RPTS_CORVAXIS/OT-X.RPT", "RPTS_CORVAXIS/OT-X2.rpt"})
+        archivo(QString::fromLatin1(f));
+    const struct {
+        const char *nombre;
+        const char *tc, *clave, *seleccionPrevia;
+        bool sinId;
+        QString seleccion;
+        QString orden0;
+        QString referencia; // file name of the report reference
+    } casos[] = {
+        {"factura con seleccion previa", "FC", "FC", "{V_MV_CPTE.FECHA} > Date(2024,1,1)", false,
+         "{V_MV_CPTE.FECHA} > Date(2024,1,1) AND  {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND "
+         "{V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '" + est + "'",
+         "previo", "FC-X.rpt"},
+        {"sin id solo el tipo", "OT", "OT", "", true, " {V_MV_CPTE.TC} = 'OT'", "previo", "OT-X.RPT"},
+        {"variante OT2", "OT", "OT2", "", true, " {V_MV_CPTE.TC} = 'OT'", "previo", "OT-X2.rpt"},
+        {"OP ordena por insumos", "OP", "OP", "", false, " {V_MV_CPTE.TC} = 'OP' AND {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' ",
+         "+{V_Mv_CpteInsumos.Id}", "OP-X.rpt"},
+        {"OPG con retencion no elige reporte", "OPG", "RETIGAN", "x", false,
+         "{V_MV_CPTE.TC} = 'OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X'", "previo", "RETIGAN"},
+        {"PG con retencion: el reporte de la clave", "PG", "RETIGAN", "x", true, "{V_MV_CPTE.TC} = 'PG'", "previo", "RETIGAN.rpt"},
+        {"PG sin retencion: filas de la estacion", "PG", "PG", "x", true,
+         "{AUX_MV_CPTE.TC} = 'PG' AND {AUX_MV_CPTE.USUARIO} = '" + est + "'", "previo", ""}, // no row OPG-X or PG-X
+        {"T3 con id", "T3", "T3", "x", false, "({v_mv_cpte.tc} = 'OT') and ({V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' )", "previo",
+         "RP_MV_3ros.rpt"},
+        {"T3 sin id deja la del llamador", "T3", "T3", "x", true, "x", "previo", "RP_MV_3ros.rpt"},
+        {"CB redimensiona el orden", "CB", "CB", "", false,
+         " {AUX_MV_CPTE.TC} = 'CB' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0 AND  "
+         "{AUX_MV_CPTE.USUARIO} = '" + est + "'",
+         "", "CB-X.rpt"},
+        {"compras", "FCC", "FCC", "", false, "{C_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {C_MV_CPTE.TC} = 'FCC'", "previo", "FCC-X.rpt"},
+        {"tipo sin familia", "ZZ", "ZZ", "propia", false, "propia", "previo", "ZZ"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ParametrosImpresion p = parametros(c.tc, "000500000107X");
+        p.claveReporte = QString::fromLatin1(c.clave);
+        p.seleccion = QString::fromLatin1(c.seleccionPrevia);
+        p.sinIdComprobante = c.sinId;
+        p.orden = QStringList{QStringLiteral("previo"), QStringLiteral("segundo")};
+        const EleccionReporte e = SeleccionPorTipo(p, false, QString());
+        EXPECT_EQ(p.seleccion, c.seleccion);
+        EXPECT_EQ(p.orden.value(0), c.orden0);
+        EXPECT_EQ(p.orden.size(), QString::fromLatin1(c.tc) == QLatin1String("CB") ? 1 : 2);
+        EXPECT_EQ(QFileInfo(QString(e.referencia).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName(), c.referencia);
+    }
+}
