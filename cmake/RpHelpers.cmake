@@ -1,22 +1,78 @@
-# Helpers shared by every folder: one call adds a library, a test or a benchmark.
+# Helpers shared by every folder: one call adds a library, a test or a benchmark,
+# and every target gets the same build settings (warnings, sanitizers,
+# precompiled headers).
 
-add_library(rp_qt INTERFACE)
-target_compile_options(rp_qt INTERFACE -fPIC)
-target_link_libraries(rp_qt INTERFACE
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport
-  Qt6::Charts Qt6::SerialPort Qt6::Svg Threads::Threads)
+option(RP_WARNINGS "Compile with -Wall -Wextra" ON)
+option(RP_WERROR "Treat compiler warnings as errors" OFF)
+option(RP_SANITIZE "Build everything with AddressSanitizer and UBSan" OFF)
+option(RP_USE_PCH "Compile with the shared precompiled headers" ON)
 
-function(rp_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM rp_pch)
+# One set of build settings for every target of the project.
+add_library(rp_build_settings INTERFACE)
+target_compile_options(rp_build_settings INTERFACE -fPIC)
+if(RP_WARNINGS)
+  target_compile_options(rp_build_settings INTERFACE -Wall -Wextra)
+endif()
+if(RP_WERROR)
+  target_compile_options(rp_build_settings INTERFACE -Werror)
+endif()
+if(RP_SANITIZE)
+  target_compile_options(rp_build_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined)
+  target_link_options(rp_build_settings INTERFACE -fsanitize=address,undefined)
+endif()
+target_link_libraries(rp_build_settings INTERFACE Threads::Threads)
+
+# Links the build settings and the named Qt modules ("Core Sql ...") to a target.
+function(rp_target_settings target)
+  cmake_parse_arguments(A "" "" "QT" ${ARGN})
+  target_link_libraries(${target} PRIVATE rp_build_settings)
+  foreach(m ${A_QT})
+    target_link_libraries(${target} PUBLIC Qt6::${m})
+  endforeach()
 endfunction()
 
-# rp_add_library(<name> SOURCES ... [DEPS ...])
+# Two shared precompiled headers: one with Qt Core only (for the libraries
+# that must stay free of widgets) and one with the widget headers too.
+function(rp_use_pch target)
+  if(NOT RP_USE_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "CORE" "" "" ${ARGN})
+  if(A_CORE)
+    target_precompile_headers(${target} REUSE_FROM rp_pch_core)
+  else()
+    target_precompile_headers(${target} REUSE_FROM rp_pch)
+  endif()
+endfunction()
+
+# rp_add_library(<name> SOURCES ... [DEPS ...] [QT <modules>])
+# QT names the Qt modules the library's own sources use (default: Core). A
+# library whose modules do not include Widgets uses the Core-only
+# precompiled header, so a widget header there fails to compile.
 function(rp_add_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;QT" ${ARGN})
+  if(NOT A_QT)
+    set(A_QT Core)
+  endif()
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC rp_qt ${A_DEPS})
-  rp_use_pch(${name})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  rp_target_settings(${name} QT ${A_QT})
+  if("Widgets" IN_LIST A_QT OR "Charts" IN_LIST A_QT)
+    rp_use_pch(${name})
+  else()
+    rp_use_pch(${name} CORE)
+  endif()
+endfunction()
+
+# rp_add_executable(<name> SOURCES ... [DEPS ...] [QT <modules>]): a program or
+# tool of the project (not a test).
+function(rp_add_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;QT" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  rp_target_settings(${name} QT ${A_QT})
 endfunction()
 
 # rp_add_test(<name> SOURCES ... [DEPS ...])
@@ -25,6 +81,7 @@ function(rp_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE rp_testmain ${A_DEPS})
+  rp_target_settings(${name})
   target_compile_definitions(${name} PRIVATE
     RP_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     RP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -32,10 +89,14 @@ function(rp_add_test name)
     RP_BINARY_DIR="${CMAKE_BINARY_DIR}")
   rp_use_pch(${name})
   add_dependencies(${name} rp_resources)
+  set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(RP_SANITIZE)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    PROPERTIES ENVIRONMENT "${env}"
                TIMEOUT 300)
 endfunction()
 
@@ -43,7 +104,8 @@ endfunction()
 function(rp_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE rp_qt benchmark::benchmark ${A_DEPS})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_DEPS})
+  rp_target_settings(${name} QT Core Gui Widgets)
   target_compile_definitions(${name} PRIVATE RP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" RP_BINARY_DIR="${CMAKE_BINARY_DIR}")
   rp_use_pch(${name})
 endfunction()

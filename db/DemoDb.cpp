@@ -6,6 +6,7 @@
 #include "PasswordCodec.h"
 #include "Prng.h"
 #include "ProcRunner.h"
+#include "DemoDbRecibos.h"
 
 #include <sqlite3.h>
 
@@ -761,7 +762,7 @@ bool generateMain(const Options &options, const std::string &path, std::string *
                 return false;
             }
         }
-        if (!db.exec("ANALYZE", error))
+        if (!generarRecibos(db.handle(), error) || !db.exec("ANALYZE", error))
             return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The program: the sales and consumption ranking.
 #include "MsgBox.h"
 #include "ProgramFolder.h"
+#include "Regional.h"
 #include "ReportEngine.h"
 #include "Rp_Corvix.h"
 #include "SysInfo.h"
@@ -64,6 +65,7 @@ void enviarExportado(QWidget *, const QString &archivo, const QString &)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    platform::fijarConfiguracionRegional(app);
     QCoreApplication::setOrganizationName(QStringLiteral("RpCorvix"));
     QCoreApplication::setApplicationName(QStringLiteral("Rp_Corvix"));
     reportengine::registerReportEngine();

@@ -528,13 +528,21 @@ QSqlDatabase Connection::database() const { return m_provider ? m_provider->data
 QStringList Connection::tableNames()
 {
     if (State() != adStateOpen) throw Exception(closedError());
-    return m_provider->tableNames();
+    try {
+        return m_provider->tableNames();
+    } catch (const Exception &ex) {
+        raise(ex.error());
+    }
 }
 
 QStringList Connection::columnNames(const QString &table)
 {
     if (State() != adStateOpen) throw Exception(closedError());
-    return m_provider->columnNames(table);
+    try {
+        return m_provider->columnNames(table);
+    } catch (const Exception &ex) {
+        raise(ex.error());
+    }
 }
 
 QString connectionStringValue(const QString &connString, const QString &key)

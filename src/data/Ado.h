@@ -51,6 +51,14 @@ constexpr long kNativeNoTable = 208;
 constexpr long kNativeNoColumn = 207;
 constexpr long kNativeSyntax = 102;
 constexpr long kNativeOther = 50000;
+// Faults of the database itself (the file, its disk, other users): each entry
+// carries a Spanish description for the operator; the provider's own text is
+// kept in Error::NativeText for the log.
+constexpr long kNativeBusy = 1222;          // another user or process holds a lock (lock time-out)
+constexpr long kNativeDiskFull = 1105;      // no room left for the database
+constexpr long kNativeCorrupt = 824;        // the file is damaged or is no database
+constexpr long kNativeIoError = 823;        // the file could not be read or written
+constexpr long kNativeReadOnly = 3906;      // the file is read-only
 
 // ---- cursor, lock, state, cursor location ----
 constexpr int adOpenForwardOnly = 0;
@@ -78,12 +86,23 @@ constexpr int adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurre
 
 // One entry of the error collection.
 struct Error {
+    Error() = default;
+    Error(long number, long nativeError, QString sqlState, QString description, QString source, QString nativeText = QString())
+        : Number(number), NativeError(nativeError), SQLState(std::move(sqlState)), Description(std::move(description)),
+          Source(std::move(source)), NativeText(std::move(nativeText))
+    {
+    }
     long Number = 0;        // ADO/OLE DB number (E_FAIL, DB_E_ERRORSINCOMMAND, ...)
     long NativeError = 0;   // the server's own number (SQL Server numbering; 11 = lost link)
     QString SQLState;       // five characters ("23000", "08S01", ...)
     QString Description;
     QString Source;
+    QString NativeText;     // the provider's own text when Description is a translation of it
 };
+
+// Whether an entry says that another user or process is using the database
+// (a lock that the busy time-out did not see released): never a lost link.
+inline bool isBusy(const Error &e) { return e.NativeError == kNativeBusy; }
 
 // The error collection of a connection: filled after every failed statement,
 // emptied when a statement succeeds or Clear() is called.

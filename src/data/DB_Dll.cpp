@@ -12,7 +12,9 @@
 #include "TextCodec1252.h"
 #include "frmReconectar.h"
 
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -313,9 +315,29 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
     if (this == sharedMain().get()) lastMain().esAdmin = gEsAdmin;
 }
 
+// The input box of the wrong database password (the answer is never shown).
+static bool askDatabasePassword(QString *answer)
+{
+    QInputDialog box;
+    box.setObjectName(QStringLiteral("InputBox"));
+    box.setWindowTitle(QStringLiteral("Password Access"));
+    box.setLabelText(QStringLiteral("ingrese el password:"));
+    box.setTextEchoMode(QLineEdit::Password);
+    box.setOkButtonText(QStringLiteral("Aceptar"));
+    box.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (platform::execModal(&box) != QDialog::Accepted) return false;
+    *answer = box.textValue();
+    return true;
+}
+
 void DB_Dll::OpenLocalADODB(const QString &ConnString, const QString &CadenaID, const QString &CadenaPWD)
 {
-    for (int round = 0; round < 5; ++round) {
+    // The password clause a file that asked for one gets on the next rounds; a
+    // wrong password is asked again at most three times (once when the
+    // password is taken from gUserPassWord), then reported.
+    QString clave;
+    int intentosClave = 0;
+    for (int round = 0; round < 10; ++round) {
         if (gDBName.trimmed().isEmpty()) {
             platform::FileOpenDialog dlg;
             dlg.setTitle(QStringLiteral("Buscar Base de Datos"));
@@ -328,14 +350,28 @@ void DB_Dll::OpenLocalADODB(const QString &ConnString, const QString &CadenaID, 
             text = QStringLiteral("PROVIDER=") + gProveedor + QLatin1Char(';') + QStringLiteral("Data Source =") + gDBName
                    + QLatin1Char(';') + CadenaID + QLatin1Char('=') + gUsuario + QLatin1Char(';') + CadenaPWD
                    + QLatin1Char('=') + gUserPassWord + QLatin1Char(';') + gExtended;
+        text += clave;
         try {
             gCnn.Open(text);
             gConnString = text;
             return;
         } catch (const ado::Exception &ex) {
             const QString state = gCnn.Errors().Count() > 0 ? gCnn.Errors()[0].SQLState : QString();
-            if (state == QLatin1String("3024") && ConnString.isEmpty()) {
+            const bool fileState = state == QLatin1String("3024") || state == QLatin1String("3051") || state == QLatin1String("3044");
+            if (fileState && ConnString.isEmpty()) {
                 gDBName.clear(); // browse again
+                continue;
+            }
+            const bool ignora = gIgnoraPassWord.toBool();
+            if (state == QLatin1String("3031") && intentosClave < (ignora ? 1 : 3)) {
+                ++intentosClave;
+                if (ignora) {
+                    clave = QStringLiteral("Jet OLEDB:Database Password=") + gUserPassWord + QLatin1Char(';');
+                } else {
+                    QString respuesta;
+                    if (!askDatabasePassword(&respuesta)) return;
+                    clave = QStringLiteral(" Jet OLEDB:Database Password=") + respuesta + QLatin1Char(';');
+                }
                 continue;
             }
             platform::MsgBox(QString::number(ex.number()) + QStringLiteral("  ") + ex.error().Description, vb::vbCritical);
@@ -443,6 +479,11 @@ bool DB_Dll::existsQuery(const QString &q, const QVariantList &params, ado::Reco
             rs.Close();
             return r;
         } catch (const ado::Exception &ex) {
+            if (ado::isBusy(ex.error())) {
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("ExisteEnTabla"))) continue;
+                return false;
+            }
+            registrarFalla(ex.error(), QStringLiteral("ExisteEnTabla"));
             try {
                 if (lookupLostLink(contador, false)) continue;
             } catch (const ado::Exception &) {
@@ -505,6 +546,11 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
             return r;
         } catch (const ado::Exception &ex) {
             if (IgnoraError) return QString();
+            if (ado::isBusy(ex.error())) {
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("DatosTabla"))) continue;
+                return QString();
+            }
+            registrarFalla(ex.error(), QStringLiteral("DatosTabla"));
             try {
                 if (lookupLostLink(contador, true)) continue;
             } catch (const ado::Exception &) {
@@ -700,6 +746,12 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
             letEventsRun();
             return true;
         } catch (const ado::Exception &ex) {
+            // a busy database is no lost connection: the operator decides
+            if (ado::isBusy(ex.error())) {
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("AbrirRecordset"))) continue;
+                return false;
+            }
+            registrarFalla(ex.error(), QStringLiteral("AbrirRecordset"));
             const int r = ManejarPerdidaConexion(ex.number(), d->contadorAbrir, QStringLiteral("AbrirRecordset"));
             if (r == 1) continue;
             if (r == 2) {
@@ -796,6 +848,13 @@ bool DB_Dll::runStatement(QString &text, const QVariantList &params, long *Recor
             return true;
         } catch (const ado::Exception &) {
             const ado::Errors &errs = gCnn.Errors();
+            if (errs.Count() > 0 && ado::isBusy(errs[0])) {
+                // another user's lock: asked, never retried by itself; a
+                // script that failed this way was rolled back whole
+                if (preguntaBaseOcupada(errs[0], QStringLiteral("EjecutaConsultaSQL"))) continue;
+                return false;
+            }
+            if (errs.Count() > 0) registrarFalla(errs[0], QStringLiteral("EjecutaConsultaSQL"));
             if (!lostLinkLoop || errs.Count() == 0 || trans || errs[0].NativeError != ado::kNativeLostLink) return false;
             const ado::Error lost = errs[0];
             ReintentaConectar();
@@ -879,6 +938,11 @@ bool DB_Dll::ExisteTablaDB(const QString &Tabla)
                 if (t.trimmed().compare(Tabla.trimmed(), Qt::CaseInsensitive) == 0) return true;
             return false;
         } catch (const ado::Exception &ex) {
+            if (ado::isBusy(ex.error())) {
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos"))) continue;
+                return false;
+            }
+            registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
             const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
             if (a == vb::vbRetry) continue;
             return false;
@@ -894,6 +958,11 @@ bool DB_Dll::ExisteCampoDB(const QString &Tabla, const QString &Campo)
                 if (c.trimmed().compare(Campo.trimmed(), Qt::CaseInsensitive) == 0) return true;
             return false;
         } catch (const ado::Exception &ex) {
+            if (ado::isBusy(ex.error())) {
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos"))) continue;
+                return false;
+            }
+            registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
             const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
             if (a == vb::vbRetry) continue;
             return false;
@@ -928,12 +997,31 @@ int DB_Dll::TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, con
     const QString rutinaText = Rutina.isNull() ? QString() : QStringLiteral(" - ") + Rutina;
     const QString title = CodErr.source + rutinaText + QStringLiteral(" Aviso al operador!!! - 5 ");
     const int answer = platform::MsgBox(message, Botones < 0 ? platform::kErrorDialogStyle : Botones, title);
+    escribirLog(rutinaText, message, answer);
+    return answer;
+}
+
+void DB_Dll::escribirLog(const QString &rutinaText, const QString &message, int answer)
+{
     const QString path = gLogErr.isEmpty() ? platform::programFolder() + QStringLiteral("/QMERR.LOG") : gLogErr;
     QFile f(path);
-    if (f.open(QIODevice::Append)) {
+    if (f.open(QIODevice::Append))
         f.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer) + kCrLf));
-    }
-    return answer;
+}
+
+void DB_Dll::registrarFalla(const ado::Error &e, const QString &rutina, int respuesta)
+{
+    if (e.NativeText.isEmpty()) return;
+    escribirLog(QStringLiteral(" - ") + rutina, e.Description + QStringLiteral(" (") + e.NativeText + QLatin1Char(')'), respuesta);
+}
+
+bool DB_Dll::preguntaBaseOcupada(const ado::Error &e, const QString &rutina)
+{
+    const QString text = e.Description + kCrLf + kCrLf
+                         + QStringLiteral("Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
+    const int a = platform::MsgBox(text, vb::vbRetryCancel + vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    registrarFalla(e, rutina, a);
+    return a == vb::vbRetry;
 }
 
 // ====================================================================== lost connection

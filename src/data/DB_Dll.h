@@ -179,6 +179,13 @@ private:
                      ado::Connection &cnn, bool oracle);
     void buildConnectionString();
     bool connectionWindowStep();
+    // A busy database (another user's lock outlasted the busy time-out): asks
+    // the operator to retry or cancel; true: run the statement again.
+    bool preguntaBaseOcupada(const ado::Error &e, const QString &rutina);
+    // Writes a log line for a fault of the database itself (busy, full disk,
+    // damaged file) with the provider's own text beside the Spanish one.
+    void registrarFalla(const ado::Error &e, const QString &rutina, int respuesta = 0);
+    void escribirLog(const QString &rutinaText, const QString &message, int answer);
 };
 
 // The data layer's helpers for callers that build SQL.

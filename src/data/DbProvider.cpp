@@ -114,11 +114,50 @@ Error errorFromSqliteMessage(const QString &message)
         e.NativeError = kNativeNoColumn; e.SQLState = QStringLiteral("42S22");
     } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input"))) {
         e.NativeError = kNativeSyntax;
-    } else if (m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("busy"))) {
-        e.Number = E_FAIL; e.NativeError = 1222; e.SQLState = QStringLiteral("HYT00");
+    } else if (m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("database table is locked"))) {
+        return errorFromSqlite(SQLITE_BUSY, message);
+    } else if (m.contains(QLatin1String("database or disk is full"))) {
+        return errorFromSqlite(SQLITE_FULL, message);
+    } else if (m.contains(QLatin1String("malformed")) || m.contains(QLatin1String("not a database"))) {
+        return errorFromSqlite(SQLITE_CORRUPT, message);
     }
     return e;
 }
+
+Error errorFromSqlite(int resultCode, const QString &message)
+{
+    auto fault = [&](long native, const char *state, const char *text) {
+        Error e;
+        e.Number = DB_E_ERRORSINCOMMAND;
+        e.NativeError = native;
+        e.SQLState = QString::fromLatin1(state);
+        e.Description = QString::fromUtf8(text);
+        e.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+        e.NativeText = message;
+        return e;
+    };
+    switch (resultCode & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return fault(kNativeBusy, "HYT00", "La base de datos está en uso por otro usuario o proceso.");
+    case SQLITE_FULL:
+        return fault(kNativeDiskFull, "42000", "No hay espacio en el disco para la base de datos: la operación no se grabó.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return fault(kNativeCorrupt, "HY000", "El archivo de la base de datos está dañado.");
+    case SQLITE_IOERR:
+        return fault(kNativeIoError, "HY000", "No se pudo leer o escribir el archivo de la base de datos.");
+    case SQLITE_READONLY:
+        return fault(kNativeReadOnly, "42000", "La base de datos es de sólo lectura: la operación no se grabó.");
+    default:
+        break;
+    }
+    return errorFromSqliteMessage(message);
+}
+
+static int g_busyTimeoutMs = 5000;
+void setSqliteBusyTimeoutMs(int ms) { g_busyTimeoutMs = qMax(0, ms); }
+int sqliteBusyTimeoutMs() { return g_busyTimeoutMs; }
 
 static Error providerError(long number, long native, const QString &state, const QString &text)
 {
@@ -171,19 +210,32 @@ public:
     bool open(const QString &connString, int, Error *err) override
     {
         const QString file = sqliteFileFor(connString);
-        if (!QFileInfo(file).isFile()) {
-            const QString name = databaseOf(connString).isEmpty() ? QFileInfo(file).completeBaseName() : databaseOf(connString);
-            // SQL state 3024 is the file-not-found state the file opening reacts to
-            *err = providerError(E_FAIL, 4060, databaseOf(connString).isEmpty() ? QStringLiteral("3024") : QStringLiteral("42000"),
-                                 QStringLiteral("No se puede abrir la base de datos \"") + name
-                                     + QStringLiteral("\": no existe el archivo ") + QDir::toNativeSeparators(file));
+        // a file opened by its path (no database name) answers with the file
+        // states the file opening reacts to: 3024 not found, 3044 no such
+        // folder, 3051 cannot be opened
+        const bool byPath = databaseOf(connString).isEmpty();
+        const QFileInfo info(file);
+        if (!info.isFile()) {
+            const QString name = byPath ? info.completeBaseName() : databaseOf(connString);
+            const bool noFolder = byPath && !info.absoluteDir().exists();
+            *err = providerError(E_FAIL, 4060, !byPath ? QStringLiteral("42000") : noFolder ? QStringLiteral("3044") : QStringLiteral("3024"),
+                                 noFolder ? QStringLiteral("No se puede abrir la base de datos \"") + name
+                                                + QStringLiteral("\": no existe la carpeta ") + QDir::toNativeSeparators(info.absolutePath())
+                                          : QStringLiteral("No se puede abrir la base de datos \"") + name
+                                                + QStringLiteral("\": no existe el archivo ") + QDir::toNativeSeparators(file));
+            return false;
+        }
+        if (!info.isReadable()) {
+            *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
+                                 QStringLiteral("No se puede abrir el archivo ") + QDir::toNativeSeparators(file)
+                                     + QStringLiteral(": no hay permiso para leerlo."));
             return false;
         }
         m_name = uniqueConnectionName("rp_sqlite_");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
             db.setDatabaseName(file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(g_busyTimeoutMs));
             if (!db.open()) {
                 *err = providerError(E_FAIL, 4060, QStringLiteral("42000"), db.lastError().text());
                 db = QSqlDatabase();
@@ -201,6 +253,21 @@ public:
         }
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
         m_depth = 0;
+        // a file that is no database (or is damaged at its start) fails here,
+        // not at the first statement; a busy file is no reason to refuse it
+        // (nor to wait: its first statement waits and asks)
+        sqlite3_busy_timeout(m_db, 0);
+        const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
+        if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
+            const Error cause = errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
+                                 QStringLiteral("No se puede abrir la base de datos ") + QDir::toNativeSeparators(file)
+                                     + QStringLiteral(": ") + cause.Description);
+            err->NativeText = cause.NativeText.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(m_db)) : cause.NativeText;
+            close();
+            return false;
+        }
         return true;
     }
 
@@ -234,14 +301,14 @@ public:
     {
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        const QString text = sqldialect::rewriteStatement(sql);
+        const QString text = sqldialect::rewriteStatement(sql, &params);
         if (!q.prepare(text)) {
-            *err = errorFromSqliteMessage(q.lastError().databaseText());
+            *err = errorFromSqlite(q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText());
             return QSqlQuery();
         }
         for (const QVariant &v : params) q.addBindValue(bindable(v));
         if (!q.exec()) {
-            *err = errorFromSqliteMessage(q.lastError().databaseText());
+            *err = errorFromSqlite(q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText());
             return QSqlQuery();
         }
         return q;
@@ -278,20 +345,21 @@ public:
     }
 
 private:
-    // The first column of a catalogue query's rows (empty on failure).
+    // The first column of a catalogue query's rows. A failure (a busy or
+    // damaged database) is raised: an unread catalogue is no empty one.
     QStringList firstColumn(const QString &sql, const QVariantList &params)
     {
         QStringList out;
         ExecResult r;
         Error e;
-        if (runOne(sql, params, &r, &e))
-            for (const auto &row : r.rows) out.append(row.value(0).toString());
+        if (!runOne(sql, params, &r, &e)) throw Exception(e);
+        for (const auto &row : r.rows) out.append(row.value(0).toString());
         return out;
     }
 
     bool fail(Error *err)
     {
-        *err = errorFromSqliteMessage(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        *err = errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
         return false;
     }
 
@@ -317,6 +385,10 @@ private:
             }
             if (--m_depth == 0 && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
                 const bool r = fail(err);
+                if (isBusy(*err)) { // the transaction stays open: the commit may be asked again
+                    m_depth = 1;
+                    return r;
+                }
                 rollbackAll();
                 return r;
             }
@@ -458,9 +530,11 @@ private:
             }
         }
         ExecResult def;
-        Error e2;
-        if (!runOne(QStringLiteral("SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1"), {call.name}, &def, &e2)
-            || def.rows.isEmpty()) {
+        // a failure to read the procedures table is reported as it is (a busy
+        // database, a damaged file); only a missing row is a missing procedure
+        if (!runOne(QStringLiteral("SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1"), {call.name}, &def, err))
+            return false;
+        if (def.rows.isEmpty()) {
             *err = providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
                                  QStringLiteral("Could not find stored procedure '") + call.name + QStringLiteral("'."));
             return false;
@@ -498,7 +572,7 @@ private:
     bool runBatch(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
     {
         using K = sqldialect::SqliteStatement;
-        const QVector<K> stmts = sqldialect::toSqlite(sql);
+        const QVector<K> stmts = sqldialect::toSqlite(sql, &params);
         for (const K &st : stmts) {
             switch (st.kind) {
             case K::Skip: break;

@@ -82,5 +82,15 @@ QString oracleOdbcText(const QString &connString);
 // Builds an ado::Error from a provider message (maps SQLite texts onto the
 // SQL Server native numbers: duplicate key 2627, reference 547, ...).
 Error errorFromSqliteMessage(const QString &message);
+// The same from SQLite's result code and message: a busy or locked database
+// (native 1222), a full disk (1105), a damaged file (824), a read or write
+// failure (823) and a read-only file (3906) get a Spanish description, the
+// SQLite text going to NativeText.
+Error errorFromSqlite(int resultCode, const QString &message);
+
+// How long a statement of the SQLite provider waits for another user's lock
+// before it fails as busy (5000 ms unless set; tests shorten it).
+void setSqliteBusyTimeoutMs(int ms);
+int sqliteBusyTimeoutMs();
 
 } // namespace ado

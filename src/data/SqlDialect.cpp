@@ -1,6 +1,9 @@
 #include "SqlDialect.h"
 
+#include "SqliteFunctions.h"
+
 #include <QDate>
+#include <cmath>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
@@ -287,14 +290,26 @@ static void rewriteFunctions(QVector<Token> &t)
     }
 }
 
-// SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n (at the end of
-// the select's statement or parenthesis).
+static bool isSetOperator(const Token &k) { return k.is("UNION") || k.is("EXCEPT") || k.is("INTERSECT"); }
+
+static QVector<Token> tokensOf(const QString &sql) { return tokenize(sql); }
+
+// SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n at the end of
+// that select (its statement or parenthesis). A select that is a branch of a
+// UNION (EXCEPT, INTERSECT) keeps its limit to itself:
+// SELECT * FROM (SELECT ... LIMIT n). TOP n PERCENT limits to the rounded-up
+// share of the select's rows. Selects are taken from the last one back, so an
+// inner select is done before the text of an outer one is copied.
 static void rewriteTop(QVector<Token> &t)
 {
-    for (int i = 0; i < t.size(); ++i) {
+    for (int i = t.size() - 1; i >= 0; --i) {
         if (!t[i].is("SELECT")) continue;
         int j = nextSig(t, i + 1);
-        if (j >= 0 && (t[j].is("DISTINCT") || t[j].is("ALL"))) j = nextSig(t, j + 1);
+        int distinct = -1;
+        if (j >= 0 && (t[j].is("DISTINCT") || t[j].is("ALL"))) {
+            distinct = j;
+            j = nextSig(t, j + 1);
+        }
         if (j < 0 || !t[j].is("TOP")) continue;
         int n = nextSig(t, j + 1);
         if (n < 0) continue;
@@ -308,26 +323,54 @@ static void rewriteTop(QVector<Token> &t)
             count = t[n].text;
         }
         int after = nextSig(t, last + 1);
-        if (after >= 0 && t[after].is("PERCENT")) last = after; // not supported: drop the limit's meaning
         const bool percent = after >= 0 && t[after].is("PERCENT");
-        // find the end of this select: the Close closing the enclosing group, or the end
+        if (percent) last = after;
+        after = nextSig(t, last + 1);
+        if (after >= 0 && t[after].is("WITH")) { // WITH TIES: the plain limit
+            const int ties = nextSig(t, after + 1);
+            if (ties >= 0 && t[ties].is("TIES")) last = ties;
+        }
+        const int before = prevSig(t, i - 1);
+        bool branch = before >= 0 && (isSetOperator(t[before]) || (t[before].is("ALL") && prevSig(t, before - 1) >= 0
+                                                                   && isSetOperator(t[prevSig(t, before - 1)])));
+        // the end of this select: the group's close, a ";", the next branch, or
+        // (for a branch) the ORDER BY of the whole union
         int depth = 0, end = t.size();
         for (int k = last + 1; k < t.size(); ++k) {
             if (t[k].kind == TokKind::Open) ++depth;
             else if (t[k].kind == TokKind::Close) {
                 if (depth == 0) { end = k; break; }
                 --depth;
-            } else if (t[k].kind == TokKind::Semicolon && depth == 0) { end = k; break; }
+            } else if (depth == 0 && (t[k].kind == TokKind::Semicolon || isSetOperator(t[k]))) {
+                if (isSetOperator(t[k])) branch = true;
+                end = k;
+                break;
+            } else if (depth == 0 && branch && t[k].is("ORDER")) {
+                end = k;
+                break;
+            }
         }
-        // insert LIMIT first (after the range being removed, indexes stay valid)
-        if (!percent) {
-            // trailing blanks before `end` stay outside
-            int ins = end;
-            while (ins - 1 > last && t[ins - 1].kind == TokKind::Space) --ins;
-            t.insert(ins, Token{TokKind::Word, QStringLiteral(" LIMIT ") + count});
+        int ins = end; // trailing blanks stay outside
+        while (ins - 1 > last && !significant(t[ins - 1])) --ins;
+        QVector<Token> limit = tokensOf(QStringLiteral(" LIMIT "));
+        if (percent) {
+            // the share of the rows the same select gives without its limit
+            limit += tokensOf(QStringLiteral("(SELECT CAST(ceil(COUNT(*) * (") + count
+                              + QStringLiteral(") / 100.0) AS INTEGER) FROM (SELECT "));
+            if (distinct >= 0) limit += tokensOf(t[distinct].text + QLatin1Char(' '));
+            limit += t.mid(last + 1, ins - last - 1);
+            limit += tokensOf(QStringLiteral("))"));
+        } else {
+            limit += tokensOf(count);
         }
+        if (branch) limit += tokensOf(QStringLiteral(")"));
+        for (int k = limit.size() - 1; k >= 0; --k) t.insert(ins, limit[k]);
         eraseRange(t, j, last);
-        t.insert(j, Token{TokKind::Space, QStringLiteral(" ")});
+        t.insert(j, Token(TokKind::Space, QStringLiteral(" ")));
+        if (branch) {
+            const QVector<Token> head = tokensOf(QStringLiteral("SELECT * FROM ("));
+            for (int k = head.size() - 1; k >= 0; --k) t.insert(i, head[k]);
+        }
     }
 }
 
@@ -434,8 +477,18 @@ static QString rewriteSegment(const QVector<Item> &seg)
     QString all;
     for (const Item &it : seg) all += it.text;
     if (!anyPlus) return all;
-    // leading and trailing blanks stay outside
+    // leading and trailing blanks stay outside; so does an alias written
+    // without AS after the last term ("a + b nombre"): an operand that follows
+    // another one directly (not a call's parenthesis) starts what is left
     int b = 0, e = seg.size();
+    int prevOperand = -1;
+    for (int i = ops.last() + 1; i < seg.size(); ++i) {
+        if (seg[i].kind == Item::Blank) continue;
+        if (seg[i].kind != Item::Operand) { prevOperand = -1; continue; }
+        const bool call = seg[i].text.startsWith(u'(') && prevOperand >= 0 && !seg[prevOperand].text.startsWith(u'(');
+        if (prevOperand >= 0 && !call) { e = i; break; }
+        prevOperand = i;
+    }
     while (b < e && seg[b].kind == Item::Blank) ++b;
     while (e > b && seg[e - 1].kind == Item::Blank) --e;
     QString lead, trail;
@@ -507,34 +560,11 @@ static bool isComparison(const Token &t)
 }
 
 // A text literal or parameter compared as a whole operand gets the SQL
-// Server comparison (case and trailing blanks ignored) even when the other
-// side is an expression without a collation (LTRIM(col), a + b, ...).
-// 'dd/mm/yyyy[ hh:mm[:ss]]' -> 'yyyy-mm-dd[ hh:mm:ss]' (SQL Server reads such a
-// literal compared with a date as a day-first date; the database keeps ISO text).
-static void isoDateLiteral(Token &k)
-{
-    static const QRegularExpression dmy(QStringLiteral("^'(\\d{1,2})/(\\d{1,2})/(\\d{4})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?'$"));
-    const QRegularExpressionMatch m = dmy.match(k.text);
-    if (!m.hasMatch()) return;
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (!d.isValid()) return;
-    QString iso = d.toString(QStringLiteral("yyyy-MM-dd"));
-    if (!m.captured(4).isEmpty())
-        iso += QLatin1Char(' ') + QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()).toString(QStringLiteral("HH:mm:ss"));
-    k.text = QLatin1Char('\'') + iso + QLatin1Char('\'');
-}
-
+// Server comparison (case, accents and trailing blanks ignored) even when the
+// other side is an expression without a collation (LTRIM(col), a + b, ...).
 static void addTextCollation(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].kind == TokKind::String) {
-            const int p = prevSig(t, i - 1);
-            const int n = nextSig(t, i + 1);
-            const int pp = p >= 0 ? prevSig(t, p - 1) : -1;
-            const bool between = p >= 0 && (t[p].is("BETWEEN") || (t[p].is("AND") && pp >= 0 && t[pp].kind == TokKind::String
-                                                                  && prevSig(t, pp - 1) >= 0 && t[prevSig(t, pp - 1)].is("BETWEEN")));
-            if ((p >= 0 && isComparison(t[p])) || (n >= 0 && isComparison(t[n])) || between) isoDateLiteral(t[i]);
-        }
         if (t[i].kind != TokKind::String && !(t[i].kind == TokKind::Param && t[i].text.startsWith(u'?'))) continue;
         const int p = prevSig(t, i - 1);
         const int n = nextSig(t, i + 1);
@@ -549,22 +579,644 @@ static void addTextCollation(QVector<Token> &t)
     }
 }
 
-static QString rewriteTokens(QVector<Token> t)
+// ---------------------------------------------------------------- dates
+//
+// The stored form: a date is the text 'yyyy-mm-dd', a date and time
+// 'yyyy-mm-dd hh:mm:ss'; a date-time at midnight may be stored either way.
+// Under that form ISO texts compare as the dates they hold, except that 'D'
+// and 'D 00:00:00' are the same moment. So a date value compared with
+// anything is written, by operator, in the form that gives the server's
+// answer for both: ">=" and "<" take 'D', ">" and "<=" take 'D 00:00:00', "="
+// becomes BETWEEN 'D' AND 'D 00:00:00' (a value with a time of day is one
+// text). Everything stays a built-in comparison an index serves.
+
+static QString rewriteTokens(QVector<Token> t, const QVariantList *params);
+
+static bool isoStyle(int style) { return sqlitefn::isIsoDateStyle(style); }
+
+static bool parseDateLiteral(const QString &in, int style, QDate *date, QTime *time)
+{
+    return sqlitefn::parseSqlServerDate(in, style, date, time);
+}
+
+static QString fullDateText(const QDate &d, const QTime &t)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+           + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
+static QString quoted(const QString &v)
+{
+    QString q = v;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+static QString unquoted(const Token &k)
+{
+    QString s = k.text;
+    if (s.startsWith(u'N') || s.startsWith(u'n')) s.remove(0, 1);
+    s = s.mid(1, s.size() - 2);
+    s.replace(QLatin1String("''"), QLatin1String("'"));
+    return s;
+}
+
+static Token exprToken(const QString &text, int dateType = 0, const QString &value = QString())
+{
+    Token k(TokKind::Expr, text);
+    k.dateType = dateType;
+    k.dateValue = value;
+    return k;
+}
+
+// A known date as a literal of the given type (1 date, 2 date and time).
+static Token dateLiteral(const QDate &d, const QTime &t, int type)
+{
+    const QString v = type == 1 ? d.toString(QStringLiteral("yyyy-MM-dd")) : fullDateText(d, t);
+    return exprToken(quoted(v), type, v);
+}
+
+// The arguments of the call whose group opens at `open`, split at top-level commas.
+static QVector<QVector<Token>> callArgs(const QVector<Token> &t, int open, int close)
+{
+    QVector<QVector<Token>> out;
+    QVector<Token> cur;
+    int depth = 0;
+    for (int k = open + 1; k < close; ++k) {
+        if (t[k].kind == TokKind::Open) ++depth;
+        else if (t[k].kind == TokKind::Close) --depth;
+        if (depth == 0 && t[k].kind == TokKind::Comma) {
+            out.append(trimmed(cur));
+            cur.clear();
+            continue;
+        }
+        cur.append(t[k]);
+    }
+    if (!trimmed(cur).isEmpty() || !out.isEmpty()) out.append(trimmed(cur));
+    return out;
+}
+
+// The known date an argument holds: a folded date expression, or a text
+// literal read with the style.
+static bool knownDate(const QVector<Token> &a, int style, QDate *d, QTime *t, int *type = nullptr)
+{
+    if (a.size() != 1) return false;
+    if (a[0].kind == TokKind::Expr && !a[0].dateValue.isEmpty()) {
+        if (type) *type = a[0].dateType;
+        return parseDateLiteral(a[0].dateValue, 0, d, t);
+    }
+    if (a[0].kind == TokKind::String && parseDateLiteral(unquoted(a[0]), style, d, t)) {
+        if (type) *type = 2; // a text converted by the server is a datetime
+        return true;
+    }
+    return false;
+}
+
+// A whole-number constant argument ("7", "-7").
+static bool knownNumber(const QVector<Token> &a, qint64 *n)
+{
+    QString text;
+    for (const Token &k : a) {
+        if (!significant(k)) continue;
+        if (k.kind != TokKind::Number && !(k.kind == TokKind::Op && (k.text == QLatin1String("-") || k.text == QLatin1String("+"))))
+            return false;
+        text += k.text;
+    }
+    bool ok = false;
+    *n = text.toLongLong(&ok);
+    return ok;
+}
+
+static QString argText(const QVector<Token> &a, const QVariantList *params)
+{
+    return rewriteTokens(a, params).trimmed();
+}
+
+static bool hasParam(const QVector<Token> &a)
+{
+    for (const Token &k : a)
+        if (k.kind == TokKind::Param) return true;
+    return false;
+}
+
+// The SQL of a date argument: a known date as its literal, else the rewritten text.
+static QString dateArgText(const QVector<Token> &a, const QVariantList *params)
+{
+    QDate d;
+    QTime t;
+    int type = 2;
+    if (knownDate(a, 0, &d, &t, &type)) return quoted(type == 1 ? d.toString(QStringLiteral("yyyy-MM-dd")) : fullDateText(d, t));
+    return argText(a, params);
+}
+
+// The text forms of CONVERT's date styles: SQLite's strftime format and Qt's.
+struct DateStyle {
+    int style;
+    const char *strftime;
+    const char *qt;
+};
+static const DateStyle *dateStyle(int style)
+{
+    static const DateStyle styles[] = {
+        {103, "%d/%m/%Y", "dd/MM/yyyy"}, {3, "%d/%m/%y", "dd/MM/yy"},     {101, "%m/%d/%Y", "MM/dd/yyyy"},
+        {1, "%m/%d/%y", "MM/dd/yy"},     {104, "%d.%m.%Y", "dd.MM.yyyy"}, {105, "%d-%m-%Y", "dd-MM-yyyy"},
+        {108, "%H:%M:%S", "HH:mm:ss"},   {112, "%Y%m%d", "yyyyMMdd"},     {23, "%Y-%m-%d", "yyyy-MM-dd"},
+        {20, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},                 {120, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},
+        {21, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},             {121, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},
+        {126, "%Y-%m-%dT%H:%M:%f", "yyyy-MM-ddTHH:mm:ss.zzz"},
+    };
+    for (const DateStyle &d : styles)
+        if (d.style == style) return &d;
+    return nullptr;
+}
+
+// CONVERT(type, x[, style]) and CAST(x AS type) as one token (false: leave the call).
+static bool convertCall(const QString &typeIn, const QVector<Token> &x, int style, bool styleGiven, bool isCast,
+                        const QVariantList *params, Token *out)
+{
+    const QString type = typeIn.toLower();
+    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed();
+    const int dateType = (base == QLatin1String("date")) ? 1
+                         : (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") || base == QLatin1String("datetime2")) ? 2
+                                                                                                                                             : 0;
+    QDate d;
+    QTime t;
+    if (dateType) {
+        if (knownDate(x, style, &d, &t)) {
+            *out = dateLiteral(d, dateType == 1 ? QTime(0, 0) : t, dateType);
+            return true;
+        }
+        const QString xs = argText(x, params);
+        if (x.size() == 1 && x[0].kind == TokKind::Expr && x[0].dateType == dateType) {
+            *out = exprToken(xs, dateType);
+        } else if (hasParam(x)) {
+            // a value known only when bound: converted once per statement
+            *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
+                                 + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString()) + QLatin1Char(')'),
+                             dateType);
+        } else if (styleGiven && !isoStyle(style)) {
+            // a column: its stored form is read by the built-in; a text in the
+            // style's order (a day-first text column) by the provider's conversion
+            const QString builtIn = (dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')');
+            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert('") + base + QStringLiteral("', ") + xs
+                                 + QStringLiteral(", ") + QString::number(style) + QStringLiteral("))"),
+                             dateType);
+        } else {
+            *out = exprToken((dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')'), dateType);
+        }
+        return true;
+    }
+    if (isCast) return false; // other casts are SQLite's own
+    const bool text = base.contains(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
+    const int length = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 1).remove(QLatin1Char(')')).trimmed().toInt() : -1;
+    const DateStyle *ds = dateStyle(style);
+    if (text && styleGiven && ds) {
+        const QString qt = QString::fromLatin1(ds->qt);
+        if (knownDate(x, 0, &d, &t)) {
+            QString v = QDateTime(d, t).toString(qt);
+            if (length > 0) v = v.left(length);
+            *out = Token(TokKind::String, quoted(v));
+            return true;
+        }
+        QString e = QStringLiteral("strftime('") + QLatin1String(ds->strftime) + QStringLiteral("', ") + dateArgText(x, params) + QLatin1Char(')');
+        if (length > 0 && length < qt.size()) e = QStringLiteral("substr(") + e + QStringLiteral(", 1, ") + QString::number(length) + QLatin1Char(')');
+        *out = exprToken(e);
+        return true;
+    }
+    // numbers, and texts without a date style: the provider's conversion
+    *out = exprToken(QStringLiteral("rp_convert('") + type + QStringLiteral("', ") + argText(x, params)
+                     + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString()) + QLatin1Char(')'));
+    return true;
+}
+
+static QString partOf(const QVector<Token> &a)
+{
+    if (a.size() != 1) return QString();
+    if (a[0].kind == TokKind::Word) return sqlitefn::canonicalDatePart(a[0].text);
+    if (a[0].kind == TokKind::String) return sqlitefn::canonicalDatePart(unquoted(a[0]));
+    return QString();
+}
+
+static QString intOf(const QString &e) { return QStringLiteral("CAST(") + e + QStringLiteral(" AS INTEGER)"); }
+
+// DATEPART(part, x), YEAR(x), MONTH(x), DAY(x).
+static bool datePartCall(const QString &part, const QVector<Token> &x, const QVariantList *params, Token *out)
+{
+    QDate d;
+    QTime t;
+    if (knownDate(x, 0, &d, &t)) {
+        *out = Token(TokKind::Number, QString::number(sqlitefn::datePart(part, QDateTime(d, t))));
+        return true;
+    }
+    const QString xs = dateArgText(x, params);
+    auto f = [&](const char *fmt) { return intOf(QStringLiteral("strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + xs + QLatin1Char(')')); };
+    QString e;
+    if (part == QLatin1String("year")) e = f("%Y");
+    else if (part == QLatin1String("month")) e = f("%m");
+    else if (part == QLatin1String("day")) e = f("%d");
+    else if (part == QLatin1String("hour")) e = f("%H");
+    else if (part == QLatin1String("minute")) e = f("%M");
+    else if (part == QLatin1String("second")) e = f("%S");
+    else if (part == QLatin1String("dayofyear")) e = f("%j");
+    else if (part == QLatin1String("weekday")) e = QLatin1Char('(') + f("%w") + QStringLiteral(" + 1)");
+    else if (part == QLatin1String("quarter")) e = QStringLiteral("((") + f("%m") + QStringLiteral(" + 2) / 3)");
+    else e = QStringLiteral("DATEPART('") + part + QStringLiteral("', ") + xs + QLatin1Char(')');
+    *out = exprToken(e);
+    return true;
+}
+
+static bool dateAddCall(const QVector<QVector<Token>> &a, const QVariantList *params, Token *out)
+{
+    if (a.size() != 3) return false;
+    const QString part = partOf(a[0]);
+    if (part.isEmpty()) return false;
+    QDate d;
+    QTime t;
+    int type = 2;
+    qint64 n = 0;
+    const bool knownN = knownNumber(a[1], &n);
+    const bool known = knownDate(a[2], 0, &d, &t, &type);
+    if (knownN && known) {
+        const QDateTime r = sqlitefn::dateAdd(part, n, QDateTime(d, t));
+        *out = dateLiteral(r.date(), r.time(), type);
+        return true;
+    }
+    if (a[2].size() == 1 && a[2][0].kind == TokKind::Expr && a[2][0].dateType) type = a[2][0].dateType;
+    const QString xs = dateArgText(a[2], params);
+    const QString ns = knownN ? QString::number(n) : argText(a[1], params);
+    QString unit;
+    QString count = ns;
+    if (part == QLatin1String("day") || part == QLatin1String("dayofyear") || part == QLatin1String("weekday")) unit = QStringLiteral(" days");
+    else if (part == QLatin1String("week")) { unit = QStringLiteral(" days"); count = knownN ? QString::number(7 * n) : QStringLiteral("7 * (") + ns + QLatin1Char(')'); }
+    else if (part == QLatin1String("hour")) unit = QStringLiteral(" hours");
+    else if (part == QLatin1String("minute")) unit = QStringLiteral(" minutes");
+    else if (part == QLatin1String("second")) unit = QStringLiteral(" seconds");
+    if (unit.isEmpty()) { // months and years keep the month's last day (the 31st plus a month)
+        *out = exprToken(QStringLiteral("DATEADD('") + part + QStringLiteral("', ") + ns + QStringLiteral(", ") + xs + QLatin1Char(')'), 2);
+        return true;
+    }
+    const QString modifier = knownN ? quoted((n >= 0 && count.at(0) != u'-' ? QStringLiteral("+") : QString()) + count + unit)
+                                    : QLatin1Char('(') + count + QStringLiteral(") || '") + unit + QLatin1Char('\'');
+    const bool dateOnly = type == 1 && unit == QLatin1String(" days");
+    *out = exprToken((dateOnly ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QStringLiteral(", ") + modifier + QLatin1Char(')'),
+                     dateOnly ? 1 : 2);
+    return true;
+}
+
+static bool dateDiffCall(const QVector<QVector<Token>> &a, const QVariantList *params, Token *out)
+{
+    if (a.size() != 3) return false;
+    const QString part = partOf(a[0]);
+    if (part.isEmpty()) return false;
+    QDate d1, d2;
+    QTime t1, t2;
+    if (knownDate(a[1], 0, &d1, &t1) && knownDate(a[2], 0, &d2, &t2)) {
+        *out = Token(TokKind::Number, QString::number(sqlitefn::dateDiff(part, QDateTime(d1, t1), QDateTime(d2, t2))));
+        return true;
+    }
+    const QString x = dateArgText(a[1], params), y = dateArgText(a[2], params);
+    auto f = [](const char *fmt, const QString &v) { return intOf(QStringLiteral("strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + v + QLatin1Char(')')); };
+    auto span = [&](const char *fmt, int per) {
+        return intOf(QStringLiteral("round((julianday(strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + y
+                     + QStringLiteral(")) - julianday(strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + x + QStringLiteral("))) * ")
+                     + QString::number(per) + QLatin1Char(')'));
+    };
+    QString e;
+    if (part == QLatin1String("day") || part == QLatin1String("dayofyear") || part == QLatin1String("weekday"))
+        e = intOf(QStringLiteral("julianday(date(") + y + QStringLiteral(")) - julianday(date(") + x + QStringLiteral("))"));
+    else if (part == QLatin1String("month"))
+        e = QStringLiteral("((") + f("%Y", y) + QStringLiteral(" - ") + f("%Y", x) + QStringLiteral(") * 12 + ") + f("%m", y) + QStringLiteral(" - ")
+            + f("%m", x) + QLatin1Char(')');
+    else if (part == QLatin1String("year")) e = QLatin1Char('(') + f("%Y", y) + QStringLiteral(" - ") + f("%Y", x) + QLatin1Char(')');
+    else if (part == QLatin1String("hour")) e = span("%Y-%m-%d %H:00:00", 24);
+    else if (part == QLatin1String("minute")) e = span("%Y-%m-%d %H:%M:00", 1440);
+    else if (part == QLatin1String("second")) e = span("%Y-%m-%d %H:%M:%S", 86400);
+    else e = QStringLiteral("DATEDIFF('") + part + QStringLiteral("', ") + x + QStringLiteral(", ") + y + QLatin1Char(')');
+    *out = exprToken(e);
+    return true;
+}
+
+// One date call (its name at i, its group from open to close) as one token.
+static bool dateCall(const QVector<Token> &t, int i, int open, int close, const QVariantList *params, Token *out)
+{
+    const QString u = t[i].text.toUpper();
+    const QVector<QVector<Token>> a = callArgs(t, open, close);
+    if (u == QLatin1String("GETDATE")) {
+        if (!a.isEmpty()) return false;
+        *out = exprToken(QStringLiteral("datetime('now', 'localtime')"), 2);
+        return true;
+    }
+    if (u == QLatin1String("CONVERT")) {
+        if (a.size() < 2 || a.size() > 3) return false;
+        QString type;
+        for (const Token &k : a[0]) type += k.text;
+        qint64 style = 0;
+        if (a.size() == 3 && !knownNumber(a[2], &style)) return false;
+        return convertCall(type.simplified().remove(QLatin1Char(' ')), a[1], int(style), a.size() == 3, false, params, out);
+    }
+    if (u == QLatin1String("CAST")) {
+        if (a.size() != 1) return false;
+        const QVector<Token> &inner = a[0];
+        int depth = 0, as = -1;
+        for (int j = 0; j < inner.size(); ++j) {
+            if (inner[j].kind == TokKind::Open) ++depth;
+            else if (inner[j].kind == TokKind::Close) --depth;
+            else if (depth == 0 && inner[j].is("AS")) as = j;
+        }
+        if (as < 0) return false;
+        QString type;
+        for (int j = as + 1; j < inner.size(); ++j)
+            if (significant(inner[j])) type += inner[j].text;
+        return convertCall(type, trimmed(inner.mid(0, as)), 0, false, true, params, out);
+    }
+    if (u == QLatin1String("DATEADD")) return dateAddCall(a, params, out);
+    if (u == QLatin1String("DATEDIFF")) return dateDiffCall(a, params, out);
+    if (u == QLatin1String("DATEPART")) {
+        if (a.size() != 2 || partOf(a[0]).isEmpty()) return false;
+        return datePartCall(partOf(a[0]), a[1], params, out);
+    }
+    if (u == QLatin1String("YEAR") || u == QLatin1String("MONTH") || u == QLatin1String("DAY")) {
+        if (a.size() != 1) return false;
+        return datePartCall(u.toLower(), a[0], params, out);
+    }
+    if (u == QLatin1String("FN_SOLO_FECHA")) {
+        if (a.size() != 1) return false;
+        QDate d;
+        QTime tm;
+        if (knownDate(a[0], 0, &d, &tm)) *out = dateLiteral(d, QTime(0, 0), 1);
+        else *out = exprToken(QStringLiteral("date(") + dateArgText(a[0], params) + QLatin1Char(')'), 1);
+        return true;
+    }
+    return false;
+}
+
+// Every date call becomes one token, innermost first (a call that starts
+// later holds no unrewritten call).
+static void rewriteDates(QVector<Token> &t, const QVariantList *params)
+{
+    static const QSet<QString> names = {"GETDATE", "CONVERT", "CAST", "DATEADD", "DATEDIFF", "DATEPART",
+                                        "YEAR", "MONTH", "DAY", "FN_SOLO_FECHA"};
+    for (int i = t.size() - 1; i >= 0; --i) {
+        if (t[i].kind == TokKind::Word && t[i].text.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
+            t[i] = exprToken(QStringLiteral("datetime('now', 'localtime')"), 2);
+            continue;
+        }
+        if (t[i].kind != TokKind::Word || !names.contains(t[i].text.toUpper())) continue;
+        const int o = nextSig(t, i + 1);
+        if (o < 0 || t[o].kind != TokKind::Open) continue;
+        const int c = matchClose(t, o);
+        if (c >= t.size()) continue;
+        Token out;
+        if (!dateCall(t, i, o, c, params, &out)) continue;
+        eraseRange(t, i, c);
+        t.insert(i, out);
+    }
+    // a date plus or minus a number of days (the server's date arithmetic)
+    auto isOp = [](const Token &k, std::initializer_list<const char *> ops) {
+        if (k.kind != TokKind::Op) return false;
+        for (const char *o : ops)
+            if (k.text == QLatin1String(o)) return true;
+        return false;
+    };
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind != TokKind::Expr || !t[i].dateType) continue;
+        const int op = nextSig(t, i + 1);
+        const int n = op >= 0 ? nextSig(t, op + 1) : -1;
+        if (n < 0 || !isOp(t[op], {"+", "-"}) || t[n].kind != TokKind::Number) continue;
+        const int after = nextSig(t, n + 1), before = prevSig(t, i - 1);
+        if ((after >= 0 && (isOp(t[after], {"*", "/", "%"}) || t[after].kind == TokKind::Open))
+            || (before >= 0 && isOp(t[before], {"*", "/", "%", "-"})))
+            continue;
+        const double days = t[n].text.toDouble() * (t[op].text == QLatin1String("-") ? -1.0 : 1.0);
+        const bool whole = days == std::floor(days);
+        const int type = t[i].dateType == 1 && whole ? 1 : 2;
+        QDate d;
+        QTime tm;
+        Token out;
+        if (!t[i].dateValue.isEmpty() && parseDateLiteral(t[i].dateValue, 0, &d, &tm)) {
+            const QDateTime r = QDateTime(d, tm).addMSecs(qint64(std::llround(days * 86400000.0)));
+            out = dateLiteral(r.date(), r.time(), type);
+        } else {
+            out = exprToken((type == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + t[i].text + QStringLiteral(", '")
+                                + (days >= 0 ? QStringLiteral("+") : QString()) + QString::number(days, 'g', 12) + QStringLiteral(" days')"),
+                            type);
+        }
+        eraseRange(t, i, n);
+        t.insert(i, out);
+        --i; // GETDATE() - 7 + 1
+    }
+}
+
+// ---- comparisons: dates by operator, texts with the server's collation
+
+static bool isArithmetic(const Token &k)
+{
+    if (k.kind == TokKind::Dot) return true;
+    if (k.kind != TokKind::Op) return false;
+    return k.text == QLatin1String("+") || k.text == QLatin1String("-") || k.text == QLatin1String("*") || k.text == QLatin1String("/")
+           || k.text == QLatin1String("%") || k.text == QLatin1String("||");
+}
+
+// A date value that is a whole operand at i: its date-only and date-time forms.
+struct DateOperand {
+    QString shortForm, fullForm;  // SQL texts
+    QString original;             // an unseparated 'yyyymmdd' literal: the text also means itself
+};
+
+static bool dateOperand(const QVector<Token> &t, int i, const QVariantList *params, DateOperand *out)
+{
+    if (i < 0 || i >= t.size()) return false;
+    const int p = prevSig(t, i - 1), n = nextSig(t, i + 1);
+    if ((p >= 0 && (isArithmetic(t[p]) || t[p].is("COLLATE"))) || (n >= 0 && (isArithmetic(t[n]) || t[n].is("COLLATE") || t[n].kind == TokKind::Open)))
+        return false; // part of a larger expression
+    const Token &k = t[i];
+    QDate d;
+    QTime tm;
+    bool known = false;
+    if (k.kind == TokKind::Expr && !k.dateValue.isEmpty()) known = parseDateLiteral(k.dateValue, 0, &d, &tm);
+    else if (k.kind == TokKind::String) {
+        known = parseDateLiteral(unquoted(k), 0, &d, &tm);
+        if (!known) return false;
+        static const QRegularExpression flat(QStringLiteral("^'\\d{8}'$"));
+        if (flat.match(k.text).hasMatch()) out->original = k.text;
+    }
+    if (known) {
+        out->fullForm = quoted(fullDateText(d, tm));
+        out->shortForm = tm == QTime(0, 0) ? quoted(d.toString(QStringLiteral("yyyy-MM-dd"))) : out->fullForm;
+        return true;
+    }
+    int type = 0;
+    if (k.kind == TokKind::Expr) type = k.dateType;
+    else if (k.kind == TokKind::Param && params) {
+        const int idx = k.text.mid(1).toInt();
+        if (idx >= 1 && idx <= params->size()) {
+            const int id = params->at(idx - 1).typeId();
+            type = id == QMetaType::QDate ? 1 : id == QMetaType::QDateTime ? 2 : 0;
+        }
+    }
+    if (type == 1) {
+        out->shortForm = k.text;
+        out->fullForm = QLatin1Char('(') + k.text + QStringLiteral(" || ' 00:00:00')");
+        return true;
+    }
+    if (type == 2) {
+        out->fullForm = k.text;
+        out->shortForm = QStringLiteral("replace(") + k.text + QStringLiteral(", ' 00:00:00', '')");
+        return true;
+    }
+    return false;
+}
+
+static QString mirrored(const QString &op)
+{
+    if (op == QLatin1String("<")) return QStringLiteral(">");
+    if (op == QLatin1String(">")) return QStringLiteral("<");
+    if (op == QLatin1String("<=") || op == QLatin1String("!>")) return QStringLiteral(">=");
+    if (op == QLatin1String(">=") || op == QLatin1String("!<")) return QStringLiteral("<=");
+    return op;
+}
+
+// "op value" written for a date value (see the stored form above).
+static QString dateComparison(const QString &op, const DateOperand &v)
+{
+    if (op == QLatin1String(">=") || op == QLatin1String("!<") || op == QLatin1String("<")) return op + QLatin1Char(' ') + v.shortForm;
+    if (op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String("!>")) return op + QLatin1Char(' ') + v.fullForm;
+    const bool equal = op == QLatin1String("=") || op == QLatin1String("==");
+    if (!v.original.isEmpty())
+        return (equal ? QStringLiteral("IN (") : QStringLiteral("NOT IN (")) + v.original + QStringLiteral(", ") + v.shortForm
+               + QStringLiteral(", ") + v.fullForm + QLatin1Char(')');
+    if (v.shortForm == v.fullForm) return op + QLatin1Char(' ') + v.fullForm;
+    return (equal ? QStringLiteral("BETWEEN ") : QStringLiteral("NOT BETWEEN ")) + v.shortForm + QStringLiteral(" AND ") + v.fullForm;
+}
+
+static int caseEnd(const QVector<Token> &t, int i);
+
+// The end (exclusive) of the operand that starts at i.
+static int operandEnd(const QVector<Token> &t, int i)
+{
+    int k = i;
+    for (; k < t.size(); ++k) {
+        const Token &x = t[k];
+        if (x.kind == TokKind::Open) { k = matchClose(t, k); continue; }
+        if (x.is("CASE")) { k = caseEnd(t, k); continue; }
+        if (x.kind == TokKind::Close || x.kind == TokKind::Semicolon || x.kind == TokKind::Comma || isComparison(x)) break;
+        if (x.kind == TokKind::Word && boundaryWords().contains(x.text.toUpper())) break;
+    }
+    while (k > i && !significant(t[k - 1])) --k;
+    return k;
+}
+
+static void replaceRange(QVector<Token> &t, int from, int to, const QString &text, int dateType) // [from, to]
+{
+    eraseRange(t, from, to);
+    t.insert(from, exprToken(text, dateType));
+}
+
+// Whether the "=" at i assigns a column of an UPDATE's SET list.
+static bool isAssignment(const QVector<Token> &t, int i)
+{
+    int depth = 0;
+    for (int k = i - 1; k >= 0; --k) {
+        const Token &x = t[k];
+        if (x.kind == TokKind::Close) ++depth;
+        else if (x.kind == TokKind::Open && --depth < 0) return false;
+        if (depth > 0 || x.kind != TokKind::Word) continue;
+        if (x.is("SET")) return true;
+        if (boundaryWords().contains(x.text.toUpper())) return false;
+    }
+    return false;
+}
+
+static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind == TokKind::Op && t[i].text == QLatin1String("=") && isAssignment(t, i)) {
+            // a date literal assigned is written in the stored form
+            const int r = nextSig(t, i + 1);
+            DateOperand v;
+            if (r >= 0 && t[r].kind == TokKind::String && dateOperand(t, r, params, &v)) t[r] = exprToken(v.shortForm, 2);
+            continue;
+        }
+        if (isComparison(t[i])) {
+            const int r = nextSig(t, i + 1), l = prevSig(t, i - 1);
+            DateOperand v;
+            if (dateOperand(t, r, params, &v)) {
+                // a date-only value on the left (date(x)) needs no second form
+                if (l >= 0 && t[l].kind == TokKind::Expr && t[l].dateType == 1) {
+                    v.fullForm = v.shortForm;
+                    v.original.clear();
+                }
+                replaceRange(t, i, r, dateComparison(t[i].text, v), 2);
+            } else if (l >= 0 && r >= 0 && dateOperand(t, l, params, &v)) {
+                // date op X -> X mirrored-op date
+                const int e = operandEnd(t, r);
+                QString x;
+                for (int k = r; k < e; ++k) x += t[k].text;
+                const QString op = mirrored(t[i].text);
+                eraseRange(t, l, e - 1);
+                t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 2));
+                i = l;
+            }
+            continue;
+        }
+        if (t[i].is("BETWEEN")) {
+            const int a = nextSig(t, i + 1);
+            const int andAt = a >= 0 ? nextSig(t, a + 1) : -1;
+            const int b = andAt >= 0 ? nextSig(t, andAt + 1) : -1;
+            if (b < 0 || !t[andAt].is("AND")) continue;
+            DateOperand lo, hi;
+            const bool dlo = dateOperand(t, a, params, &lo), dhi = dateOperand(t, b, params, &hi);
+            if (dlo || dhi) {
+                if (dhi) t[b] = exprToken(hi.fullForm, 2);
+                if (dlo) t[a] = exprToken(lo.shortForm, 2);
+            } else if (t[a].kind == TokKind::String && t[b].kind == TokKind::String) {
+                // texts between two texts: the server's comparison on any column
+                t.insert(b + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
+                t.insert(a + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
+            }
+            continue;
+        }
+        if (t[i].is("IN")) {
+            // a list of texts compares as the server does on any column
+            const int o = nextSig(t, i + 1);
+            if (o < 0 || t[o].kind != TokKind::Open) continue;
+            const int c = matchClose(t, o);
+            const int first = nextSig(t, o + 1);
+            if (c >= t.size() || first < 0 || t[first].is("SELECT")) continue;
+            bool texts = false;
+            int depth = 0;
+            for (int k = o + 1; k < c; ++k) {
+                if (t[k].kind == TokKind::Open) ++depth;
+                else if (t[k].kind == TokKind::Close) --depth;
+                else if (depth == 0 && (t[k].kind == TokKind::String || t[k].kind == TokKind::Param)) texts = true;
+            }
+            int at = prevSig(t, i - 1);
+            if (at >= 0 && t[at].is("NOT")) at = prevSig(t, at - 1);
+            if (!texts || at < 0 || t[at].text.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive)) continue;
+            t.insert(at + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
+            ++i;
+        }
+    }
+}
+
+static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
 {
     removeLockHints(t);
     removeOwner(t);
+    rewriteDates(t, params);
     rewriteFunctions(t);
     rewriteTop(t);
     rewriteDeleteFrom(t);
+    normaliseComparisons(t, params);
     addTextCollation(t);
     return rewritePlus(t);
 }
 
-QString rewriteStatement(const QString &sql)
+QString rewriteStatement(const QString &sql, const QVariantList *params)
 {
     QVector<Token> t = tokenize(sql);
     numberParams(t, 1);
-    return rewriteTokens(t);
+    return rewriteTokens(t, params);
 }
 
 // ---------------------------------------------------------------- splitting
@@ -605,7 +1257,7 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
         for (const Token &x : cur) if (x.is("TRIGGER")) return true;
         return false;
     }();
-    if (inTrigger) return false;
+    if (inTrigger || first.is("EXPLAIN")) return false;
     const QString u = kw.text.toUpper();
     if (u == QLatin1String("WITH")) {
         // WITH starts a statement only as a common table expression at the start
@@ -640,14 +1292,33 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
 
 static QString wordAt(const QVector<Token> &t, int i) { return (i >= 0 && i < t.size()) ? t[i].text.toUpper() : QString(); }
 
+// The END closing the CASE at i (the last index when unclosed).
+static int caseEnd(const QVector<Token> &t, int i)
+{
+    int depth = 0;
+    for (int k = i; k < t.size(); ++k) {
+        if (t[k].is("CASE")) ++depth;
+        else if (t[k].is("END") && --depth == 0) return k;
+    }
+    return t.size() - 1;
+}
+
+// Whether the BEGIN at b opens a block (BEGIN ... END), not a transaction.
+static bool blockBegin(const QVector<Token> &t, int b)
+{
+    const int n = nextSig(t, b + 1);
+    if (n < 0 || t[n].kind == TokKind::Semicolon) return false;
+    return !(t[n].is("TRAN") || t[n].is("TRANSACTION") || t[n].is("WORK") || t[n].is("DISTRIBUTED") || t[n].is("DEFERRED")
+             || t[n].is("IMMEDIATE") || t[n].is("EXCLUSIVE"));
+}
+
 // A BEGIN ... END block starting at index b (the BEGIN); returns the END index.
 static int blockEnd(const QVector<Token> &t, int b)
 {
     int depth = 0;
     for (int k = b; k < t.size(); ++k) {
         if (t[k].is("BEGIN")) {
-            int n = nextSig(t, k + 1);
-            if (!(n >= 0 && (t[n].is("TRAN") || t[n].is("TRANSACTION")))) ++depth;
+            if (blockBegin(t, k)) ++depth;
         } else if (t[k].is("CASE")) ++depth;
         else if (t[k].is("END") && --depth == 0) return k;
     }
@@ -665,6 +1336,13 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
     };
     for (int k = 0; k < all.size(); ++k) {
         const Token &tk = all[k];
+        // CASE ... END is one expression: its ELSE and its words never split
+        if (tk.is("CASE")) {
+            const int e = caseEnd(all, k);
+            for (int x = k; x <= e; ++x) cur.append(all[x]);
+            k = e;
+            continue;
+        }
         if (tk.kind == TokKind::Open) ++depth;
         else if (tk.kind == TokKind::Close) --depth;
         if (depth == 0 && tk.kind == TokKind::Semicolon) { flush(); continue; }
@@ -672,12 +1350,25 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
         if (depth == 0 && tk.kind == TokKind::Word && statementWords().contains(tk.text.toUpper())
             && startsStatement(cur, tk, all, k))
             flush();
+        // BEGIN ... END: at the start, a block whose statements run in turn;
+        // inside a statement (a trigger's body), part of it
+        if (depth == 0 && tk.is("BEGIN") && blockBegin(all, k)) {
+            const int e = qMin(blockEnd(all, k), int(all.size()) - 1);
+            if (trimmed(cur).isEmpty()) {
+                splitInto(all.mid(k + 1, e - k - (all[e].is("END") ? 1 : 0)), out);
+            } else {
+                for (int x = k; x <= e; ++x) cur.append(all[x]);
+            }
+            k = e;
+            continue;
+        }
         // IF <condition> <statement> [ELSE <statement>]: gather whole
         if (depth == 0 && tk.is("IF") && trimmed(cur).isEmpty()) {
             int j = k + 1;
             int d = 0;
             // condition: up to the next statement keyword at depth 0
             for (; j < all.size(); ++j) {
+                if (all[j].is("CASE")) { j = caseEnd(all, j); continue; }
                 if (all[j].kind == TokKind::Open) ++d;
                 else if (all[j].kind == TokKind::Close) --d;
                 else if (d == 0 && all[j].kind == TokKind::Word && statementWords().contains(all[j].text.toUpper())
@@ -687,14 +1378,17 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
             // guarded statement (or block), then an optional ELSE part
             auto statementEnd = [&](int s) {
                 if (s >= all.size()) return s;
-                if (all[s].is("BEGIN")) {
-                    int n = nextSig(all, s + 1);
-                    if (!(n >= 0 && (all[n].is("TRAN") || all[n].is("TRANSACTION")))) return blockEnd(all, s) + 1;
-                }
+                if (all[s].is("BEGIN") && blockBegin(all, s)) return blockEnd(all, s) + 1;
                 QVector<Token> c2;
                 int dd = 0;
                 int e = s;
                 for (; e < all.size(); ++e) {
+                    if (all[e].is("CASE")) {
+                        const int ce = caseEnd(all, e);
+                        for (; e < ce; ++e) c2.append(all[e]);
+                        c2.append(all[e]);
+                        continue;
+                    }
                     if (all[e].kind == TokKind::Open) ++dd;
                     else if (all[e].kind == TokKind::Close) --dd;
                     if (dd == 0 && (all[e].kind == TokKind::Semicolon || all[e].is("GO") || all[e].is("ELSE"))) break;
@@ -736,7 +1430,7 @@ static QString blockBody(const QVector<Token> &t, int from, int to)
     return textOf(t, from, to);
 }
 
-QVector<SqliteStatement> toSqlite(const QString &batch)
+QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *params)
 {
     QVector<Token> all = tokenize(batch);
     numberParams(all, 1);
@@ -762,6 +1456,7 @@ QVector<SqliteStatement> toSqlite(const QString &batch)
             // condition up to the guarded statement
             int j = f + 1, d = 0;
             for (; j < s.size(); ++j) {
+                if (s[j].is("CASE")) { j = caseEnd(s, j); continue; }
                 if (s[j].kind == TokKind::Open) ++d;
                 else if (s[j].kind == TokKind::Close) --d;
                 else if (d == 0 && s[j].kind == TokKind::Word && statementWords().contains(s[j].text.toUpper())
@@ -769,23 +1464,22 @@ QVector<SqliteStatement> toSqlite(const QString &batch)
                     break;
             }
             QVector<Token> cond = s.mid(f + 1, j - f - 1);
-            st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteTokens(cond).trimmed() + QStringLiteral(" THEN 1 ELSE 0 END");
+            st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteTokens(cond, params).trimmed() + QStringLiteral(" THEN 1 ELSE 0 END");
             // guarded part and ELSE part
             int elseAt = -1;
             d = 0;
             for (int x = j; x < s.size(); ++x) {
                 if (s[x].kind == TokKind::Open) ++d;
                 else if (s[x].kind == TokKind::Close) --d;
-                else if (s[x].is("BEGIN")) {
-                    int nn = nextSig(s, x + 1);
-                    if (!(nn >= 0 && (s[nn].is("TRAN") || s[nn].is("TRANSACTION")))) { x = blockEnd(s, x); continue; }
-                } else if (d == 0 && s[x].is("ELSE")) { elseAt = x; break; }
+                else if (s[x].is("CASE")) x = caseEnd(s, x);
+                else if (s[x].is("BEGIN") && blockBegin(s, x)) x = blockEnd(s, x);
+                else if (d == 0 && s[x].is("ELSE")) { elseAt = x; break; }
             }
             st.body = blockBody(s, j, elseAt < 0 ? s.size() : elseAt);
             if (elseAt >= 0) st.elseBody = blockBody(s, elseAt + 1, s.size());
         } else {
             st.kind = SqliteStatement::Plain;
-            st.sql = rewriteTokens(s).trimmed();
+            st.sql = rewriteTokens(s, params).trimmed();
         }
         int count = 0;
         for (const Token &k : s) if (k.kind == TokKind::Param) ++count;

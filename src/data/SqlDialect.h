@@ -9,11 +9,16 @@
 
 namespace sqldialect {
 
-enum class TokKind { Word, Bracketed, Quoted, String, Number, Param, Op, Open, Close, Comma, Semicolon, Dot, Space, Comment };
+// Expr: a piece already rewritten (a date expression), kept whole.
+enum class TokKind { Word, Bracketed, Quoted, String, Number, Param, Op, Open, Close, Comma, Semicolon, Dot, Space, Comment, Expr };
 
 struct Token {
-    TokKind kind;
+    Token() = default;
+    Token(TokKind k, QString t) : kind(k), text(std::move(t)) {}
+    TokKind kind = TokKind::Space;
     QString text;
+    int dateType = 0;        // a date value: 1 date, 2 date and time
+    QString dateValue;       // its value when known while rewriting ('yyyy-mm-dd[ hh:mm:ss]')
     bool is(const char *word) const; // a Word equal to `word` without regard to case
 };
 
@@ -41,9 +46,17 @@ struct SqliteStatement {
 // literals, "+" -> rp_plus(a, b) (adds numbers, joins texts at run time),
 // ALTER TABLE ... ADD -> ADD COLUMN, BEGIN/COMMIT/ROLLBACK TRAN[SACTION],
 // SET NOCOUNT / SET TRANSACTION ISOLATION ... dropped, "?" -> "?N" numbered.
-QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch);
+//
+// Dates keep their stored form ('yyyy-mm-dd', 'yyyy-mm-dd hh:mm:ss'): the SQL
+// Server date forms (CONVERT/CAST to a date type, date literals compared,
+// DATEADD, DATEDIFF, DATEPART, YEAR/MONTH/DAY, GETDATE) become SQLite's own
+// date functions or literals normalised here, and a comparison with a date
+// value is written so that a date-only text and a date-time at midnight
+// compare equal (see docs/data.md). `params`, when given, are the values the
+// "?" placeholders will take: a QDate or QDateTime one is compared as a date.
+QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch, const QVariantList *params = nullptr);
 // One statement's rewrite only (no splitting); used by tests and OpenQuery.
-QString rewriteStatement(const QString &sqlServerStatement);
+QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *params = nullptr);
 
 // Splits SQLite SQL at top-level ";" (procedure bodies).
 QStringList splitSemicolons(const QString &sql);

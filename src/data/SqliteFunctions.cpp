@@ -88,6 +88,56 @@ bool parseDateParts(const QString &text, QDate *outDate, QTime *outTime, bool *h
     return good;
 }
 
+bool isIsoDateStyle(int style)
+{
+    return style == 20 || style == 21 || style == 23 || style == 120 || style == 121 || style == 126 || style == 127;
+}
+
+// A date literal as the server reads it with the Spanish date order (day
+// first), by CONVERT style: 0 any of ISO, 'yyyymmdd' and day-first with two-
+// or four-digit years; 103/3/104/105 day-first; 101/1 month-first; 112
+// unseparated; ISO styles ISO. Two-digit years below 50 are 20yy.
+bool parseSqlServerDate(const QString &in, int style, QDate *date, QTime *time)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](.+))?$"));
+    static const QRegularExpression flat(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?: (.+))?$"));
+    static const QRegularExpression sep(QStringLiteral("^(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?: (.+))?$"));
+    static const QRegularExpression hms(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.:](\\d{1,3}))?)?$"));
+    const QString s = in.trimmed();
+    QRegularExpressionMatch m;
+    QDate d;
+    QString rest;
+    const bool dayFirst = style == 0 || style == 103 || style == 3 || style == 104 || style == 105;
+    const bool monthFirst = style == 101 || style == 1;
+    if ((style == 0 || isIsoDateStyle(style)) && (m = iso.match(s)).hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        rest = m.captured(4);
+    } else if ((style == 0 || style == 112) && (m = flat.match(s)).hasMatch()) {
+        d = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        rest = m.captured(4);
+    } else if ((dayFirst || monthFirst) && (m = sep.match(s)).hasMatch()) {
+        int y = m.captured(4).toInt();
+        if (m.captured(4).size() == 2) y += y < 50 ? 2000 : 1900;
+        const int a = m.captured(1).toInt(), b = m.captured(3).toInt();
+        d = monthFirst ? QDate(y, a, b) : QDate(y, b, a);
+        rest = m.captured(5);
+    } else {
+        return false;
+    }
+    if (!d.isValid()) return false;
+    QTime t(0, 0);
+    if (!rest.isEmpty()) {
+        const QRegularExpressionMatch tm = hms.match(rest.trimmed());
+        if (!tm.hasMatch()) return false;
+        t = QTime(tm.captured(1).toInt(), tm.captured(2).toInt(), tm.captured(3).toInt(),
+                  (tm.captured(4) + QStringLiteral("00")).left(3).toInt());
+        if (!t.isValid()) return false;
+    }
+    *date = d;
+    *time = t;
+    return true;
+}
+
 QString dateText(const QDateTime &dt)
 {
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -216,9 +266,9 @@ static bool dateArg(sqlite3_value *v, QDateTime *dt)
     return ok;
 }
 
-static QString partName(sqlite3_value *v)
+QString canonicalDatePart(const QString &part)
 {
-    const QString p = argText(v).trimmed().toLower();
+    const QString p = part.trimmed().toLower();
     if (p == QLatin1String("dd") || p == QLatin1String("d") || p == QLatin1String("day")) return QStringLiteral("day");
     if (p == QLatin1String("mm") || p == QLatin1String("m") || p == QLatin1String("month")) return QStringLiteral("month");
     if (p == QLatin1String("yy") || p == QLatin1String("yyyy") || p == QLatin1String("year")) return QStringLiteral("year");
@@ -232,12 +282,11 @@ static QString partName(sqlite3_value *v)
     return p;
 }
 
-static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+static QString partName(sqlite3_value *v) { return canonicalDatePart(argText(v)); }
+
+QDateTime dateAdd(const QString &p, qint64 n, const QDateTime &from)
 {
-    QDateTime dt;
-    if (isNull(argv[1]) || !dateArg(argv[2], &dt)) { sqlite3_result_null(ctx); return; }
-    const QString p = partName(argv[0]);
-    const qint64 n = sqlite3_value_int64(argv[1]);
+    QDateTime dt = from;
     if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) dt = dt.addDays(n);
     else if (p == QLatin1String("week")) dt = dt.addDays(7 * n);
     else if (p == QLatin1String("month")) dt = dt.addMonths(int(n));
@@ -246,28 +295,37 @@ static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     else if (p == QLatin1String("hour")) dt = dt.addSecs(3600 * n);
     else if (p == QLatin1String("minute")) dt = dt.addSecs(60 * n);
     else if (p == QLatin1String("second")) dt = dt.addSecs(n);
-    resultText(ctx, dateText(dt));
+    return dt;
+}
+
+static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (isNull(argv[1]) || !dateArg(argv[2], &dt)) { sqlite3_result_null(ctx); return; }
+    resultText(ctx, dateText(dateAdd(partName(argv[0]), sqlite3_value_int64(argv[1]), dt)));
+}
+
+qint64 dateDiff(const QString &p, const QDateTime &a, const QDateTime &b)
+{
+    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) return a.date().daysTo(b.date());
+    if (p == QLatin1String("week")) return a.date().daysTo(b.date()) / 7;
+    if (p == QLatin1String("month")) return (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    if (p == QLatin1String("quarter"))
+        return (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    if (p == QLatin1String("year")) return b.date().year() - a.date().year();
+    if (p == QLatin1String("hour")) return a.secsTo(b) / 3600;
+    if (p == QLatin1String("minute")) return a.secsTo(b) / 60;
+    return a.secsTo(b);
 }
 
 static void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime a, b;
     if (!dateArg(argv[1], &a) || !dateArg(argv[2], &b)) { sqlite3_result_null(ctx); return; }
-    const QString p = partName(argv[0]);
-    qint64 r = 0;
-    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) r = a.date().daysTo(b.date());
-    else if (p == QLatin1String("week")) r = a.date().daysTo(b.date()) / 7;
-    else if (p == QLatin1String("month")) r = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
-    else if (p == QLatin1String("quarter"))
-        r = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
-    else if (p == QLatin1String("year")) r = b.date().year() - a.date().year();
-    else if (p == QLatin1String("hour")) r = a.secsTo(b) / 3600;
-    else if (p == QLatin1String("minute")) r = a.secsTo(b) / 60;
-    else r = a.secsTo(b);
-    sqlite3_result_int64(ctx, r);
+    sqlite3_result_int64(ctx, dateDiff(partName(argv[0]), a, b));
 }
 
-static int datePart(const QString &p, const QDateTime &dt)
+int datePart(const QString &p, const QDateTime &dt)
 {
     if (p == QLatin1String("day")) return dt.date().day();
     if (p == QLatin1String("month")) return dt.date().month();
@@ -357,9 +415,11 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (type.startsWith(QLatin1String("date")) || type == QLatin1String("smalldatetime")) {
         QDateTime dt;
         bool ok = false;
-        if (vt == SQLITE_TEXT && style == 103) {
-            dt = QDateTime(QDate::fromString(argText(v).trimmed().left(10), QStringLiteral("dd/MM/yyyy")), QTime(0, 0));
-            ok = dt.isValid();
+        QDate d;
+        QTime t;
+        if (vt == SQLITE_TEXT && parseSqlServerDate(argText(v), style, &d, &t)) { // the style's order
+            dt = QDateTime(d, t);
+            ok = true;
         } else {
             ok = dateArg(v, &dt);
         }
@@ -430,6 +490,8 @@ struct LikePattern {
     std::vector<LikeSet> sets;
     char32_t escape = 0;
     bool hasEscape = false;
+    // "%word%" with an ASCII word: the folded word, searched directly
+    std::string contains;
 };
 
 struct AsciiFold {
@@ -442,9 +504,64 @@ struct AsciiFold {
 };
 constexpr AsciiFold kAsciiFold;
 
+} // namespace
+
+// Spanish folding of the server's case- and accent-insensitive collation: a
+// letter with accents or diaeresis folds to its base letter in lower case
+// ("Á" -> "a", "Ü" -> "u"), "Ñ" stays a letter of its own ("ñ"), anything else
+// is case-folded. Weights order the folded characters: ASCII keeps the order
+// of SQLite's own NOCASE (so an index written by either agrees on ASCII
+// text), and "ñ" sorts after "n" and before "o".
+namespace {
+
+constexpr char32_t kFoldTableSize = 0x2000;
+
+struct SpanishFold {
+    std::vector<char32_t> fold;
+    std::vector<quint32> weight;
+    SpanishFold() : fold(kFoldTableSize), weight(kFoldTableSize)
+    {
+        for (char32_t c = 0; c < kFoldTableSize; ++c) {
+            char32_t f = c;
+            if (c >= 'A' && c <= 'Z') f = c + 32;
+            else if (c >= 0x80) {
+                char32_t base = c;
+                // strip canonical decompositions down to the base letter
+                for (int guard = 0; guard < 4; ++guard) {
+                    if (QChar::decompositionTag(base) != QChar::Canonical) break;
+                    const QString d = QChar::decomposition(base);
+                    if (d.isEmpty()) break;
+                    base = d.at(0).unicode();
+                }
+                f = QChar::toCaseFolded(base);
+                if (c == 0xD1 || c == 0xF1) f = 0xF1; // Ñ ñ: a letter of its own
+            }
+            fold[c] = f;
+            weight[c] = f == 0xF1 ? ((quint32('n') << 8) | 0x80) : (quint32(f) << 8);
+        }
+    }
+};
+
+const SpanishFold &spanishFold()
+{
+    static const SpanishFold table;
+    return table;
+}
+
 inline char32_t foldChar(char32_t c)
 {
-    return c < 0x80 ? kAsciiFold.map[c] : QChar::toCaseFolded(c);
+    if (c < 0x80) return kAsciiFold.map[c];
+    if (c < kFoldTableSize) return spanishFold().fold[c];
+    return QChar::toCaseFolded(c);
+}
+
+// Combining accents (text written decomposed) weigh nothing.
+inline bool isCombiningMark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
+
+inline quint32 collationWeight(char32_t c)
+{
+    if (c < kFoldTableSize) return spanishFold().weight[c];
+    return quint32(QChar::toCaseFolded(c)) << 8;
 }
 
 // The code point at s[i] (n bytes in all) and its length in bytes; a byte that
@@ -537,7 +654,34 @@ LikePattern compileLike(const unsigned char *pattern, int n, bool hasEscape, cha
             ++i;
         }
     }
+    const size_t count = out.tokens.size();
+    if (count >= 3 && out.tokens.front().kind == LikeToken::Any && out.tokens.back().kind == LikeToken::Any) {
+        std::string word;
+        for (size_t k = 1; k + 1 < count && word.size() + 1 == k; ++k)
+            if (out.tokens[k].kind == LikeToken::Literal && out.tokens[k].ch < 0x80)
+                word.push_back(char(out.tokens[k].ch));
+        if (word.size() + 2 == count) out.contains = word;
+    }
     return out;
+}
+
+// "%word%" on a text: 1 found, 0 not found, -1 not known (the text holds
+// letters beyond ASCII, which may fold to the word's: the general match decides).
+inline int containsAscii(const std::string &word, const unsigned char *s, int n)
+{
+    const int m = int(word.size());
+    const unsigned char first = static_cast<unsigned char>(word[0]);
+    unsigned char seen = 0;
+    for (int i = 0; i + m <= n; ++i) {
+        const unsigned char b = s[i];
+        seen |= b;
+        if (kAsciiFold.map[b & 0x7F] != first || b >= 0x80) continue;
+        int k = 1;
+        while (k < m && s[i + k] < 0x80 && kAsciiFold.map[s[i + k]] == static_cast<unsigned char>(word[size_t(k)])) ++k;
+        if (k == m) return 1;
+    }
+    for (int i = qMax(0, n - m + 1); i < n; ++i) seen |= s[i];
+    return (seen & 0x80) ? -1 : 0;
 }
 
 inline bool tokenMatches(const LikePattern &p, const LikeToken &t, char32_t c)
@@ -564,19 +708,42 @@ inline int nextCandidate(const LikePattern &p, size_t ti, const unsigned char *s
 {
     if (ti < p.tokens.size() && p.tokens[ti].kind == LikeToken::Literal && p.tokens[ti].ch < 0x80) {
         const unsigned char want = static_cast<unsigned char>(p.tokens[ti].ch);
-        while (i < n && (s[i] >= 0x80 || kAsciiFold.map[s[i]] != want))
-            ++i;
+        while (i < n) {
+            if (s[i] < 0x80) {
+                if (kAsciiFold.map[s[i]] == want) break;
+                ++i;
+                continue;
+            }
+            // a letter beyond ASCII may fold to the wanted one ("Í" -> "i")
+            int len = 1;
+            if (foldedAt(s, n, i, &len) == want) break;
+            i += len;
+        }
     }
     return i;
 }
 
+// SQL Server ignores the blanks that end the text being matched.
+inline bool onlyBlanks(const unsigned char *s, int from, int n)
+{
+    for (int i = from; i < n; ++i)
+        if (s[i] != ' ') return false;
+    return true;
+}
+
 bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
 {
+    if (!p.contains.empty()) {
+        const int found = containsAscii(p.contains, s, n);
+        if (found >= 0) return found == 1;
+    }
     const size_t count = p.tokens.size();
     size_t ti = 0;
     size_t starT = size_t(-1);
     int si = 0, starS = -1;
     while (si < n) {
+        if (ti == count && onlyBlanks(s, si, n))
+            return true;
         if (ti < count && p.tokens[ti].kind == LikeToken::Any) {
             starT = ++ti;
             if (starT == count)
@@ -650,37 +817,56 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_set_auxdata(ctx, 0, compiled, dropPattern);
 }
 
-// SQL Server's comparison: trailing blanks and case ignored.
-int compareText(const QString &a, const QString &b)
+// The comparison of the server's Spanish collation on UTF-8 texts: case and
+// accents ignored, "ñ" after "n", trailing blanks ignored.
+static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb, int lb)
 {
-    const int c = QString::compare(rtrimBlanks(a), rtrimBlanks(b), Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-static int collateNoCase(void *, int la, const void *a, int lb, const void *b)
-{
-    const auto *pa = static_cast<const unsigned char *>(a);
-    const auto *pb = static_cast<const unsigned char *>(b);
     while (la > 0 && pa[la - 1] == ' ') --la;
     while (lb > 0 && pb[lb - 1] == ' ') --lb;
-    // ASCII texts (the usual codes and names) compare without building strings
-    const int n = qMin(la, lb);
-    bool ascii = true;
-    for (int i = 0; i < n && ascii; ++i) {
-        if (pa[i] >= 0x80 || pb[i] >= 0x80) { ascii = false; break; }
-        const int ca = (pa[i] >= 'A' && pa[i] <= 'Z') ? pa[i] + 32 : pa[i];
-        const int cb = (pb[i] >= 'A' && pb[i] <= 'Z') ? pb[i] + 32 : pb[i];
-        if (ca != cb) return ca < cb ? -1 : 1;
+    int i = 0, j = 0;
+    while (i < la && j < lb) {
+        if (pa[i] < 0x80 && pb[j] < 0x80) { // ASCII: no decoding
+            const unsigned char ca = kAsciiFold.map[pa[i]], cb = kAsciiFold.map[pb[j]];
+            if (ca != cb) return ca < cb ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        int na = 1, nb = 1;
+        const char32_t a = decodeUtf8(pa, la, i, &na);
+        const char32_t b = decodeUtf8(pb, lb, j, &nb);
+        if (isCombiningMark(a)) { i += na; continue; }
+        if (isCombiningMark(b)) { j += nb; continue; }
+        const quint32 wa = collationWeight(a), wb = collationWeight(b);
+        if (wa != wb) return wa < wb ? -1 : 1;
+        i += na;
+        j += nb;
     }
-    if (ascii) {
-        const unsigned char *longer = la > lb ? pa : pb;
-        bool restAscii = true;
-        for (int i = n; i < qMax(la, lb); ++i)
-            if (longer[i] >= 0x80) { restAscii = false; break; }
-        if (restAscii) return la == lb ? 0 : (la < lb ? -1 : 1);
+    while (i < la) { // decomposed accents left over weigh nothing
+        int na = 1;
+        if (!isCombiningMark(decodeUtf8(pa, la, i, &na))) break;
+        i += na;
     }
-    return compareText(QString::fromUtf8(reinterpret_cast<const char *>(pa), la),
-                       QString::fromUtf8(reinterpret_cast<const char *>(pb), lb));
+    while (j < lb) {
+        int nb = 1;
+        if (!isCombiningMark(decodeUtf8(pb, lb, j, &nb))) break;
+        j += nb;
+    }
+    if (i < la) return 1;
+    if (j < lb) return -1;
+    return 0;
+}
+
+int compareText(const QString &a, const QString &b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return compareUtf8(reinterpret_cast<const unsigned char *>(ua.constData()), int(ua.size()),
+                       reinterpret_cast<const unsigned char *>(ub.constData()), int(ub.size()));
+}
+
+static int collateSpanish(void *, int la, const void *a, int lb, const void *b)
+{
+    return compareUtf8(static_cast<const unsigned char *>(a), la, static_cast<const unsigned char *>(b), lb);
 }
 
 bool registerAll(sqlite3 *db)
@@ -706,7 +892,7 @@ bool registerAll(sqlite3 *db)
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         ok = sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
-    ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase, nullptr) == SQLITE_OK && ok;
+    ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateSpanish, nullptr) == SQLITE_OK && ok;
     return ok;
 }
 

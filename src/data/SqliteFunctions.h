@@ -22,4 +22,18 @@ QDateTime parseDate(const QString &text, bool *ok);
 bool parseDateParts(const QString &text, QDate *date, QTime *time, bool *hasTime);
 // "yyyy-MM-dd HH:mm:ss"
 QString dateText(const QDateTime &dt);
+// A date text as SQL Server reads it with the Spanish date order, by CONVERT
+// style: 0 any of ISO, "yyyymmdd" and day-first with two- or four-digit years;
+// 103/3/104/105 day-first; 101/1 month-first; 112 unseparated; the ISO styles
+// (20, 21, 23, 120, 121, 126, 127) ISO. Two-digit years below 50 are 20yy.
+bool parseSqlServerDate(const QString &text, int style, QDate *date, QTime *time);
+bool isIsoDateStyle(int style);
+// SQL Server's date parts: "dd", "d" and "day" -> "day", "mm" -> "month", ...
+QString canonicalDatePart(const QString &part);
+// DATEADD, DATEDIFF and DATEPART of SQL Server on a canonical part (a month
+// added to the 31st gives the month's last day; a difference counts the
+// boundaries crossed; weekday 1 is Sunday).
+QDateTime dateAdd(const QString &part, qint64 n, const QDateTime &dt);
+qint64 dateDiff(const QString &part, const QDateTime &a, const QDateTime &b);
+int datePart(const QString &part, const QDateTime &dt);
 }

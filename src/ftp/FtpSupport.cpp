@@ -139,14 +139,18 @@ QString leafOf(const QString &absolutePath)
     return absolutePath.mid(absolutePath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-static QByteArray encodedPath(const QString &absolutePath)
+static QByteArray encodedPath(const QByteArray &rawAbsolutePath)
 {
     QByteArray out = "%2F";
-    const QStringList parts = absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0)
+    const QList<QByteArray> parts = rawAbsolutePath.split('/');
+    bool first = true;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (!first)
             out += '/';
-        out += parts[i].toUtf8().toPercentEncoding();
+        out += part.toPercentEncoding();
+        first = false;
     }
     return out;
 }
@@ -156,20 +160,51 @@ static QByteArray urlBase(const QString &host, int port)
     return "ftp://" + QUrl::toAce(host) + ':' + QByteArray::number(port) + '/';
 }
 
-QByteArray fileUrl(const QString &host, int port, const QString &absolutePath)
+QByteArray fileUrl(const QString &host, int port, const QByteArray &rawAbsolutePath)
 {
-    return urlBase(host, port) + encodedPath(absolutePath);
+    return urlBase(host, port) + encodedPath(rawAbsolutePath);
 }
 
-QByteArray folderUrl(const QString &host, int port, const QString &absolutePath)
+QByteArray folderUrl(const QString &host, int port, const QByteArray &rawAbsolutePath)
 {
-    QByteArray path = encodedPath(absolutePath);
+    QByteArray path = encodedPath(rawAbsolutePath);
     if (path == "%2F")
         return urlBase(host, port) + "%2F/";
     return urlBase(host, port) + path + '/';
 }
 
-QByteArray commandPath(const QString &absolutePath) { return absolutePath.toUtf8(); }
+QByteArray RemoteNames::encode(const QString &name) const
+{
+    return m_utf8 ? name.toUtf8() : platform::toWindows1252(name);
+}
+
+void RemoteNames::remember(const QString &folder, const QString &name, const QByteArray &raw)
+{
+    m_raw.insert(resolvePath(folder, name), raw);
+}
+
+void RemoteNames::forget(const QString &absolutePath)
+{
+    const QString below = absolutePath + QLatin1Char('/');
+    for (auto it = m_raw.begin(); it != m_raw.end();) {
+        if (it.key() == absolutePath || it.key().startsWith(below))
+            it = m_raw.erase(it);
+        else
+            ++it;
+    }
+}
+
+QByteArray RemoteNames::rawPath(const QString &absolutePath) const
+{
+    QByteArray out;
+    QString path;
+    for (const QString &part : absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const auto it = m_raw.constFind(path);
+        out += '/' + (it != m_raw.constEnd() ? it.value() : encode(part));
+    }
+    return out.isEmpty() ? QByteArray("/") : out;
+}
 
 // ---- line ends ----
 
@@ -234,7 +269,8 @@ std::optional<RemoteEntry> parseMlsdLine(const QByteArray &rawLine)
     if (sp < 0)
         return std::nullopt;
     RemoteEntry e;
-    e.name = decodeName(line.mid(sp + 1));
+    e.rawName = line.mid(sp + 1);
+    e.name = decodeName(e.rawName);
     bool typed = false;
     for (const QByteArray &fact : line.left(sp).split(';')) {
         const qsizetype eq = fact.indexOf('=');
@@ -318,6 +354,7 @@ std::optional<RemoteEntry> parseListLine(const QByteArray &rawLine, const QDate 
             if (arrow >= 0)
                 name = name.left(arrow);
         }
+        e.rawName = name;
         e.name = decodeName(name);
         e.size = e.isDirectory ? 0 : f[4].toLongLong();
         const int month = monthNumber(f[5]);
@@ -346,7 +383,8 @@ std::optional<RemoteEntry> parseListLine(const QByteArray &rawLine, const QDate 
             e.modified = QDateTime(d, t.isValid() ? t : QTime(0, 0), QTimeZone::utc());
         e.isDirectory = f[2].toUpper() == "<DIR>";
         e.size = e.isDirectory ? 0 : f[2].toLongLong();
-        e.name = decodeName(line.mid(rest).trimmed());
+        e.rawName = line.mid(rest).trimmed();
+        e.name = decodeName(e.rawName);
     } else {
         return std::nullopt;
     }

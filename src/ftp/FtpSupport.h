@@ -5,6 +5,7 @@
 // megabyte progress text.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -50,17 +51,38 @@ QString resolvePath(const QString &currentFolder, const QString &name);
 QString parentOf(const QString &absolutePath);
 // The last segment of an absolute path.
 QString leafOf(const QString &absolutePath);
-// "ftp://host:port/" followed by the path: every segment percent-encoded as
-// one segment (UTF-8), the leading "/" written as "%2F" so the path counts
-// from the server's root. A folder URL ends in "/".
-QByteArray fileUrl(const QString &host, int port, const QString &absolutePath);
-QByteArray folderUrl(const QString &host, int port, const QString &absolutePath);
-// The path of an FTP command (UTF-8).
-QByteArray commandPath(const QString &absolutePath);
+// "ftp://host:port/" followed by a path in the server's bytes ("/" and raw
+// segments, as RemoteNames::rawPath gives it): every segment percent-encoded
+// as one segment, the leading "/" written as "%2F" so the path counts from
+// the server's root. A folder URL ends in "/".
+QByteArray fileUrl(const QString &host, int port, const QByteArray &rawAbsolutePath);
+QByteArray folderUrl(const QString &host, int port, const QByteArray &rawAbsolutePath);
+
+// The bytes that stand for remote names on the wire. A name read from a
+// listing goes back exactly as the server listed it; any other name (typed by
+// the operator) goes in the system's ANSI code page (Windows-1252), or in
+// UTF-8 when the server announced UTF8 in its features.
+class RemoteNames {
+public:
+    void setUtf8(bool on) { m_utf8 = on; }
+    bool utf8() const { return m_utf8; }
+    QByteArray encode(const QString &name) const;
+    // Remembers the listed bytes of the entry `name` of the absolute folder `folder`.
+    void remember(const QString &folder, const QString &name, const QByteArray &raw);
+    // Forgets a path and everything below it (deleted or renamed on the server).
+    void forget(const QString &absolutePath);
+    void clear() { m_raw.clear(); }
+    // "/" and the bytes of each segment of an absolute path, joined by "/".
+    QByteArray rawPath(const QString &absolutePath) const;
+private:
+    bool m_utf8 = false;
+    QHash<QString, QByteArray> m_raw;   // absolute path -> listed bytes of its last segment
+};
 
 // ---- line ends of ASCII transfers ----
-// Network form (CR LF) to the local form (LF); a CR at the end of one chunk
-// is held until the next chunk shows whether LF follows.
+// Network form (CR LF) to the local form (LF): only CR LF becomes LF, a lone
+// CR stays. A CR at the end of one chunk is held until the next chunk shows
+// whether LF follows.
 class AsciiDecoder {
 public:
     QByteArray feed(const char *data, qsizetype size);
@@ -80,6 +102,7 @@ private:
 // ---- listings ----
 struct RemoteEntry {
     QString name;
+    QByteArray rawName;   // the name's bytes as listed
     bool isDirectory = false;
     bool readOnly = false;
     qint64 size = 0;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 bool cDirList::Add(quint32 lAttrib, double dtCreationTime, double dtLastAccessTime, double dtLastWriteTime,
-                   qint64 lFileSize, const QString &sFilename)
+                   qint64 lFileSize, const QString &sFilename, const QByteArray &rawName)
 {
     for (const cDirItemPtr &it : m_items)
         if (it->Filename == sFilename)
@@ -25,6 +25,7 @@ bool cDirList::Add(quint32 lAttrib, double dtCreationTime, double dtLastAccessTi
     item->LastWriteTime = dtLastWriteTime;
     item->FileSize = lFileSize;
     item->Filename = sFilename;
+    item->RawName = rawName;
     m_items.append(item);
     return true;
 }

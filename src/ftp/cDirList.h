@@ -2,6 +2,7 @@
 // A listing of one remote folder: entries in the server's order, each a
 // cDirItem shared by reference. Names are kept exactly: two names that differ
 // only in the case of letters are two entries.
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -21,6 +22,7 @@ struct cDirItem {
     double LastWriteTime = 0;
     qint64 FileSize = 0;
     QString Filename;
+    QByteArray RawName;         // the name's bytes as the server listed them
 };
 
 using cDirItemPtr = std::shared_ptr<cDirItem>;
@@ -29,7 +31,7 @@ class cDirList {
 public:
     // Adds an entry; false (list unchanged) when the exact name is already there.
     bool Add(quint32 lAttrib, double dtCreationTime, double dtLastAccessTime, double dtLastWriteTime,
-             qint64 lFileSize, const QString &sFilename);
+             qint64 lFileSize, const QString &sFilename, const QByteArray &rawName = QByteArray());
     void Clear() { m_items.clear(); }
     // Position 1..Count; throws std::out_of_range outside it.
     cDirItemPtr Item(int index) const;

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
 
@@ -35,15 +38,44 @@ struct CurlGlobal {
 CURLM *asMulti(void *p) { return static_cast<CURLM *>(p); }
 CURL *asEasy(void *p) { return static_cast<CURL *>(p); }
 
-// Runs one easy handle inside the connection's multi handle.
+// Runs one easy handle inside the connection's multi handle. Every wait ends
+// on an event of one of libcurl's sockets or when libcurl's own timer is due.
+// libcurl can end a run with work queued for the next one and neither a
+// socket nor a timer for it (the data connection right after a passive
+// reply), so it runs again until a run makes no progress before the loop
+// waits.
 struct Runner {
     CURLM *multi;
     CURL *easy;
+    cFTP::LoopStats *stats;
+    const quint64 *activity;   // grows with everything libcurl reports
     bool finished = false;
     CURLcode result = CURLE_OK;
-    Runner(CURLM *m, CURL *e) : multi(m), easy(e) { curl_multi_add_handle(multi, easy); }
+    Runner(CURLM *m, CURL *e, cFTP::LoopStats *s, const quint64 *a) : multi(m), easy(e), stats(s), activity(a)
+    {
+        curl_multi_add_handle(multi, easy);
+    }
     ~Runner() { curl_multi_remove_handle(multi, easy); }
-    void step(int timeoutMs)
+    Runner(const Runner &) = delete;
+    Runner &operator=(const Runner &) = delete;
+
+    // Ceiling of a wait on sockets when libcurl's timer is further away; an
+    // event on a socket ends the wait before it.
+    static constexpr int kWaitCeilingMs = 1000;
+    // Runs in a row while libcurl makes progress (data keeps coming).
+    static constexpr int kMaxRuns = 16;
+
+    bool libcurlHasSockets() const
+    {
+        fd_set r, w, x;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&x);
+        int maxFd = -1;
+        curl_multi_fdset(multi, &r, &w, &x, &maxFd);
+        return maxFd >= 0;
+    }
+    void runOnce()
     {
         int running = 0;
         curl_multi_perform(multi, &running);
@@ -54,13 +86,40 @@ struct Runner {
                 result = m->data.result;
             }
         }
-        if (!finished)
-            curl_multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
+    }
+    // Runs libcurl and then, when mayWait and the transfer goes on, waits
+    // for what libcurl waits for.
+    void step(bool mayWait)
+    {
+        for (int run = 0; run < kMaxRuns; ++run) {
+            const quint64 before = *activity;
+            runOnce();
+            if (finished || *activity == before)
+                break;
+            ++stats->rounds;
+        }
+        if (finished || !mayWait)
+            return;
+        long due = -1;
+        curl_multi_timeout(multi, &due);
+        if (due == 0)
+            return;
+        const bool ownTimer = due >= 0 && due < kWaitCeilingMs;
+        if (!ownTimer && !libcurlHasSockets()) {
+            // Nothing could wake the wait: run libcurl again instead.
+            ++stats->rounds;
+            return;
+        }
+        int events = 0;
+        curl_multi_poll(multi, nullptr, 0, ownTimer ? int(due) : kWaitCeilingMs, &events);
+        ++stats->waits;
+        if (events == 0 && !ownTimer)
+            ++stats->idleWakeups;
     }
     CURLcode runToEnd()
     {
         while (!finished)
-            step(1000);
+            step(true);
         return result;
     }
 };
@@ -119,10 +178,10 @@ struct BlockDownload : Runner {
         // Keep libcurl reading ahead while the blocks are consumed.
         if (!finished && in.available() < kStageHigh / 2 && (++calls % 32) == 0) {
             resume();
-            step(0);
+            step(false);
         }
         while (in.available() < want && !finished)
-            step(resume() ? 0 : 1000);
+            step(!resume());
         if (finished && ascii)
             in.data += decoder.finish();
         return in.available() >= want;
@@ -161,21 +220,21 @@ struct BlockUpload : Runner {
     {
         out.data += bytes;
         while (out.available() >= kStageHigh && !finished)
-            step(resume() ? 0 : 1000);
+            step(!resume());
         return !finished;
     }
     CURLcode end()
     {
         eof = true;
         while (!finished)
-            step(resume() ? 0 : 1000);
+            step(!resume());
         return result;
     }
 };
 
 struct PutSource {
-    QFile *file;
-    bool ascii;
+    QFile *file = nullptr;
+    bool ascii = false;
     AsciiEncoder encoder;
     QByteArray pending;
     bool failed = false;
@@ -209,9 +268,49 @@ struct PutSource {
     }
 };
 
+// The local target of a download: written to a temporary file beside it and
+// put in its place only when complete, so a failed transfer leaves the
+// target as it was. No sync to disk (as a plain write would not either): the
+// transfer costs what the network and the write cost.
+class LocalTarget {
+public:
+    explicit LocalTarget(const QString &path) : m_path(path), m_temp(path + QStringLiteral(".XXXXXX")) {}
+    bool open()
+    {
+        if (!m_temp.open())
+            return false;
+        // The permissions of the file it replaces, else those of a new file.
+        const QFileInfo old(m_path);
+        m_temp.setPermissions(old.exists() ? old.permissions()
+                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return true;
+    }
+    qint64 write(const QByteArray &bytes) { return m_temp.write(bytes); }
+    QString errorString() const { return m_error.isEmpty() ? m_temp.errorString() : m_error; }
+    void cancelWriting() { m_temp.remove(); }
+    bool commit()
+    {
+        if (!m_temp.flush())
+            return false;
+        m_temp.close();
+        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
+            m_error = QString::fromLocal8Bit(strerror(errno));
+            m_temp.remove();
+            return false;
+        }
+        m_temp.setAutoRemove(false);
+        return true;
+    }
+
+private:
+    QString m_path;
+    QTemporaryFile m_temp;
+    QString m_error;
+};
+
 struct GetSink {
-    QSaveFile *file;
-    bool ascii;
+    LocalTarget *file = nullptr;
+    bool ascii = false;
     AsciiDecoder decoder;
     bool failed = false;
     static size_t write(char *ptr, size_t size, size_t count, void *self)
@@ -264,6 +363,7 @@ void cFTP::closeHandles()
             curl_multi_cleanup(asMulti(m_multi));
         m_multi = curl_multi_init();
     }
+    freeCommandLists();
     m_password.fill(QLatin1Char(' '));
     m_password.clear();
 }
@@ -357,14 +457,79 @@ size_t cFTP::headerCallback(char *data, size_t size, size_t count, void *self)
         std::isdigit(uchar(line[2])) && line[3] == ' ') {
         ftp->m_lastReply = ftp->m_replyLines;
         ftp->m_replyLines.clear();
+        ftp->m_exchanges.append({ftp->m_lastCommand, ftp->m_lastReply});
+        ftp->m_lastCommand.clear();
     }
     return size * count;
+}
+
+int cFTP::debugCallback(void *, int type, char *data, size_t size, void *self)
+{
+    auto *ftp = static_cast<cFTP *>(self);
+    ++ftp->m_curlActivity;
+    if (type != CURLINFO_HEADER_OUT)
+        return 0;
+    QByteArray line(data, qsizetype(size));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    // The password is never kept.
+    ftp->m_lastCommand = line.startsWith("PASS ") ? QByteArray("PASS") : line;
+    return 0;
+}
+
+void cFTP::freeCommandLists()
+{
+    for (void *list : std::as_const(m_commandLists))
+        curl_slist_free_all(static_cast<curl_slist *>(list));
+    m_commandLists.clear();
+}
+
+void cFTP::setCommands(int curlOption, const QList<QByteArray> &commands)
+{
+    curl_slist *list = nullptr;
+    for (const QByteArray &c : commands)
+        list = curl_slist_append(list, ("*" + c).constData());
+    m_commandLists.append(list);
+    curl_easy_setopt(asEasy(m_curl), CURLoption(curlOption), list);
+}
+
+void cFTP::setTransferType()
+{
+    // libcurl is told nothing of ASCII: it would also turn a lone CR into LF.
+    const bool ascii = m_transferType == 1;
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_TRANSFERTEXT, 0L);
+    if (ascii || m_serverInAscii)
+        setCommands(CURLOPT_PREQUOTE, {ascii ? QByteArray("TYPE A") : QByteArray("TYPE I")});
+    // Servers refuse SIZE in ASCII mode; the size of a text transfer is
+    // unknown anyway, so libcurl reads until the server ends it.
+    if (ascii)
+        curl_easy_setopt(asEasy(m_curl), CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    m_serverInAscii = ascii;
+}
+
+QByteArray cFTP::replyTo(const QByteArray &command) const
+{
+    for (const auto &e : m_exchanges)
+        if (e.first == command)
+            return e.second;
+    return QByteArray();
+}
+
+QByteArray cFTP::fileUrlOf(const QString &absolutePath) const
+{
+    return fileUrl(m_host, m_port, rawPath(absolutePath));
+}
+
+QByteArray cFTP::folderUrlOf(const QString &absolutePath) const
+{
+    return folderUrl(m_host, m_port, rawPath(absolutePath));
 }
 
 void cFTP::prepare(const QByteArray &url)
 {
     CURL *h = asEasy(m_curl);
     curl_easy_reset(h);
+    freeCommandLists();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     const QByteArray user = m_user.toUtf8();
     const QByteArray pass = m_password.toUtf8();
@@ -379,33 +544,44 @@ void cFTP::prepare(const QByteArray &url)
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &cFTP::headerCallback);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    // Outgoing command lines tell which reply answers which command.
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &cFTP::debugCallback);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
     if (!m_passiveInUse)
         curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, m_transferType == 1 ? 1L : 0L);
     m_replyLines.clear();
     m_lastReply.clear();
+    m_lastCommand.clear();
+    m_exchanges.clear();
 }
 
 int cFTP::perform()
 {
-    Runner r(asMulti(m_multi), asEasy(m_curl));
+    Runner r(asMulti(m_multi), asEasy(m_curl), &m_loopStats, &m_curlActivity);
     return r.runToEnd();
 }
 
 bool cFTP::runCommands(const QString &context, const QList<QByteArray> &commands)
 {
-    prepare(folderUrl(m_host, m_port, QStringLiteral("/")));
-    curl_slist *list = nullptr;
-    for (const QByteArray &c : commands)
-        list = curl_slist_append(list, c.constData());
-    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, list);
+    prepare(folderUrlOf(QStringLiteral("/")));
+    setCommands(CURLOPT_QUOTE, commands);
     curl_easy_setopt(asEasy(m_curl), CURLOPT_NOBODY, 1L);
     const int rc = perform();
-    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(list);
     if (rc != CURLE_OK) {
         setErrorFromCurl(context, rc);
         return false;
+    }
+    // Every command may fail without ending the session: the first refused
+    // one (or one the server never answered) is the failure.
+    for (const QByteArray &c : commands) {
+        const QByteArray reply = replyTo(c);
+        const int code = replyCode(reply);
+        if (code >= 400 || code == 0) {
+            m_lastReply = reply;
+            setErrorFromCurl(context, CURLE_QUOTE_ERROR);
+            return false;
+        }
     }
     return true;
 }
@@ -414,14 +590,17 @@ bool cFTP::listFolder(const QString &absFolder, QVector<RemoteEntry> *out, int *
 {
     for (;;) {
         QByteArray data;
-        prepare(folderUrl(m_host, m_port, absFolder));
+        prepare(folderUrlOf(absFolder));
         curl_easy_setopt(asEasy(m_curl), CURLOPT_CUSTOMREQUEST, m_useList ? "LIST" : "MLSD");
         curl_easy_setopt(asEasy(m_curl), CURLOPT_TRANSFERTEXT, 1L);
+        m_serverInAscii = false;   // libcurl sends its own TYPE for the listing
         curl_easy_setopt(asEasy(m_curl), CURLOPT_WRITEFUNCTION, &appendTo);
         curl_easy_setopt(asEasy(m_curl), CURLOPT_WRITEDATA, &data);
         const int rc = perform();
         if (rc == CURLE_OK) {
             *out = parseListing(data, !m_useList, QDate::currentDate());
+            for (const RemoteEntry &e : std::as_const(*out))
+                m_names.remember(absFolder, e.name, e.rawName);
             return true;
         }
         const int code = replyCode(m_lastReply);
@@ -463,7 +642,11 @@ bool cFTP::OpenConnection(const QString &sServer, const QString &sUser, const QS
     m_passiveInUse = (m_connectionFlags & kFlagPassive) != 0;
     m_useList = false;
     m_cwd = QStringLiteral("/");
-    prepare(folderUrl(m_host, m_port, QStringLiteral("/")));
+    m_names.clear();
+    m_names.setUtf8(false);
+    m_serverInAscii = false;
+    prepare(folderUrlOf(QStringLiteral("/")));
+    setCommands(CURLOPT_QUOTE, {"FEAT"});
     curl_easy_setopt(asEasy(m_curl), CURLOPT_NOBODY, 1L);
     const int rc = perform();
     if (rc != CURLE_OK) {
@@ -472,8 +655,27 @@ bool cFTP::OpenConnection(const QString &sServer, const QString &sUser, const QS
         return false;
     }
     char *entry = nullptr;
-    if (curl_easy_getinfo(asEasy(m_curl), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
-        m_cwd = resolvePath(QStringLiteral("/"), QString::fromUtf8(entry));
+    if (curl_easy_getinfo(asEasy(m_curl), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) {
+        // The starting folder's names go back as the server gave them.
+        QString folder = QStringLiteral("/");
+        for (const QByteArray &raw : QByteArray(entry).split('/')) {
+            const QString name = decodeName(raw);
+            if (!raw.isEmpty() && raw != "." && raw != "..")
+                m_names.remember(folder, name, raw);
+            folder = resolvePath(folder, name);
+        }
+        m_cwd = folder;
+    }
+    // A server that announces UTF8 takes names in UTF-8; some only after OPTS UTF8 ON.
+    for (const QByteArray &line : replyTo("FEAT").split('\n')) {
+        if (line.trimmed().toUpper() == "UTF8") {
+            m_names.setUtf8(true);
+            m_quiet = true;
+            runCommands(context, {"OPTS UTF8 ON"});
+            m_quiet = false;
+            break;
+        }
+    }
     return true;
 }
 
@@ -500,15 +702,18 @@ bool cFTP::SetFTPDirectory(const QString &sDir)
     if (!requireConnection(context) || !checkName(context, sDir))
         return false;
     const QString target = resolvePath(m_cwd, sDir);
-    prepare(folderUrl(m_host, m_port, target));
-    curl_slist *list = curl_slist_append(nullptr, ("CWD " + commandPath(target)).constData());
-    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, list);
+    // The server's own CWD tells whether the folder is there (libcurl skips
+    // its CWD when it believes it is already in the folder).
+    const QByteArray cwd = "CWD " + rawPath(target);
+    prepare(folderUrlOf(target));
+    setCommands(CURLOPT_QUOTE, {cwd});
     curl_easy_setopt(asEasy(m_curl), CURLOPT_NOBODY, 1L);
     const int rc = perform();
-    curl_easy_setopt(asEasy(m_curl), CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(list);
-    if (rc != CURLE_OK) {
-        setErrorFromCurl(context, rc);
+    const QByteArray reply = replyTo(cwd);
+    if (rc == CURLE_OK && isErrorReply(reply))
+        m_lastReply = reply;
+    if (rc != CURLE_OK || isErrorReply(reply)) {
+        setErrorFromCurl(context, rc == CURLE_OK ? int(CURLE_QUOTE_ERROR) : rc);
         return false;
     }
     m_cwd = target;
@@ -541,7 +746,7 @@ bool cFTP::CreateFTPDirectory(const QString &sDirectory)
     const QString context = QStringLiteral("CreateFTPDirectory");
     if (!requireConnection(context) || !checkName(context, sDirectory))
         return false;
-    return runCommands(context, {"MKD " + commandPath(resolvePath(m_cwd, sDirectory))});
+    return runCommands(context, {"MKD " + rawPath(resolvePath(m_cwd, sDirectory))});
 }
 
 bool cFTP::RemoveFTPDirectory(const QString &sDirectory)
@@ -549,7 +754,11 @@ bool cFTP::RemoveFTPDirectory(const QString &sDirectory)
     const QString context = QStringLiteral("RemoveFTPDirectory");
     if (!requireConnection(context) || !checkName(context, sDirectory))
         return false;
-    return runCommands(context, {"RMD " + commandPath(resolvePath(m_cwd, sDirectory))});
+    const QString path = resolvePath(m_cwd, sDirectory);
+    if (!runCommands(context, {"RMD " + rawPath(path)}))
+        return false;
+    m_names.forget(path);
+    return true;
 }
 
 bool cFTP::DeleteFTPFile(const QString &sRemote)
@@ -557,7 +766,11 @@ bool cFTP::DeleteFTPFile(const QString &sRemote)
     const QString context = QStringLiteral("DeleteFTPFile");
     if (!requireConnection(context) || !checkName(context, sRemote))
         return false;
-    return runCommands(context, {"DELE " + commandPath(resolvePath(m_cwd, sRemote))});
+    const QString path = resolvePath(m_cwd, sRemote);
+    if (!runCommands(context, {"DELE " + rawPath(path)}))
+        return false;
+    m_names.forget(path);
+    return true;
 }
 
 bool cFTP::RenameFTPFile(const QString &sExisting, const QString &sNewName)
@@ -565,8 +778,12 @@ bool cFTP::RenameFTPFile(const QString &sExisting, const QString &sNewName)
     const QString context = QStringLiteral("RenameFTPFile");
     if (!requireConnection(context) || !checkName(context, sExisting) || !checkName(context, sNewName))
         return false;
-    return runCommands(context, {"RNFR " + commandPath(resolvePath(m_cwd, sExisting)),
-                                 "RNTO " + commandPath(resolvePath(m_cwd, sNewName))});
+    const QString from = resolvePath(m_cwd, sExisting);
+    const QString to = resolvePath(m_cwd, sNewName);
+    if (!runCommands(context, {"RNFR " + rawPath(from), "RNTO " + rawPath(to)}))
+        return false;
+    m_names.forget(from);
+    return true;
 }
 
 // ---- listings ----
@@ -620,7 +837,7 @@ cDirListPtr cFTP::GetDirectoryListing(const QString &sFilter)
         if (!m_listing)
             m_listing = std::make_shared<cDirList>();
         const double t = e.modified.isValid() ? FileTimeToDate(toFileTime(e.modified)) : 0.0;
-        m_listing->Add(attributesOf(e), t, t, t, e.size, e.name);
+        m_listing->Add(attributesOf(e), t, t, t, e.size, e.name, e.rawName);
     }
     return m_listing;
 }
@@ -637,8 +854,11 @@ bool cFTP::SimpleFTPPutFile(const QString &sLocal, const QString &sRemote)
         setError(context, localErrorCode(sLocal));
         return false;
     }
-    PutSource source{&file, m_transferType == 1};
-    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, sRemote)));
+    PutSource source;
+    source.file = &file;
+    source.ascii = m_transferType == 1;
+    prepare(fileUrlOf(resolvePath(m_cwd, sRemote)));
+    setTransferType();
     CURL *h = asEasy(m_curl);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &PutSource::read);
@@ -662,13 +882,16 @@ bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
     const QString context = QStringLiteral("SimpleFtpGetFile");
     if (!requireConnection(context) || !checkName(context, sRemote))
         return false;
-    QSaveFile file(sLocal);
-    if (!file.open(QIODevice::WriteOnly)) {
+    LocalTarget file(sLocal);
+    if (!file.open()) {
         setError(context, kErrAccessDenied);
         return false;
     }
-    GetSink sink{&file, m_transferType == 1};
-    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, sRemote)));
+    GetSink sink;
+    sink.file = &file;
+    sink.ascii = m_transferType == 1;
+    prepare(fileUrlOf(resolvePath(m_cwd, sRemote)));
+    setTransferType();
     CURL *h = asEasy(m_curl);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &GetSink::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
@@ -715,14 +938,15 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote)
     setBarRange(bar, size);
     setBarValue(bar, 0);
 
-    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, remote)));
+    prepare(fileUrlOf(resolvePath(m_cwd, remote)));
+    setTransferType();
     const bool ascii = m_transferType == 1;
     AsciiEncoder encoder;
     m_busy = true;
     bool ok = false;
     qint64 done = 0;
     {
-        BlockUpload t(asMulti(m_multi), asEasy(m_curl));
+        BlockUpload t(asMulti(m_multi), asEasy(m_curl), &m_loopStats, &m_curlActivity);
         curl_easy_setopt(t.easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(t.easy, CURLOPT_READFUNCTION, &BlockUpload::read);
         curl_easy_setopt(t.easy, CURLOPT_READDATA, &t);
@@ -784,8 +1008,8 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
     setBarValue(bar, 0);
 
     // The target is written to a temporary file and replaced only when complete.
-    QSaveFile file(local);
-    while (!file.open(QIODevice::WriteOnly)) {
+    LocalTarget file(local);
+    while (!file.open()) {
         if (runErrorRoutine(file.errorString()) != vb::vbRetry) {
             setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
             return false;
@@ -801,13 +1025,14 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
         return true;
     };
 
-    prepare(fileUrl(m_host, m_port, resolvePath(m_cwd, remote)));
+    prepare(fileUrlOf(resolvePath(m_cwd, remote)));
+    setTransferType();
     const bool ascii = m_transferType == 1;
     m_busy = true;
     bool ok = false;
     qint64 done = 0;
     {
-        BlockDownload t(asMulti(m_multi), asEasy(m_curl));
+        BlockDownload t(asMulti(m_multi), asEasy(m_curl), &m_loopStats, &m_curlActivity);
         t.ascii = ascii;
         curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &BlockDownload::write);
         curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
@@ -838,7 +1063,7 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
         if (!failed) {
             // The rest: what remains once the server has ended the transfer.
             while (!t.finished && t.in.available() < kStageHigh)
-                t.step(t.resume() ? 0 : 1000);
+                t.step(!t.resume());
             if (t.finished && ascii)
                 t.in.data += t.decoder.finish();
             const QByteArray rest = t.in.take(t.in.available());

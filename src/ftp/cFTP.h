@@ -60,6 +60,21 @@ public:
     bool isConnected() const { return m_curl != nullptr; }
     bool isPassiveConnection() const { return m_passiveInUse; }
     bool isTransferring() const { return m_busy; }
+    // True when the server announced UTF8 in its features: names typed by the
+    // operator then go in UTF-8 instead of the ANSI code page.
+    bool serverUsesUtf8() const { return m_names.utf8(); }
+
+    // Counters of the loop that runs libcurl. A wait ends on an event of a
+    // libcurl socket or when libcurl's own timer is due; an idle wake-up is a
+    // wait that reached its ceiling with neither, which a healthy connection
+    // never needs.
+    struct LoopStats {
+        quint64 waits = 0;
+        quint64 idleWakeups = 0;
+        quint64 rounds = 0;   // libcurl ran again at once: its last run made progress or left nothing to wait on
+    };
+    const LoopStats &loopStats() const { return m_loopStats; }
+    void resetLoopStats() { m_loopStats = LoopStats(); }
 
     // The error routine of the block download (the common error routine of
     // the program; by default the utility object's error dialog, which gives
@@ -77,8 +92,23 @@ private:
     bool requireConnection(const QString &context);
     bool checkName(const QString &context, const QString &name);
     void prepare(const QByteArray &url);
+    // Commands sent before the request (QUOTE) or right before the transfer
+    // (PREQUOTE); each may fail without ending the session.
+    void setCommands(int curlOption, const QList<QByteArray> &commands);
+    void freeCommandLists();
+    // TYPE of a file transfer, sent by the class itself so that libcurl does
+    // not convert line ends (the class converts only CR LF).
+    void setTransferType();
     int perform();
+    // Sends commands in one request; false with the error text of the first
+    // refused one (the session stays open).
     bool runCommands(const QString &context, const QList<QByteArray> &commands);
+    // The server's reply to a command sent in the latest request (empty when none came).
+    QByteArray replyTo(const QByteArray &command) const;
+    // Absolute path and its bytes on the wire.
+    QByteArray rawPath(const QString &absolutePath) const { return m_names.rawPath(absolutePath); }
+    QByteArray fileUrlOf(const QString &absolutePath) const;
+    QByteArray folderUrlOf(const QString &absolutePath) const;
     // Reads the entries of a folder; false with the libcurl result on failure.
     bool listFolder(const QString &absFolder, QVector<ftpsupport::RemoteEntry> *out, int *curlResult);
     class QProgressBar *progressBar() const;
@@ -103,5 +133,13 @@ private:
     QByteArray m_replyLines;   // lines of the response being read
     QByteArray m_lastReply;    // the server's last complete response
     bool m_quiet = false;      // no error text and no reply shown
+    bool m_serverInAscii = false;   // the class sent TYPE A: the server is in ASCII without libcurl knowing
+    ftpsupport::RemoteNames m_names;
+    QList<void *> m_commandLists;   // curl_slist of the request being prepared
+    QByteArray m_lastCommand;       // the command line sent last
+    QList<QPair<QByteArray, QByteArray>> m_exchanges;   // command, reply of the latest request
+    LoopStats m_loopStats;
+    quint64 m_curlActivity = 0;   // every report of libcurl (debug callback) counts
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);
+    static int debugCallback(void *handle, int type, char *data, size_t size, void *self);
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The numbered run-time errors raised by the JSON classes and the string
 // builder (the numbers are the platform's: 5 invalid argument, 6 overflow,
-// 9 subscript out of range, 13 type mismatch, 424 object required).
+// 7 out of memory, 9 subscript out of range, 13 type mismatch, 424 object
+// required).
 #include <QString>
 #include <stdexcept>
 
@@ -22,6 +23,7 @@ private:
 namespace err {
 constexpr int InvalidArgument = 5;
 constexpr int Overflow = 6;
+constexpr int OutOfMemory = 7;
 constexpr int SubscriptOutOfRange = 9;
 constexpr int TypeMismatch = 13;
 constexpr int ObjectRequired = 424;

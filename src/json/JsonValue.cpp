@@ -9,6 +9,7 @@ QString description(int number)
     switch (number) {
     case InvalidArgument: return QStringLiteral("Invalid procedure call or argument");
     case Overflow: return QStringLiteral("Overflow");
+    case OutOfMemory: return QStringLiteral("Out of memory");
     case SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
     case TypeMismatch: return QStringLiteral("Type mismatch");
     case ObjectRequired: return QStringLiteral("Object required");

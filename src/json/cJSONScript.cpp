@@ -36,17 +36,43 @@ bool plainText(const Value &v, QString &out)
 
 } // namespace
 
+void cJSONScript::hold(qsizetype n)
+{
+    if (n > MaxTotalLength - m_held)
+        err::raise(err::OutOfMemory);
+    m_held += n;
+}
+
+// A text a call keeps while it runs (an argument), counted as held.
+class cJSONScript::Held {
+public:
+    Held(cJSONScript &script, QString text) : m_script(script), m_text(std::move(text)) { m_script.hold(m_text.size()); }
+    ~Held() { m_script.release(m_text.size()); }
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    const QString &text() const { return m_text; }
+
+private:
+    cJSONScript &m_script;
+    const QString m_text;
+};
+
 // The joined output of one call: a single piece is passed on as it is; more
 // pieces are collected in a string builder. Longer than MaxTextLength raises
-// error 6.
+// error 6; what it holds counts towards the script's total.
 class cJSONScript::Output {
 public:
+    explicit Output(cJSONScript &script) : m_script(script) {}
+    ~Output() { m_script.release(m_length); }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
     void add(const QString &piece)
     {
         if (piece.isEmpty())
             return;
         if (m_length + piece.size() > MaxTextLength)
             err::raise(err::Overflow);
+        m_script.hold(piece.size());
         m_length += piece.size();
         if (m_pieces++ == 0) {
             m_first = piece;
@@ -59,36 +85,56 @@ public:
     QString text() const { return m_pieces <= 1 ? m_first : m_builder.toString(); }
 
 private:
+    cJSONScript &m_script;
     QString m_first;
     cStringBuilder m_builder;
     qsizetype m_length = 0;
     int m_pieces = 0;
 };
 
+namespace {
+// A failed allocation ends the run with the evaluator's own error.
+template <typename F> QString guarded(F &&run)
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc &) {
+        err::raise(err::OutOfMemory);
+    }
+}
+} // namespace
+
 QString cJSONScript::Eval(const QString &sJSON)
 {
-    const Value root = JSON::Parse(sJSON);
-    const QString errors = JSON::GetParseErrors();
-    if (!errors.isEmpty() || root.isEmpty()) {
-        platform::MsgBox(errors, vb::vbExclamation, QStringLiteral("Parser Error"));
-        return QString();
-    }
-    const JSON::Collection *items = root.asArray();
-    if (!items) // an object as the whole script: one command
-        return ExecCommand(root);
-    Output out;
-    for (const Value &item : items->items()) {
-        if (item.isNull())
-            out.add(QStringLiteral("null"));
-        else if (item.isText())
-            out.add(item.text());
-        else
-            out.add(ExecCommand(item));
-    }
-    return out.text();
+    return guarded([&] {
+        const Value root = JSON::Parse(sJSON);
+        const QString errors = JSON::GetParseErrors();
+        if (!errors.isEmpty() || root.isEmpty()) {
+            platform::MsgBox(errors, vb::vbExclamation, QStringLiteral("Parser Error"));
+            return QString();
+        }
+        const JSON::Collection *items = root.asArray();
+        if (!items) // an object as the whole script: one command
+            return execute(root);
+        Output out(*this);
+        for (const Value &item : items->items()) {
+            if (item.isNull())
+                out.add(QStringLiteral("null"));
+            else if (item.isText())
+                out.add(item.text());
+            else
+                out.add(execute(item));
+        }
+        return out.text();
+    });
 }
 
 QString cJSONScript::ExecCommand(const Value &obj)
+{
+    return guarded([&] { return execute(obj); });
+}
+
+QString cJSONScript::execute(const Value &obj)
 {
     if (m_depth > MaxNesting)
         return nestingError();
@@ -99,16 +145,16 @@ QString cJSONScript::ExecCommand(const Value &obj)
     switch (obj.kind()) {
     case Kind::Null: return QStringLiteral("null");
     case Kind::Array: {
-        Output out;
+        Output out(*this);
         for (const Value &item : obj.array().items())
-            out.add(ExecCommand(item));
+            out.add(execute(item));
         return out.text();
     }
     case Kind::Object: {
         // Hold the object: a command may not outlive it, but the caller's
         // value could be replaced while its entries run.
         const auto dict = obj.objectRef();
-        Output out;
+        Output out(*this);
         for (int i = 0; i < dict->count(); ++i)
             out.add(runEntry(dict->keyAt(i), dict->valueAt(i)));
         return out.text();
@@ -120,7 +166,7 @@ QString cJSONScript::ExecCommand(const Value &obj)
 QString cJSONScript::argument(const JSON::Dictionary &args, const QString &name)
 {
     const Value *v = args.find(name);
-    return ExecCommand(v ? *v : Value());
+    return execute(v ? *v : Value());
 }
 
 QString cJSONScript::runEntry(const QString &key, const Value &value)
@@ -143,16 +189,16 @@ QString cJSONScript::runEntry(const QString &key, const Value &value)
         err::raise(err::ObjectRequired);
     const JSON::Dictionary &args = *argsPtr;
     if (command == QLatin1String("alert")) {
-        const QString message = argument(args, QStringLiteral("message"));
-        const QString title = argument(args, QStringLiteral("title"));
-        platform::MsgBox(message, vb::vbOKOnly | vb::vbInformation, title);
+        const Held message(*this, argument(args, QStringLiteral("message")));
+        const Held title(*this, argument(args, QStringLiteral("title")));
+        platform::MsgBox(message.text(), vb::vbOKOnly | vb::vbInformation, title.text());
         return QString();
     }
     if (command == QLatin1String("input")) {
-        const QString prompt = argument(args, QStringLiteral("prompt"));
-        const QString title = argument(args, QStringLiteral("title"));
-        const QString preset = argument(args, QStringLiteral("default"));
-        return JSON::InputBox(prompt, title, preset);
+        const Held prompt(*this, argument(args, QStringLiteral("prompt")));
+        const Held title(*this, argument(args, QStringLiteral("title")));
+        const Held preset(*this, argument(args, QStringLiteral("default")));
+        return JSON::InputBox(prompt.text(), title.text(), preset.text());
     }
     if (command == QLatin1String("switch"))
         return runSwitch(args);
@@ -161,13 +207,21 @@ QString cJSONScript::runEntry(const QString &key, const Value &value)
         QString stored = argument(args, QStringLiteral("value"));
         if (stored.size() > MaxTextLength)
             err::raise(err::Overflow);
+        // The named value replaces the one held under its name.
+        const Value *old = m_store.find(name);
+        const qsizetype oldLength = old && old->isText() ? old->text().size() : 0;
+        const qsizetype newLength = name.size() + stored.size() - (old ? name.size() + oldLength : 0);
+        if (newLength > 0)
+            hold(newLength);
+        else
+            release(-newLength);
         m_store.set(name, Value(std::move(stored)));
         return QString();
     }
     if (command == QLatin1String("get")) {
         const QString name = argument(args, QStringLiteral("name"));
         const Value *stored = m_store.find(name);
-        QString out = stored ? ExecCommand(*stored) : QString();
+        QString out = stored ? execute(*stored) : QString();
         if (out.isEmpty())
             out = argument(args, QStringLiteral("default"));
         return out;
@@ -178,7 +232,7 @@ QString cJSONScript::runEntry(const QString &key, const Value &value)
 QString cJSONScript::runSwitch(const JSON::Dictionary &args)
 {
     QString result = argument(args, QStringLiteral("default"));
-    const QString wanted = argument(args, QStringLiteral("case")).toLower();
+    const Held wanted(*this, argument(args, QStringLiteral("case")).toLower());
     const Value items = args.value(QStringLiteral("items"));
     if (!items.isArray())
         err::raise(err::ObjectRequired);
@@ -187,7 +241,7 @@ QString cJSONScript::runSwitch(const JSON::Dictionary &args)
         QString itemCase;
         if (!entry || !plainText(entry->value(QStringLiteral("case")), itemCase))
             continue;
-        if (itemCase.toLower() == wanted) {
+        if (itemCase.toLower() == wanted.text()) {
             result = argument(*entry, QStringLiteral("return"));
             break;
         }
@@ -197,8 +251,10 @@ QString cJSONScript::runSwitch(const JSON::Dictionary &args)
 
 QString cJSONScript::runIf(const JSON::Dictionary &args)
 {
-    const QString v1 = argument(args, QStringLiteral("value1"));
-    const QString v2 = argument(args, QStringLiteral("value2"));
+    const Held h1(*this, argument(args, QStringLiteral("value1")));
+    const Held h2(*this, argument(args, QStringLiteral("value2")));
+    const QString &v1 = h1.text();
+    const QString &v2 = h2.text();
     const QString type = argument(args, QStringLiteral("type")).toLower();
     bool holds = false;
     if (type == QLatin1String("eq"))

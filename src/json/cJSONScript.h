@@ -7,7 +7,10 @@
 // "return"; any other key becomes a marker "<%NAME(arguments)%>" for a later
 // stage. Named values ("set"/"get") live as long as the instance.
 // Failures raise JSON::RuntimeError to the caller; the nesting count is
-// always restored, so the instance stays usable after an error.
+// always restored, so the instance stays usable after an error. What a
+// script holds at once (named values, outputs being joined and arguments
+// being used) is bounded: past MaxTotalLength, and on any failed
+// allocation, the run ends with error 7 (out of memory).
 #include "JsonValue.h"
 
 #include <QString>
@@ -21,6 +24,9 @@ public:
     // Longest output of one call and longest named value, in characters;
     // longer ones raise error 6 (overflow), so "set"/"get" doubling ends.
     static constexpr qsizetype MaxTextLength = 16 * 1024 * 1024;
+    // Characters held at once by the instance's named values and by the
+    // outputs and arguments of the calls in progress.
+    static constexpr qsizetype MaxTotalLength = 4 * MaxTextLength;
     static QString nestingError() { return QStringLiteral("ERROR: Nesting level exceeded."); }
 
     // Parses the script and returns its joined output; a script with parse
@@ -30,6 +36,8 @@ public:
     QString ExecCommand(const JSON::Value &obj);
 
     int depth() const { return m_depth; }
+    // Characters held now (the named values between calls).
+    qsizetype heldLength() const { return m_held; }
     const JSON::Dictionary &namedValues() const { return m_store; }
 
 private:
@@ -38,8 +46,14 @@ private:
     QString runSwitch(const JSON::Dictionary &args);
     QString runIf(const JSON::Dictionary &args);
     static QString markerArguments(const JSON::Value &value);
+    QString execute(const JSON::Value &obj);
+    // Counts n more characters held; error 7 past MaxTotalLength.
+    void hold(qsizetype n);
+    void release(qsizetype n) { m_held -= n; }
     class Output;
+    class Held;
 
     JSON::Dictionary m_store;
     int m_depth = 0;
+    qsizetype m_held = 0;
 };

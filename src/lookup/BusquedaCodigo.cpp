@@ -1,6 +1,7 @@
 #include "BusquedaCodigo.h"
 
 #include "ConsultasQmf.h"
+#include "FechaTecleada.h"
 #include "ReglasTablas.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
@@ -8,11 +9,14 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDate>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QStyle>
 #include <QToolButton>
 
 namespace lookup {
@@ -85,16 +89,23 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
     m_ok = boton("IMGOK", "✓");
     m_mas = boton("imgMas", "+");
     m_x = boton("ImgX", "✕");
+    // pictures from the style: the marks' glyphs are missing from many fonts
+    m_ok->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    m_x->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     m_mas->hide();
     m_marcoCalendario = new QFrame(this);
     m_marcoCalendario->setObjectName(QStringLiteral("Calendar"));
     m_calendario = new QCalendarWidget(m_marcoCalendario);
     m_calendario->setObjectName(QStringLiteral("Calendario"));
+    // Spanish month and day names, Sunday first; the seven day columns fit
+    // the day grid without week numbers.
+    m_calendario->setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
     m_calendario->setFirstDayOfWeek(Qt::Sunday);
+    m_calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendario->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     // The frame: white, at left 0, top 240 of the control, 2775 by 3255 twips.
     // The month calendar takes the place of the month and year boxes, the
-    // weekday heads and the six rows of seven 360-twip day cells: from left
-    // 120, top 240 of the frame to the right and bottom of the day grid.
+    // weekday heads and the six rows of day cells.
     m_marcoCalendario->setAutoFillBackground(true);
     {
         QPalette p = m_marcoCalendario->palette();
@@ -102,7 +113,9 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
         m_marcoCalendario->setPalette(p);
     }
     m_marcoCalendario->setGeometry(0, px(kTopMarcoTw), px(kAnchoMarcoTw), px(kAltoMarcoTw));
-    m_calendario->setGeometry(px(120), px(240), px(7 * 360), px(960 + 6 * 360 - 240));
+    // The month calendar spans the frame's width (seven day columns of the
+    // system's type need it), from the month boxes' top to the day grid's bottom.
+    m_calendario->setGeometry(0, px(240), px(kAnchoMarcoTw), px(960 + 6 * 360 - 240));
     m_marcoCalendario->hide();
     m_txt->raise(); // the frame's top passes under the text box
 
@@ -133,6 +146,9 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
     });
     m_txt->installEventFilter(this);
     m_lst->installEventFilter(this);
+    // The focus moving out of the control (to another box of its window)
+    // closes it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) { alCambiarFoco(ahora); });
     aplicarEstilo();
     resize(260, 200);
 }
@@ -428,8 +444,11 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
     } catch (const ado::Exception &) {
     }
     m_mas->setVisible(alta);
-    m_txt->setMaxLength(calendarioVisible() ? 10 : 50);
-    if (!m_tabla.isEmpty() && !Buscar.isEmpty() && m_txt->text() != Buscar.trimmed())
+    const bool fecha = calendarioVisible();
+    m_txt->setMaxLength(fecha ? 10 : 50);
+    // Only the date box offers no menu: its text is typed or pasted with the keys.
+    m_txt->setContextMenuPolicy(fecha ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    if (!fecha && !m_tabla.isEmpty() && !Buscar.isEmpty() && m_txt->text() != Buscar.trimmed())
         m_txt->setText(Buscar.trimmed());
     return respuesta;
 }
@@ -484,13 +503,10 @@ void BusquedaCodigo::armarBusqueda(const QString &texto, QString *sentencia, QVa
 void BusquedaCodigo::Busqueda()
 {
     if (calendarioVisible()) {
+        // the calendar follows the box (an emptied box stays empty)
         TextoIngresado = m_txt->text();
-        if (!TextoIngresado.trimmed().isEmpty())
-            Buscar = TextoIngresado;
-        else
-            TextoIngresado = Buscar;
-        CargarCalendario();
-        m_txt->setFocus();
+        Buscar = TextoIngresado;
+        seguirFecha();
         return;
     }
     if (m_omitirBusqueda) {
@@ -551,7 +567,39 @@ void BusquedaCodigo::ObtieneCodigo(bool DesdeTxt)
     } else {
         Codigo = codigoDeLinea(m_lst->currentRow());
     }
+    // The host takes the code and may move the focus to its box: that is no
+    // move away from the control.
+    m_entregando = true;
     emit CodigoSeleccionado();
+    m_entregando = false;
+}
+
+void BusquedaCodigo::fijarCajaAnfitriona(QLineEdit *caja, const QString &textoAntes)
+{
+    m_caja = caja;
+    m_textoAntes = textoAntes;
+}
+
+void BusquedaCodigo::cancelar(bool foco)
+{
+    if (m_caja && m_caja->text() != m_textoAntes)
+        m_caja->setText(m_textoAntes);
+    hide();
+    if (foco && m_caja)
+        m_caja->setFocus();
+}
+
+void BusquedaCodigo::alCambiarFoco(QWidget *ahora)
+{
+    // Only a move to another widget of the same window closes it: a message
+    // box of its own (the add question) or another application does not.
+    if (m_entregando || !ahora || ahora == this || isAncestorOf(ahora) || !isVisible()
+        || ahora->window() != window())
+        return;
+    if (ahora == m_caja)
+        hide(); // back to its own box (the host taking a code): the box keeps what it got
+    else
+        cancelar(false);
 }
 
 void BusquedaCodigo::alCambiarTexto(const QString &texto)
@@ -614,13 +662,13 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
             enterEnTexto();
             return true;
         case Qt::Key_Escape:
-            m_txt->clear();
-            ObtieneCodigo(true);
+            cancelar(true);
             return true;
         default:
-            if (k->key() == Qt::Key_Backspace)
-                return ClsDatosOk(m_txt, 8);
-            if (!k->text().isEmpty())
+            if (k->matches(QKeySequence::Paste))
+                return pegarFecha();
+            if (!k->text().isEmpty() && k->text().at(0).isPrint()
+                && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
                 return ClsDatosOk(m_txt, k->text().at(0).unicode());
             break;
         }
@@ -645,9 +693,7 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
 void BusquedaCodigo::keyPressEvent(QKeyEvent *ev)
 {
     if (ev->key() == Qt::Key_Escape) {
-        m_txt->clear();
-        Buscar.clear();
-        ObtieneCodigo(true);
+        cancelar(true);
         return;
     }
     QWidget::keyPressEvent(ev);
@@ -658,64 +704,69 @@ void BusquedaCodigo::CargarCalendario()
     m_marcoCalendario->show();
     m_lst->hide();
     m_txt->setMaxLength(10);
-    if (m_txt->text() != Buscar) {
-        const bool previo = m_omitirBusqueda;
-        m_omitirBusqueda = true;
+    // The box takes the date it starts from (put in order, nothing but a
+    // date); the caret goes where the host's box had it. While the operator
+    // types, the text is already the box's own and the caret stays.
+    const QString texto = fechaInicial(Buscar);
+    if (m_txt->text() != texto) {
         QSignalBlocker b(m_txt);
-        m_txt->setText(Buscar);
-        m_omitirBusqueda = previo;
+        m_txt->setText(texto);
+        m_txt->setCursorPosition(qMin(m_selStartInicial, int(texto.length())));
     }
-    m_txt->setCursorPosition(m_selStartInicial <= m_txt->text().length() ? m_selStartInicial : m_txt->text().length());
-    const QString t = Buscar.trimmed();
-    const QDate d = QDate::fromString(t, QStringLiteral("d/M/yyyy"));
-    if (t.length() == 10 && d.isValid()) {
-        m_calendario->setSelectedDate(d);
-        const QString texto = d.toString(QStringLiteral("dd/MM/yyyy"));
-        if (m_txt->text() != texto) {
-            QSignalBlocker b(m_txt);
-            m_txt->setText(texto);
-        }
-    } else if (!m_calendario->property("listo").toBool()) {
-        m_calendario->setSelectedDate(QDate::currentDate());
-    }
-    m_calendario->setProperty("listo", true);
+    seguirFecha();
     m_txt->setFocus();
+}
+
+void BusquedaCodigo::seguirFecha()
+{
+    const QDate d = QDate::fromString(m_txt->text(), QStringLiteral("dd/MM/yyyy"));
+    if (d.isValid())
+        m_calendario->setSelectedDate(d);
+    else if (!m_calendario->property("listo").toBool())
+        m_calendario->setSelectedDate(QDate::currentDate());
+    m_calendario->setProperty("listo", true);
 }
 
 bool BusquedaCodigo::ClsDatosOk(QLineEdit *Textos, int KeyAscii)
 {
-    if (!es(Textos->property("Tag").toString(), "FECHA"))
+    return TeclaFecha(Textos, KeyAscii);
+}
+
+bool TeclaFecha(QLineEdit *Textos, int KeyAscii)
+{
+    if (!Textos || !es(Textos->property("Tag").toString(), "FECHA"))
         return false;
-    QString w = platform::fitWidth(Textos->text(), 10);
-    int p = qMax(1, Textos->cursorPosition());
-    w[2] = QLatin1Char('/');
-    w[5] = QLatin1Char('/');
-    if (KeyAscii >= '0' && KeyAscii <= '9') {
-        if (p == 3 || p == 6)
-            ++p;
-        w[p - 1] = QChar(KeyAscii);
-        const int antes = Textos->cursorPosition();
-        Textos->setText(w);
-        // the caret names the place the next digit takes
-        Textos->setCursorPosition(p < Textos->maxLength() ? p + 1 : antes);
-        return true;
-    }
-    if (KeyAscii == 8) {
-        if (p == 3 || p == 6)
-            --p;
-        w[p - 1] = QLatin1Char(' ');
-        const int antes = Textos->cursorPosition();
-        Textos->setText(w);
-        Textos->setCursorPosition(p > 1 ? p - 1 : antes);
-        return true;
-    }
     if (KeyAscii == 13) {
-        const QDate d = QDate::fromString(Textos->text().trimmed(), QStringLiteral("d/M/yyyy"));
-        if (!d.isValid() || (d.year() >= 100 && d.year() <= 999))
-            Textos->clear();
+        // Enter: the date in order; a day that does not exist stays as typed
+        // for correction
+        const QString ordenada = ordenarFecha(Textos->text());
+        if (ordenada != Textos->text())
+            Textos->setText(ordenada);
         return false;
     }
-    return false;
+    if (KeyAscii < 32)
+        return false; // Backspace and the other editing keys work as in any box
+    EdicionFecha r;
+    if (editarFecha(Textos->text(), Textos->cursorPosition(), Textos->selectionStart(),
+                    int(Textos->selectedText().length()), QString(QChar(KeyAscii)), &r)) {
+        Textos->setText(r.texto);
+        Textos->setCursorPosition(r.cursor);
+    }
+    return true; // the key itself is never inserted
+}
+
+bool BusquedaCodigo::pegarFecha()
+{
+    if (!es(m_txt->property("Tag").toString(), "FECHA"))
+        return false;
+    EdicionFecha r;
+    const QString pegado = QApplication::clipboard()->text().trimmed();
+    if (editarFecha(m_txt->text(), m_txt->cursorPosition(), m_txt->selectionStart(),
+                    int(m_txt->selectedText().length()), pegado, &r)) {
+        m_txt->setText(r.texto);
+        m_txt->setCursorPosition(r.cursor);
+    }
+    return true;
 }
 
 bool BusquedaCodigo::AltaDisponible()
@@ -744,11 +795,14 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
 {
     const QString T = m_tabla, C = m_campos[0], D = m_campos[2];
     QString insercion;
+    // The description as it is stored (commas and apostrophes left out): the
+    // duplicate check looks for that form.
+    const QString desc = platform::removeChars(platform::fitWidth(descripcion, 50), QLatin1Char(','), QLatin1Char('\''));
     m_conexion.BeginTrans();
     try {
         ado::Recordset rs = m_conexion.Execute(QStringLiteral("SELECT ") + D + QStringLiteral(" FROM ") + T
                                                    + QStringLiteral(" where ltrim(rtrim(") + D + QStringLiteral(")) = ? "),
-                                               {descripcion});
+                                               {desc.trimmed()});
         if (rs.State() == ado::adStateOpen && !rs.Eof()) {
             m_conexion.RollbackTrans();
             *error = QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista");
@@ -766,7 +820,6 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
             numero = v.left(i).toLongLong() + 1;
         }
         const QString codigo = QString::number(numero).rightJustified(m_largoCodigo, QLatin1Char(' '));
-        const QString desc = platform::removeChars(platform::fitWidth(descripcion, 50), QLatin1Char(','), QLatin1Char('\''));
         QVariantList valores{codigo, desc};
         if (es(T, "V_TA_Cpra_Vta")) {
             insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
@@ -884,6 +937,9 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
     const QString texto = caja ? caja->text() : CajaTexto->property("text").toString();
     if (!teclaValida)
         return;
+    // A box emptied with Backspace or Delete (select all, then Delete) opens no search.
+    if ((KeyCode == 8 || KeyCode == 46) && texto.isEmpty())
+        return;
     QString temporal = tabla;
     if (!Buscador->BusquedaDisponible(temporal))
         return;
@@ -901,8 +957,18 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
         pos = CajaTexto->pos();
     if (Modo == QLatin1String("0") || Modo == QLatin1String("1"))
         pos.ry() -= 20 / kTwips;
-    if (caja)
-        Buscador->setSelStartInicial(caja->cursorPosition());
+    if (caja) {
+        // a date put in order by the control (typed or pasted without its
+        // slashes) is continued at its end
+        const bool ordenada = Buscador->calendarioVisible() && fechaInicial(texto) != texto;
+        Buscador->setSelStartInicial(ordenada ? int(fechaInicial(texto).length()) : caja->cursorPosition());
+        Buscador->fijarCajaAnfitriona(caja, Buscador->CodigoAnt);
+    }
+    if (!Buscador->calendarioVisible() && Buscador->TxtBusqueda()->text() != texto) {
+        // the box's own text, never the one of an earlier search (the search follows below)
+        QSignalBlocker b(Buscador->TxtBusqueda());
+        Buscador->TxtBusqueda()->setText(texto);
+    }
     Buscador->move(pos);
     const int ancho = CajaTexto->width() * kTwips > 3900 ? CajaTexto->width()
                                                           : (es(tag, "FECHA") ? 2295 : 3900) / kTwips;

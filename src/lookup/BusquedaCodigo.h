@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -64,11 +65,20 @@ public:
     static QString FieldVal(const QVariant &recFieldVal);
     QString sp_Cfg(const QString &Campo, QString &ValorAux);
     void CargarCalendario();
-    // The date key mask of a text box tagged "FECHA": dd/mm/yyyy typed in
-    // place. Returns true when it took the key.
+    // The date keys of a text box tagged "FECHA" (see FechaTecleada.h): a
+    // digit or "/" goes into the date, any other character is refused, Enter
+    // puts the date in order (dd/mm/yyyy). Returns true when it took the key.
     bool ClsDatosOk(QLineEdit *Textos, int KeyAscii);
     // Direct add of the typed description as a new row of Tabla.
     void imgMas_Click();
+
+    // The host box the control was placed over and the text it held before
+    // the key that opened the control: Esc, or the focus moving elsewhere,
+    // closes the control and gives that box its text back.
+    void fijarCajaAnfitriona(QLineEdit *caja, const QString &textoAntes);
+    QLineEdit *CajaAnfitriona() const { return m_caja; }
+    // Closes without choosing (as Esc does); `foco` gives the focus back to the host box.
+    void cancelar(bool foco);
 
     // ---- for hosts and tests ----
     bool Conectado() const { return m_conectado; }
@@ -107,6 +117,9 @@ protected:
 
 private:
     void alCambiarTexto(const QString &texto);
+    void alCambiarFoco(QWidget *ahora);
+    bool pegarFecha();
+    void seguirFecha();
     void alElegirLinea(QListWidgetItem *item);
     void enterEnTexto();
     void aplicarEstilo();
@@ -125,6 +138,9 @@ private:
     int m_selStartInicial = 0;
     bool m_conectado = false;
     bool m_omitirBusqueda = false;
+    bool m_entregando = false;
+    QPointer<QLineEdit> m_caja;
+    QString m_textoAntes;
     ado::Connection m_conexion;
     QString m_campos[3];
     QString m_filtro;
@@ -133,6 +149,10 @@ private:
     QString m_ultimaSentencia;
     QVariantList m_ultimosValores;
 };
+
+// The date keys of any box tagged "FECHA" (the host's date boxes take them
+// as the control's own box does); false, leaving the key alone, for other boxes.
+bool TeclaFecha(QLineEdit *Textos, int KeyAscii);
 
 // Places and starts the control over a host text box (the box's "Tag"
 // property names the table). Modo "0": the box's position carried into the

@@ -3,10 +3,12 @@
 #include "ConsultasQmf.h"
 #include "DB_Dll.h"
 #include "MsgBox.h"
+#include "QConsulta.h"
 #include "TextUtil.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -64,7 +66,52 @@ int columnaDe(const QStringList &nombres, const QString &nombre)
     return -1;
 }
 
+// A table without a lookup definition and without a statement of the
+// caller: its description and code columns by the per-table chain, else
+// every column.
+QString sentenciaDeTabla(const QString &tabla)
+{
+    QString t = tabla, desc, codigo, extra;
+    DefinicionQConsulta(t, desc, codigo, extra);
+    QStringList columnas;
+    for (const QString &c : {desc, codigo})
+        for (const QString &x : c.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (esNombreSql(x.trimmed()) && !columnas.contains(x.trimmed(), Qt::CaseInsensitive))
+                columnas << x.trimmed();
+    return QStringLiteral("select ") + (columnas.isEmpty() ? QStringLiteral("*") : columnas.join(QLatin1Char(',')))
+           + QStringLiteral(" from ") + tabla;
+}
+
 } // namespace
+
+QString tituloColumna(const QString &columna)
+{
+    static const QHash<QString, QString> conocidos = {
+        {QStringLiteral("CODIGO"), QStringLiteral("Código")},
+        {QStringLiteral("DESCRIPCION"), QStringLiteral("Descripción")},
+        {QStringLiteral("RAZON_SOCIAL"), QStringLiteral("Razón Social")},
+        {QStringLiteral("NOMBRE_Y_APELLIDO"), QStringLiteral("Nombre y Apellido")},
+        {QStringLiteral("TELEFONO"), QStringLiteral("Teléfono")},
+        {QStringLiteral("EMAIL"), QStringLiteral("E-mail")},
+        {QStringLiteral("CUIT"), QStringLiteral("CUIT")},
+        {QStringLiteral("CONDIVA"), QStringLiteral("Condición IVA")},
+        {QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Número de Documento")},
+        {QStringLiteral("CANTIDADDIAS"), QStringLiteral("Días")},
+        {QStringLiteral("PORCRECARGO"), QStringLiteral("% Recargo")},
+        {QStringLiteral("CODIGO_SUCURSAL"), QStringLiteral("Sucursal")},
+    };
+    const QString nombre = columna.trimmed().section(QLatin1Char('.'), -1);
+    const QString clave = nombre.toUpper();
+    if (const auto it = conocidos.constFind(clave); it != conocidos.constEnd())
+        return it.value();
+    if (clave.startsWith(QLatin1String("ID")) && clave.size() > 2)
+        return QStringLiteral("Código"); // the key columns: IDRUBRO, IDVENDEDOR, ...
+    // Any other column: its words, each with a capital ("DADA_DE_BAJA" reads "Dada De Baja").
+    QStringList palabras = nombre.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    for (QString &p : palabras)
+        p = p.left(1).toUpper() + p.mid(1).toLower();
+    return palabras.isEmpty() ? nombre : palabras.join(QLatin1Char(' '));
+}
 
 QString DialogoConsultaQt::sentenciaDe(const QString &consulta, const QString &filtro, const QString &sentencia) const
 {
@@ -74,7 +121,7 @@ QString DialogoConsultaQt::sentenciaDe(const QString &consulta, const QString &f
     QString lista, primero;
     ObtenerCamposConsulta(tabla, lista, primero);
     if (lista.trimmed() == QLatin1String("*"))
-        return sentencia;
+        return sentencia.trimmed().isEmpty() ? sentenciaDeTabla(tabla) : sentencia;
     QStringList columnas = lista.split(QLatin1Char(','));
     QStringList conocidas;
     ado::Connection &cnn = DB_Dll::Main().gCnn;
@@ -129,7 +176,10 @@ void DialogoConsultaQt::EjecutarConsulta(const QString &consulta, QStringList *c
     dlg.setWindowTitle(QStringLiteral("Consulta"));
     auto *grilla = new QTableWidget(int(datos.filas.size()), int(datos.nombres.size()), &dlg);
     grilla->setObjectName(QStringLiteral("Grilla"));
-    grilla->setHorizontalHeaderLabels(datos.nombres);
+    QStringList titulos;
+    for (const QString &n : datos.nombres)
+        titulos << tituloColumna(n);
+    grilla->setHorizontalHeaderLabels(titulos);
     grilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grilla->setSelectionBehavior(QAbstractItemView::SelectRows);
     grilla->setSelectionMode(MultiSeleccion ? QAbstractItemView::ExtendedSelection
@@ -137,6 +187,11 @@ void DialogoConsultaQt::EjecutarConsulta(const QString &consulta, QStringList *c
     for (int f = 0; f < datos.filas.size(); ++f)
         for (int c = 0; c < datos.nombres.size(); ++c)
             grilla->setItem(f, c, new QTableWidgetItem(platform::nz(datos.filas[f][c])));
+    // Columns as wide as what they hold (names whole), unless widths were saved.
+    grilla->setWordWrap(false);
+    grilla->resizeColumnsToContents();
+    for (int c = 0; c < grilla->columnCount(); ++c)
+        grilla->setColumnWidth(c, qMin(grilla->columnWidth(c), 400));
     const QString clave = esTabla(consulta) ? consulta.trimmed() : QString();
     const QList<double> anchos = clave.isEmpty() ? QList<double>() : LeerAnchosConsulta(clave);
     for (int c = 0; c < anchos.size() && c < grilla->columnCount(); ++c)
@@ -164,8 +219,8 @@ void DialogoConsultaQt::EjecutarConsulta(const QString &consulta, QStringList *c
     for (const QModelIndex &i : grilla->selectionModel()->selectedRows())
         elegidas << i.row();
     std::sort(elegidas.begin(), elegidas.end());
-    if (elegidas.isEmpty() && grilla->currentRow() >= 0)
-        elegidas << grilla->currentRow();
+    // Only a row the operator chose counts: the grid's current cell (the
+    // first row when the grid got the focus) is no choice.
     if (elegidas.isEmpty())
         return;
     if (!MultiSeleccion)

@@ -32,6 +32,10 @@ public:
     QString ultimoError;
 };
 
+// The caption the grid shows over a column: "Razon_Social" reads
+// "Razón Social", a key column such as "IDRUBRO" reads "Código".
+QString tituloColumna(const QString &columna);
+
 // Registers the dialog as the program's lookup dialog object.
 void registrarDialogoConsulta();
 

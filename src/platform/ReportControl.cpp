@@ -1,5 +1,4 @@
 #include "ReportControl.h"
-#include "RecordingReportControl.h"
 
 namespace platform {
 
@@ -226,24 +225,6 @@ QVariant ReportControl::propertyByName(const QString &name)
         return QVariant();
     }
     return property(id);
-}
-
-// ---- recording double ----
-
-bool RecordingReportControl::execute(const ReportRequest &request, int *number, QString *text)
-{
-    runs.append(request);
-    if (failNumber != 0) {
-        *number = failNumber;
-        *text = failText;
-        return false;
-    }
-    return true;
-}
-
-void RecordingReportControl::propertyWritten(int id, int index, const QVariant &value)
-{
-    writes.append(Write{id, index, value});
 }
 
 } // namespace platform

@@ -97,8 +97,7 @@ int FSS_Status::cuadroVisible(int estilo) const
     return -1;
 }
 
-FrmEsperaRpts::FrmEsperaRpts(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+FrmEsperaRpts::FrmEsperaRpts(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FrmEsperaRpts"));
     setWindowTitle(QStringLiteral("Cargando Reporte"));
@@ -121,6 +120,9 @@ FrmEsperaRpts::FrmEsperaRpts(QWidget *parent)
     m_lblMinimizar->setGeometry(px(60), px(60), qMax(px(75), 8), px(210));
     m_lblMinimizar->setCursor(Qt::PointingHandCursor);
     m_lblMinimizar->installEventFilter(this);
+    // It steps aside as soon as anything else is shown: the preview, the
+    // print dialog or a message box (the report is ready or needs the operator).
+    qApp->installEventFilter(this);
     Form_Load();
 }
 
@@ -136,7 +138,9 @@ void FrmEsperaRpts::Form_Load()
 
 void FrmEsperaRpts::lblMinimizar_Click()
 {
-    setWindowState(windowState() | Qt::WindowMinimized);
+    // Out of the way while the request goes on (a frameless tool window has
+    // no place in the task bar to be restored from).
+    hide();
 }
 
 bool FrmEsperaRpts::eventFilter(QObject *watched, QEvent *event)
@@ -144,6 +148,12 @@ bool FrmEsperaRpts::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_lblMinimizar && event->type() == QEvent::MouseButtonRelease) {
         lblMinimizar_Click();
         return true;
+    }
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType() && isVisible()) {
+        const auto *w = static_cast<QWidget *>(watched);
+        const Qt::WindowType tipo = w->windowType();
+        if (w->isWindow() && tipo != Qt::ToolTip && tipo != Qt::Popup && tipo != Qt::SplashScreen)
+            hide();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,4 +1,5 @@
 #include "RankingFormulas.h"
+#include "TextoParametros.h"
 
 #include "DateText.h"
 #include "FormulaSeleccion.h"
@@ -357,26 +358,6 @@ QString unidadesNegocio(const RankingState &s, const QString &T, QString &formul
     return descripcion;
 }
 
-// Step 8 of the titles: the readable list of the filters.
-QString descripcionFiltros(const RankingState &s)
-{
-    const QVector<CajaTexto> diseno = cajasDeDiseno();
-    QString r;
-    for (int i = 0; i <= 16; ++i) {
-        const QString &nombre = diseno.at(i).DataField;
-        const QString texto = s.campo(nombre);
-        if (texto.isEmpty())
-            continue;
-        const QString t = texto.trimmed();
-        r += nombre + QStringLiteral(": ");
-        if (nombre.compare(QLatin1String("flia_desde"), Qt::CaseInsensitive) == 0 && t.size() > 20)
-            r += t.left(2) + QStringLiteral("... a ") + t.right(2) + QStringLiteral("...  ");
-        else
-            r += t + QStringLiteral("  ");
-    }
-    return r;
-}
-
 void detener(ResultadoReporte &r, Fin fin, const QString &texto, int estilo, const QString &titulo)
 {
     r.fin = fin;
@@ -527,40 +508,46 @@ QString TextoGrupoComparativo(const RankingState &s, int opcion)
     }
 }
 
-ResultadoReporte ArmarReporte(const RankingState &s0)
-{
-    ResultadoReporte r;
-    r.formulas = QStringList(kCantidadFormulas, QString());
-    r.titulos = QStringList(kCantidadTitulos, QString());
-    QStringList &f = r.formulas;
+namespace {
 
-    // The price-list combo as the request will leave it.
+// The state as the request leaves the price-list combo.
+RankingState conListaPrecios(const RankingState &s0, ResultadoReporte &r)
+{
     fijarListaPrecios(s0, r);
     RankingState s = s0;
     s.cboLista2ListIndex = r.cboLista2ListIndex;
     s.cboLista2Text = textoListaPrecios(s0, r);
     s.cboLista2Items = r.cboLista2Items;
+    return s;
+}
 
-    // Statistics kind and the option adjustments.
-    const PlanEstadisticas plan = PlanEstadisticasDe(s);
-    bool mensual = plan.estadisticaMensual;
+// Daily or monthly statistics, and whether the selection lists months.
+struct TipoEstadistica {
+    bool mensual = false;
     bool listaMeses = false;
+};
+
+TipoEstadistica tipoEstadistica(const RankingState &s)
+{
+    TipoEstadistica t;
+    t.mensual = PlanEstadisticasDe(s).estadisticaMensual;
     if (s.ChkComparativo == 1)
-        mensual = false;
+        t.mensual = false;
     if (s.chkDetalleMensual == 1) {
-        mensual = true;
-        listaMeses = true;
+        t.mensual = true;
+        t.listaMeses = true;
     }
     if (s.chkRMensual == 1) {
-        mensual = false;
-        listaMeses = false;
+        t.mensual = false;
+        t.listaMeses = false;
     }
-    r.comparativo = s.ChkComparativo == 1;
+    return t;
+}
 
-    // Chart formula.
+// The chart check boxes: the "include chart" flag and the chart formula.
+void formulaGraficos(const RankingState &s, ResultadoReporte &r)
+{
     r.ChkIncluyeGrafico = (s.chkGTorta == 1 || s.chkGBarras == 1 || s.chkGLineas == 1) ? 1 : 0;
-    r.TablaReporte = AsignarTablaReporte(s.SSTab1);
-    const QString T = r.TablaReporte;
     QString letras;
     if (s.chkGTorta == 1)
         letras += QLatin1Char('T');
@@ -568,9 +555,15 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
         letras += QLatin1Char('B');
     if (s.chkGLineas == 1)
         letras += QLatin1Char('L');
-    f[18] = QStringLiteral("Graficos='") + letras + QLatin1Char('\'');
+    r.formulas[18] = QStringLiteral("Graficos='") + letras + QLatin1Char('\'');
+}
 
-    // Tab dispatch.
+// The formulas of the current tab and its grouping option; the chosen option
+// goes to r.tipoReporte. False (and r stopped) when the family level is not
+// a whole number.
+bool formulasDePestana(const RankingState &s, ResultadoReporte &r)
+{
+    QStringList &f = r.formulas;
     const bool condicionEncabezado = s.chkDetalleMensual == 1 && s.FrmCantidadVisible && s.ChkUnidadNegocio == 1;
     const bool sinResumen = s.chkDetalleMensual == 0 && s.chkRMensual == 0;
     auto columnasVista = [&] {
@@ -592,7 +585,7 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
                     static const QRegularExpression entero(QStringLiteral("^\\d*$"));
                     if (!entero.match(nivel).hasMatch()) {
                         detener(r, Fin::Detener, kNivelIncorrecto, vb::vbCritical, kAvisoOperador);
-                        return r;
+                        return false;
                     }
                     f[16] = QStringLiteral("QueNivel =") + nivel;
                 }
@@ -628,12 +621,32 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
         }
     }
     r.tipoReporte = tipoReporte;
+    return true;
+}
 
-    // Unit of stock.
-    if (resumen(s) && s.CHKMuestraCantidades == 1)
-        f[12] = QStringLiteral("UnidadStock = ") + literal(s.campoRecortado(QStringLiteral("UnidadEquiv")));
+// The summary flags (daily or monthly) of the general reports.
+void formulasPresentacion(const RankingState &s, QStringList &f)
+{
+    if (s.chkDetalleMensual != 0) {
+        f[26] = QStringLiteral("DetalleMensual=1");
+        f[19] = QStringLiteral("RESUMIDO=1");
+        f[21] = QStringLiteral("AgrFamilia=0");
+    } else {
+        f[26] = QStringLiteral("DetalleMensual=0");
+    }
+    if (s.chkRMensual == 1) {
+        f[24] = QStringLiteral("ResumenMensual=1");
+        f[19] = QStringLiteral("RESUMIDO=1");
+        f[21] = QStringLiteral("AgrFamilia=0");
+    } else {
+        f[24] = QStringLiteral("ResumenMensual=0");
+    }
+}
 
-    // Grouping from the tag, and the base name.
+// The grouping, its caption and the presentation formulas, from the chosen
+// option's tag.
+void formulasAgrupamiento(const RankingState &s, int tipoReporte, QStringList &f)
+{
     const QString tag = OptTipoRepTag(tipoReporte);
     if (tag.left(2).compare(QLatin1String("G:"), Qt::CaseInsensitive) == 0) {
         f[25] = s.ChkUnidadNegocio != 0 ? QStringLiteral("GrupoPrincipal= {VT_Corvax.Unegocio} ")
@@ -645,20 +658,7 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
             f[22] = QStringLiteral("SubTitulo=") + literal(OptTipoRepCaption(tipoReporte));
             f[23] = s.ChkComparativo == 1 ? QString() : QStringLiteral("Grupo=") + tag.mid(2);
         }
-        if (s.chkDetalleMensual != 0) {
-            f[26] = QStringLiteral("DetalleMensual=1");
-            f[19] = QStringLiteral("RESUMIDO=1");
-            f[21] = QStringLiteral("AgrFamilia=0");
-        } else {
-            f[26] = QStringLiteral("DetalleMensual=0");
-        }
-        if (s.chkRMensual == 1) {
-            f[24] = QStringLiteral("ResumenMensual=1");
-            f[19] = QStringLiteral("RESUMIDO=1");
-            f[21] = QStringLiteral("AgrFamilia=0");
-        } else {
-            f[24] = QStringLiteral("ResumenMensual=0");
-        }
+        formulasPresentacion(s, f);
     } else if (tag.compare(QLatin1String("CorvaxCategoria"), Qt::CaseInsensitive) == 0) {
         if (s.chkDetalleMensual == 1) {
             f[26] = QStringLiteral("DetalleMensual=1");
@@ -690,21 +690,12 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
         f[23] = QStringLiteral("Grupo={VT_Corvax.Id%1} & ' ' & {VT_Corvax.Nivel%1}").arg(n);
         formulasResumen(s, f);
     }
-    const NombreBase base = NombreBaseReporte(tag, mensual, s.chkRMensual == 1, s.chkDetalleMensual == 1);
-    r.nombreBase = base.nombre;
-    listaMeses = listaMeses || base.listaMeses;
-    r.estadisticaMensual = mensual;
-    r.listaMeses = listaMeses;
+}
 
-    // Record selection, steps 1 to 6.
-    Seleccion sel;
-    QString error;
-    if (!seleccionBase(s, T, listaMeses, sel, error)) {
-        detener(r, Fin::Detener, error, vb::vbCritical, kAvisoOperador);
-        return r;
-    }
-
-    // Titles and display options.
+// The company name, chart flag, currency, display options and report name.
+void titulosYOpciones(const RankingState &s, ResultadoReporte &r)
+{
+    QStringList &f = r.formulas;
     r.titulos[0] = QStringLiteral("NombreEmpresa = ") + literal(s.NOMBRE);
     r.titulos[1] = QStringLiteral("IncluyeGrafico= '") + (r.ChkIncluyeGrafico == 1 ? QStringLiteral("-1") : QStringLiteral("0"))
         + QLatin1Char('\'');
@@ -718,48 +709,42 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
             f[15] = QStringLiteral("MUESTRAUNEGOCIO=") + num(s.ChkUnidadNegocio);
     }
     f[17] = QStringLiteral("NomRep=") + literal(s.campo(QStringLiteral("TITULO")));
+}
 
-    if (r.comparativo) {
-        reescribirComparativo(s, f);
-        r.parametros = {QStringLiteral("@FHD;") + s.campo(QStringLiteral("FECHA_DESDE")) + QStringLiteral(";TRUE"),
-                        QStringLiteral("@FHH;") + s.campo(QStringLiteral("FECHA_HASTA")) + QStringLiteral(";TRUE")};
+// The comparative report: its period checked, its selection (every filter
+// the parameters line shows) and its report file.
+void terminarComparativo(const RankingState &s, const QString &T, const Seleccion &sel, ResultadoReporte &r)
+{
+    const QString d = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
+    const QString h = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
+    const QDate fd = platform::parseDate(d), fh = platform::parseDate(h);
+    const QString campoFecha = campoT(T, "FECHA");
+    if (d.isEmpty()) {
+        detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaDesde, vb::vbOKOnly, QString());
+    } else if (!fd.isValid()) {
+        detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
+    } else if (h.isEmpty()) {
+        detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaHasta, vb::vbCritical, kAvisoOperador);
+    } else if (!fh.isValid()) {
+        detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
+    } else if (fh < fd) {
+        detener(r, Fin::DetenerCerrandoEspera, textos::FechaMayor + campoFecha, vb::vbCritical, kAvisoOperador);
+    } else if (fd.daysTo(fh) > 31) {
+        detener(r, Fin::PasoFinalSinReporte,
+                QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes"),
+                vb::vbInformation, QStringLiteral("Atencion"));
+    } else {
+        r.seleccion = conListas(sel.formula, sel.listas)
+                          .replace(QLatin1String("V_MA_ARTICULOS"), QLatin1String("VT_Corvax"), Qt::CaseInsensitive);
+        r.archivoReporte = RutaRelativaReporte(ArchivoComparativo(s.OptTipoRep[9]));
     }
+    if (r.fin != Fin::Reporte)
+        r.seleccion = sel.formula;
+}
 
-    // Business units and the parameters entry.
-    r.descripcionUNeg = unidadesNegocio(s, T, sel.formula);
-    r.titulos[4] = QStringLiteral("Parametros = ") + literal(descripcionFiltros(s) + QLatin1Char(' ') + r.descripcionUNeg);
-
-    if (r.comparativo) {
-        const QString d = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
-        const QString h = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
-        const QDate fd = platform::parseDate(d), fh = platform::parseDate(h);
-        const QString campoFecha = campoT(T, "FECHA");
-        if (d.isEmpty()) {
-            detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaDesde, vb::vbOKOnly, QString());
-        } else if (!fd.isValid()) {
-            detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
-        } else if (h.isEmpty()) {
-            detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaHasta, vb::vbCritical, kAvisoOperador);
-        } else if (!fh.isValid()) {
-            detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
-        } else if (fh < fd) {
-            detener(r, Fin::DetenerCerrandoEspera, textos::FechaMayor + campoFecha, vb::vbCritical, kAvisoOperador);
-        } else if (fd.daysTo(fh) > 31) {
-            detener(r, Fin::PasoFinalSinReporte,
-                    QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes"),
-                    vb::vbInformation, QStringLiteral("Atencion"));
-        } else {
-            // Every filter the parameters line shows applies, the comma lists too.
-            r.seleccion = conListas(sel.formula, sel.listas)
-                              .replace(QLatin1String("V_MA_ARTICULOS"), QLatin1String("VT_Corvax"), Qt::CaseInsensitive);
-            r.archivoReporte = RutaRelativaReporte(ArchivoComparativo(s.OptTipoRep[9]));
-        }
-        if (r.fin != Fin::Reporte)
-            r.seleccion = sel.formula;
-        return r;
-    }
-
-    // List part and price list (standard request).
+// The standard request's selection (lists and price list) and report file.
+void terminarEstandar(const RankingState &s, const Seleccion &sel, ResultadoReporte &r)
+{
     QString formula = conListas(sel.formula, sel.listas);
     const bool listaPrecios = s.cboLista2ListIndex != 0;
     if (listaPrecios) {
@@ -784,6 +769,56 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
     e.tagDescendente = s.chkDescendenteTag;
     e.listaPrecios = listaPrecios;
     r.archivoReporte = RutaRelativaReporte(ArchivoReporte(e));
+}
+
+} // namespace
+
+// The request, in the order the window carries it out (docs/report.md).
+ResultadoReporte ArmarReporte(const RankingState &s0)
+{
+    ResultadoReporte r;
+    r.formulas = QStringList(kCantidadFormulas, QString());
+    r.titulos = QStringList(kCantidadTitulos, QString());
+
+    const RankingState s = conListaPrecios(s0, r);
+    TipoEstadistica tipo = tipoEstadistica(s);
+    r.comparativo = s.ChkComparativo == 1;
+    formulaGraficos(s, r);
+    r.TablaReporte = AsignarTablaReporte(s.SSTab1);
+    const QString T = r.TablaReporte;
+
+    if (!formulasDePestana(s, r))
+        return r;
+    if (resumen(s) && s.CHKMuestraCantidades == 1)
+        r.formulas[12] = QStringLiteral("UnidadStock = ") + literal(s.campoRecortado(QStringLiteral("UnidadEquiv")));
+    formulasAgrupamiento(s, r.tipoReporte, r.formulas);
+
+    const NombreBase base = NombreBaseReporte(OptTipoRepTag(r.tipoReporte), tipo.mensual, s.chkRMensual == 1,
+                                              s.chkDetalleMensual == 1);
+    r.nombreBase = base.nombre;
+    r.estadisticaMensual = tipo.mensual;
+    r.listaMeses = tipo.listaMeses || base.listaMeses;
+
+    Seleccion sel;
+    QString error;
+    if (!seleccionBase(s, T, r.listaMeses, sel, error)) {
+        detener(r, Fin::Detener, error, vb::vbCritical, kAvisoOperador);
+        return r;
+    }
+
+    titulosYOpciones(s, r);
+    if (r.comparativo) {
+        reescribirComparativo(s, r.formulas);
+        r.parametros = {QStringLiteral("@FHD;") + s.campo(QStringLiteral("FECHA_DESDE")) + QStringLiteral(";TRUE"),
+                        QStringLiteral("@FHH;") + s.campo(QStringLiteral("FECHA_HASTA")) + QStringLiteral(";TRUE")};
+    }
+    r.descripcionUNeg = unidadesNegocio(s, T, sel.formula);
+    r.titulos[4] = QStringLiteral("Parametros = ") + literal(TextoParametros(s));
+
+    if (r.comparativo)
+        terminarComparativo(s, T, sel, r);
+    else
+        terminarEstandar(s, sel, r);
     return r;
 }
 

@@ -9,7 +9,10 @@
 #include "DB_Dll.h"
 #include "Dll_Display.h"
 #include "FrmEsperaRpts.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
+#include "TextCodec1252.h"
+#include "TextoParametros.h"
 #include "MsgBox.h"
 #include "PrintObject.h"
 #include "ProgramFolder.h"
@@ -33,6 +36,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTime>
 
 using namespace ranking;
@@ -50,6 +54,48 @@ bool visibleEnDiseno(const QWidget *w, const QWidget *ventana)
             return false;
     }
     return true;
+}
+
+// A date as typed: day first with separators, or eight digits ddmmyyyy.
+QDate fechaEscrita(const QString &texto)
+{
+    static const QRegularExpression ocho(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
+    const auto m = ocho.match(texto);
+    if (m.hasMatch())
+        return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    return platform::parseDate(texto);
+}
+
+// What the operator reads when the report engine refuses a step.
+QString textoFallaReporte(int numero, const QString &texto)
+{
+    namespace err = platform::reporterror;
+    QString causa;
+    switch (numero) {
+    case err::ReportNotFound:
+    case err::LogonError:
+    case err::OutputError:
+        causa = texto.trimmed();
+        break;
+    case err::DataError:
+        causa = QStringLiteral("La base de datos no pudo entregar los datos del reporte.");
+        break;
+    default:
+        causa = QStringLiteral("El reporte no admite la combinación de opciones elegida.");
+        break;
+    }
+    return QStringLiteral("No se pudo generar el reporte.\r\n") + causa
+        + QStringLiteral("\r\nEl detalle quedó en el registro de errores.");
+}
+
+// One line in the error log for a failure the operator saw in plain words.
+void registrarEnLog(const QString &rutina, const QString &mensaje, int respuesta)
+{
+    QFile log(ModuleErrorLogPath());
+    if (log.open(QIODevice::Append))
+        log.write(platform::toWindows1252(
+            errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - ") + rutina, mensaje, respuesta)
+            + QStringLiteral("\r\n")));
 }
 
 } // namespace
@@ -150,7 +196,7 @@ void Rp_Corvix::TBarRep1_click(const QString &Caption)
             ConsultarCampo();
         }
     } catch (...) {
-        informarFalla(QStringLiteral("TBarRep1_click"), QStringLiteral("Error en el comando ") + c);
+        informarFalla(QStringLiteral("TBarRep1_click"));
     }
 }
 
@@ -214,6 +260,11 @@ bool Rp_Corvix::Aceptar()
     bloquearComandos(true);
     bool producido = false;
     try {
+        asegurarAgrupamiento();
+        if (!fechasValidas()) {
+            bloquearComandos(false);
+            return false;
+        }
         RankingState s = EstadoActual();
         NormalizarFechas(s);
         for (const char *df : {"fecha_desde", "fecha_hasta"})
@@ -235,7 +286,7 @@ bool Rp_Corvix::Aceptar()
             GrabarGruposDepositos(servicios);
         }
         if (r.fin == Fin::Detener) {
-            platform::MsgBox(r.aviso.texto, r.aviso.estilo, r.aviso.titulo);
+            platform::MsgBox(TextoParaOperador(r.aviso.texto), r.aviso.estilo, r.aviso.titulo);
             bloquearComandos(false);
             return false;
         }
@@ -247,11 +298,12 @@ bool Rp_Corvix::Aceptar()
         switch (r.fin) {
         case Fin::DetenerCerrandoEspera:
             cerrarEspera();
-            platform::MsgBox(r.aviso.texto, r.aviso.estilo, r.aviso.titulo);
+            platform::MsgBox(TextoParaOperador(r.aviso.texto), r.aviso.estilo, r.aviso.titulo);
             bloquearComandos(false);
             return false;
         case Fin::PasoFinalSinReporte:
-            platform::MsgBox(r.aviso.texto, r.aviso.estilo, r.aviso.titulo);
+            cerrarEspera();
+            platform::MsgBox(TextoParaOperador(r.aviso.texto), r.aviso.estilo, r.aviso.titulo);
             pasoFinal(false);
             break;
         default: {
@@ -267,11 +319,49 @@ bool Rp_Corvix::Aceptar()
     } catch (...) {
         Dll_Display::compartido().CartelCerrar();
         cerrarEspera();
-        informarFalla(QStringLiteral("Aceptar"), textoDeFalla());
+        informarFalla(QStringLiteral("Aceptar"));
         producido = false;
     }
     bloquearComandos(false);
     return producido;
+}
+
+bool Rp_Corvix::fechasValidas()
+{
+    struct Caja {
+        const char *dataField;
+        const char *caption;
+        QDate fecha;
+    };
+    Caja cajas[] = {{"FECHA_DESDE", "Fecha desde", {}}, {"FECHA_Hasta", "Fecha hasta", {}}};
+    for (Caja &c : cajas) {
+        QLineEdit *t = caja(QLatin1String(c.dataField));
+        if (!t)
+            continue;
+        const QString texto = t->text().trimmed();
+        if (texto.isEmpty())
+            continue;
+        c.fecha = fechaEscrita(texto);
+        if (!c.fecha.isValid()) {
+            platform::MsgBox(QStringLiteral("%1: \"%2\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, "
+                                            "por ejemplo 31/01/2024.")
+                                 .arg(QString::fromUtf8(c.caption), texto),
+                             vb::vbCritical, QStringLiteral("Aviso al Operador"));
+            t->setFocus();
+            t->selectAll();
+            return false;
+        }
+        t->setText(platform::formatDate(c.fecha));
+    }
+    if (cajas[0].fecha.isValid() && cajas[1].fecha.isValid() && cajas[0].fecha > cajas[1].fecha) {
+        platform::MsgBox(QStringLiteral("La fecha desde (%1) es posterior a la fecha hasta (%2).")
+                             .arg(platform::formatDate(cajas[0].fecha), platform::formatDate(cajas[1].fecha)),
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        if (QLineEdit *t = caja(QLatin1String(cajas[0].dataField)))
+            t->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void Rp_Corvix::pasoFinal(bool entregarArchivo)
@@ -306,10 +396,14 @@ bool Rp_Corvix::Reporte(const QString &NombreRep, const QStringList &Orden, cons
         for (;;) {
             if (op())
                 return true;
-            const int r = platform::MsgBox(QStringLiteral("Ha ocurrido el siguiente error: %1 %2 ContErr% = 0")
-                                               .arg(rc.lastErrorNumber())
-                                               .arg(rc.lastErrorText()),
+            // The operator reads what went wrong in plain words; the
+            // engine's number and text go to the error log.
+            const QString tecnico = QStringLiteral("Ha ocurrido el siguiente error: %1 %2 ContErr% = 0")
+                                        .arg(rc.lastErrorNumber())
+                                        .arg(rc.lastErrorText());
+            const int r = platform::MsgBox(textoFallaReporte(rc.lastErrorNumber(), rc.lastErrorText()),
                                            vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al operador"));
+            registrarEnLog(QStringLiteral("Reporte"), tecnico, r);
             if (r == vb::vbRetry)
                 continue;
             if (r == vb::vbAbort)
@@ -349,7 +443,9 @@ bool Rp_Corvix::PrnOtrasFormulas(const QStringList &Formulas, int PosInicial)
     qint16 pos = static_cast<qint16>(PosInicial);
     for (const QString &f : Formulas) {
         if (!m_control->setFormula(pos, f)) {
-            platform::MsgBox(m_control->lastErrorText(), vb::vbCritical, QStringLiteral("Aviso al operador - OtrasFormulas"));
+            const int r = platform::MsgBox(textoFallaReporte(m_control->lastErrorNumber(), m_control->lastErrorText()),
+                                           vb::vbCritical, QStringLiteral("Aviso al operador"));
+            registrarEnLog(QStringLiteral("OtrasFormulas"), m_control->lastErrorText(), r);
             return false;
         }
         ++pos;

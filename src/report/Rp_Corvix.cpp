@@ -11,6 +11,7 @@
 #include "GruposDepositos.h"
 #include "Inicio.h"
 #include "KeyFilter.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "NivelesFamilia.h"
@@ -25,6 +26,7 @@
 
 #if __has_include("BusquedaCodigo.h")
 #include "BusquedaCodigo.h"
+#include "QConsulta.h"
 #define RP_CON_BUSQUEDA 1
 #endif
 
@@ -42,9 +44,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 using namespace ranking;
 
@@ -123,6 +128,8 @@ QColor colorVB(qint32 c)
 // The error of a failed step as the error dialog shows it.
 platform::ErrInfo errorDe(std::exception_ptr e)
 {
+    if (!e)
+        return {5, QStringLiteral("Error desconocido"), QStringLiteral("Rp_Corvix")};
     try {
         std::rethrow_exception(e);
     } catch (const ado::Exception &x) {
@@ -146,11 +153,6 @@ Rp_Corvix::FabricaControl &Rp_Corvix::fabricaControlActual()
 Rp_Corvix::EnvioReporte &Rp_Corvix::envioActual()
 {
     return envioReporte();
-}
-
-QString Rp_Corvix::textoDeFalla()
-{
-    return textoDeFalla();
 }
 
 void Rp_Corvix::setFabricaControl(FabricaControl fabrica)
@@ -182,6 +184,11 @@ Rp_Corvix::Rp_Corvix(QWidget *parent) : QWidget(parent)
     m_formulasCampos = ranking::FormulasCampos();
     construir();
     conectar();
+    // Opens at a size that fits the screen it is on (1366 x 768 at least),
+    // frame and task bar included.
+    const QRect libre = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    const QSize deseado(qMax(sizeHint().width(), 1240), sizeHint().height());
+    resize(qMin(deseado.width(), libre.width() - 16), qMin(deseado.height(), libre.height() - 40));
 }
 
 Rp_Corvix::~Rp_Corvix()
@@ -201,12 +208,18 @@ void Rp_Corvix::construir()
     TBarRep1->setMinimumHeight(56);
     raiz->addWidget(TBarRep1);
 
+    // Three columns, so the window fits a 1366 x 768 screen: the filters;
+    // the tabs with the title and the presentation boxes; the value columns,
+    // business units and templates.
     auto *cuerpo = new QHBoxLayout;
     cuerpo->addWidget(construirFiltros(), 3);
-    auto *derecha = new QVBoxLayout;
-    derecha->addWidget(construirPestanas());
-    derecha->addWidget(construirOpciones());
-    cuerpo->addLayout(derecha, 4);
+    auto *centro = new QVBoxLayout;
+    centro->addWidget(construirPestanas());
+    QWidget *opciones = construirOpciones();
+    centro->addWidget(opciones);
+    centro->addStretch();
+    cuerpo->addLayout(centro, 4);
+    cuerpo->addWidget(m_columnaDerecha, 3);
     raiz->addLayout(cuerpo);
 
 #ifdef RP_CON_BUSQUEDA
@@ -233,6 +246,8 @@ QWidget *Rp_Corvix::construirFiltros()
         t->setProperty("Tag", QString::fromLatin1(kCajas[i].tag));
         if (kCajas[i].maxLength > 0)
             t->setMaxLength(kCajas[i].maxLength);
+        if (i < 19)
+            t->setMinimumWidth(96);
         t->installEventFilter(this);
         txtfields.append(t);
     }
@@ -311,6 +326,9 @@ QWidget *Rp_Corvix::construirPestanas()
     CHKMuestraCantidades = nuevoCheck(this, "CHKMuestraCantidades", QStringLiteral("Cantidades"));
     chkMuestraUtlPorc = nuevoCheck(this, "chkMuestraUtlPorc", QStringLiteral("Utilidad %"));
     chkMuestraUtlPesos = nuevoCheck(this, "chkMuestraUtlPesos", QStringLiteral("Utilidad $"));
+    // A summary shows quantities and amounts until the operator says otherwise.
+    ChkMuestraImportes->setChecked(true);
+    CHKMuestraCantidades->setChecked(true);
 
     // Tab 0: the sales groupings.
     auto *p0 = new QWidget;
@@ -319,11 +337,19 @@ QWidget *Rp_Corvix::construirPestanas()
     int f = 0;
     for (int i : columnaIzq)
         g0->addWidget(OptTipoRep[i], f++, 0);
-    lblNivelFamilia = new QLabel(QStringLiteral("Nivel de agrupamiento"), this);
+    // The family level box sits beside its option, with its label.
+    lblNivelFamilia = new QLabel(QStringLiteral("de agrupamiento"), this);
     lblNivelFamilia->setObjectName(QStringLiteral("lblNivelFamilia"));
+    lblNivelFamilia->setBuddy(txtfields[23]);
+    lblNivelFamilia->setToolTip(QString::fromLatin1(kTituloNivel));
+    txtfields[23]->setFixedWidth(txtfields[23]->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    txtfields[20]->hide();
     auto *filaNivel = new QHBoxLayout;
+    filaNivel->setSpacing(4);
     filaNivel->addWidget(OptTipoRep[9]);
-    filaNivel->addWidget(txtfields[20]);
+    filaNivel->addWidget(txtfields[23]);
+    filaNivel->addWidget(lblNivelFamilia);
+    filaNivel->addStretch();
     g0->addLayout(filaNivel, f++, 0);
     const int columnaDer[] = {10, 12, 13, 11};
     int fd = 0;
@@ -331,7 +357,7 @@ QWidget *Rp_Corvix::construirPestanas()
         g0->addWidget(OptTipoRep[i], fd++, 1);
     LstCampos = new QListWidget(this);
     LstCampos->setObjectName(QStringLiteral("LstCampos"));
-    LstCampos->setMaximumHeight(110);
+    LstCampos->setMaximumHeight(96);
     txtotro = new QLineEdit(this);
     txtotro->setObjectName(QStringLiteral("txtotro"));
     g0->addWidget(LstCampos, fd, 1, 4, 1);
@@ -407,8 +433,6 @@ QWidget *Rp_Corvix::construirOpciones()
     Label2->setObjectName(QStringLiteral("Label2"));
     g->addWidget(Label2, 0, 0);
     g->addWidget(txtfields[21], 0, 1, 1, 3);
-    g->addWidget(lblNivelFamilia, 1, 0);
-    g->addWidget(txtfields[23], 1, 1);
 
     chkResumido = nuevoCheck(this, "chkResumido", QStringLiteral("&Resumido"));
     chkDescendente = nuevoCheck(this, "chkDescendente", QStringLiteral("&Orden Ascendente"));
@@ -423,9 +447,14 @@ QWidget *Rp_Corvix::construirOpciones()
     QCheckBox *columna1[] = {chkResumido, chkDescendente, ChkMonedaOrigen, ChkIncluyeGrafico, ChkUnidadNegocio};
     QCheckBox *columna2[] = {ChkComparativo, chkGTorta, chkGBarras, chkGLineas};
     for (int i = 0; i < 5; ++i)
-        g->addWidget(columna1[i], 2 + i, 0, 1, 2);
+        g->addWidget(columna1[i], 1 + i, 0, 1, 2);
     for (int i = 0; i < 4; ++i)
-        g->addWidget(columna2[i], 2 + i, 2, 1, 2);
+        g->addWidget(columna2[i], 1 + i, 2, 1, 2);
+
+    // The right column: value columns, business units, templates.
+    m_columnaDerecha = new QWidget(this);
+    auto *d = new QGridLayout(m_columnaDerecha);
+    d->setContentsMargins(0, 0, 0, 0);
 
     auto combo = [this](const char *nombre) {
         auto *c = new QComboBox(this);
@@ -436,16 +465,16 @@ QWidget *Rp_Corvix::construirOpciones()
     CboCol1 = combo("CboCol1");
     cboCol2 = combo("cboCol2");
     cboLista2 = combo("cboLista2");
-    g->addWidget(new QLabel(QStringLiteral("Columna 1:"), this), 7, 0);
-    g->addWidget(CboCol1, 7, 1);
-    g->addWidget(new QLabel(QStringLiteral("Columna 2:"), this), 8, 0);
-    g->addWidget(cboCol2, 8, 1);
-    g->addWidget(cboLista2, 8, 2, 1, 2);
+    d->addWidget(new QLabel(QStringLiteral("Columna 1:"), this), 0, 0);
+    d->addWidget(CboCol1, 0, 1, 1, 2);
+    d->addWidget(new QLabel(QStringLiteral("Columna 2:"), this), 1, 0);
+    d->addWidget(cboCol2, 1, 1, 1, 2);
+    d->addWidget(cboLista2, 2, 1, 1, 2);
 
     LstUNeg = new QListWidget(this);
     LstUNeg->setObjectName(QStringLiteral("LstUNeg"));
     LstUNeg->setSelectionMode(QAbstractItemView::MultiSelection);
-    LstUNeg->setMaximumHeight(90);
+    LstUNeg->setMinimumHeight(60);
     cmdTodo = new QToolButton(this);
     cmdTodo->setObjectName(QStringLiteral("cmdTodo"));
     cmdTodo->setText(QStringLiteral("+ Marcar"));
@@ -454,9 +483,10 @@ QWidget *Rp_Corvix::construirOpciones()
     cmdNada->setObjectName(QStringLiteral("cmdNada"));
     cmdNada->setText(QStringLiteral("- Desmarcar"));
     cmdNada->setToolTip(QStringLiteral("Deseleccionar Todo"));
-    g->addWidget(LstUNeg, 9, 0, 2, 3);
-    g->addWidget(cmdTodo, 9, 3);
-    g->addWidget(cmdNada, 10, 3);
+    d->addWidget(LstUNeg, 3, 0, 3, 2);
+    d->addWidget(cmdTodo, 3, 2);
+    d->addWidget(cmdNada, 4, 2);
+    d->setRowStretch(5, 1);
 
     FrmPlantilla = new QGroupBox(this);
     FrmPlantilla->setObjectName(QStringLiteral("FrmPlantilla"));
@@ -480,7 +510,7 @@ QWidget *Rp_Corvix::construirOpciones()
     TbarPlantilla->setMenu(menu);
     fp->addWidget(CboPlantilla, 1);
     fp->addWidget(TbarPlantilla);
-    g->addWidget(FrmPlantilla, 11, 0, 1, 4);
+    d->addWidget(FrmPlantilla, 6, 0, 1, 3);
     return panel;
 }
 
@@ -489,8 +519,23 @@ void Rp_Corvix::conectar()
     connect(TBarRep1, &BarraBase::click, this, [this](const QString &c) { TBarRep1_click(c); });
     for (int i = 0; i < OptTipoRep.size(); ++i)
         connect(OptTipoRep[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                OptTipoRep_Click(i);
+            if (!on)
+                return;
+            m_opcionDeTab[tabDeOpcion(i)] = i;
+            OptTipoRep_Click(i);
+        });
+    // "Incluye Gráfico" and the chart kinds agree: ticking it alone asks for
+    // bars, clearing it clears the kinds, and a kind ticks it.
+    connect(ChkIncluyeGrafico, &QCheckBox::clicked, this, [this](bool on) {
+        if (on && !chkGTorta->isChecked() && !chkGBarras->isChecked() && !chkGLineas->isChecked())
+            chkGBarras->setChecked(true);
+        if (!on)
+            for (QCheckBox *c : {chkGTorta, chkGBarras, chkGLineas})
+                c->setChecked(false);
+    });
+    for (QCheckBox *c : {chkGTorta, chkGBarras, chkGLineas})
+        connect(c, &QCheckBox::toggled, this, [this] {
+            ChkIncluyeGrafico->setChecked(chkGTorta->isChecked() || chkGBarras->isChecked() || chkGLineas->isChecked());
         });
     connect(SSTab1, &QTabWidget::currentChanged, this, [this] { SSTab1_Click(); });
     connect(LstCampos, &QListWidget::itemChanged, this, [this](QListWidgetItem *it) {
@@ -591,6 +636,10 @@ bool Rp_Corvix::Form_Load()
         [this] {
             if (!chkRMensual->isChecked() && !chkDetalleMensual->isChecked())
                 MostrarFiltrosZona(0);
+            // The quantity frame follows the restored summary boxes.
+            const bool resumen = chkRMensual->isChecked() || chkDetalleMensual->isChecked();
+            FrmCantidad->setVisible(resumen);
+            frmUD->setVisible(resumen && CHKMuestraCantidades->isChecked());
         },
         [this] { OptTipoRep_Click(0); },
         [this] {
@@ -712,7 +761,6 @@ void Rp_Corvix::OptTipoRep_Click(int Index)
     if (e.ocultarNivelFamilia) {
         if (QLineEdit *t = caja(QStringLiteral("nivelfamilia")))
             t->hide();
-        lblNivelFamilia->hide();
     }
     aplicarCheck(chkFamilias, e.chkFamilias);
     aplicarCheck(chkRMensual, e.chkRMensual);
@@ -723,12 +771,32 @@ void Rp_Corvix::OptTipoRep_Click(int Index)
         txtotro->setEnabled(*e.txtotroEnabled);
 }
 
+int Rp_Corvix::tabDeOpcion(int opcion)
+{
+    return opcion == 4 ? 1 : opcion == 8 ? 2 : 0;
+}
+
+void Rp_Corvix::asegurarAgrupamiento()
+{
+    // Every tab has its grouping selected: the one last chosen there, else
+    // its first option.
+    const int tab = SSTab1->currentIndex();
+    if (tab < 0 || tab > 2)
+        return;
+    int opcion = m_opcionDeTab[tab];
+    if (opcion < 0 || opcion >= OptTipoRep.size() || tabDeOpcion(opcion) != tab)
+        opcion = tab == 0 ? 0 : tab == 1 ? 4 : 8;
+    if (!OptTipoRep[opcion]->isChecked())
+        OptTipoRep[opcion]->setChecked(true); // runs OptTipoRep_Click
+    else
+        OptTipoRep_Click(opcion);
+}
+
 void Rp_Corvix::SSTab1_Click()
 {
     const int tab = SSTab1->currentIndex();
-    static const int opcionDeTab[] = {0, 4, 8};
     if (tab >= 0 && tab <= 2) {
-        OptTipoRep_Click(opcionDeTab[tab]);
+        asegurarAgrupamiento();
         auto fijar = [this](QCheckBox *c, bool habilitar) {
             c->setEnabled(habilitar);
             if (!habilitar)
@@ -849,7 +917,7 @@ void Rp_Corvix::multiSeleccion(const QString &campoClave, const QString &consult
 void Rp_Corvix::cmdSelArt_Click()
 {
     try {
-        const int r = platform::MsgBox(QStringLiteral("¿Desea hacer una consulta selecctiva?"),
+        const int r = platform::MsgBox(QStringLiteral("¿Desea hacer una consulta selectiva?"),
                                        vb::vbYesNo + vb::vbInformation, QStringLiteral("Aviso"));
         if (r == vb::vbNo) {
             if (grillaArticulos()) {
@@ -862,7 +930,7 @@ void Rp_Corvix::cmdSelArt_Click()
         }
         multiSeleccion(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), 0, 1);
     } catch (...) {
-        informarFalla(QStringLiteral("cmdSelArt_Click"), textoDeFalla());
+        informarFalla(QStringLiteral("cmdSelArt_Click"));
     }
 }
 
@@ -871,7 +939,7 @@ void Rp_Corvix::cmdSelFam_Click()
     try {
         multiSeleccion(QStringLiteral("IDFAMILIA"), QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS"), 8, 9);
     } catch (...) {
-        informarFalla(QStringLiteral("cmdSelFam_Click"), textoDeFalla());
+        informarFalla(QStringLiteral("cmdSelFam_Click"));
     }
 }
 
@@ -880,11 +948,26 @@ void Rp_Corvix::cmdSelZona_Click()
     try {
         multiSeleccion(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), 15, 16);
     } catch (...) {
-        informarFalla(QStringLiteral("cmdSelZona_Click"), textoDeFalla());
+        informarFalla(QStringLiteral("cmdSelZona_Click"));
     }
 }
 
 // ---------------------------------------------------------------- templates
+
+namespace {
+// The save's own answer when it gives one; a save that returns nothing and
+// throws nothing was done.
+template <class Grabar>
+bool plantillaGrabada(Grabar &&grabar)
+{
+    if constexpr (std::is_same_v<std::invoke_result_t<Grabar>, bool>) {
+        return grabar();
+    } else {
+        grabar();
+        return true;
+    }
+}
+} // namespace
 
 void Rp_Corvix::TbarPlantilla_ButtonClick()
 {
@@ -892,6 +975,7 @@ void Rp_Corvix::TbarPlantilla_ButtonClick()
         if (!CboPlantilla->currentText().trimmed().isEmpty())
             AplicarPlantilla(objectName(), this);
     } catch (...) {
+        informarFalla(QStringLiteral("TbarPlantilla_ButtonClick"));
     }
 }
 
@@ -905,7 +989,9 @@ void Rp_Corvix::TbarPlantilla_ButtonMenuClick(const QString &item)
         if (item.compare(QStringLiteral("Aplicar"), Qt::CaseInsensitive) == 0) {
             AplicarPlantilla(objectName(), this);
         } else if (item.compare(QStringLiteral("Grabar"), Qt::CaseInsensitive) == 0) {
-            GrabarPlantilla(objectName(), this);
+            const QString nombre = CboPlantilla->currentText().trimmed();
+            if (plantillaGrabada([&] { return GrabarPlantilla(objectName(), this); }))
+                platform::MsgBox(QStringLiteral("Plantilla \"%1\" grabada.").arg(nombre), vb::vbInformation, kAviso);
         } else if (item.compare(QStringLiteral("Eliminar"), Qt::CaseInsensitive) == 0) {
             if (platform::MsgBox(QStringLiteral("Seguro desea borrar la plantilla ") + CboPlantilla->currentText(),
                                  vb::vbYesNo + vb::vbDefaultButton2, kAviso)
@@ -913,6 +999,7 @@ void Rp_Corvix::TbarPlantilla_ButtonMenuClick(const QString &item)
                 EliminarPlantilla(objectName(), this);
         }
     } catch (...) {
+        informarFalla(QStringLiteral("TbarPlantilla_ButtonMenuClick"));
     }
 }
 
@@ -1108,8 +1195,15 @@ void Rp_Corvix::ConsultarCampo()
     } else if (es("ZONA")) {
         simple(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), true, 0);
     } else {
-        // Any other table: its own lookup definition (definitions mode).
+        // Any other table: the per-table lookup (its description and code columns).
+#ifdef RP_CON_BUSQUEDA
+        QString tabla = tag, desc, codigo, extra;
+        lookup::QConsulta(tabla, desc, codigo, extra, false, QString());
+        if (!codigo.trimmed().isEmpty()) // nothing chosen: the box keeps its text, as in the other rows
+            t->setText(codigo.trimmed());
+#else
         simple(QString(), tag, true, 0);
+#endif
     }
     int enter = 13;
     txtfields_KeyPress(m_campoActual, enter);
@@ -1135,6 +1229,12 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyRelease:
             if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+#ifdef RP_CON_BUSQUEDA
+                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search
+                if ((static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                    && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
+                    break;
+#endif
                 const int k = static_cast<QKeyEvent *>(event)->key();
                 int codigo = toolbar::codigoTeclaVB(k);
                 if (codigo == 0 && k >= 0x20 && k < 0x7f)
@@ -1144,6 +1244,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseButtonPress:
             if (idx >= 0) {
+                // a click on another box closes the search of the box before
+                if (idx != m_campoActual && BusquedaCodigo1->isVisible())
+                    BusquedaCodigo1->setVisible(false);
                 m_campoActual = idx;
                 if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
                     ConsultarCampo();
@@ -1157,6 +1260,8 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
                 codigo = 13;
             const bool teclaBarra = codigo == 27 || (codigo >= 112 && codigo <= 123);
+            if (codigo == 27 && w && BusquedaCodigo1->isAncestorOf(w))
+                break; // the open search closes itself on Esc, the window stays
             if (idx >= 0) {
                 if (BusquedaCodigo1->isVisible())
                     Form_KeyDown(codigo, 0);
@@ -1171,6 +1276,10 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
                     txtfields_KeyPress(idx, ascii);
                     if (ascii == 0)
                         return true;
+#ifdef RP_CON_BUSQUEDA
+                    if (lookup::TeclaFecha(txtfields[idx], ascii))
+                        return true; // a date box takes the date as the calendar's box does
+#endif
                     if (ascii != original) {
                         txtfields[idx]->insert(QString(QChar(ascii)));
                         return true;
@@ -1193,7 +1302,7 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } catch (...) {
-        informarFalla(QStringLiteral("Form_KeyDown"), textoDeFalla());
+        informarFalla(QStringLiteral("Form_KeyDown"));
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -1204,7 +1313,7 @@ void Rp_Corvix::keyPressEvent(QKeyEvent *event)
     try {
         Form_KeyDown(toolbar::codigoTeclaVB(event->key()), 0);
     } catch (...) {
-        informarFalla(QStringLiteral("Form_KeyDown"), textoDeFalla());
+        informarFalla(QStringLiteral("Form_KeyDown"));
     }
     event->accept();
 }
@@ -1216,9 +1325,15 @@ void Rp_Corvix::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void Rp_Corvix::informarFalla(const QString &rutina, const QString &descripcion)
+void Rp_Corvix::informarFalla(const QString &rutina)
 {
-    platform::utility().errorDialog({5, descripcion, objectName()}, vb::vbOKOnly + vb::vbCritical, rutina);
+    // Called from a handler: the error being handled, shown once and written
+    // to the error log by the common error routine; the window goes on.
+    platform::ErrInfo e = errorDe(std::current_exception());
+    if (e.number == 0)
+        e.number = 5;
+    e.source = objectName();
+    TratamientoErrores(e, vb::vbOKOnly + vb::vbCritical, rutina);
 }
 
 // ---------------------------------------------------------------- closing

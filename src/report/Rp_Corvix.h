@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,7 +162,13 @@ private:
     void cerrarEspera();
     void pasoFinal(bool entregarArchivo);
     void bloquearComandos(bool bloquear);
-    void informarFalla(const QString &rutina, const QString &descripcion);
+    static int tabDeOpcion(int opcion);
+    void asegurarAgrupamiento();
+    // The typed dates, checked before anything runs; false after telling the
+    // operator (the text stays in its box, which gets the focus).
+    bool fechasValidas();
+    // Shows the error being handled (call it from a catch block) and logs it.
+    void informarFalla(const QString &rutina);
     void aplicarCheck(QCheckBox *c, const ranking::CambioCheck &cambio);
     void ponerCheck(QCheckBox *c, int valor);
     void multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta);
@@ -169,8 +176,9 @@ private:
     std::unique_ptr<platform::ReportControl> crearControl();
     static FabricaControl &fabricaControlActual();
     static EnvioReporte &envioActual();
-    static QString textoDeFalla(); // description of the exception being handled
 
+    QWidget *m_columnaDerecha = nullptr;
+    std::array<int, 3> m_opcionDeTab{{0, 4, 8}}; // the grouping chosen on each tab
     std::unique_ptr<platform::ReportControl> m_control;
     QPointer<FrmEsperaRpts> m_espera;
     ranking::CamposOtros m_camposOtros;

@@ -5,6 +5,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QHorizontalBarSeries>
 #include <QChart>
 #include <QCoreApplication>
 #include <QFile>
@@ -19,9 +20,16 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QSaveFile>
 #include <QValueAxis>
 #include <QCategoryAxis>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 
 namespace reportengine {
 
@@ -31,7 +39,9 @@ constexpr double kLine = 11;
 constexpr double kHeadingLine = 15;
 constexpr double kFooter = 20;
 constexpr double kLabelMin = 150;
-constexpr double kColumnWidth = 72;
+constexpr double kCellPad = 8;
+constexpr double kTableFont = 8;
+constexpr double kSmallestFont = 6;
 
 QFont font(double size, bool bold = false)
 {
@@ -44,33 +54,199 @@ QFont font(double size, bool bold = false)
     return f;
 }
 
+// Height of a text wrapped at word boundaries (long words broken) in `width`.
+double wrappedHeight(const QFont &f, const QString &text, double width)
+{
+    const QRectF r = QFontMetricsF(f).boundingRect(QRectF(0, 0, qMax(1.0, width), 1e6),
+                                                   Qt::AlignLeft | Qt::TextWordWrap, text);
+    return r.height();
+}
+
+int wrappedLines(const QFont &f, const QString &text, double width)
+{
+    const double h = wrappedHeight(f, text, width);
+    return qMax(1, int(std::lround(h / QFontMetricsF(f).lineSpacing())));
+}
+
+// The heading lines of a page: all of them on the first page, the company
+// and report title on the others.
 int headingLines(const RenderedReport &r, int page)
 {
     return page == 0 ? int(r.heading.size()) : int(qMin<qsizetype>(2, r.heading.size()));
 }
+
+QFont headingFont(int i)
+{
+    return font(i == 0 ? 12 : i == 1 ? 11 : 8, i < 2);
+}
+
 } // namespace
+
+QString monthCaption(const QString &label)
+{
+    // "2024-01", "Total 2024-01", "Mes: 2024-01" -> "Enero 2024", ...
+    static const QRegularExpression month(QStringLiteral("^(.*?)(\\d{4})-(0[1-9]|1[0-2])$"));
+    const auto m = month.match(label.trimmed());
+    if (!m.hasMatch())
+        return label;
+    QString name = QLocale().standaloneMonthName(m.captured(3).toInt(), QLocale::LongFormat);
+    if (!name.isEmpty())
+        name[0] = name.at(0).toUpper();
+    return m.captured(1) + name + QLatin1Char(' ') + m.captured(2);
+}
+
+QString noSalesNotice()
+{
+    return QStringLiteral("No hay ventas que coincidan con los filtros elegidos.");
+}
 
 ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
 {
-    m_width = report.landscape ? 842 : 595;
-    m_height = report.landscape ? 595 : 842;
     if (report.document) {
         const QSizeF size = documentPageSize(*report.document, 0);
         m_width = size.width();
         m_height = size.height();
         return;
     }
+    // Lines as printed: month labels in words, and a group that holds one
+    // row of its own name printed as that one row.
+    const QVector<ReportLine> &in = report.lines;
+    for (int i = 0; i < in.size(); ++i) {
+        const ReportLine &l = in.at(i);
+        if (l.kind == ReportLine::GroupHeader && i + 2 < in.size() && in.at(i + 1).kind == ReportLine::Row
+            && in.at(i + 2).kind == ReportLine::Subtotal && in.at(i + 2).level == l.level) {
+            const QString header = l.cells.value(0).trimmed();
+            const ReportLine &row = in.at(i + 1);
+            const QString rowLabel = row.cells.value(0).trimmed();
+            if (rowLabel.isEmpty() || rowLabel == header || header.endsWith(QStringLiteral(": ") + rowLabel)) {
+                ReportLine one = row;
+                one.level = l.level;
+                one.cells[0] = header;
+                m_lines.append(one);
+                i += 2;
+                continue;
+            }
+        }
+        m_lines.append(l);
+    }
+    for (ReportLine &l : m_lines)
+        if (!l.cells.isEmpty())
+            l.cells[0] = monthCaption(l.cells.at(0));
+    m_empty = std::none_of(m_lines.cbegin(), m_lines.cend(), [](const ReportLine &l) {
+        return l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader;
+    });
+
+    // Value columns as wide as their widest text (bold totals included), all
+    // at one size; the label column takes the rest. Landscape when portrait
+    // leaves the labels too little room, a smaller size only when even
+    // landscape does.
+    const int n = report.columnTitles.size();
+    auto columnWidths = [&](double size, bool wholeTitles) {
+        QVector<double> w(n, 0);
+        const QFontMetricsF plain(font(size)), bold(font(size, true));
+        for (int c = 0; c < n; ++c) {
+            // A title on one line when there is room, else wrapped at its
+            // blanks (its longest word counts).
+            if (wholeTitles)
+                w[c] = bold.horizontalAdvance(report.columnTitles.at(c));
+            else
+                for (const QString &word : report.columnTitles.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    w[c] = qMax(w[c], bold.horizontalAdvance(word));
+        }
+        for (const ReportLine &l : m_lines) {
+            const QFontMetricsF &fm = l.kind == ReportLine::Row ? plain : bold;
+            for (int c = 1; c < l.cells.size() && c <= n; ++c)
+                w[c - 1] = qMax(w[c - 1], fm.horizontalAdvance(l.cells.at(c)));
+        }
+        for (double &x : w)
+            x += kCellPad;
+        return w;
+    };
+    // The widest row label: a portrait page whose label column is narrower
+    // turns landscape when that gives every row its one line.
+    double widestLabel = 0;
+    {
+        const QFontMetricsF plain(font(kTableFont));
+        for (const ReportLine &l : m_lines)
+            if (l.kind == ReportLine::Row)
+                widestLabel = qMax(widestLabel, plain.horizontalAdvance(l.cells.value(0)) + l.level * 8 + 6);
+    }
+    m_landscape = report.landscape;
+    m_fontSize = kTableFont;
+    if (!m_landscape) {
+        const QVector<double> widths = columnWidths(kTableFont, true);
+        const double sum = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
+        const double portrait = 595 - 2 * kMargin - sum, landscape = 842 - 2 * kMargin - sum;
+        m_landscape = portrait < widestLabel && landscape >= qMin(widestLabel, portrait + 60);
+    }
+    for (;;) {
+        m_width = m_landscape ? 842 : 595;
+        m_height = m_landscape ? 595 : 842;
+        for (bool wholeTitles : {true, false}) {
+            m_columnWidths = columnWidths(m_fontSize, wholeTitles);
+            const double sum = std::accumulate(m_columnWidths.cbegin(), m_columnWidths.cend(), 0.0);
+            m_labelWidth = m_width - 2 * kMargin - sum;
+            if (m_labelWidth >= kLabelMin)
+                break;
+        }
+        if (m_labelWidth >= kLabelMin || (m_landscape && m_fontSize <= kSmallestFont))
+            break;
+        if (!m_landscape)
+            m_landscape = true;
+        else
+            m_fontSize -= 0.5;
+    }
+    m_labelWidth = qMax(m_labelWidth, 60.0);
+    m_lineHeight = kLine * m_fontSize / kTableFont;
+
+    // Column titles wrap at their blanks.
+    m_titleLines = 1;
+    for (int c = 0; c < n; ++c)
+        m_titleLines = qMax(m_titleLines, wrappedLines(font(m_fontSize, true), report.columnTitles.at(c),
+                                                     m_columnWidths.at(c) - 2));
+
+    // Heights of every line: labels whole, wrapped in their column.
+    m_lineHeights.reserve(m_lines.size());
+    for (const ReportLine &l : m_lines) {
+        const bool bold = l.kind != ReportLine::Row;
+        const double indent = l.level * 8;
+        const double width = l.kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent
+                                                               : m_labelWidth - 4 - indent;
+        const int rows = wrappedLines(font(m_fontSize, bold), l.cells.value(0), width);
+        m_lineHeights.append(rows * m_lineHeight);
+    }
+
     int line = 0;
     int page = 0;
-    const int total = report.lines.size();
+    const int total = m_lines.size();
     do {
-        const double top = kMargin + headingLines(report, page) * kHeadingLine + 8 + kLine + 4;
-        const int perPage = qMax(1, int((m_height - kMargin - kFooter - top) / kLine));
-        const int count = qMin(perPage, total - line);
+        const double bottom = m_height - kMargin - kFooter;
+        double y = tableTop(page);
+        int count = 0;
+        while (line + count < total && (count == 0 || y + m_lineHeights.at(line + count) <= bottom)) {
+            y += m_lineHeights.at(line + count);
+            ++count;
+        }
         m_tablePages.append({line, count});
         line += count;
         ++page;
     } while (line < total);
+}
+
+double ReportLayout::headingHeight(int page) const
+{
+    double h = 0;
+    for (int i = 0; i < headingLines(m_report, page); ++i)
+        h += qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3);
+    return h;
+}
+
+double ReportLayout::tableTop(int page) const
+{
+    double top = kMargin + headingHeight(page) + 8 + m_titleLines * m_lineHeight + 4;
+    if (page == 0 && m_empty)
+        top += 2 * kHeadingLine;
+    return top;
 }
 
 int ReportLayout::pageCount() const
@@ -106,55 +282,155 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     const double usable = m_width - 2 * kMargin;
     double y = kMargin;
     p.setPen(Qt::black);
-    const int nHeading = headingLines(m_report, page);
-    for (int i = 0; i < nHeading; ++i) {
-        p.setFont(font(i == 0 ? 12 : i == 1 ? 11 : 8, i < 2));
-        p.drawText(QRectF(kMargin, y, usable, kHeadingLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(p.font()).elidedText(m_report.heading.at(i), Qt::ElideRight, usable));
-        y += kHeadingLine;
+    for (int i = 0; i < headingLines(m_report, page); ++i) {
+        const QFont f = headingFont(i);
+        p.setFont(f);
+        const double h = qMax(kHeadingLine, wrappedHeight(f, m_report.heading.at(i), usable) + 3);
+        p.drawText(QRectF(kMargin, y, usable, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                   m_report.heading.at(i));
+        y += h;
     }
     y += 8;
-    const int n = m_report.columnTitles.size();
-    const double colW = n == 0 ? 0 : qMin(kColumnWidth, (usable - kLabelMin) / n);
-    const double labelW = usable - n * colW;
-    auto cellRect = [&](int c, double yy) {
-        return c == 0 ? QRectF(kMargin, yy, labelW - 4, kLine) : QRectF(kMargin + labelW + (c - 1) * colW, yy, colW - 2, kLine);
+    if (page == 0 && m_empty) {
+        p.setFont(font(10, true));
+        p.drawText(QRectF(kMargin, y, usable, 2 * kHeadingLine), Qt::AlignLeft | Qt::AlignVCenter, noSalesNotice());
+        y += 2 * kHeadingLine;
+    }
+    const int n = m_columnWidths.size();
+    auto cellRect = [&](int c, double yy, double h) {
+        if (c == 0)
+            return QRectF(kMargin, yy, m_labelWidth - 4, h);
+        double x = kMargin + m_labelWidth;
+        for (int k = 0; k < c - 1; ++k)
+            x += m_columnWidths.at(k);
+        return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
-    auto drawCells = [&](const QStringList &cells, double yy, double indent) {
-        const QFont base = p.font();
+    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
-            QRectF r = cellRect(c, yy);
-            if (c == 0)
+            QRectF r = cellRect(c, yy, h);
+            if (c == 0) {
                 r.setLeft(r.left() + indent);
-            // A value column too narrow for its text gets a smaller font
-            // before anything is cut.
-            QFont f = base;
-            if (c > 0)
-                for (int size = base.pixelSize(); size > 5 && QFontMetricsF(f).horizontalAdvance(cells.at(c)) > r.width(); --size)
-                    f.setPixelSize(size - 1);
-            p.setFont(f);
-            p.drawText(r, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                       QFontMetricsF(f).elidedText(cells.at(c), Qt::ElideRight, r.width()));
+                if (wholeWidth)
+                    r.setRight(m_width - kMargin);
+                p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, cells.at(c));
+            } else {
+                p.drawText(QRectF(r.left(), r.top(), r.width(), m_lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                           cells.at(c));
+            }
         }
-        p.setFont(base);
     };
-    p.setFont(font(8, true));
-    drawCells(QStringList{m_report.labelTitle} + m_report.columnTitles, y, 0);
-    y += kLine + 2;
+    p.setFont(font(m_fontSize, true));
+    const double titleHeight = m_titleLines * m_lineHeight;
+    p.drawText(cellRect(0, y, titleHeight), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, m_report.labelTitle);
+    for (int c = 1; c <= n; ++c)
+        p.drawText(cellRect(c, y, titleHeight), Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap,
+                   m_report.columnTitles.at(c - 1));
+    y += titleHeight + 2;
     p.drawLine(QPointF(kMargin, y), QPointF(m_width - kMargin, y));
     y += 2;
     const auto [first, count] = m_tablePages.at(page);
     for (int i = first; i < first + count; ++i) {
-        const ReportLine &line = m_report.lines.at(i);
-        const bool bold = line.kind != ReportLine::Row;
-        p.setFont(font(8, bold));
+        const ReportLine &line = m_lines.at(i);
+        const double h = m_lineHeights.at(i);
+        p.setFont(font(m_fontSize, line.kind != ReportLine::Row));
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
-            p.drawLine(QPointF(kMargin + labelW, y), QPointF(m_width - kMargin, y));
-        drawCells(line.cells, y, line.level * 8);
-        y += kLine;
+            p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
+        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader);
+        y += h;
         if (line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin, y), QPointF(m_width - kMargin, y));
     }
+}
+
+namespace {
+
+// A round step near range / 5 (1, 2 or 5 times a power of ten).
+double niceStep(double range)
+{
+    if (!(range > 0))
+        return 1;
+    const double raw = range / 5;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * p)
+            return m * p;
+    return 10 * p;
+}
+
+// A value axis with round steps labelled in the program's number format
+// ("1.250.000").
+QCategoryAxis *valueAxis(const QVector<double> &values)
+{
+    double lo = 0, hi = 0;
+    for (double v : values) {
+        lo = qMin(lo, v);
+        hi = qMax(hi, v);
+    }
+    if (hi <= lo)
+        hi = lo + 1;
+    const double step = niceStep(hi - lo);
+    lo = std::floor(lo / step) * step;
+    hi = std::ceil(hi / step) * step;
+    auto *axis = new QCategoryAxis();
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(lo, hi);
+    axis->setStartValue(lo);
+    const int decimals = step < 1 ? 2 : 0;
+    for (double v = lo; v <= hi + step / 2; v += step)
+        axis->append(QLocale().toString(v, 'f', decimals), v);
+    axis->setLabelsFont(font(8));
+    axis->setGridLineVisible(true);
+    return axis;
+}
+
+QString shortLabel(const QString &label, int chars)
+{
+    const QString t = label.simplified();
+    return t.size() <= chars ? t : t.left(chars - 1).trimmed() + QStringLiteral("…");
+}
+
+// A long axis label on two lines (split at the blank nearest its middle),
+// so the axis gives it room instead of cutting it.
+QString twoLines(const QString &label)
+{
+    if (label.size() <= 28)
+        return label;
+    int best = -1;
+    for (int i = 0; i < label.size(); ++i)
+        if (label.at(i) == QLatin1Char(' ') && (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
+            best = i;
+    if (best < 0)
+        return label;
+    return label.left(best) + QStringLiteral("<br>") + label.mid(best + 1);
+}
+
+} // namespace
+
+double ReportLayout::chartRest(const ReportChart &chart) const
+{
+    if (chart.rest >= 0)
+        return chart.rest;
+    // The rows beyond those plotted: the report's total of the plotted
+    // column less what the chart shows (one total line only: a report in
+    // two currencies has no single total).
+    const QString column = chart.title.section(QStringLiteral(" - "), -1).trimmed();
+    const int c = m_report.columnTitles.indexOf(column);
+    const ReportLine *total = nullptr;
+    int totals = 0;
+    for (const ReportLine &l : m_report.lines)
+        if (l.kind == ReportLine::Total) {
+            total = &l;
+            ++totals;
+        }
+    if (c < 0 || totals != 1)
+        return 0;
+    bool ok = false;
+    const double sum = QLocale().toDouble(total->cells.value(c + 1).trimmed(), &ok);
+    if (!ok)
+        return 0;
+    const double shown = std::accumulate(chart.values.cbegin(), chart.values.cend(), 0.0);
+    const double rest = sum - shown;
+    return rest > qMax(0.005, std::abs(sum) * 1e-9) ? rest : 0;
 }
 
 void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
@@ -172,56 +448,109 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     auto *c = new QChart();
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setVisible(chart.kind == QLatin1String("T"));
-    c->legend()->setAlignment(Qt::AlignRight);
-    c->legend()->setFont(font(7));
+    c->legend()->setFont(font(9));
+    QRectF chartArea = target;
+    QVector<QPair<QColor, QString>> legend;
     if (chart.kind == QLatin1String("T")) {
-        auto *series = new QPieSeries();
+        // The plotted rows and one slice for the rest; the legend beside the
+        // pie names each slice whole, with its value and share.
+        QVector<QPair<QString, double>> slices;
         for (int i = 0; i < chart.labels.size(); ++i)
-            series->append(chart.labels.at(i), qMax(0.0, chart.values.value(i)));
+            slices.append({chart.labels.at(i), qMax(0.0, chart.values.value(i))});
+        const double rest = chartRest(chart);
+        if (rest > 0)
+            slices.append({QStringLiteral("Resto"), rest});
+        double sum = 0;
+        for (const auto &sl : slices)
+            sum += sl.second;
+        auto *series = new QPieSeries();
+        for (const auto &[label, value] : slices)
+            series->append(label, value);
         c->addSeries(series);
-    } else {
-        QAbstractSeries *series = nullptr;
-        auto *axisX = new QBarCategoryAxis();
-        QStringList cats;
-        for (const QString &l : chart.labels)
-            cats << l.left(14);
-        axisX->append(cats);
-        auto *axisY = new QValueAxis();
-        axisY->setLabelFormat(QStringLiteral("%.0f"));
-        double maxV = 0, minV = 0;
-        for (double v : chart.values) {
-            maxV = qMax(maxV, v);
-            minV = qMin(minV, v);
+        if (rest > 0)
+            series->slices().constLast()->setColor(QColor(200, 200, 200));
+        series->setPieSize(0.95);
+        c->legend()->setVisible(false);
+        for (int i = 0; i < slices.size(); ++i) {
+            const double value = slices.at(i).second;
+            QString text = slices.at(i).first + QStringLiteral("  ") + QLocale().toString(value, 'f', 2);
+            if (sum > 0)
+                text += QStringLiteral("  (") + QLocale().toString(100.0 * value / sum, 'f', 1) + QStringLiteral(" %)");
+            legend.append({series->slices().at(i)->color(), text});
         }
-        axisY->setRange(minV, maxV <= minV ? minV + 1 : maxV * 1.05);
+        chartArea.setWidth(target.width() * 0.5);
+    } else {
+        // Rows in the ranking's order; bars run across the page so the
+        // names read whole.
+        QAbstractSeries *series = nullptr;
+        auto *axisValues = valueAxis(chart.values);
         if (chart.kind == QLatin1String("B")) {
-            auto *set = new QBarSet(chart.title);
-            for (double v : chart.values)
-                set->append(v);
-            auto *bars = new QBarSeries();
+            auto *set = new QBarSet(chart.title.section(QStringLiteral(" - "), -1));
+            QStringList cats;
+            for (int i = chart.values.size() - 1; i >= 0; --i) {
+                set->append(chart.values.at(i));
+                cats << twoLines(shortLabel(chart.labels.value(i), 60));
+            }
+            auto *axisNames = new QBarCategoryAxis();
+            axisNames->append(cats);
+            axisNames->setLabelsFont(font(8));
+            auto *bars = new QHorizontalBarSeries();
             bars->append(set);
+            bars->setBarWidth(0.7);
+            c->addSeries(bars);
+            c->addAxis(axisNames, Qt::AlignLeft);
+            c->addAxis(axisValues, Qt::AlignBottom);
+            bars->attachAxis(axisNames);
+            bars->attachAxis(axisValues);
             series = bars;
         } else {
             auto *line = new QLineSeries();
-            for (int i = 0; i < chart.values.size(); ++i)
+            QStringList cats;
+            for (int i = 0; i < chart.values.size(); ++i) {
                 line->append(i, chart.values.at(i));
+                cats << shortLabel(chart.labels.value(i), 22);
+            }
             QPen pen(QColor(32, 96, 200));
             pen.setWidthF(3);
             line->setPen(pen);
+            line->setPointsVisible(true);
+            auto *axisNames = new QBarCategoryAxis();
+            axisNames->append(cats);
+            axisNames->setLabelsFont(font(7));
+            axisNames->setLabelsAngle(-45);
+            c->addSeries(line);
+            c->addAxis(axisNames, Qt::AlignBottom);
+            c->addAxis(axisValues, Qt::AlignLeft);
+            line->attachAxis(axisNames);
+            line->attachAxis(axisValues);
             series = line;
         }
-        c->addSeries(series);
-        c->addAxis(axisX, Qt::AlignBottom);
-        c->addAxis(axisY, Qt::AlignLeft);
-        series->attachAxis(axisX);
-        series->attachAxis(axisY);
-        axisX->setLabelsAngle(-60);
+        Q_UNUSED(series);
     }
     QGraphicsScene scene;
     scene.addItem(c); // the scene owns the chart
-    c->setGeometry(QRectF(QPointF(0, 0), target.size()));
+    c->setGeometry(QRectF(QPointF(0, 0), chartArea.size()));
     QCoreApplication::sendPostedEvents();
-    scene.render(&p, target, QRectF(QPointF(0, 0), target.size()));
+    scene.render(&p, chartArea, QRectF(QPointF(0, 0), chartArea.size()));
+    if (legend.isEmpty())
+        return;
+    const QFont f = font(8);
+    p.setFont(f);
+    const double x = chartArea.right() + 12, width = target.right() - x;
+    const double total = [&] {
+        double h = 0;
+        for (const auto &entry : legend)
+            h += wrappedHeight(f, entry.second, width - 14) + 4;
+        return h;
+    }();
+    double y = target.top() + qMax(0.0, (target.height() - total) / 2);
+    for (const auto &[colour, text] : legend) {
+        const double h = wrappedHeight(f, text, width - 14);
+        p.fillRect(QRectF(x, y + 2, 8, 8), colour);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x + 14, y, width - 14, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        y += h + 4;
+    }
 }
 
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error)
@@ -230,7 +559,7 @@ bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QStrin
         return paintDocument(*report.document, device, error);
     const ReportLayout layout(report);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                      report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      layout.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
     QPainter p;
     if (!p.begin(device)) {
@@ -332,10 +661,13 @@ bool writeExportFile(const RenderedReport &r, const QString &file, QString *erro
         QJsonArray values;
         for (double v : c.values)
             values.append(v);
-        charts.append(QJsonObject{{QStringLiteral("kind"), c.kind},
-                                  {QStringLiteral("title"), c.title},
-                                  {QStringLiteral("labels"), toArray(c.labels)},
-                                  {QStringLiteral("values"), values}});
+        QJsonObject chart{{QStringLiteral("kind"), c.kind},
+                          {QStringLiteral("title"), c.title},
+                          {QStringLiteral("labels"), toArray(c.labels)},
+                          {QStringLiteral("values"), values}};
+        if (c.rest >= 0)
+            chart.insert(QStringLiteral("rest"), c.rest);
+        charts.append(chart);
     }
     o.insert(QStringLiteral("charts"), charts);
     QSaveFile out(file);
@@ -374,7 +706,8 @@ bool readExportFile(const QString &file, RenderedReport *r, QString *error)
     for (const QJsonValue &v : o.value(QStringLiteral("charts")).toArray()) {
         const QJsonObject c = v.toObject();
         ReportChart chart{c.value(QStringLiteral("kind")).toString(), c.value(QStringLiteral("title")).toString(),
-                          toStrings(c.value(QStringLiteral("labels"))), {}};
+                          toStrings(c.value(QStringLiteral("labels"))), {},
+                          c.value(QStringLiteral("rest")).toDouble(-1)};
         for (const QJsonValue &x : c.value(QStringLiteral("values")).toArray())
             chart.values.append(x.toDouble());
         out.charts.append(chart);

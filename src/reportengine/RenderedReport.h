@@ -7,6 +7,7 @@
 #include <QVector>
 #include <memory>
 
+class QImage;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -23,9 +24,13 @@ struct ReportLine {
 
 struct ReportChart {
     QString kind;         // "T" pie, "B" bar, "L" line
-    QString title;
-    QStringList labels;
+    QString title;        // "<kind caption> - <column title>"
+    QStringList labels;   // the plotted rows, in the ranking's order
     QVector<double> values;
+    // The sum of the rows not plotted (the pie's "Resto" slice); negative
+    // when the builder does not say: the layout then takes the report's
+    // total of the column less the plotted values.
+    double rest = -1;
 };
 
 struct RenderedReport {
@@ -41,7 +46,10 @@ struct RenderedReport {
     std::shared_ptr<const DocumentPages> document;
 };
 
-// Page layout in points (1/72 inch) on A4.
+// Page layout in points (1/72 inch) on A4. Value columns are as wide as
+// their widest text and printed at one size; the label column takes the rest
+// and wraps what does not fit (names are never cut). A report whose columns
+// leave the labels too little room turns landscape.
 class ReportLayout {
 public:
     explicit ReportLayout(const RenderedReport &report);
@@ -50,22 +58,47 @@ public:
     void paintPage(QPainter &painter, int page) const;
     double pageWidth() const { return m_width; }
     double pageHeight() const { return m_height; }
+    bool landscape() const { return m_landscape; }
+    // The table's font size (pixels of one point), the same for every amount.
+    double tableFontSize() const { return m_fontSize; }
+    // The lines as printed (month labels in words, one-row groups as rows).
+    const QVector<ReportLine> &printedLines() const { return m_lines; }
+    // True when the report has no rows: the first page says no sales match.
+    bool empty() const { return m_empty; }
+    // The pie's "Resto" slice of a chart.
+    double chartRest(const ReportChart &chart) const;
 
 private:
     void paintTablePage(QPainter &p, int page) const;
     void paintChartPage(QPainter &p, const ReportChart &chart) const;
     void paintFooter(QPainter &p, int page) const;
+    double headingHeight(int page) const;
+    double tableTop(int page) const;
     const RenderedReport &m_report;
+    QVector<ReportLine> m_lines;
+    QVector<double> m_lineHeights;
+    QVector<double> m_columnWidths;
+    double m_labelWidth = 0;
+    double m_fontSize = 8;
+    double m_lineHeight = 11;
+    int m_titleLines = 1;
+    bool m_landscape = false;
+    bool m_empty = false;
     double m_width, m_height;
     QVector<QPair<int, int>> m_tablePages; // first line, line count
 };
+
+// "2024-01" (alone or ending a label) as the operator reads it: "Enero 2024".
+QString monthCaption(const QString &label);
+// What an empty report says on its first page.
+QString noSalesNotice();
 
 // Paints every page on a paged device (PDF writer or printer).
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);
 // Writes a PDF file; false with *error (and no file left) on failure.
 bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QString *error);
 // The image of one page at `dpi` (preview).
-class QImage pageImage(const RenderedReport &report, int page, double dpi);
+QImage pageImage(const RenderedReport &report, int page, double dpi);
 
 // Export file (type 7): the report model in our own format.
 bool writeExportFile(const RenderedReport &report, const QString &file, QString *error);

@@ -4,6 +4,7 @@
 #include "ReportData.h"
 
 #include <QDateTime>
+#include <QSqlError>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QMap>

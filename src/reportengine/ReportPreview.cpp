@@ -3,6 +3,11 @@
 #include "MsgBox.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +43,10 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     m_zoomBox->setObjectName(QStringLiteral("zoom"));
     for (int z : {50, 75, 100, 150, 200})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z);
-    m_zoomBox->setCurrentIndex(2);
+    // A landscape page opens at 75 %, so its width shows whole.
+    const bool wide = ReportLayout(m_report).landscape();
+    m_zoom = wide ? 75 : 100;
+    m_zoomBox->setCurrentIndex(wide ? 1 : 2);
     bar->addWidget(m_zoomBox);
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
     connect(button(QStringLiteral("print"), QStringLiteral("Imprimir")), &QPushButton::clicked, this, [this] {
@@ -58,7 +66,9 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_scroll);
-    resize(900, 700);
+    // Fits the screen it opens on (a 1366 x 768 screen included).
+    const QRect free = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(qMin(900, free.width() - 16), qMin(700, free.height() - 40));
     refresh();
 }
 
@@ -66,11 +76,18 @@ void ReportPreview::setPage(int page)
 {
     m_page = qBound(0, page, qMax(0, m_pageCount - 1));
     refresh();
+    // Every page opens at its top, whatever the scroll of the one before.
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void ReportPreview::setZoom(int percent)
 {
     m_zoom = qBound(25, percent, 400);
+    const int i = m_zoomBox->findData(m_zoom);
+    if (i >= 0 && i != m_zoomBox->currentIndex()) {
+        const QSignalBlocker b(m_zoomBox);
+        m_zoomBox->setCurrentIndex(i);
+    }
     refresh();
 }
 
@@ -92,12 +109,31 @@ bool ReportPreview::exportPdf(const QString &file, QString *error)
     return writeReportPdf(m_report, file, error);
 }
 
+QString ReportPreview::exportFolder()
+{
+    // The user's documents folder (the home folder when there is none).
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QDir(docs).exists())
+        return docs;
+    return QDir::homePath();
+}
+
+QString ReportPreview::suggestedFileName() const
+{
+    QString name = m_report.title.trimmed();
+    static const QRegularExpression notAllowed(QStringLiteral("[\\\\/:*?\"<>|]"));
+    name.replace(notAllowed, QStringLiteral(" "));
+    name = name.simplified();
+    return (name.isEmpty() ? QStringLiteral("Reporte") : name) + QStringLiteral(".pdf");
+}
+
 void ReportPreview::askExport()
 {
-    QFileDialog dlg(this, QStringLiteral("Exportar"), QString(), QStringLiteral("PDF (*.pdf)"));
+    QFileDialog dlg(this, QStringLiteral("Exportar"), exportFolder(), QStringLiteral("PDF (*.pdf)"));
     dlg.setObjectName(QStringLiteral("exportDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setDefaultSuffix(QStringLiteral("pdf"));
+    dlg.selectFile(suggestedFileName());
     if (platform::execModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     QString error;

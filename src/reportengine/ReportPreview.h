@@ -4,6 +4,7 @@
 #include "RenderedReport.h"
 
 #include <QDialog>
+#include <QImage>
 
 class QComboBox;
 class QLabel;
@@ -27,6 +28,10 @@ public:
     bool printReport(QString *error);
     // Writes the report as PDF (the export button asks for the file).
     bool exportPdf(const QString &file, QString *error);
+    // Where "Exportar" opens: the user's documents folder.
+    static QString exportFolder();
+    // The file name "Exportar" proposes: the report's title.
+    QString suggestedFileName() const;
 
 private:
     void refresh();

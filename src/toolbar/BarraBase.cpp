@@ -1,5 +1,7 @@
 #include "BarraBase.h"
 
+#include <cmath>
+
 #include "ModUtilVexBar.h"
 #include "ProgramFolder.h"
 
@@ -745,10 +747,20 @@ EntradaDisposicion BarraBase::entradaDisposicion() const
     e.itemGap = m_itemGap;
     e.altoTextoAg = QFontMetricsF(fuenteTitulo(Item{}), this).height() * tpp;
     e.numSlots = ultimoSlot() + 1;
+    double captionMasAncho = 0;
     for (int i = 0; i < m_count; ++i) {
         const Item &it = m_items.at(i);
         e.items.append({it.key, it.visible, it.badge, it.atencion});
+        if (it.visible)
+            captionMasAncho = std::max(captionMasAncho, medirTexto(fuenteTitulo(it), it.caption));
     }
+    // A report bar laid out in a row gives every item the width of its
+    // widest caption in the font shown (plus the caption's margins), so no
+    // caption is cut; a bar in a column, and the menu bar's fixed boxes, keep
+    // their width.
+    const bool enFila = e.autoOrientacion ? e.anchoInterior >= e.altoInterior : e.horizontal;
+    if (!e.vex && e.showCaptions && enFila)
+        e.anchoCaja = std::max(e.anchoCaja, std::ceil(captionMasAncho) + 20 + 60);
     return e;
 }
 

@@ -1,9 +1,10 @@
 // One main for every test binary: a QApplication on the offscreen platform,
-// a pinned locale, and private folders under a temporary directory.
+// the program's regional settings, and private folders under a temporary directory.
 #include <gtest/gtest.h>
 
+#include "Regional.h"
+
 #include <QApplication>
-#include <QLocale>
 #include <QTemporaryDir>
 
 int main(int argc, char **argv)
@@ -15,8 +16,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (privateRoot.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (privateRoot.path() + "/share").toUtf8());
     qputenv("HOME", (privateRoot.path() + "/home").toUtf8());
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
     QApplication app(argc, argv);
+    platform::fijarConfiguracionRegional(app); // the program's own start-up step
     QCoreApplication::setOrganizationName("RpCorvixTests");
     QCoreApplication::setApplicationName("Rp_Corvix");
     ::testing::InitGoogleTest(&argc, argv);

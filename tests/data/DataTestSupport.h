@@ -3,6 +3,7 @@
 // SQLite database of its own, and recording doubles of the upward services.
 #include "DB_Dll.h"
 #include "DataServices.h"
+#include "DbProvider.h"
 #include "MsgBox.h"
 #include "TestSupport.h"
 
@@ -55,6 +56,34 @@ public:
     QList<data::ConnectionWindowValues> shownWith;
     QList<AuxErrRow> auxErr;
     std::function<void(data::ConnectionWindowValues &)> onWindow;
+};
+
+// A provider double over the real SQLite provider: every member forwards;
+// doubles override the ones they change (an open that asks for a password, a
+// link that drops).
+class DelegatingProvider : public ado::DbProvider {
+public:
+    DelegatingProvider() : m_real(ado::createSqliteProvider()) {}
+    QString name() const override { return QStringLiteral("SQLite"); }
+    bool open(const QString &s, int t, ado::Error *err) override { return m_real->open(s, t, err); }
+    void close() override { m_real->close(); }
+    bool isOpen() const override { return m_real->isOpen(); }
+    bool execute(const QString &sql, const QVariantList &p, ado::ExecResult *out, ado::Error *err) override
+    {
+        return m_real->execute(sql, p, out, err);
+    }
+    QSqlQuery openQuery(const QString &sql, const QVariantList &p, ado::Error *err) override { return m_real->openQuery(sql, p, err); }
+    bool beginTrans(ado::Error *e) override { return m_real->beginTrans(e); }
+    bool commitTrans(ado::Error *e) override { return m_real->commitTrans(e); }
+    bool rollbackTrans(ado::Error *e) override { return m_real->rollbackTrans(e); }
+    void setCommandTimeout(int s) override { m_real->setCommandTimeout(s); }
+    QStringList tableNames() override { return m_real->tableNames(); }
+    QStringList columnNames(const QString &t) override { return m_real->columnNames(t); }
+    QStringList primaryKey(const QString &t) override { return m_real->primaryKey(t); }
+    QSqlDatabase database() const override { return m_real->database(); }
+
+protected:
+    std::unique_ptr<ado::DbProvider> m_real;
 };
 
 // Runs plain SQLite statements on a file (no rewriting).

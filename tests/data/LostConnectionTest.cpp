@@ -23,10 +23,9 @@ struct LinkControl {
     int opens = 0;
 };
 
-class DroppingProvider : public ado::DbProvider {
+class DroppingProvider : public datatest::DelegatingProvider {
 public:
-    explicit DroppingProvider(LinkControl &c) : m_real(ado::createSqliteProvider()), m_c(c) {}
-    QString name() const override { return QStringLiteral("SQLite"); }
+    explicit DroppingProvider(LinkControl &c) : m_c(c) {}
     bool open(const QString &s, int t, ado::Error *err) override
     {
         ++m_c.opens;
@@ -37,7 +36,6 @@ public:
         }
         return m_real->open(s, t, err);
     }
-    void close() override { m_real->close(); }
     bool isOpen() const override { return !m_lost && m_real->isOpen(); }
     bool execute(const QString &sql, const QVariantList &p, ado::ExecResult *out, ado::Error *err) override
     {
@@ -51,18 +49,8 @@ public:
         }
         return m_real->execute(sql, p, out, err);
     }
-    QSqlQuery openQuery(const QString &sql, const QVariantList &p, ado::Error *err) override { return m_real->openQuery(sql, p, err); }
-    bool beginTrans(ado::Error *e) override { return m_real->beginTrans(e); }
-    bool commitTrans(ado::Error *e) override { return m_real->commitTrans(e); }
-    bool rollbackTrans(ado::Error *e) override { return m_real->rollbackTrans(e); }
-    void setCommandTimeout(int s) override { m_real->setCommandTimeout(s); }
-    QStringList tableNames() override { return m_real->tableNames(); }
-    QStringList columnNames(const QString &t) override { return m_real->columnNames(t); }
-    QStringList primaryKey(const QString &t) override { return m_real->primaryKey(t); }
-    QSqlDatabase database() const override { return m_real->database(); }
 
 private:
-    std::unique_ptr<ado::DbProvider> m_real;
     LinkControl &m_c;
     bool m_lost = false;
 };
@@ -160,8 +148,11 @@ TEST(LostConnection, ReconnectWindowCyclesUntilTheServerIsBack)
     EXPECT_EQ(log.label, QStringLiteral("Intentando reconectar con el servidor...\r\nAbrirRecordset"));
     const QList<int> expected = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 0, 10, 20, 30, 40};
     EXPECT_EQ(log.progress, expected);
-    for (int i = 0; i < log.progress.size(); ++i)
-        if (log.progress[i] > 0) EXPECT_EQ(log.reintentarEnabled[i], log.progress[i] == 100) << i;
+    for (int i = 0; i < log.progress.size(); ++i) {
+        if (log.progress[i] > 0) {
+            EXPECT_EQ(log.reintentarEnabled[i], log.progress[i] == 100) << i;
+        }
+    }
     EXPECT_FALSE(frmReconectar::instance().isVisible());
     EXPECT_EQ(f.services.ended, 0);
 }

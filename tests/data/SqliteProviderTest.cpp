@@ -242,7 +242,7 @@ TEST(SqliteFunctions, LikeInStatementsOverManyRows)
         o.cnn.Execute(QStringLiteral("INSERT INTO PALABRAS (ID, TEXTO, PATRON) VALUES (?, ?, ?)"),
                       {i + 1, textos[i].isNull() ? QVariant() : QVariant(textos[i]), QStringLiteral("%") + textos[i].left(2) + QStringLiteral("%")});
     struct C { const char *patron; long long filas; };
-    const C casos[] = {{"%peña%", 2}, {"%PEÑA%", 2}, {"pe_a", 2}, {"%a%", 3}, {"%árbol", 1}, {"%[%]%", 1}, {"x%", 0}};
+    const C casos[] = {{"%peña%", 2}, {"%PEÑA%", 2}, {"pe_a", 2}, {"%a%", 4}, {"%árbol", 1}, {"%ARBOL", 1}, {"pena", 1}, {"%[%]%", 1}, {"x%", 0}};
     // the same statement with one pattern after another: each keeps its own compiled form
     for (const C &c : casos)
         EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE ?"), {QString::fromUtf8(c.patron)}),

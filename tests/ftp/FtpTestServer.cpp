@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTcpSocket>
 
 FtpTestServer::FtpTestServer(bool listOnly) : m_listOnly(listOnly) {}
@@ -12,8 +13,10 @@ FtpTestServer::~FtpTestServer() { stop(); }
 
 bool FtpTestServer::start()
 {
-    m_port = testsupport::freePort();
+    m_port = 0;
     const int low = testsupport::freePort();
+    const QString portFile = m_state.filePath(QStringLiteral("port"));
+    QFile::remove(portFile);
     // The server's log goes to the test's output only when asked for.
     if (qEnvironmentVariableIsSet("RP_FTP_SERVER_LOG"))
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -24,22 +27,29 @@ bool FtpTestServer::start()
     const QString user = QString::fromLatin1(kUser);
     const QString password = QString::fromLatin1(kPassword);
     const QString range = QStringLiteral("%1-%2").arg(low).arg(low + 20);
+    QStringList args{QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_server.py"), QStringLiteral("0"), m_root.path(),
+                     user, password, range, QStringLiteral("--login-log"), m_state.filePath(QStringLiteral("logins")),
+                     QStringLiteral("--port-file"), portFile};
     if (m_listOnly)
-        m_process.start(testsupport::systemPython(),
-                        {QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_list_only.py"), QString::number(m_port),
-                         m_root.path(), user, password, range});
-    else
-        m_process.start(testsupport::systemPython(),
-                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-                         QStringLiteral("-w"), QStringLiteral("-d"), m_root.path(), QStringLiteral("-u"), user,
-                         QStringLiteral("-P"), password, QStringLiteral("-r"), range});
+        args << QStringLiteral("--list-only");
+    if (m_rawNames)
+        args << QStringLiteral("--raw-names");
+    m_process.start(testsupport::systemPython(), args);
     if (!m_process.waitForStarted(10000))
         return false;
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running)
             return false;
+        if (m_port == 0) {
+            QFile f(portFile);
+            if (f.open(QIODevice::ReadOnly))
+                m_port = f.readAll().trimmed().toInt();
+            if (m_port == 0) {
+                m_process.waitForFinished(20); // the server is still starting
+                continue;
+            }
+        }
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
         if (probe.waitForConnected(200)) {
@@ -49,6 +59,14 @@ bool FtpTestServer::start()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return false;
+}
+
+int FtpTestServer::logins() const
+{
+    QFile f(m_state.filePath(QStringLiteral("logins")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return int(f.readAll().count('\n'));
 }
 
 void FtpTestServer::stop()

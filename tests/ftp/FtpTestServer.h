@@ -1,6 +1,7 @@
 #pragma once
 // A real FTP server for the tests: pyftpdlib on 127.0.0.1 with a user, a
-// password and a passive port range, serving a temporary root folder.
+// password and a passive port range, serving a temporary root folder
+// (tests/peers/ftp_server.py).
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -9,8 +10,11 @@ class FtpTestServer {
 public:
     static constexpr const char *kUser = "operador";
     static constexpr const char *kPassword = "cl@ve 1";
-    // listOnly: a server that refuses MLSD (tests/peers/ftp_list_only.py).
+    // listOnly: a server that refuses MLSD.
     explicit FtpTestServer(bool listOnly = false);
+    // Before start: names travel as the bytes stored on disk and FEAT does not
+    // announce UTF8 (a server whose names are in Windows-1252).
+    void setRawNames(bool on) { m_rawNames = on; }
     ~FtpTestServer();
     // Starts the server and waits (bounded) until its port accepts; false on failure.
     bool start();
@@ -19,10 +23,14 @@ public:
     QString root() const { return m_root.path(); }
     QString path(const QString &relative) const { return m_root.path() + QLatin1Char('/') + relative; }
     QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    // Successful logins since the start.
+    int logins() const;
 
 private:
     QTemporaryDir m_root;
     QProcess m_process;
     int m_port = 0;
     bool m_listOnly = false;
+    bool m_rawNames = false;
+    QTemporaryDir m_state;   // the login log
 };

@@ -48,7 +48,7 @@ TEST_P(FtpPathRows, ResolveAndEncodeAsOneSegmentEach)
     const PathRow r = GetParam();
     const QString abs = resolvePath(QString::fromUtf8(r.cwd), QString::fromUtf8(r.input));
     EXPECT_EQ(abs, QString::fromUtf8(r.resolved));
-    EXPECT_EQ(fileUrl("127.0.0.1", 40021, abs), QByteArray(r.fileUrl));
+    EXPECT_EQ(fileUrl("127.0.0.1", 40021, abs.toUtf8()), QByteArray(r.fileUrl));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +74,27 @@ TEST(FtpPaths, FolderUrlsParentsAndForbiddenNames)
     EXPECT_TRUE(hasForbiddenChars("a\nb"));
     EXPECT_TRUE(hasForbiddenChars(QStringLiteral("a") + QChar(0)));
     EXPECT_FALSE(hasForbiddenChars("a b\t#"));
+}
+
+TEST(FtpRemoteNames, RawPathsUseListedBytesElseTheServersCharset)
+{
+    RemoteNames names;
+    // Typed names: Windows-1252 unless the server announced UTF8.
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año/€")), QByteArray("/a\xf1o/\x80"));
+    EXPECT_EQ(names.rawPath("/"), QByteArray("/"));
+    names.setUtf8(true);
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año")), QByteArray("/a\xc3\xb1o"));
+    // Listed names go back as listed, segment by segment, whatever the charset.
+    names.setUtf8(false);
+    names.remember("/", QStringLiteral("año"), "a\xc3\xb1o");
+    names.remember(QStringLiteral("/año"), QStringLiteral("Ñu"), "\xd1u");
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año/Ñu/más")), QByteArray("/a\xc3\xb1o/\xd1u/m\xe1s"));
+    // A name differing in case is another name.
+    EXPECT_EQ(names.rawPath(QStringLiteral("/AÑO")), QByteArray("/A\xd1O"));
+    // A folder removed or renamed forgets what was listed in it.
+    names.forget(QStringLiteral("/año"));
+    EXPECT_EQ(names.rawPath(QStringLiteral("/año/Ñu")), QByteArray("/a\xf1o/\xd1u"));
+    EXPECT_EQ(fileUrl("h", 21, "/a\xf1o/x y"), QByteArray("ftp://h:21/%2Fa%F1o/x%20y"));
 }
 
 TEST(FtpAscii, LineEndsAcrossChunkBoundaries)
@@ -115,8 +136,9 @@ TEST_P(FtpListingLines, ParsesOneLine)
     EXPECT_EQ(e->name, QString::fromUtf8(r.entryName));
     EXPECT_EQ(e->isDirectory, r.dir);
     EXPECT_EQ(e->size, r.size);
-    if (*r.modifiedUtc)
+    if (*r.modifiedUtc) {
         EXPECT_EQ(e->modified.toUTC().toString("yyyy-MM-dd HH:mm"), QString::fromLatin1(r.modifiedUtc));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

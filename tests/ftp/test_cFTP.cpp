@@ -333,11 +333,11 @@ TEST_F(FtpClientTest, AsciiTransfersConvertLineEnds)
     EXPECT_EQ(testsupport::readAll(local("simple.txt")), "uno\ndos\ntres\n");
     ASSERT_TRUE(ftp.FTPDownloadFile(local("bloques.txt"), "texto.txt"));
     EXPECT_EQ(testsupport::readAll(local("bloques.txt")), "uno\ndos\ntres\n");
-    // Uploads send CR LF for every line end (this server stores what it receives).
+    // Uploads send CR LF for every line end; this Unix server stores LF.
     ASSERT_TRUE(ftp.SimpleFTPPutFile(local("local.txt"), "subido.txt"));
-    EXPECT_EQ(testsupport::readAll(server.path("subido.txt")), "a\r\nb\r\nc");
+    EXPECT_EQ(testsupport::readAll(server.path("subido.txt")), "a\nb\nc");
     ASSERT_TRUE(ftp.FTPUploadFile(local("local.txt"), "subido2.txt"));
-    EXPECT_EQ(testsupport::readAll(server.path("subido2.txt")), "a\r\nb\r\nc");
+    EXPECT_EQ(testsupport::readAll(server.path("subido2.txt")), "a\nb\nc");
     // In binary mode the server's file arrives unchanged.
     ftp.SetTransferBinary();
     ASSERT_TRUE(ftp.SimpleFTPGetFile(local("crudo.txt"), "texto.txt"));

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QLineEdit>
 #include <QLocale>
 
@@ -173,23 +177,96 @@ TEST(Script, RuntimeErrorsRaisedAndDepthRestored)
     }
 }
 
+// A script that doubles the named value "a" (8 characters) `doublings`
+// times, then stores `copies` copies of it, each one character longer, under
+// new names.
+QString growingScript(int doublings, int copies)
+{
+    QString script = "[{'set': {'name': 'a', 'value': 'abcdefgh'}}";
+    for (int i = 0; i < doublings; ++i)
+        script += ", {'set': {'name': 'a', 'value': [{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]}}";
+    for (int i = 0; i < copies; ++i)
+        script += QStringLiteral(", {'set': {'name': 'copia%1', 'value': [{'get': {'name': 'a'}}, '.']}}").arg(i);
+    return script + "]";
+}
+
+// The number of the error a run raises (0 when none).
+int errorOf(cJSONScript &s, const QString &script)
+{
+    try {
+        s.Eval(script);
+    } catch (const JSON::RuntimeError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
 TEST(Script, DoublingIsBounded)
 {
     // Each "set" doubles the named value; the run ends with an overflow
     // instead of exhausting memory.
-    QString script = "[{'set': {'name': 'a', 'value': 'abcdefgh'}}";
-    for (int i = 0; i < 40; ++i)
-        script += ", {'set': {'name': 'a', 'value': [{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]}}";
-    script += ", {'get': {'name': 'a'}}]";
     cJSONScript s;
-    try {
-        s.Eval(script);
-        ADD_FAILURE() << "no error";
-    } catch (const JSON::RuntimeError &e) {
-        EXPECT_EQ(e.number(), 6);
-    }
+    EXPECT_EQ(errorOf(s, growingScript(40, 0)), 6);
     EXPECT_EQ(s.depth(), 0);
     EXPECT_LE(s.namedValues().value("a").text().size(), cJSONScript::MaxTextLength);
+}
+
+TEST(Script, TheTotalHeldByAScriptIsBounded)
+{
+    // 'a' grows to 8,388,608 characters (half the limit of one value); then
+    // copies of it are stored under new names. Each copy is within the limit
+    // of one value, but their total passes the limit of the script: the run
+    // stops with error 7 at the copy that would pass it.
+    cJSONScript s;
+    EXPECT_EQ(errorOf(s, growingScript(20, 50)), 7);
+    EXPECT_EQ(JSON::err::description(7), "Out of memory");
+    EXPECT_EQ(s.depth(), 0);
+    // What stays is the named values stored before the copy that failed.
+    qsizetype stored = 0;
+    for (int i = 0; i < s.namedValues().count(); ++i)
+        stored += s.namedValues().keyAt(i).size() + s.namedValues().valueAt(i).text().size();
+    EXPECT_EQ(s.heldLength(), stored);
+    EXPECT_LE(stored, cJSONScript::MaxTotalLength);
+    EXPECT_EQ(s.namedValues().value("a").text().size(), 8 * 1024 * 1024);
+    EXPECT_TRUE(s.namedValues().find("copia5"));
+    EXPECT_FALSE(s.namedValues().find("copia49"));
+    // Replacing a named value frees what the old one held: the instance goes on.
+    EXPECT_EQ(s.Eval("[{'set': {'name': 'a', 'value': 'x'}}, {'set': {'name': 'copia0', 'value': 'y'}}, "
+                     "{'get': {'name': 'a'}}, {'get': {'name': 'copia0'}}]"),
+              "xy");
+    EXPECT_EQ(s.heldLength(), stored - (8 * 1024 * 1024 - 1) - (8 * 1024 * 1024 + 1 - 1));
+}
+
+// Address space of this process in bytes.
+qint64 addressSpace()
+{
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Evaluates the script with the address space limited and exits with the
+// number of the evaluator's error (0 when none).
+[[noreturn]] void evalWithAddressSpace(const QString &script, qint64 bytes)
+{
+    rlimit limit;
+    limit.rlim_cur = rlim_t(bytes);
+    limit.rlim_max = rlim_t(bytes);
+    setrlimit(RLIMIT_AS, &limit);
+    cJSONScript s;
+    _exit(errorOf(s, script));
+}
+
+TEST(ScriptDeathTest, AFailedAllocationEndsTheRunWithTheEvaluatorsError)
+{
+    // In a child process whose address space cannot grow by more than 48 MB,
+    // copies of a 16 MB value fail to allocate long before the script's own
+    // bound: the run ends with error 7, not with std::bad_alloc.
+    const qint64 base = addressSpace();
+    ASSERT_GT(base, 0);
+    const QString script = growingScript(20, 6);
+    EXPECT_EXIT(evalWithAddressSpace(script, base + 48 * 1024 * 1024), ::testing::ExitedWithCode(7), "");
 }
 
 TEST(Script, PointDecimalsWhateverTheLocale)

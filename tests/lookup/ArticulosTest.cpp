@@ -61,8 +61,9 @@ TEST(ExisteArticulo, ResolutionCases)
         EXPECT_EQ(ExisteArticulo(codigo, rs, a), f.resultado) << f.nombre;
         EXPECT_EQ(codigo, QString::fromLatin1(f.codigo)) << f.nombre;
         EXPECT_EQ(a.Cantidad, f.cantidad) << f.nombre;
-        if (f.lotes || std::string(f.lote).empty() == false)
+        if (f.lotes || std::string(f.lote).empty() == false) {
             EXPECT_EQ(a.Lote, QString::fromLatin1(f.lote)) << f.nombre;
+        }
         EXPECT_EQ(a.UnidadBase.isEmpty() ? QString() : a.UnidadBase, QString::fromLatin1(f.unidad)) << f.nombre;
         if (f.resultado) {
             EXPECT_EQ(rs.Fields(QStringLiteral("IdArticulo")).Value().toString(), QString::fromLatin1(f.codigo)) << f.nombre;

@@ -228,14 +228,15 @@ TEST(BusquedaCodigo, SelectionAndHandBack)
     // Backspace released in the list shortens the text and searches again
     c.tecla(c.b.LstBusqueda(), Qt::Key_Backspace, QEvent::KeyRelease);
     EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("BEBIDA"));
-    // Esc and the clear image hand back an empty code
+    // Esc closes without handing anything back; the clear image hands back an empty code
+    c.b.show();
     c.tecla(c.b.TxtBusqueda(), Qt::Key_Escape);
-    EXPECT_EQ(spy.count(), 4);
-    EXPECT_TRUE(c.b.Codigo.isEmpty());
-    EXPECT_TRUE(c.b.TxtBusqueda()->text().isEmpty());
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_TRUE(c.b.isHidden());
+    EXPECT_EQ(c.b.Codigo, QStringLiteral("2"));
     c.escribir(QStringLiteral("BEB"));
     c.b.findChild<QToolButton *>(QStringLiteral("ImgX"))->click();
-    EXPECT_EQ(spy.count(), 5);
+    EXPECT_EQ(spy.count(), 4);
     EXPECT_TRUE(c.b.Codigo.isEmpty());
 }
 
@@ -316,20 +317,19 @@ TEST(BusquedaCodigo, CalendarMode)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(c.b.Codigo, QStringLiteral("01/12/2024"));
     EXPECT_FALSE(c.b.calendarioVisible());
-    // the key mask: digits typed in place over the date, slashes passed over
+    // typing over a full date: digits take the places at the caret, slashes passed over
     c.b.TxtBusqueda()->setText(QStringLiteral("01/12/2024"));
     c.b.TxtBusqueda()->setCursorPosition(0);
     for (int k : {'0', '7', '0', '3'})
         c.tecla(c.b.TxtBusqueda(), k);
     EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("07/03/2024"));
-    c.tecla(c.b.TxtBusqueda(), 'x'); // other keys change nothing
+    c.tecla(c.b.TxtBusqueda(), 'x'); // a letter is refused
     EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("07/03/2024"));
-    c.tecla(c.b.TxtBusqueda(), Qt::Key_Backspace);
-    EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("07/0 /2024"));
-    // Enter with a text that is no date empties it before handing it back
+    // Enter with a day that does not exist keeps the text for correction
+    c.b.TxtBusqueda()->setText(QStringLiteral("31/02/2024"));
     c.tecla(c.b.TxtBusqueda(), Qt::Key_Return);
     EXPECT_EQ(spy.count(), 2);
-    EXPECT_TRUE(c.b.Codigo.isEmpty());
+    EXPECT_EQ(c.b.Codigo, QStringLiteral("31/02/2024"));
     // back to a table: no calendar
     ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
     EXPECT_FALSE(c.b.calendarioVisible());
@@ -368,6 +368,23 @@ TEST(BusquedaCodigo, DirectAddRightsAndNextCode)
     EXPECT_EQ(mensajes.last().text, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
     EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS")), antes);
     EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(BusquedaCodigo, DirectAddChecksTheStoredDescription)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    platform::ScriptedMessages mensajes;
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
+    // the stored form leaves out the comma and the apostrophe: the second add finds it
+    for (int vez = 0; vez < 2; ++vez) {
+        c.escribir(QStringLiteral("RUBRO O'NEIL, AUDITORIA"));
+        c.b.imgMas_Click();
+    }
+    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS WHERE trim(DESCRIPCION) = 'RUBRO ONEIL AUDITORIA'")), 1);
+    ASSERT_EQ(mensajes.count(), 1);
+    EXPECT_EQ(mensajes.last().text, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
 }
 
 TEST(BusquedaCodigo, DirectAddRefusesPastCodeWidth)
@@ -506,7 +523,7 @@ TEST(BusquedaCodigo, CalendarModeGeometryInTwips)
     EXPECT_TRUE(c.b.LstBusqueda()->isHidden());
     // the month calendar covers the month box's corner to the day grid's end
     EXPECT_EQ(c.b.Calendar()->parentWidget(), marco);
-    EXPECT_EQ(c.b.Calendar()->geometry(), QRect(120 / 15, 240 / 15, 7 * 360 / 15, (960 + 6 * 360 - 240) / 15));
+    EXPECT_EQ(c.b.Calendar()->geometry(), QRect(0, 240 / 15, 2775 / 15, (960 + 6 * 360 - 240) / 15));
     EXPECT_EQ(marco->palette().color(QPalette::Window), QColor(Qt::white));
     // another table: the frame hides and the host's size stays
     ASSERT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));

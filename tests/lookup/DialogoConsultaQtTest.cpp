@@ -68,7 +68,7 @@ TEST(DialogoConsultaQt, DefinitionsModeSinglePick)
               QStringLiteral("select NOMBRE,IDVENDEDOR,EMAIL from V_TA_VENDEDORES where NOMBRE <> ''"));
     d.EjecutarConsulta(QStringLiteral("V_TA_VENDEDORES"), nullptr, QString(), QString(), QStringLiteral("NOMBRE <> ''"),
                        QStringLiteral("select NOMBRE,IDVENDEDOR from V_TA_VENDEDORES"));
-    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("NOMBRE"), QStringLiteral("IDVENDEDOR"), QStringLiteral("Email")}));
+    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Nombre"), QStringLiteral("Código"), QStringLiteral("E-mail")}));
     EXPECT_EQ(op.anchos.mid(0, 2), (QList<int>{100, 50}));
     const QString esperado = entorno.valor(QStringLiteral("SELECT IDVENDEDOR FROM V_TA_VENDEDORES WHERE NOMBRE <> '' LIMIT 1 OFFSET 1")).toString();
     EXPECT_EQ(d.ClaveElegida, esperado);
@@ -93,7 +93,8 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     // definitions mode: the customers' columns
     d.EjecutarConsulta(QStringLiteral("VT_CLIENTES"), &coleccion, QString(), QString(),
                        QStringLiteral("Codigo IN ('C00001', 'C00002', 'C00003')"));
-    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QStringLiteral("CONTACTO")}));
+    // readable captions over the customers' columns
+    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razón Social"), QStringLiteral("Código"), QStringLiteral("Contacto")}));
     EXPECT_EQ(coleccion, (QStringList{QStringLiteral("C00001"), QStringLiteral("C00003")}));
     ASSERT_TRUE(d.ClavesElegidas.has_value());
     EXPECT_EQ(d.ClaveElegida, QStringLiteral("C00001"));

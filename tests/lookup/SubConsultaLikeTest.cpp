@@ -101,8 +101,9 @@ TEST(SubConsultaLike, StatementsByTable)
         e.tituloClientes = QStringLiteral(" Clientes ");
         const ConsultaLike r = armarConsultaLike(e);
         EXPECT_EQ(plano(r.sentencia), plano(QString::fromLatin1(f.sentencia))) << f.nombre;
-        if (!r.sentencia.isEmpty())
+        if (!r.sentencia.isEmpty()) {
             EXPECT_EQ(r.campoClave, QString::fromLatin1(f.clave)) << f.nombre;
+        }
     }
 }
 

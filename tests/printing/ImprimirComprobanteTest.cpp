@@ -407,13 +407,13 @@ TEST_F(ImpresionComprobante, MediosDePagoDeTodosLosRecibos)
     // account, a cheque with a null amount, another medium.
     sql(QStringLiteral("INSERT INTO MV_APLICACION (tc, Sucursal, Numero, Letra, sucursal_origen, numero_origen, letra_origen) "
                        "VALUES ('CBCT', '0006', '00000302', 'X', '0006', '00000201', 'A')"));
-    sql(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, TipoCuenta, MEDIODEPAGO) VALUES ('1.1.1.09', 'CAJA CHICA', 'A', 'EF'), "
-                       "('1.1.1.10', NULL, 'A', 'CH'), ('1.1.1.11', 'RETENCIONES', 'A', 'RI')"));
+    sql(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, TipoCuenta, MEDIODEPAGO) VALUES ('1.1.1.91', 'CAJA CHICA', 'A', 'EF'), "
+                       "('1.1.1.92', NULL, 'A', 'CH'), ('1.1.1.93', 'RETENCIONES', 'A', 'RI')"));
     sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, TC, SUCURSAL, NUMERO, LETRA) VALUES "
-                       "(1203, '2024-12-20', 1, '1.1.1.09', 100, 0, 'CBCT', '0006', '00000302', 'X'), "
-                       "(1203, '2024-12-20', 2, '1.1.1.09', 0, 30, 'CBCT', '0006', '00000302', 'X'), "
-                       "(1203, '2024-12-20', 3, '1.1.1.10', 0, 0, 'CBCT', '0006', '00000302', 'X'), "
-                       "(1203, '2024-12-20', 4, '1.1.1.11', 50, 0, 'CBCT', '0006', '00000302', 'X')"));
+                       "(1203, '2024-12-20', 1, '1.1.1.91', 100, 0, 'CBCT', '0006', '00000302', 'X'), "
+                       "(1203, '2024-12-20', 2, '1.1.1.91', 0, 30, 'CBCT', '0006', '00000302', 'X'), "
+                       "(1203, '2024-12-20', 3, '1.1.1.92', 0, 0, 'CBCT', '0006', '00000302', 'X'), "
+                       "(1203, '2024-12-20', 4, '1.1.1.93', 50, 0, 'CBCT', '0006', '00000302', 'X')"));
     const MediosDePago m = ObtieneMediosDePagoComprobante(QStringLiteral("FC"), QStringLiteral("000600000201A"));
     EXPECT_DOUBLE_EQ(m.importeEfectivo, 40070);
     EXPECT_EQ(m.descEfectivo, QStringLiteral("EFECTIVO")); // CAJA, then CAJA CHICA
@@ -470,14 +470,14 @@ TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
          "{V_MV_CPTE.TC} = 'OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X'", "previo", "RETIGAN"},
         {"PG con retencion: el reporte de la clave", "PG", "RETIGAN", "x", true, "{V_MV_CPTE.TC} = 'PG'", "previo", "RETIGAN.rpt"},
         {"PG sin retencion: filas de la estacion", "PG", "PG", "x", true,
-         "{AUX_MV_CPTE.TC} = 'PG' AND {AUX_MV_CPTE.USUARIO} = '" + est + "'", "previo", ""}, // no row OPG-X or PG-X
+         "{AUX_MV_CPTE.TC} = 'PG' AND {AUX_MV_CPTE.USUARIO} = '" + est + "'", "previo", "LiqOPG.RPT"},
         {"T3 con id", "T3", "T3", "x", false, "({v_mv_cpte.tc} = 'OT') and ({V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' )", "previo",
          "RP_MV_3ros.rpt"},
         {"T3 sin id deja la del llamador", "T3", "T3", "x", true, "x", "previo", "RP_MV_3ros.rpt"},
         {"CB redimensiona el orden", "CB", "CB", "", false,
          " {AUX_MV_CPTE.TC} = 'CB' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0 AND  "
          "{AUX_MV_CPTE.USUARIO} = '" + est + "'",
-         "", "CB-X.rpt"},
+         "", "CB-X.RPT"},
         {"compras", "FCC", "FCC", "", false, "{C_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {C_MV_CPTE.TC} = 'FCC'", "previo", "FCC-X.rpt"},
         {"tipo sin familia", "ZZ", "ZZ", "propia", false, "propia", "previo", "ZZ"},
     };

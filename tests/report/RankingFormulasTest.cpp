@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](RankingState &s) { opcion(s, 0); s.ChkIncluyeGrafico = 1; },
                      {{0, ""}, {1, "MonedaOrigen=0"}, {18, "Graficos=''"}, {19, "RESUMIDO=0"}, {21, ""},
                       {24, "ResumenMensual=0"}, {25, kGP}, {26, "DetalleMensual=0"}, {17, "NomRep=''"}},
-                     {{0, "NombreEmpresa = ' '"}, {1, "IncluyeGrafico= '0'"}, {2, ""}, {3, ""}, {4, "Parametros = ' '"}}},
+                     {{0, "NombreEmpresa = ' '"}, {1, "IncluyeGrafico= '0'"}, {2, ""}, {3, ""}, {4, "Parametros = ''"}}},
         FilaFormulas{"torta_y_barras",
                      [](RankingState &s) { opcion(s, 2); s.chkGTorta = 1; s.chkGBarras = 1; s.chkResumido = 1;
                                            s.chkFamilias = 1; s.ChkMonedaOrigen = 1; },
@@ -303,15 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{12, ""}}, {}},
         FilaFormulas{"parametros_fechas",
                      [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024"); },
-                     {}, {{4, "Parametros = 'FECHA_DESDE: 01/03/2024  FECHA_Hasta: 15/03/2024   '"}}},
+                     {}, {{4, "Parametros = 'Fecha desde 01/03/2024 hasta 15/03/2024'"}}},
         FilaFormulas{"parametros_familia_larga",
                      [](RankingState &s) { opcion(s, 0); s.setCampo("FLIA_DESDE", "01*, 02*, 03*, 04*, 05*, 06*"); },
-                     {}, {{4, "Parametros = 'FLIA_DESDE: 01... a 6*...   '"}}},
+                     {}, {{4, "Parametros = 'Familia 01*, 02*, 03*, 04*, 05*, 06*'"}}},
         FilaFormulas{"parametros_unidades",
                      [](RankingState &s) { opcion(s, 0); s.setCampo("CLIENTE_DESDE", "c1");
                                            s.LstUNeg = {{"0001     -   Central", true}, {"0002     -   Norte", false},
                                                         {"0003     -   Sur", true}}; },
-                     {}, {{4, "Parametros = 'CLIENTE_DESDE: c1    U.Neg.:0001-0003'"}}}),
+                     {}, {{4, "Parametros = 'Cliente c1, Unidades de negocio 0001, 0003'"}}}),
     [](const ::testing::TestParamInfo<FilaFormulas> &i) { return std::string(i.param.nombre); });
 
 TEST(Formulas, FamilyLevelThatIsNotAWholeNumberIsRefused)

@@ -5,6 +5,7 @@
 #include "FixtureDb.h"
 #include "FrmEsperaRpts.h"
 #include "LineaComando.h"
+#include "ModErrores.h"
 #include "MsgBox.h"
 #include "DialogoConsulta.h"
 #include "PrintObject.h"
@@ -19,6 +20,7 @@
 #define RP_CON_BUSQUEDA 1
 #endif
 
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlError>
@@ -69,6 +72,8 @@ public:
     Ventana()
     {
         EXPECT_TRUE(testsupport::installFixtureDatabase(carpeta.path()));
+        QSettings().clear(); // each test starts as a new operator
+
         LineaComando::setLineaDelPrograma(
             QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;"));
         ServiciosInicio::setFinPrograma([this](int c) { finInicio.append(c); });
@@ -88,6 +93,13 @@ public:
     ~Ventana()
     {
         w.reset();
+        // The next window opens its own copy of the database: the connections
+        // to this one (about to be deleted) are closed.
+        for (DB_Dll *db : {&DB_Dll::Main(), &DB_Dll::Estadisticas()})
+            if (db->gOpenFlag) {
+                db->gCnn.Close();
+                db->gOpenFlag = false;
+            }
         Rp_Corvix::setFabricaControl({});
         Rp_Corvix::setFinPrograma({});
         Rp_Corvix::setEnvioReporte({});
@@ -620,7 +632,8 @@ TEST(VentanaRanking, MensajesDelPedido)
     v.escribir("RUBRO_Hasta", QStringLiteral("   1"));
     v.clicBarra(QStringLiteral("PANTALLA"));
     ASSERT_GE(v.msgs.count(), 1);
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Desde Mayor que Hasta, Campo : {V_MA_ARTICULOS.IdRUBRO}"));
+    // the refusal names the box by its caption, never the report field
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Desde Mayor que Hasta, Campo: Rubro"));
     EXPECT_EQ(v.msgs.last().style, vb::vbCritical);
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
     EXPECT_TRUE(v.control()->runs.isEmpty());
@@ -694,7 +707,11 @@ TEST(VentanaRanking, MensajeExportaYAbreElEnvio)
     v.msgs.answers({vb::vbAbort});
     v.clicBarra(QStringLiteral("COMPARTIR"));
     ASSERT_EQ(v.msgs.count(), 1);
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Ha ocurrido el siguiente error: 20599 Sin datos ContErr% = 0"));
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("No se pudo generar el reporte.\r\nLa base de datos no pudo entregar "
+                                                 "los datos del reporte.\r\nEl detalle quedó en el registro de errores."));
+    // the engine's number, text and counter stay in the error log
+    const QString log = QString::fromLatin1(testsupport::readAll(ModuleErrorLogPath()));
+    EXPECT_TRUE(log.contains(QLatin1String("20599 Sin datos ContErr% = 0"))) << log.toStdString();
     EXPECT_EQ(v.msgs.last().style, vb::vbAbortRetryIgnore + vb::vbCritical);
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al operador"));
     EXPECT_TRUE(v.envios.isEmpty());
@@ -762,7 +779,8 @@ TEST(VentanaRanking, VentanaDeEsperaYSuIndicador)
     FrmEsperaRpts f;
     FSS_Status *s = f.FSS_Status1();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Cargando Reporte"));
-    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    // never above the preview or a message box
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(s->lblMsn()->text(), QStringLiteral("Cargando Reporte, espere por favor"));
     EXPECT_EQ(s->cuadroVisible(1), 0);
@@ -794,8 +812,10 @@ TEST(VentanaRanking, VentanaDeEsperaYSuIndicador)
     EXPECT_EQ(otro.cuadroVisible(1), -1);
     EXPECT_EQ(otro.cuadroActual(), 1);
 
-    f.lblMinimizar_Click();
-    EXPECT_TRUE(f.windowState() & Qt::WindowMinimized);
+    // "_" takes it out of the way
+    ASSERT_TRUE(f.isVisible());
+    QTest::mouseClick(f.lblMinimizar(), Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
 }
 
 // ---------------------------------------------------------------- real engine
@@ -834,6 +854,8 @@ TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
     Rp_Corvix::setFabricaControl({}); // the report engine itself
     reportengine::registerReportEngine();
     Rp_Corvix &w = v.abrir();
+    for (QLineEdit *t : w.txtfields.mid(0, 19))
+        t->clear(); // whatever an earlier window left
     v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
     v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
     v.clicBarra(QStringLiteral("COMPARTIR"));
@@ -894,4 +916,285 @@ TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
     EXPECT_NEAR(n[1], q.value(1).toDouble(), 0.01);
     EXPECT_NEAR(n[2], q.value(2).toDouble(), 0.01);
     Q_UNUSED(w);
+}
+
+// ---------------------------------------------------------------- as a sales manager uses it
+
+TEST(VentanaUso, FechaInvalidaSeNombraYQuedaParaCorregir)
+{
+    struct Caso {
+        const char *nombre, *desde, *hasta, *mensaje, *foco;
+    };
+    const Caso casos[] = {
+        {"dia que no existe", "31/02/2024", "31/03/2024",
+         "Fecha desde: \"31/02/2024\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, por ejemplo 31/01/2024.",
+         "FECHA_DESDE"},
+        {"mes que no existe", "01/01/2024", "10/13/2024",
+         "Fecha hasta: \"10/13/2024\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, por ejemplo 31/01/2024.",
+         "FECHA_Hasta"},
+        {"dia cero", "00/01/2024", "", "Fecha desde: \"00/01/2024\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, "
+                                   "por ejemplo 31/01/2024.", "FECHA_DESDE"},
+        {"desde posterior", "10/03/2024", "01/03/2024",
+         "La fecha desde (10/03/2024) es posterior a la fecha hasta (01/03/2024).", "FECHA_DESDE"},
+    };
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    DB_Dll &db = DB_Dll::Main();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM QM_CORVAX_DIA"));
+        v.msgs.clear();
+        v.escribir("FECHA_DESDE", QString::fromUtf8(c.desde));
+        v.escribir("FECHA_Hasta", QString::fromUtf8(c.hasta));
+        v.clicBarra(QStringLiteral("PANTALLA"));
+        ASSERT_EQ(v.msgs.count(), 1);
+        EXPECT_EQ(v.msgs.last().text, QString::fromUtf8(c.mensaje));
+        EXPECT_EQ(v.msgs.last().style, vb::vbCritical);
+        EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+        // the texts stay for correction, nothing ran
+        EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString::fromUtf8(c.desde));
+        EXPECT_EQ(v.caja("FECHA_Hasta")->text(), QString::fromUtf8(c.hasta));
+        EXPECT_EQ(QApplication::focusWidget(), v.caja(c.foco));
+        EXPECT_EQ(v.valor(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_DIA")).toInt(), 0);
+        EXPECT_TRUE(v.control() == nullptr || v.control()->runs.isEmpty());
+        EXPECT_FALSE(w.solicitudEnCurso());
+    }
+    // eight digits without slashes are a date too
+    v.msgs.clear();
+    v.escribir("FECHA_DESDE", QStringLiteral("01032024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31032024"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(v.msgs.count(), 0) << v.msgs.last().text.toStdString();
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs.first().selectionFormula.contains(QLatin1String("'3/2024'")))
+        << v.control()->runs.first().selectionFormula.toStdString();
+    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("01/03/2024"));
+}
+
+TEST(VentanaUso, VentanaDeEsperaSeCierraAlMostrarElReporte)
+{
+    Ventana v;
+    Rp_Corvix::setFabricaControl({}); // the report engine and its preview
+    reportengine::registerReportEngine();
+    Rp_Corvix &w = v.abrir();
+    bool esperaVisible = true, vistaMostrada = false;
+    platform::setModalHandler([&](QDialog *d) {
+        d->show();
+        QApplication::processEvents();
+        vistaMostrada = d->objectName() == QLatin1String("ReportPreview");
+        esperaVisible = w.esperaActual() && w.esperaActual()->isVisible();
+        return int(QDialog::Accepted);
+    });
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    platform::setModalHandler({});
+    EXPECT_TRUE(vistaMostrada) << (v.msgs.count() ? v.msgs.last().text.toStdString() : std::string());
+    EXPECT_FALSE(esperaVisible);
+    EXPECT_EQ(w.esperaActual(), nullptr);
+
+    // a message box of the request also puts it aside
+    FrmEsperaRpts espera(&w);
+    espera.show();
+    QDialog aviso(&w);
+    aviso.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(espera.isVisible());
+}
+
+TEST(VentanaUso, CadaPestanaTieneSuAgrupamiento)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.tildar(w.OptTipoRep[2]); // Por Cliente
+    v.pestana(1);
+    EXPECT_TRUE(w.OptTipoRep[4]->isChecked());
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    for (const auto &m : v.msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs[0].reportFileName.contains(QLatin1String("CorvaxAnalisisRentabilidad")));
+
+    v.pestana(2);
+    EXPECT_TRUE(w.OptTipoRep[8]->isChecked());
+    v.escribir("TOP", QStringLiteral("5"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs[0].reportFileName.contains(QLatin1String("CorvaxReal")));
+    EXPECT_TRUE(v.control()->runs[0].formulas.values().contains(QStringLiteral("TOP=5"))); // the TOP holds
+
+    // back on the first tab: the grouping chosen there, not "Por Artículo"
+    v.pestana(0);
+    EXPECT_TRUE(w.OptTipoRep[2]->isChecked());
+    EXPECT_FALSE(w.OptTipoRep[0]->isChecked());
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs[0].formulas.value(28).startsWith(QLatin1String("Grupo={VT_Corvax.Cuenta}"),
+                                                                   Qt::CaseInsensitive))
+        << v.control()->runs[0].formulas.value(28).toStdString();
+    EXPECT_TRUE(v.msgs.messages.isEmpty());
+}
+
+TEST(VentanaUso, NivelDeFamiliaJuntoASuOpcion)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    QLineEdit *nivel = v.caja("NivelDeFamilia");
+    ASSERT_TRUE(nivel->isVisible());
+    ASSERT_TRUE(w.lblNivelFamilia->isVisible());
+    EXPECT_EQ(w.lblNivelFamilia->buddy(), nivel);
+    // on the option's row, right of its caption, with the label after it
+    const QRect opcion(w.OptTipoRep[9]->mapTo(&w, QPoint(0, 0)), w.OptTipoRep[9]->size());
+    const QRect caja(nivel->mapTo(&w, QPoint(0, 0)), nivel->size());
+    const QRect etiqueta(w.lblNivelFamilia->mapTo(&w, QPoint(0, 0)), w.lblNivelFamilia->size());
+    EXPECT_LT(std::abs(opcion.center().y() - caja.center().y()), 6);
+    EXPECT_GE(caja.left(), opcion.right());
+    EXPECT_GE(etiqueta.left(), caja.right());
+    EXPECT_FALSE(nivel->geometry().isEmpty());
+
+    v.tildar(w.OptTipoRep[9]);
+    QTest::mouseClick(nivel, Qt::LeftButton);
+    QTest::keyClicks(nivel, QStringLiteral("2"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs[0].formulas.values().contains(QStringLiteral("QueNivel =2")));
+}
+
+TEST(VentanaUso, CabeEnUnaPantallaDe1366x768)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    // the frame and a task bar take about 60 pixels
+    EXPECT_LE(w.minimumSizeHint().width(), 1366);
+    EXPECT_LE(w.minimumSizeHint().height(), 700);
+    w.resize(1366, 700);
+    for (QCheckBox *c : {w.chkDetalleMensual, w.CHKMuestraCantidades})
+        v.tildar(c); // the quantity and unit boxes show
+    QApplication::processEvents();
+    EXPECT_LE(w.height(), 700);
+    const QRect ventana = w.rect();
+    const QList<QWidget *> controles = w.findChildren<QWidget *>();
+    int vistos = 0;
+    for (QWidget *c : controles) {
+        if (!c->isVisible() || c->isWindow() || !c->parentWidget() || c->parentWidget()->inherits("QTabWidget")
+            || c->parentWidget()->inherits("QStackedWidget") || c->objectName().isEmpty()
+            || c->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        ++vistos;
+        const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(ventana.contains(r)) << c->objectName().toStdString();
+        EXPECT_GT(r.height(), 8) << c->objectName().toStdString();
+    }
+    EXPECT_GT(vistos, 60);
+    EXPECT_TRUE(w.frmUD->isVisible());
+    EXPECT_TRUE(w.FrmPlantilla->isVisible());
+    EXPECT_TRUE(w.LstUNeg->isVisible());
+}
+
+TEST(VentanaUso, ResumenNuevoMuestraCantidadesEImportes)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    EXPECT_TRUE(w.ChkMuestraImportes->isChecked());
+    EXPECT_TRUE(w.CHKMuestraCantidades->isChecked());
+    v.tildar(w.chkDetalleMensual);
+    EXPECT_TRUE(w.FrmCantidad->isVisible());
+    EXPECT_TRUE(w.frmUD->isVisible());
+    const ranking::RankingState s = w.EstadoActual();
+    EXPECT_EQ(s.ChkMuestraImportes, 1);
+    EXPECT_EQ(s.CHKMuestraCantidades, 1);
+}
+
+TEST(VentanaUso, ParametrosConLosTitulosDeLaVentana)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    v.escribir("FECHA_DESDE", QStringLiteral("01/01/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/12/2024"));
+    v.escribir("CLIENTE_DESDE", QStringLiteral("00002"));
+    v.escribir("RUBRO_DESDE", QStringLiteral("3"));
+    w.cmdTodo_Click();
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    const QString parametros = v.control()->runs[0].formulas.value(4);
+    EXPECT_EQ(parametros, QStringLiteral("Parametros = 'Fecha desde 01/01/2024 hasta 31/12/2024, Rubro desde 3, "
+                                         "Cliente 00002, Unidades de negocio 1, 2'"));
+    for (const char *interno : {"FECHA_DESDE", "CLIENTE_DESDE", "U.Neg", "RUBRO_DESDE"})
+        EXPECT_FALSE(parametros.contains(QLatin1String(interno))) << interno;
+}
+
+TEST(VentanaUso, FallaDentroDeUnPedidoSeMuestraYLaVentanaSigue)
+{
+    // A report control that fails inside the run with an exception.
+    class ControlQueFalla : public platform::RecordingReportControl {
+    protected:
+        bool execute(const platform::ReportRequest &, int *, QString *) override
+        {
+            throw std::runtime_error("sin memoria para el reporte");
+        }
+    };
+    Ventana v;
+    bool falla = true;
+    Rp_Corvix::setFabricaControl([&]() -> std::unique_ptr<platform::ReportControl> {
+        if (falla)
+            return std::make_unique<ControlQueFalla>();
+        return std::make_unique<platform::RecordingReportControl>();
+    });
+    Rp_Corvix &w = v.abrir();
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.contains(QLatin1String("sin memoria para el reporte"))) << v.msgs.last().text.toStdString();
+    EXPECT_EQ(v.msgs.last().style, vb::vbOKOnly + vb::vbCritical);
+    EXPECT_EQ(w.esperaActual(), nullptr);
+    EXPECT_FALSE(w.solicitudEnCurso());
+    EXPECT_TRUE(QString::fromLatin1(testsupport::readAll(ModuleErrorLogPath())).contains(QLatin1String("sin memoria")));
+    // the window goes on: the next request runs
+    falla = false;
+    v.msgs.clear();
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(v.msgs.count(), 0);
+    ASSERT_NE(v.control(), nullptr);
+    EXPECT_EQ(v.control()->runs.size(), 1);
+}
+
+TEST(VentanaUso, DetallesDeLaVentana)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    // the toolbar's captions show whole in the font shown
+    for (const char *clave : {"PANTALLA", "IMPRESORA", "CONSULTAR", "COMPARTIR", "CERRAR"}) {
+        const int i = w.TBarRep1->BuscarItem(QLatin1String(clave));
+        ASSERT_GE(i, 0) << clave;
+        QString mostrado = w.TBarRep1->item(i).textoMostrado;
+        mostrado.replace(QChar(0xA0), QLatin1Char(' '));
+        EXPECT_EQ(mostrado, w.TBarRep1->item(i).caption) << clave;
+    }
+
+    // "Incluye Gráfico" alone asks for bars; clearing it clears the kinds
+    v.tildar(w.ChkIncluyeGrafico);
+    EXPECT_TRUE(w.chkGBarras->isChecked());
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_EQ(v.control()->runs[0].formulas.value(23), QStringLiteral("Graficos='B'"));
+    EXPECT_TRUE(w.ChkIncluyeGrafico->isChecked());
+    v.tildar(w.ChkIncluyeGrafico, false);
+    EXPECT_FALSE(w.chkGBarras->isChecked());
+    v.tildar(w.chkGTorta);
+    EXPECT_TRUE(w.ChkIncluyeGrafico->isChecked());
+
+    // the article button's question is spelled right
+    v.msgs.answers({vb::vbNo});
+    QTest::mouseClick(w.cmdSelArt, Qt::LeftButton);
+    ASSERT_GE(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.messages.first().text, QStringLiteral("¿Desea hacer una consulta selectiva?"));
+
+    // "Grabar" says the template was saved
+    v.msgs.clear();
+    w.CboPlantilla->setEditText(QStringLiteral("Anual"));
+    w.TbarPlantilla_ButtonMenuClick(QStringLiteral("Grabar"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Plantilla \"Anual\" grabada."));
+    EXPECT_EQ(v.msgs.last().style, vb::vbInformation);
 }

@@ -15,6 +15,7 @@
 #include "SqliteTestConnection.h"
 #include "TestSupport.h"
 
+#include <QSqlRecord>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -125,7 +126,7 @@ TEST_F(EndToEnd, CustomerSummaryShowsTitleParametersAndTotalsOfTheDatabase)
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT"));
     EXPECT_TRUE(text.contains(QStringLiteral("Distribuidora Demo")));
     EXPECT_TRUE(text.contains(QStringLiteral("Informe de prueba")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Parámetros: FECHA_DESDE: 01/01/2024")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Parámetros: Fecha desde 01/01/2024")));
     EXPECT_TRUE(text.contains(QStringLiteral("Por Cliente")));
     EXPECT_EQ(provider->logons, QStringList{kLogon});
     const auto expected = rows(QStringLiteral(
@@ -308,7 +309,8 @@ TEST_F(EndToEnd, MonthlySummaryShowsMonthsFromTheMonthlyStatistics)
     const auto total = rows(QStringLiteral(
         "SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'M' AND FECHA IN ('1/2024', '2/2024', '3/2024')"));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()})) << text.right(2000).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("2024-03")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Marzo 2024"))); // months in words
+    EXPECT_FALSE(text.contains(QStringLiteral("2024-03")));
 }
 
 TEST_F(EndToEnd, WholeMonthsUseMonthlyStatistics)
@@ -394,8 +396,11 @@ TEST_F(EndToEnd, ComparisonWithPreviousMonthAndYear)
     QString file;
     const QString text = runToText(s, &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT"));
-    for (const char *title : {"Cant. Período", "Cant. Mes Ant.", "Cant. Año Ant.", "Período: 01/03/2025 al 31/03/2025"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << "\n" << text.left(1500).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Período: 01/03/2025 al 31/03/2025")));
+    // column titles may wrap at their blanks: every word is printed
+    for (const char *title : {"Cant. Período", "Cant. Mes Ant.", "Cant. Año Ant."})
+        for (const QString &word : QString::fromUtf8(title).split(QLatin1Char(' ')))
+            EXPECT_TRUE(text.left(1500).contains(word)) << title << "\n" << text.left(1500).toStdString();
     const auto total = rows(QStringLiteral(
         "SELECT TOTAL(CASE WHEN FECHA BETWEEN '2025-03-01' AND '2025-03-31' THEN -Consumo END), "
         "TOTAL(CASE WHEN FECHA BETWEEN '2025-02-01' AND '2025-02-28' THEN -Consumo END), "

@@ -9,6 +9,7 @@
 #include "SysInfo.h"
 #include "eMailAux.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

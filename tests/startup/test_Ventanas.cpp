@@ -15,6 +15,7 @@
 #include "TextCodec1252.h"
 #include "frmAcceso.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -20,6 +20,23 @@ NAME = re.compile(r'^(CorvaxComparativoNivel|CorvaxComparativo|CorvaxFamiliaNIVE
 SORT = {'costos': 'c1h', 'ventas': 'c2h', 'utilidad': 'uh', 'porcutilidad': 'ph'}
 
 
+TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'resources', 'RPTS_CORVAXIS',
+                         'plantillas')
+
+
+def template_charts(base):
+    """The charts of a template, following its includes."""
+    path = os.path.join(TEMPLATES, base + '.json')
+    while True:
+        with open(path, encoding='utf-8') as f:
+            t = json.load(f)
+        if 'charts' in t:
+            return t['charts']
+        if 'include' not in t:
+            return []
+        path = os.path.join(os.path.dirname(path), t['include'])
+
+
 def definition(name):
     m = NAME.match(name)
     if not m:
@@ -43,6 +60,10 @@ def definition(name):
         column = 'st' if base == 'CorvaxAnalisisRentabilidad' else 'cnth'
     if column:
         d['sort'] = {'column': column, 'descending': (order or '').lower() != 'asc'}
+        # A ranking's charts plot its own criterion.
+        charts = template_charts(base)
+        if charts:
+            d['charts'] = [dict(c, column=column) for c in charts]
     if pre:
         d['extraJoins'] = [{'alias': 'V_MA_PRECIOS', 'kind': 'left',
                             'on': [['VT_Corvax.IDARTICULO', 'IdArticulo']]}]

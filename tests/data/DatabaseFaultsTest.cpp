@@ -1,0 +1,378 @@
+// Faults of the database itself, on real SQLite files: another process
+// holding a lock (the operator is asked, nothing reconnects), a full disk,
+// a damaged file, and the file states of the local opening.
+#include "DataTestSupport.h"
+#include "DbProvider.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using datatest::FakeServices;
+using datatest::TempDatabase;
+
+namespace {
+
+const QString kOcupada = QStringLiteral("La base de datos está en uso por otro usuario o proceso.");
+
+// A short busy time-out for the test, restored afterwards.
+struct ShortBusyTimeout {
+    ShortBusyTimeout() { ado::setSqliteBusyTimeoutMs(50); }
+    ~ShortBusyTimeout() { ado::setSqliteBusyTimeoutMs(5000); }
+};
+
+// Another process's connection to the same file.
+struct OtherProcess {
+    sqlite3 *db = nullptr;
+    explicit OtherProcess(const QString &file) { sqlite3_open(file.toUtf8().constData(), &db); }
+    ~OtherProcess() { sqlite3_close(db); }
+    bool run(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+};
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+struct Fixture {
+    FakeServices services;
+    platform::ScriptedMessages msgs;
+    ShortBusyTimeout shortWait;
+    TempDatabase tdb;
+    DB_Dll *db = nullptr;
+    QString log;
+    Fixture()
+    {
+        db = &tdb.openMain();
+        log = tdb.folder() + QStringLiteral("/faults.log");
+        db->setArchivoErrores(log);
+    }
+    long count(const QString &sql)
+    {
+        ado::Recordset rs;
+        if (!db->AbrirRecordset(sql, rs)) return -1;
+        return rs.Fields(0).Value().toLongLong();
+    }
+};
+
+TEST(DatabaseFaults, LockedDatabaseAsksAndRunsOnceTheLockGoes)
+{
+    Fixture f;
+    OtherProcess other(f.tdb.file());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    // the operator waits until the other process is done, then answers Retry
+    f.msgs.onShow = [&](const platform::RecordedMessage &) {
+        other.run("COMMIT");
+        return vb::vbRetry;
+    };
+    ado::Recordset rs;
+    ASSERT_TRUE(f.db->AbrirRecordset(QStringLiteral("SELECT IdCliente FROM MA_CLIENTES ORDER BY IdCliente"), rs));
+    EXPECT_EQ(rs.RecordCount(), 3);
+    ASSERT_EQ(f.msgs.count(), 1);
+    EXPECT_EQ(f.msgs.last().text, kOcupada + QStringLiteral("\r\n\r\nElija Reintentar para volver a intentarlo, o Cancelar para dejar "
+                                                             "la operación sin hacer."));
+    EXPECT_EQ(f.msgs.last().style, vb::vbRetryCancel + vb::vbCritical);
+    EXPECT_EQ(f.msgs.last().title, QStringLiteral("Aviso al Operador"));
+    // never taken for a lost connection: no reconnect window, no ending
+    EXPECT_EQ(f.services.ended, 0);
+    EXPECT_TRUE(f.db->gOpenFlag);
+    // the log keeps the provider's own text beside the Spanish one
+    const QString log = readAll(f.log);
+    EXPECT_TRUE(log.contains(QStringLiteral("Rutina: - AbrirRecordset"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("(database is locked) Respondió : Reintentar"))) << log.toStdString();
+
+    // the catalogue under a lock is asked about too, never read as "no such table"
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE"));
+    f.msgs.onShow = {};
+    f.msgs.setDefaultAnswer(vb::vbCancel);
+    EXPECT_FALSE(f.db->ExisteTablaDB(QStringLiteral("MA_CLIENTES")));
+    EXPECT_EQ(f.msgs.count(), 2);
+    EXPECT_EQ(f.db->gCnn.Errors()[0].NativeError, ado::kNativeBusy);
+    f.msgs.onShow = [&](const platform::RecordedMessage &) {
+        other.run("COMMIT");
+        return vb::vbRetry;
+    };
+    EXPECT_TRUE(f.db->ExisteTablaDB(QStringLiteral("MA_CLIENTES")));
+    EXPECT_EQ(f.msgs.count(), 3);
+}
+
+TEST(DatabaseFaults, BusyDatabaseCancelledLeavesTheCauseAndRunsLater)
+{
+    Fixture f;
+    OtherProcess other(f.tdb.file());
+    ASSERT_TRUE(other.run("BEGIN IMMEDIATE; INSERT INTO T_LOG (Texto) VALUES ('del otro')"));
+    f.msgs.setDefaultAnswer(vb::vbCancel);
+    // reading still works while the other process writes
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 0);
+    // a statement: asked once, cancelled, the cause in the collection
+    EXPECT_FALSE(f.db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('mio')")));
+    EXPECT_EQ(f.msgs.count(), 1);
+    ASSERT_EQ(f.db->gCnn.Errors().Count(), 1);
+    EXPECT_EQ(f.db->gCnn.Errors()[0].NativeError, ado::kNativeBusy);
+    EXPECT_EQ(f.db->gCnn.Errors()[0].Description, kOcupada);
+    EXPECT_EQ(f.db->gCnn.Errors()[0].NativeText, QStringLiteral("database is locked"));
+    // a procedure while the other process writes: the real cause, not a missing procedure
+    EXPECT_FALSE(f.db->EjecutaConsultaSQL(QStringLiteral("EXEC SP_ALTA 'x', 1")));
+    ASSERT_EQ(f.db->gCnn.Errors().Count(), 1);
+    EXPECT_EQ(f.db->gCnn.Errors()[0].NativeError, ado::kNativeBusy);
+    EXPECT_EQ(f.msgs.count(), 2);
+    EXPECT_EQ(f.services.ended, 0);
+    // the other process finishes: the same statements run
+    ASSERT_TRUE(other.run("COMMIT"));
+    EXPECT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('mio')")));
+    EXPECT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("EXEC SP_ALTA 'x', 1")));
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 3);
+    EXPECT_EQ(f.msgs.count(), 2);
+    EXPECT_TRUE(readAll(f.log).contains(QStringLiteral("Rutina: - EjecutaConsultaSQL Mensaje ") + kOcupada
+                                        + QStringLiteral(" (database is locked) Respondió : Cancelar")));
+}
+
+TEST(DatabaseFaults, CommitOfABusyTransactionCanBeRetried)
+{
+    Fixture f;
+    OtherProcess other(f.tdb.file());
+    ASSERT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION")));
+    ASSERT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('uno')")));
+    ASSERT_TRUE(other.run("BEGIN; SELECT COUNT(*) FROM T_LOG")); // a reader keeps its shared lock
+    // the commit waits for the reader: asked; the reader ends, Retry commits
+    f.msgs.onShow = [&](const platform::RecordedMessage &) {
+        other.run("COMMIT");
+        return vb::vbRetry;
+    };
+    EXPECT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION")));
+    EXPECT_EQ(f.msgs.count(), 1);
+    EXPECT_EQ(datatest::sqliteValue(f.tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QStringLiteral("1"));
+}
+
+TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
+{
+    Fixture f;
+    // a database that may not grow beyond a few pages
+    const long pages = f.count(QStringLiteral("PRAGMA page_count"));
+    ASSERT_GT(pages, 0);
+    ASSERT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("PRAGMA max_page_count = ") + QString::number(pages + 2)));
+    EXPECT_FALSE(f.db->EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('chico')\r"
+                                                         "INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000))\r"
+                                                         "COMMIT TRANSACTION")));
+    ASSERT_EQ(f.db->gCnn.Errors().Count(), 1);
+    const ado::Error e = f.db->gCnn.Errors()[0];
+    EXPECT_EQ(e.NativeError, ado::kNativeDiskFull);
+    EXPECT_EQ(e.Description, QStringLiteral("No hay espacio en el disco para la base de datos: la operación no se grabó."));
+    EXPECT_EQ(e.NativeText, QStringLiteral("database or disk is full"));
+    // nothing half-written: neither row, and the file is sound
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 0);
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES")), 3);
+    EXPECT_EQ(datatest::sqliteValue(f.tdb.file(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_TRUE(readAll(f.log).contains(QStringLiteral("(database or disk is full)")));
+    // the same through a recordset: the Spanish text on the error dialog
+    f.msgs.setDefaultAnswer(vb::vbAbort);
+    ado::Recordset rs;
+    EXPECT_FALSE(f.db->AbrirRecordset(QStringLiteral("INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000)); "
+                                                     "SELECT * FROM MA_CLIENTES"),
+                                      rs));
+    ASSERT_GE(f.msgs.count(), 1);
+    EXPECT_TRUE(f.msgs.last().text.contains(QStringLiteral("No hay espacio en el disco"))) << f.msgs.last().text.toStdString();
+    EXPECT_FALSE(f.msgs.last().text.contains(QStringLiteral("full")));
+    EXPECT_EQ(f.services.ended, 0);
+}
+
+TEST(DatabaseFaults, DamagedFileIsReportedInSpanish)
+{
+    FakeServices services;
+    platform::ScriptedMessages msgs;
+    TempDatabase tdb;
+    // many rows, then the table's pages overwritten with rubbish
+    ASSERT_TRUE(datatest::sqliteExec(tdb.file(), QStringLiteral("CREATE TABLE GRANDE (ID INTEGER PRIMARY KEY, T TEXT);"
+                                                                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                                                                "INSERT INTO GRANDE SELECT x, printf('%0100d', x) FROM n;")));
+    const int root = datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'GRANDE'")).toInt();
+    const int pageSize = datatest::sqliteValue(tdb.file(), QStringLiteral("PRAGMA page_size")).toInt();
+    {
+        QFile file(tdb.file());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(qint64(root - 1) * pageSize);
+        file.write(QByteArray(pageSize, '\x7f'));
+    }
+    DB_Dll &db = tdb.openMain();
+    ASSERT_TRUE(db.gOpenFlag);
+    EXPECT_FALSE(db.EjecutaConsultaSQL(QStringLiteral("SELECT COUNT(*) FROM GRANDE WHERE T LIKE '%7%'")));
+    ASSERT_EQ(db.gCnn.Errors().Count(), 1);
+    EXPECT_EQ(db.gCnn.Errors()[0].NativeError, ado::kNativeCorrupt);
+    EXPECT_EQ(db.gCnn.Errors()[0].Description, QStringLiteral("El archivo de la base de datos está dañado."));
+    EXPECT_TRUE(db.gCnn.Errors()[0].NativeText.contains(QStringLiteral("malformed")));
+    // a file that is no database at all does not open, with the same words
+    QFile junk(tdb.folder() + QStringLiteral("/db/ROTA.sqlite"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    DB_Dll rota;
+    rota.gServidor = QStringLiteral("LOCAL");
+    rota.gDBName = QStringLiteral("ROTA");
+    rota.OpenServerADODB(false, 3, QString(), false, false);
+    EXPECT_FALSE(rota.gOpenFlag);
+    ASSERT_EQ(rota.gCnn.Errors().Count(), 1);
+    EXPECT_TRUE(rota.gCnn.Errors()[0].Description.endsWith(QStringLiteral("El archivo de la base de datos está dañado.")))
+        << rota.gCnn.Errors()[0].Description.toStdString();
+}
+
+TEST(DatabaseFaults, ProviderTextsMapToSpanish)
+{
+    struct Row { int code; long native; const char *description; };
+    const Row rows[] = {
+        {SQLITE_BUSY, ado::kNativeBusy, "La base de datos está en uso por otro usuario o proceso."},
+        {SQLITE_LOCKED, ado::kNativeBusy, "La base de datos está en uso por otro usuario o proceso."},
+        {SQLITE_FULL, ado::kNativeDiskFull, "No hay espacio en el disco para la base de datos: la operación no se grabó."},
+        {SQLITE_CORRUPT, ado::kNativeCorrupt, "El archivo de la base de datos está dañado."},
+        {SQLITE_NOTADB, ado::kNativeCorrupt, "El archivo de la base de datos está dañado."},
+        {SQLITE_IOERR_WRITE, ado::kNativeIoError, "No se pudo leer o escribir el archivo de la base de datos."},
+        {SQLITE_READONLY, ado::kNativeReadOnly, "La base de datos es de sólo lectura: la operación no se grabó."},
+    };
+    for (const Row &r : rows) {
+        const ado::Error e = ado::errorFromSqlite(r.code, QString::fromUtf8(sqlite3_errstr(r.code)));
+        EXPECT_EQ(e.NativeError, r.native) << r.code;
+        EXPECT_EQ(e.Description, QString::fromUtf8(r.description)) << r.code;
+        EXPECT_EQ(e.NativeText, QString::fromUtf8(sqlite3_errstr(r.code))) << r.code;
+        EXPECT_NE(e.Number, ado::E_FAIL) << "never a lost link: " << r.code;
+    }
+    // a message read back without its code (a streaming query) maps the same way
+    EXPECT_EQ(ado::errorFromSqliteMessage(QStringLiteral("database is locked")).NativeError, ado::kNativeBusy);
+}
+
+// ---- the local opening: file states
+
+// A provider that stands for a file database with a password (SQLite files
+// have none): it refuses, with state 3031, a text without the password.
+class PasswordProvider : public datatest::DelegatingProvider {
+public:
+    explicit PasswordProvider(QStringList &seen) : m_seen(seen) {}
+    bool open(const QString &s, int t, ado::Error *err) override
+    {
+        m_seen << s;
+        if (!s.contains(QStringLiteral("Jet OLEDB:Database Password=secreto;"))) {
+            *err = ado::Error(ado::E_FAIL, 0, QStringLiteral("3031"), QStringLiteral("Contraseña no válida."), QString());
+            return false;
+        }
+        return m_real->open(s, t, err);
+    }
+
+private:
+    QStringList &m_seen;
+};
+
+struct ProviderGuard {
+    ~ProviderGuard()
+    {
+        ado::setProviderFactory({});
+        platform::setModalHandler({});
+    }
+};
+
+TEST(OpenLocalFileStates, MissingFolderAndUnopenableFileBrowseAgain)
+{
+    FakeServices services;
+    platform::ScriptedMessages msgs;
+    ProviderGuard guard;
+    TempDatabase tdb;
+    QFile junk(tdb.folder() + QStringLiteral("/junk.sqlite"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    struct Round { QString file; QString state; };
+    const Round rounds[] = {
+        {tdb.folder() + QStringLiteral("/no/existe/base.sqlite"), QStringLiteral("3044")},
+        {tdb.folder() + QStringLiteral("/junk.sqlite"), QStringLiteral("3051")},
+        {tdb.folder() + QStringLiteral("/no.sqlite"), QStringLiteral("3024")},
+    };
+    for (const Round &r : rounds) {
+        DB_Dll db;
+        db.gProveedor = DB_Dll::pJETOLEDB40();
+        db.gDBName = r.file;
+        // the browse dialog offers another file: the good one
+        int dialogs = 0;
+        platform::setModalHandler([&](QDialog *dlg) {
+            ++dialogs;
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Buscar Base de Datos"));
+            auto *fd = qobject_cast<QFileDialog *>(dlg);
+            EXPECT_NE(fd, nullptr);
+            if (fd) fd->selectFile(tdb.file());
+            dlg->accept();
+            return int(QDialog::Accepted);
+        });
+        db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+        EXPECT_EQ(dialogs, 1) << r.state.toStdString();
+        EXPECT_EQ(db.gCnn.State(), ado::adStateOpen) << r.state.toStdString();
+        EXPECT_EQ(db.gDBName, tdb.file());
+        EXPECT_EQ(msgs.count(), 0);
+        // the state the provider gave for the first file
+        ado::Connection probe;
+        EXPECT_THROW(probe.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + r.file + QLatin1Char(';')),
+                     ado::Exception);
+        ASSERT_EQ(probe.Errors().Count(), 1);
+        EXPECT_EQ(probe.Errors()[0].SQLState, r.state);
+    }
+}
+
+TEST(OpenLocalFileStates, WrongPasswordAsksAndReopensWithIt)
+{
+    FakeServices services;
+    platform::ScriptedMessages msgs;
+    ProviderGuard guard;
+    TempDatabase tdb;
+    QStringList seen;
+    ado::setProviderFactory([&](const QString &) { return std::make_unique<PasswordProvider>(seen); });
+    // asked: a wrong answer first, then the right one
+    QStringList answers = {QStringLiteral("mal"), QStringLiteral("secreto")};
+    QStringList prompts;
+    platform::setModalHandler([&](QDialog *dlg) {
+        auto *box = qobject_cast<QInputDialog *>(dlg);
+        EXPECT_NE(box, nullptr);
+        if (!box) return int(QDialog::Rejected);
+        prompts << box->windowTitle() + QLatin1Char('|') + box->labelText();
+        EXPECT_EQ(box->textEchoMode(), QLineEdit::Password);
+        box->setTextValue(answers.takeFirst());
+        box->accept();
+        return int(QDialog::Accepted);
+    });
+    DB_Dll db;
+    db.gProveedor = DB_Dll::pJETOLEDB40();
+    db.gDBName = tdb.file();
+    db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+    EXPECT_EQ(prompts, QStringList({QStringLiteral("Password Access|ingrese el password:"),
+                                    QStringLiteral("Password Access|ingrese el password:")}));
+    ASSERT_EQ(db.gCnn.State(), ado::adStateOpen);
+    EXPECT_TRUE(db.gConnString.endsWith(QStringLiteral("; Jet OLEDB:Database Password=secreto;")));
+    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(msgs.count(), 0);
+
+    // the password taken from gUserPassWord: one try, then the error is shown
+    seen.clear();
+    DB_Dll other;
+    other.gProveedor = DB_Dll::pJETOLEDB40();
+    other.gDBName = tdb.file();
+    other.gIgnoraPassWord = true;
+    other.gUserPassWord = QStringLiteral("otra");
+    other.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+    EXPECT_EQ(other.gCnn.State(), ado::adStateClosed);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[1].endsWith(QStringLiteral(";Jet OLEDB:Database Password=otra;")));
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, QString::number(ado::E_FAIL) + QStringLiteral("  Contraseña no válida."));
+    EXPECT_EQ(msgs.last().style, vb::vbCritical);
+
+    // a cancelled password box ends the opening without a message
+    seen.clear();
+    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    DB_Dll third;
+    third.gProveedor = DB_Dll::pJETOLEDB40();
+    third.gDBName = tdb.file();
+    third.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
+    EXPECT_EQ(third.gCnn.State(), ado::adStateClosed);
+    EXPECT_EQ(seen.size(), 1);
+    EXPECT_EQ(msgs.count(), 1);
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// Typing and pasting a date into a date box, key by key: what the box holds
+// and where the caret stands after each input.
+#include "FechaTecleada.h"
+#include "LookupTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace lookup;
+
+namespace {
+
+// The box after a run of typed characters from `inicio` with the caret at `cursor`.
+EdicionFecha teclear(const QString &inicio, int cursor, const QString &teclas)
+{
+    EdicionFecha e{inicio, cursor};
+    for (const QChar k : teclas) {
+        EdicionFecha r;
+        if (editarFecha(e.texto, e.cursor, -1, 0, QString(k), &r))
+            e = r;
+    }
+    return e;
+}
+
+} // namespace
+
+TEST(FechaTecleada, TypedKeyByKey)
+{
+    struct Caso {
+        const char *nombre, *inicio;
+        int cursor;
+        const char *teclas, *texto;
+        int cursorFinal;
+    };
+    const Caso casos[] = {
+        {"without slashes", "", 0, "15062024", "15/06/2024", 10},
+        {"with slashes", "", 0, "01/01/2024", "01/01/2024", 10},
+        {"one-digit day and month", "", 0, "1/6/2024", "1/6/2024", 8},
+        {"after a first digit in the box", "1", 1, "5062024", "15/06/2024", 10},
+        {"letters refused", "", 0, "15a06b2024x", "15/06/2024", 10},
+        {"a slash where no field ends is ignored", "", 0, "/15//06//2024", "15/06/2024", 10},
+        {"digits past the year refused", "", 0, "150620249", "15/06/2024", 10},
+        {"impossible day kept for correction", "", 0, "31022024", "31/02/2024", 10},
+        {"over a full date from its start", "01/12/2024", 0, "0703", "07/03/2024", 6},
+        {"over a full date in the month", "15/06/2024", 3, "07", "15/07/2024", 6},
+        {"into a shortened month", "15/0/2024", 4, "7", "15/07/2024", 5},
+        {"after the slash was deleted", "15", 2, "062024", "15/06/2024", 10},
+    };
+    for (const Caso &c : casos) {
+        const EdicionFecha e = teclear(QString::fromLatin1(c.inicio), c.cursor, QString::fromLatin1(c.teclas));
+        EXPECT_EQ(e.texto, QString::fromLatin1(c.texto)) << c.nombre;
+        EXPECT_EQ(e.cursor, c.cursorFinal) << c.nombre;
+    }
+}
+
+TEST(FechaTecleada, PastedOverTheSelection)
+{
+    struct Caso {
+        const char *nombre, *inicio;
+        int selInicio, selLargo;
+        const char *pegado;
+        bool aceptado;
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {"without slashes into an empty box", "", 0, 0, "15062024", true, "15/06/2024"},
+        {"with slashes into an empty box", "", 0, 0, "01/01/2024", true, "01/01/2024"},
+        {"with dashes", "", 0, 0, "1-6-2024", true, "01/06/2024"},
+        {"over the whole date", "01/01/2024", 0, 10, "31122024", true, "31/12/2024"},
+        {"letters refused", "01/01/2024", 0, 10, "mañana", false, "01/01/2024"},
+        {"too long refused", "", 0, 0, "15/06/20245", false, ""},
+    };
+    for (const Caso &c : casos) {
+        EdicionFecha r{QString::fromLatin1(c.inicio), 0};
+        const bool ok = editarFecha(QString::fromLatin1(c.inicio), c.selInicio + c.selLargo, c.selInicio, c.selLargo,
+                                    QString::fromUtf8(c.pegado), &r);
+        EXPECT_EQ(ok, c.aceptado) << c.nombre;
+        EXPECT_EQ(r.texto, QString::fromLatin1(c.texto)) << c.nombre;
+    }
+}
+
+TEST(FechaTecleada, StartingTextAndOrder)
+{
+    EXPECT_EQ(ordenarFecha(QStringLiteral("15062024")), QStringLiteral("15/06/2024"));
+    EXPECT_EQ(ordenarFecha(QStringLiteral("5.3.2024")), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(ordenarFecha(QStringLiteral("15/06/24")), QStringLiteral("15/06/24")); // not a whole date: as typed
+    EXPECT_EQ(fechaInicial(QStringLiteral(" 15062024 ")), QStringLiteral("15/06/2024"));
+    EXPECT_EQ(fechaInicial(QStringLiteral("hoy")), QString());
+    EXPECT_EQ(fechaInicial(QStringLiteral("05/03/2024  ")), QStringLiteral("05/03/2024"));
+}

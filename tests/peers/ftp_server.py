@@ -1,0 +1,63 @@
+"""The FTP server of the tests: pyftpdlib on 127.0.0.1.
+
+Usage: ftp_server.py PORT ROOT USER PASSWORD LOW-HIGH [--list-only] [--raw-names] [--login-log FILE]
+
+--list-only  the server does not know MLSD/MLST, so clients must read LIST.
+--raw-names  names travel as the bytes stored on disk (a server whose names
+             are Windows-1252 or anything else), and FEAT does not announce UTF8.
+--login-log  one line is appended to FILE for every successful login.
+"""
+import os
+import sys
+
+from pyftpdlib.handlers import asynchat
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    port, root, user, password, ports = sys.argv[1:6]
+    options = sys.argv[6:]
+    list_only = "--list-only" in options
+    raw_names = "--raw-names" in options
+    login_log = options[options.index("--login-log") + 1] if "--login-log" in options else None
+    port_file = options[options.index("--port-file") + 1] if "--port-file" in options else None
+
+    class Handler(FTPHandler):
+        if list_only:
+            proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+        if raw_names:
+            # Undecodable bytes map to lone surrogates and back: bytes in, same bytes on disk and in listings.
+            unicode_errors = "surrogateescape"
+
+        def push(self, s):
+            if not raw_names:
+                return super().push(s)
+            # Replies that name a path (PWD, CWD, MKD) carry its bytes; FEAT leaves out UTF8.
+            s = s.replace(" UTF8\r\n", "")
+            return asynchat.async_chat.push(self, s.encode("utf8", "surrogateescape"))
+
+        def on_login(self, username):
+            if login_log:
+                with open(login_log, "a") as f:
+                    f.write(username + "\n")
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    Handler.authorizer = authorizer
+    low, high = (int(p) for p in ports.split("-"))
+    Handler.passive_ports = range(low, high + 1)
+    # Port 0: the system chooses a free port, written to the port file once
+    # the server listens (no race with another test choosing the same one).
+    server = FTPServer(("127.0.0.1", int(port)), Handler)
+    if port_file:
+        with open(port_file + ".tmp", "w") as f:
+            f.write(str(server.socket.getsockname()[1]))
+        os.replace(port_file + ".tmp", port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,315 @@
+// The filter boxes of the ranking window with their search as you type, the
+// calendar and the F5 lookup, driven by real keys and clicks (QTest) into the
+// real window on the demo database, with the program's own lookup dialog.
+#include "BusquedaCodigo.h"
+#include "DatosEmpresa.h"
+#include "FixtureDb.h"
+#include "LineaComando.h"
+#include "MsgBox.h"
+#include "Rp_Corvix.h"
+#include "ServiciosInicio.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// What the operator does in the lookup dialog: the row clicked (-1: none, or
+// several rows with Ctrl held), then "Aceptar"; what the dialog showed.
+struct Operador {
+    QList<int> filas;
+    QStringList cabeceras;
+    QStringList elegidos; // the "Código" column of the rows clicked
+    int filasVistas = -1;
+    int corridas = 0;
+    Operador()
+    {
+        platform::setModalHandler([this](QDialog *d) {
+            ++corridas;
+            d->show();
+            auto *g = d->findChild<QTableWidget *>(QStringLiteral("Grilla"));
+            filasVistas = g->rowCount();
+            cabeceras.clear();
+            for (int c = 0; c < g->columnCount(); ++c)
+                cabeceras << g->horizontalHeaderItem(c)->text();
+            g->setFocus(); // the grid's current cell becomes its first row
+            const int colCodigo = int(cabeceras.indexOf(QStringLiteral("Código")));
+            elegidos.clear();
+            for (int i = 0; i < filas.size(); ++i) {
+                QTableWidgetItem *it = g->item(filas[i], 0);
+                g->scrollToItem(it);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
+                                  g->visualItemRect(it).center());
+                if (colCodigo >= 0)
+                    elegidos << g->item(filas[i], colCodigo)->text().trimmed();
+            }
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
+            return d->result();
+        });
+    }
+    ~Operador() { platform::setModalHandler({}); }
+};
+
+class Ventana {
+public:
+    Ventana()
+    {
+        EXPECT_TRUE(testsupport::installFixtureDatabase(carpeta.path()));
+        LineaComando::setLineaDelPrograma(
+            QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;"));
+        ServiciosInicio::setFinPrograma([this](int) { ++fin; });
+        Rp_Corvix::setFinPrograma([this] { ++fin; });
+        lookup::registrar(); // as the program's main does
+        w = std::make_unique<Rp_Corvix>();
+        EXPECT_TRUE(w->Form_Load());
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    ~Ventana()
+    {
+        w.reset();
+        Rp_Corvix::setFinPrograma({});
+        ServiciosInicio::setFinPrograma({});
+    }
+    QLineEdit *caja(const char *df) const { return w->caja(QLatin1String(df)); }
+    QWidget *busqueda() const { return w->BusquedaCodigo1; }
+    // Clicks into a box (the caret at its end) and types there.
+    void entrar(const char *df)
+    {
+        QTest::mouseClick(caja(df), Qt::LeftButton);
+        QTest::keyClick(caja(df), Qt::Key_End);
+    }
+    // Each key goes where the focus is, as on a keyboard.
+    void tecla(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
+    void teclear(const QString &texto)
+    {
+        for (const QChar c : texto)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    // Ctrl and a letter as a keyboard sends it (a control character, no letter).
+    void atajo(Qt::Key letra)
+    {
+        const QString control(QChar(letra - Qt::Key_A + 1));
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), letra, control, Qt::ControlModifier);
+    }
+    QString valor(const QString &sql)
+    {
+        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("busqueda"), carpeta.path(), QStringLiteral("CORVIX_DEMO")));
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
+    }
+
+    testsupport::TempProgramFolder carpeta;
+    platform::ScriptedMessages msgs;
+    std::unique_ptr<Rp_Corvix> w;
+    int fin = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- dates
+
+TEST(BusquedaFiltros, FechaTecleadaPegadaYEditada)
+{
+    struct Caso {
+        const char *nombre;
+        const char *antes;  // what FECHA_DESDE holds first
+        const char *pegado; // the clipboard for a "^V" in the keys
+        const char *teclas; // typed; "<" Backspace, "H" Home, "^A" select all, "^V" paste
+        const char *queda;  // the box after Enter
+    };
+    const Caso casos[] = {
+        {"typed without slashes", "", "", "15062024", "15/06/2024"},
+        {"typed with slashes", "", "", "01/01/2024", "01/01/2024"},
+        {"typed with one-digit day and month", "", "", "1/6/2024", "01/06/2024"},
+        {"letters refused", "", "", "x15a06b2024", "15/06/2024"},
+        {"impossible day kept for correction", "", "", "31022024", "31/02/2024"},
+        {"pasted without slashes", "", "15062024", "^V", "15/06/2024"},
+        {"pasted with slashes", "", "01/01/2024", "^V", "01/01/2024"},
+        {"pasted over the whole date", "01/01/2024", "31122024", "^A^V", "31/12/2024"},
+        {"edited: last digit of the year", "01/01/2024", "", "<5", "01/01/2025"},
+        {"edited: the whole date typed over", "01/01/2024", "", "^A31122024", "31/12/2024"},
+        {"edited: month and year typed again", "15/06/2024", "", "<<<<<<7/2024", "15/07/2024"},
+        {"edited: the day typed over from the start", "15/06/2024", "", "H04", "04/06/2024"},
+        {"edited: a digit past the year refused", "15/06/2024", "", "7", "15/06/2024"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        QLineEdit *fecha = v.caja("FECHA_DESDE");
+        fecha->setText(QString::fromLatin1(c.antes));
+        QApplication::clipboard()->setText(QString::fromLatin1(c.pegado));
+        v.entrar("FECHA_DESDE");
+        const QString teclas = QString::fromLatin1(c.teclas);
+        for (int i = 0; i < teclas.size(); ++i) {
+            if (teclas.at(i) == QLatin1Char('^')) {
+                v.atajo(teclas.at(++i) == QLatin1Char('A') ? Qt::Key_A : Qt::Key_V);
+            } else if (teclas.at(i) == QLatin1Char('<')) {
+                v.tecla(Qt::Key_Backspace);
+            } else if (teclas.at(i) == QLatin1Char('H')) {
+                v.tecla(Qt::Key_Home);
+            } else {
+                v.teclear(teclas.mid(i, 1));
+            }
+        }
+        v.tecla(Qt::Key_Return);
+        EXPECT_EQ(fecha->text(), QString::fromLatin1(c.queda)) << c.nombre;
+        EXPECT_FALSE(v.busqueda()->isVisible()) << c.nombre;
+        EXPECT_EQ(v.fin, 0) << c.nombre;
+    }
+}
+
+TEST(BusquedaFiltros, EscCierraLaBusquedaSinTocarLaCaja)
+{
+    struct Caso {
+        const char *df, *antes, *teclas;
+    };
+    const Caso casos[] = {
+        {"FECHA_DESDE", "", "15"},
+        {"FECHA_DESDE", "01/01/2024", "<5"},
+        {"RUBRO_DESDE", "", "BEB"},
+        {"RUBRO_DESDE", "   3", "<x"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.caja(c.df)->setText(QString::fromLatin1(c.antes));
+        v.entrar(c.df);
+        const QString teclas = QString::fromLatin1(c.teclas);
+        for (const QChar k : teclas) {
+            if (k == QLatin1Char('<'))
+                v.tecla(Qt::Key_Backspace);
+            else
+                v.teclear(QString(k));
+        }
+        ASSERT_TRUE(v.busqueda()->isVisible()) << c.df << " " << c.teclas;
+        v.tecla(Qt::Key_Escape);
+        EXPECT_FALSE(v.busqueda()->isVisible()) << c.df << " " << c.teclas;
+        EXPECT_EQ(v.caja(c.df)->text(), QString::fromLatin1(c.antes)) << c.df << " " << c.teclas;
+        EXPECT_TRUE(v.caja(c.df)->hasFocus()) << c.df;
+        EXPECT_EQ(v.fin, 0) << "Esc in the search never closes the window";
+    }
+}
+
+TEST(BusquedaFiltros, OtraCajaCierraLaBusquedaYUnEnterNoEscribeEnElla)
+{
+    Ventana v;
+    v.entrar("FECHA_DESDE");
+    v.teclear(QStringLiteral("31/0"));
+    ASSERT_TRUE(v.busqueda()->isVisible());
+    // the operator clicks another box: the calendar closes, the date box is as it was
+    QTest::mouseClick(v.caja("RUBRO_DESDE"), Qt::LeftButton);
+    EXPECT_FALSE(v.busqueda()->isVisible());
+    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString());
+    EXPECT_TRUE(v.caja("RUBRO_DESDE")->hasFocus());
+    v.tecla(Qt::Key_Return);
+    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QString());
+    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString());
+}
+
+// ---------------------------------------------------------------- clearing a box
+
+TEST(BusquedaFiltros, SeleccionarTodoYBorrarVaciaLaCaja)
+{
+    struct Caso {
+        const char *df, *antes;
+        Qt::Key borrar;
+    };
+    const Caso casos[] = {
+        {"RUBRO_DESDE", "   3", Qt::Key_Backspace},
+        {"RUBRO_DESDE", "   3", Qt::Key_Delete},
+        {"CLIENTE_DESDE", "C00001, C00002", Qt::Key_Backspace},
+        {"FECHA_DESDE", "01/01/2024", Qt::Key_Backspace},
+        {"FECHA_Hasta", "31/12/2024", Qt::Key_Delete},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.caja(c.df)->setText(QString::fromLatin1(c.antes));
+        v.entrar(c.df);
+        v.atajo(Qt::Key_A);
+        EXPECT_FALSE(v.busqueda()->isVisible()) << c.df << ": select-all opens no search";
+        v.tecla(c.borrar);
+        EXPECT_EQ(v.caja(c.df)->text(), QString()) << c.df;
+        EXPECT_FALSE(v.busqueda()->isVisible()) << c.df;
+        EXPECT_TRUE(v.caja(c.df)->hasFocus()) << c.df;
+    }
+}
+
+// ---------------------------------------------------------------- F5 lookups
+
+TEST(BusquedaFiltros, F5AbreLaConsultaEnCadaCajaConConsulta)
+{
+    struct Caso {
+        const char *df;
+        QList<int> filas;
+        const char *tabla; // where the codes shown come from
+        const char *clave;
+    };
+    const Caso casos[] = {
+        {"RUBRO_DESDE", {1}, "TA_RUBROS", "IDRubro"},
+        {"MARCA_DESDE", {2}, "TA_TIPOARTICULO", "IDTIPO"},
+        {"CATEGORIA_DESDE", {0, 2}, "TA_CATEGORIA", "IDCATEGORIA"},
+        {"UnidadEquiv", {0}, "TA_UNIDAD", "IDUnidad"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        Operador op;
+        op.filas = c.filas;
+        const int filas = v.valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.tabla))).toInt();
+        QLineEdit *t = v.caja(c.df);
+        t->setEnabled(true);
+        v.entrar(c.df);
+        v.tecla(Qt::Key_F5);
+        ASSERT_EQ(op.corridas, 1) << c.df;
+        EXPECT_EQ(op.filasVistas, filas) << c.df;
+        EXPECT_TRUE(op.cabeceras.contains(QStringLiteral("Código"))) << c.df;
+        EXPECT_TRUE(op.cabeceras.contains(QStringLiteral("Descripción"))) << c.df;
+        ASSERT_EQ(op.elegidos.size(), c.filas.size()) << c.df;
+        EXPECT_EQ(t->text(), op.elegidos.join(QStringLiteral(", "))) << c.df;
+        EXPECT_FALSE(t->text().isEmpty()) << c.df;
+    }
+}
+
+TEST(BusquedaFiltros, AceptarSinElegirNoDevuelveNada)
+{
+    struct Caso {
+        const char *df, *antes;
+    };
+    const Caso casos[] = {
+        {"RUBRO_DESDE", "   3"}, {"MARCA_DESDE", "   5"}, {"CLIENTE_DESDE", "C00004"}, {"VDOR_DESDE", ""}};
+    for (const Caso &c : casos) {
+        Ventana v;
+        Operador op; // accepts without clicking a row
+        v.caja(c.df)->setText(QString::fromLatin1(c.antes));
+        v.entrar(c.df);
+        v.tecla(Qt::Key_F5);
+        ASSERT_EQ(op.corridas, 1) << c.df;
+        ASSERT_GT(op.filasVistas, 0) << c.df;
+        EXPECT_EQ(v.caja(c.df)->text(), QString::fromLatin1(c.antes)) << c.df;
+    }
+}
+
+TEST(BusquedaFiltros, ConsultaDeClientesConTitulosLegibles)
+{
+    Ventana v;
+    Operador op;
+    op.filas = {0};
+    v.entrar("CLIENTE_DESDE");
+    v.tecla(Qt::Key_F5);
+    ASSERT_EQ(op.corridas, 1);
+    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razón Social"), QStringLiteral("Código"), QStringLiteral("Contacto")}));
+    EXPECT_EQ(v.caja("CLIENTE_DESDE")->text(), op.elegidos.value(0));
+}

@@ -1,0 +1,245 @@
+// Pages as the operator reads them: names whole, amounts at one size, one
+// line per article, months in words, a notice for an empty period, charts
+// with the rest and Argentine numbers; the preview's page buttons and its
+// export folder; the regional settings every test gets from the program's
+// own start-up step.
+#include "EngineTestSupport.h"
+#include "Regional.h"
+#include "RenderedReport.h"
+#include "ReportPreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace reportengine;
+using namespace enginetest;
+
+namespace {
+
+ReportLine fila(const QString &label, const QStringList &valores, int nivel = 1)
+{
+    return ReportLine{ReportLine::Row, nivel, QStringList{label} + valores};
+}
+
+RenderedReport informe(const QVector<ReportLine> &lineas, int columnas = 2)
+{
+    RenderedReport r;
+    r.title = QStringLiteral("Estadística de Ventas");
+    r.heading = {QStringLiteral("Distribuidora Demo"), QStringLiteral("Estadística de Ventas")};
+    r.labelTitle = QStringLiteral("Por Cliente");
+    const QStringList titulos = {QStringLiteral("Cantidad"), QStringLiteral("Valor Costo"), QStringLiteral("Valor Venta"),
+                                 QStringLiteral("Utilidad"), QStringLiteral("% Util."), QStringLiteral("Venta Mes Ant.")};
+    r.columnTitles = titulos.mid(0, columnas);
+    r.lines = lineas;
+    r.printedAt = QStringLiteral("12/12/2026 10:00");
+    return r;
+}
+
+QString enPdf(const RenderedReport &r)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    QString error;
+    EXPECT_TRUE(writeReportPdf(r, pdf, &error)) << error.toStdString();
+    if (qEnvironmentVariableIsSet("RP_VOLCAR_PDF")) // to look at the pages
+        QFile::copy(pdf, QString::fromLocal8Bit(qgetenv("RP_VOLCAR_PDF")));
+    return pdfText(pdf);
+}
+
+const QString kNombreLargo =
+    QStringLiteral("C00002 PANADERIA Y CONFITERIA LA ESPERANZA DEL BARRIO NORTE DE LA CIUDAD DE SAN MIGUEL DE TUCUMAN S.R.L.");
+
+} // namespace
+
+TEST(Paginas, NombresEnterosYMontosEnteros)
+{
+    RenderedReport r = informe({fila(kNombreLargo, {QStringLiteral("99,00"), QStringLiteral("493.337,26")}),
+                                fila(QStringLiteral("C00003 KIOSCO"), {QStringLiteral("1,00"), QStringLiteral("1,00")}),
+                                ReportLine{ReportLine::Total, 0,
+                                           {QStringLiteral("Total General"), QStringLiteral("182.033,00"),
+                                            QStringLiteral("123.456.789.012,34")}}});
+    r.heading << QStringLiteral("Parámetros: Fecha desde 01/01/2024 hasta 31/12/2024, Cliente C00001, C00002, C00003, "
+                                "C00004, C00005, Rubro desde 3 hasta 9, Unidades de negocio 1, 2, Vendedor 0001, "
+                                "Cond. Vta. desde 1 hasta 5");
+    const QString texto = enPdf(r);
+    const QString seguido = texto.simplified();
+    for (const QString &palabra : kNombreLargo.split(QLatin1Char(' ')))
+        EXPECT_TRUE(seguido.contains(palabra)) << palabra.toStdString();
+    EXPECT_TRUE(seguido.contains(QStringLiteral("Cond. Vta. desde 1 hasta 5")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("123.456.789.012,34")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("…")));
+    // every amount at the table's one size
+    EXPECT_EQ(ReportLayout(r).tableFontSize(), 8);
+}
+
+TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
+{
+    const QStringList v = {QStringLiteral("2,00"), QStringLiteral("10,00")};
+    RenderedReport r = informe({
+        // a group of one row of its own name: one line
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("100001-PAN LACTAL")}},
+        fila(QStringLiteral("100001-PAN LACTAL"), v),
+        ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 100001-PAN LACTAL")} + v},
+        // a group whose row is something else keeps its three lines
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("C00001 KIOSCO")}},
+        fila(QStringLiteral("2024-01"), v),
+        ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total C00001 KIOSCO")} + v},
+        fila(QStringLiteral("Mes: 2024-12"), v, 0),
+        ReportLine{ReportLine::Total, 0, QStringList{QStringLiteral("Total 2024-02")} + v},
+    });
+    const ReportLayout layout(r);
+    QStringList etiquetas;
+    for (const ReportLine &l : layout.printedLines())
+        etiquetas << l.cells.value(0);
+    EXPECT_EQ(etiquetas, (QStringList{QStringLiteral("100001-PAN LACTAL"), QStringLiteral("C00001 KIOSCO"),
+                                      QStringLiteral("Enero 2024"), QStringLiteral("Total C00001 KIOSCO"),
+                                      QStringLiteral("Mes: Diciembre 2024"), QStringLiteral("Total Febrero 2024")}));
+    EXPECT_EQ(layout.printedLines().first().kind, ReportLine::Row);
+    const QString texto = enPdf(r);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Enero 2024")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("2024-01")));
+    // a code that only looks like a month stays as it is
+    EXPECT_EQ(monthCaption(QStringLiteral("2024-13")), QStringLiteral("2024-13"));
+    EXPECT_EQ(monthCaption(QStringLiteral("A-2024-05-X")), QStringLiteral("A-2024-05-X"));
+}
+
+TEST(Paginas, PeriodoSinVentasLoDice)
+{
+    const RenderedReport vacio = informe({ReportLine{ReportLine::Total, 0,
+                                                     {QStringLiteral("Total General"), QStringLiteral("0,00"),
+                                                      QStringLiteral("0,00")}}});
+    EXPECT_TRUE(ReportLayout(vacio).empty());
+    EXPECT_TRUE(enPdf(vacio).contains(QStringLiteral("No hay ventas que coincidan con los filtros elegidos.")));
+    const RenderedReport conVentas = informe({fila(QStringLiteral("C00001"), {QStringLiteral("1,00"), QStringLiteral("1,00")})});
+    EXPECT_FALSE(ReportLayout(conVentas).empty());
+    EXPECT_FALSE(enPdf(conVentas).contains(QStringLiteral("No hay ventas")));
+}
+
+TEST(Paginas, ApaisadaCuandoLosNombresNoEntran)
+{
+    const QStringList seis = {QStringLiteral("1.234,00"), QStringLiteral("1.234.567,00"), QStringLiteral("1.234.567,00"),
+                              QStringLiteral("1.234.567,00"), QStringLiteral("35,00"), QStringLiteral("1.234.567,00")};
+    EXPECT_FALSE(ReportLayout(informe({fila(QStringLiteral("C1 KIOSCO"), seis)}, 6)).landscape());
+    const ReportLayout largo(informe({fila(QStringLiteral("100026-CREMA DENTAL CAMPO NORTE X 1 UN DE LA FABRICA"), seis)}, 6));
+    EXPECT_TRUE(largo.landscape());
+    EXPECT_EQ(largo.pageWidth(), 842);
+    // the PDF's pages follow the layout
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(informe({fila(QStringLiteral("100026-CREMA DENTAL CAMPO NORTE X 1 UN DE LA FABRICA"), seis)}, 6),
+                               pdf, &error));
+    const QImage pagina = pdfPageImage(pdf, 1, dir.path());
+    EXPECT_GT(pagina.width(), pagina.height());
+}
+
+TEST(Paginas, TortaConElRestoYEjesConMiles)
+{
+    RenderedReport r = informe({fila(QStringLiteral("A"), {QStringLiteral("1,00"), QStringLiteral("2.500.000,00")}),
+                                fila(QStringLiteral("B"), {QStringLiteral("1,00"), QStringLiteral("1.500.000,00")}),
+                                fila(QStringLiteral("C"), {QStringLiteral("1,00"), QStringLiteral("1.000.000,00")}),
+                                ReportLine{ReportLine::Total, 0,
+                                           {QStringLiteral("Total General"), QStringLiteral("3,00"),
+                                            QStringLiteral("5.000.000,00")}}});
+    const QString articulo = QStringLiteral("100376-CINTA AISLANTE TRES ARROYOS X 3 KG");
+    r.charts.append(ReportChart{QStringLiteral("T"), QStringLiteral("Gráfico de Torta - Valor Costo"),
+                                {articulo, QStringLiteral("B")}, {2500000, 1500000}});
+    r.charts.append(ReportChart{QStringLiteral("B"), QStringLiteral("Gráfico de Barras - Valor Costo"),
+                                {articulo, QStringLiteral("B")}, {2500000, 1500000}});
+    const ReportLayout layout(r);
+    EXPECT_DOUBLE_EQ(layout.chartRest(r.charts[0]), 1000000);
+    ReportChart dicho = r.charts[0];
+    dicho.rest = 5;
+    EXPECT_DOUBLE_EQ(layout.chartRest(dicho), 5);
+    RenderedReport dosMonedas = r;
+    dosMonedas.lines.append(dosMonedas.lines.last());
+    EXPECT_DOUBLE_EQ(ReportLayout(dosMonedas).chartRest(r.charts[0]), 0);
+
+    const QString texto = enPdf(r);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Resto"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("(20,0 %)")));
+    EXPECT_TRUE(texto.contains(articulo)); // legend and bar labels whole
+    EXPECT_TRUE(texto.contains(QStringLiteral("2.000.000")));
+    // the bar's name may take two lines, never cut
+    EXPECT_GE(texto.count(QStringLiteral("TRES ARROYOS X 3 KG")), 2);
+
+    // the export file keeps what the builder said of the rest
+    QTemporaryDir dir;
+    QString error;
+    r.charts[0].rest = 7;
+    ASSERT_TRUE(writeExportFile(r, dir.filePath(QStringLiteral("x.rpt")), &error));
+    RenderedReport leido;
+    ASSERT_TRUE(readExportFile(dir.filePath(QStringLiteral("x.rpt")), &leido, &error));
+    EXPECT_DOUBLE_EQ(leido.charts[0].rest, 7);
+    EXPECT_DOUBLE_EQ(leido.charts[1].rest, -1);
+}
+
+TEST(Paginas, VistaPreviaAbreCadaPaginaArriba)
+{
+    ReportPreview vista(sampleReport(300));
+    vista.show();
+    QScrollBar *barra = vista.findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    barra->setValue(barra->maximum());
+    QTest::mouseClick(vista.findChild<QPushButton *>(QStringLiteral("next")), Qt::LeftButton);
+    EXPECT_EQ(vista.currentPage(), 1);
+    EXPECT_EQ(barra->value(), 0);
+    barra->setValue(barra->maximum());
+    QTest::mouseClick(vista.findChild<QPushButton *>(QStringLiteral("previous")), Qt::LeftButton);
+    EXPECT_EQ(barra->value(), 0);
+    EXPECT_EQ(vista.suggestedFileName(), QStringLiteral("Estadística de Ventas.pdf"));
+}
+
+TEST(Paginas, ExportarAbreEnDocumentos)
+{
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir(documentos).removeRecursively();
+    EXPECT_EQ(ReportPreview::exportFolder(), QDir::homePath());
+    ASSERT_TRUE(QDir().mkpath(documentos));
+    EXPECT_EQ(ReportPreview::exportFolder(), documentos);
+    EXPECT_NE(ReportPreview::exportFolder(), QCoreApplication::applicationDirPath());
+}
+
+TEST(Regional, ElProgramaFijaArgentinaYLosTextosDeQt)
+{
+    // test_main runs the program's own start-up step, whatever LANG is
+    EXPECT_EQ(QLocale().toString(3596279.71, 'f', 2), QStringLiteral("3.596.279,71"));
+    EXPECT_EQ(QLocale().monthName(1), QStringLiteral("enero"));
+    EXPECT_EQ(QLocale().dayName(1, QLocale::ShortFormat), QStringLiteral("lun"));
+    EXPECT_EQ(QLocale().firstDayOfWeek(), Qt::Monday);
+    ASSERT_TRUE(platform::traduccionesQtCargadas()) << platform::carpetaTraduccionesQt().toStdString();
+    QPrinter impresora;
+    QPrintDialog dialogo(&impresora);
+    EXPECT_EQ(dialogo.windowTitle(), QStringLiteral("Imprimir"));
+    // a second call changes nothing
+    platform::fijarConfiguracionRegional(*QCoreApplication::instance());
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
+}
+
+TEST(Paginas, UnTotalPorMoneda)
+{
+    // The builder ends a report in two currencies with one total per
+    // currency: each is printed as a total, nothing adds them.
+    const RenderedReport r = informe({
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("1 PESOS")}},
+        fila(QStringLiteral("100001-PAN"), {QStringLiteral("2,00"), QStringLiteral("1.000,00")}),
+        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("2 DOLARES")}},
+        fila(QStringLiteral("200001-RESMA"), {QStringLiteral("1,00"), QStringLiteral("5,00")}),
+        ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General    1 PESOS"), QStringLiteral("2,00"), QStringLiteral("1.000,00")}},
+        ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General    2 DOLARES"), QStringLiteral("1,00"), QStringLiteral("5,00")}},
+    });
+    const QString texto = enPdf(r);
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("Total General\\s+1 PESOS\\s+2,00\\s+1\\.000,00"))));
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("Total General\\s+2 DOLARES\\s+1,00\\s+5,00"))));
+    EXPECT_FALSE(texto.contains(QStringLiteral("1.005,00")));
+}
