@@ -1,5 +1,6 @@
 #include "DemoDb.h"
 #include "DemoDbDocumentos.h"
+#include "DemoDbImpresionDocumentos.h"
 
 #include "DbScripts.h"
 #include "PasswordCodec.h"
@@ -753,7 +754,7 @@ bool generateMain(const Options &options, const std::string &path, std::string *
                                         "COMMIT",
                                         error))
             return false;
-        if (!generarDocumentosImpresion(db.handle(), error))
+        if (!generarDocumentosImpresion(db.handle(), error) || !generarImpresionDocumentos(db.handle(), error))
             return false;
         for (const char *proc : {"QM_RECONS_ESTADISTICAS_PASO1", "QM_RECONS_ESTADISTICAS_MES_PASO1"}) {
             if (!runProcedure(db.handle(), proc, {"V"}, error)) {

@@ -1,5 +1,7 @@
 #include "RenderedReport.h"
 
+#include "DocumentReport.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -100,6 +102,12 @@ QString noSalesNotice()
 
 ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
 {
+    if (report.document) {
+        const QSizeF size = documentPageSize(*report.document, 0);
+        m_width = size.width();
+        m_height = size.height();
+        return;
+    }
     // Lines as printed: month labels in words, and a group that holds one
     // row of its own name printed as that one row.
     const QVector<ReportLine> &in = report.lines;
@@ -247,8 +255,15 @@ double ReportLayout::tableTop(int page) const
     return top;
 }
 
+int ReportLayout::pageCount() const
+{
+    return m_report.document ? documentPageCount(*m_report.document) : m_tablePages.size() + m_report.charts.size();
+}
+
 void ReportLayout::paintPage(QPainter &p, int page) const
 {
+    if (m_report.document)
+        return paintDocumentPage(p, *m_report.document, page);
     p.save();
     if (page < m_tablePages.size())
         paintTablePage(p, page);
@@ -546,6 +561,8 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
 
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error)
 {
+    if (report.document)
+        return paintDocument(*report.document, device, error);
     const ReportLayout layout(report);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       layout.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
