@@ -4,7 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -64,13 +70,100 @@ QString privateDataFolder()
     return base;
 }
 
+namespace {
+
+// The folder's name carries the numeric user id, so it is one per user even
+// when USER is unset or two accounts share a name.
+QString privateTempPath()
+{
+    return QDir::tempPath() + QStringLiteral("/Rp_Corvix-") + QString::number(::geteuid());
+}
+
+// Creates the folder with mode 0700 or checks the one found: a real folder
+// (not a link), owned by this user; a folder of ours left open to others is
+// closed again. Empty when it can be used, else the reason.
+QString prepararCarpetaPrivada(const QString &ruta)
+{
+    const QByteArray p = QFile::encodeName(ruta);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("no se pudo crear (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0)
+        return QStringLiteral("no se pudo leer (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("es un enlace a otra ubicación");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("no es una carpeta");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("pertenece a otro usuario");
+    if ((st.st_mode & 0077) != 0 && ::chmod(p.constData(), 0700) != 0)
+        return QStringLiteral("tiene permisos abiertos a otros usuarios");
+    return QString();
+}
+
+struct CarpetaDeLaEjecucion {
+    QString base, ruta;
+};
+CarpetaDeLaEjecucion &carpetaDeLaEjecucion()
+{
+    static CarpetaDeLaEjecucion c;
+    return c;
+}
+
+void borrarCarpetaDeLaEjecucion()
+{
+    CarpetaDeLaEjecucion &c = carpetaDeLaEjecucion();
+    if (!c.ruta.isEmpty())
+        QDir(c.ruta).removeRecursively();
+    c = CarpetaDeLaEjecucion();
+}
+
+} // namespace
+
 QString privateTempFolder()
 {
-    QString base = QDir::tempPath() + QStringLiteral("/Rp_Corvix-") + qEnvironmentVariable("USER", QStringLiteral("user"));
-    QDir().mkpath(base);
-    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString base = privateTempPath();
+    prepararCarpetaPrivada(base);
     return base;
 }
+
+bool checkPrivateTempFolder(QString *error)
+{
+    const QString base = privateTempPath();
+    const QString motivo = prepararCarpetaPrivada(base);
+    if (!motivo.isEmpty() && error)
+        *error = QStringLiteral("No se puede usar la carpeta temporal privada ") + base + QStringLiteral(": ") + motivo
+                 + QStringLiteral(".\r\nEl programa no puede continuar.");
+    return motivo.isEmpty();
+}
+
+QString runTempFolder()
+{
+    CarpetaDeLaEjecucion &c = carpetaDeLaEjecucion();
+    const QString base = privateTempPath();
+    if (c.base == base && QFileInfo(c.ruta).isDir())
+        return c.ruta;
+    if (!prepararCarpetaPrivada(base).isEmpty())
+        return QString();
+    // A name of its own for this run, made by this process (mkdir fails on
+    // anything already there).
+    for (int intento = 0; intento < 100; ++intento) {
+        const QString ruta = base + QStringLiteral("/run-") + QString::number(QCoreApplication::applicationPid())
+                             + QLatin1Char('-') + QString::number(QRandomGenerator::global()->bounded(1000000));
+        if (::mkdir(QFile::encodeName(ruta).constData(), 0700) == 0) {
+            static bool registrada = false;
+            if (!registrada) {
+                qAddPostRoutine(borrarCarpetaDeLaEjecucion);
+                registrada = true;
+            }
+            c = {base, ruta};
+            return ruta;
+        }
+    }
+    return QString();
+}
+
+void removeRunTempFolder() { borrarCarpetaDeLaEjecucion(); }
 
 QString withTrailingSlash(const QString &dir)
 {

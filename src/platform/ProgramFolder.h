@@ -24,8 +24,19 @@ QString programFile(const QString &name);
 
 // The program's private, persistent folder (error log, send logs); created.
 QString privateDataFolder();
-// The program's private temporary folder; created, mode 0700.
+// The program's private temporary folder: <temp>/Rp_Corvix-<user id>,
+// created with mode 0700; a folder of ours found open to others is closed
+// again.
 QString privateTempFolder();
+// Whether that folder can be used: a real folder owned by this user (not a
+// link, not another user's). *error gets the operator's message when not.
+bool checkPrivateTempFolder(QString *error = nullptr);
+// This run's own folder inside it (created at first use, mode 0700), removed
+// with what it holds when the program ends. Empty when the private folder
+// cannot be used.
+QString runTempFolder();
+// Removes this run's folder now (the program's end does it too).
+void removeRunTempFolder();
 
 // "dir" with exactly one trailing "/" (empty stays empty).
 QString withTrailingSlash(const QString &dir);

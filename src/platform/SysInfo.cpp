@@ -42,7 +42,9 @@ QString windowsUserName()
 
 QString workFolder()
 {
-    return withTrailingSlash(privateTempFolder());
+    // Files a request leaves (exported reports, mail bodies) go to this run's
+    // folder, which goes away with the program.
+    return withTrailingSlash(runTempFolder());
 }
 
 bool shellOpen(const QString &documentOrAddress, int showStyle)

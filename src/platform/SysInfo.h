@@ -10,9 +10,9 @@ namespace platform {
 QString computerName();
 // USERNAME, else USER / LOGNAME, else the user name of the system.
 QString windowsUserName();
-// The work folder, the base of temporary files and the error log's fallback
-// when TEMP/TMP name none: the program's private temporary folder (created,
-// mode 0700), with exactly one trailing "/".
+// The work folder, the base of temporary files: this run's folder inside the
+// program's private temporary folder (runTempFolder: mode 0700, removed when
+// the program ends), with exactly one trailing "/".
 QString workFolder();
 
 // Show styles of shellOpen (the Windows numbers).

@@ -166,4 +166,20 @@ PathParts splitPath(const QString &path)
     return parts;
 }
 
+bool truthWord(const QString &value, bool *readable)
+{
+    static const QStringList si{QStringLiteral("SI"), QStringLiteral("S"), QStringLiteral("YES"), QStringLiteral("Y"),
+                                QStringLiteral("TRUE"), QStringLiteral("VERDADERO"), QStringLiteral("V"),
+                                QStringLiteral("ON"), QStringLiteral("1"), QStringLiteral("-1")};
+    static const QStringList no{QStringLiteral("NO"), QStringLiteral("N"), QStringLiteral("FALSE"), QStringLiteral("FALSO"),
+                                QStringLiteral("F"), QStringLiteral("OFF"), QStringLiteral("0")};
+    const QString t = value.trimmed().toUpper();
+    // "SÍ" written with its accent reads as "SI".
+    const QString plano = QString(t).replace(QChar(0xCD), QLatin1Char('I'));
+    const bool verdadero = si.contains(plano), falso = no.contains(plano);
+    if (readable)
+        *readable = verdadero || falso;
+    return verdadero;
+}
+
 } // namespace platform

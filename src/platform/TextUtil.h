@@ -57,6 +57,13 @@ QString singleLine(const QString &text);
 // every apostrophe doubled.
 QString formulaText(const QString &text);
 
+// A setting read as a truth value: "SI", "S", "YES", "Y", "TRUE",
+// "VERDADERO", "V", "ON", "1", "-1" are true; "NO", "N", "FALSE", "FALSO",
+// "F", "OFF", "0" are false (case and surrounding blanks ignored). Anything
+// else, an empty text included, is unreadable: *readable becomes false and
+// the answer is false.
+bool truthWord(const QString &value, bool *readable = nullptr);
+
 // True when `value` equals one of `list`.
 bool isOneOf(const QString &value, const QStringList &list, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 

@@ -13,6 +13,8 @@
 #include "ProgramFolder.h"
 #include "PropertyStore.h"
 #include "PyEmail.h"
+#include "ReglasEnvio.h"
+#include "RenderedReport.h"
 #include "Rt_ImgThumbs.h"
 #include "SubidaHttps.h"
 #include "SysInfo.h"
@@ -23,6 +25,7 @@
 #include "Utility.h"
 #include "eMailAux.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -494,8 +497,7 @@ void FrmEnviar::Form_Load()
     paso([this] {
         if (!contiene(archAdjunto, QStringLiteral(".RPT")))
             return;
-        QString prefijo, ext = QStringLiteral("PDF");
-        const QString pdf = ArchivoTemporal(prefijo, ext);
+        const QString pdf = nombreAdjuntoReporte(archAdjunto);
         QString error;
         const bool existe = QFileInfo(archAdjunto).isFile();
         const bool ok = ExportarReporte(archAdjunto, pdf, 31, &error);
@@ -527,6 +529,24 @@ void FrmEnviar::Form_Load()
     });
     paso([this] { prepararBarra(); });
     paso([this] { optMetodoEnvio[0]->setChecked(true); optMetodoEnvio_Click(0); });
+}
+
+QString FrmEnviar::nombreAdjuntoReporte(const QString &reporte) const
+{
+    // The attachment carries the report's name ("Ranking de Ventas.PDF"),
+    // in a folder of its own so that name is free.
+    reportengine::RenderedReport r;
+    QString nombre, error;
+    if (reportengine::readExportFile(reporte, &r, &error))
+        nombre = r.title.trimmed();
+    if (nombre.isEmpty())
+        nombre = texto(QStringLiteral("Asunto")).trimmed();
+    if (nombre.isEmpty())
+        nombre = QStringLiteral("Reporte");
+    nombre = nombreArchivoSeguro(nombre);
+    const QString carpeta = TempFilePath(QStringLiteral("envio"), QStringLiteral("dir"));
+    QDir().mkpath(carpeta);
+    return platform::withTrailingSlash(carpeta) + nombre + QStringLiteral(".PDF");
 }
 
 void FrmEnviar::prepararBarra()
@@ -563,11 +583,34 @@ void FrmEnviar::Form_Unload()
     }
 }
 
+void FrmEnviar::limpiarComposicion()
+{
+    // One window object serves the whole run: what one request wrote (sender,
+    // recipients, message, attachments, contact) must not reach the next.
+    for (QWidget *w : txtfields) {
+        if (auto *l = qobject_cast<QLineEdit *>(w))
+            l->clear();
+        else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            p->clear();
+    }
+    txtAttach->clear();
+    for (QLineEdit *b : {TxtNombre, TxtCargo, TxtTelefono})
+        ponerValor(b, QString());
+    txtParaWhatsapp->clear();
+    txtMensajeWhatsapp->clear();
+    lstStatus->clear();
+    m_imagen = QImage();
+    imglogo->clear();
+    PicLogo->clear();
+    DestinatariosElegidos = QStringList{QString()};
+}
+
 void FrmEnviar::Unload()
 {
     if (!m_cargada)
         return;
     Form_Unload();
+    limpiarComposicion();
     m_cargada = false;
     if (isVisible())
         done(QDialog::Rejected);
@@ -578,6 +621,7 @@ void FrmEnviar::closeEvent(QCloseEvent *e)
 {
     if (m_cargada) {
         Form_Unload();
+        limpiarComposicion();
         m_cargada = false;
     }
     QDialog::closeEvent(e);
@@ -730,7 +774,9 @@ void FrmEnviar::VerificarContacto()
         ponerValor(TxtNombre, QString());
         ponerPrompt(TxtCargo, kPromptCargo);
         ponerPrompt(TxtTelefono, kPromptCelular);
-        if (isVisible())
+        // Invites the contact's name, unless the operator is pressing a
+        // button: taking the focus from it would swallow the click.
+        if (isVisible() && !qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
             TxtNombre->setFocus();
     }
     if (igual(ModGlobal::ParametroAdicional, QStringLiteral("Email_Prueba"))) {
@@ -844,7 +890,7 @@ void FrmEnviar::manejarErrorCorreo(long numero, const QString &descripcion)
         texto = QStringLiteral(" No hay conexión a internet. Proceso cancelado.");
         titulo = QStringLiteral("Error al enviar correo");
     } else if (numero == kErrFaltanDatos) {
-        texto = QStringLiteral("Faltan Datos. Verifique su Configuracion");
+        texto = descripcion.isEmpty() ? textoFaltanDatos(QString()) : descripcion;
         titulo = QStringLiteral("Error al enviar correo");
     } else if (numero == 0x80040211L) {
         texto = QStringLiteral("La dirección de correo y/o la contraseña\r\nno son correctas.");
@@ -866,32 +912,11 @@ bool FrmEnviar::EnviarPyMail()
         if (!igual(nombrePrograma().trimmed(), QStringLiteral("v_Lotemisor")) && !texto(QStringLiteral("Mensaje")).isEmpty())
             GrabaDfg(QStringLiteral("UM_") + UsuarioLogeado.trimmed() + nombrePrograma().trimmed(), QString(),
                      texto(QStringLiteral("Mensaje")), false, QStringLiteral("DATOS"));
-        GrabarContacto(QString(), QString(), QString());
-
         PuertoCorreo = Cfg(QStringLiteral("email_puerto")).trimmed();
-        static const QRegularExpression numeroInicial(QStringLiteral("^\\s*[0-9]+(\\.[0-9]+)?"));
-        const auto m = numeroInicial.match(PuertoCorreo);
-        int puerto = m.hasMatch() ? int(std::nearbyint(m.captured(0).trimmed().toDouble())) : 0;
-        QString servidor;
-        bool ssl = true;
-        if (igual(ServidorCorreo, QStringLiteral("Hotmail"))) {
-            servidor = m_ajustes.servidorHotmail;
-            if (puerto == 0)
-                puerto = 25;
-        } else if (igual(ServidorCorreo, QStringLiteral("Gmail"))) {
-            servidor = m_ajustes.servidorGmail;
-            if (puerto == 0)
-                puerto = 465;
-        } else {
-            servidor = OtroServidor;
-            bool propia = false;
-            for (const QString &d : m_ajustes.direccionesPropias)
-                propia = propia || igual(UsuarioCorreo.trimmed(), d);
-            if (propia)
-                puerto = 465;
-            else
-                ssl = !igual(Cfg(QStringLiteral("eMail_SSL")).trimmed(), QStringLiteral("NO"));
-        }
+        const CuentaSmtp cuenta = elegirCuentaSmtp({ServidorCorreo, OtroServidor, UsuarioCorreo, PuertoCorreo,
+                                                    Cfg(QStringLiteral("eMail_SSL"))},
+                                                   m_ajustes);
+        int puerto = cuenta.puerto;
 
         if (igual(Cfg(QStringLiteral("eMail_Outlook")).trimmed(), QStringLiteral("SI"))) {
             EnviarDesdeOutLook();
@@ -900,8 +925,8 @@ bool FrmEnviar::EnviarPyMail()
         }
 
         // No account, host or address is built in: without them nothing is sent.
-        if (UsuarioCorreo.trimmed().isEmpty() || servidor.trimmed().isEmpty())
-            throw MailError(kErrFaltanDatos, QStringLiteral("Faltan Datos. Verifique su Configuracion"));
+        if (!cuenta.faltante.isEmpty())
+            throw MailError(kErrFaltanDatos, textoFaltanDatos(cuenta.faltante));
         // Every attachment must exist before anything is sent.
         for (const QString &p : txtAttach->text().split(QLatin1Char(';'))) {
             if (!p.trimmed().isEmpty() && !QFileInfo(p.trimmed()).isFile()) {
@@ -912,12 +937,31 @@ bool FrmEnviar::EnviarPyMail()
                 return false;
             }
         }
+        // Every address written is sent to, or nothing is sent.
+        const Destinatarios destinatarios = separarDestinatarios(texto(QStringLiteral("Para")));
+        if (!destinatarios.invalidas.isEmpty()) {
+            rechazarEnvio(QStringLiteral("Dirección de correo no válida: ") + destinatarios.invalidas.join(QStringLiteral(", "))
+                              + QStringLiteral("\r\nNo se envió el correo."),
+                          txtfields[1]);
+            return false;
+        }
+        // Line breaks in a header value would add headers or SMTP commands.
+        const QString de = texto(QStringLiteral("De"));
+        const QString deCfg = Cfg(QStringLiteral("email_de")).trimmed();
+        const QList<QPair<QString, QString>> cabeceras{{QStringLiteral("De"), de},
+                                                       {QStringLiteral("Responder a"), deCfg},
+                                                       {QStringLiteral("Cuenta de correo"), UsuarioCorreo}};
+        for (const auto &c : cabeceras)
+            if (tieneSaltoDeLinea(c.second)) {
+                rechazarEnvio(textoSaltoDeLinea(c.first), c.first == QStringLiteral("De") ? txtfields[0] : nullptr);
+                return false;
+            }
 
         PyEmail correo;
-        correo.usarSSL = ssl;
+        correo.usarSSL = cuenta.ssl;
         correo.certificadoCA = m_ajustes.certificadoCA;
         correo.tiempoEspera = m_ajustes.tiempoEsperaCorreo;
-        if (!correo.Conectar(servidor, UsuarioCorreo, ClaveCorreo, puerto)) {
+        if (!correo.Conectar(cuenta.servidor, UsuarioCorreo, ClaveCorreo, puerto)) {
             if (!pSilencioso)
                 platform::MsgBox(QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
                                                 "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
@@ -936,8 +980,6 @@ bool FrmEnviar::EnviarPyMail()
             cierreEnvio();
             return false;
         }
-        const QString de = texto(QStringLiteral("De"));
-        const QString deCfg = Cfg(QStringLiteral("email_de")).trimmed();
         correo.Remitente = UsuarioCorreo;
         if (de.contains(QLatin1Char('@')))
             correo.ResponderA = de;
@@ -951,12 +993,10 @@ bool FrmEnviar::EnviarPyMail()
             txtfields[0]->setFocus();
             return false;
         }
-        const QString para = texto(QStringLiteral("Para"));
-        if (para.trimmed().contains(QLatin1Char(';'))) {
-            for (const QString &d : para.trimmed().split(QLatin1Char(';')))
-                if (!correo.AgregarDestinatario(d) && !d.trimmed().isEmpty())
-                    agregarEstado(QStringLiteral("Dirección no válida: ") + d.trimmed());
-        } else if (!correo.AgregarDestinatario(para)) {
+        bool agregados = !destinatarios.validas.isEmpty();
+        for (const QString &d : destinatarios.validas)
+            agregados = correo.AgregarDestinatario(d) && agregados;
+        if (!agregados) {
             QApplication::restoreOverrideCursor();
             cmdSend->setEnabled(true);
             if (!pSilencioso)
@@ -997,9 +1037,11 @@ bool FrmEnviar::EnviarPyMail()
                 return false;
             }
         }
-        if (correo.Enviar())
+        if (correo.Enviar()) {
+            // Contacts are kept only for addresses a mail really went to.
+            grabarContactos(destinatarios.validas);
             EnvioCorrecto();
-        else
+        } else
             EnvioFallido(correo.lastError());
         cierreEnvio();
     } catch (const MailError &e) {
@@ -1008,6 +1050,31 @@ bool FrmEnviar::EnviarPyMail()
         manejarErrorCorreo(0, e.descripcion);
     }
     return false;
+}
+
+void FrmEnviar::rechazarEnvio(const QString &texto, QWidget *caja)
+{
+    QApplication::restoreOverrideCursor();
+    cmdSend->setEnabled(true);
+    agregarEstado(texto.section(QStringLiteral("\r\n"), 0, 0));
+    if (!pSilencioso)
+        platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    if (caja)
+        caja->setFocus();
+}
+
+void FrmEnviar::grabarContactos(const QStringList &direcciones)
+{
+    // The contact boxes describe one recipient: with several, each unknown
+    // address is kept without them.
+    if (direcciones.size() == 1) {
+        GrabarContacto(direcciones.first(), QString(), QString());
+        return;
+    }
+    for (const QString &d : direcciones)
+        if (direccionValida(d) && primeraFila(QStringLiteral("SELECT IdContacto FROM MA_CONTACTOS where email = ?"), {d}).isEmpty())
+            ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"),
+                     {QVariant(), QVariant(), QVariant(), d}, QStringLiteral("GrabarContacto"));
 }
 
 bool FrmEnviar::publicarAdjuntosCorreo()
@@ -1245,6 +1312,10 @@ void FrmEnviar::GrabarContacto(QString EMail, const QString &CuentaArg, const QS
 {
     const QString para = texto(QStringLiteral("Para")).trimmed();
     if (igual(para, QStringLiteral("Seleccion Multiple")))
+        return;
+    // Only one well-formed address becomes a contact: never an empty box,
+    // "NULL", a malformed address or a list.
+    if (!direccionValida(EMail.trimmed().isEmpty() ? para : EMail))
         return;
     const QVariantMap conocido = primeraFila(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, email  from vt_e_mail where email = ? or email = ?"),
                                              {para, EMail.trimmed()});
@@ -1491,13 +1562,15 @@ void FrmEnviar::CmdConsultar_Click()
     QStringList coleccion;
     d->EjecutarConsulta(QStringLiteral("Select * from vt_e_mail order by razonsocial"), &coleccion);
     const QStringList elegidos = d->ClavesElegidas.value_or(QStringList());
-    QString para;
+    QStringList lista;
     if (!elegidos.isEmpty()) {
         DestinatariosElegidos = QStringList{QString()} + elegidos;
+        // Every picked address goes into the box, where the send reads it.
         for (const QString &e : elegidos)
-            para = para.isEmpty() ? e : QStringLiteral("Seleccion Multiple");
+            if (!e.trimmed().isEmpty())
+                lista << e.trimmed();
     }
-    setTexto(QStringLiteral("Para"), para);
+    setTexto(QStringLiteral("Para"), lista.join(QStringLiteral("; ")));
 }
 
 void FrmEnviar::cmdConsultarContacto_Click()

@@ -167,6 +167,10 @@ private:
     void ponerValor(QLineEdit *box, const QString &valor);
     QString numeroWhatsapp(const QString &escrito) const;
     void agregarEstado(const QString &t);
+    void rechazarEnvio(const QString &texto, QWidget *caja);   // a send refused before anything went out
+    void grabarContactos(const QStringList &direcciones);     // after a successful send
+    void limpiarComposicion();                                 // every box back to empty (unload)
+    QString nombreAdjuntoReporte(const QString &reporte) const; // the PDF's visible name
     bool m_cargada = false;
     bool m_salidaWhatsapp = false;
     bool m_ultimaSubidaOk = false;

@@ -1,5 +1,7 @@
 #include "PyEmail.h"
 
+#include "ReglasEnvio.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -37,23 +39,7 @@ QByteArray base64Lineas(const QByteArray &datos)
     return r;
 }
 
-QByteArray direccionSola(const QString &d)
-{
-    QString t = d.trimmed();
-    const int a = t.indexOf(QLatin1Char('<')), b = t.lastIndexOf(QLatin1Char('>'));
-    if (a >= 0 && b > a)
-        t = t.mid(a + 1, b - a - 1).trimmed();
-    return t.toUtf8();
-}
-
-bool direccionValida(const QString &d)
-{
-    const QByteArray a = direccionSola(d);
-    if (a.isEmpty() || a.contains(' ') || a.contains('\r') || a.contains('\n') || a.contains(','))
-        return false;
-    const int at = a.indexOf('@');
-    return at > 0 && at == a.lastIndexOf('@') && at < a.size() - 1;
-}
+QByteArray direccionBytes(const QString &d) { return direccionSola(d).toUtf8(); }
 
 QByteArray cabeceraLimpia(const QString &t)
 {
@@ -82,17 +68,24 @@ size_t leer(char *buf, size_t size, size_t n, void *userp)
 // named. Nothing else of the exchange is kept (the login never).
 struct Rastro {
     QString ultimoRcpt;
-    QString ultimaRespuesta;
+    QString respuestaRcpt; // the server's answer to that RCPT TO
+    bool esperaRespuesta = false;
 };
 
 int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
 {
     auto *r = static_cast<Rastro *>(userp);
     const QByteArray linea = QByteArray(data, qsizetype(size)).trimmed();
-    if (tipo == CURLINFO_HEADER_OUT && linea.startsWith("RCPT TO:"))
+    if (tipo == CURLINFO_HEADER_OUT && linea.startsWith("RCPT TO:")) {
         r->ultimoRcpt = QString::fromUtf8(linea.mid(8)).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-    else if (tipo == CURLINFO_HEADER_IN)
-        r->ultimaRespuesta = QString::fromUtf8(linea);
+        r->respuestaRcpt.clear();
+        r->esperaRespuesta = true;
+    } else if (tipo == CURLINFO_HEADER_IN && r->esperaRespuesta) {
+        // A multi-line answer ("550-...", "550 ...") is kept whole.
+        r->respuestaRcpt += (r->respuestaRcpt.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(linea);
+        if (linea.size() < 4 || linea.at(3) != '-')
+            r->esperaRespuesta = false;
+    }
     return 0;
 }
 
@@ -155,8 +148,14 @@ void *PyEmail::nuevaSesion() const
         curl_easy_setopt(c, CURLOPT_USERNAME, us.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, cl.constData());
     }
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMin(tiempoEspera, 30)));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(tiempoEspera));
+    // Time limits count silence, never the length of the exchange: each
+    // server answer must come within tiempoEspera seconds and the upload must
+    // not stall that long, so a large attachment on a slow line still goes.
+    const long espera = long(qMax(tiempoEspera, 1));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, qMin(espera, 30L));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, espera);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, espera);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     return c;
 }
@@ -169,7 +168,9 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
     m_clave = clave;
     m_puerto = puerto;
     if (servidor.trimmed().isEmpty())
-        throw MailError(kErrFaltanDatos, QStringLiteral("Faltan Datos. Verifique su Configuracion"));
+        throw MailError(kErrFaltanDatos, textoFaltanDatos(QStringLiteral("el servidor SMTP")));
+    if (tieneSaltoDeLinea(servidor) || tieneSaltoDeLinea(usuario))
+        throw MailError(kErrFaltanDatos, textoSaltoDeLinea(QStringLiteral("la cuenta de correo")));
     CURL *c = static_cast<CURL *>(nuevaSesion());
     if (!c)
         throw MailError(kErrBaseCurl + CURLE_FAILED_INIT, QStringLiteral("No se pudo iniciar la conexión SMTP"));
@@ -212,7 +213,7 @@ bool PyEmail::AgregarDestinatario(const QString &direccion)
 {
     if (!direccionValida(direccion))
         return false; // empty pieces of a list and malformed addresses are skipped
-    m_destinatarios << QString::fromUtf8(direccionSola(direccion));
+    m_destinatarios << direccionSola(direccion);
     return true;
 }
 
@@ -231,9 +232,9 @@ QByteArray PyEmail::armarMensaje() const
     const QByteArray alternativa = "=_alt_" + QUuid::createUuid().toByteArray(QUuid::Id128);
     QByteArray m;
     m += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    m += "From: " + direccionSola(Remitente) + "\r\n";
+    m += "From: " + direccionBytes(Remitente) + "\r\n";
     if (!ResponderA.trimmed().isEmpty())
-        m += "Reply-To: " + direccionSola(ResponderA) + "\r\n";
+        m += "Reply-To: " + direccionBytes(ResponderA) + "\r\n";
     QByteArray para;
     for (const QString &d : m_destinatarios)
         para += (para.isEmpty() ? "" : ", ") + d.toUtf8();
@@ -274,6 +275,20 @@ bool PyEmail::Enviar()
         m_error = QStringLiteral("El correo no tiene destinatarios válidos");
         return false;
     }
+    // Header values go into the message and the SMTP commands as they are:
+    // a line break there would add headers or commands of its own.
+    const QList<QPair<QString, QString>> cabeceras{{QStringLiteral("De"), Remitente},
+                                                   {QStringLiteral("Responder a"), ResponderA}};
+    for (const auto &c : cabeceras)
+        if (tieneSaltoDeLinea(c.second)) {
+            m_error = textoSaltoDeLinea(c.first);
+            return false;
+        }
+    if (!direccionValida(Remitente) || (!ResponderA.trimmed().isEmpty() && !direccionValida(ResponderA))) {
+        m_error = QStringLiteral("Dirección de correo no válida: ")
+                  + (direccionValida(Remitente) ? ResponderA.trimmed() : Remitente.trimmed());
+        return false;
+    }
     CURL *c = static_cast<CURL *>(nuevaSesion());
     if (!c) {
         m_error = QStringLiteral("No se pudo iniciar la conexión SMTP");
@@ -281,7 +296,7 @@ bool PyEmail::Enviar()
     }
     char buf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, buf);
-    const QByteArray de = "<" + direccionSola(Remitente) + ">";
+    const QByteArray de = "<" + direccionBytes(Remitente) + ">";
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, de.constData());
     curl_slist *rcpt = nullptr;
     QList<QByteArray> guardadas;
@@ -308,7 +323,7 @@ bool PyEmail::Enviar()
     m_error = QString::fromUtf8(buf[0] ? buf : curl_easy_strerror(r));
     if (m_error.startsWith(QStringLiteral("RCPT failed")) && !rastro.ultimoRcpt.isEmpty())
         m_error = QStringLiteral("Dirección rechazada por el servidor: ") + rastro.ultimoRcpt + QStringLiteral(" (")
-                  + rastro.ultimaRespuesta + QLatin1Char(')');
+                  + rastro.respuestaRcpt + QLatin1Char(')');
     return false;
 }
 

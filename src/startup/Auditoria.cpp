@@ -3,6 +3,7 @@
 #include "DB_Dll.h"
 #include "DataServices.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
 #include "Principal.h"
 #include "SysInfo.h"
 #include "TextUtil.h"
@@ -77,11 +78,23 @@ void RegistrarAccesoFormulario(const QString &NombreFormulario)
     }
     if (ejecutable.compare(QStringLiteral("TQ300XM"), Qt::CaseInsensitive) == 0)
         return;
-    Principal::ejecutar(
-        QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario) "
-                       "VALUES (?, ?, ?, ?, ?, ?)"),
-        {platform::computerName().trimmed().toUpper(), ModGlobal::UsuarioLogeado.trimmed().toUpper(),
-         nombre.trimmed().toUpper(), tarea.trimmed().toUpper(), ahoraTexto(), ModGlobal::UsuarioLogeado});
+    const QString sql = QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario) "
+                                       "VALUES (?, ?, ?, ?, ?, ?)");
+    const QVariantList valores{platform::computerName().trimmed().toUpper(), ModGlobal::UsuarioLogeado.trimmed().toUpper(),
+                               nombre.trimmed().toUpper(), tarea.trimmed().toUpper(), ahoraTexto(), ModGlobal::UsuarioLogeado};
+    QString error;
+    if (Principal::ejecutar(sql, valores, Principal::Instancia::Principal, &error))
+        return;
+    // As the batch runner does with a failed batch: an AUX_ERR row with the
+    // statement and the operator told.
+    DB_Dll &principal = DB_Dll::Main();
+    const qint32 numero = principal.gCnn.Errors().isEmpty() ? -1 : qint32(principal.gCnn.Errors()[0].NativeError);
+    if (error.trimmed().isEmpty())
+        error = QStringLiteral("No se pudo registrar el acceso");
+    const QString texto = QString::number(numero) + QStringLiteral(" : ") + error + QStringLiteral("\r\n");
+    QString proceso;
+    GrabarErrorAuxErr(sql, proceso, numero, texto);
+    platform::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
 }
 
 void GrabarAccionComprobante(const QString &TC, const QString &IdComprobante, QString &IdComplemento, bool Alta,

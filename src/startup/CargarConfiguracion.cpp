@@ -68,6 +68,7 @@ bool EsProgramaDeVentas(const QString &ejecutable)
 
 void CargarConfiguracion(const QString &CarpetaPrograma)
 {
+    const CargaDeConfiguracion carga;
     // Temporary names and link ids draw on the system's random source, so
     // nothing is seeded here.
     TablaConfiguracion = QStringLiteral("ta_configuracion");

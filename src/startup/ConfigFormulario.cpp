@@ -3,6 +3,7 @@
 #include "DB_Dll.h"
 #include "FormState.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
 #include "Principal.h"
 #include "TextUtil.h"
 
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr int kTwipsPorPixel = 15;
+constexpr int kLargoFormulario = 100; // TA_CONFIG_FORM.FORMULARIO
 const QString kPlantilla = QStringLiteral("CboPlantilla");
 
 // One saved row (without the form key and user).
@@ -169,11 +171,15 @@ bool ajustable(QWidget *v) { return v->minimumSize() != v->maximumSize(); }
 
 } // namespace
 
-bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString &Filtro, bool GrabarListas)
+bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString &Filtro, bool GrabarListas,
+                            QString *Error)
 {
-    if (!Ventana || !Principal::abierta())
+    if (!Ventana || !Principal::abierta()) {
+        if (Error)
+            *Error = QStringLiteral("La conexion no esta abierta");
         return false;
-    const QString clave = ajustar(claveFormulario(Ventana, Sufijo), 100);
+    }
+    const QString clave = ajustar(claveFormulario(Ventana, Sufijo), kLargoFormulario);
     const QString usuario = ajustar(usuarioDe(Sufijo), 50);
     QList<Fila> filas;
     QString ultimoDataField;
@@ -192,14 +198,15 @@ bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QStri
             filas.append({nombre, nombre, QString::fromLatin1(props[i]), ultimoDataField,
                           QString::number(valores[i] * kTwipsPorPixel)});
     }
-    return Principal::enTransaccion([&] {
+    QString error;
+    const bool ok = Principal::enTransaccion([&] {
         QString borrar = QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ?");
         QVariantList valores{clave, usuario};
         if (!Filtro.isEmpty()) {
             borrar += QStringLiteral(" AND (NOMBRE = ? OR TIPOOBJETO = ?)");
             valores << ajustar(Filtro, 50) << ajustar(Filtro, 50);
         }
-        if (!Principal::ejecutar(borrar, valores))
+        if (!Principal::ejecutar(borrar, valores, Principal::Instancia::Principal, &error))
             return false;
         for (const Fila &f : filas) {
             if (!coincideFiltro(Filtro, f))
@@ -208,11 +215,15 @@ bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QStri
                     QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,"
                                    "DATAFIELD,VALOR) VALUES (?,?,?,?,?,?,?)"),
                     {clave, usuario, ajustar(f.tipo, 50), ajustar(f.nombre, 50), ajustar(f.propiedad, 50),
-                     ajustar(f.dataField, 50), f.valor}))
+                     ajustar(f.dataField, 50), f.valor},
+                    Principal::Instancia::Principal, &error))
                 return false;
         }
         return true;
     });
+    if (!ok && Error)
+        *Error = error.trimmed().isEmpty() ? QStringLiteral("No se pudo completar la grabacion") : error;
+    return ok;
 }
 
 void PrepararConfigFormulario(QWidget *, const QString &) {}
@@ -349,15 +360,43 @@ QString sufijoPlantilla(const QString &formulario, const QString &nombre)
 }
 }
 
-void GrabarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
+int largoMaximoPlantilla(const QString &NombreFormulario, QWidget *Ventana)
+{
+    return kLargoFormulario - int(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, QString())).size());
+}
+
+bool GrabarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
 {
     QComboBox *cbo = plantillaDe(Ventana);
     if (!cbo)
-        return;
-    const QString nombre = cbo->currentText();
-    GrabarConfigFormulario(Ventana, sufijoPlantilla(NombreFormulario, nombre), QString(), false);
+        return false;
+    // The name is kept as it reads (no blanks around it), and whole: the
+    // form key holds 100 characters, so a longer name would be cut and could
+    // overwrite another template sharing its start.
+    const QString nombre = cbo->currentText().trimmed();
+    const int maximo = largoMaximoPlantilla(NombreFormulario, Ventana);
+    QString aviso;
+    if (nombre.isEmpty())
+        aviso = QStringLiteral("Escriba el nombre de la plantilla.");
+    else if (nombre.size() > maximo)
+        aviso = QStringLiteral("El nombre de la plantilla es demasiado largo: admite hasta %1 caracteres.").arg(maximo);
+    if (!aviso.isEmpty()) {
+        platform::MsgBox(aviso, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        return false;
+    }
+    QString error;
+    if (!GrabarConfigFormulario(Ventana, sufijoPlantilla(NombreFormulario, nombre), QString(), false, &error)) {
+        // Nothing was saved (the save is one transaction): say so, and do not
+        // show the name as if it were stored.
+        // The list is left as it was (without the name); the typed name stays
+        // in the box for another try.
+        platform::MsgBox(QStringLiteral("No se pudo grabar la plantilla \"") + nombre + QStringLiteral("\".\r\n") + error,
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        return false;
+    }
     CargarPlantillas(NombreFormulario, Ventana);
     cbo->setCurrentText(nombre);
+    return true;
 }
 
 void AplicarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
@@ -373,8 +412,12 @@ void EliminarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
     QComboBox *cbo = plantillaDe(Ventana);
     if (!cbo)
         return;
-    Principal::ejecutar(QStringLiteral("DELETE FROM ta_config_form WHERE formulario = ?"),
-                        {ajustar(Ventana->objectName() + sufijoPlantilla(NombreFormulario, cbo->currentText().trimmed()), 100)});
+    // The name as listed and as it reads trimmed: a template saved with a
+    // blank in front of its name is deleted too.
+    const QString escrito = cbo->currentText();
+    Principal::ejecutar(QStringLiteral("DELETE FROM ta_config_form WHERE formulario = ? OR formulario = ?"),
+                        {ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito)), kLargoFormulario),
+                         ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito.trimmed())), kLargoFormulario)});
     CargarPlantillas(NombreFormulario, Ventana);
 }
 

@@ -3,7 +3,9 @@
 #include "DB_Dll.h"
 #include "ModErrores.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
 #include "Principal.h"
+#include "RevisionBase.h"
 #include "TextUtil.h"
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 using Principal::Instancia;
 
 const QString kTablaQM = QStringLiteral("TA_CONFIGURACION");
+bool g_lecturaAnulada = false; // "Anular" answered during a configuration load
+bool g_enCarga = false;         // a configuration load is running
 
 bool esDatos(const QString &grupo) { return grupo.compare(QStringLiteral("DATOS"), Qt::CaseInsensitive) == 0; }
 
@@ -30,28 +34,49 @@ QString leerClave(Instancia inst, const QString &tabla, const QString &condicion
 {
     const QString sql = QStringLiteral("SELECT VALOR, valoraux FROM ") + tabla
         + QStringLiteral(" with(nolock)  WHERE CLAVE = ?") + condicionExtra;
+    auto resultado = [&](const QList<QSqlRecord> &filas) {
+        if (filas.isEmpty()) {
+            if (sinFilaBorraAux && valorAux)
+                valorAux->clear();
+            return QStringLiteral(" ");
+        }
+        const QString aux = platform::nz(filas.first().value(1));
+        if (soloAux)
+            return aux;
+        if (valorAux)
+            *valorAux = aux;
+        return platform::nz(filas.first().value(0));
+    };
+    DB_Dll &db = Principal::instancia(inst);
     for (;;) {
+        if (g_enCarga && g_lecturaAnulada)
+            return QString();
+        // A file already found damaged is not read again (no box per key).
+        if (revision::huboDanio() && revision::danada(revision::archivoDe(db)))
+            return QString();
         QList<QSqlRecord> filas;
         QString error;
-        if (Principal::consultar(sql, valores, &filas, inst, &error)) {
-            if (filas.isEmpty()) {
-                if (sinFilaBorraAux && valorAux)
-                    valorAux->clear();
-                return QStringLiteral(" ");
-            }
-            const QString aux = platform::nz(filas.first().value(1));
-            if (soloAux)
-                return aux;
-            if (valorAux)
-                *valorAux = aux;
-            return platform::nz(filas.first().value(0));
+        // First without the data layer's dialog, so a damaged file or a
+        // failure during the configuration load gives one message, not two.
+        if (Principal::consultarSinDialogo(sql, valores, &filas, inst, &error))
+            return resultado(filas);
+        if (revision::informarSiDanada(db, error))
+            return QString();
+        if (!g_enCarga || db.gCnn.State() != ado::adStateOpen) {
+            // Elsewhere (and for a lost link) the data layer's own road:
+            // its dialog and its reconnection.
+            if (Principal::consultar(sql, valores, &filas, inst, &error))
+                return resultado(filas);
         }
         platform::ErrInfo err;
-        const ado::Errors &errs = Principal::instancia(inst).gCnn.Errors();
+        const ado::Errors &errs = db.gCnn.Errors();
         err.number = errs.isEmpty() ? ado::adErrObjectClosed : errs[0].Number;
         err.description = error.isEmpty() ? QStringLiteral("Operation is not allowed when the object is closed.") : error;
         err.source = rutina;
-        if (TratamientoErrores(err, -1, rutina) != 4)
+        const int respuesta = TratamientoErrores(err, -1, rutina);
+        if (respuesta == vb::vbAbort && g_enCarga)
+            g_lecturaAnulada = true;
+        if (respuesta != vb::vbRetry)
             return QString();
     }
 }
@@ -67,7 +92,9 @@ bool grabarClave(Instancia inst, const QString &tabla, const QString &clave, con
                  const QString &valorAux, bool politica, const QString &grupo, bool recortar, bool borrar,
                  bool grupoEnCondicion, bool recortarAuxSiempre)
 {
-    if (tabla.trimmed().isEmpty() || !Principal::abierta(inst))
+    if (tabla.trimmed().isEmpty() || !Principal::abierta(inst) || (g_enCarga && g_lecturaAnulada))
+        return false;
+    if (revision::huboDanio() && revision::danada(revision::archivoDe(Principal::instancia(inst))))
         return false;
     QString condicion = QStringLiteral(" WHERE CLAVE = ?");
     QVariantList valoresCond{clave};
@@ -126,6 +153,14 @@ QString tablaPrincipal()
 }
 
 } // namespace
+
+bool LecturaAnulada() { return g_lecturaAnulada; }
+CargaDeConfiguracion::CargaDeConfiguracion()
+{
+    g_lecturaAnulada = false;
+    g_enCarga = true;
+}
+CargaDeConfiguracion::~CargaDeConfiguracion() { g_enCarga = false; }
 
 QString Cfg(const QString &Clave, QString *ValorAux, const QString &Grupo)
 {

@@ -9,6 +9,17 @@
 // VALOR of the key (" " when the key has no row, "" when the main connection
 // is not open or the read failed); the row's ValorAux goes to *ValorAux.
 QString Cfg(const QString &Clave, QString *ValorAux = nullptr, const QString &Grupo = QStringLiteral("DATOS"));
+// A read that fails asks Abort/Retry/Ignore. During a configuration load
+// (while a CargaDeConfiguracion lives) "Anular" stops the reads that follow:
+// they give "" without asking, and LecturaAnulada() tells the caller to end.
+// A read that fails on a damaged database file gives one message naming the
+// file (see RevisionBase.h) and no box of its own.
+bool LecturaAnulada();
+struct CargaDeConfiguracion {
+    CargaDeConfiguracion();
+    ~CargaDeConfiguracion();
+};
+
 // ValorAux of the key's row (of the row with that VALOR when Valor is not
 // empty); " " when none.
 QString CfgAux(const QString &Clave, const QString &Valor = QString());

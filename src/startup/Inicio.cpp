@@ -16,6 +16,7 @@
 #include "PasswordCodec.h"
 #include "Principal.h"
 #include "PrintObject.h"
+#include "RevisionBase.h"
 #include "ProgramFolder.h"
 #include "ServiciosInicio.h"
 #include "SysInfo.h"
@@ -40,10 +41,34 @@ QString leer(const QString &seccion, const QString &clave, const QString &porDef
 }
 bool traspasoClave()
 {
-    return leer(QStringLiteral("Seguridad"), QStringLiteral("TraspasoClave"), QStringLiteral("SI"))
-               .trimmed()
-               .compare(QStringLiteral("NO"), Qt::CaseInsensitive)
-        != 0;
+    // On when the shipped file says so or does not mention it; a value or a
+    // file that cannot be read turns it off (the safe side), with a line in
+    // the error log.
+    const QString archivo = platform::iniPath(QStringLiteral("Rp_Corvix.settings"));
+    QString problema;
+    bool activo = false;
+    if (QFileInfo::exists(archivo)) {
+        QFile f(archivo);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (!f.isOpen() || bytes.contains('\0') || !bytes.contains('['))
+            problema = QStringLiteral("El archivo ") + archivo + QStringLiteral(" no se puede leer");
+    }
+    if (problema.isEmpty()) {
+        const QString valor = leer(QStringLiteral("Seguridad"), QStringLiteral("TraspasoClave"), QStringLiteral("SI"));
+        bool legible = false;
+        activo = platform::truthWord(valor, &legible);
+        if (!legible)
+            problema = QStringLiteral("Valor no reconocido \"") + valor + QStringLiteral("\" en [Seguridad] TraspasoClave");
+    }
+    if (problema.isEmpty())
+        return activo;
+    QFile log(ModuleErrorLogPath());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - traspasoClave"),
+                                                        problema + QStringLiteral(": el traspaso de clave queda desactivado"),
+                                                        vb::vbOK)
+                                          + QStringLiteral("\r\n")));
+    return false;
 }
 } // namespace Ajustes
 
@@ -60,7 +85,7 @@ void registrarFin(const QString &motivo, bool mostrar)
     QFile log(ModuleErrorLogPath());
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
         log.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(),
-                                                        QStringLiteral(" Rutina: - IniciarAplicacion"), motivo, vb::vbOK)
+                                                        QStringLiteral(" - IniciarAplicacion"), motivo, vb::vbOK)
                                           + QStringLiteral("\r\n")));
 }
 
@@ -126,11 +151,21 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
         db.gDBName = p.DbName;
         db.gUserPassWord = p.DbName;
         db.gServidor = LineaComando::NombreHostServidor(p.Servidor);
-        const bool pide = p.Servidor.trimmed().isEmpty() || p.Usuario.trimmed().isEmpty();
+        // The user of the connection may come from "@UsuarioLogeado" alone:
+        // only a missing server or a missing user of both kinds asks.
+        const bool pide = p.Servidor.trimmed().isEmpty()
+            || (p.Usuario.trimmed().isEmpty() && p.UsuarioLogeado.trimmed().isEmpty());
         db.OpenServerADODB(pide, UbicacionCursor, CadenaConexion, true, true);
         if (!db.gOpenFlag)
             return terminar(QStringLiteral("No se pudo abrir la conexion con la base de datos ") + db.gDBName, false);
+        // A damaged file is told once, naming it, and nothing more runs on it
+        // (the statistics file is checked as it opens).
+        revision::reiniciar();
+        if (!revision::revisarAlAbrir(db))
+            return terminar(QString(), false);
         LeerTimeOut();
+        if (revision::huboDanio())
+            return terminar(QString(), false);
         db.gCnn.setCommandTimeout(TiempoEsperaSQL);
         db.setTiempoEspera(TiempoEsperaSQL);
         db.gCnn.setIsolationLevel(256);
@@ -149,6 +184,10 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
                     s->CrearConsultasPredeterminadas();
         }
         CargarConfiguracion(CarpetaPrograma);
+        // "Anular" on a failed read, or a damaged file met while reading,
+        // ends the start-up (the reason was already shown).
+        if (LecturaAnulada() || revision::huboDanio())
+            return terminar(QString(), false);
     }
     return true;
 }
@@ -253,6 +292,10 @@ void LeerTimeOut()
         qm.gUsuario = platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Usuario")));
         qm.gUserPassWord = platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Clave")));
         qm.OpenServerADODB(false, 3, QString(), true, false);
+        if (qm.gOpenFlag && !revision::revisarAlAbrir(qm)) {
+            qm.gCnn.Close();
+            qm.gOpenFlag = false;
+        }
         if (qm.gOpenFlag) {
             qm.gCnn.setDefaultDatabase(QStringLiteral("QM_ESTADISTICAS"));
             const double v = std::nearbyint(ValorNumerico(CfgQM(QStringLiteral("TimeOut"))));
@@ -273,6 +316,11 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
 {
     ServiciosInicio::registrarEnDatos();
     Dll_Display &cartel = Dll_Display::compartido();
+    // Exported reports and mail bodies go to a private folder: without one
+    // the program does not start.
+    QString errorCarpeta;
+    if (!platform::checkPrivateTempFolder(&errorCarpeta))
+        return terminar(errorCarpeta, true);
     try {
         cartel.CartelInicio(QStringLiteral("Conectando Base de Datos"), false);
         bool cancelado = false;

@@ -12,6 +12,24 @@ bool abierta(Instancia i) { return instancia(i).gOpenFlag; }
 QString nombreBase() { return DB_Dll::Main().gDBName; }
 QString servidor() { return DB_Dll::Main().gServidor; }
 
+namespace {
+void leerFilas(ado::Recordset &rs, QList<QSqlRecord> *filas)
+{
+    const QStringList nombres = rs.FieldNames();
+    while (!rs.Eof()) {
+        QSqlRecord r;
+        for (int c = 0; c < nombres.size(); ++c) {
+            QSqlField f(nombres[c]);
+            f.setValue(rs.Fields(c).Value());
+            r.append(f);
+        }
+        if (filas)
+            filas->append(r);
+        rs.MoveNext();
+    }
+}
+} // namespace
+
 bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas, Instancia i,
                QString *error)
 {
@@ -26,19 +44,32 @@ bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord
                                                     : db.gCnn.Errors()[0].Description;
             return false;
         }
-        const QStringList nombres = rs.FieldNames();
-        while (!rs.Eof()) {
-            QSqlRecord r;
-            for (int c = 0; c < nombres.size(); ++c) {
-                QSqlField f(nombres[c]);
-                f.setValue(rs.Fields(c).Value());
-                r.append(f);
-            }
-            if (filas)
-                filas->append(r);
-            rs.MoveNext();
-        }
+        leerFilas(rs, filas);
         db.CierraRecordset(rs);
+    } catch (const ado::Exception &e) {
+        if (error)
+            *error = e.error().Description;
+        return false;
+    }
+    return true;
+}
+
+bool consultarSinDialogo(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas, Instancia i,
+                         QString *error)
+{
+    DB_Dll &db = instancia(i);
+    if (filas)
+        filas->clear();
+    if (!db.gOpenFlag) {
+        if (error)
+            *error = QStringLiteral("La conexion no esta abierta");
+        return false;
+    }
+    ado::Recordset rs;
+    try {
+        rs.Open(db.SS_TSinonimos(sql), valores, db.gCnn);
+        leerFilas(rs, filas);
+        rs.Close();
     } catch (const ado::Exception &e) {
         if (error)
             *error = e.error().Description;

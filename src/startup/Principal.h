@@ -24,6 +24,10 @@ QString servidor();
 // False when the statement failed (the data layer has reported it).
 bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas,
                Instancia i = Instancia::Principal, QString *error = nullptr);
+// The same SELECT without the data layer's error dialog or reconnection: a
+// failure only fills *error (the caller decides what the operator sees).
+bool consultarSinDialogo(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas,
+                         Instancia i = Instancia::Principal, QString *error = nullptr);
 // A statement that returns no rows; false when it failed.
 bool ejecutar(const QString &sql, const QVariantList &valores, Instancia i = Instancia::Principal,
               QString *error = nullptr);

@@ -32,7 +32,9 @@ QString AgregarBarraFinal(const QString &path) { return AgregarBarra(path); }
 
 QString ObtenerUsuarioWindows()
 {
-    const QString u = entorno("USERNAME");
+    // The login user, as the windows name their per-user sections:
+    // USERNAME, else USER / LOGNAME, else the system's user of the process.
+    const QString u = platform::windowsUserName().trimmed();
     return u.isEmpty() ? QStringLiteral("DEFAULT") : u;
 }
 

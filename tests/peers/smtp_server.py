@@ -6,7 +6,10 @@ MODE: plain (no TLS), starttls (STARTTLS required), tls (implicit TLS).
 Every accepted mail is written to OUTDIR/<n>.eml with OUTDIR/<n>.env (sender
 and recipients, one a line). Recipients starting with "rechazado" get 550.
 Prints READY when listening; runs until killed.
+A slow server: SMTP_RETARDO (seconds) delays every answer to MAIL, RCPT and
+DATA; SMTP_RETARDO_DATOS (seconds) delays only the answer to the end of DATA.
 """
+import asyncio
 import os
 import ssl
 import sys
@@ -22,16 +25,28 @@ cert = sys.argv[6] if len(sys.argv) > 6 else ""
 key = sys.argv[7] if len(sys.argv) > 7 else ""
 
 
+RETARDO = float(os.environ.get("SMTP_RETARDO", "0") or 0)
+RETARDO_DATOS = float(os.environ.get("SMTP_RETARDO_DATOS", "0") or 0)
+
+
 class Handler:
     count = 0
 
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        await asyncio.sleep(RETARDO)
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        await asyncio.sleep(RETARDO)
         if address.lower().startswith("rechazado"):
             return "550 5.1.1 mailbox unavailable"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        await asyncio.sleep(RETARDO + RETARDO_DATOS)
         Handler.count += 1
         base = os.path.join(outdir, str(Handler.count))
         with open(base + ".eml", "wb") as f:

@@ -242,7 +242,7 @@ TEST(SysInfo, NamesFromEnvironmentWithSystemFallback)
     qunsetenv("USERNAME");
     EXPECT_FALSE(computerName().isEmpty());
     EXPECT_FALSE(windowsUserName().isEmpty());
-    EXPECT_EQ(workFolder(), withTrailingSlash(privateTempFolder()));
+    EXPECT_TRUE(workFolder().startsWith(withTrailingSlash(privateTempFolder()) + QStringLiteral("run-")));
     EXPECT_TRUE(QFileInfo(workFolder()).isDir());
     EXPECT_FALSE(workFolder().endsWith("//"));
 }

@@ -157,3 +157,108 @@ TEST(MailLayerErrores, DestinatarioRechazadoSeNombra)
     EXPECT_TRUE(c.m.lastError().contains(QStringLiteral("rechazado@ejemplo.test"))) << c.m.lastError().toStdString();
     EXPECT_FALSE(QFile::exists(c.prueba.smtp->eml()));
 }
+
+TEST(MailLayerErrores, RechazoConElTextoDelServidorYNadaSeEnvia)
+{
+    Cliente c(QStringLiteral("starttls"));
+    ASSERT_TRUE(c.prueba.smtp->par->listo());
+    ASSERT_TRUE(c.conectar(QStringLiteral("clave-prueba")));
+    ASSERT_TRUE(c.m.Crear());
+    c.m.Remitente = QStringLiteral("ventas@corvix.test");
+    ASSERT_TRUE(c.m.AgregarDestinatario(QStringLiteral("bueno@ejemplo.test")));
+    ASSERT_TRUE(c.m.AgregarDestinatario(QStringLiteral("rechazado@ejemplo.test")));
+    EXPECT_FALSE(c.m.Enviar());
+    // The server's own refusal, not the goodbye that follows it.
+    EXPECT_EQ(c.m.lastError(),
+              QStringLiteral("Dirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)"));
+    // Not even the good address got the mail.
+    EXPECT_FALSE(QFile::exists(c.prueba.smtp->eml()));
+}
+
+TEST(MailLayerErrores, SaltosDeLineaEnCabecerasNoLleganAlServidor)
+{
+    Cliente c(QStringLiteral("starttls"));
+    ASSERT_TRUE(c.prueba.smtp->par->listo());
+    ASSERT_TRUE(c.conectar(QStringLiteral("clave-prueba")));
+    struct Caso {
+        QString remitente, responderA, error;
+    };
+    const QList<Caso> casos{
+        {QStringLiteral("ventas@corvix.test\r\nBcc: espia@x.test"), QString(),
+         QStringLiteral("No se envió el correo: \"De\" contiene un salto de línea.")},
+        {QStringLiteral("ventas@corvix.test"), QStringLiteral("jefe@corvix.test\nBcc: espia@x.test"),
+         QStringLiteral("No se envió el correo: \"Responder a\" contiene un salto de línea.")},
+    };
+    for (const Caso &k : casos) {
+        ASSERT_TRUE(c.m.Crear());
+        c.m.Remitente = k.remitente;
+        c.m.ResponderA = k.responderA;
+        ASSERT_TRUE(c.m.AgregarDestinatario(QStringLiteral("cliente@ejemplo.test")));
+        EXPECT_FALSE(c.m.Enviar());
+        EXPECT_EQ(c.m.lastError(), k.error);
+    }
+    EXPECT_FALSE(QFile::exists(c.prueba.smtp->eml()));
+    // An account name with a line break never reaches the login.
+    PyEmail m;
+    int puerto = c.puerto;
+    EXPECT_THROW(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test\r\nRSET"), QStringLiteral("x"), puerto),
+                 MailError);
+}
+
+namespace {
+// A server that waits before each answer (SMTP_RETARDO) and, optionally,
+// longer before accepting the data (SMTP_RETARDO_DATOS).
+struct ServidorLento {
+    ServidorLento(const char *retardo, const char *retardoDatos)
+    {
+        qputenv("SMTP_RETARDO", retardo);
+        qputenv("SMTP_RETARDO_DATOS", retardoDatos);
+        prueba = std::make_unique<PruebaSmtp>(QStringLiteral("plain"));
+        qunsetenv("SMTP_RETARDO");
+        qunsetenv("SMTP_RETARDO_DATOS");
+    }
+    std::unique_ptr<PruebaSmtp> prueba;
+};
+
+bool enviarGrande(PruebaSmtp &p, int tiempoEspera, QString *error)
+{
+    PyEmail m;
+    m.usarSSL = false;
+    m.tiempoEspera = tiempoEspera;
+    int puerto = p.smtp->puerto;
+    if (!m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("clave-prueba"), puerto))
+        return false;
+    m.Crear();
+    m.Remitente = QStringLiteral("ventas@corvix.test");
+    m.AgregarDestinatario(QStringLiteral("cliente@ejemplo.test"));
+    const QString adj = p.dir.path() + QStringLiteral("/grande.pdf");
+    QFile f(adj);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(3 * 1024 * 1024, 'x'));
+    f.close();
+    m.Adjuntar(adj);
+    const bool ok = m.Enviar();
+    *error = m.lastError();
+    return ok;
+}
+} // namespace
+
+TEST(MailLayerTiempos, ServidorLentoQueResponde_EnviaAunqueElTotalSupereElLimite)
+{
+    // Three answers of 0.7 s each and a 3 MB attachment: well over the 1 s
+    // limit in total, never 1 s of silence.
+    ServidorLento s("0.7", "0");
+    ASSERT_TRUE(s.prueba->smtp->par->listo());
+    QString error;
+    EXPECT_TRUE(enviarGrande(*s.prueba, 1, &error)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(s.prueba->smtp->eml()));
+}
+
+TEST(MailLayerTiempos, ServidorQueCallaMasQueElLimite_Falla)
+{
+    ServidorLento s("0", "3");
+    ASSERT_TRUE(s.prueba->smtp->par->listo());
+    QString error;
+    EXPECT_FALSE(enviarGrande(*s.prueba, 1, &error));
+    EXPECT_FALSE(error.isEmpty());
+}

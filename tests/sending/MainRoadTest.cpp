@@ -96,7 +96,8 @@ TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
     FrmEnviar frm;
     entregarComoElRanking(frm, exportarRanking(dir.path()));
     const QString pdf = frm.archAdjunto;
-    EXPECT_TRUE(pdf.endsWith(QStringLiteral(".PDF")));
+    // The attachment carries the report's name, not the time of day.
+    EXPECT_EQ(QFileInfo(pdf).fileName(), QStringLiteral("Ranking de Ventas.PDF"));
     EXPECT_EQ(frm.txtAttach->text(), pdf);
     EXPECT_TRUE(testsupport::readAll(pdf).startsWith("%PDF"));
     EXPECT_TRUE(textoPdf(pdf).contains(QStringLiteral("Tornillo 8mm")));
@@ -137,6 +138,71 @@ TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
     QString aux;
     Cfg(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), &aux);
     EXPECT_EQ(aux, Cfg(QStringLiteral("Nombre")).trimmed());
+}
+
+TEST(CaminoPrincipal, DosPedidosSeguidosADistintosDestinatarios)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    QTemporaryDir dir;
+    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
+    ASSERT_TRUE(a.ok);
+    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
+    ASSERT_TRUE(smtp.par->listo());
+    e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+    e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
+    e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+    e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+    e.configuracion(QStringLiteral("email_puerto"), QString::number(smtp.puerto));
+    e.configuracion(QStringLiteral("eMail_De"), QStringLiteral("ventas@corvix.test"));
+    e.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), a.ca);
+
+    platform::ScriptedMessages msgs;
+    struct Vista {
+        QString de, para, adjunto, nombre;
+    };
+    QList<Vista> vistas;
+    QString destinatario;
+    platform::setModalHandler([&](QDialog *d) {
+        if (auto *f = qobject_cast<FrmEnviar *>(d)) {
+            vistas.append({f->texto(QStringLiteral("De")), f->texto(QStringLiteral("Para")), f->txtAttach->text(),
+                           f->TxtNombre->text()});
+            if (vistas.size() == 1) {
+                f->setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+                f->TxtNombre->setText(QStringLiteral("Juan Primero"));
+            }
+            f->setTexto(QStringLiteral("Para"), destinatario);
+            f->cmdSend->click();
+        }
+        return 1;
+    });
+    FrmEnviar frm;
+    destinatario = QStringLiteral("primero@ejemplo.test");
+    entregarComoElRanking(frm, exportarRanking(dir.path()));
+    frm.Show();
+    QTemporaryDir dir2;
+    destinatario = QStringLiteral("segundo@ejemplo.test");
+    entregarComoElRanking(frm, exportarRanking(dir2.path()));
+    frm.Show();
+    platform::setModalHandler({});
+
+    ASSERT_EQ(vistas.size(), 2);
+    // The second showing starts from the new request: no recipient, sender,
+    // contact or attachment of the first one.
+    EXPECT_EQ(vistas[1].para, QString());
+    EXPECT_EQ(vistas[1].de, QStringLiteral("ventas@corvix.test"));
+    EXPECT_NE(vistas[1].nombre, QStringLiteral("Juan Primero"));
+    EXPECT_NE(vistas[1].adjunto, vistas[0].adjunto);
+    EXPECT_TRUE(QFileInfo(vistas[1].adjunto).isFile());
+    const Correo r1 = leerCorreo(smtp.eml(1)), r2 = leerCorreo(smtp.eml(2));
+    ASSERT_TRUE(r1.ok && r2.ok);
+    EXPECT_EQ(r1.para, QStringLiteral("primero@ejemplo.test"));
+    EXPECT_EQ(r1.responderA, QStringLiteral("jefe@corvix.test"));
+    EXPECT_EQ(r2.para, QStringLiteral("segundo@ejemplo.test"));
+    EXPECT_EQ(r2.responderA, QStringLiteral("ventas@corvix.test"));
+    ASSERT_EQ(r2.adjuntos.size(), 1);
+    EXPECT_EQ(r2.adjuntos.first().first, QStringLiteral("Ranking de Ventas.PDF"));
+    EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov WHERE Status = 'OK'")).toInt(), 2);
 }
 
 TEST(CaminoPrincipal, ModoWhatsappPublicaElPdfYAbreElEnlaceDeEnvio)

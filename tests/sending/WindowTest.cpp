@@ -182,7 +182,8 @@ TEST(Configuracion, SinCuentaNoSeEnviaNada)
     v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
     v.frm.cmdSend_Click();
     ASSERT_EQ(v.msgs.count(), 1);
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Faltan Datos. Verifique su Configuracion"));
+    // The message names the setting that is missing.
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Faltan Datos. Verifique su Configuracion\r\nFalta la cuenta de correo (email_usuario)."));
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Error al enviar correo"));
     EXPECT_TRUE(v.frm.cargada());
     EXPECT_TRUE(v.registro().isEmpty());
@@ -592,7 +593,8 @@ TEST(Consultas, DireccionesYContactos)
     v.frm.CmdConsultar_Click();
     EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test"));
     v.frm.Form_KeyDown(116);
-    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("Seleccion Multiple"));
+    // Several picked addresses are all written into "Para", where the send reads them.
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test; b@x.test; c@x.test"));
     EXPECT_EQ(DestinatariosElegidos, (QStringList{QString(), "a@x.test", "b@x.test", "c@x.test"}));
     v.frm.CmdConsultar_Click();
     EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QString());
@@ -869,4 +871,134 @@ TEST(Tablas, ReglasDeEnvioAutomatico)
     r = e.filas(QStringLiteral("SELECT Evento FROM V_MA_EMAIL WHERE Evento LIKE '%factura%'"));
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r.first().value(QStringLiteral("Evento")).toString(), QStringLiteral("Alta de factura"));
+}
+
+TEST(CorreoVentana, CadaDireccionEscritaRecibeONadaSeEnvia)
+{
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    struct Caso {
+        const char *nombre;
+        QString para;
+        QString llegan;  // recipients of the envelope, one a line ("" when nothing went)
+        QString aviso;   // the operator's message ("" when none)
+    };
+    const QList<Caso> casos{
+        {"tres_con_separadores_mezclados", QStringLiteral("a@x.test;b@y.test,c@z.test"),
+         QStringLiteral("a@x.test\nb@y.test\nc@z.test\n"), QString()},
+        {"con_nombre_y_blancos", QStringLiteral(" Ana <ana@x.test> ; b@y.test ;"), QStringLiteral("ana@x.test\nb@y.test\n"), QString()},
+        {"una_mal_escrita", QStringLiteral("a@x.test; cliente@@ejemplo"), QString(),
+         QStringLiteral("Dirección de correo no válida: cliente@@ejemplo\r\nNo se envió el correo.")},
+        {"lista_con_blanco", QStringLiteral("a@x.test, b @y.test"), QString(),
+         QStringLiteral("Dirección de correo no válida: b @y.test\r\nNo se envió el correo.")},
+        {"una_rechazada_por_el_servidor", QStringLiteral("a@x.test; rechazado@ejemplo.test"), QString(),
+         QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + kFalla
+             + QStringLiteral("\r\nDirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)")},
+    };
+    int enviados = 0;
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+        v.frm.MostrarAntes = true;
+        v.frm.setTexto(QStringLiteral("Para"), c.para);
+        v.frm.cmdSend_Click();
+        if (c.llegan.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(prueba.smtp->eml(enviados + 1))) << c.nombre;
+            ASSERT_EQ(v.msgs.count(), 1) << c.nombre;
+            EXPECT_EQ(v.msgs.last().text, c.aviso) << c.nombre;
+            for (const auto &fila : v.registro())
+                EXPECT_NE(fila.value(QStringLiteral("Status")).toString(), QStringLiteral("OK")) << c.nombre;
+            continue;
+        }
+        ++enviados;
+        EXPECT_EQ(testsupport::readAll(prueba.smtp->carpeta + QStringLiteral("/%1.env").arg(enviados)),
+                  QByteArray("ventas@corvix.test\n") + c.llegan.toUtf8())
+            << c.nombre;
+        const auto r = v.registro();
+        ASSERT_EQ(r.size(), 1) << c.nombre;
+        EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK")) << c.nombre;
+    }
+}
+
+TEST(CorreoVentana, SaltosDeLineaEnCabecerasSeRechazan)
+{
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    struct Caso {
+        const char *nombre;
+        QString de, deConfigurado, cuenta, aviso;
+    };
+    const QString cuenta = QStringLiteral("ventas@corvix.test");
+    const QList<Caso> casos{
+        {"de", QStringLiteral("jefe@corvix.test\r\nBcc: espia@x.test"), QString(), cuenta,
+         QStringLiteral("No se envió el correo: \"De\" contiene un salto de línea.")},
+        {"responder_a_configurado", QStringLiteral("Jefe"), QStringLiteral("jefe@corvix.test\nBcc: espia@x.test"), cuenta,
+         QStringLiteral("No se envió el correo: \"Responder a\" contiene un salto de línea.")},
+        {"nombre_de_cuenta", QStringLiteral("jefe@corvix.test"), QString(), QStringLiteral("ventas@corvix.test\r\nRCPT TO:<espia@x.test>"),
+         QStringLiteral("No se envió el correo: \"Cuenta de correo\" contiene un salto de línea.")},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+        v.e.configuracion(QStringLiteral("email_de"), c.deConfigurado);
+        v.e.configuracion(QStringLiteral("email_usuario"), c.cuenta);
+        v.frm.Unload();
+        v.frm.Load();
+        qobject_cast<QLineEdit *>(v.frm.campo(QStringLiteral("De")))->setText(c.de);
+        v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+        v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Prueba"));
+        v.frm.cmdSend_Click();
+        ASSERT_EQ(v.msgs.count(), 1) << c.nombre;
+        EXPECT_EQ(v.msgs.last().text, c.aviso) << c.nombre;
+        EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador")) << c.nombre;
+        EXPECT_TRUE(v.frm.cargada()) << c.nombre;
+    }
+    EXPECT_FALSE(QFile::exists(prueba.smtp->eml()));
+}
+
+TEST(Contactos, SoloDireccionesValidasYTrasUnEnvioCorrecto)
+{
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    const QStringList intentos{QStringLiteral("rechazado@ejemplo.test"), QStringLiteral("cliente@@ejemplo"),
+                               QStringLiteral("NULL"), QString(), QStringLiteral("a@x.test, b@y.test"),
+                               QStringLiteral("solo@ejemplo.test")};
+    Ventana v;
+    Entorno *entorno = &v.e;
+    const int antes = entorno->valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS")).toInt();
+    for (const QString &para : intentos) {
+        v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+        v.frm.setTexto(QStringLiteral("Para"), para);
+        if (para == QStringLiteral("solo@ejemplo.test"))
+            v.frm.TxtNombre->setText(QStringLiteral("Sola Contacto"));
+        v.frm.cmdSend_Click();
+    }
+    const auto filas = entorno->filas(QStringLiteral("SELECT Email FROM MA_CONTACTOS ORDER BY Email"));
+    QStringList guardadas;
+    for (const auto &f : filas)
+        guardadas << f.value(QStringLiteral("Email")).toString();
+    EXPECT_EQ(filas.size() - antes, 3) << guardadas.join(QLatin1Char(' ')).toStdString();
+    for (const QString &mala : {QStringLiteral("rechazado@ejemplo.test"), QStringLiteral("cliente@@ejemplo"), QStringLiteral("NULL"),
+                                QStringLiteral("a@x.test, b@y.test")})
+        EXPECT_FALSE(guardadas.contains(mala)) << mala.toStdString();
+    EXPECT_TRUE(guardadas.contains(QStringLiteral("a@x.test")));
+    EXPECT_TRUE(guardadas.contains(QStringLiteral("b@y.test")));
+    EXPECT_EQ(entorno->valor(QStringLiteral("SELECT Nombre_y_Apellido FROM MA_CONTACTOS WHERE email = 'solo@ejemplo.test'")).toString(),
+              QStringLiteral("Sola Contacto"));
+}
+
+TEST(CorreoVentana, PrimerClicEnEnviarTrasEscribirParaNoSePierde)
+{
+    Ventana v;
+    v.frm.show();
+    QApplication::setActiveWindow(&v.frm);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.frm));
+    auto *para = qobject_cast<QLineEdit *>(v.frm.campo(QStringLiteral("Para")));
+    para->setFocus();
+    QTest::keyClicks(para, QStringLiteral("desconocido@ejemplo.test"));
+    QTest::mouseClick(v.frm.cmdSend, Qt::LeftButton);
+    // The click reached the send button: the empty subject is reported.
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el asunto del mensaje"));
+    v.frm.hide();
 }

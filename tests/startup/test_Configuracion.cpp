@@ -549,3 +549,82 @@ TEST(UtilidadesDatos, FechaServidorSinConexionUsaElReloj)
 }
 
 } // namespace
+
+TEST(PlantillasFormulario, GrabacionConLaBaseOcupadaSeInformaYNoSeMuestraComoGrabada)
+{
+    BaseDePrueba b;
+    UsuarioLogeado = QStringLiteral("ADMIN");
+    VentanaPrueba v;
+    CargarPlantillas(QStringLiteral("Rp_Corvix"), &v.w);
+    platform::ScriptedMessages msgs;
+    // Another connection holds the database while the template is saved.
+    ASSERT_TRUE(b.ejecutar(QStringLiteral("BEGIN EXCLUSIVE")));
+    v.plantilla->setCurrentText(QStringLiteral("Trimestral"));
+    EXPECT_FALSE(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w));
+    ASSERT_TRUE(b.ejecutar(QStringLiteral("ROLLBACK")));
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se pudo grabar la plantilla \"Trimestral\".\r\n")))
+        << msgs.last().text.toStdString();
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(v.plantilla->findText(QStringLiteral("Trimestral")), -1);
+    EXPECT_EQ(v.plantilla->count(), 1); // "General" only
+    EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO LIKE '%Trimestral'")), 0);
+    // Once the database is free the same save goes through.
+    EXPECT_TRUE(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w));
+    EXPECT_NE(v.plantilla->findText(QStringLiteral("Trimestral")), -1);
+}
+
+TEST(PlantillasFormulario, NombresQueNoCabenSeRechazanYUnBlancoAdelanteSeBorra)
+{
+    BaseDePrueba b;
+    UsuarioLogeado = QStringLiteral("ADMIN");
+    VentanaPrueba v;
+    platform::ScriptedMessages msgs;
+    const int maximo = largoMaximoPlantilla(QStringLiteral("Rp_Corvix"), &v.w);
+    EXPECT_EQ(maximo, 100 - int(QStringLiteral("Rp_Corvix@Rp_Corvix@").size()));
+    struct Caso {
+        const char *nombre;
+        QString plantilla;
+        bool grabada;
+        QString aviso;
+    };
+    const QString largo = QString(maximo, QLatin1Char('A'));
+    const QList<Caso> casos{
+        {"justo", largo, true, QString()},
+        {"uno_de_mas", largo + QStringLiteral("B"), false,
+         QStringLiteral("El nombre de la plantilla es demasiado largo: admite hasta %1 caracteres.").arg(maximo)},
+        {"otro_de_mas_con_el_mismo_comienzo", largo + QStringLiteral("C"), false,
+         QStringLiteral("El nombre de la plantilla es demasiado largo: admite hasta %1 caracteres.").arg(maximo)},
+        {"en_blanco", QStringLiteral("   "), false, QStringLiteral("Escriba el nombre de la plantilla.")},
+        {"blancos_alrededor", QStringLiteral("  Semanal "), true, QString()},
+    };
+    for (const Caso &c : casos) {
+        msgs.messages.clear();
+        v.texto->setText(QString::fromLatin1(c.nombre));
+        v.plantilla->setCurrentText(c.plantilla);
+        EXPECT_EQ(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w), c.grabada) << c.nombre;
+        if (c.aviso.isEmpty()) {
+            EXPECT_EQ(msgs.count(), 0) << c.nombre;
+        } else {
+            ASSERT_EQ(msgs.count(), 1) << c.nombre;
+            EXPECT_EQ(msgs.last().text, c.aviso) << c.nombre;
+        }
+    }
+    // The name that fits kept its own content: the longer ones did not overwrite it.
+    v.plantilla->setCurrentText(largo);
+    AplicarPlantilla(QStringLiteral("Rp_Corvix"), &v.w);
+    EXPECT_EQ(v.texto->text(), QStringLiteral("justo"));
+    EXPECT_GT(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Semanal'")), 0);
+
+    // A template stored with a blank in front of its name (as earlier
+    // versions saved it) is listed and deleted.
+    b.ejecutar(QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) "
+                              "VALUES ('Rp_Corvix@Rp_Corvix@ Mensual','','QLineEdit','Txtfields','Text','Titulo','x')"));
+    CargarPlantillas(QStringLiteral("Rp_Corvix"), &v.w);
+    const int indice = v.plantilla->findText(QStringLiteral(" Mensual"));
+    ASSERT_NE(indice, -1);
+    v.plantilla->setCurrentIndex(indice);
+    EliminarPlantilla(QStringLiteral("Rp_Corvix"), &v.w);
+    EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO LIKE '%Mensual'")), 0);
+    EXPECT_EQ(v.plantilla->findText(QStringLiteral(" Mensual")), -1);
+}

@@ -16,9 +16,17 @@
 #include "DialogoConsulta.h"
 #include "PrintObject.h"
 
+#include "ProgramFolder.h"
+#include "RevisionBase.h"
+
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace ModGlobal;
 
@@ -348,3 +356,185 @@ TEST(InicioSesion, ComandoDesdeIniConValoresPorDefecto)
 }
 
 } // namespace
+
+// ---------- damaged databases, "Anular", the private folder, the hand-off ----------
+
+namespace {
+
+QString archivoBase(const BaseDePrueba &b, const QString &nombre = QStringLiteral("CORVIX_DEMO"))
+{
+    return platform::findNoCase(b.carpeta(), QStringLiteral("db/") + nombre + QStringLiteral(".sqlite"));
+}
+
+// Overwrites one page of the file with garbage (pages count from 1).
+void ensuciarPagina(const QString &archivo, int pagina, int tamanoPagina)
+{
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(qint64(pagina - 1) * tamanoPagina);
+    QByteArray basura(tamanoPagina, '\0');
+    for (int i = 0; i < basura.size(); ++i)
+        basura[i] = char((i * 7919 + 13) % 251);
+    f.write(basura);
+}
+
+} // namespace
+
+TEST(BaseDanada, UnSoloMensajeQueNombraElArchivoYElArranqueTermina)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(BaseDePrueba &, const QString &)> danar;
+    };
+    const QList<Caso> casos{
+        {"truncada",
+         [](BaseDePrueba &, const QString &archivo) {
+             QFile f(archivo);
+             ASSERT_TRUE(f.resize(f.size() / 2 + 100));
+         }},
+        {"vaciada",
+         [](BaseDePrueba &, const QString &archivo) {
+             QFile f(archivo);
+             ASSERT_TRUE(f.resize(0));
+         }},
+        {"cabecera_con_basura", [](BaseDePrueba &, const QString &archivo) { ensuciarPagina(archivo, 1, 100); }},
+        {"basura_en_medio",
+         [](BaseDePrueba &b, const QString &archivo) {
+             // The configuration table's own page: the header and the
+             // catalogue are sound, so only a statement meets the damage.
+             const int raiz = b.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_CONFIGURACION'")).toInt();
+             const int pagina = b.valor(QStringLiteral("PRAGMA page_size")).toInt();
+             ASSERT_GT(raiz, 1);
+             QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+             ensuciarPagina(archivo, raiz, pagina);
+         }},
+    };
+    for (const Caso &c : casos) {
+        Arranque a;
+        const QString archivo = archivoBase(a);
+        c.danar(a, archivo);
+        QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbIgnore);
+        EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;"))) << c.nombre;
+        EXPECT_EQ(a.fin, QList<int>{1}) << c.nombre;
+        ASSERT_EQ(msgs.count(), 1) << c.nombre << ": " << (msgs.count() ? msgs.last().text.toStdString() : "");
+        EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo + QStringLiteral("\" está dañada")))
+            << c.nombre << ": " << msgs.last().text.toStdString();
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador")) << c.nombre;
+        EXPECT_TRUE(a.vistas.isEmpty()) << c.nombre;
+    }
+}
+
+TEST(BaseDanada, RevisionRapidaYCompletaDeUnaBaseSana)
+{
+    BaseDePrueba b;
+    EXPECT_EQ(revision::revisionRapida(archivoBase(b)), QString());
+    EXPECT_EQ(revision::revisionCompleta(archivoBase(b)), QString());
+    EXPECT_EQ(revision::revisionRapida(archivoBase(b, QStringLiteral("QM_ESTADISTICAS"))), QString());
+    EXPECT_FALSE(revision::revisionRapida(b.archivo(QStringLiteral("no-existe.sqlite"))).isEmpty());
+}
+
+TEST(InicioSesion, AnularEnUnaLecturaFallidaTerminaElArranque)
+{
+    Arranque a;
+    a.ejecutar(QStringLiteral("DROP TABLE TA_CONFIGURACION"));
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbAbort);
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_FALSE(a.fin.isEmpty());
+    // One box, answered "Anular": no box per configuration key after it.
+    EXPECT_EQ(msgs.count(), 1);
+    EXPECT_TRUE(a.vistas.isEmpty());
+}
+
+TEST(InicioSesion, SoloUsuarioLogeadoNoAbreLaVentanaDeConexionPorFaltaDeUsuario)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    a.respuestas({});
+    ASSERT_TRUE(a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=CORVIX_DEMO; @UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_TRUE(a.vistas.isEmpty());
+    EXPECT_EQ(UsuarioLogeado, QStringLiteral("ADMIN"));
+    EXPECT_EQ(msgs.count(), 0);
+}
+
+TEST(InicioSesion, FilaDeAccesoFallidaDaMensajeYFilaAuxErr)
+{
+    Arranque a;
+    a.ejecutar(QStringLiteral("DROP TABLE Control_Acceso"));
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbOK);
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("Control_Acceso"), Qt::CaseInsensitive)) << msgs.last().text.toStdString();
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador!"));
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM AUX_ERR WHERE sql LIKE '%Control_Acceso%'")), 1);
+}
+
+TEST(InicioSesion, LineaDeRegistroDelFinNoRepiteLaEtiqueta)
+{
+    Arranque a;
+    a.ejecutar(QStringLiteral("DROP TABLE TA_USUARIOS"));
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbOK);
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+    EXPECT_TRUE(log.contains(" Rutina: - IniciarAplicacion Mensaje ")) << log.constData();
+    EXPECT_FALSE(log.contains("Rutina: Rutina:"));
+}
+
+TEST(InicioSesion, CarpetaTemporalAjenaImpideArrancar)
+{
+    Arranque a;
+    QTemporaryDir tmp;
+    const QByteArray antes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    // Something that is not our folder sits where it goes: a link elsewhere.
+    QTemporaryDir otra;
+    const QString ruta = tmp.path() + QStringLiteral("/Rp_Corvix-") + QString::number(::geteuid());
+    ASSERT_TRUE(QFile::link(otra.path(), ruta));
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbOK);
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    qputenv("TMPDIR", antes);
+    EXPECT_EQ(a.fin, QList<int>{1});
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se puede usar la carpeta temporal privada ") + ruta))
+        << msgs.last().text.toStdString();
+    EXPECT_FALSE(DB_Dll::Main().gOpenFlag);
+}
+
+TEST(AjustesEntregados, TraspasoDeClaveLeePalabrasDeVerdad)
+{
+    struct Caso {
+        const char *contenido; // the settings file ("" = the key left out)
+        bool activo;
+        bool registra;         // a line in the error log
+    };
+    const QList<Caso> casos{
+        {"[Seguridad]\r\nTraspasoClave=SI\r\n", true, false},
+        {"[Seguridad]\r\nTraspasoClave=si\r\n", true, false},
+        {"[Seguridad]\r\nTraspasoClave=TRUE\r\n", true, false},
+        {"[Seguridad]\r\nTraspasoClave=1\r\n", true, false},
+        {"[Seguridad]\r\nTraspasoClave=NO\r\n", false, false},
+        {"[Seguridad]\r\nTraspasoClave=No\r\n", false, false},
+        {"[Seguridad]\r\nTraspasoClave=FALSE\r\n", false, false},
+        {"[Seguridad]\r\nTraspasoClave=0\r\n", false, false},
+        {"[Seguridad]\r\nTraspasoClave=Falso\r\n", false, false},
+        {"[Seguridad]\r\nTraspasoClave=quizas\r\n", false, true},
+        {"[Seguridad]\r\nTraspasoClave=\r\n", false, true},
+        {"[Seguridad]\r\nOtra=1\r\n", true, false},
+        {"\x01\x02garbled\0\xff\xfe", false, true},
+    };
+    testsupport::TempProgramFolder pf;
+    for (const Caso &c : casos) {
+        const QString archivo = pf.file(QStringLiteral("Rp_Corvix.settings"));
+        const QByteArray bytes = c.contenido[0] == '\x01' ? QByteArray("\x01\x02garbled\0\xff\xfe", 13) : QByteArray(c.contenido);
+        testsupport::writeAll(archivo, bytes);
+        QFile::remove(ModuleErrorLogPath());
+        EXPECT_EQ(Ajustes::traspasoClave(), c.activo) << c.contenido;
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_EQ(log.contains("traspasoClave"), c.registra) << c.contenido << " log: " << log.constData();
+    }
+}

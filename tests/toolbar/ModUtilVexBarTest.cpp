@@ -1,6 +1,7 @@
 // Shared settings routines: folders, the command line, the environment, the
 // INI file and the colour style chosen for a user and a database.
 #include "ModUtilVexBar.h"
+#include "SysInfo.h"
 #include "ToolbarCalc.h"
 #include "ToolbarTestSupport.h"
 
@@ -62,8 +63,19 @@ TEST_F(ToolbarAjustes, UserAndDatabaseNames)
 {
     qputenv("USERNAME", "  ana ");
     EXPECT_EQ(ObtenerUsuarioWindows(), QStringLiteral("ana"));
-    qputenv("USERNAME", "");
-    EXPECT_EQ(ObtenerUsuarioWindows(), QStringLiteral("DEFAULT"));
+    // On an ordinary Linux session USERNAME is unset: the login user names
+    // the section, as for the windows.
+    const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME");
+    qunsetenv("USERNAME");
+    qputenv("USER", "beto");
+    EXPECT_EQ(ObtenerUsuarioWindows(), QStringLiteral("beto"));
+    EXPECT_EQ(ObtenerUsuarioWindows(), platform::windowsUserName());
+    qunsetenv("USER");
+    qunsetenv("LOGNAME");
+    EXPECT_EQ(ObtenerUsuarioWindows(), platform::windowsUserName());
+    EXPECT_NE(ObtenerUsuarioWindows(), QStringLiteral("DEFAULT"));
+    qputenv("USER", user);
+    qputenv("LOGNAME", logname);
 
     EXPECT_EQ(ObtenerNombreBase(), QStringLiteral("DEFAULT"));
     qputenv("KVD_DBNAME", "   ");

@@ -1,0 +1,116 @@
+#include "ReglasEnvio.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace sending {
+
+QString direccionSola(const QString &texto)
+{
+    QString t = texto.trimmed();
+    const qsizetype a = t.indexOf(QLatin1Char('<')), b = t.lastIndexOf(QLatin1Char('>'));
+    if (a >= 0 && b > a)
+        t = t.mid(a + 1, b - a - 1).trimmed();
+    return t;
+}
+
+bool tieneSaltoDeLinea(const QString &texto)
+{
+    for (const QChar c : texto)
+        if ((c.unicode() < 32 && c != QLatin1Char('\t')) || c.unicode() == 127 || c == QChar(0x2028)
+            || c == QChar(0x2029) || c == QChar(0x85))
+            return true;
+    return false;
+}
+
+QString textoSaltoDeLinea(const QString &campo)
+{
+    return QStringLiteral("No se envió el correo: \"") + campo + QStringLiteral("\" contiene un salto de línea.");
+}
+
+bool direccionValida(const QString &texto)
+{
+    if (tieneSaltoDeLinea(texto))
+        return false;
+    const QString a = direccionSola(texto);
+    if (a.isEmpty())
+        return false;
+    for (const QChar c : a)
+        if (c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('<')
+            || c == QLatin1Char('>') || c == QLatin1Char('"'))
+            return false;
+    const qsizetype at = a.indexOf(QLatin1Char('@'));
+    return at > 0 && at == a.lastIndexOf(QLatin1Char('@')) && at < a.size() - 1;
+}
+
+Destinatarios separarDestinatarios(const QString &texto)
+{
+    Destinatarios r;
+    static const QRegularExpression separador(QStringLiteral("[;,]"));
+    for (const QString &pieza : texto.split(separador)) {
+        const QString p = pieza.trimmed();
+        if (p.isEmpty())
+            continue;
+        if (!direccionValida(p)) {
+            r.invalidas << p;
+            continue;
+        }
+        const QString d = direccionSola(p);
+        bool repetida = false;
+        for (const QString &v : r.validas)
+            repetida = repetida || v.compare(d, Qt::CaseInsensitive) == 0;
+        if (!repetida)
+            r.validas << d;
+    }
+    return r;
+}
+
+CuentaSmtp elegirCuentaSmtp(const DatosCuenta &datos, const SendSettings &ajustes)
+{
+    CuentaSmtp c;
+    static const QRegularExpression numeroInicial(QStringLiteral("^\\s*[0-9]+(\\.[0-9]+)?"));
+    const auto m = numeroInicial.match(datos.puerto);
+    const double n = m.hasMatch() ? std::nearbyint(m.captured(0).trimmed().toDouble()) : 0;
+    c.puerto = n > 0 && n <= 65535 ? int(n) : 0;
+    const QString proveedor = datos.servidorCorreo.trimmed();
+    if (proveedor.compare(QStringLiteral("Hotmail"), Qt::CaseInsensitive) == 0) {
+        c.servidor = ajustes.servidorHotmail.trimmed();
+        if (c.puerto == 0)
+            c.puerto = 25;
+        if (c.servidor.isEmpty())
+            c.faltante = QStringLiteral("el servidor de Hotmail ([Correo] ServidorHotmail de ") + settingsFileName()
+                         + QLatin1Char(')');
+    } else if (proveedor.compare(QStringLiteral("Gmail"), Qt::CaseInsensitive) == 0) {
+        c.servidor = ajustes.servidorGmail.trimmed();
+        if (c.puerto == 0)
+            c.puerto = 465;
+        if (c.servidor.isEmpty())
+            c.faltante = QStringLiteral("el servidor de Gmail ([Correo] ServidorGmail de ") + settingsFileName()
+                         + QLatin1Char(')');
+    } else {
+        c.servidor = datos.otroServidor.trimmed();
+        bool propia = false;
+        for (const QString &d : ajustes.direccionesPropias)
+            propia = propia || datos.usuario.trimmed().compare(d, Qt::CaseInsensitive) == 0;
+        if (propia)
+            c.puerto = 465;
+        else
+            c.ssl = datos.ssl.trimmed().compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
+        if (c.servidor.isEmpty())
+            c.faltante = QStringLiteral("el servidor SMTP (eMail_OtroServer)");
+    }
+    // The account is named first: without it there is nothing to log in with.
+    if (datos.usuario.trimmed().isEmpty())
+        c.faltante = QStringLiteral("la cuenta de correo (email_usuario)");
+    return c;
+}
+
+QString textoFaltanDatos(const QString &faltante)
+{
+    QString t = QStringLiteral("Faltan Datos. Verifique su Configuracion");
+    if (!faltante.isEmpty())
+        t += QStringLiteral("\r\nFalta ") + faltante + QLatin1Char('.');
+    return t;
+}
+
+} // namespace sending

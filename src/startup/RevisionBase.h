@@ -1,0 +1,49 @@
+#pragma once
+// Checks of an embedded database file, so a damaged file gives one clear
+// message naming it instead of one error box per statement.
+//
+//  - revisionRapida: cheap, at every opening: the file's header, its size
+//    against the page count the header records, and the catalogue readable
+//    and not empty (a truncated or emptied file fails here).
+//  - revisionCompleta: the engine's full integrity check, run when a
+//    statement reports damage (a file damaged in the middle).
+#include <QString>
+
+class DB_Dll;
+
+namespace revision {
+
+// Empty when the file passes; else what is wrong, in the operator's words.
+QString revisionRapida(const QString &archivo);
+QString revisionCompleta(const QString &archivo);
+
+// True when an error text of the engine tells of a damaged file.
+bool esErrorDeDanio(const QString &descripcion);
+
+// "La base de datos <archivo> está dañada y no se puede usar: <detalle>." and
+// what to do.
+QString textoBaseDanada(const QString &archivo, const QString &detalle);
+
+// The embedded database file behind a connection ("" for other providers or
+// a closed connection).
+QString archivoDe(const DB_Dll &db);
+
+// When `error` (a failed statement's text) tells of damage: runs the full
+// check of the connection's file and shows the one message (only the first
+// time for that file; "Aviso al Operador"). Answers whether the file is
+// damaged, so a caller stops instead of going on with what failed.
+bool informarSiDanada(DB_Dll &db, const QString &error);
+// Shows the one message for a file found damaged (only the first time for
+// that file).
+void informarDanio(const QString &archivo, const QString &detalle);
+// The cheap check of the connection's file: false (and the message shown)
+// when it is damaged; true for a sound file or another provider.
+bool revisarAlAbrir(const DB_Dll &db);
+// Whether that file was reported damaged during this run.
+bool danada(const QString &archivo);
+// Whether a damaged file was reported during this run.
+bool huboDanio();
+// Forgets what was reported (tests, a new connection).
+void reiniciar();
+
+} // namespace revision
