@@ -1,5 +1,6 @@
 #include "DemoDb.h"
 #include "DemoDbDocumentos.h"
+#include "DemoDbEnvios.h"
 
 #include "DbScripts.h"
 #include "PasswordCodec.h"
@@ -753,6 +754,8 @@ bool generateMain(const Options &options, const std::string &path, std::string *
                                         error))
             return false;
         if (!generarDocumentosImpresion(db.handle(), error))
+            return false;
+        if (!generarEnvios(db.handle(), error))
             return false;
         for (const char *proc : {"QM_RECONS_ESTADISTICAS_PASO1", "QM_RECONS_ESTADISTICAS_MES_PASO1"}) {
             if (!runProcedure(db.handle(), proc, {"V"}, error)) {

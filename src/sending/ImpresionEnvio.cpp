@@ -1,0 +1,116 @@
+#include "ImpresionEnvio.h"
+
+#include "AuxiliarComprobantes.h"
+#include "Configuracion.h"
+#include "PrintObject.h"
+#include "eMailAux.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+namespace sending {
+
+namespace {
+bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+} // namespace
+
+QString CarpetaEnvio()
+{
+    const QString carpeta = GetWindowsTempFolder() + QStringLiteral("E-MAILS/ENVIOS/") +
+                            QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('/') +
+                            QTime::currentTime().toString(QStringLiteral("HH.mm.ss")) + QLatin1Char('/');
+    return QDir().mkpath(carpeta) ? carpeta : QString();
+}
+
+FormatoAdjunto formatoAdjunto(const QString &configurado)
+{
+    FormatoAdjunto f;
+    f.formato = configurado.trimmed();
+    if (f.formato.isEmpty())
+        f.formato = QStringLiteral("PDF");
+    f.exportarPdf = igual(f.formato, "PDF");
+    f.extension = f.exportarPdf ? QStringLiteral("RPT") : f.formato;
+    const QString e = f.extension;
+    f.tipo = igual(e, "HTML") || igual(e, "HTM") ? platform::printfiletype::Html
+             : igual(e, "RTF")                   ? platform::printfiletype::Rtf
+             : igual(e, "XLS")                   ? platform::printfiletype::Xls
+             : igual(e, "PDF")                   ? platform::printfiletype::Pdf
+             : igual(e, "RPT")                   ? platform::printfiletype::Rpt
+                                                 : 0;
+    return f;
+}
+
+FormatoAdjunto formatoAdjunto() { return formatoAdjunto(Cfg(QStringLiteral("eMail_formatoadjunto"))); }
+
+QString parteNombreArchivo(const QString &texto) { return nombreArchivoSeguro(texto); }
+
+// ---- printing services ----
+
+PasoImpresion prepararComprobante(const QString &tc, const QString &idComprobante)
+{
+    QString tipo = tc;
+    const impresion::ResultadoPreparacion r = impresion::PrepararComprobante(tipo, idComprobante, true);
+    PasoImpresion p;
+    p.ok = r.listoParaImprimir() && r.comprobantes > 0;
+    if (!r.ok)
+        p.error = r.error;
+    else if (!r.avisos.isEmpty())
+        p.error = r.avisos.join(QStringLiteral(" "));
+    else if (r.comprobantes == 0)
+        p.error = QStringLiteral("No se encontró el comprobante.");
+    return p;
+}
+
+// Receipt preparation and document printing are not part of the build yet:
+// these two answer that the document cannot be printed, so nothing is mailed.
+PasoImpresion prepararRecibo(const QString &, const QString &, const QString &, QStringList &, int, int)
+{
+    return {false, QStringLiteral("La preparación de recibos no está disponible.")};
+}
+
+PasoImpresion imprimirComprobante(Impresion &)
+{
+    return {false, QStringLiteral("La impresión de comprobantes no está disponible.")};
+}
+
+QString mailsContactos(const QString &, const QString &) { return QString(); }
+
+// ---- one document to one file ----
+
+QString imprimirAArchivo(Impresion &p, const QString &carpeta, const QString &base, QString *error)
+{
+    platform::PrintObject &po = platform::printObject();
+    const FormatoAdjunto f = formatoAdjunto();
+    const QString impreso = carpeta + base + QStringLiteral("1.") + f.extension;
+    QFile::remove(impreso);
+    po.setSetting(QStringLiteral("PrintFileName"), impreso);
+    if (f.tipo != 0)
+        po.setSetting(QStringLiteral("PrintFileType"), f.tipo);
+    po.setDestination(po.exportDestination());
+    p.destino = po.destination();
+    const PasoImpresion r = imprimirComprobante(p);
+    if (!r.ok) {
+        *error = r.error;
+        return QString();
+    }
+    if (QFileInfo(impreso).size() <= 0) {
+        *error = QStringLiteral("No se generó el archivo ") + QFileInfo(impreso).fileName();
+        return QString();
+    }
+    if (!f.exportarPdf)
+        return impreso;
+    const QString pdf = carpeta + base + QStringLiteral("1.") + f.formato;
+    QFile::remove(pdf);
+    QFile salida(pdf);
+    if (!ExportarArchivo(impreso, pdf, platform::printfiletype::Pdf) || !salida.open(QIODevice::ReadOnly) ||
+        !salida.read(5).startsWith("%PDF")) {
+        *error = QStringLiteral("No se generó el archivo ") + QFileInfo(pdf).fileName();
+        return QString();
+    }
+    return pdf;
+}
+
+} // namespace sending

@@ -1,0 +1,355 @@
+// Automatic e-mailing of business documents (VerificaeMail) against a local
+// SMTP server, and the document road of the proposal link against the local
+// HTTPS upload page.
+#include "Configuracion.h"
+#include "DocumentoWeb.h"
+#include "FrmEnviar.h"
+#include "FrmMsgBox.h"
+#include "ImpresionEnvio.h"
+#include "MsgBox.h"
+#include "PasswordCodec.h"
+#include "SendingTestSupport.h"
+#include "VerificaeMail.h"
+#include "eMailAux.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+using namespace sending;
+using namespace sendingtest;
+
+namespace {
+
+// The demo database with a company mail account on a local SMTP server.
+struct Correo_ : Entorno {
+    Correo_()
+    {
+        configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+        configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
+        configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+        configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+        configuracion(QStringLiteral("email_puerto"), QString::number(prueba.smtp->puerto));
+        ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), prueba.a.ca);
+        EstadoEnvioAutomatico = 0;
+    }
+    ~Correo_() { EstadoEnvioAutomatico = 0; }
+    bool recibido(int n = 1) const { return QFileInfo::exists(prueba.smtp->eml(n)); }
+    sendingtest::Correo correo(int n = 1) const { return leerCorreo(prueba.smtp->eml(n)); }
+    void regla(const QString &activador, const QVariant &sinConfirmacion, const QString &de, const QString &para, const QString &asunto,
+               const QString &mensaje)
+    {
+        ejecutar(QStringLiteral("DELETE FROM v_ma_email WHERE CodigoActivador = ?"), {activador});
+        ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) VALUES ('Prueba', ?, 0, ?, ?, ?, ?, ?)"),
+                 {activador, sinConfirmacion, de, para, asunto, mensaje});
+    }
+    PruebaSmtp prueba;
+};
+
+struct Llamada {
+    Llamada(const QString &c, const QString &t, const QString &i, bool pantalla = false, bool forzado = false, const QString &f = QString())
+        : cuenta(c), tc(t), id(i), porPantalla(pantalla), forzar(forzado), fijo(f)
+    {
+    }
+    QString cuenta, tc, id;
+    bool porPantalla, forzar;
+    QString fijo;
+    void en(FrmEnviar &frm) { VerificaeMail(frm, cuenta, tc, id, porPantalla, forzar, fijo); }
+};
+
+} // namespace
+
+TEST(VerificaeMail, ClaseDeCadaTipoDeComprobante)
+{
+    const struct {
+        const char *tc;
+        ClaseDocumento clase;
+    } casos[] = {{"FC", ClaseDocumento::Otro},       {"fcc", ClaseDocumento::Compra},    {"NCCP", ClaseDocumento::Compra},
+                 {"@CJA", ClaseDocumento::CierreCaja}, {"CB", ClaseDocumento::Cobranza},  {"cbct", ClaseDocumento::Cobranza},
+                 {"OPG", ClaseDocumento::Pago},      {"GAN", ClaseDocumento::Pago},      {"PR", ClaseDocumento::Otro}};
+    for (const auto &c : casos)
+        EXPECT_EQ(claseDocumento(QLatin1String(c.tc)), c.clase) << c.tc;
+}
+
+TEST(VerificaeMail, AdjuntosDeUnaOrdenDePago)
+{
+    const struct {
+        const char *nombre, *ibr, *gan, *iva, *lista;
+    } casos[] = {
+        {"sin_certificados", "", "", "", "/e/OP1.PDF"},
+        {"solo_ganancias", "", "/e/GAN1.PDF", "", "/e/OP1.PDF;/e/GAN1.PDF"},
+        {"los_tres_en_orden", "/e/IBR1.PDF", "/e/GAN1.PDF", "/e/IVA1.PDF", "/e/OP1.PDF;/e/IBR1.PDF;/e/GAN1.PDF;/e/IVA1.PDF"},
+        {"blancos_alrededor", " /e/IBR1.PDF ", "", " ", "/e/OP1.PDF;/e/IBR1.PDF"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(listaAdjuntosPago(QStringLiteral("/e/OP1.PDF"), QLatin1String(c.ibr), QLatin1String(c.gan), QLatin1String(c.iva)),
+                  QLatin1String(c.lista))
+            << c.nombre;
+}
+
+TEST(VerificaeMail, FormatoDelAdjunto)
+{
+    const struct {
+        const char *configurado, *formato, *extension;
+        int tipo;
+        bool exporta;
+    } casos[] = {{"", "PDF", "RPT", 7, true},   {" pdf ", "pdf", "RPT", 7, true}, {"RTF", "RTF", "RTF", 15, false},
+                 {"xls", "xls", "xls", 25, false}, {"HTM", "HTM", "HTM", 22, false}, {"DOC", "DOC", "DOC", 0, false}};
+    for (const auto &c : casos) {
+        const FormatoAdjunto f = formatoAdjunto(QLatin1String(c.configurado));
+        EXPECT_EQ(f.formato, QLatin1String(c.formato)) << c.configurado;
+        EXPECT_EQ(f.extension, QLatin1String(c.extension)) << c.configurado;
+        EXPECT_EQ(f.tipo, c.tipo) << c.configurado;
+        EXPECT_EQ(f.exportarPdf, c.exporta) << c.configurado;
+    }
+}
+
+TEST(VerificaeMail, AsuntoDeLaReglaEnUnaLinea)
+{
+    EXPECT_EQ(asuntoRegla(QStringLiteral("Factura "), QStringLiteral("FC"), QStringLiteral("000500000101A"), QStringLiteral("Ferreteria")),
+              QStringLiteral("Factura (FC 000500000101A) Ferreteria"));
+    EXPECT_EQ(asuntoRegla(QStringLiteral("Hola\r\nBcc: otro@x.test"), QStringLiteral("FC"), QStringLiteral("1"), QString()),
+              QStringLiteral("Hola  Bcc: otro@x.test(FC 1) "));
+}
+
+TEST(VerificaeMail, SinReglaNoImprimeNiEnvia)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    platform::ScriptedMessages msgs;
+    int modales = 0;
+    platform::setModalHandler([&](QDialog *) { return ++modales, 0; });
+    FrmEnviar frm;
+    Llamada l{QStringLiteral("C00049"), QStringLiteral("ZZ"), QStringLiteral("000500000101A")};
+    l.en(frm);
+    platform::setModalHandler({});
+    EXPECT_EQ(modales, 0);
+    EXPECT_EQ(msgs.count(), 0);
+    EXPECT_FALSE(frm.cargada());
+    EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov")).toInt(), 0);
+    EXPECT_FALSE(e.recibido());
+}
+
+// A document that cannot be prepared is registered as failed and reported,
+// and nothing reaches the server.
+TEST(VerificaeMail, ComprobanteQueNoSePuedePrepararQuedaRegistradoComoFallido)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    platform::ScriptedMessages msgs;
+    int modales = 0;
+    platform::setModalHandler([&](QDialog *) { return ++modales, 0; });
+    FrmEnviar frm;
+    Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000599999999A")};
+    l.en(frm);
+    platform::setModalHandler({});
+    EXPECT_EQ(modales, 0);
+    EXPECT_FALSE(e.recibido());
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_TRUE(filas.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL ENVIAR: ")));
+    EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("FC"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("IdComprobante")).toString(), QStringLiteral("000599999999A"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Cuenta")).toString(), QStringLiteral("C00049"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Adjunto")).toString(), QString());
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se envió el comprobante FC 000599999999A.\r\n")));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(msgs.last().style & 0x70, vb::vbCritical);
+    EXPECT_FALSE(frm.cargada());
+}
+
+// The rule's subject and message are put into the mail as they are written.
+TEST(VerificaeMail, TextosDeLaReglaLleganComoTexto)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    const QString asunto = QStringLiteral("Cierre %1 '; DELETE FROM v_ma_email; --\r\nBcc: espia@x.test ");
+    const QString mensaje = QStringLiteral("Total {Cuenta} %2 & \"comillas\"\r\nSegunda línea");
+    e.regla(QStringLiteral("@CJA"), 1, QStringLiteral("caja@corvix.test"), QStringLiteral("gerencia@corvix.test"), asunto, mensaje);
+    platform::ScriptedMessages msgs;
+    platform::setModalHandler([&](QDialog *) { return 1; });
+    FrmEnviar frm;
+    Llamada l{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000042X")};
+    l.en(frm);
+    platform::setModalHandler({});
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_EQ(l.cuenta, QStringLiteral("000100000042X")); // a blank account takes the id
+    ASSERT_TRUE(e.recibido());
+    EXPECT_FALSE(e.recibido(2));
+    const sendingtest::Correo r = e.correo();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.para, QStringLiteral("gerencia@corvix.test"));
+    EXPECT_EQ(r.responderA, QStringLiteral("caja@corvix.test"));
+    EXPECT_EQ(r.asunto, QStringLiteral("Cierre %1 '; delete from v_ma_email; --  bcc: espia@x.test (@cja 000100000042x) "));
+    EXPECT_TRUE(r.texto.contains(QStringLiteral("Total {Cuenta} %2 & \"comillas\""))) << r.texto.toStdString();
+    EXPECT_TRUE(r.adjuntos.isEmpty());
+    EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM v_ma_email WHERE CodigoActivador = '@CJA'")).toInt(), 1);
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("@CJA"));
+    EXPECT_FALSE(frm.cargada());
+}
+
+// Forced mode: the window's settings; sent at once when the last send had
+// "ENVIO AUTOMATICO" ticked, else shown filled for confirmation.
+TEST(VerificaeMail, ModoForzadoEnviaEnseguidaOMuestraLaVentana)
+{
+    for (const bool automatico : {true, false}) {
+        SCOPED_TRACE(automatico ? "sin confirmacion" : "con confirmacion");
+        Correo_ e;
+        ASSERT_TRUE(e.abierta);
+        e.configuracion(QStringLiteral("email_de"), QStringLiteral("caja@corvix.test"));
+        EstadoEnvioAutomatico = automatico ? 1 : 0;
+        platform::ScriptedMessages msgs;
+        QStringList vistos;
+        int ventanas = 0;
+        platform::setModalHandler([&](QDialog *d) {
+            if (auto *f = qobject_cast<FrmEnviar *>(d)) {
+                ++ventanas;
+                vistos = {f->texto(QStringLiteral("Para")), f->texto(QStringLiteral("Asunto")), f->TC, f->IdComprobante, f->Cuenta};
+                EXPECT_TRUE(f->MostrarAntes);
+                EXPECT_FALSE(f->pSalir);
+                f->cmdSend->click();
+            }
+            return 1;
+        });
+        FrmEnviar frm;
+        Llamada l{QStringLiteral("C00049"), QString(), QStringLiteral("000500000101A"), true, true, QStringLiteral("fijo@ejemplo.test")};
+        l.en(frm);
+        platform::setModalHandler({});
+        for (const auto &m : msgs.messages)
+            ADD_FAILURE() << m.text.toStdString();
+        EXPECT_FALSE(l.porPantalla);
+        EXPECT_EQ(ventanas, automatico ? 0 : 1);
+        if (!automatico) {
+            EXPECT_EQ(vistos, (QStringList{QStringLiteral("fijo@ejemplo.test"), QStringLiteral(" 000500000101A ") + e.valor(QStringLiteral("SELECT Descripcion FROM MA_CUENTAS WHERE Codigo = 'C00049'")).toString(),
+                                           QString(), QStringLiteral("000500000101A"), QStringLiteral("C00049")}));
+        }
+        ASSERT_TRUE(e.recibido());
+        EXPECT_EQ(e.correo().para, QStringLiteral("fijo@ejemplo.test"));
+        const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+        ASSERT_EQ(filas.size(), 1);
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+        EXPECT_EQ(filas.first().value(QStringLiteral("Cuenta")).toString(), QStringLiteral("C00049"));
+        EXPECT_FALSE(frm.cargada());
+    }
+}
+
+// Addresses are checked before a send without confirmation.
+TEST(VerificaeMail, DireccionesNoValidasNoSeEnvian)
+{
+    const struct {
+        const char *nombre, *de, *para, *motivo;
+    } casos[] = {
+        {"destinatario_mal_escrito", "caja@corvix.test", "gerencia@@corvix.test", "Dirección de correo no válida: gerencia@@corvix.test"},
+        {"uno_bueno_y_uno_malo", "caja@corvix.test", "a@corvix.test;sin arroba", "Dirección de correo no válida: sin arroba"},
+        {"remitente_con_salto", "caja@corvix.test\r\nBcc: x@y.test", "a@corvix.test", "Dirección de correo no válida: caja@corvix.test\r\nBcc: x@y.test"},
+        {"sin_destinatario", "caja@corvix.test", "", "El comprobante no tiene destinatarios."},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Correo_ e;
+        ASSERT_TRUE(e.abierta);
+        e.regla(QStringLiteral("@CJA"), 1, QLatin1String(c.de), QLatin1String(c.para), QStringLiteral("Cierre "), QStringLiteral("x"));
+        platform::ScriptedMessages msgs;
+        FrmEnviar frm;
+        Llamada l{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000042X")};
+        l.en(frm);
+        EXPECT_FALSE(e.recibido());
+        const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+        ASSERT_EQ(filas.size(), 1);
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + QString::fromUtf8(c.motivo));
+        ASSERT_EQ(msgs.count(), 1);
+        EXPECT_TRUE(msgs.last().text.endsWith(QString::fromUtf8(c.motivo)));
+        EXPECT_FALSE(frm.cargada());
+    }
+}
+
+// The document road of ObtenerLink: the document's file is published in the
+// customer's proposal folder and recorded once for the account.
+TEST(LinkDeDocumento, PublicaYRegistraElArchivoUnaVez)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
+    e.configuracion(QStringLiteral("GeneralinkPrespuesto"), QStringLiteral("SI"));
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo()) << web.par->salida().toStdString();
+    web.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
+    platform::ScriptedMessages msgs;
+    FrmEnviar frm;
+    frm.TC = QStringLiteral("PR");
+    frm.IdComprobante = QStringLiteral("000500000110P");
+    frm.Cuenta = QStringLiteral("C00049 ");
+    frm.Load();
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        QString html = web.dir.path() + QStringLiteral("/C00049.htm");
+        QString pdf = web.dir.path() + QStringLiteral("/C000491.PDF");
+        testsupport::writeAll(html, "<html></html>");
+        testsupport::writeAll(pdf, "%PDF-1.4 presupuesto");
+        frm.ObtenerLink(QStringLiteral("0005"), QStringLiteral("00000110"), QStringLiteral("P"), false, html, pdf);
+        for (const auto &m : msgs.messages)
+            ADD_FAILURE() << m.text.toStdString();
+        const QString subido = web.raiz + QStringLiteral("/Clientes/00012/PRESUPUESTOS/000500000110P.PDF");
+        EXPECT_EQ(testsupport::readAll(subido), QByteArray("%PDF-1.4 presupuesto"));
+        EXPECT_EQ(frm.LinkPublicado, QStringLiteral("https://archivos.corvix.test/Clientes/00012/PRESUPUESTOS/000500000110P.PDF"));
+        const auto filas = e.filas(QStringLiteral("SELECT * FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS"));
+        ASSERT_EQ(filas.size(), 1);
+        EXPECT_EQ(filas.first().value(QStringLiteral("CUENTA")).toString(), QStringLiteral("C00049"));
+        EXPECT_EQ(filas.first().value(QStringLiteral("RUTA_ARCHIVO")).toString(), QStringLiteral("000500000110P.PDF"));
+        EXPECT_EQ(filas.first().value(QStringLiteral("OBSERVACIONES")).toString(), QStringLiteral("000500000110P.PDF"));
+        EXPECT_EQ(filas.first().value(QStringLiteral("EsPresupuesto")).toString(), QStringLiteral("1"));
+        EXPECT_EQ(filas.first().value(QStringLiteral("NroPresupuesto")).toString(), QStringLiteral("000500000110P"));
+        // The link carries the account in its own (changing) encoding and the contact id.
+        const QString mensaje = frm.texto(QStringLiteral("Mensaje"));
+        EXPECT_TRUE(mensaje.startsWith(QStringLiteral("<a href='")) && mensaje.contains(QStringLiteral("/ac/budget_file?id=")) &&
+                    mensaje.endsWith(QStringLiteral("&ib=106&idc=0'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>.")))
+            << mensaje.toStdString();
+        EXPECT_EQ(frm.txtAttach->text(), pdf);
+        EXPECT_TRUE(frm.MostrarAntes);
+        EXPECT_FALSE(QFileInfo::exists(html));
+        EXPECT_TRUE(QFileInfo::exists(pdf));
+    }
+}
+
+TEST(LinkDeDocumento, UnaSubidaFallidaNoSeRegistra)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo());
+    web.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
+    // The page refuses a path whose name is "fallo".
+    platform::ScriptedMessages msgs;
+    FrmEnviar frm;
+    frm.TC = QStringLiteral("FC");
+    frm.IdComprobante = QStringLiteral("fallo");
+    frm.Cuenta = QStringLiteral("C00049");
+    frm.Load();
+    frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("sin cambios"));
+    QString html = web.dir.path() + QStringLiteral("/a.htm"), pdf = web.dir.path() + QStringLiteral("/a.PDF");
+    testsupport::writeAll(html, "<html></html>");
+    testsupport::writeAll(pdf, "%PDF-1.4");
+    frm.ObtenerLink(QString(), QString(), QString(), false, html, pdf);
+    EXPECT_TRUE(frm.LinkPublicado.startsWith(QStringLiteral("** Error al subir el archivo "))) << frm.LinkPublicado.toStdString();
+    EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS")).toInt(), 0);
+    EXPECT_EQ(frm.texto(QStringLiteral("Mensaje")), QStringLiteral("sin cambios"));
+    EXPECT_GE(msgs.count(), 1); // the upload's own message
+
+    // A file handed over that does not exist stops before publishing.
+    platform::ScriptedMessages msgs2;
+    QString falta = web.dir.path() + QStringLiteral("/no-existe.htm");
+    frm.IdComprobante = QStringLiteral("000500000101A");
+    frm.ObtenerLink(QString(), QString(), QString(), false, falta, pdf);
+    EXPECT_TRUE(web.subidos().isEmpty());
+    ASSERT_EQ(msgs2.count(), 1);
+    EXPECT_EQ(msgs2.last().text, QStringLiteral("No se publicó el comprobante FC 000500000101A.\r\nNo se encontró el archivo ") + falta);
+    EXPECT_EQ(msgs2.last().title, QStringLiteral("Aviso al Operador"));
+}
