@@ -1,6 +1,7 @@
 #include "DemoDb.h"
 #include "DemoDbDocumentos.h"
 #include "DemoDbEnvios.h"
+#include "DemoDbRecibos.h"
 
 #include "DbScripts.h"
 #include "PasswordCodec.h"
@@ -754,6 +755,8 @@ bool generateMain(const Options &options, const std::string &path, std::string *
                                         error))
             return false;
         if (!generarDocumentosImpresion(db.handle(), error))
+            return false;
+        if (!generarRecibos(db.handle(), error))
             return false;
         if (!generarEnvios(db.handle(), error))
             return false;

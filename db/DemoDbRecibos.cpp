@@ -1,0 +1,229 @@
+#include "DemoDbRecibos.h"
+
+#include "ProcRunner.h"
+
+#include <sqlite3.h>
+
+namespace demodb {
+namespace {
+
+// Columns that receipts read from tables other parts of the program also
+// extend; each is added only when the table does not have it yet.
+const struct {
+    const char *tabla, *columna, *tipo;
+} kColumnas[] = {
+    {"TA_COMPROBANTES", "SISTEMA", "TEXT COLLATE NOCASE"},
+    {"MV_CPTE", "RetGan_Importe", "REAL"},
+    {"MV_CPTE", "RetIVA_importe", "REAL"},
+    {"MV_CPTE", "RETIBR_Importe", "REAL"},
+    {"MV_CPTE", "ImpDescuento1", "REAL"},
+    {"MV_CPTE", "retsuss_importe", "REAL"},
+    {"MV_ASIENTOS", "TC", "TEXT COLLATE NOCASE"},
+    {"MV_ASIENTOS", "SUCURSAL", "TEXT COLLATE NOCASE"},
+    {"MV_ASIENTOS", "NUMERO", "TEXT COLLATE NOCASE"},
+    {"MV_ASIENTOS", "LETRA", "TEXT COLLATE NOCASE"},
+    {"MV_ASIENTOS", "FECHASUBDIARIO", "TEXT"},
+    {"MV_ASIENTOS", "IMPORTE", "REAL"},
+    {"MV_ASIENTOS", "CABIMPORTE", "REAL"},
+    {"MV_ASIENTOS", "DETALLE", "TEXT"},
+    {"MV_ASIENTOS", "[Debe-Haber]", "TEXT"},
+    {"MV_ASIENTOS", "MONEDA", "TEXT"},
+    {"MV_ASIENTOS", "COTIZACION", "REAL"},
+    {"MV_ASIENTOS", "CHPROPIO", "INTEGER"},
+    {"MV_ASIENTOS", "NROCOMPROBANTEBANCARIO", "TEXT"},
+    {"MV_ASIENTOS", "TJ_OBSERVACIONES", "TEXT"},
+    {"MV_ASIENTOS", "IDBANCO", "TEXT COLLATE NOCASE"},
+    {"MV_ASIENTOS", "VENCIMIENTO", "TEXT"},
+    {"MV_ASIENTOS", "TJ_NROCUPON", "TEXT"},
+    {"MV_ASIENTOS", "TJ_NROSOCIO", "TEXT"},
+    {"MV_ASIENTOS", "TJ_CUOTAS", "INTEGER"},
+};
+
+bool tieneColumna(sqlite3 *db, const std::string &tabla, std::string columna)
+{
+    if (columna.front() == '[')
+        columna = columna.substr(1, columna.size() - 2);
+    sqlite3_stmt *st = nullptr;
+    bool hay = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(st, 1, tabla.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, columna.c_str(), -1, SQLITE_TRANSIENT);
+        hay = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return hay;
+}
+
+// The schema additions: the columns, the document-type view with its area,
+// the index of a document's journal lines.
+const char *const kEsquema = R"SQL(
+DROP VIEW IF EXISTS V_TA_Cpte;
+CREATE VIEW V_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SIGNO, ESTADISTICA, SISTEMA FROM TA_COMPROBANTES;
+CREATE INDEX IF NOT EXISTS IX_MV_ASIENTOS_CPTE ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA);
+)SQL";
+
+// The data. $CLI is the customer of the printable documents.
+const char *const kDatos = R"SQL(
+INSERT INTO TA_COMPROBANTES (CODIGO, DESCRIPCION, SIGNO, ESTADISTICA, SISTEMA) VALUES
+ ('CB', 'RECIBO DE COBRANZA', 1, '', 'VENTAS'), ('CBCT', 'RECIBO DE CUENTA DE TERCEROS', 1, '', 'VENTAS'),
+ ('PG', 'PAGO A PROVEEDOR', 1, '', 'COMPRAS'), ('FCC', 'FACTURA DE COMPRA', 1, '', 'COMPRAS'),
+ ('NCC', 'NOTA DE CREDITO DE COMPRA', -1, '', 'COMPRAS'), ('IBR', 'CERTIFICADO DE RETENCION IIBB', 1, '', 'COMPRAS');
+UPDATE TA_COMPROBANTES SET SISTEMA = 'VENTAS' WHERE SISTEMA IS NULL AND CODIGO IN ('FC', 'NC', 'ND', 'REC');
+UPDATE TA_COMPROBANTES SET SISTEMA = 'COMPRAS' WHERE SISTEMA IS NULL AND CODIGO = 'OPG';
+INSERT INTO TA_Cpte (CODIGO, DESCRIPCION) VALUES ('CB', 'RECIBO DE COBRANZA'), ('PG', 'PAGO A PROVEEDOR'),
+ ('FCC', 'FACTURA DE COMPRA');
+
+-- Accounts by payment medium (one confidential cash account).
+INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, Razon_Social, TipoCuenta, MEDIODEPAGO, TIPOVISTA, CONFIDENCIAL) VALUES
+ ('1.1.1.10', 'CJP', 'CAJA PESOS', 'CAJA PESOS', 'A', 'EF', NULL, 0),
+ ('1.1.1.11', 'CJD', 'CAJA DOLARES', 'CAJA DOLARES', 'A', 'EF', NULL, 0),
+ ('1.1.1.12', NULL, 'CAJA GERENCIA', 'CAJA GERENCIA', 'A', 'EF', NULL, 1),
+ ('1.1.1.20', 'VAD', 'VALORES A DEPOSITAR', 'VALORES A DEPOSITAR', 'A', 'CH', NULL, 0),
+ ('1.1.1.21', 'BNA', 'BANCO NACION CTA CTE', 'BANCO NACION CTA CTE', 'A', 'CH', 'BC', 0),
+ ('1.1.1.22', 'TRF', 'TRANSFERENCIAS BANCARIAS', 'TRANSFERENCIAS BANCARIAS', 'A', 'DC', NULL, 0),
+ ('1.1.1.23', 'DBA', 'DEBITO AUTOMATICO', 'DEBITO AUTOMATICO', 'A', 'DB', NULL, 0),
+ ('1.1.1.30', 'TJC', 'TARJETAS DE CREDITO', 'TARJETAS DE CREDITO', 'A', 'TJ', NULL, 0),
+ ('1.1.4.01', NULL, 'RETENCIONES IVA SUFRIDAS', 'RETENCIONES IVA SUFRIDAS', 'A', 'RI', NULL, 0),
+ ('1.1.4.02', NULL, 'RETENCIONES GANANCIAS SUFRIDAS', 'RETENCIONES GANANCIAS SUFRIDAS', 'A', 'RG', NULL, 0),
+ ('1.1.4.03', NULL, 'RETENCIONES IIBB SUFRIDAS', 'RETENCIONES IIBB SUFRIDAS', 'A', 'RB', NULL, 0),
+ ('1.1.4.04', NULL, 'RETENCIONES SUSS SUFRIDAS', 'RETENCIONES SUSS SUFRIDAS', 'A', 'RO', NULL, 0),
+ ('1.1.4.05', NULL, 'OTRAS RETENCIONES SUFRIDAS', 'OTRAS RETENCIONES SUFRIDAS', 'A', 'ro', NULL, 0),
+ ('2.1.3.01', NULL, 'RETENCIONES IVA A DEPOSITAR', 'RETENCIONES IVA A DEPOSITAR', 'A', 'RI', NULL, 0),
+ ('2.1.3.02', NULL, 'RETENCIONES GANANCIAS A DEPOSITAR', 'RETENCIONES GANANCIAS A DEPOSITAR', 'A', 'RG', NULL, 0),
+ ('2.1.3.03', NULL, 'RETENCIONES IIBB A DEPOSITAR', 'RETENCIONES IIBB A DEPOSITAR', 'A', 'RB', NULL, 0),
+ ('4.2.1.01', NULL, 'DESCUENTOS OTORGADOS', 'DESCUENTOS OTORGADOS', 'A', NULL, NULL, 0),
+ ('4.2.1.02', NULL, 'DESCUENTOS OBTENIDOS', 'DESCUENTOS OBTENIDOS', 'A', NULL, NULL, 0);
+
+INSERT INTO TA_CUENTASIVA (CB_RETIVA, CB_RETGAN, CB_RETIB, CB_DESCUENTO, PG_RETIVA, PG_RETGAN, PG_RETIB, PG_DESCUENTO,
+                           CFI_RETPERC, CFI_RETIGAN, CFI_RETIBTOS) VALUES
+ ('1.1.4.01', '1.1.4.02', '1.1.4.03', '4.2.1.01', '2.1.3.01', '2.1.3.02', '2.1.3.03', '4.2.1.02', '1.1.4.01', '1.1.4.02', '1.1.4.03');
+INSERT INTO V_TA_Bancos (IDBanco, DESCRIPCION) VALUES ('   7', 'BANCO DE GALICIA'), ('  17', 'BBVA BANCO FRANCES');
+
+INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES
+ ('DATOS', 'CuentaDesCuentosOtorgados', '4.2.1.01', '', 0), ('DATOS', 'CuentaDesCuentosObtenidos', '4.2.1.02', '', 0),
+ ('DATOS', 'IncluirCuitLibrador', 'SI', '', 0), ('DATOS', 'CTA_RET_OTRA_1.1.4.04', 'SU', '', 0),
+ ('DATOS', 'CobranzasCopiasPorPagina', '1', '', 0), ('DATOS', 'CobranzasItems', '10', '', 0);
+
+-- Sales invoices that the receipts settle, and the receipts and payment
+-- orders themselves (no sales lines).
+INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, IdMoneda, COTIZACION, TOTAL, ANULADO,
+                     RetGan_Importe, RetIVA_importe, RETIBR_Importe, ImpDescuento1, retsuss_importe)
+SELECT (SELECT MAX(ID) FROM MV_CPTE) + n, tc, id, 0, fecha, cuenta, '   1', '   1', 1, total, 0, rg, ri, rb, ds, rs FROM (
+ SELECT 1 AS n, 'FC' AS tc, '000600000201A' AS id, '2024-12-02' AS fecha, '$CLI' AS cuenta, 5000.0 AS total,
+        NULL AS rg, NULL AS ri, NULL AS rb, NULL AS ds, NULL AS rs
+ UNION ALL SELECT 2, 'FC', '000600000202A', '2024-12-03', '$CLI', 7260, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 3, 'FC', '000600000203B', '2024-12-04', '$CLI', 2420, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 4, 'FC', '000600000204A', '2024-12-05', '$CLI', 210100, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 5, 'FC', '000600000205A', '2024-12-06', '$CLI', 4500, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 6, 'CB', '000600000001X', '2024-12-13', '$CLI', 13310, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 7, 'CB', '000600000002X', '2024-12-16', '$CLI', 12260, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 8, 'CB', '000600000003X', '2024-12-17', '$CLI', 210100, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 9, 'OPG', '000600000004X', '2024-12-18', 'P00001', 151250, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 10, 'OPG', '000600000005X', '2024-12-19', 'P00001', 20000, NULL, NULL, NULL, NULL, NULL
+ UNION ALL SELECT 11, 'CB', '000600000006X', '2024-12-20', '$CLI', 2620, 150, 90, 60, 50, 30
+ UNION ALL SELECT 12, 'PG', '000600000007X', '2024-12-21', 'P00001', 42350, NULL, NULL, NULL, NULL, NULL);
+
+INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, CUENTA, FECHA, IMPORTE) VALUES
+ ('FCC', '000100004567A', 'P00001', '2024-11-20', 121000), ('FCC', '000100004599A', 'P00001', '2024-11-28', 60500),
+ ('FCC', '000100004610A', 'P00001', '2024-12-01', 12100);
+
+-- Applications: (applying document, origin document, amount, printed under).
+INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, FECHA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUCURSAL_ORIGEN,
+                           NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT)
+SELECT tc, id, cuenta, fecha, tco, ido, substr(ido, 1, 4), substr(ido, 5, 8), substr(ido, 13, 1), importe, tcp, idp FROM (
+ SELECT 'CB' AS tc, '000600000001X' AS id, '$CLI' AS cuenta, '2024-12-13' AS fecha, 'FC' AS tco, '000600000201A' AS ido,
+        5000.0 AS importe, 'CB' AS tcp, '000600000001X' AS idp
+ UNION ALL SELECT 'CB', '000600000001X', '$CLI', '2024-12-13', 'FC', '000500000101A', 8310, 'CB', '000600000001X'
+ UNION ALL SELECT 'CB', '000600000002X', '$CLI', '2024-12-16', 'FC', '000600000202A', 3000, 'CB', '000600000002X'
+ UNION ALL SELECT 'CB', '000600000002X', '$CLI', '2024-12-16', 'FC', '000600000202A', 1840, 'CB', '000600000002X'
+ UNION ALL SELECT 'NC', '000500000103A', '$CLI', '2024-12-16', 'FC', '000600000202A', 2420, 'CB', '000600000002X'
+ UNION ALL SELECT 'CB', '000600000002X', '$CLI', '2024-12-16', 'FC', '000600000203B', 2420, 'CB', '000600000002X'
+ UNION ALL SELECT 'CB', '000600000002X', '$CLI', '2024-12-16', 'FC', '000500000101A', 5000, 'CB', '000600000002X'
+ UNION ALL SELECT 'CB', '000600000003X', '$CLI', '2024-12-17', 'FC', '000600000204A', 210100, 'CB', '000600000003X'
+ UNION ALL SELECT 'OPG', '000600000004X', 'P00001', '2024-12-18', 'FCC', '000100004567A', 121000, 'OPG', '000600000004X'
+ UNION ALL SELECT 'OPG', '000600000004X', 'P00001', '2024-12-18', 'FCC', '000100004599A', 30250, 'OPG', '000600000004X'
+ UNION ALL SELECT 'CB', '000600000006X', '$CLI', '2024-12-20', 'FC', '000600000205A', 3000, 'CB', '000600000006X'
+ UNION ALL SELECT 'PG', '000600000007X', 'P00001', '2024-12-21', 'FCC', '000100004599A', 30250, 'PG', '000600000007X'
+ UNION ALL SELECT 'PG', '000600000007X', 'P00001', '2024-12-21', 'FCC', '000100004610A', 12100, 'PG', '000600000007X');
+
+-- Journal lines of the receipts and payment orders, in line order.
+CREATE TEMP TABLE lineas (doc INTEGER, renglon INTEGER, cuenta TEXT, dh TEXT, importe REAL, moneda TEXT, cotizacion REAL,
+                          detalle TEXT, chpropio INTEGER, nro TEXT, librador TEXT, banco TEXT, vto TEXT, cupon TEXT,
+                          socio TEXT, cuotas INTEGER);
+INSERT INTO lineas VALUES
+ (1, 1, '$CLI', 'H', 13310, '   1', 1, 'Cobranza facturas de diciembre', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 2, '1.1.1.10', 'D', 2000, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 3, '1.1.1.20', 'D', 4000, '   1', 1, NULL, 0, 'ch-00012345', ' 30-71111111/1 ', '7', '2025-01-15', NULL, NULL, NULL),
+ (1, 4, '1.1.1.30', 'D', 3000, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, 'cp-889', '4540', 3),
+ (1, 5, '1.1.1.22', 'D', 2500, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 6, '1.1.4.01', 'D', 500, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 7, '1.1.4.02', 'D', 300, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 8, '1.1.4.03', 'D', 400, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 9, '1.1.4.04', 'D', 210, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 10, '1.1.4.05', 'D', 100, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (1, 11, '4.2.1.01', 'D', 300, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (2, 1, '$CLI', 'H', 12260, '   1', 1, 'Cobranza con nota de credito', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (2, 2, '1.1.1.10', 'D', 12260, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (3, 1, '$CLI', 'H', 210100, '   1', 1, 'Cobranza en dolares y pesos', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (3, 2, '1.1.1.11', 'D', 105050, '   2', 1050.5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (3, 3, '1.1.1.10', 'D', 105050, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (4, 1, 'P00001', 'D', 151250, '   1', 1, 'Pago facturas noviembre', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (4, 2, '1.1.1.21', 'H', 80000, '   1', 1, NULL, 1, '00045678', NULL, '1', '2025-01-30', NULL, NULL, NULL),
+ (4, 3, '1.1.1.22', 'H', 50000, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (4, 4, '1.1.1.10', 'H', 15000, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (4, 5, '2.1.3.02', 'H', 4000, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (4, 6, '2.1.3.01', 'H', 1500, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (4, 7, '2.1.3.03', 'H', 750, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (5, 1, 'P00001', 'D', 20000, '   1', 1, 'Anticipo a proveedor', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (5, 2, '1.1.1.10', 'H', 20000, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (7, 1, 'P00001', 'D', 42350, '   1', 1, 'Pago facturas de diciembre', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (7, 2, '1.1.1.10', 'H', 42350, '   1', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+CREATE TEMP TABLE docs (doc INTEGER, tc TEXT, numero TEXT, fecha TEXT, total REAL);
+INSERT INTO docs VALUES (1, 'CB', '00000001', '2024-12-13', 13310), (2, 'CB', '00000002', '2024-12-16', 12260),
+ (3, 'CB', '00000003', '2024-12-17', 210100), (4, 'OPG', '00000004', '2024-12-18', 151250),
+ (5, 'OPG', '00000005', '2024-12-19', 20000), (7, 'PG', '00000007', '2024-12-21', 42350);
+INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, CONFIDENCIAL, TC, SUCURSAL, NUMERO,
+                         LETRA, FECHASUBDIARIO, IMPORTE, CABIMPORTE, DETALLE, [Debe-Haber], MONEDA, COTIZACION, CHPROPIO,
+                         NROCOMPROBANTEBANCARIO, TJ_OBSERVACIONES, IDBANCO, VENCIMIENTO, TJ_NROCUPON, TJ_NROSOCIO, TJ_CUOTAS)
+SELECT (SELECT MAX(NROASIENTO) FROM MV_ASIENTOS) + l.doc, d.fecha, l.renglon, l.cuenta,
+       CASE l.dh WHEN 'D' THEN l.importe ELSE 0 END, CASE l.dh WHEN 'H' THEN l.importe ELSE 0 END,
+       COALESCE(l.detalle, ''), 0, d.tc, '0006', d.numero, 'X', d.fecha, l.importe, d.total, l.detalle, l.dh, l.moneda,
+       l.cotizacion, l.chpropio, l.nro, l.librador, l.banco, l.vto, l.cupon, l.socio, l.cuotas
+FROM lineas l JOIN docs d ON d.doc = l.doc ORDER BY l.doc, l.renglon;
+-- The purchase invoices' own journal lines on the supplier's account.
+INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, CONFIDENCIAL, TC, SUCURSAL, NUMERO,
+                         LETRA, FECHASUBDIARIO, IMPORTE, CABIMPORTE, DETALLE, [Debe-Haber], MONEDA, COTIZACION)
+SELECT (SELECT MAX(NROASIENTO) FROM MV_ASIENTOS) + ROW_NUMBER() OVER (ORDER BY ID), FECHA, 1, CUENTA, 0, IMPORTE,
+       'Factura de compra', 0, TC, substr(IDCOMPROBANTE, 1, 4), substr(IDCOMPROBANTE, 5, 8), substr(IDCOMPROBANTE, 13, 1),
+       FECHA, IMPORTE, IMPORTE, 'Factura de compra', 'H', '   1', 1
+FROM C_MV_CPTE ORDER BY ID;
+DROP TABLE lineas;
+DROP TABLE docs;
+)SQL";
+
+} // namespace
+
+bool generarRecibos(sqlite3 *db, std::string *error)
+{
+    error->clear();
+    std::string esquema;
+    for (const auto &c : kColumnas)
+        if (!tieneColumna(db, c.tabla, c.columna))
+            esquema += std::string("ALTER TABLE ") + c.tabla + " ADD COLUMN " + c.columna + ' ' + c.tipo + ";\n";
+    if (!execScript(db, esquema + kEsquema, error))
+        return false;
+
+    std::string cliente;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT CUENTA FROM MV_CPTE ORDER BY ID LIMIT 1", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        cliente = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    std::string datos = kDatos;
+    for (size_t p = datos.find("$CLI"); p != std::string::npos; p = datos.find("$CLI", p + cliente.size()))
+        datos.replace(p, 4, cliente);
+    return execScript(db, "BEGIN;" + datos + "COMMIT;", error);
+}
+
+} // namespace demodb

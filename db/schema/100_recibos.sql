@@ -1,0 +1,66 @@
+-- Receipts and payment orders: the applications of a printed receipt or
+-- payment order to the documents it settles, purchase documents, the
+-- withholding and discount accounts, and the open balance of a document.
+-- The journal-line columns of MV_ASIENTOS, the withholding totals of
+-- MV_CPTE and the area of a document type (SISTEMA) are added by the demo
+-- generator when missing (db/DemoDbRecibos.cpp), so that other additions to
+-- those tables never collide with them.
+
+-- One row per amount that a document (TC, IDCOMPROBANTE) applies to an
+-- origin document, printed under TC_PRINT + IDCOMPROBANTE_PRINT (the
+-- receipt or payment order it was entered with).
+CREATE TABLE IF NOT EXISTS MV_APLICACION (
+    ID                   INTEGER PRIMARY KEY,
+    TC                   TEXT COLLATE NOCASE NOT NULL,
+    IDCOMPROBANTE        TEXT COLLATE NOCASE NOT NULL,
+    CUENTA               TEXT COLLATE NOCASE,
+    FECHA                TEXT,
+    TCO_ORIGEN           TEXT COLLATE NOCASE,
+    IDCOMPROBANTE_ORIGEN TEXT COLLATE NOCASE,
+    SUCURSAL_ORIGEN      TEXT COLLATE NOCASE,
+    NUMERO_ORIGEN        TEXT COLLATE NOCASE,
+    LETRA_ORIGEN         TEXT COLLATE NOCASE,
+    IMPORTE              REAL,
+    TC_PRINT             TEXT COLLATE NOCASE,
+    IDCOMPROBANTE_PRINT  TEXT COLLATE NOCASE
+);
+CREATE INDEX IF NOT EXISTS IX_MV_APLICACION_PRINT ON MV_APLICACION (TC_PRINT, IDCOMPROBANTE_PRINT);
+CREATE INDEX IF NOT EXISTS IX_MV_APLICACION_ORIGEN ON MV_APLICACION (TCO_ORIGEN, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN);
+
+-- Purchase documents (supplier invoices and credit notes).
+CREATE TABLE IF NOT EXISTS C_MV_CPTE (
+    ID            INTEGER PRIMARY KEY,
+    TC            TEXT COLLATE NOCASE NOT NULL,
+    IDCOMPROBANTE TEXT COLLATE NOCASE NOT NULL,
+    CUENTA        TEXT COLLATE NOCASE,
+    FECHA         TEXT,
+    IMPORTE       REAL
+);
+CREATE INDEX IF NOT EXISTS IX_C_MV_CPTE ON C_MV_CPTE (TC, IDCOMPROBANTE);
+
+-- The installation's withholding and discount accounts (one row): for
+-- collections (CB_), for payments (PG_) and common to both (CFI_).
+CREATE TABLE IF NOT EXISTS TA_CUENTASIVA (
+    CB_RETIVA    TEXT COLLATE NOCASE,
+    CB_RETGAN    TEXT COLLATE NOCASE,
+    CB_RETIB     TEXT COLLATE NOCASE,
+    CB_DESCUENTO TEXT COLLATE NOCASE,
+    PG_RETIVA    TEXT COLLATE NOCASE,
+    PG_RETGAN    TEXT COLLATE NOCASE,
+    PG_RETIB     TEXT COLLATE NOCASE,
+    PG_DESCUENTO TEXT COLLATE NOCASE,
+    CFI_RETPERC  TEXT COLLATE NOCASE,
+    CFI_RETIGAN  TEXT COLLATE NOCASE,
+    CFI_RETIBTOS TEXT COLLATE NOCASE
+);
+
+-- Open balance of a sales or purchase document: its amount less every
+-- application to it. Documents found in neither table have no row.
+CREATE VIEW IF NOT EXISTS VE_SALDOAPLICACION AS
+SELECT a.TCO_ORIGEN AS TCO_ORIGEN, a.SUCURSAL_ORIGEN AS SUCURSAL_ORIGEN, a.NUMERO_ORIGEN AS NUMERO_ORIGEN,
+       a.LETRA_ORIGEN AS LETRA_ORIGEN, a.CUENTA AS CUENTA, MAX(d.IMPORTE) - SUM(a.IMPORTE) AS SALDO
+FROM MV_APLICACION a
+JOIN (SELECT TC, IdComprobante, TOTAL AS IMPORTE FROM MV_CPTE
+      UNION ALL SELECT TC, IDCOMPROBANTE, IMPORTE FROM C_MV_CPTE) d
+  ON d.TC = a.TCO_ORIGEN AND d.IdComprobante = a.IDCOMPROBANTE_ORIGEN
+GROUP BY a.TCO_ORIGEN, a.SUCURSAL_ORIGEN, a.NUMERO_ORIGEN, a.LETRA_ORIGEN, a.CUENTA;

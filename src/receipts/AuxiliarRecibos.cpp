@@ -1,0 +1,641 @@
+#include "AuxiliarRecibos.h"
+
+#include "Configuracion.h"
+#include "CuentasMedioPago.h"
+#include "DB_Dll.h"
+#include "FilasAuxiliares.h"
+#include "ImporteEnLetras.h"
+#include "MsgBox.h"
+#include "TextUtil.h"
+#include "Utilidades.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <array>
+#include <optional>
+
+namespace recibos {
+namespace {
+
+using impresion::FalloSentencia;
+using impresion::ListaCampos;
+using platform::Currency;
+using platform::nz;
+
+constexpr int kColumnas = 13;
+const QString kMonedaLocal = QStringLiteral("   1");
+
+bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool unoDe(const QString &a, std::initializer_list<const char *> lista)
+{
+    for (const char *b : lista)
+        if (igual(a, b))
+            return true;
+    return false;
+}
+
+QVariant campo(const QVariantMap &fila, const char *nombre) { return fila.value(QString::fromLatin1(nombre).toUpper()); }
+QString texto(const QVariantMap &fila, const char *nombre) { return nz(campo(fila, nombre)); }
+
+// A field as an amount: Null and blank are 0.
+Currency importe(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return Currency();
+    if (v.typeId() == QMetaType::QString)
+        return Currency::fromText(v.toString());
+    return Currency::fromDouble(v.toDouble());
+}
+
+// Dates as the program shows them (dd/mm/yyyy); the embedded database
+// keeps them as ISO text.
+QString fecha(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+        if (iso.match(s).hasMatch()) {
+            const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+            if (d.isValid())
+                return nz(QVariant(d));
+        }
+    }
+    return nz(v);
+}
+
+// FmtMoneda with the configured decimals, no grouping, no width.
+QString moneda(Currency c) { return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0); }
+// The payment-media pattern "########0.00".
+QString patron(Currency c) { return c.rounded(2).toText(2, false); }
+// Formulas: two decimals with thousands separators.
+QString monedaFormula(Currency c) { return ModGlobal::FmtMoneda(c.toText(4), 2, true, 0); }
+
+QString primeraMayuscula(const QString &s)
+{
+    QString r = s.toLower();
+    bool inicio = true;
+    for (QChar &c : r) {
+        if (inicio && c.isLetter())
+            c = c.toUpper();
+        inicio = c.isSpace();
+    }
+    return r;
+}
+
+// The concept as one line: line breaks and tabs become blanks.
+QString limpiarConcepto(const QString &s)
+{
+    QString r = s;
+    for (QChar &c : r)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return r.trimmed();
+}
+
+// A text formula value, apostrophes doubled.
+QString formula(const QString &nombre, const QString &valor)
+{
+    return nombre + QStringLiteral(" = '") + QString(valor).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+// One printed row: COLUMNA1..13 (an invalid QVariant is a column not written).
+struct Fila {
+    std::array<QVariant, kColumnas + 1> col;
+    QVariant &operator[](int i) { return col[size_t(i)]; }
+    QString texto(int i) const { return nz(col[size_t(i)]); }
+};
+
+struct Totales {
+    Currency comprobantes, aplicado, saldos, mediosPago, retIVA, retOtras, retIB, retGan, retSUSS, descuento;
+};
+
+class Preparacion {
+public:
+    Preparacion(DB_Dll &db, const QString &tc, const QString &sucursal, const QString &numero, const QString &letra,
+                const QString &cuenta)
+        : m_db(db), m_sql(db), m_estacion(impresion::ClaveEstacionImpresion()), m_tc(tc.trimmed()),
+          m_tipo(platform::codeWidth(tc.trimmed(), 4)), m_id(sucursal + numero + letra), m_sucursal(sucursal),
+          m_numero(numero), m_letra(letra), m_cuenta(cuenta.trimmed())
+    {
+    }
+
+    // Settings and accounts, read before the transaction.
+    bool leerConfiguracion()
+    {
+        m_incluirCuit = igual(Cfg(QStringLiteral("IncluirCuitLibrador")).trimmed(), "SI");
+        const bool cobranza = unoDe(m_tc, {"CB", "CBFP", "CBCT"});
+        return CuentaIVADF(m_ctaRetIVA, m_ctaRetIB, m_ctaRetGan, m_ctaDescuento, cobranza);
+    }
+
+    void borrarFilasEstacion()
+    {
+        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTE WHERE ") + impresion::CondicionEstacion(), {m_estacion});
+    }
+
+    // The rows of the receipt; false when it has neither applications nor
+    // journal lines (nothing is written).
+    bool filas()
+    {
+        m_aplicaciones = leer(QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, "
+                                             "TC_PRINT, IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
+                                             "From MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? "
+                                             "GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, "
+                                             "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
+                                             "ORDER BY TCO_ORIGEN, IDCOMPROBANTE_ORIGEN"),
+                              {m_tipo, m_id});
+        m_lineas = leer(QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ?"),
+                        {m_tipo, m_sucursal, m_numero, m_letra});
+        if (m_aplicaciones.isEmpty() && m_lineas.isEmpty())
+            return false;
+        m_aplicacionesLideran = m_aplicaciones.size() >= m_lineas.size();
+        qsizetype &lider = m_aplicacionesLideran ? m_ia : m_il;
+        qsizetype &otra = m_aplicacionesLideran ? m_il : m_ia;
+        const qsizetype nLider = m_aplicacionesLideran ? m_aplicaciones.size() : m_lineas.size();
+        const qsizetype nOtra = m_aplicacionesLideran ? m_lineas.size() : m_aplicaciones.size();
+        while (lider < nLider) {
+            Fila f;
+            const bool conDocumento = m_ia < m_aplicaciones.size();
+            if (conDocumento)
+                documentoAplicado(f, m_aplicaciones[m_ia]);
+            m_totales.comprobantes += Currency::fromText(f.texto(9));
+            m_totales.aplicado += Currency::fromText(f.texto(3));
+            m_totales.saldos += Currency::fromText(f.texto(11));
+            if (m_il < m_lineas.size())
+                cargarMedioDePago(f, conDocumento ? texto(m_aplicaciones[m_ia], "CUENTA") : QString());
+            insertarFila(f);
+            if (lider < nLider)
+                ++lider;
+            if (lider < nLider && otra < nOtra)
+                ++otra;
+        }
+        return true;
+    }
+
+    void otrosComprobantes()
+    {
+        QString tipos;
+        if (unoDe(m_tc, {"CB", "CBCT", "CBFP"}))
+            tipos = QStringLiteral("'NC','CB','CBCT','CBFP'");
+        else
+            tipos = QStringLiteral("'NCC','NCCP','ND','FC','PG','OPG','CJA','CC','RC'");
+        QString sql = QStringLiteral("SELECT * FROM MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? AND TC IN (") +
+                      tipos + QStringLiteral(")");
+        QVariantList valores{m_tipo, m_id};
+        filtroCuenta(sql, valores);
+        sql += QStringLiteral(" AND NOT (TC = ? AND IDCOMPROBANTE = ?) ORDER BY IDCOMPROBANTE_PRINT, TC, IDCOMPROBANTE");
+        valores << m_tc << m_id;
+        for (const QVariantMap &a : leer(sql, valores)) {
+            Fila f;
+            f[4] = texto(a, "TC");
+            f[6] = texto(a, "TC") + QLatin1Char(' ') + texto(a, "IDCOMPROBANTE");
+            const QVariant monto = campo(a, "IMPORTE");
+            f[8] = monto.isNull() ? QString() : moneda(importe(monto));
+            f[10] = kMonedaLocal;
+            m_totales.mediosPago += importe(monto);
+            insertarFila(f);
+        }
+    }
+
+    // Filler rows up to `items`, counted on this station's rows only.
+    void relleno(int items)
+    {
+        if (items < 0)
+            return;
+        const int hay = contarFilas();
+        for (int i = hay; hay > 0 && i < items; ++i) {
+            ListaCampos l;
+            l.agregar(QStringLiteral("TC"), m_tc);
+            l.agregar(QStringLiteral("IdComprobante"), m_id);
+            l.agregar(QStringLiteral("IdComplemento"), 0);
+            l.agregar(QStringLiteral("Usuario"), m_estacion);
+            l.agregar(QStringLiteral("Columna4"), QStringLiteral("  "));
+            l.agregar(QStringLiteral("Tipo"), QStringLiteral("1"));
+            m_sql.insertar(QStringLiteral("AUX_MV_CPTE"), l);
+        }
+    }
+
+    // Copies 2..n of this station's original rows (Tipo "1"), the copy
+    // number in Tipo, in the originals' order.
+    void copias(int copiasPorPagina)
+    {
+        static const QString columnas = QStringLiteral(
+            "TC, Usuario, %1, Seccion, IdComprobante, IdComplemento, Columna1, Columna2, Columna3, Columna4, Columna5, "
+            "Columna6, Columna7, Columna8, Encabezado, PieDePagina, Columna9, Columna10, Columna11, Columna12, Columna13");
+        for (int k = 2; k <= copiasPorPagina; ++k)
+            m_sql.ejecutar(QStringLiteral("INSERT INTO AUX_MV_CPTE (") + columnas.arg(QStringLiteral("Tipo")) +
+                               QStringLiteral(") SELECT ") + columnas.arg(QStringLiteral("?")) +
+                               QStringLiteral(" FROM AUX_MV_CPTE WHERE TC = ? AND IdComprobante = ? AND Tipo = '1' AND ") +
+                               impresion::CondicionEstacion() + QStringLiteral(" ORDER BY ID"),
+                           {QString::number(k), m_tc, m_id, m_estacion});
+    }
+
+    // Withholdings and discount of the document itself when its journal
+    // lines gave none.
+    void retencionesDelComprobante()
+    {
+        Totales &t = m_totales;
+        const bool sinLineas = t.retGan + t.retIVA + t.retIB + t.descuento == Currency() && m_lineas.isEmpty();
+        if (!sinLineas && t.retSUSS != Currency())
+            return;
+        const QList<QVariantMap> doc =
+            leer(QStringLiteral("SELECT * From V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"), {m_tipo, m_id});
+        if (doc.isEmpty())
+            return;
+        const QVariantMap &d = doc.first();
+        if (sinLineas) {
+            t.retGan = importe(campo(d, "RetGan_Importe"));
+            t.retIVA = importe(campo(d, "RetIVA_importe"));
+            t.retIB = importe(campo(d, "RETIBR_Importe"));
+            t.descuento = importe(campo(d, "ImpDescuento1"));
+            t.retSUSS = importe(campo(d, "retsuss_importe"));
+        }
+        if (t.retSUSS == Currency())
+            t.retSUSS = importe(campo(d, "retsuss_importe"));
+    }
+
+    // The twelve formulas; nullopt when the amount cannot be written in words.
+    std::optional<QStringList> formulas() const
+    {
+        const Totales &t = m_totales;
+        impresion::OpcionesLetras o;
+        o.moneda = QStringLiteral("Pesos");
+        o.centavosSiempre = true;
+        const std::optional<QString> letras = impresion::ImporteEnLetras(t.mediosPago, o);
+        if (!letras)
+            return std::nullopt;
+        const Currency anticipo =
+            t.mediosPago + t.descuento + t.retGan + t.retIB + t.retIVA + t.retOtras + t.retSUSS - t.aplicado;
+        QStringList f;
+        f << formula(QStringLiteral("Prm_ImporteCpte"), monedaFormula(t.comprobantes))
+          << formula(QStringLiteral("Prm_ImporteAplicado"), monedaFormula(t.aplicado))
+          << formula(QStringLiteral("Prm_ImporteSaldo"), monedaFormula(t.saldos))
+          << formula(QStringLiteral("Prm_ImporteEnLetras"), primeraMayuscula(*letras))
+          << formula(QStringLiteral("Prm_ImporteMP"), monedaFormula(t.mediosPago))
+          << formula(QStringLiteral("Prm_RetGanancias"), monedaFormula(t.retGan))
+          << formula(QStringLiteral("Prm_RetIVA"), monedaFormula(t.retIVA + t.retOtras))
+          << formula(QStringLiteral("Prm_RetIBrtos"), monedaFormula(t.retIB))
+          << formula(QStringLiteral("Prm_RetSUSS"), monedaFormula(t.retSUSS))
+          << formula(QStringLiteral("Prm_DescuentosOtorgados"), monedaFormula(t.descuento))
+          << formula(QStringLiteral("Prm_Concepto"), limpiarConcepto(m_concepto));
+        if (m_tc.left(2).compare(QLatin1String("CB"), Qt::CaseInsensitive) == 0)
+            f << QStringLiteral("TOTAL =  '") + monedaFormula(anticipo) + QLatin1Char('\'');
+        else if (anticipo > Currency())
+            f << QStringLiteral("Anticipo =  '") + monedaFormula(anticipo) + QLatin1Char('\'');
+        else
+            f << QStringLiteral("Anticipo =  '0'");
+        return f;
+    }
+
+    // Every row of the document at this station (copies included).
+    int filasEscritas() { return contarFilas(); }
+
+private:
+    // The rows of a query read whole through the data layer.
+    QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
+    {
+        ado::Recordset rs;
+        m_db.gCnn.Errors().Clear();
+        if (!m_db.AbrirRecordset(sql, valores, rs)) {
+            const ado::Errors &e = m_db.gCnn.Errors();
+            throw FalloSentencia{e.isEmpty() ? QStringLiteral("No se pudo leer el comprobante.") : e[0].Description};
+        }
+        QList<QVariantMap> r;
+        const QStringList nombres = rs.FieldNames();
+        while (!rs.Bof() && !rs.Eof()) {
+            QVariantMap fila;
+            for (int i = 0; i < nombres.size(); ++i)
+                if (!fila.contains(nombres[i].toUpper()))
+                    fila.insert(nombres[i].toUpper(), rs.Fields(i).Value());
+            r.append(fila);
+            rs.MoveNext();
+        }
+        m_db.CierraRecordset(rs);
+        return r;
+    }
+
+    void filtroCuenta(QString &sql, QVariantList &valores) const
+    {
+        if (m_cuenta.isEmpty())
+            return;
+        sql += QStringLiteral(" AND CUENTA = ?");
+        valores << m_cuenta;
+    }
+
+    int contarFilas()
+    {
+        const QList<QVariantMap> r = leer(QStringLiteral("SELECT COUNT(*) AS N FROM AUX_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ? AND ") +
+                                              impresion::CondicionEstacion(),
+                                          {m_tc, m_id, m_estacion});
+        return r.isEmpty() ? 0 : campo(r.first(), "N").toInt();
+    }
+
+    void insertarFila(Fila &f)
+    {
+        ListaCampos l;
+        l.agregar(QStringLiteral("Usuario"), m_estacion);
+        l.agregar(QStringLiteral("TC"), m_tc);
+        l.agregar(QStringLiteral("IdComprobante"), m_id);
+        l.agregar(QStringLiteral("IdComplemento"), 0);
+        l.agregar(QStringLiteral("Tipo"), QStringLiteral("1"));
+        for (int i = 1; i <= kColumnas; ++i)
+            if (f[i].isValid())
+                l.agregar(QStringLiteral("Columna%1").arg(i), f[i]);
+        m_sql.insertar(QStringLiteral("AUX_MV_CPTE"), l);
+    }
+
+    // The applied document's columns: reference, date, own amount, applied
+    // amount and open balance.
+    void documentoAplicado(Fila &f, const QVariantMap &a)
+    {
+        const QVariant tco = campo(a, "TCO_ORIGEN"), suc = campo(a, "SUCURSAL_ORIGEN"), num = campo(a, "NUMERO_ORIGEN"),
+                       let = campo(a, "LETRA_ORIGEN");
+        const bool conNulo = tco.isNull() || suc.isNull() || num.isNull() || let.isNull();
+        f[2] = conNulo ? QVariant() : QVariant(nz(tco) + QLatin1Char('-') + nz(suc) + nz(num) + nz(let));
+        const QString tipoOrigen = platform::codeWidth(nz(tco), 4);
+        const QString idOrigen = nz(suc) + nz(num) + nz(let);
+
+        QList<QVariantMap> doc;
+        if (m_aplicacionesLideran) {
+            const QString sistema =
+                m_db.DatosTabla(QStringLiteral("V_TA_CPTE"), nz(tco), QStringLiteral("SISTEMA"), QStringLiteral("Codigo"), 8,
+                                QString(), true, false)
+                    .toString()
+                    .trimmed();
+            const QString tabla = igual(sistema, "COMPRAS") ? QStringLiteral("C_MV_CPTE") : QStringLiteral("V_MV_CPTE");
+            doc = buscarDocumento(tabla, tipoOrigen, idOrigen);
+            if (doc.isEmpty()) {
+                QString sql = QStringLiteral("SELECT FECHA,IMPORTE FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND "
+                                             "NUMERO = ? AND LETRA = ?");
+                QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
+                filtroCuenta(sql, v);
+                doc = leer(sql, v);
+            }
+            if (!doc.isEmpty()) {
+                f[1] = fecha(campo(doc.first(), "FECHA"));
+                f[9] = moneda(importe(campo(doc.first(), "IMPORTE")));
+            }
+        } else {
+            doc = buscarDocumento(QStringLiteral("V_MV_CPTE"), tipoOrigen, idOrigen);
+            if (!doc.isEmpty()) {
+                f[1] = fecha(campo(doc.first(), "FECHA"));
+                f[9] = moneda(importe(campo(doc.first(), "IMPORTE")));
+            } else {
+                QString sql = QStringLiteral("SELECT FECHA,CABIMPORTE, FECHASUBDIARIO FROM MV_ASIENTOS WHERE TC = ? AND "
+                                             "SUCURSAL = ? AND NUMERO = ? AND LETRA = ?");
+                QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
+                filtroCuenta(sql, v);
+                doc = leer(sql, v);
+                if (!doc.isEmpty()) {
+                    const QVariant sub = campo(doc.first(), "FECHASUBDIARIO");
+                    f[1] = fecha(sub.isNull() ? campo(doc.first(), "FECHA") : sub);
+                    f[9] = moneda(importe(campo(doc.first(), "CABIMPORTE")));
+                }
+            }
+        }
+        f[3] = moneda(importe(campo(a, "IMPORTE")));
+
+        QString sql = QStringLiteral("SELECT SALDO FROM VE_SALDOAPLICACION WHERE TCO_ORIGEN = ? AND SUCURSAL_ORIGEN = ? "
+                                     "AND NUMERO_ORIGEN = ? AND LETRA_ORIGEN = ?");
+        QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
+        filtroCuenta(sql, v);
+        const QList<QVariantMap> saldo = leer(sql, v);
+        f[11] = saldo.isEmpty() ? QStringLiteral("0") : moneda(importe(campo(saldo.first(), "SALDO")));
+    }
+
+    QList<QVariantMap> buscarDocumento(const QString &tabla, const QString &tipo, const QString &id)
+    {
+        QString sql = QStringLiteral("SELECT FECHA,IMPORTE FROM ") + tabla + QStringLiteral(" WHERE TC = ? AND IDCOMPROBANTE = ?");
+        QVariantList v{tipo, id};
+        filtroCuenta(sql, v);
+        return leer(sql, v);
+    }
+
+    // The payment medium of the current journal line, passing over lines
+    // that are none; withholdings and discounts are only counted.
+    void cargarMedioDePago(Fila &f, const QString &cuentaAplicada)
+    {
+        for (;;) {
+            const QVariantMap &l = m_lineas[m_il];
+            const QString cta = texto(l, "CUENTA");
+            QString descEF;
+            const bool efectivo = ValidarCuentaEF(QString(), descEF, cta);
+            const bool esLineaDeCuenta =
+                !m_cuenta.isEmpty() && m_cuenta.compare(cta, Qt::CaseInsensitive) == 0 &&
+                (cta.compare(cuentaAplicada, Qt::CaseInsensitive) == 0 || efectivo);
+            if (!esLineaDeCuenta && m_cuenta.compare(m_ctaDescuento, Qt::CaseInsensitive) == 0)
+                m_ctaDescuento.clear();
+            if (m_concepto.trimmed().isEmpty())
+                m_concepto = texto(l, "DETALLE").trimmed();
+            if (clasificar(f, l, cta, esLineaDeCuenta, efectivo, descEF))
+                return;
+            ++m_il;
+            if (m_il >= m_lineas.size())
+                return;
+        }
+    }
+
+    // True when the line was used (shown or counted).
+    bool clasificar(Fila &f, const QVariantMap &l, const QString &cta, bool esLineaDeCuenta, bool efectivo,
+                    const QString &descEF)
+    {
+        if (cta.isEmpty())
+            return false;
+        const Currency monto = importe(campo(l, "IMPORTE"));
+        if (CuentaRetencionOtra(cta) == cta) {
+            if (igual(Cfg(QStringLiteral("CTA_RET_OTRA_") + cta).trimmed(), "SU"))
+                m_totales.retSUSS += monto;
+            else
+                m_totales.retOtras += monto;
+            return true;
+        }
+        if (CuentaRetencionIVA(cta) == cta) {
+            m_totales.retIVA += monto;
+            return true;
+        }
+        if (CuentaRetencionIIBB(cta) == cta) {
+            m_totales.retIB += monto;
+            return true;
+        }
+        if (CuentaRetencionGanancias(cta) == cta) {
+            m_totales.retGan += monto;
+            return true;
+        }
+        if (!m_ctaDescuento.isEmpty() && cta.compare(m_ctaDescuento, Qt::CaseInsensitive) == 0) {
+            m_totales.descuento += monto;
+            return true;
+        }
+        if (efectivo && !esLineaDeCuenta) {
+            medioConMoneda(f, l, descEF);
+            return true;
+        }
+        QString desc = descEF;
+        QString codigo = cta;
+        const bool ch = ValidarCuentaCH(QString(), desc, cta);
+        const bool bc = ValidarCuentaBC(QString(), codigo, desc);
+        codigo = cta;
+        const bool db = ValidarCuentaDB(QString(), codigo, desc);
+        if (ch || bc || (db && !esLineaDeCuenta)) {
+            cheque(f, l, desc);
+            return true;
+        }
+        if (ValidarCuentaTJ(QString(), desc, cta) && !esLineaDeCuenta) {
+            tarjeta(f, l, desc);
+            return true;
+        }
+        codigo = cta;
+        if (ValidarCuentaDC(QString(), codigo, desc) && !esLineaDeCuenta) {
+            medioConMoneda(f, l, desc);
+            return true;
+        }
+        return false;
+    }
+
+    // The sign of a cash or DC amount follows the document: a payment order
+    // pays on the credit side, a collection collects on the debit side.
+    bool negar(const QVariantMap &l) const
+    {
+        const QVariant lado = campo(l, "DEBE-HABER");
+        if (lado.isNull())
+            return false;
+        const QString dh = nz(lado);
+        return (unoDe(m_tc, {"PGFP", "OPG", "PG"}) && igual(dh, "D")) || (unoDe(m_tc, {"CB", "CBFP"}) && igual(dh, "H"));
+    }
+
+    // Cash and DC media: signed amount, currency and quotation; when the
+    // journal lines lead, the amount in the foreign currency.
+    void medioConMoneda(Fila &f, const QVariantMap &l, const QString &desc)
+    {
+        f[4] = desc;
+        Currency monto = importe(campo(l, "IMPORTE"));
+        if (negar(l))
+            monto = -monto;
+        f[8] = patron(monto);
+        m_totales.mediosPago += monto;
+        f[10] = texto(l, "MONEDA");
+        f[12] = texto(l, "COTIZACION");
+        if (m_aplicacionesLideran)
+            return;
+        if (importe(campo(l, "MONEDA")) > Currency::fromUnits(Currency::kScale)) {
+            const QVariant cot = campo(l, "COTIZACION");
+            const double cotizacion = cot.isNull() ? 0.0 : importe(cot).toDouble();
+            QString cantidad;
+            if (cotizacion != 0.0) {
+                cantidad = nz(QVariant(importe(campo(l, "IMPORTE")).toDouble() / cotizacion));
+                f[13] = cantidad;
+            }
+            f[6] = QStringLiteral("Cotiz: ") + nz(cot) + QStringLiteral(" Cant: ") + cantidad;
+        } else {
+            f[13] = texto(l, "IMPORTE");
+        }
+    }
+
+    void cheque(Fila &f, const QVariantMap &l, const QString &desc)
+    {
+        const bool propio = campo(l, "CHPROPIO").toBool();
+        f[4] = propio ? desc + QStringLiteral("(Propio)") : desc;
+        const QString nro = texto(l, "NROCOMPROBANTEBANCARIO").toUpper();
+        const QString librador = texto(l, "TJ_OBSERVACIONES").trimmed();
+        f[5] = m_incluirCuit && !librador.isEmpty()
+                   ? nro + QStringLiteral(" (") + platform::removeChars(librador, QLatin1Char('-'), QLatin1Char('/')) +
+                         QLatin1Char(')')
+                   : nro;
+        const QString banco = texto(l, "IDBANCO");
+        f[6] = banco + QLatin1Char('-') +
+               m_db.DatosTabla(QStringLiteral("V_TA_BANCOS"), banco, QStringLiteral("DESCRIPCION"), QStringLiteral("IDBANCO"),
+                               8, QString(), true, false)
+                   .toString()
+                   .trimmed();
+        f[7] = fecha(campo(l, "VENCIMIENTO"));
+        medioEnPesos(f, l);
+    }
+
+    void tarjeta(Fila &f, const QVariantMap &l, const QString &desc)
+    {
+        f[4] = desc + QStringLiteral("(Propio)");
+        f[5] = texto(l, "TJ_NROCUPON").toUpper();
+        const QVariant socio = campo(l, "TJ_NROSOCIO");
+        // A Null member number leaves the column Null.
+        f[6] = socio.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("Socio: ") + nz(socio));
+        f[7] = QStringLiteral(" Nº Cuotas ") + texto(l, "TJ_CUOTAS");
+        medioEnPesos(f, l);
+    }
+
+    // Cheques and cards: the amount as it stands, in local currency.
+    void medioEnPesos(Fila &f, const QVariantMap &l)
+    {
+        const Currency monto = importe(campo(l, "IMPORTE"));
+        f[8] = patron(monto);
+        m_totales.mediosPago += monto;
+        f[10] = kMonedaLocal;
+    }
+
+    DB_Dll &m_db;
+    impresion::Sentencias m_sql;
+    const QString m_estacion, m_tc, m_tipo, m_id, m_sucursal, m_numero, m_letra, m_cuenta;
+    bool m_incluirCuit = false;
+    QString m_ctaRetIVA, m_ctaRetIB, m_ctaRetGan, m_ctaDescuento;
+    QList<QVariantMap> m_aplicaciones, m_lineas;
+    qsizetype m_ia = 0, m_il = 0;
+    bool m_aplicacionesLideran = true;
+    Totales m_totales;
+    QString m_concepto;
+};
+
+} // namespace
+
+ResultadoRecibo GeneraAuxiliarRecibo_PagoCobranza(const QString &TC, const QString &Sucursal, const QString &Numero,
+                                                  const QString &Letra, const QString &Cuenta, QStringList &Formulas,
+                                                  int CopiasPorPagina, int Items, bool silencioso)
+{
+    DB_Dll &db = DB_Dll::Main();
+    const QString noSePudo = QStringLiteral("No se pudo preparar la impresión del recibo.\n");
+    bool enTransaccion = false;
+    const auto fallo = [&](const QString &texto) {
+        if (enTransaccion) {
+            try {
+                db.gCnn.RollbackTrans();
+            } catch (const ado::Exception &) {
+            }
+        }
+        ResultadoRecibo r;
+        r.ok = false;
+        r.error = texto;
+        if (!silencioso)
+            platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        return r;
+    };
+
+    Preparacion p(db, TC, Sucursal, Numero, Letra, Cuenta);
+    if (!p.leerConfiguracion())
+        return fallo(noSePudo + QStringLiteral("No se pudieron leer las cuentas de retenciones (TA_CUENTASIVA)."));
+    ResultadoRecibo resultado;
+    QStringList nuevas;
+    try {
+        db.gCnn.BeginTrans();
+        enTransaccion = true;
+        // The delete comes first: the station holds the write lock from the
+        // start, so two stations preparing at once wait for each other.
+        p.borrarFilasEstacion();
+        if (p.filas()) {
+            p.otrosComprobantes();
+            p.relleno(Items);
+            p.copias(CopiasPorPagina);
+            p.retencionesDelComprobante();
+            const std::optional<QStringList> f = p.formulas();
+            if (!f)
+                return fallo(noSePudo + QStringLiteral("El importe no se puede escribir en letras."));
+            nuevas = *f;
+            resultado.filas = p.filasEscritas();
+        }
+        db.gCnn.CommitTrans();
+    } catch (const FalloSentencia &f) {
+        return fallo(noSePudo + f.descripcion);
+    } catch (const ado::Exception &e) {
+        return fallo(noSePudo + QString::fromUtf8(e.what()));
+    }
+    Formulas << nuevas;
+    return resultado;
+}
+
+} // namespace recibos

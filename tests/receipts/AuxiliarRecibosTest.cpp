@@ -1,0 +1,306 @@
+// Receipt rows on the demo database: the station's auxiliary rows in ID
+// order and the twelve formulas of collection receipts and payment orders,
+// compared with data/<case>.txt (RP_ACTUALIZAR_ESPERADOS=1 rewrites them);
+// two stations, the one-transaction rule and the confidential views.
+#include "AuxiliarRecibos.h"
+#include "BaseDemo.h"
+#include "FilasAuxiliares.h"
+#include "ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+
+using recibos::GeneraAuxiliarRecibo_PagoCobranza;
+using recibos::ResultadoRecibo;
+
+namespace {
+
+class Recibos : public BaseDemo {
+protected:
+    // The station's rows in ID order, one line each: every column but ID
+    // and Usuario that holds a value.
+    static QStringList volcado(const QString &clave = impresion::ClaveEstacionImpresion())
+    {
+        QStringList r;
+        QSqlQuery q = DB_Dll::Main().OpenQuery(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ") +
+                                                   impresion::CondicionEstacion() + QStringLiteral(" ORDER BY ID"),
+                                               {clave}, nullptr);
+        while (q.next()) {
+            const QSqlRecord rec = q.record();
+            QStringList partes;
+            for (int i = 0; i < rec.count(); ++i) {
+                const QString nombre = rec.fieldName(i);
+                if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
+                    nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
+                    continue;
+                partes << nombre + QLatin1Char('=') + rec.value(i).toString();
+            }
+            r << partes.join(QStringLiteral(" | "));
+        }
+        return r;
+    }
+
+    static ResultadoRecibo preparar(const char *tc, const char *numero, const char *cuenta, int copias, int items,
+                                    QStringList &formulas)
+    {
+        return GeneraAuxiliarRecibo_PagoCobranza(QString::fromLatin1(tc), QStringLiteral("0006"),
+                                                 QString::fromLatin1(numero), QStringLiteral("X"),
+                                                 QString::fromLatin1(cuenta), formulas, copias, items, true);
+    }
+};
+
+// Compares with data/<nombre>.txt; RP_ACTUALIZAR_ESPERADOS=1 writes it.
+void compararConArchivo(const QString &nombre, const QStringList &lineas)
+{
+    const QString ruta = QStringLiteral(RP_TEST_DATA_DIR "/") + nombre + QStringLiteral(".txt");
+    const QByteArray actual = (lineas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (qEnvironmentVariableIsSet("RP_ACTUALIZAR_ESPERADOS")) {
+        QDir().mkpath(QFileInfo(ruta).path());
+        testsupport::writeAll(ruta, actual);
+        return;
+    }
+    const QStringList esperadas =
+        QString::fromUtf8(testsupport::readAll(ruta)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lineas, esperadas) << "archivo " << ruta.toStdString();
+}
+
+} // namespace
+
+// The receipts and payment orders of the demo database and the cases that
+// matter, each as its rows, its formulas and the row count.
+TEST_F(Recibos, FilasYFormulasPorCaso)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void()> preparacion; // data and settings changes
+        const char *tc, *numero, *cuenta;
+        int copias, items;
+    };
+    const auto nada = [] {};
+    const std::vector<Caso> casos = {
+        // Journal lines lead: cash, a third-party cheque with the drawer's
+        // CUIT, a card in three instalments, a transfer, four kinds of
+        // withholding and a discount; filler rows up to ten.
+        {"cobranza_todos_los_medios", nada, "CB", "00000001", "", 1, 10},
+        {"cobranza_sin_cuit_librador", [] { configuracion(QStringLiteral("IncluirCuitLibrador"), QStringLiteral("NO")); },
+         "CB", "00000001", "", 1, -1},
+        // Applications lead (three documents, two lines); an earlier credit
+        // note applied under the same print is one more payment.
+        {"cobranza_mas_aplicaciones_que_lineas", nada, "CB", "00000002", "", 1, -1},
+        // Dollars: amount in the foreign currency and the quotation.
+        {"cobranza_moneda_extranjera", nada, "CB", "00000003", "", 1, -1},
+        {"cobranza_cotizacion_cero",
+         [] { sql(QStringLiteral("UPDATE MV_ASIENTOS SET COTIZACION = 0 WHERE CUENTA = '1.1.1.11' AND NUMERO = '00000003'")); },
+         "CB", "00000003", "", 1, -1},
+        {"cobranza_cotizacion_nula",
+         [] { sql(QStringLiteral("UPDATE MV_ASIENTOS SET COTIZACION = NULL WHERE CUENTA = '1.1.1.11' AND NUMERO = '00000003'")); },
+         "CB", "00000003", "", 1, -1},
+        // An applied document only in the journal (date of the sub-journal,
+        // amount of the header) and without a balance row ("0").
+        {"cobranza_documento_solo_en_asientos",
+         [] {
+             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, "
+                                "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) "
+                                "VALUES ('CB', '000600000003X', 'C00049', 'ND', '000600000300A', '0006', '00000300', 'A', "
+                                "1000, 'CB', '000600000003X')"));
+             sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
+                                "FECHASUBDIARIO, IMPORTE, CABIMPORTE) VALUES (900, '2024-12-01', 1, 'C00049', 'ND', "
+                                "'0006', '00000300', 'A', '2024-12-02', 1000, 1000)"));
+         },
+         "CB", "00000003", "", 1, -1},
+        // Withholdings and discount of the document itself (no lines).
+        {"cobranza_sin_lineas_retenciones_del_documento", nada, "CB", "00000006", "", 1, -1},
+        // No tax-account row: the discount is the granted-discount account.
+        {"cobranza_sin_cuentas_de_retencion", [] { sql(QStringLiteral("DELETE FROM TA_CUENTASIVA")); }, "CB", "00000001",
+         "", 1, -1},
+        // A concept holding an apostrophe, quoted in its formula.
+        {"cobranza_concepto_con_apostrofo",
+         [] { sql(QStringLiteral("UPDATE MV_ASIENTOS SET DETALLE = ? WHERE NUMERO = '00000002' AND RENGLON = 1"),
+                  {QStringLiteral("Cobranza D'Angelo\r\nsaldo")}); },
+         "CB", "00000002", "", 1, -1},
+        // Payment order, lines lead: own cheque, transfer, cash and the
+        // withholdings made; two copies per page of ten rows each.
+        {"orden_de_pago_dos_copias", nada, "OPG", "00000004", "P00001", 2, 10},
+        // Three copies: the third copies the originals only.
+        {"cobranza_tres_copias", nada, "CB", "00000002", "", 3, 5},
+        // Payment on account: no applications, the advance.
+        {"orden_de_pago_anticipo", nada, "OPG", "00000005", "P00001", 1, -1},
+        // A cash line on the debit side of a payment order counts against
+        // the payment whichever list leads.
+        {"orden_de_pago_efectivo_al_debe",
+         [] {
+             sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
+                                "IMPORTE, [Debe-Haber], MONEDA, COTIZACION) VALUES (901, '2024-12-19', 3, '1.1.1.10', "
+                                "'OPG', '0006', '00000005', 'X', 500, 'D', '   1', 1)"));
+         },
+         "OPG", "00000005", "P00001", 1, -1},
+        // Equal counts: applications lead; purchase invoices read from the
+        // purchase documents; a Null balance reads as zero.
+        {"pago_aplicaciones_lideran_saldo_nulo",
+         [] { sql(QStringLiteral("UPDATE C_MV_CPTE SET IMPORTE = NULL WHERE IDCOMPROBANTE = '000100004610A'")); }, "PG",
+         "00000007", "P00001", 1, 4},
+        // A withholding certificate lists its own applications, not its
+        // journal lines, as further payments.
+        {"certificado_ibr",
+         [] {
+             sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
+                                "IMPORTE, [Debe-Haber], DETALLE) VALUES (902, '2024-12-18', 1, 'P00001', 'IBR', '0006', "
+                                "'00000008', 'X', 750, 'D', 'Retencion IIBB'), (902, '2024-12-18', 2, '2.1.3.03', 'IBR', "
+                                "'0006', '00000008', 'X', 750, 'H', NULL)"));
+             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, "
+                                "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) "
+                                "VALUES ('OPG', '000600000004X', 'P00001', 'FCC', '000100004567A', '0001', '00004567', 'A', "
+                                "750, 'IBR', '000600000008X')"));
+         },
+         "IBR", "00000008", "P00001", 1, -1},
+        // Neither applications nor lines: no rows and no formulas.
+        {"sin_aplicaciones_ni_lineas", nada, "CB", "00000099", "", 2, 10},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TearDown();
+        SetUp();
+        c.preparacion();
+        // Rows another document left at this station are replaced.
+        sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario, TC, IdComprobante, Tipo, Columna1) VALUES (?, 'FC', "
+                           "'000500000101A', 'IN', 'anterior')"),
+            {impresion::ClaveEstacionImpresion()});
+        QStringList formulas{QStringLiteral("Previa = 'x'")};
+        const ResultadoRecibo r = preparar(c.tc, c.numero, c.cuenta, c.copias, c.items, formulas);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(m_mensajes.count(), 0);
+        QStringList lineas{QStringLiteral("# filas: %1").arg(r.filas)};
+        lineas << volcado() << QStringLiteral("# formulas") << formulas;
+        compararConArchivo(QString::fromLatin1(c.nombre), lineas);
+    }
+}
+
+// Two stations preparing the same receipt in turn: filler rows and copies
+// count and copy only the station's own rows; a station's next receipt
+// replaces only its own rows.
+TEST_F(Recibos, DosEstacionesEnTurno)
+{
+    QStringList fa, fb;
+    ASSERT_TRUE(preparar("CB", "00000002", "", 2, 6, fa).ok);
+    const QStringList a = volcado();
+    estacion("pc-deposito", "luis");
+    ASSERT_TRUE(preparar("CB", "00000002", "", 3, 6, fb).ok);
+    const QStringList b = volcado();
+    EXPECT_EQ(a.size(), 12);
+    EXPECT_EQ(b.size(), 18);
+    EXPECT_EQ(b.mid(0, 12), a);
+    EXPECT_EQ(fa, fb);
+    // The first station's next receipt leaves the second station's rows.
+    estacion("pc-caja1", "ana");
+    QStringList f;
+    ASSERT_TRUE(preparar("OPG", "00000005", "P00001", 1, -1, f).ok);
+    EXPECT_EQ(volcado().size(), 1);
+    EXPECT_EQ(volcado(QStringLiteral("PC-DEPOSITO|LUIS")), b);
+}
+
+// Run only as a child process of DosEstacionesAlMismoTiempo: prepares the
+// first receipt with two copies of six rows, over and over, in the program
+// folder RP_RECIBOS_CARPETA.
+TEST(RecibosHija, PreparaEnLaCarpetaDada)
+{
+    const QString carpeta = qEnvironmentVariable("RP_RECIBOS_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "solo como proceso hijo";
+    platform::setProgramFolder(carpeta);
+    ModGlobal::reiniciarEstado();
+    DB_Dll::resetShared();
+    DB_Dll &db = DB_Dll::Main();
+    db.gServidor = QStringLiteral("LOCAL");
+    db.gDBName = QStringLiteral("CORVIX_DEMO");
+    db.gUsuario = QStringLiteral("CORVIX_DEMO");
+    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
+    db.OpenServerADODB(false, 3, QString(), true, false);
+    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
+    ModGlobal::CantidadDecimales = QStringLiteral("2");
+    ASSERT_TRUE(db.gOpenFlag);
+    for (int vuelta = 0; vuelta < 15; ++vuelta) {
+        QStringList formulas;
+        const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0006"),
+                                                                    QStringLiteral("00000002"), QStringLiteral("X"),
+                                                                    QString(), formulas, 2, 6, true);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_EQ(r.filas, 12);
+    }
+    DB_Dll::resetShared();
+}
+
+TEST_F(Recibos, DosEstacionesAlMismoTiempo)
+{
+    const auto hija = [this](const char *computadora, const char *usuario) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("COMPUTERNAME"), QString::fromLatin1(computadora));
+        env.insert(QStringLiteral("USERNAME"), QString::fromLatin1(usuario));
+        env.insert(QStringLiteral("RP_RECIBOS_CARPETA"), m_programa.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RecibosHija.*")});
+        return p;
+    };
+    auto a = hija("PC-CAJA1", "ana");
+    auto b = hija("PC-DEPOSITO", "luis");
+    for (QProcess *p : {a.get(), b.get()}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    const QStringList filasA = volcado(QStringLiteral("PC-CAJA1|ANA"));
+    EXPECT_EQ(filasA.size(), 12);
+    EXPECT_EQ(filasA, volcado(QStringLiteral("PC-DEPOSITO|LUIS")));
+}
+
+// A statement the database refuses (here a filler row) undoes the whole
+// preparation: the station keeps its earlier rows, the formulas are not
+// touched, the operator is told and the result says not to print.
+TEST_F(Recibos, RechazoNoDejaNadaAMedias)
+{
+    QStringList formulas;
+    ASSERT_TRUE(preparar("CB", "00000002", "", 1, -1, formulas).ok);
+    const QStringList antes = volcado();
+    {
+        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("disparador"), m_programa.path(), QStringLiteral("CORVIX_DEMO")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER rechaza_relleno BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.Columna4 = '  ' "
+                                          "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END")));
+    }
+    QStringList otras{QStringLiteral("Previa = 'x'")};
+    const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0006"),
+                                                                QStringLiteral("00000001"), QStringLiteral("X"), QString(),
+                                                                otras, 2, 12, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.listoParaImprimir());
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("No se pudo preparar la impresión del recibo.\n")));
+    EXPECT_TRUE(r.error.contains(QStringLiteral("fila rechazada"))) << r.error.toStdString();
+    EXPECT_EQ(otras, QStringList{QStringLiteral("Previa = 'x'")});
+    EXPECT_EQ(volcado(), antes);
+    ASSERT_EQ(m_mensajes.count(), 1);
+    EXPECT_EQ(m_mensajes.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(m_mensajes.last().style, vb::vbCritical);
+    EXPECT_EQ(m_mensajes.last().text, r.error);
+}
+
+// A user who is not an administrator sees only the confidential views: a
+// line on a confidential cash account is no payment medium for him.
+TEST_F(Recibos, CuentaConfidencialSoloParaAdministradores)
+{
+    sql(QStringLiteral("UPDATE MV_ASIENTOS SET CUENTA = '1.1.1.12' WHERE NUMERO = '00000002' AND CUENTA = '1.1.1.10'"));
+    QStringList admin, otro;
+    ASSERT_TRUE(preparar("CB", "00000002", "", 1, -1, admin).ok);
+    EXPECT_TRUE(volcado().first().contains(QStringLiteral("Columna4=CAJA GERENCIA")));
+    DB_Dll::Main().gEsAdmin = false;
+    ModGlobal::SS_CONFIDENCIALIDAD = true;
+    ASSERT_TRUE(preparar("CB", "00000002", "", 1, -1, otro).ok);
+    EXPECT_FALSE(volcado().first().contains(QStringLiteral("Columna4")));
+    EXPECT_TRUE(admin.contains(QStringLiteral("Prm_ImporteMP = '14.680,00'")));
+    EXPECT_TRUE(otro.contains(QStringLiteral("Prm_ImporteMP = '2.420,00'")));
+}
