@@ -1,6 +1,7 @@
 #include "DemoDb.h"
 #include "DemoDbDocumentos.h"
 #include "DemoDbEnvios.h"
+#include "DemoDbImpresionDocumentos.h"
 #include "DemoDbRecibos.h"
 
 #include "DbScripts.h"
@@ -754,7 +755,7 @@ bool generateMain(const Options &options, const std::string &path, std::string *
                                         "COMMIT",
                                         error))
             return false;
-        if (!generarDocumentosImpresion(db.handle(), error))
+        if (!generarDocumentosImpresion(db.handle(), error) || !generarImpresionDocumentos(db.handle(), error))
             return false;
         if (!generarRecibos(db.handle(), error))
             return false;

@@ -1,5 +1,7 @@
 #include "RenderedReport.h"
 
+#include "DocumentReport.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -52,6 +54,12 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
 {
     m_width = report.landscape ? 842 : 595;
     m_height = report.landscape ? 595 : 842;
+    if (report.document) {
+        const QSizeF size = documentPageSize(*report.document, 0);
+        m_width = size.width();
+        m_height = size.height();
+        return;
+    }
     int line = 0;
     int page = 0;
     const int total = report.lines.size();
@@ -65,8 +73,15 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     } while (line < total);
 }
 
+int ReportLayout::pageCount() const
+{
+    return m_report.document ? documentPageCount(*m_report.document) : m_tablePages.size() + m_report.charts.size();
+}
+
 void ReportLayout::paintPage(QPainter &p, int page) const
 {
+    if (m_report.document)
+        return paintDocumentPage(p, *m_report.document, page);
     p.save();
     if (page < m_tablePages.size())
         paintTablePage(p, page);
@@ -211,6 +226,8 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
 
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error)
 {
+    if (report.document)
+        return paintDocument(*report.document, device, error);
     const ReportLayout layout(report);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,

@@ -5,12 +5,15 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 class QImage;
 class QPainter;
 class QPagedPaintDevice;
 
 namespace reportengine {
+
+struct DocumentPages; // DocumentReport.h
 
 struct ReportLine {
     enum Kind { GroupHeader = 0, Row = 1, Subtotal = 2, Total = 3 };
@@ -35,13 +38,15 @@ struct RenderedReport {
     QVector<ReportChart> charts;
     QString printedAt;         // "dd/mm/yyyy hh:mm"
     bool landscape = false;
+    // A business document (definition of kind "document"): its own pages.
+    std::shared_ptr<const DocumentPages> document;
 };
 
 // Page layout in points (1/72 inch) on A4.
 class ReportLayout {
 public:
     explicit ReportLayout(const RenderedReport &report);
-    int pageCount() const { return m_tablePages.size() + m_report.charts.size(); }
+    int pageCount() const;
     // Paints page `page` (0-based) on a painter whose unit is one point.
     void paintPage(QPainter &painter, int page) const;
     double pageWidth() const { return m_width; }

@@ -17,6 +17,7 @@ public:
     {
         return m_db->OpenQuery(sql, params, error);
     }
+    QString confidentialSql(const QString &sql) const override { return m_db->SS_TSinonimos(sql); }
 
 private:
     std::unique_ptr<DB_Dll> m_db;

@@ -16,6 +16,9 @@ public:
     // query is forward only. On failure the query is not active and *error
     // holds the database's message.
     virtual QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *error) = 0;
+    // The statement as the logged user may read it (the confidential views
+    // for a user who is not an administrator).
+    virtual QString confidentialSql(const QString &sql) const { return sql; }
 };
 
 class ReportDataProvider {

@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include "DocumentReport.h"
 #include "ReportBuilder.h"
 #include "ReportData.h"
 #include "ReportDefinition.h"
@@ -26,6 +27,8 @@ bool produceReport(const platform::ReportRequest &request, RenderedReport *out, 
     if (file.isEmpty())
         return failWith(number, text, err::ReportNotFound,
                         QStringLiteral("No se encontró el Reporte: \r\n%1").arg(request.reportFileName));
+    if (isDocumentDefinition(file))
+        return produceDocument(request, file, out, number, text);
     ReportDefinition def;
     QString message;
     if (!loadReportDefinition(file, &def, &message))

@@ -1,0 +1,289 @@
+#include "NombreReporte.h"
+
+#include "Configuracion.h"
+#include "DB_Dll.h"
+#include "FilasAuxiliares.h"
+#include "MsgBox.h"
+#include "PasosImpresion.h"
+#include "ProgramFolder.h"
+#include "SysInfo.h"
+#include "TextUtil.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace impresion {
+
+namespace {
+
+QString texto(const QVariantMap &fila, const char *columna) { return platform::nz(campo(fila, QString::fromLatin1(columna))); }
+
+QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
+{
+    Sentencias s(DB_Dll::Main());
+    return s.filas(sql, valores);
+}
+
+QString estacionSistema() { return platform::computerName() + QLatin1Char('|') + platform::windowsUserName(); }
+
+bool esCompras(const QString &tipo)
+{
+    const QList<QVariantMap> f = leer(QStringLiteral("SELECT TOP 1 SISTEMA FROM V_TA_CPTE WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                                      {tipo.trimmed()});
+    return !f.isEmpty() && texto(f.first(), "SISTEMA").trimmed().compare(QLatin1String("Compras"), Qt::CaseInsensitive) == 0;
+}
+
+QDate fechaDe(const QVariant &v)
+{
+    QDate d = v.toDate();
+    if (!d.isValid())
+        d = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(v.toString().trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+} // namespace
+
+QString CarpetaPrograma()
+{
+    QString c = platform::programFolder();
+    if (!c.endsWith(QLatin1Char('/')))
+        c += QLatin1Char('/');
+    return c;
+}
+
+QString RutaArchivoReporte(const QString &ruta)
+{
+    QString r = ruta.trimmed();
+    r.remove(QLatin1Char('"'));
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (r.isEmpty())
+        return r;
+    if (QFileInfo(r).isAbsolute()) {
+        const QFileInfo fi(r);
+        return platform::findNoCase(fi.path(), fi.fileName());
+    }
+    return platform::findNoCase(platform::programFolder(), r);
+}
+
+bool ExisteArchivoReporte(const QString &ruta)
+{
+    const QString r = RutaArchivoReporte(ruta);
+    return !r.isEmpty() && QFileInfo(r).isFile();
+}
+
+QString VerificarArchivoReporte(QString &archivo, const QString &tipo)
+{
+    const QString carpeta = CarpetaPrograma();
+    const QString defecto = carpeta + tipo + QStringLiteral(".rpt");
+    try {
+        if (archivo.isEmpty()) {
+            archivo = defecto;
+            if (!ExisteArchivoReporte(archivo)) {
+                const int guion = tipo.indexOf(QLatin1Char('-'));
+                QString corto;
+                if ((tipo.size() == 4 && guion == 2) || (tipo.size() == 5 && guion == 3) || (tipo.size() == 6 && guion == 4)) {
+                    corto = carpeta + tipo.left(guion) + QStringLiteral(".RPT");
+                    if (!ExisteArchivoReporte(corto))
+                        corto.clear();
+                } else if (esCompras(tipo)) {
+                    corto = carpeta + QStringLiteral("CpteCompras.RPT");
+                }
+                if (corto.isEmpty() && esCompras(guion < 0 ? tipo : tipo.left(guion)))
+                    corto = carpeta + QStringLiteral("CpteCompras.RPT");
+                archivo = corto;
+            }
+        }
+    } catch (const FalloSentencia &) {
+        // Errors are passed over step by step.
+    }
+    if (archivo.trimmed().right(4).compare(QLatin1String(".RPT"), Qt::CaseInsensitive) != 0)
+        archivo = carpeta + archivo + QStringLiteral(".rpt");
+    if (!ExisteArchivoReporte(archivo)) {
+        platform::MsgBox(QStringLiteral("No se encuentra el Archivo ") + archivo + QStringLiteral(" (") + tipo + QStringLiteral(")") +
+                             QStringLiteral(" por favor verifique la configuración de Reportes") + QStringLiteral("\r\n") +
+                             QStringLiteral(" Se tomara en su lugar el formulario ") + defecto,
+                         vb::vbCritical | vb::vbOKOnly, QStringLiteral("Aviso al Operador"));
+        archivo = defecto;
+    }
+    return archivo;
+}
+
+QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *archivos, const QString &idComprobante)
+{
+    QString principal;
+    if (archivos)
+        *archivos = QStringList{QString(), QString(), QString(), QString()};
+    const QString id = idComprobante.trimmed();
+    try {
+        const int guion = tipo.indexOf(QLatin1Char('-'));
+        const QString tipoCpte = guion < 0 ? QString() : tipo.left(guion);
+        bool electronico = false;
+        QDate fechaCpte;
+        Paso(QStringLiteral("NombreReporte$"), [&] {
+            const QList<QVariantMap> e = leer(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                                              {tipoCpte, id});
+            electronico = !e.isEmpty();
+            if (electronico)
+                fechaCpte = fechaDe(campo(e.first(), QStringLiteral("Fecha_CPTE")));
+        });
+        for (const char *largo : {"EEFC-E", "EENC-E", "EEND-E"})
+            if (tipo.compare(QLatin1String(largo), Qt::CaseInsensitive) == 0)
+                tipo = tipo.mid(2);
+        const QString clave = tipo;
+        if (claveEstacion.trimmed().isEmpty())
+            tipo = estacionSistema() + QLatin1Char('|') + clave;
+        const QString sqlReporte = QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = ?");
+        QList<QVariantMap> fila;
+        Paso(QStringLiteral("NombreReporte$"), [&] { fila = leer(sqlReporte, {tipo.trimmed()}); });
+        const bool primera = !fila.isEmpty();
+        static const char *const columnas[] = {"Archivo", "Archivo2", "Archivo3", "Archivo4"};
+        if (primera) {
+            QString a = texto(fila.first(), "Archivo");
+            principal = VerificarArchivoReporte(a, clave);
+            if (archivos)
+                for (int n = 0; n < 4; ++n) {
+                    QString c = texto(fila.first(), columnas[n]);
+                    (*archivos)[n] = VerificarArchivoReporte(c, clave);
+                }
+        } else {
+            Paso(QStringLiteral("NombreReporte$"), [&] { fila = leer(sqlReporte, {clave.trimmed()}); });
+            if (!fila.isEmpty()) {
+                QString a = texto(fila.first(), "Archivo");
+                principal = VerificarArchivoReporte(a, clave);
+                QStringList lista{principal};
+                for (int n = 1; n < 4; ++n) {
+                    QString c = texto(fila.first(), columnas[n]);
+                    lista << (c.isEmpty() ? lista.last() : VerificarArchivoReporte(c, clave));
+                }
+                if (archivos)
+                    *archivos = lista;
+            } else if (clave.compare(QLatin1String("LiqOpg"), Qt::CaseInsensitive) == 0) {
+                Paso(QStringLiteral("NombreReporte$"), [&] {
+                    fila = leer(QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {});
+                });
+                if (!fila.isEmpty()) {
+                    QString a = texto(fila.first(), "Archivo");
+                    principal = VerificarArchivoReporte(a, clave);
+                    if (archivos)
+                        for (int n = 0; n < 4; ++n) {
+                            QString c = texto(fila.first(), columnas[n]);
+                            (*archivos)[n] = VerificarArchivoReporte(c, clave);
+                        }
+                }
+            } else {
+                QString a;
+                principal = VerificarArchivoReporte(a, clave);
+                if (archivos)
+                    for (int n = 0; n < 4; ++n) {
+                        QString c;
+                        (*archivos)[n] = VerificarArchivoReporte(c, clave);
+                    }
+            }
+        }
+        // Delivery notes of letter R.
+        if (tipoCpte.trimmed().compare(QLatin1String("RM"), Qt::CaseInsensitive) == 0 && idComprobante.endsWith(QLatin1Char('R'))) {
+            Paso(QStringLiteral("NombreReporte$"), [&] {
+                const QString unidad =
+                    DB_Dll::Main()
+                        .DatosTabla(QStringLiteral("V_MV_CPTE"), idComprobante, QStringLiteral("UNEGOCIO"), QStringLiteral("IDCOMPROBANTE"), 8,
+                                    QStringLiteral(" TC='RM' AND IDCOMPROBANTE='") + idComprobante.trimmed().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''),
+                                    true, false)
+                        .toString()
+                        .trimmed();
+                if (unidad.isEmpty())
+                    return;
+                const QList<QVariantMap> un = leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO = ?"),
+                                                   {unidad.rightJustified(4, QLatin1Char(' '))});
+                const QString ruta = un.isEmpty() ? QString() : texto(un.first(), "ruta_reporte").trimmed();
+                if (!ruta.isEmpty()) {
+                    const QString archivo = platform::withTrailingSlash(ruta) + QStringLiteral("RM-R.rpt");
+                    if (ExisteArchivoReporte(archivo) && archivos)
+                        *archivos = QStringList{archivo, archivo, archivo, archivo};
+                    return;
+                }
+                const QString carpeta = Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed();
+                if (!carpeta.isEmpty()) {
+                    const QString archivo = platform::withTrailingSlash(carpeta) + QStringLiteral("RM-R.rpt");
+                    if (ExisteArchivoReporte(archivo)) {
+                        principal = archivo;
+                        if (archivos)
+                            *archivos = QStringList{archivo, archivo, archivo, archivo};
+                    }
+                }
+            });
+        }
+        // Electronic documents: "e" + key from the unit's or the configured folder.
+        if (electronico) {
+            Paso(QStringLiteral("NombreReporte$"), [&] {
+                QString inicio = Cfg(QStringLiteral("FechaInicioeFacQR")).trimmed();
+                if (inicio.isEmpty())
+                    inicio = QStringLiteral("01/03/2021");
+                const QString porEstacion =
+                    Cfg(platform::computerName().trimmed().toUpper() + QStringLiteral("_RUTA_FORMULARIOS_EFACTURA")).trimmed();
+                const QString configurada = porEstacion.isEmpty() ? Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed() : porEstacion;
+                QString carpeta = configurada;
+                if (!id.isEmpty()) {
+                    const QList<QVariantMap> un = leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV) = ?"), {id.left(4).trimmed()});
+                    if (!un.isEmpty()) {
+                        const QString usa = texto(un.first(), "usaefc").trimmed();
+                        const QString ruta = texto(un.first(), "ruta_reporte").trimmed();
+                        if ((usa == QLatin1String("1") || usa.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) && !ruta.isEmpty())
+                            carpeta = ruta;
+                    } else if (primera && archivos) {
+                        carpeta.clear();
+                    }
+                }
+                if (carpeta.isEmpty())
+                    return;
+                QString ruta = platform::withTrailingSlash(carpeta) + QStringLiteral("e") + clave + QStringLiteral(".RPT");
+                const QDate desde = QDate::fromString(inicio, QStringLiteral("dd/MM/yyyy"));
+                if (desde.isValid() && fechaCpte.isValid() && desde > fechaCpte && ruta.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive))
+                    ruta = ruta.left(ruta.size() - 4) + QStringLiteral("_SINQR.RPT"); // only the file's own extension
+                principal = VerificarArchivoReporte(ruta, clave);
+                if (archivos)
+                    *archivos = QStringList{principal, principal, principal, principal};
+            });
+        }
+    } catch (const PasoAbandonado &) {
+    }
+    return principal;
+}
+
+void ObtieneImpresoraComprobante(const QString &tc, const QString &letra, QString &impresora, int &cantCopias,
+                                 int &cantLineas, QString &destinoDefault, QString &claveEstacion)
+{
+    if (claveEstacion.trimmed().isEmpty())
+        claveEstacion = estacionSistema();
+    auto numero = [](const QString &t) {
+        // The leading number of the text, rounded half to even.
+        static const QRegularExpression re(QStringLiteral("^\\s*[-+]?[0-9]*[.,]?[0-9]+"));
+        const QRegularExpressionMatch m = re.match(t);
+        if (!m.hasMatch())
+            return 0;
+        return int(std::nearbyint(m.captured().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble()));
+    };
+    try {
+        QList<QVariantMap> f;
+        Paso(QStringLiteral("ObtieneImpresoraComprobante"), [&] {
+            f = leer(QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO = ?"), {tc, letra, claveEstacion});
+            if (f.isEmpty())
+                f = leer(QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO IS NULL"), {tc, letra});
+        });
+        if (f.isEmpty()) {
+            impresora.clear();
+            cantCopias = 0;
+            return;
+        }
+        impresora = texto(f.first(), "impresora").trimmed();
+        cantCopias = numero(texto(f.first(), "CantCopias"));
+        cantLineas = numero(texto(f.first(), "CantLineas"));
+        destinoDefault = texto(f.first(), "DestinoDefault").trimmed();
+    } catch (const PasoAbandonado &) {
+    }
+}
+
+} // namespace impresion

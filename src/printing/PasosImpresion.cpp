@@ -1,0 +1,34 @@
+#include "PasosImpresion.h"
+
+#include "DB_Dll.h"
+#include "ErrInfo.h"
+#include "FilasAuxiliares.h"
+#include "MsgBox.h"
+
+namespace impresion {
+
+bool Paso(const QString &rutina, const std::function<void()> &paso)
+{
+    for (;;) {
+        platform::ErrInfo e;
+        try {
+            paso();
+            return true;
+        } catch (const FalloSentencia &f) {
+            e.number = 3146; // ODBC call failed
+            e.description = f.descripcion;
+        } catch (const FalloPaso &f) {
+            e.number = f.numero;
+            e.description = f.descripcion;
+        }
+        e.source = QStringLiteral("Rp_Corvix");
+        const int respuesta = DB_Dll::Main().TratamientoErrores(e, -1, rutina);
+        if (respuesta == vb::vbRetry)
+            continue;
+        if (respuesta == vb::vbIgnore)
+            return false;
+        throw PasoAbandonado{};
+    }
+}
+
+} // namespace impresion

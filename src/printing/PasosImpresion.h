@@ -1,0 +1,24 @@
+#pragma once
+// The error policy of the printing routines: a failing step goes to the
+// common error routine with the routine's name; Retry runs the step again,
+// Ignore goes on with the next step, any other answer leaves the routine
+// (PasoAbandonado), whose caller then runs its closing steps.
+#include <QString>
+#include <functional>
+
+namespace impresion {
+
+// A step that failed for a reason of its own (not the database's).
+struct FalloPaso {
+    QString descripcion;
+    long numero = 5; // "Invalid procedure call or argument"
+};
+
+// The operator left the routine from the error routine.
+struct PasoAbandonado {};
+
+// Runs one step under the policy; true when it ran to its end, false when it
+// failed and the operator chose Ignore. Throws PasoAbandonado otherwise.
+bool Paso(const QString &rutina, const std::function<void()> &paso);
+
+} // namespace impresion

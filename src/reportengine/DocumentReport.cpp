@@ -1,0 +1,918 @@
+#include "DocumentReport.h"
+
+#include "Formula.h"
+#include "RenderedReport.h"
+#include "ReportData.h"
+#include "ReportDefinition.h"
+
+#include "ProgramFolder.h"
+#include "ReportControl.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QStringList>
+#include <cmath>
+#include <optional>
+
+namespace reportengine {
+
+namespace err = platform::reporterror;
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+double mm(const QJsonValue &v, double fallback = 0) { return (v.isDouble() ? v.toDouble() : fallback) * kPointsPerMm; }
+
+// ---- definition ----
+
+struct Item {
+    enum Kind { Text, Line, Box, Image, SubReport };
+    Kind kind = Text;
+    QString id;
+    double x = 0, y = 0, w = 0, h = 0;  // points, y from the band's top
+    NodePtr value;                      // Text: the text; Image: a file name (program folder)
+    QString field;                      // Image: "Table.Field" holding the picture's bytes
+    NodePtr when;
+    int align = Qt::AlignLeft | Qt::AlignVCenter;
+    QFont font;
+    bool wrap = false;
+    bool border = false;
+    bool fill = false;
+    double pen = 0.5;
+    QString report;                     // SubReport: definition name
+    QVector<QPair<QString, NodePtr>> links; // SubReport: its source field, the parent's value
+};
+
+struct Band {
+    double height = 0;
+    NodePtr when;
+    bool present = false;
+    QVector<Item> items;
+};
+
+struct Lookup {
+    QString alias, table;
+    QVector<QPair<QString, QString>> on; // its field, "Table.Field" it equals
+};
+
+struct Total {
+    QString name;
+    NodePtr value, when;
+};
+
+struct Definition {
+    QString file;
+    QString title;
+    QString source;
+    QStringList order;
+    QStringList documentKey;
+    QVector<Lookup> lookups;
+    QVector<QPair<QString, QString>> formulas; // defaults, name -> formula text
+    QVector<Total> totals;
+    NodePtr copies, caption;
+    double pageWidth = 595, pageHeight = 842; // 0 height: a roll, as long as its content
+    double left = 28, top = 28, right = 28, bottom = 28;
+    Band pageHeader, documentHeader, documentFooter, pageFooter;
+    bool footerAtBottom = true;
+    QVector<Band> details;
+};
+
+QFont makeFont(const QJsonObject &o)
+{
+    QFont f(o.value(QStringLiteral("family")).toString(QStringLiteral("DejaVu Sans")));
+    f.setPixelSize(qMax(1, o.value(QStringLiteral("size")).toInt(8)));
+    f.setBold(o.value(QStringLiteral("bold")).toBool());
+    f.setItalic(o.value(QStringLiteral("italic")).toBool());
+    // No optional ligatures, so the PDF's text reads back as written.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+class Parser {
+public:
+    QString error;
+
+    NodePtr formula(const QJsonValue &v, const QString &where)
+    {
+        const QString text = v.toString();
+        if (text.trimmed().isEmpty() || !error.isEmpty())
+            return nullptr;
+        FormulaError fe;
+        NodePtr n = parseFormula(text, &fe);
+        if (!n)
+            error = QStringLiteral("%1: %2").arg(where, fe.text());
+        return n;
+    }
+
+    Band band(const QJsonObject &o, const QString &name, const QStringList &hidden)
+    {
+        Band b;
+        b.present = !o.isEmpty();
+        b.height = mm(o.value(QStringLiteral("height")));
+        b.when = formula(o.value(QStringLiteral("when")), name);
+        for (const QJsonValue &iv : o.value(QStringLiteral("items")).toArray()) {
+            const QJsonObject io = iv.toObject();
+            Item it;
+            it.id = io.value(QStringLiteral("id")).toString();
+            if (!it.id.isEmpty() && hidden.contains(it.id, Qt::CaseInsensitive))
+                continue;
+            const QString type = io.value(QStringLiteral("type")).toString(QStringLiteral("text")).toLower();
+            it.kind = type == QLatin1String("line")  ? Item::Line
+                      : type == QLatin1String("box") ? Item::Box
+                      : type == QLatin1String("image") ? Item::Image
+                      : type == QLatin1String("subreport") ? Item::SubReport
+                                                           : Item::Text;
+            it.x = mm(io.value(QStringLiteral("x")));
+            it.y = mm(io.value(QStringLiteral("y")));
+            it.w = mm(io.value(QStringLiteral("w")));
+            it.h = mm(io.value(QStringLiteral("h")), it.kind == Item::Line ? 0 : 4);
+            it.value = formula(io.value(it.kind == Item::Image ? QStringLiteral("file") : QStringLiteral("value")),
+                               name + QLatin1Char('.') + it.id);
+            it.field = io.value(QStringLiteral("field")).toString();
+            it.when = formula(io.value(QStringLiteral("when")), name + QLatin1Char('.') + it.id);
+            const QString align = io.value(QStringLiteral("align")).toString().toLower();
+            it.align = (align == QLatin1String("right")    ? Qt::AlignRight
+                        : align == QLatin1String("center") ? Qt::AlignHCenter
+                                                           : Qt::AlignLeft)
+                       | (io.value(QStringLiteral("wrap")).toBool() ? Qt::AlignTop : Qt::AlignVCenter);
+            it.font = makeFont(io.value(QStringLiteral("font")).toObject());
+            it.wrap = io.value(QStringLiteral("wrap")).toBool();
+            it.border = io.value(QStringLiteral("border")).toBool();
+            it.fill = io.value(QStringLiteral("fill")).toBool();
+            it.pen = io.value(QStringLiteral("pen")).toDouble(0.5);
+            it.report = io.value(QStringLiteral("report")).toString();
+            for (const QJsonValue &lv : io.value(QStringLiteral("links")).toArray()) {
+                const QJsonArray pair = lv.toArray();
+                it.links.append({pair.at(0).toString(), formula(pair.at(1), name + QStringLiteral(".links"))});
+            }
+            b.items.append(it);
+        }
+        return b;
+    }
+};
+
+bool loadDefinition(const QString &file, Definition *d, QString *error)
+{
+    QJsonObject o;
+    if (!loadDefinitionObject(file, &o, error))
+        return false;
+    d->file = file;
+    d->title = o.value(QStringLiteral("title")).toString();
+    const QJsonObject src = o.value(QStringLiteral("source")).toObject();
+    d->source = src.value(QStringLiteral("table")).toString();
+    for (const QJsonValue &v : src.value(QStringLiteral("order")).toArray())
+        d->order << v.toString();
+    for (const QJsonValue &v : src.value(QStringLiteral("document")).toArray())
+        d->documentKey << v.toString();
+    for (const QJsonValue &lv : o.value(QStringLiteral("lookups")).toArray()) {
+        const QJsonObject lo = lv.toObject();
+        Lookup l{lo.value(QStringLiteral("alias")).toString(), lo.value(QStringLiteral("table")).toString(), {}};
+        if (l.alias.isEmpty())
+            l.alias = l.table;
+        for (const QJsonValue &pv : lo.value(QStringLiteral("on")).toArray())
+            l.on.append({pv.toArray().at(0).toString(), pv.toArray().at(1).toString()});
+        d->lookups.append(l);
+    }
+    const QJsonObject formulas = o.value(QStringLiteral("formulas")).toObject();
+    for (auto it = formulas.begin(); it != formulas.end(); ++it)
+        d->formulas.append({it.key(), it.value().toString()});
+    QStringList hidden;
+    for (const QJsonValue &v : o.value(QStringLiteral("hide")).toArray())
+        hidden << v.toString();
+    Parser p;
+    for (const QJsonValue &tv : o.value(QStringLiteral("totals")).toArray()) {
+        const QJsonObject to = tv.toObject();
+        d->totals.append({to.value(QStringLiteral("name")).toString(), p.formula(to.value(QStringLiteral("value")), QStringLiteral("totals")),
+                          p.formula(to.value(QStringLiteral("when")), QStringLiteral("totals"))});
+    }
+    const QJsonObject copies = o.value(QStringLiteral("copies")).toObject();
+    d->copies = p.formula(copies.value(QStringLiteral("count")), QStringLiteral("copies"));
+    d->caption = p.formula(copies.value(QStringLiteral("caption")), QStringLiteral("copies"));
+    const QJsonObject page = o.value(QStringLiteral("page")).toObject();
+    d->pageWidth = mm(page.value(QStringLiteral("width")), 210);
+    d->pageHeight = mm(page.value(QStringLiteral("height")), 297);
+    const QJsonArray margins = page.value(QStringLiteral("margins")).toArray();
+    if (margins.size() == 4) {
+        d->left = mm(margins.at(0));
+        d->top = mm(margins.at(1));
+        d->right = mm(margins.at(2));
+        d->bottom = mm(margins.at(3));
+    }
+    const QJsonObject bands = o.value(QStringLiteral("bands")).toObject();
+    d->pageHeader = p.band(bands.value(QStringLiteral("pageHeader")).toObject(), QStringLiteral("pageHeader"), hidden);
+    d->documentHeader = p.band(bands.value(QStringLiteral("documentHeader")).toObject(), QStringLiteral("documentHeader"), hidden);
+    const QJsonObject footer = bands.value(QStringLiteral("documentFooter")).toObject();
+    d->documentFooter = p.band(footer, QStringLiteral("documentFooter"), hidden);
+    d->footerAtBottom = footer.value(QStringLiteral("anchor")).toString(QStringLiteral("bottom")) == QLatin1String("bottom");
+    d->pageFooter = p.band(bands.value(QStringLiteral("pageFooter")).toObject(), QStringLiteral("pageFooter"), hidden);
+    for (const QJsonValue &dv : bands.value(QStringLiteral("details")).toArray())
+        d->details.append(p.band(dv.toObject(), QStringLiteral("details"), hidden));
+    if (!p.error.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), p.error);
+        return false;
+    }
+    if (d->source.isEmpty()) {
+        *error = QStringLiteral("%1: falta el origen de datos (\"source\")").arg(QFileInfo(file).fileName());
+        return false;
+    }
+    return true;
+}
+
+// ---- data ----
+
+using Row = QHash<QString, QVariant>; // "TABLE.FIELD" upper-cased
+
+QString key(const QString &table, const QString &field) { return (table + QLatin1Char('.') + field).toUpper(); }
+
+bool validName(const QString &n)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_@][A-Za-z0-9_ \\-]*$"));
+    return re.match(n).hasMatch();
+}
+
+QString quoted(const QString &n) { return QLatin1Char('[') + n.trimmed() + QLatin1Char(']'); }
+
+Row readRow(const QSqlQuery &q, const QString &table)
+{
+    Row r;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString k = key(table, rec.fieldName(i));
+        if (!r.contains(k))
+            r.insert(k, rec.value(i));
+    }
+    return r;
+}
+
+// Parses "Name = 'value'" (or "Name='value'") into name and formula text.
+QPair<QString, QString> splitFormula(const QString &assignment)
+{
+    const int eq = assignment.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return {assignment.trimmed(), QString()};
+    return {assignment.left(eq).trimmed(), assignment.mid(eq + 1).trimmed()};
+}
+
+struct Failure {
+    int number;
+    QString text;
+};
+
+class Producer {
+public:
+    Producer(const platform::ReportRequest &request, const Definition &def, ReportConnection *cnn)
+        : m_request(request), m_def(def), m_cnn(cnn)
+    {
+        for (const auto &f : def.formulas)
+            m_formulaText.insert(f.first.toLower(), f.second);
+        for (const QString &f : request.formulaList()) {
+            const auto [name, text] = splitFormula(f);
+            if (!name.isEmpty())
+                m_formulaText.insert(name.toLower(), text);
+        }
+    }
+
+    // Reads the rows of the source that the selection (and `extra`, bound
+    // equality terms) chooses, in the definition's order.
+    QVector<Row> rows(const QString &selection, const QVector<QPair<QString, QVariant>> &extra)
+    {
+        QString sql = QStringLiteral("SELECT s.* FROM ") + m_cnn->confidentialSql(m_def.source) + QStringLiteral(" s");
+        QVariantList params;
+        QStringList where;
+        QHash<QString, QString> joined; // alias (upper) -> SQL alias
+        auto lookupOf = [&](const QString &alias) -> const Lookup * {
+            for (const Lookup &l : m_def.lookups)
+                if (l.alias.compare(alias, Qt::CaseInsensitive) == 0)
+                    return &l;
+            return nullptr;
+        };
+        std::function<QString(const QString &)> sqlAlias = [&](const QString &table) -> QString {
+            if (table.compare(m_def.source, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("s");
+            if (joined.contains(table.toUpper()))
+                return joined.value(table.toUpper());
+            const Lookup *l = lookupOf(table);
+            if (!l)
+                return QString();
+            const QString a = QStringLiteral("j%1").arg(joined.size() + 1);
+            joined.insert(table.toUpper(), a);
+            QStringList on;
+            for (const auto &[own, other] : l->on) {
+                const int dot = other.indexOf(QLatin1Char('.'));
+                const QString otherAlias = sqlAlias(other.left(dot));
+                if (otherAlias.isEmpty() || !validName(own) || !validName(other.mid(dot + 1)))
+                    throw Failure{err::BadDefinition, QStringLiteral("Relación no válida: %1").arg(other)};
+                on << QStringLiteral("%1.%2 = %3.%4").arg(a, quoted(own), otherAlias, quoted(other.mid(dot + 1)));
+            }
+            sql += QStringLiteral(" LEFT JOIN %1 %2 ON %3").arg(m_cnn->confidentialSql(l->table), a, on.join(QStringLiteral(" AND ")));
+            return a;
+        };
+        QVector<NodePtr> residual;
+        if (!selection.trimmed().isEmpty()) {
+            FormulaError fe;
+            const NodePtr root = parseFormula(selection, &fe);
+            if (!root)
+                throw Failure{err::FormulaError, fe.text()};
+            SqlContext ctx;
+            ctx.field = [&](const QString &table, const QString &field, QString *out, QString *e) {
+                const QString a = sqlAlias(table);
+                if (a.isEmpty() || !validName(field)) {
+                    *e = QStringLiteral("Campo desconocido: {%1.%2}").arg(table, field);
+                    return false;
+                }
+                *out = a + QLatin1Char('.') + quoted(field);
+                return true;
+            };
+            ctx.formula = [&](const QString &name) { return formulaTree(name); };
+            ctx.parameter = [](const QString &, bool *found) {
+                *found = false;
+                return QVariant();
+            };
+            SelectionSql sel;
+            if (!translateSelection(root, ctx, &sel, &fe))
+                throw Failure{err::FormulaError, fe.text()};
+            if (!sel.where.isEmpty()) {
+                where << QLatin1Char('(') + sel.where + QLatin1Char(')');
+                params += sel.params;
+            }
+            residual = sel.residual;
+        }
+        for (const auto &[field, value] : extra) {
+            if (!validName(field))
+                throw Failure{err::BadDefinition, QStringLiteral("Campo no válido: %1").arg(field)};
+            where << QStringLiteral("s.") + quoted(field) + QStringLiteral(" = ?");
+            params << value;
+        }
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        QStringList order;
+        for (const QString &o : m_def.order)
+            if (validName(o))
+                order << QStringLiteral("s.") + quoted(o);
+        if (!order.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+        QString e;
+        QSqlQuery q = m_cnn->openQuery(sql, params, &e);
+        if (!q.isActive())
+            throw Failure{err::DataError, e.isEmpty() ? sql : e};
+        QVector<Row> out;
+        while (q.next()) {
+            Row r = readRow(q, m_def.source);
+            bool keep = true;
+            for (const NodePtr &n : residual) {
+                m_row = &r;
+                keep = keep && truthValue(eval(n));
+            }
+            if (keep)
+                out.append(r);
+        }
+        m_row = nullptr;
+        return out;
+    }
+
+    // The lookups' values joined into a row (each lookup read once per key).
+    void completeRow(Row &r)
+    {
+        for (const Lookup &l : m_def.lookups) {
+            QVariantList params;
+            QStringList terms;
+            QString cacheKey = l.alias;
+            for (const auto &[own, other] : l.on) {
+                const QVariant v = r.value(other.toUpper());
+                terms << quoted(own) + QStringLiteral(" = ?");
+                params << v;
+                cacheKey += QLatin1Char('\x1f') + v.toString();
+            }
+            if (!m_lookupCache.contains(cacheKey)) {
+                const QString sql = QStringLiteral("SELECT TOP 1 * FROM %1 WHERE %2").arg(m_cnn->confidentialSql(l.table), terms.join(QStringLiteral(" AND ")));
+                QString e;
+                QSqlQuery q = m_cnn->openQuery(sql, params, &e);
+                if (!q.isActive())
+                    throw Failure{err::DataError, e.isEmpty() ? sql : e};
+                m_lookupCache.insert(cacheKey, q.next() ? readRow(q, l.alias) : Row());
+            }
+            const Row found = m_lookupCache.value(cacheKey);
+            for (auto it = found.begin(); it != found.end(); ++it)
+                r.insert(it.key(), it.value());
+        }
+    }
+
+    NodePtr formulaTree(const QString &name)
+    {
+        const QString k = name.toLower();
+        if (m_trees.contains(k))
+            return m_trees.value(k);
+        NodePtr n;
+        const QString text = m_formulaText.value(k);
+        if (!text.isEmpty()) {
+            FormulaError fe;
+            n = parseFormula(text, &fe);
+            if (!n)
+                throw Failure{err::FormulaError, QStringLiteral("%1: %2").arg(name, fe.text())};
+        }
+        m_trees.insert(k, n);
+        return n;
+    }
+
+    QVariant eval(const NodePtr &n)
+    {
+        if (!n)
+            return QVariant();
+        const EvalContext ctx = contextFor();
+        FormulaError fe;
+        const QVariant v = evaluate(n, ctx, &fe);
+        if (fe.isSet())
+            throw Failure{err::FormulaError, fe.text()};
+        return v;
+    }
+
+    // ---- layout ----
+
+    void produce(const QString &selection, DocumentPages *out)
+    {
+        QVector<Row> all = rows(selection, {});
+        for (Row &r : all)
+            completeRow(r);
+        int i = 0;
+        while (i < all.size()) {
+            int j = i + 1;
+            while (j < all.size() && sameDocument(all.at(i), all.at(j)))
+                ++j;
+            document(all.mid(i, j - i), out);
+            i = j;
+        }
+    }
+
+    // Lays the rows of a sub-report out in a column of width w from (x, y);
+    // returns the height used.
+    double subReport(const Item &it, double x, double y, QVector<DocumentOp> *ops)
+    {
+        const QString base = QFileInfo(m_def.file).absolutePath();
+        QString file = findReportFile(base + QLatin1Char('/') + it.report + QStringLiteral(".RPT"));
+        if (file.isEmpty())
+            file = findReportFile(it.report);
+        if (file.isEmpty())
+            throw Failure{err::ReportNotFound, QStringLiteral("No se encontró el Subreporte: %1").arg(it.report)};
+        Definition sub;
+        QString e;
+        if (!loadDefinition(file, &sub, &e))
+            throw Failure{err::BadDefinition, e};
+        QVector<QPair<QString, QVariant>> extra;
+        for (const auto &[field, value] : it.links)
+            extra.append({field, eval(value)});
+        // Its own data and logon.
+        QString logon = m_request.logons.value(it.report).connect;
+        if (logon.isEmpty())
+            logon = m_request.logonText();
+        std::unique_ptr<ReportConnection> cnn = reportDataProvider()->open(logon, &e);
+        if (!cnn)
+            throw Failure{err::LogonError, e};
+        platform::ReportRequest subRequest;
+        Producer p(subRequest, sub, cnn.get());
+        QVector<Row> rows = p.rows(QString(), extra);
+        double used = 0;
+        auto put = [&](const Band &b) {
+            if (!b.present || (b.when && !truthValue(p.eval(b.when))))
+                return;
+            p.paintBand(b, x, y + used, ops);
+            used += b.height;
+        };
+        p.m_totals.clear();
+        for (Row &r : rows)
+            p.completeRow(r);
+        p.sumTotals(rows);
+        p.m_row = rows.isEmpty() ? nullptr : &rows.first();
+        if (!rows.isEmpty())
+            put(sub.documentHeader);
+        for (Row &r : rows) {
+            p.m_row = &r;
+            for (const Band &b : sub.details)
+                if (!b.when || truthValue(p.eval(b.when))) {
+                    put(b);
+                    break;
+                }
+        }
+        p.m_row = rows.isEmpty() ? nullptr : &rows.last();
+        if (!rows.isEmpty())
+            put(sub.documentFooter);
+        Q_UNUSED(it.w);
+        return used;
+    }
+
+private:
+    EvalContext contextFor()
+    {
+        EvalContext ctx;
+        ctx.field = [this](const QString &table, const QString &field, bool *found) {
+            *found = true;
+            return m_row ? m_row->value(key(table, field)) : QVariant();
+        };
+        ctx.formula = [this](const QString &name, bool *found, FormulaError *fe) -> QVariant {
+            *found = true;
+            const QString k = name.toLower();
+            if (m_special.contains(k))
+                return m_special.value(k);
+            if (m_totals.contains(k))
+                return m_totals.value(k);
+            if (++m_depth > 20) {
+                --m_depth;
+                fe->message = QStringLiteral("fórmula circular: %1").arg(name);
+                return QVariant();
+            }
+            const NodePtr t = formulaTree(name);
+            const QVariant v = t ? evaluate(t, contextFor(), fe) : QVariant(QString());
+            --m_depth;
+            return v;
+        };
+        ctx.parameter = [](const QString &, bool *found) {
+            *found = false;
+            return QVariant();
+        };
+        return ctx;
+    }
+
+    bool sameDocument(const Row &a, const Row &b) const
+    {
+        for (const QString &f : m_def.documentKey) {
+            const QString k = key(m_def.source, f);
+            if (a.value(k).toString().trimmed().compare(b.value(k).toString().trimmed(), Qt::CaseInsensitive) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    void sumTotals(const QVector<Row> &rows)
+    {
+        m_totals.clear();
+        for (const Total &t : m_def.totals) {
+            double sum = 0;
+            for (const Row &r : rows) {
+                m_row = &r;
+                if (t.when && !truthValue(eval(t.when)))
+                    continue;
+                bool ok = false;
+                const QVariant v = eval(t.value);
+                const double d = v.toDouble(&ok);
+                if (ok)
+                    sum += d;
+            }
+            m_totals.insert(t.name.toLower(), sum);
+        }
+    }
+
+    void paintBand(const Band &b, double x0, double y0, QVector<DocumentOp> *ops)
+    {
+        for (const Item &it : b.items) {
+            if (it.when && !truthValue(eval(it.when)))
+                continue;
+            const QRectF r(x0 + it.x, y0 + it.y, it.w, it.h);
+            DocumentOp op;
+            op.rect = r;
+            op.pen = it.pen;
+            switch (it.kind) {
+            case Item::Line:
+                op.kind = DocumentOp::Line;
+                op.rect = QRectF(QPointF(x0 + it.x, y0 + it.y), QPointF(x0 + it.x + it.w, y0 + it.y + it.h));
+                ops->append(op);
+                break;
+            case Item::Box:
+                op.kind = DocumentOp::Box;
+                op.fill = it.fill;
+                ops->append(op);
+                break;
+            case Item::Image: {
+                QImage img;
+                if (!it.field.isEmpty()) {
+                    const QVariant v = m_row ? m_row->value(it.field.toUpper()) : QVariant();
+                    img = QImage::fromData(v.toByteArray());
+                } else if (it.value) {
+                    const QString name = valueToText(eval(it.value)).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+                    if (!name.isEmpty())
+                        img = QImage(platform::findNoCase(platform::programFolder(), name));
+                }
+                if (!img.isNull()) {
+                    op.kind = DocumentOp::Image;
+                    op.image = img;
+                    ops->append(op);
+                }
+                break;
+            }
+            case Item::SubReport: {
+                const double h = subReport(it, x0 + it.x, y0 + it.y, ops);
+                m_grow = qMax(m_grow, it.y + h);
+                break;
+            }
+            case Item::Text: {
+                op.kind = DocumentOp::Text;
+                op.text = valueToText(eval(it.value));
+                op.font = it.font;
+                op.align = it.align;
+                op.wrap = it.wrap;
+                if (it.border || it.fill) {
+                    DocumentOp box;
+                    box.kind = DocumentOp::Box;
+                    box.rect = r;
+                    box.fill = it.fill;
+                    box.pen = it.border ? it.pen : 0;
+                    ops->append(box);
+                    op.rect = r.adjusted(1.5, 0, -1.5, 0);
+                }
+                if (!op.text.isEmpty())
+                    ops->append(op);
+                break;
+            }
+            }
+        }
+    }
+
+    // One document: its copies, each a run of pages with page numbers of its own.
+    void document(const QVector<Row> &rows, DocumentPages *out)
+    {
+        Row first = rows.first();
+        Row last = rows.last();
+        sumTotals(rows);
+        m_row = &first;
+        int copies = 1;
+        if (m_def.copies)
+            copies = qBound(1, int(eval(m_def.copies).toDouble()), 20);
+        for (int c = 1; c <= copies; ++c) {
+            m_special.insert(QStringLiteral("copynumber"), double(c));
+            m_row = &first;
+            m_special.insert(QStringLiteral("copycaption"), m_def.caption ? valueToText(eval(m_def.caption)) : QString());
+            copy(rows, first, last, out);
+        }
+    }
+
+    void copy(const QVector<Row> &rows, Row &first, Row &last, DocumentPages *out)
+    {
+        const bool roll = m_def.pageHeight <= 0;
+        const double height = roll ? 1e9 : m_def.pageHeight;
+        const int firstPage = out->pages.size();
+        const double footerTop = height - m_def.bottom - (m_def.pageFooter.present ? m_def.pageFooter.height : 0);
+        double y = 0;
+        auto startPage = [&] {
+            out->pages.append(DocumentPage{QSizeF(m_def.pageWidth, height), {}});
+            y = m_def.top;
+            m_row = &first;
+            for (const Band *b : {&m_def.pageHeader, &m_def.documentHeader})
+                y += put(*b, y);
+        };
+        startPage();
+        for (const Row &r : rows) {
+            m_row = &r;
+            for (const Band &b : m_def.details) {
+                if (b.when && !truthValue(eval(b.when)))
+                    continue;
+                if (y + b.height > footerTop) {
+                    startPage();
+                    m_row = &r;
+                }
+                y += put(b, y);
+                break;
+            }
+        }
+        m_row = &last;
+        const Band &f = m_def.documentFooter;
+        if (f.present && (!f.when || truthValue(eval(f.when)))) {
+            if (!roll && y + f.height > footerTop)
+                startPage();
+            m_row = &last;
+            const double at = (!roll && m_def.footerAtBottom) ? footerTop - f.height : y;
+            y = at + put(f, at);
+        }
+        const int pages = out->pages.size() - firstPage;
+        for (int p = 0; p < pages; ++p) {
+            DocumentPage &page = out->pages[firstPage + p];
+            m_special.insert(QStringLiteral("pagenumber"), double(p + 1));
+            m_special.insert(QStringLiteral("totalpagecount"), double(pages));
+            if (m_def.pageFooter.present) {
+                const double at = roll ? y : footerTop;
+                paintBand(m_def.pageFooter, m_def.left, at, &page.ops);
+                if (roll)
+                    y += m_def.pageFooter.height;
+            }
+            if (roll)
+                page.size.setHeight(y + m_def.bottom);
+        }
+    }
+
+    // Paints a band on the last page at y; returns its height (grown by a
+    // sub-report), 0 when its condition does not hold.
+    double put(const Band &b, double y)
+    {
+        if (!b.present || (b.when && !truthValue(eval(b.when))))
+            return 0;
+        m_grow = 0;
+        paintBand(b, m_def.left, y, &m_pagesOut->pages.last().ops);
+        return qMax(b.height, m_grow);
+    }
+
+public:
+    DocumentPages *m_pagesOut = nullptr;
+
+private:
+    const platform::ReportRequest &m_request;
+    const Definition &m_def;
+    ReportConnection *m_cnn;
+    QHash<QString, QString> m_formulaText;
+    QHash<QString, NodePtr> m_trees;
+    QHash<QString, QVariant> m_special;
+    QHash<QString, QVariant> m_totals;
+    QHash<QString, Row> m_lookupCache;
+    const Row *m_row = nullptr;
+    int m_depth = 0;
+    double m_grow = 0;
+};
+
+// "1.234,56" (the printed form of the auxiliary rows) or "1234.56" as a number.
+QVariant importeTexto(const QVariantList &a, QString *)
+{
+    const QVariant v = a.value(0);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return v.toDouble();
+    QString s = v.toString().trimmed();
+    s.remove(QLatin1Char(' '));
+    if (s.contains(QLatin1Char(',')))
+        s = s.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+// A number as the operator reads amounts: "1.234,56" (decimals: second argument, 2).
+QVariant numeroTexto(const QVariantList &a, QString *)
+{
+    bool ok = false;
+    const double d = importeTexto({a.value(0)}, nullptr).toDouble(&ok);
+    const int decimals = a.size() > 1 ? int(a.value(1).toDouble()) : 2;
+    return QLocale(QLocale::Spanish, QLocale::Argentina).toString(d, 'f', qBound(0, decimals, 6));
+}
+
+// A date (or "yyyy-mm-dd..." text) as dd/mm/yyyy.
+QVariant fechaTexto(const QVariantList &a, QString *)
+{
+    const QVariant v = a.value(0);
+    QDate d = v.toDate();
+    if (!d.isValid())
+        d = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : v.toString();
+}
+
+void registerDocumentFunctions()
+{
+    static const bool once = [] {
+        registerFunction(QStringLiteral("ImporteTexto"), 1, 1, importeTexto);
+        registerFunction(QStringLiteral("NumeroTexto"), 1, 2, numeroTexto);
+        registerFunction(QStringLiteral("FechaTexto"), 1, 1, fechaTexto);
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+} // namespace
+
+int documentPageCount(const DocumentPages &doc) { return doc.pages.size(); }
+
+QSizeF documentPageSize(const DocumentPages &doc, int page)
+{
+    return page >= 0 && page < doc.pages.size() ? doc.pages.at(page).size : QSizeF(595, 842);
+}
+
+void paintDocumentPage(QPainter &p, const DocumentPages &doc, int page)
+{
+    if (page < 0 || page >= doc.pages.size())
+        return;
+    p.save();
+    for (const DocumentOp &op : doc.pages.at(page).ops) {
+        switch (op.kind) {
+        case DocumentOp::Line:
+            p.setPen(QPen(Qt::black, op.pen));
+            p.drawLine(op.rect.topLeft(), op.rect.bottomRight());
+            break;
+        case DocumentOp::Box:
+            p.setPen(op.pen > 0 ? QPen(Qt::black, op.pen) : QPen(Qt::NoPen));
+            p.setBrush(op.fill ? QBrush(QColor(235, 235, 235)) : QBrush(Qt::NoBrush));
+            p.drawRect(op.rect);
+            p.setBrush(Qt::NoBrush);
+            break;
+        case DocumentOp::Image: {
+            const QSizeF s = QSizeF(op.image.size()).scaled(op.rect.size(), Qt::KeepAspectRatio);
+            const QRectF target(op.rect.x() + (op.rect.width() - s.width()) / 2, op.rect.y() + (op.rect.height() - s.height()) / 2,
+                                s.width(), s.height());
+            p.drawImage(target, op.image);
+            break;
+        }
+        case DocumentOp::Text: {
+            p.setPen(Qt::black);
+            p.setFont(op.font);
+            QString text = op.text;
+            if (!op.wrap) {
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                text = QFontMetricsF(op.font).elidedText(text, Qt::ElideRight, op.rect.width() + 0.5);
+            }
+            p.drawText(op.rect, op.align | (op.wrap ? Qt::TextWordWrap : 0), text);
+            break;
+        }
+        }
+    }
+    p.restore();
+}
+
+bool paintDocument(const DocumentPages &doc, QPagedPaintDevice *device, QString *error)
+{
+    if (doc.pages.isEmpty()) {
+        *error = QStringLiteral("El reporte no tiene datos para imprimir");
+        return false;
+    }
+    auto layoutOf = [](const QSizeF &s) {
+        return QPageLayout(QPageSize(s, QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                           QMarginsF(0, 0, 0, 0));
+    };
+    device->setPageLayout(layoutOf(doc.pages.first().size));
+    QPainter p;
+    if (!p.begin(device)) {
+        *error = QStringLiteral("No se pudo abrir el destino del reporte");
+        return false;
+    }
+    for (int i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0) {
+            device->setPageLayout(layoutOf(doc.pages.at(i).size));
+            if (!device->newPage()) {
+                *error = QStringLiteral("No se pudo agregar una página al reporte");
+                p.end();
+                return false;
+            }
+        }
+        const QRect vp = p.viewport();
+        const double scale = vp.width() / doc.pages.at(i).size.width();
+        p.save();
+        p.scale(scale, scale);
+        paintDocumentPage(p, doc, i);
+        p.restore();
+    }
+    return p.end();
+}
+
+bool isDocumentDefinition(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(4096);
+    if (head.contains("\"document\"") && head.contains("\"kind\"")) {
+        QJsonObject o;
+        QString e;
+        return loadDefinitionObject(file, &o, &e) && o.value(QStringLiteral("kind")).toString() == QLatin1String("document");
+    }
+    if (head.contains("\"include\"")) {
+        QJsonObject o;
+        QString e;
+        return loadDefinitionObject(file, &o, &e) && o.value(QStringLiteral("kind")).toString() == QLatin1String("document");
+    }
+    return false;
+}
+
+bool produceDocument(const platform::ReportRequest &request, const QString &file, RenderedReport *out, int *number,
+                     QString *text)
+{
+    registerDocumentFunctions();
+    Definition def;
+    QString message;
+    if (!loadDefinition(file, &def, &message)) {
+        *number = err::BadDefinition;
+        *text = message;
+        return false;
+    }
+    std::unique_ptr<ReportConnection> connection = reportDataProvider()->open(request.logonText(), &message);
+    if (!connection) {
+        *number = err::LogonError;
+        *text = message.isEmpty() ? QStringLiteral("No se pudo abrir la conexión del reporte") : message;
+        return false;
+    }
+    auto pages = std::make_shared<DocumentPages>();
+    try {
+        Producer producer(request, def, connection.get());
+        producer.m_pagesOut = pages.get();
+        producer.produce(request.selectionFormula, pages.get());
+    } catch (const Failure &f) {
+        *number = f.number;
+        *text = f.text;
+        return false;
+    }
+    out->title = def.title;
+    out->document = pages;
+    return true;
+}
+
+} // namespace reportengine
