@@ -1,6 +1,9 @@
 #include "ImpresionEnvio.h"
 
 #include "AuxiliarComprobantes.h"
+#include "AuxiliarRecibos.h"
+#include "ImprimirComprobante.h"
+#include "MediosDePago.h"
 #include "Configuracion.h"
 #include "PrintObject.h"
 #include "eMailAux.h"
@@ -64,19 +67,46 @@ PasoImpresion prepararComprobante(const QString &tc, const QString &idComprobant
     return p;
 }
 
-// Receipt preparation and document printing are not part of the build yet:
-// these two answer that the document cannot be printed, so nothing is mailed.
-PasoImpresion prepararRecibo(const QString &, const QString &, const QString &, QStringList &, int, int)
+PasoImpresion prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta, QStringList &formulas,
+                             int copiasPorPagina, int items)
 {
-    return {false, QStringLiteral("La preparación de recibos no está disponible.")};
+    const recibos::ResultadoRecibo r = recibos::GeneraAuxiliarRecibo_PagoCobranza(
+        tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1), cuenta, formulas, copiasPorPagina, items, true);
+    PasoImpresion p;
+    p.ok = r.listoParaImprimir();
+    if (!r.ok)
+        p.error = r.error;
+    else if (!p.ok)
+        p.error = QStringLiteral("No se encontró el comprobante.");
+    return p;
 }
 
-PasoImpresion imprimirComprobante(Impresion &)
+PasoImpresion imprimirComprobante(Impresion &p)
 {
-    return {false, QStringLiteral("La impresión de comprobantes no está disponible.")};
+    impresion::ParametrosImpresion param;
+    param.tc = p.tc;
+    param.idComprobante = p.idComprobante;
+    param.claveReporte = p.claveReporte;
+    param.seleccion = p.seleccion;
+    param.formulasExtra = p.formulasExtra;
+    param.destino = p.destino;
+    param.modo = p.modo;
+    param.copiaUnica = true;
+    // Printing reports its own failures; what it wrote is checked by the caller.
+    impresion::ImprimirComprobante(param);
+    p.seleccion = param.seleccion;
+    p.destino = param.destino;
+    return {true, QString()};
 }
 
-QString mailsContactos(const QString &, const QString &) { return QString(); }
+QString mailsContactos(const QString &tc, const QString &cuenta)
+{
+    try {
+        return impresion::ObtieneMailsContactos(tc, cuenta);
+    } catch (...) {
+        return QString();
+    }
+}
 
 // ---- one document to one file ----
 

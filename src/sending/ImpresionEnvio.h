@@ -5,8 +5,7 @@
 // and receipt preparation and the contacts' addresses by document type.
 //
 // Document printing and receipt preparation are reached only through the
-// functions of the block "printing services" below, so the mailing does not
-// depend on how they are built.
+// functions of the block "printing services" below.
 #include <QString>
 #include <QStringList>
 
