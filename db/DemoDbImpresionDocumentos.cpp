@@ -273,8 +273,7 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     const char *const cfg = "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, '', 0)";
     for (const auto &[k, v] : {std::pair{"RUTA_FORMULARIOS_EFACTURA", "RPTS_CORVAXIS"}, std::pair{"copias_efactura", "2"},
                                std::pair{"LOCALIDAD", "CORDOBA"}, std::pair{"CPOSTAL", "5000"}, std::pair{"PROVINCIA", "CORDOBA"},
-                               std::pair{"TELEFONO", "(0351) 423-5566"}, std::pair{"LEYENDACOMPROBANTES", "Precios en pesos"},
-                               std::pair{"FormaDePago_UN_   1", "Contado"}})
+                               std::pair{"TELEFONO", "(0351) 423-5566"}, std::pair{"LEYENDACOMPROBANTES", "Precios en pesos"}})
         if (w.texto(std::string("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = '") + k + "'") == "0")
             w.sql(cfg, {S(k), S(v)});
     return error->empty();

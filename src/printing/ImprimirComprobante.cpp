@@ -347,7 +347,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
             direccionT3 << QStringLiteral("Direccion = '") + f(direccion) + QLatin1Char('\'') << QStringLiteral(" ") + fLocalidad << fCodigoPostal << fTelefono;
         if (!unoDe(p.claveReporte.trimmed(), {"STK5", "STK7", "RMC", "STK5CLIENTE"}) && !unoDe(p.tc, {"T3", "IR"}) && !esStock) {
             Paso(kRutina, [&] {
-                const QList<QVariantMap> c = leer(QStringLiteral("SELECT TOP 1 DESCRIPCION FROM TA_CONDIVA WHERE Codigo = ?"), {condicion.trimmed()});
+                const QList<QVariantMap> c = leer(QStringLiteral("SELECT TOP 1 DESCRIPCION FROM TA_CONDIVA WHERE LTRIM(RTRIM(Codigo)) = ?"), {condicion.trimmed()});
                 formulas << QStringLiteral("Condicion IVA= 'IVA:") + f(c.isEmpty() ? QString() : platform::nz(campo(c.first(), QStringLiteral("DESCRIPCION")))) +
                                 QLatin1Char('\'');
             });

@@ -82,15 +82,9 @@ QString primeraMayuscula(const QString &s)
     return r;
 }
 
-// The concept as one line: line breaks and tabs become blanks.
-QString limpiarConcepto(const QString &s)
-{
-    QString r = s;
-    for (QChar &c : r)
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
-            c = QLatin1Char(' ');
-    return r.trimmed();
-}
+// The concept as one line: line breaks, tabs and runs of blanks become one
+// blank.
+QString limpiarConcepto(const QString &s) { return s.simplified(); }
 
 // A text formula value, apostrophes doubled.
 QString formula(const QString &nombre, const QString &valor)

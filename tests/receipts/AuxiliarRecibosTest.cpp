@@ -49,7 +49,7 @@ protected:
     static ResultadoRecibo preparar(const char *tc, const char *numero, const char *cuenta, int copias, int items,
                                     QStringList &formulas)
     {
-        return GeneraAuxiliarRecibo_PagoCobranza(QString::fromLatin1(tc), QStringLiteral("0006"),
+        return GeneraAuxiliarRecibo_PagoCobranza(QString::fromLatin1(tc), QStringLiteral("0009"),
                                                  QString::fromLatin1(numero), QStringLiteral("X"),
                                                  QString::fromLatin1(cuenta), formulas, copias, items, true);
     }
@@ -105,13 +105,12 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
         // amount of the header) and without a balance row ("0").
         {"cobranza_documento_solo_en_asientos",
          [] {
-             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, "
-                                "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) "
-                                "VALUES ('CB', '000600000003X', 'C00049', 'ND', '000600000300A', '0006', '00000300', 'A', "
-                                "1000, 'CB', '000600000003X')"));
+             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, TC_ORIGEN, SUCURSAL_ORIGEN, "
+                                "NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) VALUES ('CB', '0009', "
+                                "'00000003', 'X', 'C00049', 'ND', '0009', '00000300', 'A', 1000, 'CB', '000900000003X')"));
              sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
-                                "FECHASUBDIARIO, IMPORTE, CABIMPORTE) VALUES (900, '2024-12-01', 1, 'C00049', 'ND', "
-                                "'0006', '00000300', 'A', '2024-12-02', 1000, 1000)"));
+                                "FECHASUBDIARIO, DEBE, CABIMPORTE) VALUES (900, '2024-12-01', 1, 'C00049', 'ND', "
+                                "'0009', '00000300', 'A', '2024-12-02', 1000, 1000)"));
          },
          "CB", "00000003", "", 1, -1},
         // Withholdings and discount of the document itself (no lines).
@@ -136,8 +135,8 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
         {"orden_de_pago_efectivo_al_debe",
          [] {
              sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
-                                "IMPORTE, [Debe-Haber], MONEDA, COTIZACION) VALUES (901, '2024-12-19', 3, '1.1.1.10', "
-                                "'OPG', '0006', '00000005', 'X', 500, 'D', '   1', 1)"));
+                                "DEBE, MONEDA, COTIZACION) VALUES (901, '2024-12-19', 3, '1.1.1.10', "
+                                "'OPG', '0009', '00000005', 'X', 500, '   1', 1)"));
          },
          "OPG", "00000005", "P00001", 1, -1},
         // Equal counts: applications lead; purchase invoices read from the
@@ -150,13 +149,12 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
         {"certificado_ibr",
          [] {
              sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
-                                "IMPORTE, [Debe-Haber], DETALLE) VALUES (902, '2024-12-18', 1, 'P00001', 'IBR', '0006', "
-                                "'00000008', 'X', 750, 'D', 'Retencion IIBB'), (902, '2024-12-18', 2, '2.1.3.03', 'IBR', "
-                                "'0006', '00000008', 'X', 750, 'H', NULL)"));
-             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, IDCOMPROBANTE, CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, "
-                                "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) "
-                                "VALUES ('OPG', '000600000004X', 'P00001', 'FCC', '000100004567A', '0001', '00004567', 'A', "
-                                "750, 'IBR', '000600000008X')"));
+                                "DEBE, HABER, DETALLE) VALUES (902, '2024-12-18', 1, 'P00001', 'IBR', '0009', "
+                                "'00000008', 'X', 750, 0, 'Retencion IIBB'), (902, '2024-12-18', 2, '2.1.4.03', 'IBR', "
+                                "'0009', '00000008', 'X', 0, 750, NULL)"));
+             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, TC_ORIGEN, SUCURSAL_ORIGEN, "
+                                "NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) VALUES ('OPG', '0009', "
+                                "'00000004', 'X', 'P00001', 'FCC', '0001', '00004567', 'A', 750, 'IBR', '000900000008X')"));
          },
          "IBR", "00000008", "P00001", 1, -1},
         // Neither applications nor lines: no rows and no formulas.
@@ -226,7 +224,7 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
     ASSERT_TRUE(db.gOpenFlag);
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         QStringList formulas;
-        const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0006"),
+        const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
                                                                     QStringLiteral("00000002"), QStringLiteral("X"),
                                                                     QString(), formulas, 2, 6, true);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -274,7 +272,7 @@ TEST_F(Recibos, RechazoNoDejaNadaAMedias)
                                           "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END")));
     }
     QStringList otras{QStringLiteral("Previa = 'x'")};
-    const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0006"),
+    const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
                                                                 QStringLiteral("00000001"), QStringLiteral("X"), QString(),
                                                                 otras, 2, 12, false);
     EXPECT_FALSE(r.ok);

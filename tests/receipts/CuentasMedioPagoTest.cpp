@@ -83,8 +83,8 @@ TEST_F(Cuentas, CuentasDeRetencion)
 {
     EXPECT_EQ(CuentaRetencionIVA(QStringLiteral("1.1.4.01")), QStringLiteral("1.1.4.01"));
     EXPECT_EQ(CuentaRetencionIVA(QStringLiteral("1.1.4.02")), QString());
-    EXPECT_EQ(CuentaRetencionGanancias(QStringLiteral("2.1.3.02")), QStringLiteral("2.1.3.02"));
-    EXPECT_EQ(CuentaRetencionIIBB(QStringLiteral("2.1.3.03")), QStringLiteral("2.1.3.03"));
+    EXPECT_EQ(CuentaRetencionGanancias(QStringLiteral("2.1.4.02")), QStringLiteral("2.1.4.02"));
+    EXPECT_EQ(CuentaRetencionIIBB(QStringLiteral("2.1.4.03")), QStringLiteral("2.1.4.03"));
     EXPECT_EQ(CuentaRetencionOtra(QStringLiteral("1.1.4.05")), QStringLiteral("1.1.4.05")); // "ro" in lower case
     EXPECT_EQ(CuentaRetencionOtra(QString()), QString());
     EXPECT_EQ(CuentaRetencionOtra(QStringLiteral("x' OR '1'='1")), QString()); // bound, never part of the statement
@@ -100,7 +100,7 @@ TEST_F(Cuentas, CuentasDeRetencionYDescuento)
     };
     const std::vector<Caso> casos = {
         {"cobranza", "", true, "1.1.4.01", "1.1.4.03", "1.1.4.02", "4.2.1.01"},
-        {"pago", "", false, "2.1.3.01", "2.1.3.03", "2.1.3.02", "4.2.1.02"},
+        {"pago", "", false, "2.1.4.01", "2.1.4.03", "2.1.4.02", "4.2.1.02"},
         {"sin fila, cobranza: descuentos otorgados", "DELETE FROM TA_CUENTASIVA", true, "", "", "", "4.2.1.01"},
         {"sin fila, pago: descuentos obtenidos", "DELETE FROM TA_CUENTASIVA", false, "", "", "", "4.2.1.02"},
         {"columna comun", "UPDATE TA_CUENTASIVA SET CB_RETIVA = NULL, CFI_RETPERC = '9.9.9.01'", true, "9.9.9.01",

@@ -1,0 +1,282 @@
+// Real documents of the demo database printed through the print object and
+// the report engine to PDF files, read back with pdftotext; the QR decoded
+// from the page image (pdftoppm, zbarimg).
+#include "AuxiliarComprobantes.h"
+#include "BaseImpresion.h"
+#include "FilasAuxiliares.h"
+#include "ImprimirAsiento.h"
+#include "ImprimirComprobante.h"
+#include "MsgBox.h"
+#include "PrintObject.h"
+#include "ReportEngine.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+QString decodificarQr(const QByteArray &png); // QrAfipTest.cpp
+
+using namespace impresion;
+
+namespace {
+
+// Sends every print to the report engine as a PDF file of its own.
+class PdfPorImpresion : public platform::ReportFilePrinter {
+public:
+    explicit PdfPorImpresion(const QString &carpeta) : m_carpeta(carpeta)
+    {
+        reportengine::registerReportEngine();
+        m_motor = platform::reportFilePrinter();
+        platform::setReportFilePrinter(this);
+    }
+    ~PdfPorImpresion() override { platform::setReportFilePrinter(m_motor); }
+    bool printReportFile(const platform::PrintJob &job, QString *error) override
+    {
+        platform::PrintJob j = job;
+        const QString pdf = QStringLiteral("%1/%2.pdf").arg(m_carpeta).arg(pdfs.size() + 1);
+        j.destination = platform::printdest::File;
+        j.settings.insert(QStringLiteral("PrintFileName"), pdf);
+        j.settings.insert(QStringLiteral("PrintFileType"), platform::printfiletype::Pdf);
+        const bool ok = m_motor->printReportFile(j, error);
+        if (ok)
+            pdfs << pdf;
+        else
+            errores << *error;
+        return ok;
+    }
+    QStringList pdfs, errores;
+
+private:
+    QString m_carpeta;
+    platform::ReportFilePrinter *m_motor = nullptr;
+};
+
+QString ejecutar(const QString &programa, const QStringList &args)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString textoPdf(const QString &pdf) { return ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}); }
+
+// Page 1 as a PNG image at `dpi`.
+QByteArray imagenPagina(const QString &pdf, int dpi)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("pagina"));
+    ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
+    return testsupport::readAll(base + QStringLiteral(".png"));
+}
+
+// Page size in points, from pdfinfo.
+QSizeF tamanoPagina(const QString &pdf)
+{
+    const QString info = ejecutar(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+QString dinero(double v) { return QLocale(QLocale::Spanish, QLocale::Argentina).toString(v, 'f', 2); }
+
+// Words of the text separated by any run of blanks (pdftotext's layout).
+QString plano(const QString &t) { return QString(t).replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" ")); }
+
+class DocumentosPdf : public impresiontest::BaseImpresion {
+protected:
+    void SetUp() override
+    {
+        BaseImpresion::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_salida = std::make_unique<PdfPorImpresion>(m_pdfs.path());
+        m_cajas = std::make_unique<platform::ScriptedMessages>();
+        if (::testing::UnitTest::GetInstance()->current_test_info()->name() != std::string())
+            dumpDir = qEnvironmentVariable("RP_PDF_MUESTRAS");
+    }
+    void TearDown() override
+    {
+        if (!dumpDir.isEmpty())
+            for (const QString &p : m_salida->pdfs)
+                QFile::copy(p, dumpDir + QLatin1Char('/') + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                   QLatin1Char('_') + QFileInfo(p).fileName());
+        m_salida.reset();
+        m_cajas.reset();
+        BaseImpresion::TearDown();
+    }
+
+    // Prepares and prints one document; the PDFs of its copies.
+    QStringList imprimir(const QString &tc, const QString &id)
+    {
+        QString t = tc;
+        const ResultadoPreparacion r = PrepararComprobante(t, id, true);
+        EXPECT_TRUE(r.listoParaImprimir()) << r.error.toStdString();
+        ParametrosImpresion p;
+        p.tc = tc;
+        p.idComprobante = id;
+        p.claveReporte = tc;
+        p.destino = platform::printdest::Printer; // every copy (the window skips repeats)
+        ImprimirComprobante(p);
+        EXPECT_TRUE(m_salida->errores.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+        return m_salida->pdfs;
+    }
+
+    QString columna(const QString &consulta, const QVariantList &valores = {})
+    {
+        Sentencias s(DB_Dll::Main());
+        const QList<QVariantMap> f = s.filas(consulta, valores);
+        return f.isEmpty() ? QString() : f.first().first().toString();
+    }
+
+    QTemporaryDir m_pdfs;
+    std::unique_ptr<PdfPorImpresion> m_salida;
+    std::unique_ptr<platform::ScriptedMessages> m_cajas;
+    QString dumpDir;
+};
+
+} // namespace
+
+TEST_F(DocumentosPdf, FacturaAConQrLogoIvaDiscriminadoYMediosDePago)
+{
+    const QStringList pdfs = imprimir(QStringLiteral("FC"), QStringLiteral("000600000201A"));
+    ASSERT_EQ(pdfs.size(), 2); // copias_efactura 2
+    const QString t = plano(textoPdf(pdfs.at(0)));
+    for (const char *esperado :
+         {"FACTURA", "COD. 01", "ORIGINAL", "Punto de Venta: 0006 Comp. Nro: 00000201", "Fecha de Emisión: 16/12/2024",
+          "CORVIX DEMO S.A.", "AV. SAN MARTIN 1450 (5000) CORDOBA - CORDOBA Tel:(0351)", "Ingresos Brutos: 901-123456-7",
+          "Inicio de Actividades: 01/03/2010", "CUIT:30-71234567-9", "IVA:RESPONSABLE INSCRIPTO",
+          "Señor(es): FERRETERIA HERRERA S.A. (C00049)", "CUIT: 30-60888155-0", "Domicilio: CALLE 54 N 759 - NEUQUEN",
+          "Condición frente al IVA: RESPONSABLE INSCRIPTO", "Condición de venta: Contado - Transferencia bancaria a 30 días",
+          "CAE N°: 74511234500011", "Fecha de Vto. de CAE: 26/12/2024", "Comprobante Autorizado",
+          "Efectivo - CAJA $ 40.000,00", "Tarjeta - TARJETAS DE CREDITO A COBRAR $ 18.746,00", "Gracias por su compra",
+          "Página 1 de 1"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    // Item rows in ID order, with their VAT rate.
+    const int i1 = t.indexOf(QStringLiteral("100003 CINTA AISLANTE DON ALFREDO X 12 UN 10,00 UN 1.500,00 21,00 15.000,00"));
+    const int i2 = t.indexOf(QStringLiteral("100006 LIMPIADOR DE PISOS PUNTA ALTA X 250 G 24,00 UN 850,00 21,00 20.400,00"));
+    const int i3 = t.indexOf(QStringLiteral("100001 PAN LACTAL DELTA X 250 G 12,00 UN 1.200,00 10,50 14.400,00"));
+    EXPECT_TRUE(i1 > 0 && i2 > i1 && i3 > i2) << t.toStdString();
+    // Totals agree with the rows: net by rate, VAT, total and the words.
+    const double neto21 = columna(QStringLiteral("SELECT SUM(Total) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = '000600000201A' AND AlicIVA = 21")).toDouble();
+    const double neto105 = columna(QStringLiteral("SELECT SUM(Total) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = '000600000201A' AND AlicIVA = 10.5")).toDouble();
+    const double total = columna(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000600000201A'")).toDouble();
+    EXPECT_DOUBLE_EQ(neto21 * 1.21 + neto105 * 1.105, total);
+    EXPECT_TRUE(t.contains(QStringLiteral("Importe Neto Gravado: ") + dinero(neto21 + neto105)));
+    EXPECT_TRUE(t.contains(QStringLiteral("IVA 21%: ") + dinero(neto21 * 0.21)));
+    EXPECT_TRUE(t.contains(QStringLiteral("IVA 10,5%: ") + dinero(neto105 * 0.105)));
+    EXPECT_TRUE(t.contains(QStringLiteral("TOTAL: $ ") + dinero(total)));
+    EXPECT_TRUE(t.contains(QStringLiteral("Son: cincuenta y ocho mil setecientos cuarenta y seis Pesos con 00/100")));
+    // The second copy.
+    const QString t2 = plano(textoPdf(pdfs.at(1)));
+    EXPECT_TRUE(t2.contains(QStringLiteral("DUPLICADO")));
+    EXPECT_FALSE(t2.contains(QStringLiteral("ORIGINAL")));
+    // The QR on the page is the document's, to the byte.
+    const QString esperado = decodificarQr(QByteArray::fromHex(
+        columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000201A'")).toLatin1()));
+    ASSERT_TRUE(esperado.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << esperado.toStdString();
+    EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
+    const QByteArray json = QByteArray::fromBase64(esperado.mid(esperado.indexOf(QLatin1Char('=')) + 1).toLatin1());
+    EXPECT_TRUE(json.contains("\"ptoVta\":6,\"tipoCmp\":0,\"nroCmp\":201,\"importe\":58746")) << json.toStdString();
+    EXPECT_NEAR(tamanoPagina(pdfs.at(0)).width(), 595.3, 0.5);
+}
+
+TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
+{
+    const QStringList pdfs = imprimir(QStringLiteral("FC"), QStringLiteral("000600000202B"));
+    ASSERT_EQ(pdfs.size(), 2);
+    const QString t = plano(textoPdf(pdfs.at(0)));
+    for (const char *esperado :
+         {"FACTURA", "COD. 06", "ORIGINAL", "Comp. Nro: 00000202", "Señor(es): RESTAURANTE VEGA S.A. (C00001)",
+          "Condición frente al IVA: RESPONSABLE MONOTRIBUTO", "CUIT: 30-70922687-2", "CAE N°: 74511234500012",
+          "100004 VINO TINTO MALBEC SANTA INES X 6 UN 2,00 UN 12.100,00 24.200,00",
+          "100002 SHAMPOO EL CEIBO X 250 G 3,00 UN 1.815,00 5.445,00", "Subtotal: 29.645,00", "IVA contenido: 5.145,00",
+          "TOTAL: $ 29.645,00", "Son: veintinueve mil seiscientos cuarenta y cinco Pesos con 00/100"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("% IVA"))); // letter B does not show the rate
+    EXPECT_FALSE(t.contains(QStringLiteral("Forma de pago:"))); // no receipt settled it
+    const QString esperado = decodificarQr(QByteArray::fromHex(
+        columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000202B'")).toLatin1()));
+    ASSERT_FALSE(esperado.isEmpty());
+    EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
+}
+
+TEST_F(DocumentosPdf, NotaDeCreditoAAsociadaASuFactura)
+{
+    const QStringList pdfs = imprimir(QStringLiteral("NC"), QStringLiteral("000600000203A"));
+    ASSERT_EQ(pdfs.size(), 2);
+    const QString t = plano(textoPdf(pdfs.at(0)));
+    for (const char *esperado :
+         {"NOTA DE CRÉDITO", "COD. 03", "Comp. Nro: 00000203", "Asociado a: FC 0006-00000201 A", "CAE N°: 74511234500013",
+          "100003 CINTA AISLANTE DON ALFREDO X 12 UN 2,00 UN 1.500,00 21,00 3.000,00", "Importe Neto Gravado: 3.000,00",
+          "IVA 21%: 630,00", "TOTAL: $ 3.630,00", "Son: tres mil seiscientos treinta Pesos con 00/100",
+          "Devolución de mercadería dañada"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("IVA 10,5%")));
+    EXPECT_FALSE(decodificarQr(imagenPagina(pdfs.at(0), 200)).isEmpty());
+}
+
+TEST_F(DocumentosPdf, RemitoSinPreciosConLotesDeSuCarpeta)
+{
+    const QStringList pdfs = imprimir(QStringLiteral("RM"), QStringLiteral("000600000205R"));
+    ASSERT_EQ(pdfs.size(), 2); // two copies in its printer row
+    const QString t = plano(textoPdf(pdfs.at(0)));
+    for (const char *esperado : {"REMITO", "ORIGINAL", "Comp. Nro: 00000205", "100003 CINTA AISLANTE DON ALFREDO X 12 UN 10,00 UN",
+                                 "100006 LIMPIADOR DE PISOS PUNTA ALTA X 250 G 24,00 UN", "Despacho: L-2024-118 - ADUANA Orig.CHILE",
+                                 "Recibí conforme", "Señor(es): FERRETERIA HERRERA S.A."})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    for (const char *ausente : {"Precio Unit.", "TOTAL:", "Son:", "CAE"})
+        EXPECT_FALSE(t.contains(QString::fromUtf8(ausente))) << ausente;
+    EXPECT_TRUE(plano(textoPdf(pdfs.at(1))).contains(QStringLiteral("DUPLICADO")));
+}
+
+TEST_F(DocumentosPdf, AsientoDeUnComprobanteContableEnA4)
+{
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("AS");
+    p.idComprobante = QStringLiteral("000600000401X");
+    p.fecha = QStringLiteral("31/12/2024");
+    ImprimirComprobante(p);
+    EXPECT_TRUE(p.esContable);
+    ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+    for (const char *esperado : {"CORVIX DEMO S.A.", "ASIENTO CONTABLE", "Asiento Nº 1301", "Fecha: 31/12/2024", "Comprobante: AS 0006-00000401 X",
+                                 "Período 2024 - Mes 12", "5.2.1.03 SUELDOS Y JORNALES Sueldos diciembre - Administración 500.000,00",
+                                 "2.1.2.01 SUELDOS A PAGAR Sueldos a pagar diciembre 850.000,00", "Totales 1.150.000,00 1.150.000,00",
+                                 "Página 1 de 1"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    EXPECT_NEAR(tamanoPagina(m_salida->pdfs.at(0)).height(), 841.9, 0.5);
+}
+
+TEST_F(DocumentosPdf, AsientoEnElRolloDe80mm)
+{
+    ImprimirAsiento(QStringLiteral("FC"), QStringLiteral("0006"), QStringLiteral("00000201"), QStringLiteral("A"), QStringLiteral("12"),
+                    QStringLiteral("1201"), 2024, false, false, true);
+    ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+    for (const char *esperado : {"CORVIX DEMO S.A.", "ASIENTO Nº 1201", "Comprobante: FC 0006-00000201 A", "1.1.3.01 DEUDORES POR VENTAS",
+                                 "D 58.746,00", "H 49.800,00", "H 8.946,00", "Total Debe: 58.746,00", "Total Haber: 58.746,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+    const QSizeF tamano = tamanoPagina(m_salida->pdfs.at(0));
+    EXPECT_NEAR(tamano.width(), 80 * 72 / 25.4, 0.5);
+    EXPECT_LT(tamano.height(), 400); // as long as its content
+    EXPECT_EQ(platform::printObject().lastFinishCode(), 10);
+}
+
+TEST_F(DocumentosPdf, AsientoConCentrosDeCostoYSuSubreporte)
+{
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("AS");
+    p.idComprobante = QStringLiteral("000600000401X");
+    p.fecha = QStringLiteral("2024-12-31");
+    p.modo = QStringLiteral("Asientos con Centro de Costo");
+    ImprimirComprobante(p);
+    ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+    for (const char *esperado : {"ASIENTO CONTABLE CON CENTROS DE COSTO", "Distribución por centro de costo",
+                                 "ADM - ADMINISTRACION SUELDOS Y JORNALES 500.000,00", "VTA - VENTAS SUELDOS Y JORNALES 350.000,00",
+                                 "ADM - ADMINISTRACION 300.000,00", "Total distribuido: 1.150.000,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+}
