@@ -40,7 +40,7 @@ std::vector<std::string> columna(sqlite3 *db, const std::string &sql, int n = 0)
 
 bool agregarColumna(sqlite3 *db, const std::string &tabla, const std::string &columnaNueva, const std::string &tipo, std::string *error)
 {
-    for (const std::string &c : columna(db, "PRAGMA table_info(" + tabla + ")", 1))
+    for (const std::string &c : columna(db, "PRAGMA table_xinfo(" + tabla + ")", 1))
         if (sqlite3_stricmp(c.c_str(), columnaNueva.c_str()) == 0)
             return true;
     return ejecutar(db, "ALTER TABLE " + tabla + " ADD COLUMN " + columnaNueva + " " + tipo, {}, error);

@@ -47,7 +47,7 @@ bool tieneColumna(sqlite3 *db, const std::string &tabla, std::string columna)
         columna = columna.substr(1, columna.size() - 2);
     sqlite3_stmt *st = nullptr;
     bool hay = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE", -1, &st, nullptr) ==
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_xinfo(?) WHERE name = ? COLLATE NOCASE", -1, &st, nullptr) ==
         SQLITE_OK) {
         sqlite3_bind_text(st, 1, tabla.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, columna.c_str(), -1, SQLITE_TRANSIENT);
