@@ -34,9 +34,7 @@ FormatoAdjunto formatoAdjunto(const QString &configurado)
     f.formato = configurado.trimmed();
     if (f.formato.isEmpty())
         f.formato = QStringLiteral("PDF");
-    f.exportarPdf = igual(f.formato, "PDF");
-    f.extension = f.exportarPdf ? QStringLiteral("RPT") : f.formato;
-    const QString e = f.extension;
+    const QString &e = f.formato;
     f.tipo = igual(e, "HTML") || igual(e, "HTM") ? platform::printfiletype::Html
              : igual(e, "RTF")                   ? platform::printfiletype::Rtf
              : igual(e, "XLS")                   ? platform::printfiletype::Xls
@@ -114,33 +112,21 @@ QString imprimirAArchivo(Impresion &p, const QString &carpeta, const QString &ba
 {
     platform::PrintObject &po = platform::printObject();
     const FormatoAdjunto f = formatoAdjunto();
-    const QString impreso = carpeta + base + QStringLiteral("1.") + f.extension;
-    QFile::remove(impreso);
-    po.setSetting(QStringLiteral("PrintFileName"), impreso);
+    const QString archivo = carpeta + base + QStringLiteral("1.") + f.formato;
+    QFile::remove(archivo);
+    po.setSetting(QStringLiteral("PrintFileName"), archivo);
     if (f.tipo != 0)
         po.setSetting(QStringLiteral("PrintFileType"), f.tipo);
     po.setDestination(po.exportDestination());
     p.destino = po.destination();
     const PasoImpresion r = imprimirComprobante(p);
-    if (!r.ok) {
-        *error = r.error;
-        return QString();
-    }
-    if (QFileInfo(impreso).size() <= 0) {
-        *error = QStringLiteral("No se generó el archivo ") + QFileInfo(impreso).fileName();
-        return QString();
-    }
-    if (!f.exportarPdf)
-        return impreso;
-    const QString pdf = carpeta + base + QStringLiteral("1.") + f.formato;
-    QFile::remove(pdf);
-    QFile salida(pdf);
-    if (!ExportarArchivo(impreso, pdf, platform::printfiletype::Pdf) || !salida.open(QIODevice::ReadOnly) ||
-        !salida.read(5).startsWith("%PDF")) {
-        *error = QStringLiteral("No se generó el archivo ") + QFileInfo(pdf).fileName();
-        return QString();
-    }
-    return pdf;
+    QFile escrito(archivo);
+    const bool ok = r.ok && escrito.open(QIODevice::ReadOnly) && escrito.size() > 0 &&
+                    (f.tipo != platform::printfiletype::Pdf || escrito.read(5).startsWith("%PDF"));
+    if (ok)
+        return archivo;
+    *error = !r.ok ? r.error : QStringLiteral("No se generó el archivo ") + QFileInfo(archivo).fileName();
+    return QString();
 }
 
 } // namespace sending

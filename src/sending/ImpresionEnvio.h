@@ -18,13 +18,11 @@ namespace sending {
 QString CarpetaEnvio();
 
 // The attachment format of "eMail_formatoadjunto" (trimmed, "PDF" when
-// blank) and what printing makes of it: a PDF is printed as the engine's
-// report file ("RPT", type 7) and exported afterwards.
+// blank) and its print type code. The report engine prints a document
+// straight to PDF, so a PDF needs no export step afterwards.
 struct FormatoAdjunto {
-    QString formato;   // as configured ("PDF" when blank)
-    QString extension; // printing extension ("RPT" for PDF)
-    int tipo = 0;      // print type code: HTML/HTM 22, RTF 15, XLS 25, PDF 31, RPT 7; 0 any other
-    bool exportarPdf = false;
+    QString formato; // as configured ("PDF" when blank); also the extension
+    int tipo = 0;    // print type code: HTML/HTM 22, RTF 15, XLS 25, PDF 31, RPT 7; 0 any other
 };
 FormatoAdjunto formatoAdjunto(const QString &configurado);
 FormatoAdjunto formatoAdjunto(); // from the configuration
@@ -71,9 +69,8 @@ QString mailsContactos(const QString &tc, const QString &cuenta);
 
 // ---- one document to one file ----
 
-// Prints `p` to `carpeta` + base + "1." + printing extension in the
-// configured format and, for PDF, exports it to base + "1." + format. The
-// result is the attachment path, or empty with *error set when nothing
+// Prints `p` to `carpeta` + base + "1." + format in the configured format.
+// The result is the attachment path, or empty with *error set when nothing
 // usable was written (a PDF must be a PDF, any other file not empty).
 QString imprimirAArchivo(Impresion &p, const QString &carpeta, const QString &base, QString *error);
 

@@ -6,8 +6,10 @@
 #include "FrmEnviar.h"
 #include "FrmMsgBox.h"
 #include "ImpresionEnvio.h"
+#include "ModGlobal.h"
 #include "MsgBox.h"
 #include "PasswordCodec.h"
+#include "ReportEngine.h"
 #include "SendingTestSupport.h"
 #include "VerificaeMail.h"
 #include "eMailAux.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -34,6 +37,9 @@ struct Correo_ : Entorno {
         configuracion(QStringLiteral("email_puerto"), QString::number(prueba.smtp->puerto));
         ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), prueba.a.ca);
         EstadoEnvioAutomatico = 0;
+        // What start-up leaves for printing: the report logon and the engine.
+        ModGlobal::CadenaDSN = QStringLiteral("DSN=CORVIX_DEMO; UID=CORVIX_DEMO; PWD=CORVIX_DEMO");
+        reportengine::registerReportEngine();
     }
     ~Correo_() { EstadoEnvioAutomatico = 0; }
     bool recibido(int n = 1) const { return QFileInfo::exists(prueba.smtp->eml(n)); }
@@ -58,6 +64,17 @@ struct Llamada {
     QString fijo;
     void en(FrmEnviar &frm) { VerificaeMail(frm, cuenta, tc, id, porPantalla, forzar, fijo); }
 };
+
+QString textoPdf(const QByteArray &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-"), QStringLiteral("-")});
+    p.waitForStarted();
+    p.write(pdf);
+    p.closeWriteChannel();
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
 
 } // namespace
 
@@ -92,17 +109,14 @@ TEST(VerificaeMail, AdjuntosDeUnaOrdenDePago)
 TEST(VerificaeMail, FormatoDelAdjunto)
 {
     const struct {
-        const char *configurado, *formato, *extension;
+        const char *configurado, *formato;
         int tipo;
-        bool exporta;
-    } casos[] = {{"", "PDF", "RPT", 7, true},   {" pdf ", "pdf", "RPT", 7, true}, {"RTF", "RTF", "RTF", 15, false},
-                 {"xls", "xls", "xls", 25, false}, {"HTM", "HTM", "HTM", 22, false}, {"DOC", "DOC", "DOC", 0, false}};
+    } casos[] = {{"", "PDF", 31}, {" pdf ", "pdf", 31}, {"RTF", "RTF", 15}, {"xls", "xls", 25},
+                 {"HTM", "HTM", 22}, {"html", "html", 22}, {"RPT", "RPT", 7}, {"DOC", "DOC", 0}};
     for (const auto &c : casos) {
         const FormatoAdjunto f = formatoAdjunto(QLatin1String(c.configurado));
         EXPECT_EQ(f.formato, QLatin1String(c.formato)) << c.configurado;
-        EXPECT_EQ(f.extension, QLatin1String(c.extension)) << c.configurado;
         EXPECT_EQ(f.tipo, c.tipo) << c.configurado;
-        EXPECT_EQ(f.exportarPdf, c.exporta) << c.configurado;
     }
 }
 
@@ -352,4 +366,44 @@ TEST(LinkDeDocumento, UnaSubidaFallidaNoSeRegistra)
     ASSERT_EQ(msgs2.count(), 1);
     EXPECT_EQ(msgs2.last().text, QStringLiteral("No se publicó el comprobante FC 000500000101A.\r\nNo se encontró el archivo ") + falta);
     EXPECT_EQ(msgs2.last().title, QStringLiteral("Aviso al Operador"));
+}
+
+// The demo invoice, mailed at once by the demo rule of sales documents to
+// every contact of its account, with its PDF.
+TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    platform::ScriptedMessages msgs;
+    int ventanas = 0;
+    platform::setModalHandler([&](QDialog *d) { return ventanas += qobject_cast<FrmEnviar *>(d) != nullptr, 1; });
+    FrmEnviar frm;
+    Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")};
+    l.en(frm);
+    platform::setModalHandler({});
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_EQ(ventanas, 0);
+    ASSERT_TRUE(e.recibido());
+    EXPECT_FALSE(e.recibido(2));
+    const sendingtest::Correo r = e.correo();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example, obras@c00049.corvix-demo.example"));
+    EXPECT_EQ(r.responderA, QStringLiteral("ventas@corvix-demo.example"));
+    EXPECT_TRUE(r.asunto.startsWith(QStringLiteral("Comprobante (fc 000500000101a) "))) << r.asunto.toStdString();
+    EXPECT_TRUE(r.texto.contains(QStringLiteral("Adjuntamos el comprobante de referencia.")));
+    ASSERT_EQ(r.adjuntos.size(), 1);
+    EXPECT_EQ(r.adjuntos.first().first, QStringLiteral("C00049_FC1.PDF"));
+    const QString texto = textoPdf(r.adjuntos.first().second);
+    EXPECT_TRUE(texto.contains(QStringLiteral("FACTURA"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Comp. Nro: 00000101"))) << texto.toStdString();
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("FC"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("IdComprobante")).toString(), QStringLiteral("000500000101A"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Para")).toString(),
+              QStringLiteral("tesoreria@c00049.corvix-demo.example;obras@c00049.corvix-demo.example"));
+    EXPECT_TRUE(filas.first().value(QStringLiteral("Adjunto")).toString().endsWith(QStringLiteral("/C00049_FC1.PDF")));
+    EXPECT_FALSE(frm.cargada());
 }
