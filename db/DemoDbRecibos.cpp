@@ -228,6 +228,12 @@ bool generarRecibos(sqlite3 *db, std::string *error)
     std::string datos = kDatos;
     for (size_t p = datos.find("$CLI"); p != std::string::npos; p = datos.find("$CLI", p + cliente.size()))
         datos.replace(p, 4, cliente);
+    // The report files of the receipt and the payment orders, where the
+    // database keeps a report table.
+    if (tieneColumna(db, "TA_REPORTES", "NOMBRE"))
+        datos += "INSERT OR IGNORE INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('CB-X', 'RPTS_CORVAXIS\\CB-X.RPT'), "
+                 "('OPG-X', 'RPTS_CORVAXIS\\OPG-X.RPT'), ('PG-X', 'RPTS_CORVAXIS\\PG-X.RPT'), "
+                 "('LiqOPG', 'RPTS_CORVAXIS\\LiqOPG.RPT');\n";
     return execScript(db, "BEGIN;" + datos + "COMMIT;", error);
 }
 
