@@ -56,8 +56,40 @@ std::string minusculas(std::string s)
 
 } // namespace
 
+// The withholdings of each payment order on its supplier's journal line (the
+// columns the withholding certificates are found by), the view the
+// certificate reports read, and their report rows.
+bool certificadosRetencion(sqlite3 *db, std::string *error)
+{
+    if (columna(db, "SELECT name FROM sqlite_master WHERE name = 'TA_CUENTASIVA'").empty())
+        return true;
+    for (const char *c : {"LIVA_Ret_IBtos", "LIVA_Ret_Ganancias", "LIVA_Ret_Perc"})
+        if (!agregarColumna(db, "MV_ASIENTOS", c, "REAL", error))
+            return false;
+    const char *const retencion = "(SELECT SUM(w.HABER - w.DEBE) FROM MV_ASIENTOS w WHERE w.TC = MV_ASIENTOS.TC AND w.SUCURSAL = MV_ASIENTOS.SUCURSAL "
+                                  "AND w.NUMERO = MV_ASIENTOS.NUMERO AND w.LETRA = MV_ASIENTOS.LETRA AND w.CUENTA = (SELECT ";
+    const std::string sql = std::string("UPDATE MV_ASIENTOS SET LIVA_Ret_IBtos = ") + retencion + "PG_RETIB FROM TA_CUENTASIVA LIMIT 1)), " +
+                            "LIVA_Ret_Ganancias = " + retencion + "PG_RETGAN FROM TA_CUENTASIVA LIMIT 1)), " +
+                            "LIVA_Ret_Perc = " + retencion + "PG_RETIVA FROM TA_CUENTASIVA LIMIT 1)) " +
+                            "WHERE TC IN ('OPG', 'PG', 'PGFP') AND CUENTA = (SELECT c.CUENTA FROM MV_CPTE c WHERE c.TC = MV_ASIENTOS.TC "
+                            "AND c.IdComprobante = MV_ASIENTOS.SUCURSAL || MV_ASIENTOS.NUMERO || MV_ASIENTOS.LETRA)";
+    if (!ejecutar(db, sql, {}, error) ||
+        !ejecutar(db, "CREATE VIEW IF NOT EXISTS V_RETENCIONES_PAGO AS SELECT TC, SUCURSAL || NUMERO || LETRA AS IdComprobante, CUENTA, "
+                      "LIVA_Ret_IBtos, LIVA_Ret_Ganancias, LIVA_Ret_Perc FROM MV_ASIENTOS "
+                      "WHERE IFNULL(LIVA_Ret_IBtos, 0) > 0 OR IFNULL(LIVA_Ret_Ganancias, 0) > 0 OR IFNULL(LIVA_Ret_Perc, 0) > 0",
+                  {}, error))
+        return false;
+    for (const char *k : {"RETIBR", "RETIGAN", "RETIVA"})
+        if (!ejecutar(db, "INSERT OR IGNORE INTO TA_REPORTES (NOMBRE, Archivo) VALUES (?, ?)",
+                      {k, std::string("RPTS_CORVAXIS\\") + k + ".RPT"}, error))
+            return false;
+    return true;
+}
+
 bool generarEnvios(sqlite3 *db, std::string *error)
 {
+    if (!certificadosRetencion(db, error))
+        return false;
     if (!agregarColumna(db, "MA_CONTACTOS", "CuentaRel", "TEXT COLLATE NOCASE", error) ||
         !agregarColumna(db, "MA_CONTACTOS", "MAILPGCB", "INTEGER", error) ||
         !agregarColumna(db, "MA_CONTACTOS", "MAILOT", "INTEGER", error) ||
@@ -98,12 +130,12 @@ bool generarEnvios(sqlite3 *db, std::string *error)
         }
     }
 
-    // Contacts of every account with a document that a rule mails: one for
-    // collections and payments, one for the work orders; and the account's
-    // own address, used when no contact applies.
+    // Contacts of the accounts of the printable documents, receipts and
+    // payment orders: one for collections and payments, one for the work
+    // orders; and the account's own address, used when no contact applies.
     std::set<std::string> cuentas;
-    for (const std::string &c : columna(db, "SELECT DISTINCT TRIM(CUENTA) FROM MV_CPTE WHERE TC IN ('FC','NC','CB','CBCT','CBFP','OPG','PG','PGFP','OT') "
-                                            "AND (IDCOMPROBANTE LIKE '0005%' OR IDCOMPROBANTE LIKE '0006%') AND CUENTA IS NOT NULL"))
+    for (const std::string &c : columna(db, "SELECT DISTINCT TRIM(CUENTA) FROM MV_CPTE WHERE CUENTA IS NOT NULL AND (TC IN ('CB','CBCT','CBFP','OPG','PG','PGFP') "
+                                            "OR (TC IN ('FC','NC','ND','OT','PR') AND substr(IdComprobante, 1, 4) IN ('0005', '0006', '0009')))"))
         if (!c.empty())
             cuentas.insert(c);
     const char *const contacto = "INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, Cargo, CuentaRel, MAILPGCB, MAILOT, MAILOC) "

@@ -4,6 +4,7 @@
 #include "AuxiliarRecibos.h"
 #include "ImprimirComprobante.h"
 #include "MediosDePago.h"
+#include "NombreReporte.h"
 #include "Configuracion.h"
 #include "PrintObject.h"
 #include "eMailAux.h"
@@ -95,6 +96,12 @@ PasoImpresion imprimirComprobante(Impresion &p)
     p.seleccion = param.seleccion;
     p.destino = param.destino;
     return {true, QString()};
+}
+
+QString archivoReporte(const QString &clave)
+{
+    QString k = clave;
+    return impresion::NombreReporte(k, QString(), nullptr, QString());
 }
 
 QString mailsContactos(const QString &tc, const QString &cuenta)

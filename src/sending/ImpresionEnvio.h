@@ -63,6 +63,10 @@ struct Impresion {
 };
 PasoImpresion imprimirComprobante(Impresion &p);
 
+// The report file of a report key (the report table, else the program
+// folder's file of that name).
+QString archivoReporte(const QString &clave);
+
 // The e-mail addresses of the account's contacts flagged for the document
 // type, joined by ";" (ObtieneMailsContactos).
 QString mailsContactos(const QString &tc, const QString &cuenta);

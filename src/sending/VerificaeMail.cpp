@@ -142,7 +142,9 @@ public:
             }
             if (!hay)
                 continue;
-            Impresion cert{tc, m_id, QLatin1String(c.reporte), QString(), {}, QString()};
+            // Printed from the certificate's own report file: document
+            // printing chooses no file for a payment order's certificate key.
+            Impresion cert{tc, m_id, QLatin1String(c.reporte), QString(), {}, archivoReporte(QLatin1String(c.reporte))};
             certificados[i] = imprimir(cert, QLatin1String(c.tipo));
             if (!m_e.error.isEmpty())
                 return;

@@ -407,3 +407,90 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
     EXPECT_TRUE(filas.first().value(QStringLiteral("Adjunto")).toString().endsWith(QStringLiteral("/C00049_FC1.PDF")));
     EXPECT_FALSE(frm.cargada());
 }
+
+// A collection receipt with withholdings, mailed at once by the demo rule of
+// receipts to the account's contacts for payments and collections only.
+TEST(VerificaeMail, ReciboConRetencionesSeEnviaALosContactosDeCobranzas)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    platform::ScriptedMessages msgs;
+    FrmEnviar frm;
+    Llamada l{QStringLiteral("C00049"), QStringLiteral("CB"), QStringLiteral("000900000009X")};
+    l.en(frm);
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    ASSERT_TRUE(e.recibido());
+    EXPECT_FALSE(e.recibido(2));
+    const sendingtest::Correo r = e.correo();
+    EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example"));
+    EXPECT_EQ(r.responderA, QStringLiteral("cobranzas@corvix-demo.example"));
+    ASSERT_EQ(r.adjuntos.size(), 1);
+    EXPECT_EQ(r.adjuntos.first().first, QStringLiteral("C00049_CB1.PDF"));
+    const QString texto = textoPdf(r.adjuntos.first().second);
+    EXPECT_TRUE(texto.contains(QStringLiteral("RECIBO"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("150,00"))) << texto.toStdString(); // income-tax withholding
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("CB"));
+}
+
+// A payment order: its rule asks for confirmation, so the window opens
+// filled with the order and its three withholding certificates; the
+// operator sends it.
+TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    platform::ScriptedMessages msgs;
+    QStringList adjuntos;
+    QString para, asunto;
+    int ventanas = 0;
+    platform::setModalHandler([&](QDialog *d) {
+        if (auto *f = qobject_cast<FrmEnviar *>(d)) {
+            ++ventanas;
+            para = f->texto(QStringLiteral("Para"));
+            asunto = f->texto(QStringLiteral("Asunto"));
+            adjuntos = f->txtAttach->text().split(QLatin1Char(';'));
+            EXPECT_TRUE(f->MostrarAntes);
+            f->cmdSend->click();
+        }
+        return 1;
+    });
+    FrmEnviar frm;
+    Llamada l{QStringLiteral("P00001"), QStringLiteral("OPG"), QStringLiteral("000900000004X")};
+    l.en(frm);
+    platform::setModalHandler({});
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_EQ(l.tc, QStringLiteral("OPG")); // the certificates do not change it
+    EXPECT_EQ(ventanas, 1);
+    EXPECT_EQ(para, QStringLiteral("tesoreria@p00001.corvix-demo.example"));
+    EXPECT_TRUE(asunto.startsWith(QStringLiteral("Orden de pago (OPG 000900000004X) "))) << asunto.toStdString();
+    QStringList nombres;
+    for (const QString &a : adjuntos)
+        nombres << QFileInfo(a).fileName();
+    EXPECT_EQ(nombres, (QStringList{QStringLiteral("P00001_OPG1.PDF"), QStringLiteral("P00001_IBR1.PDF"), QStringLiteral("P00001_GAN1.PDF"),
+                                    QStringLiteral("P00001_IVA1.PDF")}));
+    ASSERT_TRUE(e.recibido());
+    EXPECT_FALSE(e.recibido(2));
+    const sendingtest::Correo r = e.correo();
+    EXPECT_EQ(r.para, QStringLiteral("tesoreria@p00001.corvix-demo.example"));
+    ASSERT_EQ(r.adjuntos.size(), 4);
+    EXPECT_TRUE(textoPdf(r.adjuntos.at(0).second).contains(QStringLiteral("ORDEN DE PAGO")));
+    const struct {
+        int n;
+        const char *impuesto, *importe;
+    } certificados[] = {{1, "Ingresos Brutos", "$ 750,00"}, {2, "Impuesto a las Ganancias", "$ 4.000,00"}, {3, "Impuesto al Valor Agregado", "$ 1.500,00"}};
+    for (const auto &c : certificados) {
+        const QString texto = textoPdf(r.adjuntos.at(c.n).second);
+        EXPECT_TRUE(texto.contains(QStringLiteral("CERTIFICADO DE RETENCIÓN")) && texto.contains(QString::fromUtf8(c.impuesto)) &&
+                    texto.contains(QString::fromUtf8(c.importe)) && texto.contains(QStringLiteral("0009-00000004")))
+            << texto.toStdString();
+    }
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Adjunto")).toString(), adjuntos.join(QLatin1Char(';')));
+}
