@@ -494,3 +494,45 @@ TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
     EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
     EXPECT_EQ(filas.first().value(QStringLiteral("Adjunto")).toString(), adjuntos.join(QLatin1Char(';')));
 }
+
+// Without files of the caller, the document is printed to PDF first, then
+// published and recorded.
+TEST(LinkDeDocumento, ImprimeElComprobanteLoPublicaYLoRegistra)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo());
+    web.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
+    platform::ScriptedMessages msgs;
+    FrmEnviar frm;
+    frm.TC = QStringLiteral("FC");
+    frm.IdComprobante = QStringLiteral("000500000101A");
+    frm.Cuenta = QStringLiteral("C00049");
+    frm.Load();
+    QString archivo, adjunto;
+    frm.ObtenerLink(QStringLiteral("0005"), QStringLiteral("00000101"), QStringLiteral("A"), false, archivo, adjunto);
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_TRUE(adjunto.endsWith(QStringLiteral("/C000491.PDF"))) << adjunto.toStdString();
+    const QByteArray subido = testsupport::readAll(web.raiz + QStringLiteral("/Clientes/00012/PRESUPUESTOS/000500000101A.PDF"));
+    EXPECT_EQ(subido, testsupport::readAll(adjunto));
+    EXPECT_TRUE(textoPdf(subido).contains(QStringLiteral("Comp. Nro: 00000101")));
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("RUTA_ARCHIVO")).toString(), QStringLiteral("000500000101A.PDF"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("EsPresupuesto")).toString(), QStringLiteral("0")); // not a proposal
+    EXPECT_TRUE(frm.texto(QStringLiteral("Mensaje")).endsWith(QStringLiteral("'> '' </a>.")));
+    EXPECT_EQ(frm.txtAttach->text(), adjunto);
+
+    // A document that cannot be printed is neither published nor recorded.
+    platform::ScriptedMessages msgs2;
+    frm.IdComprobante = QStringLiteral("000599999999A");
+    QString a2, b2;
+    frm.ObtenerLink(QStringLiteral("0005"), QStringLiteral("99999999"), QStringLiteral("A"), false, a2, b2);
+    EXPECT_EQ(web.subidos().size(), 1);
+    EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS")).toInt(), 1);
+    ASSERT_EQ(msgs2.count(), 1);
+    EXPECT_TRUE(msgs2.last().text.startsWith(QStringLiteral("No se publicó el comprobante FC 000599999999A.\r\n")));
+}
