@@ -26,6 +26,13 @@ using namespace sendingtest;
 
 namespace {
 
+// What start-up leaves for printing: the report logon and the engine.
+void prepararImpresion()
+{
+    ModGlobal::CadenaDSN = QStringLiteral("DSN=CORVIX_DEMO; UID=CORVIX_DEMO; PWD=CORVIX_DEMO");
+    reportengine::registerReportEngine();
+}
+
 // The demo database with a company mail account on a local SMTP server.
 struct Correo_ : Entorno {
     Correo_()
@@ -37,9 +44,7 @@ struct Correo_ : Entorno {
         configuracion(QStringLiteral("email_puerto"), QString::number(prueba.smtp->puerto));
         ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), prueba.a.ca);
         EstadoEnvioAutomatico = 0;
-        // What start-up leaves for printing: the report logon and the engine.
-        ModGlobal::CadenaDSN = QStringLiteral("DSN=CORVIX_DEMO; UID=CORVIX_DEMO; PWD=CORVIX_DEMO");
-        reportengine::registerReportEngine();
+        prepararImpresion();
     }
     ~Correo_() { EstadoEnvioAutomatico = 0; }
     bool recibido(int n = 1) const { return QFileInfo::exists(prueba.smtp->eml(n)); }
@@ -52,6 +57,23 @@ struct Correo_ : Entorno {
                  {activador, sinConfirmacion, de, para, asunto, mensaje});
     }
     PruebaSmtp prueba;
+};
+
+// The demo database, the customer code and the local upload page, and a
+// window loaded with a document (type, id, account).
+struct Publicacion : Entorno {
+    Publicacion(const QString &tc, const QString &id, const QString &cuenta)
+    {
+        prepararImpresion();
+        listo = abierta && codigoCliente(QStringLiteral("00012")) && web.par->listo();
+        web.ajustar(*this, QStringLiteral("https://archivos.corvix.test"));
+        frm.TC = tc;
+        frm.IdComprobante = id;
+        frm.Cuenta = cuenta;
+    }
+    PruebaWeb web;
+    FrmEnviar frm;
+    bool listo = false;
 };
 
 struct Llamada {
@@ -288,19 +310,13 @@ TEST(VerificaeMail, DireccionesNoValidasNoSeEnvian)
 // customer's proposal folder and recorded once for the account.
 TEST(LinkDeDocumento, PublicaYRegistraElArchivoUnaVez)
 {
-    Entorno e;
-    ASSERT_TRUE(e.abierta);
-    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
+    Publicacion e(QStringLiteral("PR"), QStringLiteral("000500000110P"), QStringLiteral("C00049 "));
+    ASSERT_TRUE(e.listo) << e.web.par->salida().toStdString();
     e.configuracion(QStringLiteral("GeneralinkPrespuesto"), QStringLiteral("SI"));
-    PruebaWeb web;
-    ASSERT_TRUE(web.par->listo()) << web.par->salida().toStdString();
-    web.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
-    platform::ScriptedMessages msgs;
-    FrmEnviar frm;
-    frm.TC = QStringLiteral("PR");
-    frm.IdComprobante = QStringLiteral("000500000110P");
-    frm.Cuenta = QStringLiteral("C00049 ");
+    FrmEnviar &frm = e.frm;
+    PruebaWeb &web = e.web;
     frm.Load();
+    platform::ScriptedMessages msgs;
     for (int vez = 1; vez <= 2; ++vez) {
         SCOPED_TRACE(vez);
         QString html = web.dir.path() + QStringLiteral("/C00049.htm");
@@ -334,19 +350,13 @@ TEST(LinkDeDocumento, PublicaYRegistraElArchivoUnaVez)
 
 TEST(LinkDeDocumento, UnaSubidaFallidaNoSeRegistra)
 {
-    Entorno e;
-    ASSERT_TRUE(e.abierta);
-    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
-    PruebaWeb web;
-    ASSERT_TRUE(web.par->listo());
-    web.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
     // The page refuses a path whose name is "fallo".
-    platform::ScriptedMessages msgs;
-    FrmEnviar frm;
-    frm.TC = QStringLiteral("FC");
-    frm.IdComprobante = QStringLiteral("fallo");
-    frm.Cuenta = QStringLiteral("C00049");
+    Publicacion e(QStringLiteral("FC"), QStringLiteral("fallo"), QStringLiteral("C00049"));
+    ASSERT_TRUE(e.listo);
+    FrmEnviar &frm = e.frm;
+    PruebaWeb &web = e.web;
     frm.Load();
+    platform::ScriptedMessages msgs;
     frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("sin cambios"));
     QString html = web.dir.path() + QStringLiteral("/a.htm"), pdf = web.dir.path() + QStringLiteral("/a.PDF");
     testsupport::writeAll(html, "<html></html>");
@@ -499,18 +509,12 @@ TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
 // published and recorded.
 TEST(LinkDeDocumento, ImprimeElComprobanteLoPublicaYLoRegistra)
 {
-    Correo_ e;
-    ASSERT_TRUE(e.abierta);
-    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
-    PruebaWeb web;
-    ASSERT_TRUE(web.par->listo());
-    web.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
-    platform::ScriptedMessages msgs;
-    FrmEnviar frm;
-    frm.TC = QStringLiteral("FC");
-    frm.IdComprobante = QStringLiteral("000500000101A");
-    frm.Cuenta = QStringLiteral("C00049");
+    Publicacion e(QStringLiteral("FC"), QStringLiteral("000500000101A"), QStringLiteral("C00049"));
+    ASSERT_TRUE(e.listo);
+    FrmEnviar &frm = e.frm;
+    PruebaWeb &web = e.web;
     frm.Load();
+    platform::ScriptedMessages msgs;
     QString archivo, adjunto;
     frm.ObtenerLink(QStringLiteral("0005"), QStringLiteral("00000101"), QStringLiteral("A"), false, archivo, adjunto);
     for (const auto &m : msgs.messages)
