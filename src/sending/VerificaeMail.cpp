@@ -309,7 +309,9 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         if (frm.texto(Asunto).trimmed().isEmpty())
             frm.setTexto(Asunto, TC + QLatin1Char(' ') + IdComprobante + QLatin1Char(' ') + nombreCuenta(Cuenta));
     } else {
-        frm.setTexto(De, texto(regla, "de"));
+        // A rule without sender keeps the window's own (the company's).
+        if (!texto(regla, "de").trimmed().isEmpty())
+            frm.setTexto(De, texto(regla, "de"));
         QString para = contactos();
         if (para.trimmed().isEmpty())
             para = texto(regla, "para");

@@ -224,8 +224,16 @@ TEST(VerificaeMail, TextosDeLaReglaLleganComoTexto)
     EXPECT_TRUE(r.texto.contains(QStringLiteral("Total {Cuenta} %2 & \"comillas\""))) << r.texto.toStdString();
     EXPECT_TRUE(r.adjuntos.isEmpty());
     EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM v_ma_email WHERE CodigoActivador = '@CJA'")).toInt(), 1);
+
+    // A rule without sender keeps the window's own (the company's sender).
+    e.configuracion(QStringLiteral("email_de"), QStringLiteral("administracion@corvix.test"));
+    e.regla(QStringLiteral("@CJA"), 1, QString(), QStringLiteral("gerencia@corvix.test"), QStringLiteral("Cierre "), QString());
+    Llamada l2{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000043X")};
+    l2.en(frm);
+    ASSERT_TRUE(e.recibido(2));
+    EXPECT_EQ(e.correo(2).responderA, QStringLiteral("administracion@corvix.test"));
     const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
-    ASSERT_EQ(filas.size(), 1);
+    ASSERT_EQ(filas.size(), 2);
     EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
     EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("@CJA"));
     EXPECT_FALSE(frm.cargada());
