@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,21 @@ CarpetaDeLaEjecucion &carpetaDeLaEjecucion()
     return c;
 }
 
+// Folders of runs that ended without their clean-up (a crash, a kill): their
+// process no longer exists.
+void borrarEjecucionesTerminadas(const QString &base)
+{
+    const QStringList nombres = QDir(base).entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &n : nombres) {
+        bool ok = false;
+        const qint64 pid = n.section(QLatin1Char('-'), 1, 1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
+            continue;
+        if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH)
+            QDir(base + QLatin1Char('/') + n).removeRecursively();
+    }
+}
+
 void borrarCarpetaDeLaEjecucion()
 {
     CarpetaDeLaEjecucion &c = carpetaDeLaEjecucion();
@@ -145,6 +161,7 @@ QString runTempFolder()
         return c.ruta;
     if (!prepararCarpetaPrivada(base).isEmpty())
         return QString();
+    borrarEjecucionesTerminadas(base);
     // A name of its own for this run, made by this process (mkdir fails on
     // anything already there).
     for (int intento = 0; intento < 100; ++intento) {

@@ -50,6 +50,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QRegularExpression>
 #include <functional>
@@ -1777,7 +1778,13 @@ bool FrmEnviar::eventFilter(QObject *obj, QEvent *ev)
                 TxtCargo->setFocus();
         }
     } else if (obj == txtfields.value(1) && ev->type() == QEvent::FocusOut) {
-        txtfields_LostFocus(1);
+        // Run after the event that moved the focus: the contact lookup reads
+        // the database, which lets pending events run, and a mouse release
+        // handled inside a button's press would lose that click.
+        QTimer::singleShot(0, this, [this] {
+            if (m_cargada)
+                txtfields_LostFocus(1);
+        });
     } else if (ev->type() == QEvent::MouseButtonRelease) {
         if (obj == Image1)
             Image1_Click();

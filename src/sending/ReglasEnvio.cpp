@@ -73,20 +73,25 @@ CuentaSmtp elegirCuentaSmtp(const DatosCuenta &datos, const SendSettings &ajuste
     const double n = m.hasMatch() ? std::nearbyint(m.captured(0).trimmed().toDouble()) : 0;
     c.puerto = n > 0 && n <= 65535 ? int(n) : 0;
     const QString proveedor = datos.servidorCorreo.trimmed();
-    if (proveedor.compare(QStringLiteral("Hotmail"), Qt::CaseInsensitive) == 0) {
-        c.servidor = ajustes.servidorHotmail.trimmed();
+    // The two providers: host from the settings file, their usual port.
+    struct Proveedor {
+        const char *nombre;
+        QString servidor;
+        int puerto;
+    };
+    const Proveedor proveedores[] = {{"Hotmail", ajustes.servidorHotmail, 25}, {"Gmail", ajustes.servidorGmail, 465}};
+    const Proveedor *elegido = nullptr;
+    for (const Proveedor &p : proveedores)
+        if (proveedor.compare(QLatin1String(p.nombre), Qt::CaseInsensitive) == 0)
+            elegido = &p;
+    if (elegido) {
+        c.servidor = elegido->servidor.trimmed();
         if (c.puerto == 0)
-            c.puerto = 25;
+            c.puerto = elegido->puerto;
+        const QString nombre = QLatin1String(elegido->nombre);
         if (c.servidor.isEmpty())
-            c.faltante = QStringLiteral("el servidor de Hotmail ([Correo] ServidorHotmail de ") + settingsFileName()
-                         + QLatin1Char(')');
-    } else if (proveedor.compare(QStringLiteral("Gmail"), Qt::CaseInsensitive) == 0) {
-        c.servidor = ajustes.servidorGmail.trimmed();
-        if (c.puerto == 0)
-            c.puerto = 465;
-        if (c.servidor.isEmpty())
-            c.faltante = QStringLiteral("el servidor de Gmail ([Correo] ServidorGmail de ") + settingsFileName()
-                         + QLatin1Char(')');
+            c.faltante = QStringLiteral("el servidor de ") + nombre + QStringLiteral(" ([Correo] Servidor") + nombre
+                         + QStringLiteral(" de ") + settingsFileName() + QLatin1Char(')');
     } else {
         c.servidor = datos.otroServidor.trimmed();
         bool propia = false;

@@ -158,6 +158,8 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
         db.OpenServerADODB(pide, UbicacionCursor, CadenaConexion, true, true);
         if (!db.gOpenFlag)
             return terminar(QStringLiteral("No se pudo abrir la conexion con la base de datos ") + db.gDBName, false);
+        if (pide)
+            frmAcceso::RegistrarConexionUsada(db.gServidor, db.gDBName);
         // A damaged file is told once, naming it, and nothing more runs on it
         // (the statistics file is checked as it opens).
         revision::reiniciar();
@@ -222,7 +224,7 @@ Login validarConIntentos(ParametrosComando &p)
         // A password read out of the database (or the hand-off marker) is
         // never put into the box.
         ventana.TxtUserPassword->setText((claveDeBase || ClaveUsuario == kMarcaClave) ? QString() : ClaveUsuario);
-        ventana.CboPlataformaDB->setCurrentIndex(0);
+        ventana.CboPlataformaDB->setCurrentIndex(frmAcceso::plataformaDe(db.gServidor));
         platform::execModal(&ventana);
         if (!ventana.Aceptar)
             return Login::Fin;

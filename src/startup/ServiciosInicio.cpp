@@ -24,7 +24,7 @@ public:
         ventana.TxtServidor->setText(v.TxtServidor);
         ventana.TxtUserId->setText(v.TxtUserId);
         ventana.TxtUserPassword->setText(v.TxtUserPassword);
-        ventana.CboPlataformaDB->setCurrentIndex(0);
+        ventana.CboPlataformaDB->setCurrentIndex(frmAcceso::plataformaDe(v.TxtServidor));
         platform::execModal(&ventana);
         v.Aceptar = ventana.Aceptar;
         v.TxtDbName = ventana.TxtDbName->text();
@@ -32,6 +32,11 @@ public:
         v.TxtUserId = ventana.TxtUserId->text();
         v.TxtUserPassword = ventana.TxtUserPassword->text();
         v.CboPlataformaDB = ventana.CboPlataformaDB->currentIndex();
+        // The embedded database is the provider the server "LOCAL" selects.
+        if (v.CboPlataformaDB == frmAcceso::kPlataformaLocal) {
+            v.TxtServidor = QStringLiteral("LOCAL");
+            v.CboPlataformaDB = 0;
+        }
     }
     void GrabarErrorAuxErr(const QString &sentencia, const QString &proceso, long numeroError,
                            const QString &descripcion) override

@@ -160,7 +160,12 @@ frmAcceso::frmAcceso(QWidget *parent)
                        pantalla::rectTwips(1440, 1320, 3135, 285));
     CboPlataformaDB = new QComboBox(marco);
     CboPlataformaDB->setObjectName(QStringLiteral("CboPlataformaDB"));
-    CboPlataformaDB->addItems({QStringLiteral("SQL Server"), QStringLiteral("ORACLE")});
+    CboPlataformaDB->addItems({QStringLiteral("SQL Server"), QStringLiteral("ORACLE"), QStringLiteral("Base de datos local")});
+    // The embedded database lives beside the program: its server is "LOCAL".
+    connect(CboPlataformaDB, &QComboBox::activated, this, [this](int i) {
+        if (i == kPlataformaLocal)
+            TxtServidor->setText(QStringLiteral("LOCAL"));
+    });
     CboPlataformaDB->setGeometry(pantalla::rectTwips(1425, 1890, 2190, 315));
     TxtPuerto = caja(marco, QStringLiteral("TxtPuerto"), QStringLiteral("Ingrese el Puerto "),
                      pantalla::rectTwips(3840, 1920, 735, 285));
@@ -312,8 +317,29 @@ void frmAcceso::bcAceptar_Click()
     ModGlobal::UsuarioLogeado = TxtUserId->text();
     ModGlobal::ClaveUsuario = TxtUserPassword->text();
     Aceptar = true;
-    RegistrarBases();
+    // The connection is registered once it opened (RegistrarConexionUsada),
+    // not here: what the operator typed may still fail.
     accept();
+}
+
+int frmAcceso::plataformaDe(const QString &servidor)
+{
+    const QString s = servidor.trimmed();
+    if (s.compare(QStringLiteral("LOCAL"), Qt::CaseInsensitive) == 0)
+        return kPlataformaLocal;
+    return s.contains(QLatin1Char('#')) ? 1 : 0;
+}
+
+void frmAcceso::RegistrarConexionUsada(const QString &servidor, const QString &db)
+{
+    if (QFile::exists(LBM_Common::rutaBasesTxt()) || db.trimmed().isEmpty())
+        return;
+    const bool oracle = servidor.contains(QLatin1Char('#'));
+    QString host = servidor;
+    host.remove(QLatin1Char('#'));
+    if (host.contains(QLatin1Char(',')) || db.contains(QLatin1Char(',')))
+        return; // the list's fields are comma-separated
+    LBM_Common::AgregarBaseTXT(LBM_Common::nombreConexion(db, host), db, db, db, host, oracle);
 }
 
 void frmAcceso::bcCancelar_Click()

@@ -35,6 +35,15 @@ public:
 
     // Registers the typed connection when the list file does not exist yet.
     void RegistrarBases();
+    // The platform choices: 0 "SQL Server", 1 "ORACLE", 2 the embedded
+    // database (server "LOCAL").
+    static constexpr int kPlataformaLocal = 2;
+    // The choice that fits a server text ("LOCAL" the embedded database, a
+    // "#" Oracle, anything else SQL Server).
+    static int plataformaDe(const QString &servidor);
+    // After an opening that succeeded: with no list file yet, the connection
+    // used is registered in "BASES.TXT" (never one that failed).
+    static void RegistrarConexionUsada(const QString &servidor, const QString &db);
     // Fills lstBases from "BASES.TXT" and selects the first entry.
     void llenarlist();
     // Looks an entry up by name (exact, after trimming) and keeps its values;

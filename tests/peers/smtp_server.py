@@ -3,6 +3,7 @@
 
 usage: smtp_server.py PORT OUTDIR MODE [USER PASSWORD CERT KEY]
 MODE: plain (no TLS), starttls (STARTTLS required), tls (implicit TLS).
+USER "*" accepts any login (for a program run by hand).
 Every accepted mail is written to OUTDIR/<n>.eml with OUTDIR/<n>.env (sender
 and recipients, one a line). Recipients starting with "rechazado" get 550.
 Prints READY when listening; runs until killed.
@@ -57,6 +58,8 @@ class Handler:
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
+    if user == "*" and isinstance(auth_data, LoginPassword):
+        return AuthResult(success=True)  # any login (a demo run by hand)
     if isinstance(auth_data, LoginPassword) and auth_data.login == user.encode() \
             and auth_data.password == password.encode():
         return AuthResult(success=True)

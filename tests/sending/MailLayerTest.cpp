@@ -238,27 +238,28 @@ bool enviarGrande(PruebaSmtp &p, int tiempoEspera, QString *error)
     f.close();
     m.Adjuntar(adj);
     const bool ok = m.Enviar();
-    *error = m.lastError();
+    *error = m.lastError() + QStringLiteral(" (curl ") + QString::number(m.lastCurlCode()) + QLatin1Char(')');
     return ok;
 }
 } // namespace
 
 TEST(MailLayerTiempos, ServidorLentoQueResponde_EnviaAunqueElTotalSupereElLimite)
 {
-    // Three answers of 0.7 s each and a 3 MB attachment: well over the 1 s
-    // limit in total, never 1 s of silence.
-    ServidorLento s("0.7", "0");
+    // Three answers of 1.2 s each and a 3 MB attachment: well over the 3 s
+    // limit in total, never 3 s of silence (the margin leaves room for a
+    // busy machine).
+    ServidorLento s("1.2", "0");
     ASSERT_TRUE(s.prueba->smtp->par->listo());
     QString error;
-    EXPECT_TRUE(enviarGrande(*s.prueba, 1, &error)) << error.toStdString();
+    EXPECT_TRUE(enviarGrande(*s.prueba, 3, &error)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(s.prueba->smtp->eml()));
 }
 
 TEST(MailLayerTiempos, ServidorQueCallaMasQueElLimite_Falla)
 {
-    ServidorLento s("0", "3");
+    ServidorLento s("0", "8");
     ASSERT_TRUE(s.prueba->smtp->par->listo());
     QString error;
-    EXPECT_FALSE(enviarGrande(*s.prueba, 1, &error));
+    EXPECT_FALSE(enviarGrande(*s.prueba, 2, &error));
     EXPECT_FALSE(error.isEmpty());
 }

@@ -62,22 +62,37 @@ void entregarComoElRanking(FrmEnviar &frm, const QString &rpt)
     frm.MostrarAntes = true;
 }
 
+// The demo database with the mail account of a local SMTP server (STARTTLS,
+// trusted through a test authority).
+struct CorreoDePrueba {
+    Entorno e;
+    QTemporaryDir dir;
+    Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
+    std::unique_ptr<ServidorSmtp> smtp;
+    CorreoDePrueba()
+    {
+        if (!a.ok)
+            return;
+        smtp = std::make_unique<ServidorSmtp>(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
+        e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+        e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
+        e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+        e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+        e.configuracion(QStringLiteral("email_puerto"), QString::number(smtp->puerto));
+    }
+    bool listo() const { return e.abierta && a.ok && smtp && smtp->par->listo(); }
+};
+
 } // namespace
 
 TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
 {
-    Entorno e;
-    ASSERT_TRUE(e.abierta);
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    ASSERT_TRUE(a.ok);
-    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
-    ASSERT_TRUE(smtp.par->listo());
-    e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-    e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
-    e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-    e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-    e.configuracion(QStringLiteral("email_puerto"), QString::number(smtp.puerto));
+    CorreoDePrueba c;
+    ASSERT_TRUE(c.listo());
+    Entorno &e = c.e;
+    QTemporaryDir &dir = c.dir;
+    const Autoridad &a = c.a;
+    ServidorSmtp &smtp = *c.smtp;
     e.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), a.ca);
 
     platform::ScriptedMessages msgs;
@@ -142,18 +157,12 @@ TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
 
 TEST(CaminoPrincipal, DosPedidosSeguidosADistintosDestinatarios)
 {
-    Entorno e;
-    ASSERT_TRUE(e.abierta);
-    QTemporaryDir dir;
-    const Autoridad a = Autoridad::crear(dir.path() + QStringLiteral("/ca"), QStringLiteral("a"));
-    ASSERT_TRUE(a.ok);
-    ServidorSmtp smtp(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
-    ASSERT_TRUE(smtp.par->listo());
-    e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-    e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
-    e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-    e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-    e.configuracion(QStringLiteral("email_puerto"), QString::number(smtp.puerto));
+    CorreoDePrueba c;
+    ASSERT_TRUE(c.listo());
+    Entorno &e = c.e;
+    QTemporaryDir &dir = c.dir;
+    const Autoridad &a = c.a;
+    ServidorSmtp &smtp = *c.smtp;
     e.configuracion(QStringLiteral("eMail_De"), QStringLiteral("ventas@corvix.test"));
     e.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), a.ca);
 

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace sendingtest;
@@ -997,9 +998,18 @@ TEST(CorreoVentana, PrimerClicEnEnviarTrasEscribirParaNoSePierde)
     auto *para = qobject_cast<QLineEdit *>(v.frm.campo(QStringLiteral("Para")));
     para->setFocus();
     QTest::keyClicks(para, QStringLiteral("desconocido@ejemplo.test"));
+    // A press on the button takes the focus from "Para" before the press is
+    // handled; the release is still waiting in the queue. Nothing queued may
+    // run inside that focus change, or the release would come before the press.
+    bool corrioDentro = false;
+    QTimer::singleShot(0, [&] { corrioDentro = true; });
+    v.frm.cmdSend->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(corrioDentro);
     QTest::mouseClick(v.frm.cmdSend, Qt::LeftButton);
-    // The click reached the send button: the empty subject is reported.
     ASSERT_EQ(v.msgs.count(), 1);
     EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el asunto del mensaje"));
+    // The contact boxes are still prepared for the address, once the click is done.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Ingrese el Cargo"));
     v.frm.hide();
 }

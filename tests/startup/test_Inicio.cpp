@@ -271,6 +271,9 @@ TEST(InicioSesion, ErrorQueTerminaSeMuestraYSeRegistra)
     const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
     EXPECT_TRUE(log.contains("IniciarAplicacion"));
     EXPECT_FALSE(log.contains("admin"));
+    // The routine's label once: "Rutina: - IniciarAplicacion".
+    EXPECT_TRUE(log.contains(" Rutina: - IniciarAplicacion Mensaje ")) << log.constData();
+    EXPECT_FALSE(log.contains("Rutina: Rutina:"));
 }
 
 struct ConsultasRegistradas : ServiciosConsultas {
@@ -472,18 +475,6 @@ TEST(InicioSesion, FilaDeAccesoFallidaDaMensajeYFilaAuxErr)
     EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM AUX_ERR WHERE sql LIKE '%Control_Acceso%'")), 1);
 }
 
-TEST(InicioSesion, LineaDeRegistroDelFinNoRepiteLaEtiqueta)
-{
-    Arranque a;
-    a.ejecutar(QStringLiteral("DROP TABLE TA_USUARIOS"));
-    platform::ScriptedMessages msgs;
-    msgs.setDefaultAnswer(vb::vbOK);
-    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
-    const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
-    EXPECT_TRUE(log.contains(" Rutina: - IniciarAplicacion Mensaje ")) << log.constData();
-    EXPECT_FALSE(log.contains("Rutina: Rutina:"));
-}
-
 TEST(InicioSesion, CarpetaTemporalAjenaImpideArrancar)
 {
     Arranque a;
@@ -536,5 +527,62 @@ TEST(AjustesEntregados, TraspasoDeClaveLeePalabrasDeVerdad)
         EXPECT_EQ(Ajustes::traspasoClave(), c.activo) << c.contenido;
         const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
         EXPECT_EQ(log.contains("traspasoClave"), c.registra) << c.contenido << " log: " << log.constData();
+    }
+}
+
+TEST(VentanaDeConexion, OfreceLaBaseLocalYSoloRegistraLaConexionQueAbrio)
+{
+    {
+        frmAcceso w;
+        QStringList opciones;
+        for (int i = 0; i < w.CboPlataformaDB->count(); ++i)
+            opciones << w.CboPlataformaDB->itemText(i);
+        EXPECT_EQ(opciones, (QStringList{"SQL Server", "ORACLE", "Base de datos local"}));
+        EXPECT_EQ(frmAcceso::plataformaDe(QStringLiteral(" local ")), frmAcceso::kPlataformaLocal);
+        EXPECT_EQ(frmAcceso::plataformaDe(QStringLiteral("SRV01#")), 1);
+        EXPECT_EQ(frmAcceso::plataformaDe(QStringLiteral("SRV01")), 0);
+    }
+    struct Caso {
+        const char *nombre;
+        int plataforma;
+        QString servidor, base;
+        bool abre;
+    };
+    const QList<Caso> casos{
+        // The embedded database chosen with the server box left empty.
+        {"base_local", frmAcceso::kPlataformaLocal, QString(), QStringLiteral("CORVIX_DEMO"), true},
+        // The probe of the typed names passes, the opening (Oracle) fails.
+        {"oracle_que_no_abre", 1, QStringLiteral("LOCAL"), QStringLiteral("CORVIX_DEMO"), false},
+        {"base_inexistente", frmAcceso::kPlataformaLocal, QString(), QStringLiteral("NO_EXISTE"), false},
+    };
+    for (const Caso &c : casos) {
+        Arranque a;
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        int ventanas = 0;
+        platform::setModalHandler([&](QDialog *d) {
+            auto *w = qobject_cast<frmAcceso *>(d);
+            if (!w)
+                return 0;
+            ++ventanas;
+            w->TxtUserId->setText(QStringLiteral("ADMIN"));
+            w->TxtUserPassword->setText(QStringLiteral("admin"));
+            w->TxtDbName->setText(c.base);
+            w->TxtServidor->setText(c.servidor);
+            w->CboPlataformaDB->setCurrentIndex(c.plataforma);
+            emit w->CboPlataformaDB->activated(c.plataforma);
+            w->bcAceptar_Click();
+            return int(QDialog::Accepted);
+        });
+        const bool ok = a.iniciar(QString());
+        EXPECT_EQ(ok, c.abre) << c.nombre;
+        EXPECT_GE(ventanas, 1) << c.nombre;
+        const QByteArray lista = testsupport::readAll(a.archivo(QStringLiteral("BASES.TXT")));
+        if (c.abre) {
+            EXPECT_EQ(DB_Dll::Main().gServidor, QStringLiteral("LOCAL")) << c.nombre;
+            EXPECT_TRUE(lista.startsWith("CORVIX_DEMO / LOCAL,CORVIX_DEMO,CORVIX_DEMO,")) << c.nombre << lista.constData();
+        } else {
+            EXPECT_FALSE(QFile::exists(a.archivo(QStringLiteral("BASES.TXT")))) << c.nombre << lista.constData();
+        }
     }
 }
