@@ -213,15 +213,7 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
     platform::setProgramFolder(carpeta);
     ModGlobal::reiniciarEstado();
     DB_Dll::resetShared();
-    DB_Dll &db = DB_Dll::Main();
-    db.gServidor = QStringLiteral("LOCAL");
-    db.gDBName = QStringLiteral("CORVIX_DEMO");
-    db.gUsuario = QStringLiteral("CORVIX_DEMO");
-    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
-    db.OpenServerADODB(false, 3, QString(), true, false);
-    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
-    ModGlobal::CantidadDecimales = QStringLiteral("2");
-    ASSERT_TRUE(db.gOpenFlag);
+    ASSERT_TRUE(BaseDemo::abrirBaseDemo());
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         QStringList formulas;
         const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),

@@ -20,6 +20,15 @@ protected:
         ModGlobal::reiniciarEstado();
         DB_Dll::resetShared();
         ASSERT_TRUE(testsupport::installFixtureDatabase(m_programa.path()));
+        ASSERT_TRUE(abrirBaseDemo());
+        estacion("pc-caja1", "ana");
+    }
+
+public:
+    // The demo database of the program folder as the main connection, as
+    // start-up leaves it (user, configuration table, money decimals).
+    static bool abrirBaseDemo()
+    {
         DB_Dll &db = DB_Dll::Main();
         db.gServidor = QStringLiteral("LOCAL");
         db.gDBName = QStringLiteral("CORVIX_DEMO");
@@ -29,9 +38,10 @@ protected:
         ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
         ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
         ModGlobal::CantidadDecimales = QStringLiteral("2");
-        ASSERT_TRUE(db.gOpenFlag);
-        estacion("pc-caja1", "ana");
+        return db.gOpenFlag;
     }
+
+protected:
     void TearDown() override
     {
         DB_Dll::resetShared();

@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -47,13 +46,21 @@ private:
     platform::ReportFilePrinter *m_motor = nullptr;
 };
 
-QString textoPdf(const QString &pdf)
+QString pdftotext(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), args);
     p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QRegularExpression(QStringLiteral("[ \\t]+")),
-                                                                QStringLiteral(" "));
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// The page's text as laid out (a label and its amount on one line) and in
+// reading order (a value wrapped in its cell reads whole), every run of
+// blanks and line breaks one blank.
+QString textoPdf(const QString &pdf)
+{
+    return pdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")}) + QStringLiteral(" || ") +
+           pdftotext({pdf, QStringLiteral("-")});
 }
 
 class RecibosPdf : public BaseDemo {
