@@ -1,92 +1,12 @@
 #include "DemoDbImpresionDocumentos.h"
 
-#include <sqlite3.h>
+#include "EscritorDemo.h"
 
-#include <cstdint>
-#include <initializer_list>
-#include <string>
-#include <variant>
-#include <vector>
+#include <tuple>
+#include <utility>
 
 namespace demodb {
 namespace {
-
-using Valor = std::variant<std::monostate, int64_t, double, std::string>;
-
-class Escritor {
-public:
-    Escritor(sqlite3 *db, std::string *error) : m_db(db), m_error(error) {}
-
-    bool sql(const std::string &texto, std::initializer_list<Valor> valores = {})
-    {
-        if (!m_error->empty())
-            return false;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, texto.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            *m_error = texto + ": " + sqlite3_errmsg(m_db);
-            return false;
-        }
-        int i = 1;
-        for (const Valor &v : valores) {
-            if (const auto *n = std::get_if<int64_t>(&v))
-                sqlite3_bind_int64(st, i, *n);
-            else if (const auto *d = std::get_if<double>(&v))
-                sqlite3_bind_double(st, i, *d);
-            else if (const auto *s = std::get_if<std::string>(&v))
-                sqlite3_bind_text(st, i, s->c_str(), int(s->size()), SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_null(st, i);
-            ++i;
-        }
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            *m_error = texto + ": " + sqlite3_errmsg(m_db);
-        sqlite3_finalize(st);
-        return m_error->empty();
-    }
-
-    std::string texto(const std::string &consulta)
-    {
-        sqlite3_stmt *st = nullptr;
-        std::string r;
-        if (sqlite3_prepare_v2(m_db, consulta.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0))
-            r = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        return r;
-    }
-
-    bool tieneColumna(const std::string &tabla, const std::string &columna)
-    {
-        sqlite3_stmt *st = nullptr;
-        bool r = false;
-        const std::string q = "SELECT 1 FROM pragma_table_xinfo('" + tabla + "') WHERE name = ? COLLATE NOCASE";
-        if (sqlite3_prepare_v2(m_db, q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, columna.c_str(), -1, SQLITE_TRANSIENT);
-            r = sqlite3_step(st) == SQLITE_ROW;
-        }
-        sqlite3_finalize(st);
-        return r;
-    }
-
-    // Adds a column unless the table has it already (another part of the
-    // database may add the same one).
-    bool columna(const std::string &tabla, const std::string &nombre, const std::string &definicion)
-    {
-        if (tieneColumna(tabla, nombre))
-            return m_error->empty();
-        return sql("ALTER TABLE " + tabla + " ADD COLUMN [" + nombre + "] " + definicion);
-    }
-
-private:
-    sqlite3 *m_db;
-    std::string *m_error;
-};
-
-Valor S(const std::string &s) { return s; }
-Valor I(int64_t n) { return n; }
-Valor R(double d) { return d; }
-const Valor N{};
 
 bool columnas(Escritor &w)
 {
@@ -105,13 +25,13 @@ bool columnas(Escritor &w)
            w.columna("TA_UNIDADNEGOCIO", "ruta_reporte", "TEXT") && w.columna("TA_COMPROBANTES", "SISTEMA", "TEXT COLLATE NOCASE") &&
            // The article of an item row, for the area prints of order notes.
            w.columna("AUX_MV_CPTE", "IDARTICULO", "TEXT GENERATED ALWAYS AS (CASE WHEN Tipo = 'IN' THEN TRIM(Columna1) END) VIRTUAL") &&
-           w.sql("DROP VIEW IF EXISTS V_TA_Cpte") &&
-           w.sql("CREATE VIEW V_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SIGNO, ESTADISTICA, SISTEMA FROM TA_COMPROBANTES") &&
-           w.sql("DROP VIEW IF EXISTS V_MV_CPTE_ELECTRONICOS") &&
-           w.sql("CREATE VIEW V_MV_CPTE_ELECTRONICOS AS SELECT e.*, c.FECHA AS Fecha_CPTE FROM MV_CPTE_ELECTRONICOS e "
+           w.ejecutar("DROP VIEW IF EXISTS V_TA_Cpte") &&
+           w.ejecutar("CREATE VIEW V_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SIGNO, ESTADISTICA, SISTEMA FROM TA_COMPROBANTES") &&
+           w.ejecutar("DROP VIEW IF EXISTS V_MV_CPTE_ELECTRONICOS") &&
+           w.ejecutar("CREATE VIEW V_MV_CPTE_ELECTRONICOS AS SELECT e.*, c.FECHA AS Fecha_CPTE FROM MV_CPTE_ELECTRONICOS e "
                  "LEFT JOIN MV_CPTE c ON c.TC = e.TC AND c.IdComprobante = e.IDCOMPROBANTE AND c.IdComplemento = 0") &&
            // What the receipts that settled a document paid, by medium.
-           w.sql("CREATE VIEW IF NOT EXISTS V_MEDIOSPAGO_CPTE AS "
+           w.ejecutar("CREATE VIEW IF NOT EXISTS V_MEDIOSPAGO_CPTE AS "
                  "SELECT p.sucursal_origen, p.numero_origen, p.letra_origen, UPPER(TRIM(c.MEDIODEPAGO)) AS MedioDePago, "
                  "IFNULL(c.Descripcion, '') AS Descripcion, "
                  "SUM(CASE WHEN a.DEBE <> 0 THEN IFNULL(a.DEBE, 0) ELSE -IFNULL(a.HABER, 0) END) AS Importe "
@@ -195,25 +115,25 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     if (!columnas(w))
         return false;
 
-    w.sql("INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('   1', 'RESPONSABLE INSCRIPTO'), ('   4', 'EXENTO'), "
+    w.ejecutar("INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('   1', 'RESPONSABLE INSCRIPTO'), ('   4', 'EXENTO'), "
           "('   5', 'CONSUMIDOR FINAL'), ('   6', 'RESPONSABLE MONOTRIBUTO')");
-    w.sql("INSERT OR IGNORE INTO TA_CCOSTO (CODIGO, DESCRIPCION) VALUES ('ADM', 'ADMINISTRACION'), ('VTA', 'VENTAS')");
-    w.sql("UPDATE TA_COMPROBANTES SET SISTEMA = 'VENTAS' WHERE SISTEMA IS NULL");
-    w.sql("INSERT INTO TA_COMPROBANTES (CODIGO, DESCRIPCION, SIGNO, ESTADISTICA, SISTEMA) VALUES "
+    w.ejecutar("INSERT OR IGNORE INTO TA_CCOSTO (CODIGO, DESCRIPCION) VALUES ('ADM', 'ADMINISTRACION'), ('VTA', 'VENTAS')");
+    w.ejecutar("UPDATE TA_COMPROBANTES SET SISTEMA = 'VENTAS' WHERE SISTEMA IS NULL");
+    w.ejecutar("INSERT INTO TA_COMPROBANTES (CODIGO, DESCRIPCION, SIGNO, ESTADISTICA, SISTEMA) VALUES "
           "('PE', 'PEDIDO DE MESA', 1, '', 'VENTAS'), ('CBCT', 'RECIBO DE COBRANZA', 1, '', 'VENTAS'), "
           "('AS', 'ASIENTO MANUAL', 1, '', 'CONTABLE'), ('NP', 'NOTA DE PEDIDO', 1, '', 'VENTAS')");
     // Accounts of the payment media and of the entries.
-    w.sql("UPDATE MA_CUENTAS SET MEDIODEPAGO = 'EF' WHERE Codigo = '1.1.1.01'");
+    w.ejecutar("UPDATE MA_CUENTAS SET MEDIODEPAGO = 'EF' WHERE Codigo = '1.1.1.01'");
     const char *const cuenta = "INSERT INTO MA_CUENTAS (Codigo, Descripcion, Razon_Social, TipoCuenta, MEDIODEPAGO, CONFIDENCIAL) VALUES (?, ?, ?, 'A', ?, 0)";
-    w.sql(cuenta, {S("1.1.1.05"), S("TARJETAS DE CREDITO A COBRAR"), S("TARJETAS DE CREDITO A COBRAR"), S("TJ")});
-    w.sql(cuenta, {S("2.1.3.01"), S("IVA DEBITO FISCAL"), S("IVA DEBITO FISCAL"), N});
-    w.sql(cuenta, {S("2.1.2.01"), S("SUELDOS A PAGAR"), S("SUELDOS A PAGAR"), N});
-    w.sql(cuenta, {S("5.2.1.03"), S("SUELDOS Y JORNALES"), S("SUELDOS Y JORNALES"), N});
+    w.ejecutar(cuenta, {S("1.1.1.05"), S("TARJETAS DE CREDITO A COBRAR"), S("TARJETAS DE CREDITO A COBRAR"), S("TJ")});
+    w.ejecutar(cuenta, {S("2.1.3.01"), S("IVA DEBITO FISCAL"), S("IVA DEBITO FISCAL"), N});
+    w.ejecutar(cuenta, {S("2.1.2.01"), S("SUELDOS A PAGAR"), S("SUELDOS A PAGAR"), N});
+    w.ejecutar(cuenta, {S("5.2.1.03"), S("SUELDOS Y JORNALES"), S("SUELDOS Y JORNALES"), N});
 
     int64_t id = std::stoll("0" + w.texto("SELECT MAX(ID) FROM MV_CPTE"));
     for (const Documento &d : kDocumentos) {
         const bool pedido = std::string(d.tc) == "PE";
-        w.sql("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, "
+        w.ejecutar("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, "
               "IdMoneda, COTIZACION, TOTAL, ANULADO, CodCpteAfip, DocumentoTipo, DocumentoNumero, CondicionIva, TcOrigen, "
               "ComprobanteOrigen, transporte, nombre) VALUES (?, ?, ?, 0, ?, ?, '   2', '   1', '   1', '   1', 1, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
               {I(++id), S(d.tc), S(d.id), S(d.fecha), S(d.cuenta), R(d.total), d.codAfip ? I(d.codAfip) : N, S(d.docTipo),
@@ -221,34 +141,34 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
                std::string(d.tc) == "NC" ? S("000600000201A") : N, pedido ? S("12") : N,
                pedido ? S("FAMILIA RUIZ") : N});
         if (d.cae)
-            w.sql("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) VALUES (?, ?, ?, '2024-12-26')",
+            w.ejecutar("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) VALUES (?, ?, ?, '2024-12-26')",
                   {S(d.tc), S(d.id), S(d.cae)});
     }
     for (const Linea &l : kLineas)
-        w.sql("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, Descripcion, IdUnidad, Cantidad, Importe, "
+        w.ejecutar("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, Descripcion, IdUnidad, Cantidad, Importe, "
               "Total, Importe_S_IVA, AlicIVA, Nro_Lote, Nro_Serie, PorcDto, Impuestos, ControladoPor, CantidadUD, IdUnidadBase, "
               "Equiv_UDBase, CANTIDAD_ORIGEN, CantidadPendiente, Cantidadpreparada, CANTIDADAFACTURAR) "
               "VALUES (?, ?, 0, ?, ?, 'UN  ', ?, ?, ?, ?, ?, ?, ?, 0, 0, '', ?, 'UN', 1, ?, 0, ?, ?)",
               {S(l.tc), S(l.id), S(l.articulo), S(l.descripcion), R(l.cantidad), R(l.importe), R(l.total), R(l.sinIva),
                R(l.alicuota), S(l.lotes), S(l.series), R(l.cantidad), R(l.cantidad), R(l.preparada), R(l.aFacturar)});
-    w.sql("INSERT INTO stk_despachos (NroLote, ControladoPor, Descripcion) VALUES ('L-2024-118', 'ADUANA', 'CHILE')");
+    w.ejecutar("INSERT INTO stk_despachos (NroLote, ControladoPor, Descripcion) VALUES ('L-2024-118', 'ADUANA', 'CHILE')");
     const char *const obs = "INSERT INTO MV_CPTE_OBSERV (TC, IdComprobante, IdComplemento, Tipo_Obs, Observacion) VALUES (?, ?, 0, ?, ?)";
-    w.sql(obs, {S("FC"), S("000600000201A"), S("EN"), S("Orden de compra 4512 - Entrega en depósito")});
-    w.sql(obs, {S("FC"), S("000600000201A"), S("PP"), S("Gracias por su compra")});
-    w.sql(obs, {S("NC"), S("000600000203A"), S("EN"), S("Devolución de mercadería dañada - ref. Factura A 0006-00000201")});
-    w.sql(obs, {S("RM"), S("000600000205R"), S("PP"), S("Recibí conforme")});
+    w.ejecutar(obs, {S("FC"), S("000600000201A"), S("EN"), S("Orden de compra 4512 - Entrega en depósito")});
+    w.ejecutar(obs, {S("FC"), S("000600000201A"), S("PP"), S("Gracias por su compra")});
+    w.ejecutar(obs, {S("NC"), S("000600000203A"), S("EN"), S("Devolución de mercadería dañada - ref. Factura A 0006-00000201")});
+    w.ejecutar(obs, {S("RM"), S("000600000205R"), S("PP"), S("Recibí conforme")});
 
     // Kitchen and bar articles (the order's lines carry their own descriptions).
     for (const auto &[art, talle, pesable] : {std::tuple{"100001", "C", 0}, std::tuple{"100005", "C", 1}, std::tuple{"100006", "C", 0},
                                               std::tuple{"100004", "B", 0}, std::tuple{"100002", "B", 0}})
-        w.sql("UPDATE MA_ARTICULOS SET talledefault = ?, Pesable = ? WHERE IdArticulo = ?", {S(talle), I(pesable), S(art)});
+        w.ejecutar("UPDATE MA_ARTICULOS SET talledefault = ?, Pesable = ? WHERE IdArticulo = ?", {S(talle), I(pesable), S(art)});
 
     // The receipt that settled the invoice A, and the journal entries.
-    w.sql("INSERT INTO MV_APLICACION (tc, Sucursal, Numero, Letra, tc_origen, sucursal_origen, numero_origen, letra_origen, Importe) "
+    w.ejecutar("INSERT INTO MV_APLICACION (tc, Sucursal, Numero, Letra, tc_origen, sucursal_origen, numero_origen, letra_origen, Importe) "
           "VALUES ('CBCT', '0006', '00000301', 'X', 'FC', '0006', '00000201', 'A', 58746)");
     int64_t idAsiento = std::stoll("0" + w.texto("SELECT MAX(ID) FROM MV_ASIENTOS"));
     for (const Asiento &a : kAsientos)
-        w.sql("INSERT INTO MV_ASIENTOS (ID, NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, IdCCosto, CONFIDENCIAL, TC, "
+        w.ejecutar("INSERT INTO MV_ASIENTOS (ID, NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, IdCCosto, CONFIDENCIAL, TC, "
               "SUCURSAL, NUMERO, LETRA, MES_OPERATIVO, PERIODO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 12, 2024)",
               {I(++idAsiento), I(a.nro), S(a.fecha), I(a.renglon), S(a.cuenta), R(a.debe), R(a.haber), S(a.leyenda),
                a.ccosto ? S(a.ccosto) : N, I(a.confidencial), S(a.tc), S(a.suc), S(a.num), S(a.letra)});
@@ -256,26 +176,30 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     // Report files of the documents the database holds.
     const char *const rep = "INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES (?, ?)";
     for (const char *k : {"FC-A", "FC-B", "NC-A", "NC-B", "ND-A", "ND-B", "NP-X", "OT-X", "RM-R", "RM-X", "PR-X"})
-        w.sql(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + k + ".RPT")});
+        w.ejecutar(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + k + ".RPT")});
+    // Counter tickets of restaurant orders (80 mm).
+    for (const auto &[k, f] : {std::pair{"COMANDA", "Comanda"}, std::pair{"COMANDA_COCINA", "Comanda_Cocina"}, std::pair{"COMANDA_BAR", "Comanda_Bar"},
+                               std::pair{"COMANDA_BAR2", "Comanda_Bar"}, std::pair{"ParteConsumoPE", "ParteConsumoPE"}})
+        w.ejecutar(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + f + ".RPT")});
     // Printer rows: invoices to the screen, two copies of order notes,
     // restaurant orders to the kitchen and the bar.
     const char *const imp = "INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, CantLineas, DestinoDefault) "
                             "VALUES (?, ?, NULL, ?, ?, '0', ?)";
-    w.sql(imp, {S("FC"), S("A"), S("Oficina | LPT1"), S("1"), S("Pantalla")});
-    w.sql(imp, {S("FC"), S("B"), S("Oficina | LPT1"), S("1"), S("Pantalla")});
-    w.sql(imp, {S("NC"), S("A"), S("Oficina | LPT1"), S("1"), S("Pantalla")});
-    w.sql(imp, {S("RM"), S("R"), S("Deposito | LPT2"), S("2"), S("Impresora")});
-    w.sql(imp, {S("NP"), S("X"), S("Deposito | LPT2"), S("2"), S("Pantalla")});
-    w.sql(imp, {S("PECO"), S("X"), S(""), S("1"), S("Comandera : COCINA")});
-    w.sql(imp, {S("PEBA"), S("X"), S(""), S("1"), S("Comandera : BARRA")});
-    w.sql(imp, {S("PE"), S("X"), S(""), S("1"), S("Comandera : MOSTRADOR")});
+    w.ejecutar(imp, {S("FC"), S("A"), S("Oficina | LPT1"), S("1"), S("Pantalla")});
+    w.ejecutar(imp, {S("FC"), S("B"), S("Oficina | LPT1"), S("1"), S("Pantalla")});
+    w.ejecutar(imp, {S("NC"), S("A"), S("Oficina | LPT1"), S("1"), S("Pantalla")});
+    w.ejecutar(imp, {S("RM"), S("R"), S("Deposito | LPT2"), S("2"), S("Impresora")});
+    w.ejecutar(imp, {S("NP"), S("X"), S("Deposito | LPT2"), S("2"), S("Pantalla")});
+    w.ejecutar(imp, {S("PECO"), S("X"), S(""), S("1"), S("Comandera : COCINA")});
+    w.ejecutar(imp, {S("PEBA"), S("X"), S(""), S("1"), S("Comandera : BARRA")});
+    w.ejecutar(imp, {S("PE"), S("X"), S(""), S("1"), S("Comandera : MOSTRADOR")});
 
     const char *const cfg = "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, '', 0)";
     for (const auto &[k, v] : {std::pair{"RUTA_FORMULARIOS_EFACTURA", "RPTS_CORVAXIS"}, std::pair{"copias_efactura", "2"},
                                std::pair{"LOCALIDAD", "CORDOBA"}, std::pair{"CPOSTAL", "5000"}, std::pair{"PROVINCIA", "CORDOBA"},
                                std::pair{"TELEFONO", "(0351) 423-5566"}, std::pair{"LEYENDACOMPROBANTES", "Precios en pesos"}})
         if (w.texto(std::string("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = '") + k + "'") == "0")
-            w.sql(cfg, {S(k), S(v)});
+            w.ejecutar(cfg, {S(k), S(v)});
     return error->empty();
 }
 

@@ -141,20 +141,26 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
         Paso(QStringLiteral("NombreReporte$"), [&] { fila = leer(sqlReporte, {tipo.trimmed()}); });
         const bool primera = !fila.isEmpty();
         static const char *const columnas[] = {"Archivo", "Archivo2", "Archivo3", "Archivo4"};
-        if (primera) {
-            QString a = texto(fila.first(), "Archivo");
+        // The main file and each column of the row, every one verified
+        // (an empty column gives the default file).
+        const auto cadaColumna = [&](const QVariantMap &f) {
+            QString a = texto(f, "Archivo");
             principal = VerificarArchivoReporte(a, clave);
             if (archivos)
                 for (int n = 0; n < 4; ++n) {
-                    QString c = texto(fila.first(), columnas[n]);
+                    QString c = texto(f, columnas[n]);
                     (*archivos)[n] = VerificarArchivoReporte(c, clave);
                 }
+        };
+        if (primera) {
+            cadaColumna(fila.first());
         } else {
             Paso(QStringLiteral("NombreReporte$"), [&] { fila = leer(sqlReporte, {clave.trimmed()}); });
             if (!fila.isEmpty()) {
                 QString a = texto(fila.first(), "Archivo");
                 principal = VerificarArchivoReporte(a, clave);
-                QStringList lista{principal};
+                QString a1 = texto(fila.first(), "Archivo");
+                QStringList lista{VerificarArchivoReporte(a1, clave)};
                 for (int n = 1; n < 4; ++n) {
                     QString c = texto(fila.first(), columnas[n]);
                     lista << (c.isEmpty() ? lista.last() : VerificarArchivoReporte(c, clave));
@@ -165,23 +171,10 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
                 Paso(QStringLiteral("NombreReporte$"), [&] {
                     fila = leer(QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {});
                 });
-                if (!fila.isEmpty()) {
-                    QString a = texto(fila.first(), "Archivo");
-                    principal = VerificarArchivoReporte(a, clave);
-                    if (archivos)
-                        for (int n = 0; n < 4; ++n) {
-                            QString c = texto(fila.first(), columnas[n]);
-                            (*archivos)[n] = VerificarArchivoReporte(c, clave);
-                        }
-                }
+                if (!fila.isEmpty())
+                    cadaColumna(fila.first());
             } else {
-                QString a;
-                principal = VerificarArchivoReporte(a, clave);
-                if (archivos)
-                    for (int n = 0; n < 4; ++n) {
-                        QString c;
-                        (*archivos)[n] = VerificarArchivoReporte(c, clave);
-                    }
+                cadaColumna(QVariantMap()); // no row: the default file everywhere
             }
         }
         // Delivery notes of letter R.

@@ -9,6 +9,10 @@
 #include <QByteArray>
 #include <QString>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace impresiontest {
 

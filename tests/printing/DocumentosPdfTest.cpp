@@ -11,6 +11,8 @@
 #include "ReportEngine.h"
 
 #include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -131,6 +133,15 @@ protected:
         return f.isEmpty() ? QString() : f.first().first().toString();
     }
 
+    // The QR stored for the document, decoded.
+    QString qrGuardado(const char *tc, const char *id)
+    {
+        return decodificarQr(QByteArray::fromHex(
+            columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = ? AND IdComprobante = ?"),
+                    {QString::fromLatin1(tc), QString::fromLatin1(id)})
+                .toLatin1()));
+    }
+
     QTemporaryDir m_pdfs;
     std::unique_ptr<PdfPorImpresion> m_salida;
     std::unique_ptr<platform::ScriptedMessages> m_cajas;
@@ -174,8 +185,7 @@ TEST_F(DocumentosPdf, FacturaAConQrLogoIvaDiscriminadoYMediosDePago)
     EXPECT_TRUE(t2.contains(QStringLiteral("DUPLICADO")));
     EXPECT_FALSE(t2.contains(QStringLiteral("ORIGINAL")));
     // The QR on the page is the document's, to the byte.
-    const QString esperado = decodificarQr(QByteArray::fromHex(
-        columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000201A'")).toLatin1()));
+    const QString esperado = qrGuardado("FC", "000600000201A");
     ASSERT_TRUE(esperado.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << esperado.toStdString();
     EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
     const QByteArray json = QByteArray::fromBase64(esperado.mid(esperado.indexOf(QLatin1Char('=')) + 1).toLatin1());
@@ -197,8 +207,8 @@ TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("% IVA"))); // letter B does not show the rate
     EXPECT_FALSE(t.contains(QStringLiteral("Forma de pago:"))); // no receipt settled it
-    const QString esperado = decodificarQr(QByteArray::fromHex(
-        columna(QStringLiteral("SELECT hex(QR_AFIP) FROM AUX_MV_CPTEQR WHERE TC = 'FC' AND IdComprobante = '000600000202B'")).toLatin1()));
+    EXPECT_FALSE(t.contains(QStringLiteral("PR-"))); // an item row's footer column is not the document's footer
+    const QString esperado = qrGuardado("FC", "000600000202B");
     ASSERT_FALSE(esperado.isEmpty());
     EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
 }
@@ -215,7 +225,7 @@ TEST_F(DocumentosPdf, NotaDeCreditoAAsociadaASuFactura)
           "Devolución de mercadería dañada"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("IVA 10,5%")));
-    EXPECT_FALSE(decodificarQr(imagenPagina(pdfs.at(0), 200)).isEmpty());
+    EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), qrGuardado("NC", "000600000203A"));
 }
 
 TEST_F(DocumentosPdf, RemitoSinPreciosConLotesDeSuCarpeta)
@@ -279,4 +289,73 @@ TEST_F(DocumentosPdf, AsientoConCentrosDeCostoYSuSubreporte)
                                  "ADM - ADMINISTRACION SUELDOS Y JORNALES 500.000,00", "VTA - VENTAS SUELDOS Y JORNALES 350.000,00",
                                  "ADM - ADMINISTRACION 300.000,00", "Total distribuido: 1.150.000,00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+}
+
+// The printer road: the print dialog (through execModal) gets the printer
+// the row names; the operator's choice here is a PDF file.
+TEST_F(DocumentosPdf, ImpresoraPorElDialogoDeImpresion)
+{
+    m_salida.reset(); // the engine itself, not one PDF per print
+    reportengine::registerReportEngine();
+    QString impresoraPropuesta;
+    const QString pdf = m_pdfs.filePath(QStringLiteral("impresora.pdf"));
+    platform::setModalHandler([&](QDialog *d) {
+        auto *dialogo = qobject_cast<QPrintDialog *>(d);
+        if (!dialogo)
+            return int(QDialog::Rejected);
+        impresoraPropuesta = dialogo->printer()->printerName();
+        dialogo->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialogo->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    QString tc = QStringLiteral("RM");
+    ASSERT_TRUE(PrepararComprobante(tc, QStringLiteral("000600000205R"), true).listoParaImprimir());
+    ParametrosImpresion p;
+    p.tc = tc;
+    p.idComprobante = QStringLiteral("000600000205R");
+    p.copiaUnica = true;
+    ImprimirComprobante(p); // the row's default destination: "Impresora"
+    platform::setModalHandler({});
+    EXPECT_EQ(p.destino, platform::printdest::Printer);
+    EXPECT_EQ(platform::printObject().printerName(), QStringLiteral("Deposito"));
+    const QString t = plano(textoPdf(pdf));
+    EXPECT_TRUE(t.contains(QStringLiteral("REMITO"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Comp. Nro: 00000205")));
+    Q_UNUSED(impresoraPropuesta); // no printer of that name exists here
+}
+
+// One run of the engine: two documents, three copies each with the
+// caption formula, a page break per document and page numbers within it.
+TEST_F(DocumentosPdf, VariosDocumentosYCopiasEnUnaCorrida)
+{
+    QString tc = QStringLiteral("FC");
+    ASSERT_TRUE(GeneraAuxiliarComprobantes(tc, {}, {}, {}, {}, 3, {}, {}, {}, {}, {},
+                                           QStringLiteral("'000600000201A','000600000202B'"), {}, false, true)
+                    .ok);
+    // A half-height page: the invoice A needs two pages.
+    testsupport::writeAll(m_programa.file(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT")),
+                          R"({"include": "FC-A.RPT", "page": {"width": 210, "height": 200, "margins": [10, 10, 10, 8]},
+                              "copies": {"count": "3", "caption": "if {@CopyNumber} = 1 then 'ORIGINAL' else if {@CopyNumber} = 2 then 'DUPLICADO' else 'TRIPLICADO'"}})");
+    platform::PrintObject &po = platform::printObject();
+    po.setDestination(platform::printdest::File);
+    po.setFormulas({QStringLiteral("NombreEmpresa = 'O''Brien & Cía.'")});
+    ASSERT_TRUE(po.print(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT"), {}, QStringLiteral("{AUX_MV_CPTE.USUARIO} = 'PC-CAJA1|ANA'"),
+                         ModGlobal::CadenaDSN))
+        << po.lastError().toStdString();
+    ASSERT_EQ(m_salida->pdfs.size(), 1);
+    const QString pdf = m_salida->pdfs.first();
+    QStringList paginas;
+    for (int n = 1; n <= 13; ++n) {
+        const QString t = plano(ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
+                                                                       QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")}));
+        if (t.trimmed().isEmpty())
+            break;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(FACTURA [AB]) \\S+ (\\w+) Página (\\d) de (\\d)")).match(t);
+        paginas << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') + m.captured(3) + QLatin1Char('/') + m.captured(4)
+                                 : QStringLiteral("?"));
+        EXPECT_TRUE(t.contains(QStringLiteral("O'Brien & Cía."))) << n; // a quote inside a formula value
+    }
+    EXPECT_EQ(paginas, (QStringList{"FACTURA A ORIGINAL 1/2", "FACTURA A ORIGINAL 2/2", "FACTURA A DUPLICADO 1/2", "FACTURA A DUPLICADO 2/2",
+                                    "FACTURA A TRIPLICADO 1/2", "FACTURA A TRIPLICADO 2/2", "FACTURA B ORIGINAL 1/2", "FACTURA B ORIGINAL 2/2",
+                                    "FACTURA B DUPLICADO 1/2", "FACTURA B DUPLICADO 2/2", "FACTURA B TRIPLICADO 1/2", "FACTURA B TRIPLICADO 2/2"}));
 }

@@ -2,6 +2,7 @@
 // of document (row dumps in ID order against the files of data/filas/), the
 // selection forms, two stations, the transaction and the reported problems.
 #include "AuxiliarComprobantes.h"
+#include "BaseImpresion.h"
 #include "DB_Dll.h"
 #include "FilasAuxiliares.h"
 #include "FixtureDb.h"
@@ -28,51 +29,10 @@ using namespace impresion;
 
 namespace {
 
-// The demo database of the program folder as the main connection, as
-// start-up leaves it (user, configuration table, money decimals).
-bool abrirBaseDemo()
-{
-    DB_Dll &db = DB_Dll::Main();
-    db.gServidor = QStringLiteral("LOCAL");
-    db.gDBName = QStringLiteral("CORVIX_DEMO");
-    db.gUsuario = QStringLiteral("CORVIX_DEMO");
-    db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
-    db.OpenServerADODB(false, 3, QString(), true, false);
-    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
-    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
-    ModGlobal::CantidadDecimales = QStringLiteral("2");
-    return db.gOpenFlag;
-}
+using impresiontest::abrirBaseDemo;
 
-class Impresion : public ::testing::Test {
+class Impresion : public impresiontest::BaseImpresion {
 protected:
-    void SetUp() override
-    {
-        m_computadora = qgetenv("COMPUTERNAME");
-        m_usuario = qgetenv("USERNAME");
-        ModGlobal::reiniciarEstado();
-        DB_Dll::resetShared();
-        ASSERT_TRUE(testsupport::installFixtureDatabase(m_programa.path()));
-        ASSERT_TRUE(abrirBaseDemo());
-        estacion("pc-caja1", "ana");
-    }
-    void TearDown() override
-    {
-        DB_Dll::resetShared();
-        qputenv("COMPUTERNAME", m_computadora);
-        qputenv("USERNAME", m_usuario);
-    }
-
-    static void estacion(const char *computadora, const char *usuario)
-    {
-        qputenv("COMPUTERNAME", computadora);
-        qputenv("USERNAME", usuario);
-    }
-
-    static bool sql(const QString &sentencia, const QVariantList &valores = {})
-    {
-        return DB_Dll::Main().EjecutaConsultaSQL(sentencia, valores);
-    }
     static QList<QVariantMap> filas(const QString &consulta, const QVariantList &valores = {})
     {
         Sentencias s(DB_Dll::Main());
@@ -103,8 +63,10 @@ protected:
             QStringList partes;
             for (int i = 0; i < rec.count(); ++i) {
                 const QString nombre = rec.fieldName(i);
+                // IDARTICULO is computed by the database from Tipo and Columna1.
                 if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
-                    nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
+                    nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 ||
+                    nombre.compare(QLatin1String("IDARTICULO"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
                     continue;
                 QString v = rec.value(i).toString();
                 v.replace(QLatin1String("\r\n"), QLatin1String("\\r\\n"));
@@ -139,9 +101,7 @@ protected:
         return r;
     }
 
-    testsupport::TempProgramFolder m_programa;
     platform::ScriptedMessages m_mensajes;
-    QByteArray m_computadora, m_usuario;
 };
 
 // Compares with data/filas/<nombre>.txt; RP_ACTUALIZAR_ESPERADOS=1 writes it.
