@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <set>
 #include <vector>
 
 namespace demodb {
@@ -57,8 +56,8 @@ std::string minusculas(std::string s)
 } // namespace
 
 // The withholdings of each payment order on its supplier's journal line (the
-// columns the withholding certificates are found by), the view the
-// certificate reports read, and their report rows.
+// columns the withholding certificates are found by) and the view the
+// certificate reports read.
 bool certificadosRetencion(sqlite3 *db, std::string *error)
 {
     if (columna(db, "SELECT name FROM sqlite_master WHERE name = 'TA_CUENTASIVA'").empty())
@@ -79,10 +78,6 @@ bool certificadosRetencion(sqlite3 *db, std::string *error)
                       "WHERE IFNULL(LIVA_Ret_IBtos, 0) > 0 OR IFNULL(LIVA_Ret_Ganancias, 0) > 0 OR IFNULL(LIVA_Ret_Perc, 0) > 0",
                   {}, error))
         return false;
-    for (const char *k : {"RETIBR", "RETIGAN", "RETIVA"})
-        if (!ejecutar(db, "INSERT OR IGNORE INTO TA_REPORTES (NOMBRE, Archivo) VALUES (?, ?)",
-                      {k, std::string("RPTS_CORVAXIS\\") + k + ".RPT"}, error))
-            return false;
     return true;
 }
 
@@ -100,7 +95,7 @@ bool generarEnvios(sqlite3 *db, std::string *error)
     // Rules: sales documents and collections are sent at once; payment
     // orders and proposals are shown for confirmation.
     const char *const regla = "INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) "
-                              "VALUES (?, ?, 0, ?, ?, ?, ?, ?)";
+                              "VALUES (?, ?, 0, CAST(NULLIF(?, '') AS INTEGER), ?, ?, ?, ?)";
     const std::vector<std::vector<std::string>> reglas{
         {"Comprobantes de venta", "FC NC ND RM OT", "1", "ventas@corvix-demo.example", "administracion@corvix-demo.example",
          "Comprobante ", "Estimado cliente:\r\nAdjuntamos el comprobante de referencia.\r\nSaludos cordiales."},
@@ -110,42 +105,19 @@ bool generarEnvios(sqlite3 *db, std::string *error)
          "Orden de pago ", "Adjuntamos la orden de pago y los certificados de retención."},
         {"Presupuestos", "PR", "", "ventas@corvix-demo.example", "", "Presupuesto ", ""},
     };
-    for (const auto &r : reglas) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, regla, -1, &st, nullptr) != SQLITE_OK) {
-            *error = sqlite3_errmsg(db);
+    for (const auto &r : reglas)
+        if (!ejecutar(db, regla, r, error))
             return false;
-        }
-        for (size_t i = 0; i < r.size(); ++i) {
-            if (i == 2 && r[i].empty())
-                sqlite3_bind_null(st, int(i + 1));
-            else
-                sqlite3_bind_text(st, int(i + 1), r[i].c_str(), int(r[i].size()), SQLITE_TRANSIENT);
-        }
-        const int rc = sqlite3_step(st);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE) {
-            *error = sqlite3_errmsg(db);
-            return false;
-        }
-    }
 
-    // Contacts of the accounts of the printable documents, receipts and
-    // payment orders: one for collections and payments, one for the work
-    // orders; and the account's own address, used when no contact applies.
-    std::set<std::string> cuentas;
-    for (const std::string &c : columna(db, "SELECT DISTINCT TRIM(CUENTA) FROM MV_CPTE WHERE CUENTA IS NOT NULL AND (TC IN ('CB','CBCT','CBFP','OPG','PG','PGFP') "
-                                            "OR (TC IN ('FC','NC','ND','OT','PR') AND substr(IdComprobante, 1, 4) IN ('0005', '0006', '0009')))"))
-        if (!c.empty())
-            cuentas.insert(c);
-    const char *const contacto = "INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, Cargo, CuentaRel, MAILPGCB, MAILOT, MAILOC) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, 0)";
-    for (const std::string &cuenta : cuentas) {
-        const std::string dominio = "@" + minusculas(cuenta) + ".corvix-demo.example";
-        if (!ejecutar(db, contacto, {"Tesoreria " + cuenta, "tesoreria" + dominio, "Tesorero", cuenta, "1", "0"}, error) ||
-            !ejecutar(db, contacto, {"Obras " + cuenta, "obras" + dominio, "Jefe de obra", cuenta, "0", "1"}, error) ||
-            !ejecutar(db, "INSERT OR IGNORE INTO MA_CUENTASADIC (Codigo) VALUES (?)", {cuenta}, error) ||
-            !ejecutar(db, "UPDATE MA_CUENTASADIC SET mail = ? WHERE Codigo = ?", {"administracion" + dominio, cuenta}, error))
+    // The accounts of the printable documents, receipts and payment orders
+    // get an address of their own, used when no contact of theirs applies.
+    for (const std::string &cuenta : columna(db, "SELECT DISTINCT TRIM(CUENTA) FROM MV_CPTE WHERE CUENTA IS NOT NULL AND (TC IN ('CB','CBCT','CBFP','OPG','PG','PGFP') "
+                                                 "OR (TC IN ('FC','NC','ND','OT','PR') AND substr(IdComprobante, 1, 4) IN ('0005', '0006', '0009')))")) {
+        if (cuenta.empty())
+            continue;
+        if (!ejecutar(db, "INSERT OR IGNORE INTO MA_CUENTASADIC (Codigo) VALUES (?)", {cuenta}, error) ||
+            !ejecutar(db, "UPDATE MA_CUENTASADIC SET mail = ? WHERE Codigo = ? AND IFNULL(mail, '') = ''",
+                      {"administracion@" + minusculas(cuenta) + ".corvix-demo.example", cuenta}, error))
             return false;
     }
     return true;

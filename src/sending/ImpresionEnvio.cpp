@@ -6,6 +6,7 @@
 #include "MediosDePago.h"
 #include "NombreReporte.h"
 #include "Configuracion.h"
+#include "DB_Dll.h"
 #include "PrintObject.h"
 #include "eMailAux.h"
 
@@ -100,8 +101,16 @@ PasoImpresion imprimirComprobante(Impresion &p)
 
 QString archivoReporte(const QString &clave)
 {
-    QString k = clave;
-    return impresion::NombreReporte(k, QString(), nullptr, QString());
+    DB_Dll &db = DB_Dll::Main();
+    ado::Recordset rs;
+    QString archivo;
+    if (db.gOpenFlag && db.AbrirRecordset(QStringLiteral("SELECT Archivo FROM TA_REPORTES WHERE NOMBRE = ?"), {clave}, rs)) {
+        if (!rs.Eof())
+            archivo = rs.Fields(QStringLiteral("Archivo")).Value().toString().trimmed();
+        db.CierraRecordset(rs);
+    }
+    return !archivo.isEmpty() && impresion::ExisteArchivoReporte(archivo) ? impresion::RutaArchivoReporte(archivo)
+                                                                         : platform::printObject().resolveReportFile(clave);
 }
 
 QString mailsContactos(const QString &tc, const QString &cuenta)

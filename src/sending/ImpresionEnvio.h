@@ -63,8 +63,8 @@ struct Impresion {
 };
 PasoImpresion imprimirComprobante(Impresion &p);
 
-// The report file of a report key (the report table, else the program
-// folder's file of that name).
+// The report file of a report key: the report table's, else the file of
+// that name the print object finds (program folder, then RPTS_CORVAXIS).
 QString archivoReporte(const QString &clave);
 
 // The e-mail addresses of the account's contacts flagged for the document

@@ -56,6 +56,15 @@ struct Correo_ : Entorno {
         ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) VALUES ('Prueba', ?, 0, ?, ?, ?, ?, ?)"),
                  {activador, sinConfirmacion, de, para, asunto, mensaje});
     }
+    // Two contacts of the account: one for payments and collections, one
+    // for work orders.
+    void contactos(const QString &cuenta)
+    {
+        const QString dominio = QLatin1Char('@') + cuenta.toLower() + QStringLiteral(".corvix-demo.example");
+        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, CuentaRel, MAILPGCB, MAILOT, MAILOC) VALUES "
+                                "('Tesoreria', ?, ?, 1, 0, 0), ('Obras', ?, ?, 0, 1, 0)"),
+                 {QStringLiteral("tesoreria") + dominio, cuenta, QStringLiteral("obras") + dominio, cuenta});
+    }
     PruebaSmtp prueba;
 };
 
@@ -85,6 +94,16 @@ struct Llamada {
     bool porPantalla, forzar;
     QString fijo;
     void en(FrmEnviar &frm) { VerificaeMail(frm, cuenta, tc, id, porPantalla, forzar, fijo); }
+    // Runs the call answering every modal window; how often the sending
+    // window was shown.
+    int contandoVentanas(FrmEnviar &frm)
+    {
+        int ventanas = 0;
+        platform::setModalHandler([&](QDialog *d) { return ventanas += qobject_cast<FrmEnviar *>(d) != nullptr, 1; });
+        en(frm);
+        platform::setModalHandler({});
+        return ventanas;
+    }
 };
 
 QString textoPdf(const QByteArray &pdf)
@@ -155,13 +174,9 @@ TEST(VerificaeMail, SinReglaNoImprimeNiEnvia)
     Correo_ e;
     ASSERT_TRUE(e.abierta);
     platform::ScriptedMessages msgs;
-    int modales = 0;
-    platform::setModalHandler([&](QDialog *) { return ++modales, 0; });
     FrmEnviar frm;
     Llamada l{QStringLiteral("C00049"), QStringLiteral("ZZ"), QStringLiteral("000500000101A")};
-    l.en(frm);
-    platform::setModalHandler({});
-    EXPECT_EQ(modales, 0);
+    EXPECT_EQ(l.contandoVentanas(frm), 0);
     EXPECT_EQ(msgs.count(), 0);
     EXPECT_FALSE(frm.cargada());
     EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov")).toInt(), 0);
@@ -175,13 +190,9 @@ TEST(VerificaeMail, ComprobanteQueNoSePuedePrepararQuedaRegistradoComoFallido)
     Correo_ e;
     ASSERT_TRUE(e.abierta);
     platform::ScriptedMessages msgs;
-    int modales = 0;
-    platform::setModalHandler([&](QDialog *) { return ++modales, 0; });
     FrmEnviar frm;
     Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000599999999A")};
-    l.en(frm);
-    platform::setModalHandler({});
-    EXPECT_EQ(modales, 0);
+    EXPECT_EQ(l.contandoVentanas(frm), 0);
     EXPECT_FALSE(e.recibido());
     const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
     ASSERT_EQ(filas.size(), 1);
@@ -206,11 +217,9 @@ TEST(VerificaeMail, TextosDeLaReglaLleganComoTexto)
     const QString mensaje = QStringLiteral("Total {Cuenta} %2 & \"comillas\"\r\nSegunda línea");
     e.regla(QStringLiteral("@CJA"), 1, QStringLiteral("caja@corvix.test"), QStringLiteral("gerencia@corvix.test"), asunto, mensaje);
     platform::ScriptedMessages msgs;
-    platform::setModalHandler([&](QDialog *) { return 1; });
     FrmEnviar frm;
     Llamada l{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000042X")};
-    l.en(frm);
-    platform::setModalHandler({});
+    EXPECT_EQ(l.contandoVentanas(frm), 0);
     for (const auto &m : msgs.messages)
         ADD_FAILURE() << m.text.toStdString();
     EXPECT_EQ(l.cuenta, QStringLiteral("000100000042X")); // a blank account takes the id
@@ -229,7 +238,7 @@ TEST(VerificaeMail, TextosDeLaReglaLleganComoTexto)
     e.configuracion(QStringLiteral("email_de"), QStringLiteral("administracion@corvix.test"));
     e.regla(QStringLiteral("@CJA"), 1, QString(), QStringLiteral("gerencia@corvix.test"), QStringLiteral("Cierre "), QString());
     Llamada l2{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000043X")};
-    l2.en(frm);
+    EXPECT_EQ(l2.contandoVentanas(frm), 0);
     ASSERT_TRUE(e.recibido(2));
     EXPECT_EQ(e.correo(2).responderA, QStringLiteral("administracion@corvix.test"));
     const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
@@ -392,16 +401,13 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
 {
     Correo_ e;
     ASSERT_TRUE(e.abierta);
+    e.contactos(QStringLiteral("C00049"));
     platform::ScriptedMessages msgs;
-    int ventanas = 0;
-    platform::setModalHandler([&](QDialog *d) { return ventanas += qobject_cast<FrmEnviar *>(d) != nullptr, 1; });
     FrmEnviar frm;
     Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")};
-    l.en(frm);
-    platform::setModalHandler({});
+    EXPECT_EQ(l.contandoVentanas(frm), 0);
     for (const auto &m : msgs.messages)
         ADD_FAILURE() << m.text.toStdString();
-    EXPECT_EQ(ventanas, 0);
     ASSERT_TRUE(e.recibido());
     EXPECT_FALSE(e.recibido(2));
     const sendingtest::Correo r = e.correo();
@@ -432,10 +438,11 @@ TEST(VerificaeMail, ReciboConRetencionesSeEnviaALosContactosDeCobranzas)
 {
     Correo_ e;
     ASSERT_TRUE(e.abierta);
+    e.contactos(QStringLiteral("C00049"));
     platform::ScriptedMessages msgs;
     FrmEnviar frm;
     Llamada l{QStringLiteral("C00049"), QStringLiteral("CB"), QStringLiteral("000900000009X")};
-    l.en(frm);
+    EXPECT_EQ(l.contandoVentanas(frm), 0);
     for (const auto &m : msgs.messages)
         ADD_FAILURE() << m.text.toStdString();
     ASSERT_TRUE(e.recibido());
@@ -461,6 +468,7 @@ TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
 {
     Correo_ e;
     ASSERT_TRUE(e.abierta);
+    e.contactos(QStringLiteral("P00001"));
     platform::ScriptedMessages msgs;
     QStringList adjuntos;
     QString para, asunto;
