@@ -106,6 +106,21 @@ struct Llamada {
     }
 };
 
+// Runs the call, which must send exactly one mail at once, without showing
+// the window or any message; the mail received.
+sendingtest::Correo enviadoEnSeguida(Correo_ &e, Llamada l)
+{
+    platform::ScriptedMessages msgs;
+    FrmEnviar frm;
+    EXPECT_EQ(l.contandoVentanas(frm), 0);
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_FALSE(frm.cargada());
+    EXPECT_TRUE(e.recibido());
+    EXPECT_FALSE(e.recibido(2));
+    return e.correo();
+}
+
 QString textoPdf(const QByteArray &pdf)
 {
     QProcess p;
@@ -402,15 +417,7 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
     Correo_ e;
     ASSERT_TRUE(e.abierta);
     e.contactos(QStringLiteral("C00049"));
-    platform::ScriptedMessages msgs;
-    FrmEnviar frm;
-    Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")};
-    EXPECT_EQ(l.contandoVentanas(frm), 0);
-    for (const auto &m : msgs.messages)
-        ADD_FAILURE() << m.text.toStdString();
-    ASSERT_TRUE(e.recibido());
-    EXPECT_FALSE(e.recibido(2));
-    const sendingtest::Correo r = e.correo();
+    const sendingtest::Correo r = enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example, obras@c00049.corvix-demo.example"));
     EXPECT_EQ(r.responderA, QStringLiteral("ventas@corvix-demo.example"));
@@ -429,7 +436,6 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
     EXPECT_EQ(filas.first().value(QStringLiteral("Para")).toString(),
               QStringLiteral("tesoreria@c00049.corvix-demo.example;obras@c00049.corvix-demo.example"));
     EXPECT_TRUE(filas.first().value(QStringLiteral("Adjunto")).toString().endsWith(QStringLiteral("/C00049_FC1.PDF")));
-    EXPECT_FALSE(frm.cargada());
 }
 
 // A collection receipt with withholdings, mailed at once by the demo rule of
@@ -439,15 +445,7 @@ TEST(VerificaeMail, ReciboConRetencionesSeEnviaALosContactosDeCobranzas)
     Correo_ e;
     ASSERT_TRUE(e.abierta);
     e.contactos(QStringLiteral("C00049"));
-    platform::ScriptedMessages msgs;
-    FrmEnviar frm;
-    Llamada l{QStringLiteral("C00049"), QStringLiteral("CB"), QStringLiteral("000900000009X")};
-    EXPECT_EQ(l.contandoVentanas(frm), 0);
-    for (const auto &m : msgs.messages)
-        ADD_FAILURE() << m.text.toStdString();
-    ASSERT_TRUE(e.recibido());
-    EXPECT_FALSE(e.recibido(2));
-    const sendingtest::Correo r = e.correo();
+    const sendingtest::Correo r = enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("CB"), QStringLiteral("000900000009X")});
     EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example"));
     EXPECT_EQ(r.responderA, QStringLiteral("cobranzas@corvix-demo.example"));
     ASSERT_EQ(r.adjuntos.size(), 1);
