@@ -3,6 +3,7 @@
 // from the page image (pdftoppm, zbarimg).
 #include "AuxiliarComprobantes.h"
 #include "BaseImpresion.h"
+#include "DataServices.h"
 #include "FilasAuxiliares.h"
 #include "ImprimirAsiento.h"
 #include "ImprimirComprobante.h"
@@ -358,4 +359,37 @@ TEST_F(DocumentosPdf, VariosDocumentosYCopiasEnUnaCorrida)
     EXPECT_EQ(paginas, (QStringList{"FACTURA A ORIGINAL 1/2", "FACTURA A ORIGINAL 2/2", "FACTURA A DUPLICADO 1/2", "FACTURA A DUPLICADO 2/2",
                                     "FACTURA A TRIPLICADO 1/2", "FACTURA A TRIPLICADO 2/2", "FACTURA B ORIGINAL 1/2", "FACTURA B ORIGINAL 2/2",
                                     "FACTURA B DUPLICADO 1/2", "FACTURA B DUPLICADO 2/2", "FACTURA B TRIPLICADO 1/2", "FACTURA B TRIPLICADO 2/2"}));
+}
+
+namespace {
+// The data layer's services with confidentiality on (the start-up key
+// "SS_CONFIDENCIALIDAD" "SI"), while it lives.
+class Confidencialidad : public data::DataServices {
+public:
+    Confidencialidad() { data::setDataServices(this); }
+    ~Confidencialidad() override { data::setDataServices(nullptr); }
+    void showConnectionWindow(data::ConnectionWindowValues &values) override { values.Aceptar = false; }
+    void GrabarErrorAuxErr(const QString &, const QString &, long, const QString &) override {}
+    QString UsuarioLogeado() const override { return QStringLiteral("CORVIX_DEMO"); }
+    QString ClaveUsuario() const override { return QString(); }
+    bool SS_CONFIDENCIALIDAD() const override { return true; }
+    void endProgram() override {}
+};
+} // namespace
+
+// A user who is not an administrator reads the entries through the
+// confidential views: the confidential lines are not printed.
+TEST_F(DocumentosPdf, AsientoSinLasLineasConfidencialesParaQuienNoEsAdministrador)
+{
+    DB_Dll::Main().gEsAdmin = false; // the demo login as a user without the administrator flag
+    Confidencialidad confidencialidad;
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("AS");
+    p.idComprobante = QStringLiteral("000600000401X");
+    p.fecha = QStringLiteral("2024-12-31");
+    ImprimirComprobante(p);
+    ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+    EXPECT_TRUE(t.contains(QStringLiteral("Totales 850.000,00 850.000,00"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("Honorarios")));
 }
