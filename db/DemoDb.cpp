@@ -1,12 +1,13 @@
 #include "DemoDb.h"
 #include "DemoDbDocumentos.h"
+#include "DemoDbEnvios.h"
 #include "DemoDbImpresionDocumentos.h"
+#include "DemoDbRecibos.h"
 
 #include "DbScripts.h"
 #include "PasswordCodec.h"
 #include "Prng.h"
 #include "ProcRunner.h"
-#include "DemoDbRecibos.h"
 
 #include <sqlite3.h>
 
@@ -763,6 +764,8 @@ bool generateMain(const Options &options, const std::string &path, std::string *
             }
         }
         if (!generarRecibos(db.handle(), error) || !db.exec("ANALYZE", error))
+            return false;
+        if (!generarEnvios(db.handle(), error))
             return false;
     }
     return true;

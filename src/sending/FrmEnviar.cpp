@@ -3,6 +3,7 @@
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "DialogoConsulta.h"
+#include "DocumentoWeb.h"
 #include "FileOpenDialog.h"
 #include "FrmImgNew.h"
 #include "FrmMsgBox.h"
@@ -1288,22 +1289,22 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
     return QString();
 }
 
-void FrmEnviar::ObtenerLink(const QString &, const QString &, const QString &, bool CambiarLink, QString &, QString &)
+void FrmEnviar::ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink, QString &Archivo,
+                            QString &ArchivoAdjunto)
 {
-    if (!CambiarLink)
-        return; // the printing road comes with document printing
+    if (!CambiarLink) {
+        ObtenerLinkDocumento(*this, Suc, Nro, Letra, Archivo, ArchivoAdjunto);
+        return;
+    }
     const QString id = QString::number(ObtenerIdContacto(texto(QStringLiteral("Para"))));
-    const bool aplica = igual(TC, QStringLiteral("PR")) && igual(GeneralinkPrespuesto.trimmed(), QStringLiteral("SI"));
-    if (!aplica)
+    if (!propuestaConLink(*this))
         return;
     QString msg = texto(QStringLiteral("Mensaje"));
     const int p = msg.indexOf(QStringLiteral("<a href='"), 0, Qt::CaseInsensitive);
     const int q = p >= 0 ? msg.indexOf(QStringLiteral("' </a>."), p + 1, Qt::CaseInsensitive) : -1;
     if (p >= 0 && q > p)
         msg = msg.left(p) + QStringLiteral("\r\n") + msg.mid(q + 7);
-    const QString link = ArmarLinkArchivoWeb(Cuenta, id);
-    setTexto(QStringLiteral("Mensaje"), msg + QStringLiteral("\r\n<a href='") + link
-                                            + QStringLiteral("'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>."));
+    setTexto(QStringLiteral("Mensaje"), msg + QStringLiteral("\r\n") + lineaLinkDocumento(ArmarLinkArchivoWeb(Cuenta, id), true));
 }
 
 // ---------------------------------------------------------------------------

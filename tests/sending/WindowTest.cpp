@@ -850,6 +850,7 @@ TEST(Tablas, ReglasDeEnvioAutomatico)
 {
     Entorno e;
     ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.ejecutar(QStringLiteral("DELETE FROM v_ma_email"))); // without the demo rules
     ASSERT_TRUE(e.ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                            {QStringLiteral("Alta de factura"), QStringLiteral("FC;NC"), 0, QVariant(), QStringLiteral("ventas@corvix.test"),

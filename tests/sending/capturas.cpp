@@ -1,7 +1,11 @@
-// Shows the sending window in e-mail or WhatsApp mode for a screenshot:
-// sending_capturas email|whatsapp
+// Shows the sending window in e-mail or WhatsApp mode for a screenshot, or
+// as the automatic mailing of the demo payment order opens it:
+// sending_capturas email|whatsapp|orden [ms]
 #include "FrmEnviar.h"
+#include "ModGlobal.h"
+#include "ReportEngine.h"
 #include "SendingTestSupport.h"
+#include "VerificaeMail.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +16,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
     sendingtest::Entorno entorno;
+    const int espera = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 4000;
+    if (argc > 1 && QString::fromLatin1(argv[1]) == QStringLiteral("orden")) {
+        ModGlobal::CadenaDSN = QStringLiteral("DSN=CORVIX_DEMO; UID=CORVIX_DEMO; PWD=CORVIX_DEMO");
+        reportengine::registerReportEngine();
+        FrmEnviar frm;
+        QTimer::singleShot(espera, &frm, [&frm] { frm.cmdExit_Click(); });
+        QString cuenta = QStringLiteral("P00001"), tc = QStringLiteral("OPG"), id = QStringLiteral("000900000004X");
+        bool pantalla = false, forzar = false;
+        sending::VerificaeMail(frm, cuenta, tc, id, pantalla, forzar, QString());
+        return 0;
+    }
     FrmEnviar frm;
     frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Ranking de Ventas"));
     frm.setTexto(QStringLiteral("De"), QStringLiteral("ventas@corvix.test"));
@@ -24,6 +39,6 @@ int main(int argc, char **argv)
         frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
     }
     frm.show();
-    QTimer::singleShot(argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 4000, &app, &QApplication::quit);
+    QTimer::singleShot(espera, &app, &QApplication::quit);
     return app.exec();
 }

@@ -1,0 +1,148 @@
+#include "ImpresionEnvio.h"
+
+#include "AuxiliarComprobantes.h"
+#include "AuxiliarRecibos.h"
+#include "ImprimirComprobante.h"
+#include "MediosDePago.h"
+#include "NombreReporte.h"
+#include "Configuracion.h"
+#include "DB_Dll.h"
+#include "PrintObject.h"
+#include "eMailAux.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+namespace sending {
+
+namespace {
+bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+} // namespace
+
+QString CarpetaEnvio()
+{
+    const QString carpeta = GetWindowsTempFolder() + QStringLiteral("E-MAILS/ENVIOS/") +
+                            QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('/') +
+                            QTime::currentTime().toString(QStringLiteral("HH.mm.ss")) + QLatin1Char('/');
+    return QDir().mkpath(carpeta) ? carpeta : QString();
+}
+
+FormatoAdjunto formatoAdjunto(const QString &configurado)
+{
+    FormatoAdjunto f;
+    f.formato = configurado.trimmed();
+    if (f.formato.isEmpty())
+        f.formato = QStringLiteral("PDF");
+    const QString &e = f.formato;
+    f.tipo = igual(e, "HTML") || igual(e, "HTM") ? platform::printfiletype::Html
+             : igual(e, "RTF")                   ? platform::printfiletype::Rtf
+             : igual(e, "XLS")                   ? platform::printfiletype::Xls
+             : igual(e, "PDF")                   ? platform::printfiletype::Pdf
+             : igual(e, "RPT")                   ? platform::printfiletype::Rpt
+                                                 : 0;
+    return f;
+}
+
+FormatoAdjunto formatoAdjunto() { return formatoAdjunto(Cfg(QStringLiteral("eMail_formatoadjunto"))); }
+
+QString parteNombreArchivo(const QString &texto) { return nombreArchivoSeguro(texto); }
+
+// ---- printing services ----
+
+PasoImpresion prepararComprobante(const QString &tc, const QString &idComprobante)
+{
+    QString tipo = tc;
+    const impresion::ResultadoPreparacion r = impresion::PrepararComprobante(tipo, idComprobante, true);
+    PasoImpresion p;
+    p.ok = r.listoParaImprimir() && r.comprobantes > 0;
+    if (!r.ok)
+        p.error = r.error;
+    else if (!r.avisos.isEmpty())
+        p.error = r.avisos.join(QStringLiteral(" "));
+    else if (r.comprobantes == 0)
+        p.error = QStringLiteral("No se encontró el comprobante.");
+    return p;
+}
+
+PasoImpresion prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta, QStringList &formulas,
+                             int copiasPorPagina, int items)
+{
+    const recibos::ResultadoRecibo r = recibos::GeneraAuxiliarRecibo_PagoCobranza(
+        tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1), cuenta, formulas, copiasPorPagina, items, true);
+    PasoImpresion p;
+    p.ok = r.listoParaImprimir();
+    if (!r.ok)
+        p.error = r.error;
+    else if (!p.ok)
+        p.error = QStringLiteral("No se encontró el comprobante.");
+    return p;
+}
+
+PasoImpresion imprimirComprobante(Impresion &p)
+{
+    impresion::ParametrosImpresion param;
+    param.tc = p.tc;
+    param.idComprobante = p.idComprobante;
+    param.claveReporte = p.claveReporte;
+    param.seleccion = p.seleccion;
+    param.formulasExtra = p.formulasExtra;
+    param.destino = p.destino;
+    param.modo = p.modo;
+    param.copiaUnica = true;
+    // Printing reports its own failures; what it wrote is checked by the caller.
+    impresion::ImprimirComprobante(param);
+    p.seleccion = param.seleccion;
+    p.destino = param.destino;
+    return {true, QString()};
+}
+
+QString archivoReporte(const QString &clave)
+{
+    DB_Dll &db = DB_Dll::Main();
+    ado::Recordset rs;
+    QString archivo;
+    if (db.gOpenFlag && db.AbrirRecordset(QStringLiteral("SELECT Archivo FROM TA_REPORTES WHERE NOMBRE = ?"), {clave}, rs)) {
+        if (!rs.Eof())
+            archivo = rs.Fields(QStringLiteral("Archivo")).Value().toString().trimmed();
+        db.CierraRecordset(rs);
+    }
+    return !archivo.isEmpty() && impresion::ExisteArchivoReporte(archivo) ? impresion::RutaArchivoReporte(archivo)
+                                                                         : platform::printObject().resolveReportFile(clave);
+}
+
+QString mailsContactos(const QString &tc, const QString &cuenta)
+{
+    try {
+        return impresion::ObtieneMailsContactos(tc, cuenta);
+    } catch (...) {
+        return QString();
+    }
+}
+
+// ---- one document to one file ----
+
+QString imprimirAArchivo(Impresion &p, const QString &carpeta, const QString &base, QString *error)
+{
+    platform::PrintObject &po = platform::printObject();
+    const FormatoAdjunto f = formatoAdjunto();
+    const QString archivo = carpeta + base + QStringLiteral("1.") + f.formato;
+    QFile::remove(archivo);
+    po.setSetting(QStringLiteral("PrintFileName"), archivo);
+    if (f.tipo != 0)
+        po.setSetting(QStringLiteral("PrintFileType"), f.tipo);
+    po.setDestination(po.exportDestination());
+    p.destino = po.destination();
+    const PasoImpresion r = imprimirComprobante(p);
+    QFile escrito(archivo);
+    const bool ok = r.ok && escrito.open(QIODevice::ReadOnly) && escrito.size() > 0 &&
+                    (f.tipo != platform::printfiletype::Pdf || escrito.read(5).startsWith("%PDF"));
+    if (ok)
+        return archivo;
+    *error = !r.ok ? r.error : QStringLiteral("No se generó el archivo ") + QFileInfo(archivo).fileName();
+    return QString();
+}
+
+} // namespace sending
