@@ -127,7 +127,7 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
                 || own.startsWith(rowLabel + QLatin1Char(' '))) {
                 ReportLine one = row;
                 one.level = l.level;
-                one.cells[0] = header;
+                one.cells[0] = own.isEmpty() ? header : own;
                 m_lines.append(one);
                 i += 2;
                 continue;

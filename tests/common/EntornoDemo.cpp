@@ -9,7 +9,8 @@
 
 namespace testsupport {
 
-EntornoDemo::EntornoDemo(bool abrir, const QString &prefijoConexion) : m_carpeta(false), m_prefijo(prefijoConexion)
+EntornoDemo::EntornoDemo(bool abrir, const QString &prefijoConexion, bool archivosDelPrograma)
+    : m_carpeta(archivosDelPrograma), m_prefijo(prefijoConexion)
 {
     ModGlobal::reiniciarEstado();
     DB_Dll::resetShared();

@@ -20,8 +20,11 @@ namespace testsupport {
 class EntornoDemo {
 public:
     // `prefijoConexion` names the test's own connections (prefix + database
-    // name); `abrirPrincipal` opens DB_Dll::Main() on the demo database.
-    explicit EntornoDemo(bool abrirPrincipal = true, const QString &prefijoConexion = QStringLiteral("entorno_"));
+    // name); `abrirPrincipal` opens DB_Dll::Main() on the demo database;
+    // `archivosDelPrograma` copies the shipped files (report definitions,
+    // icons) into the program folder.
+    explicit EntornoDemo(bool abrirPrincipal = true, const QString &prefijoConexion = QStringLiteral("entorno_"),
+                         bool archivosDelPrograma = true);
     virtual ~EntornoDemo();
     EntornoDemo(const EntornoDemo &) = delete;
     EntornoDemo &operator=(const EntornoDemo &) = delete;

@@ -17,7 +17,7 @@ namespace lookuptest {
 class Entorno : public testsupport::EntornoDemo {
 public:
     explicit Entorno(bool abrirPrincipal = true)
-        : EntornoDemo(abrirPrincipal, QStringLiteral("prueba_lookup")), listo(preparado())
+        : EntornoDemo(abrirPrincipal, QStringLiteral("prueba_lookup"), false), listo(preparado())
     {
     }
     // The connection text the data layer writes for the demo database.

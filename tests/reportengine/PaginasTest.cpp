@@ -111,7 +111,7 @@ TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
     for (const ReportLine &l : layout.printedLines())
         etiquetas << l.cells.value(0);
     EXPECT_EQ(etiquetas, (QStringList{QStringLiteral("100001-PAN LACTAL"),
-                                      QStringLiteral("Por Artículo: 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN"),
+                                      QStringLiteral("100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN"),
                                       QStringLiteral("Por Rubro: 1-ALMACEN"), QStringLiteral("1-ALMA"),
                                       QStringLiteral("Total 1-ALMACEN"), QStringLiteral("C00001 KIOSCO"),
                                       QStringLiteral("Enero 2024"), QStringLiteral("Total C00001 KIOSCO"),
