@@ -1,14 +1,50 @@
 -- PARAMS: @Tipo
--- Rebuilds the daily statistics QM_CORVAX_DIA of kind @Tipo ('V': sales)
--- from the lines of the documents whose type feeds that kind, one row per
--- day, business unit, deposit, customer, salesman and article.
+-- Brings the statistics of kind @Tipo ('V': sales) up to date with the sales,
+-- in one transaction (EXEC's): the daily rows QM_CORVAX_DIA (one per day,
+-- business unit, deposit, customer, salesman, article and rate of the sale)
+-- and the monthly rows QM_CORVAX_MES (the same per month, FECHA the month's
+-- first day).
+-- First run, or after QM_ESTADISTICAS_ESTADO lost its row (a repair, or a
+-- change that touches every day): both tables are rebuilt from all the
+-- lines, one INSERT ... SELECT ... GROUP BY each.
+-- Otherwise only the days recorded in QM_ESTADISTICAS_PENDIENTES by the
+-- triggers on the sales, and their months, are rebuilt; the result is the
+-- same rows a full rebuild gives.
 INSERT INTO QM_TIPO_ESTADISTICA (TIPO) VALUES (upper(@Tipo));
 DELETE FROM QM_TIPO_ESTADISTICA;
-DELETE FROM QM_CORVAX_DIA;
+DELETE FROM QM_CORVAX_DIA WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
+DELETE FROM QM_CORVAX_MES WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
+DELETE FROM QM_ESTADISTICAS_PENDIENTES WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
 INSERT INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
                            ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
 SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
        SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
 FROM QM_LINEAS_ESTADISTICA
 WHERE ESTADISTICA = upper(@Tipo)
-GROUP BY FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO
+  AND NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
+GROUP BY FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
+INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
+                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
+SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
+FROM QM_CORVAX_DIA
+WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
+GROUP BY substr(FECHA, 1, 7), UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
+DELETE FROM QM_CORVAX_DIA WHERE FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES);
+INSERT INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
+                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
+SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
+FROM QM_LINEAS_ESTADISTICA
+WHERE ESTADISTICA = upper(@Tipo) AND FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES)
+GROUP BY FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
+DELETE FROM QM_CORVAX_MES WHERE FECHA IN (SELECT substr(FECHA, 1, 7) || '-01' FROM QM_ESTADISTICAS_PENDIENTES);
+INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
+                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
+SELECT p.MES || '-01', d.UNEGOCIO, d.IDDEPOSITO, d.CUENTA, d.IDVENDEDOR, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion,
+       SUM(d.Consumo), SUM(d.ValorCosto), SUM(d.ValorVenta)
+FROM (SELECT DISTINCT substr(FECHA, 1, 7) AS MES FROM QM_ESTADISTICAS_PENDIENTES) p
+JOIN QM_CORVAX_DIA d ON d.FECHA >= p.MES || '-01' AND d.FECHA < p.MES || '-32'
+GROUP BY p.MES, d.UNEGOCIO, d.IDDEPOSITO, d.CUENTA, d.IDVENDEDOR, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion;
+DELETE FROM QM_ESTADISTICAS_PENDIENTES;
+INSERT OR IGNORE INTO QM_ESTADISTICAS_ESTADO (TIPO) VALUES (upper(@Tipo))
