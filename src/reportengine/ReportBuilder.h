@@ -7,7 +7,9 @@
 #include "RenderedReport.h"
 #include "ReportDefinition.h"
 
+#include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 
 namespace reportengine {
@@ -57,6 +59,27 @@ private:
     };
     struct GroupNode;
 
+    // The statistics views read from their tables: the kind of rows
+    // ("D" daily, "M" monthly) and the days of the period, taken from the
+    // selection's and the definition's terms on TIPOREG and FECHA.
+    using DayRanges = QVector<QPair<QDate, QDate>>;
+    struct StoredView;
+    static const StoredView *storedView(const QString &source);
+    const StoredView *m_stored = nullptr;
+    QString m_sourceKind;
+    QString m_sourceSql;            // "QM_CORVAX_DIA" or a sub-select
+    QVariantList m_sourceParams;
+    bool planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where, QVariantList *params,
+                     BuildError *error);
+    bool periodRanges(const NodePtr &n, DayRanges *out);
+    bool isSourceField(const NodePtr &n, const char *field) const;
+    NodePtr withIsoDates(const NodePtr &n);
+    // Joins read by keys only are joined to the grouped rows (second stage).
+    bool m_keyPhase = false;
+    QSet<int> m_keyJoins, m_rowJoins;
+    QSet<int> joinClosure(const QSet<int> &joins) const;
+    bool joinText(int index, const std::function<bool(const QString &, QString *)> &left, QString *out,
+                  BuildError *error);
     bool fail(BuildError *error, int number, const QString &text);
     bool formulaFail(BuildError *error, const QString &name, const FormulaError &fe);
     bool parseChecked(const QString &name, const QString &text, NodePtr *out, BuildError *error);
@@ -70,7 +93,6 @@ private:
     void collectAllFields(const NodePtr &node, QStringList *out);
     bool addKeyFields(const NodePtr &node, BuildError *error);
     bool plan(BuildError *error);
-    QString fromClause(BuildError *error);
     QVariant rowValue(const QString &table, const QString &field, const QVector<QVariant> &keys, bool *found);
     double columnValue(const QVector<double> &sums, int column) const;
 
