@@ -108,6 +108,11 @@ QString number(double v)
     return QLocale().toString(v, 'f', 2);
 }
 
+// A day compared with FECHA, as a field of this table (a name no formula can
+// write): its SQL is a bound 'yyyy-mm-dd' in parentheses, compared with the
+// stored text as it is.
+const QString kDayTable = QStringLiteral("@dia");
+
 const QDate kFirstDay(1, 1, 1);
 const QDate kLastDay(9999, 12, 31);
 
@@ -346,6 +351,11 @@ bool ReportBuilder::isTrue(const QString &when, BuildError *error)
 bool ReportBuilder::resolveField(const QString &table, const QString &field, QString *sql, QString *alias,
                                  QString *error)
 {
+    if (table == kDayTable) {
+        *alias = kDayTable;
+        *sql = QStringLiteral("(?)");
+        return true;
+    }
     if (!kIdentifier.match(field).hasMatch()) {
         *error = QStringLiteral("nombre de campo no válido");
         return false;
@@ -416,11 +426,16 @@ SqlContext ReportBuilder::sqlContext()
         QString alias;
         return resolveField(table, field, sql, &alias, error);
     };
-    ctx.fieldParams = [this](const QString &table, const QString &) -> QVariantList {
+    ctx.fieldParams = [this](const QString &table, const QString &field) -> QVariantList {
+        if (table == kDayTable)
+            return {field};
         const int j = lookupOf(table);
         return j < 0 || j == m_innerLookup ? QVariantList() : m_lookups.value(j).params;
     };
-    ctx.formula = [this](const QString &name) { return withIsoDates(formulaTree(name)); };
+    ctx.formula = [this](const QString &name) {
+        const NodePtr tree = withIsoDates(formulaTree(name));
+        return m_sumContext ? plainSums(tree) : tree;
+    };
     ctx.parameter = [this](const QString &name, bool *found) -> QVariant {
         *found = m_parameters.contains(name.toLower());
         return m_parameters.value(name.toLower());
@@ -545,13 +560,44 @@ NodePtr ReportBuilder::withIsoDates(const NodePtr &n)
             const QVariant v = evaluate(copy->args[side], constantContext(), &fe);
             if (fe.isSet() || (v.typeId() != QMetaType::QDate && v.typeId() != QMetaType::QDateTime))
                 continue;
-            auto literal = std::make_shared<Node>();
-            literal->kind = Node::Literal;
-            literal->position = copy->args[side]->position;
-            literal->value = isoDay(v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date());
-            copy->args[side] = literal;
+            auto day = std::make_shared<Node>();
+            day->kind = Node::Field;
+            day->position = copy->args[side]->position;
+            day->name = kDayTable;
+            day->field = isoDay(v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date());
+            copy->args[side] = day;
             changed = true;
         }
+    }
+    return changed ? copy : n;
+}
+
+// A summed expression with "a + b" written "a - (-b)": the same number,
+// and the data layer, which reads "+" as SQL Server's number-or-text
+// operator, leaves it to SQLite's own arithmetic.
+NodePtr ReportBuilder::plainSums(const NodePtr &n)
+{
+    if (!n || n->args.isEmpty())
+        return n;
+    auto copy = std::make_shared<Node>(*n);
+    bool changed = false;
+    for (NodePtr &a : copy->args) {
+        const NodePtr b = plainSums(a);
+        changed = changed || b != a;
+        a = b;
+    }
+    const auto isText = [](const NodePtr &a) {
+        return a->kind == Node::Literal && a->value.typeId() == QMetaType::QString;
+    };
+    if (n->kind == Node::Binary && n->name == QLatin1String("+") && !isText(copy->args[0]) && !isText(copy->args[1])) {
+        auto negated = std::make_shared<Node>();
+        negated->kind = Node::Unary;
+        negated->name = QStringLiteral("-");
+        negated->position = copy->args[1]->position;
+        negated->args = {copy->args[1]};
+        copy->name = QStringLiteral("-");
+        copy->args[1] = negated;
+        changed = true;
     }
     return changed ? copy : n;
 }
@@ -748,6 +794,8 @@ bool ReportBuilder::addKeyFields(const NodePtr &node, BuildError *error)
     collectAllFields(node, &fields);
     for (const QString &ref : fields) {
         const int dot = ref.lastIndexOf(QLatin1Char('.'));
+        if (ref.left(dot) == kDayTable)
+            continue; // a constant
         QString sql, alias, message;
         if (!resolveField(ref.left(dot), ref.mid(dot + 1), &sql, &alias, &message))
             return fail(error, err::FormulaError, QStringLiteral("Campo {%1}: %2").arg(ref, message));
@@ -859,7 +907,9 @@ bool ReportBuilder::plan(BuildError *error)
                 return false;
             SqlText sql;
             FormulaError fe;
-            const SqlResult r = toSql(withIsoDates(col.value), sqlContext(), &sql, &fe);
+            m_sumContext = true;
+            const SqlResult r = toSql(plainSums(withIsoDates(col.value)), sqlContext(), &sql, &fe);
+            m_sumContext = false;
             if (r == SqlResult::Error)
                 return formulaFail(e, c.id, fe);
             if (r == SqlResult::Untranslatable)
@@ -1149,7 +1199,9 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     QVector<QVariant> keys(keyCount);
     const EvalContext rowCtx = makeContext([this, &keys](const QString &table, const QString &field, bool *found) -> QVariant {
         QString sql, alias, message;
-        *found = false;
+        *found = table == kDayTable;
+        if (*found)
+            return QDate::fromString(field, Qt::ISODate);
         if (!resolveField(table, field, &sql, &alias, &message))
             return QVariant();
         const QString key = alias + QLatin1Char('.') + field.toLower();

@@ -74,6 +74,8 @@ private:
     bool periodRanges(const NodePtr &n, DayRanges *out);
     bool isSourceField(const NodePtr &n, const char *field) const;
     NodePtr withIsoDates(const NodePtr &n);
+    NodePtr plainSums(const NodePtr &n);
+    bool m_sumContext = false;
     // Joins read by keys only are joined to the grouped rows (second stage).
     bool m_keyPhase = false;
     QSet<int> m_keyJoins, m_rowJoins;

@@ -156,7 +156,7 @@ const QueryRow kQueries[] = {
     {"comparativePeriods", "CorvaxComparativo.RPT", {}, "",
      // March and the month before merge into one range; March a year before.
      {"FROM QM_CORVAX_DIA t0 WHERE (t0.[FECHA] BETWEEN ? AND ? OR t0.[FECHA] BETWEEN ? AND ?)",
-      "(t0.[FECHA] >= ?)"},
+      "(t0.[FECHA] >= (?))"},
      {"CAST("},
      {"@FHD;01/03/2025;TRUE", "@FHH;31/03/2025;TRUE"}},
     {"rankingTop", "CorvaxRealVentas.RPT", {"TOP=25"}, "",
