@@ -702,6 +702,46 @@ bool ReportBuilder::planStorage(NodePtr *selection, NodePtr *definitionWhere, QS
     return true;
 }
 
+// With the amounts in each article's currency ("MonedaOrigen" 1 on a
+// statistics view) the outermost group is the currency: rankings and totals
+// are per currency. A first level that already groups by currency is kept;
+// otherwise a "Moneda" level goes around the others.
+bool ReportBuilder::planCurrencies(BuildError *error)
+{
+    m_currencySplit = false;
+    if (!m_stored || !m_formulas.contains(QStringLiteral("monedaorigen")))
+        return true;
+    BuildError ce;
+    if (valueToText(constantValue(QStringLiteral("{@MonedaOrigen}"), &ce)).trimmed() != QLatin1String("1") || ce.number)
+        return true;
+    m_currencySplit = true;
+    const auto isCurrencyField = [this](const QString &ref) {
+        const QString table = ref.section(QLatin1Char('.'), 0, -2);
+        return table.compare(QLatin1String("TA_MONEDAS"), Qt::CaseInsensitive) == 0
+               || (lookupOf(table) < 0 && ref.section(QLatin1Char('.'), -1).compare(QLatin1String("ArtMoneda"), Qt::CaseInsensitive) == 0
+                   && (table.compare(m_def.source, Qt::CaseInsensitive) == 0
+                       || m_def.sourceAliases.contains(table, Qt::CaseInsensitive)));
+    };
+    if (!m_levels.isEmpty()) {
+        QStringList fields;
+        collectAllFields(m_levels.first(), &fields);
+        if (std::all_of(fields.cbegin(), fields.cend(), isCurrencyField))
+            return true;
+    }
+    bool described = false;
+    for (const JoinDef &j : m_def.joins)
+        described = described || j.alias.compare(QLatin1String("TA_MONEDAS"), Qt::CaseInsensitive) == 0;
+    const QString key = QStringLiteral("trim({%1.ArtMoneda})").arg(m_def.source)
+                        + (described ? QStringLiteral(" & ' ' & {TA_MONEDAS.DESCRIPCION}") : QString());
+    NodePtr tree;
+    if (!parseChecked(QStringLiteral("Moneda"), key, &tree, error) || !addKeyFields(tree, error))
+        return false;
+    m_levels.prepend(tree);
+    m_levelTitles.prepend(QStringLiteral("Moneda"));
+    m_levelHeaderOnly.prepend(false);
+    return true;
+}
+
 // The selection's top-level "and" terms that read a lookup table become that
 // table's condition and one EXISTS test each (a row is kept once, whatever the
 // number of matching rows); *rest holds the other terms.
@@ -885,6 +925,8 @@ bool ReportBuilder::plan(BuildError *error)
     if (!addLevels(m_def.levels, QStringLiteral("nivel"), false)
         || !addLevels(m_def.details, QStringLiteral("detalle"), true))
         return false;
+    if (!planCurrencies(e))
+        return false;
     m_labelTitle = m_levelTitles.isEmpty() ? QString() : m_levelTitles.last();
 
     // Columns.
@@ -993,7 +1035,7 @@ bool ReportBuilder::plan(BuildError *error)
     // every row; joins read only by the grouping keys are joined after the
     // rows are grouped and summed, once per grouped row.
     const bool topHere = m_def.topInDatabase && m_top > 0 && m_residual.isEmpty() && m_sortColumn >= 0
-                         && m_columns.at(m_sortColumn).sumIndex >= 0;
+                         && m_columns.at(m_sortColumn).sumIndex >= 0 && !m_currencySplit;
     const QString order = topHere ? QStringLiteral(" ORDER BY v%1 %2")
                                         .arg(m_columns.at(m_sortColumn).sumIndex)
                                         .arg(m_def.sortDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
@@ -1086,21 +1128,26 @@ bool ReportBuilder::plan(BuildError *error)
                 return false;
             later += text;
         }
-        // The first stage may keep only the first rows when every one of its
-        // groups stays a row of its own after the later joins.
+        // The first stage keeps only the first rows when every one of its
+        // groups stays a row of its own after the later joins. The second
+        // stage groups again only for a TOP of its own: otherwise rows with
+        // the same keys are added up with the report's groups.
         const bool innerTop = topHere && !filtersOrMultiplies && !covered.contains(false);
+        const bool outerGroup = topHere && !innerTop;
         QStringList innerSelect, outerSelect, innerSums;
         for (int n = 0; n < inner.size(); ++n)
             innerSelect << QStringLiteral("%1 AS g%2").arg(inner.at(n)).arg(n);
         for (int i = 0; i < keySql.size(); ++i)
             outerSelect << QStringLiteral("%1 AS k%2").arg(keySql.at(i)).arg(i);
         for (int v = 0; v < sumExprs.size(); ++v)
-            outerSelect << QStringLiteral("SUM(s.v%1) AS v%1").arg(v);
-        sql = QStringLiteral("SELECT ") + top + outerSelect.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ")
-              + (innerTop ? top : QString()) + (innerSelect + sumExprs).join(QStringLiteral(", "))
-              + QStringLiteral(" FROM ") + from + whereText + QStringLiteral(" GROUP BY ")
-              + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString()) + QStringLiteral(") s") + later
-              + QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + order;
+            outerSelect << (outerGroup ? QStringLiteral("SUM(s.v%1) AS v%1") : QStringLiteral("s.v%1 AS v%1")).arg(v);
+        sql = QStringLiteral("SELECT ") + (outerGroup ? top : QString()) + outerSelect.join(QStringLiteral(", "))
+              + QStringLiteral(" FROM (SELECT ") + (innerTop ? top : QString())
+              + (innerSelect + sumExprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText
+              + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString())
+              + QStringLiteral(") s") + later;
+        if (outerGroup)
+            sql += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + order;
     }
     m_params += m_sourceParams;
     m_params += whereParams;
@@ -1336,7 +1383,14 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
         }
     };
     emitLines(root, 0);
-    r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), root.sums)});
+    if (m_currencySplit) {
+        // Amounts of different currencies are never added: one total per
+        // currency (the outermost groups).
+        for (const auto &c : root.children)
+            r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General ") + c->label, c->sums)});
+    } else {
+        r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), root.sums)});
+    }
 
     // Charts of the innermost rows.
     for (const ChartDef &cd : m_def.charts) {

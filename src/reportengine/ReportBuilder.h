@@ -82,6 +82,8 @@ private:
     QSet<int> joinClosure(const QSet<int> &joins) const;
     bool joinText(int index, const std::function<bool(const QString &, QString *)> &left, QString *out,
                   BuildError *error);
+    bool m_currencySplit = false;
+    bool planCurrencies(BuildError *error);
     bool fail(BuildError *error, int number, const QString &text);
     bool formulaFail(BuildError *error, const QString &name, const FormulaError &fe);
     bool parseChecked(const QString &name, const QString &text, NodePtr *out, BuildError *error);

@@ -135,14 +135,16 @@ const QueryRow kQueries[] = {
     // to the grouped rows, and the ranking's first stage keeps its TOP.
     {"rankingGroupsFirst", "CorvaxReal_desc_.RPT", {"TOP=50"},
      "{VT_Corvax.FECHA} >= Date(2024,01,01) and {VT_Corvax.FECHA} <= Date(2024,12,31)",
-     {"SELECT TOP 50 ", "FROM (SELECT TOP 50 t0.[IDARTICULO] AS g0, SUM(",
+     {"SELECT j1.[IdArticulo] AS k0, j1.[DESCRIPCION] AS k1, s.v0 AS v0",
+      "FROM (SELECT TOP 50 t0.[IDARTICULO] AS g0, SUM(",
       "FROM QM_CORVAX_DIA t0 WHERE t0.[FECHA] BETWEEN ? AND ? GROUP BY t0.[IDARTICULO] ORDER BY v",
       ") s LEFT JOIN V_MA_ARTICULOS j1 ON j1.[IdArticulo] = s.g0"},
-     {"CAST(", "VT_Corvax", "TIPOREG", "MA_CUENTAS"}},
+     {"CAST(", "VT_Corvax", "TIPOREG", "MA_CUENTAS", "SELECT TOP 50 j1"}},
     // A key that does not tell the first-stage groups apart (one description
     // for several articles) keeps the TOP for the second stage only.
     {"rankingByDescription", "CorvaxReal_desc_.RPT", {"TOP=50", "Grupo={V_MA_ARTICULOS.DESCRIPCION}"}, "",
-     {"SELECT TOP 50 ", "FROM (SELECT t0.[IDARTICULO] AS g0"}, {"(SELECT TOP"}},
+     {"SELECT TOP 50 ", "SUM(s.v0) AS v0", "FROM (SELECT t0.[IDARTICULO] AS g0", "GROUP BY j1.[DESCRIPCION]"},
+     {"(SELECT TOP"}},
     // Monthly rows: a month list and a period of whole months read the
     // monthly table; part of a month reads those days from the daily table.
     {"monthList", "CorvaxGMes.RPT", {},
