@@ -6,7 +6,7 @@
 // FOLDER/<size>/db/CORVIX_DEMO.sqlite is generated with rp_demodb when it is
 // missing (keep FOLDER under /tmp). Each case runs in a child process of its
 // own, so that the peak memory printed (ru_maxrss) is its own:
-//   request   the window's request: one day of new sales, the statistics step
+//   request   the window's request: a day of new sales, the statistics step
 //             the window runs, then the TOP-50 ranking of 2025 to PDF; held
 //             against the bare TOP-50 GROUP BY over the sales lines of 2025
 //             (targets: <= 1 s at 1 M lines, 1.5 s at 3 M, 3 s at 10 M;
@@ -113,20 +113,32 @@ const char kBareRebuild[] =
     "LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = i.IDARTICULO WHERE t.ESTADISTICA = 'V' AND c.ANULADO = 0 "
     "GROUP BY c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, c.COTIZACION";
 
-// A day of new sales: the documents of 30/12/2025 once more, dated 31/12/2025.
+// A day of new sales: the documents of 22/12/2025 once more, dated
+// 26/12/2025 for the first run, 27/12/2025 for the second and so on,
+// numbered after the last document (IdComplemento 1000000 and up, so that
+// the next benchmark removes them first).
 bool addDayOfSales(sqlite3 *db, int run)
 {
-    const QByteArray k = QByteArray::number(run + 1);
+    if (run == 0 && !sql(db, "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (SELECT ID FROM MV_CPTE WHERE IdComplemento >= 1000000);"
+                             "DELETE FROM MV_CPTE WHERE IdComplemento >= 1000000;"))
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT MAX(ID) FROM MV_CPTE", -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_step(stmt);
+    const QByteArray offset = QByteArray::number(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    const QByteArray day = "'2025-12-" + QByteArray::number(26 + run) + "'";
     const QByteArray text =
         "BEGIN;"
         "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, "
         " IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO) "
-        "SELECT ID + 100000000 * " + k + ", TC, IdComprobante, IdComplemento + 1000 * " + k + ", '2025-12-31', CUENTA, "
-        " IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO FROM MV_CPTE WHERE FECHA = '2025-12-30' "
-        " AND ID < 100000000;"
+        "SELECT ID + " + offset + ", TC, IdComprobante, 1000000 + ID + " + offset + ", " + day + ", CUENTA, "
+        " IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO FROM MV_CPTE "
+        " WHERE FECHA = '2025-12-22' AND IdComplemento < 1000000;"
         "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
-        "SELECT i.IdCpte + 100000000 * " + k + ", i.RENGLON, i.IDARTICULO, i.IDDEPOSITO, i.CANTIDAD, i.PRECIO, i.COSTO "
-        "FROM MV_CPTE_ITEMS i JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE c.FECHA = '2025-12-30' AND c.ID < 100000000;"
+        "SELECT i.IdCpte + " + offset + ", i.RENGLON, i.IDARTICULO, i.IDDEPOSITO, i.CANTIDAD, i.PRECIO, i.COSTO "
+        "FROM MV_CPTE_ITEMS i JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE c.FECHA = '2025-12-22' AND c.IdComplemento < 1000000;"
         "COMMIT;";
     return sql(db, text.constData());
 }
@@ -237,9 +249,13 @@ int runCase(const QString &folder, const QString &name, const QString &size)
         pass = within("whole request / bare query", median(totals) / bare, 2, "x") & pass;
     } else if (name == QLatin1String("articulo")) {
         const ranking::RankingState s = stateFor(name);
+        platform::setModalHandler([](QDialog *) { return 0; });
+        const double preview = medianMs([&](int) { return report(folder, s, 0); });
         const double ms = medianMs([&](int) { return report(folder, s, 2); });
         const double bare = medianMs([&](int) { return bareRows(db, kBareArticles, &rows); });
         std::printf("  bare sqlite3 GROUP BY per article            %9.1f ms (%d rows)\n", bare, rows);
+        std::printf("  the same report to the preview (no pages)    %9.1f ms\n", preview);
+        std::printf("  page writing (PDF less preview)              %9.1f ms\n", ms - preview);
         pass = within("\"Por Artículo\" of 2025 to PDF", ms, 5000, "ms") & pass;
     } else if (name == QLatin1String("rebuild")) {
         std::string error;

@@ -62,6 +62,20 @@ CREATE TABLE QM_ESTADISTICAS_PENDIENTES (
     FECHA TEXT PRIMARY KEY
 ) WITHOUT ROWID;
 
+-- Monthly keys (month and the other columns of the grain) touched by the
+-- days being rebuilt; filled and emptied within one statistics step.
+CREATE TABLE QM_ESTADISTICAS_CLAVES (
+    MES           TEXT NOT NULL,
+    UNEGOCIO      TEXT COLLATE NOCASE,
+    IDDEPOSITO    TEXT COLLATE NOCASE,
+    CUENTA        TEXT COLLATE NOCASE,
+    IDVENDEDOR    TEXT COLLATE NOCASE,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
+    ArtCotizacion REAL
+);
+CREATE INDEX IX_QM_ESTADISTICAS_CLAVES ON QM_ESTADISTICAS_CLAVES (MES, IDARTICULO, CUENTA);
+
 -- What the incremental step reads: the documents of a day, the lines of a
 -- document, the rate of a day.
 CREATE INDEX IF NOT EXISTS IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);
