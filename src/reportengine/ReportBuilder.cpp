@@ -192,6 +192,20 @@ NodePtr conjunction(const QVector<NodePtr> &terms)
     return out;
 }
 
+// A copy of `n` with `rewrite` applied to each argument; *changed tells
+// whether any argument changed.
+std::shared_ptr<Node> rewrittenArgs(const NodePtr &n, const std::function<NodePtr(const NodePtr &)> &rewrite,
+                                    bool *changed)
+{
+    auto copy = std::make_shared<Node>(*n);
+    for (NodePtr &a : copy->args) {
+        const NodePtr b = rewrite(a);
+        *changed = *changed || b != a;
+        a = b;
+    }
+    return copy;
+}
+
 bool isComparisonOperator(const QString &op)
 {
     return op == QLatin1String("=") || op == QLatin1String("<") || op == QLatin1String(">")
@@ -541,13 +555,8 @@ NodePtr ReportBuilder::withIsoDates(const NodePtr &n)
 {
     if (!m_stored || !n || n->args.isEmpty())
         return n;
-    auto copy = std::make_shared<Node>(*n);
     bool changed = false;
-    for (NodePtr &a : copy->args) {
-        const NodePtr b = withIsoDates(a);
-        changed = changed || b != a;
-        a = b;
-    }
+    const auto copy = rewrittenArgs(n, [this](const NodePtr &a) { return withIsoDates(a); }, &changed);
     if (n->kind == Node::Binary && isComparisonOperator(n->name)) {
         for (int side = 0; side < 2; ++side) {
             if (!isSourceField(copy->args[1 - side], "FECHA"))
@@ -579,13 +588,8 @@ NodePtr ReportBuilder::plainSums(const NodePtr &n)
 {
     if (!n || n->args.isEmpty())
         return n;
-    auto copy = std::make_shared<Node>(*n);
     bool changed = false;
-    for (NodePtr &a : copy->args) {
-        const NodePtr b = plainSums(a);
-        changed = changed || b != a;
-        a = b;
-    }
+    const auto copy = rewrittenArgs(n, [this](const NodePtr &a) { return plainSums(a); }, &changed);
     const auto isText = [](const NodePtr &a) {
         return a->kind == Node::Literal && a->value.typeId() == QMetaType::QString;
     };
@@ -1244,20 +1248,28 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     root.sums.fill(0, sumCount);
 
     QVector<QVariant> keys(keyCount);
-    const EvalContext rowCtx = makeContext([this, &keys](const QString &table, const QString &field, bool *found) -> QVariant {
-        QString sql, alias, message;
+    // Which key a field reference reads, looked up once per reference.
+    QHash<QString, int> keyOfField;
+    const EvalContext rowCtx = makeContext([this, &keys, &keyOfField](const QString &table, const QString &field,
+                                                                      bool *found) -> QVariant {
         *found = table == kDayTable;
         if (*found)
             return QDate::fromString(field, Qt::ISODate);
-        if (!resolveField(table, field, &sql, &alias, &message))
-            return QVariant();
-        const QString key = alias + QLatin1Char('.') + field.toLower();
-        for (int i = 0; i < m_keys.size(); ++i)
-            if (m_keys.at(i).key == key) {
-                *found = true;
-                return keys.at(i);
+        const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
+        auto it = keyOfField.constFind(ref);
+        if (it == keyOfField.constEnd()) {
+            QString sql, alias, message;
+            int index = -1;
+            if (resolveField(table, field, &sql, &alias, &message)) {
+                const QString key = alias + QLatin1Char('.') + field.toLower();
+                for (int i = 0; i < m_keys.size() && index < 0; ++i)
+                    if (m_keys.at(i).key == key)
+                        index = i;
             }
-        return QVariant();
+            it = keyOfField.insert(ref, index);
+        }
+        *found = *it >= 0;
+        return *found ? keys.at(*it) : QVariant();
     });
     QVector<double> values(sumCount);
     while (q.next()) {

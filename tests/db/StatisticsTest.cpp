@@ -325,6 +325,26 @@ TEST_F(StatisticsTest, ChangeOfADocumentTypeRebuildsEverything)
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 1);
 }
 
+TEST_F(StatisticsTest, StatisticsDeletedByHandAreRebuiltByTheNextStep)
+{
+    rebuildBoth();
+    long long daily = 0, monthly = 0;
+    for (const char *table : {"QM_CORVAX_DIA", "QM_CORVAX_MES"}) {
+        {
+            SqliteTestFile db(m_path);
+            daily = db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA");
+            monthly = db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES");
+            ASSERT_TRUE(db.exec(std::string("DELETE FROM ") + table + " WHERE FECHA < '2025-01-01'")) << db.lastError();
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 0) << table;
+        }
+        rebuild(kMonthly);
+        SqliteTestFile db(m_path, true);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA"), daily) << table;
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES"), monthly) << table;
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 1) << table;
+    }
+}
+
 TEST_F(StatisticsTest, GroupedViewFollowsTheDepositGroupKeysWhenQueried)
 {
     rebuildBoth();
