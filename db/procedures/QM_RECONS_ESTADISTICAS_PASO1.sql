@@ -8,9 +8,10 @@
 -- change that touches every day): both tables are rebuilt from all the
 -- lines, one INSERT ... SELECT ... GROUP BY each.
 -- Otherwise only the days recorded in QM_ESTADISTICAS_PENDIENTES by the
--- triggers on the sales are rebuilt, and of their months only the rows whose
--- keys had daily rows on those days, before or after (QM_ESTADISTICAS_CLAVES);
--- the result is the same rows a full rebuild gives.
+-- triggers on the sales are rebuilt, and their months take the difference:
+-- the old daily rows of those days subtracted and the new ones added
+-- (QM_ESTADISTICAS_CLAVES), a monthly row going when it sums no daily row
+-- any more. The result is the rows a full rebuild gives.
 -- The full-rebuild statements read FECHA >= '' on a first run and
 -- FECHA >= '9999' (nothing, through the date indexes) otherwise.
 INSERT INTO QM_TIPO_ESTADISTICA (TIPO) VALUES (upper(@Tipo));
@@ -26,15 +27,15 @@ FROM QM_LINEAS_ESTADISTICA
 WHERE ESTADISTICA = upper(@Tipo) AND FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END)
 GROUP BY FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
 INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
-                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
+                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
 SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
+       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*)
 FROM QM_CORVAX_DIA
 WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END)
 GROUP BY substr(FECHA, 1, 7), UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
 DELETE FROM QM_ESTADISTICAS_CLAVES;
-INSERT INTO QM_ESTADISTICAS_CLAVES (MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion)
-SELECT DISTINCT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion
+INSERT INTO QM_ESTADISTICAS_CLAVES (MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
+SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, -Consumo, -ValorCosto, -ValorVenta, -1
 FROM QM_CORVAX_DIA WHERE FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES);
 DELETE FROM QM_CORVAX_DIA WHERE FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES);
 INSERT INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
@@ -44,23 +45,26 @@ SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, A
 FROM QM_LINEAS_ESTADISTICA
 WHERE ESTADISTICA = upper(@Tipo) AND FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES)
 GROUP BY FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
-INSERT INTO QM_ESTADISTICAS_CLAVES (MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion)
-SELECT DISTINCT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion
+INSERT INTO QM_ESTADISTICAS_CLAVES (MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
+SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, 1
 FROM QM_CORVAX_DIA WHERE FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES);
+UPDATE QM_CORVAX_MES AS m
+SET Consumo = m.Consumo + d.Consumo, ValorCosto = m.ValorCosto + d.ValorCosto, ValorVenta = m.ValorVenta + d.ValorVenta,
+    Filas = m.Filas + d.Filas
+FROM QM_CAMBIOS_MES d
+WHERE m.FECHA = d.MES AND m.IDARTICULO = d.IDARTICULO AND m.CUENTA IS d.CUENTA AND m.UNEGOCIO IS d.UNEGOCIO
+  AND m.IDDEPOSITO IS d.IDDEPOSITO AND m.IDVENDEDOR IS d.IDVENDEDOR AND m.ArtMoneda IS d.ArtMoneda
+  AND m.ArtCotizacion IS d.ArtCotizacion;
+INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
+SELECT d.MES, d.UNEGOCIO, d.IDDEPOSITO, d.CUENTA, d.IDVENDEDOR, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion,
+       d.Consumo, d.ValorCosto, d.ValorVenta, d.Filas
+FROM QM_CAMBIOS_MES d
+WHERE d.Filas > 0 AND NOT EXISTS (SELECT 1 FROM QM_CORVAX_MES m WHERE m.FECHA = d.MES AND m.IDARTICULO = d.IDARTICULO AND m.CUENTA IS d.CUENTA AND m.UNEGOCIO IS d.UNEGOCIO
+  AND m.IDDEPOSITO IS d.IDDEPOSITO AND m.IDVENDEDOR IS d.IDVENDEDOR AND m.ArtMoneda IS d.ArtMoneda
+  AND m.ArtCotizacion IS d.ArtCotizacion);
 DELETE FROM QM_CORVAX_MES WHERE rowid IN (
-  SELECT m.rowid FROM QM_ESTADISTICAS_CLAVES k JOIN QM_CORVAX_MES m ON m.FECHA = k.MES AND m.IDARTICULO = k.IDARTICULO
-  WHERE m.CUENTA IS k.CUENTA AND m.UNEGOCIO IS k.UNEGOCIO AND m.IDDEPOSITO IS k.IDDEPOSITO
-    AND m.IDVENDEDOR IS k.IDVENDEDOR AND m.ArtMoneda IS k.ArtMoneda AND m.ArtCotizacion IS k.ArtCotizacion);
-INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
-                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
-SELECT p.MES || '-01', d.UNEGOCIO, d.IDDEPOSITO, d.CUENTA, d.IDVENDEDOR, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion,
-       SUM(d.Consumo), SUM(d.ValorCosto), SUM(d.ValorVenta)
-FROM (SELECT DISTINCT substr(FECHA, 1, 7) AS MES FROM QM_ESTADISTICAS_PENDIENTES) p
-JOIN QM_CORVAX_DIA d ON d.FECHA >= p.MES || '-01' AND d.FECHA < p.MES || '-32'
-WHERE EXISTS (SELECT 1 FROM QM_ESTADISTICAS_CLAVES k WHERE k.MES = p.MES || '-01' AND k.IDARTICULO = d.IDARTICULO AND k.CUENTA IS d.CUENTA AND k.UNEGOCIO IS d.UNEGOCIO
-   AND k.IDDEPOSITO IS d.IDDEPOSITO AND k.IDVENDEDOR IS d.IDVENDEDOR AND k.ArtMoneda IS d.ArtMoneda
-   AND k.ArtCotizacion IS d.ArtCotizacion)
-GROUP BY p.MES, d.UNEGOCIO, d.IDDEPOSITO, d.CUENTA, d.IDVENDEDOR, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion;
+  SELECT m.rowid FROM QM_ESTADISTICAS_CLAVES d JOIN QM_CORVAX_MES m ON m.FECHA = d.MES AND m.IDARTICULO = d.IDARTICULO
+  WHERE m.Filas <= 0);
 DELETE FROM QM_ESTADISTICAS_CLAVES;
 DELETE FROM QM_ESTADISTICAS_PENDIENTES;
 INSERT OR IGNORE INTO QM_ESTADISTICAS_ESTADO (TIPO) VALUES (upper(@Tipo))

@@ -8,6 +8,9 @@
 -- rate when the document is in the article's currency, else the day's rate),
 -- so ValorVenta / ArtCotizacion is the value in the article's currency.
 --
+-- Filas: 1 on a daily row; on a monthly row the number of daily rows it
+-- sums (the row goes when none is left).
+--
 -- FECHA, one form per table, both sorting and comparing as dates:
 -- QM_CORVAX_DIA holds the day 'yyyy-mm-dd', QM_CORVAX_MES the first day of
 -- the month 'yyyy-mm-01'. The report engine reads one table and writes the
@@ -33,7 +36,8 @@ CREATE TABLE QM_CORVAX_DIA (
     ArtCotizacion REAL NOT NULL DEFAULT 1,
     Consumo       REAL NOT NULL DEFAULT 0,
     ValorCosto    REAL NOT NULL DEFAULT 0,
-    ValorVenta    REAL NOT NULL DEFAULT 0
+    ValorVenta    REAL NOT NULL DEFAULT 0,
+    Filas         INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX IX_QM_CORVAX_DIA_FECHA ON QM_CORVAX_DIA (FECHA, IDARTICULO);
 
@@ -48,7 +52,8 @@ CREATE TABLE QM_CORVAX_MES (
     ArtCotizacion REAL NOT NULL DEFAULT 1,
     Consumo       REAL NOT NULL DEFAULT 0,
     ValorCosto    REAL NOT NULL DEFAULT 0,
-    ValorVenta    REAL NOT NULL DEFAULT 0
+    ValorVenta    REAL NOT NULL DEFAULT 0,
+    Filas         INTEGER NOT NULL DEFAULT 1
 );
 CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES (FECHA, IDARTICULO);
 
@@ -62,8 +67,9 @@ CREATE TABLE QM_ESTADISTICAS_PENDIENTES (
     FECHA TEXT PRIMARY KEY
 ) WITHOUT ROWID;
 
--- Monthly keys (month and the other columns of the grain) touched by the
--- days being rebuilt; filled and emptied within one statistics step.
+-- Changes to the monthly rows while a statistics step runs: the daily rows
+-- of the days being rebuilt, before (subtracted, Filas -1) and after (added,
+-- Filas 1), by month and the other columns of the grain. Empty between steps.
 CREATE TABLE QM_ESTADISTICAS_CLAVES (
     MES           TEXT NOT NULL,
     UNEGOCIO      TEXT COLLATE NOCASE,
@@ -72,9 +78,17 @@ CREATE TABLE QM_ESTADISTICAS_CLAVES (
     IDVENDEDOR    TEXT COLLATE NOCASE,
     IDARTICULO    TEXT COLLATE NOCASE,
     ArtMoneda     TEXT COLLATE NOCASE,
-    ArtCotizacion REAL
+    ArtCotizacion REAL,
+    Consumo       REAL,
+    ValorCosto    REAL,
+    ValorVenta    REAL,
+    Filas         INTEGER
 );
-CREATE INDEX IX_QM_ESTADISTICAS_CLAVES ON QM_ESTADISTICAS_CLAVES (MES, IDARTICULO, CUENTA);
+CREATE VIEW QM_CAMBIOS_MES AS
+SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta, SUM(Filas) AS Filas
+FROM QM_ESTADISTICAS_CLAVES
+GROUP BY MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
 
 -- What the incremental step reads: the documents of a day, the lines of a
 -- document, the rate of a day.
