@@ -26,6 +26,8 @@
 #include "ProgramFolder.h"
 #include "RankingFormulas.h"
 #include "RankingRequest.h"
+#include "ReportBuilder.h"
+#include "ReportDefinition.h"
 #include "ReportEngine.h"
 
 #include <QApplication>
@@ -209,8 +211,31 @@ bool within(const char *what, double value, double limit, const char *unit)
     return ok;
 }
 
+// The statement a request's report runs (--case DIR sql KIND).
+int printStatement(const QString &folder, const QString &kind)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(kind));
+    reportengine::ReportDefinition def;
+    QString error;
+    if (!reportengine::loadReportDefinition(folder + QLatin1Char('/') + r.archivoReporte, &def, &error))
+        return 2;
+    reportengine::ReportBuilder b(def);
+    reportengine::BuildError be;
+    QString sql;
+    QVariantList params;
+    if (!b.setFormulas(r.titulos + r.formulas, &be) || !b.setParameters(r.parametros, &be)
+        || !b.setSelection(r.seleccion, &be) || !b.prepareQuery(&sql, &params, &be))
+        return 2;
+    std::printf("%s\n%s\n", qPrintable(r.archivoReporte), qPrintable(sql));
+    for (const QVariant &p : params)
+        std::printf("  ? %s\n", qPrintable(p.toString()));
+    return 0;
+}
+
 int runCase(const QString &folder, const QString &name, const QString &size)
 {
+    if (name == QLatin1String("sql"))
+        return printStatement(folder, size);
     platform::setProgramFolder(folder);
     if (!enginetest::openDemoMainConnection()) {
         std::fprintf(stderr, "no se pudo abrir la base de datos\n");

@@ -388,6 +388,7 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
                 return resolveField(derived.section(QLatin1Char('.'), 0, 0), derived.section(QLatin1Char('.'), 1),
                                     sql, alias, error);
         }
+        m_readsSource = true;
     } else {
         int found = -1;
         for (int i = 0; i < m_def.joins.size(); ++i)
@@ -419,6 +420,8 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
                 order << QStringLiteral("%1.[%2]").arg(*alias, o);
             }
             const QString where = m_lookups.value(found).where;
+            if (m_joinSink)
+                *m_joinSink += m_lookups.value(found).joins;
             *sql = QStringLiteral("(SELECT TOP 1 %1.[%2] FROM %3 %1%4%5)")
                        .arg(*alias, field, j.table,
                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
@@ -427,7 +430,10 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
         }
         *alias = QStringLiteral("j%1").arg(found + 1);
         m_usedJoins.insert(found);
-        (m_keyPhase ? m_keyJoins : m_rowJoins).insert(found);
+        if (m_keyPhase)
+            m_keyJoins.insert(found);
+        if (m_joinSink)
+            m_joinSink->insert(found);
     }
     *sql = QStringLiteral("%1.[%2]").arg(*alias, field);
     return true;
@@ -749,7 +755,7 @@ bool ReportBuilder::planCurrencies(BuildError *error)
 // The selection's top-level "and" terms that read a lookup table become that
 // table's condition and one EXISTS test each (a row is kept once, whatever the
 // number of matching rows); *rest holds the other terms.
-bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QStringList *where, QVariantList *params,
+bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QVector<Condition> *conditions,
                                 BuildError *error)
 {
     m_lookups.clear();
@@ -800,17 +806,21 @@ bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QString
             return fail(error, err::BadDefinition, QStringLiteral("Unión no válida: %1").arg(j.alias));
         SelectionSql sel;
         FormulaError fe;
+        QSet<int> joins;
         m_innerLookup = it.key();
+        m_joinSink = &joins;
+        m_readsSource = false;
         const bool ok = translateSelection(it.value(), sqlContext(), &sel, &fe);
+        m_joinSink = nullptr;
         m_innerLookup = -1;
         if (!ok)
             return formulaFail(error, QString(), fe);
         if (!sel.residual.isEmpty())
             return fail(error, err::FormulaError,
                         QStringLiteral("Unión no válida: la condición sobre %1 no se puede calcular en la base de datos").arg(j.alias));
-        m_lookups.insert(it.key(), Lookup{sel.where, sel.params});
-        *where << QStringLiteral("EXISTS (SELECT 1 FROM %1 q%2 WHERE %3)").arg(j.table).arg(it.key() + 1).arg(sel.where);
-        *params += sel.params;
+        m_lookups.insert(it.key(), Lookup{sel.where, sel.params, joins});
+        conditions->append({QStringLiteral("EXISTS (SELECT 1 FROM %1 q%2 WHERE %3)").arg(j.table).arg(it.key() + 1).arg(sel.where),
+                            sel.params, joins, m_readsSource});
     }
     return true;
 }
@@ -868,8 +878,8 @@ bool ReportBuilder::plan(BuildError *error)
     m_params.clear();
     m_sortColumn = -1;
     m_keyJoins.clear();
-    m_rowJoins.clear();
     m_keyPhase = false;
+    m_joinSink = nullptr;
     BuildError local;
     BuildError *e = error ? error : &local;
     e->number = 0;
@@ -880,17 +890,21 @@ bool ReportBuilder::plan(BuildError *error)
     NodePtr definitionWhere;
     if (!m_def.where.trimmed().isEmpty() && !parseChecked(QStringLiteral("where"), m_def.where, &definitionWhere, e))
         return false;
-    QStringList where;
-    QVariantList whereParams;
-    if (!planStorage(&selection, &definitionWhere, &where, &whereParams, e))
-        return false;
+    QVector<Condition> conditions;
+    {
+        QStringList period;
+        QVariantList periodParams;
+        if (!planStorage(&selection, &definitionWhere, &period, &periodParams, e))
+            return false;
+        if (!period.isEmpty())
+            conditions.append({period.join(QStringLiteral(" AND ")), periodParams, {}, true});
+    }
 
     // Terms of the selection on lookup tables come next: the columns and
     // keys that read those tables need their condition.
     NodePtr selectionRest;
-    QStringList lookupWhere;
-    QVariantList lookupParams;
-    if (!planLookups(selection, &selectionRest, &lookupWhere, &lookupParams, e))
+    QVector<Condition> lookupConditions;
+    if (!planLookups(selection, &selectionRest, &lookupConditions, e))
         return false;
 
     // Levels (those whose key reads a field) and the first detail that holds.
@@ -934,6 +948,7 @@ bool ReportBuilder::plan(BuildError *error)
     m_labelTitle = m_levelTitles.isEmpty() ? QString() : m_levelTitles.last();
 
     // Columns.
+    QSet<int> sumJoins;
     QStringList sumExprs, sumTexts;
     QVector<QVariantList> sumParams;
     for (const ColumnDef &c : m_def.columns) {
@@ -954,7 +969,9 @@ bool ReportBuilder::plan(BuildError *error)
             SqlText sql;
             FormulaError fe;
             m_sumContext = true;
+            m_joinSink = &sumJoins;
             const SqlResult r = toSql(plainSums(withIsoDates(col.value)), sqlContext(), &sql, &fe);
+            m_joinSink = nullptr;
             m_sumContext = false;
             if (r == SqlResult::Error)
                 return formulaFail(e, c.id, fe);
@@ -1003,23 +1020,34 @@ bool ReportBuilder::plan(BuildError *error)
             if (!filtered)
                 return true;
         }
-        if (!translateSelection(withIsoDates(filtered), sqlContext(), &sel, &fe))
-            return formulaFail(e, QString(), fe);
-        if (!sel.where.isEmpty()) {
-            where << sel.where;
-            whereParams += sel.params;
-        }
-        for (const NodePtr &r : sel.residual) {
-            m_residual.append(r);
-            if (!addKeyFields(r, e))
-                return false;
+        // One term at a time: what each reads decides where it applies.
+        QVector<NodePtr> terms;
+        splitTerms(withIsoDates(filtered), &terms);
+        for (const NodePtr &term : terms) {
+            Condition c;
+            m_joinSink = &c.joins;
+            m_readsSource = false;
+            const bool ok = translateSelection(term, sqlContext(), &sel, &fe);
+            m_joinSink = nullptr;
+            c.readsSource = m_readsSource;
+            if (!ok)
+                return formulaFail(e, QString(), fe);
+            if (!sel.where.isEmpty()) {
+                c.sql = sel.where;
+                c.params = sel.params;
+                conditions.append(c);
+            }
+            for (const NodePtr &r : sel.residual) {
+                m_residual.append(r);
+                if (!addKeyFields(r, e))
+                    return false;
+            }
         }
         return true;
     };
     if (!addCondition(selectionRest, true))
         return false;
-    where << lookupWhere;
-    whereParams += lookupParams;
+    conditions += lookupConditions;
     if (!addCondition(definitionWhere, false))
         return false;
 
@@ -1045,8 +1073,42 @@ bool ReportBuilder::plan(BuildError *error)
                                         .arg(m_def.sortDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
                                   : QString();
     const QString top = topHere ? QStringLiteral("TOP %1 ").arg(m_top) : QString();
-    QSet<int> rowJoins = joinClosure(m_rowJoins);
-    QSet<int> keyJoins = joinClosure(m_keyJoins) - rowJoins;
+    // Conditions on joined masters only (left joins, none of them joined to
+    // the rows for a sum or another condition) apply to the grouped rows.
+    const auto isLeft = [this](int j) {
+        const QString &kind = m_def.joins.at(j).kind;
+        return kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) != 0
+               && kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) != 0;
+    };
+    QVector<bool> late(conditions.size(), false);
+    for (int i = 0; i < conditions.size(); ++i) {
+        const QSet<int> reads = joinClosure(conditions.at(i).joins);
+        late[i] = !conditions.at(i).readsSource && !reads.isEmpty() && std::all_of(reads.cbegin(), reads.cend(), isLeft);
+    }
+    QSet<int> rowJoins;
+    for (bool grew = true; grew;) {
+        QSet<int> early = sumJoins;
+        for (int i = 0; i < conditions.size(); ++i)
+            if (!late.at(i))
+                early += conditions.at(i).joins;
+        rowJoins = joinClosure(early);
+        grew = false;
+        for (int i = 0; i < conditions.size(); ++i)
+            if (late.at(i) && joinClosure(conditions.at(i).joins).intersects(rowJoins)) {
+                late[i] = false;
+                grew = true;
+            }
+    }
+    QStringList where, lateWhere;
+    QVariantList whereParams, lateParams;
+    QSet<int> lateJoins;
+    for (int i = 0; i < conditions.size(); ++i) {
+        (late.at(i) ? lateWhere : where) << conditions.at(i).sql;
+        (late.at(i) ? lateParams : whereParams) += conditions.at(i).params;
+        if (late.at(i))
+            lateJoins += conditions.at(i).joins;
+    }
+    QSet<int> keyJoins = joinClosure(m_keyJoins + lateJoins) - rowJoins;
     for (int j : QSet<int>(keyJoins))
         if (m_def.joins.at(j).kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) == 0) {
             keyJoins.remove(j);
@@ -1136,7 +1198,7 @@ bool ReportBuilder::plan(BuildError *error)
         // groups stays a row of its own after the later joins. The second
         // stage groups again only for a TOP of its own: otherwise rows with
         // the same keys are added up with the report's groups.
-        const bool innerTop = topHere && !filtersOrMultiplies && !covered.contains(false);
+        const bool innerTop = topHere && !filtersOrMultiplies && !covered.contains(false) && lateWhere.isEmpty();
         const bool outerGroup = topHere && !innerTop;
         QStringList innerSelect, outerSelect, innerSums;
         for (int n = 0; n < inner.size(); ++n)
@@ -1150,11 +1212,14 @@ bool ReportBuilder::plan(BuildError *error)
               + (innerSelect + sumExprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText
               + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString())
               + QStringLiteral(") s") + later;
+        if (!lateWhere.isEmpty())
+            sql += QStringLiteral(" WHERE ") + lateWhere.join(QStringLiteral(" AND "));
         if (outerGroup)
             sql += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + order;
     }
     m_params += m_sourceParams;
     m_params += whereParams;
+    m_params += lateParams;
     m_sql = sql;
     m_planned = true;
     return true;

@@ -78,7 +78,17 @@ private:
     bool m_sumContext = false;
     // Joins read by keys only are joined to the grouped rows (second stage).
     bool m_keyPhase = false;
-    QSet<int> m_keyJoins, m_rowJoins;
+    QSet<int> m_keyJoins;
+    // A condition of the statement and what it reads: conditions that read
+    // only joined masters are applied to the grouped rows.
+    struct Condition {
+        QString sql;
+        QVariantList params;
+        QSet<int> joins;
+        bool readsSource = false;
+    };
+    QSet<int> *m_joinSink = nullptr; // joins the SQL being written reads
+    bool m_readsSource = false;      // whether it reads the source's own fields
     QSet<int> joinClosure(const QSet<int> &joins) const;
     bool joinText(int index, const std::function<bool(const QString &, QString *)> &left, QString *out,
                   BuildError *error);
@@ -121,13 +131,13 @@ private:
     struct Lookup {
         QString where;
         QVariantList params;
+        QSet<int> joins; // joins its condition reads
     };
     QHash<int, Lookup> m_lookups;
     int m_innerLookup = -1; // the lookup whose own condition is being written
     bool isLookup(int join) const;
     int lookupOf(const QString &table) const;
-    bool planLookups(const NodePtr &selection, NodePtr *rest, QStringList *where, QVariantList *params,
-                     BuildError *error);
+    bool planLookups(const NodePtr &selection, NodePtr *rest, QVector<Condition> *conditions, BuildError *error);
     QString m_sql;
     QVariantList m_params;
     int m_top = 0;

@@ -179,7 +179,9 @@ const QueryRow kQueries[] = {
     {"unitPlainClause", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1"},
      "{VT_Corvax.CUENTA} = 'C00001' AND ({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND "
      "{S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})",
-     {"WHERE (t0.[CUENTA] = ?) AND ", "EXISTS (SELECT 1 FROM S_TA_EQUIV q", "LEFT JOIN V_MA_ARTICULOS"},
+     // The clause reads only the article: it applies to the grouped rows.
+     {"WHERE (t0.[CUENTA] = ?) GROUP BY", ") s LEFT JOIN V_MA_ARTICULOS j1 ON j1.[IdArticulo] = s.g",
+      " WHERE EXISTS (SELECT 1 FROM S_TA_EQUIV q"},
      {"CROSS JOIN", "JOIN S_TA_EQUIV", "SELECT TOP 1"}},
     {"unitConversion", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1", "UnidadStock = '1'"},
      "(({S_TA_EQUIV.IDUNIDAD}= '   1' AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR "
