@@ -226,7 +226,10 @@ int printStatement(const QString &folder, const QString &kind)
     if (!b.setFormulas(r.titulos + r.formulas, &be) || !b.setParameters(r.parametros, &be)
         || !b.setSelection(r.seleccion, &be) || !b.prepareQuery(&sql, &params, &be))
         return 2;
-    std::printf("%s\n%s\n", qPrintable(r.archivoReporte), qPrintable(sql));
+    std::printf("%s\n%s\n%s\n", qPrintable(r.archivoReporte), qPrintable(r.seleccion), qPrintable(sql));
+    for (const QString &f : r.formulas)
+        if (!f.trimmed().isEmpty())
+            std::printf("  %s\n", qPrintable(f));
     for (const QVariant &p : params)
         std::printf("  ? %s\n", qPrintable(p.toString()));
     return 0;
