@@ -39,7 +39,10 @@ CREATE TABLE QM_CORVAX_DIA (
     ValorVenta    REAL NOT NULL DEFAULT 0,
     Filas         INTEGER NOT NULL DEFAULT 1
 );
-CREATE INDEX IX_QM_CORVAX_DIA_FECHA ON QM_CORVAX_DIA (FECHA, IDARTICULO);
+-- The period first, then the article, then what a ranking of articles sums:
+-- rankings by article read the index alone, in period order.
+CREATE INDEX IX_QM_CORVAX_DIA_FECHA ON QM_CORVAX_DIA
+    (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
 
 CREATE TABLE QM_CORVAX_MES (
     FECHA         TEXT NOT NULL,
@@ -55,7 +58,8 @@ CREATE TABLE QM_CORVAX_MES (
     ValorVenta    REAL NOT NULL DEFAULT 0,
     Filas         INTEGER NOT NULL DEFAULT 1
 );
-CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES (FECHA, IDARTICULO, CUENTA);
+CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES
+    (FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
 
 -- One row per kind of statistics ('V') once fully built.
 CREATE TABLE QM_ESTADISTICAS_ESTADO (
