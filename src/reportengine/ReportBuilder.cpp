@@ -516,10 +516,35 @@ bool ReportBuilder::periodRanges(const NodePtr &n, DayRanges *out)
     if (!n || n->kind != Node::Binary)
         return false;
     if (n->name == QLatin1String("and") || n->name == QLatin1String("or")) {
-        DayRanges a, b;
-        if (!periodRanges(n->args[0], &a) || !periodRanges(n->args[1], &b))
+        // Any number of operands ("a or b or c" is one node).
+        const bool isAnd = n->name == QLatin1String("and");
+        DayRanges all;
+        for (qsizetype i = 0; i < n->args.size(); ++i) {
+            DayRanges r;
+            if (!periodRanges(n->args[i], &r))
+                return false;
+            all = i == 0 ? r : isAnd ? intersected(all, r) : all + r;
+        }
+        *out = isAnd ? all : merged(all);
+        return true;
+    }
+    if (n->name == QLatin1String("in")) {
+        // FECHA in a list of months or days: the "or" of its equalities.
+        if (n->args.size() != 2 || !isSourceField(n->args[0], "FECHA") || n->args[1]->kind != Node::List)
             return false;
-        *out = n->name == QLatin1String("and") ? intersected(a, b) : merged(a + b);
+        DayRanges all;
+        for (const NodePtr &item : n->args[1]->args) {
+            auto equal = std::make_shared<Node>();
+            equal->kind = Node::Binary;
+            equal->name = QStringLiteral("=");
+            equal->position = n->position;
+            equal->args = {n->args[0], item};
+            DayRanges r;
+            if (!periodRanges(equal, &r))
+                return false;
+            all += r;
+        }
+        *out = merged(all);
         return true;
     }
     if (!isComparisonOperator(n->name) || n->name == QLatin1String("<>"))
