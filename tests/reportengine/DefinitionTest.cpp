@@ -196,6 +196,35 @@ void PrintTo(const QueryRow &row, std::ostream *os) { *os << row.name; }
 INSTANTIATE_TEST_SUITE_P(Table, DefinitionQueries, ::testing::ValuesIn(kQueries),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every month of a list reaches the period: however many terms the "or"
+// chain has, and as an IN list, the monthly rows read run from the first
+// month's first day to the last month's last day.
+TEST(DefinitionQueries, MonthListsBindTheWholeSpanOfTheirMonths)
+{
+    ReportDefinition def;
+    QString error;
+    ASSERT_TRUE(loadReportDefinition(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS/CorvaxGMes.RPT")), &def, &error))
+        << error.toStdString();
+    for (const QString &selection :
+         {QStringLiteral("{VT_Corvax.Fecha} = '11/2023' or {VT_Corvax.Fecha} = '12/2023' or {VT_Corvax.Fecha} = '1/2024' "
+                         "or {VT_Corvax.Fecha} = '2/2024'"),
+          QStringLiteral("{VT_Corvax.Fecha} in ['11/2023', '12/2023', '1/2024', '2/2024']")}) {
+        ReportBuilder b(def);
+        BuildError be;
+        ASSERT_TRUE(b.setSelection(selection, &be)) << be.text.toStdString();
+        QString sql;
+        QVariantList params;
+        ASSERT_TRUE(b.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
+        EXPECT_TRUE(sql.contains(QStringLiteral("FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?")))
+            << selection.toStdString() << "\n" << sql.toStdString();
+        QStringList bound;
+        for (const QVariant &v : params)
+            bound << v.toString();
+        EXPECT_TRUE(bound.contains(QStringLiteral("2023-11-01"))) << bound.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(bound.contains(QStringLiteral("2024-02-29"))) << bound.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
 {
     ReportDefinition def;
