@@ -723,7 +723,17 @@ bool writeProcedures(sqlite3 *db, std::string *error)
     Inserter proc(db, "RP_PROCEDURES", {"NAME", "PARAMS", "BODY"});
     for (const SqlFile &f : procedures()) {
         const ProcedureSource src = parseProcedureFile(f.text);
-        proc.row({S(f.name), S(src.params), S(src.body)});
+        std::string body = src.body;
+        if (!src.then.empty()) {
+            const auto other = std::find_if(procedures().begin(), procedures().end(),
+                                            [&](const SqlFile &p) { return p.name == src.then; });
+            if (other == procedures().end()) {
+                *error = f.name + ": no procedure " + src.then;
+                return false;
+            }
+            body += (body.empty() ? "" : ";\n") + parseProcedureFile(other->text).body;
+        }
+        proc.row({S(f.name), S(src.params), S(body)});
     }
     if (!proc.error().empty()) {
         *error = proc.error();
@@ -750,10 +760,7 @@ bool generateMain(const Options &options, const std::string &path, std::string *
         if (!db.open(path, error) || !db.exec("BEGIN", error) || !createMainSchema(db.handle(), error))
             return false;
         Generator gen(db.handle(), options.size, options.seed);
-        if (!gen.run(error) || !db.exec("CREATE INDEX IX_MV_CPTE_ITEMS_CPTE ON MV_CPTE_ITEMS (IdCpte);"
-                                        "CREATE INDEX IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);"
-                                        "COMMIT",
-                                        error))
+        if (!gen.run(error) || !db.exec("COMMIT", error))
             return false;
         if (!generarDocumentosImpresion(db.handle(), error) || !generarImpresionDocumentos(db.handle(), error))
             return false;
@@ -794,6 +801,10 @@ SizeSpec sizeSpec(Size size)
         return {300, 100, 12, 20000};
     case Size::Bench:
         return {100000, 5000, 200, 1000000};
+    case Size::Bench3M:
+        return {100000, 15000, 200, 3000000};
+    case Size::Bench10M:
+        return {100000, 50000, 200, 10000000};
     case Size::Default:
         break;
     }
@@ -808,6 +819,10 @@ bool parseSize(const std::string &text, Size *size)
         *size = Size::Default;
     else if (text == "bench")
         *size = Size::Bench;
+    else if (text == "bench3m")
+        *size = Size::Bench3M;
+    else if (text == "bench10m")
+        *size = Size::Bench10M;
     else
         return false;
     return true;

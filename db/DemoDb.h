@@ -9,7 +9,7 @@ struct sqlite3;
 
 namespace demodb {
 
-enum class Size { Small, Default, Bench };
+enum class Size { Small, Default, Bench, Bench3M, Bench10M };
 
 struct SizeSpec {
     int articles;
@@ -18,7 +18,7 @@ struct SizeSpec {
     int lines; // sales lines (invoices and credit notes)
 };
 SizeSpec sizeSpec(Size size);
-// "small", "default", "bench"; false for another text.
+// "small", "default", "bench", "bench3m", "bench10m"; false for another text.
 bool parseSize(const std::string &text, Size *size);
 
 struct Options {

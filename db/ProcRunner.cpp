@@ -92,6 +92,7 @@ std::vector<std::string> splitParams(const std::string &params)
 ProcedureSource parseProcedureFile(const std::string &text)
 {
     static const char kParams[] = "-- PARAMS:";
+    static const char kThen[] = "-- THEN:";
     ProcedureSource source;
     size_t pos = 0;
     // Leading comment lines: the PARAMS line and the description.
@@ -103,6 +104,8 @@ ProcedureSource parseProcedureFile(const std::string &text)
             break;
         if (t.rfind(kParams, 0) == 0)
             source.params = trimmed(t.substr(std::strlen(kParams)));
+        if (t.rfind(kThen, 0) == 0)
+            source.then = trimmed(t.substr(std::strlen(kThen)));
         if (eol == std::string::npos) {
             pos = text.size();
             break;

@@ -20,9 +20,12 @@ bool execScript(sqlite3 *db, const std::string &sql, std::string *error);
 std::vector<std::string> splitParams(const std::string &params);
 
 // Body and parameters of a procedure file of db/procedures.
+// A "-- THEN: NAME" line appends the body of procedure NAME (another file
+// of the folder) to this one's own statements.
 struct ProcedureSource {
     std::string params;
     std::string body;
+    std::string then;
 };
 ProcedureSource parseProcedureFile(const std::string &text);
 

@@ -1,4 +1,4 @@
-// rp_demodb --out DIR --name NAME [--size small|default|bench] [--seed N]
+// rp_demodb --out DIR --name NAME [--size small|default|bench|bench3m|bench10m] [--seed N]
 // Writes DIR/NAME.sqlite and DIR/QM_ESTADISTICAS.sqlite.
 #include "DemoDb.h"
 
@@ -11,7 +11,7 @@ namespace {
 int usage(const char *problem)
 {
     std::fprintf(stderr, "rp_demodb: %s\n"
-                         "usage: rp_demodb --out DIR --name NAME [--size small|default|bench] [--seed N]\n",
+                         "usage: rp_demodb --out DIR --name NAME [--size small|default|bench|bench3m|bench10m] [--seed N]\n",
                  problem);
     return 2;
 }

@@ -1,5 +1,5 @@
 // Generates the benchmark database (1,000,000 sales lines) in a temporary
-// folder and times the statistics rebuild against a single
+// folder and times the full statistics rebuild (daily and monthly) against a single
 // INSERT ... SELECT ... GROUP BY of the same daily totals on the same file.
 // Prints times, the ratio (target: at most 3) and the peak memory.
 //
@@ -83,10 +83,10 @@ int main(int argc, char **argv)
     double best[3] = {1e9, 1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         const double daily = seconds([&] {
-            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_PASO1", {"V"}, &error), "daily rebuild", error);
+            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error), "full rebuild", error);
         });
         const double monthly = seconds([&] {
-            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_MES_PASO1", {"V"}, &error), "monthly rebuild",
+            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_MES_PASO1", {"V"}, &error), "step",
                          error);
         });
         const double single = seconds([&] {
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
                             demodb::execScript(db, kSingleStatement, &error) && demodb::execScript(db, "COMMIT", &error);
             return check(ok, "single statement", error);
         });
-        std::printf("run %d: daily rebuild %.2f s, monthly rebuild %.2f s, single INSERT...SELECT...GROUP BY %.2f s\n",
+        std::printf("run %d: full rebuild %.2f s, step with nothing to do %.2f s, single INSERT...SELECT...GROUP BY %.2f s\n",
                     run + 1, daily, monthly, single);
         best[0] = std::min(best[0], daily);
         best[1] = std::min(best[1], monthly);
@@ -103,8 +103,9 @@ int main(int argc, char **argv)
     sqlite3_close(db);
 
     const double ratio = best[0] / best[2];
-    std::printf("best: daily rebuild %.2f s, monthly rebuild %.2f s, single statement %.2f s\n", best[0], best[1], best[2]);
-    std::printf("daily rebuild / single statement = %.2f (target <= 3): %s\n", ratio, ratio <= 3.0 ? "met" : "NOT met");
+    std::printf("best: full rebuild %.2f s, step with nothing to do %.2f s, single statement %.2f s\n", best[0], best[1],
+                best[2]);
+    std::printf("full rebuild / single statement = %.2f (target <= 3): %s\n", ratio, ratio <= 3.0 ? "met" : "NOT met");
     std::printf("peak memory %ld MiB\n", peakMiB());
     if (!keep)
         std::filesystem::remove_all(dir);

@@ -1,17 +1,29 @@
 -- Sales statistics read by the ranking report.
 --
--- Two tables hold the rows, rebuilt by the procedures
--- QM_RECONS_ESTADISTICAS_PASO1 (daily) and QM_RECONS_ESTADISTICAS_MES_PASO1
--- (monthly), one row per period, business unit, deposit, customer, salesman
--- and article. Consumo, ValorCosto and ValorVenta are stored negative (a sale
--- takes goods out); values are in local currency; ArtMoneda is the article's
--- currency and ArtCotizacion that currency's exchange rate.
+-- Two tables hold the rows, one row per period, business unit, deposit,
+-- customer, salesman, article and exchange rate of the sale. Consumo,
+-- ValorCosto and ValorVenta are stored negative (a sale takes goods out);
+-- values are in local currency; ArtMoneda is the article's currency and
+-- ArtCotizacion the rate of that currency at each sale (the document's own
+-- rate when the document is in the article's currency, else the day's rate),
+-- so ValorVenta / ArtCotizacion is the value in the article's currency.
 --
--- FECHA: a daily row holds the ISO date text 'yyyy-mm-dd'; a monthly row the
--- text 'm/yyyy' (month without leading zero). SQLite's date() of a monthly
--- text is NULL, so a date condition written as date(FECHA) <op> 'yyyy-mm-dd'
--- never selects a monthly row, and a month test FECHA = 'm/yyyy' never
--- equals an ISO date. TIPOREG tells the kinds apart as well ('D', 'M').
+-- Filas: 1 on a daily row; on a monthly row the number of daily rows it
+-- sums (the row goes when none is left).
+--
+-- FECHA, one form per table, both sorting and comparing as dates:
+-- QM_CORVAX_DIA holds the day 'yyyy-mm-dd', QM_CORVAX_MES the first day of
+-- the month 'yyyy-mm-01'. The report engine reads one table and writes the
+-- period as a range on FECHA, served by the indexes below (period first,
+-- then the article). The views further down present the monthly rows with
+-- the text 'm/yyyy' for tools and older queries.
+--
+-- The statistics follow the sales incrementally: the triggers at the end of
+-- this file record in QM_ESTADISTICAS_PENDIENTES every day whose sales
+-- changed; the statistics procedures rebuild only those days and their
+-- months. QM_ESTADISTICAS_ESTADO holds one row per kind once a full rebuild
+-- has run; without it (first run, or after a change that touches every day)
+-- the procedures rebuild everything.
 
 CREATE TABLE QM_CORVAX_DIA (
     FECHA         TEXT NOT NULL,
@@ -24,8 +36,13 @@ CREATE TABLE QM_CORVAX_DIA (
     ArtCotizacion REAL NOT NULL DEFAULT 1,
     Consumo       REAL NOT NULL DEFAULT 0,
     ValorCosto    REAL NOT NULL DEFAULT 0,
-    ValorVenta    REAL NOT NULL DEFAULT 0
+    ValorVenta    REAL NOT NULL DEFAULT 0,
+    Filas         INTEGER NOT NULL DEFAULT 1
 );
+-- The period first, then the article, then what a ranking of articles sums:
+-- rankings by article read the index alone, in period order.
+CREATE INDEX IX_QM_CORVAX_DIA_FECHA ON QM_CORVAX_DIA
+    (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
 
 CREATE TABLE QM_CORVAX_MES (
     FECHA         TEXT NOT NULL,
@@ -38,18 +55,72 @@ CREATE TABLE QM_CORVAX_MES (
     ArtCotizacion REAL NOT NULL DEFAULT 1,
     Consumo       REAL NOT NULL DEFAULT 0,
     ValorCosto    REAL NOT NULL DEFAULT 0,
-    ValorVenta    REAL NOT NULL DEFAULT 0
+    ValorVenta    REAL NOT NULL DEFAULT 0,
+    Filas         INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES
+    (FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
+
+-- One row per kind of statistics ('V') once fully built.
+CREATE TABLE QM_ESTADISTICAS_ESTADO (
+    TIPO TEXT PRIMARY KEY
 );
 
--- Every sales line with its signed quantity and values, the source both
--- rebuilds aggregate: negative for goods that leave (SIGNO +1, invoices),
--- positive for goods that come back (credit notes); values in local currency
+-- Days ('yyyy-mm-dd') whose sales changed since the last statistics step.
+CREATE TABLE QM_ESTADISTICAS_PENDIENTES (
+    FECHA TEXT PRIMARY KEY
+) WITHOUT ROWID;
+
+-- Changes to the monthly rows while a statistics step runs: the daily rows
+-- of the days being rebuilt, before (subtracted, Filas -1) and after (added,
+-- Filas 1), by month and the other columns of the grain. Empty between steps.
+CREATE TABLE QM_ESTADISTICAS_CLAVES (
+    MES           TEXT NOT NULL,
+    UNEGOCIO      TEXT COLLATE NOCASE,
+    IDDEPOSITO    TEXT COLLATE NOCASE,
+    CUENTA        TEXT COLLATE NOCASE,
+    IDVENDEDOR    TEXT COLLATE NOCASE,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
+    ArtCotizacion REAL,
+    Consumo       REAL,
+    ValorCosto    REAL,
+    ValorVenta    REAL,
+    Filas         INTEGER
+);
+CREATE VIEW QM_CAMBIOS_MES AS
+SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta, SUM(Filas) AS Filas
+FROM QM_ESTADISTICAS_CLAVES
+GROUP BY MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
+
+-- What the incremental step reads: the documents of a day, the lines of a
+-- document, the rate of a day.
+CREATE INDEX IF NOT EXISTS IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);
+CREATE INDEX IF NOT EXISTS IX_MV_CPTE_ITEMS_CPTE ON MV_CPTE_ITEMS (IdCpte);
+
+-- Every sales line with its signed quantity and values, the source of the
+-- daily rows: negative for goods that leave (SIGNO +1, invoices), positive
+-- for goods that come back (credit notes); values in local currency
 -- (document price times the document's exchange rate; cost as stored on the
--- line). Cancelled documents are left out.
+-- line). ArtCotizacion: the rate of the article's currency for this sale:
+-- 1 for the local currency, the document's rate when the document is in the
+-- article's currency, else the last rate of TA_COTIZACIONES on or before the
+-- day (the first one after it for days before the first rate; the current
+-- rate only for a currency without any daily rate). Cancelled documents are
+-- left out.
 CREATE VIEW QM_LINEAS_ESTADISTICA AS
 SELECT t.ESTADISTICA AS ESTADISTICA, c.FECHA AS FECHA, c.UNEGOCIO AS UNEGOCIO, i.IDDEPOSITO AS IDDEPOSITO,
        c.CUENTA AS CUENTA, c.IDVENDEDOR AS IDVENDEDOR, i.IDARTICULO AS IDARTICULO,
-       a.IdMoneda AS ArtMoneda, COALESCE(m.COTIZACION, 1) AS ArtCotizacion,
+       a.IdMoneda AS ArtMoneda,
+       CASE WHEN m.IdMoneda IS NULL OR m.LOCAL = 1 THEN 1.0
+            WHEN c.IdMoneda = a.IdMoneda THEN c.COTIZACION
+            ELSE COALESCE((SELECT k.COTIZACION FROM TA_COTIZACIONES k
+                           WHERE k.IdMoneda = a.IdMoneda AND k.FECHA <= c.FECHA ORDER BY k.FECHA DESC LIMIT 1),
+                          (SELECT k.COTIZACION FROM TA_COTIZACIONES k
+                           WHERE k.IdMoneda = a.IdMoneda AND k.FECHA > c.FECHA ORDER BY k.FECHA LIMIT 1),
+                          m.COTIZACION)
+       END AS ArtCotizacion,
        -t.SIGNO * i.CANTIDAD AS Consumo,
        -t.SIGNO * i.CANTIDAD * i.COSTO AS ValorCosto,
        -t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION AS ValorVenta
@@ -60,13 +131,17 @@ LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = i.IDARTICULO
 LEFT JOIN TA_MONEDAS m ON m.IdMoneda = a.IdMoneda
 WHERE c.ANULADO = 0;
 
--- Daily and monthly rows together.
+-- Daily and monthly rows together, the monthly ones with FECHA as the text
+-- 'm/yyyy' (month without a leading zero), so that date(FECHA) is NULL for
+-- them and a month test FECHA = '3/2024' never equals a day. The report
+-- engine reads the tables themselves.
 CREATE VIEW QM_CORVAX_FILAS AS
 SELECT 'D' AS TIPOREG, FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
        ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta
 FROM QM_CORVAX_DIA
 UNION ALL
-SELECT 'M' AS TIPOREG, FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
+SELECT 'M' AS TIPOREG, CAST(substr(FECHA, 6, 2) AS INTEGER) || '/' || substr(FECHA, 1, 4) AS FECHA,
+       UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
        ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta
 FROM QM_CORVAX_MES;
 
@@ -135,6 +210,35 @@ LEFT JOIN QM_GRUPOS_DEPOSITOS g ON g.IDDEPOSITO = trim(e.IDDEPOSITO)
 LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = e.IDARTICULO
 GROUP BY e.TIPOREG, e.FECHA, e.UNEGOCIO, e.CUENTA, e.IDVENDEDOR, e.IDARTICULO, e.ArtMoneda;
 
+-- The rows of one table with the deposits folded into the four deposit
+-- groups, row by row (the report engine sums them): the profitability tab
+-- reads the table its period needs.
+CREATE VIEW QM_CORVAX_DIA_GRUPOS AS
+SELECT e.FECHA AS FECHA, e.UNEGOCIO AS UNEGOCIO, e.IDDEPOSITO AS IDDEPOSITO, e.CUENTA AS CUENTA,
+       e.IDVENDEDOR AS IDVENDEDOR, e.IDARTICULO AS IDARTICULO, e.ArtMoneda AS ArtMoneda,
+       e.ArtCotizacion AS ArtCotizacion,
+       e.Consumo * COALESCE(g.G1, 0) AS Consumo1, e.Consumo * COALESCE(g.G2, 0) AS Consumo2,
+       e.Consumo * COALESCE(g.G3, 0) AS Consumo3, e.Consumo * COALESCE(g.G4, 0) AS Consumo4,
+       e.ValorCosto * COALESCE(g.G1, 0) AS ValorCosto1, e.ValorCosto * COALESCE(g.G2, 0) AS ValorCosto2,
+       e.ValorCosto * COALESCE(g.G3, 0) AS ValorCosto3, e.ValorCosto * COALESCE(g.G4, 0) AS ValorCosto4,
+       e.ValorVenta * COALESCE(g.G1, 0) AS ValorVenta1, e.ValorVenta * COALESCE(g.G2, 0) AS ValorVenta2,
+       e.ValorVenta * COALESCE(g.G3, 0) AS ValorVenta3, e.ValorVenta * COALESCE(g.G4, 0) AS ValorVenta4
+FROM QM_CORVAX_DIA e
+LEFT JOIN QM_GRUPOS_DEPOSITOS g ON g.IDDEPOSITO = trim(e.IDDEPOSITO);
+
+CREATE VIEW QM_CORVAX_MES_GRUPOS AS
+SELECT e.FECHA AS FECHA, e.UNEGOCIO AS UNEGOCIO, e.IDDEPOSITO AS IDDEPOSITO, e.CUENTA AS CUENTA,
+       e.IDVENDEDOR AS IDVENDEDOR, e.IDARTICULO AS IDARTICULO, e.ArtMoneda AS ArtMoneda,
+       e.ArtCotizacion AS ArtCotizacion,
+       e.Consumo * COALESCE(g.G1, 0) AS Consumo1, e.Consumo * COALESCE(g.G2, 0) AS Consumo2,
+       e.Consumo * COALESCE(g.G3, 0) AS Consumo3, e.Consumo * COALESCE(g.G4, 0) AS Consumo4,
+       e.ValorCosto * COALESCE(g.G1, 0) AS ValorCosto1, e.ValorCosto * COALESCE(g.G2, 0) AS ValorCosto2,
+       e.ValorCosto * COALESCE(g.G3, 0) AS ValorCosto3, e.ValorCosto * COALESCE(g.G4, 0) AS ValorCosto4,
+       e.ValorVenta * COALESCE(g.G1, 0) AS ValorVenta1, e.ValorVenta * COALESCE(g.G2, 0) AS ValorVenta2,
+       e.ValorVenta * COALESCE(g.G3, 0) AS ValorVenta3, e.ValorVenta * COALESCE(g.G4, 0) AS ValorVenta4
+FROM QM_CORVAX_MES e
+LEFT JOIN QM_GRUPOS_DEPOSITOS g ON g.IDDEPOSITO = trim(e.IDDEPOSITO);
+
 -- Lets a statistics procedure refuse an unknown kind of statistics: a row
 -- whose TIPO is not one of the kinds breaks the CHECK, and the message names
 -- the constraint.
@@ -142,3 +246,88 @@ CREATE TABLE QM_TIPO_ESTADISTICA (
     TIPO TEXT,
     CONSTRAINT "Tipo de estadistica incorrecto" CHECK (TIPO IN ('V'))
 );
+
+-- Change recording: every change to the sales that the statistics read
+-- marks the days it touches; a change that touches every day (a document
+-- type's sign or kind, the local currency) drops the built mark, so the next
+-- step rebuilds everything.
+CREATE TRIGGER TR_QM_CPTE_ITEMS_INS AFTER INSERT ON MV_CPTE_ITEMS BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA) SELECT FECHA FROM MV_CPTE WHERE ID = new.IdCpte;
+END;
+CREATE TRIGGER TR_QM_CPTE_ITEMS_DEL AFTER DELETE ON MV_CPTE_ITEMS BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA) SELECT FECHA FROM MV_CPTE WHERE ID = old.IdCpte;
+END;
+CREATE TRIGGER TR_QM_CPTE_ITEMS_UPD
+AFTER UPDATE OF IdCpte, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO ON MV_CPTE_ITEMS BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA)
+    SELECT FECHA FROM MV_CPTE WHERE ID IN (old.IdCpte, new.IdCpte);
+END;
+CREATE TRIGGER TR_QM_CPTE_INS AFTER INSERT ON MV_CPTE BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA) VALUES (new.FECHA);
+END;
+CREATE TRIGGER TR_QM_CPTE_UPD
+AFTER UPDATE OF TC, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION, ANULADO ON MV_CPTE BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA) VALUES (old.FECHA), (new.FECHA);
+END;
+CREATE TRIGGER TR_QM_CPTE_DEL AFTER DELETE ON MV_CPTE BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA) VALUES (old.FECHA);
+END;
+CREATE TRIGGER TR_QM_ARTICULOS_MONEDA AFTER UPDATE OF IdMoneda ON MA_ARTICULOS
+WHEN old.IdMoneda IS NOT new.IdMoneda BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA)
+    SELECT DISTINCT c.FECHA FROM MV_CPTE_ITEMS i JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE i.IDARTICULO = new.IdArticulo;
+END;
+CREATE TRIGGER TR_QM_ARTICULOS_DEL AFTER DELETE ON MA_ARTICULOS BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA)
+    SELECT DISTINCT c.FECHA FROM MV_CPTE_ITEMS i JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE i.IDARTICULO = old.IdArticulo;
+END;
+-- A daily rate counts from its day to the next rate of the currency (and,
+-- for the first one, for the days before it).
+CREATE TRIGGER TR_QM_COTIZACIONES_INS AFTER INSERT ON TA_COTIZACIONES BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA)
+    SELECT DISTINCT FECHA FROM MV_CPTE
+    WHERE FECHA >= COALESCE((SELECT MAX(FECHA) FROM TA_COTIZACIONES WHERE IdMoneda = new.IdMoneda AND FECHA < new.FECHA), '')
+      AND FECHA < COALESCE((SELECT MIN(FECHA) FROM TA_COTIZACIONES WHERE IdMoneda = new.IdMoneda AND FECHA > new.FECHA), '9999');
+END;
+CREATE TRIGGER TR_QM_COTIZACIONES_DEL AFTER DELETE ON TA_COTIZACIONES BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA)
+    SELECT DISTINCT FECHA FROM MV_CPTE
+    WHERE FECHA >= COALESCE((SELECT MAX(FECHA) FROM TA_COTIZACIONES WHERE IdMoneda = old.IdMoneda AND FECHA < old.FECHA), '')
+      AND FECHA < COALESCE((SELECT MIN(FECHA) FROM TA_COTIZACIONES WHERE IdMoneda = old.IdMoneda AND FECHA > old.FECHA), '9999');
+END;
+CREATE TRIGGER TR_QM_COTIZACIONES_UPD AFTER UPDATE ON TA_COTIZACIONES BEGIN
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA)
+    SELECT DISTINCT FECHA FROM MV_CPTE
+    WHERE FECHA >= COALESCE((SELECT MAX(FECHA) FROM TA_COTIZACIONES
+                             WHERE IdMoneda IN (old.IdMoneda, new.IdMoneda) AND FECHA < min(old.FECHA, new.FECHA)), '')
+      AND FECHA < COALESCE((SELECT MIN(FECHA) FROM TA_COTIZACIONES
+                            WHERE IdMoneda IN (old.IdMoneda, new.IdMoneda) AND FECHA > max(old.FECHA, new.FECHA)), '9999');
+END;
+CREATE TRIGGER TR_QM_MONEDAS_UPD AFTER UPDATE OF COTIZACION, LOCAL ON TA_MONEDAS
+WHEN old.LOCAL IS NOT new.LOCAL
+  OR NOT EXISTS (SELECT 1 FROM TA_COTIZACIONES WHERE IdMoneda = new.IdMoneda) BEGIN
+    DELETE FROM QM_ESTADISTICAS_ESTADO;
+END;
+CREATE TRIGGER TR_QM_COMPROBANTES_UPD AFTER UPDATE OF CODIGO, SIGNO, ESTADISTICA ON TA_COMPROBANTES BEGIN
+    DELETE FROM QM_ESTADISTICAS_ESTADO;
+END;
+CREATE TRIGGER TR_QM_COMPROBANTES_INS AFTER INSERT ON TA_COMPROBANTES BEGIN
+    DELETE FROM QM_ESTADISTICAS_ESTADO;
+END;
+CREATE TRIGGER TR_QM_COMPROBANTES_DEL AFTER DELETE ON TA_COMPROBANTES BEGIN
+    DELETE FROM QM_ESTADISTICAS_ESTADO;
+END;
+-- Statistics rows deleted by anything but the step itself (whose deletions
+-- are of recorded days and their months) leave the tables incomplete: the
+-- next step rebuilds everything.
+CREATE TRIGGER TR_QM_CORVAX_DIA_DEL AFTER DELETE ON QM_CORVAX_DIA
+WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO)
+ AND NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_PENDIENTES WHERE FECHA = old.FECHA) BEGIN
+    DELETE FROM QM_ESTADISTICAS_ESTADO;
+END;
+CREATE TRIGGER TR_QM_CORVAX_MES_DEL AFTER DELETE ON QM_CORVAX_MES
+WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO)
+ AND NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_PENDIENTES
+                 WHERE FECHA >= old.FECHA AND FECHA < substr(old.FECHA, 1, 7) || '-32') BEGIN
+    DELETE FROM QM_ESTADISTICAS_ESTADO;
+END;

@@ -24,6 +24,44 @@ struct ReportBuilder::GroupNode {
     QHash<QString, int> index;
 };
 
+// A statistics view whose rows the engine reads from its tables: the daily
+// or the monthly table (or both, for a monthly report over part of a month),
+// its other fields through the definition's joins, TIPOREG a constant.
+struct ReportBuilder::StoredView {
+    QString view;
+    QString daily;
+    QString monthly;
+    QHash<QString, QString> derived; // lower-case field -> "Join.Field"
+};
+
+const ReportBuilder::StoredView *ReportBuilder::storedView(const QString &source)
+{
+    static const QVector<StoredView> views = [] {
+        QHash<QString, QString> article{
+            {QStringLiteral("descripcionart"), QStringLiteral("V_MA_ARTICULOS.DESCRIPCION")},
+            {QStringLiteral("idrubro"), QStringLiteral("V_MA_ARTICULOS.IDRUBRO")},
+            {QStringLiteral("descripcionrubro"), QStringLiteral("V_TA_Rubros.DESCRIPCION")},
+            {QStringLiteral("idtipo"), QStringLiteral("V_MA_ARTICULOS.IDTIPO")},
+            {QStringLiteral("cuentaproveedor"), QStringLiteral("V_MA_ARTICULOS.CUENTAPROVEEDOR")},
+            {QStringLiteral("idfamilia"), QStringLiteral("V_MA_ARTICULOS.IDFAMILIA")},
+            {QStringLiteral("descripcion"), QStringLiteral("VT_FAMILIAS_NIVELES.DESCRIPCION")},
+        };
+        for (int i = 1; i <= 6; ++i) {
+            article.insert(QStringLiteral("id%1").arg(i), QStringLiteral("VT_FAMILIAS_NIVELES.Id%1").arg(i));
+            article.insert(QStringLiteral("nivel%1").arg(i), QStringLiteral("VT_FAMILIAS_NIVELES.Nivel%1").arg(i));
+        }
+        return QVector<StoredView>{
+            {QStringLiteral("VT_Corvax"), QStringLiteral("QM_CORVAX_DIA"), QStringLiteral("QM_CORVAX_MES"), article},
+            {QStringLiteral("VT_Corvax_grupos"), QStringLiteral("QM_CORVAX_DIA_GRUPOS"),
+             QStringLiteral("QM_CORVAX_MES_GRUPOS"), article},
+        };
+    }();
+    for (const StoredView &v : views)
+        if (v.view.compare(source, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
 namespace {
 
 const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -88,6 +126,110 @@ void wholeMonthComparison(const QStringList &names, QHash<QString, QVariant> *pa
 QString number(double v)
 {
     return QLocale().toString(v, 'f', 2);
+}
+
+// A day compared with FECHA, as a field of this table (a name no formula can
+// write): its SQL is a bound 'yyyy-mm-dd' in parentheses, compared with the
+// stored text as it is.
+const QString kDayTable = QStringLiteral("@dia");
+
+const QDate kFirstDay(1, 1, 1);
+const QDate kLastDay(9999, 12, 31);
+
+QString isoDay(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+using DayRanges = QVector<QPair<QDate, QDate>>;
+
+// Sorted, with overlapping and adjacent ranges merged.
+DayRanges merged(DayRanges r)
+{
+    std::sort(r.begin(), r.end());
+    DayRanges out;
+    for (const auto &x : r) {
+        if (x.first > x.second)
+            continue;
+        if (!out.isEmpty() && x.first <= out.last().second.addDays(1))
+            out.last().second = qMax(out.last().second, x.second);
+        else
+            out.append(x);
+    }
+    return out;
+}
+
+DayRanges intersected(const DayRanges &a, const DayRanges &b)
+{
+    DayRanges out;
+    for (const auto &x : a)
+        for (const auto &y : b)
+            out.append({qMax(x.first, y.first), qMin(x.second, y.second)});
+    return merged(out);
+}
+
+// "col BETWEEN ? AND ?" per range, or'ed; false for no range. BETWEEN keeps
+// the bound values plain, so the index on the column serves the range.
+QString betweenSql(const QString &column, const DayRanges &ranges, QVariantList *params)
+{
+    QStringList parts;
+    for (const auto &r : ranges) {
+        parts << QStringLiteral("%1 BETWEEN ? AND ?").arg(column);
+        *params << isoDay(r.first) << isoDay(r.second);
+    }
+    if (parts.isEmpty())
+        return QStringLiteral("(1=0)");
+    return parts.size() == 1 ? parts.first() : QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+void splitTerms(const NodePtr &n, QVector<NodePtr> *terms)
+{
+    if (!n)
+        return;
+    if (n->kind == Node::Binary && n->name == QLatin1String("and")) {
+        splitTerms(n->args[0], terms);
+        splitTerms(n->args[1], terms);
+    } else {
+        terms->append(n);
+    }
+}
+
+NodePtr conjunction(const QVector<NodePtr> &terms)
+{
+    NodePtr out;
+    for (const NodePtr &t : terms) {
+        if (!out) {
+            out = t;
+            continue;
+        }
+        auto n = std::make_shared<Node>();
+        n->kind = Node::Binary;
+        n->name = QStringLiteral("and");
+        n->position = out->position;
+        n->args = {out, t};
+        out = n;
+    }
+    return out;
+}
+
+// A copy of `n` with `rewrite` applied to each argument; *changed tells
+// whether any argument changed.
+std::shared_ptr<Node> rewrittenArgs(const NodePtr &n, const std::function<NodePtr(const NodePtr &)> &rewrite,
+                                    bool *changed)
+{
+    auto copy = std::make_shared<Node>(*n);
+    for (NodePtr &a : copy->args) {
+        const NodePtr b = rewrite(a);
+        *changed = *changed || b != a;
+        a = b;
+    }
+    return copy;
+}
+
+bool isComparisonOperator(const QString &op)
+{
+    return op == QLatin1String("=") || op == QLatin1String("<") || op == QLatin1String(">")
+           || op == QLatin1String("<=") || op == QLatin1String(">=") || op == QLatin1String("<>");
 }
 
 } // namespace
@@ -244,12 +386,30 @@ bool ReportBuilder::isTrue(const QString &when, BuildError *error)
 bool ReportBuilder::resolveField(const QString &table, const QString &field, QString *sql, QString *alias,
                                  QString *error)
 {
+    if (table == kDayTable) {
+        *alias = kDayTable;
+        *sql = QStringLiteral("(?)");
+        return true;
+    }
     if (!kIdentifier.match(field).hasMatch()) {
         *error = QStringLiteral("nombre de campo no válido");
         return false;
     }
     if (table.compare(m_def.source, Qt::CaseInsensitive) == 0 || m_def.sourceAliases.contains(table, Qt::CaseInsensitive)) {
         *alias = QStringLiteral("t0");
+        if (m_stored) {
+            const QString lower = field.toLower();
+            if (lower == QLatin1String("tiporeg")) {
+                // The kind of the table read (a constant of our own).
+                *sql = m_sourceKind == QLatin1String("M") ? QStringLiteral("'M'") : QStringLiteral("'D'");
+                return true;
+            }
+            const QString derived = m_stored->derived.value(lower);
+            if (!derived.isEmpty())
+                return resolveField(derived.section(QLatin1Char('.'), 0, 0), derived.section(QLatin1Char('.'), 1),
+                                    sql, alias, error);
+        }
+        m_readsSource = true;
     } else {
         int found = -1;
         for (int i = 0; i < m_def.joins.size(); ++i)
@@ -281,6 +441,8 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
                 order << QStringLiteral("%1.[%2]").arg(*alias, o);
             }
             const QString where = m_lookups.value(found).where;
+            if (m_joinSink)
+                *m_joinSink += m_lookups.value(found).joins;
             *sql = QStringLiteral("(SELECT TOP 1 %1.[%2] FROM %3 %1%4%5)")
                        .arg(*alias, field, j.table,
                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
@@ -289,6 +451,10 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
         }
         *alias = QStringLiteral("j%1").arg(found + 1);
         m_usedJoins.insert(found);
+        if (m_keyPhase)
+            m_keyJoins.insert(found);
+        if (m_joinSink)
+            m_joinSink->insert(found);
     }
     *sql = QStringLiteral("%1.[%2]").arg(*alias, field);
     return true;
@@ -301,11 +467,16 @@ SqlContext ReportBuilder::sqlContext()
         QString alias;
         return resolveField(table, field, sql, &alias, error);
     };
-    ctx.fieldParams = [this](const QString &table, const QString &) -> QVariantList {
+    ctx.fieldParams = [this](const QString &table, const QString &field) -> QVariantList {
+        if (table == kDayTable)
+            return {field};
         const int j = lookupOf(table);
         return j < 0 || j == m_innerLookup ? QVariantList() : m_lookups.value(j).params;
     };
-    ctx.formula = [this](const QString &name) { return formulaTree(name); };
+    ctx.formula = [this](const QString &name) {
+        const NodePtr tree = withIsoDates(formulaTree(name));
+        return m_sumContext ? plainSums(tree) : tree;
+    };
     ctx.parameter = [this](const QString &name, bool *found) -> QVariant {
         *found = m_parameters.contains(name.toLower());
         return m_parameters.value(name.toLower());
@@ -330,10 +501,307 @@ int ReportBuilder::lookupOf(const QString &table) const
     return isLookup(found) ? found : -1;
 }
 
+bool ReportBuilder::isSourceField(const NodePtr &n, const char *field) const
+{
+    return n && n->kind == Node::Field && n->field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0
+           && (n->name.compare(m_def.source, Qt::CaseInsensitive) == 0
+               || m_def.sourceAliases.contains(n->name, Qt::CaseInsensitive));
+}
+
+// The days a term on FECHA lets through: comparisons of the field with a
+// date (or a 'yyyy-mm-dd' text), equalities with a month text 'm/yyyy', and
+// "and"/"or" of such terms. False for any other term.
+bool ReportBuilder::periodRanges(const NodePtr &n, DayRanges *out)
+{
+    if (!n || n->kind != Node::Binary)
+        return false;
+    if (n->name == QLatin1String("and") || n->name == QLatin1String("or")) {
+        // Any number of operands ("a or b or c" is one node).
+        const bool isAnd = n->name == QLatin1String("and");
+        DayRanges all;
+        for (qsizetype i = 0; i < n->args.size(); ++i) {
+            DayRanges r;
+            if (!periodRanges(n->args[i], &r))
+                return false;
+            all = i == 0 ? r : isAnd ? intersected(all, r) : all + r;
+        }
+        *out = isAnd ? all : merged(all);
+        return true;
+    }
+    if (n->name == QLatin1String("in")) {
+        // FECHA in a list of months or days: the "or" of its equalities.
+        if (n->args.size() != 2 || !isSourceField(n->args[0], "FECHA") || n->args[1]->kind != Node::List)
+            return false;
+        DayRanges all;
+        for (const NodePtr &item : n->args[1]->args) {
+            auto equal = std::make_shared<Node>();
+            equal->kind = Node::Binary;
+            equal->name = QStringLiteral("=");
+            equal->position = n->position;
+            equal->args = {n->args[0], item};
+            DayRanges r;
+            if (!periodRanges(equal, &r))
+                return false;
+            all += r;
+        }
+        *out = merged(all);
+        return true;
+    }
+    if (!isComparisonOperator(n->name) || n->name == QLatin1String("<>"))
+        return false;
+    const int fieldSide = isSourceField(n->args[0], "FECHA") ? 0 : isSourceField(n->args[1], "FECHA") ? 1 : -1;
+    if (fieldSide < 0)
+        return false;
+    const NodePtr &other = n->args[1 - fieldSide];
+    QStringList fields;
+    collectAllFields(other, &fields);
+    if (!fields.isEmpty())
+        return false;
+    FormulaError fe;
+    const QVariant v = evaluate(other, constantContext(), &fe);
+    if (fe.isSet())
+        return false;
+    QString op = n->name;
+    if (fieldSide == 1)
+        op = op == QLatin1String("<") ? QStringLiteral(">") : op == QLatin1String(">") ? QStringLiteral("<")
+             : op == QLatin1String("<=") ? QStringLiteral(">=") : op == QLatin1String(">=") ? QStringLiteral("<=") : op;
+    QDate day;
+    if (v.typeId() == QMetaType::QDate)
+        day = v.toDate();
+    else if (v.typeId() == QMetaType::QDateTime && v.toDateTime().time() == QTime(0, 0))
+        day = v.toDateTime().date();
+    else if (v.typeId() == QMetaType::QString) {
+        static const QRegularExpression month(QStringLiteral("^\\s*(\\d{1,2})/(\\d{4})\\s*$"));
+        static const QRegularExpression iso(QStringLiteral("^\\s*(\\d{4}-\\d{2}-\\d{2})\\s*$"));
+        const auto m = month.match(v.toString());
+        if (m.hasMatch()) {
+            const QDate first(m.captured(2).toInt(), m.captured(1).toInt(), 1);
+            if (!first.isValid() || op != QLatin1String("="))
+                return false;
+            *out = {{first, first.addMonths(1).addDays(-1)}};
+            return true;
+        }
+        const auto i = iso.match(v.toString());
+        if (i.hasMatch())
+            day = QDate::fromString(i.captured(1), Qt::ISODate);
+    }
+    if (!day.isValid())
+        return false;
+    if (op == QLatin1String("="))
+        *out = {{day, day}};
+    else if (op == QLatin1String(">="))
+        *out = {{day, kLastDay}};
+    else if (op == QLatin1String(">"))
+        *out = merged({{day.addDays(1), kLastDay}});
+    else if (op == QLatin1String("<="))
+        *out = {{kFirstDay, day}};
+    else
+        *out = merged({{kFirstDay, day.addDays(-1)}});
+    return true;
+}
+
+// The tree with every date compared with FECHA written as the stored text
+// 'yyyy-mm-dd': the comparison reads the column as it is, per row, with no
+// conversion of the stored value.
+NodePtr ReportBuilder::withIsoDates(const NodePtr &n)
+{
+    if (!m_stored || !n || n->args.isEmpty())
+        return n;
+    bool changed = false;
+    const auto copy = rewrittenArgs(n, [this](const NodePtr &a) { return withIsoDates(a); }, &changed);
+    if (n->kind == Node::Binary && isComparisonOperator(n->name)) {
+        for (int side = 0; side < 2; ++side) {
+            if (!isSourceField(copy->args[1 - side], "FECHA"))
+                continue;
+            QStringList fields;
+            collectAllFields(copy->args[side], &fields);
+            if (!fields.isEmpty())
+                continue;
+            FormulaError fe;
+            const QVariant v = evaluate(copy->args[side], constantContext(), &fe);
+            if (fe.isSet() || (v.typeId() != QMetaType::QDate && v.typeId() != QMetaType::QDateTime))
+                continue;
+            auto day = std::make_shared<Node>();
+            day->kind = Node::Field;
+            day->position = copy->args[side]->position;
+            day->name = kDayTable;
+            day->field = isoDay(v.typeId() == QMetaType::QDate ? v.toDate() : v.toDateTime().date());
+            copy->args[side] = day;
+            changed = true;
+        }
+    }
+    return changed ? copy : n;
+}
+
+// A summed expression with "a + b" written "a - (-b)": the same number,
+// and the data layer, which reads "+" as SQL Server's number-or-text
+// operator, leaves it to SQLite's own arithmetic.
+NodePtr ReportBuilder::plainSums(const NodePtr &n)
+{
+    if (!n || n->args.isEmpty())
+        return n;
+    bool changed = false;
+    const auto copy = rewrittenArgs(n, [this](const NodePtr &a) { return plainSums(a); }, &changed);
+    const auto isText = [](const NodePtr &a) {
+        return a->kind == Node::Literal && a->value.typeId() == QMetaType::QString;
+    };
+    if (n->kind == Node::Binary && n->name == QLatin1String("+") && !isText(copy->args[0]) && !isText(copy->args[1])) {
+        auto negated = std::make_shared<Node>();
+        negated->kind = Node::Unary;
+        negated->name = QStringLiteral("-");
+        negated->position = copy->args[1]->position;
+        negated->args = {copy->args[1]};
+        copy->name = QStringLiteral("-");
+        copy->args[1] = negated;
+        changed = true;
+    }
+    return changed ? copy : n;
+}
+
+// When the source is a statistics view and the terms name the kind of rows,
+// the report reads that kind's table: the terms on TIPOREG and the period
+// terms on FECHA leave the conditions; the period becomes ranges on the
+// stored FECHA (and, for monthly rows over part of a month, that part's
+// days from the daily table).
+bool ReportBuilder::planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where,
+                                QVariantList *params, BuildError *error)
+{
+    Q_UNUSED(error);
+    m_stored = nullptr;
+    m_sourceKind.clear();
+    m_sourceSql = m_def.source;
+    m_sourceParams.clear();
+    const StoredView *view = storedView(m_def.source);
+    if (!view)
+        return true;
+    for (const QString &target : view->derived) {
+        const QString alias = target.section(QLatin1Char('.'), 0, 0);
+        bool found = false;
+        for (const JoinDef &j : m_def.joins)
+            found = found || j.alias.compare(alias, Qt::CaseInsensitive) == 0;
+        if (!found)
+            return true; // the view itself
+    }
+    QVector<NodePtr> selTerms, defTerms;
+    splitTerms(*selection, &selTerms);
+    splitTerms(*definitionWhere, &defTerms);
+    QString kind;
+    bool contradiction = false, period = false;
+    DayRanges days{{kFirstDay, kLastDay}};
+    auto take = [&](QVector<NodePtr> *terms) {
+        QVector<NodePtr> kept;
+        for (const NodePtr &t : *terms) {
+            DayRanges r;
+            if (t->kind == Node::Binary && t->name == QLatin1String("=")
+                && (isSourceField(t->args[0], "TIPOREG") || isSourceField(t->args[1], "TIPOREG"))) {
+                const NodePtr &value = isSourceField(t->args[0], "TIPOREG") ? t->args[1] : t->args[0];
+                FormulaError fe;
+                const QString k = valueToText(evaluate(value, constantContext(), &fe)).trimmed().toUpper();
+                if (!fe.isSet() && (k == QLatin1String("D") || k == QLatin1String("M"))) {
+                    contradiction = contradiction || (!kind.isEmpty() && kind != k);
+                    kind = k;
+                    continue;
+                }
+            } else if (periodRanges(t, &r)) {
+                days = intersected(days, r);
+                period = true;
+                continue;
+            }
+            kept.append(t);
+        }
+        return kept;
+    };
+    const QVector<NodePtr> selKept = take(&selTerms), defKept = take(&defTerms);
+    if (kind.isEmpty())
+        return true; // both kinds: the view
+    m_stored = view;
+    m_sourceKind = kind;
+    *selection = conjunction(selKept);
+    *definitionWhere = conjunction(defKept);
+    if (contradiction)
+        days.clear();
+    const QString table = kind == QLatin1String("M") ? view->monthly : view->daily;
+    m_sourceSql = table;
+    if (!period && !contradiction)
+        return true;
+    if (kind == QLatin1String("D")) {
+        *where << betweenSql(QStringLiteral("t0.[FECHA]"), days, params);
+        return true;
+    }
+    // Monthly rows for the whole months of the period, daily rows for the
+    // days of a month it holds only in part.
+    DayRanges whole, part;
+    for (const auto &[from, to] : days) {
+        const QDate wholeFrom = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
+        const QDate wholeTo = to.day() == to.daysInMonth() ? to : QDate(to.year(), to.month(), 1).addDays(-1);
+        if (wholeFrom > wholeTo) {
+            part.append({from, to});
+            continue;
+        }
+        whole.append({wholeFrom, wholeTo});
+        if (from < wholeFrom)
+            part.append({from, wholeFrom.addDays(-1)});
+        if (to > wholeTo)
+            part.append({wholeTo.addDays(1), to});
+    }
+    if (part.isEmpty()) {
+        *where << betweenSql(QStringLiteral("t0.[FECHA]"), whole, params);
+    } else if (whole.isEmpty()) {
+        m_sourceSql = view->daily;
+        *where << betweenSql(QStringLiteral("t0.[FECHA]"), part, params);
+    } else {
+        const QString monthly = betweenSql(QStringLiteral("FECHA"), whole, &m_sourceParams);
+        const QString daily = betweenSql(QStringLiteral("FECHA"), part, &m_sourceParams);
+        m_sourceSql = QStringLiteral("(SELECT * FROM %1 WHERE %2 UNION ALL SELECT * FROM %3 WHERE %4)")
+                          .arg(view->monthly, monthly, view->daily, daily);
+    }
+    return true;
+}
+
+// With the amounts in each article's currency ("MonedaOrigen" 1 on a
+// statistics view) the outermost group is the currency: rankings and totals
+// are per currency. A first level that already groups by currency is kept;
+// otherwise a "Moneda" level goes around the others.
+bool ReportBuilder::planCurrencies(BuildError *error)
+{
+    m_currencySplit = false;
+    if (!m_stored || !m_formulas.contains(QStringLiteral("monedaorigen")))
+        return true;
+    BuildError ce;
+    if (valueToText(constantValue(QStringLiteral("{@MonedaOrigen}"), &ce)).trimmed() != QLatin1String("1") || ce.number)
+        return true;
+    m_currencySplit = true;
+    const auto isCurrencyField = [this](const QString &ref) {
+        const QString table = ref.section(QLatin1Char('.'), 0, -2);
+        return table.compare(QLatin1String("TA_MONEDAS"), Qt::CaseInsensitive) == 0
+               || (lookupOf(table) < 0 && ref.section(QLatin1Char('.'), -1).compare(QLatin1String("ArtMoneda"), Qt::CaseInsensitive) == 0
+                   && (table.compare(m_def.source, Qt::CaseInsensitive) == 0
+                       || m_def.sourceAliases.contains(table, Qt::CaseInsensitive)));
+    };
+    if (!m_levels.isEmpty()) {
+        QStringList fields;
+        collectAllFields(m_levels.first(), &fields);
+        if (std::all_of(fields.cbegin(), fields.cend(), isCurrencyField))
+            return true;
+    }
+    bool described = false;
+    for (const JoinDef &j : m_def.joins)
+        described = described || j.alias.compare(QLatin1String("TA_MONEDAS"), Qt::CaseInsensitive) == 0;
+    const QString key = QStringLiteral("trim({%1.ArtMoneda})").arg(m_def.source)
+                        + (described ? QStringLiteral(" & ' ' & {TA_MONEDAS.DESCRIPCION}") : QString());
+    NodePtr tree;
+    if (!parseChecked(QStringLiteral("Moneda"), key, &tree, error) || !addKeyFields(tree, error))
+        return false;
+    m_levels.prepend(tree);
+    m_levelTitles.prepend(QStringLiteral("Moneda"));
+    m_levelHeaderOnly.prepend(false);
+    return true;
+}
+
 // The selection's top-level "and" terms that read a lookup table become that
 // table's condition and one EXISTS test each (a row is kept once, whatever the
 // number of matching rows); *rest holds the other terms.
-bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QStringList *where, QVariantList *params,
+bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QVector<Condition> *conditions,
                                 BuildError *error)
 {
     m_lookups.clear();
@@ -384,17 +852,21 @@ bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QString
             return fail(error, err::BadDefinition, QStringLiteral("Unión no válida: %1").arg(j.alias));
         SelectionSql sel;
         FormulaError fe;
+        QSet<int> joins;
         m_innerLookup = it.key();
+        m_joinSink = &joins;
+        m_readsSource = false;
         const bool ok = translateSelection(it.value(), sqlContext(), &sel, &fe);
+        m_joinSink = nullptr;
         m_innerLookup = -1;
         if (!ok)
             return formulaFail(error, QString(), fe);
         if (!sel.residual.isEmpty())
             return fail(error, err::FormulaError,
                         QStringLiteral("Unión no válida: la condición sobre %1 no se puede calcular en la base de datos").arg(j.alias));
-        m_lookups.insert(it.key(), Lookup{sel.where, sel.params});
-        *where << QStringLiteral("EXISTS (SELECT 1 FROM %1 q%2 WHERE %3)").arg(j.table).arg(it.key() + 1).arg(sel.where);
-        *params += sel.params;
+        m_lookups.insert(it.key(), Lookup{sel.where, sel.params, joins});
+        conditions->append({QStringLiteral("EXISTS (SELECT 1 FROM %1 q%2 WHERE %3)").arg(j.table).arg(it.key() + 1).arg(sel.where),
+                            sel.params, joins, m_readsSource});
     }
     return true;
 }
@@ -412,10 +884,18 @@ void ReportBuilder::collectAllFields(const NodePtr &node, QStringList *out)
 
 bool ReportBuilder::addKeyFields(const NodePtr &node, BuildError *error)
 {
+    // Joins read here are needed by the grouping keys only.
+    struct KeyPhase {
+        bool &flag;
+        ~KeyPhase() { flag = false; }
+    } phase{m_keyPhase};
+    m_keyPhase = true;
     QStringList fields;
     collectAllFields(node, &fields);
     for (const QString &ref : fields) {
         const int dot = ref.lastIndexOf(QLatin1Char('.'));
+        if (ref.left(dot) == kDayTable)
+            continue; // a constant
         QString sql, alias, message;
         if (!resolveField(ref.left(dot), ref.mid(dot + 1), &sql, &alias, &message))
             return fail(error, err::FormulaError, QStringLiteral("Campo {%1}: %2").arg(ref, message));
@@ -443,17 +923,34 @@ bool ReportBuilder::plan(BuildError *error)
     m_usedJoins.clear();
     m_params.clear();
     m_sortColumn = -1;
+    m_keyJoins.clear();
+    m_keyPhase = false;
+    m_joinSink = nullptr;
     BuildError local;
     BuildError *e = error ? error : &local;
     e->number = 0;
 
-    // Terms of the selection on lookup tables come first: the columns and
+    // The table the rows come from and the period, first: fields resolve
+    // against it.
+    NodePtr selection = dropFields(m_selection, m_def.dropSelectionFields);
+    NodePtr definitionWhere;
+    if (!m_def.where.trimmed().isEmpty() && !parseChecked(QStringLiteral("where"), m_def.where, &definitionWhere, e))
+        return false;
+    QVector<Condition> conditions;
+    {
+        QStringList period;
+        QVariantList periodParams;
+        if (!planStorage(&selection, &definitionWhere, &period, &periodParams, e))
+            return false;
+        if (!period.isEmpty())
+            conditions.append({period.join(QStringLiteral(" AND ")), periodParams, {}, true});
+    }
+
+    // Terms of the selection on lookup tables come next: the columns and
     // keys that read those tables need their condition.
     NodePtr selectionRest;
-    QStringList lookupWhere;
-    QVariantList lookupParams;
-    if (!planLookups(dropFields(m_selection, m_def.dropSelectionFields), &selectionRest, &lookupWhere,
-                     &lookupParams, e))
+    QVector<Condition> lookupConditions;
+    if (!planLookups(selection, &selectionRest, &lookupConditions, e))
         return false;
 
     // Levels (those whose key reads a field) and the first detail that holds.
@@ -492,9 +989,12 @@ bool ReportBuilder::plan(BuildError *error)
     if (!addLevels(m_def.levels, QStringLiteral("nivel"), false)
         || !addLevels(m_def.details, QStringLiteral("detalle"), true))
         return false;
+    if (!planCurrencies(e))
+        return false;
     m_labelTitle = m_levelTitles.isEmpty() ? QString() : m_levelTitles.last();
 
     // Columns.
+    QSet<int> sumJoins;
     QStringList sumExprs, sumTexts;
     QVector<QVariantList> sumParams;
     for (const ColumnDef &c : m_def.columns) {
@@ -514,7 +1014,11 @@ bool ReportBuilder::plan(BuildError *error)
                 return false;
             SqlText sql;
             FormulaError fe;
-            const SqlResult r = toSql(col.value, sqlContext(), &sql, &fe);
+            m_sumContext = true;
+            m_joinSink = &sumJoins;
+            const SqlResult r = toSql(plainSums(withIsoDates(col.value)), sqlContext(), &sql, &fe);
+            m_joinSink = nullptr;
+            m_sumContext = false;
             if (r == SqlResult::Error)
                 return formulaFail(e, c.id, fe);
             if (r == SqlResult::Untranslatable)
@@ -549,8 +1053,6 @@ bool ReportBuilder::plan(BuildError *error)
             m_sortColumn = i;
 
     // Selection and the definition's own condition.
-    QStringList where;
-    QVariantList whereParams;
     auto addCondition = [&](const NodePtr &root, bool isSelection) -> bool {
         if (!root)
             return true;
@@ -564,28 +1066,36 @@ bool ReportBuilder::plan(BuildError *error)
             if (!filtered)
                 return true;
         }
-        if (!translateSelection(filtered, sqlContext(), &sel, &fe))
-            return formulaFail(e, QString(), fe);
-        if (!sel.where.isEmpty()) {
-            where << sel.where;
-            whereParams += sel.params;
-        }
-        for (const NodePtr &r : sel.residual) {
-            m_residual.append(r);
-            if (!addKeyFields(r, e))
-                return false;
+        // One term at a time: what each reads decides where it applies.
+        QVector<NodePtr> terms;
+        splitTerms(withIsoDates(filtered), &terms);
+        for (const NodePtr &term : terms) {
+            Condition c;
+            m_joinSink = &c.joins;
+            m_readsSource = false;
+            const bool ok = translateSelection(term, sqlContext(), &sel, &fe);
+            m_joinSink = nullptr;
+            c.readsSource = m_readsSource;
+            if (!ok)
+                return formulaFail(e, QString(), fe);
+            if (!sel.where.isEmpty()) {
+                c.sql = sel.where;
+                c.params = sel.params;
+                conditions.append(c);
+            }
+            for (const NodePtr &r : sel.residual) {
+                m_residual.append(r);
+                if (!addKeyFields(r, e))
+                    return false;
+            }
         }
         return true;
     };
     if (!addCondition(selectionRest, true))
         return false;
-    where << lookupWhere;
-    whereParams += lookupParams;
-    if (!m_def.where.trimmed().isEmpty()) {
-        NodePtr w;
-        if (!parseChecked(QStringLiteral("where"), m_def.where, &w, e) || !addCondition(w, false))
-            return false;
-    }
+    conditions += lookupConditions;
+    if (!addCondition(definitionWhere, false))
+        return false;
 
     // TOP.
     m_top = 0;
@@ -599,41 +1109,172 @@ bool ReportBuilder::plan(BuildError *error)
         m_top = ok && n > 0 ? int(qMin(n, 1e9)) : 0;
     }
 
-    // The statement.
-    QStringList select;
-    for (int i = 0; i < m_keys.size(); ++i)
-        select << QStringLiteral("%1 AS k%2").arg(m_keys.at(i).sql).arg(i);
-    select << sumExprs;
-    const QString from = fromClause(e);
-    if (e->number)
-        return false;
-    QString sql = QStringLiteral("SELECT ");
+    // The statement. Joins read by the sums or the conditions are joined to
+    // every row; joins read only by the grouping keys are joined after the
+    // rows are grouped and summed, once per grouped row.
     const bool topHere = m_def.topInDatabase && m_top > 0 && m_residual.isEmpty() && m_sortColumn >= 0
-                         && m_columns.at(m_sortColumn).sumIndex >= 0;
-    if (topHere)
-        sql += QStringLiteral("TOP %1 ").arg(m_top);
-    sql += select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!m_keys.isEmpty()) {
-        QStringList group;
-        for (const KeyField &k : m_keys)
-            group << k.sql;
-        sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
+                         && m_columns.at(m_sortColumn).sumIndex >= 0 && !m_currencySplit;
+    const QString order = topHere ? QStringLiteral(" ORDER BY v%1 %2")
+                                        .arg(m_columns.at(m_sortColumn).sumIndex)
+                                        .arg(m_def.sortDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
+                                  : QString();
+    const QString top = topHere ? QStringLiteral("TOP %1 ").arg(m_top) : QString();
+    // Conditions on joined masters only (left joins, none of them joined to
+    // the rows for a sum or another condition) apply to the grouped rows.
+    const auto isLeft = [this](int j) {
+        const QString &kind = m_def.joins.at(j).kind;
+        return kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) != 0
+               && kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) != 0;
+    };
+    QVector<bool> late(conditions.size(), false);
+    for (int i = 0; i < conditions.size(); ++i) {
+        const QSet<int> reads = joinClosure(conditions.at(i).joins);
+        late[i] = !conditions.at(i).readsSource && !reads.isEmpty() && std::all_of(reads.cbegin(), reads.cend(), isLeft);
     }
-    if (topHere)
-        sql += QStringLiteral(" ORDER BY v%1 %2").arg(m_columns.at(m_sortColumn).sumIndex)
-                   .arg(m_def.sortDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    QSet<int> rowJoins;
+    for (bool grew = true; grew;) {
+        QSet<int> early = sumJoins;
+        for (int i = 0; i < conditions.size(); ++i)
+            if (!late.at(i))
+                early += conditions.at(i).joins;
+        rowJoins = joinClosure(early);
+        grew = false;
+        for (int i = 0; i < conditions.size(); ++i)
+            if (late.at(i) && joinClosure(conditions.at(i).joins).intersects(rowJoins)) {
+                late[i] = false;
+                grew = true;
+            }
+    }
+    QStringList where, lateWhere;
+    QVariantList whereParams, lateParams;
+    QSet<int> lateJoins;
+    for (int i = 0; i < conditions.size(); ++i) {
+        (late.at(i) ? lateWhere : where) << conditions.at(i).sql;
+        (late.at(i) ? lateParams : whereParams) += conditions.at(i).params;
+        if (late.at(i))
+            lateJoins += conditions.at(i).joins;
+    }
+    QSet<int> keyJoins = joinClosure(m_keyJoins + lateJoins) - rowJoins;
+    for (int j : QSet<int>(keyJoins))
+        if (m_def.joins.at(j).kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) == 0) {
+            keyJoins.remove(j);
+            rowJoins.insert(j);
+        }
+    if (!kIdentifier.match(m_def.source).hasMatch())
+        return fail(e, err::BadDefinition, QStringLiteral("Origen de datos no válido: %1").arg(m_def.source));
+    QString from = m_sourceSql + QStringLiteral(" t0");
+    const auto plainLeft = [this](const QString &ref, QString *sql) {
+        QString alias, message;
+        const int dot = ref.lastIndexOf(QLatin1Char('.'));
+        return dot > 0 && resolveField(ref.left(dot), ref.mid(dot + 1), sql, &alias, &message);
+    };
+    for (int i = 0; i < m_def.joins.size(); ++i) {
+        QString text;
+        if (rowJoins.contains(i) && !joinText(i, plainLeft, &text, e))
+            return false;
+        from += text;
+    }
+    const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QString sql;
+    if (keyJoins.isEmpty()) {
+        QStringList select, group;
+        for (int i = 0; i < m_keys.size(); ++i) {
+            select << QStringLiteral("%1 AS k%2").arg(m_keys.at(i).sql).arg(i);
+            group << m_keys.at(i).sql;
+        }
+        select << sumExprs;
+        sql = QStringLiteral("SELECT ") + top + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+              + whereText;
+        if (!group.isEmpty())
+            sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
+        sql += order;
+    } else {
+        // First stage: the rows grouped by what the keys and the later joins
+        // read of them. Second stage: the later joins and the keys.
+        QStringList inner;          // first-stage grouping expressions, s.g<n>
+        QVector<bool> covered;      // whether a key tells the group apart
+        const auto innerColumn = [&](const QString &expr, bool isKey) {
+            int n = -1;
+            for (int i = 0; i < inner.size() && n < 0; ++i)
+                if (inner.at(i).compare(expr, Qt::CaseInsensitive) == 0)
+                    n = i;
+            if (n < 0) {
+                n = inner.size();
+                inner << expr;
+                covered << false;
+            }
+            covered[n] = covered[n] || isKey;
+            return QStringLiteral("s.g%1").arg(n);
+        };
+        const auto inKeyJoin = [&](const QString &expr) {
+            for (int j : keyJoins)
+                if (expr.startsWith(QStringLiteral("j%1.").arg(j + 1)))
+                    return true;
+            return false;
+        };
+        QStringList keySql;
+        for (const KeyField &k : m_keys)
+            keySql << (inKeyJoin(k.sql) ? k.sql : innerColumn(k.sql, true));
+        QString later;
+        bool filtersOrMultiplies = false;
+        for (int i = 0; i < m_def.joins.size(); ++i) {
+            if (!keyJoins.contains(i))
+                continue;
+            const JoinDef &j = m_def.joins.at(i);
+            filtersOrMultiplies = filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
+            QString text;
+            const auto left = [&](const QString &ref, QString *out) {
+                if (!plainLeft(ref, out))
+                    return false;
+                if (inKeyJoin(*out))
+                    return true;
+                // A grouped row is told apart when this join's field is a key.
+                bool isKey = false;
+                for (const auto &[l, r] : j.on)
+                    if (l == ref)
+                        isKey = keySql.contains(QStringLiteral("j%1.[%2]").arg(i + 1).arg(r), Qt::CaseInsensitive);
+                *out = innerColumn(*out, isKey);
+                return true;
+            };
+            if (!joinText(i, left, &text, e))
+                return false;
+            later += text;
+        }
+        // The first stage keeps only the first rows when every one of its
+        // groups stays a row of its own after the later joins. The second
+        // stage groups again only for a TOP of its own: otherwise rows with
+        // the same keys are added up with the report's groups.
+        const bool innerTop = topHere && !filtersOrMultiplies && !covered.contains(false) && lateWhere.isEmpty();
+        const bool outerGroup = topHere && !innerTop;
+        QStringList innerSelect, outerSelect, innerSums;
+        for (int n = 0; n < inner.size(); ++n)
+            innerSelect << QStringLiteral("%1 AS g%2").arg(inner.at(n)).arg(n);
+        for (int i = 0; i < keySql.size(); ++i)
+            outerSelect << QStringLiteral("%1 AS k%2").arg(keySql.at(i)).arg(i);
+        for (int v = 0; v < sumExprs.size(); ++v)
+            outerSelect << (outerGroup ? QStringLiteral("SUM(s.v%1) AS v%1") : QStringLiteral("s.v%1 AS v%1")).arg(v);
+        sql = QStringLiteral("SELECT ") + (outerGroup ? top : QString()) + outerSelect.join(QStringLiteral(", "))
+              + QStringLiteral(" FROM (SELECT ") + (innerTop ? top : QString())
+              + (innerSelect + sumExprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText
+              + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString())
+              + QStringLiteral(") s") + later;
+        if (!lateWhere.isEmpty())
+            sql += QStringLiteral(" WHERE ") + lateWhere.join(QStringLiteral(" AND "));
+        if (outerGroup)
+            sql += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + order;
+    }
+    m_params += m_sourceParams;
     m_params += whereParams;
+    m_params += lateParams;
     m_sql = sql;
     m_planned = true;
     return true;
 }
 
-QString ReportBuilder::fromClause(BuildError *error)
+// The joins with those their join conditions read.
+QSet<int> ReportBuilder::joinClosure(const QSet<int> &joins) const
 {
-    // Joins needed by other joins' keys come along.
-    QSet<int> needed = m_usedJoins;
+    QSet<int> needed = joins;
     bool grew = true;
     while (grew) {
         grew = false;
@@ -648,43 +1289,36 @@ QString ReportBuilder::fromClause(BuildError *error)
             }
         }
     }
-    if (!kIdentifier.match(m_def.source).hasMatch()) {
-        fail(error, err::BadDefinition, QStringLiteral("Origen de datos no válido: %1").arg(m_def.source));
-        return QString();
+    return needed;
+}
+
+// " LEFT JOIN <table> j<n> ON j<n>.[right] = <left>" of join `index`; `left`
+// writes the SQL of a "Table.Field" of the join condition.
+bool ReportBuilder::joinText(int index, const std::function<bool(const QString &, QString *)> &left, QString *out,
+                             BuildError *error)
+{
+    const JoinDef &j = m_def.joins.at(index);
+    const bool cross = j.kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) == 0;
+    if (!kIdentifier.match(j.table).hasMatch() || (j.on.isEmpty() && !cross))
+        return fail(error, err::BadDefinition, QStringLiteral("Unión no válida: %1").arg(j.alias));
+    if (cross) {
+        *out = QStringLiteral(" CROSS JOIN %1 j%2").arg(j.table).arg(index + 1);
+        return true;
     }
-    QString from = QStringLiteral("%1 t0").arg(m_def.source);
-    for (int i = 0; i < m_def.joins.size(); ++i) {
-        if (!needed.contains(i))
-            continue;
-        const JoinDef &j = m_def.joins.at(i);
-        const bool cross = j.kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) == 0;
-        if (!kIdentifier.match(j.table).hasMatch() || (j.on.isEmpty() && !cross)) {
-            fail(error, err::BadDefinition, QStringLiteral("Unión no válida: %1").arg(j.alias));
-            return QString();
-        }
-        QStringList on;
-        for (const auto &[left, right] : j.on) {
-            const int dot = left.lastIndexOf(QLatin1Char('.'));
-            QString lsql, alias, message;
-            if (dot < 0 || !resolveField(left.left(dot), left.mid(dot + 1), &lsql, &alias, &message)
-                || !kIdentifier.match(right).hasMatch()) {
-                fail(error, err::BadDefinition, QStringLiteral("Unión no válida: %1 (%2)").arg(j.alias, message));
-                return QString();
-            }
-            on << QStringLiteral("j%1.[%2] = %3").arg(i + 1).arg(right, lsql);
-        }
-        if (cross) {
-            from += QStringLiteral(" CROSS JOIN %1 j%2").arg(j.table).arg(i + 1);
-            continue;
-        }
-        from += QStringLiteral(" %1 JOIN %2 j%3 ON %4")
-                    .arg(j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0 ? QStringLiteral("INNER")
-                                                                                          : QStringLiteral("LEFT"),
-                         j.table)
-                    .arg(i + 1)
-                    .arg(on.join(QStringLiteral(" AND ")));
+    QStringList on;
+    for (const auto &[l, right] : j.on) {
+        QString lsql;
+        if (!left(l, &lsql) || !kIdentifier.match(right).hasMatch())
+            return fail(error, err::BadDefinition, QStringLiteral("Unión no válida: %1 (%2)").arg(j.alias, l));
+        on << QStringLiteral("j%1.[%2] = %3").arg(index + 1).arg(right, lsql);
     }
-    return from;
+    *out = QStringLiteral(" %1 JOIN %2 j%3 ON %4")
+               .arg(j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0 ? QStringLiteral("INNER")
+                                                                                     : QStringLiteral("LEFT"),
+                    j.table)
+               .arg(index + 1)
+               .arg(on.join(QStringLiteral(" AND ")));
+    return true;
 }
 
 bool ReportBuilder::prepareQuery(QString *sql, QVariantList *params, BuildError *error)
@@ -725,18 +1359,28 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     root.sums.fill(0, sumCount);
 
     QVector<QVariant> keys(keyCount);
-    const EvalContext rowCtx = makeContext([this, &keys](const QString &table, const QString &field, bool *found) -> QVariant {
-        QString sql, alias, message;
-        *found = false;
-        if (!resolveField(table, field, &sql, &alias, &message))
-            return QVariant();
-        const QString key = alias + QLatin1Char('.') + field.toLower();
-        for (int i = 0; i < m_keys.size(); ++i)
-            if (m_keys.at(i).key == key) {
-                *found = true;
-                return keys.at(i);
+    // Which key a field reference reads, looked up once per reference.
+    QHash<QString, int> keyOfField;
+    const EvalContext rowCtx = makeContext([this, &keys, &keyOfField](const QString &table, const QString &field,
+                                                                      bool *found) -> QVariant {
+        *found = table == kDayTable;
+        if (*found)
+            return QDate::fromString(field, Qt::ISODate);
+        const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
+        auto it = keyOfField.constFind(ref);
+        if (it == keyOfField.constEnd()) {
+            QString sql, alias, message;
+            int index = -1;
+            if (resolveField(table, field, &sql, &alias, &message)) {
+                const QString key = alias + QLatin1Char('.') + field.toLower();
+                for (int i = 0; i < m_keys.size() && index < 0; ++i)
+                    if (m_keys.at(i).key == key)
+                        index = i;
             }
-        return QVariant();
+            it = keyOfField.insert(ref, index);
+        }
+        *found = *it >= 0;
+        return *found ? keys.at(*it) : QVariant();
     });
     QVector<double> values(sumCount);
     while (q.next()) {
@@ -862,7 +1506,14 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
         }
     };
     emitLines(root, 0);
-    r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), root.sums)});
+    if (m_currencySplit) {
+        // Amounts of different currencies are never added: one total per
+        // currency (the outermost groups).
+        for (const auto &c : root.children)
+            r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General ") + c->label, c->sums)});
+    } else {
+        r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), root.sums)});
+    }
 
     // Charts of the innermost rows.
     for (const ChartDef &cd : m_def.charts) {

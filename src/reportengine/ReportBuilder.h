@@ -7,7 +7,9 @@
 #include "RenderedReport.h"
 #include "ReportDefinition.h"
 
+#include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 
 namespace reportengine {
@@ -57,6 +59,41 @@ private:
     };
     struct GroupNode;
 
+    // The statistics views read from their tables: the kind of rows
+    // ("D" daily, "M" monthly) and the days of the period, taken from the
+    // selection's and the definition's terms on TIPOREG and FECHA.
+    using DayRanges = QVector<QPair<QDate, QDate>>;
+    struct StoredView;
+    static const StoredView *storedView(const QString &source);
+    const StoredView *m_stored = nullptr;
+    QString m_sourceKind;
+    QString m_sourceSql;            // "QM_CORVAX_DIA" or a sub-select
+    QVariantList m_sourceParams;
+    bool planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where, QVariantList *params,
+                     BuildError *error);
+    bool periodRanges(const NodePtr &n, DayRanges *out);
+    bool isSourceField(const NodePtr &n, const char *field) const;
+    NodePtr withIsoDates(const NodePtr &n);
+    NodePtr plainSums(const NodePtr &n);
+    bool m_sumContext = false;
+    // Joins read by keys only are joined to the grouped rows (second stage).
+    bool m_keyPhase = false;
+    QSet<int> m_keyJoins;
+    // A condition of the statement and what it reads: conditions that read
+    // only joined masters are applied to the grouped rows.
+    struct Condition {
+        QString sql;
+        QVariantList params;
+        QSet<int> joins;
+        bool readsSource = false;
+    };
+    QSet<int> *m_joinSink = nullptr; // joins the SQL being written reads
+    bool m_readsSource = false;      // whether it reads the source's own fields
+    QSet<int> joinClosure(const QSet<int> &joins) const;
+    bool joinText(int index, const std::function<bool(const QString &, QString *)> &left, QString *out,
+                  BuildError *error);
+    bool m_currencySplit = false;
+    bool planCurrencies(BuildError *error);
     bool fail(BuildError *error, int number, const QString &text);
     bool formulaFail(BuildError *error, const QString &name, const FormulaError &fe);
     bool parseChecked(const QString &name, const QString &text, NodePtr *out, BuildError *error);
@@ -70,7 +107,6 @@ private:
     void collectAllFields(const NodePtr &node, QStringList *out);
     bool addKeyFields(const NodePtr &node, BuildError *error);
     bool plan(BuildError *error);
-    QString fromClause(BuildError *error);
     QVariant rowValue(const QString &table, const QString &field, const QVector<QVariant> &keys, bool *found);
     double columnValue(const QVector<double> &sums, int column) const;
 
@@ -95,13 +131,13 @@ private:
     struct Lookup {
         QString where;
         QVariantList params;
+        QSet<int> joins; // joins its condition reads
     };
     QHash<int, Lookup> m_lookups;
     int m_innerLookup = -1; // the lookup whose own condition is being written
     bool isLookup(int join) const;
     int lookupOf(const QString &table) const;
-    bool planLookups(const NodePtr &selection, NodePtr *rest, QStringList *where, QVariantList *params,
-                     BuildError *error);
+    bool planLookups(const NodePtr &selection, NodePtr *rest, QVector<Condition> *conditions, BuildError *error);
     QString m_sql;
     QVariantList m_params;
     int m_top = 0;

@@ -67,9 +67,12 @@ protected:
     {
         ASSERT_TRUE(testsupport::installFixtureDatabase(m_folder.path())) << "fixture database missing";
         m_path = m_folder.file(QStringLiteral("db/CORVIX_DEMO.sqlite"));
-        // Start from empty statistics, so the rows come from the procedures.
+        // Start from empty statistics not yet built, so the rows come from
+        // the procedures' full rebuild.
         SqliteTestFile db(m_path);
-        ASSERT_TRUE(db.exec("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;")) << db.lastError();
+        ASSERT_TRUE(db.exec("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES; "
+                            "DELETE FROM QM_ESTADISTICAS_ESTADO;"))
+            << db.lastError();
     }
     void rebuild(const char *procedure)
     {
@@ -132,12 +135,18 @@ TEST_F(StatisticsTest, SignsAndCurrencyFollowTheConventions)
     EXPECT_LT(db.number("SELECT SUM(ValorVenta) FROM VT_Corvax"), 0);
     EXPECT_LT(db.number("SELECT SUM(ValorCosto) FROM VT_Corvax"), 0);
     EXPECT_GT(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE Consumo > 0"), 0);
-    // The article's currency and its exchange rate.
+    // The article's currency and the rate of each sale: 1 for the local
+    // currency, else the day's rate (the demo's documents in dollars carry
+    // the day's rate too), never today's rate for older sales.
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax v JOIN MA_ARTICULOS a ON a.IdArticulo = v.IDARTICULO "
                          "JOIN TA_MONEDAS m ON m.IdMoneda = a.IdMoneda "
-                         "WHERE v.ArtMoneda <> a.IdMoneda OR v.ArtCotizacion <> m.COTIZACION"),
+                         "WHERE v.ArtMoneda <> a.IdMoneda OR (m.LOCAL = 1 AND v.ArtCotizacion <> 1)"),
               0);
-    EXPECT_GT(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE ArtCotizacion > 1"), 0);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA d JOIN TA_MONEDAS m ON m.IdMoneda = d.ArtMoneda "
+                         "JOIN TA_COTIZACIONES k ON k.IdMoneda = d.ArtMoneda AND k.FECHA = d.FECHA "
+                         "WHERE m.LOCAL = 0 AND abs(d.ArtCotizacion - k.COTIZACION) > 1e-9"),
+              0);
+    EXPECT_GT(db.integer("SELECT COUNT(DISTINCT ArtCotizacion) FROM QM_CORVAX_DIA WHERE ArtCotizacion > 1"), 100);
     // A document in dollars is valued at its exchange rate.
     const auto row = db.rows("SELECT c.FECHA, c.CUENTA, i.IDARTICULO, i.CANTIDAD * i.PRECIO * c.COTIZACION "
                              "FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
@@ -224,7 +233,116 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE date(FECHA) >= '2024-03-01' AND date(FECHA) <= '2024-03-31'"),
               db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA BETWEEN '2024-03-01' AND '2024-03-31'"));
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE FECHA = '3/2024'"),
-              db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '3/2024'"));
+              db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2024-03-01'"));
+}
+
+// Both statistics tables, key columns first (NULL as "<null>").
+Totals statisticsRows(SqliteTestFile &db, const char *table)
+{
+    return totals(db,
+                  std::string("SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
+                              "printf('%.6f', ArtCotizacion), Consumo, ValorCosto, ValorVenta FROM ") +
+                      table,
+                  8);
+}
+
+TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
+{
+    rebuildBoth();
+    long long untouchedRowid = 0;
+    {
+        SqliteTestFile db(m_path);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 0);
+        untouchedRowid = db.integer("SELECT MIN(rowid) FROM QM_CORVAX_DIA WHERE FECHA = '2024-06-03'");
+        // Sales added (an existing day, and a day and month with no sales
+        // yet), changed (a quantity, a document moved to another month, a
+        // document cancelled, an article to another currency, a day's rate)
+        // and deleted (a line, a whole document).
+        const std::string changes =
+            "INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+            "VALUES (900001, 'FC', '0001X0000001A', '2024-03-14', 'C00001', '   1', '   1', '   1', 1), "
+            "       (900002, 'FC', '0001X0000002A', '2026-02-02', 'C00002', '   2', '   2', '   2', 1500);"
+            "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+            "SELECT 900001, 1, IdArticulo, '   1', 7, 100, 60 FROM MA_ARTICULOS ORDER BY IdArticulo LIMIT 1;"
+            "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+            "SELECT 900002, 1, IdArticulo, '   3', 2, 10, 9000 FROM MA_ARTICULOS WHERE IdMoneda = '   2' LIMIT 1;"
+            "UPDATE MV_CPTE_ITEMS SET CANTIDAD = CANTIDAD + 5 WHERE ID = (SELECT MIN(i.ID) FROM MV_CPTE_ITEMS i "
+            " JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE c.FECHA = '2024-05-10' AND c.ANULADO = 0);"
+            "UPDATE MV_CPTE SET FECHA = '2025-01-02' WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '2024-12-30' "
+            " AND ANULADO = 0);"
+            "UPDATE MV_CPTE SET ANULADO = 1 WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '2025-07-15' "
+            " AND ANULADO = 0);"
+            "UPDATE MA_ARTICULOS SET IdMoneda = '   2' WHERE IdArticulo = (SELECT MIN(i.IDARTICULO) FROM MV_CPTE_ITEMS "
+            " i JOIN MA_ARTICULOS a ON a.IdArticulo = i.IDARTICULO WHERE a.IdMoneda = '   1');"
+            "UPDATE TA_COTIZACIONES SET COTIZACION = COTIZACION + 3 WHERE FECHA = '2025-03-03';"
+            "DELETE FROM MV_CPTE_ITEMS WHERE ID = (SELECT MIN(i.ID) FROM MV_CPTE_ITEMS i "
+            " JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE c.FECHA = '2025-09-09');"
+            "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = (SELECT MAX(ID) FROM MV_CPTE WHERE FECHA = '2025-10-20');"
+            "DELETE FROM MV_CPTE WHERE ID = (SELECT MAX(ID) FROM MV_CPTE WHERE FECHA = '2025-10-20');";
+        ASSERT_TRUE(db.exec(changes)) << db.lastError();
+        EXPECT_GT(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 8);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES WHERE FECHA = '2024-06-03'"), 0);
+    }
+    // The report request's step: the daily procedure alone brings both
+    // tables up to date; the monthly one then finds nothing to do.
+    rebuild(kDaily);
+    Totals daily, monthly;
+    {
+        SqliteTestFile db(m_path, true);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 0);
+        // An untouched day keeps its rows as they were.
+        EXPECT_EQ(db.integer("SELECT MIN(rowid) FROM QM_CORVAX_DIA WHERE FECHA = '2024-06-03'"), untouchedRowid);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2026-02-01'"), 1);
+        daily = statisticsRows(db, "QM_CORVAX_DIA");
+        monthly = statisticsRows(db, "QM_CORVAX_MES");
+    }
+    rebuild(kMonthly);
+    {
+        SqliteTestFile db(m_path, true);
+        expectSameTotals(statisticsRows(db, "QM_CORVAX_MES"), monthly, "monthly step after the daily one");
+    }
+    std::string error;
+    ASSERT_TRUE(execProcedure(m_folder.path(), "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+    SqliteTestFile db(m_path, true);
+    expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), "daily rows against a full rebuild");
+    expectSameTotals(monthly, statisticsRows(db, "QM_CORVAX_MES"), "monthly rows against a full rebuild");
+    // And both against the documents themselves.
+    expectSameTotals(totals(db, "SELECT FECHA, SUM(Consumo), SUM(ValorVenta) FROM QM_CORVAX_DIA GROUP BY 1", 1),
+                     totals(db, "SELECT FECHA, SUM(Q), SUM(V) FROM " + kLines + " GROUP BY 1", 1), "per day");
+}
+
+TEST_F(StatisticsTest, ChangeOfADocumentTypeRebuildsEverything)
+{
+    rebuildBoth();
+    {
+        SqliteTestFile db(m_path);
+        ASSERT_TRUE(db.exec("UPDATE TA_COMPROBANTES SET ESTADISTICA = '' WHERE CODIGO = 'NC'")) << db.lastError();
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 0);
+    }
+    rebuild(kDaily);
+    SqliteTestFile db(m_path, true);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE Consumo > 0"), 0);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 1);
+}
+
+TEST_F(StatisticsTest, StatisticsDeletedByHandAreRebuiltByTheNextStep)
+{
+    rebuildBoth();
+    long long daily = 0, monthly = 0;
+    for (const char *table : {"QM_CORVAX_DIA", "QM_CORVAX_MES"}) {
+        {
+            SqliteTestFile db(m_path);
+            daily = db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA");
+            monthly = db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES");
+            ASSERT_TRUE(db.exec(std::string("DELETE FROM ") + table + " WHERE FECHA < '2025-01-01'")) << db.lastError();
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 0) << table;
+        }
+        rebuild(kMonthly);
+        SqliteTestFile db(m_path, true);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA"), daily) << table;
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES"), monthly) << table;
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 1) << table;
+    }
 }
 
 TEST_F(StatisticsTest, GroupedViewFollowsTheDepositGroupKeysWhenQueried)

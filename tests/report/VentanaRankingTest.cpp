@@ -909,8 +909,10 @@ TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
         ++filas;
         const QString articulo = q.value(0).toString().trimmed();
         const QString *linea = nullptr;
+        // The article's line, printed with its group's caption ("Por
+        // Artículo: ") when the group holds that one row.
         for (const QString &l : lineas)
-            if (l.trimmed().startsWith(articulo + QLatin1Char('-'))) {
+            if (l.trimmed().section(QStringLiteral(": "), -1).startsWith(articulo + QLatin1Char('-'))) {
                 linea = &l;
                 break;
             }

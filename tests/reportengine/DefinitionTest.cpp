@@ -97,6 +97,7 @@ struct QueryRow {
     QString selection;
     QStringList sqlParts;    // expected inside the statement
     QStringList sqlAbsent;   // must not appear
+    QStringList parameters = {}; // "@Name;value;TRUE"
 };
 
 class DefinitionQueries : public ::testing::TestWithParam<QueryRow> {};
@@ -112,6 +113,7 @@ TEST_P(DefinitionQueries, StatementHasJoinsGroupsAndBoundValues)
     BuildError be;
     ASSERT_TRUE(b.setFormulas(row.formulas, &be)) << be.text.toStdString();
     ASSERT_TRUE(b.setSelection(row.selection, &be)) << be.text.toStdString();
+    ASSERT_TRUE(b.setParameters(row.parameters, &be)) << be.text.toStdString();
     QString sql;
     QVariantList params;
     ASSERT_TRUE(b.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
@@ -126,9 +128,39 @@ const QueryRow kQueries[] = {
     {"customerSummary", "CorvaxG.RPT",
      {"Grupo={VT_Corvax.Cuenta} & \" \" & {Ma_Cuentas_1.Descripcion}"},
      "{VT_Corvax.CUENTA}='O''Brien'",
-     {"FROM VT_Corvax t0", "LEFT JOIN MA_CUENTAS", "LEFT JOIN TA_MONEDAS", "SUM(", "WHERE (t0.[CUENTA] = ?)",
+     {"FROM QM_CORVAX_DIA t0", "LEFT JOIN MA_CUENTAS", "LEFT JOIN TA_MONEDAS", "SUM(", "WHERE (t0.[CUENTA] = ?)",
       "GROUP BY"},
-     {"V_MA_PRECIOS", "TOP "}},
+     {"V_MA_PRECIOS", "TOP ", "VT_Corvax"}},
+    // The statistics are grouped and summed first; the masters are joined
+    // to the grouped rows, and the ranking's first stage keeps its TOP.
+    {"rankingGroupsFirst", "CorvaxReal_desc_.RPT", {"TOP=50"},
+     "{VT_Corvax.FECHA} >= Date(2024,01,01) and {VT_Corvax.FECHA} <= Date(2024,12,31)",
+     {"SELECT j1.[IdArticulo] AS k0, j1.[DESCRIPCION] AS k1, s.v0 AS v0",
+      "FROM (SELECT TOP 50 t0.[IDARTICULO] AS g0, SUM(",
+      "FROM QM_CORVAX_DIA t0 WHERE t0.[FECHA] BETWEEN ? AND ? GROUP BY t0.[IDARTICULO] ORDER BY v",
+      ") s LEFT JOIN V_MA_ARTICULOS j1 ON j1.[IdArticulo] = s.g0"},
+     {"CAST(", "VT_Corvax", "TIPOREG", "MA_CUENTAS", "SELECT TOP 50 j1"}},
+    // A key that does not tell the first-stage groups apart (one description
+    // for several articles) keeps the TOP for the second stage only.
+    {"rankingByDescription", "CorvaxReal_desc_.RPT", {"TOP=50", "Grupo={V_MA_ARTICULOS.DESCRIPCION}"}, "",
+     {"SELECT TOP 50 ", "SUM(s.v0) AS v0", "FROM (SELECT t0.[IDARTICULO] AS g0", "GROUP BY j1.[DESCRIPCION]"},
+     {"(SELECT TOP"}},
+    // Monthly rows: a month list and a period of whole months read the
+    // monthly table; part of a month reads those days from the daily table.
+    {"monthList", "CorvaxGMes.RPT", {},
+     "({VT_Corvax.Fecha} = '1/2024' or {VT_Corvax.Fecha} = '2/2024' or {VT_Corvax.Fecha} = '3/2024')",
+     {"FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?"}, {"QM_CORVAX_DIA", " OR "}},
+    {"monthlyPartialPeriod", "CorvaxGMes.RPT", {},
+     "{VT_Corvax.FECHA} >= Date(2024,01,15) and {VT_Corvax.FECHA} <= Date(2024,03,10)",
+     {"FROM (SELECT * FROM QM_CORVAX_MES WHERE FECHA BETWEEN ? AND ? UNION ALL SELECT * FROM QM_CORVAX_DIA WHERE "
+      "(FECHA BETWEEN ? AND ? OR FECHA BETWEEN ? AND ?)) t0"},
+     {}},
+    {"comparativePeriods", "CorvaxComparativo.RPT", {}, "",
+     // March and the month before merge into one range; March a year before.
+     {"FROM QM_CORVAX_DIA t0 WHERE (t0.[FECHA] BETWEEN ? AND ? OR t0.[FECHA] BETWEEN ? AND ?)",
+      "(t0.[FECHA] >= (?))"},
+     {"CAST("},
+     {"@FHD;01/03/2025;TRUE", "@FHH;31/03/2025;TRUE"}},
     {"rankingTop", "CorvaxRealVentas.RPT", {"TOP=25"}, "",
      {"SELECT TOP 25 ", "ORDER BY v", "DESC"}, {"TA_MONEDAS"}},
     {"rankingAscending", "CorvaxRealAsc.RPT", {"TOP=10"}, "", {"SELECT TOP 10 ", " ASC"}, {}},
@@ -138,15 +170,18 @@ const QueryRow kQueries[] = {
      " {V_MA_PRECIOS.NOMBRE}= 'LISTA MAYORISTA' AND {V_MA_PRECIOS.TIPOLISTA}='V'",
      {"LEFT JOIN V_MA_PRECIOS", "ABS("}, {}},
     {"profitabilityGroups", "CorvaxAnalisisRentabilidad.RPT", {}, "{VT_Corvax_grupos.CUENTA} = 'C00001'",
-     {"FROM VT_Corvax_grupos t0", "[ValorVenta4]"}, {}},
-    {"familyLevel", "CorvaxFamiliaNIVELTotalizado.RPT", {"QueNivel =2"}, "", {"t0.[Id2]"}, {}},
+     {"FROM QM_CORVAX_DIA_GRUPOS t0", "[ValorVenta4]"}, {}},
+    {"familyLevel", "CorvaxFamiliaNIVELTotalizado.RPT", {"QueNivel =2"}, "",
+     {"LEFT JOIN VT_FAMILIAS_NIVELES j12", "j12.[Id2]"}, {"t0.[Id2]"}},
     // The unit-equivalence table is read only when named, never joined to the rows.
     {"unitTableNotNamed", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1"}, "{VT_Corvax.CUENTA} = 'C00001'",
      {"SUM((t0.[Consumo] * ?))"}, {"S_TA_EQUIV", "EXISTS"}},
     {"unitPlainClause", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1"},
      "{VT_Corvax.CUENTA} = 'C00001' AND ({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND "
      "{S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})",
-     {"WHERE (t0.[CUENTA] = ?) AND ", "EXISTS (SELECT 1 FROM S_TA_EQUIV q", "LEFT JOIN V_MA_ARTICULOS"},
+     // The clause reads only the article: it applies to the grouped rows.
+     {"WHERE (t0.[CUENTA] = ?) GROUP BY", ") s LEFT JOIN V_MA_ARTICULOS j1 ON j1.[IdArticulo] = s.g",
+      " WHERE EXISTS (SELECT 1 FROM S_TA_EQUIV q"},
      {"CROSS JOIN", "JOIN S_TA_EQUIV", "SELECT TOP 1"}},
     {"unitConversion", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1", "UnidadStock = '1'"},
      "(({S_TA_EQUIV.IDUNIDAD}= '   1' AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR "
@@ -160,6 +195,35 @@ void PrintTo(const QueryRow &row, std::ostream *os) { *os << row.name; }
 
 INSTANTIATE_TEST_SUITE_P(Table, DefinitionQueries, ::testing::ValuesIn(kQueries),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Every month of a list reaches the period: however many terms the "or"
+// chain has, and as an IN list, the monthly rows read run from the first
+// month's first day to the last month's last day.
+TEST(DefinitionQueries, MonthListsBindTheWholeSpanOfTheirMonths)
+{
+    ReportDefinition def;
+    QString error;
+    ASSERT_TRUE(loadReportDefinition(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS/CorvaxGMes.RPT")), &def, &error))
+        << error.toStdString();
+    for (const QString &selection :
+         {QStringLiteral("{VT_Corvax.Fecha} = '11/2023' or {VT_Corvax.Fecha} = '12/2023' or {VT_Corvax.Fecha} = '1/2024' "
+                         "or {VT_Corvax.Fecha} = '2/2024'"),
+          QStringLiteral("{VT_Corvax.Fecha} in ['11/2023', '12/2023', '1/2024', '2/2024']")}) {
+        ReportBuilder b(def);
+        BuildError be;
+        ASSERT_TRUE(b.setSelection(selection, &be)) << be.text.toStdString();
+        QString sql;
+        QVariantList params;
+        ASSERT_TRUE(b.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
+        EXPECT_TRUE(sql.contains(QStringLiteral("FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?")))
+            << selection.toStdString() << "\n" << sql.toStdString();
+        QStringList bound;
+        for (const QVariant &v : params)
+            bound << v.toString();
+        EXPECT_TRUE(bound.contains(QStringLiteral("2023-11-01"))) << bound.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(bound.contains(QStringLiteral("2024-02-29"))) << bound.join(QLatin1Char(' ')).toStdString();
+    }
+}
 
 TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
 {

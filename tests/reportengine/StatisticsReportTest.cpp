@@ -1,0 +1,242 @@
+// Reports over the statistics tables checked against independent SQL over the
+// sales documents and lines: amounts in each article's currency (converted at
+// each sale's own rate, a total per currency, rankings per currency), a
+// monthly summary over part of some months, and sales added, changed and
+// deleted between two requests.
+#include "DemoConnection.h"
+#include "FixtureDb.h"
+#include "RankingFormulas.h"
+#include "RankingRequest.h"
+#include "RenderedReport.h"
+#include "ReportBuilder.h"
+#include "ReportData.h"
+#include "ReportDefinition.h"
+#include "ReportEngine.h"
+#include "TestSupport.h"
+
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using namespace reportengine;
+
+namespace {
+
+const QString kLogon = QStringLiteral("DSN=CORVIX_DEMO; UID=ADMIN; PWD=admin");
+
+// Signed sales lines in the article's currency: invoices positive (as the
+// reports show them), each line at its own rate (the document's when the
+// document is in the article's currency, else that day's rate).
+const QString kOriginLines = QStringLiteral(
+    "(SELECT c.FECHA AS FECHA, i.IDARTICULO AS IDARTICULO, a.IdMoneda AS MONEDA, "
+    " CASE c.TC WHEN 'NC' THEN -1.0 ELSE 1.0 END * i.CANTIDAD AS Q, "
+    " CASE c.TC WHEN 'NC' THEN -1.0 ELSE 1.0 END * i.CANTIDAD * i.PRECIO * c.COTIZACION / "
+    "  (CASE WHEN m.LOCAL = 1 THEN 1.0 WHEN c.IdMoneda = a.IdMoneda THEN c.COTIZACION ELSE k.COTIZACION END) AS V "
+    " FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID JOIN MA_ARTICULOS a ON a.IdArticulo = i.IDARTICULO "
+    " JOIN TA_MONEDAS m ON m.IdMoneda = a.IdMoneda "
+    " LEFT JOIN TA_COTIZACIONES k ON k.IdMoneda = a.IdMoneda AND k.FECHA = c.FECHA "
+    " WHERE c.TC IN ('FC', 'NC') AND c.ANULADO = 0)");
+
+class StatisticsReports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::installFixtureDatabase(folder.path()))
+            GTEST_SKIP() << "fixture database not generated";
+        ASSERT_TRUE(enginetest::openDemoMainConnection());
+        check = testsupport::fixtureConnection(QStringLiteral("statistics_check"), folder.path(),
+                                               QStringLiteral("CORVIX_DEMO"));
+        ASSERT_TRUE(check.isOpen());
+    }
+    void TearDown() override
+    {
+        check = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("statistics_check"));
+        DB_Dll::resetShared();
+    }
+
+    static ranking::RankingState state(int tab, int option, const QString &from, const QString &to)
+    {
+        ranking::RankingState s;
+        s.SSTab1 = tab;
+        s.OptTipoRep.fill(false);
+        s.OptTipoRep[option] = true;
+        s.NOMBRE = QStringLiteral("Distribuidora Demo");
+        s.chkResumido = 1;
+        s.hoy = QDate(2026, 1, 15);
+        s.setCampo(QStringLiteral("FECHA_DESDE"), from);
+        s.setCampo(QStringLiteral("FECHA_HASTA"), to);
+        return s;
+    }
+
+    // The window's request: its statistics step, then the report, read back
+    // from the export file.
+    RenderedReport request(const ranking::RankingState &s)
+    {
+        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        for (const auto &step : ranking::PlanEstadisticasDe(s).pasos)
+            EXPECT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
+        ReportEngineControl ctl;
+        enginetest::loadRankingRequest(ctl, r, folder.path(), kLogon);
+        ctl.setDestination(2);
+        const QString file = folder.file(QStringLiteral("r.rpt"));
+        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
+        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);
+        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
+        RenderedReport out;
+        QString error;
+        EXPECT_TRUE(readExportFile(file, &out, &error)) << error.toStdString();
+        return out;
+    }
+
+    QVector<QVariantList> rows(const QString &sql)
+    {
+        QSqlQuery q(check);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        QVector<QVariantList> out;
+        while (q.next()) {
+            QVariantList r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r << q.value(i);
+            out << r;
+        }
+        return out;
+    }
+
+    static double cell(const ReportLine &line, int column)
+    {
+        return QLocale().toDouble(line.cells.value(column));
+    }
+    static int column(const RenderedReport &r, const QString &title)
+    {
+        return int(r.columnTitles.indexOf(title)) + 1;
+    }
+
+    testsupport::TempProgramFolder folder;
+    QSqlDatabase check;
+};
+
+TEST_F(StatisticsReports, OriginCurrencyGivesATotalPerCurrencyAtEachSalesRate)
+{
+    ranking::RankingState s = state(0, 0, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"));
+    s.ChkMonedaOrigen = 1;
+    const RenderedReport r = request(s);
+    const int venta = column(r, QStringLiteral("Valor Venta"));
+    ASSERT_GT(venta, 0);
+    const auto expected = rows(QStringLiteral("SELECT trim(MONEDA) || ' ' || m.DESCRIPCION, SUM(Q), SUM(V) FROM ")
+                               + kOriginLines
+                               + QStringLiteral(" l JOIN TA_MONEDAS m ON m.IdMoneda = l.MONEDA "
+                                                "WHERE FECHA BETWEEN '2025-01-01' AND '2025-12-31' GROUP BY 1 ORDER BY 1"));
+    ASSERT_EQ(expected.size(), 2);
+    QStringList totals;
+    for (const ReportLine &line : r.lines) {
+        if (line.kind != ReportLine::Total)
+            continue;
+        totals << line.cells.first().simplified();
+        for (const QVariantList &e : expected)
+            if (totals.last() == QStringLiteral("Total General ") + e[0].toString()) {
+                EXPECT_NEAR(cell(line, 1), e[1].toDouble(), 0.01) << line.cells.first().toStdString();
+                EXPECT_NEAR(cell(line, venta), e[2].toDouble(), 0.01 + 1e-9 * e[2].toDouble())
+                    << line.cells.first().toStdString();
+            }
+    }
+    EXPECT_EQ(totals, (QStringList{QStringLiteral("Total General 1 PESOS"), QStringLiteral("Total General 2 DOLARES")}));
+}
+
+TEST_F(StatisticsReports, RankingInOriginCurrencyRanksEachCurrency)
+{
+    ranking::RankingState s = state(2, 8, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"));
+    s.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
+    s.ChkMonedaOrigen = 1;
+    const RenderedReport r = request(s);
+    // The five articles with most units of each currency, dollars included.
+    for (const char *currency : {"   1", "   2"}) {
+        const auto top = rows(QStringLiteral("SELECT IDARTICULO FROM ") + kOriginLines
+                              + QStringLiteral(" WHERE FECHA BETWEEN '2025-01-01' AND '2025-12-31' AND MONEDA = '%1' "
+                                               "GROUP BY IDARTICULO ORDER BY SUM(Q) DESC, IDARTICULO LIMIT 5")
+                                    .arg(QLatin1String(currency)));
+        ASSERT_EQ(top.size(), 5);
+        for (const QVariantList &article : top) {
+            bool shown = false;
+            for (const ReportLine &line : r.lines)
+                shown = shown || (line.kind == ReportLine::Row && line.cells.first().startsWith(article[0].toString() + '-'));
+            EXPECT_TRUE(shown) << currency << " " << article[0].toString().toStdString();
+        }
+    }
+    int rowsShown = 0;
+    for (const ReportLine &line : r.lines)
+        rowsShown += line.kind == ReportLine::Row;
+    EXPECT_EQ(rowsShown, 10);
+}
+
+TEST_F(StatisticsReports, MonthlySummaryOfPartOfSomeMonthsSumsOnlyItsDays)
+{
+    ReportDefinition def;
+    QString error;
+    ASSERT_TRUE(loadReportDefinition(folder.file(QStringLiteral("RPTS_CORVAXIS/CorvaxGMesRM.RPT")), &def, &error))
+        << error.toStdString();
+    ReportBuilder b(def);
+    BuildError be;
+    ASSERT_TRUE(b.setFormulas({QStringLiteral("Grupo=''"), QStringLiteral("GrupoPrincipal=''")}, &be)
+                && b.setSelection(QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,01,15) and "
+                                                 "{VT_Corvax.FECHA} <= Date(2024,03,10)"),
+                                  &be))
+        << be.text.toStdString();
+    std::unique_ptr<ReportConnection> connection = reportDataProvider()->open(kLogon, &error);
+    ASSERT_TRUE(connection) << error.toStdString();
+    RenderedReport r;
+    ASSERT_TRUE(b.build(connection.get(), &r, &be)) << be.text.toStdString();
+    const auto expected = rows(QStringLiteral("SELECT substr(FECHA, 1, 7), SUM(Q) FROM ") + kOriginLines
+                               + QStringLiteral(" WHERE FECHA BETWEEN '2024-01-15' AND '2024-03-10' GROUP BY 1 ORDER BY 1"));
+    ASSERT_EQ(expected.size(), 3);
+    QVector<QVariantList> shown;
+    for (const ReportLine &line : r.lines)
+        if (line.kind == ReportLine::Row)
+            shown << QVariantList{line.cells.first(), cell(line, 1)};
+    ASSERT_EQ(shown.size(), expected.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i][0].toString(), expected[i][0].toString());
+        EXPECT_NEAR(shown[i][1].toDouble(), expected[i][1].toDouble(), 0.001) << expected[i][0].toString().toStdString();
+    }
+}
+
+TEST_F(StatisticsReports, SalesChangedBetweenTwoRequestsShowInTheSecond)
+{
+    ranking::RankingState s = state(0, 0, QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024"));
+    const auto total = [&](const RenderedReport &r) {
+        for (const ReportLine &line : r.lines)
+            if (line.kind == ReportLine::Total)
+                return cell(line, 1);
+        return -1.0;
+    };
+    const auto independent = [&] {
+        return rows(QStringLiteral("SELECT SUM(Q) FROM ") + kOriginLines
+                    + QStringLiteral(" WHERE FECHA BETWEEN '2024-03-01' AND '2024-03-31'"))
+            .value(0)
+            .value(0)
+            .toDouble();
+    };
+    EXPECT_NEAR(total(request(s)), independent(), 0.001);
+    // Added, changed and deleted between the two requests.
+    QSqlQuery q(check);
+    for (const char *change :
+         {"INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+          "VALUES (990001, 'FC', '0001X0000009A', '2024-03-20', 'C00001', '   1', '   1', '   1', 1)",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990001, 1, MIN(IdArticulo), '   1', 1000, 10, 5 FROM MA_ARTICULOS",
+          "UPDATE MV_CPTE_ITEMS SET CANTIDAD = CANTIDAD * 3 WHERE IdCpte = (SELECT MIN(ID) FROM MV_CPTE "
+          " WHERE FECHA = '2024-03-05' AND ANULADO = 0)",
+          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = (SELECT MAX(ID) FROM MV_CPTE WHERE FECHA = '2024-03-12' AND ID < 990000)",
+          "UPDATE MV_CPTE SET FECHA = '2024-04-02' WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '2024-03-28')"})
+        ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
+    const double after = independent();
+    EXPECT_NEAR(total(request(s)), after, 0.001);
+    // A whole-month request reads the monthly rows: brought up to date too.
+    s.chkDetalleMensual = 1;
+    const RenderedReport monthly = request(s);
+    EXPECT_NEAR(total(monthly), after, 0.001);
+}
+
+} // namespace
