@@ -44,7 +44,10 @@ std::string fmt(const char *pattern, long long n)
     return buf;
 }
 
-double round2(double v) { return std::nearbyint(v * 100.0) / 100.0; }
+double round2(double v)
+{
+    return std::nearbyint(v * 100.0) / 100.0;
+}
 
 // Days since 1970-01-01 <-> ISO text (proleptic Gregorian calendar).
 int64_t daysFromCivil(int y, int m, int d)
@@ -157,9 +160,18 @@ private:
     std::string m_error;
 };
 
-Value S(const std::string &s) { return Value(s); }
-Value I(int64_t n) { return Value(n); }
-Value R(double d) { return Value(d); }
+Value S(const std::string &s)
+{
+    return Value(s);
+}
+Value I(int64_t n)
+{
+    return Value(n);
+}
+Value R(double d)
+{
+    return Value(d);
+}
 
 bool runFiles(Db &db, const std::vector<SqlFile> &files, std::string *error)
 {
@@ -174,8 +186,8 @@ bool runFiles(Db &db, const std::vector<SqlFile> &files, std::string *error)
 
 // ---------------------------------------------------------------- fixed data
 
-const char *const kRubros[] = {"ALMACEN", "BEBIDAS", "LACTEOS", "LIMPIEZA", "PERFUMERIA", "FERRETERIA",
-                               "ELECTRICIDAD", "LIBRERIA", "CONGELADOS", "PANADERIA", "GOLOSINAS", "MASCOTAS"};
+const char *const kRubros[] = {"ALMACEN",      "BEBIDAS",  "LACTEOS",    "LIMPIEZA",  "PERFUMERIA", "FERRETERIA",
+                               "ELECTRICIDAD", "LIBRERIA", "CONGELADOS", "PANADERIA", "GOLOSINAS",  "MASCOTAS"};
 // Level-1 family of each heading (index into kFamilias1).
 const int kRubroFamilia[] = {0, 1, 0, 2, 2, 3, 3, 4, 0, 0, 0, 4};
 const char *const kProductos[][5] = {
@@ -191,31 +203,32 @@ const char *const kProductos[][5] = {
     {"PAN LACTAL", "GALLETITAS DE AGUA", "BUDIN", "TOSTADAS", "PAN RALLADO"},
     {"CHOCOLATE CON LECHE", "CARAMELOS SURTIDOS", "ALFAJOR TRIPLE", "CHICLES", "TURRON"},
     {"ALIMENTO PERRO ADULTO", "ALIMENTO GATO", "ARENA SANITARIA", "SNACK PARA PERRO", "COLLAR"}};
-const char *const kPresentaciones[] = {"X 1 KG", "X 500 G", "X 1.5 L", "X 2 L", "X 12 UN", "X 6 UN", "X 250 G",
-                                       "X 1 UN", "X 750 ML", "X 3 KG"};
-const char *const kMarcas[] = {"DON ALFREDO", "LA PAMPEANA", "SOL DEL SUR", "ANDINA", "CAMPO NORTE",
-                               "EL CEIBO", "DELTA", "TRES ARROYOS", "LOS ALAMOS", "RIO LIMAY",
-                               "PUNTA ALTA", "VALLE FERTIL", "SANTA INES", "CUMBRE", "MARCA PROPIA"};
+const char *const kPresentaciones[] = {"X 1 KG", "X 500 G", "X 1.5 L", "X 2 L",    "X 12 UN",
+                                       "X 6 UN", "X 250 G", "X 1 UN",  "X 750 ML", "X 3 KG"};
+const char *const kMarcas[] = {"DON ALFREDO", "LA PAMPEANA",  "SOL DEL SUR",  "ANDINA",     "CAMPO NORTE",
+                               "EL CEIBO",    "DELTA",        "TRES ARROYOS", "LOS ALAMOS", "RIO LIMAY",
+                               "PUNTA ALTA",  "VALLE FERTIL", "SANTA INES",   "CUMBRE",     "MARCA PROPIA"};
 const char *const kFamilias1[] = {"ALIMENTOS", "BEBIDAS", "LIMPIEZA E HIGIENE", "BAZAR Y FERRETERIA", "VARIOS"};
 const char *const kFamilias2[] = {"LINEA SECOS", "LINEA FRESCOS", "LINEA IMPORTADOS"};
 const char *const kFamilias3[] = {"ECONOMICA", "ESTANDAR", "PREMIUM"};
-const char *const kProvincias[] = {"BUENOS AIRES", "CORDOBA", "SANTA FE", "MENDOZA",
-                                   "TUCUMAN", "ENTRE RIOS", "SALTA", "NEUQUEN"};
-const char *const kLocalidades[] = {"LA PLATA", "CORDOBA", "ROSARIO", "MENDOZA",
-                                    "SAN MIGUEL DE TUCUMAN", "PARANA", "SALTA", "NEUQUEN"};
+const char *const kProvincias[] = {"BUENOS AIRES", "CORDOBA",    "SANTA FE", "MENDOZA",
+                                   "TUCUMAN",      "ENTRE RIOS", "SALTA",    "NEUQUEN"};
+const char *const kLocalidades[] = {"LA PLATA", "CORDOBA", "ROSARIO", "MENDOZA", "SAN MIGUEL DE TUCUMAN",
+                                    "PARANA",   "SALTA",   "NEUQUEN"};
 const char *const kZonas[] = {"NORTE", "SUR", "ESTE", "OESTE", "CENTRO", "INTERIOR"};
 const char *const kCategorias[] = {"MAYORISTA", "MINORISTA", "SUPERMERCADO", "GASTRONOMIA", "INSTITUCIONAL"};
-const char *const kVendedores[] = {"GOMEZ, MARIA", "PEREZ, JUAN", "FERNANDEZ, LAURA", "LOPEZ, DIEGO",
-                                   "MARTINEZ, ANA", "ROMERO, PABLO", "SOSA, CAROLINA", "DIAZ, MARTIN"};
-const char *const kRubroCliente[] = {"ALMACEN", "AUTOSERVICIO", "KIOSCO", "DISTRIBUIDORA", "RESTAURANTE",
-                                     "SUPERMERCADO", "FERRETERIA", "DIETETICA", "PANADERIA", "HOTEL"};
-const char *const kApellidos[] = {"ACOSTA", "BENITEZ", "CASTRO", "DOMINGUEZ", "ESPINOSA", "FLORES", "GIMENEZ",
-                                  "HERRERA", "IBARRA", "JUAREZ", "LEDESMA", "MEDINA", "NUÑEZ", "ORTIZ",
-                                  "PAEZ", "QUIROGA", "RIOS", "SUAREZ", "TORRES", "VEGA"};
+const char *const kVendedores[] = {"GOMEZ, MARIA",  "PEREZ, JUAN",   "FERNANDEZ, LAURA", "LOPEZ, DIEGO",
+                                   "MARTINEZ, ANA", "ROMERO, PABLO", "SOSA, CAROLINA",   "DIAZ, MARTIN"};
+const char *const kRubroCliente[] = {"ALMACEN",      "AUTOSERVICIO", "KIOSCO",    "DISTRIBUIDORA", "RESTAURANTE",
+                                     "SUPERMERCADO", "FERRETERIA",   "DIETETICA", "PANADERIA",     "HOTEL"};
+const char *const kApellidos[] = {"ACOSTA",  "BENITEZ", "CASTRO", "DOMINGUEZ", "ESPINOSA", "FLORES", "GIMENEZ",
+                                  "HERRERA", "IBARRA",  "JUAREZ", "LEDESMA",   "MEDINA",   "NUÑEZ",  "ORTIZ",
+                                  "PAEZ",    "QUIROGA", "RIOS",   "SUAREZ",    "TORRES",   "VEGA"};
 const char *const kCondVta[] = {"CONTADO", "CUENTA CORRIENTE 30 DIAS", "CUENTA CORRIENTE 60 DIAS", "TARJETA"};
 const int kCondVtaDias[] = {0, 30, 60, 0};
 const char *const kUnidades[] = {"UNIDAD", "KILOGRAMO", "LITRO", "CAJA X 12"};
-const char *const kNomPClase[] = {"PUBLICO", "MAYORISTA", "DISTRIBUIDOR", "ESPECIAL", "OFERTA", "INSTITUCIONAL", "", ""};
+const char *const kNomPClase[] = {"PUBLICO", "MAYORISTA", "DISTRIBUIDOR", "ESPECIAL", "OFERTA", "INSTITUCIONAL",
+                                  "",        ""};
 const double kClaseFactor[] = {1.0, 0.9, 0.85, 0.95, 0.8, 0.92, 1.1, 1.2};
 
 constexpr int kFirstYear = 2024;
@@ -298,7 +311,8 @@ private:
         const int groups[4][2] = {{1, 2}, {3, 4}, {1, 3}, {2, 4}};
         for (int n = 0; n < 4; ++n)
             for (int i = 0; i < 2; ++i)
-                key("STOCK_GRUPO" + std::to_string(n + 1) + "_DEPOSITOS_" + std::to_string(i), std::to_string(groups[n][i]));
+                key("STOCK_GRUPO" + std::to_string(n + 1) + "_DEPOSITOS_" + std::to_string(i),
+                    std::to_string(groups[n][i]));
         key("RKGVTAS_SELECTCOLS", "SI");
         for (int n = 1; n <= 8; ++n)
             key("NOM_PCLASE" + std::to_string(n), kNomPClase[n - 1]);
@@ -325,7 +339,8 @@ private:
         key("V_MODIFICACPRECIO", "NO");
         key("C_MODIFICACPRECIO", "NO");
         key("MADERERA", "NO");
-        for (const char *k : {"MAD_TIRAS", "MAD_P2", "MAD_ML", "MAD_M2", "MAD_HOJAS", "MAD_ML_P2", "MAD_M2_P2", "MAD_ML_M2"})
+        for (const char *k :
+             {"MAD_TIRAS", "MAD_P2", "MAD_ML", "MAD_M2", "MAD_HOJAS", "MAD_ML_P2", "MAD_M2_P2", "MAD_ML_M2"})
             key(k, "");
         key("CUENTACTRODIST", "");
         key("MAXDTO", "15");
@@ -354,12 +369,13 @@ private:
 
     void users()
     {
-        Inserter u(m_db, "TA_USUARIOS", {"Nombre", "SISTEMA", "PassWord", "Administrador", "UNegocio",
-                                         "verproforma", "clasepusa", "IdVendedor"});
+        Inserter u(
+            m_db, "TA_USUARIOS",
+            {"Nombre", "SISTEMA", "PassWord", "Administrador", "UNegocio", "verproforma", "clasepusa", "IdVendedor"});
         u.row({S("ADMIN"), S("tq300xm"), S(platform::passwordEncode(QStringLiteral("admin")).toStdString()), I(1),
                S(code4(1)), I(0), S("1,2,3,4,5,6,7,8"), Value()});
-        u.row({S("VENDEDOR"), S("tq300xm"), S(platform::passwordEncode(QStringLiteral("vendedor")).toStdString()),
-               I(0), S(code4(1)), I(0), S("1,2"), S(code4(1))});
+        u.row({S("VENDEDOR"), S("tq300xm"), S(platform::passwordEncode(QStringLiteral("vendedor")).toStdString()), I(0),
+               S(code4(1)), I(0), S("1,2"), S(code4(1))});
         keep(u);
         Inserter menu(m_db, "TA_MENU", {"Clave", "Proceso", "Nombre"});
         menu.row({S("R0101"), S("RP_CORVIX"), S("RANKING DE VENTAS")});
@@ -415,8 +431,9 @@ private:
                      S("vendedor" + std::to_string(i + 1) + "@corvix-demo.example")});
         keep(ven);
 
-        Inserter cv(m_db, "TA_CPRA_VTA", {"IDCOND_CPRA_VTA", "DESCRIPCION", "CantidadDias", "HabilitadoPara",
-                                           "DtoMaximo", "FechaHora_Grabacion"});
+        Inserter cv(
+            m_db, "TA_CPRA_VTA",
+            {"IDCOND_CPRA_VTA", "DESCRIPCION", "CantidadDias", "HabilitadoPara", "DtoMaximo", "FechaHora_Grabacion"});
         for (int i = 0; i < 4; ++i)
             cv.row({S(code4(i + 1)), S(kCondVta[i]), I(kCondVtaDias[i]), S("VC"), R(100.0), S("2023-12-01")});
         keep(cv);
@@ -433,10 +450,9 @@ private:
             const char *code, *name;
             int sign;
             const char *stat;
-        } types[] = {{"FC", "FACTURA", 1, "V"},        {"NC", "NOTA DE CREDITO", -1, "V"},
-                     {"ND", "NOTA DE DEBITO", 1, ""},  {"RM", "REMITO", 1, ""},
-                     {"PR", "PRESUPUESTO", 1, ""},     {"OT", "ORDEN DE TRABAJO", 1, ""},
-                     {"REC", "RECIBO", 1, ""},         {"OPG", "ORDEN DE PAGO", 1, ""}};
+        } types[] = {{"FC", "FACTURA", 1, "V"}, {"NC", "NOTA DE CREDITO", -1, "V"}, {"ND", "NOTA DE DEBITO", 1, ""},
+                     {"RM", "REMITO", 1, ""},   {"PR", "PRESUPUESTO", 1, ""},       {"OT", "ORDEN DE TRABAJO", 1, ""},
+                     {"REC", "RECIBO", 1, ""},  {"OPG", "ORDEN DE PAGO", 1, ""}};
         for (const auto &t : types) {
             cp.row({S(t.code), S(t.name), I(t.sign), S(t.stat)});
             cp2.row({S(t.code), S(t.name)});
@@ -470,45 +486,50 @@ private:
 
     void accounts()
     {
-        Inserter acc(m_db, "MA_CUENTAS", {"Codigo", "CodigoOpcional", "Descripcion", "Razon_Social", "TipoCuenta",
-                                          "Cuit", "CondIva", "Domicilio", "Localidad", "Telefono", "Email",
-                                          "IdVendedor", "IDCOND_CPRA_VTA", "Dada_De_Baja", "CONFIDENCIAL",
-                                          "NUMERO_DOCUMENTO", "CONTACTO"});
+        Inserter acc(m_db, "MA_CUENTAS",
+                     {"Codigo", "CodigoOpcional", "Descripcion", "Razon_Social", "TipoCuenta", "Cuit", "CondIva",
+                      "Domicilio", "Localidad", "Telefono", "Email", "IdVendedor", "IDCOND_CPRA_VTA", "Dada_De_Baja",
+                      "CONFIDENCIAL", "NUMERO_DOCUMENTO", "CONTACTO"});
         Inserter adic(m_db, "MA_CUENTASADIC", {"Codigo", "PROVINCIA", "ZONA", "IdCategoria"});
         for (int i = 0; i < m_spec.customers; ++i) {
             const std::string code = fmt("C%05lld", i + 1);
             const int prov = m_rng.skewed(8, 1.6);
-            const std::string name = std::string(kRubroCliente[m_rng.below(10)]) + " " + kApellidos[m_rng.below(20)] +
-                                     (m_rng.chance(0.5) ? " S.R.L." : " S.A.");
+            const std::string name = std::string(kRubroCliente[m_rng.below(10)]) + " " + kApellidos[m_rng.below(20)]
+                + (m_rng.chance(0.5) ? " S.R.L." : " S.A.");
             Customer c{code, m_rng.below(8), m_rng.below(4), m_rng.chance(0.6)};
             const int64_t dni = 50000000 + m_rng.below(40000000);
-            acc.row({S(code), S(fmt("%06lld", 200000 + i + 1)), S(name), S(name), S("C"),
-                     S(fmt("30-%08lld-", dni) + std::to_string(m_rng.below(10))),
-                     S(code4(c.inscripto ? 1 : 6)), S("CALLE " + std::to_string(m_rng.between(1, 200)) + " N " +
-                                                        std::to_string(m_rng.between(10, 3999))),
-                     S(kLocalidades[prov]), S(fmt("0341-4%06lld", m_rng.below(1000000))),
-                     S("cliente" + std::to_string(i + 1) + "@correo.example"), S(code4(c.vendedor + 1)),
-                     S(code4(c.condVta + 1)), I(i % 97 == 96 ? 1 : 0), I(0), S(fmt("%08lld", dni)),
-                     S(std::string("SR. ") + kApellidos[i % 20])});
+            acc.row(
+                {S(code), S(fmt("%06lld", 200000 + i + 1)), S(name), S(name), S("C"),
+                 S(fmt("30-%08lld-", dni) + std::to_string(m_rng.below(10))), S(code4(c.inscripto ? 1 : 6)),
+                 S("CALLE " + std::to_string(m_rng.between(1, 200)) + " N " + std::to_string(m_rng.between(10, 3999))),
+                 S(kLocalidades[prov]), S(fmt("0341-4%06lld", m_rng.below(1000000))),
+                 S("cliente" + std::to_string(i + 1) + "@correo.example"), S(code4(c.vendedor + 1)),
+                 S(code4(c.condVta + 1)), I(i % 97 == 96 ? 1 : 0), I(0), S(fmt("%08lld", dni)),
+                 S(std::string("SR. ") + kApellidos[i % 20])});
             adic.row({S(code), S(code4(prov + 1)), S(code4(m_rng.below(6) + 1)), S(code4(m_rng.skewed(5, 1.3) + 1))});
             m_customers.push_back(c);
         }
         for (int i = 0; i < m_spec.suppliers; ++i) {
             const std::string code = fmt("P%05lld", i + 1);
-            const std::string name = std::string("DISTRIBUIDORA ") + kApellidos[i % 20] + " " + std::to_string(i / 20 + 1) + " S.A.";
+            const std::string name =
+                std::string("DISTRIBUIDORA ") + kApellidos[i % 20] + " " + std::to_string(i / 20 + 1) + " S.A.";
             acc.row({S(code), S(fmt("%06lld", 400000 + i + 1)), S(name), S(name), S("P"),
                      S(fmt("30-%08lld-", 60000000 + m_rng.below(30000000)) + std::to_string(m_rng.below(10))),
                      S(code4(1)), S("PARQUE INDUSTRIAL LOTE " + std::to_string(i + 1)), S(kLocalidades[i % 8]),
-                     S(fmt("011-4%06lld", m_rng.below(1000000))), S("ventas@proveedor" + std::to_string(i + 1) + ".example"),
-                     Value(), S(code4(2)), I(0), I(0), Value(), Value()});
+                     S(fmt("011-4%06lld", m_rng.below(1000000))),
+                     S("ventas@proveedor" + std::to_string(i + 1) + ".example"), Value(), S(code4(2)), I(0), I(0),
+                     Value(), Value()});
         }
         // A small accounting plan, one account confidential.
         const struct {
             const char *code, *name;
             int conf;
-        } plan[] = {{"1.1.1.01", "CAJA", 0},          {"1.1.1.02", "BANCO CUENTA CORRIENTE", 0},
-                    {"1.1.3.01", "DEUDORES POR VENTAS", 0}, {"2.1.1.01", "PROVEEDORES", 0},
-                    {"4.1.1.01", "VENTAS", 0},        {"5.1.1.01", "COSTO DE MERCADERIA VENDIDA", 0},
+        } plan[] = {{"1.1.1.01", "CAJA", 0},
+                    {"1.1.1.02", "BANCO CUENTA CORRIENTE", 0},
+                    {"1.1.3.01", "DEUDORES POR VENTAS", 0},
+                    {"2.1.1.01", "PROVEEDORES", 0},
+                    {"4.1.1.01", "VENTAS", 0},
+                    {"5.1.1.01", "COSTO DE MERCADERIA VENDIDA", 0},
                     {"5.2.1.01", "HONORARIOS DIRECTORIO", 1}};
         for (const auto &p : plan)
             acc.row({S(p.code), Value(), S(p.name), S(p.name), S("A"), Value(), Value(), Value(), Value(), Value(),
@@ -529,12 +550,33 @@ private:
     void articles()
     {
         Inserter art(m_db, "MA_ARTICULOS",
-                     {"IdArticulo", "DESCRIPCION", "DESCRIPABREV", "PRESENTACION", "IDRUBRO", "IDTIPO", "IDFAMILIA",
-                      "IDUNIDAD", "CODIGOBARRA", "CodigoBarraDun", "CodigoArtProveedor", "CUENTAPROVEEDOR", "IdVendedor",
-                      "IdMoneda", "COSTO", "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4", "PRECIO5", "PRECIO6", "PRECIO7",
-                      "PRECIO8", "SUSPENDIDO"});
-        Inserter precio(m_db, "MA_PRECIOS", {"IdLista", "IdArticulo", "IDARTICULOPROVEEDOR", "PRECIO1", "PRECIO2", "PRECIO3",
-                                             "PRECIO4", "PRECIO5", "PRECIO6", "PRECIO7", "PRECIO8"});
+                     {"IdArticulo",
+                      "DESCRIPCION",
+                      "DESCRIPABREV",
+                      "PRESENTACION",
+                      "IDRUBRO",
+                      "IDTIPO",
+                      "IDFAMILIA",
+                      "IDUNIDAD",
+                      "CODIGOBARRA",
+                      "CodigoBarraDun",
+                      "CodigoArtProveedor",
+                      "CUENTAPROVEEDOR",
+                      "IdVendedor",
+                      "IdMoneda",
+                      "COSTO",
+                      "PRECIO1",
+                      "PRECIO2",
+                      "PRECIO3",
+                      "PRECIO4",
+                      "PRECIO5",
+                      "PRECIO6",
+                      "PRECIO7",
+                      "PRECIO8",
+                      "SUSPENDIDO"});
+        Inserter precio(m_db, "MA_PRECIOS",
+                        {"IdLista", "IdArticulo", "IDARTICULOPROVEEDOR", "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4",
+                         "PRECIO5", "PRECIO6", "PRECIO7", "PRECIO8"});
         Inserter stock(m_db, "MA_STOCK", {"IdArticulo", "IdDeposito", "Stock", "PuntoPedido"});
         for (int i = 0; i < m_spec.articles; ++i) {
             const int rubro = m_rng.below(12);
@@ -542,26 +584,49 @@ private:
             const int pres = m_rng.below(10);
             const int marca = m_rng.skewed(15, 1.4);
             const std::string code = std::to_string(100001 + i);
-            const std::string desc = std::string(kProductos[rubro][prod]) + " " + kMarcas[marca] + " " + kPresentaciones[pres];
-            const std::string familia = fmt("%02lld", kRubroFamilia[rubro] + 1) + fmt("%02lld", m_rng.below(3) + 1) +
-                                        fmt("%02lld", m_rng.below(3) + 1);
-            const int unidad = pres == 0 || pres == 9 ? 2 : (pres == 2 || pres == 3 || pres == 8 ? 3 : (pres == 4 ? 4 : 1));
+            const std::string desc =
+                std::string(kProductos[rubro][prod]) + " " + kMarcas[marca] + " " + kPresentaciones[pres];
+            const std::string familia = fmt("%02lld", kRubroFamilia[rubro] + 1) + fmt("%02lld", m_rng.below(3) + 1)
+                + fmt("%02lld", m_rng.below(3) + 1);
+            const int unidad =
+                pres == 0 || pres == 9 ? 2 : (pres == 2 || pres == 3 || pres == 8 ? 3 : (pres == 4 ? 4 : 1));
             const bool dolar = m_rng.chance(0.1);
-            const double costo = dolar ? round2(0.5 * std::exp(m_rng.real() * 4.0)) : round2(60.0 * std::exp(m_rng.real() * 5.5));
+            const double costo =
+                dolar ? round2(0.5 * std::exp(m_rng.real() * 4.0)) : round2(60.0 * std::exp(m_rng.real() * 5.5));
             const double precio1 = round2(costo * (1.35 + 0.45 * m_rng.real()));
             const int proveedor = m_rng.below(m_spec.suppliers);
             const std::string artProv = "PR-" + fmt("%07lld", 1000000 + i * 7 % 999983);
             double p[8];
             for (int k = 0; k < 8; ++k)
                 p[k] = round2(precio1 * kClaseFactor[k]);
-            art.row({S(code), S(desc), S(desc.substr(0, 20)), S(kPresentaciones[pres]), S(code4(rubro + 1)),
-                     S(code4(marca + 1)), S(familia), S(code4(unidad)), S(ean13(779000000000LL + 100001 + i)),
-                     unidad == 4 ? S(ean13(179000000000LL + 100001 + i)) : Value(), S(artProv),
-                     S(fmt("P%05lld", proveedor + 1)), S(code4(m_rng.below(8) + 1)), S(code4(dolar ? 2 : 1)), R(costo),
-                     R(p[0]), R(p[1]), R(p[2]), R(p[3]), R(p[4]), R(p[5]), R(p[6]), R(p[7]), I(i % 151 == 150 ? 1 : 0)});
-            precio.row({S(code4(1)), S(code), Value(), R(p[1]), R(p[1]), R(p[2]), R(p[3]), R(p[4]), R(p[5]), R(p[6]), R(p[7])});
-            precio.row({S(code4(2)), S(code), Value(), R(round2(p[0] * 1.05)), R(p[1]), R(p[2]), R(p[3]), R(p[4]), R(p[5]),
-                        R(p[6]), R(p[7])});
+            art.row({S(code),
+                     S(desc),
+                     S(desc.substr(0, 20)),
+                     S(kPresentaciones[pres]),
+                     S(code4(rubro + 1)),
+                     S(code4(marca + 1)),
+                     S(familia),
+                     S(code4(unidad)),
+                     S(ean13(779000000000LL + 100001 + i)),
+                     unidad == 4 ? S(ean13(179000000000LL + 100001 + i)) : Value(),
+                     S(artProv),
+                     S(fmt("P%05lld", proveedor + 1)),
+                     S(code4(m_rng.below(8) + 1)),
+                     S(code4(dolar ? 2 : 1)),
+                     R(costo),
+                     R(p[0]),
+                     R(p[1]),
+                     R(p[2]),
+                     R(p[3]),
+                     R(p[4]),
+                     R(p[5]),
+                     R(p[6]),
+                     R(p[7]),
+                     I(i % 151 == 150 ? 1 : 0)});
+            precio.row({S(code4(1)), S(code), Value(), R(p[1]), R(p[1]), R(p[2]), R(p[3]), R(p[4]), R(p[5]), R(p[6]),
+                        R(p[7])});
+            precio.row({S(code4(2)), S(code), Value(), R(round2(p[0] * 1.05)), R(p[1]), R(p[2]), R(p[3]), R(p[4]),
+                        R(p[5]), R(p[6]), R(p[7])});
             precio.row({S(code4(3)), S(code), S(artProv), R(costo), R(costo), R(costo), R(costo), R(costo), R(costo),
                         R(costo), R(costo)});
             stock.row({S(code), S(code4(1)), R(double(m_rng.below(500))), R(20.0)});
@@ -634,9 +699,11 @@ private:
         for (size_t i = custOrder.size(); i > 1; --i)
             std::swap(custOrder[i - 1], custOrder[size_t(m_rng.below(int(i)))]);
 
-        Inserter cab(m_db, "MV_CPTE", {"ID", "TC", "IdComprobante", "IdComplemento", "FECHA", "CUENTA", "IDVENDEDOR",
-                                       "UNEGOCIO", "IDCOND_CPRA_VTA", "IdMoneda", "COTIZACION", "TOTAL", "ANULADO"});
-        Inserter item(m_db, "MV_CPTE_ITEMS", {"ID", "IdCpte", "RENGLON", "IDARTICULO", "IDDEPOSITO", "CANTIDAD", "PRECIO", "COSTO"});
+        Inserter cab(m_db, "MV_CPTE",
+                     {"ID", "TC", "IdComprobante", "IdComplemento", "FECHA", "CUENTA", "IDVENDEDOR", "UNEGOCIO",
+                      "IDCOND_CPRA_VTA", "IdMoneda", "COTIZACION", "TOTAL", "ANULADO"});
+        Inserter item(m_db, "MV_CPTE_ITEMS",
+                      {"ID", "IdCpte", "RENGLON", "IDARTICULO", "IDDEPOSITO", "CANTIDAD", "PRECIO", "COSTO"});
         int64_t itemId = 0;
         int numbers[2][2][2] = {}; // [credit][unit][letter B]
         for (size_t k = 0; k < docs.size(); ++k) {
@@ -677,7 +744,8 @@ private:
         caja.row({S(code4(1)), S("CAJA PRINCIPAL"), S("1.1.1.01"), I(0)});
         caja.row({S(code4(2)), S("CAJA GERENCIA"), S("1.1.1.01"), I(1)});
         keep(caja);
-        Inserter as(m_db, "MV_ASIENTOS", {"NROASIENTO", "FECHA", "RENGLON", "CUENTA", "DEBE", "HABER", "LEYENDA", "CONFIDENCIAL"});
+        Inserter as(m_db, "MV_ASIENTOS",
+                    {"NROASIENTO", "FECHA", "RENGLON", "CUENTA", "DEBE", "HABER", "LEYENDA", "CONFIDENCIAL"});
         as.row({I(1), S("2024-01-31"), I(1), S("1.1.3.01"), R(150000.0), R(0.0), S("VENTAS DEL MES"), I(0)});
         as.row({I(1), S("2024-01-31"), I(2), S("4.1.1.01"), R(0.0), R(150000.0), S("VENTAS DEL MES"), I(0)});
         as.row({I(2), S("2024-01-31"), I(1), S("5.2.1.01"), R(90000.0), R(0.0), S("HONORARIOS"), I(1)});
@@ -687,7 +755,8 @@ private:
         diario.row({S("1.1.3.01"), S("2024-01-31"), R(150000.0), R(0.0), R(150000.0), I(0)});
         diario.row({S("5.2.1.01"), S("2024-01-31"), R(90000.0), R(0.0), R(90000.0), I(1)});
         keep(diario);
-        Inserter cc(m_db, "AC_CUENTASDIARIO_CCOSTO", {"CUENTA", "IdCCosto", "FECHA", "DEBE", "HABER", "SALDO", "CONFIDENCIAL"});
+        Inserter cc(m_db, "AC_CUENTASDIARIO_CCOSTO",
+                    {"CUENTA", "IdCCosto", "FECHA", "DEBE", "HABER", "SALDO", "CONFIDENCIAL"});
         cc.row({S("5.1.1.01"), S(code4(1)), S("2024-01-31"), R(80000.0), R(0.0), R(80000.0), I(0)});
         keep(cc);
     }
@@ -703,7 +772,8 @@ private:
         const char *const paises[] = {"ARGENTINA", "URUGUAY", "CHILE", "PARAGUAY", "BRASIL"};
         simple("TA_PAISES", "CODIGO", paises, 5);
         Inserter mp(m_db, "VT_MP_PAGOS", {"CodigoOpcional", "Descripcion"});
-        for (const auto &[c, d] : {std::pair{"EF", "EFECTIVO"}, {"CH", "CHEQUE"}, {"TR", "TRANSFERENCIA"}, {"TJ", "TARJETA"}})
+        for (const auto &[c, d] :
+             {std::pair{"EF", "EFECTIVO"}, {"CH", "CHEQUE"}, {"TR", "TRANSFERENCIA"}, {"TJ", "TARJETA"}})
             mp.row({S(c), S(d)});
         keep(mp);
     }
@@ -797,16 +867,11 @@ bool generateStatistics(const std::string &path, std::string *error)
 SizeSpec sizeSpec(Size size)
 {
     switch (size) {
-    case Size::Small:
-        return {300, 100, 12, 20000};
-    case Size::Bench:
-        return {100000, 5000, 200, 1000000};
-    case Size::Bench3M:
-        return {100000, 15000, 200, 3000000};
-    case Size::Bench10M:
-        return {100000, 50000, 200, 10000000};
-    case Size::Default:
-        break;
+    case Size::Small: return {300, 100, 12, 20000};
+    case Size::Bench: return {100000, 5000, 200, 1000000};
+    case Size::Bench3M: return {100000, 15000, 200, 3000000};
+    case Size::Bench10M: return {100000, 50000, 200, 10000000};
+    case Size::Default: break;
     }
     return {3000, 600, 40, 100000};
 }
@@ -856,8 +921,8 @@ bool generate(const Options &options, std::string *error)
     const std::string statsTmp = statsPath + ".tmp";
     fs::remove(mainTmp, ec);
     fs::remove(statsTmp, ec);
-    const bool ok = generateMain(options, mainTmp, error) && generateStatistics(statsTmp, error) &&
-                    replaceFile(mainTmp, mainPath, error) && replaceFile(statsTmp, statsPath, error);
+    const bool ok = generateMain(options, mainTmp, error) && generateStatistics(statsTmp, error)
+        && replaceFile(mainTmp, mainPath, error) && replaceFile(statsTmp, statsPath, error);
     if (!ok) {
         fs::remove(mainTmp, ec);
         fs::remove(statsTmp, ec);

@@ -16,14 +16,14 @@ struct Documento {
     const char *tc;
     const char *id;
     const char *fecha;
-    const char *moneda;   // IdMoneda
+    const char *moneda; // IdMoneda
     double cotizacion;
     double total;
     std::optional<int64_t> codCpteAfip;
     const char *documentoTipo;
     const char *documentoNumero;
     const char *condicionIva;
-    const char *tcOrigen;         // nullptr: none
+    const char *tcOrigen; // nullptr: none
     const char *comprobanteOrigen;
 };
 
@@ -33,9 +33,12 @@ const Documento kDocumentos[] = {
     {"FC", "000500000102B", "2024-12-11", "   2", 1050.5, 363.0, 6, "96", "28.456.789", "5", nullptr, nullptr},
     {"NC", "000500000103A", "2024-11-29", "   1", 1.0, 2420.0, 3, "80", "30-70999888-1", "1", nullptr, nullptr},
     {"NC", "000500000104B", "2024-12-12", "   1", 1.0, 605.5, 8, "96", "28.456.789", "5", nullptr, nullptr},
-    {"NP", "000500000106X", "2024-12-02", "   1", 1.0, 9680.0, std::nullopt, "80", "30-70999888-1", "1", nullptr, nullptr},
-    {"RM", "000500000105R", "2024-12-03", "   1", 1.0, 0.0, std::nullopt, "80", "30-70999888-1", "1", "NP", "000500000106X"},
-    {"OT", "000500000107X", "2024-12-04", "   1", 1.0, 48400.0, std::nullopt, "80", "30-70999888-1", "1", nullptr, nullptr},
+    {"NP", "000500000106X", "2024-12-02", "   1", 1.0, 9680.0, std::nullopt, "80", "30-70999888-1", "1", nullptr,
+     nullptr},
+    {"RM", "000500000105R", "2024-12-03", "   1", 1.0, 0.0, std::nullopt, "80", "30-70999888-1", "1", "NP",
+     "000500000106X"},
+    {"OT", "000500000107X", "2024-12-04", "   1", 1.0, 48400.0, std::nullopt, "80", "30-70999888-1", "1", nullptr,
+     nullptr},
 };
 
 struct Linea {
@@ -76,18 +79,19 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
     int64_t id = std::stoll("0" + w.texto("SELECT MAX(ID) FROM MV_CPTE"));
 
     for (const Documento &d : kDocumentos) {
-        w.ejecutar("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, "
-                   "IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO, CodCpteAfip, DocumentoTipo, DocumentoNumero, "
-                   "CondicionIva, TcOrigen, ComprobanteOrigen) VALUES (?, ?, ?, 0, ?, ?, ?, '   1', ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)",
-                   {I(++id), S(d.tc), S(d.id), S(d.fecha), S(cuenta), S(vendedor), S(condicion), S(d.moneda),
-                    R(d.cotizacion), R(d.total), d.codCpteAfip ? I(*d.codCpteAfip) : N, S(d.documentoTipo),
-                    S(d.documentoNumero), S(d.condicionIva), d.tcOrigen ? S(d.tcOrigen) : N,
-                    d.comprobanteOrigen ? S(d.comprobanteOrigen) : N});
+        w.ejecutar(
+            "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, "
+            "IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO, CodCpteAfip, DocumentoTipo, DocumentoNumero, "
+            "CondicionIva, TcOrigen, ComprobanteOrigen) VALUES (?, ?, ?, 0, ?, ?, ?, '   1', ?, ?, ?, ?, 0, ?, ?, ?, "
+            "?, ?, ?)",
+            {I(++id), S(d.tc), S(d.id), S(d.fecha), S(cuenta), S(vendedor), S(condicion), S(d.moneda), R(d.cotizacion),
+             R(d.total), d.codCpteAfip ? I(*d.codCpteAfip) : N, S(d.documentoTipo), S(d.documentoNumero),
+             S(d.condicionIva), d.tcOrigen ? S(d.tcOrigen) : N, d.comprobanteOrigen ? S(d.comprobanteOrigen) : N});
     }
     // Authorised documents (the letter-B credit note is not).
-    for (const auto &[tc, doc, cae] : {std::tuple{"FC", "000500000101A", "74501234567890"},
-                                       std::tuple{"FC", "000500000102B", "74501234567891"},
-                                       std::tuple{"NC", "000500000103A", "74481234567892"}})
+    for (const auto &[tc, doc, cae] :
+         {std::tuple{"FC", "000500000101A", "74501234567890"}, std::tuple{"FC", "000500000102B", "74501234567891"},
+          std::tuple{"NC", "000500000103A", "74481234567892"}})
         w.ejecutar("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) VALUES (?, ?, ?, '2024-12-31')",
                    {S(tc), S(doc), S(cae)});
 
@@ -105,14 +109,17 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
         "fechavj, NroViaje) VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?)";
     w.ejecutar(obs, {S("FC"), S("000500000101A"), S("EN"), S("Entrega en obra: calle O'Higgins 250"), N, N, N, N});
     w.ejecutar(obs, {S("FC"), S("000500000101A"), S("PP"), S("Gracias por su compra"), N, N, N, N});
-    w.ejecutar(obs, {S("FC"), S("000500000101A"), S("OC"), S("Flete a obra"), R(1210), R(1000), S("2024-12-11"), S("V-7")});
+    w.ejecutar(obs,
+               {S("FC"), S("000500000101A"), S("OC"), S("Flete a obra"), R(1210), R(1000), S("2024-12-11"), S("V-7")});
     w.ejecutar(obs, {S("FC"), S("000500000101A"), S("OC"), S("Seguro de carga"), R(0), R(0), N, N});
     w.ejecutar(obs, {S("FC"), S("000500000102B"), S("EN"), S("Operación en dólares estadounidenses"), N, N, N, N});
     w.ejecutar(obs, {S("NC"), S("000500000103A"), S("OC"), S("Devolución por rotura"), R(-121), R(-100), N, N});
     w.ejecutar(obs, {S("RM"), S("000500000105R"), S("EN"), S("Retira: transporte propio"), N, N, N, N});
     w.ejecutar(obs, {S("RM"), S("000500000105R"), S("PP"), S("Recibí conforme"), N, N, N, N});
     w.ejecutar(obs, {S("OT"), S("000500000107X"), S("EN"), S("Obra: edificio Las Heras"), N, N, N, N});
-    w.ejecutar(obs, {S("OT"), S("000500000107X"), S("OC"), S("Viático del técnico"), R(2420), R(2000), S("2024-12-05 08:30:00"), S("12")});
+    w.ejecutar(obs,
+               {S("OT"), S("000500000107X"), S("OC"), S("Viático del técnico"), R(2420), R(2000),
+                S("2024-12-05 08:30:00"), S("12")});
 
     // Dispatches of imported lots and the day's quotations.
     w.ejecutar("INSERT INTO stk_despachos (NroLote, ControladoPor, Descripcion) VALUES (?, ?, ?)",
@@ -126,19 +133,26 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
 
     // Work order: two tasks (one with a rich-text description) and the diary
     // entries of a third task that has no task line.
-    const char *const tarea = "INSERT INTO MV_CPTE_TAREAS (TC, IdComprobante, IdComplemento, IDTAREA, Descripcion, Horas, "
-                              "ValorHora, Total, valorHora_S_Iva, descripcionadicional) VALUES ('OT', '000500000107X', 0, ?, ?, ?, ?, ?, ?, ?)";
-    w.ejecutar(tarea, {S("T1"), S("Tendido de cañería de 3/4''"), R(150), R(12100), R(30250), R(10000), S("Sin observaciones")});
-    w.ejecutar(tarea, {S("T2"), S("Revisión eléctrica"), R(90), R(12100), R(18150), R(10000),
-                       S("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f3 Courier;}}\\f3\\fs20 Revisi\\'f3n de la "
-                         "instalaci\\'f3n el\\'e9ctrica\\par}")});
-    const char *const diario = "INSERT INTO MV_DIARIOS (TC, IdComprobante, IdComplemento, IDTAREA, Descripcion, Observaciones, "
-                               "Minutos) VALUES ('OT', '000500000107X', 0, 'T3', ?, ?, ?)";
+    const char *const tarea =
+        "INSERT INTO MV_CPTE_TAREAS (TC, IdComprobante, IdComplemento, IDTAREA, Descripcion, Horas, "
+        "ValorHora, Total, valorHora_S_Iva, descripcionadicional) VALUES ('OT', '000500000107X', 0, ?, ?, ?, ?, ?, ?, "
+        "?)";
+    w.ejecutar(
+        tarea,
+        {S("T1"), S("Tendido de cañería de 3/4''"), R(150), R(12100), R(30250), R(10000), S("Sin observaciones")});
+    w.ejecutar(tarea,
+               {S("T2"), S("Revisión eléctrica"), R(90), R(12100), R(18150), R(10000),
+                S("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f3 Courier;}}\\f3\\fs20 Revisi\\'f3n de la "
+                  "instalaci\\'f3n el\\'e9ctrica\\par}")});
+    const char *const diario =
+        "INSERT INTO MV_DIARIOS (TC, IdComprobante, IdComplemento, IDTAREA, Descripcion, Observaciones, "
+        "Minutos) VALUES ('OT', '000500000107X', 0, 'T3', ?, ?, ?)";
     w.ejecutar(diario, {S("Relevamiento"), S("   "), R(45)});
     w.ejecutar(diario, {S("Tendido"), S("Se usó caño de 3/4'' en el tramo final"), R(105)});
 
     // Print settings of the demo company.
-    const char *const cfg = "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, ?, 0)";
+    const char *const cfg =
+        "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, ?, 0)";
     w.ejecutar(cfg, {S("PrintLogo_FC_NC_ND"), S("SI"), S("")});
     w.ejecutar(cfg, {S("FORMULARIOS_LOGO_IZQUIERDA"), S("SI"), S("")});
     w.ejecutar(cfg, {S("PrintLogo_Otros"), S("NO"), S("")});

@@ -47,8 +47,8 @@ bool tieneColumna(sqlite3 *db, const std::string &tabla, std::string columna)
         columna = columna.substr(1, columna.size() - 2);
     sqlite3_stmt *st = nullptr;
     bool hay = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_xinfo(?) WHERE name = ? COLLATE NOCASE", -1, &st, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_xinfo(?) WHERE name = ? COLLATE NOCASE", -1, &st, nullptr)
+        == SQLITE_OK) {
         sqlite3_bind_text(st, 1, tabla.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, columna.c_str(), -1, SQLITE_TRANSIENT);
         hay = sqlite3_step(st) == SQLITE_ROW;
@@ -221,8 +221,8 @@ bool generarRecibos(sqlite3 *db, std::string *error)
 
     std::string cliente;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT CUENTA FROM MV_CPTE ORDER BY ID LIMIT 1", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+    if (sqlite3_prepare_v2(db, "SELECT CUENTA FROM MV_CPTE ORDER BY ID LIMIT 1", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
         cliente = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     std::string datos = kDatos;

@@ -12,9 +12,18 @@ namespace demodb {
 
 using Valor = std::variant<std::monostate, int64_t, double, std::string>;
 
-inline Valor S(const std::string &s) { return s; }
-inline Valor I(int64_t n) { return n; }
-inline Valor R(double d) { return d; }
+inline Valor S(const std::string &s)
+{
+    return s;
+}
+inline Valor I(int64_t n)
+{
+    return n;
+}
+inline Valor R(double d)
+{
+    return d;
+}
 inline const Valor N{};
 
 class Escritor {
@@ -55,8 +64,8 @@ public:
     {
         sqlite3_stmt *st = nullptr;
         std::string r;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
-            sqlite3_column_text(st, 0))
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
+            && sqlite3_column_text(st, 0))
             r = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         return r;

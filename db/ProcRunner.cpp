@@ -79,7 +79,8 @@ std::vector<std::string> splitParams(const std::string &params)
     size_t start = 0;
     while (start <= params.size()) {
         const size_t comma = params.find(',', start);
-        const std::string piece = trimmed(params.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string piece =
+            trimmed(params.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!piece.empty())
             names.push_back(piece);
         if (comma == std::string::npos)
@@ -116,13 +117,14 @@ ProcedureSource parseProcedureFile(const std::string &text)
     return source;
 }
 
-bool runProcedure(sqlite3 *db, const std::string &name, const std::vector<std::string> &args,
-                  std::string *error, std::vector<Row> *rows)
+bool runProcedure(sqlite3 *db, const std::string &name, const std::vector<std::string> &args, std::string *error,
+                  std::vector<Row> *rows)
 {
     std::string params, body;
     {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1", -1, &stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, "SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1", -1, &stmt, nullptr)
+            != SQLITE_OK)
             return fail(db, error);
         sqlite3_bind_text(stmt, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(stmt);

@@ -31,7 +31,7 @@ ProcedureSource parseProcedureFile(const std::string &text);
 
 // EXEC name args. `rows` (optional) receives the rows of the last statement
 // when it returns any (NULL as an empty text).
-bool runProcedure(sqlite3 *db, const std::string &name, const std::vector<std::string> &args,
-                  std::string *error, std::vector<Row> *rows = nullptr);
+bool runProcedure(sqlite3 *db, const std::string &name, const std::vector<std::string> &args, std::string *error,
+                  std::vector<Row> *rows = nullptr);
 
 } // namespace demodb

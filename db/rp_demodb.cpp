@@ -10,8 +10,9 @@ namespace {
 
 int usage(const char *problem)
 {
-    std::fprintf(stderr, "rp_demodb: %s\n"
-                         "usage: rp_demodb --out DIR --name NAME [--size small|default|bench|bench3m|bench10m] [--seed N]\n",
+    std::fprintf(stderr,
+                 "rp_demodb: %s\n"
+                 "usage: rp_demodb --out DIR --name NAME [--size small|default|bench|bench3m|bench10m] [--seed N]\n",
                  problem);
     return 2;
 }
@@ -27,7 +28,9 @@ bool parseSeed(const std::string &text, uint64_t *seed)
 
 bool validName(const std::string &name)
 {
-    return !name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") == std::string::npos;
+    return !name.empty()
+        && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-")
+        == std::string::npos;
 }
 
 } // namespace

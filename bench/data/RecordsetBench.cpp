@@ -28,15 +28,16 @@ DB_Dll &database()
         QDir(folder().path()).mkpath(QStringLiteral("db"));
         sqlite3 *db = nullptr;
         sqlite3_open((folder().path() + QStringLiteral("/db/BENCH.sqlite")).toUtf8().constData(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE MV (ID INTEGER PRIMARY KEY, Codigo TEXT COLLATE NOCASE, Importe REAL, Fecha DATETIME);"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
-                     " INSERT INTO MV SELECT i, 'A' || (i % 997), i * 1.5, '2024-01-01' FROM n;"
-                     "CREATE TABLE TX (ID INTEGER PRIMARY KEY, Texto TEXT);"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
-                     " INSERT INTO TX SELECT i, CASE i % 3 WHEN 0 THEN 'ACEITE GIRASOL LA ESTRELLA 1,5 L '"
-                     " WHEN 1 THEN 'YERBA MATE PEÑA HNOS 500 G ' ELSE 'fideos tallarín campiña 500 g ' END || i FROM n;",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "CREATE TABLE MV (ID INTEGER PRIMARY KEY, Codigo TEXT COLLATE NOCASE, Importe REAL, Fecha DATETIME);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+            " INSERT INTO MV SELECT i, 'A' || (i % 997), i * 1.5, '2024-01-01' FROM n;"
+            "CREATE TABLE TX (ID INTEGER PRIMARY KEY, Texto TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+            " INSERT INTO TX SELECT i, CASE i % 3 WHEN 0 THEN 'ACEITE GIRASOL LA ESTRELLA 1,5 L '"
+            " WHEN 1 THEN 'YERBA MATE PEÑA HNOS 500 G ' ELSE 'fideos tallarín campiña 500 g ' END || i FROM n;",
+            nullptr, nullptr, nullptr);
         sqlite3_close(db);
         DB_Dll &m = DB_Dll::Main();
         m.gServidor = QStringLiteral("LOCAL");
@@ -67,9 +68,12 @@ void StreamingQuery100k(benchmark::State &state)
     DB_Dll &db = database();
     for (auto _ : state) {
         QString error;
-        QSqlQuery q = db.OpenQuery(QStringLiteral("SELECT Codigo + '-' + Codigo, Importe FROM MV with(nolock) WHERE Importe > ?"), {0}, &error);
+        QSqlQuery q =
+            db.OpenQuery(QStringLiteral("SELECT Codigo + '-' + Codigo, Importe FROM MV with(nolock) WHERE Importe > ?"),
+                         {0}, &error);
         double sum = 0;
-        while (q.next()) sum += q.value(1).toDouble();
+        while (q.next())
+            sum += q.value(1).toDouble();
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -96,10 +100,13 @@ BENCHMARK_CAPTURE(LikeScan100k, beyond_ascii, "%peña%")->Unit(benchmark::kMilli
 void RewriteStatement(benchmark::State &state)
 {
     const QString sql = QStringLiteral(
-        "SELECT TOP 100 a.IdArticulo + ' ' + a.Descripcion AS Nombre, ISNULL(SUM(m.Cantidad), 0) AS Cant FROM dbo.MA_ARTICULOS a "
-        "with(nolock) LEFT JOIN MV_STOCK m with(nolock) ON m.IdArticulo = a.IdArticulo WHERE LTRIM(RTRIM(a.IdRubro)) = 'X' "
+        "SELECT TOP 100 a.IdArticulo + ' ' + a.Descripcion AS Nombre, ISNULL(SUM(m.Cantidad), 0) AS Cant FROM "
+        "dbo.MA_ARTICULOS a "
+        "with(nolock) LEFT JOIN MV_STOCK m with(nolock) ON m.IdArticulo = a.IdArticulo WHERE LTRIM(RTRIM(a.IdRubro)) = "
+        "'X' "
         "AND m.Fecha >= CONVERT(DATETIME, '01/01/2024', 103) GROUP BY a.IdArticulo, a.Descripcion ORDER BY 2 DESC");
-    for (auto _ : state) benchmark::DoNotOptimize(sqldialect::rewriteStatement(sql));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sqldialect::rewriteStatement(sql));
 }
 BENCHMARK(RewriteStatement);
 

@@ -45,8 +45,10 @@ bool check(bool ok, const std::string &what, const std::string &error)
 const char kSingleStatement[] =
     "INSERT INTO BENCH_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, "
     "Consumo, ValorCosto, ValorVenta) "
-    "SELECT c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, a.IdMoneda, COALESCE(m.COTIZACION, 1), "
-    "-SUM(t.SIGNO * i.CANTIDAD), -SUM(t.SIGNO * i.CANTIDAD * i.COSTO), -SUM(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION) "
+    "SELECT c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, a.IdMoneda, "
+    "COALESCE(m.COTIZACION, 1), "
+    "-SUM(t.SIGNO * i.CANTIDAD), -SUM(t.SIGNO * i.CANTIDAD * i.COSTO), -SUM(t.SIGNO * i.CANTIDAD * i.PRECIO * "
+    "c.COTIZACION) "
     "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
     "LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = i.IDARTICULO LEFT JOIN TA_MONEDAS m ON m.IdMoneda = a.IdMoneda "
     "WHERE t.ESTADISTICA = 'V' AND c.ANULADO = 0 "
@@ -73,7 +75,8 @@ int main(int argc, char **argv)
     options.size = demodb::Size::Bench;
     std::string error;
     const double generation = seconds([&] { return check(demodb::generate(options, &error), "generate", error); });
-    std::printf("generation (1,000,000 lines, both statistics built): %.2f s, peak memory %ld MiB\n", generation, peakMiB());
+    std::printf("generation (1,000,000 lines, both statistics built): %.2f s, peak memory %ld MiB\n", generation,
+                peakMiB());
 
     sqlite3 *db = nullptr;
     if (sqlite3_open((dir + "/CORVIX_DEMO.sqlite").c_str(), &db) != SQLITE_OK)
@@ -83,19 +86,20 @@ int main(int argc, char **argv)
     double best[3] = {1e9, 1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         const double daily = seconds([&] {
-            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error), "full rebuild", error);
-        });
-        const double monthly = seconds([&] {
-            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_MES_PASO1", {"V"}, &error), "step",
+            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error), "full rebuild",
                          error);
         });
+        const double monthly = seconds([&] {
+            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_MES_PASO1", {"V"}, &error), "step", error);
+        });
         const double single = seconds([&] {
-            const bool ok = demodb::execScript(db, "DELETE FROM BENCH_DIA; BEGIN;", &error) &&
-                            demodb::execScript(db, kSingleStatement, &error) && demodb::execScript(db, "COMMIT", &error);
+            const bool ok = demodb::execScript(db, "DELETE FROM BENCH_DIA; BEGIN;", &error)
+                && demodb::execScript(db, kSingleStatement, &error) && demodb::execScript(db, "COMMIT", &error);
             return check(ok, "single statement", error);
         });
-        std::printf("run %d: full rebuild %.2f s, step with nothing to do %.2f s, single INSERT...SELECT...GROUP BY %.2f s\n",
-                    run + 1, daily, monthly, single);
+        std::printf(
+            "run %d: full rebuild %.2f s, step with nothing to do %.2f s, single INSERT...SELECT...GROUP BY %.2f s\n",
+            run + 1, daily, monthly, single);
         best[0] = std::min(best[0], daily);
         best[1] = std::min(best[1], monthly);
         best[2] = std::min(best[2], single);
@@ -103,8 +107,8 @@ int main(int argc, char **argv)
     sqlite3_close(db);
 
     const double ratio = best[0] / best[2];
-    std::printf("best: full rebuild %.2f s, step with nothing to do %.2f s, single statement %.2f s\n", best[0], best[1],
-                best[2]);
+    std::printf("best: full rebuild %.2f s, step with nothing to do %.2f s, single statement %.2f s\n", best[0],
+                best[1], best[2]);
     std::printf("full rebuild / single statement = %.2f (target <= 3): %s\n", ratio, ratio <= 3.0 ? "met" : "NOT met");
     std::printf("peak memory %ld MiB\n", peakMiB());
     if (!keep)

@@ -48,7 +48,7 @@ bool writeFile(const QString &path, qint64 mib)
 }
 
 struct Timing {
-    double transfer = -1;   // seconds, best of the runs; negative when a run failed
+    double transfer = -1; // seconds, best of the runs; negative when a run failed
     double whole = -1;
     void keep(double t, double w)
     {
@@ -57,7 +57,10 @@ struct Timing {
     }
 };
 
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+double seconds(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
 
 // Before each timed run (untimed): the files a run writes are removed and the
 // page cache written back, so no run pays for the writeback of another.
@@ -73,8 +76,9 @@ void settle()
 bool curl(const QStringList &args, double *transfer, double *whole)
 {
     QProcess p;
-    p.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-w"),
-                                                QStringLiteral("%{time_pretransfer} %{time_total}")} + args);
+    p.start(QStringLiteral("curl"),
+            QStringList{QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{time_pretransfer} %{time_total}")}
+                + args);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return false;
     const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
@@ -92,7 +96,10 @@ struct Server {
     QString password;
 };
 
-bool connectTo(cFTP &ftp, const Server &s) { return ftp.OpenConnection(s.host, s.user, s.password, s.port); }
+bool connectTo(cFTP &ftp, const Server &s)
+{
+    return ftp.OpenConnection(s.host, s.user, s.password, s.port);
+}
 
 // Ours: `runs` times the transfer on an open session and the whole operation.
 Timing ours(const Server &s, int runs, const std::function<bool(cFTP &)> &transfer)
@@ -178,7 +185,8 @@ void latencyTable(const Server &s, const char *title)
     const QVector<Op> ops = {
         {"subir 1 byte", [&](cFTP &c, int) { return c.SimpleFTPPutFile(local, QStringLiteral("lat_uno.bin")); }},
         {"listado", [](cFTP &c, int) { return bool(c.GetDirectoryListing(QStringLiteral("*.*"))); }},
-        {"bajar 1 byte", [&](cFTP &c, int) { return c.SimpleFTPGetFile(local + QStringLiteral(".b"), QStringLiteral("lat_uno.bin")); }},
+        {"bajar 1 byte",
+         [&](cFTP &c, int) { return c.SimpleFTPGetFile(local + QStringLiteral(".b"), QStringLiteral("lat_uno.bin")); }},
         {"crear carpeta", [](cFTP &c, int i) { return c.CreateFTPDirectory(QStringLiteral("lat_d%1").arg(i)); }},
         {"borrar carpeta", [](cFTP &c, int i) { return c.RemoveFTPDirectory(QStringLiteral("lat_d%1").arg(i)); }},
         {"fallido (550)", [](cFTP &c, int) { return !c.DeleteFTPFile(QStringLiteral("lat_no_existe")); }},
@@ -243,7 +251,7 @@ int main(int argc, char **argv)
     const QString base = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port());
     const QString userPass = QStringLiteral("%1:%2").arg(FtpTestServer::kUser, FtpTestServer::kPassword);
     const QString localBig = local.path() + QStringLiteral("/grande.bin");
-    const QString source = local.path() + QStringLiteral("/fuente.bin");   // what the uploads send
+    const QString source = local.path() + QStringLiteral("/fuente.bin"); // what the uploads send
     if (!writeFile(source, bigMiB)) {
         std::fprintf(stderr, "cannot write the test files\n");
         return 1;
@@ -253,13 +261,17 @@ int main(int argc, char **argv)
     g_written = {localBig, local.path() + QStringLiteral("/curl.bin")};
     std::printf("One-call transfers of %lld MiB (best of %d), local server on port %d, passive mode\n", bigMiB, runs,
                 server.port());
-    const Timing getOurs = ours(here, runs, [&](cFTP &f) { return f.SimpleFTPGetFile(localBig, QStringLiteral("grande.bin")); });
-    const Timing getCurl = theirs(runs, {QStringLiteral("--user"), userPass, QStringLiteral("-o"),
-                                         local.path() + QStringLiteral("/curl.bin"), base + QStringLiteral("grande.bin")});
+    const Timing getOurs =
+        ours(here, runs, [&](cFTP &f) { return f.SimpleFTPGetFile(localBig, QStringLiteral("grande.bin")); });
+    const Timing getCurl = theirs(runs,
+                                  {QStringLiteral("--user"), userPass, QStringLiteral("-o"),
+                                   local.path() + QStringLiteral("/curl.bin"), base + QStringLiteral("grande.bin")});
     g_written = {server.path(QStringLiteral("subido.bin")), server.path(QStringLiteral("subido_curl.bin"))};
-    const Timing putOurs = ours(here, runs, [&](cFTP &f) { return f.SimpleFTPPutFile(source, QStringLiteral("subido.bin")); });
-    const Timing putCurl = theirs(runs, {QStringLiteral("--user"), userPass, QStringLiteral("-T"), source,
-                                         base + QStringLiteral("subido_curl.bin")});
+    const Timing putOurs =
+        ours(here, runs, [&](cFTP &f) { return f.SimpleFTPPutFile(source, QStringLiteral("subido.bin")); });
+    const Timing putCurl = theirs(
+        runs,
+        {QStringLiteral("--user"), userPass, QStringLiteral("-T"), source, base + QStringLiteral("subido_curl.bin")});
     report("SimpleFTPGetFile", bigMiB, getOurs);
     report("curl download", bigMiB, getCurl);
     report("SimpleFTPPutFile", bigMiB, putOurs);

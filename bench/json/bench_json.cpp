@@ -42,7 +42,9 @@ void appendNumber(std::string &out, Rng &r)
     case 0: out += std::to_string(r.next()); break;
     case 1: out += std::to_string(int(r.below(2000000)) - 1000000) + "." + std::to_string(r.below(100)); break;
     case 2: out += "-" + std::to_string(r.below(1000)) + "." + std::to_string(100000 + r.below(900000)); break;
-    default: out += std::to_string(1 + r.below(9)) + "." + std::to_string(r.below(1000)) + "e" + std::to_string(r.below(20)); break;
+    default:
+        out += std::to_string(1 + r.below(9)) + "." + std::to_string(r.below(1000)) + "e" + std::to_string(r.below(20));
+        break;
     }
 }
 
@@ -83,8 +85,8 @@ std::string objectHeavy()
         s += r.below(2) ? "true" : "false";
         s += ",\"price\":";
         appendNumber(s, r);
-        s += ",\"tags\":[\"x\",\"y\"],\"parent\":null,\"pos\":{\"x\":" + std::to_string(r.below(1000)) +
-             ",\"y\":" + std::to_string(r.below(1000)) + "}},\n";
+        s += ",\"tags\":[\"x\",\"y\"],\"parent\":null,\"pos\":{\"x\":" + std::to_string(r.below(1000))
+            + ",\"y\":" + std::to_string(r.below(1000)) + "}},\n";
     }
     s += "{}]";
     return s;
@@ -98,7 +100,10 @@ std::string stringHeavy()
         s += "\"";
         appendWord(s, r, 10, 120);
         switch (r.below(6)) {
-        case 0: s += "\\n"; appendWord(s, r, 5, 40); break;
+        case 0:
+            s += "\\n";
+            appendWord(s, r, 5, 40);
+            break;
         case 1: s += "\\\"quoted\\\" "; break;
         case 2: s += "a\xC3\xB1o caf\xC3\xA9 \xE2\x82\xAC"; break; // "año café €"
         case 3: s += "\\u00e9t\\u00e9"; break;
@@ -110,7 +115,8 @@ std::string stringHeavy()
     return s;
 }
 
-template <typename Parse> double medianMBps(const std::string &doc, int runs, Parse parse)
+template <typename Parse>
+double medianMBps(const std::string &doc, int runs, Parse parse)
 {
     std::vector<double> rates;
     for (int i = 0; i < runs; ++i) {
@@ -138,7 +144,8 @@ int main(int argc, char **argv)
         const char *name;
         std::string bytes;
     };
-    const Doc docs[] = {{"number-heavy", numberHeavy()}, {"object-heavy", objectHeavy()}, {"string-heavy", stringHeavy()}};
+    const Doc docs[] = {
+        {"number-heavy", numberHeavy()}, {"object-heavy", objectHeavy()}, {"string-heavy", stringHeavy()}};
 
     bool allAhead = true;
     std::printf("%-14s %10s %14s %14s %8s\n", "document", "MB", "ours MB/s", "nlohmann MB/s", "ratio");

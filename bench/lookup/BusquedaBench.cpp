@@ -55,8 +55,8 @@ int main(int argc, char **argv)
         QDir().mkpath(db);
         std::printf("making the %s database...\n", qPrintable(tamano));
         const int rc = QProcess::execute(QStringLiteral(RP_BINARY_DIR "/bin/rp_demodb"),
-                                         {QStringLiteral("--out"), db, QStringLiteral("--name"), QStringLiteral("CORVIX_DEMO"),
-                                          QStringLiteral("--size"), tamano});
+                                         {QStringLiteral("--out"), db, QStringLiteral("--name"),
+                                          QStringLiteral("CORVIX_DEMO"), QStringLiteral("--size"), tamano});
         if (rc != 0) {
             std::fprintf(stderr, "rp_demodb failed (%d)\n", rc);
             return 1;
@@ -76,8 +76,10 @@ int main(int argc, char **argv)
     ado::Recordset cuenta = b.Conexion().Execute(QStringLiteral("SELECT COUNT(*) AS N FROM V_MA_ARTICULOS"));
     const long articulos = cuenta.Fields(0).Value().toLongLong();
     // A description of the middle of the table: its first six letters are typed.
-    ado::Recordset medio = b.Conexion().Execute(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS ORDER BY IdArticulo "
-                                                               "LIMIT 1 OFFSET ?"), {qlonglong(articulos / 2)});
+    ado::Recordset medio =
+        b.Conexion().Execute(QStringLiteral("SELECT DESCRIPCION FROM V_MA_ARTICULOS ORDER BY IdArticulo "
+                                            "LIMIT 1 OFFSET ?"),
+                             {qlonglong(articulos / 2)});
     QString palabra;
     for (const QChar c : medio.Fields(0).Value().toString())
         if (c.isLetter() && palabra.size() < 6)

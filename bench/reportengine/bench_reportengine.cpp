@@ -101,7 +101,8 @@ bool bareRows(sqlite3 *db, const char *text, int *rows)
 const char kBareRanking[] =
     "SELECT i.IDARTICULO, SUM(i.CANTIDAD) AS q, SUM(i.CANTIDAD * i.COSTO), SUM(i.CANTIDAD * i.PRECIO * c.COTIZACION) "
     "FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
-    "WHERE c.FECHA BETWEEN '2025-01-01' AND '2025-12-31' AND c.ANULADO = 0 GROUP BY i.IDARTICULO ORDER BY q DESC LIMIT 50";
+    "WHERE c.FECHA BETWEEN '2025-01-01' AND '2025-12-31' AND c.ANULADO = 0 GROUP BY i.IDARTICULO ORDER BY q DESC LIMIT "
+    "50";
 const char kBareArticles[] =
     "SELECT i.IDARTICULO, SUM(i.CANTIDAD), SUM(i.CANTIDAD * i.COSTO), SUM(i.CANTIDAD * i.PRECIO * c.COTIZACION) "
     "FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
@@ -109,7 +110,8 @@ const char kBareArticles[] =
 const char kBareRebuild[] =
     "DELETE FROM BENCH_DIA; "
     "INSERT INTO BENCH_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, "
-    "Consumo, ValorCosto, ValorVenta) SELECT c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, a.IdMoneda, "
+    "Consumo, ValorCosto, ValorVenta) SELECT c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, "
+    "a.IdMoneda, "
     "c.COTIZACION, -SUM(t.SIGNO * i.CANTIDAD), -SUM(t.SIGNO * i.CANTIDAD * i.COSTO), "
     "-SUM(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION) "
     "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
@@ -122,8 +124,10 @@ const char kBareRebuild[] =
 // the next benchmark removes them first).
 bool addDayOfSales(sqlite3 *db, int run)
 {
-    if (run == 0 && !sql(db, "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (SELECT ID FROM MV_CPTE WHERE IdComplemento >= 1000000);"
-                             "DELETE FROM MV_CPTE WHERE IdComplemento >= 1000000;"))
+    if (run == 0
+        && !sql(db,
+                "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (SELECT ID FROM MV_CPTE WHERE IdComplemento >= 1000000);"
+                "DELETE FROM MV_CPTE WHERE IdComplemento >= 1000000;"))
         return false;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT MAX(ID) FROM MV_CPTE", -1, &stmt, nullptr) != SQLITE_OK)
@@ -136,13 +140,18 @@ bool addDayOfSales(sqlite3 *db, int run)
         "BEGIN;"
         "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, "
         " IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO) "
-        "SELECT ID + " + offset + ", TC, IdComprobante, 1000000 + ID + " + offset + ", " + day + ", CUENTA, "
-        " IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO FROM MV_CPTE "
-        " WHERE FECHA = '2025-12-22' AND IdComplemento < 1000000;"
-        "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
-        "SELECT i.IdCpte + " + offset + ", i.RENGLON, i.IDARTICULO, i.IDDEPOSITO, i.CANTIDAD, i.PRECIO, i.COSTO "
-        "FROM MV_CPTE_ITEMS i JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE c.FECHA = '2025-12-22' AND c.IdComplemento < 1000000;"
-        "COMMIT;";
+        "SELECT ID + "
+        + offset + ", TC, IdComprobante, 1000000 + ID + " + offset + ", " + day
+        + ", CUENTA, "
+          " IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO FROM MV_CPTE "
+          " WHERE FECHA = '2025-12-22' AND IdComplemento < 1000000;"
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT i.IdCpte + "
+        + offset
+        + ", i.RENGLON, i.IDARTICULO, i.IDDEPOSITO, i.CANTIDAD, i.PRECIO, i.COSTO "
+          "FROM MV_CPTE_ITEMS i JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE c.FECHA = '2025-12-22' AND c.IdComplemento < "
+          "1000000;"
+          "COMMIT;";
     return sql(db, text.constData());
 }
 
@@ -303,9 +312,8 @@ int runCase(const QString &folder, const QString &name, const QString &size)
         }
         const double full = median(fullMs);
         sql(db, "DROP TABLE IF EXISTS BENCH_DIA; CREATE TABLE BENCH_DIA AS SELECT * FROM QM_CORVAX_DIA WHERE 0");
-        const double bare = medianMs([&](int) {
-            return sql(db, "BEGIN") && sql(db, kBareRebuild) && sql(db, "COMMIT");
-        });
+        const double bare =
+            medianMs([&](int) { return sql(db, "BEGIN") && sql(db, kBareRebuild) && sql(db, "COMMIT"); });
         sql(db, "DROP TABLE BENCH_DIA");
         std::printf("  one INSERT ... SELECT ... GROUP BY            %9.1f ms\n", bare);
         std::printf("  first full build (daily and monthly)         %9.1f ms\n", full);
@@ -315,7 +323,8 @@ int runCase(const QString &folder, const QString &name, const QString &size)
         for (const char *kind : {"ranking", "articulo", "cliente", "diario", "mensual", "rentabilidad"}) {
             const ranking::RankingState s = stateFor(QLatin1String(kind));
             const double ms = medianMs([&](int) { return statisticsStep(s) && report(folder, s, 0); });
-            pass = within(qPrintable(QStringLiteral("click to preview: %1").arg(QLatin1String(kind))), ms, 300, "ms") & pass;
+            pass = within(qPrintable(QStringLiteral("click to preview: %1").arg(QLatin1String(kind))), ms, 300, "ms")
+                & pass;
         }
     }
     sqlite3_close(db);
@@ -334,15 +343,17 @@ int main(int argc, char **argv)
     if (args.size() >= 5 && args.at(1) == QLatin1String("--case"))
         return runCase(args.at(2), args.at(3), args.at(4));
     if (args.size() < 2 || args.at(1).startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: bench_reportengine FOLDER [--size bench|bench3m|bench10m|default] [--cases a,b]\n");
+        std::fprintf(stderr,
+                     "usage: bench_reportengine FOLDER [--size bench|bench3m|bench10m|default] [--cases a,b]\n");
         return 2;
     }
-    const QString size = args.contains(QStringLiteral("--size")) ? args.value(args.indexOf(QStringLiteral("--size")) + 1)
-                                                                 : QStringLiteral("bench");
+    const QString size = args.contains(QStringLiteral("--size"))
+        ? args.value(args.indexOf(QStringLiteral("--size")) + 1)
+        : QStringLiteral("bench");
     QStringList cases = size == QLatin1String("default") ? QStringList{QStringLiteral("preview")}
-                        : size == QLatin1String("bench") ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"),
-                                                                       QStringLiteral("rebuild")}
-                                                         : QStringList{QStringLiteral("request")};
+        : size == QLatin1String("bench")
+        ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"), QStringLiteral("rebuild")}
+        : QStringList{QStringLiteral("request")};
     if (args.contains(QStringLiteral("--cases")))
         cases = args.value(args.indexOf(QStringLiteral("--cases")) + 1).split(QLatin1Char(','));
     const QString folder = args.at(1) + QLatin1Char('/') + size;
@@ -350,14 +361,16 @@ int main(int argc, char **argv)
         QDir(folder).mkpath(QStringLiteral("db"));
         std::printf("Generando la base de prueba (rp_demodb --size %s)...\n", qPrintable(size));
         std::fflush(stdout);
-        const int rc = QProcess::execute(QStringLiteral(RP_BINARY_DIR "/bin/rp_demodb"),
-                                         {QStringLiteral("--out"), folder + QStringLiteral("/db"), QStringLiteral("--name"),
-                                          QStringLiteral("CORVIX_DEMO"), QStringLiteral("--size"), size});
+        const int rc =
+            QProcess::execute(QStringLiteral(RP_BINARY_DIR "/bin/rp_demodb"),
+                              {QStringLiteral("--out"), folder + QStringLiteral("/db"), QStringLiteral("--name"),
+                               QStringLiteral("CORVIX_DEMO"), QStringLiteral("--size"), size});
         if (rc != 0)
             return 2;
     }
     // The shipped report definitions next to the database.
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(RP_BINARY_DIR "/program/RPTS_CORVAXIS"), folder});
+    QProcess::execute(QStringLiteral("cp"),
+                      {QStringLiteral("-r"), QStringLiteral(RP_BINARY_DIR "/program/RPTS_CORVAXIS"), folder});
     int failures = 0;
     for (const QString &name : cases) {
         QProcess child;

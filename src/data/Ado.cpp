@@ -19,17 +19,25 @@ static Error makeError(long number, const QString &text)
     return e;
 }
 
-[[noreturn]] static void raiseRs(long number, const QString &text) { throw Exception(makeError(number, text)); }
+[[noreturn]] static void raiseRs(long number, const QString &text)
+{
+    throw Exception(makeError(number, text));
+}
 
 static QString textItemNotFound()
 {
-    return QStringLiteral("No se encontró el elemento en la colección que corresponde al nombre o al ordinal solicitado.");
+    return QStringLiteral(
+        "No se encontró el elemento en la colección que corresponde al nombre o al ordinal solicitado.");
 }
 static QString textNoCurrent()
 {
-    return QStringLiteral("BOF o EOF es True, o el registro actual se eliminó. La operación solicitada requiere un registro actual.");
+    return QStringLiteral(
+        "BOF o EOF es True, o el registro actual se eliminó. La operación solicitada requiere un registro actual.");
 }
-static QString textClosed() { return QStringLiteral("No se permite realizar la operación si el objeto está cerrado."); }
+static QString textClosed()
+{
+    return QStringLiteral("No se permite realizar la operación si el objeto está cerrado.");
+}
 static QString textIllegal()
 {
     return QStringLiteral("No se permite realizar la operación en este contexto.");
@@ -43,26 +51,31 @@ struct RecordsetData {
     QStringList names;
     QVector<int> types;
     QVector<QVector<QVariant>> rows;
-    int pos = 0;               // -1 BOF, rows.size() EOF
+    int pos = 0; // -1 BOF, rows.size() EOF
     int cursorType = adOpenForwardOnly;
     int lockType = adLockReadOnly;
     int editMode = adEditNone;
-    QVector<QVariant> buf;     // the row being edited or added
+    QVector<QVariant> buf; // the row being edited or added
     QVector<bool> changed;
     QVector<qint64> chunkRead;
 
     int indexOf(const QString &name) const
     {
         for (int i = 0; i < names.size(); ++i)
-            if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
         return -1;
     }
     bool current() const { return pos >= 0 && pos < rows.size(); }
     void beginEdit()
     {
-        if (editMode != adEditNone) return;
-        if (lockType == adLockReadOnly) raiseRs(adErrIllegalOperation, QStringLiteral("El proveedor o el tipo de cursor actual no admiten actualizaciones."));
-        if (!current()) raiseRs(adErrNoCurrentRecord, textNoCurrent());
+        if (editMode != adEditNone)
+            return;
+        if (lockType == adLockReadOnly)
+            raiseRs(adErrIllegalOperation,
+                    QStringLiteral("El proveedor o el tipo de cursor actual no admiten actualizaciones."));
+        if (!current())
+            raiseRs(adErrNoCurrentRecord, textNoCurrent());
         buf = rows[pos];
         changed = QVector<bool>(names.size(), false);
         editMode = adEditInProgress;
@@ -71,20 +84,30 @@ struct RecordsetData {
 
 // ---------------------------------------------------------------- Field
 
-QString Field::Name() const { return m_d ? m_d->names.value(m_index) : QString(); }
-int Field::Type() const { return m_d ? m_d->types.value(m_index) : 0; }
+QString Field::Name() const
+{
+    return m_d ? m_d->names.value(m_index) : QString();
+}
+int Field::Type() const
+{
+    return m_d ? m_d->types.value(m_index) : 0;
+}
 
 QVariant Field::Value() const
 {
-    if (!m_d) return QVariant();
-    if (m_d->editMode != adEditNone) return m_d->buf.value(m_index);
-    if (!m_d->current()) raiseRs(adErrNoCurrentRecord, textNoCurrent());
+    if (!m_d)
+        return QVariant();
+    if (m_d->editMode != adEditNone)
+        return m_d->buf.value(m_index);
+    if (!m_d->current())
+        raiseRs(adErrNoCurrentRecord, textNoCurrent());
     return m_d->rows[m_d->pos].value(m_index);
 }
 
 void Field::setValue(const QVariant &v)
 {
-    if (!m_d) return;
+    if (!m_d)
+        return;
     m_d->beginEdit();
     m_d->buf[m_index] = v;
     m_d->changed[m_index] = true;
@@ -92,11 +115,13 @@ void Field::setValue(const QVariant &v)
 
 void Field::AppendChunk(const QByteArray &bytes)
 {
-    if (!m_d) return;
+    if (!m_d)
+        return;
     m_d->beginEdit();
     QVariant &cell = m_d->buf[m_index];
     QByteArray cur = m_d->changed[m_index] && !cell.isNull() ? cell.toByteArray() : QByteArray();
-    if (!m_d->changed[m_index]) cur.clear();
+    if (!m_d->changed[m_index])
+        cur.clear();
     cur += bytes;
     cell = cur;
     m_d->changed[m_index] = true;
@@ -104,9 +129,11 @@ void Field::AppendChunk(const QByteArray &bytes)
 
 QByteArray Field::GetChunk(long length)
 {
-    if (!m_d) return {};
+    if (!m_d)
+        return {};
     const QByteArray all = Value().toByteArray();
-    if (m_d->chunkRead.size() != m_d->names.size()) m_d->chunkRead = QVector<qint64>(m_d->names.size(), 0);
+    if (m_d->chunkRead.size() != m_d->names.size())
+        m_d->chunkRead = QVector<qint64>(m_d->names.size(), 0);
     qint64 &at = m_d->chunkRead[m_index];
     const QByteArray part = all.mid(at, length);
     at += part.size();
@@ -116,8 +143,10 @@ QByteArray Field::GetChunk(long length)
 long Field::ActualSize() const
 {
     const QVariant v = Value();
-    if (v.isNull()) return 0;
-    if (v.typeId() == QMetaType::QByteArray) return long(v.toByteArray().size());
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QByteArray)
+        return long(v.toByteArray().size());
     return long(v.toString().size());
 }
 
@@ -143,24 +172,35 @@ static QString baseTable(const QString &sql)
     const QVector<Token> t = tokenize(sql);
     int depth = 0;
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].kind == TokKind::Open) ++depth;
-        else if (t[i].kind == TokKind::Close) --depth;
-        if (depth != 0 || !t[i].is("FROM")) continue;
+        if (t[i].kind == TokKind::Open)
+            ++depth;
+        else if (t[i].kind == TokKind::Close)
+            --depth;
+        if (depth != 0 || !t[i].is("FROM"))
+            continue;
         QString name;
         int k = i + 1;
         for (; k < t.size(); ++k) {
             const Token &x = t[k];
-            if (x.kind == TokKind::Space || x.kind == TokKind::Comment) { if (!name.isEmpty()) break; continue; }
+            if (x.kind == TokKind::Space || x.kind == TokKind::Comment) {
+                if (!name.isEmpty())
+                    break;
+                continue;
+            }
             if (x.kind == TokKind::Word || x.kind == TokKind::Bracketed || x.kind == TokKind::Quoted) {
                 QString part = x.text;
-                if (x.kind != TokKind::Word) part = part.mid(1, part.size() - 2);
+                if (x.kind != TokKind::Word)
+                    part = part.mid(1, part.size() - 2);
                 name = part;
-            } else if (x.kind != TokKind::Dot) break;
+            } else if (x.kind != TokKind::Dot)
+                break;
         }
         // a join or a second table makes the recordset read-only
         for (; k < t.size(); ++k) {
-            if (t[k].kind == TokKind::Comma || t[k].is("JOIN")) return QString();
-            if (t[k].is("WHERE") || t[k].is("ORDER") || t[k].is("GROUP")) break;
+            if (t[k].kind == TokKind::Comma || t[k].is("JOIN"))
+                return QString();
+            if (t[k].is("WHERE") || t[k].is("ORDER") || t[k].is("GROUP"))
+                break;
         }
         return name;
     }
@@ -175,7 +215,8 @@ void Recordset::Open(const QString &sql, Connection &cnn, int cursorType, int lo
 
 void Recordset::Open(const QString &sql, const QVariantList &params, Connection &cnn, int cursorType, int lockType)
 {
-    if (m_d->open) raiseRs(adErrObjectOpen, QStringLiteral("No se permite realizar la operación si el objeto está abierto."));
+    if (m_d->open)
+        raiseRs(adErrObjectOpen, QStringLiteral("No se permite realizar la operación si el objeto está abierto."));
     Recordset r = cnn.run(sql, params, nullptr, true, QString());
     // take over the rows, keep this handle's identity
     m_d->cnn = &cnn;
@@ -188,27 +229,41 @@ void Recordset::Open(const QString &sql, const QVariantList &params, Connection 
 
 void Recordset::Close()
 {
-    if (!m_d->open) raiseRs(adErrObjectClosed, textClosed());
-    if (m_d->editMode != adEditNone) raiseRs(adErrIllegalOperation, textIllegal());
+    if (!m_d->open)
+        raiseRs(adErrObjectClosed, textClosed());
+    if (m_d->editMode != adEditNone)
+        raiseRs(adErrIllegalOperation, textIllegal());
     m_d->open = false;
     m_d->rows.clear();
     m_d->pos = 0;
 }
 
-int Recordset::State() const { return m_d->open ? adStateOpen : adStateClosed; }
-bool Recordset::Eof() const { return !m_d->open || m_d->rows.isEmpty() || m_d->pos >= m_d->rows.size(); }
-bool Recordset::Bof() const { return !m_d->open || m_d->rows.isEmpty() || m_d->pos < 0; }
+int Recordset::State() const
+{
+    return m_d->open ? adStateOpen : adStateClosed;
+}
+bool Recordset::Eof() const
+{
+    return !m_d->open || m_d->rows.isEmpty() || m_d->pos >= m_d->rows.size();
+}
+bool Recordset::Bof() const
+{
+    return !m_d->open || m_d->rows.isEmpty() || m_d->pos < 0;
+}
 
 static void requireOpen(const RecordsetData &d)
 {
-    if (!d.open) raiseRs(adErrObjectClosed, textClosed());
+    if (!d.open)
+        raiseRs(adErrObjectClosed, textClosed());
 }
 
 void Recordset::MoveNext()
 {
     requireOpen(*m_d);
-    if (Eof()) raiseRs(adErrNoCurrentRecord, textNoCurrent());
-    if (m_d->editMode != adEditNone) Update();
+    if (Eof())
+        raiseRs(adErrNoCurrentRecord, textNoCurrent());
+    if (m_d->editMode != adEditNone)
+        Update();
     ++m_d->pos;
     m_d->chunkRead.clear();
 }
@@ -216,8 +271,10 @@ void Recordset::MoveNext()
 void Recordset::MovePrevious()
 {
     requireOpen(*m_d);
-    if (Bof()) raiseRs(adErrNoCurrentRecord, textNoCurrent());
-    if (m_d->editMode != adEditNone) Update();
+    if (Bof())
+        raiseRs(adErrNoCurrentRecord, textNoCurrent());
+    if (m_d->editMode != adEditNone)
+        Update();
     --m_d->pos;
     m_d->chunkRead.clear();
 }
@@ -225,7 +282,8 @@ void Recordset::MovePrevious()
 void Recordset::MoveFirst()
 {
     requireOpen(*m_d);
-    if (m_d->editMode != adEditNone) Update();
+    if (m_d->editMode != adEditNone)
+        Update();
     m_d->pos = 0;
     m_d->chunkRead.clear();
 }
@@ -233,7 +291,8 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     requireOpen(*m_d);
-    if (m_d->editMode != adEditNone) Update();
+    if (m_d->editMode != adEditNone)
+        Update();
     m_d->pos = m_d->rows.isEmpty() ? 0 : int(m_d->rows.size()) - 1;
     m_d->chunkRead.clear();
 }
@@ -242,27 +301,46 @@ void Recordset::Move(long rows)
 {
     requireOpen(*m_d);
     long p = m_d->pos + rows;
-    if (p < -1) p = -1;
-    if (p > m_d->rows.size()) p = m_d->rows.size();
+    if (p < -1)
+        p = -1;
+    if (p > m_d->rows.size())
+        p = m_d->rows.size();
     m_d->pos = int(p);
 }
 
-long Recordset::RecordCount() const { return m_d->open ? long(m_d->rows.size()) : -1; }
-long Recordset::AbsolutePosition() const { return m_d->current() ? m_d->pos + 1 : -1; }
-int Recordset::FieldCount() const { return int(m_d->names.size()); }
-QStringList Recordset::FieldNames() const { return m_d->names; }
-bool Recordset::HasField(const QString &name) const { return m_d->indexOf(name) >= 0; }
+long Recordset::RecordCount() const
+{
+    return m_d->open ? long(m_d->rows.size()) : -1;
+}
+long Recordset::AbsolutePosition() const
+{
+    return m_d->current() ? m_d->pos + 1 : -1;
+}
+int Recordset::FieldCount() const
+{
+    return int(m_d->names.size());
+}
+QStringList Recordset::FieldNames() const
+{
+    return m_d->names;
+}
+bool Recordset::HasField(const QString &name) const
+{
+    return m_d->indexOf(name) >= 0;
+}
 
 Field Recordset::Fields(const QString &name) const
 {
     const int i = m_d->indexOf(name);
-    if (i < 0) raiseRs(adErrItemNotFound, textItemNotFound());
+    if (i < 0)
+        raiseRs(adErrItemNotFound, textItemNotFound());
     return Field(m_d, i);
 }
 
 Field Recordset::Fields(int index) const
 {
-    if (index < 0 || index >= m_d->names.size()) raiseRs(adErrItemNotFound, textItemNotFound());
+    if (index < 0 || index >= m_d->names.size())
+        raiseRs(adErrItemNotFound, textItemNotFound());
     return Field(m_d, index);
 }
 
@@ -270,8 +348,10 @@ void Recordset::AddNew()
 {
     requireOpen(*m_d);
     if (m_d->lockType == adLockReadOnly)
-        raiseRs(adErrIllegalOperation, QStringLiteral("El proveedor o el tipo de cursor actual no admiten actualizaciones."));
-    if (m_d->editMode != adEditNone) Update();
+        raiseRs(adErrIllegalOperation,
+                QStringLiteral("El proveedor o el tipo de cursor actual no admiten actualizaciones."));
+    if (m_d->editMode != adEditNone)
+        Update();
     m_d->buf = QVector<QVariant>(m_d->names.size());
     m_d->changed = QVector<bool>(m_d->names.size(), false);
     m_d->editMode = adEditAdd;
@@ -292,12 +372,16 @@ static QString rowCondition(RecordsetData &d, const QVector<QVariant> &original,
     QList<int> cols;
     for (const QString &k : key) {
         const int i = d.indexOf(k);
-        if (i < 0) { cols.clear(); break; }
+        if (i < 0) {
+            cols.clear();
+            break;
+        }
         cols.append(i);
     }
     if (cols.isEmpty())
         for (int i = 0; i < d.names.size(); ++i)
-            if (d.types.value(i) != adLongVarBinary) cols.append(i);
+            if (d.types.value(i) != adLongVarBinary)
+                cols.append(i);
     for (int i : cols) {
         if (original[i].isNull()) {
             parts.append(bracket(d.names[i]) + QStringLiteral(" IS NULL"));
@@ -313,22 +397,27 @@ void Recordset::Update()
 {
     requireOpen(*m_d);
     RecordsetData &d = *m_d;
-    if (d.editMode == adEditNone) return;
+    if (d.editMode == adEditNone)
+        return;
     if (d.table.isEmpty() || !d.cnn)
         raiseRs(adErrIllegalOperation, QStringLiteral("No se puede actualizar: la consulta no lee una sola tabla."));
     QVariantList params;
     QStringList cols;
     for (int i = 0; i < d.names.size(); ++i)
-        if (d.changed[i]) { cols.append(bracket(d.names[i])); params.append(d.buf[i]); }
+        if (d.changed[i]) {
+            cols.append(bracket(d.names[i]));
+            params.append(d.buf[i]);
+        }
     if (d.editMode == adEditAdd) {
         QString sql;
         if (cols.isEmpty()) {
             sql = QStringLiteral("INSERT INTO ") + bracket(d.table) + QStringLiteral(" DEFAULT VALUES");
         } else {
             QStringList marks;
-            for (int i = 0; i < cols.size(); ++i) marks.append(QStringLiteral("?"));
+            for (int i = 0; i < cols.size(); ++i)
+                marks.append(QStringLiteral("?"));
             sql = QStringLiteral("INSERT INTO ") + bracket(d.table) + QStringLiteral(" (") + cols.join(QLatin1Char(','))
-                  + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+                + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
         d.cnn->run(sql, params, nullptr, false, d.table);
         // an unset single key column gets the identity the insert produced
@@ -337,7 +426,8 @@ void Recordset::Update()
             const int k = d.indexOf(key[0]);
             if (k >= 0 && d.buf[k].isNull()) {
                 Recordset id = d.cnn->run(QStringLiteral("SELECT @@IDENTITY"), {}, nullptr, true, QString());
-                if (!id.m_d->rows.isEmpty()) d.buf[k] = id.m_d->rows[0].value(0);
+                if (!id.m_d->rows.isEmpty())
+                    d.buf[k] = id.m_d->rows[0].value(0);
             }
         }
         d.rows.append(d.buf);
@@ -345,10 +435,11 @@ void Recordset::Update()
     } else {
         if (!cols.isEmpty()) {
             QStringList sets;
-            for (const QString &c : cols) sets.append(c + QStringLiteral(" = ?"));
+            for (const QString &c : cols)
+                sets.append(c + QStringLiteral(" = ?"));
             const QString where = rowCondition(d, d.rows[d.pos], &params);
             const QString sql = QStringLiteral("UPDATE ") + bracket(d.table) + QStringLiteral(" SET ")
-                                + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
+                + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
             d.cnn->run(sql, params, nullptr, false, d.table);
         }
         d.rows[d.pos] = d.buf;
@@ -368,8 +459,10 @@ void Recordset::Delete()
     requireOpen(*m_d);
     RecordsetData &d = *m_d;
     if (d.lockType == adLockReadOnly)
-        raiseRs(adErrIllegalOperation, QStringLiteral("El proveedor o el tipo de cursor actual no admiten actualizaciones."));
-    if (!d.current()) raiseRs(adErrNoCurrentRecord, textNoCurrent());
+        raiseRs(adErrIllegalOperation,
+                QStringLiteral("El proveedor o el tipo de cursor actual no admiten actualizaciones."));
+    if (!d.current())
+        raiseRs(adErrNoCurrentRecord, textNoCurrent());
     if (d.table.isEmpty() || !d.cnn)
         raiseRs(adErrIllegalOperation, QStringLiteral("No se puede actualizar: la consulta no lee una sola tabla."));
     d.editMode = adEditNone;
@@ -380,26 +473,43 @@ void Recordset::Delete()
     d.rows.remove(d.pos);
 }
 
-int Recordset::EditMode() const { return m_d->editMode; }
-int Recordset::CursorType() const { return m_d->cursorType; }
-int Recordset::LockType() const { return m_d->lockType; }
-QString Recordset::Source() const { return m_d->source; }
+int Recordset::EditMode() const
+{
+    return m_d->editMode;
+}
+int Recordset::CursorType() const
+{
+    return m_d->cursorType;
+}
+int Recordset::LockType() const
+{
+    return m_d->lockType;
+}
+QString Recordset::Source() const
+{
+    return m_d->source;
+}
 
 // ---------------------------------------------------------------- Connection
 
 Connection::Connection() = default;
 Connection::~Connection()
 {
-    if (m_provider) m_provider->close();
+    if (m_provider)
+        m_provider->close();
 }
 
 void Connection::setCommandTimeout(int seconds)
 {
     m_commandTimeout = seconds;
-    if (m_provider) m_provider->setCommandTimeout(seconds);
+    if (m_provider)
+        m_provider->setCommandTimeout(seconds);
 }
 
-int Connection::State() const { return (m_provider && m_provider->isOpen()) ? adStateOpen : adStateClosed; }
+int Connection::State() const
+{
+    return (m_provider && m_provider->isOpen()) ? adStateOpen : adStateClosed;
+}
 
 void Connection::raise(const Error &e)
 {
@@ -418,9 +528,11 @@ void Connection::Open(const QString &connString)
         e.Source = QStringLiteral("ADODB.Connection");
         throw Exception(e); // not a provider error: the collection stays as it is
     }
-    if (!connString.isEmpty()) m_connString = connString;
+    if (!connString.isEmpty())
+        m_connString = connString;
     m_errors.Clear();
-    if (m_provider) m_provider->close();
+    if (m_provider)
+        m_provider->close();
     m_provider = createProvider(m_connString);
     Error err;
     if (!m_provider || !m_provider->open(m_connString, m_connectionTimeout, &err)) {
@@ -432,7 +544,8 @@ void Connection::Open(const QString &connString)
 
 void Connection::Close()
 {
-    if (m_provider) m_provider->close();
+    if (m_provider)
+        m_provider->close();
     m_provider.reset();
 }
 
@@ -455,7 +568,8 @@ Recordset Connection::run(const QString &sql, const QVariantList &params, long *
         if (m_provider) {
             Error e;
             e.Number = adErrInvalidConnection;
-            e.Description = QStringLiteral("No se puede usar la conexión para realizar esta operación. Está cerrada o no es válida en este contexto.");
+            e.Description = QStringLiteral("No se puede usar la conexión para realizar esta operación. Está cerrada o "
+                                           "no es válida en este contexto.");
             e.Source = QStringLiteral("ADODB.Connection");
             raise(e);
         }
@@ -464,12 +578,15 @@ Recordset Connection::run(const QString &sql, const QVariantList &params, long *
     m_errors.Clear();
     ExecResult res;
     Error err;
-    if (!m_provider->execute(sql, params, &res, &err)) raise(err);
-    if (recordsAffected) *recordsAffected = res.rowsAffected;
+    if (!m_provider->execute(sql, params, &res, &err))
+        raise(err);
+    if (recordsAffected)
+        *recordsAffected = res.rowsAffected;
     Recordset rs;
     rs.m_d->cnn = this;
     rs.m_d->source = sql;
-    if (res.hasRows || wantRows) rs.setRows(res.names, res.types, std::move(res.rows));
+    if (res.hasRows || wantRows)
+        rs.setRows(res.names, res.types, std::move(res.rows));
     return rs;
 }
 
@@ -487,7 +604,8 @@ Recordset Connection::Execute(const QString &sql, const QVariantList &params, lo
 QSqlQuery Connection::OpenQuery(const QString &sql, const QVariantList &params, QString *error)
 {
     if (State() != adStateOpen) {
-        if (error) *error = textClosed();
+        if (error)
+            *error = textClosed();
         return QSqlQuery();
     }
     Error err;
@@ -495,39 +613,56 @@ QSqlQuery Connection::OpenQuery(const QString &sql, const QVariantList &params, 
     if (!q.isActive()) {
         m_errors.Clear();
         m_errors.Add(err);
-        if (error) *error = err.Description;
+        if (error)
+            *error = err.Description;
     }
     return q;
 }
 
 void Connection::BeginTrans()
 {
-    if (State() != adStateOpen) throw Exception(closedError());
+    if (State() != adStateOpen)
+        throw Exception(closedError());
     Error err;
-    if (!m_provider->beginTrans(&err)) raise(err);
+    if (!m_provider->beginTrans(&err))
+        raise(err);
 }
 
 void Connection::CommitTrans()
 {
-    if (State() != adStateOpen) throw Exception(closedError());
+    if (State() != adStateOpen)
+        throw Exception(closedError());
     Error err;
-    if (!m_provider->commitTrans(&err)) raise(err);
+    if (!m_provider->commitTrans(&err))
+        raise(err);
 }
 
 void Connection::RollbackTrans()
 {
-    if (State() != adStateOpen) throw Exception(closedError());
+    if (State() != adStateOpen)
+        throw Exception(closedError());
     Error err;
-    if (!m_provider->rollbackTrans(&err)) raise(err);
+    if (!m_provider->rollbackTrans(&err))
+        raise(err);
 }
 
-QString Connection::providerName() const { return m_provider ? m_provider->name() : QString(); }
-bool Connection::isOracle() const { return m_provider && m_provider->isOracle(); }
-QSqlDatabase Connection::database() const { return m_provider ? m_provider->database() : QSqlDatabase(); }
+QString Connection::providerName() const
+{
+    return m_provider ? m_provider->name() : QString();
+}
+bool Connection::isOracle() const
+{
+    return m_provider && m_provider->isOracle();
+}
+QSqlDatabase Connection::database() const
+{
+    return m_provider ? m_provider->database() : QSqlDatabase();
+}
 
 QStringList Connection::tableNames()
 {
-    if (State() != adStateOpen) throw Exception(closedError());
+    if (State() != adStateOpen)
+        throw Exception(closedError());
     try {
         return m_provider->tableNames();
     } catch (const Exception &ex) {
@@ -537,7 +672,8 @@ QStringList Connection::tableNames()
 
 QStringList Connection::columnNames(const QString &table)
 {
-    if (State() != adStateOpen) throw Exception(closedError());
+    if (State() != adStateOpen)
+        throw Exception(closedError());
     try {
         return m_provider->columnNames(table);
     } catch (const Exception &ex) {
@@ -550,8 +686,10 @@ QString connectionStringValue(const QString &connString, const QString &key)
     const QStringList parts = connString.split(QLatin1Char(';'));
     for (const QString &p : parts) {
         const int eq = p.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        if (p.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0) return p.mid(eq + 1).trimmed();
+        if (eq < 0)
+            continue;
+        if (p.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+            return p.mid(eq + 1).trimmed();
     }
     return QString();
 }

@@ -29,20 +29,20 @@
 namespace ado {
 
 // ---- error numbers (ADO / OLE DB values as signed 32-bit numbers) ----
-constexpr long adErrItemNotFound = 3265;        // field name or ordinal not in the collection
-constexpr long adErrNoCurrentRecord = 3021;     // BOF or EOF, or the row was deleted
-constexpr long adErrIllegalOperation = 3219;    // not allowed in the recordset's present state
-constexpr long adErrObjectClosed = 3704;        // operation not allowed on a closed object
-constexpr long adErrObjectOpen = 3705;          // operation not allowed on an open object
-constexpr long adErrInvalidConnection = 3709;   // the connection cannot be used
-constexpr long E_FAIL = -2147467259;            // &H80004005 unspecified provider failure (lost link)
-constexpr long E_NOCONNECTION = -2147221503;    // &H80040001 "No hay conexión con la base de datos."
-constexpr long DB_E_ERRORSINCOMMAND = -2147217900; // &H80040E14 the statement was rejected
+constexpr long adErrItemNotFound = 3265;              // field name or ordinal not in the collection
+constexpr long adErrNoCurrentRecord = 3021;           // BOF or EOF, or the row was deleted
+constexpr long adErrIllegalOperation = 3219;          // not allowed in the recordset's present state
+constexpr long adErrObjectClosed = 3704;              // operation not allowed on a closed object
+constexpr long adErrObjectOpen = 3705;                // operation not allowed on an open object
+constexpr long adErrInvalidConnection = 3709;         // the connection cannot be used
+constexpr long E_FAIL = -2147467259;                  // &H80004005 unspecified provider failure (lost link)
+constexpr long E_NOCONNECTION = -2147221503;          // &H80040001 "No hay conexión con la base de datos."
+constexpr long DB_E_ERRORSINCOMMAND = -2147217900;    // &H80040E14 the statement was rejected
 constexpr long DB_E_INTEGRITYVIOLATION = -2147217873; // &H80040E2F duplicate key, reference, not null
-constexpr long DB_E_NOTABLE = -2147217865;      // &H80040E37 table or view does not exist
+constexpr long DB_E_NOTABLE = -2147217865;            // &H80040E37 table or view does not exist
 
 // Native (SQL Server) numbers the program keys on.
-constexpr long kNativeLostLink = 11;        // general network error: the link broke
+constexpr long kNativeLostLink = 11; // general network error: the link broke
 constexpr long kNativeDuplicateKey = 2627;
 constexpr long kNativeReference = 547;
 constexpr long kNativeNotNull = 515;
@@ -54,11 +54,11 @@ constexpr long kNativeOther = 50000;
 // Faults of the database itself (the file, its disk, other users): each entry
 // carries a Spanish description for the operator; the provider's own text is
 // kept in Error::NativeText for the log.
-constexpr long kNativeBusy = 1222;          // another user or process holds a lock (lock time-out)
-constexpr long kNativeDiskFull = 1105;      // no room left for the database
-constexpr long kNativeCorrupt = 824;        // the file is damaged or is no database
-constexpr long kNativeIoError = 823;        // the file could not be read or written
-constexpr long kNativeReadOnly = 3906;      // the file is read-only
+constexpr long kNativeBusy = 1222;     // another user or process holds a lock (lock time-out)
+constexpr long kNativeDiskFull = 1105; // no room left for the database
+constexpr long kNativeCorrupt = 824;   // the file is damaged or is no database
+constexpr long kNativeIoError = 823;   // the file could not be read or written
+constexpr long kNativeReadOnly = 3906; // the file is read-only
 
 // ---- cursor, lock, state, cursor location ----
 constexpr int adOpenForwardOnly = 0;
@@ -78,31 +78,33 @@ constexpr int adEditInProgress = 1;
 constexpr int adEditAdd = 2;
 
 // ---- ADO data type numbers given by Field::Type() ----
-constexpr int adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
-              adBSTR = 8, adBoolean = 11, adDecimal = 14, adTinyInt = 16, adBigInt = 20,
-              adBinary = 128, adChar = 129, adWChar = 130, adNumeric = 131, adDBDate = 133,
-              adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200, adLongVarChar = 201,
-              adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205;
+constexpr int adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7, adBSTR = 8,
+              adBoolean = 11, adDecimal = 14, adTinyInt = 16, adBigInt = 20, adBinary = 128, adChar = 129,
+              adWChar = 130, adNumeric = 131, adDBDate = 133, adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200,
+              adLongVarChar = 201, adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205;
 
 // One entry of the error collection.
 struct Error {
     Error() = default;
-    Error(long number, long nativeError, QString sqlState, QString description, QString source, QString nativeText = QString())
+    Error(long number, long nativeError, QString sqlState, QString description, QString source,
+          QString nativeText = QString())
         : Number(number), NativeError(nativeError), SQLState(std::move(sqlState)), Description(std::move(description)),
           Source(std::move(source)), NativeText(std::move(nativeText))
-    {
-    }
-    long Number = 0;        // ADO/OLE DB number (E_FAIL, DB_E_ERRORSINCOMMAND, ...)
-    long NativeError = 0;   // the server's own number (SQL Server numbering; 11 = lost link)
-    QString SQLState;       // five characters ("23000", "08S01", ...)
+    {}
+    long Number = 0;      // ADO/OLE DB number (E_FAIL, DB_E_ERRORSINCOMMAND, ...)
+    long NativeError = 0; // the server's own number (SQL Server numbering; 11 = lost link)
+    QString SQLState;     // five characters ("23000", "08S01", ...)
     QString Description;
     QString Source;
-    QString NativeText;     // the provider's own text when Description is a translation of it
+    QString NativeText; // the provider's own text when Description is a translation of it
 };
 
 // Whether an entry says that another user or process is using the database
 // (a lock that the busy time-out did not see released): never a lost link.
-inline bool isBusy(const Error &e) { return e.NativeError == kNativeBusy; }
+inline bool isBusy(const Error &e)
+{
+    return e.NativeError == kNativeBusy;
+}
 
 // The error collection of a connection: filled after every failed statement,
 // emptied when a statement succeeds or Clear() is called.
@@ -114,6 +116,7 @@ public:
     void Clear() { m_items.clear(); }
     void Add(const Error &e) { m_items.append(e); }
     bool isEmpty() const { return m_items.isEmpty(); }
+
 private:
     QVector<Error> m_items;
 };
@@ -125,6 +128,7 @@ public:
     const Error &error() const { return m_error; }
     long number() const { return m_error.Number; }
     const char *what() const noexcept override { return m_what.constData(); }
+
 private:
     Error m_error;
     QByteArray m_what;
@@ -142,13 +146,18 @@ public:
     int Type() const;                 // ADO type number
     QVariant Value() const;           // raises adErrNoCurrentRecord at BOF/EOF
     void setValue(const QVariant &v); // starts an edit on an updatable recordset
-    Field &operator=(const QVariant &v) { setValue(v); return *this; }
+    Field &operator=(const QVariant &v)
+    {
+        setValue(v);
+        return *this;
+    }
     operator QVariant() const { return Value(); }
     bool isNull() const { return Value().isNull(); }
     // Chunk operations of byte fields.
     void AppendChunk(const QByteArray &bytes);
     QByteArray GetChunk(long length); // next `length` bytes since the last GetChunk of this field
     long ActualSize() const;
+
 private:
     friend class Recordset;
     Field(std::shared_ptr<RecordsetData> d, int index) : m_d(std::move(d)), m_index(index) {}
@@ -160,12 +169,12 @@ class Recordset {
 public:
     Recordset();
     // Opens on a query (SQL Server SQL), like ADO's Recordset.Open. Raises on failure.
-    void Open(const QString &sql, Connection &cnn, int cursorType = adOpenForwardOnly,
-              int lockType = adLockReadOnly, int options = -1);
-    void Open(const QString &sql, const QVariantList &params, Connection &cnn,
-              int cursorType = adOpenForwardOnly, int lockType = adLockReadOnly);
-    void Close();                       // raises adErrIllegalOperation during an edit
-    int State() const;                  // adStateClosed / adStateOpen
+    void Open(const QString &sql, Connection &cnn, int cursorType = adOpenForwardOnly, int lockType = adLockReadOnly,
+              int options = -1);
+    void Open(const QString &sql, const QVariantList &params, Connection &cnn, int cursorType = adOpenForwardOnly,
+              int lockType = adLockReadOnly);
+    void Close();      // raises adErrIllegalOperation during an edit
+    int State() const; // adStateClosed / adStateOpen
 
     // EOF is a C library macro, so the members are Eof()/Bof().
     bool Eof() const;
@@ -175,8 +184,8 @@ public:
     void MoveFirst();
     void MoveLast();
     void Move(long rows);
-    long RecordCount() const;           // -1 when closed
-    long AbsolutePosition() const;      // 1-based, -1 at BOF/EOF
+    long RecordCount() const;      // -1 when closed
+    long AbsolutePosition() const; // 1-based, -1 at BOF/EOF
 
     int FieldCount() const;
     QStringList FieldNames() const;
@@ -187,18 +196,17 @@ public:
 
     // Changing rows (cursor type 2 / lock type 3 recordsets on one table).
     void AddNew();
-    void Update();                      // writes the added or edited row
+    void Update(); // writes the added or edited row
     void CancelUpdate();
-    void Delete();                      // deletes the current row at once
-    int EditMode() const;               // adEditNone / adEditInProgress / adEditAdd
+    void Delete();        // deletes the current row at once
+    int EditMode() const; // adEditNone / adEditInProgress / adEditAdd
 
     int CursorType() const;
     int LockType() const;
-    QString Source() const;             // the text as opened (after the provider's rewriting)
+    QString Source() const; // the text as opened (after the provider's rewriting)
 
     // Filled by the providers (one result set of rows).
-    void setRows(const QStringList &names, const QVector<int> &types,
-                 QVector<QVector<QVariant>> rows);
+    void setRows(const QStringList &names, const QVector<int> &types, QVector<QVector<QVariant>> rows);
     bool sameAs(const Recordset &o) const { return m_d == o.m_d; }
 
 private:
@@ -229,7 +237,7 @@ public:
     int IsolationLevel() const { return m_isolation; }
     void setIsolationLevel(int level) { m_isolation = level; }
 
-    int State() const;                  // adStateOpen while the provider holds an open link
+    int State() const; // adStateOpen while the provider holds an open link
     // Opens with the given text (or ConnectionString when empty). Raises
     // adErrObjectOpen when already open; provider failures fill Errors() and raise.
     void Open(const QString &connString = QString());
@@ -253,10 +261,10 @@ public:
     const ado::Errors &Errors() const { return m_errors; }
 
     // Provider facts.
-    QString providerName() const;       // "SQLite", "SQLServer", "Oracle", or a test double's name
+    QString providerName() const; // "SQLite", "SQLServer", "Oracle", or a test double's name
     bool isOracle() const;
     DbProvider *provider() const { return m_provider.get(); }
-    QSqlDatabase database() const;      // the underlying Qt connection (invalid when closed)
+    QSqlDatabase database() const; // the underlying Qt connection (invalid when closed)
     // Tables and views of the catalogue; columns of one table.
     QStringList tableNames();
     QStringList columnNames(const QString &table);
@@ -266,8 +274,8 @@ public:
 
 private:
     friend class Recordset;
-    Recordset run(const QString &sql, const QVariantList &params, long *recordsAffected,
-                  bool wantRows, const QString &forTable);
+    Recordset run(const QString &sql, const QVariantList &params, long *recordsAffected, bool wantRows,
+                  const QString &forTable);
     QString m_connString;
     int m_connectionTimeout = 15;
     int m_commandTimeout = 30;

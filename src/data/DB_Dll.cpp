@@ -75,14 +75,22 @@ double valOf(const QString &text)
     bool point = false, any = false;
     int i = 0;
     const QString s = text;
-    while (i < s.size() && s[i].isSpace()) ++i;
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) digits += s[i++];
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        digits += s[i++];
     for (; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (c.isSpace()) continue;
-        if (c.isDigit()) { digits += c; any = true; }
-        else if (c == u'.' && !point) { digits += c; point = true; }
-        else break;
+        if (c.isSpace())
+            continue;
+        if (c.isDigit()) {
+            digits += c;
+            any = true;
+        } else if (c == u'.' && !point) {
+            digits += c;
+            point = true;
+        } else
+            break;
     }
     return any ? digits.toDouble() : 0.0;
 }
@@ -93,7 +101,8 @@ QString replaceConnValue(const QString &connString, const QString &key, const QS
     bool found = false;
     for (QString &p : parts) {
         const int eq = p.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
+        if (eq < 0)
+            continue;
         if (p.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
             p = p.left(eq + 1) + value;
             found = true;
@@ -101,13 +110,17 @@ QString replaceConnValue(const QString &connString, const QString &key, const QS
     }
     QString r = parts.join(QLatin1Char(';'));
     if (!found) {
-        if (!r.isEmpty() && !r.endsWith(QLatin1Char(';'))) r += QLatin1Char(';');
+        if (!r.isEmpty() && !r.endsWith(QLatin1Char(';')))
+            r += QLatin1Char(';');
         r += key + QLatin1Char('=') + value + QLatin1Char(';');
     }
     return r;
 }
 
-void letEventsRun() { QCoreApplication::processEvents(); }
+void letEventsRun()
+{
+    QCoreApplication::processEvents();
+}
 
 } // namespace
 
@@ -117,9 +130,12 @@ QString likeLiteral(const QString &value)
 {
     QString r;
     for (const QChar c : value) {
-        if (c == u'%' || c == u'_' || c == u'[') r += QLatin1Char('[') + c + QLatin1Char(']');
-        else if (c == u'\'') r += QStringLiteral("''");
-        else r += c;
+        if (c == u'%' || c == u'_' || c == u'[')
+            r += QLatin1Char('[') + c + QLatin1Char(']');
+        else if (c == u'\'')
+            r += QStringLiteral("''");
+        else
+            r += c;
     }
     return r;
 }
@@ -153,12 +169,19 @@ static DB_Dll &shared(std::unique_ptr<DB_Dll> &slot)
         routine = true;
         qAddPostRoutine([] { DB_Dll::resetShared(); });
     }
-    if (!slot) slot = std::make_unique<DB_Dll>();
+    if (!slot)
+        slot = std::make_unique<DB_Dll>();
     return *slot;
 }
 
-DB_Dll &DB_Dll::Main() { return shared(sharedMain()); }
-DB_Dll &DB_Dll::Estadisticas() { return shared(sharedEst()); }
+DB_Dll &DB_Dll::Main()
+{
+    return shared(sharedMain());
+}
+DB_Dll &DB_Dll::Estadisticas()
+{
+    return shared(sharedEst());
+}
 
 void DB_Dll::resetShared()
 {
@@ -167,13 +190,17 @@ void DB_Dll::resetShared()
     lastMain() = LastMain();
 }
 
-void DB_Dll::setReconnectPauseMs(int ms) { g_reconnectPauseMs = ms; }
+void DB_Dll::setReconnectPauseMs(int ms)
+{
+    g_reconnectPauseMs = ms;
+}
 
 void DB_Dll::setTiempoEspera(int seconds)
 {
     d->tiempoEspera = seconds;
     gCnn.setCommandTimeout(seconds);
-    if (this == sharedMain().get()) lastMain().commandTimeout = seconds;
+    if (this == sharedMain().get())
+        lastMain().commandTimeout = seconds;
 }
 
 // ====================================================================== opening
@@ -182,13 +209,14 @@ void DB_Dll::buildConnectionString()
 {
     if (gServidor.contains(QLatin1Char('#'))) {
         gConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + gDBName + QStringLiteral(";User Id=")
-                      + gUsuario + QStringLiteral(";Password=") + gUserPassWord + QLatin1Char(';');
+            + gUsuario + QStringLiteral(";Password=") + gUserPassWord + QLatin1Char(';');
         return;
     }
     QString s = QStringLiteral("PROVIDER=") + pSQLOLEDB() + QLatin1Char(';') + QStringLiteral("Server=") + gServidor
-                + QLatin1Char(';') + QStringLiteral("Database =") + gDBName + QLatin1Char(';') + QStringLiteral("UId=")
-                + gUsuario + QLatin1Char(';') + QStringLiteral("Pwd=") + gUserPassWord + QLatin1Char(';');
-    if (!s.contains(QLatin1String("Connect Timeout="), Qt::CaseInsensitive)) s += QStringLiteral("Connect Timeout=5;");
+        + QLatin1Char(';') + QStringLiteral("Database =") + gDBName + QLatin1Char(';') + QStringLiteral("UId=")
+        + gUsuario + QLatin1Char(';') + QStringLiteral("Pwd=") + gUserPassWord + QLatin1Char(';');
+    if (!s.contains(QLatin1String("Connect Timeout="), Qt::CaseInsensitive))
+        s += QStringLiteral("Connect Timeout=5;");
     gConnString = s + gExtended;
 }
 
@@ -212,7 +240,8 @@ bool DB_Dll::connectionWindowStep()
     gUserPassWord = v.TxtDbName;
     if (v.CboPlataformaDB > 0) {
         gProveedor = QStringLiteral("OraOLEDB.Oracle.1");
-        if (!gServidor.contains(QLatin1Char('#'))) gServidor += QLatin1Char('#');
+        if (!gServidor.contains(QLatin1Char('#')))
+            gServidor += QLatin1Char('#');
     } else {
         gProveedor = Main().pSQLOLEDB();
     }
@@ -224,11 +253,15 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
 {
     gOpenFlag = true;
     bool retried = false;
-    if (gProveedor.isEmpty()) gProveedor = QStringLiteral("SQLOLEDB");
-    if (ConnString.trimmed().isEmpty()) buildConnectionString();
-    else gConnString = ConnString;
+    if (gProveedor.isEmpty())
+        gProveedor = QStringLiteral("SQLOLEDB");
+    if (ConnString.trimmed().isEmpty())
+        buildConnectionString();
+    else
+        gConnString = ConnString;
     if (PideParametrosSQL) {
-        if (!connectionWindowStep()) return;
+        if (!connectionWindowStep())
+            return;
         buildConnectionString();
     }
     auto failed = [this]() {
@@ -253,21 +286,27 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             }
             if (gCnn.Errors().Count() > 0) {
                 const ado::Error &e = gCnn.Errors()[0];
-                const QString text = QStringLiteral(" Estado de Sql: ") + e.SQLState + kCr + QStringLiteral("Numero de Error: ")
-                                     + QString::number(e.Number) + kCr + QStringLiteral("Descripcion: ") + e.Description + kCr
-                                     + QStringLiteral("Codigo Nativo: ") + QString::number(e.NativeError) + kCr + kCrLf
-                                     + QStringLiteral("Nombre de Proceso: ") + data::executableName() + kCr + kCrLf + kCrLf
-                                     + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + kCrLf
-                                     + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, por ejemplo : ")
-                                     + Main().gServidor + QStringLiteral("\\ORBENIX") + kCrLf
-                                     + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + Main().gUsuario
-                                     + QStringLiteral(" existe") + kCrLf + kCrLf + kCrLf
-                                     + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
-                const int answer = platform::MsgBox(text, vb::vbYesNo + vb::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
+                const QString text = QStringLiteral(" Estado de Sql: ") + e.SQLState + kCr
+                    + QStringLiteral("Numero de Error: ") + QString::number(e.Number) + kCr
+                    + QStringLiteral("Descripcion: ") + e.Description + kCr + QStringLiteral("Codigo Nativo: ")
+                    + QString::number(e.NativeError) + kCr + kCrLf + QStringLiteral("Nombre de Proceso: ")
+                    + data::executableName() + kCr + kCrLf + kCrLf
+                    + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + kCrLf
+                    + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la "
+                                     "instancia, por ejemplo : ")
+                    + Main().gServidor + QStringLiteral("\\ORBENIX") + kCrLf
+                    + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + Main().gUsuario
+                    + QStringLiteral(" existe") + kCrLf + kCrLf + kCrLf
+                    + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+                const int answer = platform::MsgBox(text, vb::vbYesNo + vb::vbCritical,
+                                                    QStringLiteral(" Error de Conexion a Base de Datos"));
                 if (answer == vb::vbYes) {
                     gCnn.Errors().Clear();
                     data::services().hideConnectionWindow();
-                    if (!connectionWindowStep()) { gEsAdmin = false; return; }
+                    if (!connectionWindowStep()) {
+                        gEsAdmin = false;
+                        return;
+                    }
                     buildConnectionString();
                     continue;
                 }
@@ -299,20 +338,23 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
         gEsAdmin = true;
         return;
     }
-    if (gDBName.trimmed().isEmpty()) return;
+    if (gDBName.trimmed().isEmpty())
+        return;
     gCnn.setDefaultDatabase(gDBName);
     DB_Dll &asked = Main().gCnn.State() == ado::adStateOpen ? Main() : *this;
-    if (!asked.ExisteTablaDB(QStringLiteral("TA_USUARIOS"))) return;
+    if (!asked.ExisteTablaDB(QStringLiteral("TA_USUARIOS")))
+        return;
     if (!MuestraError) {
         gEsAdmin = true;
         return;
     }
-    const QString v = DatosTabla(QStringLiteral("ta_usuarios"), data::services().UsuarioLogeado(), QStringLiteral("Administrador"),
-                                 QStringLiteral("nombre"), 8, QString(), true, false)
+    const QString v = DatosTabla(QStringLiteral("ta_usuarios"), data::services().UsuarioLogeado(),
+                                 QStringLiteral("Administrador"), QStringLiteral("nombre"), 8, QString(), true, false)
                           .toString()
                           .trimmed();
     gEsAdmin = valOf(v) == 1.0;
-    if (this == sharedMain().get()) lastMain().esAdmin = gEsAdmin;
+    if (this == sharedMain().get())
+        lastMain().esAdmin = gEsAdmin;
 }
 
 // The input box of the wrong database password (the answer is never shown).
@@ -325,7 +367,8 @@ static bool askDatabasePassword(QString *answer)
     box.setTextEchoMode(QLineEdit::Password);
     box.setOkButtonText(QStringLiteral("Aceptar"));
     box.setCancelButtonText(QStringLiteral("Cancelar"));
-    if (platform::execModal(&box) != QDialog::Accepted) return false;
+    if (platform::execModal(&box) != QDialog::Accepted)
+        return false;
     *answer = box.textValue();
     return true;
 }
@@ -342,14 +385,15 @@ void DB_Dll::OpenLocalADODB(const QString &ConnString, const QString &CadenaID, 
             platform::FileOpenDialog dlg;
             dlg.setTitle(QStringLiteral("Buscar Base de Datos"));
             dlg.setFilter(QStringLiteral("Base de Datos SQLite |*.sqlite"));
-            if (!dlg.showOpen() || dlg.cancelled()) return;
+            if (!dlg.showOpen() || dlg.cancelled())
+                return;
             gDBName = dlg.fileName();
         }
         QString text = ConnString;
         if (text.isEmpty())
-            text = QStringLiteral("PROVIDER=") + gProveedor + QLatin1Char(';') + QStringLiteral("Data Source =") + gDBName
-                   + QLatin1Char(';') + CadenaID + QLatin1Char('=') + gUsuario + QLatin1Char(';') + CadenaPWD
-                   + QLatin1Char('=') + gUserPassWord + QLatin1Char(';') + gExtended;
+            text = QStringLiteral("PROVIDER=") + gProveedor + QLatin1Char(';') + QStringLiteral("Data Source =")
+                + gDBName + QLatin1Char(';') + CadenaID + QLatin1Char('=') + gUsuario + QLatin1Char(';') + CadenaPWD
+                + QLatin1Char('=') + gUserPassWord + QLatin1Char(';') + gExtended;
         text += clave;
         try {
             gCnn.Open(text);
@@ -357,7 +401,8 @@ void DB_Dll::OpenLocalADODB(const QString &ConnString, const QString &CadenaID, 
             return;
         } catch (const ado::Exception &ex) {
             const QString state = gCnn.Errors().Count() > 0 ? gCnn.Errors()[0].SQLState : QString();
-            const bool fileState = state == QLatin1String("3024") || state == QLatin1String("3051") || state == QLatin1String("3044");
+            const bool fileState =
+                state == QLatin1String("3024") || state == QLatin1String("3051") || state == QLatin1String("3044");
             if (fileState && ConnString.isEmpty()) {
                 gDBName.clear(); // browse again
                 continue;
@@ -369,12 +414,14 @@ void DB_Dll::OpenLocalADODB(const QString &ConnString, const QString &CadenaID, 
                     clave = QStringLiteral("Jet OLEDB:Database Password=") + gUserPassWord + QLatin1Char(';');
                 } else {
                     QString respuesta;
-                    if (!askDatabasePassword(&respuesta)) return;
+                    if (!askDatabasePassword(&respuesta))
+                        return;
                     clave = QStringLiteral(" Jet OLEDB:Database Password=") + respuesta + QLatin1Char(';');
                 }
                 continue;
             }
-            platform::MsgBox(QString::number(ex.number()) + QStringLiteral("  ") + ex.error().Description, vb::vbCritical);
+            platform::MsgBox(QString::number(ex.number()) + QStringLiteral("  ") + ex.error().Description,
+                             vb::vbCritical);
             return;
         }
     }
@@ -386,21 +433,25 @@ bool DB_Dll::lookupLostLink(int &contador, bool datosTabla)
 {
     // Called after a failed lookup statement; true: run it again.
     const ado::Errors &errs = Main().gCnn.Errors();
-    if (!(errs.Count() > 0 && errs[0].NativeError == ado::kNativeLostLink)) return false;
+    if (!(errs.Count() > 0 && errs[0].NativeError == ado::kNativeLostLink))
+        return false;
     auto ask = [&]() {
-        const QString text = kCrLf + kCrLf + kCrLf + QStringLiteral("Se perdio la conexion con la base de datos ") + Main().gDBName + kCrLf
-                             + QStringLiteral(" Servidor ") + Main().gServidor + kCrLf + kCrLf
-                             + QStringLiteral("Elija SI para reintentar conectarse") + kCrLf
-                             + QStringLiteral("Elija NO para cerrar la aplicacion") + kCrLf + kCrLf + kCrLf;
+        const QString text = kCrLf + kCrLf + kCrLf + QStringLiteral("Se perdio la conexion con la base de datos ")
+            + Main().gDBName + kCrLf + QStringLiteral(" Servidor ") + Main().gServidor + kCrLf + kCrLf
+            + QStringLiteral("Elija SI para reintentar conectarse") + kCrLf
+            + QStringLiteral("Elija NO para cerrar la aplicacion") + kCrLf + kCrLf + kCrLf;
         return platform::MsgBox(text, vb::vbYesNo + vb::vbCritical, QStringLiteral("AVISO AL OPERADOR")) == vb::vbYes;
     };
     ReintentaConectar();
-    if (gOpenFlag) return ++contador < 3;
+    if (gOpenFlag)
+        return ++contador < 3;
     for (;;) {
         const bool ok = ReintentaConectar();
         if (datosTabla) {
-            if (ok) return true;
-            if (++contador < 3) continue;
+            if (ok)
+                return true;
+            if (++contador < 3)
+                continue;
         } else if (ok) {
             return ++contador < 3;
         }
@@ -420,7 +471,8 @@ static QString lookupQuery(const QString &head, const QString &Tabla, const QStr
     case 8: {
         QString v = trim ? ValorBuscado.trimmed() : ValorBuscado;
         v.replace(QLatin1String("'"), QLatin1String("''"));
-        if (trim) return base + QStringLiteral("LTRIM(RTRIM(") + Campo + QStringLiteral(")) ='") + v + QLatin1Char('\'');
+        if (trim)
+            return base + QStringLiteral("LTRIM(RTRIM(") + Campo + QStringLiteral(")) ='") + v + QLatin1Char('\'');
         return base + Campo + QStringLiteral(" ='") + v + QLatin1Char('\'');
     }
     case 7: {
@@ -429,32 +481,40 @@ static QString lookupQuery(const QString &head, const QString &Tabla, const QStr
             const QString s = ValorBuscado.trimmed();
             for (const char *f : {"dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd", "yyyyMMdd"}) {
                 const QDate dd = QDate::fromString(s.left(10), QLatin1String(f));
-                if (dd.isValid()) { ok = true; return QDateTime(dd, QTime(0, 0)); }
+                if (dd.isValid()) {
+                    ok = true;
+                    return QDateTime(dd, QTime(0, 0));
+                }
             }
             return QDateTime();
         }();
         params->append(ok ? QVariant(dt.date()) : QVariant(ValorBuscado.trimmed()));
-        return base + (sqlite ? QStringLiteral("date(") + Campo + QStringLiteral(")") : Campo) + QStringLiteral(" = ? ");
+        return base + (sqlite ? QStringLiteral("date(") + Campo + QStringLiteral(")") : Campo)
+            + QStringLiteral(" = ? ");
     }
-    case 3: case 5: case 4:
-        return base + Campo + QStringLiteral(" = ") + data::numericForm(ValorBuscado).replace(QLocale().decimalPoint(), QStringLiteral("."));
-    default:
-        return base + Campo + QStringLiteral(" = ") + ValorBuscado;
+    case 3:
+    case 5:
+    case 4:
+        return base + Campo + QStringLiteral(" = ")
+            + data::numericForm(ValorBuscado).replace(QLocale().decimalPoint(), QStringLiteral("."));
+    default: return base + Campo + QStringLiteral(" = ") + ValorBuscado;
     }
 }
 
-bool DB_Dll::ExisteEnTabla(const QString &Tabla, const QString &ValorBuscado, const QString &Campo, ado::Recordset *LRCS,
-                           int Tipodato, const QString &Condicion, bool SoloLectura)
+bool DB_Dll::ExisteEnTabla(const QString &Tabla, const QString &ValorBuscado, const QString &Campo,
+                           ado::Recordset *LRCS, int Tipodato, const QString &Condicion, bool SoloLectura)
 {
     QString q;
     QVariantList params;
     const bool sqlite = gCnn.providerName() == QLatin1String("SQLite");
     if (Condicion.isEmpty()) {
-        q = lookupQuery(Tipodato == 8 ? QStringLiteral("SELECT TOP 1  * FROM ") : QStringLiteral("SELECT TOP 1 * FROM "), Tabla,
-                        QStringLiteral(" with(nolock)  WHERE "), ValorBuscado, Campo, Tipodato, true, &params, sqlite);
+        q = lookupQuery(
+            Tipodato == 8 ? QStringLiteral("SELECT TOP 1  * FROM ") : QStringLiteral("SELECT TOP 1 * FROM "), Tabla,
+            QStringLiteral(" with(nolock)  WHERE "), ValorBuscado, Campo, Tipodato, true, &params, sqlite);
     } else {
         q = QStringLiteral("SELECT TOP 1 * FROM ") + Tabla + QStringLiteral(" with(nolock) ")
-            + (Condicion.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive) ? QStringLiteral(" ") : QStringLiteral(" WHERE "))
+            + (Condicion.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive) ? QStringLiteral(" ")
+                                                                                 : QStringLiteral(" WHERE "))
             + Condicion;
     }
     q = SS_TSinonimos(q);
@@ -468,7 +528,8 @@ bool DB_Dll::existsQuery(const QString &q, const QVariantList &params, ado::Reco
     for (;;) {
         try {
             if (LRCS) {
-                if (LRCS->State() != ado::adStateClosed) LRCS->Close();
+                if (LRCS->State() != ado::adStateClosed)
+                    LRCS->Close();
                 LRCS->Open(q, params, cnn, SoloLectura ? ado::adOpenForwardOnly : LRCS->CursorType(),
                            SoloLectura ? ado::adLockReadOnly : LRCS->LockType());
                 return !LRCS->Bof();
@@ -480,49 +541,56 @@ bool DB_Dll::existsQuery(const QString &q, const QVariantList &params, ado::Reco
             return r;
         } catch (const ado::Exception &ex) {
             if (ado::isBusy(ex.error())) {
-                if (preguntaBaseOcupada(ex.error(), QStringLiteral("ExisteEnTabla"))) continue;
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("ExisteEnTabla")))
+                    continue;
                 return false;
             }
             registrarFalla(ex.error(), QStringLiteral("ExisteEnTabla"));
             try {
-                if (lookupLostLink(contador, false)) continue;
+                if (lookupLostLink(contador, false))
+                    continue;
             } catch (const ado::Exception &) {
                 return false;
             }
-            const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al Operador"));
-            if (a == vb::vbRetry) continue;
+            const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical,
+                                           QStringLiteral("Aviso al Operador"));
+            if (a == vb::vbRetry)
+                continue;
             return false;
         }
     }
 }
 
-bool DB_Dll::ExisteEnTablaST(const QString &Tabla, const QString &ValorBuscado, const QString &Campo, ado::Recordset *LRCS,
-                             int Tipodato, const QString &Condicion, bool SoloLectura)
+bool DB_Dll::ExisteEnTablaST(const QString &Tabla, const QString &ValorBuscado, const QString &Campo,
+                             ado::Recordset *LRCS, int Tipodato, const QString &Condicion, bool SoloLectura)
 {
     QString q;
     QVariantList params;
     DB_Dll &m = Main();
     const bool sqlite = m.gCnn.providerName() == QLatin1String("SQLite");
     if (Condicion.isEmpty()) {
-        q = lookupQuery(QStringLiteral("SELECT * FROM "), Tabla, QStringLiteral(" with(nolock)   WHERE "), ValorBuscado, Campo,
-                        Tipodato, false, &params, sqlite);
+        q = lookupQuery(QStringLiteral("SELECT * FROM "), Tabla, QStringLiteral(" with(nolock)   WHERE "), ValorBuscado,
+                        Campo, Tipodato, false, &params, sqlite);
     } else {
         q = QStringLiteral("SELECT * FROM ") + Tabla + QStringLiteral(" with(nolock)  ")
-            + (Condicion.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive) ? QStringLiteral(" ") : QStringLiteral(" WHERE "))
+            + (Condicion.contains(QLatin1String(" WHERE "), Qt::CaseInsensitive) ? QStringLiteral(" ")
+                                                                                 : QStringLiteral(" WHERE "))
             + Condicion;
     }
     return existsQuery(q, params, LRCS, SoloLectura, m.gCnn, false);
 }
 
 QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, const QString &CampoDevuelto,
-                            const QString &Campo, int Tipodato, const QString &Condicion, bool UsaTrim, bool IgnoraError)
+                            const QString &Campo, int Tipodato, const QString &Condicion, bool UsaTrim,
+                            bool IgnoraError)
 {
     const QString suffix = Condicion.trimmed().isEmpty() ? Condicion : QStringLiteral(" AND ") + Condicion;
     QVariantList params;
     const bool sqlite = gCnn.providerName() == QLatin1String("SQLite");
-    QString q = lookupQuery(QStringLiteral("SELECT TOP 1 * FROM "), Tabla, QStringLiteral(" with(nolock)  WHERE "), ValorBuscado,
-                            Campo, Tipodato, UsaTrim, &params, sqlite);
-    if (Tipodato == 8) q += QLatin1Char(' ');
+    QString q = lookupQuery(QStringLiteral("SELECT TOP 1 * FROM "), Tabla, QStringLiteral(" with(nolock)  WHERE "),
+                            ValorBuscado, Campo, Tipodato, UsaTrim, &params, sqlite);
+    if (Tipodato == 8)
+        q += QLatin1Char(' ');
     q += suffix;
     int contador = 0;
     for (;;) {
@@ -531,33 +599,43 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
             if (IgnoraError) {
                 // a silent lookup: no dialog of the recordset opening either
                 CierraRecordset(rs);
-                if (!AsegurarConexion()) return QVariant();
+                if (!AsegurarConexion())
+                    return QVariant();
                 QString text = SS_TSinonimos(q);
-                if (gCnn.isOracle()) text = ORACLE_Dicc(text);
+                if (gCnn.isOracle())
+                    text = ORACLE_Dicc(text);
                 rs.Open(text, params, gCnn);
             } else {
                 openRecordsetCore(q, params, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, true);
             }
-            if (!gOpenFlag) return QVariant();
-            if (rs.State() != ado::adStateOpen) return QString();
+            if (!gOpenFlag)
+                return QVariant();
+            if (rs.State() != ado::adStateOpen)
+                return QString();
             QString r;
-            if (!rs.Bof()) r = platform::nz(rs.Fields(CampoDevuelto).Value());
+            if (!rs.Bof())
+                r = platform::nz(rs.Fields(CampoDevuelto).Value());
             rs.Close();
             return r;
         } catch (const ado::Exception &ex) {
-            if (IgnoraError) return QString();
+            if (IgnoraError)
+                return QString();
             if (ado::isBusy(ex.error())) {
-                if (preguntaBaseOcupada(ex.error(), QStringLiteral("DatosTabla"))) continue;
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("DatosTabla")))
+                    continue;
                 return QString();
             }
             registrarFalla(ex.error(), QStringLiteral("DatosTabla"));
             try {
-                if (lookupLostLink(contador, true)) continue;
+                if (lookupLostLink(contador, true))
+                    continue;
             } catch (const ado::Exception &) {
                 return QVariant();
             }
-            const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al Operador"));
-            if (a == vb::vbRetry) continue;
+            const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical,
+                                           QStringLiteral("Aviso al Operador"));
+            if (a == vb::vbRetry)
+                continue;
             return QString();
         }
     }
@@ -568,7 +646,8 @@ static bool aggregateValue(ado::Connection &cnn, const QString &sql, const QStri
 {
     ado::Recordset rs;
     rs.Open(sql, cnn);
-    if (rs.Bof()) return false;
+    if (rs.Bof())
+        return false;
     *value = rs.Fields(column).Value();
     rs.Close();
     return true;
@@ -578,7 +657,8 @@ static bool aggregateValue(ado::Connection &cnn, const QString &sql, const QStri
 // start with, Null 0.
 static double aggregateNumber(const QVariant &v)
 {
-    if (v.isNull()) return 0.0;
+    if (v.isNull())
+        return 0.0;
     bool ok = false;
     const double d = (v.typeId() == QMetaType::QString) ? 0.0 : v.toDouble(&ok);
     return ok ? d : valOf(platform::nz(v).trimmed());
@@ -590,16 +670,21 @@ QVariant DB_Dll::BuscaMaximo(const QString &QueTabla, const QString &QueCampo, i
     QString &cond = Condicion ? *Condicion : local;
     for (int round = 0; round < 2; ++round) {
         QString q = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla;
-        if (!cond.isEmpty()) q += QStringLiteral(" WHERE ") + cond.trimmed();
+        if (!cond.isEmpty())
+            q += QStringLiteral(" WHERE ") + cond.trimmed();
         QVariant v;
-        if (!aggregateValue(gCnn, q, QStringLiteral("MAYOR"), &v)) return QVariant();
+        if (!aggregateValue(gCnn, q, QStringLiteral("MAYOR"), &v))
+            return QVariant();
         if (round == 0 && QueTabla.compare(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive) == 0
             && platform::nz(v).trimmed().startsWith(u'0')) {
-            if (cond.isEmpty()) cond = QStringLiteral(" substring(ltrim(idarticulo),1,1)<>'0'");
-            else cond += QStringLiteral(" and substring(ltrim(idarticulo),1,1)<>'0'");
+            if (cond.isEmpty())
+                cond = QStringLiteral(" substring(ltrim(idarticulo),1,1)<>'0'");
+            else
+                cond += QStringLiteral(" and substring(ltrim(idarticulo),1,1)<>'0'");
             continue;
         }
-        if (Tipo == 7) return v;
+        if (Tipo == 7)
+            return v;
         return aggregateNumber(v);
     }
     return QVariant();
@@ -608,10 +693,13 @@ QVariant DB_Dll::BuscaMaximo(const QString &QueTabla, const QString &QueCampo, i
 QVariant DB_Dll::BuscaMinimo(const QString &QueTabla, const QString &QueCampo, int Tipo, const QString &Condicion)
 {
     Q_UNUSED(Tipo);
-    QString q = QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") + QueTabla + QStringLiteral("  with(nolock) ");
-    if (!Condicion.isEmpty()) q += QStringLiteral(" WHERE ") + Condicion.trimmed();
+    QString q = QStringLiteral("SELECT MIN(") + QueCampo + QStringLiteral(") AS MENOR FROM ") + QueTabla
+        + QStringLiteral("  with(nolock) ");
+    if (!Condicion.isEmpty())
+        q += QStringLiteral(" WHERE ") + Condicion.trimmed();
     QVariant v;
-    if (!aggregateValue(gCnn, q, QStringLiteral("MENOR"), &v)) return QVariant();
+    if (!aggregateValue(gCnn, q, QStringLiteral("MENOR"), &v))
+        return QVariant();
     return aggregateNumber(v);
 }
 
@@ -619,9 +707,11 @@ QVariant DB_Dll::BuscaUltimoCodigo(const QString &QueTabla, const QString &QueCa
 {
     Q_UNUSED(Tipo);
     QString q = QStringLiteral("SELECT MAX(") + QueCampo + QStringLiteral(") AS MAYOR FROM ") + QueTabla;
-    if (!Condicion.trimmed().isEmpty()) q += QStringLiteral(" WHERE ") + Condicion;
+    if (!Condicion.trimmed().isEmpty())
+        q += QStringLiteral(" WHERE ") + Condicion;
     QVariant v;
-    if (!aggregateValue(gCnn, q, QStringLiteral("MAYOR"), &v)) return QVariant();
+    if (!aggregateValue(gCnn, q, QStringLiteral("MAYOR"), &v))
+        return QVariant();
     return aggregateNumber(v);
 }
 
@@ -640,12 +730,21 @@ bool DB_Dll::ADOText(const QVariant &t)
 bool DB_Dll::ADONumeric(const QVariant &t)
 {
     const int v = t.toInt();
-    return v == 2 || v == 3 || v == 4 || v == 5 || v == 14 || v == 16 || v == 17 || v == 18 || v == 19 || v == 20 || v == 21
-           || v == 131;
+    return v == 2 || v == 3 || v == 4 || v == 5 || v == 14 || v == 16 || v == 17 || v == 18 || v == 19 || v == 20
+        || v == 21 || v == 131;
 }
-bool DB_Dll::ADOCurrency(const QVariant &t) { return t.toInt() == 6; }
-bool DB_Dll::ADOBoolean(const QVariant &t) { return t.toInt() == 11; }
-QString DB_Dll::ADOComilla(const QVariant &t) { return (adodate(t) || ADOText(t)) ? QStringLiteral("'") : QString(); }
+bool DB_Dll::ADOCurrency(const QVariant &t)
+{
+    return t.toInt() == 6;
+}
+bool DB_Dll::ADOBoolean(const QVariant &t)
+{
+    return t.toInt() == 11;
+}
+QString DB_Dll::ADOComilla(const QVariant &t)
+{
+    return (adodate(t) || ADOText(t)) ? QStringLiteral("'") : QString();
+}
 
 QString DB_Dll::SQLValue(const QVariant &Valor, const QString &Tipo)
 {
@@ -654,11 +753,14 @@ QString DB_Dll::SQLValue(const QVariant &Valor, const QString &Tipo)
         platform::Currency c;
         if (!isNull) {
             switch (Valor.typeId()) {
-            case QMetaType::Double: case QMetaType::Float:
-                c = platform::Currency::fromDouble(Valor.toDouble());
-                break;
-            case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-            case QMetaType::Long: case QMetaType::Short:
+            case QMetaType::Double:
+            case QMetaType::Float: c = platform::Currency::fromDouble(Valor.toDouble()); break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
                 c = platform::Currency::fromUnits(Valor.toLongLong() * platform::Currency::kScale);
                 break;
             case QMetaType::Bool:
@@ -668,13 +770,15 @@ QString DB_Dll::SQLValue(const QVariant &Valor, const QString &Tipo)
                 bool ok = true;
                 c = platform::Currency::fromText(Valor.toString(), &ok);
                 if (!ok)
-                    throw ado::Exception(ado::Error{13, 0, QString(), QStringLiteral("No coinciden los tipos"), QStringLiteral("DB_Dll")});
+                    throw ado::Exception(ado::Error{13, 0, QString(), QStringLiteral("No coinciden los tipos"),
+                                                    QStringLiteral("DB_Dll")});
             }
             }
         }
         return c.toText().replace(QLatin1Char(','), QLatin1Char('.'));
     }
-    if (isNull) return QStringLiteral("NULL");
+    if (isNull)
+        return QStringLiteral("NULL");
     const QString text = Valor.typeId() == QMetaType::QString ? Valor.toString() : platform::nz(Valor);
     if (Tipo == QLatin1String("'")) {
         QString v = text;
@@ -687,35 +791,41 @@ QString DB_Dll::SQLValue(const QVariant &Valor, const QString &Tipo)
 QString DB_Dll::stSTF(QString &rsName, int rnPart)
 {
     const int dots = int(rsName.count(QLatin1Char('.')));
-    if (dots == 0) return rsName;
-    if (dots >= 2) return StripOwner(rsName);
+    if (dots == 0)
+        return rsName;
+    if (dots >= 2)
+        return StripOwner(rsName);
     const int p = rsName.indexOf(QLatin1Char('.'));
     return rnPart != 0 ? rsName.mid(p + 1) : rsName.left(p);
 }
 
 QString DB_Dll::AddBrackets(const QString &n)
 {
-    if (n.contains(QLatin1Char(' ')) && !n.startsWith(QLatin1Char('['))) return QLatin1Char('[') + n + QLatin1Char(']');
+    if (n.contains(QLatin1Char(' ')) && !n.startsWith(QLatin1Char('[')))
+        return QLatin1Char('[') + n + QLatin1Char(']');
     return n;
 }
 
 QString DB_Dll::StripConnect(const QString &n)
 {
     const int p = n.indexOf(QLatin1String("->"));
-    if (p < 0) return n;
+    if (p < 0)
+        return n;
     return n.left(qMax(0, p - 1));
 }
 
 QString DB_Dll::StripBrackets(const QString &n)
 {
-    if (n.startsWith(QLatin1Char('['))) return n.size() >= 2 ? n.mid(1, n.size() - 2) : QString();
+    if (n.startsWith(QLatin1Char('[')))
+        return n.size() >= 2 ? n.mid(1, n.size() - 2) : QString();
     return n;
 }
 
 QString DB_Dll::StripOwner(QString &n)
 {
     const int p = n.indexOf(QLatin1Char('.'));
-    if (p >= 0) n = n.mid(p + 1);
+    if (p >= 0)
+        n = n.mid(p + 1);
     return n;
 }
 
@@ -736,29 +846,34 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
     for (;;) {
         try {
             if (checkConnection && !AsegurarConexion())
-                throw ado::Exception(ado::Error{ado::E_NOCONNECTION, 0, QString(), QStringLiteral("No hay conexión con la base de datos."), QString()});
+                throw ado::Exception(ado::Error{ado::E_NOCONNECTION, 0, QString(),
+                                                QStringLiteral("No hay conexión con la base de datos."), QString()});
             checkConnection = false;
             QString text = SentenciaSQL;
             if (ConvOracle && gCnn.ConnectionString().indexOf(QLatin1String("ORACLE"), 0, Qt::CaseInsensitive) > 0)
                 text = ORACLE_Dicc(SentenciaSQL);
-            if (LRCS.State() != ado::adStateClosed) LRCS.Close();
+            if (LRCS.State() != ado::adStateClosed)
+                LRCS.Close();
             LRCS.Open(text, params, Conexionactiva ? *Conexionactiva : gCnn, CursorType, LockType);
             letEventsRun();
             return true;
         } catch (const ado::Exception &ex) {
             // a busy database is no lost connection: the operator decides
             if (ado::isBusy(ex.error())) {
-                if (preguntaBaseOcupada(ex.error(), QStringLiteral("AbrirRecordset"))) continue;
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("AbrirRecordset")))
+                    continue;
                 return false;
             }
             registrarFalla(ex.error(), QStringLiteral("AbrirRecordset"));
             const int r = ManejarPerdidaConexion(ex.number(), d->contadorAbrir, QStringLiteral("AbrirRecordset"));
-            if (r == 1) continue;
+            if (r == 1)
+                continue;
             if (r == 2) {
                 data::services().endProgram();
                 return false;
             }
-            const int a = d->util.errorDialog(errInfo(ex), platform::kErrorDialogStyle, QStringLiteral("AbrirRecordset"));
+            const int a =
+                d->util.errorDialog(errInfo(ex), platform::kErrorDialogStyle, QStringLiteral("AbrirRecordset"));
             if (a == vb::vbRetry) {
                 checkConnection = true; // a retry tests the connection again
                 continue;
@@ -772,23 +887,23 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
     }
 }
 
-bool DB_Dll::AbrirRecordset(QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva, int CursorType,
-                            int LockType, int Options, bool ConvOracle)
+bool DB_Dll::AbrirRecordset(QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva,
+                            int CursorType, int LockType, int Options, bool ConvOracle)
 {
     Q_UNUSED(Options);
     return openRecordsetCore(SentenciaSQL, QVariantList(), LRCS, Conexionactiva, CursorType, LockType, ConvOracle);
 }
 
-bool DB_Dll::AbrirRecordset(const QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva, int CursorType,
-                            int LockType, int Options, bool ConvOracle)
+bool DB_Dll::AbrirRecordset(const QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva,
+                            int CursorType, int LockType, int Options, bool ConvOracle)
 {
     Q_UNUSED(Options);
     QString text = SentenciaSQL;
     return openRecordsetCore(text, QVariantList(), LRCS, Conexionactiva, CursorType, LockType, ConvOracle);
 }
 
-bool DB_Dll::AbrirRecordset(const QString &SentenciaSQL, const QVariantList &Params, ado::Recordset &LRCS, int CursorType,
-                            int LockType)
+bool DB_Dll::AbrirRecordset(const QString &SentenciaSQL, const QVariantList &Params, ado::Recordset &LRCS,
+                            int CursorType, int LockType)
 {
     QString text = SentenciaSQL;
     return openRecordsetCore(text, Params, LRCS, nullptr, CursorType, LockType, true);
@@ -798,19 +913,22 @@ void DB_Dll::CierraRecordset(ado::Recordset &rs)
 {
     for (;;) {
         try {
-            if (rs.State() != ado::adStateClosed) rs.Close();
+            if (rs.State() != ado::adStateClosed)
+                rs.Close();
             return;
         } catch (const ado::Exception &ex) {
             if (ex.number() == ado::adErrIllegalOperation) {
                 try {
                     rs.CancelUpdate();
-                    if (rs.State() != ado::adStateClosed) rs.Close();
+                    if (rs.State() != ado::adStateClosed)
+                        rs.Close();
                 } catch (const ado::Exception &) {
                 }
                 return;
             }
             const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("CierraRecordset"));
-            if (a == vb::vbRetry) continue;
+            if (a == vb::vbRetry)
+                continue;
             return;
         }
     }
@@ -821,7 +939,8 @@ static QString markerRewrite(const DB_Dll &db, const QString &sql)
     const bool create = sql.contains(QLatin1String("CREATE"), Qt::CaseInsensitive);
     const bool drop = sql.contains(QLatin1String("DROP"), Qt::CaseInsensitive);
     const bool del = sql.contains(QLatin1String("DELETE"), Qt::CaseInsensitive);
-    if (create && drop && !del && !sql.contains(QLatin1String("@Admin_"), Qt::CaseInsensitive)) return db.SS_TSinonimos(sql);
+    if (create && drop && !del && !sql.contains(QLatin1String("@Admin_"), Qt::CaseInsensitive))
+        return db.SS_TSinonimos(sql);
     // the marker only counts outside literals
     QVector<sqldialect::Token> t = sqldialect::tokenize(sql);
     for (sqldialect::Token &k : t)
@@ -843,34 +962,43 @@ bool DB_Dll::runStatement(QString &text, const QVariantList &params, long *Recor
         try {
             long n = 0;
             ado::Recordset r = gCnn.Execute(text, params, &n);
-            if (RecordsAffected) *RecordsAffected = n;
-            if (LRCS) *LRCS = r;
+            if (RecordsAffected)
+                *RecordsAffected = n;
+            if (LRCS)
+                *LRCS = r;
             return true;
         } catch (const ado::Exception &) {
             const ado::Errors &errs = gCnn.Errors();
             if (errs.Count() > 0 && ado::isBusy(errs[0])) {
                 // another user's lock: asked, never retried by itself; a
                 // script that failed this way was rolled back whole
-                if (preguntaBaseOcupada(errs[0], QStringLiteral("EjecutaConsultaSQL"))) continue;
+                if (preguntaBaseOcupada(errs[0], QStringLiteral("EjecutaConsultaSQL")))
+                    continue;
                 return false;
             }
-            if (errs.Count() > 0) registrarFalla(errs[0], QStringLiteral("EjecutaConsultaSQL"));
-            if (!lostLinkLoop || errs.Count() == 0 || trans || errs[0].NativeError != ado::kNativeLostLink) return false;
+            if (errs.Count() > 0)
+                registrarFalla(errs[0], QStringLiteral("EjecutaConsultaSQL"));
+            if (!lostLinkLoop || errs.Count() == 0 || trans || errs[0].NativeError != ado::kNativeLostLink)
+                return false;
             const ado::Error lost = errs[0];
             ReintentaConectar();
             if (gOpenFlag) {
-                if (++contador < 3) continue;
+                if (++contador < 3)
+                    continue;
                 gCnn.Errors().Add(lost); // given up: the caller reads the loss in the collection
                 return false;
             }
             for (;;) {
-                if (ReintentaConectar()) break;
+                if (ReintentaConectar())
+                    break;
                 if (++contador >= 3) {
-                    const QString q = kCrLf + kCrLf + kCrLf + QStringLiteral("Se perdio la conexion con la base de datos ") + gDBName
-                                      + kCrLf + QStringLiteral(" Servidor ") + gServidor + kCrLf + kCrLf
-                                      + QStringLiteral("Elija SI para reintentar conectarse") + kCrLf
-                                      + QStringLiteral("Elija NO para cerrar la aplicacion") + kCrLf + kCrLf + kCrLf;
-                    if (platform::MsgBox(q, vb::vbYesNo + vb::vbCritical, QStringLiteral("AVISO AL OPERADOR")) != vb::vbYes) {
+                    const QString q = kCrLf + kCrLf + kCrLf
+                        + QStringLiteral("Se perdio la conexion con la base de datos ") + gDBName + kCrLf
+                        + QStringLiteral(" Servidor ") + gServidor + kCrLf + kCrLf
+                        + QStringLiteral("Elija SI para reintentar conectarse") + kCrLf
+                        + QStringLiteral("Elija NO para cerrar la aplicacion") + kCrLf + kCrLf + kCrLf;
+                    if (platform::MsgBox(q, vb::vbYesNo + vb::vbCritical, QStringLiteral("AVISO AL OPERADOR"))
+                        != vb::vbYes) {
                         data::services().endProgram();
                         gCnn.Errors().Clear();
                         gCnn.Errors().Add(lost);
@@ -909,14 +1037,17 @@ bool DB_Dll::EjecutaConsultaRSQL(QString &SentenciaSQL, long *RecordsAffected, a
         return gCnn.Errors().Count() == 0;
     }
     if (!AsegurarConexion()) {
-        platform::MsgBox(QStringLiteral("No hay conexión con el servidor. Intentá de nuevo en unos segundos."), vb::vbExclamation);
+        platform::MsgBox(QStringLiteral("No hay conexión con el servidor. Intentá de nuevo en unos segundos."),
+                         vb::vbExclamation);
         return false;
     }
     try {
         long n = 0;
         ado::Recordset r = gCnn.Execute(SentenciaSQL, &n);
-        if (RecordsAffected) *RecordsAffected = n;
-        if (LRCS) *LRCS = r;
+        if (RecordsAffected)
+            *RecordsAffected = n;
+        if (LRCS)
+            *LRCS = r;
         return true;
     } catch (const ado::Exception &ex) {
         const long num = ex.number();
@@ -935,16 +1066,19 @@ bool DB_Dll::ExisteTablaDB(const QString &Tabla)
     for (;;) {
         try {
             for (const QString &t : gCnn.tableNames())
-                if (t.trimmed().compare(Tabla.trimmed(), Qt::CaseInsensitive) == 0) return true;
+                if (t.trimmed().compare(Tabla.trimmed(), Qt::CaseInsensitive) == 0)
+                    return true;
             return false;
         } catch (const ado::Exception &ex) {
             if (ado::isBusy(ex.error())) {
-                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos"))) continue;
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos")))
+                    continue;
                 return false;
             }
             registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
             const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
-            if (a == vb::vbRetry) continue;
+            if (a == vb::vbRetry)
+                continue;
             return false;
         }
     }
@@ -955,16 +1089,19 @@ bool DB_Dll::ExisteCampoDB(const QString &Tabla, const QString &Campo)
     for (;;) {
         try {
             for (const QString &c : gCnn.columnNames(Tabla.trimmed()))
-                if (c.trimmed().compare(Campo.trimmed(), Qt::CaseInsensitive) == 0) return true;
+                if (c.trimmed().compare(Campo.trimmed(), Qt::CaseInsensitive) == 0)
+                    return true;
             return false;
         } catch (const ado::Exception &ex) {
             if (ado::isBusy(ex.error())) {
-                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos"))) continue;
+                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos")))
+                    continue;
                 return false;
             }
             registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
             const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
-            if (a == vb::vbRetry) continue;
+            if (a == vb::vbRetry)
+                continue;
             return false;
         }
     }
@@ -974,17 +1111,18 @@ void DB_Dll::AddField(const QString &Tabla, const QString &Campo, const QString 
                       const QVariant &ValorDefault)
 {
     QString s = QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") + Campo + QLatin1Char(' ') + Tipo
-                + (PermiteNulos ? QStringLiteral(" Null ") : QStringLiteral(" Not Null "));
+        + (PermiteNulos ? QStringLiteral(" Null ") : QStringLiteral(" Not Null "));
     if (ValorDefault.isValid())
         s += QStringLiteral(" CONSTRAINT DF_") + Tabla.trimmed() + QLatin1Char('_') + Campo.trimmed()
-             + QStringLiteral(" DEFAULT (") + ValorDefault.toString() + QLatin1Char(')');
+            + QStringLiteral(" DEFAULT (") + ValorDefault.toString() + QLatin1Char(')');
     EjecutaConsultaSQL(s);
 }
 
-bool DB_Dll::VerCampoDB(const QString &Tabla, const QString &Campo, bool Agregar, const QString &Tipo, bool PermiteNulos,
-                        const QVariant &ValorDefault)
+bool DB_Dll::VerCampoDB(const QString &Tabla, const QString &Campo, bool Agregar, const QString &Tipo,
+                        bool PermiteNulos, const QVariant &ValorDefault)
 {
-    if (ExisteTablaDB(Tabla) && !ExisteCampoDB(Tabla, Campo) && Agregar) AddField(Tabla, Campo, Tipo, PermiteNulos, ValorDefault);
+    if (ExisteTablaDB(Tabla) && !ExisteCampoDB(Tabla, Campo) && Agregar)
+        AddField(Tabla, Campo, Tipo, PermiteNulos, ValorDefault);
     return true;
 }
 
@@ -992,7 +1130,8 @@ bool DB_Dll::VerCampoDB(const QString &Tabla, const QString &Campo, bool Agregar
 
 int DB_Dll::TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)
 {
-    if (CodErr.number == 0) return 0;
+    if (CodErr.number == 0)
+        return 0;
     const QString message = platform::errorDialogText(CodErr);
     const QString rutinaText = Rutina.isNull() ? QString() : QStringLiteral(" - ") + Rutina;
     const QString title = CodErr.source + rutinaText + QStringLiteral(" Aviso al operador!!! - 5 ");
@@ -1006,19 +1145,22 @@ void DB_Dll::escribirLog(const QString &rutinaText, const QString &message, int 
     const QString path = gLogErr.isEmpty() ? platform::programFolder() + QStringLiteral("/QMERR.LOG") : gLogErr;
     QFile f(path);
     if (f.open(QIODevice::Append))
-        f.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer) + kCrLf));
+        f.write(
+            platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer) + kCrLf));
 }
 
 void DB_Dll::registrarFalla(const ado::Error &e, const QString &rutina, int respuesta)
 {
-    if (e.NativeText.isEmpty()) return;
-    escribirLog(QStringLiteral(" - ") + rutina, e.Description + QStringLiteral(" (") + e.NativeText + QLatin1Char(')'), respuesta);
+    if (e.NativeText.isEmpty())
+        return;
+    escribirLog(QStringLiteral(" - ") + rutina, e.Description + QStringLiteral(" (") + e.NativeText + QLatin1Char(')'),
+                respuesta);
 }
 
 bool DB_Dll::preguntaBaseOcupada(const ado::Error &e, const QString &rutina)
 {
     const QString text = e.Description + kCrLf + kCrLf
-                         + QStringLiteral("Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
+        + QStringLiteral("Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
     const int a = platform::MsgBox(text, vb::vbRetryCancel + vb::vbCritical, QStringLiteral("Aviso al Operador"));
     registrarFalla(e, rutina, a);
     return a == vb::vbRetry;
@@ -1041,14 +1183,17 @@ bool DB_Dll::AsegurarConexion()
             return gOpenFlag;
         } catch (const ado::Exception &ex) {
             const int r = ManejarPerdidaConexion(ex.number(), d->contadorAsegurar, QStringLiteral("AsegurarConexion"));
-            if (r == 1) continue;
+            if (r == 1)
+                continue;
             if (r == 2) {
                 data::services().endProgram();
                 gOpenFlag = false;
                 return false;
             }
-            const int a = d->util.errorDialog(errInfo(ex), platform::kErrorDialogStyle, QStringLiteral("AsegurarConexion"));
-            if (a == vb::vbRetry) continue;
+            const int a =
+                d->util.errorDialog(errInfo(ex), platform::kErrorDialogStyle, QStringLiteral("AsegurarConexion"));
+            if (a == vb::vbRetry)
+                continue;
             gOpenFlag = false;
             return false;
         }
@@ -1060,10 +1205,14 @@ bool DB_Dll::ReintentaConectar()
     gOpenFlag = false;
     const int timeout = d->tiempoEspera >= 0 ? d->tiempoEspera : gCnn.CommandTimeout();
     QString text = gConnString;
-    if (gCnn.State() != ado::adStateClosed) gCnn.Close();
-    if (text.isEmpty()) text = gCnn.ConnectionString();
-    if (text.isEmpty()) return false;
-    if (!text.contains(QLatin1String("Connect Timeout="), Qt::CaseInsensitive)) text += QStringLiteral(";Connect Timeout=5");
+    if (gCnn.State() != ado::adStateClosed)
+        gCnn.Close();
+    if (text.isEmpty())
+        text = gCnn.ConnectionString();
+    if (text.isEmpty())
+        return false;
+    if (!text.contains(QLatin1String("Connect Timeout="), Qt::CaseInsensitive))
+        text += QStringLiteral(";Connect Timeout=5");
     try {
         gCnn.setConnectionTimeout(5);
         gCnn.setCommandTimeout(timeout); // the time-out start-up set, not a fixed one
@@ -1079,7 +1228,8 @@ bool DB_Dll::ReintentaConectar()
 
 int DB_Dll::ManejarPerdidaConexion(long numero, int &contador, const QString &rutina)
 {
-    if (numero != ado::adErrObjectClosed && numero != ado::adErrInvalidConnection && numero != ado::E_FAIL) return 0;
+    if (numero != ado::adErrObjectClosed && numero != ado::adErrInvalidConnection && numero != ado::E_FAIL)
+        return 0;
     if (contador < 2) {
         ++contador;
         if (ReintentaConectar()) {
@@ -1087,11 +1237,12 @@ int DB_Dll::ManejarPerdidaConexion(long numero, int &contador, const QString &ru
             return 1;
         }
     }
-    if (d->preguntaEnPantalla || frmReconectar::isCycling()) return 0;
+    if (d->preguntaEnPantalla || frmReconectar::isCycling())
+        return 0;
     d->preguntaEnPantalla = true;
-    const QString text = QStringLiteral("SE PERDIÓ LA CONEXION CON EL SERVIDOR. (") + Main().gServidor + QStringLiteral(") ") + kCrLf
-                         + kCrLf + QStringLiteral("¿Querés que intentemos reconectar (Sí) ") + kCrLf
-                         + QStringLiteral("o cerrar la aplicación (No)?");
+    const QString text = QStringLiteral("SE PERDIÓ LA CONEXION CON EL SERVIDOR. (") + Main().gServidor
+        + QStringLiteral(") ") + kCrLf + kCrLf + QStringLiteral("¿Querés que intentemos reconectar (Sí) ") + kCrLf
+        + QStringLiteral("o cerrar la aplicación (No)?");
     const int a = platform::MsgBox(text, vb::vbYesNo + vb::vbCritical, QStringLiteral("Conexión a la base de datos"));
     d->preguntaEnPantalla = false;
     if (a == vb::vbYes && ReconectarConDialogo(10, rutina)) {
@@ -1109,7 +1260,8 @@ bool DB_Dll::ReconectarConDialogo(int intentos, const QString &rutina)
     int n = intentos;
     auto offer = [&]() {
         letEventsRun();
-        if (platform::hasModalHandler()) platform::execModal(&f);
+        if (platform::hasModalHandler())
+            platform::execModal(&f);
     };
     auto pause = [&]() {
         QElapsedTimer t;
@@ -1128,11 +1280,13 @@ bool DB_Dll::ReconectarConDialogo(int intentos, const QString &rutina)
         f.show();
         offer();
         for (int i = 1; i <= n; ++i) {
-            if (f.Cancelar || f.Reintentar) break;
+            if (f.Cancelar || f.Reintentar)
+                break;
             f.prgIntentos->setValue(int(std::lround(double(i) * 100.0 / double(n))));
             f.CmdReintentar->setEnabled(i == n);
             offer();
-            if (f.Cancelar) break;
+            if (f.Cancelar)
+                break;
             if (ReintentaConectar()) {
                 exito = true;
                 break;
@@ -1153,7 +1307,8 @@ std::unique_ptr<DB_Dll> DB_Dll::OpenReportConnection(const QString &logon, QStri
 {
     const LastMain &m = lastMain();
     if (!m.valid) {
-        if (error) *error = QStringLiteral("No hay conexión con la base de datos.");
+        if (error)
+            *error = QStringLiteral("No hay conexión con la base de datos.");
         return nullptr;
     }
     const QString dsn = ado::connectionStringValue(logon, QStringLiteral("DSN"));
@@ -1163,13 +1318,18 @@ std::unique_ptr<DB_Dll> DB_Dll::OpenReportConnection(const QString &logon, QStri
     QString text = m.connString;
     switch (ado::providerKindFor(text)) {
     case ado::ProviderKind::Oracle:
-        if (!uid.isEmpty()) text = replaceConnValue(text, QStringLiteral("User Id"), uid);
-        if (!pwd.isEmpty()) text = replaceConnValue(text, QStringLiteral("Password"), pwd);
+        if (!uid.isEmpty())
+            text = replaceConnValue(text, QStringLiteral("User Id"), uid);
+        if (!pwd.isEmpty())
+            text = replaceConnValue(text, QStringLiteral("Password"), pwd);
         break;
     default:
-        if (!dsn.isEmpty()) text = replaceConnValue(text, QStringLiteral("Database"), dsn);
-        if (!uid.isEmpty()) text = replaceConnValue(text, QStringLiteral("UId"), uid);
-        if (!pwd.isEmpty()) text = replaceConnValue(text, QStringLiteral("Pwd"), pwd);
+        if (!dsn.isEmpty())
+            text = replaceConnValue(text, QStringLiteral("Database"), dsn);
+        if (!uid.isEmpty())
+            text = replaceConnValue(text, QStringLiteral("UId"), uid);
+        if (!pwd.isEmpty())
+            text = replaceConnValue(text, QStringLiteral("Pwd"), pwd);
         break;
     }
     db->gServidor = m.servidor;
@@ -1184,7 +1344,8 @@ std::unique_ptr<DB_Dll> DB_Dll::OpenReportConnection(const QString &logon, QStri
         db->gCnn.setConnectionTimeout(5);
         db->gCnn.Open(text);
     } catch (const ado::Exception &ex) {
-        if (error) *error = ex.error().Description;
+        if (error)
+            *error = ex.error().Description;
         return nullptr;
     }
     db->gCnn.setCommandTimeout(m.commandTimeout);
@@ -1196,7 +1357,8 @@ std::unique_ptr<DB_Dll> DB_Dll::OpenReportConnection(const QString &logon, QStri
 QSqlQuery DB_Dll::OpenQuery(const QString &sql, const QVariantList &params, QString *error)
 {
     if (gCnn.State() != ado::adStateOpen && !AsegurarConexion()) {
-        if (error) *error = QStringLiteral("No hay conexión con la base de datos.");
+        if (error)
+            *error = QStringLiteral("No hay conexión con la base de datos.");
         return QSqlQuery();
     }
     const QString text = gCnn.isOracle() ? ORACLE_Dicc(sql) : sql;

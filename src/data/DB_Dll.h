@@ -53,11 +53,14 @@ public:
     // No row: an invalid QVariant. Condicion, when given, may be extended
     // (V_MA_ARTICULOS codes beginning with "0").
     QVariant BuscaMaximo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0, QString *Condicion = nullptr);
-    QVariant BuscaMinimo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0, const QString &Condicion = QString());
-    QVariant BuscaUltimoCodigo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0, const QString &Condicion = QString());
+    QVariant BuscaMinimo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0,
+                         const QString &Condicion = QString());
+    QVariant BuscaUltimoCodigo(const QString &QueTabla, const QString &QueCampo, int Tipo = 0,
+                               const QString &Condicion = QString());
 
     // ---- opening ----
-    void OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString &ConnString, bool ValidaAdmin, bool MuestraError);
+    void OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString &ConnString, bool ValidaAdmin,
+                         bool MuestraError);
     void OpenLocalADODB(const QString &ConnString, const QString &CadenaID, const QString &CadenaPWD);
     static QString pJETOLEDB40() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
     static QString pJETOLEDB35() { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
@@ -101,26 +104,28 @@ public:
     // into a non-const SentenciaSQL) and, on Oracle, ORACLE_Dicc. Returns
     // whether the recordset is open.
     bool AbrirRecordset(QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva = nullptr,
-                        int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly,
-                        int Options = -1, bool ConvOracle = true);
+                        int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly, int Options = -1,
+                        bool ConvOracle = true);
     bool AbrirRecordset(const QString &SentenciaSQL, ado::Recordset &LRCS, ado::Connection *Conexionactiva = nullptr,
-                        int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly,
-                        int Options = -1, bool ConvOracle = true);
+                        int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly, int Options = -1,
+                        bool ConvOracle = true);
     // Parameterised form: "?" placeholders bound to Params in order.
     bool AbrirRecordset(const QString &SentenciaSQL, const QVariantList &Params, ado::Recordset &LRCS,
                         int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly);
     void CierraRecordset(ado::Recordset &LrcsTemp);
     void QConsulta(const QString &, const QString &, const QString &, const QString &, const QString &,
-                   const QString & = QString()) {}
+                   const QString & = QString())
+    {}
     void QGridConsulta(const QString &, const QString &, const QString &, const QString &, const QString &) {}
 
     // Runs a statement or script. Never shows or raises a statement error: the
     // entries stay in gCnn.Errors(). Returns whether the statement ran.
     bool EjecutaConsultaSQL(QString &SentenciaSQL, long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
-    bool EjecutaConsultaSQL(const QString &SentenciaSQL, long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
+    bool EjecutaConsultaSQL(const QString &SentenciaSQL, long *RecordsAffected = nullptr,
+                            ado::Recordset *LRCS = nullptr);
     // Parameterised form.
-    bool EjecutaConsultaSQL(const QString &SentenciaSQL, const QVariantList &Params,
-                            long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
+    bool EjecutaConsultaSQL(const QString &SentenciaSQL, const QVariantList &Params, long *RecordsAffected = nullptr,
+                            ado::Recordset *LRCS = nullptr);
     bool EjecutaConsultaRSQL(QString &SentenciaSQL, long *RecordsAffected = nullptr, ado::Recordset *LRCS = nullptr);
 
     // ---- dialects ----
@@ -132,8 +137,8 @@ public:
     bool ExisteCampoDB(const QString &Tabla, const QString &Campo);
     void AddField(const QString &Tabla, const QString &Campo, const QString &Tipo, bool PermiteNulos,
                   const QVariant &ValorDefault = QVariant());
-    bool VerCampoDB(const QString &Tabla, const QString &Campo, bool Agregar, const QString &Tipo,
-                    bool PermiteNulos, const QVariant &ValorDefault = QVariant());
+    bool VerCampoDB(const QString &Tabla, const QString &Campo, bool Agregar, const QString &Tipo, bool PermiteNulos,
+                    const QVariant &ValorDefault = QVariant());
 
     // ---- errors ----
     QString ArchivoErrores() const { return gLogErr; }

@@ -22,8 +22,8 @@ const Protected kProtected[] = {
     {"AC_CUENTASDIARIO_CCOSTO", "SS_AC_CUENTAS_DIARIO_CCOSTO", nullptr, nullptr},
 };
 
-using sqldialect::TokKind;
 using sqldialect::Token;
+using sqldialect::TokKind;
 
 bool isMarker(const Token &t)
 {
@@ -33,29 +33,36 @@ bool isMarker(const Token &t)
 // The plain name of a name token ("[x]" -> "x"), empty for other tokens.
 QString nameOf(const Token &t)
 {
-    if (t.kind == TokKind::Word) return t.text;
-    if (t.kind == TokKind::Bracketed || t.kind == TokKind::Quoted) return t.text.mid(1, t.text.size() - 2);
+    if (t.kind == TokKind::Word)
+        return t.text;
+    if (t.kind == TokKind::Bracketed || t.kind == TokKind::Quoted)
+        return t.text.mid(1, t.text.size() - 2);
     return QString();
 }
 
 void setName(Token &t, const QString &name)
 {
-    if (t.kind == TokKind::Bracketed) t.text = QLatin1Char('[') + name + QLatin1Char(']');
-    else if (t.kind == TokKind::Quoted) t.text = QLatin1Char('"') + name + QLatin1Char('"');
-    else t.text = name;
+    if (t.kind == TokKind::Bracketed)
+        t.text = QLatin1Char('[') + name + QLatin1Char(']');
+    else if (t.kind == TokKind::Quoted)
+        t.text = QLatin1Char('"') + name + QLatin1Char('"');
+    else
+        t.text = name;
 }
 
 // A table reference: not a column after "x." unless x is the owner dbo.
 bool tableReference(const QVector<Token> &t, int i)
 {
-    if (i == 0 || t[i - 1].kind != TokKind::Dot) return true;
+    if (i == 0 || t[i - 1].kind != TokKind::Dot)
+        return true;
     return i >= 2 && nameOf(t[i - 2]).compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
 }
 
 QString removeMarkers(QVector<Token> t)
 {
     for (Token &k : t)
-        if (isMarker(k)) k.text = k.text.mid(7);
+        if (isMarker(k))
+            k.text = k.text.mid(7);
     return sqldialect::join(t);
 }
 
@@ -64,45 +71,54 @@ QString removeMarkers(QVector<Token> t)
 QString DB_Dll::SS_TSinonimos(const QString &sql) const
 {
     QVector<Token> t = sqldialect::tokenize(sql);
-    if (gEsAdmin) return removeMarkers(t);
+    if (gEsAdmin)
+        return removeMarkers(t);
     bool namesAsientos = false, marker = false;
     for (const Token &k : t) {
         if (isMarker(k)) {
             marker = true;
-            if (k.text.mid(7).compare(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive) == 0) namesAsientos = true;
+            if (k.text.mid(7).compare(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive) == 0)
+                namesAsientos = true;
         } else if (nameOf(k).compare(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive) == 0) {
             namesAsientos = true;
         }
     }
-    if (namesAsientos && !data::services().SS_CONFIDENCIALIDAD()) return removeMarkers(t);
+    if (namesAsientos && !data::services().SS_CONFIDENCIALIDAD())
+        return removeMarkers(t);
     const QString exe = data::executableName();
     for (int i = 0; i < t.size(); ++i) {
         const QString n = nameOf(t[i]);
-        if (n.isEmpty() || !tableReference(t, i)) continue;
+        if (n.isEmpty() || !tableReference(t, i))
+            continue;
         for (const Protected &p : kProtected) {
-            if (n.compare(QLatin1String(p.name), Qt::CaseInsensitive) != 0) continue;
+            if (n.compare(QLatin1String(p.name), Qt::CaseInsensitive) != 0)
+                continue;
             if ((p.skipExe1 && exe.compare(QLatin1String(p.skipExe1), Qt::CaseInsensitive) == 0)
                 || (p.skipExe2 && exe.compare(QLatin1String(p.skipExe2), Qt::CaseInsensitive) == 0))
                 break;
             // any marker keeps the real MA_CUENTAS everywhere
-            if (marker && QLatin1String(p.name) == QLatin1String("MA_CUENTAS")) break;
+            if (marker && QLatin1String(p.name) == QLatin1String("MA_CUENTAS"))
+                break;
             setName(t[i], QLatin1String(p.view));
             break;
         }
-        if (marker && n.compare(QLatin1String("SS_MA_CUENTAS"), Qt::CaseInsensitive) == 0) setName(t[i], QStringLiteral("MA_CUENTAS"));
+        if (marker && n.compare(QLatin1String("SS_MA_CUENTAS"), Qt::CaseInsensitive) == 0)
+            setName(t[i], QStringLiteral("MA_CUENTAS"));
     }
     return removeMarkers(t);
 }
 
 QString DB_Dll::ORACLE_Dicc(const QString &SentenciaSQL) const
 {
-    if (!gConnString.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) return SentenciaSQL;
+    if (!gConnString.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive))
+        return SentenciaSQL;
     return oracle::dicc(SentenciaSQL);
 }
 
 QString DB_Dll::DepurarSentenciaOracle(QString &sql) const
 {
-    if (sql.contains(QLatin1String("SET NOCOUNT"), Qt::CaseInsensitive) || sql.contains(QLatin1String("IF NOT EXIST"), Qt::CaseInsensitive)) {
+    if (sql.contains(QLatin1String("SET NOCOUNT"), Qt::CaseInsensitive)
+        || sql.contains(QLatin1String("IF NOT EXIST"), Qt::CaseInsensitive)) {
         sql.clear();
         return QString();
     }
@@ -117,16 +133,27 @@ QString DB_Dll::EjecutarSentenciaOracle(QString &SentenciaSQL, long *RecordsAffe
     for (const oracle::Piece &p : pieces) {
         try {
             switch (p.kind) {
-            case oracle::Piece::Begin: gCnn.BeginTrans(); began = true; break;
-            case oracle::Piece::Commit: gCnn.CommitTrans(); began = false; break;
-            case oracle::Piece::Rollback: gCnn.RollbackTrans(); began = false; break;
+            case oracle::Piece::Begin:
+                gCnn.BeginTrans();
+                began = true;
+                break;
+            case oracle::Piece::Commit:
+                gCnn.CommitTrans();
+                began = false;
+                break;
+            case oracle::Piece::Rollback:
+                gCnn.RollbackTrans();
+                began = false;
+                break;
             case oracle::Piece::Dropped: break;
             case oracle::Piece::Statement: {
                 QString text = p.text;
-                if (DepurarSentenciaOracle(text).trimmed().isEmpty()) break;
+                if (DepurarSentenciaOracle(text).trimmed().isEmpty())
+                    break;
                 long n = 0;
                 gCnn.Execute(text, &n);
-                if (RecordsAffected) *RecordsAffected += n;
+                if (RecordsAffected)
+                    *RecordsAffected += n;
                 break;
             }
             }
@@ -134,7 +161,10 @@ QString DB_Dll::EjecutarSentenciaOracle(QString &SentenciaSQL, long *RecordsAffe
             // the failed piece and the rest stay in the caller's text; its transaction is rolled back
             if (began) {
                 const ado::Errors keep = gCnn.Errors();
-                try { gCnn.RollbackTrans(); } catch (const ado::Exception &) {}
+                try {
+                    gCnn.RollbackTrans();
+                } catch (const ado::Exception &) {
+                }
                 gCnn.Errors() = keep;
             }
             SentenciaSQL = p.remainder;
@@ -142,6 +172,7 @@ QString DB_Dll::EjecutarSentenciaOracle(QString &SentenciaSQL, long *RecordsAffe
         }
     }
     SentenciaSQL.clear();
-    if (gCnn.Errors().Count() == 1 && gCnn.Errors()[0].Number == 265929) gCnn.Errors().Clear();
+    if (gCnn.Errors().Count() == 1 && gCnn.Errors()[0].Number == 265929)
+        gCnn.Errors().Clear();
     return QString();
 }

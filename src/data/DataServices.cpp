@@ -28,12 +28,16 @@ DataServices &services()
     return g_services ? *g_services : def;
 }
 
-void setDataServices(DataServices *s) { g_services = s; }
+void setDataServices(DataServices *s)
+{
+    g_services = s;
+}
 
 QString executableName()
 {
     const QString path = QCoreApplication::applicationFilePath();
-    if (path.isEmpty()) return QStringLiteral("Rp_Corvix");
+    if (path.isEmpty())
+        return QStringLiteral("Rp_Corvix");
     return QFileInfo(path).completeBaseName();
 }
 

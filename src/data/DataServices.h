@@ -13,7 +13,7 @@ struct ConnectionWindowValues {
     QString TxtServidor;
     QString TxtUserId;
     QString TxtUserPassword;
-    int CboPlataformaDB = 0;   // 0 SQL Server, 1 Oracle
+    int CboPlataformaDB = 0; // 0 SQL Server, 1 Oracle
     bool Aceptar = false;
 };
 
@@ -25,8 +25,8 @@ public:
     // Hides the connection window when it is still loaded (before a retry).
     virtual void hideConnectionWindow() {}
     // Records a failed SQL batch in AUX_ERR.
-    virtual void GrabarErrorAuxErr(const QString &sentencia, const QString &proceso,
-                                   long numeroError, const QString &descripcion) = 0;
+    virtual void GrabarErrorAuxErr(const QString &sentencia, const QString &proceso, long numeroError,
+                                   const QString &descripcion) = 0;
     virtual QString UsuarioLogeado() const = 0;
     virtual QString ClaveUsuario() const = 0;
     virtual bool SS_CONFIDENCIALIDAD() const = 0;

@@ -26,24 +26,32 @@ static ProviderFactory &factory()
     return f;
 }
 
-void setProviderFactory(ProviderFactory f) { factory() = std::move(f); }
+void setProviderFactory(ProviderFactory f)
+{
+    factory() = std::move(f);
+}
 
 ProviderKind providerKindFor(const QString &connString)
 {
-    if (connString.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) return ProviderKind::Oracle;
+    if (connString.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive))
+        return ProviderKind::Oracle;
     // a file database opened by path (the Jet road of OpenLocalADODB)
     const QString provider = connectionStringValue(connString, QStringLiteral("Provider"));
-    if (provider.contains(QLatin1String("Jet"), Qt::CaseInsensitive) || provider.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+    if (provider.contains(QLatin1String("Jet"), Qt::CaseInsensitive)
+        || provider.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         return ProviderKind::SQLite;
     QString server = connectionStringValue(connString, QStringLiteral("Server"));
-    if (server.isEmpty()) server = connectionStringValue(connString, QStringLiteral("Data Source"));
-    if (server.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0) return ProviderKind::SQLite;
+    if (server.isEmpty())
+        server = connectionStringValue(connString, QStringLiteral("Data Source"));
+    if (server.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0)
+        return ProviderKind::SQLite;
     return ProviderKind::SQLServer;
 }
 
 std::unique_ptr<DbProvider> createProvider(const QString &connString)
 {
-    if (factory()) return factory()(connString);
+    if (factory())
+        return factory()(connString);
     switch (providerKindFor(connString)) {
     case ProviderKind::SQLite: return createSqliteProvider();
     case ProviderKind::Oracle: return createOracleProvider();
@@ -55,7 +63,8 @@ std::unique_ptr<DbProvider> createProvider(const QString &connString)
 static QString databaseOf(const QString &connString)
 {
     QString db = connectionStringValue(connString, QStringLiteral("Database"));
-    if (db.isEmpty()) db = connectionStringValue(connString, QStringLiteral("Initial Catalog"));
+    if (db.isEmpty())
+        db = connectionStringValue(connString, QStringLiteral("Initial Catalog"));
     return db.trimmed();
 }
 
@@ -63,7 +72,8 @@ QString sqliteFileFor(const QString &connString)
 {
     if (connectionStringValue(connString, QStringLiteral("Server")).isEmpty()) {
         const QString path = connectionStringValue(connString, QStringLiteral("Data Source"));
-        if (!path.isEmpty()) return path;
+        if (!path.isEmpty())
+            return path;
     }
     const QString folder = platform::findNoCase(platform::programFolder(), QStringLiteral("db"));
     return platform::findNoCase(folder, databaseOf(connString) + QStringLiteral(".sqlite"));
@@ -72,25 +82,31 @@ QString sqliteFileFor(const QString &connString)
 QString sqlServerOdbcText(const QString &connString)
 {
     QString server = connectionStringValue(connString, QStringLiteral("Server"));
-    if (server.isEmpty()) server = connectionStringValue(connString, QStringLiteral("Data Source"));
+    if (server.isEmpty())
+        server = connectionStringValue(connString, QStringLiteral("Data Source"));
     QString port = QStringLiteral("1433");
     static const QRegularExpression withPort(QStringLiteral("^(.*)[:,](\\d+)$"));
     const QRegularExpressionMatch m = withPort.match(server);
-    if (m.hasMatch()) { server = m.captured(1); port = m.captured(2); }
+    if (m.hasMatch()) {
+        server = m.captured(1);
+        port = m.captured(2);
+    }
     QString user = connectionStringValue(connString, QStringLiteral("UId"));
-    if (user.isEmpty()) user = connectionStringValue(connString, QStringLiteral("User Id"));
+    if (user.isEmpty())
+        user = connectionStringValue(connString, QStringLiteral("User Id"));
     QString pwd = connectionStringValue(connString, QStringLiteral("Pwd"));
-    if (pwd.isEmpty()) pwd = connectionStringValue(connString, QStringLiteral("Password"));
+    if (pwd.isEmpty())
+        pwd = connectionStringValue(connString, QStringLiteral("Password"));
     return QStringLiteral("DRIVER={FreeTDS};Server=") + server + QStringLiteral(";Port=") + port
-           + QStringLiteral(";Database=") + databaseOf(connString) + QStringLiteral(";UID=") + user
-           + QStringLiteral(";PWD=") + pwd + QStringLiteral(";TDS_Version=7.4;");
+        + QStringLiteral(";Database=") + databaseOf(connString) + QStringLiteral(";UID=") + user
+        + QStringLiteral(";PWD=") + pwd + QStringLiteral(";TDS_Version=7.4;");
 }
 
 QString oracleOdbcText(const QString &connString)
 {
     return QStringLiteral("DSN=") + connectionStringValue(connString, QStringLiteral("Data Source"))
-           + QStringLiteral(";UID=") + connectionStringValue(connString, QStringLiteral("User Id"))
-           + QStringLiteral(";PWD=") + connectionStringValue(connString, QStringLiteral("Password")) + QLatin1Char(';');
+        + QStringLiteral(";UID=") + connectionStringValue(connString, QStringLiteral("User Id"))
+        + QStringLiteral(";PWD=") + connectionStringValue(connString, QStringLiteral("Password")) + QLatin1Char(';');
 }
 
 Error errorFromSqliteMessage(const QString &message)
@@ -103,18 +119,28 @@ Error errorFromSqliteMessage(const QString &message)
     e.SQLState = QStringLiteral("42000");
     const QString m = message.toLower();
     if (m.contains(QLatin1String("unique constraint")) || m.contains(QLatin1String("primary key"))) {
-        e.Number = DB_E_INTEGRITYVIOLATION; e.NativeError = kNativeDuplicateKey; e.SQLState = QStringLiteral("23000");
+        e.Number = DB_E_INTEGRITYVIOLATION;
+        e.NativeError = kNativeDuplicateKey;
+        e.SQLState = QStringLiteral("23000");
     } else if (m.contains(QLatin1String("foreign key"))) {
-        e.Number = DB_E_INTEGRITYVIOLATION; e.NativeError = kNativeReference; e.SQLState = QStringLiteral("23000");
+        e.Number = DB_E_INTEGRITYVIOLATION;
+        e.NativeError = kNativeReference;
+        e.SQLState = QStringLiteral("23000");
     } else if (m.contains(QLatin1String("not null constraint"))) {
-        e.Number = DB_E_INTEGRITYVIOLATION; e.NativeError = kNativeNotNull; e.SQLState = QStringLiteral("23000");
+        e.Number = DB_E_INTEGRITYVIOLATION;
+        e.NativeError = kNativeNotNull;
+        e.SQLState = QStringLiteral("23000");
     } else if (m.contains(QLatin1String("no such table")) || m.contains(QLatin1String("no such view"))) {
-        e.Number = DB_E_NOTABLE; e.NativeError = kNativeNoTable; e.SQLState = QStringLiteral("42S02");
+        e.Number = DB_E_NOTABLE;
+        e.NativeError = kNativeNoTable;
+        e.SQLState = QStringLiteral("42S02");
     } else if (m.contains(QLatin1String("no such column")) || m.contains(QLatin1String("has no column"))) {
-        e.NativeError = kNativeNoColumn; e.SQLState = QStringLiteral("42S22");
+        e.NativeError = kNativeNoColumn;
+        e.SQLState = QStringLiteral("42S22");
     } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input"))) {
         e.NativeError = kNativeSyntax;
-    } else if (m.contains(QLatin1String("database is locked")) || m.contains(QLatin1String("database table is locked"))) {
+    } else if (m.contains(QLatin1String("database is locked"))
+               || m.contains(QLatin1String("database table is locked"))) {
         return errorFromSqlite(SQLITE_BUSY, message);
     } else if (m.contains(QLatin1String("database or disk is full"))) {
         return errorFromSqlite(SQLITE_FULL, message);
@@ -138,26 +164,30 @@ Error errorFromSqlite(int resultCode, const QString &message)
     };
     switch (resultCode & 0xFF) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return fault(kNativeBusy, "HYT00", "La base de datos está en uso por otro usuario o proceso.");
+    case SQLITE_LOCKED: return fault(kNativeBusy, "HYT00", "La base de datos está en uso por otro usuario o proceso.");
     case SQLITE_FULL:
-        return fault(kNativeDiskFull, "42000", "No hay espacio en el disco para la base de datos: la operación no se grabó.");
+        return fault(kNativeDiskFull, "42000",
+                     "No hay espacio en el disco para la base de datos: la operación no se grabó.");
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return fault(kNativeCorrupt, "HY000", "El archivo de la base de datos está dañado.");
+    case SQLITE_NOTADB: return fault(kNativeCorrupt, "HY000", "El archivo de la base de datos está dañado.");
     case SQLITE_IOERR:
         return fault(kNativeIoError, "HY000", "No se pudo leer o escribir el archivo de la base de datos.");
     case SQLITE_READONLY:
         return fault(kNativeReadOnly, "42000", "La base de datos es de sólo lectura: la operación no se grabó.");
-    default:
-        break;
+    default: break;
     }
     return errorFromSqliteMessage(message);
 }
 
 static int g_busyTimeoutMs = 5000;
-void setSqliteBusyTimeoutMs(int ms) { g_busyTimeoutMs = qMax(0, ms); }
-int sqliteBusyTimeoutMs() { return g_busyTimeoutMs; }
+void setSqliteBusyTimeoutMs(int ms)
+{
+    g_busyTimeoutMs = qMax(0, ms);
+}
+int sqliteBusyTimeoutMs()
+{
+    return g_busyTimeoutMs;
+}
 
 static Error providerError(long number, long native, const QString &state, const QString &text)
 {
@@ -182,15 +212,23 @@ static int adoTypeForDecl(const QString &declIn, int storage)
 {
     const QString decl = declIn.toUpper();
     if (!decl.isEmpty()) {
-        if (decl.contains(QLatin1String("DATE")) || decl.contains(QLatin1String("TIME"))) return adDBTimeStamp;
-        if (decl.contains(QLatin1String("BIGINT"))) return adBigInt;
-        if (decl.contains(QLatin1String("BIT")) || decl.contains(QLatin1String("BOOL"))) return adBoolean;
-        if (decl.contains(QLatin1String("INT"))) return adInteger;
-        if (decl.contains(QLatin1String("MONEY")) || decl.contains(QLatin1String("CURRENCY"))) return adCurrency;
-        if (decl.contains(QLatin1String("DEC")) || decl.contains(QLatin1String("NUMERIC"))) return adNumeric;
-        if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA")) || decl.contains(QLatin1String("DOUB")))
+        if (decl.contains(QLatin1String("DATE")) || decl.contains(QLatin1String("TIME")))
+            return adDBTimeStamp;
+        if (decl.contains(QLatin1String("BIGINT")))
+            return adBigInt;
+        if (decl.contains(QLatin1String("BIT")) || decl.contains(QLatin1String("BOOL")))
+            return adBoolean;
+        if (decl.contains(QLatin1String("INT")))
+            return adInteger;
+        if (decl.contains(QLatin1String("MONEY")) || decl.contains(QLatin1String("CURRENCY")))
+            return adCurrency;
+        if (decl.contains(QLatin1String("DEC")) || decl.contains(QLatin1String("NUMERIC")))
+            return adNumeric;
+        if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA"))
+            || decl.contains(QLatin1String("DOUB")))
             return adDouble;
-        if (decl.contains(QLatin1String("BLOB")) || decl.contains(QLatin1String("BINARY")) || decl.contains(QLatin1String("IMAGE")))
+        if (decl.contains(QLatin1String("BLOB")) || decl.contains(QLatin1String("BINARY"))
+            || decl.contains(QLatin1String("IMAGE")))
             return adLongVarBinary;
         return adVarWChar;
     }
@@ -218,11 +256,15 @@ public:
         if (!info.isFile()) {
             const QString name = byPath ? info.completeBaseName() : databaseOf(connString);
             const bool noFolder = byPath && !info.absoluteDir().exists();
-            *err = providerError(E_FAIL, 4060, !byPath ? QStringLiteral("42000") : noFolder ? QStringLiteral("3044") : QStringLiteral("3024"),
-                                 noFolder ? QStringLiteral("No se puede abrir la base de datos \"") + name
-                                                + QStringLiteral("\": no existe la carpeta ") + QDir::toNativeSeparators(info.absolutePath())
-                                          : QStringLiteral("No se puede abrir la base de datos \"") + name
-                                                + QStringLiteral("\": no existe el archivo ") + QDir::toNativeSeparators(file));
+            *err = providerError(
+                E_FAIL, 4060,
+                !byPath        ? QStringLiteral("42000")
+                    : noFolder ? QStringLiteral("3044")
+                               : QStringLiteral("3024"),
+                noFolder ? QStringLiteral("No se puede abrir la base de datos \"") + name
+                        + QStringLiteral("\": no existe la carpeta ") + QDir::toNativeSeparators(info.absolutePath())
+                         : QStringLiteral("No se puede abrir la base de datos \"") + name
+                        + QStringLiteral("\": no existe el archivo ") + QDir::toNativeSeparators(file));
             return false;
         }
         if (!info.isReadable()) {
@@ -247,7 +289,8 @@ public:
             m_db = h.isValid() ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
         }
         if (!m_db || !sqlitefn::registerAll(m_db)) {
-            *err = providerError(E_FAIL, 0, QStringLiteral("HY000"), QStringLiteral("No se pudieron registrar las funciones del proveedor."));
+            *err = providerError(E_FAIL, 0, QStringLiteral("HY000"),
+                                 QStringLiteral("No se pudieron registrar las funciones del proveedor."));
             close();
             return false;
         }
@@ -260,7 +303,8 @@ public:
         const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
         if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
-            const Error cause = errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            const Error cause =
+                errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
             *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
                                  QStringLiteral("No se puede abrir la base de datos ") + QDir::toNativeSeparators(file)
                                      + QStringLiteral(": ") + cause.Description);
@@ -286,14 +330,18 @@ public:
     }
 
     bool isOpen() const override { return m_db != nullptr; }
-    QSqlDatabase database() const override { return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false); }
+    QSqlDatabase database() const override
+    {
+        return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false);
+    }
 
     bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) override
     {
         const int startDepth = m_depth;
         out->rowsAffected = 0;
         const bool ok = runBatch(sql, params, out, err);
-        if (!ok && m_depth > startDepth) rollbackAll();
+        if (!ok && m_depth > startDepth)
+            rollbackAll();
         return ok;
     }
 
@@ -306,7 +354,8 @@ public:
             *err = errorFromSqlite(q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText());
             return QSqlQuery();
         }
-        for (const QVariant &v : params) q.addBindValue(bindable(v));
+        for (const QVariant &v : params)
+            q.addBindValue(bindable(v));
         if (!q.exec()) {
             *err = errorFromSqlite(q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText());
             return QSqlQuery();
@@ -320,7 +369,10 @@ public:
 
     QStringList tableNames() override
     {
-        return firstColumn(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%'"), {});
+        return firstColumn(
+            QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%'"),
+            {});
     }
 
     QStringList columnNames(const QString &table) override
@@ -330,12 +382,14 @@ public:
 
     QStringList primaryKey(const QString &table) override
     {
-        return firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"), {table.trimmed()});
+        return firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"),
+                           {table.trimmed()});
     }
 
     static QVariant bindable(const QVariant &v)
     {
-        if (v.isNull()) return v;
+        if (v.isNull())
+            return v;
         switch (v.typeId()) {
         case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         case QMetaType::QDateTime: return sqlitefn::dateText(v.toDateTime());
@@ -352,8 +406,10 @@ private:
         QStringList out;
         ExecResult r;
         Error e;
-        if (!runOne(sql, params, &r, &e)) throw Exception(e);
-        for (const auto &row : r.rows) out.append(row.value(0).toString());
+        if (!runOne(sql, params, &r, &e))
+            throw Exception(e);
+        for (const auto &row : r.rows)
+            out.append(row.value(0).toString());
         return out;
     }
 
@@ -365,7 +421,8 @@ private:
 
     void rollbackAll()
     {
-        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_depth = 0;
     }
 
@@ -373,14 +430,16 @@ private:
     {
         using K = sqldialect::SqliteStatement;
         if (kind == K::Begin) {
-            if (m_depth == 0 && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(err);
+            if (m_depth == 0 && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail(err);
             ++m_depth;
             return true;
         }
         if (kind == K::Commit) {
             if (m_depth == 0) {
-                *err = providerError(DB_E_ERRORSINCOMMAND, 3902, QStringLiteral("25000"),
-                                     QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+                *err = providerError(
+                    DB_E_ERRORSINCOMMAND, 3902, QStringLiteral("25000"),
+                    QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
                 return false;
             }
             if (--m_depth == 0 && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -405,7 +464,8 @@ private:
         for (int i = 1; i <= n; ++i) {
             const char *nm = sqlite3_bind_parameter_name(st, i);
             int index = i;
-            if (nm && nm[0] == '?' && nm[1]) index = QByteArray(nm + 1).toInt();
+            if (nm && nm[0] == '?' && nm[1])
+                index = QByteArray(nm + 1).toInt();
             if (index < 1 || index > params.size()) {
                 *err = providerError(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
                                      QStringLiteral("Faltan valores para los parámetros de la instrucción."));
@@ -413,14 +473,20 @@ private:
             }
             const QVariant v = bindable(params[index - 1]);
             int rc = SQLITE_OK;
-            if (v.isNull() || !v.isValid()) rc = sqlite3_bind_null(st, i);
+            if (v.isNull() || !v.isValid())
+                rc = sqlite3_bind_null(st, i);
             else {
                 switch (v.typeId()) {
-                case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-                case QMetaType::Long: case QMetaType::Short: case QMetaType::Char: case QMetaType::UChar:
-                    rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
-                case QMetaType::Double: case QMetaType::Float:
-                    rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                case QMetaType::Long:
+                case QMetaType::Short:
+                case QMetaType::Char:
+                case QMetaType::UChar: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+                case QMetaType::Double:
+                case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
                 case QMetaType::QByteArray: {
                     const QByteArray b = v.toByteArray();
                     rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -432,7 +498,8 @@ private:
                 }
                 }
             }
-            if (rc != SQLITE_OK) return fail(err);
+            if (rc != SQLITE_OK)
+                return fail(err);
         }
         return true;
     }
@@ -442,7 +509,8 @@ private:
         switch (sqlite3_column_type(st, c)) {
         case SQLITE_INTEGER: {
             const qlonglong v = sqlite3_column_int64(st, c);
-            if (adoType == adBoolean) return QVariant(v != 0);
+            if (adoType == adBoolean)
+                return QVariant(v != 0);
             return v;
         }
         case SQLITE_FLOAT: return sqlite3_column_double(st, c);
@@ -452,12 +520,14 @@ private:
         }
         case SQLITE_NULL: return QVariant();
         default: {
-            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                                sqlite3_column_bytes(st, c));
             if (adoType == adDBTimeStamp) {
                 QDate d;
                 QTime t;
                 bool withTime = false;
-                if (sqlitefn::parseDateParts(s, &d, &t, &withTime)) return withTime ? QVariant(QDateTime(d, t)) : QVariant(d);
+                if (sqlitefn::parseDateParts(s, &d, &t, &withTime))
+                    return withTime ? QVariant(QDateTime(d, t)) : QVariant(d);
             }
             return s;
         }
@@ -473,10 +543,15 @@ private:
         while (tail < end) {
             sqlite3_stmt *st = nullptr;
             const char *next = nullptr;
-            if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next) != SQLITE_OK) return fail(err);
+            if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next) != SQLITE_OK)
+                return fail(err);
             tail = next;
-            if (!st) continue; // blank or comment
-            if (!bindAll(st, params, err)) { sqlite3_finalize(st); return false; }
+            if (!st)
+                continue; // blank or comment
+            if (!bindAll(st, params, err)) {
+                sqlite3_finalize(st);
+                return false;
+            }
             const int cols = sqlite3_column_count(st);
             ExecResult r;
             QVector<bool> typed(cols, false);
@@ -502,7 +577,8 @@ private:
                 r.rows.append(row);
             }
             sqlite3_finalize(st);
-            if (rc != SQLITE_DONE) return fail(err);
+            if (rc != SQLITE_DONE)
+                return fail(err);
             if (cols > 0) {
                 const long affected = out->rowsAffected;
                 *out = std::move(r);
@@ -526,7 +602,8 @@ private:
             const QString s = a.typeId() == QMetaType::QString ? a.toString() : QString();
             if (s.startsWith(u'?') && s.size() > 1) {
                 const int idx = s.mid(1).toInt();
-                if (idx >= 1 && idx <= params.size()) a = params[idx - 1];
+                if (idx >= 1 && idx <= params.size())
+                    a = params[idx - 1];
             }
         }
         ExecResult def;
@@ -535,29 +612,35 @@ private:
         if (!runOne(QStringLiteral("SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1"), {call.name}, &def, err))
             return false;
         if (def.rows.isEmpty()) {
-            *err = providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
-                                 QStringLiteral("Could not find stored procedure '") + call.name + QStringLiteral("'."));
+            *err =
+                providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
+                              QStringLiteral("Could not find stored procedure '") + call.name + QStringLiteral("'."));
             return false;
         }
         const QStringList names = def.rows[0].value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
         QVariantList values;
-        for (int i = 0; i < names.size(); ++i) values.append(QVariant());
+        for (int i = 0; i < names.size(); ++i)
+            values.append(QVariant());
         int positional = 0;
         for (int i = 0; i < call.args.size(); ++i) {
             if (call.argNames[i].isEmpty()) {
-                if (positional < values.size()) values[positional] = call.args[i];
+                if (positional < values.size())
+                    values[positional] = call.args[i];
                 ++positional;
                 continue;
             }
             for (int k = 0; k < names.size(); ++k)
-                if (names[k].trimmed().compare(call.argNames[i], Qt::CaseInsensitive) == 0) values[k] = call.args[i];
+                if (names[k].trimmed().compare(call.argNames[i], Qt::CaseInsensitive) == 0)
+                    values[k] = call.args[i];
         }
         const QStringList body = sqldialect::splitSemicolons(def.rows[0].value(1).toString());
         const bool outer = m_depth == 0 && sqlite3_get_autocommit(m_db);
-        if (sqlite3_exec(m_db, outer ? "BEGIN" : "SAVEPOINT rp_proc", nullptr, nullptr, nullptr) != SQLITE_OK) return fail(err);
+        if (sqlite3_exec(m_db, outer ? "BEGIN" : "SAVEPOINT rp_proc", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(err);
         for (const QString &stmt : body) {
             if (!runOne(sqldialect::numberNamedParams(stmt, names), values, out, err)) {
-                sqlite3_exec(m_db, outer ? "ROLLBACK" : "ROLLBACK TO rp_proc; RELEASE rp_proc", nullptr, nullptr, nullptr);
+                sqlite3_exec(m_db, outer ? "ROLLBACK" : "ROLLBACK TO rp_proc; RELEASE rp_proc", nullptr, nullptr,
+                             nullptr);
                 return false;
             }
         }
@@ -576,22 +659,29 @@ private:
         for (const K &st : stmts) {
             switch (st.kind) {
             case K::Skip: break;
-            case K::Begin: case K::Commit: case K::Rollback:
-                if (!runControl(st.kind, err)) return false;
+            case K::Begin:
+            case K::Commit:
+            case K::Rollback:
+                if (!runControl(st.kind, err))
+                    return false;
                 break;
             case K::Exec:
-                if (!runProcedure(st.sql, params, out, err)) return false;
+                if (!runProcedure(st.sql, params, out, err))
+                    return false;
                 break;
             case K::IfExists: {
                 ExecResult cond;
-                if (!runOne(st.sql, params, &cond, err)) return false;
+                if (!runOne(st.sql, params, &cond, err))
+                    return false;
                 const bool yes = !cond.rows.isEmpty() && cond.rows[0].value(0).toLongLong() != 0;
                 const QString part = yes ? st.body : st.elseBody;
-                if (!part.isEmpty() && !runBatch(part, params, out, err)) return false;
+                if (!part.isEmpty() && !runBatch(part, params, out, err))
+                    return false;
                 break;
             }
             case K::Plain:
-                if (!runOne(st.sql, params, out, err)) return false;
+                if (!runOne(st.sql, params, out, err))
+                    return false;
                 break;
             }
         }
@@ -600,10 +690,13 @@ private:
 
     QString m_name;
     sqlite3 *m_db = nullptr;
-    int m_depth = 0;   // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+    int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
 };
 
-std::unique_ptr<DbProvider> createSqliteProvider() { return std::make_unique<SqliteProvider>(); }
+std::unique_ptr<DbProvider> createSqliteProvider()
+{
+    return std::make_unique<SqliteProvider>();
+}
 
 // ---------------------------------------------------------------- ODBC (SQL Server, Oracle)
 
@@ -620,9 +713,11 @@ static Error errorFromOdbc(const QSqlError &qe, const QString &fallback)
     static const QRegularExpression state(QStringLiteral("\\b([0-9A-Z]{5})\\b"));
     const QRegularExpressionMatch m = state.match(qe.nativeErrorCode());
     e.SQLState = m.hasMatch() ? m.captured(1) : QString();
-    if (t.contains(QLatin1String("08S01")) || t.contains(QLatin1String("08001")) || t.contains(QLatin1String("Communication link"), Qt::CaseInsensitive)) {
+    if (t.contains(QLatin1String("08S01")) || t.contains(QLatin1String("08001"))
+        || t.contains(QLatin1String("Communication link"), Qt::CaseInsensitive)) {
         e.Number = E_FAIL;
-        if (t.contains(QLatin1String("08S01"))) e.NativeError = kNativeLostLink;
+        if (t.contains(QLatin1String("08S01")))
+            e.NativeError = kNativeLostLink;
         e.SQLState = t.contains(QLatin1String("08S01")) ? QStringLiteral("08S01") : QStringLiteral("08001");
     }
     return e;
@@ -649,15 +744,16 @@ public:
                 *err = errorFromOdbc(db.lastError(), QString());
                 err->Number = E_FAIL;
                 const QString where = m_oracle ? QStringLiteral("el origen de datos ODBC \"")
-                                                     + connectionStringValue(connString, QStringLiteral("Data Source")) + QLatin1Char('"')
+                        + connectionStringValue(connString, QStringLiteral("Data Source")) + QLatin1Char('"')
                                                : QStringLiteral("el servidor SQL Server \"")
-                                                     + connectionStringValue(connString, QStringLiteral("Server")) + QLatin1Char('"');
+                        + connectionStringValue(connString, QStringLiteral("Server")) + QLatin1Char('"');
                 // the driver's text never carries the password
                 err->Description = QStringLiteral("No se pudo conectar con ") + where + QStringLiteral(". ")
-                                   + (db.isValid() ? db.lastError().driverText() + QLatin1Char(' ') + db.lastError().databaseText()
-                                                   : QStringLiteral("El controlador ODBC no está disponible."));
+                    + (db.isValid() ? db.lastError().driverText() + QLatin1Char(' ') + db.lastError().databaseText()
+                                    : QStringLiteral("El controlador ODBC no está disponible."));
                 err->Description = err->Description.trimmed();
-                if (err->SQLState.isEmpty()) err->SQLState = QStringLiteral("08001");
+                if (err->SQLState.isEmpty())
+                    err->SQLState = QStringLiteral("08001");
             }
         }
         if (!ok) {
@@ -669,7 +765,8 @@ public:
 
     void close() override
     {
-        if (m_name.isEmpty()) return;
+        if (m_name.isEmpty())
+            return;
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
             db.close();
@@ -679,15 +776,25 @@ public:
     }
 
     bool isOpen() const override { return !m_name.isEmpty() && database().isOpen(); }
-    QSqlDatabase database() const override { return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false); }
+    QSqlDatabase database() const override
+    {
+        return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false);
+    }
 
     bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) override
     {
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        if (!q.prepare(sql)) { *err = errorFromOdbc(q.lastError(), sql); return false; }
-        for (const QVariant &v : params) q.addBindValue(v);
-        if (!q.exec()) { *err = errorFromOdbc(q.lastError(), sql); return false; }
+        if (!q.prepare(sql)) {
+            *err = errorFromOdbc(q.lastError(), sql);
+            return false;
+        }
+        for (const QVariant &v : params)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            *err = errorFromOdbc(q.lastError(), sql);
+            return false;
+        }
         do {
             if (q.isSelect()) {
                 ExecResult r;
@@ -699,7 +806,8 @@ public:
                 }
                 while (q.next()) {
                     QVector<QVariant> row(rec.count());
-                    for (int c = 0; c < rec.count(); ++c) row[c] = q.value(c);
+                    for (int c = 0; c < rec.count(); ++c)
+                        row[c] = q.value(c);
                     r.rows.append(row);
                 }
                 r.rowsAffected = out->rowsAffected;
@@ -715,46 +823,55 @@ public:
     {
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        if (!q.prepare(sql)) { *err = errorFromOdbc(q.lastError(), sql); return QSqlQuery(); }
-        for (const QVariant &v : params) q.addBindValue(v);
-        if (!q.exec()) { *err = errorFromOdbc(q.lastError(), sql); return QSqlQuery(); }
+        if (!q.prepare(sql)) {
+            *err = errorFromOdbc(q.lastError(), sql);
+            return QSqlQuery();
+        }
+        for (const QVariant &v : params)
+            q.addBindValue(v);
+        if (!q.exec()) {
+            *err = errorFromOdbc(q.lastError(), sql);
+            return QSqlQuery();
+        }
         return q;
     }
 
     bool beginTrans(Error *err) override
     {
-        if (database().transaction()) return true;
+        if (database().transaction())
+            return true;
         *err = errorFromOdbc(database().lastError(), QStringLiteral("BEGIN TRANSACTION"));
         return false;
     }
     bool commitTrans(Error *err) override
     {
-        if (database().commit()) return true;
+        if (database().commit())
+            return true;
         *err = errorFromOdbc(database().lastError(), QStringLiteral("COMMIT"));
         return false;
     }
     bool rollbackTrans(Error *err) override
     {
-        if (database().rollback()) return true;
+        if (database().rollback())
+            return true;
         *err = errorFromOdbc(database().lastError(), QStringLiteral("ROLLBACK"));
         return false;
     }
-    QStringList tableNames() override
-    {
-        return database().tables(QSql::Tables) + database().tables(QSql::Views);
-    }
+    QStringList tableNames() override { return database().tables(QSql::Tables) + database().tables(QSql::Views); }
     QStringList columnNames(const QString &table) override
     {
         QStringList out;
         const QSqlRecord r = database().record(table.trimmed());
-        for (int i = 0; i < r.count(); ++i) out.append(r.fieldName(i));
+        for (int i = 0; i < r.count(); ++i)
+            out.append(r.fieldName(i));
         return out;
     }
     QStringList primaryKey(const QString &table) override
     {
         QStringList out;
         const QSqlIndex idx = database().primaryIndex(table);
-        for (int i = 0; i < idx.count(); ++i) out.append(idx.fieldName(i));
+        for (int i = 0; i < idx.count(); ++i)
+            out.append(idx.fieldName(i));
         return out;
     }
 
@@ -762,11 +879,14 @@ private:
     static int adoTypeForMeta(int id)
     {
         switch (id) {
-        case QMetaType::Int: case QMetaType::Short: return adInteger;
+        case QMetaType::Int:
+        case QMetaType::Short: return adInteger;
         case QMetaType::LongLong: return adBigInt;
         case QMetaType::Double: return adDouble;
         case QMetaType::Bool: return adBoolean;
-        case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime: return adDBTimeStamp;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+        case QMetaType::QTime: return adDBTimeStamp;
         case QMetaType::QByteArray: return adLongVarBinary;
         default: return adVarWChar;
         }
@@ -775,7 +895,13 @@ private:
     QString m_name;
 };
 
-std::unique_ptr<DbProvider> createSqlServerProvider() { return std::make_unique<OdbcProvider>(false); }
-std::unique_ptr<DbProvider> createOracleProvider() { return std::make_unique<OdbcProvider>(true); }
+std::unique_ptr<DbProvider> createSqlServerProvider()
+{
+    return std::make_unique<OdbcProvider>(false);
+}
+std::unique_ptr<DbProvider> createOracleProvider()
+{
+    return std::make_unique<OdbcProvider>(true);
+}
 
 } // namespace ado

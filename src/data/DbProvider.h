@@ -23,7 +23,7 @@ namespace ado {
 struct ExecResult {
     bool hasRows = false;
     QStringList names;
-    QVector<int> types;                  // ADO type numbers
+    QVector<int> types; // ADO type numbers
     QVector<QVector<QVariant>> rows;
     long rowsAffected = 0;
 };

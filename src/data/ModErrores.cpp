@@ -10,13 +10,16 @@
 #include <QFile>
 #include <stdexcept>
 
-QString ModuleErrorLogPath() { return platform::privateDataFolder() + QStringLiteral("/QMERR.LOG"); }
+QString ModuleErrorLogPath()
+{
+    return platform::privateDataFolder() + QStringLiteral("/QMERR.LOG");
+}
 
 QString errorLogLine(const QDateTime &when, const QString &rutinaText, const QString &message, int answer)
 {
     return when.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') + when.toString(QStringLiteral("HH:mm:ss"))
-           + QStringLiteral(" Rutina: ") + rutinaText.trimmed() + QStringLiteral(" Mensaje ") + message.trimmed()
-           + QStringLiteral(" Respondió : ") + platform::answerWord(answer);
+        + QStringLiteral(" Rutina: ") + rutinaText.trimmed() + QStringLiteral(" Mensaje ") + message.trimmed()
+        + QStringLiteral(" Respondió : ") + platform::answerWord(answer);
 }
 
 int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)
@@ -24,7 +27,8 @@ int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QStri
     // the log is opened before asking (an empty log appears even for error 0)
     QFile log(ModuleErrorLogPath());
     const bool logOpen = log.open(QIODevice::Append);
-    if (CodErr.number == 0) return 0;
+    if (CodErr.number == 0)
+        return 0;
     const QString message = platform::errorDialogText(CodErr);
     const QString rutinaText = Rutina.isNull() ? QString() : QStringLiteral(" - ") + Rutina;
     const QString title = CodErr.source + rutinaText + QStringLiteral(" Aviso al operador!!! - 2 ");
@@ -43,32 +47,41 @@ ListaCampos &ListaCamposSQL()
     return list;
 }
 
-ListaCampos &ListaCamposInsert() { return ListaCamposSQL(); }
+ListaCampos &ListaCamposInsert()
+{
+    return ListaCamposSQL();
+}
 
 void AgregarCampoSQL(const QString &Campo, const QString &Valor, const QString &Tipo, bool PrimerCampo)
 {
     ListaCampos &l = ListaCamposSQL();
-    if (PrimerCampo) l.clear();
-    const QString value = Valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Null")
-                                                                                          : DB_Dll::SQLValue(Valor, Tipo);
+    if (PrimerCampo)
+        l.clear();
+    const QString value = Valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("Null")
+        : DB_Dll::SQLValue(Valor, Tipo);
     l.append(CampoSQL{Campo, value});
 }
 
 static void requireFields(const ListaCampos &c)
 {
-    if (c.isEmpty()) throw std::out_of_range("Subíndice fuera del intervalo");
+    if (c.isEmpty())
+        throw std::out_of_range("Subíndice fuera del intervalo");
 }
 
-void ArmarSentenciaSQL(ListaCampos &Campos, QStringList &Sentencias, const QString &Tabla, bool Actualiza, QString &Condicion,
-                       bool MantieneCampos)
+void ArmarSentenciaSQL(ListaCampos &Campos, QStringList &Sentencias, const QString &Tabla, bool Actualiza,
+                       QString &Condicion, bool MantieneCampos)
 {
     requireFields(Campos);
     QString sql;
     if (Actualiza) {
         QStringList pairs;
-        for (const CampoSQL &c : Campos) pairs.append(c.nombre + QStringLiteral(" = ") + c.valor);
-        if (!Condicion.contains(QLatin1String("WHERE"), Qt::CaseInsensitive)) Condicion = QStringLiteral(" WHERE ") + Condicion;
-        sql = QStringLiteral("UPDATE ") + Tabla + QStringLiteral(" SET ") + pairs.join(QLatin1Char(',')) + QLatin1Char(' ') + Condicion;
+        for (const CampoSQL &c : Campos)
+            pairs.append(c.nombre + QStringLiteral(" = ") + c.valor);
+        if (!Condicion.contains(QLatin1String("WHERE"), Qt::CaseInsensitive))
+            Condicion = QStringLiteral(" WHERE ") + Condicion;
+        sql = QStringLiteral("UPDATE ") + Tabla + QStringLiteral(" SET ") + pairs.join(QLatin1Char(','))
+            + QLatin1Char(' ') + Condicion;
     } else {
         sql = QStringLiteral("INSERT INTO ") + Tabla + QLatin1Char(' ');
         ArmarValoresInsert(sql, Campos, false);
@@ -90,8 +103,9 @@ void ArmarValoresInsert(QString &Texto, ListaCampos &Campos, bool Limpia)
         values.append(c.valor);
     }
     Texto += QLatin1Char('(') + names.join(QLatin1Char(',')) + QLatin1Char(')') + QStringLiteral(" VALUES (")
-             + values.join(QLatin1Char(',')) + QLatin1Char(')');
-    if (Limpia) Campos.clear();
+        + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (Limpia)
+        Campos.clear();
 }
 
 void GActualizarDatoScript(const QStringList &Sentencias, bool &HayError, long &NumeroError, bool IgnoraDuplicados,
@@ -101,11 +115,13 @@ void GActualizarDatoScript(const QStringList &Sentencias, bool &HayError, long &
     QString batch = QStringLiteral("BEGIN TRANSACTION ") + QStringLiteral("\r\r");
     bool any = false;
     for (const QString &s : Sentencias) {
-        if (s.trimmed().isEmpty()) continue;
+        if (s.trimmed().isEmpty())
+            continue;
         batch += QLatin1Char('\r') + s;
         any = true;
     }
-    if (!any) return;
+    if (!any)
+        return;
     batch += QLatin1Char('\r');
     TextoScript = batch;
     DB_Dll &db = DB_Dll::Main();
@@ -116,12 +132,18 @@ void GActualizarDatoScript(const QStringList &Sentencias, bool &HayError, long &
     if (errs.Count() > 0) {
         HayError = true;
         numero = errs[0].NativeError;
-        auto line = [&](int i) { return QString::number(errs[i].NativeError) + QStringLiteral(" : ") + errs[i].Description + QStringLiteral("\r\n"); };
-        if (errs.Count() == 1) texto = line(0);
+        auto line = [&](int i) {
+            return QString::number(errs[i].NativeError) + QStringLiteral(" : ") + errs[i].Description
+                + QStringLiteral("\r\n");
+        };
+        if (errs.Count() == 1)
+            texto = line(0);
         else
-            for (int i = 0; i < errs.Count() - 1; ++i) texto += line(i);
+            for (int i = 0; i < errs.Count() - 1; ++i)
+                texto += line(i);
         TextoError = texto;
-        if ((IgnoraDuplicados && numero == ado::kNativeDuplicateKey) || (IgnoraReferencias && numero == ado::kNativeReference)) {
+        if ((IgnoraDuplicados && numero == ado::kNativeDuplicateKey)
+            || (IgnoraReferencias && numero == ado::kNativeReference)) {
             TextoError = errs[0].Description;
             texto.clear();
         }
@@ -140,14 +162,19 @@ void GActualizarDatoScript(const QStringList &Sentencias, bool &HayError, long &
 
 // ---------------------------------------------------------------- files into fields
 
-bool TieneComilla(const QString &texto) { return texto.contains(QLatin1Char('\'')); }
+bool TieneComilla(const QString &texto)
+{
+    return texto.contains(QLatin1Char('\''));
+}
 
 bool ArchivoACampo(ado::Field campo, const QString &ruta)
 {
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return false;
+    if (f.error() != QFileDevice::NoError)
+        return false;
     try {
         campo.setValue(bytes);
     } catch (const ado::Exception &) {
@@ -159,13 +186,15 @@ bool ArchivoACampo(ado::Field campo, const QString &ruta)
 bool ArchivoACampoPorBloques(ado::Field campo, const QString &ruta)
 {
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
     const qint64 length = f.size();
     try {
         campo.AppendChunk(f.read(length % 1024));
         for (qint64 i = 0; i < length / 1024; ++i) {
             const QByteArray block = f.read(1024);
-            if (block.size() != 1024) return false;
+            if (block.size() != 1024)
+                return false;
             campo.AppendChunk(block);
         }
     } catch (const ado::Exception &) {

@@ -46,9 +46,8 @@ void ArmarSentenciaSQL(ListaCampos &Campos, QStringList &Sentencias, const QStri
 // Appends "(cols) VALUES (vals)" of the list to Texto; clears the list when Limpia.
 void ArmarValoresInsert(QString &Texto, ListaCampos &Campos, bool Limpia);
 // Runs the statements as one transaction on the main instance; see docs/data.md.
-void GActualizarDatoScript(const QStringList &Sentencias, bool &HayError, long &NumeroError,
-                           bool IgnoraDuplicados, bool IgnoraReferencias, QString &TextoScript,
-                           QString &TextoError, bool MuestraMensaje);
+void GActualizarDatoScript(const QStringList &Sentencias, bool &HayError, long &NumeroError, bool IgnoraDuplicados,
+                           bool IgnoraReferencias, QString &TextoScript, QString &TextoError, bool MuestraMensaje);
 
 // ---- file contents into a field ----
 bool TieneComilla(const QString &texto);

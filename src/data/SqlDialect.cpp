@@ -16,8 +16,14 @@ bool Token::is(const char *word) const
     return kind == TokKind::Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-static bool isWordStart(QChar c) { return c.isLetter() || c == u'_' || c == u'#'; }
-static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@'; }
+static bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_' || c == u'#';
+}
+static bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@';
+}
 
 // The index after the closing character of a quoted run starting at i (a
 // doubled closing character stays inside); the end of the text when unclosed.
@@ -26,7 +32,10 @@ static int quotedEnd(const QString &s, int i, QChar close)
     const int n = s.size();
     while (i < n) {
         if (s[i] == close) {
-            if (i + 1 < n && s[i + 1] == close) { i += 2; continue; }
+            if (i + 1 < n && s[i + 1] == close) {
+                i += 2;
+                continue;
+            }
             return i + 1;
         }
         ++i;
@@ -44,10 +53,12 @@ QVector<Token> tokenize(const QString &s)
         const QChar c = s[i];
         const int start = i;
         if (c.isSpace()) {
-            while (i < n && s[i].isSpace()) ++i;
+            while (i < n && s[i].isSpace())
+                ++i;
             push(TokKind::Space, start, i);
         } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n') ++i;
+            while (i < n && s[i] != u'\n')
+                ++i;
             push(TokKind::Comment, start, i);
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             int e = s.indexOf(QLatin1String("*/"), i + 2);
@@ -61,44 +72,71 @@ QVector<Token> tokenize(const QString &s)
             push(TokKind::Bracketed, start, i);
         } else if (c == u'"') {
             ++i;
-            while (i < n && s[i] != u'"') ++i;
-            if (i < n) ++i;
+            while (i < n && s[i] != u'"')
+                ++i;
+            if (i < n)
+                ++i;
             push(TokKind::Quoted, start, i);
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
-            while (i < n && (s[i].isDigit() || s[i] == u'.')) ++i;
+            while (i < n && (s[i].isDigit() || s[i] == u'.'))
+                ++i;
             if (i < n && (s[i] == u'e' || s[i] == u'E') && i + 1 < n
-                && (s[i + 1].isDigit() || ((s[i + 1] == u'+' || s[i + 1] == u'-') && i + 2 < n && s[i + 2].isDigit()))) {
+                && (s[i + 1].isDigit()
+                    || ((s[i + 1] == u'+' || s[i + 1] == u'-') && i + 2 < n && s[i + 2].isDigit()))) {
                 i += 2;
-                while (i < n && s[i].isDigit()) ++i;
+                while (i < n && s[i].isDigit())
+                    ++i;
             }
             push(TokKind::Number, start, i);
         } else if (c == u'?') {
             ++i;
-            while (i < n && s[i].isDigit()) ++i;
+            while (i < n && s[i].isDigit())
+                ++i;
             push(TokKind::Param, start, i);
         } else if (c == u'@' && i + 1 < n && s[i + 1] == u'@') {
             i += 2;
-            while (i < n && isWordChar(s[i])) ++i;
+            while (i < n && isWordChar(s[i]))
+                ++i;
             push(TokKind::Word, start, i);
         } else if ((c == u'@' || c == u':') && i + 1 < n && isWordStart(s[i + 1])) {
             ++i;
-            while (i < n && isWordChar(s[i])) ++i;
+            while (i < n && isWordChar(s[i]))
+                ++i;
             push(TokKind::Param, start, i);
         } else if (isWordStart(c)) {
-            while (i < n && isWordChar(s[i])) ++i;
+            while (i < n && isWordChar(s[i]))
+                ++i;
             push(TokKind::Word, start, i);
-        } else if (c == u'(') { ++i; push(TokKind::Open, start, i); }
-        else if (c == u')') { ++i; push(TokKind::Close, start, i); }
-        else if (c == u',') { ++i; push(TokKind::Comma, start, i); }
-        else if (c == u';') { ++i; push(TokKind::Semicolon, start, i); }
-        else if (c == u'.') { ++i; push(TokKind::Dot, start, i); }
-        else {
+        } else if (c == u'(') {
+            ++i;
+            push(TokKind::Open, start, i);
+        } else if (c == u')') {
+            ++i;
+            push(TokKind::Close, start, i);
+        } else if (c == u',') {
+            ++i;
+            push(TokKind::Comma, start, i);
+        } else if (c == u';') {
+            ++i;
+            push(TokKind::Semicolon, start, i);
+        } else if (c == u'.') {
+            ++i;
+            push(TokKind::Dot, start, i);
+        } else {
             static const char *two[] = {"<>", "<=", ">=", "!=", "||", "==", "!<", "!>"};
             bool done = false;
             for (const char *t : two) {
-                if (s.mid(i, 2) == QLatin1String(t)) { i += 2; push(TokKind::Op, start, i); done = true; break; }
+                if (s.mid(i, 2) == QLatin1String(t)) {
+                    i += 2;
+                    push(TokKind::Op, start, i);
+                    done = true;
+                    break;
+                }
             }
-            if (!done) { ++i; push(TokKind::Op, start, i); }
+            if (!done) {
+                ++i;
+                push(TokKind::Op, start, i);
+            }
         }
     }
     return out;
@@ -107,23 +145,29 @@ QVector<Token> tokenize(const QString &s)
 QString join(const QVector<Token> &tokens)
 {
     QString r;
-    for (const Token &t : tokens) r += t.text;
+    for (const Token &t : tokens)
+        r += t.text;
     return r;
 }
 
-static bool significant(const Token &t) { return t.kind != TokKind::Space && t.kind != TokKind::Comment; }
+static bool significant(const Token &t)
+{
+    return t.kind != TokKind::Space && t.kind != TokKind::Comment;
+}
 
 // Index of the next significant token at or after i, or -1.
 static int nextSig(const QVector<Token> &t, int i)
 {
     for (; i < t.size(); ++i)
-        if (significant(t[i])) return i;
+        if (significant(t[i]))
+            return i;
     return -1;
 }
 static int prevSig(const QVector<Token> &t, int i)
 {
     for (; i >= 0; --i)
-        if (significant(t[i])) return i;
+        if (significant(t[i]))
+            return i;
     return -1;
 }
 // Index of the Close matching the Open at i (or t.size()).
@@ -131,8 +175,10 @@ static int matchClose(const QVector<Token> &t, int i)
 {
     int depth = 0;
     for (int k = i; k < t.size(); ++k) {
-        if (t[k].kind == TokKind::Open) ++depth;
-        else if (t[k].kind == TokKind::Close && --depth == 0) return k;
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close && --depth == 0)
+            return k;
     }
     return t.size();
 }
@@ -141,9 +187,10 @@ static int matchClose(const QVector<Token> &t, int i)
 
 static const QSet<QString> &lockHints()
 {
-    static const QSet<QString> s = {"NOLOCK", "READUNCOMMITTED", "UPDLOCK", "ROWLOCK", "HOLDLOCK", "READPAST",
-                                    "TABLOCK", "TABLOCKX", "PAGLOCK", "XLOCK", "NOWAIT", "SERIALIZABLE",
-                                    "READCOMMITTED", "REPEATABLEREAD", "INDEX", "FORCESEEK", "NOEXPAND"};
+    static const QSet<QString> s = {"NOLOCK",    "READUNCOMMITTED", "UPDLOCK",       "ROWLOCK",        "HOLDLOCK",
+                                    "READPAST",  "TABLOCK",         "TABLOCKX",      "PAGLOCK",        "XLOCK",
+                                    "NOWAIT",    "SERIALIZABLE",    "READCOMMITTED", "REPEATABLEREAD", "INDEX",
+                                    "FORCESEEK", "NOEXPAND"};
     return s;
 }
 
@@ -152,17 +199,21 @@ static bool isHintGroup(const QVector<Token> &t, int open, int close)
 {
     bool any = false;
     for (int k = open + 1; k < close; ++k) {
-        if (!significant(t[k]) || t[k].kind == TokKind::Comma) continue;
+        if (!significant(t[k]) || t[k].kind == TokKind::Comma)
+            continue;
         if (t[k].kind == TokKind::Word) {
-            if (!lockHints().contains(t[k].text.toUpper())) return false;
+            if (!lockHints().contains(t[k].text.toUpper()))
+                return false;
             any = true;
             if (t[k].is("INDEX")) { // INDEX(name) or INDEX = name
                 int j = nextSig(t, k + 1);
-                if (j >= 0 && t[j].kind == TokKind::Open) k = matchClose(t, j);
+                if (j >= 0 && t[j].kind == TokKind::Open)
+                    k = matchClose(t, j);
             }
             continue;
         }
-        if (t[k].kind == TokKind::Op && t[k].text == QLatin1String("=")) continue;
+        if (t[k].kind == TokKind::Op && t[k].text == QLatin1String("="))
+            continue;
         return false;
     }
     return any;
@@ -178,16 +229,20 @@ static void removeLockHints(QVector<Token> &t)
     for (int i = 0; i < t.size(); ++i) {
         if (t[i].is("WITH")) {
             int o = nextSig(t, i + 1);
-            if (o < 0 || t[o].kind != TokKind::Open) continue;
+            if (o < 0 || t[o].kind != TokKind::Open)
+                continue;
             int c = matchClose(t, o);
-            if (c >= t.size() || !isHintGroup(t, o, c)) continue;
+            if (c >= t.size() || !isHintGroup(t, o, c))
+                continue;
             eraseRange(t, i, c);
             t.insert(i, Token{TokKind::Space, QStringLiteral(" ")});
         } else if (t[i].kind == TokKind::Open) {
             int p = prevSig(t, i - 1);
-            if (p < 0 || (t[p].kind != TokKind::Word && t[p].kind != TokKind::Bracketed)) continue;
+            if (p < 0 || (t[p].kind != TokKind::Word && t[p].kind != TokKind::Bracketed))
+                continue;
             int c = matchClose(t, i);
-            if (c >= t.size() || !isHintGroup(t, i, c)) continue;
+            if (c >= t.size() || !isHintGroup(t, i, c))
+                continue;
             // "name (NOLOCK)": only when the word before is no function name
             // used with hint-looking arguments (none exist), so remove.
             eraseRange(t, i, c);
@@ -199,11 +254,14 @@ static void removeLockHints(QVector<Token> &t)
 static void removeOwner(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
-        const bool isDbo = t[i].is("dbo") || (t[i].kind == TokKind::Bracketed && t[i].text.compare(QLatin1String("[dbo]"), Qt::CaseInsensitive) == 0);
-        if (!isDbo || i + 1 >= t.size() || t[i + 1].kind != TokKind::Dot) continue;
+        const bool isDbo = t[i].is("dbo")
+            || (t[i].kind == TokKind::Bracketed && t[i].text.compare(QLatin1String("[dbo]"), Qt::CaseInsensitive) == 0);
+        if (!isDbo || i + 1 >= t.size() || t[i + 1].kind != TokKind::Dot)
+            continue;
         int from = i;
         // database.dbo.name: drop the database part too
-        if (i >= 2 && t[i - 1].kind == TokKind::Dot && (t[i - 2].kind == TokKind::Word || t[i - 2].kind == TokKind::Bracketed))
+        if (i >= 2 && t[i - 1].kind == TokKind::Dot
+            && (t[i - 2].kind == TokKind::Word || t[i - 2].kind == TokKind::Bracketed))
             from = i - 2;
         else if (i >= 1 && t[i - 1].kind == TokKind::Dot) // "..dbo" unusual
             from = i - 1;
@@ -230,19 +288,25 @@ static void rewriteFunctions(QVector<Token> &t)
             k.text.remove(0, 1);
             continue;
         }
-        if (k.kind != TokKind::Word) continue;
+        if (k.kind != TokKind::Word)
+            continue;
         if (k.text.compare(QLatin1String("@@IDENTITY"), Qt::CaseInsensitive) == 0) {
             k.text = QStringLiteral("last_insert_rowid()");
             continue;
         }
         int o = nextSig(t, i + 1);
         const bool call = o >= 0 && t[o].kind == TokKind::Open;
-        if (!call) continue;
+        if (!call)
+            continue;
         const QString u = k.text.toUpper();
-        if (u == QLatin1String("ISNULL")) k.text = QStringLiteral("IFNULL");
-        else if (u == QLatin1String("LEFT")) k.text = QStringLiteral("rp_left");
-        else if (u == QLatin1String("RIGHT")) k.text = QStringLiteral("rp_right");
-        else if (u == QLatin1String("SCOPE_IDENTITY")) k.text = QStringLiteral("last_insert_rowid");
+        if (u == QLatin1String("ISNULL"))
+            k.text = QStringLiteral("IFNULL");
+        else if (u == QLatin1String("LEFT"))
+            k.text = QStringLiteral("rp_left");
+        else if (u == QLatin1String("RIGHT"))
+            k.text = QStringLiteral("rp_right");
+        else if (u == QLatin1String("SCOPE_IDENTITY"))
+            k.text = QStringLiteral("last_insert_rowid");
         else if (u == QLatin1String("DATEADD") || u == QLatin1String("DATEDIFF") || u == QLatin1String("DATEPART")
                  || u == QLatin1String("DATENAME"))
             quoteFirstArg(t, o);
@@ -251,14 +315,21 @@ static void rewriteFunctions(QVector<Token> &t)
             int c = matchClose(t, o);
             int depth = 0, comma = -1;
             for (int j = o + 1; j < c; ++j) {
-                if (t[j].kind == TokKind::Open) ++depth;
-                else if (t[j].kind == TokKind::Close) --depth;
-                else if (t[j].kind == TokKind::Comma && depth == 0) { comma = j; break; }
+                if (t[j].kind == TokKind::Open)
+                    ++depth;
+                else if (t[j].kind == TokKind::Close)
+                    --depth;
+                else if (t[j].kind == TokKind::Comma && depth == 0) {
+                    comma = j;
+                    break;
+                }
             }
-            if (comma < 0) continue;
+            if (comma < 0)
+                continue;
             QString type;
             for (int j = o + 1; j < comma; ++j)
-                if (significant(t[j])) type += t[j].text;
+                if (significant(t[j]))
+                    type += t[j].text;
             k.text = QStringLiteral("rp_convert");
             eraseRange(t, o + 1, comma - 1);
             t.insert(o + 1, Token{TokKind::String, QLatin1Char('\'') + type.toLower() + QLatin1Char('\'')});
@@ -267,14 +338,19 @@ static void rewriteFunctions(QVector<Token> &t)
             int c = matchClose(t, o);
             int depth = 0, as = -1;
             for (int j = o + 1; j < c; ++j) {
-                if (t[j].kind == TokKind::Open) ++depth;
-                else if (t[j].kind == TokKind::Close) --depth;
-                else if (depth == 0 && t[j].is("AS")) as = j;
+                if (t[j].kind == TokKind::Open)
+                    ++depth;
+                else if (t[j].kind == TokKind::Close)
+                    --depth;
+                else if (depth == 0 && t[j].is("AS"))
+                    as = j;
             }
-            if (as < 0) continue;
+            if (as < 0)
+                continue;
             QString type;
             for (int j = as + 1; j < c; ++j)
-                if (significant(t[j])) type += t[j].text;
+                if (significant(t[j]))
+                    type += t[j].text;
             const QString lt = type.toLower();
             if (!lt.startsWith(QLatin1String("date")) && !lt.startsWith(QLatin1String("smalldatetime")))
                 continue;
@@ -284,15 +360,22 @@ static void rewriteFunctions(QVector<Token> &t)
             ins.append(Token{TokKind::String, QLatin1Char('\'') + lt + QLatin1Char('\'')});
             ins.append(Token{TokKind::Comma, QStringLiteral(",")});
             ins += expr;
-            for (int j = 0; j < ins.size(); ++j) t.insert(o + 1 + j, ins[j]);
+            for (int j = 0; j < ins.size(); ++j)
+                t.insert(o + 1 + j, ins[j]);
             k.text = QStringLiteral("rp_convert");
         }
     }
 }
 
-static bool isSetOperator(const Token &k) { return k.is("UNION") || k.is("EXCEPT") || k.is("INTERSECT"); }
+static bool isSetOperator(const Token &k)
+{
+    return k.is("UNION") || k.is("EXCEPT") || k.is("INTERSECT");
+}
 
-static QVector<Token> tokensOf(const QString &sql) { return tokenize(sql); }
+static QVector<Token> tokensOf(const QString &sql)
+{
+    return tokenize(sql);
+}
 
 // SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n at the end of
 // that select (its statement or parenthesis). A select that is a branch of a
@@ -303,46 +386,58 @@ static QVector<Token> tokensOf(const QString &sql) { return tokenize(sql); }
 static void rewriteTop(QVector<Token> &t)
 {
     for (int i = t.size() - 1; i >= 0; --i) {
-        if (!t[i].is("SELECT")) continue;
+        if (!t[i].is("SELECT"))
+            continue;
         int j = nextSig(t, i + 1);
         int distinct = -1;
         if (j >= 0 && (t[j].is("DISTINCT") || t[j].is("ALL"))) {
             distinct = j;
             j = nextSig(t, j + 1);
         }
-        if (j < 0 || !t[j].is("TOP")) continue;
+        if (j < 0 || !t[j].is("TOP"))
+            continue;
         int n = nextSig(t, j + 1);
-        if (n < 0) continue;
+        if (n < 0)
+            continue;
         QString count;
         int last = n;
         if (t[n].kind == TokKind::Open) {
             last = matchClose(t, n);
-            for (int k = n + 1; k < last && k < t.size(); ++k) count += t[k].text;
+            for (int k = n + 1; k < last && k < t.size(); ++k)
+                count += t[k].text;
             count = count.trimmed();
         } else {
             count = t[n].text;
         }
         int after = nextSig(t, last + 1);
         const bool percent = after >= 0 && t[after].is("PERCENT");
-        if (percent) last = after;
+        if (percent)
+            last = after;
         after = nextSig(t, last + 1);
         if (after >= 0 && t[after].is("WITH")) { // WITH TIES: the plain limit
             const int ties = nextSig(t, after + 1);
-            if (ties >= 0 && t[ties].is("TIES")) last = ties;
+            if (ties >= 0 && t[ties].is("TIES"))
+                last = ties;
         }
         const int before = prevSig(t, i - 1);
-        bool branch = before >= 0 && (isSetOperator(t[before]) || (t[before].is("ALL") && prevSig(t, before - 1) >= 0
-                                                                   && isSetOperator(t[prevSig(t, before - 1)])));
+        bool branch = before >= 0
+            && (isSetOperator(t[before])
+                || (t[before].is("ALL") && prevSig(t, before - 1) >= 0 && isSetOperator(t[prevSig(t, before - 1)])));
         // the end of this select: the group's close, a ";", the next branch, or
         // (for a branch) the ORDER BY of the whole union
         int depth = 0, end = t.size();
         for (int k = last + 1; k < t.size(); ++k) {
-            if (t[k].kind == TokKind::Open) ++depth;
+            if (t[k].kind == TokKind::Open)
+                ++depth;
             else if (t[k].kind == TokKind::Close) {
-                if (depth == 0) { end = k; break; }
+                if (depth == 0) {
+                    end = k;
+                    break;
+                }
                 --depth;
             } else if (depth == 0 && (t[k].kind == TokKind::Semicolon || isSetOperator(t[k]))) {
-                if (isSetOperator(t[k])) branch = true;
+                if (isSetOperator(t[k]))
+                    branch = true;
                 end = k;
                 break;
             } else if (depth == 0 && branch && t[k].is("ORDER")) {
@@ -351,25 +446,30 @@ static void rewriteTop(QVector<Token> &t)
             }
         }
         int ins = end; // trailing blanks stay outside
-        while (ins - 1 > last && !significant(t[ins - 1])) --ins;
+        while (ins - 1 > last && !significant(t[ins - 1]))
+            --ins;
         QVector<Token> limit = tokensOf(QStringLiteral(" LIMIT "));
         if (percent) {
             // the share of the rows the same select gives without its limit
             limit += tokensOf(QStringLiteral("(SELECT CAST(ceil(COUNT(*) * (") + count
                               + QStringLiteral(") / 100.0) AS INTEGER) FROM (SELECT "));
-            if (distinct >= 0) limit += tokensOf(t[distinct].text + QLatin1Char(' '));
+            if (distinct >= 0)
+                limit += tokensOf(t[distinct].text + QLatin1Char(' '));
             limit += t.mid(last + 1, ins - last - 1);
             limit += tokensOf(QStringLiteral("))"));
         } else {
             limit += tokensOf(count);
         }
-        if (branch) limit += tokensOf(QStringLiteral(")"));
-        for (int k = limit.size() - 1; k >= 0; --k) t.insert(ins, limit[k]);
+        if (branch)
+            limit += tokensOf(QStringLiteral(")"));
+        for (int k = limit.size() - 1; k >= 0; --k)
+            t.insert(ins, limit[k]);
         eraseRange(t, j, last);
         t.insert(j, Token(TokKind::Space, QStringLiteral(" ")));
         if (branch) {
             const QVector<Token> head = tokensOf(QStringLiteral("SELECT * FROM ("));
-            for (int k = head.size() - 1; k >= 0; --k) t.insert(i, head[k]);
+            for (int k = head.size() - 1; k >= 0; --k)
+                t.insert(i, head[k]);
         }
     }
 }
@@ -377,9 +477,11 @@ static void rewriteTop(QVector<Token> &t)
 static void rewriteDeleteFrom(QVector<Token> &t)
 {
     int first = nextSig(t, 0);
-    if (first < 0 || !t[first].is("DELETE")) return;
+    if (first < 0 || !t[first].is("DELETE"))
+        return;
     int n = nextSig(t, first + 1);
-    if (n < 0 || t[n].is("FROM")) return;
+    if (n < 0 || t[n].is("FROM"))
+        return;
     t.insert(first + 1, Token{TokKind::Word, QStringLiteral(" FROM")});
 }
 
@@ -388,13 +490,15 @@ static void rewriteDeleteFrom(QVector<Token> &t)
 static const QSet<QString> &boundaryWords()
 {
     static const QSet<QString> s = {
-        "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "ON", "AS", "SET", "GROUP", "ORDER", "BY", "HAVING",
-        "WHEN", "THEN", "ELSE", "IN", "IS", "LIKE", "BETWEEN", "JOIN", "INNER", "LEFT", "RIGHT", "OUTER",
-        "CROSS", "FULL", "UNION", "ALL", "DISTINCT", "VALUES", "INTO", "UPDATE", "DELETE", "INSERT", "LIMIT",
-        "OFFSET", "ESCAPE", "ASC", "DESC", "EXISTS", "COLLATE", "TOP", "WITH", "CREATE", "TABLE", "VIEW",
-        "DROP", "ALTER", "ADD", "COLUMN", "CONSTRAINT", "DEFAULT", "PRIMARY", "KEY", "REFERENCES", "IF",
-        "BEGIN", "END", "GLOB", "REGEXP", "MATCH", "USING", "RETURNING", "EXCEPT", "INTERSECT", "CASE",
-        "TRIGGER", "INDEX", "UNIQUE", "CHECK", "FOREIGN", "NULLS", "FIRST", "LAST"};
+        "SELECT",    "FROM",       "WHERE",     "AND",    "OR",      "NOT",     "ON",         "AS",      "SET",
+        "GROUP",     "ORDER",      "BY",        "HAVING", "WHEN",    "THEN",    "ELSE",       "IN",      "IS",
+        "LIKE",      "BETWEEN",    "JOIN",      "INNER",  "LEFT",    "RIGHT",   "OUTER",      "CROSS",   "FULL",
+        "UNION",     "ALL",        "DISTINCT",  "VALUES", "INTO",    "UPDATE",  "DELETE",     "INSERT",  "LIMIT",
+        "OFFSET",    "ESCAPE",     "ASC",       "DESC",   "EXISTS",  "COLLATE", "TOP",        "WITH",    "CREATE",
+        "TABLE",     "VIEW",       "DROP",      "ALTER",  "ADD",     "COLUMN",  "CONSTRAINT", "DEFAULT", "PRIMARY",
+        "KEY",       "REFERENCES", "IF",        "BEGIN",  "END",     "GLOB",    "REGEXP",     "MATCH",   "USING",
+        "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER", "INDEX",   "UNIQUE",     "CHECK",   "FOREIGN",
+        "NULLS",     "FIRST",      "LAST"};
     return s;
 }
 
@@ -402,16 +506,13 @@ static bool isBoundary(const Token &t)
 {
     switch (t.kind) {
     case TokKind::Comma:
-    case TokKind::Semicolon:
-        return true;
+    case TokKind::Semicolon: return true;
     case TokKind::Op: {
         static const QSet<QString> cmp = {"=", "<>", "<", ">", "<=", ">=", "!=", "!<", "!>", "=="};
         return cmp.contains(t.text);
     }
-    case TokKind::Word:
-        return boundaryWords().contains(t.text.toUpper());
-    default:
-        return false;
+    case TokKind::Word: return boundaryWords().contains(t.text.toUpper());
+    default: return false;
     }
 }
 
@@ -441,8 +542,12 @@ static QVector<Item> levelItems(const QVector<Token> &t, int from, int to)
         if (k.is("CASE")) {
             int depth = 0, e = -1;
             for (int j = i; j < to; ++j) {
-                if (t[j].is("CASE")) ++depth;
-                else if (t[j].is("END") && --depth == 0) { e = j; break; }
+                if (t[j].is("CASE"))
+                    ++depth;
+                else if (t[j].is("END") && --depth == 0) {
+                    e = j;
+                    break;
+                }
             }
             if (e > 0) {
                 items.append(Item{k.text + plusLevel(t, i + 1, e) + t[e].text, Item::Operand});
@@ -450,10 +555,22 @@ static QVector<Item> levelItems(const QVector<Token> &t, int from, int to)
                 continue;
             }
         }
-        if (!significant(k)) { items.append(Item{k.text, Item::Blank}); continue; }
-        if (isBoundary(k)) { items.append(Item{k.text, Item::Boundary}); continue; }
-        if (k.kind == TokKind::Op && k.text != QLatin1String("*")) { items.append(Item{k.text, Item::Operator}); continue; }
-        if (k.kind == TokKind::Dot) { items.append(Item{k.text, Item::Operator}); continue; }
+        if (!significant(k)) {
+            items.append(Item{k.text, Item::Blank});
+            continue;
+        }
+        if (isBoundary(k)) {
+            items.append(Item{k.text, Item::Boundary});
+            continue;
+        }
+        if (k.kind == TokKind::Op && k.text != QLatin1String("*")) {
+            items.append(Item{k.text, Item::Operator});
+            continue;
+        }
+        if (k.kind == TokKind::Dot) {
+            items.append(Item{k.text, Item::Operator});
+            continue;
+        }
         items.append(Item{k.text, Item::Operand});
     }
     return items;
@@ -466,37 +583,53 @@ static QString rewriteSegment(const QVector<Item> &seg)
     bool anyPlus = false;
     int prev = -1;
     for (int i = 0; i < seg.size(); ++i) {
-        if (seg[i].kind == Item::Blank) continue;
+        if (seg[i].kind == Item::Blank)
+            continue;
         if (seg[i].kind == Item::Operator && (seg[i].text == QLatin1String("+") || seg[i].text == QLatin1String("-"))
             && prev >= 0 && seg[prev].kind == Item::Operand) {
             ops.append(i);
-            if (seg[i].text == QLatin1String("+")) anyPlus = true;
+            if (seg[i].text == QLatin1String("+"))
+                anyPlus = true;
         }
         prev = i;
     }
     QString all;
-    for (const Item &it : seg) all += it.text;
-    if (!anyPlus) return all;
+    for (const Item &it : seg)
+        all += it.text;
+    if (!anyPlus)
+        return all;
     // leading and trailing blanks stay outside; so does an alias written
     // without AS after the last term ("a + b nombre"): an operand that follows
     // another one directly (not a call's parenthesis) starts what is left
     int b = 0, e = seg.size();
     int prevOperand = -1;
     for (int i = ops.last() + 1; i < seg.size(); ++i) {
-        if (seg[i].kind == Item::Blank) continue;
-        if (seg[i].kind != Item::Operand) { prevOperand = -1; continue; }
+        if (seg[i].kind == Item::Blank)
+            continue;
+        if (seg[i].kind != Item::Operand) {
+            prevOperand = -1;
+            continue;
+        }
         const bool call = seg[i].text.startsWith(u'(') && prevOperand >= 0 && !seg[prevOperand].text.startsWith(u'(');
-        if (prevOperand >= 0 && !call) { e = i; break; }
+        if (prevOperand >= 0 && !call) {
+            e = i;
+            break;
+        }
         prevOperand = i;
     }
-    while (b < e && seg[b].kind == Item::Blank) ++b;
-    while (e > b && seg[e - 1].kind == Item::Blank) --e;
+    while (b < e && seg[b].kind == Item::Blank)
+        ++b;
+    while (e > b && seg[e - 1].kind == Item::Blank)
+        --e;
     QString lead, trail;
-    for (int i = 0; i < b; ++i) lead += seg[i].text;
-    for (int i = e; i < seg.size(); ++i) trail += seg[i].text;
+    for (int i = 0; i < b; ++i)
+        lead += seg[i].text;
+    for (int i = e; i < seg.size(); ++i)
+        trail += seg[i].text;
     auto part = [&](int from, int to) {
         QString s;
-        for (int i = from; i < to; ++i) s += seg[i].text;
+        for (int i = from; i < to; ++i)
+            s += seg[i].text;
         return s.trimmed();
     };
     QString acc = part(b, ops[0]);
@@ -533,23 +666,30 @@ static QString rewritePlus(const QVector<Token> &t)
 {
     bool anyPlus = false;
     for (const Token &k : t)
-        if (k.kind == TokKind::Op && k.text == QLatin1String("+")) { anyPlus = true; break; }
-    if (!anyPlus) return join(t);
+        if (k.kind == TokKind::Op && k.text == QLatin1String("+")) {
+            anyPlus = true;
+            break;
+        }
+    if (!anyPlus)
+        return join(t);
     return plusLevel(t, 0, t.size());
 }
 
 static QVector<Token> trimmed(const QVector<Token> &t)
 {
     int b = 0, e = t.size();
-    while (b < e && !significant(t[b])) ++b;
-    while (e > b && !significant(t[e - 1])) --e;
+    while (b < e && !significant(t[b]))
+        ++b;
+    while (e > b && !significant(t[e - 1]))
+        --e;
     return t.mid(b, e - b);
 }
 
 static int numberParams(QVector<Token> &t, int next)
 {
     for (Token &k : t)
-        if (k.kind == TokKind::Param && k.text == QLatin1String("?")) k.text = QLatin1Char('?') + QString::number(next++);
+        if (k.kind == TokKind::Param && k.text == QLatin1String("?"))
+            k.text = QLatin1Char('?') + QString::number(next++);
     return next;
 }
 
@@ -565,7 +705,8 @@ static bool isComparison(const Token &t)
 static void addTextCollation(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].kind != TokKind::String && !(t[i].kind == TokKind::Param && t[i].text.startsWith(u'?'))) continue;
+        if (t[i].kind != TokKind::String && !(t[i].kind == TokKind::Param && t[i].text.startsWith(u'?')))
+            continue;
         const int p = prevSig(t, i - 1);
         const int n = nextSig(t, i + 1);
         const bool prevCmp = p >= 0 && isComparison(t[p]);
@@ -592,7 +733,10 @@ static void addTextCollation(QVector<Token> &t)
 
 static QString rewriteTokens(QVector<Token> t, const QVariantList *params);
 
-static bool isoStyle(int style) { return sqlitefn::isIsoDateStyle(style); }
+static bool isoStyle(int style)
+{
+    return sqlitefn::isIsoDateStyle(style);
+}
 
 static bool parseDateLiteral(const QString &in, int style, QDate *date, QTime *time)
 {
@@ -602,7 +746,7 @@ static bool parseDateLiteral(const QString &in, int style, QDate *date, QTime *t
 static QString fullDateText(const QDate &d, const QTime &t)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-           + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+        + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 
 static QString quoted(const QString &v)
@@ -615,7 +759,8 @@ static QString quoted(const QString &v)
 static QString unquoted(const Token &k)
 {
     QString s = k.text;
-    if (s.startsWith(u'N') || s.startsWith(u'n')) s.remove(0, 1);
+    if (s.startsWith(u'N') || s.startsWith(u'n'))
+        s.remove(0, 1);
     s = s.mid(1, s.size() - 2);
     s.replace(QLatin1String("''"), QLatin1String("'"));
     return s;
@@ -643,8 +788,10 @@ static QVector<QVector<Token>> callArgs(const QVector<Token> &t, int open, int c
     QVector<Token> cur;
     int depth = 0;
     for (int k = open + 1; k < close; ++k) {
-        if (t[k].kind == TokKind::Open) ++depth;
-        else if (t[k].kind == TokKind::Close) --depth;
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
         if (depth == 0 && t[k].kind == TokKind::Comma) {
             out.append(trimmed(cur));
             cur.clear();
@@ -652,7 +799,8 @@ static QVector<QVector<Token>> callArgs(const QVector<Token> &t, int open, int c
         }
         cur.append(t[k]);
     }
-    if (!trimmed(cur).isEmpty() || !out.isEmpty()) out.append(trimmed(cur));
+    if (!trimmed(cur).isEmpty() || !out.isEmpty())
+        out.append(trimmed(cur));
     return out;
 }
 
@@ -660,13 +808,16 @@ static QVector<QVector<Token>> callArgs(const QVector<Token> &t, int open, int c
 // literal read with the style.
 static bool knownDate(const QVector<Token> &a, int style, QDate *d, QTime *t, int *type = nullptr)
 {
-    if (a.size() != 1) return false;
+    if (a.size() != 1)
+        return false;
     if (a[0].kind == TokKind::Expr && !a[0].dateValue.isEmpty()) {
-        if (type) *type = a[0].dateType;
+        if (type)
+            *type = a[0].dateType;
         return parseDateLiteral(a[0].dateValue, 0, d, t);
     }
     if (a[0].kind == TokKind::String && parseDateLiteral(unquoted(a[0]), style, d, t)) {
-        if (type) *type = 2; // a text converted by the server is a datetime
+        if (type)
+            *type = 2; // a text converted by the server is a datetime
         return true;
     }
     return false;
@@ -677,8 +828,10 @@ static bool knownNumber(const QVector<Token> &a, qint64 *n)
 {
     QString text;
     for (const Token &k : a) {
-        if (!significant(k)) continue;
-        if (k.kind != TokKind::Number && !(k.kind == TokKind::Op && (k.text == QLatin1String("-") || k.text == QLatin1String("+"))))
+        if (!significant(k))
+            continue;
+        if (k.kind != TokKind::Number
+            && !(k.kind == TokKind::Op && (k.text == QLatin1String("-") || k.text == QLatin1String("+"))))
             return false;
         text += k.text;
     }
@@ -695,7 +848,8 @@ static QString argText(const QVector<Token> &a, const QVariantList *params)
 static bool hasParam(const QVector<Token> &a)
 {
     for (const Token &k : a)
-        if (k.kind == TokKind::Param) return true;
+        if (k.kind == TokKind::Param)
+            return true;
     return false;
 }
 
@@ -705,7 +859,8 @@ static QString dateArgText(const QVector<Token> &a, const QVariantList *params)
     QDate d;
     QTime t;
     int type = 2;
-    if (knownDate(a, 0, &d, &t, &type)) return quoted(type == 1 ? d.toString(QStringLiteral("yyyy-MM-dd")) : fullDateText(d, t));
+    if (knownDate(a, 0, &d, &t, &type))
+        return quoted(type == 1 ? d.toString(QStringLiteral("yyyy-MM-dd")) : fullDateText(d, t));
     return argText(a, params);
 }
 
@@ -718,15 +873,24 @@ struct DateStyle {
 static const DateStyle *dateStyle(int style)
 {
     static const DateStyle styles[] = {
-        {103, "%d/%m/%Y", "dd/MM/yyyy"}, {3, "%d/%m/%y", "dd/MM/yy"},     {101, "%m/%d/%Y", "MM/dd/yyyy"},
-        {1, "%m/%d/%y", "MM/dd/yy"},     {104, "%d.%m.%Y", "dd.MM.yyyy"}, {105, "%d-%m-%Y", "dd-MM-yyyy"},
-        {108, "%H:%M:%S", "HH:mm:ss"},   {112, "%Y%m%d", "yyyyMMdd"},     {23, "%Y-%m-%d", "yyyy-MM-dd"},
-        {20, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},                 {120, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},
-        {21, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},             {121, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},
+        {103, "%d/%m/%Y", "dd/MM/yyyy"},
+        {3, "%d/%m/%y", "dd/MM/yy"},
+        {101, "%m/%d/%Y", "MM/dd/yyyy"},
+        {1, "%m/%d/%y", "MM/dd/yy"},
+        {104, "%d.%m.%Y", "dd.MM.yyyy"},
+        {105, "%d-%m-%Y", "dd-MM-yyyy"},
+        {108, "%H:%M:%S", "HH:mm:ss"},
+        {112, "%Y%m%d", "yyyyMMdd"},
+        {23, "%Y-%m-%d", "yyyy-MM-dd"},
+        {20, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},
+        {120, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},
+        {21, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},
+        {121, "%Y-%m-%d %H:%M:%f", "yyyy-MM-dd HH:mm:ss.zzz"},
         {126, "%Y-%m-%dT%H:%M:%f", "yyyy-MM-ddTHH:mm:ss.zzz"},
     };
     for (const DateStyle &d : styles)
-        if (d.style == style) return &d;
+        if (d.style == style)
+            return &d;
     return nullptr;
 }
 
@@ -737,8 +901,10 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
     const QString type = typeIn.toLower();
     const QString base = type.section(QLatin1Char('('), 0, 0).trimmed();
     const int dateType = (base == QLatin1String("date")) ? 1
-                         : (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime") || base == QLatin1String("datetime2")) ? 2
-                                                                                                                                             : 0;
+        : (base == QLatin1String("datetime") || base == QLatin1String("smalldatetime")
+           || base == QLatin1String("datetime2"))
+        ? 2
+        : 0;
     QDate d;
     QTime t;
     if (dateType) {
@@ -752,34 +918,46 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
         } else if (hasParam(x)) {
             // a value known only when bound: converted once per statement
             *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
-                                 + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString()) + QLatin1Char(')'),
+                                 + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString())
+                                 + QLatin1Char(')'),
                              dateType);
         } else if (styleGiven && !isoStyle(style)) {
             // a column: its stored form is read by the built-in; a text in the
             // style's order (a day-first text column) by the provider's conversion
-            const QString builtIn = (dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')');
-            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert('") + base + QStringLiteral("', ") + xs
-                                 + QStringLiteral(", ") + QString::number(style) + QStringLiteral("))"),
+            const QString builtIn =
+                (dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')');
+            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert('") + base
+                                 + QStringLiteral("', ") + xs + QStringLiteral(", ") + QString::number(style)
+                                 + QStringLiteral("))"),
                              dateType);
         } else {
-            *out = exprToken((dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')'), dateType);
+            *out = exprToken((dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs
+                                 + QLatin1Char(')'),
+                             dateType);
         }
         return true;
     }
-    if (isCast) return false; // other casts are SQLite's own
-    const bool text = base.contains(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
-    const int length = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 1).remove(QLatin1Char(')')).trimmed().toInt() : -1;
+    if (isCast)
+        return false; // other casts are SQLite's own
+    const bool text =
+        base.contains(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
+    const int length = type.contains(QLatin1Char('('))
+        ? type.section(QLatin1Char('('), 1).remove(QLatin1Char(')')).trimmed().toInt()
+        : -1;
     const DateStyle *ds = dateStyle(style);
     if (text && styleGiven && ds) {
         const QString qt = QString::fromLatin1(ds->qt);
         if (knownDate(x, 0, &d, &t)) {
             QString v = QDateTime(d, t).toString(qt);
-            if (length > 0) v = v.left(length);
+            if (length > 0)
+                v = v.left(length);
             *out = Token(TokKind::String, quoted(v));
             return true;
         }
-        QString e = QStringLiteral("strftime('") + QLatin1String(ds->strftime) + QStringLiteral("', ") + dateArgText(x, params) + QLatin1Char(')');
-        if (length > 0 && length < qt.size()) e = QStringLiteral("substr(") + e + QStringLiteral(", 1, ") + QString::number(length) + QLatin1Char(')');
+        QString e = QStringLiteral("strftime('") + QLatin1String(ds->strftime) + QStringLiteral("', ")
+            + dateArgText(x, params) + QLatin1Char(')');
+        if (length > 0 && length < qt.size())
+            e = QStringLiteral("substr(") + e + QStringLiteral(", 1, ") + QString::number(length) + QLatin1Char(')');
         *out = exprToken(e);
         return true;
     }
@@ -791,13 +969,19 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
 
 static QString partOf(const QVector<Token> &a)
 {
-    if (a.size() != 1) return QString();
-    if (a[0].kind == TokKind::Word) return sqlitefn::canonicalDatePart(a[0].text);
-    if (a[0].kind == TokKind::String) return sqlitefn::canonicalDatePart(unquoted(a[0]));
+    if (a.size() != 1)
+        return QString();
+    if (a[0].kind == TokKind::Word)
+        return sqlitefn::canonicalDatePart(a[0].text);
+    if (a[0].kind == TokKind::String)
+        return sqlitefn::canonicalDatePart(unquoted(a[0]));
     return QString();
 }
 
-static QString intOf(const QString &e) { return QStringLiteral("CAST(") + e + QStringLiteral(" AS INTEGER)"); }
+static QString intOf(const QString &e)
+{
+    return QStringLiteral("CAST(") + e + QStringLiteral(" AS INTEGER)");
+}
 
 // DATEPART(part, x), YEAR(x), MONTH(x), DAY(x).
 static bool datePartCall(const QString &part, const QVector<Token> &x, const QVariantList *params, Token *out)
@@ -809,27 +993,41 @@ static bool datePartCall(const QString &part, const QVector<Token> &x, const QVa
         return true;
     }
     const QString xs = dateArgText(x, params);
-    auto f = [&](const char *fmt) { return intOf(QStringLiteral("strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + xs + QLatin1Char(')')); };
+    auto f = [&](const char *fmt) {
+        return intOf(QStringLiteral("strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + xs + QLatin1Char(')'));
+    };
     QString e;
-    if (part == QLatin1String("year")) e = f("%Y");
-    else if (part == QLatin1String("month")) e = f("%m");
-    else if (part == QLatin1String("day")) e = f("%d");
-    else if (part == QLatin1String("hour")) e = f("%H");
-    else if (part == QLatin1String("minute")) e = f("%M");
-    else if (part == QLatin1String("second")) e = f("%S");
-    else if (part == QLatin1String("dayofyear")) e = f("%j");
-    else if (part == QLatin1String("weekday")) e = QLatin1Char('(') + f("%w") + QStringLiteral(" + 1)");
-    else if (part == QLatin1String("quarter")) e = QStringLiteral("((") + f("%m") + QStringLiteral(" + 2) / 3)");
-    else e = QStringLiteral("DATEPART('") + part + QStringLiteral("', ") + xs + QLatin1Char(')');
+    if (part == QLatin1String("year"))
+        e = f("%Y");
+    else if (part == QLatin1String("month"))
+        e = f("%m");
+    else if (part == QLatin1String("day"))
+        e = f("%d");
+    else if (part == QLatin1String("hour"))
+        e = f("%H");
+    else if (part == QLatin1String("minute"))
+        e = f("%M");
+    else if (part == QLatin1String("second"))
+        e = f("%S");
+    else if (part == QLatin1String("dayofyear"))
+        e = f("%j");
+    else if (part == QLatin1String("weekday"))
+        e = QLatin1Char('(') + f("%w") + QStringLiteral(" + 1)");
+    else if (part == QLatin1String("quarter"))
+        e = QStringLiteral("((") + f("%m") + QStringLiteral(" + 2) / 3)");
+    else
+        e = QStringLiteral("DATEPART('") + part + QStringLiteral("', ") + xs + QLatin1Char(')');
     *out = exprToken(e);
     return true;
 }
 
 static bool dateAddCall(const QVector<QVector<Token>> &a, const QVariantList *params, Token *out)
 {
-    if (a.size() != 3) return false;
+    if (a.size() != 3)
+        return false;
     const QString part = partOf(a[0]);
-    if (part.isEmpty()) return false;
+    if (part.isEmpty())
+        return false;
     QDate d;
     QTime t;
     int type = 2;
@@ -841,33 +1039,46 @@ static bool dateAddCall(const QVector<QVector<Token>> &a, const QVariantList *pa
         *out = dateLiteral(r.date(), r.time(), type);
         return true;
     }
-    if (a[2].size() == 1 && a[2][0].kind == TokKind::Expr && a[2][0].dateType) type = a[2][0].dateType;
+    if (a[2].size() == 1 && a[2][0].kind == TokKind::Expr && a[2][0].dateType)
+        type = a[2][0].dateType;
     const QString xs = dateArgText(a[2], params);
     const QString ns = knownN ? QString::number(n) : argText(a[1], params);
     QString unit;
     QString count = ns;
-    if (part == QLatin1String("day") || part == QLatin1String("dayofyear") || part == QLatin1String("weekday")) unit = QStringLiteral(" days");
-    else if (part == QLatin1String("week")) { unit = QStringLiteral(" days"); count = knownN ? QString::number(7 * n) : QStringLiteral("7 * (") + ns + QLatin1Char(')'); }
-    else if (part == QLatin1String("hour")) unit = QStringLiteral(" hours");
-    else if (part == QLatin1String("minute")) unit = QStringLiteral(" minutes");
-    else if (part == QLatin1String("second")) unit = QStringLiteral(" seconds");
+    if (part == QLatin1String("day") || part == QLatin1String("dayofyear") || part == QLatin1String("weekday"))
+        unit = QStringLiteral(" days");
+    else if (part == QLatin1String("week")) {
+        unit = QStringLiteral(" days");
+        count = knownN ? QString::number(7 * n) : QStringLiteral("7 * (") + ns + QLatin1Char(')');
+    } else if (part == QLatin1String("hour"))
+        unit = QStringLiteral(" hours");
+    else if (part == QLatin1String("minute"))
+        unit = QStringLiteral(" minutes");
+    else if (part == QLatin1String("second"))
+        unit = QStringLiteral(" seconds");
     if (unit.isEmpty()) { // months and years keep the month's last day (the 31st plus a month)
-        *out = exprToken(QStringLiteral("DATEADD('") + part + QStringLiteral("', ") + ns + QStringLiteral(", ") + xs + QLatin1Char(')'), 2);
+        *out = exprToken(QStringLiteral("DATEADD('") + part + QStringLiteral("', ") + ns + QStringLiteral(", ") + xs
+                             + QLatin1Char(')'),
+                         2);
         return true;
     }
-    const QString modifier = knownN ? quoted((n >= 0 && count.at(0) != u'-' ? QStringLiteral("+") : QString()) + count + unit)
-                                    : QLatin1Char('(') + count + QStringLiteral(") || '") + unit + QLatin1Char('\'');
+    const QString modifier = knownN
+        ? quoted((n >= 0 && count.at(0) != u'-' ? QStringLiteral("+") : QString()) + count + unit)
+        : QLatin1Char('(') + count + QStringLiteral(") || '") + unit + QLatin1Char('\'');
     const bool dateOnly = type == 1 && unit == QLatin1String(" days");
-    *out = exprToken((dateOnly ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QStringLiteral(", ") + modifier + QLatin1Char(')'),
+    *out = exprToken((dateOnly ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QStringLiteral(", ")
+                         + modifier + QLatin1Char(')'),
                      dateOnly ? 1 : 2);
     return true;
 }
 
 static bool dateDiffCall(const QVector<QVector<Token>> &a, const QVariantList *params, Token *out)
 {
-    if (a.size() != 3) return false;
+    if (a.size() != 3)
+        return false;
     const QString part = partOf(a[0]);
-    if (part.isEmpty()) return false;
+    if (part.isEmpty())
+        return false;
     QDate d1, d2;
     QTime t1, t2;
     if (knownDate(a[1], 0, &d1, &t1) && knownDate(a[2], 0, &d2, &t2)) {
@@ -875,23 +1086,32 @@ static bool dateDiffCall(const QVector<QVector<Token>> &a, const QVariantList *p
         return true;
     }
     const QString x = dateArgText(a[1], params), y = dateArgText(a[2], params);
-    auto f = [](const char *fmt, const QString &v) { return intOf(QStringLiteral("strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + v + QLatin1Char(')')); };
+    auto f = [](const char *fmt, const QString &v) {
+        return intOf(QStringLiteral("strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + v + QLatin1Char(')'));
+    };
     auto span = [&](const char *fmt, int per) {
         return intOf(QStringLiteral("round((julianday(strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + y
-                     + QStringLiteral(")) - julianday(strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + x + QStringLiteral("))) * ")
-                     + QString::number(per) + QLatin1Char(')'));
+                     + QStringLiteral(")) - julianday(strftime('") + QLatin1String(fmt) + QStringLiteral("', ") + x
+                     + QStringLiteral("))) * ") + QString::number(per) + QLatin1Char(')'));
     };
     QString e;
     if (part == QLatin1String("day") || part == QLatin1String("dayofyear") || part == QLatin1String("weekday"))
-        e = intOf(QStringLiteral("julianday(date(") + y + QStringLiteral(")) - julianday(date(") + x + QStringLiteral("))"));
+        e = intOf(QStringLiteral("julianday(date(") + y + QStringLiteral(")) - julianday(date(") + x
+                  + QStringLiteral("))"));
     else if (part == QLatin1String("month"))
-        e = QStringLiteral("((") + f("%Y", y) + QStringLiteral(" - ") + f("%Y", x) + QStringLiteral(") * 12 + ") + f("%m", y) + QStringLiteral(" - ")
-            + f("%m", x) + QLatin1Char(')');
-    else if (part == QLatin1String("year")) e = QLatin1Char('(') + f("%Y", y) + QStringLiteral(" - ") + f("%Y", x) + QLatin1Char(')');
-    else if (part == QLatin1String("hour")) e = span("%Y-%m-%d %H:00:00", 24);
-    else if (part == QLatin1String("minute")) e = span("%Y-%m-%d %H:%M:00", 1440);
-    else if (part == QLatin1String("second")) e = span("%Y-%m-%d %H:%M:%S", 86400);
-    else e = QStringLiteral("DATEDIFF('") + part + QStringLiteral("', ") + x + QStringLiteral(", ") + y + QLatin1Char(')');
+        e = QStringLiteral("((") + f("%Y", y) + QStringLiteral(" - ") + f("%Y", x) + QStringLiteral(") * 12 + ")
+            + f("%m", y) + QStringLiteral(" - ") + f("%m", x) + QLatin1Char(')');
+    else if (part == QLatin1String("year"))
+        e = QLatin1Char('(') + f("%Y", y) + QStringLiteral(" - ") + f("%Y", x) + QLatin1Char(')');
+    else if (part == QLatin1String("hour"))
+        e = span("%Y-%m-%d %H:00:00", 24);
+    else if (part == QLatin1String("minute"))
+        e = span("%Y-%m-%d %H:%M:00", 1440);
+    else if (part == QLatin1String("second"))
+        e = span("%Y-%m-%d %H:%M:%S", 86400);
+    else
+        e = QStringLiteral("DATEDIFF('") + part + QStringLiteral("', ") + x + QStringLiteral(", ") + y
+            + QLatin1Char(')');
     *out = exprToken(e);
     return true;
 }
@@ -902,49 +1122,67 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
     const QString u = t[i].text.toUpper();
     const QVector<QVector<Token>> a = callArgs(t, open, close);
     if (u == QLatin1String("GETDATE")) {
-        if (!a.isEmpty()) return false;
+        if (!a.isEmpty())
+            return false;
         *out = exprToken(QStringLiteral("datetime('now', 'localtime')"), 2);
         return true;
     }
     if (u == QLatin1String("CONVERT")) {
-        if (a.size() < 2 || a.size() > 3) return false;
+        if (a.size() < 2 || a.size() > 3)
+            return false;
         QString type;
-        for (const Token &k : a[0]) type += k.text;
+        for (const Token &k : a[0])
+            type += k.text;
         qint64 style = 0;
-        if (a.size() == 3 && !knownNumber(a[2], &style)) return false;
-        return convertCall(type.simplified().remove(QLatin1Char(' ')), a[1], int(style), a.size() == 3, false, params, out);
+        if (a.size() == 3 && !knownNumber(a[2], &style))
+            return false;
+        return convertCall(type.simplified().remove(QLatin1Char(' ')), a[1], int(style), a.size() == 3, false, params,
+                           out);
     }
     if (u == QLatin1String("CAST")) {
-        if (a.size() != 1) return false;
+        if (a.size() != 1)
+            return false;
         const QVector<Token> &inner = a[0];
         int depth = 0, as = -1;
         for (int j = 0; j < inner.size(); ++j) {
-            if (inner[j].kind == TokKind::Open) ++depth;
-            else if (inner[j].kind == TokKind::Close) --depth;
-            else if (depth == 0 && inner[j].is("AS")) as = j;
+            if (inner[j].kind == TokKind::Open)
+                ++depth;
+            else if (inner[j].kind == TokKind::Close)
+                --depth;
+            else if (depth == 0 && inner[j].is("AS"))
+                as = j;
         }
-        if (as < 0) return false;
+        if (as < 0)
+            return false;
         QString type;
         for (int j = as + 1; j < inner.size(); ++j)
-            if (significant(inner[j])) type += inner[j].text;
+            if (significant(inner[j]))
+                type += inner[j].text;
         return convertCall(type, trimmed(inner.mid(0, as)), 0, false, true, params, out);
     }
-    if (u == QLatin1String("DATEADD")) return dateAddCall(a, params, out);
-    if (u == QLatin1String("DATEDIFF")) return dateDiffCall(a, params, out);
+    if (u == QLatin1String("DATEADD"))
+        return dateAddCall(a, params, out);
+    if (u == QLatin1String("DATEDIFF"))
+        return dateDiffCall(a, params, out);
     if (u == QLatin1String("DATEPART")) {
-        if (a.size() != 2 || partOf(a[0]).isEmpty()) return false;
+        if (a.size() != 2 || partOf(a[0]).isEmpty())
+            return false;
         return datePartCall(partOf(a[0]), a[1], params, out);
     }
     if (u == QLatin1String("YEAR") || u == QLatin1String("MONTH") || u == QLatin1String("DAY")) {
-        if (a.size() != 1) return false;
+        if (a.size() != 1)
+            return false;
         return datePartCall(u.toLower(), a[0], params, out);
     }
     if (u == QLatin1String("FN_SOLO_FECHA")) {
-        if (a.size() != 1) return false;
+        if (a.size() != 1)
+            return false;
         QDate d;
         QTime tm;
-        if (knownDate(a[0], 0, &d, &tm)) *out = dateLiteral(d, QTime(0, 0), 1);
-        else *out = exprToken(QStringLiteral("date(") + dateArgText(a[0], params) + QLatin1Char(')'), 1);
+        if (knownDate(a[0], 0, &d, &tm))
+            *out = dateLiteral(d, QTime(0, 0), 1);
+        else
+            *out = exprToken(QStringLiteral("date(") + dateArgText(a[0], params) + QLatin1Char(')'), 1);
         return true;
     }
     return false;
@@ -954,35 +1192,44 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
 // later holds no unrewritten call).
 static void rewriteDates(QVector<Token> &t, const QVariantList *params)
 {
-    static const QSet<QString> names = {"GETDATE", "CONVERT", "CAST", "DATEADD", "DATEDIFF", "DATEPART",
-                                        "YEAR", "MONTH", "DAY", "FN_SOLO_FECHA"};
+    static const QSet<QString> names = {"GETDATE",  "CONVERT", "CAST",  "DATEADD", "DATEDIFF",
+                                        "DATEPART", "YEAR",    "MONTH", "DAY",     "FN_SOLO_FECHA"};
     for (int i = t.size() - 1; i >= 0; --i) {
-        if (t[i].kind == TokKind::Word && t[i].text.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
+        if (t[i].kind == TokKind::Word
+            && t[i].text.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
             t[i] = exprToken(QStringLiteral("datetime('now', 'localtime')"), 2);
             continue;
         }
-        if (t[i].kind != TokKind::Word || !names.contains(t[i].text.toUpper())) continue;
+        if (t[i].kind != TokKind::Word || !names.contains(t[i].text.toUpper()))
+            continue;
         const int o = nextSig(t, i + 1);
-        if (o < 0 || t[o].kind != TokKind::Open) continue;
+        if (o < 0 || t[o].kind != TokKind::Open)
+            continue;
         const int c = matchClose(t, o);
-        if (c >= t.size()) continue;
+        if (c >= t.size())
+            continue;
         Token out;
-        if (!dateCall(t, i, o, c, params, &out)) continue;
+        if (!dateCall(t, i, o, c, params, &out))
+            continue;
         eraseRange(t, i, c);
         t.insert(i, out);
     }
     // a date plus or minus a number of days (the server's date arithmetic)
     auto isOp = [](const Token &k, std::initializer_list<const char *> ops) {
-        if (k.kind != TokKind::Op) return false;
+        if (k.kind != TokKind::Op)
+            return false;
         for (const char *o : ops)
-            if (k.text == QLatin1String(o)) return true;
+            if (k.text == QLatin1String(o))
+                return true;
         return false;
     };
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].kind != TokKind::Expr || !t[i].dateType) continue;
+        if (t[i].kind != TokKind::Expr || !t[i].dateType)
+            continue;
         const int op = nextSig(t, i + 1);
         const int n = op >= 0 ? nextSig(t, op + 1) : -1;
-        if (n < 0 || !isOp(t[op], {"+", "-"}) || t[n].kind != TokKind::Number) continue;
+        if (n < 0 || !isOp(t[op], {"+", "-"}) || t[n].kind != TokKind::Number)
+            continue;
         const int after = nextSig(t, n + 1), before = prevSig(t, i - 1);
         if ((after >= 0 && (isOp(t[after], {"*", "/", "%"}) || t[after].kind == TokKind::Open))
             || (before >= 0 && isOp(t[before], {"*", "/", "%", "-"})))
@@ -997,8 +1244,9 @@ static void rewriteDates(QVector<Token> &t, const QVariantList *params)
             const QDateTime r = QDateTime(d, tm).addMSecs(qint64(std::llround(days * 86400000.0)));
             out = dateLiteral(r.date(), r.time(), type);
         } else {
-            out = exprToken((type == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + t[i].text + QStringLiteral(", '")
-                                + (days >= 0 ? QStringLiteral("+") : QString()) + QString::number(days, 'g', 12) + QStringLiteral(" days')"),
+            out = exprToken((type == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + t[i].text
+                                + QStringLiteral(", '") + (days >= 0 ? QStringLiteral("+") : QString())
+                                + QString::number(days, 'g', 12) + QStringLiteral(" days')"),
                             type);
         }
         eraseRange(t, i, n);
@@ -1011,34 +1259,41 @@ static void rewriteDates(QVector<Token> &t, const QVariantList *params)
 
 static bool isArithmetic(const Token &k)
 {
-    if (k.kind == TokKind::Dot) return true;
-    if (k.kind != TokKind::Op) return false;
-    return k.text == QLatin1String("+") || k.text == QLatin1String("-") || k.text == QLatin1String("*") || k.text == QLatin1String("/")
-           || k.text == QLatin1String("%") || k.text == QLatin1String("||");
+    if (k.kind == TokKind::Dot)
+        return true;
+    if (k.kind != TokKind::Op)
+        return false;
+    return k.text == QLatin1String("+") || k.text == QLatin1String("-") || k.text == QLatin1String("*")
+        || k.text == QLatin1String("/") || k.text == QLatin1String("%") || k.text == QLatin1String("||");
 }
 
 // A date value that is a whole operand at i: its date-only and date-time forms.
 struct DateOperand {
-    QString shortForm, fullForm;  // SQL texts
-    QString original;             // an unseparated 'yyyymmdd' literal: the text also means itself
+    QString shortForm, fullForm; // SQL texts
+    QString original;            // an unseparated 'yyyymmdd' literal: the text also means itself
 };
 
 static bool dateOperand(const QVector<Token> &t, int i, const QVariantList *params, DateOperand *out)
 {
-    if (i < 0 || i >= t.size()) return false;
+    if (i < 0 || i >= t.size())
+        return false;
     const int p = prevSig(t, i - 1), n = nextSig(t, i + 1);
-    if ((p >= 0 && (isArithmetic(t[p]) || t[p].is("COLLATE"))) || (n >= 0 && (isArithmetic(t[n]) || t[n].is("COLLATE") || t[n].kind == TokKind::Open)))
+    if ((p >= 0 && (isArithmetic(t[p]) || t[p].is("COLLATE")))
+        || (n >= 0 && (isArithmetic(t[n]) || t[n].is("COLLATE") || t[n].kind == TokKind::Open)))
         return false; // part of a larger expression
     const Token &k = t[i];
     QDate d;
     QTime tm;
     bool known = false;
-    if (k.kind == TokKind::Expr && !k.dateValue.isEmpty()) known = parseDateLiteral(k.dateValue, 0, &d, &tm);
+    if (k.kind == TokKind::Expr && !k.dateValue.isEmpty())
+        known = parseDateLiteral(k.dateValue, 0, &d, &tm);
     else if (k.kind == TokKind::String) {
         known = parseDateLiteral(unquoted(k), 0, &d, &tm);
-        if (!known) return false;
+        if (!known)
+            return false;
         static const QRegularExpression flat(QStringLiteral("^'\\d{8}'$"));
-        if (flat.match(k.text).hasMatch()) out->original = k.text;
+        if (flat.match(k.text).hasMatch())
+            out->original = k.text;
     }
     if (known) {
         out->fullForm = quoted(fullDateText(d, tm));
@@ -1046,7 +1301,8 @@ static bool dateOperand(const QVector<Token> &t, int i, const QVariantList *para
         return true;
     }
     int type = 0;
-    if (k.kind == TokKind::Expr) type = k.dateType;
+    if (k.kind == TokKind::Expr)
+        type = k.dateType;
     else if (k.kind == TokKind::Param && params) {
         const int idx = k.text.mid(1).toInt();
         if (idx >= 1 && idx <= params->size()) {
@@ -1069,24 +1325,32 @@ static bool dateOperand(const QVector<Token> &t, int i, const QVariantList *para
 
 static QString mirrored(const QString &op)
 {
-    if (op == QLatin1String("<")) return QStringLiteral(">");
-    if (op == QLatin1String(">")) return QStringLiteral("<");
-    if (op == QLatin1String("<=") || op == QLatin1String("!>")) return QStringLiteral(">=");
-    if (op == QLatin1String(">=") || op == QLatin1String("!<")) return QStringLiteral("<=");
+    if (op == QLatin1String("<"))
+        return QStringLiteral(">");
+    if (op == QLatin1String(">"))
+        return QStringLiteral("<");
+    if (op == QLatin1String("<=") || op == QLatin1String("!>"))
+        return QStringLiteral(">=");
+    if (op == QLatin1String(">=") || op == QLatin1String("!<"))
+        return QStringLiteral("<=");
     return op;
 }
 
 // "op value" written for a date value (see the stored form above).
 static QString dateComparison(const QString &op, const DateOperand &v)
 {
-    if (op == QLatin1String(">=") || op == QLatin1String("!<") || op == QLatin1String("<")) return op + QLatin1Char(' ') + v.shortForm;
-    if (op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String("!>")) return op + QLatin1Char(' ') + v.fullForm;
+    if (op == QLatin1String(">=") || op == QLatin1String("!<") || op == QLatin1String("<"))
+        return op + QLatin1Char(' ') + v.shortForm;
+    if (op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String("!>"))
+        return op + QLatin1Char(' ') + v.fullForm;
     const bool equal = op == QLatin1String("=") || op == QLatin1String("==");
     if (!v.original.isEmpty())
-        return (equal ? QStringLiteral("IN (") : QStringLiteral("NOT IN (")) + v.original + QStringLiteral(", ") + v.shortForm
-               + QStringLiteral(", ") + v.fullForm + QLatin1Char(')');
-    if (v.shortForm == v.fullForm) return op + QLatin1Char(' ') + v.fullForm;
-    return (equal ? QStringLiteral("BETWEEN ") : QStringLiteral("NOT BETWEEN ")) + v.shortForm + QStringLiteral(" AND ") + v.fullForm;
+        return (equal ? QStringLiteral("IN (") : QStringLiteral("NOT IN (")) + v.original + QStringLiteral(", ")
+            + v.shortForm + QStringLiteral(", ") + v.fullForm + QLatin1Char(')');
+    if (v.shortForm == v.fullForm)
+        return op + QLatin1Char(' ') + v.fullForm;
+    return (equal ? QStringLiteral("BETWEEN ") : QStringLiteral("NOT BETWEEN ")) + v.shortForm + QStringLiteral(" AND ")
+        + v.fullForm;
 }
 
 static int caseEnd(const QVector<Token> &t, int i);
@@ -1097,12 +1361,21 @@ static int operandEnd(const QVector<Token> &t, int i)
     int k = i;
     for (; k < t.size(); ++k) {
         const Token &x = t[k];
-        if (x.kind == TokKind::Open) { k = matchClose(t, k); continue; }
-        if (x.is("CASE")) { k = caseEnd(t, k); continue; }
-        if (x.kind == TokKind::Close || x.kind == TokKind::Semicolon || x.kind == TokKind::Comma || isComparison(x)) break;
-        if (x.kind == TokKind::Word && boundaryWords().contains(x.text.toUpper())) break;
+        if (x.kind == TokKind::Open) {
+            k = matchClose(t, k);
+            continue;
+        }
+        if (x.is("CASE")) {
+            k = caseEnd(t, k);
+            continue;
+        }
+        if (x.kind == TokKind::Close || x.kind == TokKind::Semicolon || x.kind == TokKind::Comma || isComparison(x))
+            break;
+        if (x.kind == TokKind::Word && boundaryWords().contains(x.text.toUpper()))
+            break;
     }
-    while (k > i && !significant(t[k - 1])) --k;
+    while (k > i && !significant(t[k - 1]))
+        --k;
     return k;
 }
 
@@ -1118,11 +1391,16 @@ static bool isAssignment(const QVector<Token> &t, int i)
     int depth = 0;
     for (int k = i - 1; k >= 0; --k) {
         const Token &x = t[k];
-        if (x.kind == TokKind::Close) ++depth;
-        else if (x.kind == TokKind::Open && --depth < 0) return false;
-        if (depth > 0 || x.kind != TokKind::Word) continue;
-        if (x.is("SET")) return true;
-        if (boundaryWords().contains(x.text.toUpper())) return false;
+        if (x.kind == TokKind::Close)
+            ++depth;
+        else if (x.kind == TokKind::Open && --depth < 0)
+            return false;
+        if (depth > 0 || x.kind != TokKind::Word)
+            continue;
+        if (x.is("SET"))
+            return true;
+        if (boundaryWords().contains(x.text.toUpper()))
+            return false;
     }
     return false;
 }
@@ -1134,7 +1412,8 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
             // a date literal assigned is written in the stored form
             const int r = nextSig(t, i + 1);
             DateOperand v;
-            if (r >= 0 && t[r].kind == TokKind::String && dateOperand(t, r, params, &v)) t[r] = exprToken(v.shortForm, 2);
+            if (r >= 0 && t[r].kind == TokKind::String && dateOperand(t, r, params, &v))
+                t[r] = exprToken(v.shortForm, 2);
             continue;
         }
         if (isComparison(t[i])) {
@@ -1151,7 +1430,8 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
                 // date op X -> X mirrored-op date
                 const int e = operandEnd(t, r);
                 QString x;
-                for (int k = r; k < e; ++k) x += t[k].text;
+                for (int k = r; k < e; ++k)
+                    x += t[k].text;
                 const QString op = mirrored(t[i].text);
                 eraseRange(t, l, e - 1);
                 t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 2));
@@ -1163,12 +1443,15 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
             const int a = nextSig(t, i + 1);
             const int andAt = a >= 0 ? nextSig(t, a + 1) : -1;
             const int b = andAt >= 0 ? nextSig(t, andAt + 1) : -1;
-            if (b < 0 || !t[andAt].is("AND")) continue;
+            if (b < 0 || !t[andAt].is("AND"))
+                continue;
             DateOperand lo, hi;
             const bool dlo = dateOperand(t, a, params, &lo), dhi = dateOperand(t, b, params, &hi);
             if (dlo || dhi) {
-                if (dhi) t[b] = exprToken(hi.fullForm, 2);
-                if (dlo) t[a] = exprToken(lo.shortForm, 2);
+                if (dhi)
+                    t[b] = exprToken(hi.fullForm, 2);
+                if (dlo)
+                    t[a] = exprToken(lo.shortForm, 2);
             } else if (t[a].kind == TokKind::String && t[b].kind == TokKind::String) {
                 // texts between two texts: the server's comparison on any column
                 t.insert(b + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
@@ -1179,20 +1462,27 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
         if (t[i].is("IN")) {
             // a list of texts compares as the server does on any column
             const int o = nextSig(t, i + 1);
-            if (o < 0 || t[o].kind != TokKind::Open) continue;
+            if (o < 0 || t[o].kind != TokKind::Open)
+                continue;
             const int c = matchClose(t, o);
             const int first = nextSig(t, o + 1);
-            if (c >= t.size() || first < 0 || t[first].is("SELECT")) continue;
+            if (c >= t.size() || first < 0 || t[first].is("SELECT"))
+                continue;
             bool texts = false;
             int depth = 0;
             for (int k = o + 1; k < c; ++k) {
-                if (t[k].kind == TokKind::Open) ++depth;
-                else if (t[k].kind == TokKind::Close) --depth;
-                else if (depth == 0 && (t[k].kind == TokKind::String || t[k].kind == TokKind::Param)) texts = true;
+                if (t[k].kind == TokKind::Open)
+                    ++depth;
+                else if (t[k].kind == TokKind::Close)
+                    --depth;
+                else if (depth == 0 && (t[k].kind == TokKind::String || t[k].kind == TokKind::Param))
+                    texts = true;
             }
             int at = prevSig(t, i - 1);
-            if (at >= 0 && t[at].is("NOT")) at = prevSig(t, at - 1);
-            if (!texts || at < 0 || t[at].text.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive)) continue;
+            if (at >= 0 && t[at].is("NOT"))
+                at = prevSig(t, at - 1);
+            if (!texts || at < 0 || t[at].text.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
+                continue;
             t.insert(at + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
             ++i;
         }
@@ -1223,9 +1513,9 @@ QString rewriteStatement(const QString &sql, const QVariantList *params)
 
 static const QSet<QString> &statementWords()
 {
-    static const QSet<QString> s = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "BEGIN",
-                                    "COMMIT", "ROLLBACK", "EXEC", "EXECUTE", "SET", "IF", "DECLARE", "TRUNCATE",
-                                    "PRINT", "GO", "ELSE", "WITH", "REPLACE"};
+    static const QSet<QString> s = {"SELECT",  "INSERT",   "UPDATE",   "DELETE", "CREATE",  "DROP", "ALTER",
+                                    "BEGIN",   "COMMIT",   "ROLLBACK", "EXEC",   "EXECUTE", "SET",  "IF",
+                                    "DECLARE", "TRUNCATE", "PRINT",    "GO",     "ELSE",    "WITH", "REPLACE"};
     return s;
 }
 
@@ -1234,11 +1524,14 @@ static bool topLevelHas(const QVector<Token> &t, std::initializer_list<const cha
 {
     int depth = 0;
     for (const Token &x : t) {
-        if (x.kind == TokKind::Open) ++depth;
-        else if (x.kind == TokKind::Close) --depth;
+        if (x.kind == TokKind::Open)
+            ++depth;
+        else if (x.kind == TokKind::Close)
+            --depth;
         else if (depth == 0)
             for (const char *w : words)
-                if (x.is(w)) return true;
+                if (x.is(w))
+                    return true;
     }
     return false;
 }
@@ -1248,57 +1541,77 @@ static bool topLevelHas(const QVector<Token> &t, std::initializer_list<const cha
 static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QVector<Token> &all, int k)
 {
     const int f = nextSig(cur, 0);
-    if (f < 0) return false;
+    if (f < 0)
+        return false;
     const Token &first = cur[f];
     const int p = prevSig(cur, cur.size() - 1);
     const Token *prev = p >= 0 ? &cur[p] : nullptr;
     auto prevIs = [&](const char *w) { return prev && prev->is(w); };
     const bool inTrigger = first.is("CREATE") && [&] {
-        for (const Token &x : cur) if (x.is("TRIGGER")) return true;
+        for (const Token &x : cur)
+            if (x.is("TRIGGER"))
+                return true;
         return false;
     }();
-    if (inTrigger || first.is("EXPLAIN")) return false;
+    if (inTrigger || first.is("EXPLAIN"))
+        return false;
     const QString u = kw.text.toUpper();
     if (u == QLatin1String("WITH")) {
         // WITH starts a statement only as a common table expression at the start
         int n = nextSig(all, k + 1);
         return n >= 0 && all[n].kind == TokKind::Word && !first.is("CREATE") && !prevIs("AS");
     }
-    if (u == QLatin1String("REPLACE")) return false;
+    if (u == QLatin1String("REPLACE"))
+        return false;
     if (u == QLatin1String("SELECT")) {
-        if (prevIs("UNION") || prevIs("ALL") || prevIs("EXCEPT") || prevIs("INTERSECT") || prevIs("AS")) return false;
-        if (first.is("INSERT")) return topLevelHas(cur, {"SELECT", "VALUES"});
-        if (first.is("WITH")) return topLevelHas(cur, {"SELECT", "INSERT", "UPDATE", "DELETE"});
-        if (first.is("CREATE")) return false;
+        if (prevIs("UNION") || prevIs("ALL") || prevIs("EXCEPT") || prevIs("INTERSECT") || prevIs("AS"))
+            return false;
+        if (first.is("INSERT"))
+            return topLevelHas(cur, {"SELECT", "VALUES"});
+        if (first.is("WITH"))
+            return topLevelHas(cur, {"SELECT", "INSERT", "UPDATE", "DELETE"});
+        if (first.is("CREATE"))
+            return false;
         return true;
     }
     if (u == QLatin1String("UPDATE") || u == QLatin1String("DELETE") || u == QLatin1String("INSERT")) {
-        if ((first.is("CREATE") || first.is("ALTER")) && (prevIs("ON") || prevIs("FOR") || prevIs("OF") || prevIs("AFTER")
-                                                          || prevIs("BEFORE") || prevIs("INSTEAD") || prevIs("OR")))
+        if ((first.is("CREATE") || first.is("ALTER"))
+            && (prevIs("ON") || prevIs("FOR") || prevIs("OF") || prevIs("AFTER") || prevIs("BEFORE")
+                || prevIs("INSTEAD") || prevIs("OR")))
             return false;
         // WITH x AS (...) UPDATE/DELETE/INSERT: part of the statement
-        if (first.is("WITH")) return topLevelHas(cur, {"SELECT", "INSERT", "UPDATE", "DELETE"});
+        if (first.is("WITH"))
+            return topLevelHas(cur, {"SELECT", "INSERT", "UPDATE", "DELETE"});
         return true;
     }
     if (u == QLatin1String("SET")) {
-        if (first.is("UPDATE")) return false;
-        if ((first.is("CREATE") || first.is("ALTER")) && (prevIs("ON") || prevIs("DELETE") || prevIs("UPDATE"))) return false;
+        if (first.is("UPDATE"))
+            return false;
+        if ((first.is("CREATE") || first.is("ALTER")) && (prevIs("ON") || prevIs("DELETE") || prevIs("UPDATE")))
+            return false;
         return !first.is("ALTER");
     }
-    if (u == QLatin1String("DROP")) return !first.is("ALTER");
-    if (u == QLatin1String("CREATE")) return true;
+    if (u == QLatin1String("DROP"))
+        return !first.is("ALTER");
+    if (u == QLatin1String("CREATE"))
+        return true;
     return true;
 }
 
-static QString wordAt(const QVector<Token> &t, int i) { return (i >= 0 && i < t.size()) ? t[i].text.toUpper() : QString(); }
+static QString wordAt(const QVector<Token> &t, int i)
+{
+    return (i >= 0 && i < t.size()) ? t[i].text.toUpper() : QString();
+}
 
 // The END closing the CASE at i (the last index when unclosed).
 static int caseEnd(const QVector<Token> &t, int i)
 {
     int depth = 0;
     for (int k = i; k < t.size(); ++k) {
-        if (t[k].is("CASE")) ++depth;
-        else if (t[k].is("END") && --depth == 0) return k;
+        if (t[k].is("CASE"))
+            ++depth;
+        else if (t[k].is("END") && --depth == 0)
+            return k;
     }
     return t.size() - 1;
 }
@@ -1307,9 +1620,10 @@ static int caseEnd(const QVector<Token> &t, int i)
 static bool blockBegin(const QVector<Token> &t, int b)
 {
     const int n = nextSig(t, b + 1);
-    if (n < 0 || t[n].kind == TokKind::Semicolon) return false;
-    return !(t[n].is("TRAN") || t[n].is("TRANSACTION") || t[n].is("WORK") || t[n].is("DISTRIBUTED") || t[n].is("DEFERRED")
-             || t[n].is("IMMEDIATE") || t[n].is("EXCLUSIVE"));
+    if (n < 0 || t[n].kind == TokKind::Semicolon)
+        return false;
+    return !(t[n].is("TRAN") || t[n].is("TRANSACTION") || t[n].is("WORK") || t[n].is("DISTRIBUTED")
+             || t[n].is("DEFERRED") || t[n].is("IMMEDIATE") || t[n].is("EXCLUSIVE"));
 }
 
 // A BEGIN ... END block starting at index b (the BEGIN); returns the END index.
@@ -1318,9 +1632,12 @@ static int blockEnd(const QVector<Token> &t, int b)
     int depth = 0;
     for (int k = b; k < t.size(); ++k) {
         if (t[k].is("BEGIN")) {
-            if (blockBegin(t, k)) ++depth;
-        } else if (t[k].is("CASE")) ++depth;
-        else if (t[k].is("END") && --depth == 0) return k;
+            if (blockBegin(t, k))
+                ++depth;
+        } else if (t[k].is("CASE"))
+            ++depth;
+        else if (t[k].is("END") && --depth == 0)
+            return k;
     }
     return t.size();
 }
@@ -1331,7 +1648,8 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
     int depth = 0;
     auto flush = [&]() {
         QVector<Token> s = trimmed(cur);
-        if (!s.isEmpty()) out->append(s);
+        if (!s.isEmpty())
+            out->append(s);
         cur.clear();
     };
     for (int k = 0; k < all.size(); ++k) {
@@ -1339,14 +1657,23 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
         // CASE ... END is one expression: its ELSE and its words never split
         if (tk.is("CASE")) {
             const int e = caseEnd(all, k);
-            for (int x = k; x <= e; ++x) cur.append(all[x]);
+            for (int x = k; x <= e; ++x)
+                cur.append(all[x]);
             k = e;
             continue;
         }
-        if (tk.kind == TokKind::Open) ++depth;
-        else if (tk.kind == TokKind::Close) --depth;
-        if (depth == 0 && tk.kind == TokKind::Semicolon) { flush(); continue; }
-        if (depth == 0 && tk.is("GO")) { flush(); continue; }
+        if (tk.kind == TokKind::Open)
+            ++depth;
+        else if (tk.kind == TokKind::Close)
+            --depth;
+        if (depth == 0 && tk.kind == TokKind::Semicolon) {
+            flush();
+            continue;
+        }
+        if (depth == 0 && tk.is("GO")) {
+            flush();
+            continue;
+        }
         if (depth == 0 && tk.kind == TokKind::Word && statementWords().contains(tk.text.toUpper())
             && startsStatement(cur, tk, all, k))
             flush();
@@ -1357,7 +1684,8 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
             if (trimmed(cur).isEmpty()) {
                 splitInto(all.mid(k + 1, e - k - (all[e].is("END") ? 1 : 0)), out);
             } else {
-                for (int x = k; x <= e; ++x) cur.append(all[x]);
+                for (int x = k; x <= e; ++x)
+                    cur.append(all[x]);
             }
             k = e;
             continue;
@@ -1368,32 +1696,43 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
             int d = 0;
             // condition: up to the next statement keyword at depth 0
             for (; j < all.size(); ++j) {
-                if (all[j].is("CASE")) { j = caseEnd(all, j); continue; }
-                if (all[j].kind == TokKind::Open) ++d;
-                else if (all[j].kind == TokKind::Close) --d;
+                if (all[j].is("CASE")) {
+                    j = caseEnd(all, j);
+                    continue;
+                }
+                if (all[j].kind == TokKind::Open)
+                    ++d;
+                else if (all[j].kind == TokKind::Close)
+                    --d;
                 else if (d == 0 && all[j].kind == TokKind::Word && statementWords().contains(all[j].text.toUpper())
                          && !all[j].is("ELSE"))
                     break;
             }
             // guarded statement (or block), then an optional ELSE part
             auto statementEnd = [&](int s) {
-                if (s >= all.size()) return s;
-                if (all[s].is("BEGIN") && blockBegin(all, s)) return blockEnd(all, s) + 1;
+                if (s >= all.size())
+                    return s;
+                if (all[s].is("BEGIN") && blockBegin(all, s))
+                    return blockEnd(all, s) + 1;
                 QVector<Token> c2;
                 int dd = 0;
                 int e = s;
                 for (; e < all.size(); ++e) {
                     if (all[e].is("CASE")) {
                         const int ce = caseEnd(all, e);
-                        for (; e < ce; ++e) c2.append(all[e]);
+                        for (; e < ce; ++e)
+                            c2.append(all[e]);
                         c2.append(all[e]);
                         continue;
                     }
-                    if (all[e].kind == TokKind::Open) ++dd;
-                    else if (all[e].kind == TokKind::Close) --dd;
-                    if (dd == 0 && (all[e].kind == TokKind::Semicolon || all[e].is("GO") || all[e].is("ELSE"))) break;
-                    if (dd == 0 && e > s && all[e].kind == TokKind::Word && statementWords().contains(all[e].text.toUpper())
-                        && startsStatement(c2, all[e], all, e))
+                    if (all[e].kind == TokKind::Open)
+                        ++dd;
+                    else if (all[e].kind == TokKind::Close)
+                        --dd;
+                    if (dd == 0 && (all[e].kind == TokKind::Semicolon || all[e].is("GO") || all[e].is("ELSE")))
+                        break;
+                    if (dd == 0 && e > s && all[e].kind == TokKind::Word
+                        && statementWords().contains(all[e].text.toUpper()) && startsStatement(c2, all[e], all, e))
                         break;
                     c2.append(all[e]);
                 }
@@ -1401,8 +1740,10 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
             };
             int e = statementEnd(j);
             int n = nextSig(all, e);
-            if (n >= 0 && all[n].is("ELSE")) e = statementEnd(nextSig(all, n + 1) < 0 ? all.size() : nextSig(all, n + 1));
-            for (int x = k; x < e && x < all.size(); ++x) cur.append(all[x]);
+            if (n >= 0 && all[n].is("ELSE"))
+                e = statementEnd(nextSig(all, n + 1) < 0 ? all.size() : nextSig(all, n + 1));
+            for (int x = k; x < e && x < all.size(); ++x)
+                cur.append(all[x]);
             flush();
             k = e - 1;
             continue;
@@ -1415,7 +1756,8 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
 static QString textOf(const QVector<Token> &t, int from, int to)
 {
     QString s;
-    for (int i = from; i < to && i < t.size(); ++i) s += t[i].text;
+    for (int i = from; i < to && i < t.size(); ++i)
+        s += t[i].text;
     return s.trimmed();
 }
 
@@ -1425,7 +1767,8 @@ static QString blockBody(const QVector<Token> &t, int from, int to)
     int b = nextSig(t, from);
     if (b >= 0 && b < to && t[b].is("BEGIN")) {
         int e = blockEnd(t, b);
-        if (e < to) return textOf(t, b + 1, e);
+        if (e < to)
+            return textOf(t, b + 1, e);
     }
     return textOf(t, from, to);
 }
@@ -1443,11 +1786,15 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
         const int n = nextSig(s, f + 1);
         const QString w0 = wordAt(s, f), w1 = wordAt(s, n);
         const bool tranWord = w1 == QLatin1String("TRAN") || w1 == QLatin1String("TRANSACTION") || w1.isEmpty()
-                              || w1 == QLatin1String("WORK");
-        if (w0 == QLatin1String("BEGIN") && tranWord) st.kind = SqliteStatement::Begin;
-        else if ((w0 == QLatin1String("COMMIT")) && tranWord) st.kind = SqliteStatement::Commit;
-        else if ((w0 == QLatin1String("ROLLBACK")) && tranWord) st.kind = SqliteStatement::Rollback;
-        else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT")) st.kind = SqliteStatement::Skip;
+            || w1 == QLatin1String("WORK");
+        if (w0 == QLatin1String("BEGIN") && tranWord)
+            st.kind = SqliteStatement::Begin;
+        else if ((w0 == QLatin1String("COMMIT")) && tranWord)
+            st.kind = SqliteStatement::Commit;
+        else if ((w0 == QLatin1String("ROLLBACK")) && tranWord)
+            st.kind = SqliteStatement::Rollback;
+        else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT"))
+            st.kind = SqliteStatement::Skip;
         else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE") || s[f].kind == TokKind::Op) {
             st.kind = SqliteStatement::Exec;
             st.sql = join(s);
@@ -1456,33 +1803,49 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             // condition up to the guarded statement
             int j = f + 1, d = 0;
             for (; j < s.size(); ++j) {
-                if (s[j].is("CASE")) { j = caseEnd(s, j); continue; }
-                if (s[j].kind == TokKind::Open) ++d;
-                else if (s[j].kind == TokKind::Close) --d;
+                if (s[j].is("CASE")) {
+                    j = caseEnd(s, j);
+                    continue;
+                }
+                if (s[j].kind == TokKind::Open)
+                    ++d;
+                else if (s[j].kind == TokKind::Close)
+                    --d;
                 else if (d == 0 && s[j].kind == TokKind::Word && statementWords().contains(s[j].text.toUpper())
                          && !s[j].is("ELSE"))
                     break;
             }
             QVector<Token> cond = s.mid(f + 1, j - f - 1);
-            st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteTokens(cond, params).trimmed() + QStringLiteral(" THEN 1 ELSE 0 END");
+            st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteTokens(cond, params).trimmed()
+                + QStringLiteral(" THEN 1 ELSE 0 END");
             // guarded part and ELSE part
             int elseAt = -1;
             d = 0;
             for (int x = j; x < s.size(); ++x) {
-                if (s[x].kind == TokKind::Open) ++d;
-                else if (s[x].kind == TokKind::Close) --d;
-                else if (s[x].is("CASE")) x = caseEnd(s, x);
-                else if (s[x].is("BEGIN") && blockBegin(s, x)) x = blockEnd(s, x);
-                else if (d == 0 && s[x].is("ELSE")) { elseAt = x; break; }
+                if (s[x].kind == TokKind::Open)
+                    ++d;
+                else if (s[x].kind == TokKind::Close)
+                    --d;
+                else if (s[x].is("CASE"))
+                    x = caseEnd(s, x);
+                else if (s[x].is("BEGIN") && blockBegin(s, x))
+                    x = blockEnd(s, x);
+                else if (d == 0 && s[x].is("ELSE")) {
+                    elseAt = x;
+                    break;
+                }
             }
             st.body = blockBody(s, j, elseAt < 0 ? s.size() : elseAt);
-            if (elseAt >= 0) st.elseBody = blockBody(s, elseAt + 1, s.size());
+            if (elseAt >= 0)
+                st.elseBody = blockBody(s, elseAt + 1, s.size());
         } else {
             st.kind = SqliteStatement::Plain;
             st.sql = rewriteTokens(s, params).trimmed();
         }
         int count = 0;
-        for (const Token &k : s) if (k.kind == TokKind::Param) ++count;
+        for (const Token &k : s)
+            if (k.kind == TokKind::Param)
+                ++count;
         st.paramCount = count;
         out.append(st);
     }
@@ -1498,20 +1861,27 @@ QStringList splitSemicolons(const QString &sql)
     bool trigger = false;
     int beginDepth = 0;
     for (const Token &k : t) {
-        if (k.kind == TokKind::Open) ++depth;
-        else if (k.kind == TokKind::Close) --depth;
-        else if (k.is("TRIGGER")) trigger = true;
-        else if (trigger && k.is("BEGIN")) ++beginDepth;
-        else if (trigger && k.is("END")) --beginDepth;
+        if (k.kind == TokKind::Open)
+            ++depth;
+        else if (k.kind == TokKind::Close)
+            --depth;
+        else if (k.is("TRIGGER"))
+            trigger = true;
+        else if (trigger && k.is("BEGIN"))
+            ++beginDepth;
+        else if (trigger && k.is("END"))
+            --beginDepth;
         if (k.kind == TokKind::Semicolon && depth == 0 && !(trigger && beginDepth > 0)) {
-            if (!cur.trimmed().isEmpty()) out.append(cur.trimmed());
+            if (!cur.trimmed().isEmpty())
+                out.append(cur.trimmed());
             cur.clear();
             trigger = false;
             continue;
         }
         cur += k.text;
     }
-    if (!cur.trimmed().isEmpty()) out.append(cur.trimmed());
+    if (!cur.trimmed().isEmpty())
+        out.append(cur.trimmed());
     return out;
 }
 
@@ -1519,12 +1889,17 @@ QString numberNamedParams(const QString &sql, const QStringList &names)
 {
     QVector<Token> t = tokenize(sql);
     for (Token &k : t) {
-        if (k.kind != TokKind::Param || k.text.startsWith(u'?')) continue;
+        if (k.kind != TokKind::Param || k.text.startsWith(u'?'))
+            continue;
         const QString nm = k.text.mid(1);
         for (int i = 0; i < names.size(); ++i) {
             QString want = names[i].trimmed();
-            if (want.startsWith(u'@') || want.startsWith(u':')) want = want.mid(1);
-            if (want.compare(nm, Qt::CaseInsensitive) == 0) { k.text = QLatin1Char('?') + QString::number(i + 1); break; }
+            if (want.startsWith(u'@') || want.startsWith(u':'))
+                want = want.mid(1);
+            if (want.compare(nm, Qt::CaseInsensitive) == 0) {
+                k.text = QLatin1Char('?') + QString::number(i + 1);
+                break;
+            }
         }
     }
     return join(t);
@@ -1535,11 +1910,16 @@ static QVariant literalValue(const QVector<Token> &toks)
     // a literal, possibly with a sign
     QString sign;
     for (const Token &k : toks) {
-        if (!significant(k)) continue;
-        if (k.kind == TokKind::Op && (k.text == QLatin1String("-") || k.text == QLatin1String("+"))) { sign += k.text; continue; }
+        if (!significant(k))
+            continue;
+        if (k.kind == TokKind::Op && (k.text == QLatin1String("-") || k.text == QLatin1String("+"))) {
+            sign += k.text;
+            continue;
+        }
         if (k.kind == TokKind::String) {
             QString s = k.text;
-            if (s.startsWith(u'N') || s.startsWith(u'n')) s.remove(0, 1);
+            if (s.startsWith(u'N') || s.startsWith(u'n'))
+                s.remove(0, 1);
             s = s.mid(1, s.size() - 2);
             s.replace(QLatin1String("''"), QLatin1String("'"));
             return s;
@@ -1548,10 +1928,12 @@ static QVariant literalValue(const QVector<Token> &toks)
             const QString txt = (sign == QLatin1String("-") ? QStringLiteral("-") : QString()) + k.text;
             bool ok = false;
             qlonglong v = txt.toLongLong(&ok);
-            if (ok) return v;
+            if (ok)
+                return v;
             return txt.toDouble();
         }
-        if (k.is("NULL")) return QVariant();
+        if (k.is("NULL"))
+            return QVariant();
         return k.text;
     }
     return QVariant();
@@ -1560,23 +1942,32 @@ static QVariant literalValue(const QVector<Token> &toks)
 bool parseProcCall(const QString &sql, ProcCall *call)
 {
     QVector<Token> t = trimmed(tokenize(sql));
-    if (t.isEmpty()) return false;
+    if (t.isEmpty())
+        return false;
     int i = 0;
     bool braces = false;
-    if (t[0].kind == TokKind::Op && t[0].text == QLatin1String("{")) { braces = true; i = nextSig(t, 1); }
-    if (i < 0 || i >= t.size()) return false;
-    if (!(t[i].is("EXEC") || t[i].is("EXECUTE") || (braces && t[i].is("call")))) return false;
+    if (t[0].kind == TokKind::Op && t[0].text == QLatin1String("{")) {
+        braces = true;
+        i = nextSig(t, 1);
+    }
+    if (i < 0 || i >= t.size())
+        return false;
+    if (!(t[i].is("EXEC") || t[i].is("EXECUTE") || (braces && t[i].is("call"))))
+        return false;
     int nm = nextSig(t, i + 1);
-    if (nm < 0) return false;
+    if (nm < 0)
+        return false;
     // name (owner prefixes dropped)
     QString name;
     int k = nm;
     for (; k < t.size(); ++k) {
         if (t[k].kind == TokKind::Word || t[k].kind == TokKind::Bracketed || t[k].kind == TokKind::Quoted) {
             QString part = t[k].text;
-            if (t[k].kind != TokKind::Word) part = part.mid(1, part.size() - 2);
+            if (t[k].kind != TokKind::Word)
+                part = part.mid(1, part.size() - 2);
             name = part;
-        } else if (t[k].kind != TokKind::Dot) break;
+        } else if (t[k].kind != TokKind::Dot)
+            break;
     }
     call->name = name;
     call->args.clear();
@@ -1585,7 +1976,10 @@ bool parseProcCall(const QString &sql, ProcCall *call)
     int end = t.size();
     if (braces) {
         for (int x = t.size() - 1; x >= k; --x)
-            if (t[x].kind == TokKind::Op && t[x].text == QLatin1String("}")) { end = x; break; }
+            if (t[x].kind == TokKind::Op && t[x].text == QLatin1String("}")) {
+                end = x;
+                break;
+            }
     }
     int a = nextSig(t, k);
     if (a >= 0 && a < end && t[a].kind == TokKind::Open) {
@@ -1598,7 +1992,8 @@ bool parseProcCall(const QString &sql, ProcCall *call)
     auto flushArg = [&]() {
         QVector<Token> at = trimmed(cur);
         cur.clear();
-        if (at.isEmpty()) return;
+        if (at.isEmpty())
+            return;
         QString argName;
         if (at.size() >= 2 && at[0].kind == TokKind::Param) {
             int eq = nextSig(at, 1);
@@ -1611,9 +2006,14 @@ bool parseProcCall(const QString &sql, ProcCall *call)
         call->args.append(literalValue(at));
     };
     for (int x = k; x < end; ++x) {
-        if (t[x].kind == TokKind::Open) ++depth;
-        else if (t[x].kind == TokKind::Close) --depth;
-        if (depth == 0 && t[x].kind == TokKind::Comma) { flushArg(); continue; }
+        if (t[x].kind == TokKind::Open)
+            ++depth;
+        else if (t[x].kind == TokKind::Close)
+            --depth;
+        if (depth == 0 && t[x].kind == TokKind::Comma) {
+            flushArg();
+            continue;
+        }
         cur.append(t[x]);
     }
     flushArg();

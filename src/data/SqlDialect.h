@@ -10,15 +10,31 @@
 namespace sqldialect {
 
 // Expr: a piece already rewritten (a date expression), kept whole.
-enum class TokKind { Word, Bracketed, Quoted, String, Number, Param, Op, Open, Close, Comma, Semicolon, Dot, Space, Comment, Expr };
+enum class TokKind {
+    Word,
+    Bracketed,
+    Quoted,
+    String,
+    Number,
+    Param,
+    Op,
+    Open,
+    Close,
+    Comma,
+    Semicolon,
+    Dot,
+    Space,
+    Comment,
+    Expr
+};
 
 struct Token {
     Token() = default;
     Token(TokKind k, QString t) : kind(k), text(std::move(t)) {}
     TokKind kind = TokKind::Space;
     QString text;
-    int dateType = 0;        // a date value: 1 date, 2 date and time
-    QString dateValue;       // its value when known while rewriting ('yyyy-mm-dd[ hh:mm:ss]')
+    int dateType = 0;                // a date value: 1 date, 2 date and time
+    QString dateValue;               // its value when known while rewriting ('yyyy-mm-dd[ hh:mm:ss]')
     bool is(const char *word) const; // a Word equal to `word` without regard to case
 };
 
@@ -31,10 +47,10 @@ QString join(const QVector<Token> &tokens);
 struct SqliteStatement {
     enum Kind { Plain, Begin, Commit, Rollback, Exec, IfExists, Skip };
     Kind kind = Plain;
-    QString sql;            // SQLite text (Plain), the procedure call (Exec), the condition query (IfExists)
-    QString body;           // IfExists: the guarded statement (or block), SQL Server text
-    QString elseBody;       // IfExists: the ELSE part, SQL Server text
-    int paramCount = 0;     // "?" placeholders of this statement (bound in order)
+    QString sql;        // SQLite text (Plain), the procedure call (Exec), the condition query (IfExists)
+    QString body;       // IfExists: the guarded statement (or block), SQL Server text
+    QString elseBody;   // IfExists: the ELSE part, SQL Server text
+    int paramCount = 0; // "?" placeholders of this statement (bound in order)
 };
 
 // Splits a SQL Server batch into statements (";", "GO" lines, and the start
@@ -69,7 +85,7 @@ QString numberNamedParams(const QString &sql, const QStringList &names);
 // False when the text is no procedure call.
 struct ProcCall {
     QString name;
-    QVector<QString> argNames;   // "@p" for named arguments, else empty
+    QVector<QString> argNames; // "@p" for named arguments, else empty
     QVariantList args;
 };
 bool parseProcCall(const QString &sql, ProcCall *call);
@@ -88,8 +104,8 @@ QString adaptarSqlMotor(const QString &sql);
 struct Piece {
     enum Kind { Begin, Commit, Rollback, Statement, Dropped };
     Kind kind;
-    QString text;           // Statement: the Oracle text to execute; Dropped: the original piece
-    QString remainder;      // the normalised script from this piece on (what is left when it fails)
+    QString text;      // Statement: the Oracle text to execute; Dropped: the original piece
+    QString remainder; // the normalised script from this piece on (what is left when it fails)
 };
 // Splits and normalises a SQL Server script into pieces (see docs/data.md):
 // a piece "IF [NOT] EXIST..." is dropped together with the statement it

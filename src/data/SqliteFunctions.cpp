@@ -25,13 +25,19 @@ static void resultText(sqlite3_context *ctx, const QString &s)
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
-static bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+static bool isNull(sqlite3_value *v)
+{
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
 static int digitsAt(const QString &s, int from, int count, bool *ok)
 {
     int v = 0;
     for (int i = from; i < from + count; ++i) {
-        if (i >= s.size() || !s[i].isDigit()) { *ok = false; return 0; }
+        if (i >= s.size() || !s[i].isDigit()) {
+            *ok = false;
+            return 0;
+        }
         v = v * 10 + s[i].digitValue();
     }
     return v;
@@ -42,7 +48,8 @@ QDateTime parseDate(const QString &text, bool *ok)
     QDate date;
     QTime time;
     const bool good = parseDateParts(text, &date, &time, nullptr);
-    if (ok) *ok = good;
+    if (ok)
+        *ok = good;
     return good ? QDateTime(date, time) : QDateTime();
 }
 
@@ -65,13 +72,16 @@ bool parseDateParts(const QString &text, QDate *outDate, QTime *outTime, bool *h
         rest = 8;
     }
     QTime time(0, 0);
-    if (hasTime) *hasTime = false;
+    if (hasTime)
+        *hasTime = false;
     if (good && date.isValid() && rest < s.size()) {
-        if (hasTime) *hasTime = true;
+        if (hasTime)
+            *hasTime = true;
         const QChar sep = s[rest];
         if ((sep == u' ' || sep == u'T') && s.size() >= rest + 6 && s[rest + 3] == u':') {
             int sec = 0, ms = 0;
-            if (s.size() >= rest + 9 && s[rest + 6] == u':') sec = digitsAt(s, rest + 7, 2, &good);
+            if (s.size() >= rest + 9 && s[rest + 6] == u':')
+                sec = digitsAt(s, rest + 7, 2, &good);
             if (s.size() > rest + 9 && s[rest + 9] == u'.') {
                 const QString frac = (s.mid(rest + 10, 3) + QStringLiteral("000")).left(3);
                 ms = digitsAt(frac, 0, 3, &good);
@@ -117,21 +127,25 @@ bool parseSqlServerDate(const QString &in, int style, QDate *date, QTime *time)
         rest = m.captured(4);
     } else if ((dayFirst || monthFirst) && (m = sep.match(s)).hasMatch()) {
         int y = m.captured(4).toInt();
-        if (m.captured(4).size() == 2) y += y < 50 ? 2000 : 1900;
+        if (m.captured(4).size() == 2)
+            y += y < 50 ? 2000 : 1900;
         const int a = m.captured(1).toInt(), b = m.captured(3).toInt();
         d = monthFirst ? QDate(y, a, b) : QDate(y, b, a);
         rest = m.captured(5);
     } else {
         return false;
     }
-    if (!d.isValid()) return false;
+    if (!d.isValid())
+        return false;
     QTime t(0, 0);
     if (!rest.isEmpty()) {
         const QRegularExpressionMatch tm = hms.match(rest.trimmed());
-        if (!tm.hasMatch()) return false;
+        if (!tm.hasMatch())
+            return false;
         t = QTime(tm.captured(1).toInt(), tm.captured(2).toInt(), tm.captured(3).toInt(),
                   (tm.captured(4) + QStringLiteral("00")).left(3).toInt());
-        if (!t.isValid()) return false;
+        if (!t.isValid())
+            return false;
     }
     *date = d;
     *time = t;
@@ -147,7 +161,8 @@ static bool looksNumeric(const QString &s, double *out)
 {
     bool ok = false;
     const double d = s.trimmed().toDouble(&ok);
-    if (ok && out) *out = d;
+    if (ok && out)
+        *out = d;
     return ok && !s.trimmed().isEmpty();
 }
 
@@ -155,13 +170,18 @@ static bool looksNumeric(const QString &s, double *out)
 static void fnPlus(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *a = argv[0], *b = argv[1];
-    if (isNull(a) || isNull(b)) { sqlite3_result_null(ctx); return; }
+    if (isNull(a) || isNull(b)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
     const bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT;
     const bool nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
     auto addNumbers = [&](double x, double y, bool ints) {
-        if (ints) sqlite3_result_int64(ctx, sqlite3_int64(x) + sqlite3_int64(y));
-        else sqlite3_result_double(ctx, x + y);
+        if (ints)
+            sqlite3_result_int64(ctx, sqlite3_int64(x) + sqlite3_int64(y));
+        else
+            sqlite3_result_double(ctx, x + y);
     };
     if (na && nb) {
         if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER)
@@ -170,14 +190,18 @@ static void fnPlus(sqlite3_context *ctx, int, sqlite3_value **argv)
             sqlite3_result_double(ctx, sqlite3_value_double(a) + sqlite3_value_double(b));
         return;
     }
-    if (!na && !nb) { resultText(ctx, argText(a) + argText(b)); return; }
+    if (!na && !nb) {
+        resultText(ctx, argText(a) + argText(b));
+        return;
+    }
     // one text, one number
     sqlite3_value *tv = na ? b : a;
     sqlite3_value *nv = na ? a : b;
     const QString t = argText(tv);
     double d = 0;
     if (looksNumeric(t, &d)) {
-        addNumbers(d, sqlite3_value_double(nv), sqlite3_value_type(nv) == SQLITE_INTEGER && !t.contains(QLatin1Char('.')));
+        addNumbers(d, sqlite3_value_double(nv),
+                   sqlite3_value_type(nv) == SQLITE_INTEGER && !t.contains(QLatin1Char('.')));
         return;
     }
     bool isDate = false;
@@ -197,33 +221,46 @@ static void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
 
 static void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
 }
 
 static void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
 }
 
 static QString rtrimBlanks(QString s)
 {
     int n = s.size();
-    while (n > 0 && s[n - 1] == u' ') --n;
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
     s.truncate(n);
     return s;
 }
 
 static void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_int(ctx, int(rtrimBlanks(argText(argv[0])).size()));
 }
 
 static void fnCharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     int from = argc > 2 ? qMax(1, sqlite3_value_int(argv[2])) : 1;
     const int at = argText(argv[1]).indexOf(argText(argv[0]), from - 1, Qt::CaseInsensitive);
     sqlite3_result_int(ctx, at + 1);
@@ -231,34 +268,48 @@ static void fnCharIndex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 static void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).toUpper());
 }
 
 static void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).toLower());
 }
 
 static void fnReplicate(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, argText(argv[0]).repeated(qBound(0, sqlite3_value_int(argv[1]), 100000)));
 }
 
 static void fnSpace(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, QString(qBound(0, sqlite3_value_int(argv[0]), 100000), u' '));
 }
 
 static bool dateArg(sqlite3_value *v, QDateTime *dt)
 {
-    if (isNull(v)) return false;
+    if (isNull(v))
+        return false;
     const int t = sqlite3_value_type(v);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { // days since 1900-01-01
-        *dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qint64(std::llround(sqlite3_value_double(v) * 86400000.0)));
+        *dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0))
+                  .addMSecs(qint64(std::llround(sqlite3_value_double(v) * 86400000.0)));
         return true;
     }
     bool ok = false;
@@ -269,81 +320,127 @@ static bool dateArg(sqlite3_value *v, QDateTime *dt)
 QString canonicalDatePart(const QString &part)
 {
     const QString p = part.trimmed().toLower();
-    if (p == QLatin1String("dd") || p == QLatin1String("d") || p == QLatin1String("day")) return QStringLiteral("day");
-    if (p == QLatin1String("mm") || p == QLatin1String("m") || p == QLatin1String("month")) return QStringLiteral("month");
-    if (p == QLatin1String("yy") || p == QLatin1String("yyyy") || p == QLatin1String("year")) return QStringLiteral("year");
-    if (p == QLatin1String("hh") || p == QLatin1String("hour")) return QStringLiteral("hour");
-    if (p == QLatin1String("mi") || p == QLatin1String("n") || p == QLatin1String("minute")) return QStringLiteral("minute");
-    if (p == QLatin1String("ss") || p == QLatin1String("s") || p == QLatin1String("second")) return QStringLiteral("second");
-    if (p == QLatin1String("wk") || p == QLatin1String("ww") || p == QLatin1String("week")) return QStringLiteral("week");
-    if (p == QLatin1String("dw") || p == QLatin1String("weekday")) return QStringLiteral("weekday");
-    if (p == QLatin1String("dy") || p == QLatin1String("y") || p == QLatin1String("dayofyear")) return QStringLiteral("dayofyear");
-    if (p == QLatin1String("qq") || p == QLatin1String("q") || p == QLatin1String("quarter")) return QStringLiteral("quarter");
+    if (p == QLatin1String("dd") || p == QLatin1String("d") || p == QLatin1String("day"))
+        return QStringLiteral("day");
+    if (p == QLatin1String("mm") || p == QLatin1String("m") || p == QLatin1String("month"))
+        return QStringLiteral("month");
+    if (p == QLatin1String("yy") || p == QLatin1String("yyyy") || p == QLatin1String("year"))
+        return QStringLiteral("year");
+    if (p == QLatin1String("hh") || p == QLatin1String("hour"))
+        return QStringLiteral("hour");
+    if (p == QLatin1String("mi") || p == QLatin1String("n") || p == QLatin1String("minute"))
+        return QStringLiteral("minute");
+    if (p == QLatin1String("ss") || p == QLatin1String("s") || p == QLatin1String("second"))
+        return QStringLiteral("second");
+    if (p == QLatin1String("wk") || p == QLatin1String("ww") || p == QLatin1String("week"))
+        return QStringLiteral("week");
+    if (p == QLatin1String("dw") || p == QLatin1String("weekday"))
+        return QStringLiteral("weekday");
+    if (p == QLatin1String("dy") || p == QLatin1String("y") || p == QLatin1String("dayofyear"))
+        return QStringLiteral("dayofyear");
+    if (p == QLatin1String("qq") || p == QLatin1String("q") || p == QLatin1String("quarter"))
+        return QStringLiteral("quarter");
     return p;
 }
 
-static QString partName(sqlite3_value *v) { return canonicalDatePart(argText(v)); }
+static QString partName(sqlite3_value *v)
+{
+    return canonicalDatePart(argText(v));
+}
 
 QDateTime dateAdd(const QString &p, qint64 n, const QDateTime &from)
 {
     QDateTime dt = from;
-    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) dt = dt.addDays(n);
-    else if (p == QLatin1String("week")) dt = dt.addDays(7 * n);
-    else if (p == QLatin1String("month")) dt = dt.addMonths(int(n));
-    else if (p == QLatin1String("quarter")) dt = dt.addMonths(int(3 * n));
-    else if (p == QLatin1String("year")) dt = dt.addYears(int(n));
-    else if (p == QLatin1String("hour")) dt = dt.addSecs(3600 * n);
-    else if (p == QLatin1String("minute")) dt = dt.addSecs(60 * n);
-    else if (p == QLatin1String("second")) dt = dt.addSecs(n);
+    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday"))
+        dt = dt.addDays(n);
+    else if (p == QLatin1String("week"))
+        dt = dt.addDays(7 * n);
+    else if (p == QLatin1String("month"))
+        dt = dt.addMonths(int(n));
+    else if (p == QLatin1String("quarter"))
+        dt = dt.addMonths(int(3 * n));
+    else if (p == QLatin1String("year"))
+        dt = dt.addYears(int(n));
+    else if (p == QLatin1String("hour"))
+        dt = dt.addSecs(3600 * n);
+    else if (p == QLatin1String("minute"))
+        dt = dt.addSecs(60 * n);
+    else if (p == QLatin1String("second"))
+        dt = dt.addSecs(n);
     return dt;
 }
 
 static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
-    if (isNull(argv[1]) || !dateArg(argv[2], &dt)) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[1]) || !dateArg(argv[2], &dt)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, dateText(dateAdd(partName(argv[0]), sqlite3_value_int64(argv[1]), dt)));
 }
 
 qint64 dateDiff(const QString &p, const QDateTime &a, const QDateTime &b)
 {
-    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday")) return a.date().daysTo(b.date());
-    if (p == QLatin1String("week")) return a.date().daysTo(b.date()) / 7;
-    if (p == QLatin1String("month")) return (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday"))
+        return a.date().daysTo(b.date());
+    if (p == QLatin1String("week"))
+        return a.date().daysTo(b.date()) / 7;
+    if (p == QLatin1String("month"))
+        return (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
     if (p == QLatin1String("quarter"))
         return (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
-    if (p == QLatin1String("year")) return b.date().year() - a.date().year();
-    if (p == QLatin1String("hour")) return a.secsTo(b) / 3600;
-    if (p == QLatin1String("minute")) return a.secsTo(b) / 60;
+    if (p == QLatin1String("year"))
+        return b.date().year() - a.date().year();
+    if (p == QLatin1String("hour"))
+        return a.secsTo(b) / 3600;
+    if (p == QLatin1String("minute"))
+        return a.secsTo(b) / 60;
     return a.secsTo(b);
 }
 
 static void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime a, b;
-    if (!dateArg(argv[1], &a) || !dateArg(argv[2], &b)) { sqlite3_result_null(ctx); return; }
+    if (!dateArg(argv[1], &a) || !dateArg(argv[2], &b)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_int64(ctx, dateDiff(partName(argv[0]), a, b));
 }
 
 int datePart(const QString &p, const QDateTime &dt)
 {
-    if (p == QLatin1String("day")) return dt.date().day();
-    if (p == QLatin1String("month")) return dt.date().month();
-    if (p == QLatin1String("year")) return dt.date().year();
-    if (p == QLatin1String("hour")) return dt.time().hour();
-    if (p == QLatin1String("minute")) return dt.time().minute();
-    if (p == QLatin1String("second")) return dt.time().second();
-    if (p == QLatin1String("weekday")) return dt.date().dayOfWeek() % 7 + 1; // Sunday 1
-    if (p == QLatin1String("dayofyear")) return dt.date().dayOfYear();
-    if (p == QLatin1String("quarter")) return (dt.date().month() - 1) / 3 + 1;
-    if (p == QLatin1String("week")) return dt.date().weekNumber();
+    if (p == QLatin1String("day"))
+        return dt.date().day();
+    if (p == QLatin1String("month"))
+        return dt.date().month();
+    if (p == QLatin1String("year"))
+        return dt.date().year();
+    if (p == QLatin1String("hour"))
+        return dt.time().hour();
+    if (p == QLatin1String("minute"))
+        return dt.time().minute();
+    if (p == QLatin1String("second"))
+        return dt.time().second();
+    if (p == QLatin1String("weekday"))
+        return dt.date().dayOfWeek() % 7 + 1; // Sunday 1
+    if (p == QLatin1String("dayofyear"))
+        return dt.date().dayOfYear();
+    if (p == QLatin1String("quarter"))
+        return (dt.date().month() - 1) / 3 + 1;
+    if (p == QLatin1String("week"))
+        return dt.date().weekNumber();
     return 0;
 }
 
 static void fnDatePart(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
-    if (!dateArg(argv[1], &dt)) { sqlite3_result_null(ctx); return; }
+    if (!dateArg(argv[1], &dt)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_int(ctx, datePart(partName(argv[0]), dt));
 }
 
@@ -351,7 +448,10 @@ template <int Part>
 static void fnYmd(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
-    if (!dateArg(argv[0], &dt)) { sqlite3_result_null(ctx); return; }
+    if (!dateArg(argv[0], &dt)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_int(ctx, Part == 0 ? dt.date().year() : Part == 1 ? dt.date().month() : dt.date().day());
 }
 
@@ -359,14 +459,18 @@ static void fnYmd(sqlite3_context *ctx, int, sqlite3_value **argv)
 static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     sqlite3_value *v = argv[1];
-    if (isNull(v)) { sqlite3_result_null(ctx); return; }
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     QString type = argText(argv[0]).trimmed().toLower();
     int length = -1;
     const int paren = type.indexOf(QLatin1Char('('));
     if (paren >= 0) {
         bool ok = false;
         const int n = type.mid(paren + 1).remove(QLatin1Char(')')).section(QLatin1Char(','), 0, 0).toInt(&ok);
-        if (ok && !type.startsWith(QLatin1String("dec")) && !type.startsWith(QLatin1String("num"))) length = n;
+        if (ok && !type.startsWith(QLatin1String("dec")) && !type.startsWith(QLatin1String("num")))
+            length = n;
         type = type.left(paren).trimmed();
     }
     const int style = argc > 2 && !isNull(argv[2]) ? sqlite3_value_int(argv[2]) : 0;
@@ -375,7 +479,8 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         QString out;
         QDateTime dt;
         bool isDate = false;
-        if (vt == SQLITE_TEXT) dt = parseDate(argText(v), &isDate);
+        if (vt == SQLITE_TEXT)
+            dt = parseDate(argText(v), &isDate);
         if (isDate && style != 0) {
             switch (style) {
             case 103: out = dt.toString(QStringLiteral("dd/MM/yyyy")); break;
@@ -386,8 +491,10 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             case 108: out = dt.toString(QStringLiteral("HH:mm:ss")); break;
             case 112: out = dt.toString(QStringLiteral("yyyyMMdd")); break;
             case 23: out = dt.toString(QStringLiteral("yyyy-MM-dd")); break;
-            case 20: case 120: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
-            case 21: case 121: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); break;
+            case 20:
+            case 120: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
+            case 21:
+            case 121: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); break;
             default: out = argText(v); break;
             }
         } else if (vt == SQLITE_FLOAT) {
@@ -395,7 +502,8 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         } else {
             out = argText(v);
         }
-        if (length >= 0) out = out.left(length);
+        if (length >= 0)
+            out = out.left(length);
         resultText(ctx, out);
         return;
     }
@@ -404,14 +512,20 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (vt == SQLITE_TEXT) {
             bool ok = false;
             const double d = argText(v).trimmed().toDouble(&ok);
-            if (!ok) { sqlite3_result_error(ctx, "Conversion failed when converting the varchar value to data type int.", -1); return; }
+            if (!ok) {
+                sqlite3_result_error(ctx, "Conversion failed when converting the varchar value to data type int.", -1);
+                return;
+            }
             sqlite3_result_int64(ctx, sqlite3_int64(std::trunc(d)));
         } else {
             sqlite3_result_int64(ctx, sqlite3_int64(std::trunc(sqlite3_value_double(v))));
         }
         return;
     }
-    if (type == QLatin1String("bit")) { sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0); return; }
+    if (type == QLatin1String("bit")) {
+        sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0);
+        return;
+    }
     if (type.startsWith(QLatin1String("date")) || type == QLatin1String("smalldatetime")) {
         QDateTime dt;
         bool ok = false;
@@ -423,7 +537,10 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         } else {
             ok = dateArg(v, &dt);
         }
-        if (!ok) { sqlite3_result_null(ctx); return; }
+        if (!ok) {
+            sqlite3_result_null(ctx);
+            return;
+        }
         resultText(ctx, type == QLatin1String("date") ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dateText(dt));
         return;
     }
@@ -431,7 +548,10 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (vt == SQLITE_TEXT) {
         bool ok = false;
         const double d = argText(v).trimmed().toDouble(&ok);
-        if (!ok) { sqlite3_result_error(ctx, "Error converting data type varchar to numeric.", -1); return; }
+        if (!ok) {
+            sqlite3_result_error(ctx, "Error converting data type varchar to numeric.", -1);
+            return;
+        }
         sqlite3_result_double(ctx, d);
     } else {
         sqlite3_result_double(ctx, sqlite3_value_double(v));
@@ -442,27 +562,42 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 static void fnSoloFecha(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     QDateTime dt;
-    if (!dateArg(argv[0], &dt)) { sqlite3_result_null(ctx); return; }
+    if (!dateArg(argv[0], &dt)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     resultText(ctx, dt.date().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 static void fnIsNumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const int t = sqlite3_value_type(argv[0]);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) { sqlite3_result_int(ctx, 1); return; }
-    if (t == SQLITE_NULL) { sqlite3_result_int(ctx, 0); return; }
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    if (t == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
     sqlite3_result_int(ctx, looksNumeric(argText(argv[0]), nullptr) ? 1 : 0);
 }
 
 static void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_double(ctx, std::floor(sqlite3_value_double(argv[0])));
 }
 
 static void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    if (isNull(argv[0])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(argv[0])));
 }
 
@@ -523,18 +658,22 @@ struct SpanishFold {
     {
         for (char32_t c = 0; c < kFoldTableSize; ++c) {
             char32_t f = c;
-            if (c >= 'A' && c <= 'Z') f = c + 32;
+            if (c >= 'A' && c <= 'Z')
+                f = c + 32;
             else if (c >= 0x80) {
                 char32_t base = c;
                 // strip canonical decompositions down to the base letter
                 for (int guard = 0; guard < 4; ++guard) {
-                    if (QChar::decompositionTag(base) != QChar::Canonical) break;
+                    if (QChar::decompositionTag(base) != QChar::Canonical)
+                        break;
                     const QString d = QChar::decomposition(base);
-                    if (d.isEmpty()) break;
+                    if (d.isEmpty())
+                        break;
                     base = d.at(0).unicode();
                 }
                 f = QChar::toCaseFolded(base);
-                if (c == 0xD1 || c == 0xF1) f = 0xF1; // Ñ ñ: a letter of its own
+                if (c == 0xD1 || c == 0xF1)
+                    f = 0xF1; // Ñ ñ: a letter of its own
             }
             fold[c] = f;
             weight[c] = f == 0xF1 ? ((quint32('n') << 8) | 0x80) : (quint32(f) << 8);
@@ -550,17 +689,23 @@ const SpanishFold &spanishFold()
 
 inline char32_t foldChar(char32_t c)
 {
-    if (c < 0x80) return kAsciiFold.map[c];
-    if (c < kFoldTableSize) return spanishFold().fold[c];
+    if (c < 0x80)
+        return kAsciiFold.map[c];
+    if (c < kFoldTableSize)
+        return spanishFold().fold[c];
     return QChar::toCaseFolded(c);
 }
 
 // Combining accents (text written decomposed) weigh nothing.
-inline bool isCombiningMark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
+inline bool isCombiningMark(char32_t c)
+{
+    return c >= 0x300 && c <= 0x36F;
+}
 
 inline quint32 collationWeight(char32_t c)
 {
-    if (c < kFoldTableSize) return spanishFold().weight[c];
+    if (c < kFoldTableSize)
+        return spanishFold().weight[c];
     return quint32(QChar::toCaseFolded(c)) << 8;
 }
 
@@ -569,17 +714,35 @@ inline quint32 collationWeight(char32_t c)
 inline char32_t decodeUtf8(const unsigned char *s, int n, int i, int *len)
 {
     const unsigned char b = s[i];
-    if (b < 0x80) { *len = 1; return b; }
+    if (b < 0x80) {
+        *len = 1;
+        return b;
+    }
     int extra = 0;
     char32_t c = 0;
-    if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; }
-    else { *len = 1; return 0xFFFD; }
-    if (i + extra >= n) { *len = 1; return 0xFFFD; }
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b & 0x07;
+    } else {
+        *len = 1;
+        return 0xFFFD;
+    }
+    if (i + extra >= n) {
+        *len = 1;
+        return 0xFFFD;
+    }
     for (int k = 1; k <= extra; ++k) {
         const unsigned char cb = s[i + k];
-        if ((cb & 0xC0) != 0x80) { *len = 1; return 0xFFFD; }
+        if ((cb & 0xC0) != 0x80) {
+            *len = 1;
+            return 0xFFFD;
+        }
         c = (c << 6) | (cb & 0x3F);
     }
     *len = extra + 1;
@@ -588,7 +751,10 @@ inline char32_t decodeUtf8(const unsigned char *s, int n, int i, int *len)
 
 inline char32_t foldedAt(const unsigned char *s, int n, int i, int *len)
 {
-    if (s[i] < 0x80) { *len = 1; return kAsciiFold.map[s[i]]; }
+    if (s[i] < 0x80) {
+        *len = 1;
+        return kAsciiFold.map[s[i]];
+    }
     return foldChar(decodeUtf8(s, n, i, len));
 }
 
@@ -660,7 +826,8 @@ LikePattern compileLike(const unsigned char *pattern, int n, bool hasEscape, cha
         for (size_t k = 1; k + 1 < count && word.size() + 1 == k; ++k)
             if (out.tokens[k].kind == LikeToken::Literal && out.tokens[k].ch < 0x80)
                 word.push_back(char(out.tokens[k].ch));
-        if (word.size() + 2 == count) out.contains = word;
+        if (word.size() + 2 == count)
+            out.contains = word;
     }
     return out;
 }
@@ -675,12 +842,16 @@ inline int containsAscii(const std::string &word, const unsigned char *s, int n)
     for (int i = 0; i + m <= n; ++i) {
         const unsigned char b = s[i];
         seen |= b;
-        if (kAsciiFold.map[b & 0x7F] != first || b >= 0x80) continue;
+        if (kAsciiFold.map[b & 0x7F] != first || b >= 0x80)
+            continue;
         int k = 1;
-        while (k < m && s[i + k] < 0x80 && kAsciiFold.map[s[i + k]] == static_cast<unsigned char>(word[size_t(k)])) ++k;
-        if (k == m) return 1;
+        while (k < m && s[i + k] < 0x80 && kAsciiFold.map[s[i + k]] == static_cast<unsigned char>(word[size_t(k)]))
+            ++k;
+        if (k == m)
+            return 1;
     }
-    for (int i = qMax(0, n - m + 1); i < n; ++i) seen |= s[i];
+    for (int i = qMax(0, n - m + 1); i < n; ++i)
+        seen |= s[i];
     return (seen & 0x80) ? -1 : 0;
 }
 
@@ -693,7 +864,10 @@ inline bool tokenMatches(const LikePattern &p, const LikeToken &t, char32_t c)
         const LikeSet &s = p.sets[size_t(t.set)];
         bool in = false;
         for (const auto &r : s.ranges)
-            if (c >= r.first && c <= r.second) { in = true; break; }
+            if (c >= r.first && c <= r.second) {
+                in = true;
+                break;
+            }
         return in != s.negated;
     }
     case LikeToken::Any: break;
@@ -710,13 +884,15 @@ inline int nextCandidate(const LikePattern &p, size_t ti, const unsigned char *s
         const unsigned char want = static_cast<unsigned char>(p.tokens[ti].ch);
         while (i < n) {
             if (s[i] < 0x80) {
-                if (kAsciiFold.map[s[i]] == want) break;
+                if (kAsciiFold.map[s[i]] == want)
+                    break;
                 ++i;
                 continue;
             }
             // a letter beyond ASCII may fold to the wanted one ("Í" -> "i")
             int len = 1;
-            if (foldedAt(s, n, i, &len) == want) break;
+            if (foldedAt(s, n, i, &len) == want)
+                break;
             i += len;
         }
     }
@@ -727,7 +903,8 @@ inline int nextCandidate(const LikePattern &p, size_t ti, const unsigned char *s
 inline bool onlyBlanks(const unsigned char *s, int from, int n)
 {
     for (int i = from; i < n; ++i)
-        if (s[i] != ' ') return false;
+        if (s[i] != ' ')
+            return false;
     return true;
 }
 
@@ -735,7 +912,8 @@ bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
 {
     if (!p.contains.empty()) {
         const int found = containsAscii(p.contains, s, n);
-        if (found >= 0) return found == 1;
+        if (found >= 0)
+            return found == 1;
     }
     const size_t count = p.tokens.size();
     size_t ti = 0;
@@ -775,7 +953,10 @@ bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
     return ti == count;
 }
 
-void dropPattern(void *p) { delete static_cast<LikePattern *>(p); }
+void dropPattern(void *p)
+{
+    delete static_cast<LikePattern *>(p);
+}
 
 } // namespace
 
@@ -790,7 +971,10 @@ bool likeMatch(const QString &pattern, const QString &text, QChar escape)
 
 static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (isNull(argv[0]) || isNull(argv[1])) { sqlite3_result_null(ctx); return; }
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     bool hasEscape = false;
     char32_t escape = 0;
     if (argc > 2) {
@@ -811,7 +995,8 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_int(ctx, likeMatches(*cached, t, tn) ? 1 : 0);
         return;
     }
-    auto *compiled = new LikePattern(compileLike(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), hasEscape, escape));
+    auto *compiled =
+        new LikePattern(compileLike(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), hasEscape, escape));
     sqlite3_result_int(ctx, likeMatches(*compiled, t, tn) ? 1 : 0);
     // kept with the statement while the pattern stays the same (SQLite may drop it at once)
     sqlite3_set_auxdata(ctx, 0, compiled, dropPattern);
@@ -821,13 +1006,16 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // accents ignored, "ñ" after "n", trailing blanks ignored.
 static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb, int lb)
 {
-    while (la > 0 && pa[la - 1] == ' ') --la;
-    while (lb > 0 && pb[lb - 1] == ' ') --lb;
+    while (la > 0 && pa[la - 1] == ' ')
+        --la;
+    while (lb > 0 && pb[lb - 1] == ' ')
+        --lb;
     int i = 0, j = 0;
     while (i < la && j < lb) {
         if (pa[i] < 0x80 && pb[j] < 0x80) { // ASCII: no decoding
             const unsigned char ca = kAsciiFold.map[pa[i]], cb = kAsciiFold.map[pb[j]];
-            if (ca != cb) return ca < cb ? -1 : 1;
+            if (ca != cb)
+                return ca < cb ? -1 : 1;
             ++i;
             ++j;
             continue;
@@ -835,25 +1023,36 @@ static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb,
         int na = 1, nb = 1;
         const char32_t a = decodeUtf8(pa, la, i, &na);
         const char32_t b = decodeUtf8(pb, lb, j, &nb);
-        if (isCombiningMark(a)) { i += na; continue; }
-        if (isCombiningMark(b)) { j += nb; continue; }
+        if (isCombiningMark(a)) {
+            i += na;
+            continue;
+        }
+        if (isCombiningMark(b)) {
+            j += nb;
+            continue;
+        }
         const quint32 wa = collationWeight(a), wb = collationWeight(b);
-        if (wa != wb) return wa < wb ? -1 : 1;
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
         i += na;
         j += nb;
     }
     while (i < la) { // decomposed accents left over weigh nothing
         int na = 1;
-        if (!isCombiningMark(decodeUtf8(pa, la, i, &na))) break;
+        if (!isCombiningMark(decodeUtf8(pa, la, i, &na)))
+            break;
         i += na;
     }
     while (j < lb) {
         int nb = 1;
-        if (!isCombiningMark(decodeUtf8(pb, lb, j, &nb))) break;
+        if (!isCombiningMark(decodeUtf8(pb, lb, j, &nb)))
+            break;
         j += nb;
     }
-    if (i < la) return 1;
-    if (j < lb) return -1;
+    if (i < la)
+        return 1;
+    if (j < lb)
+        return -1;
     return 0;
 }
 
@@ -871,26 +1070,45 @@ static int collateSpanish(void *, int la, const void *a, int lb, const void *b)
 
 bool registerAll(sqlite3 *db)
 {
-    struct Fn { const char *name; int argc; void (*fn)(sqlite3_context *, int, sqlite3_value **); bool deterministic; };
+    struct Fn {
+        const char *name;
+        int argc;
+        void (*fn)(sqlite3_context *, int, sqlite3_value **);
+        bool deterministic;
+    };
     const Fn fns[] = {
-        {"rp_plus", 2, fnPlus, true},       {"GETDATE", 0, fnGetDate, false},
-        {"rp_left", 2, fnLeft, true},       {"rp_right", 2, fnRight, true},
-        {"LEN", 1, fnLen, true},            {"CHARINDEX", 2, fnCharIndex, true},
-        {"CHARINDEX", 3, fnCharIndex, true}, {"UPPER", 1, fnUpper, true},
-        {"LOWER", 1, fnLower, true},        {"REPLICATE", 2, fnReplicate, true},
-        {"SPACE", 1, fnSpace, true},        {"DATEADD", 3, fnDateAdd, true},
-        {"DATEDIFF", 3, fnDateDiff, true},  {"DATEPART", 2, fnDatePart, true},
-        {"YEAR", 1, fnYmd<0>, true},        {"MONTH", 1, fnYmd<1>, true},
-        {"DAY", 1, fnYmd<2>, true},         {"rp_convert", 2, fnConvert, true},
-        {"rp_convert", 3, fnConvert, true}, {"ISNUMERIC", 1, fnIsNumeric, true},
-        {"FLOOR", 1, fnFloor, true},        {"CEILING", 1, fnCeiling, true},
-        {"like", 2, fnLike, true},          {"like", 3, fnLike, true},
+        {"rp_plus", 2, fnPlus, true},
+        {"GETDATE", 0, fnGetDate, false},
+        {"rp_left", 2, fnLeft, true},
+        {"rp_right", 2, fnRight, true},
+        {"LEN", 1, fnLen, true},
+        {"CHARINDEX", 2, fnCharIndex, true},
+        {"CHARINDEX", 3, fnCharIndex, true},
+        {"UPPER", 1, fnUpper, true},
+        {"LOWER", 1, fnLower, true},
+        {"REPLICATE", 2, fnReplicate, true},
+        {"SPACE", 1, fnSpace, true},
+        {"DATEADD", 3, fnDateAdd, true},
+        {"DATEDIFF", 3, fnDateDiff, true},
+        {"DATEPART", 2, fnDatePart, true},
+        {"YEAR", 1, fnYmd<0>, true},
+        {"MONTH", 1, fnYmd<1>, true},
+        {"DAY", 1, fnYmd<2>, true},
+        {"rp_convert", 2, fnConvert, true},
+        {"rp_convert", 3, fnConvert, true},
+        {"ISNUMERIC", 1, fnIsNumeric, true},
+        {"FLOOR", 1, fnFloor, true},
+        {"CEILING", 1, fnCeiling, true},
+        {"like", 2, fnLike, true},
+        {"like", 3, fnLike, true},
         {"FN_SOLO_FECHA", 1, fnSoloFecha, true},
     };
     bool ok = true;
     for (const Fn &f : fns) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        ok = sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        ok =
+            sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK
+            && ok;
     }
     ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateSpanish, nullptr) == SQLITE_OK && ok;
     return ok;

@@ -36,4 +36,4 @@ QString canonicalDatePart(const QString &part);
 QDateTime dateAdd(const QString &part, qint64 n, const QDateTime &dt);
 qint64 dateDiff(const QString &part, const QDateTime &a, const QDateTime &b);
 int datePart(const QString &part, const QDateTime &dt);
-}
+} // namespace sqlitefn

@@ -18,9 +18,18 @@ frmReconectar &frmReconectar::instance()
     return *f;
 }
 
-bool frmReconectar::isCycling() { return g_cycling > 0; }
-frmReconectar::CycleGuard::CycleGuard() { ++g_cycling; }
-frmReconectar::CycleGuard::~CycleGuard() { --g_cycling; }
+bool frmReconectar::isCycling()
+{
+    return g_cycling > 0;
+}
+frmReconectar::CycleGuard::CycleGuard()
+{
+    ++g_cycling;
+}
+frmReconectar::CycleGuard::~CycleGuard()
+{
+    --g_cycling;
+}
 
 frmReconectar::frmReconectar(QWidget *parent) : QDialog(parent)
 {

@@ -13,8 +13,8 @@ class frmReconectar : public QDialog {
 public:
     static frmReconectar &instance();
 
-    bool Cancelar = false;    // the operator chose to close the program
-    bool Reintentar = false;  // the operator asked for a new cycle
+    bool Cancelar = false;   // the operator chose to close the program
+    bool Reintentar = false; // the operator asked for a new cycle
 
     QLabel *lblMensaje = nullptr;
     QProgressBar *prgIntentos = nullptr;

@@ -22,7 +22,10 @@ std::function<QString()> &dbNameSource()
 }
 
 // Twips to pixels at 96 dpi.
-int px(int twips) { return int(std::nearbyint(twips / 15.0)); }
+int px(int twips)
+{
+    return int(std::nearbyint(twips / 15.0));
+}
 
 QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h)
 {
@@ -73,9 +76,15 @@ SkinChoice skinForStyle(const QString &styleText)
     }
 }
 
-void setStyleDatabaseNameSource(std::function<QString()> source) { dbNameSource() = std::move(source); }
+void setStyleDatabaseNameSource(std::function<QString()> source)
+{
+    dbNameSource() = std::move(source);
+}
 
-QString styleDatabaseName() { return dbNameSource() ? dbNameSource()() : QString(); }
+QString styleDatabaseName()
+{
+    return dbNameSource() ? dbNameSource()() : QString();
+}
 
 void setBarRange(QProgressBar *bar, qint64 maximum)
 {
@@ -134,7 +143,10 @@ FrmMsg *FrmMsg::instance()
     return g_frmMsg;
 }
 
-bool FrmMsg::isLoaded() { return g_frmMsg != nullptr; }
+bool FrmMsg::isLoaded()
+{
+    return g_frmMsg != nullptr;
+}
 
 FrmNotificacionRecepcioon::FrmNotificacionRecepcioon()
 {

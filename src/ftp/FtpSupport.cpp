@@ -54,35 +54,26 @@ int codeForCurlResult(int curlResult)
 {
     switch (curlResult) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return kErrInvalidUrl;
+    case CURLE_URL_MALFORMAT: return kErrInvalidUrl;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return kErrNameNotResolved;
+    case CURLE_COULDNT_RESOLVE_PROXY: return kErrNameNotResolved;
     case CURLE_COULDNT_CONNECT:
     case CURLE_FTP_CANT_GET_HOST:
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_ACCEPT_TIMEOUT:
-    case CURLE_FTP_PORT_FAILED:
-        return kErrCannotConnect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return kErrTimeout;
-    case CURLE_LOGIN_DENIED:
-        return kErrLoginFailure;
+    case CURLE_FTP_PORT_FAILED: return kErrCannotConnect;
+    case CURLE_OPERATION_TIMEDOUT: return kErrTimeout;
+    case CURLE_LOGIN_DENIED: return kErrLoginFailure;
     case CURLE_PARTIAL_FILE:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_FTP_WEIRD_PASV_REPLY:
-    case CURLE_FTP_WEIRD_227_FORMAT:
-        return kErrConnectionAborted;
-    case CURLE_READ_ERROR:
-        return kErrAccessDenied;
-    case CURLE_WRITE_ERROR:
-        return kErrAccessDenied;
-    default:
-        return kErrInternal;
+    case CURLE_FTP_WEIRD_227_FORMAT: return kErrConnectionAborted;
+    case CURLE_READ_ERROR: return kErrAccessDenied;
+    case CURLE_WRITE_ERROR: return kErrAccessDenied;
+    default: return kErrInternal;
     }
 }
 
@@ -417,8 +408,9 @@ bool matchesPattern(const QString &name, const QString &pattern)
         else
             rx += QRegularExpression::escape(QString(c));
     }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(rx), QRegularExpression::CaseInsensitiveOption |
-                                                                             QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
+                                QRegularExpression::CaseInsensitiveOption
+                                    | QRegularExpression::DotMatchesEverythingOption);
     return re.match(name).hasMatch();
 }
 
@@ -454,6 +446,9 @@ QString megabyteText(qint64 sum, qint64 size)
     return mb(sum) + QStringLiteral(" de ") + mb(size) + QStringLiteral(" MB");
 }
 
-QString secondsText(double seconds) { return QLocale().toString(seconds, 'f', 2); }
+QString secondsText(double seconds)
+{
+    return QLocale().toString(seconds, 'f', 2);
+}
 
 } // namespace ftpsupport

@@ -14,13 +14,13 @@ namespace ftpsupport {
 
 // ---- error codes and their texts ----
 // Codes of the connection class's error texts (the internet library's numbers).
-constexpr int kErrFileNotFound = 2;        // local file missing
-constexpr int kErrAccessDenied = 5;        // local file unreadable / unwritable
-constexpr int kErrInvalidHandle = 6;       // no connection (no text, as the library has none)
-constexpr int kErrNoMoreFiles = 18;        // nothing matches
-constexpr int kErrInvalidName = 123;       // a name holding CR, LF or NUL
+constexpr int kErrFileNotFound = 2;  // local file missing
+constexpr int kErrAccessDenied = 5;  // local file unreadable / unwritable
+constexpr int kErrInvalidHandle = 6; // no connection (no text, as the library has none)
+constexpr int kErrNoMoreFiles = 18;  // nothing matches
+constexpr int kErrInvalidName = 123; // a name holding CR, LF or NUL
 constexpr int kErrTimeout = 12002;
-constexpr int kErrExtended = 12003;        // the server answered with an error reply
+constexpr int kErrExtended = 12003; // the server answered with an error reply
 constexpr int kErrInternal = 12004;
 constexpr int kErrInvalidUrl = 12005;
 constexpr int kErrNameNotResolved = 12007;
@@ -74,9 +74,10 @@ public:
     void clear() { m_raw.clear(); }
     // "/" and the bytes of each segment of an absolute path, joined by "/".
     QByteArray rawPath(const QString &absolutePath) const;
+
 private:
     bool m_utf8 = false;
-    QHash<QString, QByteArray> m_raw;   // absolute path -> listed bytes of its last segment
+    QHash<QString, QByteArray> m_raw; // absolute path -> listed bytes of its last segment
 };
 
 // ---- line ends of ASCII transfers ----
@@ -87,6 +88,7 @@ class AsciiDecoder {
 public:
     QByteArray feed(const char *data, qsizetype size);
     QByteArray finish();
+
 private:
     bool m_pendingCr = false;
 };
@@ -95,6 +97,7 @@ private:
 class AsciiEncoder {
 public:
     QByteArray feed(const char *data, qsizetype size);
+
 private:
     bool m_lastWasCr = false;
 };
@@ -102,11 +105,11 @@ private:
 // ---- listings ----
 struct RemoteEntry {
     QString name;
-    QByteArray rawName;   // the name's bytes as listed
+    QByteArray rawName; // the name's bytes as listed
     bool isDirectory = false;
     bool readOnly = false;
     qint64 size = 0;
-    QDateTime modified;   // UTC; invalid when the listing gives no time
+    QDateTime modified; // UTC; invalid when the listing gives no time
 };
 // One MLSD line ("type=file;size=12;modify=20240102030405; name").
 std::optional<RemoteEntry> parseMlsdLine(const QByteArray &line);

@@ -55,8 +55,7 @@ double FileTimeToDate(quint64 fileTime)
     static const QDateTime epoch(QDate(1601, 1, 1), QTime(0, 0), QTimeZone::utc());
     const QDateTime local = epoch.addMSecs(qint64(fileTime / 10000)).toLocalTime();
     const double subMs = double(fileTime % 10000) / 10000.0;
-    return double(kDateZero.daysTo(local.date())) +
-           (double(local.time().msecsSinceStartOfDay()) + subMs) / 86400000.0;
+    return double(kDateZero.daysTo(local.date())) + (double(local.time().msecsSinceStartOfDay()) + subMs) / 86400000.0;
 }
 
 QDateTime DateValueToDateTime(double dateValue)

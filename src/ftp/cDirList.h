@@ -17,12 +17,12 @@ struct cDirItem {
     bool Temporary = false;
     bool Compressed = false;
     bool Offline = false;
-    double CreationTime = 0;    // date value: days since 30/12/1899, local time
+    double CreationTime = 0; // date value: days since 30/12/1899, local time
     double LastAccessTime = 0;
     double LastWriteTime = 0;
     qint64 FileSize = 0;
     QString Filename;
-    QByteArray RawName;         // the name's bytes as the server listed them
+    QByteArray RawName; // the name's bytes as the server listed them
 };
 
 using cDirItemPtr = std::shared_ptr<cDirItem>;
@@ -30,8 +30,8 @@ using cDirItemPtr = std::shared_ptr<cDirItem>;
 class cDirList {
 public:
     // Adds an entry; false (list unchanged) when the exact name is already there.
-    bool Add(quint32 lAttrib, double dtCreationTime, double dtLastAccessTime, double dtLastWriteTime,
-             qint64 lFileSize, const QString &sFilename, const QByteArray &rawName = QByteArray());
+    bool Add(quint32 lAttrib, double dtCreationTime, double dtLastAccessTime, double dtLastWriteTime, qint64 lFileSize,
+             const QString &sFilename, const QByteArray &rawName = QByteArray());
     void Clear() { m_items.clear(); }
     // Position 1..Count; throws std::out_of_range outside it.
     cDirItemPtr Item(int index) const;

@@ -21,9 +21,9 @@ using namespace ftpsupport;
 
 namespace {
 
-constexpr qint64 kBlock = 255;                 // block of the block transfers
-constexpr qsizetype kStageHigh = 256 * 1024;   // bytes staged between libcurl and the blocks
-constexpr int kRuntimeFileAccess = 75;         // run-time error: path or file access
+constexpr qint64 kBlock = 255;               // block of the block transfers
+constexpr qsizetype kStageHigh = 256 * 1024; // bytes staged between libcurl and the blocks
+constexpr int kRuntimeFileAccess = 75;       // run-time error: path or file access
 
 cFTP::ErrorRoutine &errorRoutine()
 {
@@ -35,8 +35,14 @@ struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-CURLM *asMulti(void *p) { return static_cast<CURLM *>(p); }
-CURL *asEasy(void *p) { return static_cast<CURL *>(p); }
+CURLM *asMulti(void *p)
+{
+    return static_cast<CURLM *>(p);
+}
+CURL *asEasy(void *p)
+{
+    return static_cast<CURL *>(p);
+}
 
 // Runs one easy handle inside the connection's multi handle. Every wait ends
 // on an event of one of libcurl's sockets or when libcurl's own timer is due.
@@ -48,7 +54,7 @@ struct Runner {
     CURLM *multi;
     CURL *easy;
     cFTP::LoopStats *stats;
-    const quint64 *activity;   // grows with everything libcurl reports
+    const quint64 *activity; // grows with everything libcurl reports
     bool finished = false;
     CURLcode result = CURLE_OK;
     Runner(CURLM *m, CURL *e, cFTP::LoopStats *s, const quint64 *a) : multi(m), easy(e), stats(s), activity(a)
@@ -281,8 +287,9 @@ public:
             return false;
         // The permissions of the file it replaces, else those of a new file.
         const QFileInfo old(m_path);
-        m_temp.setPermissions(old.exists() ? old.permissions()
-                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        m_temp.setPermissions(old.exists()
+                                  ? old.permissions()
+                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         return true;
     }
     qint64 write(const QByteArray &bytes) { return m_temp.write(bytes); }
@@ -317,7 +324,8 @@ struct GetSink {
     {
         auto *s = static_cast<GetSink *>(self);
         const size_t n = size * count;
-        const QByteArray bytes = s->ascii ? s->decoder.feed(ptr, qsizetype(n)) : QByteArray::fromRawData(ptr, qsizetype(n));
+        const QByteArray bytes =
+            s->ascii ? s->decoder.feed(ptr, qsizetype(n)) : QByteArray::fromRawData(ptr, qsizetype(n));
         if (s->file->write(bytes) != bytes.size()) {
             s->failed = true;
             return 0;
@@ -332,11 +340,17 @@ size_t appendTo(char *ptr, size_t size, size_t count, void *target)
     return size * count;
 }
 
-int localErrorCode(const QString &path) { return QFile::exists(path) ? kErrAccessDenied : kErrFileNotFound; }
+int localErrorCode(const QString &path)
+{
+    return QFile::exists(path) ? kErrAccessDenied : kErrFileNotFound;
+}
 
 } // namespace
 
-void cFTP::setErrorRoutine(ErrorRoutine routine) { errorRoutine() = std::move(routine); }
+void cFTP::setErrorRoutine(ErrorRoutine routine)
+{
+    errorRoutine() = std::move(routine);
+}
 
 cFTP::cFTP(QObject *parent) : QObject(parent)
 {
@@ -453,8 +467,8 @@ size_t cFTP::headerCallback(char *data, size_t size, size_t count, void *self)
     const QByteArray line(data, qsizetype(size * count));
     ftp->m_replyLines += line;
     // The final line of a reply is "NNN text"; continuation lines are "NNN-text" or free text.
-    if (line.size() >= 4 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) &&
-        std::isdigit(uchar(line[2])) && line[3] == ' ') {
+    if (line.size() >= 4 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) && std::isdigit(uchar(line[2]))
+        && line[3] == ' ') {
         ftp->m_lastReply = ftp->m_replyLines;
         ftp->m_replyLines.clear();
         ftp->m_exchanges.append({ftp->m_lastCommand, ftp->m_lastReply});
@@ -593,7 +607,7 @@ bool cFTP::listFolder(const QString &absFolder, QVector<RemoteEntry> *out, int *
         prepare(folderUrlOf(absFolder));
         curl_easy_setopt(asEasy(m_curl), CURLOPT_CUSTOMREQUEST, m_useList ? "LIST" : "MLSD");
         curl_easy_setopt(asEasy(m_curl), CURLOPT_TRANSFERTEXT, 1L);
-        m_serverInAscii = false;   // libcurl sends its own TYPE for the listing
+        m_serverInAscii = false; // libcurl sends its own TYPE for the listing
         curl_easy_setopt(asEasy(m_curl), CURLOPT_WRITEFUNCTION, &appendTo);
         curl_easy_setopt(asEasy(m_curl), CURLOPT_WRITEDATA, &data);
         const int rc = perform();
@@ -605,7 +619,7 @@ bool cFTP::listFolder(const QString &absFolder, QVector<RemoteEntry> *out, int *
         }
         const int code = replyCode(m_lastReply);
         if (!m_useList && code >= 500 && code <= 504) {
-            m_useList = true;   // the server does not know MLSD
+            m_useList = true; // the server does not know MLSD
             continue;
         }
         *curlResult = rc;
@@ -799,7 +813,7 @@ qint64 cFTP::GetFTPFileSize(const QString &sFile)
     int rc = 0;
     if (!listFolder(parentOf(path), &entries, &rc)) {
         if (replyCode(m_lastReply) == 550)
-            return -1;   // the folder is not there: nothing matches
+            return -1; // the folder is not there: nothing matches
         setErrorFromCurl(context, rc);
         return -2;
     }
@@ -916,7 +930,10 @@ bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
 
 // ---- block transfers ----
 
-QString cFTP::MuestraMB(qint64 sum, qint64 size) { return megabyteText(sum, size); }
+QString cFTP::MuestraMB(qint64 sum, qint64 size)
+{
+    return megabyteText(sum, size);
+}
 
 bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote)
 {

@@ -24,8 +24,8 @@ public:
     explicit cFTP(QObject *parent = nullptr);
     ~cFTP() override;
 
-    QVariant pProxyName;   // kept, no effect on the connection
-    QVariant pProxyPass;   // kept, no effect on the connection
+    QVariant pProxyName; // kept, no effect on the connection
+    QVariant pProxyPass; // kept, no effect on the connection
     bool OcultarMsg = false;
 
     cDirListPtr Directory();
@@ -71,7 +71,7 @@ public:
     struct LoopStats {
         quint64 waits = 0;
         quint64 idleWakeups = 0;
-        quint64 rounds = 0;   // libcurl ran again at once: its last run made progress or left nothing to wait on
+        quint64 rounds = 0; // libcurl ran again at once: its last run made progress or left nothing to wait on
     };
     const LoopStats &loopStats() const { return m_loopStats; }
     void resetLoopStats() { m_loopStats = LoopStats(); }
@@ -116,30 +116,30 @@ private:
     void showReply(const QString &reply);
     int runErrorRoutine(const QString &description);
 
-    void *m_multi = nullptr;  // CURLM: the connection pool ("internet handle")
-    void *m_curl = nullptr;   // CURL easy handle of the connection
+    void *m_multi = nullptr; // CURLM: the connection pool ("internet handle")
+    void *m_curl = nullptr;  // CURL easy handle of the connection
     QString m_host;
     int m_port = 21;
     QString m_user;
     QString m_password;
     QString m_cwd = QStringLiteral("/");
     bool m_passiveInUse = false;
-    bool m_useList = false;   // the server refused MLSD
+    bool m_useList = false; // the server refused MLSD
     bool m_busy = false;
     quint32 m_transferType = 1;
     quint32 m_connectionFlags = 0;
     QString m_lastError;
     cDirListPtr m_listing;
-    QByteArray m_replyLines;   // lines of the response being read
-    QByteArray m_lastReply;    // the server's last complete response
-    bool m_quiet = false;      // no error text and no reply shown
-    bool m_serverInAscii = false;   // the class sent TYPE A: the server is in ASCII without libcurl knowing
+    QByteArray m_replyLines;      // lines of the response being read
+    QByteArray m_lastReply;       // the server's last complete response
+    bool m_quiet = false;         // no error text and no reply shown
+    bool m_serverInAscii = false; // the class sent TYPE A: the server is in ASCII without libcurl knowing
     ftpsupport::RemoteNames m_names;
-    QList<void *> m_commandLists;   // curl_slist of the request being prepared
-    QByteArray m_lastCommand;       // the command line sent last
-    QList<QPair<QByteArray, QByteArray>> m_exchanges;   // command, reply of the latest request
+    QList<void *> m_commandLists;                     // curl_slist of the request being prepared
+    QByteArray m_lastCommand;                         // the command line sent last
+    QList<QPair<QByteArray, QByteArray>> m_exchanges; // command, reply of the latest request
     LoopStats m_loopStats;
-    quint64 m_curlActivity = 0;   // every report of libcurl (debug callback) counts
+    quint64 m_curlActivity = 0; // every report of libcurl (debug callback) counts
     static size_t headerCallback(char *data, size_t size, size_t count, void *self);
     static int debugCallback(void *handle, int type, char *data, size_t size, void *self);
 };

@@ -26,7 +26,10 @@
 
 namespace {
 
-int px(int twips) { return int(std::nearbyint(twips / 15.0)); }
+int px(int twips)
+{
+    return int(std::nearbyint(twips / 15.0));
+}
 
 template <typename W>
 W *place(W *w, const char *name, int l, int t, int width, int h)
@@ -36,7 +39,10 @@ W *place(W *w, const char *name, int l, int t, int width, int h)
     return w;
 }
 
-double secondsSinceMidnight() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+double secondsSinceMidnight()
+{
+    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+}
 
 const QString kDirectoryText = QStringLiteral("< DIRECTORIO >");
 const QString kParentRow = QStringLiteral("..");
@@ -56,9 +62,12 @@ frmMainFTP::frmMainFTP(QWidget *parent) : QDialog(parent)
     txtServer = place(new QLineEdit(Frame1), "txtServer", 1200, 360, 2295, 285);
     Label2 = place(new QLabel(QStringLiteral("Usuario:"), Frame1), "Label2", 3720, 360, 855, 255);
     txtUser = place(new QLineEdit(Frame1), "txtUser", 4560, 360, 1935, 285);
-    Frame2 = place(new QGroupBox(QStringLiteral("Modo de Transferecia de archivos"), Frame1), "Frame2", 240, 840, 3375, 855);
-    optBin = place(new QRadioButton(QStringLiteral("Transferencia de archivos binarios"), Frame2), "optBin", 360, 240, 2895, 255);
-    optAscii = place(new QRadioButton(QStringLiteral("Transferencia de archivos ASCII"), Frame2), "optAscii", 360, 480, 2895, 255);
+    Frame2 =
+        place(new QGroupBox(QStringLiteral("Modo de Transferecia de archivos"), Frame1), "Frame2", 240, 840, 3375, 855);
+    optBin = place(new QRadioButton(QStringLiteral("Transferencia de archivos binarios"), Frame2), "optBin", 360, 240,
+                   2895, 255);
+    optAscii = place(new QRadioButton(QStringLiteral("Transferencia de archivos ASCII"), Frame2), "optAscii", 360, 480,
+                     2895, 255);
     Frame3 = place(new QGroupBox(QStringLiteral("Modo de conexion"), Frame1), "Frame3", 240, 1680, 3375, 855);
     optActive = place(new QRadioButton(QStringLiteral("Conexion Activa"), Frame3), "optActive", 360, 240, 2535, 255);
     optPassive = place(new QRadioButton(QStringLiteral("Conexion Pasiva"), Frame3), "optPassive", 360, 480, 2295, 255);
@@ -69,7 +78,8 @@ frmMainFTP::frmMainFTP(QWidget *parent) : QDialog(parent)
     TxtProxyPass = place(new QLineEdit(Frame1), "TxtProxyPass", 4680, 2040, 1815, 285);
     TxtProxyPass->setEchoMode(QLineEdit::Password);
     cmdConnect = place(new QPushButton(QStringLiteral("&Conectar"), Frame1), "cmdConnect", 7080, 960, 1455, 375);
-    cmdDisconnect = place(new QPushButton(QStringLiteral("&Desconectar"), Frame1), "cmdDisconnect", 7080, 1440, 1455, 375);
+    cmdDisconnect =
+        place(new QPushButton(QStringLiteral("&Desconectar"), Frame1), "cmdDisconnect", 7080, 1440, 1455, 375);
     TxtDir = place(new QLineEdit(this), "TxtDir", 120, 2760, 8655, 285);
     lv = place(new QTreeWidget(this), "lv", 120, 3000, 8655, 2775);
     lv->setRootIsDecorated(false);
@@ -79,12 +89,15 @@ frmMainFTP::frmMainFTP(QWidget *parent) : QDialog(parent)
     const int widths[] = {3000, 1500, 2000, 1500};
     for (int i = 0; i < 4; ++i)
         lv->setColumnWidth(i, px(widths[i]));
-    cmdDownload = place(new QPushButton(QStringLiteral("Bajar Archivo del Servidor"), this), "cmdDownload", 120, 5880, 2175, 375);
+    cmdDownload =
+        place(new QPushButton(QStringLiteral("Bajar Archivo del Servidor"), this), "cmdDownload", 120, 5880, 2175, 375);
     cmdDelete = place(new QPushButton(QStringLiteral("Eliminar Item"), this), "cmdDelete", 2400, 5880, 1935, 375);
     cmdRefresh = place(new QPushButton(QStringLiteral("Refrescar Lista"), this), "cmdRefresh", 6600, 5880, 2175, 375);
-    cmdUpload = place(new QPushButton(QStringLiteral("Subir Archivo al Server"), this), "cmdUpload", 120, 6360, 2175, 375);
+    cmdUpload =
+        place(new QPushButton(QStringLiteral("Subir Archivo al Server"), this), "cmdUpload", 120, 6360, 2175, 375);
     cmdRename = place(new QPushButton(QStringLiteral("Renombrar Archivo"), this), "cmdRename", 2400, 6360, 1935, 375);
-    cmdCreateDir = place(new QPushButton(QStringLiteral("Crear un Directorio"), this), "cmdCreateDir", 6600, 6360, 2175, 375);
+    cmdCreateDir =
+        place(new QPushButton(QStringLiteral("Crear un Directorio"), this), "cmdCreateDir", 6600, 6360, 2175, 375);
     pb = place(new QProgressBar(this), "pb", 120, 6840, 8655, 375);
     pb->setRange(0, 100);
     pb->hide();
@@ -93,8 +106,9 @@ frmMainFTP::frmMainFTP(QWidget *parent) : QDialog(parent)
     optPassive->setChecked(true);
 
     QWidget::setTabOrder(txtServer, txtUser);
-    QWidget *order[] = {txtUser, TxtProxy, TxtProxyPass, cmdUpload, cmdRefresh, cmdDownload, cmdDelete, lv, cmdDisconnect,
-                        cmdConnect, optAscii, optBin, optActive, optPassive, cmdCreateDir, cmdRename, TxtDir};
+    QWidget *order[] = {txtUser,   TxtProxy,   TxtProxyPass,  cmdUpload,  cmdRefresh, cmdDownload,
+                        cmdDelete, lv,         cmdDisconnect, cmdConnect, optAscii,   optBin,
+                        optActive, optPassive, cmdCreateDir,  cmdRename,  TxtDir};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 
@@ -154,7 +168,10 @@ QString frmMainFTP::attributeText(const cDirItem &item)
     return out;
 }
 
-QString frmMainFTP::transferRunningText() { return QStringLiteral("Hay una transferencia de archivos en curso."); }
+QString frmMainFTP::transferRunningText()
+{
+    return QStringLiteral("Hay una transferencia de archivos en curso.");
+}
 
 void frmMainFTP::closeEvent(QCloseEvent *event)
 {
@@ -170,8 +187,8 @@ void frmMainFTP::closeEvent(QCloseEvent *event)
 void frmMainFTP::setTransferring(bool running)
 {
     m_transferring = running;
-    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, TxtDir, lv, cmdDownload, cmdDelete, cmdRefresh, cmdUpload,
-                                                      cmdRename, cmdCreateDir})
+    for (QWidget *w : std::initializer_list<QWidget *>{Frame1, TxtDir, lv, cmdDownload, cmdDelete, cmdRefresh,
+                                                       cmdUpload, cmdRename, cmdCreateDir})
         w->setEnabled(!running);
     pb->setVisible(running);
 }
@@ -264,8 +281,8 @@ void frmMainFTP::cmdConnect_Click()
         return;
     }
     mFTP->SetFTPDirectory(QStringLiteral("/"));
-    setWindowTitle(QStringLiteral("Conectado a ") + txtServer->text() + QStringLiteral(" como ") + txtUser->text() +
-                   QStringLiteral(" a la hora: ") + platform::nz(QVariant(QDateTime::currentDateTime())));
+    setWindowTitle(QStringLiteral("Conectado a ") + txtServer->text() + QStringLiteral(" como ") + txtUser->text()
+                   + QStringLiteral(" a la hora: ") + platform::nz(QVariant(QDateTime::currentDateTime())));
     ActualizarListado();
     QSettings settings;
     settings.beginGroup(QLatin1String(kSettingsGroup));
@@ -281,7 +298,10 @@ void frmMainFTP::cmdDisconnect_Click()
     setWindowTitle(QStringLiteral("No Conectado"));
 }
 
-void frmMainFTP::cmdRefresh_Click() { ActualizarListado(); }
+void frmMainFTP::cmdRefresh_Click()
+{
+    ActualizarListado();
+}
 
 void frmMainFTP::TxtDir_KeyPress(int &KeyAscii)
 {
@@ -301,7 +321,7 @@ void frmMainFTP::lv_DblClick()
                 mFTP->SetFTPDirectory(e->Filename);
             } else {
                 cmdDownload_Click();
-                return;   // the download rebuilds the list itself
+                return; // the download rebuilds the list itself
             }
         }
     }
@@ -316,8 +336,9 @@ void frmMainFTP::cmdDownload_Click()
         return;
     const QString name = row->text(0);
     const QString localPath = chooseFile(true, nullptr).trimmed();
-    runTransfer(!localPath.isEmpty(), [&] { return mFTP->FTPDownloadFile(localPath, name); },
-                QStringLiteral("Bajada completada en "), QStringLiteral(" Segundos."));
+    runTransfer(
+        !localPath.isEmpty(), [&] { return mFTP->FTPDownloadFile(localPath, name); },
+        QStringLiteral("Bajada completada en "), QStringLiteral(" Segundos."));
 }
 
 void frmMainFTP::cmdUpload_Click()
@@ -325,8 +346,9 @@ void frmMainFTP::cmdUpload_Click()
     QString title;
     const QString path = chooseFile(false, &title);
     const QString remote = title.trimmed();
-    runTransfer(!remote.isEmpty(), [&] { return mFTP->FTPUploadFile(path, remote); },
-                QStringLiteral("Subida de archivos completa en "), QStringLiteral(" segundos."));
+    runTransfer(
+        !remote.isEmpty(), [&] { return mFTP->FTPUploadFile(path, remote); },
+        QStringLiteral("Subida de archivos completa en "), QStringLiteral(" segundos."));
 }
 
 void frmMainFTP::runTransfer(bool chosen, const std::function<bool()> &transfer, const QString &doneText,
@@ -370,7 +392,8 @@ void frmMainFTP::cmdDelete_Click()
         return;
     const QString name = row->text(0);
     if (platform::MsgBox(QStringLiteral("Esta usted seguro que desea eliminar") + name + QStringLiteral("?"),
-                         vb::vbYesNo + vb::vbQuestion, QStringLiteral("Delete?")) != vb::vbYes)
+                         vb::vbYesNo + vb::vbQuestion, QStringLiteral("Delete?"))
+        != vb::vbYes)
         return;
     bool ok;
     if (e->Directory) {

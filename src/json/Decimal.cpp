@@ -17,7 +17,10 @@ u128 pow10(int n)
     return p;
 }
 
-inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Removes trailing zeros of the fraction: 1.500 (scale 3) becomes 15 (scale 1).
 void normalise(u128 &m, int &scale)
@@ -47,10 +50,10 @@ Decimal::ParseResult Decimal::parse(const char16_t *p, const char16_t *end, Deci
         ++p;
     }
     u128 m = 0;
-    qint64 exp10 = 0;        // value = m * 10^exp10
+    qint64 exp10 = 0; // value = m * 10^exp10
     bool anyDigit = false, seenPoint = false, full = false;
-    int roundDigit = -1;     // first digit that did not fit the mantissa
-    bool sticky = false;     // a non-zero digit after it
+    int roundDigit = -1; // first digit that did not fit the mantissa
+    bool sticky = false; // a non-zero digit after it
     for (; p < end; ++p) {
         const char16_t c = *p;
         if (isDigit(c)) {

@@ -41,8 +41,14 @@ InputDialog::InputDialog(const QString &prompt, const QString &title, const QStr
     layout->addWidget(m_text);
 }
 
-QString InputDialog::text() const { return m_text->text(); }
-QString InputDialog::prompt() const { return m_prompt->text(); }
+QString InputDialog::text() const
+{
+    return m_text->text();
+}
+QString InputDialog::prompt() const
+{
+    return m_prompt->text();
+}
 
 QString InputBox(const QString &prompt, const QString &title, const QString &defaultText)
 {

@@ -33,8 +33,7 @@ class Parser {
 public:
     Parser(const QString &text, QString &errors)
         : m_s(reinterpret_cast<const char16_t *>(text.utf16())), m_n(text.size()), m_text(text), m_errors(errors)
-    {
-    }
+    {}
 
     Value parseTop()
     {
@@ -359,8 +358,9 @@ private:
         for (char16_t c : m_buf)
             h = (h ^ c) * 16777619u;
         QString &slot = m_keyCache[(h ^ (h >> 16)) & (m_keyCache.size() - 1)];
-        if (slot.size() != qsizetype(len) || std::char_traits<char16_t>::compare(
-                reinterpret_cast<const char16_t *>(slot.utf16()), m_buf.data(), len) != 0)
+        if (slot.size() != qsizetype(len)
+            || std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(slot.utf16()), m_buf.data(), len)
+                != 0)
             slot = bufText();
         return slot;
     }
@@ -397,6 +397,9 @@ Value ParseUtf8(QByteArrayView utf8)
     return Parse(QString::fromUtf8(utf8));
 }
 
-QString GetParseErrors() { return t_parseErrors; }
+QString GetParseErrors()
+{
+    return t_parseErrors;
+}
 
 } // namespace JSON

@@ -18,12 +18,16 @@ QString description(int number)
     }
 }
 
-void raise(int number) { throw RuntimeError(number, description(number)); }
+void raise(int number)
+{
+    throw RuntimeError(number, description(number));
+}
 
 } // namespace err
 
 namespace {
-template <typename T> const T &typed(const auto &data)
+template <typename T>
+const T &typed(const auto &data)
 {
     if (const T *p = std::get_if<T>(&data))
         return *p;
@@ -31,14 +35,38 @@ template <typename T> const T &typed(const auto &data)
 }
 } // namespace
 
-bool Value::toBool() const { return typed<bool>(m_data); }
-const Decimal &Value::number() const { return typed<Decimal>(m_data); }
-const QString &Value::text() const { return typed<QString>(m_data); }
-const QDateTime &Value::date() const { return typed<QDateTime>(m_data); }
-const std::shared_ptr<Dictionary> &Value::objectRef() const { return typed<std::shared_ptr<Dictionary>>(m_data); }
-const std::shared_ptr<Collection> &Value::arrayRef() const { return typed<std::shared_ptr<Collection>>(m_data); }
-Dictionary &Value::object() const { return *objectRef(); }
-Collection &Value::array() const { return *arrayRef(); }
+bool Value::toBool() const
+{
+    return typed<bool>(m_data);
+}
+const Decimal &Value::number() const
+{
+    return typed<Decimal>(m_data);
+}
+const QString &Value::text() const
+{
+    return typed<QString>(m_data);
+}
+const QDateTime &Value::date() const
+{
+    return typed<QDateTime>(m_data);
+}
+const std::shared_ptr<Dictionary> &Value::objectRef() const
+{
+    return typed<std::shared_ptr<Dictionary>>(m_data);
+}
+const std::shared_ptr<Collection> &Value::arrayRef() const
+{
+    return typed<std::shared_ptr<Collection>>(m_data);
+}
+Dictionary &Value::object() const
+{
+    return *objectRef();
+}
+Collection &Value::array() const
+{
+    return *arrayRef();
+}
 
 Dictionary *Value::asObject() const
 {
@@ -195,6 +223,9 @@ void Collection::remove(int index)
     m_items.erase(m_items.begin() + (index - 1));
 }
 
-bool Collection::operator==(const Collection &o) const { return m_items == o.m_items; }
+bool Collection::operator==(const Collection &o) const
+{
+    return m_items == o.m_items;
+}
 
 } // namespace JSON

@@ -25,7 +25,12 @@ enum class Kind { Empty, Null, Boolean, Number, Text, Date, Object, Array };
 class Value {
 public:
     Value() = default; // the empty value
-    static Value null() { Value v; v.m_data = NullTag{}; return v; }
+    static Value null()
+    {
+        Value v;
+        v.m_data = NullTag{};
+        return v;
+    }
     Value(bool b) : m_data(b) {}
     Value(const Decimal &d) : m_data(d) {}
     Value(const QString &s) : m_data(s) {}
@@ -66,8 +71,8 @@ private:
     struct NullTag {
         bool operator==(const NullTag &) const { return true; }
     };
-    std::variant<std::monostate, NullTag, bool, Decimal, QString, QDateTime,
-                 std::shared_ptr<Dictionary>, std::shared_ptr<Collection>>
+    std::variant<std::monostate, NullTag, bool, Decimal, QString, QDateTime, std::shared_ptr<Dictionary>,
+                 std::shared_ptr<Collection>>
         m_data;
 };
 
@@ -138,7 +143,13 @@ private:
     std::vector<Value> m_items;
 };
 
-inline std::shared_ptr<Dictionary> newDictionary() { return std::make_shared<Dictionary>(); }
-inline std::shared_ptr<Collection> newCollection() { return std::make_shared<Collection>(); }
+inline std::shared_ptr<Dictionary> newDictionary()
+{
+    return std::make_shared<Dictionary>();
+}
+inline std::shared_ptr<Collection> newCollection()
+{
+    return std::make_shared<Collection>();
+}
 
 } // namespace JSON

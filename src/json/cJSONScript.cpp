@@ -17,7 +17,10 @@ struct DepthGuard {
     int &depth;
 };
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // Text of a plain value: a text as it is, a number with "." as its decimal
 // point, a truth value as "true"/"false", the empty value as "". False for
@@ -46,7 +49,10 @@ void cJSONScript::hold(qsizetype n)
 // A text a call keeps while it runs (an argument), counted as held.
 class cJSONScript::Held {
 public:
-    Held(cJSONScript &script, QString text) : m_script(script), m_text(std::move(text)) { m_script.hold(m_text.size()); }
+    Held(cJSONScript &script, QString text) : m_script(script), m_text(std::move(text))
+    {
+        m_script.hold(m_text.size());
+    }
     ~Held() { m_script.release(m_text.size()); }
     Held(const Held &) = delete;
     Held &operator=(const Held &) = delete;
@@ -94,7 +100,8 @@ private:
 
 namespace {
 // A failed allocation ends the run with the evaluator's own error.
-template <typename F> QString guarded(F &&run)
+template <typename F>
+QString guarded(F &&run)
 {
     try {
         return run();
@@ -180,7 +187,7 @@ QString cJSONScript::runEntry(const QString &key, const Value &value)
         return value.text();
     }
     static const QStringList builtIn = {QStringLiteral("alert"), QStringLiteral("input"), QStringLiteral("switch"),
-                                        QStringLiteral("set"), QStringLiteral("get"), QStringLiteral("if")};
+                                        QStringLiteral("set"),   QStringLiteral("get"),   QStringLiteral("if")};
     if (!builtIn.contains(command))
         return QStringLiteral("<%") + key.toUpper() + QLatin1Char('(') + markerArguments(value) + QStringLiteral(")%>");
 

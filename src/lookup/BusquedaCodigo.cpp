@@ -36,7 +36,10 @@ constexpr int kTopMarcoTw = 240;
 constexpr int kAnchoMarcoTw = 2775;
 constexpr int kAltoMarcoTw = 3255;
 // Twips to pixels.
-int px(int twips) { return qRound(twips / double(kTwips)); }
+int px(int twips)
+{
+    return qRound(twips / double(kTwips));
+}
 
 struct Alta {
     const char *tabla;
@@ -44,22 +47,28 @@ struct Alta {
     int largo;
 };
 const Alta kAltas[] = {
-    {"TA_ESTADOS", "D010301", 4}, {"TA_CCOSTO", "D010301", 4}, {"TA_CLASIFICACIONES", "D010301", 4},
-    {"TA_TIPOVEHICULO", "D010301", 4}, {"TA_MARCAVEHICULO", "D010301", 4}, {"TA_PAISES", "D010301", 4},
-    {"TA_TIPICOS", "D010301", 4}, {"TA_TIPODOCUMENTO", "D010301", 4}, {"V_TA_Bancos", "D010301", 4},
-    {"V_Ta_Cajas", "D010301", 4}, {"V_TA_Categoria", "D010301", 4}, {"V_TA_DEPOSITO", "D010301", 4},
-    {"V_TA_DESTINO", "D010301", 4}, {"V_TA_MotivoStock", "D010301", 4}, {"V_TA_Origen", "D010301", 4},
-    {"V_TA_Rubros", "D010301", 4}, {"V_TA_STATUS", "D010301", 4}, {"V_TA_Tecnicos", "D010301", 4},
-    {"V_TA_TIPOACEITES", "D010301", 4}, {"V_TA_TipoArticulo", "D010301", 4}, {"V_TA_Unidad", "D010301", 4},
-    {"V_TA_UnidadNegocio", "D010301", 4}, {"V_TA_Cpra_Vta", "D010301", 4}, {"V_TA_MotivoVta", "D010301", 4},
-    {"V_TA_MotivoCpra", "D010301", 4}, {"V_MA_MANTENIMIENTOS", "D010180", 25}, {"V_TA_VENDEDORES", "D010160", 4},
+    {"TA_ESTADOS", "D010301", 4},         {"TA_CCOSTO", "D010301", 4},
+    {"TA_CLASIFICACIONES", "D010301", 4}, {"TA_TIPOVEHICULO", "D010301", 4},
+    {"TA_MARCAVEHICULO", "D010301", 4},   {"TA_PAISES", "D010301", 4},
+    {"TA_TIPICOS", "D010301", 4},         {"TA_TIPODOCUMENTO", "D010301", 4},
+    {"V_TA_Bancos", "D010301", 4},        {"V_Ta_Cajas", "D010301", 4},
+    {"V_TA_Categoria", "D010301", 4},     {"V_TA_DEPOSITO", "D010301", 4},
+    {"V_TA_DESTINO", "D010301", 4},       {"V_TA_MotivoStock", "D010301", 4},
+    {"V_TA_Origen", "D010301", 4},        {"V_TA_Rubros", "D010301", 4},
+    {"V_TA_STATUS", "D010301", 4},        {"V_TA_Tecnicos", "D010301", 4},
+    {"V_TA_TIPOACEITES", "D010301", 4},   {"V_TA_TipoArticulo", "D010301", 4},
+    {"V_TA_Unidad", "D010301", 4},        {"V_TA_UnidadNegocio", "D010301", 4},
+    {"V_TA_Cpra_Vta", "D010301", 4},      {"V_TA_MotivoVta", "D010301", 4},
+    {"V_TA_MotivoCpra", "D010301", 4},    {"V_MA_MANTENIMIENTOS", "D010180", 25},
+    {"V_TA_VENDEDORES", "D010160", 4},
 };
 
 const char *const kColumnasInput[] = {
-    "Repuestos", "Servicios", "Otros", "V_DFI_CTAVTA", "V_DFI_IMPINT", "V_DFI_PERCIB", "V_DFI_PERCIVA",
-    "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA", "C_CFI_IMPINT", "C_CFI_PERCIB", "C_CFI_PERCIVA",
-    "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO", "PG_RETGAN", "PG_RETIB", "PG_RETIVA", "PG_ANTICIPOS",
-    "CB_DESCUENTO", "CB_RETGAN", "CB_RETIB", "CB_RETIVA", "CB_ANTICIPOS"};
+    "Repuestos",    "Servicios",     "Otros",         "V_DFI_CTAVTA",    "V_DFI_IMPINT",
+    "V_DFI_PERCIB", "V_DFI_PERCIVA", "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA",
+    "C_CFI_IMPINT", "C_CFI_PERCIB",  "C_CFI_PERCIVA", "C_CFI_PERCGAN",   "C_CFI_DESCUENTO",
+    "PG_DESCUENTO", "PG_RETGAN",     "PG_RETIB",      "PG_RETIVA",       "PG_ANTICIPOS",
+    "CB_DESCUENTO", "CB_RETGAN",     "CB_RETIB",      "CB_RETIVA",       "CB_ANTICIPOS"};
 const char *const kFinCompras[] = {"CFI_IVARI", "CFI_IVARNI", "C_CFI_IMPITC", "CFI_IVARI1", "CFI_IVARI2"};
 const char *const kFinVentas[] = {"DFI_IVARI", "DFI_IVARNI", "COSTO_MERCADERIA", "V_DFI_IMPITC"};
 
@@ -136,9 +145,7 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
         ObtieneCodigo(true);
     });
     connect(m_mas, &QToolButton::clicked, this, &BusquedaCodigo::imgMas_Click);
-    auto elegirDia = [this](QDate d) {
-        m_txt->setText(d.toString(QStringLiteral("dd/MM/yyyy")));
-    };
+    auto elegirDia = [this](QDate d) { m_txt->setText(d.toString(QStringLiteral("dd/MM/yyyy"))); };
     connect(m_calendario, &QCalendarWidget::clicked, this, elegirDia);
     connect(m_calendario, &QCalendarWidget::activated, this, [this, elegirDia](QDate d) {
         elegirDia(d);
@@ -155,7 +162,10 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
 
 BusquedaCodigo::~BusquedaCodigo() = default;
 
-bool BusquedaCodigo::calendarioVisible() const { return !m_marcoCalendario->isHidden(); }
+bool BusquedaCodigo::calendarioVisible() const
+{
+    return !m_marcoCalendario->isHidden();
+}
 
 void BusquedaCodigo::aplicarEstilo()
 {
@@ -199,7 +209,7 @@ int BusquedaCodigo::TratamientoErrores(const platform::ErrInfo &CodErr, int Boto
     if (CodErr.number == 0)
         return 0;
     const QString texto = QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(CodErr.number)
-                          + QStringLiteral(") ") + CodErr.description.trimmed();
+        + QStringLiteral(") ") + CodErr.description.trimmed();
     QString titulo = CodErr.source;
     if (!Rutina.isEmpty())
         titulo += QStringLiteral(" - ") + Rutina;
@@ -226,7 +236,8 @@ void BusquedaCodigo::AbrirConexion()
         return;
     }
     // Database name: from "database" to the next ";", what follows "=".
-    QString db = m_connString.mid(qMax(0, int(m_connString.indexOf(QLatin1String("database"), 0, Qt::CaseInsensitive))));
+    QString db =
+        m_connString.mid(qMax(0, int(m_connString.indexOf(QLatin1String("database"), 0, Qt::CaseInsensitive))));
     const int pc = db.indexOf(QLatin1Char(';'));
     db = pc < 0 ? QString() : db.left(pc);
     db = db.section(QLatin1Char('='), 1).trimmed();
@@ -249,9 +260,15 @@ void BusquedaCodigo::AbrirConexion()
         m_conexion.setDefaultDatabase(db);
     m_conexion.setCommandTimeout(60);
     QString aux;
-    DeshabilitarBCArticulos = sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigoArt"), aux).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+    DeshabilitarBCArticulos = sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigoArt"), aux)
+                                  .trimmed()
+                                  .compare(QLatin1String("SI"), Qt::CaseInsensitive)
+        == 0;
     aux.clear();
-    DeshabilitarBCTodos = sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigo"), aux).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+    DeshabilitarBCTodos = sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigo"), aux)
+                              .trimmed()
+                              .compare(QLatin1String("SI"), Qt::CaseInsensitive)
+        == 0;
 }
 
 QString BusquedaCodigo::sp_Cfg(const QString &Campo, QString &ValorAux)
@@ -276,8 +293,9 @@ QString BusquedaCodigo::sp_Cfg(const QString &Campo, QString &ValorAux)
         return QStringLiteral(" ");
     }
     if (resultado.isEmpty() && !ValorAux.isEmpty()
-        && esUno(Campo, {"Mensaje_Respuesta", "Mensaje_Recibido", "Mensaje_Bienvenida", "Mensaje_FueraHorario",
-                         "Mensaje_ContactosIgnorados"}))
+        && esUno(Campo,
+                 {"Mensaje_Respuesta", "Mensaje_Recibido", "Mensaje_Bienvenida", "Mensaje_FueraHorario",
+                  "Mensaje_ContactosIgnorados"}))
         resultado = ValorAux;
     return resultado;
 }
@@ -335,7 +353,8 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
         if (DeshabilitarBCArticulos)
             return false;
     } else if (es(n, "V_MV_COTIZAR")) {
-        fijarCampos(QStringLiteral("COT_OBSERVACIONES"), QStringLiteral("IDARTICULO"), QStringLiteral("COT_OBSERVACIONES"));
+        fijarCampos(QStringLiteral("COT_OBSERVACIONES"), QStringLiteral("IDARTICULO"),
+                    QStringLiteral("COT_OBSERVACIONES"));
     } else if (es(n, "MA_ARTICULOS")) {
         fijarCampos(QStringLiteral("DESCRIPCION"), idDe(n, 3), QStringLiteral("DESCRIPCION"));
     } else if (es(n, "MA_MODELOS")) {
@@ -399,9 +418,10 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
         respuesta = true;
     } else if (es(m_tabla, "MA_CUENTAS/SOLOIMPUTABLES")) {
         m_tabla = QStringLiteral("MA_CUENTAS");
-        m_filtro = QStringLiteral(" and (TIPOVISTA IS NULL OR TIPOVISTA = '') AND (MEDIODEPAGO IS NULL OR MEDIODEPAGO = '' "
-                                  "OR MEDIODEPAGO = 'RI' OR MEDIODEPAGO = 'RG' OR MEDIODEPAGO = 'RB')  AND TITULO = 0 "
-                                  "AND Dada_De_Baja = 0 ");
+        m_filtro =
+            QStringLiteral(" and (TIPOVISTA IS NULL OR TIPOVISTA = '') AND (MEDIODEPAGO IS NULL OR MEDIODEPAGO = '' "
+                           "OR MEDIODEPAGO = 'RI' OR MEDIODEPAGO = 'RG' OR MEDIODEPAGO = 'RB')  AND TITULO = 0 "
+                           "AND Dada_De_Baja = 0 ");
         respuesta = true;
     } else if (es(m_tabla, "VT_PROVEEDORES") || es(m_tabla, "VT_CLIENTES")) {
         m_filtro = QStringLiteral("and Dada_De_Baja = 0");
@@ -426,7 +446,8 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
         m_filtro = QStringLiteral("and SUSPENDIDO = 0");
         respuesta = true;
     } else if (es(m_tabla, "MA_CONTACTOS")) {
-        fijarCampos(QStringLiteral("Nombre_y_Apellido"), QStringLiteral("IdContacto"), QStringLiteral("Nombre_y_Apellido"));
+        fijarCampos(QStringLiteral("Nombre_y_Apellido"), QStringLiteral("IdContacto"),
+                    QStringLiteral("Nombre_y_Apellido"));
         respuesta = true;
     } else if (es(m_tabla, "V_TA_FAMILIAS")) {
         m_campos[2] = QStringLiteral("DESCRIPCION");
@@ -476,10 +497,11 @@ void BusquedaCodigo::armarBusqueda(const QString &texto, QString *sentencia, QVa
         return;
     const QString patron = patronBuscado(texto);
     if (!idLista.trimmed().isEmpty()) {
-        *sentencia = QStringLiteral("select top 100 DESCRIPCION, v_ma_articulos.IDarticulo from v_ma_articulos inner join "
-                                    "v_ma_precios on v_ma_articulos.idarticulo = v_ma_precios.idarticulo and idlista = ?"
-                                    "   where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ")
-                     + m_filtro + QStringLiteral(" order by DESCRIPCION ");
+        *sentencia =
+            QStringLiteral("select top 100 DESCRIPCION, v_ma_articulos.IDarticulo from v_ma_articulos inner join "
+                           "v_ma_precios on v_ma_articulos.idarticulo = v_ma_precios.idarticulo and idlista = ?"
+                           "   where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ")
+            + m_filtro + QStringLiteral(" order by DESCRIPCION ");
         *valores << FmtLeerCodigo(idLista, 4) << patron << patron << m_filtroValores;
         return;
     }
@@ -495,8 +517,8 @@ void BusquedaCodigo::armarBusqueda(const QString &texto, QString *sentencia, QVa
     if (d.isEmpty() || c.isEmpty())
         return;
     *sentencia = QStringLiteral("select top 100 ") + d + QLatin1Char(',') + c + QStringLiteral(" from ") + m_tabla
-                 + QStringLiteral(" where (") + d + QStringLiteral(" like ? or ") + c + QStringLiteral(" like ? )  ")
-                 + m_filtro + QStringLiteral(" order by ") + d;
+        + QStringLiteral(" where (") + d + QStringLiteral(" like ? or ") + c + QStringLiteral(" like ? )  ") + m_filtro
+        + QStringLiteral(" order by ") + d;
     *valores << patron << patron << m_filtroValores;
 }
 
@@ -593,8 +615,7 @@ void BusquedaCodigo::alCambiarFoco(QWidget *ahora)
 {
     // Only a move to another widget of the same window closes it: a message
     // box of its own (the add question) or another application does not.
-    if (m_entregando || !ahora || ahora == this || isAncestorOf(ahora) || !isVisible()
-        || ahora->window() != window())
+    if (m_entregando || !ahora || ahora == this || isAncestorOf(ahora) || !isVisible() || ahora->window() != window())
         return;
     if (ahora == m_caja)
         hide(); // back to its own box (the host taking a code): the box keeps what it got
@@ -630,8 +651,8 @@ void BusquedaCodigo::enterEnTexto()
     QString nombre = m_tabla;
     for (const char *p : {"v_ta_", "v_ma_", "ta_", "ma_"})
         nombre.remove(QLatin1String(p), Qt::CaseInsensitive);
-    const int r = platform::MsgBox(nombre + QStringLiteral("\r\nDesea dar de alta un registro nuevo?"),
-                                   vb::vbYesNo, kAviso);
+    const int r =
+        platform::MsgBox(nombre + QStringLiteral("\r\nDesea dar de alta un registro nuevo?"), vb::vbYesNo, kAviso);
     if (r == vb::vbYes)
         imgMas_Click();
     else
@@ -661,9 +682,7 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
             ClsDatosOk(m_txt, 13);
             enterEnTexto();
             return true;
-        case Qt::Key_Escape:
-            cancelar(true);
-            return true;
+        case Qt::Key_Escape: cancelar(true); return true;
         default:
             if (k->matches(QKeySequence::Paste))
                 return pegarFecha();
@@ -786,8 +805,8 @@ bool BusquedaCodigo::AltaDisponible()
     QString usuario = platform::nz(Usuario).trimmed().isEmpty() ? ModGlobal::UsuarioLogeado : Usuario;
     if (usuario.trimmed().isEmpty() || !m_conectado)
         return false;
-    ado::Recordset rs = m_conexion.Execute(QStringLiteral("SELECT tarea FROM ta_tareas where tarea = ? and usuario = ?"),
-                                           {tarea, usuario});
+    ado::Recordset rs = m_conexion.Execute(
+        QStringLiteral("SELECT tarea FROM ta_tareas where tarea = ? and usuario = ?"), {tarea, usuario});
     return rs.State() == ado::adStateOpen && !rs.Eof();
 }
 
@@ -797,20 +816,22 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
     QString insercion;
     // The description as it is stored (commas and apostrophes left out): the
     // duplicate check looks for that form.
-    const QString desc = platform::removeChars(platform::fitWidth(descripcion, 50), QLatin1Char(','), QLatin1Char('\''));
+    const QString desc =
+        platform::removeChars(platform::fitWidth(descripcion, 50), QLatin1Char(','), QLatin1Char('\''));
     m_conexion.BeginTrans();
     try {
-        ado::Recordset rs = m_conexion.Execute(QStringLiteral("SELECT ") + D + QStringLiteral(" FROM ") + T
-                                                   + QStringLiteral(" where ltrim(rtrim(") + D + QStringLiteral(")) = ? "),
-                                               {desc.trimmed()});
+        ado::Recordset rs =
+            m_conexion.Execute(QStringLiteral("SELECT ") + D + QStringLiteral(" FROM ") + T
+                                   + QStringLiteral(" where ltrim(rtrim(") + D + QStringLiteral(")) = ? "),
+                               {desc.trimmed()});
         if (rs.State() == ado::adStateOpen && !rs.Eof()) {
             m_conexion.RollbackTrans();
             *error = QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista");
             return false;
         }
-        rs = m_conexion.Execute(QStringLiteral("SELECT MAX(") + C + QStringLiteral(") as ") + C + QStringLiteral(" FROM ") + T
-                                + QStringLiteral(" where (left(") + C + QStringLiteral(",1) = ' ' or left(") + C
-                                + QStringLiteral(",1) = '9') "));
+        rs = m_conexion.Execute(QStringLiteral("SELECT MAX(") + C + QStringLiteral(") as ") + C
+                                + QStringLiteral(" FROM ") + T + QStringLiteral(" where (left(") + C
+                                + QStringLiteral(",1) = ' ' or left(") + C + QStringLiteral(",1) = '9') "));
         qint64 numero = 1;
         if (rs.State() == ado::adStateOpen && !rs.Eof() && !rs.Fields(C).isNull()) {
             const QString v = FieldVal(rs.Fields(C).Value()).trimmed();
@@ -823,15 +844,16 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
         QVariantList valores{codigo, desc};
         if (es(T, "V_TA_Cpra_Vta")) {
             insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
-                        + QStringLiteral(",CantidadDias,HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES (?,?,1,'VC',100,?)");
+                + QStringLiteral(
+                            ",CantidadDias,HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES (?,?,1,'VC',100,?)");
             valores << QDate::currentDate().toString(Qt::ISODate);
         } else if (es(T, "V_MA_MANTENIMIENTOS")) {
             insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
-                        + QStringLiteral(", CUENTA) VALUES (?,?,?)");
+                + QStringLiteral(", CUENTA) VALUES (?,?,?)");
             valores << Cuenta.trimmed();
         } else {
             insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
-                        + QStringLiteral(") VALUES (?,?)");
+                + QStringLiteral(") VALUES (?,?)");
         }
         if (codigo.length() > m_largoCodigo) {
             // past the code's width: refused instead of writing a longer code
@@ -856,10 +878,12 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
         }
         const bool ventas = es(T, "V_TA_MotivoVta");
         if (ventas || es(T, "V_TA_MotivoCpra")) {
-            const QString tablaInput = ventas ? QStringLiteral("V_TA_Input_Ventas") : QStringLiteral("V_TA_Input_Compras");
+            const QString tablaInput =
+                ventas ? QStringLiteral("V_TA_Input_Ventas") : QStringLiteral("V_TA_Input_Compras");
             const QString clave = ventas ? QStringLiteral("IdMotivoVta") : QStringLiteral("IdMotivoCpra");
-            ado::Recordset plantilla = m_conexion.Execute(QStringLiteral("SELECT top 1 * FROM ") + tablaInput
-                                                          + QStringLiteral(" order by ") + clave + QStringLiteral(" asc"));
+            ado::Recordset plantilla =
+                m_conexion.Execute(QStringLiteral("SELECT top 1 * FROM ") + tablaInput + QStringLiteral(" order by ")
+                                   + clave + QStringLiteral(" asc"));
             if (plantilla.State() == ado::adStateOpen && !plantilla.Eof()) {
                 QStringList columnas{clave, QStringLiteral("CondIva")};
                 for (const char *c : kColumnasInput)
@@ -874,8 +898,8 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
                 for (int i = 0; i < columnas.size(); ++i)
                     marcas << QStringLiteral("?");
                 const QString sql = QStringLiteral("INSERT INTO ") + tablaInput + QStringLiteral(" ([")
-                                    + columnas.join(QStringLiteral("],[")) + QStringLiteral("]) VALUES (")
-                                    + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
+                    + columnas.join(QStringLiteral("],[")) + QStringLiteral("]) VALUES (")
+                    + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
                 for (int iva = 1; iva <= 8; ++iva) {
                     QVariantList v{codigo, QString::number(iva).rightJustified(4, QLatin1Char(' '))};
                     for (int i = 2; i < columnas.size(); ++i)
@@ -927,12 +951,13 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
         return;
     const QString tag = CajaTexto->property("Tag").toString();
     if (esUno(tag.trimmed(), {"TA_CODIGOSPOSTALES", "ZONA"})
-        || esUno(tag, {"V_MA_PRECIOSCAB", "CLASEPR", "VT_MAPINFO_CALLES", "MAPINFO_LOCALIDADES",
-                       "MAPINFO_LOCALIDADESCP", "AP_COMPROBANTES", "NROPRCOSTO", "REC", "OT_E", "MA_CUENTASSUC"}))
+        || esUno(tag,
+                 {"V_MA_PRECIOSCAB", "CLASEPR", "VT_MAPINFO_CALLES", "MAPINFO_LOCALIDADES", "MAPINFO_LOCALIDADESCP",
+                  "AP_COMPROBANTES", "NROPRCOSTO", "REC", "OT_E", "MA_CUENTASSUC"}))
         return;
     QString tabla = es(tag, "Vt_TA_Cpte") ? QStringLiteral("V_TA_Cpte") : tag;
     const bool teclaValida = KeyCode == 8 || KeyCode == 32 || KeyCode == 46 || (KeyCode >= 48 && KeyCode <= 57)
-                             || (KeyCode >= 65 && KeyCode <= 90) || (KeyCode >= 96 && KeyCode <= 122);
+        || (KeyCode >= 65 && KeyCode <= 90) || (KeyCode >= 96 && KeyCode <= 122);
     auto *caja = qobject_cast<QLineEdit *>(CajaTexto);
     const QString texto = caja ? caja->text() : CajaTexto->property("text").toString();
     if (!teclaValida)
@@ -952,7 +977,8 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
     // "0"), or the box's own place (mode "1"); 20 twips higher.
     QPoint pos(0, 0);
     if (Modo == QLatin1String("0") && Buscador->parentWidget())
-        pos = CajaTexto->mapTo(CajaTexto->window(), QPoint(0, 0)) - Buscador->parentWidget()->mapTo(CajaTexto->window(), QPoint(0, 0));
+        pos = CajaTexto->mapTo(CajaTexto->window(), QPoint(0, 0))
+            - Buscador->parentWidget()->mapTo(CajaTexto->window(), QPoint(0, 0));
     else if (Modo == QLatin1String("1"))
         pos = CajaTexto->pos();
     if (Modo == QLatin1String("0") || Modo == QLatin1String("1"))
@@ -970,8 +996,8 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
         Buscador->TxtBusqueda()->setText(texto);
     }
     Buscador->move(pos);
-    const int ancho = CajaTexto->width() * kTwips > 3900 ? CajaTexto->width()
-                                                          : (es(tag, "FECHA") ? 2295 : 3900) / kTwips;
+    const int ancho =
+        CajaTexto->width() * kTwips > 3900 ? CajaTexto->width() : (es(tag, "FECHA") ? 2295 : 3900) / kTwips;
     Buscador->CodigoAnt = texto;
     Buscador->CodigoNoConfirmado = texto;
     Buscador->resize(ancho, CajaTexto->height() * 10);

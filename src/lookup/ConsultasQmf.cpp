@@ -254,8 +254,8 @@ void ObtenerCamposConsulta(const QString &Tabla, QString &ListaCampos, QString &
     for (const RegistroConsulta &r : leerConsultas()) {
         const QString tabla = r.tablaLimpia();
         const bool igual = tabla.compare(buscada, Qt::CaseInsensitive) == 0;
-        const bool porArticulos = !igual && esStock
-                                  && tabla.compare(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive) == 0;
+        const bool porArticulos =
+            !igual && esStock && tabla.compare(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive) == 0;
         if (!igual && !porArticulos)
             continue;
         QString prefijo;

@@ -19,11 +19,13 @@ namespace {
 // error dialog: 4 repeats, 5 counts as not found, anything else ends (-1).
 int buscarCuenta(const QString &columna, const QString &codigo, ado::Recordset &rs, bool soloLectura)
 {
-    const QString sql = QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") + columna + QStringLiteral(" = ?");
+    const QString sql =
+        QStringLiteral("SELECT * FROM MA_CUENTAS  with(nolock)  WHERE ") + columna + QStringLiteral(" = ?");
     for (;;) {
         try {
             rs = ado::Recordset();
-            if (!DB_Dll::Main().AbrirRecordset(sql, {codigo}, rs, soloLectura ? ado::adOpenForwardOnly : ado::adOpenDynamic,
+            if (!DB_Dll::Main().AbrirRecordset(sql, {codigo}, rs,
+                                               soloLectura ? ado::adOpenForwardOnly : ado::adOpenDynamic,
                                                soloLectura ? ado::adLockReadOnly : ado::adLockOptimistic))
                 return 0;
             return (rs.State() == ado::adStateOpen && !rs.Bof() && !rs.Eof()) ? 1 : 0;
@@ -37,7 +39,10 @@ int buscarCuenta(const QString &columna, const QString &codigo, ado::Recordset &
     }
 }
 
-QString codigoDe(const ado::Recordset &rs) { return platform::nz(rs.Fields(QStringLiteral("Codigo")).Value()); }
+QString codigoDe(const ado::Recordset &rs)
+{
+    return platform::nz(rs.Fields(QStringLiteral("Codigo")).Value());
+}
 
 class Servicios : public ServiciosConsultas {
 public:
@@ -73,9 +78,9 @@ bool ExisteCuenta(QString &Codigo, ado::Recordset &RsCuenta, bool SoloLectura, b
     return true;
 }
 
-void DatosEmpresaUnidadNegocio(QString &UnidadNegocio, QString &RazonSocial, QString &Cuit,
-                               QString &InicioActividades, QString &IngresosBrutos, QString &CondicionIva,
-                               QString &PuntoDeVenta, QString &Domicilio)
+void DatosEmpresaUnidadNegocio(QString &UnidadNegocio, QString &RazonSocial, QString &Cuit, QString &InicioActividades,
+                               QString &IngresosBrutos, QString &CondicionIva, QString &PuntoDeVenta,
+                               QString &Domicilio)
 {
     if (!UnidadNegocio.isEmpty()) {
         ado::Recordset rs;
@@ -111,8 +116,9 @@ void DatosEmpresaUnidadNegocio(QString &UnidadNegocio, QString &RazonSocial, QSt
     if (IngresosBrutos.isEmpty())
         IngresosBrutos = Cfg(QStringLiteral("NROINGRESOSBRUTOS")).trimmed();
     if (Domicilio.isEmpty())
-        Domicilio = Cfg(QStringLiteral("CALLE")) + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO")) + QStringLiteral("  ")
-                    + Cfg(QStringLiteral("PISO")) + QLatin1Char(' ') + Cfg(QStringLiteral("Departamento"));
+        Domicilio = Cfg(QStringLiteral("CALLE")) + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO"))
+            + QStringLiteral("  ") + Cfg(QStringLiteral("PISO")) + QLatin1Char(' ')
+            + Cfg(QStringLiteral("Departamento"));
     ModGlobal::CondicionIvaTexto = CondicionIva;
     bool ok = false;
     const double n = CondicionIva.trimmed().toDouble(&ok);

@@ -18,9 +18,9 @@ bool ExisteCuenta(QString &Codigo, ado::Recordset &RsCuenta, bool SoloLectura, b
 // company's keys. Leaves the VAT condition in ModGlobal::CondicionIvaTexto
 // and its whole number in CONDIVAEMPRESA; throws std::runtime_error (after
 // setting everything) when the VAT condition is not a whole number.
-void DatosEmpresaUnidadNegocio(QString &UnidadNegocio, QString &RazonSocial, QString &Cuit,
-                               QString &InicioActividades, QString &IngresosBrutos, QString &CondicionIva,
-                               QString &PuntoDeVenta, QString &Domicilio);
+void DatosEmpresaUnidadNegocio(QString &UnidadNegocio, QString &RazonSocial, QString &Cuit, QString &InicioActividades,
+                               QString &IngresosBrutos, QString &CondicionIva, QString &PuntoDeVenta,
+                               QString &Domicilio);
 
 // Registers the lookup dialog and start-up's lookup services.
 void registrar();

@@ -79,7 +79,7 @@ QString sentenciaDeTabla(const QString &tabla)
             if (esNombreSql(x.trimmed()) && !columnas.contains(x.trimmed(), Qt::CaseInsensitive))
                 columnas << x.trimmed();
     return QStringLiteral("select ") + (columnas.isEmpty() ? QStringLiteral("*") : columnas.join(QLatin1Char(',')))
-           + QStringLiteral(" from ") + tabla;
+        + QStringLiteral(" from ") + tabla;
 }
 
 } // namespace
@@ -149,7 +149,7 @@ QString DialogoConsultaQt::sentenciaDe(const QString &consulta, const QString &f
     const QString f = filtro.trimmed();
     if (!f.isEmpty())
         sql += f.startsWith(QLatin1String("where "), Qt::CaseInsensitive) ? QLatin1Char(' ') + f
-                                                                            : QStringLiteral(" where ") + f;
+                                                                          : QStringLiteral(" where ") + f;
     return sql;
 }
 

@@ -47,7 +47,10 @@ Resultado buscar(const QString &sql, const QVariantList &valores, ado::Recordset
     }
 }
 
-QString idDe(const ado::Recordset &rs) { return platform::nz(rs.Fields(QStringLiteral("IdArticulo")).Value()); }
+QString idDe(const ado::Recordset &rs)
+{
+    return platform::nz(rs.Fields(QStringLiteral("IdArticulo")).Value());
+}
 
 QString &programaFijado()
 {
@@ -69,7 +72,10 @@ QString programaEnEjecucion()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void fijarProgramaEnEjecucion(const QString &nombre) { programaFijado() = nombre.trimmed(); }
+void fijarProgramaEnEjecucion(const QString &nombre)
+{
+    programaFijado() = nombre.trimmed();
+}
 
 const QStringList &programasMaestroArticulos()
 {
@@ -148,11 +154,16 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
         const QStringList busquedas{
             a.BuscarPorId ? base + QStringLiteral("codigobarra = ?") : base + QStringLiteral("IDARTICULO = ?"),
             base + QStringLiteral("codigobarra = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRADUN = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA1 = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB2,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA2 = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB3,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA3 = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB4,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE CODIGOBARRA4 = ?"),
+            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS "
+                           "WHERE CODIGOBARRADUN = ?"),
+            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                           "CODIGOBARRA1 = ?"),
+            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB2,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                           "CODIGOBARRA2 = ?"),
+            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB3,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                           "CODIGOBARRA3 = ?"),
+            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB4,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                           "CODIGOBARRA4 = ?"),
             base + QStringLiteral("IDARTICULO = ?"),
         };
         for (const QString &sql : busquedas) {
@@ -167,9 +178,10 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
         const QString porProveedor = base + QStringLiteral("CodigoArtProveedor = ? and CuentaProveedor = ?");
         r = 0;
         if (!a.IdLista.trimmed().isEmpty()) {
-            const Resultado p = buscar(QStringLiteral("SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS "
-                                                      "WHERE IDARTICULOPROVEEDOR = ? and IDLISTA = ? AND TIPOLISTA = 'C'"),
-                                       {codigo25(), platform::codeWidth(a.IdLista.trimmed(), 4)}, RsArticulo, a);
+            const Resultado p =
+                buscar(QStringLiteral("SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS "
+                                      "WHERE IDARTICULOPROVEEDOR = ? and IDLISTA = ? AND TIPOLISTA = 'C'"),
+                       {codigo25(), platform::codeWidth(a.IdLista.trimmed(), 4)}, RsArticulo, a);
             if (p == Resultado::Abandonar)
                 return false;
             if (p == Resultado::Encontro) {
@@ -186,7 +198,8 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
         if (r < 0)
             return false;
     }
-    if (RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof() && RsArticulo.HasField(QStringLiteral("Descripcion")))
+    if (RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof()
+        && RsArticulo.HasField(QStringLiteral("Descripcion")))
         a.DescripcionArticulo = platform::nz(RsArticulo.Fields(QStringLiteral("Descripcion")).Value());
     // Business unit: only the sales-document programs, with a business name per
     // unit, and not for the documents that carry no unit of their own.
@@ -195,13 +208,15 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
         && tc.compare(QLatin1String("FP"), Qt::CaseInsensitive) != 0
         && tc.compare(QLatin1String("NCFP"), Qt::CaseInsensitive) != 0
         && tc.compare(QLatin1String("NP"), Qt::CaseInsensitive) != 0) {
-        const QString unidad = RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof() && RsArticulo.HasField(QStringLiteral("idTipo"))
-                                   ? platform::nz(RsArticulo.Fields(QStringLiteral("idTipo")).Value())
-                                   : QString();
+        const QString unidad =
+            RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof() && RsArticulo.HasField(QStringLiteral("idTipo"))
+            ? platform::nz(RsArticulo.Fields(QStringLiteral("idTipo")).Value())
+            : QString();
         if (unidad.trimmed().compare(ModGlobal::UnidadNegocioActual.trimmed(), Qt::CaseInsensitive) != 0) {
             if (a.ControlUnidadNegocio == 0) {
-                platform::MsgBox(QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"),
-                                 vb::vbOKOnly);
+                platform::MsgBox(
+                    QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"),
+                    vb::vbOKOnly);
                 encontrado = false;
             } else if (a.ControlUnidadNegocio == 1) {
                 a.ControlUnidadNegocio = 2;

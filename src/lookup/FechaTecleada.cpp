@@ -41,7 +41,7 @@ QString ordenarFecha(const QString &texto)
     if (!m.hasMatch())
         return texto;
     return m.captured(1).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/')
-           + m.captured(2).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + m.captured(3);
+        + m.captured(2).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + m.captured(3);
 }
 
 QString fechaInicial(const QString &texto)
@@ -54,8 +54,7 @@ QString fechaInicial(const QString &texto)
     return ordenarFecha(limpio).left(kLargo);
 }
 
-bool editarFecha(const QString &texto, int cursor, int selInicio, int selLargo, const QString &entrada,
-                 EdicionFecha *r)
+bool editarFecha(const QString &texto, int cursor, int selInicio, int selLargo, const QString &entrada, EdicionFecha *r)
 {
     QString in;
     if (entrada.isEmpty() || !limpiar(entrada, &in))

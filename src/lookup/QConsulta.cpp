@@ -103,7 +103,7 @@ void QConsulta(QString &Tabla, QString &CampoDesc, QString &CampoCodigo, QString
     if (!definiciones && CampoDesc.trimmed().isEmpty())
         CampoDesc = QStringLiteral(" * ");
     const QString sentencia = QStringLiteral("select ") + CampoDesc + QLatin1Char(',') + CampoCodigo
-                              + QStringLiteral(" from ") + Tabla + QLatin1Char(' ') + SqlFiltro;
+        + QStringLiteral(" from ") + Tabla + QLatin1Char(' ') + SqlFiltro;
     // Every lookup starts from a single pick and its own return columns.
     d->MultiSeleccion = false;
     d->CamposRetorno.clear();

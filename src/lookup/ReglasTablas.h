@@ -8,7 +8,10 @@
 
 namespace lookup::reglas {
 
-inline bool es(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+inline bool es(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 
 inline bool esUno(const QString &a, std::initializer_list<const char *> lista)
 {
@@ -29,14 +32,14 @@ inline QString idDe(const QString &nombre, int desde, bool quitarS = true)
 }
 
 inline constexpr std::initializer_list<const char *> kListaA = {
-    "V_TA_ORIGEN", "V_TA_DESTINO", "V_TA_CATEGORIA", "V_TA_CPRA_VTA", "V_TA_MotivoStock", "V_TA_Rubros",
-    "V_TA_TipoArticulo", "V_TA_Unidad", "V_TA_Tareas", "V_TA_Tecnicos", "V_TA_Deposito", "V_TA_MotivoCpra",
-    "V_TA_MotivoVta", "V_TA_Bancos", "V_TA_Cajas"};
+    "V_TA_ORIGEN",   "V_TA_DESTINO",      "V_TA_CATEGORIA", "V_TA_CPRA_VTA", "V_TA_MotivoStock",
+    "V_TA_Rubros",   "V_TA_TipoArticulo", "V_TA_Unidad",    "V_TA_Tareas",   "V_TA_Tecnicos",
+    "V_TA_Deposito", "V_TA_MotivoCpra",   "V_TA_MotivoVta", "V_TA_Bancos",   "V_TA_Cajas"};
 inline constexpr std::initializer_list<const char *> kListaP = {
-    "P_TA_EstadoCivil", "P_TA_Parentesco", "P_TA_ESTADOPOSTULANTE", "P_TA_TITULOs", "P_TA_IDIOMAS", "P_TA_Areas",
-    "P_TA_EstadoBusqueda", "P_TA_Grupos", "P_TA_MotivoEgreso", "P_TA_ObraSocial", "P_TA_ZONARESIDENCIA",
-    "P_MA_Empresas", "P_TA_FormasDePago", "P_TA_CentroMedico", "P_TA_Categorizacion", "P_TA_CONOCIMIENTOS",
-    "P_TA_NIVELESTUDIO"};
+    "P_TA_EstadoCivil",    "P_TA_Parentesco",     "P_TA_ESTADOPOSTULANTE", "P_TA_TITULOs",      "P_TA_IDIOMAS",
+    "P_TA_Areas",          "P_TA_EstadoBusqueda", "P_TA_Grupos",           "P_TA_MotivoEgreso", "P_TA_ObraSocial",
+    "P_TA_ZONARESIDENCIA", "P_MA_Empresas",       "P_TA_FormasDePago",     "P_TA_CentroMedico", "P_TA_Categorizacion",
+    "P_TA_CONOCIMIENTOS",  "P_TA_NIVELESTUDIO"};
 inline constexpr std::initializer_list<const char *> kListaT = {"TA_Rubros", "TA_TipoArticulo", "TA_MotivoStock",
                                                                 "TA_Deposito", "TA_Categoria"};
 
@@ -44,10 +47,10 @@ inline constexpr std::initializer_list<const char *> kListaT = {"TA_Rubros", "TA
 inline bool camposDeLista(const QString &n, QString *desc, QString *codigo)
 {
     if (esUno(n, kListaA)) {
-        *codigo = es(n, "V_TA_CPRA_VTA")       ? QStringLiteral("IDCOND_CPRA_VTA")
-                  : es(n, "V_TA_TipoArticulo") ? QStringLiteral("IDTIPO")
-                  : es(n, "V_TA_Cajas")        ? QStringLiteral("IDCajas")
-                                               : idDe(n, 5);
+        *codigo = es(n, "V_TA_CPRA_VTA") ? QStringLiteral("IDCOND_CPRA_VTA")
+            : es(n, "V_TA_TipoArticulo") ? QStringLiteral("IDTIPO")
+            : es(n, "V_TA_Cajas")        ? QStringLiteral("IDCajas")
+                                         : idDe(n, 5);
         *desc = es(n, "V_TA_Tecnicos") ? QStringLiteral("NOMBRE") : QStringLiteral("DESCRIPCION");
         return true;
     }

@@ -24,8 +24,14 @@ bool igual(const QString &a, const char *b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-QString AND(const QString &f) { return f.trimmed().isEmpty() ? QString() : QStringLiteral(" AND "); }
-QString WHERE(const QString &f) { return f.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE "); }
+QString AND(const QString &f)
+{
+    return f.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ");
+}
+QString WHERE(const QString &f)
+{
+    return f.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ");
+}
 
 // Keeps the columns of a list that the schema knows (qualified names are
 // looked up in their own table); "*" and unknown schemas pass.
@@ -72,9 +78,15 @@ Campos camposDe(const QString &tabla, const EntradaLike &e)
     return c;
 }
 
-bool sinCampos(const Campos &c) { return c.L.trimmed() == QLatin1String("*"); }
+bool sinCampos(const Campos &c)
+{
+    return c.L.trimmed() == QLatin1String("*");
+}
 
-QString topDe(const EntradaLike &e) { return QStringLiteral("SELECT top ") + QString::number(e.top) + QLatin1Char(' '); }
+QString topDe(const EntradaLike &e)
+{
+    return QStringLiteral("SELECT top ") + QString::number(e.top) + QLatin1Char(' ');
+}
 
 void articulos(const EntradaLike &e, const QString &X, QString F, ConsultaLike &r)
 {
@@ -89,22 +101,26 @@ void articulos(const EntradaLike &e, const QString &X, QString F, ConsultaLike &
     r.campoClave = QStringLiteral("IDARTICULO");
     const QString S = e.tabla;
     const QString J = F.contains(QLatin1String("idlista"), Qt::CaseInsensitive)
-                          ? QStringLiteral(" LEFT OUTER JOIN V_MA_Precios ON ") + S
-                                + QStringLiteral(".IdArticulo = V_MA_Precios.IdArticulo ")
-                          : QString();
+        ? QStringLiteral(" LEFT OUTER JOIN V_MA_Precios ON ") + S
+            + QStringLiteral(".IdArticulo = V_MA_Precios.IdArticulo ")
+        : QString();
     const bool conTexto = !e.texto.isEmpty();
     if (conTexto && e.buscarPorCodigo != 0)
         F = QStringLiteral("SUSPENDIDO = 0");
     Campos c = camposDe(S, e);
     if (e.conImagen)
         c.L += c.L.contains(QLatin1String("STK_MA_ARTICULOS"), Qt::CaseInsensitive)
-                   ? QStringLiteral(",STK_MA_ARTICULOS.RutaImagen ")
-                   : QStringLiteral(",RutaImagen ");
+            ? QStringLiteral(",STK_MA_ARTICULOS.RutaImagen ")
+            : QStringLiteral(",RutaImagen ");
     if (F.contains(QLatin1String("idlista"), Qt::CaseInsensitive)) {
-        c.L = QString(c.L).replace(QLatin1String("STK_MA_ARTICULOS.PRECIO"), QLatin1String("V_MA_PRECIOS.PRECIO"),
-                                   Qt::CaseInsensitive).trimmed();
-        c.L = QString(c.L).replace(QLatin1String("V_MA_ARTICULOS.PRECIO"), QLatin1String("V_MA_PRECIOS.PRECIO"),
-                                   Qt::CaseInsensitive).trimmed();
+        c.L = QString(c.L)
+                  .replace(QLatin1String("STK_MA_ARTICULOS.PRECIO"), QLatin1String("V_MA_PRECIOS.PRECIO"),
+                           Qt::CaseInsensitive)
+                  .trimmed();
+        c.L = QString(c.L)
+                  .replace(QLatin1String("V_MA_ARTICULOS.PRECIO"), QLatin1String("V_MA_PRECIOS.PRECIO"),
+                           Qt::CaseInsensitive)
+                  .trimmed();
     }
     if (!conTexto) {
         r.sentencia = topDe(e) + c.L + QStringLiteral(" FROM ") + S + QStringLiteral("  with(nolock) ") + J;
@@ -115,13 +131,13 @@ void articulos(const EntradaLike &e, const QString &X, QString F, ConsultaLike &
     const QString M = e.buscarPorCodigo != 0 ? QStringLiteral("IdArticulo") : c.P;
     if (e.usaLike) {
         r.sentencia = topDe(e) + c.L + QStringLiteral(" FROM ") + S + QStringLiteral(" with(nolock)  ") + J
-                      + QStringLiteral(" WHERE ") + M + QStringLiteral(" LIKE ")
-                      + literalLike(QStringLiteral("%"), X, QStringLiteral("%"), e.buscarPorCodigo == 0)
-                      + QLatin1Char(' ') + AND(F) + F;
+            + QStringLiteral(" WHERE ") + M + QStringLiteral(" LIKE ")
+            + literalLike(QStringLiteral("%"), X, QStringLiteral("%"), e.buscarPorCodigo == 0) + QLatin1Char(' ')
+            + AND(F) + F;
     } else {
         r.sentencia = topDe(e) + c.L + QStringLiteral(" FROM ") + S + QStringLiteral("  with(nolock) ") + J
-                      + QStringLiteral(" WHERE ") + M + QStringLiteral(" LIKE ")
-                      + literalLike(QString(), X, QStringLiteral("%")) + QLatin1Char(' ') + AND(F) + F;
+            + QStringLiteral(" WHERE ") + M + QStringLiteral(" LIKE ") + literalLike(QString(), X, QStringLiteral("%"))
+            + QLatin1Char(' ') + AND(F) + F;
     }
 }
 
@@ -142,8 +158,7 @@ QString avisoSinCampos(ConsultaLike::Caso caso)
         return QStringLiteral("No hay seleccionados campos personalizados para la consulta de Clientes");
     case ConsultaLike::Proveedores:
         return QStringLiteral("No hay seleccionados campos personalizados para la consulta de Proveedores");
-    default:
-        return QStringLiteral("No hay seleccionados campos personalizados para la consulta");
+    default: return QStringLiteral("No hay seleccionados campos personalizados para la consulta");
     }
 }
 
@@ -179,8 +194,7 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
     auto simple = [&](const QString &tabla, const QString &from, const QString &campo, const Campos &c) {
         const QString P = campo.isEmpty() ? c.P : campo;
         r.sentencia = conTexto ? top + c.L + QStringLiteral(" FROM ") + tabla + from + QStringLiteral("WHERE ") + P
-                                     + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"))
-                                     + AND(F) + F
+                + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + AND(F) + F
                                : top + c.L + QStringLiteral(" FROM ") + tabla + from + WHERE(F) + F;
     };
 
@@ -196,12 +210,13 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
             return r;
         }
         // the document number is searched too
-        const QString documento = QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"));
-        r.sentencia = conTexto ? top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  WHERE (") + c.P
-                                     + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"))
-                                     + documento + QStringLiteral(") ")
-                                     + AND(F) + F
-                               : top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  ") + WHERE(F) + F;
+        const QString documento =
+            QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"));
+        r.sentencia = conTexto
+            ? top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  WHERE (") + c.P
+                + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + documento
+                + QStringLiteral(") ") + AND(F) + F
+            : top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  ") + WHERE(F) + F;
     } else if (igual(Tt, "VT_PROVEEDORES")) {
         r.caso = ConsultaLike::Proveedores;
         if (F.trimmed().isEmpty())
@@ -230,10 +245,10 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
         r.caso = ConsultaLike::Destinatarios;
         r.campoClave = QStringLiteral("ID");
         r.conColeccion = true;
-        const QString base = QStringLiteral("SELECT  Nombre, Domicilio, Cliente + Codigo + Sucursal AS Id From ma_destinatarios ");
+        const QString base =
+            QStringLiteral("SELECT  Nombre, Domicilio, Cliente + Codigo + Sucursal AS Id From ma_destinatarios ");
         r.sentencia = conTexto ? base + QStringLiteral("WHERE Nombre LIKE ")
-                                     + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + QStringLiteral("  ")
-                                     + AND(F) + F
+                + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + QStringLiteral("  ") + AND(F) + F
                                : base + WHERE(F) + F;
     } else {
         // Cases that read the definition of the working table.
@@ -282,20 +297,17 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
         }
         switch (r.caso) {
         case ConsultaLike::Tropa:
-            r.sentencia = conTexto ? top + c.L + QStringLiteral(", id FROM ") + T + QStringLiteral("  with(nolock) WHERE DTe LIKE ")
-                                         + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + AND(F) + F
-                                   : top + c.L + QStringLiteral(",id FROM ") + T + QStringLiteral("  with(nolock) ") + WHERE(F) + F;
+            r.sentencia = conTexto
+                ? top + c.L + QStringLiteral(", id FROM ") + T + QStringLiteral("  with(nolock) WHERE DTe LIKE ")
+                    + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + AND(F) + F
+                : top + c.L + QStringLiteral(",id FROM ") + T + QStringLiteral("  with(nolock) ") + WHERE(F) + F;
             break;
         case ConsultaLike::Email:
             simple(QStringLiteral("V_MA_EMAIL"), QStringLiteral("  with(nolock) "), QString(), c);
             break;
         case ConsultaLike::Tecnicos:
-        case ConsultaLike::General:
-            simple(T, QStringLiteral(" with(nolock)    "), QString(), c);
-            break;
-        default:
-            simple(T, QStringLiteral("  with(nolock)   "), QString(), c);
-            break;
+        case ConsultaLike::General: simple(T, QStringLiteral(" with(nolock)    "), QString(), c); break;
+        default: simple(T, QStringLiteral("  with(nolock)   "), QString(), c); break;
         }
     }
     return r;
@@ -330,8 +342,12 @@ void SubConsultaLike(const QString &Tabla, const QString &Texto, QString &Clave,
         e.tabla = Tabla;
         e.texto = Texto;
         e.buscarPorCodigo = BuscarPorCodigo;
-        e.conImagen = Cfg(QStringLiteral("ConsultaArticuloConImagen")).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
-        e.top = qRound(data::numericForm(Cfg(QStringLiteral("TopConsArt"))).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+        e.conImagen =
+            Cfg(QStringLiteral("ConsultaArticuloConImagen")).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive)
+            == 0;
+        e.top = qRound(data::numericForm(Cfg(QStringLiteral("TopConsArt")))
+                           .replace(QLatin1Char(','), QLatin1Char('.'))
+                           .toDouble());
         if (e.top == 0)
             e.top = 1000;
         e.exigeClave = ModGlobal::EXIGECLAVECONSULTALIKEARTICULOS;
@@ -352,7 +368,8 @@ void SubConsultaLike(const QString &Tabla, const QString &Texto, QString &Clave,
         }
         e.filtro = F;
         if (!Texto.trimmed().isEmpty() && igual(trabajo.trimmed(), "V_MA_ARTICULOS"))
-            e.usaLike = Cfg(QStringLiteral("UsaConsultaLIKE")).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+            e.usaLike =
+                Cfg(QStringLiteral("UsaConsultaLIKE")).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
         const ConsultaLike r = armarConsultaLike(e);
         if (!r.aviso.isEmpty())
             platform::MsgBox(r.aviso, r.avisoEstilo, kTitulo);

@@ -16,29 +16,41 @@ namespace lookup {
 // Everything a statement depends on; the configuration values are read by
 // SubConsultaLike and can be given directly here.
 struct EntradaLike {
-    QString tabla;             // the caller's table
-    QString texto;             // the typed text
+    QString tabla; // the caller's table
+    QString texto; // the typed text
     int buscarPorCodigo = 0;
-    QString filtro;            // working filter (caller's condition merged with the stored one)
-    int top = 1000;            // row limit
-    bool conImagen = false;    // ConsultaArticuloConImagen
-    bool usaLike = false;      // UsaConsultaLIKE = SI: match anywhere
-    bool exigeClave = false;   // EXIGECLAVECONSULTALIKEARTICULOS
+    QString filtro;          // working filter (caller's condition merged with the stored one)
+    int top = 1000;          // row limit
+    bool conImagen = false;  // ConsultaArticuloConImagen
+    bool usaLike = false;    // UsaConsultaLIKE = SI: match anywhere
+    bool exigeClave = false; // EXIGECLAVECONSULTALIKEARTICULOS
     QString tituloClientes, tituloProveedores;
     // Columns of a table or view (empty list: unknown, names are not checked).
     std::function<QStringList(const QString &)> columnasDe;
 };
 
 struct ConsultaLike {
-    QString sentencia;          // empty: no dialog runs
+    QString sentencia; // empty: no dialog runs
     QString campoClave;
-    QStringList camposRetorno;  // names handed to the dialog (tropa case)
-    bool conColeccion = false;  // the dialog's CamposRetorno goes with the run
-    QString aviso;              // a warning shown before (or instead of) the dialog
-    int avisoEstilo = 0;        // its message-box style
-    bool leerEleccion = true;   // the dialog's choice becomes Clave
-    enum Caso { General, Clientes, Proveedores, Articulos, Contactos, Cuentas, Calles, Localidades,
-                Destinatarios, Email, Tropa, Tecnicos } caso = General;
+    QStringList camposRetorno; // names handed to the dialog (tropa case)
+    bool conColeccion = false; // the dialog's CamposRetorno goes with the run
+    QString aviso;             // a warning shown before (or instead of) the dialog
+    int avisoEstilo = 0;       // its message-box style
+    bool leerEleccion = true;  // the dialog's choice becomes Clave
+    enum Caso {
+        General,
+        Clientes,
+        Proveedores,
+        Articulos,
+        Contactos,
+        Cuentas,
+        Calles,
+        Localidades,
+        Destinatarios,
+        Email,
+        Tropa,
+        Tecnicos
+    } caso = General;
 };
 
 // A LIKE literal (with its apostrophes) that finds `texto` literally; with

@@ -39,7 +39,10 @@ void fijarCelda(QTableWidget *g, int f, int c, const QString &t)
 
 // A colour number of the configuration (blue, green, red from the high byte
 // down) as a colour.
-QColor colorNumero(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor colorNumero(qint32 c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 void LimpiarFilaGrilla(QTableWidget *g, int fila, int desde)
 {
@@ -102,22 +105,15 @@ void frmCOnsultaGrid::TextPropiedades(QLineEdit *Texto, int Columna)
     Texto->setProperty("Tag", QString());
     Texto->setMaxLength(32767);
     switch (Columna) {
-    case 0:
-        Texto->setProperty("DataField", QStringLiteral("Posicion"));
-        break;
+    case 0: Texto->setProperty("DataField", QStringLiteral("Posicion")); break;
     case 1:
         Texto->setProperty("DataField", QStringLiteral("IdArt"));
         Texto->setProperty("Tag", QStringLiteral("V_MA_ARTICULOS"));
         Texto->setMaxLength(25);
         break;
-    case 2:
-        Texto->setProperty("DataField", QStringLiteral("Descripcion"));
-        break;
-    case 3:
-        Texto->setProperty("DataField", QStringLiteral("Imagen"));
-        break;
-    default:
-        break;
+    case 2: Texto->setProperty("DataField", QStringLiteral("Descripcion")); break;
+    case 3: Texto->setProperty("DataField", QStringLiteral("Imagen")); break;
+    default: break;
     }
 }
 
@@ -208,8 +204,7 @@ void frmCOnsultaGrid::EditKeyCode(int KeyCode)
         if (m_grilla->currentRow() + 1 < m_grilla->rowCount())
             m_grilla->setCurrentCell(m_grilla->currentRow() + 1, 0);
         break;
-    default:
-        break;
+    default: break;
     }
     desplazarUnaFila();
 }
@@ -248,11 +243,12 @@ bool frmCOnsultaGrid::CampoValida(QLineEdit *Texto)
     Texto->setText(resuelto.trimmed());
     auto suspendido = [&rs](const char *campo) {
         return rs.HasField(QLatin1String(campo))
-               && ModGlobal::ValorLogico(platform::nz(rs.Fields(QLatin1String(campo)).Value()), true);
+            && ModGlobal::ValorLogico(platform::nz(rs.Fields(QLatin1String(campo)).Value()), true);
     };
     if (suspendido("SUSPENDIDO") || suspendido("SUSPENDIDOV"))
-        return rechazar(QStringLiteral("El Código Informado se encuentra suspendido, para utilizarlo debe habilitarlo desde "
-                                       "Maestro de Articulos"));
+        return rechazar(
+            QStringLiteral("El Código Informado se encuentra suspendido, para utilizarlo debe habilitarlo desde "
+                           "Maestro de Articulos"));
     const QString descripcion = platform::nz(rs.Fields(QStringLiteral("Descripcion")).Value()).trimmed();
     const int f = m_grilla->currentRow();
     fijarCelda(m_grilla, f, 1, resuelto.trimmed());
@@ -268,11 +264,13 @@ QString frmCOnsultaGrid::filtroArticulos()
     const QString lista = Cfg(QStringLiteral("SAVR_LISTAPR")).trimmed();
     // a blank price list does not count as set
     if (!lista.isEmpty())
-        filtro = QStringLiteral(" (v_ma_precios.Idlista = '") + platform::codeWidth(lista, 4).replace(QLatin1Char('\''), QStringLiteral("''"))
-                 + QStringLiteral("' and v_ma_precios.TipoLista = 'V') ");
+        filtro = QStringLiteral(" (v_ma_precios.Idlista = '")
+            + platform::codeWidth(lista, 4).replace(QLatin1Char('\''), QStringLiteral("''"))
+            + QStringLiteral("' and v_ma_precios.TipoLista = 'V') ");
     if (filtro.trimmed().isEmpty())
         return QStringLiteral(" (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) AND (SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)");
-    return filtro + QStringLiteral(" AND (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) AND (SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)");
+    return filtro
+        + QStringLiteral(" AND (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) AND (SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)");
 }
 
 void frmCOnsultaGrid::CmdConsultar()
@@ -280,7 +278,8 @@ void frmCOnsultaGrid::CmdConsultar()
     const QString tag = m_edit->property("Tag").toString();
     if (tag.isEmpty() || tag.compare(QLatin1String("V_MA_ARTICULOS"), Qt::CaseInsensitive) != 0)
         return;
-    const QString tabla = ModGlobal::MostrarStockenConsultas ? QStringLiteral("Stk_MA_Articulos") : QStringLiteral("V_MA_Articulos");
+    const QString tabla =
+        ModGlobal::MostrarStockenConsultas ? QStringLiteral("Stk_MA_Articulos") : QStringLiteral("V_MA_Articulos");
     QString clave, e1, e2, e3;
     SubConsultaLike(tabla, m_edit->text(), clave, 0, filtroArticulos(), e1, e2, e3);
     m_edit->clear();

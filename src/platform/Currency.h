@@ -15,7 +15,12 @@ public:
     static constexpr qint64 kScale = 10000;
     constexpr Currency() = default;
     // From a whole number of ten-thousandths.
-    static constexpr Currency fromUnits(qint64 units) { Currency c; c.m_units = units; return c; }
+    static constexpr Currency fromUnits(qint64 units)
+    {
+        Currency c;
+        c.m_units = units;
+        return c;
+    }
     // From a double, rounded to four decimals with ties to even.
     static Currency fromDouble(double value);
     // The amount a text holds; blank or no number gives 0 (*ok false for
@@ -37,8 +42,16 @@ public:
     Currency operator+(Currency o) const { return fromUnits(m_units + o.m_units); }
     Currency operator-(Currency o) const { return fromUnits(m_units - o.m_units); }
     Currency operator-() const { return fromUnits(-m_units); }
-    Currency &operator+=(Currency o) { m_units += o.m_units; return *this; }
-    Currency &operator-=(Currency o) { m_units -= o.m_units; return *this; }
+    Currency &operator+=(Currency o)
+    {
+        m_units += o.m_units;
+        return *this;
+    }
+    Currency &operator-=(Currency o)
+    {
+        m_units -= o.m_units;
+        return *this;
+    }
     friend bool operator==(Currency a, Currency b) { return a.m_units == b.m_units; }
     friend auto operator<=>(Currency a, Currency b) { return a.m_units <=> b.m_units; }
 
@@ -47,7 +60,10 @@ private:
 };
 
 // Text to amount (blank gives 0).
-inline Currency textToAmount(const QString &text) { return Currency::fromText(text); }
+inline Currency textToAmount(const QString &text)
+{
+    return Currency::fromText(text);
+}
 
 // Rounds half to even with std::nearbyint (the rounding every amount uses).
 double roundHalfEven(double value, int decimals = 0);

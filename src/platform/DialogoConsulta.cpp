@@ -21,7 +21,10 @@ struct Made {
 } g_made;
 } // namespace
 
-void setDialogoConsultaFactory(DialogoConsultaFactory factory) { g_factory = std::move(factory); }
+void setDialogoConsultaFactory(DialogoConsultaFactory factory)
+{
+    g_factory = std::move(factory);
+}
 
 DialogoConsulta *dialogoConsulta()
 {
@@ -35,7 +38,10 @@ DialogoConsulta *dialogoConsulta()
     return g_made.instance.get();
 }
 
-void setDialogoConsulta(DialogoConsulta *instance) { g_override = instance; }
+void setDialogoConsulta(DialogoConsulta *instance)
+{
+    g_override = instance;
+}
 
 ScriptedDialogoConsulta::ScriptedDialogoConsulta() : m_previous(g_override)
 {

@@ -73,13 +73,9 @@ class ScriptedDialogoConsulta : public DialogoConsulta {
 public:
     ScriptedDialogoConsulta();
     ~ScriptedDialogoConsulta() override;
-    void pick(const QStringList &keys, const QStringList &valores = QStringList())
-    {
-        m_picks.append({keys, valores});
-    }
-    void EjecutarConsulta(const QString &consulta, QStringList *coleccion, const QString &texto3,
-                          const QString &texto4, const QString &filtro, const QString &sentencia, int valor,
-                          const QString &texto8) override;
+    void pick(const QStringList &keys, const QStringList &valores = QStringList()) { m_picks.append({keys, valores}); }
+    void EjecutarConsulta(const QString &consulta, QStringList *coleccion, const QString &texto3, const QString &texto4,
+                          const QString &filtro, const QString &sentencia, int valor, const QString &texto8) override;
     QList<DialogoConsultaRun> runs;
 
 private:

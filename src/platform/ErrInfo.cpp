@@ -5,14 +5,14 @@ namespace platform {
 QString errorDialogText(const ErrInfo &err)
 {
     return QStringLiteral("Ha ocurrido el Siguiente Error (") + QString::number(err.number).trimmed()
-           + QStringLiteral(") ") + err.description.trimmed();
+        + QStringLiteral(") ") + err.description.trimmed();
 }
 
 QString errorDialogTitle(const ErrInfo &err, const QString &routine, int digit)
 {
     const QString routineText = routine.isEmpty() ? QString() : QStringLiteral(" - ") + routine;
     return err.source + routineText + QStringLiteral(" Aviso al operador!!! - ") + QString::number(digit)
-           + QLatin1Char(' ');
+        + QLatin1Char(' ');
 }
 
 QString answerWord(int answer)

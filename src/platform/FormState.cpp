@@ -40,7 +40,7 @@ QString keyPart(QString name)
 QString groupFor(const QWidget *window, const QString &suffix)
 {
     return QStringLiteral("FormState/") + keyPart(formStateUser()) + QLatin1Char('/')
-           + keyPart(formStateWindowName(window) + suffix);
+        + keyPart(formStateWindowName(window) + suffix);
 }
 
 // The window's named controls that hold a value of their own (the inner
@@ -177,7 +177,10 @@ void restoreControl(QSettings &s, QWidget *w)
 
 } // namespace
 
-void setFormStateUser(const QString &user) { g_user = user; }
+void setFormStateUser(const QString &user)
+{
+    g_user = user;
+}
 
 QString formStateUser()
 {

@@ -48,9 +48,9 @@ public:
     QStringList keys(const QString &section) const;
 
 private:
-    int findSection(const QString &section) const;                // index of the header line, or -1
-    int findKey(int sectionLine, const QString &key) const;       // index of the key line, or -1
-    int sectionEnd(int sectionLine) const;                        // first line after the section
+    int findSection(const QString &section) const;          // index of the header line, or -1
+    int findKey(int sectionLine, const QString &key) const; // index of the key line, or -1
+    int sectionEnd(int sectionLine) const;                  // first line after the section
     QString m_path;
     QStringList m_lines;
 };

@@ -7,7 +7,10 @@
 
 namespace platform {
 
-QString appTitle() { return QStringLiteral("Rp_Corvix"); }
+QString appTitle()
+{
+    return QStringLiteral("Rp_Corvix");
+}
 
 QList<QPair<QString, int>> buttonsForStyle(int style)
 {
@@ -17,7 +20,9 @@ QList<QPair<QString, int>> buttonsForStyle(int style)
     switch (style & 7) {
     case vbOKCancel: return {{aceptar, vbOK}, {cancelar, vbCancel}};
     case vbAbortRetryIgnore:
-        return {{QStringLiteral("Anular"), vbAbort}, {QStringLiteral("Reintentar"), vbRetry}, {QStringLiteral("Omitir"), vbIgnore}};
+        return {{QStringLiteral("Anular"), vbAbort},
+                {QStringLiteral("Reintentar"), vbRetry},
+                {QStringLiteral("Omitir"), vbIgnore}};
     case vbYesNoCancel: return {{QStringLiteral("Sí"), vbYes}, {QStringLiteral("No"), vbNo}, {cancelar, vbCancel}};
     case vbYesNo: return {{QStringLiteral("Sí"), vbYes}, {QStringLiteral("No"), vbNo}};
     case vbRetryCancel: return {{QStringLiteral("Reintentar"), vbRetry}, {cancelar, vbCancel}};
@@ -77,8 +82,14 @@ ModalHandler g_modal;
 
 } // namespace
 
-MessageService *messageService() { return g_service ? g_service : &standard(); }
-void setMessageService(MessageService *service) { g_service = service; }
+MessageService *messageService()
+{
+    return g_service ? g_service : &standard();
+}
+void setMessageService(MessageService *service)
+{
+    g_service = service;
+}
 
 int MsgBox(const QString &text, int style, const QString &title)
 {
@@ -119,7 +130,13 @@ int execModal(QDialog *dlg)
     return dlg->exec();
 }
 
-void setModalHandler(ModalHandler handler) { g_modal = std::move(handler); }
-bool hasModalHandler() { return static_cast<bool>(g_modal); }
+void setModalHandler(ModalHandler handler)
+{
+    g_modal = std::move(handler);
+}
+bool hasModalHandler()
+{
+    return static_cast<bool>(g_modal);
+}
 
 } // namespace platform

@@ -39,7 +39,7 @@ constexpr int vbRetry = 4;
 constexpr int vbIgnore = 5;
 constexpr int vbYes = 6;
 constexpr int vbNo = 7;
-}
+} // namespace vb
 
 namespace platform {
 
@@ -79,7 +79,11 @@ public:
     ScriptedMessages();
     ~ScriptedMessages() override;
     void answer(int a) { m_answers.append(a); }
-    void answers(std::initializer_list<int> as) { for (int a : as) m_answers.append(a); }
+    void answers(std::initializer_list<int> as)
+    {
+        for (int a : as)
+            m_answers.append(a);
+    }
     void setDefaultAnswer(int a) { m_default = a; }
     // Called for every box before it is answered (may return an answer >0 to override).
     std::function<int(const RecordedMessage &)> onShow;
@@ -87,7 +91,12 @@ public:
     QList<RecordedMessage> messages;
     int count() const { return messages.size(); }
     RecordedMessage last() const { return messages.isEmpty() ? RecordedMessage{} : messages.last(); }
-    void clear() { messages.clear(); m_answers.clear(); }
+    void clear()
+    {
+        messages.clear();
+        m_answers.clear();
+    }
+
 private:
     QList<int> m_answers;
     int m_default = 0;

@@ -12,7 +12,7 @@ quint8 keyAt(int i)
     static const quint8 key[] = {0x5A, 0x13, 0xC7, 0x2E, 0x91, 0x64, 0xB8, 0x0F, 0x3D, 0xE2, 0x76, 0xA9};
     return quint8(key[i % int(sizeof key)] ^ quint8(i * 29));
 }
-}
+} // namespace
 
 QString passwordEncode(const QString &clear)
 {

@@ -19,8 +19,14 @@ QStringList nonEmpty(std::initializer_list<QString> texts)
 }
 } // namespace
 
-void setReportFilePrinter(ReportFilePrinter *printer) { g_printer = printer; }
-ReportFilePrinter *reportFilePrinter() { return g_printer; }
+void setReportFilePrinter(ReportFilePrinter *printer)
+{
+    g_printer = printer;
+}
+ReportFilePrinter *reportFilePrinter()
+{
+    return g_printer;
+}
 
 void PrintObject::setFormulas(const QStringList &formulas, int start)
 {
@@ -74,9 +80,9 @@ QString PrintObject::resolveReportFile(const QString &reportFile) const
 }
 
 bool PrintObject::print(const QString &reportFile, const QStringList &sortFields, const QString &selectionFormula,
-                        const QString &logon, const QString &formula1, const QString &formula2,
-                        const QString &formula3, const QString &formula4, const QString &formula5,
-                        const QString &subReport1, const QString &subReport2, const QString &subReport3)
+                        const QString &logon, const QString &formula1, const QString &formula2, const QString &formula3,
+                        const QString &formula4, const QString &formula5, const QString &subReport1,
+                        const QString &subReport2, const QString &subReport3)
 {
     PrintJob job;
     job.reportFile = reportFile;

@@ -19,7 +19,7 @@ constexpr int Window = 0;
 constexpr int Printer = 1;
 constexpr int File = 2;
 constexpr int Mail = 3;
-}
+} // namespace printdest
 
 // Values of the print setting "PrintFileType".
 namespace printfiletype {
@@ -28,18 +28,18 @@ constexpr int Rtf = 15;
 constexpr int Html = 22;
 constexpr int Xls = 25;
 constexpr int Pdf = 31;
-}
+} // namespace printfiletype
 
 // Everything one print hands to the report engine.
 struct PrintJob {
-    QString reportFile;        // as the caller named it
-    QString resolvedFile;      // the file found (see PrintObject::resolveReportFile)
+    QString reportFile;   // as the caller named it
+    QString resolvedFile; // the file found (see PrintObject::resolveReportFile)
     QStringList sortFields;
     QString selectionFormula;
-    QString logon;             // "DSN=...; UID=...; PWD=..."
-    QStringList formulaList;   // the object's formula list (setFormulas)
-    QStringList formulas;      // the call's formula values, empty ones left out
-    QStringList subReports;    // the call's sub-report names, empty ones left out
+    QString logon;           // "DSN=...; UID=...; PWD=..."
+    QStringList formulaList; // the object's formula list (setFormulas)
+    QStringList formulas;    // the call's formula values, empty ones left out
+    QStringList subReports;  // the call's sub-report names, empty ones left out
     int destination = printdest::Window;
     QString printerName;
     QString printerDriver;

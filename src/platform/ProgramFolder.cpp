@@ -31,7 +31,10 @@ QString programFolder()
     return f;
 }
 
-void setProgramFolder(const QString &folder) { g_override = folder; }
+void setProgramFolder(const QString &folder)
+{
+    g_override = folder;
+}
 
 QString findNoCase(const QString &folder, const QString &name)
 {
@@ -48,7 +51,8 @@ QString findNoCase(const QString &folder, const QString &name)
             continue;
         }
         QDir dir(current);
-        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList entries =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QString found;
         for (const QString &e : entries)
             if (e.compare(step, Qt::CaseInsensitive) == 0) {
@@ -60,7 +64,10 @@ QString findNoCase(const QString &folder, const QString &name)
     return current;
 }
 
-QString programFile(const QString &name) { return findNoCase(programFolder(), name); }
+QString programFile(const QString &name)
+{
+    return findNoCase(programFolder(), name);
+}
 
 QString privateDataFolder()
 {
@@ -149,7 +156,7 @@ bool checkPrivateTempFolder(QString *error)
     const QString motivo = prepararCarpetaPrivada(base);
     if (!motivo.isEmpty() && error)
         *error = QStringLiteral("No se puede usar la carpeta temporal privada ") + base + QStringLiteral(": ") + motivo
-                 + QStringLiteral(".\r\nEl programa no puede continuar.");
+            + QStringLiteral(".\r\nEl programa no puede continuar.");
     return motivo.isEmpty();
 }
 
@@ -166,7 +173,7 @@ QString runTempFolder()
     // anything already there).
     for (int intento = 0; intento < 100; ++intento) {
         const QString ruta = base + QStringLiteral("/run-") + QString::number(QCoreApplication::applicationPid())
-                             + QLatin1Char('-') + QString::number(QRandomGenerator::global()->bounded(1000000));
+            + QLatin1Char('-') + QString::number(QRandomGenerator::global()->bounded(1000000));
         if (::mkdir(QFile::encodeName(ruta).constData(), 0700) == 0) {
             static bool registrada = false;
             if (!registrada) {
@@ -180,7 +187,10 @@ QString runTempFolder()
     return QString();
 }
 
-void removeRunTempFolder() { borrarCarpetaDeLaEjecucion(); }
+void removeRunTempFolder()
+{
+    borrarCarpetaDeLaEjecucion();
+}
 
 QString withTrailingSlash(const QString &dir)
 {

@@ -125,9 +125,7 @@ bool ReportControl::setProperty(int id, const QVariant &value)
     }
     case reportprop::WindowState:
     case reportprop::ProgressDialog:
-    case reportprop::WindowControls:
-        m_recorded[id] = value;
-        break;
+    case reportprop::WindowControls: m_recorded[id] = value; break;
     case reportprop::Action: {
         propertyWritten(id, -1, value);
         if (value.toInt() != 1)
@@ -138,8 +136,7 @@ bool ReportControl::setProperty(int id, const QVariant &value)
             return fail(number ? number : reporterror::DataError, text);
         return true;
     }
-    default:
-        return fail(reporterror::UnknownProperty, kUnknown);
+    default: return fail(reporterror::UnknownProperty, kUnknown);
     }
     propertyWritten(id, -1, value);
     return true;

@@ -25,9 +25,9 @@ constexpr int SelectionFormula = 13;
 constexpr int Action = 17;
 constexpr int Connect = 20;
 constexpr int Destination = 24;
-constexpr int Formulas = 29;          // indexed
-constexpr int SortFields = 30;        // indexed
-constexpr int ParameterFields = 81;   // indexed: "name;value;TRUE"
+constexpr int Formulas = 29;        // indexed
+constexpr int SortFields = 30;      // indexed
+constexpr int ParameterFields = 81; // indexed: "name;value;TRUE"
 constexpr int LogonDataSource = 94;
 constexpr int LogonUserName = 95;
 constexpr int LogonPassword = 96;
@@ -36,7 +36,7 @@ constexpr int SubreportToChange = 108;
 constexpr int WindowState = 67;
 constexpr int ProgressDialog = 124;
 constexpr int WindowControls = 125;
-}
+} // namespace reportprop
 // Method numbers.
 namespace reportmethod {
 constexpr int PageClose = 112; // recorded, no effect
@@ -52,7 +52,7 @@ constexpr int FormulaError = 20515;
 constexpr int DataError = 20599;
 constexpr int LogonError = 20532;
 constexpr int OutputError = 20545;
-}
+} // namespace reporterror
 
 // The logon of one report (main report: empty sub-report name).
 struct ReportLogon {
@@ -66,11 +66,11 @@ struct ReportLogon {
 struct ReportRequest {
     QString reportFileName;
     QString selectionFormula;
-    QMap<int, QString> formulas;      // position -> "Name=expression"
+    QMap<int, QString> formulas; // position -> "Name=expression"
     QMap<int, QString> sortFields;
     QMap<int, QString> parameterFields;
     QMap<QString, ReportLogon> logons; // "" = main report, else sub-report name
-    int destination = 0;              // 0 window, 1 printer, 2 file
+    int destination = 0;               // 0 window, 1 printer, 2 file
     QString printFileName;
     int printFileType = 0;
     QString printerName;
@@ -105,8 +105,14 @@ public:
     bool setReportFileName(const QString &file) { return setProperty(reportprop::ReportFileName, file); }
     bool setSelectionFormula(const QString &f) { return setProperty(reportprop::SelectionFormula, f); }
     bool setFormula(int position, const QString &f) { return setIndexedProperty(reportprop::Formulas, position, f); }
-    bool setSortField(int position, const QString &f) { return setIndexedProperty(reportprop::SortFields, position, f); }
-    bool setParameterField(int position, const QString &p) { return setIndexedProperty(reportprop::ParameterFields, position, p); }
+    bool setSortField(int position, const QString &f)
+    {
+        return setIndexedProperty(reportprop::SortFields, position, f);
+    }
+    bool setParameterField(int position, const QString &p)
+    {
+        return setIndexedProperty(reportprop::ParameterFields, position, p);
+    }
     bool setDestination(int d) { return setProperty(reportprop::Destination, d); }
     int destination() const { return m_request.destination; }
     bool run() { return setProperty(reportprop::Action, 1); }

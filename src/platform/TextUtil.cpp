@@ -43,8 +43,7 @@ QString nz(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return QString();
     switch (value.typeId()) {
-    case QMetaType::QDate:
-        return formatDate(value.toDate());
+    case QMetaType::QDate: return formatDate(value.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         QString s = formatDate(dt.date());
@@ -52,17 +51,12 @@ QString nz(const QVariant &value)
             s += dt.time().toString(QStringLiteral(" HH:mm:ss"));
         return s;
     }
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
+    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
     case QMetaType::Double:
-    case QMetaType::Float:
-        return numberText(value.toDouble());
-    case QMetaType::QByteArray:
-        return fromWindows1252(value.toByteArray());
-    default:
-        return value.toString();
+    case QMetaType::Float: return numberText(value.toDouble());
+    case QMetaType::QByteArray: return fromWindows1252(value.toByteArray());
+    default: return value.toString();
     }
 }
 
@@ -94,9 +88,7 @@ QString codeWidth(const QString &code, int width)
 
 QString removeChars(const QString &text, QChar c1, QChar c2, QChar c3)
 {
-    return without(text, [&](QChar c) {
-        return c != kNoChar && (c == c1 || c == c2 || c == c3);
-    });
+    return without(text, [&](QChar c) { return c != kNoChar && (c == c1 || c == c2 || c == c3); });
 }
 
 QString replaceAll(const QString &text, const QString &find, const QString &replacement)
@@ -168,11 +160,13 @@ PathParts splitPath(const QString &path)
 
 bool truthWord(const QString &value, bool *readable)
 {
-    static const QStringList si{QStringLiteral("SI"), QStringLiteral("S"), QStringLiteral("YES"), QStringLiteral("Y"),
-                                QStringLiteral("TRUE"), QStringLiteral("VERDADERO"), QStringLiteral("V"),
-                                QStringLiteral("ON"), QStringLiteral("1"), QStringLiteral("-1")};
-    static const QStringList no{QStringLiteral("NO"), QStringLiteral("N"), QStringLiteral("FALSE"), QStringLiteral("FALSO"),
-                                QStringLiteral("F"), QStringLiteral("OFF"), QStringLiteral("0")};
+    static const QStringList si{QStringLiteral("SI"), QStringLiteral("S"),    QStringLiteral("YES"),
+                                QStringLiteral("Y"),  QStringLiteral("TRUE"), QStringLiteral("VERDADERO"),
+                                QStringLiteral("V"),  QStringLiteral("ON"),   QStringLiteral("1"),
+                                QStringLiteral("-1")};
+    static const QStringList no{QStringLiteral("NO"),    QStringLiteral("N"), QStringLiteral("FALSE"),
+                                QStringLiteral("FALSO"), QStringLiteral("F"), QStringLiteral("OFF"),
+                                QStringLiteral("0")};
     const QString t = value.trimmed().toUpper();
     // "SÍ" written with its accent reads as "SI".
     const QString plano = QString(t).replace(QChar(0xCD), QLatin1Char('I'));

@@ -16,13 +16,34 @@
 
 namespace platform {
 
-QString Utility::amountWidth(const QString &text, int width) const { return platform::amountWidth(text, width); }
-QString Utility::fitWidth(const QString &text, int width) const { return platform::fitWidth(text, width); }
-QString Utility::alignRight(const QString &text, int width) const { return platform::alignRight(text, width); }
-Currency Utility::textToAmount(const QString &text) const { return Currency::fromText(text); }
-qint64 Utility::textToLong(const QString &text) const { return platform::textToLong(text); }
-QString Utility::nz(const QVariant &value) const { return platform::nz(value); }
-int Utility::wordCount(const QString &text) const { return platform::wordCount(text); }
+QString Utility::amountWidth(const QString &text, int width) const
+{
+    return platform::amountWidth(text, width);
+}
+QString Utility::fitWidth(const QString &text, int width) const
+{
+    return platform::fitWidth(text, width);
+}
+QString Utility::alignRight(const QString &text, int width) const
+{
+    return platform::alignRight(text, width);
+}
+Currency Utility::textToAmount(const QString &text) const
+{
+    return Currency::fromText(text);
+}
+qint64 Utility::textToLong(const QString &text) const
+{
+    return platform::textToLong(text);
+}
+QString Utility::nz(const QVariant &value) const
+{
+    return platform::nz(value);
+}
+int Utility::wordCount(const QString &text) const
+{
+    return platform::wordCount(text);
+}
 QString Utility::removeChars(const QString &text, QChar c1, QChar c2, QChar c3) const
 {
     return platform::removeChars(text, c1, c2, c3);
@@ -31,12 +52,30 @@ QString Utility::replace(const QString &text, const QString &find, const QString
 {
     return replaceAll(text, find, replacement);
 }
-QString Utility::codeWidth(const QString &code, int width) const { return platform::codeWidth(code, width); }
-QString Utility::trimFixed(const QString &text) const { return platform::trimFixed(text); }
-QString Utility::cleanText(const QString &text, QChar c1, QChar c2) const { return platform::cleanText(text, c1, c2); }
-QString Utility::singleLine(const QString &text) const { return platform::singleLine(text); }
-QString Utility::formulaText(const QString &text) const { return platform::formulaText(text); }
-bool Utility::isOneOf(const QString &value, const QStringList &list) const { return platform::isOneOf(value, list); }
+QString Utility::codeWidth(const QString &code, int width) const
+{
+    return platform::codeWidth(code, width);
+}
+QString Utility::trimFixed(const QString &text) const
+{
+    return platform::trimFixed(text);
+}
+QString Utility::cleanText(const QString &text, QChar c1, QChar c2) const
+{
+    return platform::cleanText(text, c1, c2);
+}
+QString Utility::singleLine(const QString &text) const
+{
+    return platform::singleLine(text);
+}
+QString Utility::formulaText(const QString &text) const
+{
+    return platform::formulaText(text);
+}
+bool Utility::isOneOf(const QString &value, const QStringList &list) const
+{
+    return platform::isOneOf(value, list);
+}
 
 void Utility::splitPath(const QString &path, QString *folder, QString *fileName, QString *extension) const
 {
@@ -49,12 +88,30 @@ void Utility::splitPath(const QString &path, QString *folder, QString *fileName,
         *extension = parts.extension;
 }
 
-QString Utility::withTrailingSlash(const QString &folder) const { return platform::withTrailingSlash(folder); }
-QString Utility::formulaDate(const QString &dateText) const { return platform::formulaDate(dateText); }
-QString Utility::passwordEncode(const QString &clear) const { return platform::passwordEncode(clear); }
-QString Utility::passwordDecode(const QString &encoded) const { return platform::passwordDecode(encoded); }
-bool Utility::isControlArrayMember(const QWidget *control) const { return platform::isControlArrayMember(control); }
-void Utility::saveFormState(QWidget *window, const QString &suffix) const { platform::saveFormState(window, suffix); }
+QString Utility::withTrailingSlash(const QString &folder) const
+{
+    return platform::withTrailingSlash(folder);
+}
+QString Utility::formulaDate(const QString &dateText) const
+{
+    return platform::formulaDate(dateText);
+}
+QString Utility::passwordEncode(const QString &clear) const
+{
+    return platform::passwordEncode(clear);
+}
+QString Utility::passwordDecode(const QString &encoded) const
+{
+    return platform::passwordDecode(encoded);
+}
+bool Utility::isControlArrayMember(const QWidget *control) const
+{
+    return platform::isControlArrayMember(control);
+}
+void Utility::saveFormState(QWidget *window, const QString &suffix) const
+{
+    platform::saveFormState(window, suffix);
+}
 void Utility::restoreFormState(QWidget *window, const QString &suffix) const
 {
     platform::restoreFormState(window, suffix);

@@ -20,28 +20,28 @@ namespace platform {
 class Utility {
 public:
     // --- texts and numbers ---
-    QString amountWidth(const QString &text, int width) const;           // fixed width for amounts (1..25)
-    QString fitWidth(const QString &text, int width) const;              // cut or pad to exactly width
-    QString alignRight(const QString &text, int width) const;            // right alignment
-    Currency textToAmount(const QString &text) const;                    // blank -> 0
-    qint64 textToLong(const QString &text) const;                        // no number -> 0
-    QString nz(const QVariant &value) const;                             // null-safe text
+    QString amountWidth(const QString &text, int width) const; // fixed width for amounts (1..25)
+    QString fitWidth(const QString &text, int width) const;    // cut or pad to exactly width
+    QString alignRight(const QString &text, int width) const;  // right alignment
+    Currency textToAmount(const QString &text) const;          // blank -> 0
+    qint64 textToLong(const QString &text) const;              // no number -> 0
+    QString nz(const QVariant &value) const;                   // null-safe text
     int wordCount(const QString &text) const;
     QString removeChars(const QString &text, QChar c1, QChar c2 = kNoChar, QChar c3 = kNoChar) const;
     QString replace(const QString &text, const QString &find, const QString &replacement) const;
     QString codeWidth(const QString &code, int width = 0) const;
     QString trimFixed(const QString &text) const;
     QString cleanText(const QString &text, QChar c1 = kNoChar, QChar c2 = kNoChar) const;
-    QString singleLine(const QString &text) const;                       // second text conversion
-    QString formulaText(const QString &text) const;                      // text operation for formula values
-    bool isOneOf(const QString &value, const QStringList &list) const;   // list membership (case ignored)
+    QString singleLine(const QString &text) const;                     // second text conversion
+    QString formulaText(const QString &text) const;                    // text operation for formula values
+    bool isOneOf(const QString &value, const QStringList &list) const; // list membership (case ignored)
     // Path split into folder (trailing "/"), file name and extension.
     void splitPath(const QString &path, QString *folder, QString *fileName, QString *extension) const;
     // Folder with exactly one trailing "/".
     QString withTrailingSlash(const QString &folder) const;
 
     // --- dates ---
-    QString formulaDate(const QString &dateText) const;                  // "Date(yyyy,mm,dd)"
+    QString formulaDate(const QString &dateText) const; // "Date(yyyy,mm,dd)"
     // Date choice: a modal calendar (through execModal) started on the date
     // `date` holds (today when none); on "Aceptar" `date` becomes the chosen
     // date as "dd/mm/yyyy" and true is returned; on "Cancelar" `date` becomes

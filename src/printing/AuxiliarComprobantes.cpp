@@ -26,12 +26,18 @@ namespace {
 using platform::Currency;
 using platform::nz;
 
-constexpr int kAnchoSeccion = 250;   // AUX_MV_CPTE.Seccion
+constexpr int kAnchoSeccion = 250; // AUX_MV_CPTE.Seccion
 constexpr int kAnchoFormaDePago = 250;
 const QString kInicioArcaPorDefecto = QStringLiteral("01/12/2024");
 
-bool esSi(const QString &valor) { return valor.trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0; }
-bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool esSi(const QString &valor)
+{
+    return valor.trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+}
+bool igual(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 bool unoDe(const QString &a, std::initializer_list<const char *> lista)
 {
     for (const char *b : lista)
@@ -53,8 +59,7 @@ QString textoCampo(const QVariant &v)
         l.setNumberOptions(QLocale::OmitGroupSeparator);
         return l.toString(v.toDouble(), 'f', QLocale::FloatingPointShortest);
     }
-    default:
-        return v.toString();
+    default: return v.toString();
     }
 }
 
@@ -68,8 +73,14 @@ Currency importe(const QVariant &v)
 }
 
 // FmtMoneda with the configured decimals, no grouping and no width.
-QString moneda(Currency c) { return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0); }
-QString moneda(const QVariant &v) { return moneda(importe(v)); }
+QString moneda(Currency c)
+{
+    return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0);
+}
+QString moneda(const QVariant &v)
+{
+    return moneda(importe(v));
+}
 
 // Codes of a "|" list joined by one blank.
 QString codigosUnidos(const QString &lista)
@@ -94,7 +105,7 @@ struct Configuracion {
     bool maderera = false;
     QString cuit;
     QDate inicioArca;
-    QString logo;        // path of the company logo, empty when there is none
+    QString logo; // path of the company logo, empty when there is none
     QString logoFC, logoProforma, logoOtros, logoIzquierda;
 };
 
@@ -124,8 +135,8 @@ Configuracion leerConfiguracion()
 
     const QString carpeta = Cfg(QStringLiteral("RutaImagenes")).trimmed();
     const QString base = carpeta.isEmpty() ? platform::programFolder() : ModGlobal::RutaCompleta(carpeta);
-    const QString logo = platform::findNoCase(base.isEmpty() ? platform::programFolder() : base,
-                                              QStringLiteral("logo.jpg"));
+    const QString logo =
+        platform::findNoCase(base.isEmpty() ? platform::programFolder() : base, QStringLiteral("logo.jpg"));
     if (ModGlobal::ExisteArchivo(logo))
         c.logo = logo;
     return c;
@@ -135,8 +146,8 @@ QString posicionLogo(const Configuracion &c, const QString &tc)
 {
     const QString t = tc.trimmed();
     const QString &clave = unoDe(t, {"FC", "NC", "ND", "FCE"}) ? c.logoFC
-                           : unoDe(t, {"FP", "NCFP"})          ? c.logoProforma
-                                                                : c.logoOtros;
+        : unoDe(t, {"FP", "NCFP"})                             ? c.logoProforma
+                                                               : c.logoOtros;
     if (!esSi(clave))
         return QStringLiteral("NO");
     return esSi(c.logoIzquierda) ? QStringLiteral("IZ") : QStringLiteral("CE");
@@ -154,8 +165,7 @@ public:
     Preparacion(DB_Dll &db, const Configuracion &cfg, qint16 filasSeccion, const QString &idTarea)
         : m_sql(db), m_cfg(cfg), m_filasSeccion(filasSeccion), m_idTarea(idTarea.trimmed()),
           m_estacion(ClaveEstacionImpresion())
-    {
-    }
+    {}
 
     // The call's first statement writes, so that on an embedded database a
     // second station's call waits for this one instead of failing when its
@@ -210,12 +220,14 @@ private:
         m_letra = id.mid(12, 1);
         m_id = m_sucursal + m_numero + m_letra;
         m_complemento = platform::textToLong(nz(campo(m_doc, QStringLiteral("IdComplemento"))));
-        m_mostrar = m_tc.trimmed() + QLatin1Char(' ') + m_sucursal + QLatin1Char('-') + m_numero + QLatin1Char('-') + m_letra;
+        m_mostrar =
+            m_tc.trimmed() + QLatin1Char(' ') + m_sucursal + QLatin1Char('-') + m_numero + QLatin1Char('-') + m_letra;
 
         m_cae.clear();
         if (unoDe(m_tc.trimmed(), {"FC", "NC", "ND"})) {
             const QList<QVariantMap> e = m_sql.filas(
-                QStringLiteral("SELECT CAE FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND LTRIM(RTRIM(IDCOMPROBANTE)) = ?"),
+                QStringLiteral(
+                    "SELECT CAE FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND LTRIM(RTRIM(IDCOMPROBANTE)) = ?"),
                 {m_tc.trimmed(), m_id});
             if (!e.isEmpty())
                 m_cae = nz(campo(e.first(), QStringLiteral("CAE"))).trimmed();
@@ -228,9 +240,9 @@ private:
         // Amount in words.
         QString palabraMoneda = QStringLiteral("Pesos");
         if (platform::textToAmount(m_moneda) > Currency::fromUnits(Currency::kScale)) {
-            const QList<QVariantMap> m = m_sql.filas(
-                QStringLiteral("SELECT Descripcion FROM ta_monedas WHERE LTRIM(RTRIM(Codigo)) = ?"),
-                {platform::codeWidth(m_moneda, 4).trimmed()});
+            const QList<QVariantMap> m =
+                m_sql.filas(QStringLiteral("SELECT Descripcion FROM ta_monedas WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                            {platform::codeWidth(m_moneda, 4).trimmed()});
             palabraMoneda = m.isEmpty() ? QString() : nz(campo(m.first(), QStringLiteral("Descripcion"))).trimmed();
         }
         OpcionesLetras o;
@@ -279,8 +291,8 @@ private:
     // The first observation of a kind, or nothing.
     std::optional<QString> observacion(const QString &tipo)
     {
-        const QList<QVariantMap> o = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento() +
-                                                     QStringLiteral(" AND Tipo_Obs = ? ORDER BY ID"),
+        const QList<QVariantMap> o = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento()
+                                                     + QStringLiteral(" AND Tipo_Obs = ? ORDER BY ID"),
                                                  valoresDocumento() << tipo);
         if (o.isEmpty())
             return std::nullopt;
@@ -306,8 +318,8 @@ private:
 
     void actualizar(const QString &columna, const QVariant &valor)
     {
-        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET %1 = ? WHERE ").arg(columna) + CondicionEstacion() +
-                           QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ?"),
+        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET %1 = ? WHERE ").arg(columna) + CondicionEstacion()
+                           + QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ?"),
                        QVariantList{valor, m_estacion} + valoresDocumento());
     }
 
@@ -331,7 +343,8 @@ private:
         d.ptoVta = qint32(platform::textToLong(m_sucursal));
         d.tipoCmp = TipoComprobanteAFIP(m_tc, m_letra, m_facturaCredito);
         d.nroCmp = qint32(platform::textToLong(m_numero));
-        d.importe = ModGlobal::FormatoNroAS400(importe(campo(m_doc, QStringLiteral("Importe"))).rounded(2).toText(2), 13, 2);
+        d.importe =
+            ModGlobal::FormatoNroAS400(importe(campo(m_doc, QStringLiteral("Importe"))).rounded(2).toText(2), 13, 2);
         if (m_moneda != QLatin1String("1")) {
             d.moneda = QStringLiteral("DOL");
             const std::optional<Currency> cotizacion = cotizacionDelDia(fecha);
@@ -350,16 +363,18 @@ private:
         if (!m_cae.isEmpty()) {
             qr = ImagenQrPng(TextoQrAfip(d));
             if (qr.isEmpty()) {
-                avisos << QStringLiteral("El comprobante %1 está autorizado (CAE %2) y no se pudo generar su código QR.")
+                avisos << QStringLiteral(
+                              "El comprobante %1 está autorizado (CAE %2) y no se pudo generar su código QR.")
                               .arg(m_mostrar, m_cae.left(20));
             } else {
                 const bool arca = fecha.isValid() && m_cfg.inicioArca <= fecha;
-                imagenAfip = leerArchivo(platform::programFile(arca ? QStringLiteral("ARCA.PNG") : QStringLiteral("AFIP.PNG")));
+                imagenAfip =
+                    leerArchivo(platform::programFile(arca ? QStringLiteral("ARCA.PNG") : QStringLiteral("AFIP.PNG")));
             }
         }
 
-        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion() +
-                           QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ?"),
+        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion()
+                           + QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ?"),
                        {m_estacion, m_tc, m_id});
         const QString posicion = m_cfg.logo.isEmpty() ? QStringLiteral("NO") : posicionLogo(m_cfg, m_tc);
         ListaCampos fila;
@@ -449,18 +464,20 @@ private:
     {
         if (m_idTarea.isEmpty())
             return;
-        const QList<QVariantMap> entradas = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_DIARIOS") + condicionDocumento() +
-                                                            QStringLiteral(" AND IDTAREA = ? ORDER BY ID"),
-                                                        valoresDocumento() << m_idTarea);
+        const QList<QVariantMap> entradas =
+            m_sql.filas(QStringLiteral("SELECT * FROM V_MV_DIARIOS") + condicionDocumento()
+                            + QStringLiteral(" AND IDTAREA = ? ORDER BY ID"),
+                        valoresDocumento() << m_idTarea);
         generaFilasSeccion(tituloTareas());
         for (const QVariantMap &e : entradas) {
             const QString descripcion = nz(campo(e, QStringLiteral("Descripcion"))).trimmed();
             const QString observaciones = nz(campo(e, QStringLiteral("Observaciones")));
             ListaCampos fila = nuevaFila(QStringLiteral("TA"));
             fila.agregar(QStringLiteral("Columna1"), nz(campo(e, QStringLiteral("IDTAREA"))).trimmed());
-            fila.agregar(QStringLiteral("Columna2"), platform::cleanText(observaciones.trimmed()).isEmpty()
-                                                         ? descripcion
-                                                         : DiarioRtf(descripcion, observaciones));
+            fila.agregar(QStringLiteral("Columna2"),
+                         platform::cleanText(observaciones.trimmed()).isEmpty()
+                             ? descripcion
+                             : DiarioRtf(descripcion, observaciones));
             fila.agregar(QStringLiteral("Columna3"), QStringLiteral(" "));
             fila.agregar(QStringLiteral("Columna4"), horas(campo(e, QStringLiteral("Minutos"))));
             for (const char *c : {"Columna5", "Columna6", "Columna7"})
@@ -475,12 +492,14 @@ private:
     {
         const QString tcLinea = nz(campo(l, QStringLiteral("TC")));
         const QString idLinea = nz(campo(l, QStringLiteral("IdComprobante"))).trimmed();
-        const bool conIva = importe(campo(l, QStringLiteral("Importe"))) == importe(campo(l, QStringLiteral("Importe_S_IVA"))) &&
-                            importe(campo(l, QStringLiteral("AlicIVA"))) > Currency();
-        if (m_cfg.robaIvaProforma && unoDe(tcLinea, {"FP", "NCFP"}) &&
-            nz(campo(m_doc, QStringLiteral("CondicionIva"))).trimmed() == QLatin1String("1") && conIva)
+        const bool conIva =
+            importe(campo(l, QStringLiteral("Importe"))) == importe(campo(l, QStringLiteral("Importe_S_IVA")))
+            && importe(campo(l, QStringLiteral("AlicIVA"))) > Currency();
+        if (m_cfg.robaIvaProforma && unoDe(tcLinea, {"FP", "NCFP"})
+            && nz(campo(m_doc, QStringLiteral("CondicionIva"))).trimmed() == QLatin1String("1") && conIva)
             return true;
-        return unoDe(tcLinea, {"FC", "NC"}) && idLinea.right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 && conIva;
+        return unoDe(tcLinea, {"FC", "NC"}) && idLinea.right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0
+            && conIva;
     }
 
     static Currency masIva(Currency c, Currency alicuota)
@@ -490,8 +509,8 @@ private:
 
     // The line's lot text (for Columna8 and the dispatch) and its summary part.
     struct Lote {
-        QString texto;     // as printed in Columna8 (extended with the dispatch's data)
-        QString desnudo;   // the lot itself, the key of the dispatch
+        QString texto;   // as printed in Columna8 (extended with the dispatch's data)
+        QString desnudo; // the lot itself, the key of the dispatch
     };
 
     std::optional<QVariantMap> despacho(const QString &lote)
@@ -553,8 +572,9 @@ private:
             texto += QStringLiteral(" Orig.") + origen;
         texto = platform::cleanText(texto).left(kAnchoSeccion);
         const QList<QVariantMap> existe = m_sql.filas(
-            QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE ") + CondicionEstacion() +
-                QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ? AND TIPO = 'XX' AND SECCION = ?"),
+            QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE ") + CondicionEstacion()
+                + QStringLiteral(
+                    " AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ? AND TIPO = 'XX' AND SECCION = ?"),
             QVariantList{m_estacion} + valoresDocumento() << texto);
         if (!existe.isEmpty())
             return;
@@ -566,20 +586,21 @@ private:
     void generaFilasInsumos()
     {
         m_resumenLotes.clear();
-        const QList<QVariantMap> lineas = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS") + condicionDocumento() +
-                                                          QStringLiteral(" ORDER BY ID"),
+        const QList<QVariantMap> lineas = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS")
+                                                          + condicionDocumento() + QStringLiteral(" ORDER BY ID"),
                                                       valoresDocumento());
         if (lineas.isEmpty())
             return;
-        generaFilasSeccion(unoDe(m_tc.trimmed(), {"PR", "OT"}) ? QStringLiteral("Insumos - Materiales a Utilizar - Productos")
-                                                               : QStringLiteral("Insumos - Materiales Utilizados - Productos"));
+        generaFilasSeccion(unoDe(m_tc.trimmed(), {"PR", "OT"})
+                               ? QStringLiteral("Insumos - Materiales a Utilizar - Productos")
+                               : QStringLiteral("Insumos - Materiales Utilizados - Productos"));
         for (const QVariantMap &l : lineas) {
             const QString descripcion = nz(campo(l, QStringLiteral("Descripcion"))).trimmed();
             const QVariant entregado = campo(l, QStringLiteral("EntregadoMOstrador"));
             QString columna2 = descripcion;
             if (m_cfg.entregadoMostrador && importe(entregado) > Currency())
-                columna2 += QStringLiteral(" *** ENTREGADO : ") + DB_Dll::SQLValue(nz(entregado), QStringLiteral("@")) +
-                            QStringLiteral(" ***");
+                columna2 += QStringLiteral(" *** ENTREGADO : ") + DB_Dll::SQLValue(nz(entregado), QStringLiteral("@"))
+                    + QStringLiteral(" ***");
             Currency imp = importe(campo(l, QStringLiteral("Importe")));
             Currency total = importe(campo(l, QStringLiteral("Total")));
             if (sumaIva(l)) {
@@ -605,7 +626,8 @@ private:
             } else {
                 fila.agregar(QStringLiteral("COLUMNA17"), importe(campo(l, QStringLiteral("AlicIVA"))).toDouble());
                 fila.agregar(QStringLiteral("Columna16"), descripcion.left(50));
-                fila.agregar(QStringLiteral("PiedePagina"), codigoProveedor(nz(campo(l, QStringLiteral("IdArticulo")))));
+                fila.agregar(QStringLiteral("PiedePagina"),
+                             codigoProveedor(nz(campo(l, QStringLiteral("IdArticulo")))));
             }
             insertar(fila);
             generaFilaDespacho(lote);
@@ -619,9 +641,11 @@ private:
     }
 
     // Columna9 to Columna15 and CANTIDAD_ORIGEN, shared by item and supply rows.
-    static void agregarColumnasComunes(ListaCampos &fila, const QVariantMap &l, const QString &cantidadOrigen = QStringLiteral("CANTIDAD_ORIGEN"))
+    static void agregarColumnasComunes(ListaCampos &fila, const QVariantMap &l,
+                                       const QString &cantidadOrigen = QStringLiteral("CANTIDAD_ORIGEN"))
     {
-        fila.agregar(QStringLiteral("Columna9"), platform::cleanText(nz(campo(l, QStringLiteral("Nro_Serie"))).remove(QLatin1Char('|'))));
+        fila.agregar(QStringLiteral("Columna9"),
+                     platform::cleanText(nz(campo(l, QStringLiteral("Nro_Serie"))).remove(QLatin1Char('|'))));
         fila.agregar(QStringLiteral("Columna10"), textoCampo(campo(l, QStringLiteral("PorcDto"))));
         fila.agregar(QStringLiteral("Columna11"), textoCampo(campo(l, QStringLiteral("Impuestos"))));
         fila.agregar(QStringLiteral("Columna12"), importe(campo(l, QStringLiteral("ControladoPor"))).toText());
@@ -655,7 +679,8 @@ private:
         generaFilasSeccion(QStringLiteral("Insumos - Materiales Utilizados - Productos (Sin Preparación)"));
         for (const QVariantMap &l : lineas) {
             const QList<QVariantMap> pendiente = m_sql.filas(
-                QStringLiteral("SELECT TC FROM VT_V_MV_Insumos_NPPendiente WHERE TC = 'NP' AND IDCOMPROBANTE = ? AND IDARTICULO = ?"),
+                QStringLiteral("SELECT TC FROM VT_V_MV_Insumos_NPPendiente WHERE TC = 'NP' AND IDCOMPROBANTE = ? AND "
+                               "IDARTICULO = ?"),
                 {nz(campo(l, QStringLiteral("IdComprobante"))), nz(campo(l, QStringLiteral("IdArticulo")))});
             if (pendiente.isEmpty())
                 continue;
@@ -667,7 +692,8 @@ private:
             fila.agregar(QStringLiteral("Columna5"), moneda(campo(l, QStringLiteral("Importe"))));
             fila.agregar(QStringLiteral("Columna6"), moneda(campo(l, QStringLiteral("Total"))));
             fila.agregar(QStringLiteral("Columna7"), moneda(campo(l, QStringLiteral("Importe_S_IVA"))));
-            fila.agregar(QStringLiteral("Columna8"), platform::cleanText(codigosUnidos(nz(campo(l, QStringLiteral("Nro_Lote"))))).trimmed());
+            fila.agregar(QStringLiteral("Columna8"),
+                         platform::cleanText(codigosUnidos(nz(campo(l, QStringLiteral("Nro_Lote"))))).trimmed());
             agregarColumnasComunes(fila, l, QStringLiteral("Cantidad"));
             insertar(fila);
         }
@@ -676,9 +702,10 @@ private:
     // ---- other concepts ----
     void generaFilasOtrosConceptos()
     {
-        const QList<QVariantMap> obs = m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento() +
-                                                       QStringLiteral(" AND Tipo_Obs = 'OC' ORDER BY ID"),
-                                                   valoresDocumento());
+        const QList<QVariantMap> obs =
+            m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento()
+                            + QStringLiteral(" AND Tipo_Obs = 'OC' ORDER BY ID"),
+                        valoresDocumento());
         if (obs.isEmpty())
             return;
         generaFilasSeccion(QStringLiteral("Otros Conceptos - Observaciones - Comentarios"));
@@ -687,7 +714,11 @@ private:
             return m_cfg.ignoraImportesCeroEnOC && c == Currency() ? QString("") : moneda(c);
         };
         for (const QVariantMap &o : obs) {
-            const bool letraA = nz(campo(o, QStringLiteral("IdComprobante"))).trimmed().right(1).compare(QLatin1String("A"), Qt::CaseInsensitive) == 0;
+            const bool letraA = nz(campo(o, QStringLiteral("IdComprobante")))
+                                    .trimmed()
+                                    .right(1)
+                                    .compare(QLatin1String("A"), Qt::CaseInsensitive)
+                == 0;
             const QVariant fecha = campo(o, QStringLiteral("fechavj"));
             const QVariant viaje = campo(o, QStringLiteral("NroViaje"));
             ListaCampos fila = nuevaFila(QStringLiteral("OC"));
@@ -695,11 +726,15 @@ private:
             fila.agregar(QStringLiteral("Columna2"), nz(campo(o, QStringLiteral("Observacion"))).trimmed());
             for (const char *c : {"Columna3", "Columna4", "Columna5"})
                 fila.agregar(QLatin1String(c), QStringLiteral("0"));
-            fila.agregar(QStringLiteral("Columna6"), columnaImporte(campo(o, letraA ? QStringLiteral("Importe_S_IVA") : QStringLiteral("Importe"))));
+            fila.agregar(
+                QStringLiteral("Columna6"),
+                columnaImporte(campo(o, letraA ? QStringLiteral("Importe_S_IVA") : QStringLiteral("Importe"))));
             fila.agregar(QStringLiteral("Columna7"), columnaImporte(campo(o, QStringLiteral("Importe_S_IVA"))));
             fila.agregar(QStringLiteral("Columna8"), QStringLiteral("0"));
-            fila.agregar(QStringLiteral("Columna12"), fecha.isNull() || !fecha.isValid() ? QVariant() : QVariant(fechaCorta(fecha)));
-            fila.agregar(QStringLiteral("Columna13"), viaje.isNull() || !viaje.isValid() ? QVariant() : QVariant(textoCampo(viaje)));
+            fila.agregar(QStringLiteral("Columna12"),
+                         fecha.isNull() || !fecha.isValid() ? QVariant() : QVariant(fechaCorta(fecha)));
+            fila.agregar(QStringLiteral("Columna13"),
+                         viaje.isNull() || !viaje.isValid() ? QVariant() : QVariant(textoCampo(viaje)));
             insertar(fila);
         }
     }
@@ -862,7 +897,8 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
     if (todo)
         TC = tipos.size() == 1 ? tipos.first() : QString();
     if (!resultado.avisos.isEmpty())
-        avisar(QStringLiteral("El comprobante no se puede imprimir:\n") + resultado.avisos.join(QLatin1Char('\n')), silencioso);
+        avisar(QStringLiteral("El comprobante no se puede imprimir:\n") + resultado.avisos.join(QLatin1Char('\n')),
+               silencioso);
     return resultado;
 }
 

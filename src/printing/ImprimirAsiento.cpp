@@ -14,7 +14,10 @@
 namespace impresion {
 
 namespace {
-QString q(const QString &valor) { return DB_Dll::SQLValue(valor, QStringLiteral("'")); }
+QString q(const QString &valor)
+{
+    return DB_Dll::SQLValue(valor, QStringLiteral("'"));
+}
 
 bool entero(const QString &t)
 {
@@ -24,8 +27,8 @@ bool entero(const QString &t)
 } // namespace
 
 bool FormulaAsiento(const QString &tc, const QString &sucursal, const QString &numero, const QString &letra,
-                    const QString &mesOperativo, const QString &numeroAsiento, const QVariant &periodo, QString *formula,
-                    QString *error)
+                    const QString &mesOperativo, const QString &numeroAsiento, const QVariant &periodo,
+                    QString *formula, QString *error)
 {
     bool esNumero = false;
     const double p = periodo.toString().trimmed().toDouble(&esNumero);
@@ -33,9 +36,10 @@ bool FormulaAsiento(const QString &tc, const QString &sucursal, const QString &n
         *error = QStringLiteral("El período del asiento no es un número: ") + periodo.toString();
         return false;
     }
-    const QString documento = QStringLiteral("{MV_ASIENTOS.TC} = ") + q(tc.trimmed()) + QStringLiteral(" AND {MV_ASIENTOS.SUCURSAL} = ") +
-                              q(sucursal.trimmed()) + QStringLiteral(" AND {MV_ASIENTOS.NUMERO} = ") + q(numero.trimmed()) +
-                              QStringLiteral(" AND {MV_ASIENTOS.LETRA} = ") + q(letra.trimmed());
+    const QString documento = QStringLiteral("{MV_ASIENTOS.TC} = ") + q(tc.trimmed())
+        + QStringLiteral(" AND {MV_ASIENTOS.SUCURSAL} = ") + q(sucursal.trimmed())
+        + QStringLiteral(" AND {MV_ASIENTOS.NUMERO} = ") + q(numero.trimmed())
+        + QStringLiteral(" AND {MV_ASIENTOS.LETRA} = ") + q(letra.trimmed());
     if (p == 0) {
         *formula = documento;
         return true;
@@ -44,9 +48,9 @@ bool FormulaAsiento(const QString &tc, const QString &sucursal, const QString &n
         *error = QStringLiteral("El mes operativo o el número de asiento no es un número");
         return false;
     }
-    *formula = QStringLiteral("{MV_ASIENTOS.PERIODO} = ") + q(periodo.toString()) + QStringLiteral(" AND ") + documento +
-               QStringLiteral(" AND {MV_ASIENTOS.MES_OPERATIVO} = ") + mesOperativo.trimmed() +
-               QStringLiteral(" AND {MV_ASIENTOS.NUMERO ASIENTO} = ") + numeroAsiento.trimmed();
+    *formula = QStringLiteral("{MV_ASIENTOS.PERIODO} = ") + q(periodo.toString()) + QStringLiteral(" AND ") + documento
+        + QStringLiteral(" AND {MV_ASIENTOS.MES_OPERATIVO} = ") + mesOperativo.trimmed()
+        + QStringLiteral(" AND {MV_ASIENTOS.NUMERO ASIENTO} = ") + numeroAsiento.trimmed();
     return true;
 }
 
@@ -61,12 +65,13 @@ bool ImprimirAsiento(const QString &tc, const QString &sucursal, const QString &
     po.setDestination(aPantalla ? po.windowDestination() : po.printerDestination());
     po.setOption(true);
     const QString reporte = conCentroCosto ? QStringLiteral("AsientoCCosto")
-                            : es80mm        ? QStringLiteral("Asientos_80mm")
-                                            : QStringLiteral("Asientos");
+        : es80mm                           ? QStringLiteral("Asientos_80mm")
+                                           : QStringLiteral("Asientos");
     const QString sub = conCentroCosto ? QStringLiteral("AsientoSueldosCC") : QString();
     po.setFormulas(QStringList{QString()});
     const bool ok = po.print(reporte, {}, formula, ModGlobal::CadenaDSN,
-                             QStringLiteral("EMPRESA = '") + platform::formulaText(Cfg(QStringLiteral("NOMBRE"))) + QLatin1Char('\''),
+                             QStringLiteral("EMPRESA = '") + platform::formulaText(Cfg(QStringLiteral("NOMBRE")))
+                                 + QLatin1Char('\''),
                              QStringLiteral("ENQUEMONEDA = '1'"), {}, {}, {}, sub, {}, {});
     po.finish(10);
     if (!ok)
@@ -74,7 +79,8 @@ bool ImprimirAsiento(const QString &tc, const QString &sucursal, const QString &
     return ok;
 }
 
-void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante, const QString &fecha, bool conCentroDeCosto)
+void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante, const QString &fecha,
+                                bool conCentroDeCosto)
 {
     QDate dia = QDate::fromString(fecha.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
     if (!dia.isValid())
@@ -83,17 +89,19 @@ void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante,
     Sentencias s(db);
     // MV_ASIENTOS without the marker: a user who is not an administrator
     // reads the confidential view.
-    const QList<QVariantMap> asientos = s.filas(
-        db.SS_TSinonimos(QStringLiteral("SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO FROM MV_ASIENTOS "
-                                        "WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ? AND FECHA = ? "
-                                        "GROUP BY TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO "
-                                        "ORDER BY MIN(ID)")),
-        {tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),
-         dia.isValid() ? dia.toString(QStringLiteral("yyyy-MM-dd")) : fecha});
+    const QList<QVariantMap> asientos =
+        s.filas(db.SS_TSinonimos(QStringLiteral(
+                    "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO FROM MV_ASIENTOS "
+                    "WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ? AND FECHA = ? "
+                    "GROUP BY TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO "
+                    "ORDER BY MIN(ID)")),
+                {tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),
+                 dia.isValid() ? dia.toString(QStringLiteral("yyyy-MM-dd")) : fecha});
     for (const QVariantMap &a : asientos)
         Paso(QStringLiteral("ImprimirComprobante"), [&] {
             ImprimirAsiento(tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),
-                            platform::nz(campo(a, QStringLiteral("MES_OPERATIVO"))), platform::nz(campo(a, QStringLiteral("NUMERO ASIENTO"))),
+                            platform::nz(campo(a, QStringLiteral("MES_OPERATIVO"))),
+                            platform::nz(campo(a, QStringLiteral("NUMERO ASIENTO"))),
                             platform::nz(campo(a, QStringLiteral("PERIODO"))), conCentroDeCosto, true, false);
         });
 }

@@ -12,8 +12,8 @@ namespace impresion {
 // (apostrophes doubled); month and entry number must be whole numbers.
 // False (and *error) when they are not.
 bool FormulaAsiento(const QString &tc, const QString &sucursal, const QString &numero, const QString &letra,
-                    const QString &mesOperativo, const QString &numeroAsiento, const QVariant &periodo, QString *formula,
-                    QString *error);
+                    const QString &mesOperativo, const QString &numeroAsiento, const QVariant &periodo,
+                    QString *formula, QString *error);
 
 // Prints one journal entry to a window (aPantalla) or the printer. False
 // when the print object reported a failure (the error routine was shown).
@@ -25,6 +25,7 @@ bool ImprimirAsiento(const QString &tc, const QString &sucursal, const QString &
 // (a date text: "yyyy-mm-dd" or "dd/mm/yyyy"), through the confidential
 // views for a user who is not an administrator. Database errors raise
 // FalloSentencia.
-void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante, const QString &fecha, bool conCentroDeCosto);
+void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante, const QString &fecha,
+                                bool conCentroDeCosto);
 
 } // namespace impresion

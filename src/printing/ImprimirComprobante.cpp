@@ -24,7 +24,10 @@ namespace {
 
 const QString kRutina = QStringLiteral("ImprimirComprobante");
 
-bool es(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool es(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 bool unoDe(const QString &v, std::initializer_list<const char *> lista)
 {
     for (const char *x : lista)
@@ -40,11 +43,20 @@ QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
 }
 
 // A formula value between apostrophes: one line, apostrophes doubled.
-QString f(const QString &valor) { return platform::formulaText(valor); }
+QString f(const QString &valor)
+{
+    return platform::formulaText(valor);
+}
 
-QString cfg(const char *clave) { return Cfg(QString::fromLatin1(clave)); }
+QString cfg(const char *clave)
+{
+    return Cfg(QString::fromLatin1(clave));
+}
 
-QString codigo(const QString &tc) { return platform::codeWidth(tc, 4); }
+QString codigo(const QString &tc)
+{
+    return platform::codeWidth(tc, 4);
+}
 
 void unir(QString &seleccion, const QString &condicion)
 {
@@ -64,10 +76,14 @@ QString montoPie(double v)
 
 void mensajeFaltaFormulario(const QString &archivo)
 {
-    platform::MsgBox(QStringLiteral("No se encuentra el Formulario ") + archivo, vb::vbInformation, QStringLiteral("Atención"));
+    platform::MsgBox(QStringLiteral("No se encuentra el Formulario ") + archivo, vb::vbInformation,
+                     QStringLiteral("Atención"));
 }
 
-bool existe(const QString &archivo) { return !archivo.isEmpty() && ExisteArchivoReporte(archivo); }
+bool existe(const QString &archivo)
+{
+    return !archivo.isEmpty() && ExisteArchivoReporte(archivo);
+}
 
 void fijarImpresora(const QString &texto)
 {
@@ -86,7 +102,8 @@ void imprimir(const QString &archivo, const QStringList &orden, const QString &s
     platform::PrintObject &po = platform::printObject();
     const QStringList fm = formulas + QStringList(5 - formulas.size(), QString());
     const QStringList sr = subreportes + QStringList(3 - subreportes.size(), QString());
-    if (!po.print(archivo, orden, seleccion, ModGlobal::CadenaDSN, fm[0], fm[1], fm[2], fm[3], fm[4], sr[0], sr[1], sr[2]))
+    if (!po.print(archivo, orden, seleccion, ModGlobal::CadenaDSN, fm[0], fm[1], fm[2], fm[3], fm[4], sr[0], sr[1],
+                  sr[2]))
         throw FalloPaso{po.lastError(), 20545};
 }
 
@@ -103,9 +120,10 @@ void DividirImpresora(const QString &texto, QString *nombre, QString *puerto)
 QString FormulaPieDePago(const QString &tc, const QString &idComprobante)
 {
     const MediosDePago m = ObtieneMediosDePagoComprobante(tc, idComprobante);
-    QString prefijo = (m.descEfectivo.trimmed() + m.descTarjeta.trimmed() + m.descOtros.trimmed() + m.descCheque.trimmed()).isEmpty()
-                          ? QString()
-                          : QStringLiteral("Su pago: ");
+    QString prefijo =
+        (m.descEfectivo.trimmed() + m.descTarjeta.trimmed() + m.descOtros.trimmed() + m.descCheque.trimmed()).isEmpty()
+        ? QString()
+        : QStringLiteral("Su pago: ");
     QString leyenda = cfg("LEYENDACOMPROBANTES").trimmed();
     if (!leyenda.isEmpty()) {
         if (m.importeEfectivo + m.importeTarjeta + m.importeOtros + m.importeCheque != 0)
@@ -113,11 +131,11 @@ QString FormulaPieDePago(const QString &tc, const QString &idComprobante)
         else
             prefijo.clear();
     }
-    return QStringLiteral("PieDePagina = '") +
-           f(prefijo + m.descEfectivo + QLatin1Char(' ') + montoPie(m.importeEfectivo) + QLatin1Char(' ') + m.descTarjeta + QLatin1Char(' ') +
-             montoPie(m.importeTarjeta) + QLatin1Char(' ') + m.descOtros + QLatin1Char(' ') + montoPie(m.importeOtros) + m.descCheque +
-             QLatin1Char(' ') + montoPie(m.importeCheque) + leyenda) +
-           QLatin1Char('\'');
+    return QStringLiteral("PieDePagina = '")
+        + f(prefijo + m.descEfectivo + QLatin1Char(' ') + montoPie(m.importeEfectivo) + QLatin1Char(' ') + m.descTarjeta
+            + QLatin1Char(' ') + montoPie(m.importeTarjeta) + QLatin1Char(' ') + m.descOtros + QLatin1Char(' ')
+            + montoPie(m.importeOtros) + m.descCheque + QLatin1Char(' ') + montoPie(m.importeCheque) + leyenda)
+        + QLatin1Char('\'');
 }
 
 QString CondicionArea(const QString &tc, const QString &idComprobante, const QString &valorAux)
@@ -136,9 +154,10 @@ QString CondicionArea(const QString &tc, const QString &idComprobante, const QSt
             unidades << platform::codeWidth(u.trimmed(), 4);
     if (rubros.isEmpty() && unidades.isEmpty())
         return QString();
-    QString sql = QStringLiteral("SELECT b.IDARTICULO FROM V_MV_Cpte a LEFT JOIN V_MV_CpteInsumos b ON a.TC = b.TC AND "
-                                 "a.IDCOMPROBANTE = b.IDCOMPROBANTE AND a.IDCOMPLEMENTO = b.IDCOMPLEMENTO "
-                                 "LEFT JOIN V_MA_ARTICULOS c ON b.IDARTICULO = c.IDARTICULO WHERE a.TC = ? AND a.IDCOMPROBANTE = ?");
+    QString sql = QStringLiteral(
+        "SELECT b.IDARTICULO FROM V_MV_Cpte a LEFT JOIN V_MV_CpteInsumos b ON a.TC = b.TC AND "
+        "a.IDCOMPROBANTE = b.IDCOMPROBANTE AND a.IDCOMPLEMENTO = b.IDCOMPLEMENTO "
+        "LEFT JOIN V_MA_ARTICULOS c ON b.IDARTICULO = c.IDARTICULO WHERE a.TC = ? AND a.IDCOMPROBANTE = ?");
     QVariantList valores{tc, idComprobante};
     const auto grupo = [&](const QStringList &codigos, const char *columna) {
         QStringList t;
@@ -160,7 +179,8 @@ QString CondicionArea(const QString &tc, const QString &idComprobante, const QSt
             terminos << QStringLiteral("{AUX_MV_CPTE.IDARTICULO} = '") + f(art) + QLatin1Char('\'');
     }
     terminos.removeDuplicates();
-    return terminos.isEmpty() ? QString() : QStringLiteral("(") + terminos.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return terminos.isEmpty() ? QString()
+                              : QStringLiteral("(") + terminos.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QString &destinoDefault)
@@ -184,9 +204,12 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         reporte(QStringLiteral("STK5"), QString(), QString());
     }
     const QString t = p.tc.trimmed();
-    const QString condId = QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") +
-                           p.idComplemento + QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + f(estacion) + QLatin1Char('\'');
-    if (unoDe(t, {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "REC", "EEFC", "EENC", "EEND"})) {
+    const QString condId = QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
+        + QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") + p.idComplemento
+        + QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + f(estacion) + QLatin1Char('\'');
+    if (unoDe(t,
+              {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "REC", "EEFC", "EENC",
+               "EEND"})) {
         unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\''));
         if (!p.sinIdComprobante)
             unir(p.seleccion, condId);
@@ -226,18 +249,21 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
                 po.setDestination(po.windowDestination());
             }
         }
-        unir(p.seleccion, QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'PE'"));
-        reporte(es(t, "PEC") ? QStringLiteral("COMANDA") : es(t, "PECO") ? QStringLiteral("COMANDA_COCINA")
-                : es(t, "PEBA")                                          ? QStringLiteral("COMANDA_BAR")
-                                                                         : QStringLiteral("COMANDA_BAR2"),
+        unir(p.seleccion,
+             QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'PE'"));
+        reporte(es(t, "PEC")        ? QStringLiteral("COMANDA")
+                    : es(t, "PECO") ? QStringLiteral("COMANDA_COCINA")
+                    : es(t, "PEBA") ? QStringLiteral("COMANDA_BAR")
+                                    : QStringLiteral("COMANDA_BAR2"),
                 QString(), QString());
     } else if (es(t, "T3")) {
         if (!p.sinIdComprobante)
-            p.seleccion = QStringLiteral("({v_mv_cpte.tc} = 'OT') and (") + QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) +
-                          QStringLiteral("' ") + QLatin1Char(')');
+            p.seleccion = QStringLiteral("({v_mv_cpte.tc} = 'OT') and (")
+                + QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' ") + QLatin1Char(')');
         reporte(QStringLiteral("RP_MV_3ros"), estacion, QString());
     } else if (es(t, "LQ")) {
-        p.seleccion = QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'OT'");
+        p.seleccion =
+            QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'OT'");
         reporte(QStringLiteral("RP_Liq_Com"), estacion, QString());
     } else if (unoDe(t, {"STK5", "STK7"})) {
         if (!es(e.referencia, "STK5CLIENTE"))
@@ -247,8 +273,9 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         if (!unoDe(e.referencia, retenciones)) {
             reporte(clave, QString(), QString());
             if (!p.sinIdComprobante)
-                unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' and {AUX_MV_CPTE.USUARIO} = '") +
-                                      f(estacion) + QLatin1Char('\''));
+                unir(p.seleccion,
+                     QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
+                         + QStringLiteral("' and {AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\''));
         } else if (!p.sinIdComprobante) {
             unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QLatin1Char('\''));
         }
@@ -263,14 +290,16 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
             p.seleccion = QStringLiteral("{AUX_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\'');
             unir(p.seleccion, QStringLiteral("{AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\''));
             if (!p.sinIdComprobante)
-                unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") +
-                                      p.idComplemento);
+                unir(p.seleccion,
+                     QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
+                         + QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + p.idComplemento);
             reporte(QStringLiteral("LiqOPG"), QString(), QString());
         }
     } else if (unoDe(t, {"CB", "CBCT", "CBFP"})) {
         unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\''));
-        unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") +
-                              p.idComplemento);
+        unir(p.seleccion,
+             QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
+                 + QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + p.idComplemento);
         unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\''));
         p.orden = QStringList{QString()};
         reporte(clave, QString(), QString());
@@ -282,8 +311,9 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         reporte(QStringLiteral("AutOT"), QString(), QString());
         e.archivos = QStringList{e.referencia, e.referencia, e.referencia, e.referencia};
     } else if (unoDe(t, {"RMC", "OC", "FCC", "NCC", "LNCC", "NCCP", "NDC", "LNDC", "FPC", "LQCO"})) {
-        unir(p.seleccion, QStringLiteral("{C_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {C_MV_CPTE.TC} = '") + f(t) +
-                              QLatin1Char('\''));
+        unir(p.seleccion,
+             QStringLiteral("{C_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {C_MV_CPTE.TC} = '") + f(t)
+                 + QLatin1Char('\''));
         reporte(clave, QString(), QString());
     }
     return e;
@@ -299,7 +329,8 @@ void ImprimirComprobante(ParametrosImpresion &p)
         // 1. Accounting and stock types.
         Paso(kRutina, [&] {
             const auto sistema = [&](const char *s) {
-                return !leer(QStringLiteral("SELECT TOP 1 CODIGO FROM V_TA_CPTE WHERE CODIGO = ? AND SISTEMA = ?"), {p.tc, QString::fromLatin1(s)})
+                return !leer(QStringLiteral("SELECT TOP 1 CODIGO FROM V_TA_CPTE WHERE CODIGO = ? AND SISTEMA = ?"),
+                             {p.tc, QString::fromLatin1(s)})
                             .isEmpty();
             };
             if (sistema("CONTABLE") || unoDe(p.tc, {"NCPE", "RN"}))
@@ -309,7 +340,8 @@ void ImprimirComprobante(ParametrosImpresion &p)
         // 2. Journal entries instead of a document.
         if (p.esContable) {
             Paso(kRutina, [&] {
-                ImprimeAsientosComprobante(p.tc, p.idComprobante, p.fecha, es(p.modo.trimmed(), "Asientos con Centro de Costo"));
+                ImprimeAsientosComprobante(p.tc, p.idComprobante, p.fecha,
+                                           es(p.modo.trimmed(), "Asientos con Centro de Costo"));
             });
             return;
         }
@@ -320,8 +352,12 @@ void ImprimirComprobante(ParametrosImpresion &p)
         // 3. Business unit and the company's legal data.
         QString unidad, nombre, cuit, inicio, ingresos, condicion, pdv, domicilio;
         Paso(kRutina, [&] {
-            if (unoDe(p.tc, {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "CB", "CBFP", "CBCT", "OPG", "PG", "REC"})) {
-                const QList<QVariantMap> u = leer(QStringLiteral("SELECT UNegocio FROM v_mv_cpte WHERE TC = ? AND IDCOMPROBANTE = ?"), {p.tc, p.idComprobante});
+            if (unoDe(p.tc,
+                      {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "CB", "CBFP",
+                       "CBCT", "OPG", "PG", "REC"})) {
+                const QList<QVariantMap> u =
+                    leer(QStringLiteral("SELECT UNegocio FROM v_mv_cpte WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                         {p.tc, p.idComprobante});
                 unidad = u.isEmpty() ? QString() : platform::nz(campo(u.first(), QStringLiteral("UNegocio")));
             }
             try {
@@ -331,25 +367,32 @@ void ImprimirComprobante(ParametrosImpresion &p)
             }
         });
         // 4. The address text.
-        const QString direccion = cfg("CALLE").trimmed() + QLatin1Char(' ') + cfg("NUMERO").trimmed() + QStringLiteral(" (") +
-                                  cfg("CPOSTAL").trimmed() + QStringLiteral(") ") + cfg("Localidad").trimmed() + QStringLiteral(" - ") +
-                                  cfg("PROVINCIA").trimmed() + QStringLiteral(" Tel:") + cfg("TELEFONO").trimmed();
+        const QString direccion = cfg("CALLE").trimmed() + QLatin1Char(' ') + cfg("NUMERO").trimmed()
+            + QStringLiteral(" (") + cfg("CPOSTAL").trimmed() + QStringLiteral(") ") + cfg("Localidad").trimmed()
+            + QStringLiteral(" - ") + cfg("PROVINCIA").trimmed() + QStringLiteral(" Tel:") + cfg("TELEFONO").trimmed();
         // 5. The formula list.
         QStringList formulas;
         const QString fLocalidad = QStringLiteral("Localidad= '") + f(cfg("LOCALIDAD")) + QLatin1Char('\'');
         const QString fCodigoPostal = QStringLiteral("CodigoPostal= '") + f(cfg("CPOSTAL")) + QLatin1Char('\'');
-        const QString fTelefono = QStringLiteral("Telefono= 'Telefono:") + f(cfg("TELEFONO").trimmed()) + QLatin1Char('\'');
+        const QString fTelefono =
+            QStringLiteral("Telefono= 'Telefono:") + f(cfg("TELEFONO").trimmed()) + QLatin1Char('\'');
         if (!es(p.tc, "IR") && !esStock)
-            formulas << QStringLiteral("NombreEmpresa = '") + f(nombre) + QLatin1Char('\'') << QStringLiteral("Direccion = '") + f(direccion) + QLatin1Char('\'')
-                     << fLocalidad << fCodigoPostal << fTelefono;
+            formulas << QStringLiteral("NombreEmpresa = '") + f(nombre) + QLatin1Char('\'')
+                     << QStringLiteral("Direccion = '") + f(direccion) + QLatin1Char('\'') << fLocalidad
+                     << fCodigoPostal << fTelefono;
         QStringList direccionT3;
         if (!esStock)
-            direccionT3 << QStringLiteral("Direccion = '") + f(direccion) + QLatin1Char('\'') << QStringLiteral(" ") + fLocalidad << fCodigoPostal << fTelefono;
-        if (!unoDe(p.claveReporte.trimmed(), {"STK5", "STK7", "RMC", "STK5CLIENTE"}) && !unoDe(p.tc, {"T3", "IR"}) && !esStock) {
+            direccionT3 << QStringLiteral("Direccion = '") + f(direccion) + QLatin1Char('\'')
+                        << QStringLiteral(" ") + fLocalidad << fCodigoPostal << fTelefono;
+        if (!unoDe(p.claveReporte.trimmed(), {"STK5", "STK7", "RMC", "STK5CLIENTE"}) && !unoDe(p.tc, {"T3", "IR"})
+            && !esStock) {
             Paso(kRutina, [&] {
-                const QList<QVariantMap> c = leer(QStringLiteral("SELECT TOP 1 DESCRIPCION FROM TA_CONDIVA WHERE LTRIM(RTRIM(Codigo)) = ?"), {condicion.trimmed()});
-                formulas << QStringLiteral("Condicion IVA= 'IVA:") + f(c.isEmpty() ? QString() : platform::nz(campo(c.first(), QStringLiteral("DESCRIPCION")))) +
-                                QLatin1Char('\'');
+                const QList<QVariantMap> c =
+                    leer(QStringLiteral("SELECT TOP 1 DESCRIPCION FROM TA_CONDIVA WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                         {condicion.trimmed()});
+                formulas << QStringLiteral("Condicion IVA= 'IVA:")
+                        + f(c.isEmpty() ? QString() : platform::nz(campo(c.first(), QStringLiteral("DESCRIPCION"))))
+                        + QLatin1Char('\'');
             });
             formulas << QStringLiteral("CUIT= 'CUIT:") + f(cuit) + QLatin1Char('\'');
         }
@@ -358,14 +401,15 @@ void ImprimirComprobante(ParametrosImpresion &p)
         // 6. The printer row of the type, letter and station.
         QString impresora, destinoDefault, estacion;
         int copias = 0, lineas = 0;
-        ObtieneImpresoraComprobante(es(p.tc, "PEC") ? QStringLiteral("PE") : p.tc, p.idComprobante.mid(12, 1), impresora, copias, lineas,
-                                    destinoDefault, estacion);
+        ObtieneImpresoraComprobante(es(p.tc, "PEC") ? QStringLiteral("PE") : p.tc, p.idComprobante.mid(12, 1),
+                                    impresora, copias, lineas, destinoDefault, estacion);
         // 7. Electronic document.
         bool electronico = false;
         Paso(kRutina, [&] {
-            electronico = !leer(QStringLiteral("SELECT TOP 1 TC FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
-                                {p.tc, p.idComprobante})
-                               .isEmpty();
+            electronico =
+                !leer(QStringLiteral("SELECT TOP 1 TC FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                      {p.tc, p.idComprobante})
+                     .isEmpty();
         });
         if (electronico) {
             copias = int(platform::Currency::fromText(cfg("copias_efactura")).toDouble());
@@ -405,13 +449,15 @@ void ImprimirComprobante(ParametrosImpresion &p)
             po.finish(30);
             return;
         }
-        if (destinoDefault.startsWith(QLatin1String("Controlador Fiscal:"), Qt::CaseInsensitive) && !es(data::executableName(), "RP_POSTRAL")) {
+        if (destinoDefault.startsWith(QLatin1String("Controlador Fiscal:"), Qt::CaseInsensitive)
+            && !es(data::executableName(), "RP_POSTRAL")) {
             po.finish(30);
             return;
         }
         if (destinoDefault.contains(QLatin1String("Comandera"), Qt::CaseInsensitive)) {
             if (p.tc.left(2).compare(QLatin1String("PE"), Qt::CaseInsensitive) == 0)
-                ImprimeEnComandera(QStringLiteral("PE"), p.idComprobante, destinoDefault, es(p.tc, "PECO"), unoDe(p.tc, {"PEBA", "PEBR"}));
+                ImprimeEnComandera(QStringLiteral("PE"), p.idComprobante, destinoDefault, es(p.tc, "PECO"),
+                                   unoDe(p.tc, {"PEBA", "PEBR"}));
             else
                 ImprimeEnComandera(p.tc, p.idComprobante, destinoDefault, false, false);
             po.finish(30);
@@ -435,12 +481,16 @@ void ImprimirComprobante(ParametrosImpresion &p)
                     fijarImpresora(impresora);
                 indice = qMin(indice + 1, 4);
                 const QString archivo = eleccion.archivos.value(indice - 1);
-                const QString leyenda = n == 1 ? QStringLiteral("ORIGINAL") : n == 2 ? QStringLiteral("DUPLICADO") : QStringLiteral("TRIPLICADO");
+                const QString leyenda = n == 1 ? QStringLiteral("ORIGINAL")
+                    : n == 2                   ? QStringLiteral("DUPLICADO")
+                                               : QStringLiteral("TRIPLICADO");
                 if (unoDe(p.tc, {"T3", "LQ"})) {
                     if (!existe(archivo))
                         mensajeFaltaFormulario(archivo);
                     else
-                        Paso(kRutina, [&] { imprimir(archivo, p.orden, p.seleccion, QStringList{empresaT3} + direccionT3, sinSub); });
+                        Paso(kRutina, [&] {
+                            imprimir(archivo, p.orden, p.seleccion, QStringList{empresaT3} + direccionT3, sinSub);
+                        });
                     ultimo = archivo;
                     continue;
                 }
@@ -455,18 +505,23 @@ void ImprimirComprobante(ParametrosImpresion &p)
                 }
                 Paso(kRutina, [&] {
                     if (unoDe(p.tc, {"RMC", "OC", "FCC", "NCCP", "NCC", "LNCC", "NDC", "LNDC", "FPC"}))
-                        imprimir(archivo, p.orden, p.seleccion, {}, {QStringLiteral("RP_CPTESER"), QString(), QStringLiteral("RP_CpteObs")});
+                        imprimir(archivo, p.orden, p.seleccion, {},
+                                 {QStringLiteral("RP_CPTESER"), QString(), QStringLiteral("RP_CpteObs")});
                     else if (unoDe(p.claveReporte, {"RETIGAN", "RETIBR", "RETIVA", "RETSUSS", "STK5CLIENTE"}))
                         imprimir(eleccion.referencia, p.orden, p.seleccion, {}, sinSub);
                     else if (unoDe(p.tc.trimmed(), {"OPG", "PG"}))
                         imprimir(archivo, p.orden, p.seleccion, {},
-                                 es(cfg("ImpresionPagosConSubReporte"), "SI") ? QStringList{QStringLiteral("OPGSR")} : sinSub);
+                                 es(cfg("ImpresionPagosConSubReporte"), "SI") ? QStringList{QStringLiteral("OPGSR")}
+                                                                              : sinSub);
                     else if (!es(p.tc, "OP") && electronico) {
                         QStringList e = electronicas;
                         e[4] = QStringLiteral("CodigoPostal='") + leyenda + QStringLiteral("' ");
                         imprimir(archivo, p.orden, p.seleccion, e, sinSub);
                     } else if (!es(p.tc, "OP"))
-                        imprimir(archivo, p.orden, p.seleccion, {QString(), QString(), QString(), QStringLiteral("Encabezado = '") + leyenda + QLatin1Char('\'')}, sinSub);
+                        imprimir(archivo, p.orden, p.seleccion,
+                                 {QString(), QString(), QString(),
+                                  QStringLiteral("Encabezado = '") + leyenda + QLatin1Char('\'')},
+                                 sinSub);
                     else
                         imprimir(archivo, p.orden, p.seleccion, {}, {QStringLiteral("opSub")});
                 });
@@ -474,18 +529,24 @@ void ImprimirComprobante(ParametrosImpresion &p)
                 if (es(p.tc, "NP") && !electronico) {
                     QList<QVariantMap> areas;
                     Paso(kRutina, [&] {
-                        areas = leer(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE ? ESCAPE '\\' ORDER BY CLAVE"),
-                                     {QStringLiteral("NPS\\_IMPRESION\\_%")});
+                        areas =
+                            leer(QStringLiteral(
+                                     "SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE ? ESCAPE '\\' ORDER BY CLAVE"),
+                                 {QStringLiteral("NPS\\_IMPRESION\\_%")});
                     });
                     for (const QVariantMap &a : areas) {
                         Paso(kRutina, [&] {
-                            const QString condicionArticulos = CondicionArea(p.tc, p.idComprobante, platform::nz(campo(a, QStringLiteral("ValorAux"))));
+                            const QString condicionArticulos = CondicionArea(
+                                p.tc, p.idComprobante, platform::nz(campo(a, QStringLiteral("ValorAux"))));
                             if (condicionArticulos.isEmpty())
                                 return;
                             fijarImpresora(platform::nz(campo(a, QStringLiteral("Valor"))));
-                            const QString seleccionArea =
-                                p.seleccion.trimmed().isEmpty() ? condicionArticulos : QLatin1Char('(') + p.seleccion + QStringLiteral(") AND ") + condicionArticulos;
-                            imprimir(archivo, p.orden, seleccionArea, {QString(), QString(), QString(), QStringLiteral("Encabezado = '") + leyenda + QLatin1Char('\'')},
+                            const QString seleccionArea = p.seleccion.trimmed().isEmpty()
+                                ? condicionArticulos
+                                : QLatin1Char('(') + p.seleccion + QStringLiteral(") AND ") + condicionArticulos;
+                            imprimir(archivo, p.orden, seleccionArea,
+                                     {QString(), QString(), QString(),
+                                      QStringLiteral("Encabezado = '") + leyenda + QLatin1Char('\'')},
                                      sinSub);
                         });
                     }
@@ -498,13 +559,16 @@ void ImprimirComprobante(ParametrosImpresion &p)
                 if (!existe(archivo))
                     mensajeFaltaFormulario(archivo);
                 else
-                    Paso(kRutina, [&] { imprimir(archivo, p.orden, p.seleccion, QStringList{empresaT3} + direccionT3, sinSub); });
+                    Paso(kRutina, [&] {
+                        imprimir(archivo, p.orden, p.seleccion, QStringList{empresaT3} + direccionT3, sinSub);
+                    });
             } else if (!existe(archivo)) {
                 mensajeFaltaFormulario(archivo);
             } else {
                 Paso(kRutina, [&] {
                     if (unoDe(p.tc, {"RMC", "OC", "FCC", "NCC", "LNCC", "LNDC", "NDC", "FPC"}))
-                        imprimir(archivo, p.orden, p.seleccion, {}, {QStringLiteral("RP_CPTESER"), QString(), QStringLiteral("RP_CpteObs")});
+                        imprimir(archivo, p.orden, p.seleccion, {},
+                                 {QStringLiteral("RP_CPTESER"), QString(), QStringLiteral("RP_CpteObs")});
                     else if (unoDe(eleccion.referencia, {"RETIGAN", "RETIBR", "RETIVA", "STK5CLIENTE"}))
                         imprimir(eleccion.referencia, p.orden, p.seleccion, {}, sinSub);
                     else if (electronico)

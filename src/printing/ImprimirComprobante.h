@@ -13,18 +13,18 @@ namespace impresion {
 // The thirteen arguments of one print; the ones marked "in/out" come back
 // as the print left them.
 struct ParametrosImpresion {
-    QString tc;                     // document type code
-    QString idComprobante;          // 13 characters: branch, number, letter
+    QString tc;            // document type code
+    QString idComprobante; // 13 characters: branch, number, letter
     QString idComplemento = QStringLiteral("0");
-    QString claveReporte;           // report key ("RETIGAN", "STK5", "OT2", or the type)
-    QStringList orden{QString()};   // in/out: sort fields (element 0 written by some families)
-    QString seleccion;              // in/out: the caller's conditions, then the selection used
-    QStringList formulasExtra;      // further formulas, appended in order
-    int destino = -1;               // in/out: -1 asks for the configured default
+    QString claveReporte;         // report key ("RETIGAN", "STK5", "OT2", or the type)
+    QStringList orden{QString()}; // in/out: sort fields (element 0 written by some families)
+    QString seleccion;            // in/out: the caller's conditions, then the selection used
+    QStringList formulasExtra;    // further formulas, appended in order
+    int destino = -1;             // in/out: -1 asks for the configured default
     bool sinIdComprobante = false;
-    QString fecha;                  // document date (journal entries of accounting types)
-    QString modo;                   // "", "Todos", a report path, or "Asientos con Centro de Costo"
-    bool esContable = false;        // in/out
+    QString fecha;           // document date (journal entries of accounting types)
+    QString modo;            // "", "Todos", a report path, or "Asientos con Centro de Costo"
+    bool esContable = false; // in/out
     bool copiaUnica = false;
 };
 

@@ -23,14 +23,14 @@ MediosDePago ObtieneMediosDePagoComprobante(const QString &tc, const QString &id
     const QString recibo = tc.trimmed().compare(QLatin1String("FP"), Qt::CaseInsensitive) == 0 ? QStringLiteral("CBFP")
                                                                                                : QStringLiteral("CBCT");
     // Every receipt that settled the invoice, in the order of its applications.
-    const QList<QVariantMap> lineas = leer(
-        QStringLiteral("SELECT c.MedioDePago, c.DESCRIPCION, a.importe, a.[DEBE-HABER] "
-                       "FROM MV_ASIENTOS a INNER JOIN MA_CUENTAS c ON a.cuenta = c.codigo "
-                       "WHERE a.tc = ? AND NOT c.MedioDePago IS NULL AND EXISTS (SELECT 1 FROM mv_aplicacion p "
-                       "WHERE p.tc = ? AND p.sucursal_origen = ? AND p.numero_origen = ? AND p.letra_origen = ? "
-                       "AND p.Sucursal = a.sucursal AND p.Numero = a.numero AND p.Letra = a.letra) "
-                       "ORDER BY a.sucursal, a.numero, a.letra, a.ID"),
-        {recibo, recibo, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1)});
+    const QList<QVariantMap> lineas =
+        leer(QStringLiteral("SELECT c.MedioDePago, c.DESCRIPCION, a.importe, a.[DEBE-HABER] "
+                            "FROM MV_ASIENTOS a INNER JOIN MA_CUENTAS c ON a.cuenta = c.codigo "
+                            "WHERE a.tc = ? AND NOT c.MedioDePago IS NULL AND EXISTS (SELECT 1 FROM mv_aplicacion p "
+                            "WHERE p.tc = ? AND p.sucursal_origen = ? AND p.numero_origen = ? AND p.letra_origen = ? "
+                            "AND p.Sucursal = a.sucursal AND p.Numero = a.numero AND p.Letra = a.letra) "
+                            "ORDER BY a.sucursal, a.numero, a.letra, a.ID"),
+             {recibo, recibo, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1)});
     struct Grupo {
         double *importe;
         QString *texto;
@@ -43,13 +43,19 @@ MediosDePago ObtieneMediosDePagoComprobante(const QString &tc, const QString &id
                       {&r.importeOtros, &r.descOtros, {}, "OTROS"}};
     for (const QVariantMap &l : lineas) {
         const QString medio = platform::nz(campo(l, QStringLiteral("MedioDePago"))).trimmed().toUpper();
-        Grupo &g = medio == QLatin1String("EF") ? grupos[0] : medio == QLatin1String("TJ") ? grupos[1] : medio == QLatin1String("CH") ? grupos[2] : grupos[3];
+        Grupo &g = medio == QLatin1String("EF") ? grupos[0]
+            : medio == QLatin1String("TJ")      ? grupos[1]
+            : medio == QLatin1String("CH")      ? grupos[2]
+                                                : grupos[3];
         const QString desc = platform::nz(campo(l, QStringLiteral("DESCRIPCION")));
         if (g.recordado.isEmpty())
             g.recordado = desc;
         *g.texto = desc.compare(g.recordado, Qt::CaseInsensitive) == 0 ? desc : QString::fromLatin1(g.generico);
         const double importe = campo(l, QStringLiteral("importe")).toDouble(); // null reads 0
-        const bool debe = platform::nz(campo(l, QStringLiteral("DEBE-HABER"))).trimmed().compare(QLatin1String("D"), Qt::CaseInsensitive) == 0;
+        const bool debe = platform::nz(campo(l, QStringLiteral("DEBE-HABER")))
+                              .trimmed()
+                              .compare(QLatin1String("D"), Qt::CaseInsensitive)
+            == 0;
         *g.importe += debe ? importe : -importe;
     }
     return r;
@@ -58,12 +64,12 @@ MediosDePago ObtieneMediosDePagoComprobante(const QString &tc, const QString &id
 QString ObtieneMailsContactos(const QString &tc, const QString &codigoCuenta)
 {
     const QString t = tc.trimmed().toUpper();
-    static const QStringList pagos{QStringLiteral("PG"), QStringLiteral("OPG"), QStringLiteral("PGFP"), QStringLiteral("CB"),
-                                   QStringLiteral("CBFP"), QStringLiteral("CBCT")};
+    static const QStringList pagos{QStringLiteral("PG"), QStringLiteral("OPG"),  QStringLiteral("PGFP"),
+                                   QStringLiteral("CB"), QStringLiteral("CBFP"), QStringLiteral("CBCT")};
     const QString bandera = pagos.contains(t) ? QStringLiteral("MAILPGCB")
-                            : t == QLatin1String("OT") ? QStringLiteral("MAILOT")
-                            : t == QLatin1String("OC") ? QStringLiteral("MAILOC")
-                                                       : QString();
+        : t == QLatin1String("OT")            ? QStringLiteral("MAILOT")
+        : t == QLatin1String("OC")            ? QStringLiteral("MAILOC")
+                                              : QString();
     QString sql = QStringLiteral("SELECT EMail FROM ma_contactos WHERE CuentaRel = ? AND email <> ''");
     if (!bandera.isEmpty())
         sql += QStringLiteral(" AND ") + bandera + QStringLiteral(" = 1");
@@ -74,7 +80,8 @@ QString ObtieneMailsContactos(const QString &tc, const QString &codigoCuenta)
             direcciones << platform::nz(campo(c, QStringLiteral("EMail")));
     QString r = direcciones.join(QLatin1Char(';')).trimmed();
     if (r.isEmpty()) {
-        const QList<QVariantMap> a = leer(QStringLiteral("SELECT mail FROM ma_cuentasadic WHERE LTRIM(RTRIM(Codigo)) = ?"), {codigoCuenta.trimmed()});
+        const QList<QVariantMap> a = leer(
+            QStringLiteral("SELECT mail FROM ma_cuentasadic WHERE LTRIM(RTRIM(Codigo)) = ?"), {codigoCuenta.trimmed()});
         r = a.isEmpty() ? QString() : platform::nz(campo(a.first(), QStringLiteral("mail"))).trimmed();
     }
     return r;

@@ -31,8 +31,14 @@ constexpr Campo kEstacion{0, 254}, kImpresora{254, 150}, kPuerto{404, 5}, kMuest
     kMuestraEnc2{562, 1}, kEnc2{563, 150}, kMuestraCpte{713, 1}, kMuestraCliente{714, 1}, kMuestraPie{715, 1},
     kPie{716, 150}, kMuestraPrecios{907, 1};
 
-QString leerCampo(const QByteArray &r, Campo c) { return platform::trimFixed(platform::fromWindows1252(r.mid(c.offset, c.ancho))); }
-bool bandera(const QByteArray &r, Campo c) { return leerCampo(r, c).compare(QLatin1String("S"), Qt::CaseInsensitive) == 0; }
+QString leerCampo(const QByteArray &r, Campo c)
+{
+    return platform::trimFixed(platform::fromWindows1252(r.mid(c.offset, c.ancho)));
+}
+bool bandera(const QByteArray &r, Campo c)
+{
+    return leerCampo(r, c).compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
+}
 void escribirCampo(QByteArray &r, Campo c, const QString &v)
 {
     const QByteArray b = platform::toWindows1252(v).left(c.ancho);
@@ -40,9 +46,15 @@ void escribirCampo(QByteArray &r, Campo c, const QString &v)
 }
 
 // "###0.00" with the regional decimal separator, rounded.
-QString formato2(double v) { return QLocale().toString(v, 'f', 2).remove(QLocale().groupSeparator()); }
+QString formato2(double v)
+{
+    return QLocale().toString(v, 'f', 2).remove(QLocale().groupSeparator());
+}
 
-double redondeo2(double v) { return std::nearbyint(std::nearbyint(v * 10000.0) / 100.0) / 100.0; }
+double redondeo2(double v)
+{
+    return std::nearbyint(std::nearbyint(v * 10000.0) / 100.0) / 100.0;
+}
 
 double numero(const QVariant &v, bool *nulo = nullptr)
 {
@@ -52,11 +64,17 @@ double numero(const QVariant &v, bool *nulo = nullptr)
     return esNulo ? 0.0 : v.toDouble();
 }
 
-void aviso(const QString &texto, const QString &titulo) { platform::MsgBox(texto, vb::vbCritical, titulo); }
+void aviso(const QString &texto, const QString &titulo)
+{
+    platform::MsgBox(texto, vb::vbCritical, titulo);
+}
 
 } // namespace
 
-void setRelojComandera(std::function<QDateTime()> reloj) { g_reloj = std::move(reloj); }
+void setRelojComandera(std::function<QDateTime()> reloj)
+{
+    g_reloj = std::move(reloj);
+}
 
 RegistroComanderaCfg LeerRegistroComandera(const QByteArray &r)
 {
@@ -108,7 +126,8 @@ bool ExisteComandera(const QString &impresora)
             continue;
         if (RegistroComandera.impresora.trimmed().isEmpty())
             continue;
-        if (impresora.trimmed().isEmpty() || RegistroComandera.impresora.trimmed().compare(impresora.trimmed(), Qt::CaseInsensitive) == 0)
+        if (impresora.trimmed().isEmpty()
+            || RegistroComandera.impresora.trimmed().compare(impresora.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -142,26 +161,31 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
     Sentencias s(DB_Dll::Main());
     QList<QVariantMap> orden, items;
     Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-        orden = s.filas(QStringLiteral("SELECT * FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"), {tc, idComprobante});
+        orden =
+            s.filas(QStringLiteral("SELECT * FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"), {tc, idComprobante});
         if (orden.isEmpty())
-            throw FalloPaso{QStringLiteral("No se encontró el comprobante ") + tc + QLatin1Char(' ') + idComprobante, 3021};
+            throw FalloPaso{QStringLiteral("No se encontró el comprobante ") + tc + QLatin1Char(' ') + idComprobante,
+                            3021};
     });
     if (orden.isEmpty())
         return false;
     const QVariantMap &o = orden.first();
     Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-        items = s.filas(QStringLiteral("SELECT V_MV_CpteInsumos.IDARTICULO, V_MV_CpteInsumos.DESCRIPCION, V_MV_CpteInsumos.CANTIDAD, "
-                                       "V_MV_CpteInsumos.Cantidadpreparada, V_MV_CpteInsumos.CANTIDADAFACTURAR, "
-                                       "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, V_MA_ARTICULOS.Pesable, "
-                                       "V_MA_ARTICULOS.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN V_MA_ARTICULOS "
-                                       "ON V_MV_CpteInsumos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO "
-                                       "WHERE TC = ? AND IDCOMPROBANTE = ? ORDER BY V_MV_CpteInsumos.ID"),
-                        {tc, idComprobante});
+        items =
+            s.filas(QStringLiteral(
+                        "SELECT V_MV_CpteInsumos.IDARTICULO, V_MV_CpteInsumos.DESCRIPCION, V_MV_CpteInsumos.CANTIDAD, "
+                        "V_MV_CpteInsumos.Cantidadpreparada, V_MV_CpteInsumos.CANTIDADAFACTURAR, "
+                        "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, V_MA_ARTICULOS.Pesable, "
+                        "V_MA_ARTICULOS.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN V_MA_ARTICULOS "
+                        "ON V_MV_CpteInsumos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO "
+                        "WHERE TC = ? AND IDCOMPROBANTE = ? ORDER BY V_MV_CpteInsumos.ID"),
+                    {tc, idComprobante});
     });
     QString mozo;
     Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-        const QList<QVariantMap> v = s.filas(QStringLiteral("SELECT TOP 1 NOMBRE FROM V_TA_VENDEDORES WHERE LTRIM(RTRIM(IdVendedor)) = ?"),
-                                             {platform::nz(campo(o, QStringLiteral("IdVendedor"))).trimmed()});
+        const QList<QVariantMap> v =
+            s.filas(QStringLiteral("SELECT TOP 1 NOMBRE FROM V_TA_VENDEDORES WHERE LTRIM(RTRIM(IdVendedor)) = ?"),
+                    {platform::nz(campo(o, QStringLiteral("IdVendedor"))).trimmed()});
         mozo = v.isEmpty() ? QString() : platform::nz(campo(v.first(), QStringLiteral("NOMBRE"))).trimmed();
     });
 
@@ -171,16 +195,17 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
     }
     if (reg.muestraEncabezado2) {
         modo(0, 1);
-        linea(reg.encabezado2.isEmpty() ? Cfg(QStringLiteral("CALLE")).trimmed() + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO")).trimmed() +
-                                              QStringLiteral(" - ") + Cfg(QStringLiteral("LOCALIDAD")).trimmed()
-                                        : reg.encabezado2);
+        linea(reg.encabezado2.isEmpty()
+                  ? Cfg(QStringLiteral("CALLE")).trimmed() + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO")).trimmed()
+                      + QStringLiteral(" - ") + Cfg(QStringLiteral("LOCALIDAD")).trimmed()
+                  : reg.encabezado2);
     }
     modo(0, 2);
     linea(QString());
     const QDateTime ahora = g_reloj ? g_reloj() : QDateTime::currentDateTime();
     linea(ahora.toString(QStringLiteral("dd/MM/yy")) + QLatin1Char(' ') + ahora.toString(QStringLiteral("HH:mm")));
-    linea(QStringLiteral("MESA:") + platform::nz(campo(o, QStringLiteral("transporte"))).trimmed() + QStringLiteral("  Mozo:") +
-          platform::fitWidth(mozo, 15).trimmed());
+    linea(QStringLiteral("MESA:") + platform::nz(campo(o, QStringLiteral("transporte"))).trimmed()
+          + QStringLiteral("  Mozo:") + platform::fitWidth(mozo, 15).trimmed());
     if (reg.muestraComprobante) {
         modo(0, 2);
         linea(tc + QLatin1Char(' ') + idComprobante);
@@ -220,7 +245,8 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
                 return;
             // A weighed article keeps its weighed quantity (and amount).
             const double importe = redondeo2(precio * cantidad);
-            const QString corchete = QLatin1Char('[') + formato2(cantidad) + QStringLiteral(" X $ ") + formato2(precio) + QLatin1Char(']');
+            const QString corchete =
+                QLatin1Char('[') + formato2(cantidad) + QStringLiteral(" X $ ") + formato2(precio) + QLatin1Char(']');
             auto lineasDescripcion = [&] {
                 lineas << formato2(cantidad) + QStringLiteral("  ") + descripcion.left(27);
                 for (int desde = 27; desde < 81 && desde < descripcion.size(); desde += 27)
@@ -252,7 +278,8 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
     linea(QString());
     modo(32, 2);
     linea(preparacion ? QString()
-                      : QStringLiteral("TOTAL $") + platform::alignRight(formato2(numero(campo(o, QStringLiteral("Importe")))), 9));
+                      : QStringLiteral("TOTAL $")
+                  + platform::alignRight(formato2(numero(campo(o, QStringLiteral("Importe")))), 9));
     linea(QString());
     if (cocina)
         linea(QStringLiteral("** COCINA **"));
@@ -272,7 +299,8 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
     return true;
 }
 
-void ImprimeEnComandera(const QString &tc, const QString &idComprobante, const QString &destino, bool cocina, bool barra)
+void ImprimeEnComandera(const QString &tc, const QString &idComprobante, const QString &destino, bool cocina,
+                        bool barra)
 {
     QString nombre = destino;
     nombre.replace(QStringLiteral("Comandera :"), QString(), Qt::CaseInsensitive);
@@ -282,8 +310,8 @@ void ImprimeEnComandera(const QString &tc, const QString &idComprobante, const Q
         return;
     }
     const RegistroComanderaCfg reg = RegistroComandera;
-    const QString errorPuerto = QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + reg.puerto +
-                                QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO");
+    const QString errorPuerto = QStringLiteral("Error de Comunicacion con el Puerto seleccionado (") + reg.puerto
+        + QStringLiteral(") verifiquelo y vuelva a intentarlo. EL COMPROBANTE NO SE HA IMPRESO");
     // Only a device of the configured list is opened.
     const QString dispositivo = DispositivoPuertoSerie(reg.puerto);
     QSerialPort puerto;

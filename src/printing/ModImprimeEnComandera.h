@@ -44,7 +44,8 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
 
 // Prints the order ticket on the station's kitchen printer named in
 // `destino` (after "Comandera :"). Reports its own failures.
-void ImprimeEnComandera(const QString &tc, const QString &idComprobante, const QString &destino, bool cocina, bool barra);
+void ImprimeEnComandera(const QString &tc, const QString &idComprobante, const QString &destino, bool cocina,
+                        bool barra);
 
 // The serial device a port ("COM1") stands for: the setting of that name in
 // the section [PuertosSerie] of "Rp_Corvix.settings" in the program folder;

@@ -18,7 +18,10 @@ namespace impresion {
 
 namespace {
 
-QString texto(const QVariantMap &fila, const char *columna) { return platform::nz(campo(fila, QString::fromLatin1(columna))); }
+QString texto(const QVariantMap &fila, const char *columna)
+{
+    return platform::nz(campo(fila, QString::fromLatin1(columna)));
+}
 
 QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
 {
@@ -26,13 +29,17 @@ QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
     return s.filas(sql, valores);
 }
 
-QString estacionSistema() { return platform::computerName() + QLatin1Char('|') + platform::windowsUserName(); }
+QString estacionSistema()
+{
+    return platform::computerName() + QLatin1Char('|') + platform::windowsUserName();
+}
 
 bool esCompras(const QString &tipo)
 {
-    const QList<QVariantMap> f = leer(QStringLiteral("SELECT TOP 1 SISTEMA FROM V_TA_CPTE WHERE LTRIM(RTRIM(Codigo)) = ?"),
-                                      {tipo.trimmed()});
-    return !f.isEmpty() && texto(f.first(), "SISTEMA").trimmed().compare(QLatin1String("Compras"), Qt::CaseInsensitive) == 0;
+    const QList<QVariantMap> f =
+        leer(QStringLiteral("SELECT TOP 1 SISTEMA FROM V_TA_CPTE WHERE LTRIM(RTRIM(Codigo)) = ?"), {tipo.trimmed()});
+    return !f.isEmpty()
+        && texto(f.first(), "SISTEMA").trimmed().compare(QLatin1String("Compras"), Qt::CaseInsensitive) == 0;
 }
 
 QDate fechaDe(const QVariant &v)
@@ -85,7 +92,8 @@ QString VerificarArchivoReporte(QString &archivo, const QString &tipo)
             if (!ExisteArchivoReporte(archivo)) {
                 const int guion = tipo.indexOf(QLatin1Char('-'));
                 QString corto;
-                if ((tipo.size() == 4 && guion == 2) || (tipo.size() == 5 && guion == 3) || (tipo.size() == 6 && guion == 4)) {
+                if ((tipo.size() == 4 && guion == 2) || (tipo.size() == 5 && guion == 3)
+                    || (tipo.size() == 6 && guion == 4)) {
                     corto = carpeta + tipo.left(guion) + QStringLiteral(".RPT");
                     if (!ExisteArchivoReporte(corto))
                         corto.clear();
@@ -103,9 +111,10 @@ QString VerificarArchivoReporte(QString &archivo, const QString &tipo)
     if (archivo.trimmed().right(4).compare(QLatin1String(".RPT"), Qt::CaseInsensitive) != 0)
         archivo = carpeta + archivo + QStringLiteral(".rpt");
     if (!ExisteArchivoReporte(archivo)) {
-        platform::MsgBox(QStringLiteral("No se encuentra el Archivo ") + archivo + QStringLiteral(" (") + tipo + QStringLiteral(")") +
-                             QStringLiteral(" por favor verifique la configuración de Reportes") + QStringLiteral("\r\n") +
-                             QStringLiteral(" Se tomara en su lugar el formulario ") + defecto,
+        platform::MsgBox(QStringLiteral("No se encuentra el Archivo ") + archivo + QStringLiteral(" (") + tipo
+                             + QStringLiteral(")") + QStringLiteral(" por favor verifique la configuración de Reportes")
+                             + QStringLiteral("\r\n") + QStringLiteral(" Se tomara en su lugar el formulario ")
+                             + defecto,
                          vb::vbCritical | vb::vbOKOnly, QStringLiteral("Aviso al Operador"));
         archivo = defecto;
     }
@@ -124,8 +133,9 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
         bool electronico = false;
         QDate fechaCpte;
         Paso(QStringLiteral("NombreReporte$"), [&] {
-            const QList<QVariantMap> e = leer(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
-                                              {tipoCpte, id});
+            const QList<QVariantMap> e =
+                leer(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                     {tipoCpte, id});
             electronico = !e.isEmpty();
             if (electronico)
                 fechaCpte = fechaDe(campo(e.first(), QStringLiteral("Fecha_CPTE")));
@@ -169,7 +179,8 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
                     *archivos = lista;
             } else if (clave.compare(QLatin1String("LiqOpg"), Qt::CaseInsensitive) == 0) {
                 Paso(QStringLiteral("NombreReporte$"), [&] {
-                    fila = leer(QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {});
+                    fila =
+                        leer(QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {});
                 });
                 if (!fila.isEmpty())
                     cadaColumna(fila.first());
@@ -178,12 +189,16 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
             }
         }
         // Delivery notes of letter R.
-        if (tipoCpte.trimmed().compare(QLatin1String("RM"), Qt::CaseInsensitive) == 0 && idComprobante.endsWith(QLatin1Char('R'))) {
+        if (tipoCpte.trimmed().compare(QLatin1String("RM"), Qt::CaseInsensitive) == 0
+            && idComprobante.endsWith(QLatin1Char('R'))) {
             Paso(QStringLiteral("NombreReporte$"), [&] {
                 const QString unidad =
                     DB_Dll::Main()
-                        .DatosTabla(QStringLiteral("V_MV_CPTE"), idComprobante, QStringLiteral("UNEGOCIO"), QStringLiteral("IDCOMPROBANTE"), 8,
-                                    QStringLiteral(" TC='RM' AND IDCOMPROBANTE='") + idComprobante.trimmed().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''),
+                        .DatosTabla(QStringLiteral("V_MV_CPTE"), idComprobante, QStringLiteral("UNEGOCIO"),
+                                    QStringLiteral("IDCOMPROBANTE"), 8,
+                                    QStringLiteral(" TC='RM' AND IDCOMPROBANTE='")
+                                        + idComprobante.trimmed().replace(QLatin1Char('\''), QStringLiteral("''"))
+                                        + QLatin1Char('\''),
                                     true, false)
                         .toString()
                         .trimmed();
@@ -216,15 +231,20 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
                 if (inicio.isEmpty())
                     inicio = QStringLiteral("01/03/2021");
                 const QString porEstacion =
-                    Cfg(platform::computerName().trimmed().toUpper() + QStringLiteral("_RUTA_FORMULARIOS_EFACTURA")).trimmed();
-                const QString configurada = porEstacion.isEmpty() ? Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed() : porEstacion;
+                    Cfg(platform::computerName().trimmed().toUpper() + QStringLiteral("_RUTA_FORMULARIOS_EFACTURA"))
+                        .trimmed();
+                const QString configurada =
+                    porEstacion.isEmpty() ? Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed() : porEstacion;
                 QString carpeta = configurada;
                 if (!id.isEmpty()) {
-                    const QList<QVariantMap> un = leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV) = ?"), {id.left(4).trimmed()});
+                    const QList<QVariantMap> un =
+                        leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV) = ?"),
+                             {id.left(4).trimmed()});
                     if (!un.isEmpty()) {
                         const QString usa = texto(un.first(), "usaefc").trimmed();
                         const QString ruta = texto(un.first(), "ruta_reporte").trimmed();
-                        if ((usa == QLatin1String("1") || usa.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) && !ruta.isEmpty())
+                        if ((usa == QLatin1String("1") || usa.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                            && !ruta.isEmpty())
                             carpeta = ruta;
                     } else if (primera && archivos) {
                         carpeta.clear();
@@ -232,9 +252,11 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
                 }
                 if (carpeta.isEmpty())
                     return;
-                QString ruta = platform::withTrailingSlash(carpeta) + QStringLiteral("e") + clave + QStringLiteral(".RPT");
+                QString ruta =
+                    platform::withTrailingSlash(carpeta) + QStringLiteral("e") + clave + QStringLiteral(".RPT");
                 const QDate desde = QDate::fromString(inicio, QStringLiteral("dd/MM/yyyy"));
-                if (desde.isValid() && fechaCpte.isValid() && desde > fechaCpte && ruta.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive))
+                if (desde.isValid() && fechaCpte.isValid() && desde > fechaCpte
+                    && ruta.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive))
                     ruta = ruta.left(ruta.size() - 4) + QStringLiteral("_SINQR.RPT"); // only the file's own extension
                 principal = VerificarArchivoReporte(ruta, clave);
                 if (archivos)
@@ -262,9 +284,12 @@ void ObtieneImpresoraComprobante(const QString &tc, const QString &letra, QStrin
     try {
         QList<QVariantMap> f;
         Paso(QStringLiteral("ObtieneImpresoraComprobante"), [&] {
-            f = leer(QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO = ?"), {tc, letra, claveEstacion});
+            f = leer(QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO = ?"),
+                     {tc, letra, claveEstacion});
             if (f.isEmpty())
-                f = leer(QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO IS NULL"), {tc, letra});
+                f = leer(
+                    QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO IS NULL"),
+                    {tc, letra});
         });
         if (f.isEmpty()) {
             impresora.clear();

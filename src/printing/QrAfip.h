@@ -10,16 +10,16 @@ namespace impresion {
 
 struct DatosQrAfip {
     int ver = 1;
-    QString fecha;          // "yyyy-MM-dd"
-    QString cuit;           // digits only
+    QString fecha; // "yyyy-MM-dd"
+    QString cuit;  // digits only
     qint32 ptoVta = 0;
     qint32 tipoCmp = 0;
     qint32 nroCmp = 0;
-    QString importe;        // 13 whole and 2 decimal digits, no separator
+    QString importe; // 13 whole and 2 decimal digits, no separator
     QString moneda = QStringLiteral("PES");
     QString ctz = QStringLiteral("1"); // "1", or 13 whole and 6 decimal digits
     qint16 tipoDocRec = 0;
-    QString nroDocRec;      // digits only
+    QString nroDocRec; // digits only
     QString tipoCodAut = QStringLiteral("A");
     QString codAut;
 };

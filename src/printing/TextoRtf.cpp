@@ -4,8 +4,8 @@ namespace impresion {
 
 bool EsTextoRtf(const QString &texto)
 {
-    return texto.contains(QLatin1String("{\\rtf1\\ansi"), Qt::CaseInsensitive) ||
-           texto.contains(QLatin1String("{\\rtf1\\fbidis"), Qt::CaseInsensitive);
+    return texto.contains(QLatin1String("{\\rtf1\\ansi"), Qt::CaseInsensitive)
+        || texto.contains(QLatin1String("{\\rtf1\\fbidis"), Qt::CaseInsensitive);
 }
 
 QString ConvierteAcentosRTF(const QString &texto)

@@ -15,10 +15,16 @@ qint16 TipoDocumentoAFIP(const QString &)
 bool EsFacturaDeCredito(qint64 codCpteAfip)
 {
     switch (codCpteAfip) {
-    case 201: case 202: case 203: case 206: case 207: case 208: case 211: case 212: case 213:
-        return true;
-    default:
-        return false;
+    case 201:
+    case 202:
+    case 203:
+    case 206:
+    case 207:
+    case 208:
+    case 211:
+    case 212:
+    case 213: return true;
+    default: return false;
     }
 }
 

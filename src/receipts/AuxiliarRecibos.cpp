@@ -25,7 +25,10 @@ using platform::nz;
 constexpr int kColumnas = 13;
 const QString kMonedaLocal = QStringLiteral("   1");
 
-bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool igual(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 bool unoDe(const QString &a, std::initializer_list<const char *> lista)
 {
     for (const char *b : lista)
@@ -34,8 +37,14 @@ bool unoDe(const QString &a, std::initializer_list<const char *> lista)
     return false;
 }
 
-QVariant campo(const QVariantMap &fila, const char *nombre) { return fila.value(QString::fromLatin1(nombre).toUpper()); }
-QString texto(const QVariantMap &fila, const char *nombre) { return nz(campo(fila, nombre)); }
+QVariant campo(const QVariantMap &fila, const char *nombre)
+{
+    return fila.value(QString::fromLatin1(nombre).toUpper());
+}
+QString texto(const QVariantMap &fila, const char *nombre)
+{
+    return nz(campo(fila, nombre));
+}
 
 // A field as an amount: Null and blank are 0.
 Currency importe(const QVariant &v)
@@ -64,11 +73,20 @@ QString fecha(const QVariant &v)
 }
 
 // FmtMoneda with the configured decimals, no grouping, no width.
-QString moneda(Currency c) { return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0); }
+QString moneda(Currency c)
+{
+    return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0);
+}
 // The payment-media pattern "########0.00".
-QString patron(Currency c) { return c.rounded(2).toText(2, false); }
+QString patron(Currency c)
+{
+    return c.rounded(2).toText(2, false);
+}
 // Formulas: two decimals with thousands separators.
-QString monedaFormula(Currency c) { return ModGlobal::FmtMoneda(c.toText(4), 2, true, 0); }
+QString monedaFormula(Currency c)
+{
+    return ModGlobal::FmtMoneda(c.toText(4), 2, true, 0);
+}
 
 QString primeraMayuscula(const QString &s)
 {
@@ -84,13 +102,16 @@ QString primeraMayuscula(const QString &s)
 
 // The concept as one line: line breaks, tabs and runs of blanks become one
 // blank.
-QString limpiarConcepto(const QString &s) { return s.simplified(); }
+QString limpiarConcepto(const QString &s)
+{
+    return s.simplified();
+}
 
 // A text formula value, apostrophes doubled.
 QString formula(const QString &nombre, const QString &valor)
 {
-    return nombre + QStringLiteral(" = '") + QString(valor).replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
+    return nombre + QStringLiteral(" = '") + QString(valor).replace(QLatin1Char('\''), QStringLiteral("''"))
+        + QLatin1Char('\'');
 }
 
 // One printed row: COLUMNA1..13 (an invalid QVariant is a column not written).
@@ -111,8 +132,7 @@ public:
         : m_db(db), m_sql(db), m_estacion(impresion::ClaveEstacionImpresion()), m_tc(tc.trimmed()),
           m_tipo(platform::codeWidth(tc.trimmed(), 4)), m_id(sucursal + numero + letra), m_sucursal(sucursal),
           m_numero(numero), m_letra(letra), m_cuenta(cuenta.trimmed())
-    {
-    }
+    {}
 
     // Settings and accounts, read before the transaction.
     bool leerConfiguracion()
@@ -131,15 +151,17 @@ public:
     // journal lines (nothing is written).
     bool filas()
     {
-        m_aplicaciones = leer(QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, "
-                                             "TC_PRINT, IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
-                                             "From MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? "
-                                             "GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, "
-                                             "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
-                                             "ORDER BY TCO_ORIGEN, IDCOMPROBANTE_ORIGEN"),
-                              {m_tipo, m_id});
-        m_lineas = leer(QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ?"),
-                        {m_tipo, m_sucursal, m_numero, m_letra});
+        m_aplicaciones =
+            leer(QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, "
+                                "TC_PRINT, IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
+                                "From MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? "
+                                "GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, "
+                                "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
+                                "ORDER BY TCO_ORIGEN, IDCOMPROBANTE_ORIGEN"),
+                 {m_tipo, m_id});
+        m_lineas =
+            leer(QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ?"),
+                 {m_tipo, m_sucursal, m_numero, m_letra});
         if (m_aplicaciones.isEmpty() && m_lineas.isEmpty())
             return false;
         m_aplicacionesLideran = m_aplicaciones.size() >= m_lineas.size();
@@ -173,11 +195,13 @@ public:
             tipos = QStringLiteral("'NC','CB','CBCT','CBFP'");
         else
             tipos = QStringLiteral("'NCC','NCCP','ND','FC','PG','OPG','CJA','CC','RC'");
-        QString sql = QStringLiteral("SELECT * FROM MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? AND TC IN (") +
-                      tipos + QStringLiteral(")");
+        QString sql =
+            QStringLiteral("SELECT * FROM MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? AND TC IN (")
+            + tipos + QStringLiteral(")");
         QVariantList valores{m_tipo, m_id};
         filtroCuenta(sql, valores);
-        sql += QStringLiteral(" AND NOT (TC = ? AND IDCOMPROBANTE = ?) ORDER BY IDCOMPROBANTE_PRINT, TC, IDCOMPROBANTE");
+        sql +=
+            QStringLiteral(" AND NOT (TC = ? AND IDCOMPROBANTE = ?) ORDER BY IDCOMPROBANTE_PRINT, TC, IDCOMPROBANTE");
         valores << m_tc << m_id;
         for (const QVariantMap &a : leer(sql, valores)) {
             Fila f;
@@ -215,13 +239,15 @@ public:
     {
         static const QString columnas = QStringLiteral(
             "TC, Usuario, %1, Seccion, IdComprobante, IdComplemento, Columna1, Columna2, Columna3, Columna4, Columna5, "
-            "Columna6, Columna7, Columna8, Encabezado, PieDePagina, Columna9, Columna10, Columna11, Columna12, Columna13");
+            "Columna6, Columna7, Columna8, Encabezado, PieDePagina, Columna9, Columna10, Columna11, Columna12, "
+            "Columna13");
         for (int k = 2; k <= copiasPorPagina; ++k)
-            m_sql.ejecutar(QStringLiteral("INSERT INTO AUX_MV_CPTE (") + columnas.arg(QStringLiteral("Tipo")) +
-                               QStringLiteral(") SELECT ") + columnas.arg(QStringLiteral("?")) +
-                               QStringLiteral(" FROM AUX_MV_CPTE WHERE TC = ? AND IdComprobante = ? AND Tipo = '1' AND ") +
-                               impresion::CondicionEstacion() + QStringLiteral(" ORDER BY ID"),
-                           {QString::number(k), m_tc, m_id, m_estacion});
+            m_sql.ejecutar(
+                QStringLiteral("INSERT INTO AUX_MV_CPTE (") + columnas.arg(QStringLiteral("Tipo"))
+                    + QStringLiteral(") SELECT ") + columnas.arg(QStringLiteral("?"))
+                    + QStringLiteral(" FROM AUX_MV_CPTE WHERE TC = ? AND IdComprobante = ? AND Tipo = '1' AND ")
+                    + impresion::CondicionEstacion() + QStringLiteral(" ORDER BY ID"),
+                {QString::number(k), m_tc, m_id, m_estacion});
     }
 
     // Withholdings and discount of the document itself when its journal
@@ -318,9 +344,10 @@ private:
 
     int contarFilas()
     {
-        const QList<QVariantMap> r = leer(QStringLiteral("SELECT COUNT(*) AS N FROM AUX_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ? AND ") +
-                                              impresion::CondicionEstacion(),
-                                          {m_tc, m_id, m_estacion});
+        const QList<QVariantMap> r =
+            leer(QStringLiteral("SELECT COUNT(*) AS N FROM AUX_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ? AND ")
+                     + impresion::CondicionEstacion(),
+                 {m_tc, m_id, m_estacion});
         return r.isEmpty() ? 0 : campo(r.first(), "N").toInt();
     }
 
@@ -351,11 +378,10 @@ private:
 
         QList<QVariantMap> doc;
         if (m_aplicacionesLideran) {
-            const QString sistema =
-                m_db.DatosTabla(QStringLiteral("V_TA_CPTE"), nz(tco), QStringLiteral("SISTEMA"), QStringLiteral("Codigo"), 8,
-                                QString(), true, false)
-                    .toString()
-                    .trimmed();
+            const QString sistema = m_db.DatosTabla(QStringLiteral("V_TA_CPTE"), nz(tco), QStringLiteral("SISTEMA"),
+                                                    QStringLiteral("Codigo"), 8, QString(), true, false)
+                                        .toString()
+                                        .trimmed();
             const QString tabla = igual(sistema, "COMPRAS") ? QStringLiteral("C_MV_CPTE") : QStringLiteral("V_MV_CPTE");
             doc = buscarDocumento(tabla, tipoOrigen, idOrigen);
             if (doc.isEmpty()) {
@@ -375,8 +401,9 @@ private:
                 f[1] = fecha(campo(doc.first(), "FECHA"));
                 f[9] = moneda(importe(campo(doc.first(), "IMPORTE")));
             } else {
-                QString sql = QStringLiteral("SELECT FECHA,CABIMPORTE, FECHASUBDIARIO FROM MV_ASIENTOS WHERE TC = ? AND "
-                                             "SUCURSAL = ? AND NUMERO = ? AND LETRA = ?");
+                QString sql =
+                    QStringLiteral("SELECT FECHA,CABIMPORTE, FECHASUBDIARIO FROM MV_ASIENTOS WHERE TC = ? AND "
+                                   "SUCURSAL = ? AND NUMERO = ? AND LETRA = ?");
                 QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
                 filtroCuenta(sql, v);
                 doc = leer(sql, v);
@@ -389,8 +416,9 @@ private:
         }
         f[3] = moneda(importe(campo(a, "IMPORTE")));
 
-        QString sql = QStringLiteral("SELECT SALDO FROM VE_SALDOAPLICACION WHERE TCO_ORIGEN = ? AND SUCURSAL_ORIGEN = ? "
-                                     "AND NUMERO_ORIGEN = ? AND LETRA_ORIGEN = ?");
+        QString sql =
+            QStringLiteral("SELECT SALDO FROM VE_SALDOAPLICACION WHERE TCO_ORIGEN = ? AND SUCURSAL_ORIGEN = ? "
+                           "AND NUMERO_ORIGEN = ? AND LETRA_ORIGEN = ?");
         QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
         filtroCuenta(sql, v);
         const QList<QVariantMap> saldo = leer(sql, v);
@@ -399,7 +427,8 @@ private:
 
     QList<QVariantMap> buscarDocumento(const QString &tabla, const QString &tipo, const QString &id)
     {
-        QString sql = QStringLiteral("SELECT FECHA,IMPORTE FROM ") + tabla + QStringLiteral(" WHERE TC = ? AND IDCOMPROBANTE = ?");
+        QString sql = QStringLiteral("SELECT FECHA,IMPORTE FROM ") + tabla
+            + QStringLiteral(" WHERE TC = ? AND IDCOMPROBANTE = ?");
         QVariantList v{tipo, id};
         filtroCuenta(sql, v);
         return leer(sql, v);
@@ -414,9 +443,8 @@ private:
             const QString cta = texto(l, "CUENTA");
             QString descEF;
             const bool efectivo = ValidarCuentaEF(QString(), descEF, cta);
-            const bool esLineaDeCuenta =
-                !m_cuenta.isEmpty() && m_cuenta.compare(cta, Qt::CaseInsensitive) == 0 &&
-                (cta.compare(cuentaAplicada, Qt::CaseInsensitive) == 0 || efectivo);
+            const bool esLineaDeCuenta = !m_cuenta.isEmpty() && m_cuenta.compare(cta, Qt::CaseInsensitive) == 0
+                && (cta.compare(cuentaAplicada, Qt::CaseInsensitive) == 0 || efectivo);
             if (!esLineaDeCuenta && m_cuenta.compare(m_ctaDescuento, Qt::CaseInsensitive) == 0)
                 m_ctaDescuento.clear();
             if (m_concepto.trimmed().isEmpty())
@@ -493,7 +521,8 @@ private:
         if (lado.isNull())
             return false;
         const QString dh = nz(lado);
-        return (unoDe(m_tc, {"PGFP", "OPG", "PG"}) && igual(dh, "D")) || (unoDe(m_tc, {"CB", "CBFP"}) && igual(dh, "H"));
+        return (unoDe(m_tc, {"PGFP", "OPG", "PG"}) && igual(dh, "D"))
+            || (unoDe(m_tc, {"CB", "CBFP"}) && igual(dh, "H"));
     }
 
     // Cash and DC media: signed amount, currency and quotation; when the
@@ -530,16 +559,15 @@ private:
         f[4] = propio ? desc + QStringLiteral("(Propio)") : desc;
         const QString nro = texto(l, "NROCOMPROBANTEBANCARIO").toUpper();
         const QString librador = texto(l, "TJ_OBSERVACIONES").trimmed();
-        f[5] = m_incluirCuit && !librador.isEmpty()
-                   ? nro + QStringLiteral(" (") + platform::removeChars(librador, QLatin1Char('-'), QLatin1Char('/')) +
-                         QLatin1Char(')')
-                   : nro;
+        f[5] = m_incluirCuit && !librador.isEmpty() ? nro + QStringLiteral(" (")
+                + platform::removeChars(librador, QLatin1Char('-'), QLatin1Char('/')) + QLatin1Char(')')
+                                                    : nro;
         const QString banco = texto(l, "IDBANCO");
-        f[6] = banco + QLatin1Char('-') +
-               m_db.DatosTabla(QStringLiteral("V_TA_BANCOS"), banco, QStringLiteral("DESCRIPCION"), QStringLiteral("IDBANCO"),
-                               8, QString(), true, false)
-                   .toString()
-                   .trimmed();
+        f[6] = banco + QLatin1Char('-')
+            + m_db.DatosTabla(QStringLiteral("V_TA_BANCOS"), banco, QStringLiteral("DESCRIPCION"),
+                              QStringLiteral("IDBANCO"), 8, QString(), true, false)
+                  .toString()
+                  .trimmed();
         f[7] = fecha(campo(l, "VENCIMIENTO"));
         medioEnPesos(f, l);
     }
@@ -550,7 +578,8 @@ private:
         f[5] = texto(l, "TJ_NROCUPON").toUpper();
         const QVariant socio = campo(l, "TJ_NROSOCIO");
         // A Null member number leaves the column Null.
-        f[6] = socio.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("Socio: ") + nz(socio));
+        f[6] =
+            socio.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("Socio: ") + nz(socio));
         f[7] = QStringLiteral(" Nº Cuotas ") + texto(l, "TJ_CUOTAS");
         medioEnPesos(f, l);
     }

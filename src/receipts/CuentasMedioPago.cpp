@@ -10,7 +10,10 @@ namespace {
 
 using platform::nz;
 
-bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool igual(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 
 // The account whose column, trimmed, equals the trimmed code; its row stays in rs.
 bool buscarPor(const char *columna, const QString &codigo, ado::Recordset &rs)
@@ -19,7 +22,10 @@ bool buscarPor(const char *columna, const QString &codigo, ado::Recordset &rs)
                                         QString(), true);
 }
 
-QString campoTexto(const ado::Recordset &rs, const char *nombre) { return nz(rs.Fields(QLatin1String(nombre)).Value()); }
+QString campoTexto(const ado::Recordset &rs, const char *nombre)
+{
+    return nz(rs.Fields(QLatin1String(nombre)).Value());
+}
 
 // EF, CH and TJ: by the exact code, else by the typed code.
 bool buscarCuenta(const QString &Codigo, const QString &CodigoExacto, bool opcionalPrimero, ado::Recordset &rs)
@@ -58,12 +64,9 @@ bool validarPorCodigo(Medio medio, const QString &CodigoOpcional, QString &Codig
     Descripcion = campoTexto(rs, "Descripcion").trimmed();
     Codigo = campoTexto(rs, "Codigo").trimmed();
     switch (medio) {
-    case Medio::BC:
-        return igual(campoTexto(rs, "TipoVista").trimmed(), "BC") && igual(medioCuenta.trimmed(), "CH");
-    case Medio::DB:
-        return igual(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DB");
-    case Medio::DC:
-        return igual(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DC");
+    case Medio::BC: return igual(campoTexto(rs, "TipoVista").trimmed(), "BC") && igual(medioCuenta.trimmed(), "CH");
+    case Medio::DB: return igual(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DB");
+    case Medio::DC: return igual(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DC");
     }
     return false;
 }
@@ -101,7 +104,8 @@ bool CuentaIVADF(QString &CtaRetIVA, QString &CtaRetIB, QString &CtaRetGan, QStr
         return true;
     }
     const auto columna = [&rs, EsCobranza](const char *sufijo) {
-        return campoTexto(rs, (QLatin1String(EsCobranza ? "CB_" : "PG_") + QLatin1String(sufijo)).toLatin1().constData());
+        return campoTexto(rs,
+                          (QLatin1String(EsCobranza ? "CB_" : "PG_") + QLatin1String(sufijo)).toLatin1().constData());
     };
     const auto oComun = [&rs](const QString &valor, const char *comun) {
         return valor.isEmpty() ? campoTexto(rs, comun) : valor;
@@ -163,9 +167,21 @@ bool ValidarCuentaDC(const QString &CodigoOpcional, QString &Codigo, QString &De
     return validarPorCodigo(Medio::DC, CodigoOpcional, Codigo, Descripcion);
 }
 
-QString CuentaRetencionIVA(const QString &Codigo) { return cuentaRetencion(Codigo, "RI"); }
-QString CuentaRetencionGanancias(const QString &Codigo) { return cuentaRetencion(Codigo, "RG"); }
-QString CuentaRetencionIIBB(const QString &Codigo) { return cuentaRetencion(Codigo, "RB"); }
-QString CuentaRetencionOtra(const QString &Codigo) { return cuentaRetencion(Codigo, "RO"); }
+QString CuentaRetencionIVA(const QString &Codigo)
+{
+    return cuentaRetencion(Codigo, "RI");
+}
+QString CuentaRetencionGanancias(const QString &Codigo)
+{
+    return cuentaRetencion(Codigo, "RG");
+}
+QString CuentaRetencionIIBB(const QString &Codigo)
+{
+    return cuentaRetencion(Codigo, "RB");
+}
+QString CuentaRetencionOtra(const QString &Codigo)
+{
+    return cuentaRetencion(Codigo, "RO");
+}
 
 } // namespace recibos

@@ -28,8 +28,8 @@ void ArmarValoresInsert(QString &sentencia, QVariantList &valores, ListaCampos &
         marcas << QStringLiteral("?");
         valores << valor;
     }
-    sentencia += QLatin1Char('(') + columnas.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                 marcas.join(QLatin1Char(',')) + QLatin1Char(')');
+    sentencia += QLatin1Char('(') + columnas.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+        + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
     if (limpiar)
         lista.limpiar();
 }

@@ -6,13 +6,19 @@
 namespace impresion {
 namespace {
 
-const std::array<const char *, 10> kUnidades = {"", "un", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"};
-const std::array<const char *, 10> kDecenas = {"", "diez", "veinte", "treinta", "cuarenta", "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
-const std::array<const char *, 11> kCentenas = {"", "ciento", "doscientos", "trescientos", "cuatrocientos", "quinientos",
-                                                "seiscientos", "setecientos", "ochocientos", "novecientos", "cien"};
-const std::array<const char *, 10> kDecenasCompuestas = {"", "dieci", "veinti", "treinta y ", "cuarenta y ", "cincuenta y ",
-                                                         "sesenta y ", "setenta y ", "ochenta y ", "noventa y "};
-const std::array<const char *, 16> kOnceAQuince = {"", "", "", "", "", "", "", "", "", "", "", "once", "doce", "trece", "catorce", "quince"};
+const std::array<const char *, 10> kUnidades = {"",      "un",   "dos",   "tres", "cuatro",
+                                                "cinco", "seis", "siete", "ocho", "nueve"};
+const std::array<const char *, 10> kDecenas = {"",          "diez",    "veinte",  "treinta", "cuarenta",
+                                               "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
+const std::array<const char *, 11> kCentenas = {
+    "",           "ciento",      "doscientos",  "trescientos", "cuatrocientos",
+    "quinientos", "seiscientos", "setecientos", "ochocientos", "novecientos",
+    "cien"};
+const std::array<const char *, 10> kDecenasCompuestas = {
+    "",           "dieci",      "veinti",     "treinta y ", "cuarenta y ", "cincuenta y ",
+    "sesenta y ", "setenta y ", "ochenta y ", "noventa y "};
+const std::array<const char *, 16> kOnceAQuince = {"", "", "", "",     "",     "",      "",        "",
+                                                   "", "", "", "once", "doce", "trece", "catorce", "quince"};
 
 // Words of one group of three digits, followed by a blank.
 QString grupoEnLetras(int grupo)
@@ -119,12 +125,12 @@ std::optional<QString> ImporteEnLetras(platform::Currency importe, const Opcione
     if (negativo)
         palabras = QStringLiteral("menos ") + *palabras;
     const QString parteMoneda = opciones.moneda.isNull()
-                                    ? QStringLiteral(" ")
-                                    : QLatin1Char(' ') + opciones.moneda.trimmed() + QLatin1Char(' ');
+        ? QStringLiteral(" ")
+        : QLatin1Char(' ') + opciones.moneda.trimmed() + QLatin1Char(' ');
     QString frase;
     if (cents > 0)
-        frase = recortarDerecha(*palabras + parteMoneda + QStringLiteral("con ") +
-                                QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0')) + QStringLiteral("/100"));
+        frase = recortarDerecha(*palabras + parteMoneda + QStringLiteral("con ")
+                                + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0')) + QStringLiteral("/100"));
     else if (opciones.centavosSiempre)
         frase = recortarDerecha(*palabras + parteMoneda) + QStringLiteral(" con 00/100");
     else

@@ -46,6 +46,7 @@ std::optional<QString> ImporteEnLetras(const QString &importe, const QLocale &lo
 // The amount a text holds under `locale`, rounded to two decimals (ties to
 // even); *conSeparador tells whether the text had a decimal separator.
 // nullopt when the whole part is beyond the maximum.
-std::optional<platform::Currency> LeerImporte(const QString &texto, const QLocale &locale, bool *conSeparador = nullptr);
+std::optional<platform::Currency> LeerImporte(const QString &texto, const QLocale &locale,
+                                              bool *conSeparador = nullptr);
 
 } // namespace impresion

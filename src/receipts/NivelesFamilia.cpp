@@ -37,8 +37,7 @@ void setLectorConfiguracion(LectorConfiguracion l)
 
 double ValorNumerico(const QString &texto)
 {
-    static const QRegularExpression numero(
-        QStringLiteral("^[ \\t]*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    static const QRegularExpression numero(QStringLiteral("^[ \\t]*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
     const auto m = numero.match(texto);
     if (!m.hasMatch())
         return 0.0;

@@ -29,8 +29,7 @@ namespace {
 
 bool esTipoNumero(int t)
 {
-    return t == tipo::Entero2 || t == tipo::Simple || t == tipo::Doble || t == tipo::Moneda
-        || t == tipo::Entero8;
+    return t == tipo::Entero2 || t == tipo::Simple || t == tipo::Doble || t == tipo::Moneda || t == tipo::Entero8;
 }
 
 // A number bound: digits with an optional sign and, for the decimal kinds,
@@ -64,8 +63,8 @@ bool leerNumero(const QString &texto, int t, double *valor)
 // The bounds of one item: as held (written into text literals) and trimmed
 // (tested for emptiness, read as dates and numbers).
 struct Cotas {
-    QString desde, hasta;          // trimmed
-    QString desdeTal, hastaTal;    // as held
+    QString desde, hasta;       // trimmed
+    QString desdeTal, hastaTal; // as held
 };
 
 QString sinBlancosFinales(const QString &t)
@@ -274,11 +273,11 @@ bool FiltroFlia(const QString &fliaDesde, const QString &fliaHasta, QString &res
             tests << campo + QStringLiteral(" LIKE '") + conCeros(a) + QStringLiteral("*'");
             continue;
         }
-        const QString prefijo = QStringLiteral("Left(") + campo + QStringLiteral(", ") + QString::number(largo)
-            + QLatin1Char(')');
-        tests << QStringLiteral("(") + prefijo + QStringLiteral(" >= '") + conCeros(a) + QStringLiteral("' and ") + prefijo
-                + QStringLiteral(" <= '") + conCeros(b) + QStringLiteral("' and ") + campo + QStringLiteral(" LIKE '")
-                + QString(largo, QLatin1Char('?')) + QStringLiteral("*')");
+        const QString prefijo =
+            QStringLiteral("Left(") + campo + QStringLiteral(", ") + QString::number(largo) + QLatin1Char(')');
+        tests << QStringLiteral("(") + prefijo + QStringLiteral(" >= '") + conCeros(a) + QStringLiteral("' and ")
+                + prefijo + QStringLiteral(" <= '") + conCeros(b) + QStringLiteral("' and ") + campo
+                + QStringLiteral(" LIKE '") + QString(largo, QLatin1Char('?')) + QStringLiteral("*')");
     }
     resultado = QStringLiteral("(") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
     return true;

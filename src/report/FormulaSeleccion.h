@@ -18,16 +18,16 @@ constexpr int Doble = 5;
 constexpr int Moneda = 6;
 constexpr int Entero8 = 20;
 constexpr int Texto = 129;
-}
+} // namespace tipo
 
 // One range item handed to ArmarFormulaSeleccion.
 struct FiltroSeleccion {
-    QString Desde;          // lower bound as typed; empty = none
-    QString Hasta;          // upper bound; empty = none
-    QString Campo;          // report field, e.g. "{VT_Corvax.Cuenta}"
+    QString Desde; // lower bound as typed; empty = none
+    QString Hasta; // upper bound; empty = none
+    QString Campo; // report field, e.g. "{VT_Corvax.Cuenta}"
     int TipoDato = tipo::Texto;
-    int NoRecortar = -1;    // text kinds: 0 = compare the field trimmed
-    QString Conector;       // "AND" / "OR" (any case); blank = AND
+    int NoRecortar = -1; // text kinds: 0 = compare the field trimmed
+    QString Conector;    // "AND" / "OR" (any case); blank = AND
 };
 
 // Texts of the refusals of the selection builders.
@@ -39,7 +39,7 @@ inline const QString DesdeMayor = QStringLiteral("Desde Mayor que Hasta, Campo :
 inline const QString ValorIncorrecto = QStringLiteral("Valor Incorrecto , Campo : ");
 inline const QString FamiliaIncorrecta = QStringLiteral("Codigo de Familia Incorrecto, Campo : ");
 inline const QString CampoFamilia = QStringLiteral("{v_ma_articulos.IDFAMILIA}");
-}
+} // namespace textos
 
 // A formula literal: the text between apostrophes, apostrophes doubled,
 // line breaks made blanks.

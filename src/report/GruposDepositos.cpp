@@ -30,7 +30,8 @@ QVector<ClaveConfiguracion> ClavesGruposDepositos(const QStringList &listas)
     for (int n = 1; n <= listas.size(); ++n) {
         const QStringList piezas = piezasLista(listas.at(n - 1));
         for (int i = 0; i < piezas.size(); ++i)
-            r.append({claveGrupo(n) + QLatin1Char('_') + QString::number(i), platform::codeWidth(piezas.at(i), 4).trimmed()});
+            r.append({claveGrupo(n) + QLatin1Char('_') + QString::number(i),
+                      platform::codeWidth(piezas.at(i), 4).trimmed()});
     }
     return r;
 }

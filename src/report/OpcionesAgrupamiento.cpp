@@ -95,9 +95,7 @@ EstadoOpcion OptTipoRep_Click(int index)
 {
     EstadoOpcion e;
     switch (index) {
-    case 0:
-        e.chkFamilias = {0, false};
-        break;
+    case 0: e.chkFamilias = {0, false}; break;
     case 9:
         e.chkRMensual = {0, true};
         e.chkDetalleMensual = {0, true};

@@ -54,6 +54,7 @@ public:
     // The expressions of the ticked fields joined with " & ' ' & ".
     QString GrupoOtros() const;
     bool estaTildado(int item) const { return m_tildados.contains(item); }
+
 private:
     QVector<int> m_tildados;
 };

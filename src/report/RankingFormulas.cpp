@@ -54,12 +54,12 @@ QString textoListaPrecios(const RankingState &s, const ResultadoReporte &r)
 // The two columns differ only in their stored value, the blanks of a few
 // joints and the price table of column 2.
 struct Columna {
-    QString valor;        // stored value field: ValorCosto / ValorVenta
-    QString igual;        // "=1" / "= 1"
-    QString porEntonces;  // joint before the quantity in the "then" part
-    QString porSino;      // joint before the quantity in the "Else" part
-    QString fin;          // "" / " "
-    QString tablaPrecio;  // v_ma_articulos / v_ma_precios
+    QString valor;       // stored value field: ValorCosto / ValorVenta
+    QString igual;       // "=1" / "= 1"
+    QString porEntonces; // joint before the quantity in the "then" part
+    QString porSino;     // joint before the quantity in the "Else" part
+    QString fin;         // "" / " "
+    QString tablaPrecio; // v_ma_articulos / v_ma_precios
 };
 
 QString columna(const QString &nombre, const QString &vista, const QString &k, int n, const Columna &c)
@@ -80,17 +80,21 @@ QString columna(const QString &nombre, const QString &vista, const QString &k, i
 
 QString col1(const QString &nombre, const QString &vista, const QString &k, int n)
 {
-    static const Columna c{QStringLiteral("ValorCosto"), QStringLiteral("=1"), QStringLiteral(")) * ("),
-                           QStringLiteral(")) * ("), QString(), QStringLiteral("v_ma_articulos")};
+    static const Columna c{QStringLiteral("ValorCosto"),
+                           QStringLiteral("=1"),
+                           QStringLiteral(")) * ("),
+                           QStringLiteral(")) * ("),
+                           QString(),
+                           QStringLiteral("v_ma_articulos")};
     return columna(nombre, vista, k, n, c);
 }
 
 QString col2(const QString &nombre, const QString &vista, const QString &k, int n, bool lista)
 {
     static const Columna base{QStringLiteral("ValorVenta"), QStringLiteral("= 1"), QStringLiteral("))  *  ("),
-                              QStringLiteral(")) *  ("), QStringLiteral(" "), QStringLiteral("v_ma_articulos")};
+                              QStringLiteral(")) *  ("),    QStringLiteral(" "),   QStringLiteral("v_ma_articulos")};
     static const Columna deLista{QStringLiteral("ValorVenta"), QStringLiteral("= 1"), QStringLiteral(")) *  ("),
-                                 QStringLiteral(")) *  ("), QStringLiteral(" "), QStringLiteral("v_ma_precios")};
+                                 QStringLiteral(")) *  ("),    QStringLiteral(" "),   QStringLiteral("v_ma_precios")};
     return columna(nombre, vista, k, n, lista ? deLista : base);
 }
 
@@ -108,21 +112,17 @@ QString encabezadoGrupo(int opcion)
     switch (opcion) {
     case 1:
     case 10:
-    case 11:
-        return inicio + QStringLiteral("{V_MA_ARTICULOS.IDRUBRO} & \" - \" & {V_TA_Rubros.Descripcion}");
+    case 11: return inicio + QStringLiteral("{V_MA_ARTICULOS.IDRUBRO} & \" - \" & {V_TA_Rubros.Descripcion}");
     case 3:
-        return QStringLiteral("PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) "
-                              "then \"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & "
-                              "{Vt_Proveedores.RAZON_SOCIAL} ");
-    case 5:
-        return inicio + QStringLiteral("{V_MA_ARTICULOS.IDTIPO} & \" - \" & {V_TA_tipoarticulo.Descripcion}");
-    case 6:
-        return inicio + QStringLiteral("{V_MA_ARTICULOS.idvendedor} & \" - \" & {V_TA_vendedores.nombre}");
+        return QStringLiteral(
+            "PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) "
+            "then \"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & "
+            "{Vt_Proveedores.RAZON_SOCIAL} ");
+    case 5: return inicio + QStringLiteral("{V_MA_ARTICULOS.IDTIPO} & \" - \" & {V_TA_tipoarticulo.Descripcion}");
+    case 6: return inicio + QStringLiteral("{V_MA_ARTICULOS.idvendedor} & \" - \" & {V_TA_vendedores.nombre}");
     case 7:
-    case 9:
-        return QStringLiteral("RUBRO= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
-    default:
-        return {};
+    case 9: return QStringLiteral("RUBRO= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
+    default: return {};
     }
 }
 
@@ -145,8 +145,8 @@ int nivelFamilia(const QString &texto)
     return ok && n >= 1 && n <= 6 ? n : 3;
 }
 
-const QString kGrupoCategoria = QStringLiteral(
-    "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
+const QString kGrupoCategoria =
+    QStringLiteral("Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
 
 // ---- statistics kind ----
 
@@ -167,7 +167,7 @@ double valorInicial(const QString &t)
 
 struct Seleccion {
     QString formula;
-    QString listas;   // comma-list groups, each " and (...)"
+    QString listas; // comma-list groups, each " and (...)"
 };
 
 QString campoT(const QString &tabla, const char *campo)
@@ -199,7 +199,9 @@ QString gruposLista(const RankingState &s, const QString &T, bool filtrosCliente
     const Fila filas[] = {
         {"CLIENTE_DESDE", true, campoT(T, "CUENTA"), 0},
         {"CATEGORIA_DESDE", true,
-         s.OptTipoRep[12] ? QStringLiteral("{MA_CUENTASADIC.IdCategoria}") : QStringLiteral("{MA_CUENTASADIC_1.IdCategoria}"), 4},
+         s.OptTipoRep[12] ? QStringLiteral("{MA_CUENTASADIC.IdCategoria}")
+                          : QStringLiteral("{MA_CUENTASADIC_1.IdCategoria}"),
+         4},
         {"PROVEEDOR_DESDE", true, QStringLiteral("{V_MA_ARTICULOS.CUENTAPROVEEDOR}"), 0},
         {"ARTICULO_DESDE", articulo.contains(QLatin1Char(',')), campoT(T, "IDARTICULO"), 25},
         {"ZONA_DESDE", filtrosCliente && zona.contains(QLatin1Char(',')), QStringLiteral("{MA_CUENTASADIC_1.ZONA}"), 4},
@@ -215,8 +217,8 @@ QString gruposLista(const RankingState &s, const QString &T, bool filtrosCliente
             QString w = platform::codeWidth(v).trimmed();
             if (f.ancho > 0)
                 w = anchoCodigo(w, f.ancho);
-            grupo += (grupo.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or ")) + f.campo
-                + QLatin1Char('=') + literal(w);
+            grupo += (grupo.isEmpty() ? QStringLiteral(" and (") : QStringLiteral(" or ")) + f.campo + QLatin1Char('=')
+                + literal(w);
         }
         r += grupo + QLatin1Char(')');
     }
@@ -267,9 +269,7 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
     const bool filtrosCliente = diarioOMensual || s.ChkComparativo == 1;
     sel.listas = gruposLista(s, T, filtrosCliente);
 
-    auto p4 = [&](const char *caja, int ancho) {
-        return anchoCodigo(s.campoRecortado(QLatin1String(caja)), ancho);
-    };
+    auto p4 = [&](const char *caja, int ancho) { return anchoCodigo(s.campoRecortado(QLatin1String(caja)), ancho); };
     QVector<FiltroSeleccion> items(1); // item 0 is never filled
     FiltroSeleccion fecha;
     fecha.Campo = campoT(T, "FECHA");
@@ -288,9 +288,11 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
         items.append(rangoTexto(p4("ARTICULO_DESDE", 25), p4("ARTICULO_HASTA", 25), campoT(T, "IDARTICULO")));
     if (filtrosCliente) {
         // Codes as the tables hold them ("   3"), whatever was typed.
-        items.append(rangoTexto(p4("PCIA_DESDE", 4), p4("PCIA_HASTA", 4), QStringLiteral("{ma_cuentasadic.PROVINCIA}")));
+        items.append(
+            rangoTexto(p4("PCIA_DESDE", 4), p4("PCIA_HASTA", 4), QStringLiteral("{ma_cuentasadic.PROVINCIA}")));
         if (!s.campoRecortado(QStringLiteral("ZONA_DESDE")).contains(QLatin1Char(',')))
-            items.append(rangoTexto(p4("ZONA_DESDE", 4), p4("ZONA_HASTA", 4), QStringLiteral("{ma_cuentasadic_1.ZONA}")));
+            items.append(
+                rangoTexto(p4("ZONA_DESDE", 4), p4("ZONA_HASTA", 4), QStringLiteral("{ma_cuentasadic_1.ZONA}")));
     }
     QString f;
     if (!ArmarFormulaSeleccion(items, f, error))
@@ -314,11 +316,14 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
         QString clausula;
         if (s.CHKMuestraCantidades == 1 && !unidad.isEmpty() && s.cajaVisible(QStringLiteral("UnidadEquiv"))) {
             const QString u = literal(anchoCodigo(unidad, 4));
-            clausula = QStringLiteral("(({S_TA_EQUIV.IDUNIDAD}= ") + u
-                + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR ({S_TA_EQUIV.IDUNIDAD_EQUIV}= ")
+            clausula =
+                QStringLiteral("(({S_TA_EQUIV.IDUNIDAD}= ") + u
+                + QStringLiteral(
+                    " AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR ({S_TA_EQUIV.IDUNIDAD_EQUIV}= ")
                 + u + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))");
         } else {
-            clausula = QStringLiteral("({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND {S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})");
+            clausula = QStringLiteral("({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND "
+                                      "{S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})");
         }
         f = unirY(f, QStringLiteral(" AND "), clausula);
     }
@@ -480,19 +485,13 @@ QString TextoGrupoComparativo(const RankingState &s, int opcion)
 {
     const QString rubro = QStringLiteral("Grupo={Vt_Corvax.IdRubro} + ' ' +  {Vt_Corvax.DescripcionRubro}");
     switch (opcion) {
-    case 0:
-        return QStringLiteral("Grupo=ltrim({Vt_Corvax.IdArticulo}) + ' ' + {Vt_Corvax.DescripcionArt}");
+    case 0: return QStringLiteral("Grupo=ltrim({Vt_Corvax.IdArticulo}) + ' ' + {Vt_Corvax.DescripcionArt}");
     case 1:
-    case 5:
-        return rubro;
-    case 2:
-        return QStringLiteral("Grupo={Vt_Corvax.cuenta} ");
-    case 3:
-        return QStringLiteral("Grupo={Vt_Corvax.cuentaproveedor}");
-    case 6:
-        return QStringLiteral("Grupo={Vt_Corvax.IdVendedor}");
-    case 7:
-        return QStringLiteral("Grupo={Vt_Corvax.IdFamilia} + ' ' +  {Vt_Corvax.Descripcion}");
+    case 5: return rubro;
+    case 2: return QStringLiteral("Grupo={Vt_Corvax.cuenta} ");
+    case 3: return QStringLiteral("Grupo={Vt_Corvax.cuentaproveedor}");
+    case 6: return QStringLiteral("Grupo={Vt_Corvax.IdVendedor}");
+    case 7: return QStringLiteral("Grupo={Vt_Corvax.IdFamilia} + ' ' +  {Vt_Corvax.Descripcion}");
     case 9: {
         const double v = valorInicial(s.campo(QStringLiteral("NivelFamilia")));
         int n = 3;
@@ -501,10 +500,8 @@ QString TextoGrupoComparativo(const RankingState &s, int opcion)
                 n = k;
         return QStringLiteral("Grupo={Vt_Corvax.Id%1} + ' ' +  {Vt_Corvax.Nivel%1}").arg(n);
     }
-    case 10:
-        return QStringLiteral("Grupo={Vt_Corvax.UNegocio}");
-    default:
-        return {};
+    case 10: return QStringLiteral("Grupo={Vt_Corvax.UNegocio}");
+    default: return {};
     }
 }
 
@@ -649,8 +646,9 @@ void formulasAgrupamiento(const RankingState &s, int tipoReporte, QStringList &f
 {
     const QString tag = OptTipoRepTag(tipoReporte);
     if (tag.left(2).compare(QLatin1String("G:"), Qt::CaseInsensitive) == 0) {
-        f[25] = s.ChkUnidadNegocio != 0 ? QStringLiteral("GrupoPrincipal= {VT_Corvax.Unegocio} ")
-                                        : QStringLiteral("GrupoPrincipal={VT_Corvax.ArtMoneda} & ' ' & {TA_MONEDAS.DESCRIPCION}");
+        f[25] = s.ChkUnidadNegocio != 0
+            ? QStringLiteral("GrupoPrincipal= {VT_Corvax.Unegocio} ")
+            : QStringLiteral("GrupoPrincipal={VT_Corvax.ArtMoneda} & ' ' & {TA_MONEDAS.DESCRIPCION}");
         if (tipoReporte == 11) {
             f[22] = QStringLiteral("SubTitulo=") + literal(s.txtotro);
             f[23] = QStringLiteral("Grupo=") + s.GrupoOtros;
@@ -677,7 +675,8 @@ void formulasAgrupamiento(const RankingState &s, int tipoReporte, QStringList &f
         if (resumen(s))
             f[23] = QStringLiteral("SubTitulo=") + literal(OptTipoRepCaption(tipoReporte));
     } else if (tag.compare(QLatin1String("CorvaxFamiliaNIVEL"), Qt::CaseInsensitive) == 0) {
-        f[23] = QStringLiteral("Grupo=trim({VT_FAMILIAS_NIVELES.IdFAMILIA}) + '-' + trim({VT_FAMILIAS_NIVELES.DESCRIPCION})");
+        f[23] = QStringLiteral(
+            "Grupo=trim({VT_FAMILIAS_NIVELES.IdFAMILIA}) + '-' + trim({VT_FAMILIAS_NIVELES.DESCRIPCION})");
         if (resumen(s)) {
             f[22] = QStringLiteral("SubTitulo=") + literal(OptTipoRepCaption(tipoReporte));
             formulasResumen(s, f);
@@ -697,8 +696,8 @@ void titulosYOpciones(const RankingState &s, ResultadoReporte &r)
 {
     QStringList &f = r.formulas;
     r.titulos[0] = QStringLiteral("NombreEmpresa = ") + literal(s.NOMBRE);
-    r.titulos[1] = QStringLiteral("IncluyeGrafico= '") + (r.ChkIncluyeGrafico == 1 ? QStringLiteral("-1") : QStringLiteral("0"))
-        + QLatin1Char('\'');
+    r.titulos[1] = QStringLiteral("IncluyeGrafico= '")
+        + (r.ChkIncluyeGrafico == 1 ? QStringLiteral("-1") : QStringLiteral("0")) + QLatin1Char('\'');
     f[1] = QStringLiteral("MonedaOrigen=") + num(s.ChkMonedaOrigen);
     if (s.FrmCantidadVisible && resumen(s)) {
         f[13] = QStringLiteral("MUESTRACANTIDADES=") + num(s.CHKMuestraCantidades);
@@ -730,9 +729,11 @@ void terminarComparativo(const RankingState &s, const QString &T, const Seleccio
     } else if (fh < fd) {
         detener(r, Fin::DetenerCerrandoEspera, textos::FechaMayor + campoFecha, vb::vbCritical, kAvisoOperador);
     } else if (fd.daysTo(fh) > 31) {
-        detener(r, Fin::PasoFinalSinReporte,
-                QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes"),
-                vb::vbInformation, QStringLiteral("Atencion"));
+        detener(
+            r, Fin::PasoFinalSinReporte,
+            QStringLiteral(
+                "Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes"),
+            vb::vbInformation, QStringLiteral("Atencion"));
     } else {
         r.seleccion = conListas(sel.formula, sel.listas)
                           .replace(QLatin1String("V_MA_ARTICULOS"), QLatin1String("VT_Corvax"), Qt::CaseInsensitive);
@@ -750,9 +751,11 @@ void terminarEstandar(const RankingState &s, const Seleccion &sel, ResultadoRepo
     if (listaPrecios) {
         const QString nombre = literal(s.cboLista2Text);
         if (!formula.trimmed().isEmpty())
-            formula += QStringLiteral(" and ({V_MA_PRECIOS.NOMBRE}= ") + nombre + QStringLiteral(" AND {V_MA_PRECIOS.TIPOLISTA}='V')");
+            formula += QStringLiteral(" and ({V_MA_PRECIOS.NOMBRE}= ") + nombre
+                + QStringLiteral(" AND {V_MA_PRECIOS.TIPOLISTA}='V')");
         else
-            formula = QStringLiteral(" {V_MA_PRECIOS.NOMBRE}= ") + nombre + QStringLiteral(" AND {V_MA_PRECIOS.TIPOLISTA}='V'");
+            formula = QStringLiteral(" {V_MA_PRECIOS.NOMBRE}= ") + nombre
+                + QStringLiteral(" AND {V_MA_PRECIOS.TIPOLISTA}='V'");
     }
     r.seleccion = formula;
 
@@ -793,8 +796,8 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
         r.formulas[12] = QStringLiteral("UnidadStock = ") + literal(s.campoRecortado(QStringLiteral("UnidadEquiv")));
     formulasAgrupamiento(s, r.tipoReporte, r.formulas);
 
-    const NombreBase base = NombreBaseReporte(OptTipoRepTag(r.tipoReporte), tipo.mensual, s.chkRMensual == 1,
-                                              s.chkDetalleMensual == 1);
+    const NombreBase base =
+        NombreBaseReporte(OptTipoRepTag(r.tipoReporte), tipo.mensual, s.chkRMensual == 1, s.chkDetalleMensual == 1);
     r.nombreBase = base.nombre;
     r.estadisticaMensual = tipo.mensual;
     r.listaMeses = tipo.listaMeses || base.listaMeses;

@@ -37,18 +37,18 @@ bool EsMesCompleto(const QString &desde, QString &hasta, const QDate &hoy);
 QString AsignarTablaReporte(int tab, const QString &actual = QStringLiteral("VT_Corvax"));
 
 struct PasoEstadisticas {
-    QString linea;  // "Paso 1 de 2"
-    QString sql;    // "EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'"
+    QString linea; // "Paso 1 de 2"
+    QString sql;   // "EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'"
 };
 
 struct PlanEstadisticas {
-    bool agrupaFecha = false;         // grouping 10, or 11 with "Fecha" ticked
-    bool mesCompleto = false;         // EsMesCompleto of the two dates
-    bool estadisticaMensual = false;  // whole months without date grouping
-    bool ejecutar = false;            // false when "EstHorario" is set
+    bool agrupaFecha = false;        // grouping 10, or 11 with "Fecha" ticked
+    bool mesCompleto = false;        // EsMesCompleto of the two dates
+    bool estadisticaMensual = false; // whole months without date grouping
+    bool ejecutar = false;           // false when "EstHorario" is set
     QString titulo = QStringLiteral("Generando Estadisticas");
     QString espere = QStringLiteral("Espere por favor...");
-    QVector<PasoEstadisticas> pasos;  // empty when not `ejecutar`
+    QVector<PasoEstadisticas> pasos; // empty when not `ejecutar`
 };
 
 PlanEstadisticas PlanEstadisticasDe(const RankingState &state);
@@ -62,31 +62,31 @@ struct Aviso {
 };
 
 enum class Fin {
-    Reporte,                // run `archivoReporte`
-    Detener,                // show `aviso`, end (before the wait window)
-    DetenerCerrandoEspera,  // close the wait window, show `aviso`, end
-    PasoFinalSinReporte,    // show `aviso`, no report, run the end step
+    Reporte,               // run `archivoReporte`
+    Detener,               // show `aviso`, end (before the wait window)
+    DetenerCerrandoEspera, // close the wait window, show `aviso`, end
+    PasoFinalSinReporte,   // show `aviso`, no report, run the end step
 };
 
 struct ResultadoReporte {
     Fin fin = Fin::Reporte;
     Aviso aviso;
 
-    QStringList formulas;          // 29 slots, engine positions 5..33
-    QStringList titulos;           // engine positions 0..4
-    QString seleccion;             // record-selection formula
-    QString archivoReporte;        // "RPTS_CORVAXIS/CorvaxG.RPT"
-    QStringList parametros;        // comparative: "@FHD;dd/mm/yyyy;TRUE", "@FHH;...;TRUE"
+    QStringList formulas;   // 29 slots, engine positions 5..33
+    QStringList titulos;    // engine positions 0..4
+    QString seleccion;      // record-selection formula
+    QString archivoReporte; // "RPTS_CORVAXIS/CorvaxG.RPT"
+    QStringList parametros; // comparative: "@FHD;dd/mm/yyyy;TRUE", "@FHH;...;TRUE"
 
     QString TablaReporte;
-    int ChkIncluyeGrafico = 0;     // new value of the box
+    int ChkIncluyeGrafico = 0; // new value of the box
     int tipoReporte = 0;
     QString nombreBase;
     bool estadisticaMensual = false;
     bool listaMeses = false;
     bool comparativo = false;
     bool grabarGruposDepositos = false;
-    QString descripcionUNeg;       // " U.Neg.:0001-0003"
+    QString descripcionUNeg; // " U.Neg.:0001-0003"
 
     // Price-list combo after the request (a blank combo gets "LISTA BASE").
     QStringList cboLista2Items;
@@ -96,8 +96,8 @@ struct ResultadoReporte {
 ResultadoReporte ArmarReporte(const RankingState &state);
 
 // The pieces, for the window and the tests.
-QStringList FormulasColumnasVista(const RankingState &state);   // slots 4, 5
-QStringList FormulasColumnasGrupos(const RankingState &state);  // slots 4..11
+QStringList FormulasColumnasVista(const RankingState &state);         // slots 4, 5
+QStringList FormulasColumnasGrupos(const RankingState &state);        // slots 4..11
 QString TextoGrupoComparativo(const RankingState &state, int opcion); // "" when none
 
 } // namespace ranking

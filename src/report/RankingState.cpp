@@ -5,10 +5,10 @@ namespace ranking {
 QVector<CajaTexto> cajasDeDiseno()
 {
     static const char *const campos[] = {
-        "ARTICULO_DESDE", "ARTICULO_Hasta", "FECHA_DESDE", "FECHA_Hasta", "RUBRO_DESDE", "RUBRO_Hasta",
-        "CLIENTE_DESDE", "PROVEEDOR_DESDE", "FLIA_DESDE", "FLIA_HASTA", "VDOR_DESDE", "CpraVta_DESDE",
-        "CpraVta_HASTA", "PCIA_DESDE", "PCIA_HASTA", "ZONA_DESDE", "ZONA_HASTA", "MARCA_DESDE",
-        "CATEGORIA_DESDE", "UnidadEquiv", "NivelFamilia", "Titulo", "TOP", "NivelDeFamilia"};
+        "ARTICULO_DESDE",  "ARTICULO_Hasta",  "FECHA_DESDE",  "FECHA_Hasta", "RUBRO_DESDE", "RUBRO_Hasta",
+        "CLIENTE_DESDE",   "PROVEEDOR_DESDE", "FLIA_DESDE",   "FLIA_HASTA",  "VDOR_DESDE",  "CpraVta_DESDE",
+        "CpraVta_HASTA",   "PCIA_DESDE",      "PCIA_HASTA",   "ZONA_DESDE",  "ZONA_HASTA",  "MARCA_DESDE",
+        "CATEGORIA_DESDE", "UnidadEquiv",     "NivelFamilia", "Titulo",      "TOP",         "NivelDeFamilia"};
     QVector<CajaTexto> r;
     for (const char *c : campos)
         r.append({QString::fromLatin1(c), QString(), true});

@@ -26,9 +26,9 @@ struct ItemLista {
     bool Selected = false;
 };
 
-constexpr int kCantidadOpciones = 14;   // OptTipoRep(0..13)
-constexpr int kCantidadRanking = 5;     // optTipoRanking(0..4)
-constexpr int kCantidadCampos = 20;     // LstCampos items
+constexpr int kCantidadOpciones = 14; // OptTipoRep(0..13)
+constexpr int kCantidadRanking = 5;   // optTipoRanking(0..4)
+constexpr int kCantidadCampos = 20;   // LstCampos items
 
 struct RankingState {
     RankingState();
@@ -41,22 +41,22 @@ struct RankingState {
 
     int chkResumido = 0;
     int chkDescendente = 0;
-    QString chkDescendenteTag;                        // "", "Asc" or "_desc_"
+    QString chkDescendenteTag; // "", "Asc" or "_desc_"
     int ChkMonedaOrigen = 0;
-    int ChkIncluyeGrafico = 0;                        // rewritten by every request
+    int ChkIncluyeGrafico = 0; // rewritten by every request
     int ChkUnidadNegocio = 0;
     int ChkMuestraImportes = 0;
     int CHKMuestraCantidades = 0;
     int chkMuestraUtlPorc = 0;
     int chkMuestraUtlPesos = 0;
-    int chkDetalleMensual = 0;                        // "&Resumen Mensual"
-    int chkRMensual = 0;                              // "&Resumen Diario"
+    int chkDetalleMensual = 0; // "&Resumen Mensual"
+    int chkRMensual = 0;       // "&Resumen Diario"
     int chkFamilias = 0;
     int ChkComparativo = 0;
     int chkGTorta = 0;
     int chkGBarras = 0;
     int chkGLineas = 0;
-    bool FrmCantidadVisible = false;                  // the quantities frame is visible
+    bool FrmCantidadVisible = false; // the quantities frame is visible
 
     int CboCol1ListIndex = 0;
     QString CboCol1Text = QStringLiteral("Valor Costo");
@@ -66,20 +66,20 @@ struct RankingState {
     QString cboLista2Text = QStringLiteral("LISTA BASE");
     QStringList cboLista2Items{QStringLiteral("LISTA BASE")};
 
-    QVector<ItemLista> LstUNeg;                       // business units ("0001     -   Casa central")
+    QVector<ItemLista> LstUNeg;                                      // business units ("0001     -   Casa central")
     QVector<bool> LstCampos = QVector<bool>(kCantidadCampos, false); // ticked custom-grouping fields
-    QString txtotro;                                  // captions of the ticked fields
-    QString GrupoOtros;                               // expression of the ticked fields
+    QString txtotro;                                                 // captions of the ticked fields
+    QString GrupoOtros;                                              // expression of the ticked fields
 
     // --- inputs from elsewhere ---
-    QString NOMBRE = QStringLiteral(" ");             // configuration "NOMBRE" (one blank when missing)
-    QString EstHorario = QStringLiteral(" ");         // configuration "EstHorario"
-    QDate finEjercicio;                               // last date of the current fiscal period
-    QDate hoy = QDate::currentDate();                 // today's date
+    QString NOMBRE = QStringLiteral(" ");     // configuration "NOMBRE" (one blank when missing)
+    QString EstHorario = QStringLiteral(" "); // configuration "EstHorario"
+    QDate finEjercicio;                       // last date of the current fiscal period
+    QDate hoy = QDate::currentDate();         // today's date
 
     // --- boxes by DataField (case ignored) ---
-    int indiceCaja(const QString &dataField) const;   // -1 when missing
-    QString campo(const QString &dataField) const;    // text as typed ("" when missing)
+    int indiceCaja(const QString &dataField) const; // -1 when missing
+    QString campo(const QString &dataField) const;  // text as typed ("" when missing)
     QString campoRecortado(const QString &dataField) const;
     bool cajaVisible(const QString &dataField) const;
     void setCampo(const QString &dataField, const QString &text);

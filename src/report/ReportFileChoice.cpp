@@ -11,8 +11,7 @@ bool igual(const QString &a, const char *b)
 }
 } // namespace
 
-NombreBase NombreBaseReporte(const QString &tag, bool estadisticaMensual, bool resumenDiario,
-                             bool resumenMensual)
+NombreBase NombreBaseReporte(const QString &tag, bool estadisticaMensual, bool resumenDiario, bool resumenMensual)
 {
     NombreBase r;
     r.nombre = tag;

@@ -15,17 +15,16 @@ struct NombreBase {
 
 // Base name from the Tag of the report type's option. `estadisticaMensual` is
 // the monthly-statistics flag after the option adjustments.
-NombreBase NombreBaseReporte(const QString &tag, bool estadisticaMensual, bool resumenDiario,
-                             bool resumenMensual);
+NombreBase NombreBaseReporte(const QString &tag, bool estadisticaMensual, bool resumenDiario, bool resumenMensual);
 
 struct EleccionArchivo {
     QString nombreBase;
-    bool resumenDiario = false;   // chkRMensual
-    bool resumenMensual = false;  // chkDetalleMensual
-    int tab = 0;                  // SSTab1
-    QString tagRanking;           // Tag of the first selected optTipoRanking
-    QString tagDescendente;       // Tag of chkDescendente
-    bool listaPrecios = false;    // an entry other than the first of cboLista2
+    bool resumenDiario = false;  // chkRMensual
+    bool resumenMensual = false; // chkDetalleMensual
+    int tab = 0;                 // SSTab1
+    QString tagRanking;          // Tag of the first selected optTipoRanking
+    QString tagDescendente;      // Tag of chkDescendente
+    bool listaPrecios = false;   // an entry other than the first of cboLista2
 };
 
 // The file name, e.g. "CorvaxGMesRM.RPT" (no folder).

@@ -75,15 +75,9 @@ QString textoFallaReporte(int numero, const QString &texto)
     switch (numero) {
     case err::ReportNotFound:
     case err::LogonError:
-    case err::OutputError:
-        causa = texto.trimmed();
-        break;
-    case err::DataError:
-        causa = QStringLiteral("La base de datos no pudo entregar los datos del reporte.");
-        break;
-    default:
-        causa = QStringLiteral("El reporte no admite la combinación de opciones elegida.");
-        break;
+    case err::OutputError: causa = texto.trimmed(); break;
+    case err::DataError: causa = QStringLiteral("La base de datos no pudo entregar los datos del reporte."); break;
+    default: causa = QStringLiteral("El reporte no admite la combinación de opciones elegida."); break;
     }
     return QStringLiteral("No se pudo generar el reporte.\r\n") + causa
         + QStringLiteral("\r\nEl detalle quedó en el registro de errores.");
@@ -172,8 +166,9 @@ ranking::RankingState Rp_Corvix::EstadoActual() const
 void Rp_Corvix::TBarRep1_click(const QString &Caption)
 {
     const QString c = Caption.toUpper();
-    if (m_ocupado && (c == QLatin1String("MENSAJE") || c == QLatin1String("PANTALLA")
-                      || c == QLatin1String("IMPRESORA") || c == QLatin1String("CONSULTAR")))
+    if (m_ocupado
+        && (c == QLatin1String("MENSAJE") || c == QLatin1String("PANTALLA") || c == QLatin1String("IMPRESORA")
+            || c == QLatin1String("CONSULTAR")))
         return;
     try {
         if (c == QLatin1String("MENSAJE")) {
@@ -265,7 +260,8 @@ bool Rp_Corvix::ejecutarEstadisticas(const PlanEstadisticas &plan)
     }
     // A report never runs on statistics that failed to rebuild.
     if (!revision::informarSiDanada(db, falla))
-        platform::MsgBox(QStringLiteral("No se pudieron actualizar las estadísticas: el reporte no se generó.\r\n") + falla,
+        platform::MsgBox(QStringLiteral("No se pudieron actualizar las estadísticas: el reporte no se generó.\r\n")
+                             + falla,
                          vb::vbCritical, QStringLiteral("Aviso al Operador"));
     return false;
 }
@@ -329,8 +325,7 @@ bool Rp_Corvix::Aceptar()
         default: {
             for (int i = 0; i < r.parametros.size(); ++i)
                 m_control->setParameterField(i, r.parametros.at(i));
-            const QString archivo =
-                platform::withTrailingSlash(platform::programFolder()) + r.archivoReporte;
+            const QString archivo = platform::withTrailingSlash(platform::programFolder()) + r.archivoReporte;
             producido = Reporte(archivo, {QString(), QString()}, r.seleccion, ModGlobal::CadenaDSN, r.titulos);
             pasoFinal(producido);
             break;
@@ -421,8 +416,9 @@ bool Rp_Corvix::Reporte(const QString &NombreRep, const QStringList &Orden, cons
             const QString tecnico = QStringLiteral("Ha ocurrido el siguiente error: %1 %2 ContErr% = 0")
                                         .arg(rc.lastErrorNumber())
                                         .arg(rc.lastErrorText());
-            const int r = platform::MsgBox(textoFallaReporte(rc.lastErrorNumber(), rc.lastErrorText()),
-                                           vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al operador"));
+            const int r =
+                platform::MsgBox(textoFallaReporte(rc.lastErrorNumber(), rc.lastErrorText()),
+                                 vb::vbAbortRetryIgnore + vb::vbCritical, QStringLiteral("Aviso al operador"));
             registrarEnLog(QStringLiteral("Reporte"), tecnico, r);
             if (r == vb::vbRetry)
                 continue;
@@ -434,9 +430,18 @@ bool Rp_Corvix::Reporte(const QString &NombreRep, const QStringList &Orden, cons
     auto logon = [&]() {
         // The logon text's pairs are read by key, never by position.
         paso([&] { return rc.setProperty(platform::reportprop::Connect, gConnString); });
-        paso([&] { return rc.setProperty(platform::reportprop::LogonDataSource, ado::connectionStringValue(gConnString, QStringLiteral("DSN"))); });
-        paso([&] { return rc.setProperty(platform::reportprop::LogonUserName, ado::connectionStringValue(gConnString, QStringLiteral("UID"))); });
-        paso([&] { return rc.setProperty(platform::reportprop::LogonPassword, ado::connectionStringValue(gConnString, QStringLiteral("PWD"))); });
+        paso([&] {
+            return rc.setProperty(platform::reportprop::LogonDataSource,
+                                  ado::connectionStringValue(gConnString, QStringLiteral("DSN")));
+        });
+        paso([&] {
+            return rc.setProperty(platform::reportprop::LogonUserName,
+                                  ado::connectionStringValue(gConnString, QStringLiteral("UID")));
+        });
+        paso([&] {
+            return rc.setProperty(platform::reportprop::LogonPassword,
+                                  ado::connectionStringValue(gConnString, QStringLiteral("PWD")));
+        });
     };
     if (!gConnString.trimmed().isEmpty())
         logon();

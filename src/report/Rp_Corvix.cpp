@@ -87,26 +87,38 @@ struct DisenoCaja {
 };
 // The 24 filter and option boxes, in index order.
 const DisenoCaja kCajas[24] = {
-    {"ARTICULO_DESDE", "V_MA_ARTICULOS", 10000}, {"ARTICULO_Hasta", "V_MA_ARTICULOS", 25},
-    {"FECHA_DESDE", "FECHA", 10},                {"FECHA_Hasta", "FECHA", 10},
-    {"RUBRO_DESDE", "V_TA_RUBROS", 4},           {"RUBRO_Hasta", "V_TA_RUBROS", 4},
-    {"CLIENTE_DESDE", "VT_CLIENTES", 0},         {"PROVEEDOR_DESDE", "VT_PROVEEDORES", 0},
-    {"FLIA_DESDE", "V_TA_FAMILIAS", 0},          {"FLIA_HASTA", "V_TA_FAMILIAS", 15},
-    {"VDOR_DESDE", "V_TA_VENDEDORES", 0},        {"CpraVta_DESDE", "V_TA_Cpra_Vta", 4},
-    {"CpraVta_HASTA", "V_TA_Cpra_Vta", 4},       {"PCIA_DESDE", "ta_estados", 4},
-    {"PCIA_HASTA", "ta_estados", 4},             {"ZONA_DESDE", "ZONA", 10000},
-    {"ZONA_HASTA", "ZONA", 15},                  {"MARCA_DESDE", "V_TA_TipoArticulo", 4},
-    {"CATEGORIA_DESDE", "V_TA_CATEGORIA", 250},  {"UnidadEquiv", "V_TA_UNIDAD", 4},
-    {"NivelFamilia", "", 15},                    {"Titulo", "", 300},
-    {"TOP", "", 10},                             {"NivelDeFamilia", "", 15},
+    {"ARTICULO_DESDE", "V_MA_ARTICULOS", 10000},
+    {"ARTICULO_Hasta", "V_MA_ARTICULOS", 25},
+    {"FECHA_DESDE", "FECHA", 10},
+    {"FECHA_Hasta", "FECHA", 10},
+    {"RUBRO_DESDE", "V_TA_RUBROS", 4},
+    {"RUBRO_Hasta", "V_TA_RUBROS", 4},
+    {"CLIENTE_DESDE", "VT_CLIENTES", 0},
+    {"PROVEEDOR_DESDE", "VT_PROVEEDORES", 0},
+    {"FLIA_DESDE", "V_TA_FAMILIAS", 0},
+    {"FLIA_HASTA", "V_TA_FAMILIAS", 15},
+    {"VDOR_DESDE", "V_TA_VENDEDORES", 0},
+    {"CpraVta_DESDE", "V_TA_Cpra_Vta", 4},
+    {"CpraVta_HASTA", "V_TA_Cpra_Vta", 4},
+    {"PCIA_DESDE", "ta_estados", 4},
+    {"PCIA_HASTA", "ta_estados", 4},
+    {"ZONA_DESDE", "ZONA", 10000},
+    {"ZONA_HASTA", "ZONA", 15},
+    {"MARCA_DESDE", "V_TA_TipoArticulo", 4},
+    {"CATEGORIA_DESDE", "V_TA_CATEGORIA", 250},
+    {"UnidadEquiv", "V_TA_UNIDAD", 4},
+    {"NivelFamilia", "", 15},
+    {"Titulo", "", 300},
+    {"TOP", "", 10},
+    {"NivelDeFamilia", "", 15},
 };
 
 const char *kTituloNivel =
     "Ingrese aqui el nivel de agrupamiento de familias. Esto depende de la configuracion de los digitos de cada nivel.";
 
-const char *kCaptionsLbl[20] = {"Articulo", "Hasta", "Hasta", "Fecha",  "Marca:",     "Categoria", "Hasta",
-                                "Rubro",    "Proveedor", "Familia", "Hasta", "Cliente/s", "Vendedor", "",
-                                "Hasta",    "Cond. Vta.", "Hasta", "Pcia.", "Hasta",      "Zona"};
+const char *kCaptionsLbl[20] = {"Articulo", "Hasta",      "Hasta",   "Fecha", "Marca:",    "Categoria", "Hasta",
+                                "Rubro",    "Proveedor",  "Familia", "Hasta", "Cliente/s", "Vendedor",  "",
+                                "Hasta",    "Cond. Vta.", "Hasta",   "Pcia.", "Hasta",     "Zona"};
 
 QString nombreArray(const char *nombre, int i)
 {
@@ -575,8 +587,8 @@ bool Rp_Corvix::ejecutarPasoCarga(const std::function<void()> &paso)
             paso();
             return true;
         } catch (...) {
-            const int r = platform::utility().errorDialog(errorDe(std::current_exception()), 18,
-                                                           QStringLiteral("Form_Load"));
+            const int r =
+                platform::utility().errorDialog(errorDe(std::current_exception()), 18, QStringLiteral("Form_Load"));
             if (r == vb::vbRetry)
                 continue;
             return r == vb::vbIgnore;
@@ -602,7 +614,8 @@ bool Rp_Corvix::Form_Load()
         [this] { AsignarIconoFormulario(this); },
         [this] { m_tablaReporte = QStringLiteral("VT_Corvax"); },
         [this] {
-            const bool permitir = Cfg(QStringLiteral("RkgVtas_SelectCols")).compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+            const bool permitir =
+                Cfg(QStringLiteral("RkgVtas_SelectCols")).compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
             CboCol1->setEnabled(permitir);
             cboCol2->setEnabled(permitir);
         },
@@ -681,7 +694,8 @@ void Rp_Corvix::CargarUnidadesNegocio()
                 rs.MoveFirst();
                 while (!rs.Eof()) {
                     try {
-                        const QString codigo = platform::utility().codeWidth(platform::nz(rs.Fields(QStringLiteral("Codigo")).Value()), 4);
+                        const QString codigo =
+                            platform::utility().codeWidth(platform::nz(rs.Fields(QStringLiteral("Codigo")).Value()), 4);
                         LstUNeg->addItem(codigo + QStringLiteral("     -   ")
                                          + platform::nz(rs.Fields(QStringLiteral("Descripcion")).Value()));
                     } catch (const std::exception &) {
@@ -718,7 +732,8 @@ void Rp_Corvix::CargarCombosColumnas()
     cboLista2->addItem(QStringLiteral("LISTA BASE"));
     DB_Dll &db = DB_Dll::Main();
     ado::Recordset rs;
-    if (db.AbrirRecordset(QStringLiteral("SELECT NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V' ORDER BY NOMBRE "), rs)) {
+    if (db.AbrirRecordset(QStringLiteral("SELECT NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V' ORDER BY NOMBRE "),
+                          rs)) {
         if (!(rs.Bof() && rs.Eof())) {
             rs.MoveFirst();
             while (!rs.Eof()) {
@@ -937,7 +952,8 @@ void Rp_Corvix::cmdSelArt_Click()
 void Rp_Corvix::cmdSelFam_Click()
 {
     try {
-        multiSeleccion(QStringLiteral("IDFAMILIA"), QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS"), 8, 9);
+        multiSeleccion(QStringLiteral("IDFAMILIA"), QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS"),
+                       8, 9);
     } catch (...) {
         informarFalla(QStringLiteral("cmdSelFam_Click"));
     }
@@ -1298,8 +1314,7 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     } catch (...) {
         informarFalla(QStringLiteral("Form_KeyDown"));

@@ -101,9 +101,9 @@ public:
     // One report request; true when a report was produced.
     bool Aceptar();
     // Runs one report through the report control; true when it was produced.
-    bool Reporte(const QString &NombreRep, const QStringList &Orden, const QString &Formula,
-                 const QString &gConnString, const QStringList &TituloParametros, const QString &SR1 = QString(),
-                 const QString &SR2 = QString(), const QString &SR3 = QString());
+    bool Reporte(const QString &NombreRep, const QStringList &Orden, const QString &Formula, const QString &gConnString,
+                 const QStringList &TituloParametros, const QString &SR1 = QString(), const QString &SR2 = QString(),
+                 const QString &SR3 = QString());
     // Loads the formulas into consecutive slots from PosInicial; false after a failure.
     bool PrnOtrasFormulas(const QStringList &Formulas, int PosInicial);
     void CrystalAsignarValores(const QString &Parametro, const QVariant &Valor);
@@ -134,8 +134,8 @@ public:
     QCheckBox *chkResumido = nullptr, *chkDescendente = nullptr, *ChkMonedaOrigen = nullptr,
               *ChkIncluyeGrafico = nullptr, *ChkUnidadNegocio = nullptr, *ChkMuestraImportes = nullptr,
               *CHKMuestraCantidades = nullptr, *chkMuestraUtlPorc = nullptr, *chkMuestraUtlPesos = nullptr,
-              *chkDetalleMensual = nullptr, *chkRMensual = nullptr, *chkFamilias = nullptr,
-              *ChkComparativo = nullptr, *chkGTorta = nullptr, *chkGBarras = nullptr, *chkGLineas = nullptr;
+              *chkDetalleMensual = nullptr, *chkRMensual = nullptr, *chkFamilias = nullptr, *ChkComparativo = nullptr,
+              *chkGTorta = nullptr, *chkGBarras = nullptr, *chkGLineas = nullptr;
     QGroupBox *FrmParam = nullptr, *FrmCantidad = nullptr, *frmUD = nullptr, *Frame12 = nullptr,
               *FrmPlantilla = nullptr;
     QLabel *lblNivelFamilia = nullptr, *LblUnidad = nullptr, *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;

@@ -14,12 +14,18 @@ struct Filtro {
     const char *hasta;
 };
 const Filtro kFiltros[] = {
-    {"Artículo", "ARTICULO_DESDE", "ARTICULO_Hasta"}, {"Fecha", "FECHA_DESDE", "FECHA_Hasta"},
-    {"Rubro", "RUBRO_DESDE", "RUBRO_Hasta"},          {"Cliente", "CLIENTE_DESDE", ""},
-    {"Proveedor", "PROVEEDOR_DESDE", ""},             {"Familia", "FLIA_DESDE", "FLIA_HASTA"},
-    {"Vendedor", "VDOR_DESDE", ""},                   {"Cond. Vta.", "CpraVta_DESDE", "CpraVta_HASTA"},
-    {"Pcia.", "PCIA_DESDE", "PCIA_HASTA"},            {"Zona", "ZONA_DESDE", "ZONA_HASTA"},
-    {"Marca", "MARCA_DESDE", ""},                     {"Categoría", "CATEGORIA_DESDE", ""},
+    {"Artículo", "ARTICULO_DESDE", "ARTICULO_Hasta"},
+    {"Fecha", "FECHA_DESDE", "FECHA_Hasta"},
+    {"Rubro", "RUBRO_DESDE", "RUBRO_Hasta"},
+    {"Cliente", "CLIENTE_DESDE", ""},
+    {"Proveedor", "PROVEEDOR_DESDE", ""},
+    {"Familia", "FLIA_DESDE", "FLIA_HASTA"},
+    {"Vendedor", "VDOR_DESDE", ""},
+    {"Cond. Vta.", "CpraVta_DESDE", "CpraVta_HASTA"},
+    {"Pcia.", "PCIA_DESDE", "PCIA_HASTA"},
+    {"Zona", "ZONA_DESDE", "ZONA_HASTA"},
+    {"Marca", "MARCA_DESDE", ""},
+    {"Categoría", "CATEGORIA_DESDE", ""},
 };
 
 bool es(const QString &dataField, const char *nombre)
@@ -50,7 +56,7 @@ QString CaptionDeCampo(const QString &campoReporte)
     static const struct {
         const char *campo;
         const char *caption;
-    } kCampos[] = {{"FECHA", "Fecha"},        {"IDRUBRO", "Rubro"},         {"IDTIPO", "Marca"},
+    } kCampos[] = {{"FECHA", "Fecha"},         {"IDRUBRO", "Rubro"},         {"IDTIPO", "Marca"},
                    {"IDARTICULO", "Artículo"}, {"PROVINCIA", "Pcia."},       {"ZONA", "Zona"},
                    {"IDFAMILIA", "Familia"},   {"CUENTA", "Cliente"},        {"CUENTAPROVEEDOR", "Proveedor"},
                    {"IDVENDEDOR", "Vendedor"}, {"IDCATEGORIA", "Categoría"}, {"IDCOND_CPRA_VTA", "Cond. Vta."}};

@@ -32,7 +32,10 @@ namespace err = platform::reporterror;
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-double mm(const QJsonValue &v, double fallback = 0) { return (v.isDouble() ? v.toDouble() : fallback) * kPointsPerMm; }
+double mm(const QJsonValue &v, double fallback = 0)
+{
+    return (v.isDouble() ? v.toDouble() : fallback) * kPointsPerMm;
+}
 
 // ---- definition ----
 
@@ -40,9 +43,9 @@ struct Item {
     enum Kind { Text, Line, Box, Image, SubReport };
     Kind kind = Text;
     QString id;
-    double x = 0, y = 0, w = 0, h = 0;  // points, y from the band's top
-    NodePtr value;                      // Text: the text; Image: a file name (program folder)
-    QString field;                      // Image: "Table.Field" holding the picture's bytes
+    double x = 0, y = 0, w = 0, h = 0; // points, y from the band's top
+    NodePtr value;                     // Text: the text; Image: a file name (program folder)
+    QString field;                     // Image: "Table.Field" holding the picture's bytes
     NodePtr when;
     int align = Qt::AlignLeft | Qt::AlignVCenter;
     QFont font;
@@ -50,7 +53,7 @@ struct Item {
     bool border = false;
     bool fill = false;
     double pen = 0.5;
-    QString report;                     // SubReport: definition name
+    QString report;                         // SubReport: definition name
     QVector<QPair<QString, NodePtr>> links; // SubReport: its source field, the parent's value
 };
 
@@ -129,10 +132,10 @@ public:
                 continue;
             const QString type = io.value(QStringLiteral("type")).toString(QStringLiteral("text")).toLower();
             it.kind = type == QLatin1String("line")  ? Item::Line
-                      : type == QLatin1String("box") ? Item::Box
-                      : type == QLatin1String("image") ? Item::Image
-                      : type == QLatin1String("subreport") ? Item::SubReport
-                                                           : Item::Text;
+                : type == QLatin1String("box")       ? Item::Box
+                : type == QLatin1String("image")     ? Item::Image
+                : type == QLatin1String("subreport") ? Item::SubReport
+                                                     : Item::Text;
             it.x = mm(io.value(QStringLiteral("x")));
             it.y = mm(io.value(QStringLiteral("y")));
             it.w = mm(io.value(QStringLiteral("w")));
@@ -142,10 +145,10 @@ public:
             it.field = io.value(QStringLiteral("field")).toString();
             it.when = formula(io.value(QStringLiteral("when")), name + QLatin1Char('.') + it.id);
             const QString align = io.value(QStringLiteral("align")).toString().toLower();
-            it.align = (align == QLatin1String("right")    ? Qt::AlignRight
-                        : align == QLatin1String("center") ? Qt::AlignHCenter
-                                                           : Qt::AlignLeft)
-                       | (io.value(QStringLiteral("wrap")).toBool() ? Qt::AlignTop : Qt::AlignVCenter);
+            it.align = (align == QLatin1String("right")        ? Qt::AlignRight
+                            : align == QLatin1String("center") ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft)
+                | (io.value(QStringLiteral("wrap")).toBool() ? Qt::AlignTop : Qt::AlignVCenter);
             it.font = makeFont(io.value(QStringLiteral("font")).toObject());
             it.wrap = io.value(QStringLiteral("wrap")).toBool();
             it.border = io.value(QStringLiteral("border")).toBool();
@@ -193,7 +196,8 @@ bool loadDefinition(const QString &file, Definition *d, QString *error)
     Parser p;
     for (const QJsonValue &tv : o.value(QStringLiteral("totals")).toArray()) {
         const QJsonObject to = tv.toObject();
-        d->totals.append({to.value(QStringLiteral("name")).toString(), p.formula(to.value(QStringLiteral("value")), QStringLiteral("totals")),
+        d->totals.append({to.value(QStringLiteral("name")).toString(),
+                          p.formula(to.value(QStringLiteral("value")), QStringLiteral("totals")),
                           p.formula(to.value(QStringLiteral("when")), QStringLiteral("totals"))});
     }
     const QJsonObject copies = o.value(QStringLiteral("copies")).toObject();
@@ -211,10 +215,12 @@ bool loadDefinition(const QString &file, Definition *d, QString *error)
     }
     const QJsonObject bands = o.value(QStringLiteral("bands")).toObject();
     d->pageHeader = p.band(bands.value(QStringLiteral("pageHeader")).toObject(), QStringLiteral("pageHeader"), hidden);
-    d->documentHeader = p.band(bands.value(QStringLiteral("documentHeader")).toObject(), QStringLiteral("documentHeader"), hidden);
+    d->documentHeader =
+        p.band(bands.value(QStringLiteral("documentHeader")).toObject(), QStringLiteral("documentHeader"), hidden);
     const QJsonObject footer = bands.value(QStringLiteral("documentFooter")).toObject();
     d->documentFooter = p.band(footer, QStringLiteral("documentFooter"), hidden);
-    d->footerAtBottom = footer.value(QStringLiteral("anchor")).toString(QStringLiteral("bottom")) == QLatin1String("bottom");
+    d->footerAtBottom =
+        footer.value(QStringLiteral("anchor")).toString(QStringLiteral("bottom")) == QLatin1String("bottom");
     d->pageFooter = p.band(bands.value(QStringLiteral("pageFooter")).toObject(), QStringLiteral("pageFooter"), hidden);
     for (const QJsonValue &dv : bands.value(QStringLiteral("details")).toArray())
         d->details.append(p.band(dv.toObject(), QStringLiteral("details"), hidden));
@@ -233,7 +239,10 @@ bool loadDefinition(const QString &file, Definition *d, QString *error)
 
 using Row = QHash<QString, QVariant>; // "TABLE.FIELD" upper-cased
 
-QString key(const QString &table, const QString &field) { return (table + QLatin1Char('.') + field).toUpper(); }
+QString key(const QString &table, const QString &field)
+{
+    return (table + QLatin1Char('.') + field).toUpper();
+}
 
 bool validName(const QString &n)
 {
@@ -241,7 +250,10 @@ bool validName(const QString &n)
     return re.match(n).hasMatch();
 }
 
-QString quoted(const QString &n) { return QLatin1Char('[') + n.trimmed() + QLatin1Char(']'); }
+QString quoted(const QString &n)
+{
+    return QLatin1Char('[') + n.trimmed() + QLatin1Char(']');
+}
 
 Row readRow(const QSqlQuery &q, const QString &table)
 {
@@ -315,7 +327,8 @@ public:
                     throw Failure{err::BadDefinition, QStringLiteral("Relación no válida: %1").arg(other)};
                 on << QStringLiteral("%1.%2 = %3.%4").arg(a, quoted(own), otherAlias, quoted(other.mid(dot + 1)));
             }
-            sql += QStringLiteral(" LEFT JOIN %1 %2 ON %3").arg(m_cnn->confidentialSql(l->table), a, on.join(QStringLiteral(" AND ")));
+            sql += QStringLiteral(" LEFT JOIN %1 %2 ON %3")
+                       .arg(m_cnn->confidentialSql(l->table), a, on.join(QStringLiteral(" AND ")));
             return a;
         };
         QVector<NodePtr> residual;
@@ -395,7 +408,8 @@ public:
                 cacheKey += QLatin1Char('\x1f') + v.toString();
             }
             if (!m_lookupCache.contains(cacheKey)) {
-                const QString sql = QStringLiteral("SELECT TOP 1 * FROM %1 WHERE %2").arg(m_cnn->confidentialSql(l.table), terms.join(QStringLiteral(" AND ")));
+                const QString sql = QStringLiteral("SELECT TOP 1 * FROM %1 WHERE %2")
+                                        .arg(m_cnn->confidentialSql(l.table), terms.join(QStringLiteral(" AND ")));
                 QString e;
                 QSqlQuery q = m_cnn->openQuery(sql, params, &e);
                 if (!q.isActive())
@@ -597,7 +611,8 @@ private:
                     const QVariant v = m_row ? m_row->value(it.field.toUpper()) : QVariant();
                     img = QImage::fromData(v.toByteArray());
                 } else if (it.value) {
-                    const QString name = valueToText(eval(it.value)).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+                    const QString name =
+                        valueToText(eval(it.value)).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
                     if (!name.isEmpty())
                         img = QImage(platform::findNoCase(platform::programFolder(), name));
                 }
@@ -649,7 +664,8 @@ private:
         for (int c = 1; c <= copies; ++c) {
             m_special.insert(QStringLiteral("copynumber"), double(c));
             m_row = &first;
-            m_special.insert(QStringLiteral("copycaption"), m_def.caption ? valueToText(eval(m_def.caption)) : QString());
+            m_special.insert(QStringLiteral("copycaption"),
+                             m_def.caption ? valueToText(eval(m_def.caption)) : QString());
             copy(rows, first, last, out);
         }
     }
@@ -782,7 +798,10 @@ void registerDocumentFunctions()
 
 } // namespace
 
-int documentPageCount(const DocumentPages &doc) { return doc.pages.size(); }
+int documentPageCount(const DocumentPages &doc)
+{
+    return doc.pages.size();
+}
 
 QSizeF documentPageSize(const DocumentPages &doc, int page)
 {
@@ -808,8 +827,8 @@ void paintDocumentPage(QPainter &p, const DocumentPages &doc, int page)
             break;
         case DocumentOp::Image: {
             const QSizeF s = QSizeF(op.image.size()).scaled(op.rect.size(), Qt::KeepAspectRatio);
-            const QRectF target(op.rect.x() + (op.rect.width() - s.width()) / 2, op.rect.y() + (op.rect.height() - s.height()) / 2,
-                                s.width(), s.height());
+            const QRectF target(op.rect.x() + (op.rect.width() - s.width()) / 2,
+                                op.rect.y() + (op.rect.height() - s.height()) / 2, s.width(), s.height());
             p.drawImage(target, op.image);
             break;
         }
@@ -873,12 +892,14 @@ bool isDocumentDefinition(const QString &file)
     if (head.contains("\"document\"") && head.contains("\"kind\"")) {
         QJsonObject o;
         QString e;
-        return loadDefinitionObject(file, &o, &e) && o.value(QStringLiteral("kind")).toString() == QLatin1String("document");
+        return loadDefinitionObject(file, &o, &e)
+            && o.value(QStringLiteral("kind")).toString() == QLatin1String("document");
     }
     if (head.contains("\"include\"")) {
         QJsonObject o;
         QString e;
-        return loadDefinitionObject(file, &o, &e) && o.value(QStringLiteral("kind")).toString() == QLatin1String("document");
+        return loadDefinitionObject(file, &o, &e)
+            && o.value(QStringLiteral("kind")).toString() == QLatin1String("document");
     }
     return false;
 }

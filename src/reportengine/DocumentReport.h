@@ -27,18 +27,18 @@ struct RenderedReport;
 struct DocumentOp {
     enum Kind { Text, Line, Box, Image };
     Kind kind = Text;
-    QRectF rect;        // Line: from topLeft to bottomRight
+    QRectF rect; // Line: from topLeft to bottomRight
     QString text;
     QFont font;
-    int align = 0;      // Qt::Alignment flags
+    int align = 0; // Qt::Alignment flags
     bool wrap = false;
-    double pen = 0.5;   // line width in points
-    bool fill = false;  // Box: light grey background
+    double pen = 0.5;  // line width in points
+    bool fill = false; // Box: light grey background
     QImage image;
 };
 
 struct DocumentPage {
-    QSizeF size;        // points
+    QSizeF size; // points
     QVector<DocumentOp> ops;
 };
 

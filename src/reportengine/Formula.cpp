@@ -19,12 +19,12 @@ namespace {
 struct Token {
     enum Type { End, Field, FormulaRef, Parameter, String, Number, Ident, Op };
     Type type = End;
-    QString text;   // identifier (lower case), operator, or string value
-    QString table;  // Field
-    QString field;  // Field
+    QString text;  // identifier (lower case), operator, or string value
+    QString table; // Field
+    QString field; // Field
     double number = 0;
     int position = 1;
-    QString raw;    // as written
+    QString raw; // as written
 };
 
 class Lexer {
@@ -247,7 +247,8 @@ private:
 
     NodePtr andExpr()
     {
-        return chain(&Parser::notExpr, [this] { return isKeyword("and"); }, true);
+        return chain(
+            &Parser::notExpr, [this] { return isKeyword("and"); }, true);
     }
 
     NodePtr notExpr()
@@ -303,12 +304,14 @@ private:
 
     NodePtr additive()
     {
-        return chain(&Parser::multiplicative, [this] { return isOp("+") || isOp("-") || isOp("&"); }, false);
+        return chain(
+            &Parser::multiplicative, [this] { return isOp("+") || isOp("-") || isOp("&"); }, false);
     }
 
     NodePtr multiplicative()
     {
-        return chain(&Parser::unary, [this] { return isOp("*") || isOp("/"); }, false);
+        return chain(
+            &Parser::unary, [this] { return isOp("*") || isOp("/"); }, false);
     }
 
     NodePtr unary()
@@ -350,14 +353,9 @@ private:
     {
         const Token t = peek();
         switch (t.type) {
-        case Token::End:
-            return fail(QStringLiteral("se esperaba una expresión"));
-        case Token::Number:
-            next();
-            return literal(t.number, t.position);
-        case Token::String:
-            next();
-            return literal(t.text, t.position);
+        case Token::End: return fail(QStringLiteral("se esperaba una expresión"));
+        case Token::Number: next(); return literal(t.number, t.position);
+        case Token::String: next(); return literal(t.text, t.position);
         case Token::Field: {
             next();
             auto n = std::make_shared<Node>();
@@ -367,12 +365,8 @@ private:
             n->position = t.position;
             return n;
         }
-        case Token::FormulaRef:
-            next();
-            return make(Node::FormulaRef, t.text, t.position);
-        case Token::Parameter:
-            next();
-            return make(Node::Parameter, t.text, t.position);
+        case Token::FormulaRef: next(); return make(Node::FormulaRef, t.text, t.position);
+        case Token::Parameter: next(); return make(Node::Parameter, t.text, t.position);
         case Token::Op:
             if (t.text == QLatin1String("(")) {
                 next();
@@ -392,8 +386,7 @@ private:
                 return make(Node::List, QString(), t.position, items);
             }
             return fail(QStringLiteral("se esperaba una expresión"));
-        case Token::Ident:
-            break;
+        case Token::Ident: break;
         }
         // Identifiers: keywords, booleans, functions.
         if (t.text == QLatin1String("true") || t.text == QLatin1String("false")) {
@@ -422,7 +415,7 @@ private:
             return make(Node::If, QStringLiteral("if"), t.position, args);
         }
         static const QStringList reserved{QStringLiteral("then"), QStringLiteral("else"), QStringLiteral("and"),
-                                          QStringLiteral("or"), QStringLiteral("not"), QStringLiteral("like"),
+                                          QStringLiteral("or"),   QStringLiteral("not"),  QStringLiteral("like"),
                                           QStringLiteral("in")};
         if (reserved.contains(t.text))
             return fail(QStringLiteral("se esperaba una expresión"));
@@ -492,20 +485,28 @@ void collectFormulaRefs(const NodePtr &node, QStringList *out)
 // ====================================================================
 namespace {
 
-bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+bool isNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 bool isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::LongLong:
-    case QMetaType::UInt: case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return true;
+    default: return false;
     }
 }
 
-bool isDate(const QVariant &v) { return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime; }
+bool isDate(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+}
 
 QDate toDate(const QVariant &v)
 {
@@ -546,7 +547,10 @@ struct FunctionEntry {
 
 QHash<QString, FunctionEntry> &functions();
 
-QVariant textArg(const QVariantList &a, int i) { return isNull(a.value(i)) ? QVariant() : QVariant(valueToText(a.value(i))); }
+QVariant textArg(const QVariantList &a, int i)
+{
+    return isNull(a.value(i)) ? QVariant() : QVariant(valueToText(a.value(i)));
+}
 
 void addBuiltins(QHash<QString, FunctionEntry> &f)
 {
@@ -577,23 +581,25 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
     f.insert(QStringLiteral("ucase"), {1, 1, text1([](const QString &s) { return s.toUpper(); })});
     f.insert(QStringLiteral("lowercase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
     f.insert(QStringLiteral("lcase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
-    f.insert(QStringLiteral("isnull"), {1, 1, [](const QVariantList &a, QString *) -> QVariant { return isNull(a.value(0)); }});
+    f.insert(QStringLiteral("isnull"),
+             {1, 1, [](const QVariantList &a, QString *) -> QVariant { return isNull(a.value(0)); }});
     auto length = [](const QVariantList &a, QString *) -> QVariant {
         return isNull(a.value(0)) ? QVariant() : QVariant(double(valueToText(a.value(0)).size()));
     };
     f.insert(QStringLiteral("length"), {1, 1, length});
     f.insert(QStringLiteral("len"), {1, 1, length});
     f.insert(QStringLiteral("left"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
-                  return valueToText(a.value(0)).left(qMax(0, int(a.value(1).toDouble())));
-              }});
+                                          return valueToText(a.value(0)).left(qMax(0, int(a.value(1).toDouble())));
+                                      }});
     f.insert(QStringLiteral("right"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
-                  return valueToText(a.value(0)).right(qMax(0, int(a.value(1).toDouble())));
-              }});
+                                           return valueToText(a.value(0)).right(qMax(0, int(a.value(1).toDouble())));
+                                       }});
     f.insert(QStringLiteral("mid"), {2, 3, [](const QVariantList &a, QString *) -> QVariant {
-                  const QString s = valueToText(a.value(0));
-                  const int start = qMax(1, int(a.value(1).toDouble()));
-                  return a.size() > 2 ? s.mid(start - 1, qMax(0, int(a.value(2).toDouble()))) : s.mid(start - 1);
-              }});
+                                         const QString s = valueToText(a.value(0));
+                                         const int start = qMax(1, int(a.value(1).toDouble()));
+                                         return a.size() > 2 ? s.mid(start - 1, qMax(0, int(a.value(2).toDouble())))
+                                                             : s.mid(start - 1);
+                                     }});
     auto tonumber = [](const QVariantList &a, QString *error) -> QVariant {
         if (isNull(a.value(0)))
             return QVariant();
@@ -607,9 +613,9 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
     f.insert(QStringLiteral("tonumber"), {1, 1, tonumber});
     f.insert(QStringLiteral("cdbl"), {1, 1, tonumber});
     f.insert(QStringLiteral("val"), {1, 1, [](const QVariantList &a, QString *) -> QVariant {
-                  double d = 0;
-                  return toNumber(a.value(0), &d) ? d : 0.0;
-              }});
+                                         double d = 0;
+                                         return toNumber(a.value(0), &d) ? d : 0.0;
+                                     }});
     auto totext = [](const QVariantList &a, QString *) -> QVariant {
         if (isNull(a.value(0)))
             return QVariant();
@@ -635,11 +641,12 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
     f.insert(QStringLiteral("int"), {1, 1, number1([](double d) { return std::floor(d); })});
     f.insert(QStringLiteral("truncate"), {1, 1, number1([](double d) { return std::trunc(d); })});
     f.insert(QStringLiteral("round"), {1, 2, [](const QVariantList &a, QString *) -> QVariant {
-                  if (isNull(a.value(0)))
-                      return QVariant();
-                  const double scale = std::pow(10.0, a.size() > 1 ? int(a.value(1).toDouble()) : 0);
-                  return std::nearbyint(a.value(0).toDouble() * scale) / scale;
-              }});
+                                           if (isNull(a.value(0)))
+                                               return QVariant();
+                                           const double scale =
+                                               std::pow(10.0, a.size() > 1 ? int(a.value(1).toDouble()) : 0);
+                                           return std::nearbyint(a.value(0).toDouble() * scale) / scale;
+                                       }});
     auto datePart = [](int part) {
         return [part](const QVariantList &a, QString *error) -> QVariant {
             if (isNull(a.value(0)))
@@ -647,7 +654,8 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
             QDate d = toDate(a.value(0));
             // A monthly statistics row holds its month as the text "m/yyyy".
             if (!d.isValid() && a.value(0).typeId() == QMetaType::QString)
-                d = QDate::fromString(QStringLiteral("1/") + a.value(0).toString().trimmed(), QStringLiteral("d/M/yyyy"));
+                d = QDate::fromString(QStringLiteral("1/") + a.value(0).toString().trimmed(),
+                                      QStringLiteral("d/M/yyyy"));
             if (!d.isValid()) {
                 *error = QStringLiteral("se esperaba una fecha");
                 return QVariant();
@@ -676,9 +684,8 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
     };
     f.insert(QStringLiteral("date"), {1, 3, makeDate});
     f.insert(QStringLiteral("cdate"), {1, 3, makeDate});
-    f.insert(QStringLiteral("currentdate"), {0, 0, [](const QVariantList &, QString *) -> QVariant {
-                  return QDate::currentDate();
-              }});
+    f.insert(QStringLiteral("currentdate"),
+             {0, 0, [](const QVariantList &, QString *) -> QVariant { return QDate::currentDate(); }});
 }
 
 QHash<QString, FunctionEntry> &functions()
@@ -800,7 +807,8 @@ bool likeMatch(const QString &text, const QString &pattern)
             rx += QRegularExpression::escape(QString(c));
     }
     const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
-                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                QRegularExpression::CaseInsensitiveOption
+                                    | QRegularExpression::DotMatchesEverythingOption);
     return re.match(text).hasMatch();
 }
 
@@ -905,8 +913,7 @@ QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error)
 {
     const Node &n = *np;
     switch (n.kind) {
-    case Node::Literal:
-        return n.value;
+    case Node::Literal: return n.value;
     case Node::Field: {
         bool found = false;
         const QVariant v = ctx.field ? ctx.field(n.name, n.field, &found) : QVariant();
@@ -943,8 +950,7 @@ QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error)
         }
         return -d;
     }
-    case Node::Binary:
-        return evalBinary(n, ctx, error);
+    case Node::Binary: return evalBinary(n, ctx, error);
     case Node::If: {
         const QVariant c = eval(n.args[0], ctx, error);
         if (error->isSet())
@@ -1152,12 +1158,9 @@ public:
             out->sql = condition ? QStringLiteral("(%1 <> 0)").arg(sql) : sql;
             return SqlResult::Ok;
         }
-        case Node::Binary:
-            return binary(n, out, condition);
-        case Node::Call:
-            return call(n, out, condition);
-        default:
-            return SqlResult::Untranslatable;
+        case Node::Binary: return binary(n, out, condition);
+        case Node::Call: return call(n, out, condition);
+        default: return SqlResult::Untranslatable;
         }
     }
 
@@ -1219,7 +1222,7 @@ private:
         if (r != SqlResult::Ok)
             return r;
         const bool isComparison = op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<")
-                                  || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
+            || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
         if (isComparison) {
             // A field compared with a date compares as a date (time of day and
             // texts that are no date left out).
@@ -1261,8 +1264,8 @@ private:
         const bool ok = constant(cons, &v) && run(expr, &e, false) == SqlResult::Ok;
         m_error = saved;
         // Dates compare through a cast, and nothing equals no value.
-        if (!ok || probe.isSet() || !e.params.isEmpty() || !v.isValid() || v.isNull()
-            || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        if (!ok || probe.isSet() || !e.params.isEmpty() || !v.isValid() || v.isNull() || v.typeId() == QMetaType::QDate
+            || v.typeId() == QMetaType::QDateTime)
             return false;
         *sql = e.sql;
         *value = v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v;
@@ -1278,8 +1281,8 @@ private:
     {
         const bool isOr = n->name == QLatin1String("or");
         struct Piece {
-            QString sql;          // a translated operand, or the tested expression of an IN list
-            QVariantList params;  // its bound values, or the list's constants
+            QString sql;         // a translated operand, or the tested expression of an IN list
+            QVariantList params; // its bound values, or the list's constants
             bool inList = false;
         };
         QVector<Piece> pieces;
@@ -1307,8 +1310,9 @@ private:
         for (Piece &p : pieces) {
             if (p.inList)
                 p.sql = p.params.size() == 1
-                            ? QStringLiteral("(%1 = ?)").arg(p.sql)
-                            : QStringLiteral("(%1 IN (%2))").arg(p.sql, QStringList(p.params.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+                    ? QStringLiteral("(%1 = ?)").arg(p.sql)
+                    : QStringLiteral("(%1 IN (%2))")
+                          .arg(p.sql, QStringList(p.params.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
             sqls << p.sql;
             out->params += p.params;
         }
@@ -1375,8 +1379,8 @@ private:
         const QString sql = it->arg(a.sql);
         const bool boolean = n->name == QLatin1String("isnull");
         out->sql = (condition && !boolean) ? QStringLiteral("(%1 <> 0)").arg(sql)
-                   : (!condition && boolean) ? QStringLiteral("(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(sql)
-                                             : sql;
+            : (!condition && boolean)      ? QStringLiteral("(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(sql)
+                                           : sql;
         return SqlResult::Ok;
     }
 

@@ -46,8 +46,8 @@ NodePtr parseFormula(const QString &text, FormulaError *error);
 
 // Field references of a tree, as "Table.Field" (tables as written); with
 // `formula`, also those of the named formulas it refers to.
-void collectFields(const NodePtr &node, QStringList *out,
-                   const std::function<NodePtr(const QString &)> &formula = {}, int depth = 0);
+void collectFields(const NodePtr &node, QStringList *out, const std::function<NodePtr(const QString &)> &formula = {},
+                   int depth = 0);
 void collectFormulaRefs(const NodePtr &node, QStringList *out);
 
 // Values: double, QString, QDate, bool, or an invalid QVariant for null.

@@ -57,8 +57,8 @@ QFont font(double size, bool bold = false)
 // Height of a text wrapped at word boundaries (long words broken) in `width`.
 double wrappedHeight(const QFont &f, const QString &text, double width)
 {
-    const QRectF r = QFontMetricsF(f).boundingRect(QRectF(0, 0, qMax(1.0, width), 1e6),
-                                                   Qt::AlignLeft | Qt::TextWordWrap, text);
+    const QRectF r =
+        QFontMetricsF(f).boundingRect(QRectF(0, 0, qMax(1.0, width), 1e6), Qt::AlignLeft | Qt::TextWordWrap, text);
     return r.height();
 }
 
@@ -208,16 +208,16 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     // Column titles wrap at their blanks.
     m_titleLines = 1;
     for (int c = 0; c < n; ++c)
-        m_titleLines = qMax(m_titleLines, wrappedLines(font(m_fontSize, true), report.columnTitles.at(c),
-                                                     m_columnWidths.at(c) - 2));
+        m_titleLines = qMax(m_titleLines,
+                            wrappedLines(font(m_fontSize, true), report.columnTitles.at(c), m_columnWidths.at(c) - 2));
 
     // Heights of every line: labels whole, wrapped in their column.
     m_lineHeights.reserve(m_lines.size());
     for (const ReportLine &l : m_lines) {
         const bool bold = l.kind != ReportLine::Row;
         const double indent = l.level * 8;
-        const double width = l.kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent
-                                                               : m_labelWidth - 4 - indent;
+        const double width =
+            l.kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent : m_labelWidth - 4 - indent;
         const int rows = wrappedLines(font(m_fontSize, bold), l.cells.value(0), width);
         m_lineHeights.append(rows * m_lineHeight);
     }
@@ -278,8 +278,7 @@ void ReportLayout::paintFooter(QPainter &p, int page) const
     p.setFont(font(7));
     p.setPen(Qt::black);
     const QRectF r(kMargin, m_height - kMargin, m_width - 2 * kMargin, 12);
-    p.drawText(r, Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Página %1 de %2").arg(page + 1).arg(pageCount()));
+    p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Página %1 de %2").arg(page + 1).arg(pageCount()));
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, m_report.printedAt);
 }
 
@@ -403,7 +402,8 @@ QString twoLines(const QString &label)
         return label;
     int best = -1;
     for (int i = 0; i < label.size(); ++i)
-        if (label.at(i) == QLatin1Char(' ') && (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
+        if (label.at(i) == QLatin1Char(' ')
+            && (best < 0 || std::abs(i - label.size() / 2) < std::abs(best - label.size() / 2)))
             best = i;
     if (best < 0)
         return label;
@@ -711,8 +711,10 @@ bool readExportFile(const QString &file, RenderedReport *r, QString *error)
     }
     for (const QJsonValue &v : o.value(QStringLiteral("charts")).toArray()) {
         const QJsonObject c = v.toObject();
-        ReportChart chart{c.value(QStringLiteral("kind")).toString(), c.value(QStringLiteral("title")).toString(),
-                          toStrings(c.value(QStringLiteral("labels"))), {},
+        ReportChart chart{c.value(QStringLiteral("kind")).toString(),
+                          c.value(QStringLiteral("title")).toString(),
+                          toStrings(c.value(QStringLiteral("labels"))),
+                          {},
                           c.value(QStringLiteral("rest")).toDouble(-1)};
         for (const QJsonValue &x : c.value(QStringLiteral("values")).toArray())
             chart.values.append(x.toDouble());

@@ -18,14 +18,14 @@ struct DocumentPages; // DocumentReport.h
 struct ReportLine {
     enum Kind { GroupHeader = 0, Row = 1, Subtotal = 2, Total = 3 };
     int kind = Row;
-    int level = 0;        // nesting depth (indentation)
-    QStringList cells;    // label, then one text per value column
+    int level = 0;     // nesting depth (indentation)
+    QStringList cells; // label, then one text per value column
 };
 
 struct ReportChart {
-    QString kind;         // "T" pie, "B" bar, "L" line
-    QString title;        // "<kind caption> - <column title>"
-    QStringList labels;   // the plotted rows, in the ranking's order
+    QString kind;       // "T" pie, "B" bar, "L" line
+    QString title;      // "<kind caption> - <column title>"
+    QStringList labels; // the plotted rows, in the ranking's order
     QVector<double> values;
     // The sum of the rows not plotted (the pie's "Resto" slice); negative
     // when the builder does not say: the layout then takes the report's
@@ -35,12 +35,12 @@ struct ReportChart {
 
 struct RenderedReport {
     QString title;
-    QStringList heading;       // title band lines (company, report, parameters)
-    QString labelTitle;        // heading of the label column
-    QStringList columnTitles;  // headings of the value columns
+    QStringList heading;      // title band lines (company, report, parameters)
+    QString labelTitle;       // heading of the label column
+    QStringList columnTitles; // headings of the value columns
     QVector<ReportLine> lines;
     QVector<ReportChart> charts;
-    QString printedAt;         // "dd/mm/yyyy hh:mm"
+    QString printedAt; // "dd/mm/yyyy hh:mm"
     bool landscape = false;
     // A business document (definition of kind "document"): its own pages.
     std::shared_ptr<const DocumentPages> document;

@@ -179,7 +179,8 @@ QString betweenSql(const QString &column, const DayRanges &ranges, QVariantList 
     }
     if (parts.isEmpty())
         return QStringLiteral("(1=0)");
-    return parts.size() == 1 ? parts.first() : QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return parts.size() == 1 ? parts.first()
+                             : QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
 void splitTerms(const NodePtr &n, QVector<NodePtr> *terms)
@@ -228,8 +229,8 @@ std::shared_ptr<Node> rewrittenArgs(const NodePtr &n, const std::function<NodePt
 
 bool isComparisonOperator(const QString &op)
 {
-    return op == QLatin1String("=") || op == QLatin1String("<") || op == QLatin1String(">")
-           || op == QLatin1String("<=") || op == QLatin1String(">=") || op == QLatin1String("<>");
+    return op == QLatin1String("=") || op == QLatin1String("<") || op == QLatin1String(">") || op == QLatin1String("<=")
+        || op == QLatin1String(">=") || op == QLatin1String("<>");
 }
 
 } // namespace
@@ -238,7 +239,8 @@ ReportBuilder::ReportBuilder(const ReportDefinition &def) : m_def(def)
 {
     for (const auto &[name, text] : def.formulas) {
         FormulaError fe;
-        const NodePtr tree = text.trimmed().isEmpty() ? parseFormula(QStringLiteral("''"), &fe) : parseFormula(text, &fe);
+        const NodePtr tree =
+            text.trimmed().isEmpty() ? parseFormula(QStringLiteral("''"), &fe) : parseFormula(text, &fe);
         m_formulas.insert(name.toLower(), FormulaEntry{name, text, tree});
     }
 }
@@ -395,7 +397,8 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
         *error = QStringLiteral("nombre de campo no válido");
         return false;
     }
-    if (table.compare(m_def.source, Qt::CaseInsensitive) == 0 || m_def.sourceAliases.contains(table, Qt::CaseInsensitive)) {
+    if (table.compare(m_def.source, Qt::CaseInsensitive) == 0
+        || m_def.sourceAliases.contains(table, Qt::CaseInsensitive)) {
         *alias = QStringLiteral("t0");
         if (m_stored) {
             const QString lower = field.toLower();
@@ -406,8 +409,8 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
             }
             const QString derived = m_stored->derived.value(lower);
             if (!derived.isEmpty())
-                return resolveField(derived.section(QLatin1Char('.'), 0, 0), derived.section(QLatin1Char('.'), 1),
-                                    sql, alias, error);
+                return resolveField(derived.section(QLatin1Char('.'), 0, 0), derived.section(QLatin1Char('.'), 1), sql,
+                                    alias, error);
         }
         m_readsSource = true;
     } else {
@@ -443,10 +446,10 @@ bool ReportBuilder::resolveField(const QString &table, const QString &field, QSt
             const QString where = m_lookups.value(found).where;
             if (m_joinSink)
                 *m_joinSink += m_lookups.value(found).joins;
-            *sql = QStringLiteral("(SELECT TOP 1 %1.[%2] FROM %3 %1%4%5)")
-                       .arg(*alias, field, j.table,
-                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                            order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+            *sql =
+                QStringLiteral("(SELECT TOP 1 %1.[%2] FROM %3 %1%4%5)")
+                    .arg(*alias, field, j.table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                         order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
             return true;
         }
         *alias = QStringLiteral("j%1").arg(found + 1);
@@ -487,12 +490,13 @@ SqlContext ReportBuilder::sqlContext()
 bool ReportBuilder::isLookup(int join) const
 {
     return join >= 0 && join < m_def.joins.size()
-           && m_def.joins.at(join).kind.compare(QLatin1String("lookup"), Qt::CaseInsensitive) == 0;
+        && m_def.joins.at(join).kind.compare(QLatin1String("lookup"), Qt::CaseInsensitive) == 0;
 }
 
 int ReportBuilder::lookupOf(const QString &table) const
 {
-    if (table.compare(m_def.source, Qt::CaseInsensitive) == 0 || m_def.sourceAliases.contains(table, Qt::CaseInsensitive))
+    if (table.compare(m_def.source, Qt::CaseInsensitive) == 0
+        || m_def.sourceAliases.contains(table, Qt::CaseInsensitive))
         return -1;
     int found = -1;
     for (int i = 0; i < m_def.joins.size(); ++i)
@@ -504,8 +508,8 @@ int ReportBuilder::lookupOf(const QString &table) const
 bool ReportBuilder::isSourceField(const NodePtr &n, const char *field) const
 {
     return n && n->kind == Node::Field && n->field.compare(QLatin1String(field), Qt::CaseInsensitive) == 0
-           && (n->name.compare(m_def.source, Qt::CaseInsensitive) == 0
-               || m_def.sourceAliases.contains(n->name, Qt::CaseInsensitive));
+        && (n->name.compare(m_def.source, Qt::CaseInsensitive) == 0
+            || m_def.sourceAliases.contains(n->name, Qt::CaseInsensitive));
 }
 
 // The days a term on FECHA lets through: comparisons of the field with a
@@ -563,8 +567,11 @@ bool ReportBuilder::periodRanges(const NodePtr &n, DayRanges *out)
         return false;
     QString op = n->name;
     if (fieldSide == 1)
-        op = op == QLatin1String("<") ? QStringLiteral(">") : op == QLatin1String(">") ? QStringLiteral("<")
-             : op == QLatin1String("<=") ? QStringLiteral(">=") : op == QLatin1String(">=") ? QStringLiteral("<=") : op;
+        op = op == QLatin1String("<")   ? QStringLiteral(">")
+            : op == QLatin1String(">")  ? QStringLiteral("<")
+            : op == QLatin1String("<=") ? QStringLiteral(">=")
+            : op == QLatin1String(">=") ? QStringLiteral("<=")
+                                        : op;
     QDate day;
     if (v.typeId() == QMetaType::QDate)
         day = v.toDate();
@@ -608,7 +615,8 @@ NodePtr ReportBuilder::withIsoDates(const NodePtr &n)
     if (!m_stored || !n || n->args.isEmpty())
         return n;
     bool changed = false;
-    const auto copy = rewrittenArgs(n, [this](const NodePtr &a) { return withIsoDates(a); }, &changed);
+    const auto copy = rewrittenArgs(
+        n, [this](const NodePtr &a) { return withIsoDates(a); }, &changed);
     if (n->kind == Node::Binary && isComparisonOperator(n->name)) {
         for (int side = 0; side < 2; ++side) {
             if (!isSourceField(copy->args[1 - side], "FECHA"))
@@ -641,7 +649,8 @@ NodePtr ReportBuilder::plainSums(const NodePtr &n)
     if (!n || n->args.isEmpty())
         return n;
     bool changed = false;
-    const auto copy = rewrittenArgs(n, [this](const NodePtr &a) { return plainSums(a); }, &changed);
+    const auto copy = rewrittenArgs(
+        n, [this](const NodePtr &a) { return plainSums(a); }, &changed);
     const auto isText = [](const NodePtr &a) {
         return a->kind == Node::Literal && a->value.typeId() == QMetaType::QString;
     };
@@ -663,8 +672,8 @@ NodePtr ReportBuilder::plainSums(const NodePtr &n)
 // terms on FECHA leave the conditions; the period becomes ranges on the
 // stored FECHA (and, for monthly rows over part of a month, that part's
 // days from the daily table).
-bool ReportBuilder::planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where,
-                                QVariantList *params, BuildError *error)
+bool ReportBuilder::planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where, QVariantList *params,
+                                BuildError *error)
 {
     Q_UNUSED(error);
     m_stored = nullptr;
@@ -774,9 +783,10 @@ bool ReportBuilder::planCurrencies(BuildError *error)
     const auto isCurrencyField = [this](const QString &ref) {
         const QString table = ref.section(QLatin1Char('.'), 0, -2);
         return table.compare(QLatin1String("TA_MONEDAS"), Qt::CaseInsensitive) == 0
-               || (lookupOf(table) < 0 && ref.section(QLatin1Char('.'), -1).compare(QLatin1String("ArtMoneda"), Qt::CaseInsensitive) == 0
-                   && (table.compare(m_def.source, Qt::CaseInsensitive) == 0
-                       || m_def.sourceAliases.contains(table, Qt::CaseInsensitive)));
+            || (lookupOf(table) < 0
+                && ref.section(QLatin1Char('.'), -1).compare(QLatin1String("ArtMoneda"), Qt::CaseInsensitive) == 0
+                && (table.compare(m_def.source, Qt::CaseInsensitive) == 0
+                    || m_def.sourceAliases.contains(table, Qt::CaseInsensitive)));
     };
     if (!m_levels.isEmpty()) {
         QStringList fields;
@@ -788,7 +798,7 @@ bool ReportBuilder::planCurrencies(BuildError *error)
     for (const JoinDef &j : m_def.joins)
         described = described || j.alias.compare(QLatin1String("TA_MONEDAS"), Qt::CaseInsensitive) == 0;
     const QString key = QStringLiteral("trim({%1.ArtMoneda})").arg(m_def.source)
-                        + (described ? QStringLiteral(" & ' ' & {TA_MONEDAS.DESCRIPCION}") : QString());
+        + (described ? QStringLiteral(" & ' ' & {TA_MONEDAS.DESCRIPCION}") : QString());
     NodePtr tree;
     if (!parseChecked(QStringLiteral("Moneda"), key, &tree, error) || !addKeyFields(tree, error))
         return false;
@@ -862,11 +872,14 @@ bool ReportBuilder::planLookups(const NodePtr &selection, NodePtr *rest, QVector
         if (!ok)
             return formulaFail(error, QString(), fe);
         if (!sel.residual.isEmpty())
-            return fail(error, err::FormulaError,
-                        QStringLiteral("Unión no válida: la condición sobre %1 no se puede calcular en la base de datos").arg(j.alias));
+            return fail(
+                error, err::FormulaError,
+                QStringLiteral("Unión no válida: la condición sobre %1 no se puede calcular en la base de datos")
+                    .arg(j.alias));
         m_lookups.insert(it.key(), Lookup{sel.where, sel.params, joins});
-        conditions->append({QStringLiteral("EXISTS (SELECT 1 FROM %1 q%2 WHERE %3)").arg(j.table).arg(it.key() + 1).arg(sel.where),
-                            sel.params, joins, m_readsSource});
+        conditions->append(
+            {QStringLiteral("EXISTS (SELECT 1 FROM %1 q%2 WHERE %3)").arg(j.table).arg(it.key() + 1).arg(sel.where),
+             sel.params, joins, m_readsSource});
     }
     return true;
 }
@@ -1113,7 +1126,7 @@ bool ReportBuilder::plan(BuildError *error)
     // every row; joins read only by the grouping keys are joined after the
     // rows are grouped and summed, once per grouped row.
     const bool topHere = m_def.topInDatabase && m_top > 0 && m_residual.isEmpty() && m_sortColumn >= 0
-                         && m_columns.at(m_sortColumn).sumIndex >= 0 && !m_currencySplit;
+        && m_columns.at(m_sortColumn).sumIndex >= 0 && !m_currencySplit;
     const QString order = topHere ? QStringLiteral(" ORDER BY v%1 %2")
                                         .arg(m_columns.at(m_sortColumn).sumIndex)
                                         .arg(m_def.sortDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
@@ -1124,12 +1137,13 @@ bool ReportBuilder::plan(BuildError *error)
     const auto isLeft = [this](int j) {
         const QString &kind = m_def.joins.at(j).kind;
         return kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) != 0
-               && kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) != 0;
+            && kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) != 0;
     };
     QVector<bool> late(conditions.size(), false);
     for (int i = 0; i < conditions.size(); ++i) {
         const QSet<int> reads = joinClosure(conditions.at(i).joins);
-        late[i] = !conditions.at(i).readsSource && !reads.isEmpty() && std::all_of(reads.cbegin(), reads.cend(), isLeft);
+        late[i] =
+            !conditions.at(i).readsSource && !reads.isEmpty() && std::all_of(reads.cbegin(), reads.cend(), isLeft);
     }
     QSet<int> rowJoins;
     for (bool grew = true; grew;) {
@@ -1174,7 +1188,8 @@ bool ReportBuilder::plan(BuildError *error)
             return false;
         from += text;
     }
-    const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString whereText =
+        where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     QString sql;
     if (keyJoins.isEmpty()) {
         QStringList select, group;
@@ -1184,15 +1199,15 @@ bool ReportBuilder::plan(BuildError *error)
         }
         select << sumExprs;
         sql = QStringLiteral("SELECT ") + top + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-              + whereText;
+            + whereText;
         if (!group.isEmpty())
             sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
         sql += order;
     } else {
         // First stage: the rows grouped by what the keys and the later joins
         // read of them. Second stage: the later joins and the keys.
-        QStringList inner;          // first-stage grouping expressions, s.g<n>
-        QVector<bool> covered;      // whether a key tells the group apart
+        QStringList inner;     // first-stage grouping expressions, s.g<n>
+        QVector<bool> covered; // whether a key tells the group apart
         const auto innerColumn = [&](const QString &expr, bool isKey) {
             int n = -1;
             for (int i = 0; i < inner.size() && n < 0; ++i)
@@ -1221,7 +1236,8 @@ bool ReportBuilder::plan(BuildError *error)
             if (!keyJoins.contains(i))
                 continue;
             const JoinDef &j = m_def.joins.at(i);
-            filtersOrMultiplies = filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
+            filtersOrMultiplies =
+                filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
             QString text;
             const auto left = [&](const QString &ref, QString *out) {
                 if (!plainLeft(ref, out))
@@ -1254,10 +1270,10 @@ bool ReportBuilder::plan(BuildError *error)
         for (int v = 0; v < sumExprs.size(); ++v)
             outerSelect << (outerGroup ? QStringLiteral("SUM(s.v%1) AS v%1") : QStringLiteral("s.v%1 AS v%1")).arg(v);
         sql = QStringLiteral("SELECT ") + (outerGroup ? top : QString()) + outerSelect.join(QStringLiteral(", "))
-              + QStringLiteral(" FROM (SELECT ") + (innerTop ? top : QString())
-              + (innerSelect + sumExprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText
-              + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString())
-              + QStringLiteral(") s") + later;
+            + QStringLiteral(" FROM (SELECT ") + (innerTop ? top : QString())
+            + (innerSelect + sumExprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText
+            + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString())
+            + QStringLiteral(") s") + later;
         if (!lateWhere.isEmpty())
             sql += QStringLiteral(" WHERE ") + lateWhere.join(QStringLiteral(" AND "));
         if (outerGroup)
@@ -1282,7 +1298,8 @@ QSet<int> ReportBuilder::joinClosure(const QSet<int> &joins) const
             for (const auto &[left, right] : m_def.joins.at(i).on) {
                 const QString table = left.section(QLatin1Char('.'), 0, -2);
                 for (int j = 0; j < m_def.joins.size(); ++j)
-                    if (j != i && m_def.joins.at(j).alias.compare(table, Qt::CaseInsensitive) == 0 && !needed.contains(j)) {
+                    if (j != i && m_def.joins.at(j).alias.compare(table, Qt::CaseInsensitive) == 0
+                        && !needed.contains(j)) {
                         needed.insert(j);
                         grew = true;
                     }
@@ -1348,8 +1365,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     QString dbError;
     QSqlQuery q = connection->openQuery(m_sql, m_params, &dbError);
     if (!q.isActive())
-        return fail(error, err::DataError,
-                    dbError.isEmpty() ? q.lastError().text() : dbError);
+        return fail(error, err::DataError, dbError.isEmpty() ? q.lastError().text() : dbError);
 
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
@@ -1361,27 +1377,27 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     QVector<QVariant> keys(keyCount);
     // Which key a field reference reads, looked up once per reference.
     QHash<QString, int> keyOfField;
-    const EvalContext rowCtx = makeContext([this, &keys, &keyOfField](const QString &table, const QString &field,
-                                                                      bool *found) -> QVariant {
-        *found = table == kDayTable;
-        if (*found)
-            return QDate::fromString(field, Qt::ISODate);
-        const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
-        auto it = keyOfField.constFind(ref);
-        if (it == keyOfField.constEnd()) {
-            QString sql, alias, message;
-            int index = -1;
-            if (resolveField(table, field, &sql, &alias, &message)) {
-                const QString key = alias + QLatin1Char('.') + field.toLower();
-                for (int i = 0; i < m_keys.size() && index < 0; ++i)
-                    if (m_keys.at(i).key == key)
-                        index = i;
+    const EvalContext rowCtx =
+        makeContext([this, &keys, &keyOfField](const QString &table, const QString &field, bool *found) -> QVariant {
+            *found = table == kDayTable;
+            if (*found)
+                return QDate::fromString(field, Qt::ISODate);
+            const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
+            auto it = keyOfField.constFind(ref);
+            if (it == keyOfField.constEnd()) {
+                QString sql, alias, message;
+                int index = -1;
+                if (resolveField(table, field, &sql, &alias, &message)) {
+                    const QString key = alias + QLatin1Char('.') + field.toLower();
+                    for (int i = 0; i < m_keys.size() && index < 0; ++i)
+                        if (m_keys.at(i).key == key)
+                            index = i;
+                }
+                it = keyOfField.insert(ref, index);
             }
-            it = keyOfField.insert(ref, index);
-        }
-        *found = *it >= 0;
-        return *found ? keys.at(*it) : QVariant();
-    });
+            *found = *it >= 0;
+            return *found ? keys.at(*it) : QVariant();
+        });
     QVector<double> values(sumCount);
     while (q.next()) {
         for (int i = 0; i < keyCount; ++i)
@@ -1502,7 +1518,8 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
             r.lines.append(ReportLine{ReportLine::GroupHeader, d, {header}});
             emitLines(*c, d + 1);
             if (!m_levelHeaderOnly.value(d))
-                r.lines.append(ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + c->label, c->sums)});
+                r.lines.append(
+                    ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + c->label, c->sums)});
         }
     };
     emitLines(root, 0);
@@ -1510,7 +1527,8 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
         // Amounts of different currencies are never added: one total per
         // currency (the outermost groups).
         for (const auto &c : root.children)
-            r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General ") + c->label, c->sums)});
+            r.lines.append(
+                ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General ") + c->label, c->sums)});
     } else {
         r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), root.sums)});
     }
@@ -1558,8 +1576,8 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
         if (rows.size() > cd.count)
             rows.resize(cd.count);
         static const QList<QPair<QString, QString>> kinds{{QStringLiteral("T"), QStringLiteral("Gráfico de Torta")},
-                                                         {QStringLiteral("B"), QStringLiteral("Gráfico de Barras")},
-                                                         {QStringLiteral("L"), QStringLiteral("Gráfico de Líneas")}};
+                                                          {QStringLiteral("B"), QStringLiteral("Gráfico de Barras")},
+                                                          {QStringLiteral("L"), QStringLiteral("Gráfico de Líneas")}};
         for (const auto &[letter, caption] : kinds) {
             if (!letters.contains(letter))
                 continue;

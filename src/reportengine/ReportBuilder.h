@@ -47,14 +47,14 @@ private:
         NodePtr tree;
     };
     struct KeyField {
-        QString sql;   // "t0.[IdArticulo]"
-        QString key;   // "t0.idarticulo"
+        QString sql; // "t0.[IdArticulo]"
+        QString key; // "t0.idarticulo"
     };
     struct ActiveColumn {
         ColumnDef def;
         QString title;
         NodePtr value;
-        int sumIndex = -1;          // position among the summed values
+        int sumIndex = -1;              // position among the summed values
         int ratioOf = -1, ratioTo = -1; // column positions
     };
     struct GroupNode;
@@ -67,7 +67,7 @@ private:
     static const StoredView *storedView(const QString &source);
     const StoredView *m_stored = nullptr;
     QString m_sourceKind;
-    QString m_sourceSql;            // "QM_CORVAX_DIA" or a sub-select
+    QString m_sourceSql; // "QM_CORVAX_DIA" or a sub-select
     QVariantList m_sourceParams;
     bool planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where, QVariantList *params,
                      BuildError *error);
@@ -118,7 +118,7 @@ private:
 
     // Plan
     bool m_planned = false;
-    QVector<NodePtr> m_levels;      // active levels then the detail (innermost last)
+    QVector<NodePtr> m_levels; // active levels then the detail (innermost last)
     QStringList m_levelTitles;
     QVector<bool> m_levelHeaderOnly; // header bands (no subtotal line)
     QString m_labelTitle;

@@ -51,7 +51,10 @@ QJsonObject merge(const QJsonObject &base, const QJsonObject &over)
     return out;
 }
 
-QString str(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); }
+QString str(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
 
 LevelDef level(const QJsonValue &v)
 {
@@ -160,7 +163,8 @@ bool loadReportDefinition(const QString &path, ReportDefinition *def, QString *e
         d.parameters << v.toString();
     for (const QJsonValue &v : o.value(QLatin1String("charts")).toArray()) {
         const QJsonObject c = v.toObject();
-        d.charts.append(ChartDef{str(c, "letters"), str(c, "when"), str(c, "column"), c.value(QLatin1String("count")).toInt(10)});
+        d.charts.append(
+            ChartDef{str(c, "letters"), str(c, "when"), str(c, "column"), c.value(QLatin1String("count")).toInt(10)});
     }
     d.landscape = o.value(QLatin1String("landscape")).toBool();
     if (d.source.isEmpty() || d.columns.isEmpty()) {

@@ -11,9 +11,9 @@
 namespace reportengine {
 
 struct JoinDef {
-    QString alias;   // the name formulas use ("Ma_Cuentas_1")
-    QString table;   // the table or view ("MA_CUENTAS")
-    QString kind;    // "left", "inner", "cross" (restricted by the selection) or "lookup"
+    QString alias; // the name formulas use ("Ma_Cuentas_1")
+    QString table; // the table or view ("MA_CUENTAS")
+    QString kind;  // "left", "inner", "cross" (restricted by the selection) or "lookup"
     // Pairs: left side "Table.Field" (source or an earlier alias), right side a field of this table.
     QVector<QPair<QString, QString>> on;
     // "lookup": fields that order the rows matching the selection's terms on
@@ -22,9 +22,9 @@ struct JoinDef {
 };
 
 struct LevelDef {
-    QString key;     // formula text giving the group's label
-    QString when;    // formula with no fields; empty = always
-    QString title;   // formula for the header line (empty: the key)
+    QString key;   // formula text giving the group's label
+    QString when;  // formula with no fields; empty = always
+    QString title; // formula for the header line (empty: the key)
     // "band": "header": a header band only: the label above its rows, no
     // "Total" line of its own (the enclosing and inner groups total them).
     bool headerOnly = false;
@@ -42,30 +42,30 @@ struct ColumnDef {
 };
 
 struct ChartDef {
-    QString letters;   // formula: "T" pie, "B" bar, "L" line
+    QString letters; // formula: "T" pie, "B" bar, "L" line
     QString when;
-    QString column;    // id of the charted column
-    int count = 10;    // rows charted
+    QString column; // id of the charted column
+    int count = 10; // rows charted
 };
 
 struct ReportDefinition {
-    QString file;          // the definition file read
+    QString file; // the definition file read
     QString title;
-    QString source;        // "VT_Corvax" / "VT_Corvax_grupos"
+    QString source; // "VT_Corvax" / "VT_Corvax_grupos"
     QStringList sourceAliases;
     QVector<JoinDef> joins;
     QVector<QPair<QString, QString>> formulas; // name, default text (file order)
-    QStringList heading;   // formulas shown in the title band, in order
+    QStringList heading;                       // formulas shown in the title band, in order
     QVector<LevelDef> levels;
     QVector<LevelDef> details; // first whose "when" holds gives the rows
     QVector<ColumnDef> columns;
-    QString sortColumn;    // id; empty: rows in key order
+    QString sortColumn; // id; empty: rows in key order
     bool sortDescending = false;
-    QString top;           // formula giving the number of rows kept (0 = all)
+    QString top; // formula giving the number of rows kept (0 = all)
     bool topInDatabase = false;
-    QString where;         // extra condition added to the selection
+    QString where;                   // extra condition added to the selection
     QStringList dropSelectionFields; // "Table.Field": selection terms on them are left out
-    QStringList parameters; // names of the date parameters ("FHD")
+    QStringList parameters;          // names of the date parameters ("FHD")
     QVector<ChartDef> charts;
     bool landscape = false;
 };

@@ -69,8 +69,7 @@ bool runReport(const platform::ReportRequest &request, int *number, QString *tex
         if (!printWithDialog(report, request.printerName, nullptr, &message) && !message.isEmpty())
             return failWith(number, text, err::OutputError, message);
         return true;
-    default:
-        break;
+    default: break;
     }
     if (request.printFileName.trimmed().isEmpty())
         return failWith(number, text, err::OutputError, QStringLiteral("Falta el nombre del archivo de exportación"));

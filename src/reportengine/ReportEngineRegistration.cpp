@@ -20,7 +20,8 @@ public:
             request.formulas[position++] = f;
         for (int i = 0; i < job.sortFields.size(); ++i)
             request.sortFields[i] = job.sortFields.at(i);
-        request.destination = job.destination == platform::printdest::Mail ? platform::printdest::File : job.destination;
+        request.destination =
+            job.destination == platform::printdest::Mail ? platform::printdest::File : job.destination;
         request.printerName = job.printerName;
         request.printFileName = job.settings.value(QStringLiteral("PrintFileName")).toString();
         request.printFileType = job.settings.value(QStringLiteral("PrintFileType"), 7).toInt();

@@ -33,12 +33,15 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
         return b;
     };
     connect(button(QStringLiteral("first"), QStringLiteral("|<")), &QPushButton::clicked, this, [this] { setPage(0); });
-    connect(button(QStringLiteral("previous"), QStringLiteral("<")), &QPushButton::clicked, this, [this] { setPage(m_page - 1); });
+    connect(button(QStringLiteral("previous"), QStringLiteral("<")), &QPushButton::clicked, this,
+            [this] { setPage(m_page - 1); });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
     bar->addWidget(m_pageLabel);
-    connect(button(QStringLiteral("next"), QStringLiteral(">")), &QPushButton::clicked, this, [this] { setPage(m_page + 1); });
-    connect(button(QStringLiteral("last"), QStringLiteral(">|")), &QPushButton::clicked, this, [this] { setPage(m_pageCount - 1); });
+    connect(button(QStringLiteral("next"), QStringLiteral(">")), &QPushButton::clicked, this,
+            [this] { setPage(m_page + 1); });
+    connect(button(QStringLiteral("last"), QStringLiteral(">|")), &QPushButton::clicked, this,
+            [this] { setPage(m_pageCount - 1); });
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("zoom"));
     for (int z : {50, 75, 100, 150, 200})
@@ -48,13 +51,15 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     m_zoom = wide ? 75 : 100;
     m_zoomBox->setCurrentIndex(wide ? 1 : 2);
     bar->addWidget(m_zoomBox);
-    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this,
+            [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
     connect(button(QStringLiteral("print"), QStringLiteral("Imprimir")), &QPushButton::clicked, this, [this] {
         QString error;
         if (!printReport(&error) && !error.isEmpty())
             platform::MsgBox(error, vb::vbCritical, QStringLiteral("Aviso al Operador"));
     });
-    connect(button(QStringLiteral("export"), QStringLiteral("Exportar")), &QPushButton::clicked, this, [this] { askExport(); });
+    connect(button(QStringLiteral("export"), QStringLiteral("Exportar")), &QPushButton::clicked, this,
+            [this] { askExport(); });
     bar->addStretch();
     connect(button(QStringLiteral("close"), QStringLiteral("Cerrar")), &QPushButton::clicked, this, &QDialog::accept);
 

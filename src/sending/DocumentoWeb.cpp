@@ -16,26 +16,27 @@ namespace {
 void avisar(const FrmEnviar &frm, const QString &motivo)
 {
     if (!frm.pSilencioso)
-        platform::MsgBox(QStringLiteral("No se publicó el comprobante ") + frm.TC.trimmed() + QLatin1Char(' ') + frm.IdComprobante.trimmed() +
-                             QStringLiteral(".\r\n") + motivo,
+        platform::MsgBox(QStringLiteral("No se publicó el comprobante ") + frm.TC.trimmed() + QLatin1Char(' ')
+                             + frm.IdComprobante.trimmed() + QStringLiteral(".\r\n") + motivo,
                          vb::vbCritical, QStringLiteral("Aviso al Operador"));
 }
 } // namespace
 
 bool propuestaConLink(const FrmEnviar &frm)
 {
-    return frm.TC.trimmed().compare(QLatin1String("PR"), Qt::CaseInsensitive) == 0 &&
-           frm.GeneralinkPrespuesto.trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
+    return frm.TC.trimmed().compare(QLatin1String("PR"), Qt::CaseInsensitive) == 0
+        && frm.GeneralinkPrespuesto.trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
 }
 
 QString lineaLinkDocumento(const QString &link, bool esPropuesta)
 {
-    return QStringLiteral("<a href='") + link + QStringLiteral("'> '") +
-           (esPropuesta ? QStringLiteral("LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI") : QString()) + QStringLiteral("' </a>.");
+    return QStringLiteral("<a href='") + link + QStringLiteral("'> '")
+        + (esPropuesta ? QStringLiteral("LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI") : QString())
+        + QStringLiteral("' </a>.");
 }
 
-void ObtenerLinkDocumento(FrmEnviar &frm, const QString &Suc, const QString &Nro, const QString &Letra, QString &Archivo,
-                          QString &ArchivoAdjunto)
+void ObtenerLinkDocumento(FrmEnviar &frm, const QString &Suc, const QString &Nro, const QString &Letra,
+                          QString &Archivo, QString &ArchivoAdjunto)
 {
     const QString id = frm.IdComprobante.trimmed();
     if (Archivo.isEmpty()) {
@@ -69,14 +70,17 @@ void ObtenerLinkDocumento(FrmEnviar &frm, const QString &Suc, const QString &Nro
     DB_Dll &db = DB_Dll::Main();
     ado::Recordset rs;
     const QString cuenta = frm.Cuenta.trimmed();
-    if (db.AbrirRecordset(QStringLiteral("Select * from MA_CUENTAS_ARCHIVOS_RELACIONADOS where CUENTA = ? AND NroPresupuesto = ?"),
-                          {cuenta, id}, rs)) {
+    if (db.AbrirRecordset(
+            QStringLiteral("Select * from MA_CUENTAS_ARCHIVOS_RELACIONADOS where CUENTA = ? AND NroPresupuesto = ?"),
+            {cuenta, id}, rs)) {
         const bool existe = !rs.Eof();
         db.CierraRecordset(rs);
         const QString nombre = id + QStringLiteral(".PDF");
-        if (!existe &&
-            !db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO MA_CUENTAS_ARCHIVOS_RELACIONADOS (CUENTA,RUTA_ARCHIVO,OBSERVACIONES, EsPresupuesto,NroPresupuesto) VALUES (?,?,?,?,?)"),
-                                   {cuenta, nombre, nombre, propuesta ? QStringLiteral("1") : QStringLiteral("0"), id}))
+        if (!existe
+            && !db.EjecutaConsultaSQL(
+                QStringLiteral("INSERT INTO MA_CUENTAS_ARCHIVOS_RELACIONADOS (CUENTA,RUTA_ARCHIVO,OBSERVACIONES, "
+                               "EsPresupuesto,NroPresupuesto) VALUES (?,?,?,?,?)"),
+                {cuenta, nombre, nombre, propuesta ? QStringLiteral("1") : QStringLiteral("0"), id}))
             avisar(frm, QStringLiteral("No se pudo registrar el archivo publicado."));
     }
     frm.WebBrowser1->hide();

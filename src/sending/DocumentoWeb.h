@@ -20,7 +20,7 @@ QString lineaLinkDocumento(const QString &link, bool esPropuesta);
 // The printing road of ObtenerLink (CambiarLink clear). Nothing is
 // published or recorded when the document cannot be printed, and nothing is
 // recorded when the upload fails; both are reported.
-void ObtenerLinkDocumento(FrmEnviar &frm, const QString &Suc, const QString &Nro, const QString &Letra, QString &Archivo,
-                          QString &ArchivoAdjunto);
+void ObtenerLinkDocumento(FrmEnviar &frm, const QString &Suc, const QString &Nro, const QString &Letra,
+                          QString &Archivo, QString &ArchivoAdjunto);
 
 } // namespace sending

@@ -74,8 +74,14 @@ QString g_nombrePrograma;
 int g_esperaOutlook = 60000;
 int g_pausaCopiado = 1000;
 
-bool igual(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-bool contiene(const QString &a, const QString &b) { return a.contains(b, Qt::CaseInsensitive); }
+bool igual(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+bool contiene(const QString &a, const QString &b)
+{
+    return a.contains(b, Qt::CaseInsensitive);
+}
 
 QString primeraMayuscula(const QString &t)
 {
@@ -99,7 +105,10 @@ QString sinCr(QString t)
     return t;
 }
 
-QString nz(const QVariant &v) { return platform::utility().nz(v); }
+QString nz(const QVariant &v)
+{
+    return platform::utility().nz(v);
+}
 
 // Reads one row of a parameterised query; an empty map when none or on failure.
 QVariantMap primeraFila(const QString &sql, const QVariantList &params)
@@ -200,14 +209,23 @@ FrmEnviar &FrmEnviar::instancia()
     return *unica;
 }
 
-void FrmEnviar::setNombrePrograma(const QString &nombre) { g_nombrePrograma = nombre; }
+void FrmEnviar::setNombrePrograma(const QString &nombre)
+{
+    g_nombrePrograma = nombre;
+}
 QString FrmEnviar::nombrePrograma()
 {
     return g_nombrePrograma.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
                                       : g_nombrePrograma;
 }
-void FrmEnviar::setTiempoEsperaOutlook(int ms) { g_esperaOutlook = ms > 0 ? ms : 60000; }
-void FrmEnviar::setPausaCopiadoMs(int ms) { g_pausaCopiado = ms >= 0 ? ms : 1000; }
+void FrmEnviar::setTiempoEsperaOutlook(int ms)
+{
+    g_esperaOutlook = ms > 0 ? ms : 60000;
+}
+void FrmEnviar::setPausaCopiadoMs(int ms)
+{
+    g_pausaCopiado = ms >= 0 ? ms : 1000;
+}
 
 void FrmEnviar::construir()
 {
@@ -242,7 +260,8 @@ void FrmEnviar::construir()
             img->setPixmap(QPixmap::fromImage(ico.scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         img->installEventFilter(this);
     }
-    optMetodoEnvio << new QRadioButton(QStringLiteral("Email"), metodo) << new QRadioButton(QStringLiteral("Whatsapp"), metodo);
+    optMetodoEnvio << new QRadioButton(QStringLiteral("Email"), metodo)
+                   << new QRadioButton(QStringLiteral("Whatsapp"), metodo);
     optMetodoEnvio[0]->setObjectName(QStringLiteral("optMetodoEnvio(0)"));
     optMetodoEnvio[1]->setObjectName(QStringLiteral("optMetodoEnvio(1)"));
     optMetodoEnvio[0]->setChecked(true);
@@ -344,19 +363,28 @@ void FrmEnviar::construir()
     txtParaWhatsapp = nuevaCaja(frameWhatsapp, QStringLiteral("txtParaWhatsapp"));
     txtMensajeWhatsapp = new QPlainTextEdit(frameWhatsapp);
     txtMensajeWhatsapp->setObjectName(QStringLiteral("txtMensajeWhatsapp"));
-    cmdConsultarContacto = nuevoBoton(frameWhatsapp, QStringLiteral("cmdConsultarContacto"), QStringLiteral("[F5] Consultar"));
+    cmdConsultarContacto =
+        nuevoBoton(frameWhatsapp, QStringLiteral("cmdConsultarContacto"), QStringLiteral("[F5] Consultar"));
     lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Para:")), 0, 0);
     lw->addWidget(txtParaWhatsapp, 0, 1, 1, 2);
     lw->addWidget(cmdConsultarContacto, 0, 3);
-    lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Mensaje : (Recuerde que tambien puede copiar el mensaje y pegarlo en un whatsapp)")), 1, 0, 1, 4);
+    lw->addWidget(
+        nuevaEtiqueta(
+            frameWhatsapp,
+            QStringLiteral("Mensaje : (Recuerde que tambien puede copiar el mensaje y pegarlo en un whatsapp)")),
+        1, 0, 1, 4);
     lw->addWidget(txtMensajeWhatsapp, 2, 0, 1, 4);
-    CmdCopiar = nuevoBoton(frameWhatsapp, QStringLiteral("CmdCopiar"), QStringLiteral("Copiar mensaje"), QStringLiteral("copiar el mensaje a memoria"));
+    CmdCopiar = nuevoBoton(frameWhatsapp, QStringLiteral("CmdCopiar"), QStringLiteral("Copiar mensaje"),
+                           QStringLiteral("copiar el mensaje a memoria"));
     lblAviso = nuevaEtiqueta(frameWhatsapp, QStringLiteral("COPIADO"), QStringLiteral("lblAviso"));
     lblAviso->hide();
     lw->addWidget(CmdCopiar, 3, 0);
     lw->addWidget(lblAviso, 3, 1);
     lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Si lo desea, puede pegar una imagen.")), 4, 0, 1, 2);
-    lw->addWidget(nuevaEtiqueta(frameWhatsapp, QStringLiteral("Al pegar o buscar una imagen, se adjuntara automáticamente al mensaje.")), 5, 0, 1, 4);
+    lw->addWidget(
+        nuevaEtiqueta(frameWhatsapp,
+                      QStringLiteral("Al pegar o buscar una imagen, se adjuntara automáticamente al mensaje.")),
+        5, 0, 1, 4);
     imglogo = nuevaEtiqueta(frameWhatsapp, QString(), QStringLiteral("imglogo"));
     imglogo->hide();
     PicLogo = nuevaEtiqueta(frameWhatsapp, QString(), QStringLiteral("PicLogo"));
@@ -366,13 +394,15 @@ void FrmEnviar::construir()
     lw->addWidget(PicLogo, 6, 0, 3, 1);
     CmdBuscar = nuevoBoton(frameWhatsapp, QStringLiteral("CmdBuscar"), QStringLiteral("Buscar"));
     cmdPegar = nuevoBoton(frameWhatsapp, QStringLiteral("cmdPegar"), QStringLiteral("Pegar imagen"));
-    cmdAbrirImg = nuevoBoton(frameWhatsapp, QStringLiteral("cmdAbrirImg"), QStringLiteral("Abrir"), QStringLiteral("Abrir URL"));
+    cmdAbrirImg =
+        nuevoBoton(frameWhatsapp, QStringLiteral("cmdAbrirImg"), QStringLiteral("Abrir"), QStringLiteral("Abrir URL"));
     lw->addWidget(CmdBuscar, 6, 1);
     lw->addWidget(cmdPegar, 7, 1);
     lw->addWidget(cmdAbrirImg, 8, 1);
     txtfields[4]->setParent(frameWhatsapp);
     lw->addWidget(txtfields[4], 9, 0, 1, 4);
-    cmdEnviarWhatsapp = nuevoBoton(frameWhatsapp, QStringLiteral("cmdEnviarWhatsapp"), QStringLiteral("[F2] Enviar Mensaje"));
+    cmdEnviarWhatsapp =
+        nuevoBoton(frameWhatsapp, QStringLiteral("cmdEnviarWhatsapp"), QStringLiteral("[F2] Enviar Mensaje"));
     cmdSalir = nuevoBoton(frameWhatsapp, QStringLiteral("cmdSalir"), QStringLiteral("[ESC] Salir"));
     lw->addWidget(cmdEnviarWhatsapp, 10, 0);
     lw->addWidget(cmdSalir, 10, 1);
@@ -384,7 +414,8 @@ void FrmEnviar::construir()
     auto *le = new QVBoxLayout(frmEspera);
     le->addWidget(nuevaEtiqueta(frmEspera, QStringLiteral("SUBIENDO ARCHIVO")));
     le->addWidget(nuevaEtiqueta(frmEspera, QStringLiteral("Aguarde por favor")));
-    le->addWidget(nuevaEtiqueta(frmEspera, QStringLiteral("Al enviar mensaje, el sistema pedirá que tenga abierto WhatsApp Web")));
+    le->addWidget(nuevaEtiqueta(frmEspera,
+                                QStringLiteral("Al enviar mensaje, el sistema pedirá que tenga abierto WhatsApp Web")));
     frmEspera->hide();
     raiz->addWidget(frmEspera);
 
@@ -530,7 +561,10 @@ void FrmEnviar::Form_Load()
         }
     });
     paso([this] { prepararBarra(); });
-    paso([this] { optMetodoEnvio[0]->setChecked(true); optMetodoEnvio_Click(0); });
+    paso([this] {
+        optMetodoEnvio[0]->setChecked(true);
+        optMetodoEnvio_Click(0);
+    });
 }
 
 QString FrmEnviar::nombreAdjuntoReporte(const QString &reporte) const
@@ -568,11 +602,13 @@ void FrmEnviar::prepararBarra()
     UtilVex1->SetItemEnabled(QStringLiteral("ENVIAR"), true);
     UtilVex1->SetItemChecked(QStringLiteral("Email"), true);
     UtilVex1->setTopOffset(90);
-    const QString seccion = (platform::windowsUserName() + QLatin1Char('_') + DB_Dll::Main().gDBName).toUpper()
-                            + QStringLiteral("Styles");
+    const QString seccion =
+        (platform::windowsUserName() + QLatin1Char('_') + DB_Dll::Main().gDBName).toUpper() + QStringLiteral("Styles");
     bool ok = false;
-    const int estilo = platform::iniRead(QStringLiteral("tq300xm.ini"), seccion, QStringLiteral("Styles"), QStringLiteral("4"))
-                           .trimmed().toInt(&ok);
+    const int estilo =
+        platform::iniRead(QStringLiteral("tq300xm.ini"), seccion, QStringLiteral("Styles"), QStringLiteral("4"))
+            .trimmed()
+            .toInt(&ok);
     UtilVex1->setEstilo((ok ? estilo : 0) + 1);
 }
 
@@ -653,7 +689,10 @@ void FrmEnviar::Form_KeyDown(int keyCode, int)
     }
 }
 
-bool FrmEnviar::modoWhatsapp() const { return !frameWhatsapp->isHidden(); }
+bool FrmEnviar::modoWhatsapp() const
+{
+    return !frameWhatsapp->isHidden();
+}
 
 void FrmEnviar::cmdExit_Click()
 {
@@ -758,8 +797,10 @@ void FrmEnviar::VerificarContacto()
     const QString para = texto(QStringLiteral("Para"));
     QVariantMap fila;
     if (!para.isEmpty())
-        fila = primeraFila(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, email  from vt_e_mail where email = ?"),
-                           {para.trimmed()});
+        fila = primeraFila(
+            QStringLiteral(
+                "select Contacto as Nombre_y_Apellido, Cargo, Telefono, email  from vt_e_mail where email = ?"),
+            {para.trimmed()});
     if (!fila.isEmpty()) {
         const QList<QPair<QString, QPair<QLineEdit *, QString>>> pares{
             {QStringLiteral("nombre_y_apellido"), {TxtNombre, kPromptNombre}},
@@ -784,7 +825,8 @@ void FrmEnviar::VerificarContacto()
     if (igual(ModGlobal::ParametroAdicional, QStringLiteral("Email_Prueba"))) {
         setTexto(QStringLiteral("Asunto"), QStringLiteral("MENSAJE DE PRUEBA ORBE VEX"));
         setTexto(QStringLiteral("Mensaje"),
-                 QStringLiteral("Este es un mensaje de prueba para ajustar el envio de e-mail, si lo recibe le agradecira responder. \r\n"
+                 QStringLiteral("Este es un mensaje de prueba para ajustar el envio de e-mail, si lo recibe le "
+                                "agradecira responder. \r\n"
                                 "Muchas gracias\r\n\r\nDepartamento de Sistemas\r\nProgracion Orbe Vex"));
     }
 }
@@ -792,7 +834,8 @@ void FrmEnviar::VerificarContacto()
 // ---------------------------------------------------------------------------
 // send register and results
 
-void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const QString &CodigoActivador, bool esWhatsapp)
+void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const QString &CodigoActivador,
+                               bool esWhatsapp)
 {
     QString para, de, asunto, mensaje, adjunto, cuentaEmail;
     if (esWhatsapp) {
@@ -818,12 +861,13 @@ void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const Q
         status = CodigoActivador.isEmpty() ? QStringLiteral("ERROR AL ENVIAR: ") + TextoError : CodigoActivador;
     status = status.left(255);
     const QString fecha = FechaServidor().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    ejecutar(QStringLiteral("INSERT INTO v_ma_emailmov (De, Para, Asunto, Mensaje, Adjunto, CodigoActivador, FechaHora, "
-                            "Usuario, TC, IdComprobante, Status, Cuenta, CuentaEmail, Tipo) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {de, para, asunto, mensaje, adjunto, CodigoActivador, fecha, UsuarioLogeado, TC, IdComprobante, status,
-              Cuenta, cuentaEmail, QStringLiteral("E")},
-             QStringLiteral("RegistrarEnvio"));
+    ejecutar(
+        QStringLiteral("INSERT INTO v_ma_emailmov (De, Para, Asunto, Mensaje, Adjunto, CodigoActivador, FechaHora, "
+                       "Usuario, TC, IdComprobante, Status, Cuenta, CuentaEmail, Tipo) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {de, para, asunto, mensaje, adjunto, CodigoActivador, fecha, UsuarioLogeado, TC, IdComprobante, status, Cuenta,
+         cuentaEmail, QStringLiteral("E")},
+        QStringLiteral("RegistrarEnvio"));
 }
 
 void FrmEnviar::EnvioCorrecto()
@@ -847,7 +891,10 @@ void FrmEnviar::EnvioCorrecto()
     lblProgress->clear();
 }
 
-void FrmEnviar::EnvioFallido(const QString &detalle) { InformarErrorEnvio(kFallaEnvio, detalle); }
+void FrmEnviar::EnvioFallido(const QString &detalle)
+{
+    InformarErrorEnvio(kFallaEnvio, detalle);
+}
 
 void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detalle)
 {
@@ -886,7 +933,8 @@ void FrmEnviar::manejarErrorCorreo(long numero, const QString &descripcion)
         return;
     QString texto = descripcion, titulo = QStringLiteral(" No se envió el correo. ");
     if (numero == 3749) {
-        texto = QStringLiteral("Los datos de cuenta no son correctos. Por favor verifique la configuración de su Cuenta");
+        texto =
+            QStringLiteral("Los datos de cuenta no son correctos. Por favor verifique la configuración de su Cuenta");
         titulo = QStringLiteral("Aviso al Operador");
     } else if (numero == kErrSinConexion) {
         texto = QStringLiteral(" No hay conexión a internet. Proceso cancelado.");
@@ -911,13 +959,13 @@ struct ErrorOutlook : std::runtime_error {
 bool FrmEnviar::EnviarPyMail()
 {
     try {
-        if (!igual(nombrePrograma().trimmed(), QStringLiteral("v_Lotemisor")) && !texto(QStringLiteral("Mensaje")).isEmpty())
+        if (!igual(nombrePrograma().trimmed(), QStringLiteral("v_Lotemisor"))
+            && !texto(QStringLiteral("Mensaje")).isEmpty())
             GrabaDfg(QStringLiteral("UM_") + UsuarioLogeado.trimmed() + nombrePrograma().trimmed(), QString(),
                      texto(QStringLiteral("Mensaje")), false, QStringLiteral("DATOS"));
         PuertoCorreo = Cfg(QStringLiteral("email_puerto")).trimmed();
-        const CuentaSmtp cuenta = elegirCuentaSmtp({ServidorCorreo, OtroServidor, UsuarioCorreo, PuertoCorreo,
-                                                    Cfg(QStringLiteral("eMail_SSL"))},
-                                                   m_ajustes);
+        const CuentaSmtp cuenta = elegirCuentaSmtp(
+            {ServidorCorreo, OtroServidor, UsuarioCorreo, PuertoCorreo, Cfg(QStringLiteral("eMail_SSL"))}, m_ajustes);
         int puerto = cuenta.puerto;
 
         if (igual(Cfg(QStringLiteral("eMail_Outlook")).trimmed(), QStringLiteral("SI"))) {
@@ -933,7 +981,8 @@ bool FrmEnviar::EnviarPyMail()
         for (const QString &p : txtAttach->text().split(QLatin1Char(';'))) {
             if (!p.trimmed().isEmpty() && !QFileInfo(p.trimmed()).isFile()) {
                 if (!pSilencioso)
-                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a intentarlo\r\n")
+                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, "
+                                                    "verifiquelo y vuelva a intentarlo\r\n")
                                          + p.trimmed(),
                                      vb::vbCritical, kAvisoOperador);
                 return false;
@@ -942,7 +991,8 @@ bool FrmEnviar::EnviarPyMail()
         // Every address written is sent to, or nothing is sent.
         const Destinatarios destinatarios = separarDestinatarios(texto(QStringLiteral("Para")));
         if (!destinatarios.invalidas.isEmpty()) {
-            rechazarEnvio(QStringLiteral("Dirección de correo no válida: ") + destinatarios.invalidas.join(QStringLiteral(", "))
+            rechazarEnvio(QStringLiteral("Dirección de correo no válida: ")
+                              + destinatarios.invalidas.join(QStringLiteral(", "))
                               + QStringLiteral("\r\nNo se envió el correo."),
                           txtfields[1]);
             return false;
@@ -965,10 +1015,12 @@ bool FrmEnviar::EnviarPyMail()
         correo.tiempoEspera = m_ajustes.tiempoEsperaCorreo;
         if (!correo.Conectar(cuenta.servidor, UsuarioCorreo, ClaveCorreo, puerto)) {
             if (!pSilencioso)
-                platform::MsgBox(QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
-                                                "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
-                                                "y vuelva a intentarlo"),
-                                 vb::vbCritical, kAvisoOperador);
+                platform::MsgBox(
+                    QStringLiteral(
+                        "No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
+                        "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
+                        "y vuelva a intentarlo"),
+                    vb::vbCritical, kAvisoOperador);
             return false;
         }
 
@@ -977,7 +1029,8 @@ bool FrmEnviar::EnviarPyMail()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (!correo.Crear()) {
             if (!pSilencioso)
-                platform::MsgBox(QStringLiteral("No se ha podido crear el correo con los parametros indicados, verifiquelo y vuelva a intentarlo"),
+                platform::MsgBox(QStringLiteral("No se ha podido crear el correo con los parametros indicados, "
+                                                "verifiquelo y vuelva a intentarlo"),
                                  vb::vbCritical, kAvisoOperador);
             cierreEnvio();
             return false;
@@ -991,7 +1044,8 @@ bool FrmEnviar::EnviarPyMail()
             QApplication::restoreOverrideCursor();
             cmdSend->setEnabled(true);
             if (!pSilencioso)
-                platform::MsgBox(QStringLiteral("Por favor escriba el Email De, y vuelva a intentar"), vb::vbInformation, kAvisoOperador);
+                platform::MsgBox(QStringLiteral("Por favor escriba el Email De, y vuelva a intentar"),
+                                 vb::vbInformation, kAvisoOperador);
             txtfields[0]->setFocus();
             return false;
         }
@@ -1002,7 +1056,8 @@ bool FrmEnviar::EnviarPyMail()
             QApplication::restoreOverrideCursor();
             cmdSend->setEnabled(true);
             if (!pSilencioso)
-                platform::MsgBox(QStringLiteral("No se ha podido agregar los destinatarios el correo con los parametros indicados, verifiquelo y vuelva a intentarlo"),
+                platform::MsgBox(QStringLiteral("No se ha podido agregar los destinatarios el correo con los "
+                                                "parametros indicados, verifiquelo y vuelva a intentarlo"),
                                  vb::vbCritical, kAvisoOperador);
             return false;
         }
@@ -1018,7 +1073,8 @@ bool FrmEnviar::EnviarPyMail()
             correo.MensajeHTML = correo.MensajeTexto;
             cuerpos = true;
         } else if (!visible && publicarAdjuntosCorreo()) {
-            correo.MensajeHTML = correo.MensajeTexto = QStringLiteral("Adjunto link con la informacion: ") + LinkPublicado;
+            correo.MensajeHTML = correo.MensajeTexto =
+                QStringLiteral("Adjunto link con la informacion: ") + LinkPublicado;
             cuerpos = true;
         }
         if (!cuerpos) {
@@ -1033,7 +1089,8 @@ bool FrmEnviar::EnviarPyMail()
                         correo.Adjuntar(p);
             } else if (!correo.Adjuntar(adjuntos)) {
                 if (!pSilencioso)
-                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a intentarlo"),
+                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, "
+                                                    "verifiquelo y vuelva a intentarlo"),
                                      vb::vbCritical, kAvisoOperador);
                 cierreEnvio();
                 return false;
@@ -1074,9 +1131,11 @@ void FrmEnviar::grabarContactos(const QStringList &direcciones)
         return;
     }
     for (const QString &d : direcciones)
-        if (direccionValida(d) && primeraFila(QStringLiteral("SELECT IdContacto FROM MA_CONTACTOS where email = ?"), {d}).isEmpty())
-            ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"),
-                     {QVariant(), QVariant(), QVariant(), d}, QStringLiteral("GrabarContacto"));
+        if (direccionValida(d)
+            && primeraFila(QStringLiteral("SELECT IdContacto FROM MA_CONTACTOS where email = ?"), {d}).isEmpty())
+            ejecutar(
+                QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"),
+                {QVariant(), QVariant(), QVariant(), d}, QStringLiteral("GrabarContacto"));
 }
 
 bool FrmEnviar::publicarAdjuntosCorreo()
@@ -1147,11 +1206,12 @@ void FrmEnviar::EnviarDesdeOutLook()
     const QString log = TempFilePath(QStringLiteral("orbenix_outlook_send"), QStringLiteral("log"), sendLogFolder());
     SaveUtf8(cuerpo, html);
     AppendLogFile(log, QStringLiteral("INICIO - bodyFile=") + cuerpo);
-    QStringList args{QStringLiteral("--to"), para, QStringLiteral("--subject"), asunto, QStringLiteral("--body-file"),
-                     cuerpo, QStringLiteral("--log-file"), log, QStringLiteral("--html")};
+    QStringList args{QStringLiteral("--to"),        para,   QStringLiteral("--subject"),  asunto,
+                     QStringLiteral("--body-file"), cuerpo, QStringLiteral("--log-file"), log,
+                     QStringLiteral("--html")};
     QString cmd = EntreComillas(companion) + QStringLiteral(" ") + QStringLiteral(" --to ") + EntreComillas(para)
-                  + QStringLiteral(" --subject ") + EntreComillas(asunto) + QStringLiteral(" --body-file ")
-                  + EntreComillas(cuerpo) + QStringLiteral(" --log-file ") + EntreComillas(log) + QStringLiteral(" --html");
+        + QStringLiteral(" --subject ") + EntreComillas(asunto) + QStringLiteral(" --body-file ")
+        + EntreComillas(cuerpo) + QStringLiteral(" --log-file ") + EntreComillas(log) + QStringLiteral(" --html");
     if (!adjuntos.isEmpty()) {
         args << QStringLiteral("--attach") << adjuntos;
         cmd += QStringLiteral(" --attach ") + EntreComillas(adjuntos);
@@ -1180,7 +1240,8 @@ void FrmEnviar::EnviarDesdeOutLook()
             AppendLogFile(log, QStringLiteral("TIMEOUT esperando EXE. Se intenta taskkill."));
             proc.kill(); // only the child this program started
             proc.waitForFinished(5000);
-            throw ErrorOutlook(QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ") + log);
+            throw ErrorOutlook(
+                QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ") + log);
         }
         proc.waitForFinished(50);
     }
@@ -1193,11 +1254,12 @@ void FrmEnviar::EnviarDesdeOutLook()
         AppendLogFile(log, QStringLiteral("STDERR:\r\n") + conCrLf(errores));
     if (codigo != 0) {
         EnvioFallido();
-        const QString desc = QStringLiteral("EXE devolvió código ") + QString::number(codigo) + QStringLiteral("\r\nLog: ") + log
-                             + QStringLiteral("\r\n") + conCrLf(errores);
+        const QString desc = QStringLiteral("EXE devolvió código ") + QString::number(codigo)
+            + QStringLiteral("\r\nLog: ") + log + QStringLiteral("\r\n") + conCrLf(errores);
         int r = vb::vbRetry;
         while (r == vb::vbRetry) {
-            AppendLogFile(log, QStringLiteral("ERROR VB: ") + QString::number(0x80040003L) + QStringLiteral(" - ") + desc);
+            AppendLogFile(log,
+                          QStringLiteral("ERROR VB: ") + QString::number(0x80040003L) + QStringLiteral(" - ") + desc);
             r = dialogo(0x80040003L, desc);
         }
         if (r != vb::vbIgnore)
@@ -1214,8 +1276,8 @@ void FrmEnviar::EnviarDesdeOutLook()
 // ---------------------------------------------------------------------------
 // publishing
 
-QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
-                                    bool EsContrato, bool EsPresupuesto)
+QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext,
+                                    bool MantenerNombre, bool EsContrato, bool EsPresupuesto)
 {
     m_ultimaSubidaOk = false;
     QString codigo = CfgQM(QStringLiteral("FTP_CODIGOCTA"));
@@ -1233,9 +1295,9 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
         nombreArchivo = QStringLiteral("DOCUMENTO_TMP");
     Ext.remove(QLatin1Char('.'));
     const QDateTime ahora = FechaServidor();
-    QString publicado = MantenerNombre ? nombreArchivo + QLatin1Char('.') + Ext
-                                       : nombreArchivo + QLatin1Char('_') + ahora.toString(QStringLiteral("yyyyMMddHHmmss"))
-                                             + QLatin1Char('.') + Ext;
+    QString publicado = MantenerNombre
+        ? nombreArchivo + QLatin1Char('.') + Ext
+        : nombreArchivo + QLatin1Char('_') + ahora.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('.') + Ext;
     if (contiene(archivoOriginal, QStringLiteral(".html")) || contiene(archivoOriginal, QStringLiteral(".css"))) {
         publicado = QFileInfo(archivoOriginal).fileName();
         Ext = QFileInfo(archivoOriginal).suffix();
@@ -1254,15 +1316,16 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
     else if (EsPresupuesto)
         remota = QStringLiteral("/Clientes/") + codigoSeguro + QStringLiteral("/PRESUPUESTOS/");
     else
-        remota = QStringLiteral("/Clientes/") + codigoSeguro + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyyMM"))
-                 + QLatin1Char('/');
+        remota = QStringLiteral("/Clientes/") + codigoSeguro + QLatin1Char('/')
+            + QDate::currentDate().toString(QStringLiteral("yyyyMM")) + QLatin1Char('/');
     remota += publicado;
 
     const bool sinCliente = m_ajustes.exigeClienteFtp && platform::programFile(QStringLiteral("qmftp.exe")).isEmpty();
     if (sinCliente) {
         if (!pSilencioso)
-            platform::MsgBox(QStringLiteral("No se encuentra el cliente FTP QmFTP, comuniquelo a su proveedor de sistemas."),
-                             vb::vbInformation, QStringLiteral("Aviso"));
+            platform::MsgBox(
+                QStringLiteral("No se encuentra el cliente FTP QmFTP, comuniquelo a su proveedor de sistemas."),
+                vb::vbInformation, QStringLiteral("Aviso"));
     } else {
         const QString comandos = carpetaProg + QStringLiteral("ComandosI.txt");
         QFile::remove(comandos);
@@ -1270,7 +1333,8 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
         QCoreApplication::processEvents();
         LinkPublicado.clear();
         OpcionesSubida o;
-        o.certificadoCA = m_ajustes.certificadoCAPublicacion.isEmpty() ? m_ajustes.certificadoCA : m_ajustes.certificadoCAPublicacion;
+        o.certificadoCA =
+            m_ajustes.certificadoCAPublicacion.isEmpty() ? m_ajustes.certificadoCA : m_ajustes.certificadoCAPublicacion;
         o.tiempoEspera = m_ajustes.tiempoEsperaSubida;
         o.codificacionRuta = m_ajustes.codificacionRuta;
         o.silencioso = pSilencioso;
@@ -1289,8 +1353,8 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
     return QString();
 }
 
-void FrmEnviar::ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink, QString &Archivo,
-                            QString &ArchivoAdjunto)
+void FrmEnviar::ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink,
+                            QString &Archivo, QString &ArchivoAdjunto)
 {
     if (!CambiarLink) {
         ObtenerLinkDocumento(*this, Suc, Nro, Letra, Archivo, ArchivoAdjunto);
@@ -1304,7 +1368,8 @@ void FrmEnviar::ObtenerLink(const QString &Suc, const QString &Nro, const QStrin
     const int q = p >= 0 ? msg.indexOf(QStringLiteral("' </a>."), p + 1, Qt::CaseInsensitive) : -1;
     if (p >= 0 && q > p)
         msg = msg.left(p) + QStringLiteral("\r\n") + msg.mid(q + 7);
-    setTexto(QStringLiteral("Mensaje"), msg + QStringLiteral("\r\n") + lineaLinkDocumento(ArmarLinkArchivoWeb(Cuenta, id), true));
+    setTexto(QStringLiteral("Mensaje"),
+             msg + QStringLiteral("\r\n") + lineaLinkDocumento(ArmarLinkArchivoWeb(Cuenta, id), true));
 }
 
 // ---------------------------------------------------------------------------
@@ -1319,7 +1384,8 @@ void FrmEnviar::GrabarContacto(QString EMail, const QString &CuentaArg, const QS
     // "NULL", a malformed address or a list.
     if (!direccionValida(EMail.trimmed().isEmpty() ? para : EMail))
         return;
-    const QVariantMap conocido = primeraFila(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, email  from vt_e_mail where email = ? or email = ?"),
+    const QVariantMap conocido = primeraFila(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, "
+                                                            "email  from vt_e_mail where email = ? or email = ?"),
                                              {para, EMail.trimmed()});
     QString id;
     if (!conocido.isEmpty())
@@ -1336,25 +1402,29 @@ void FrmEnviar::GrabarContacto(QString EMail, const QString &CuentaArg, const QS
         nombre = NombreCuenta;
     const QVariantList valores{valorCampo(nombre), valorCampo(cargo), valorCampo(celular), valorCampo(EMail)};
     if (id.isEmpty())
-        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"), valores,
-                 QStringLiteral("GrabarContacto"));
+        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"),
+                 valores, QStringLiteral("GrabarContacto"));
     else
-        ejecutar(QStringLiteral("UPDATE MA_CONTACTOS SET Nombre_y_Apellido = ?,Cargo = ?,CELULAR = ?,email = ? WHERE idcontacto = ?"),
-                 valores + QVariantList{id.toLongLong()}, QStringLiteral("GrabarContacto"));
+        ejecutar(
+            QStringLiteral(
+                "UPDATE MA_CONTACTOS SET Nombre_y_Apellido = ?,Cargo = ?,CELULAR = ?,email = ? WHERE idcontacto = ?"),
+            valores + QVariantList{id.toLongLong()}, QStringLiteral("GrabarContacto"));
     if (CuentaArg.trimmed().isEmpty())
         return;
     const qint32 idc = ObtenerIdContacto(EMail);
-    const QVariantMap enlace = primeraFila(QStringLiteral("SELECT * FROM MA_CONTACTOS_CUENTAS WHERE IDCONTACTO = ? AND CUENTA = ?"),
-                                           {idc, CuentaArg.trimmed()});
+    const QVariantMap enlace =
+        primeraFila(QStringLiteral("SELECT * FROM MA_CONTACTOS_CUENTAS WHERE IDCONTACTO = ? AND CUENTA = ?"),
+                    {idc, CuentaArg.trimmed()});
     if (enlace.isEmpty())
-        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS_CUENTAS (IDCONTACTO,CUENTA) VALUES (?,?)"), {idc, CuentaArg.trimmed()},
-                 QStringLiteral("GrabarContacto"));
+        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS_CUENTAS (IDCONTACTO,CUENTA) VALUES (?,?)"),
+                 {idc, CuentaArg.trimmed()}, QStringLiteral("GrabarContacto"));
 }
 
 qint32 FrmEnviar::ObtenerIdContacto(const QString &EMail)
 {
-    const QVariantMap f = primeraFila(QStringLiteral("SELECT TOP 1 IdContacto FROM MA_CONTACTOS where email = ? or email = ?"),
-                                      {texto(QStringLiteral("Para")).trimmed(), EMail.trimmed()});
+    const QVariantMap f =
+        primeraFila(QStringLiteral("SELECT TOP 1 IdContacto FROM MA_CONTACTOS where email = ? or email = ?"),
+                    {texto(QStringLiteral("Para")).trimmed(), EMail.trimmed()});
     return f.isEmpty() ? 0 : f.value(QStringLiteral("idcontacto")).toInt();
 }
 
@@ -1362,8 +1432,8 @@ void FrmEnviar::ActualizaContestado(const QString &Usuario, const QString &UIDL,
 {
     if (UIDL.trimmed().isEmpty())
         return;
-    ejecutar(QStringLiteral("Update V_MA_EMAILMOV set STATUS='HTML',contestadopor=? where uidl=?"), {Usuario.trimmed(), UIDL},
-             QStringLiteral("ActualizaContestado"));
+    ejecutar(QStringLiteral("Update V_MA_EMAILMOV set STATUS='HTML',contestadopor=? where uidl=?"),
+             {Usuario.trimmed(), UIDL}, QStringLiteral("ActualizaContestado"));
 }
 
 // ---------------------------------------------------------------------------
@@ -1374,7 +1444,8 @@ void FrmEnviar::EnviarMail_Especial(const QString &CuentaArg, const QString &Arc
     const QString carpeta = platform::workFolder();
     MostrarAntes = true;
     ArchivoWeb = Arch;
-    const QVariantMap cta = primeraFila(QStringLiteral("select Mail from MA_CUENTASADIC where CODIGO = ?"), {CuentaArg});
+    const QVariantMap cta =
+        primeraFila(QStringLiteral("select Mail from MA_CUENTASADIC where CODIGO = ?"), {CuentaArg});
     const QString destinatario = nz(cta.value(QStringLiteral("mail")));
     const QVariantMap u = primeraFila(QStringLiteral("select * from ta_usuarios where nombre = ?"), {UsuarioLogeado});
     if (!u.isEmpty())
@@ -1429,7 +1500,8 @@ void FrmEnviar::cmdBrowse_Click()
                         QStringLiteral("Images (*.bmp *.jpg *.gif)")});
     if (platform::execModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         if (!pSilencioso)
-            platform::MsgBox(QStringLiteral("Se canceló la selección de archivos."), vb::vbCritical, QStringLiteral("Error"));
+            platform::MsgBox(QStringLiteral("Se canceló la selección de archivos."), vb::vbCritical,
+                             QStringLiteral("Error"));
         return;
     }
     for (const QString &f : dlg.selectedFiles())
@@ -1471,7 +1543,8 @@ QString FrmEnviar::GeneraThumb(QString &Tmp, const QString &id)
     const QString thumb = carpeta + QStringLiteral("IMAGENES/thumbs5/") + id + QStringLiteral(".bmp");
     if (!ok || !QFileInfo(thumb).isFile()) {
         frmEspera->hide();
-        platform::MsgBox(QStringLiteral("Error al subir la imagen. Intente nuevamente."), vb::vbInformation, QStringLiteral("Aviso"));
+        platform::MsgBox(QStringLiteral("Error al subir la imagen. Intente nuevamente."), vb::vbInformation,
+                         QStringLiteral("Aviso"));
         return QString();
     }
     LinkPublicado.clear();
@@ -1490,7 +1563,10 @@ QString FrmEnviar::GeneraThumb(QString &Tmp, const QString &id)
 namespace {
 // Stamp of a picture: the server's clock, zero-padded, day included, so two
 // pictures never share a name.
-QString sello() { return FechaServidor().toString(QStringLiteral("yyyyMMddHHmmss")); }
+QString sello()
+{
+    return FechaServidor().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
 } // namespace
 
 void FrmEnviar::CmdBuscar_Click()
@@ -1523,7 +1599,8 @@ void FrmEnviar::publicarImagen()
     GeneraThumb(tmp, id);
     // Only a successful publication goes into the message as a link.
     if (m_ultimaSubidaOk && !LinkPublicado.isEmpty())
-        txtMensajeWhatsapp->setPlainText(txtMensajeWhatsapp->toPlainText() + QStringLiteral("\nLink del documento : ") + LinkPublicado);
+        txtMensajeWhatsapp->setPlainText(txtMensajeWhatsapp->toPlainText() + QStringLiteral("\nLink del documento : ")
+                                         + LinkPublicado);
 }
 
 void FrmEnviar::cmdPegar_Click()
@@ -1586,9 +1663,10 @@ void FrmEnviar::cmdConsultarContacto_Click()
     QStringList coleccion = d->CamposRetorno;
     QString cuenta = Cuenta;
     cuenta.replace(QLatin1Char('\''), QStringLiteral("''"));
-    d->EjecutarConsulta(QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where cuenta='")
-                            + cuenta + QStringLiteral("' order by nombre_y_apellido "),
-                        &coleccion);
+    d->EjecutarConsulta(
+        QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where cuenta='") + cuenta
+            + QStringLiteral("' order by nombre_y_apellido "),
+        &coleccion);
     QString numero = d->ClaveElegida;
     if (!d->ValoresRetorno.isEmpty()) {
         numero = d->ValoresRetorno.value(0);
@@ -1621,18 +1699,20 @@ void FrmEnviar::cmdEnviarWhatsapp_Click()
     const QString numero = txtParaWhatsapp->text();
     const QString mensaje = conCrLf(txtMensajeWhatsapp->toPlainText());
     if (numero.trimmed().isEmpty()) {
-        platform::MsgBox(QStringLiteral("Debe informar el número de contacto"), vb::vbInformation, QStringLiteral("Aviso"));
+        platform::MsgBox(QStringLiteral("Debe informar el número de contacto"), vb::vbInformation,
+                         QStringLiteral("Aviso"));
         return;
     }
     if (mensaje.trimmed().isEmpty()) {
-        platform::MsgBox(QStringLiteral("Debe informar el mensaje a enviar"), vb::vbInformation, QStringLiteral("Aviso"));
+        platform::MsgBox(QStringLiteral("Debe informar el mensaje a enviar"), vb::vbInformation,
+                         QStringLiteral("Aviso"));
         return;
     }
     QString host = m_ajustes.direccionWhatsapp;
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     const QString link = host + QStringLiteral("/send?phone=") + codificarTextoWhatsapp(numeroWhatsapp(numero))
-                         + QStringLiteral("&text=") + codificarTextoWhatsapp(mensaje);
+        + QStringLiteral("&text=") + codificarTextoWhatsapp(mensaje);
     if (!platform::shellOpen(link, platform::kShowNormal)) {
         // The desktop could not open the send page: nothing was sent.
         const QString error = QStringLiteral("No se pudo abrir el enlace de envío: ") + host;
@@ -1692,7 +1772,8 @@ void FrmEnviar::optMetodoEnvio_Click(int Index)
             if (!m_ultimaSubidaOk) {
                 // A failed upload is never handed on as a link.
                 if (LinkPublicado.startsWith(QStringLiteral("** Error")))
-                    RegistrarEnvio(true, LinkPublicado, QStringLiteral("ERROR AL SUBIR: ") + QFileInfo(pieza).fileName(), true);
+                    RegistrarEnvio(true, LinkPublicado,
+                                   QStringLiteral("ERROR AL SUBIR: ") + QFileInfo(pieza).fileName(), true);
                 return QString();
             }
             return LinkPublicado;
@@ -1701,7 +1782,8 @@ void FrmEnviar::optMetodoEnvio_Click(int Index)
             for (int i = 0; i < piezas.size(); ++i) {
                 if (piezas.at(i).trimmed().isEmpty())
                     continue;
-                const QString link = publicar(piezas.at(i), hoy + QLatin1Char('_') + QString::number(i), QStringLiteral("PDF"));
+                const QString link =
+                    publicar(piezas.at(i), hoy + QLatin1Char('_') + QString::number(i), QStringLiteral("PDF"));
                 if (!link.isEmpty() && !contiene(link, QStringLiteral(".css")))
                     lista = link + QStringLiteral("\r\n") + lista;
             }
@@ -1765,7 +1847,10 @@ void FrmEnviar::txtfields_LostFocus(int Index)
 bool FrmEnviar::eventFilter(QObject *obj, QEvent *ev)
 {
     auto *box = qobject_cast<QLineEdit *>(obj);
-    const QString prompt = box == TxtNombre ? kPromptNombre : box == TxtCargo ? kPromptCargo : box == TxtTelefono ? kPromptCelular : QString();
+    const QString prompt = box == TxtNombre ? kPromptNombre
+        : box == TxtCargo                   ? kPromptCargo
+        : box == TxtTelefono                ? kPromptCelular
+                                            : QString();
     if (!prompt.isEmpty()) {
         if (ev->type() == QEvent::FocusIn && igual(box->text(), prompt))
             ponerValor(box, QString());

@@ -25,8 +25,8 @@ class QTextBrowser;
 class UtilVex;
 
 // Shared by the sending window's module.
-extern int EstadoEnvioAutomatico;           // 1/0 "ENVIO AUTOMATICO" at the last send, 2 after the e-mail exit
-extern QStringList DestinatariosElegidos;  // addresses picked at once, from index 1
+extern int EstadoEnvioAutomatico;         // 1/0 "ENVIO AUTOMATICO" at the last send, 2 after the e-mail exit
+extern QStringList DestinatariosElegidos; // addresses picked at once, from index 1
 
 class FrmEnviar : public QDialog {
     Q_OBJECT
@@ -112,8 +112,8 @@ public:
     void EnviarDesdeOutLook();
     QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
                              bool EsContrato, bool EsPresupuesto);
-    void ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink,
-                     QString &Archivo, QString &ArchivoAdjunto);
+    void ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink, QString &Archivo,
+                     QString &ArchivoAdjunto);
     void GrabarContacto(QString EMail, const QString &CuentaArg, const QString &NombreCuenta);
     qint32 ObtenerIdContacto(const QString &EMail);
     void ActualizaContestado(const QString &Usuario, const QString &UIDL, const QString &CuentaEmail);
@@ -146,8 +146,8 @@ public:
     // ---- program-wide switches (tests) ----
     static void setNombrePrograma(const QString &nombre); // the executable's name
     static QString nombrePrograma();
-    static void setTiempoEsperaOutlook(int ms);           // 60000 unless set
-    static void setPausaCopiadoMs(int ms);                // 1000 unless set
+    static void setTiempoEsperaOutlook(int ms); // 60000 unless set
+    static void setPausaCopiadoMs(int ms);      // 1000 unless set
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
@@ -167,9 +167,9 @@ private:
     void ponerValor(QLineEdit *box, const QString &valor);
     QString numeroWhatsapp(const QString &escrito) const;
     void agregarEstado(const QString &t);
-    void rechazarEnvio(const QString &texto, QWidget *caja);   // a send refused before anything went out
-    void grabarContactos(const QStringList &direcciones);     // after a successful send
-    void limpiarComposicion();                                 // every box back to empty (unload)
+    void rechazarEnvio(const QString &texto, QWidget *caja);    // a send refused before anything went out
+    void grabarContactos(const QStringList &direcciones);       // after a successful send
+    void limpiarComposicion();                                  // every box back to empty (unload)
     QString nombreAdjuntoReporte(const QString &reporte) const; // the PDF's visible name
     bool m_cargada = false;
     bool m_salidaWhatsapp = false;

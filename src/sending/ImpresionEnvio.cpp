@@ -19,14 +19,17 @@
 namespace sending {
 
 namespace {
-bool igual(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool igual(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 QString CarpetaEnvio()
 {
-    const QString carpeta = GetWindowsTempFolder() + QStringLiteral("E-MAILS/ENVIOS/") +
-                            QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('/') +
-                            QTime::currentTime().toString(QStringLiteral("HH.mm.ss")) + QLatin1Char('/');
+    const QString carpeta = GetWindowsTempFolder() + QStringLiteral("E-MAILS/ENVIOS/")
+        + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('/')
+        + QTime::currentTime().toString(QStringLiteral("HH.mm.ss")) + QLatin1Char('/');
     return QDir().mkpath(carpeta) ? carpeta : QString();
 }
 
@@ -38,17 +41,23 @@ FormatoAdjunto formatoAdjunto(const QString &configurado)
         f.formato = QStringLiteral("PDF");
     const QString &e = f.formato;
     f.tipo = igual(e, "HTML") || igual(e, "HTM") ? platform::printfiletype::Html
-             : igual(e, "RTF")                   ? platform::printfiletype::Rtf
-             : igual(e, "XLS")                   ? platform::printfiletype::Xls
-             : igual(e, "PDF")                   ? platform::printfiletype::Pdf
-             : igual(e, "RPT")                   ? platform::printfiletype::Rpt
+        : igual(e, "RTF")                        ? platform::printfiletype::Rtf
+        : igual(e, "XLS")                        ? platform::printfiletype::Xls
+        : igual(e, "PDF")                        ? platform::printfiletype::Pdf
+        : igual(e, "RPT")                        ? platform::printfiletype::Rpt
                                                  : 0;
     return f;
 }
 
-FormatoAdjunto formatoAdjunto() { return formatoAdjunto(Cfg(QStringLiteral("eMail_formatoadjunto"))); }
+FormatoAdjunto formatoAdjunto()
+{
+    return formatoAdjunto(Cfg(QStringLiteral("eMail_formatoadjunto")));
+}
 
-QString parteNombreArchivo(const QString &texto) { return nombreArchivoSeguro(texto); }
+QString parteNombreArchivo(const QString &texto)
+{
+    return nombreArchivoSeguro(texto);
+}
 
 // ---- printing services ----
 
@@ -67,11 +76,12 @@ PasoImpresion prepararComprobante(const QString &tc, const QString &idComprobant
     return p;
 }
 
-PasoImpresion prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta, QStringList &formulas,
-                             int copiasPorPagina, int items)
+PasoImpresion prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta,
+                             QStringList &formulas, int copiasPorPagina, int items)
 {
     const recibos::ResultadoRecibo r = recibos::GeneraAuxiliarRecibo_PagoCobranza(
-        tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1), cuenta, formulas, copiasPorPagina, items, true);
+        tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1), cuenta, formulas, copiasPorPagina,
+        items, true);
     PasoImpresion p;
     p.ok = r.listoParaImprimir();
     if (!r.ok)
@@ -104,13 +114,15 @@ QString archivoReporte(const QString &clave)
     DB_Dll &db = DB_Dll::Main();
     ado::Recordset rs;
     QString archivo;
-    if (db.gOpenFlag && db.AbrirRecordset(QStringLiteral("SELECT Archivo FROM TA_REPORTES WHERE NOMBRE = ?"), {clave}, rs)) {
+    if (db.gOpenFlag
+        && db.AbrirRecordset(QStringLiteral("SELECT Archivo FROM TA_REPORTES WHERE NOMBRE = ?"), {clave}, rs)) {
         if (!rs.Eof())
             archivo = rs.Fields(QStringLiteral("Archivo")).Value().toString().trimmed();
         db.CierraRecordset(rs);
     }
-    return !archivo.isEmpty() && impresion::ExisteArchivoReporte(archivo) ? impresion::RutaArchivoReporte(archivo)
-                                                                         : platform::printObject().resolveReportFile(clave);
+    return !archivo.isEmpty() && impresion::ExisteArchivoReporte(archivo)
+        ? impresion::RutaArchivoReporte(archivo)
+        : platform::printObject().resolveReportFile(clave);
 }
 
 QString mailsContactos(const QString &tc, const QString &cuenta)
@@ -137,8 +149,8 @@ QString imprimirAArchivo(Impresion &p, const QString &carpeta, const QString &ba
     p.destino = po.destination();
     const PasoImpresion r = imprimirComprobante(p);
     QFile escrito(archivo);
-    const bool ok = r.ok && escrito.open(QIODevice::ReadOnly) && escrito.size() > 0 &&
-                    (f.tipo != platform::printfiletype::Pdf || escrito.read(5).startsWith("%PDF"));
+    const bool ok = r.ok && escrito.open(QIODevice::ReadOnly) && escrito.size() > 0
+        && (f.tipo != platform::printfiletype::Pdf || escrito.read(5).startsWith("%PDF"));
     if (ok)
         return archivo;
     *error = !r.ok ? r.error : QStringLiteral("No se generó el archivo ") + QFileInfo(archivo).fileName();

@@ -39,7 +39,10 @@ QByteArray base64Lineas(const QByteArray &datos)
     return r;
 }
 
-QByteArray direccionBytes(const QString &d) { return direccionSola(d).toUtf8(); }
+QByteArray direccionBytes(const QString &d)
+{
+    return direccionSola(d).toUtf8();
+}
 
 QByteArray cabeceraLimpia(const QString &t)
 {
@@ -94,17 +97,13 @@ int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
 long numeroErrorConexion(int c)
 {
     switch (c) {
-    case CURLE_LOGIN_DENIED:
-        return 0;
+    case CURLE_LOGIN_DENIED: return 0;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return kErrSinConexion;
-    case CURLE_URL_MALFORMAT:
-        return kErrFaltanDatos;
-    default:
-        return kErrBaseCurl + c;
+    case CURLE_COULDNT_RESOLVE_PROXY: return kErrSinConexion;
+    case CURLE_URL_MALFORMAT: return kErrFaltanDatos;
+    default: return kErrBaseCurl + c;
     }
 }
 
@@ -192,7 +191,8 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
         throw MailError(numero, QStringLiteral(" No hay conexión a internet. Proceso cancelado."));
     if (r == CURLE_PEER_FAILED_VERIFICATION || r == CURLE_SSL_CACERT_BADFILE || r == CURLE_SSL_CONNECT_ERROR
         || r == CURLE_SSL_CERTPROBLEM || r == CURLE_USE_SSL_FAILED)
-        throw MailError(numero, QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: ") + m_error);
+        throw MailError(numero,
+                        QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: ") + m_error);
     throw MailError(numero, m_error);
 }
 
@@ -245,10 +245,12 @@ QByteArray PyEmail::armarMensaje() const
     m += "Content-Type: multipart/mixed; boundary=\"" + limite + "\"\r\n\r\n";
     m += "--" + limite + "\r\n";
     m += "Content-Type: multipart/alternative; boundary=\"" + alternativa + "\"\r\n\r\n";
-    m += "--" + alternativa + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    m +=
+        "--" + alternativa + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     m += base64Lineas(MensajeTexto.toUtf8());
     if (!MensajeHTML.isEmpty()) {
-        m += "--" + alternativa + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        m += "--" + alternativa
+            + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
         m += base64Lineas(MensajeHTML.toUtf8());
     }
     m += "--" + alternativa + "--\r\n";
@@ -286,7 +288,7 @@ bool PyEmail::Enviar()
         }
     if (!direccionValida(Remitente) || (!ResponderA.trimmed().isEmpty() && !direccionValida(ResponderA))) {
         m_error = QStringLiteral("Dirección de correo no válida: ")
-                  + (direccionValida(Remitente) ? ResponderA.trimmed() : Remitente.trimmed());
+            + (direccionValida(Remitente) ? ResponderA.trimmed() : Remitente.trimmed());
         return false;
     }
     CURL *c = static_cast<CURL *>(nuevaSesion());
@@ -323,7 +325,7 @@ bool PyEmail::Enviar()
     m_error = QString::fromUtf8(buf[0] ? buf : curl_easy_strerror(r));
     if (m_error.startsWith(QStringLiteral("RCPT failed")) && !rastro.ultimoRcpt.isEmpty())
         m_error = QStringLiteral("Dirección rechazada por el servidor: ") + rastro.ultimoRcpt + QStringLiteral(" (")
-                  + rastro.respuestaRcpt + QLatin1Char(')');
+            + rastro.respuestaRcpt + QLatin1Char(')');
     return false;
 }
 

@@ -40,8 +40,8 @@ public:
 
     // Transport settings (before Conectar).
     bool usarSSL = true;
-    QString certificadoCA; // PEM file; empty: the system's store
-    int tiempoEspera = 60; // seconds of silence allowed (per answer, or a stalled upload)
+    QString certificadoCA;        // PEM file; empty: the system's store
+    int tiempoEspera = 60;        // seconds of silence allowed (per answer, or a stalled upload)
     int puertoTlsImplicito = 465; // the port that means implicit TLS
 
     bool Conectar(const QString &servidor, const QString &usuario, const QString &clave, int &puerto);

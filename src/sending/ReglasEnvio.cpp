@@ -91,7 +91,7 @@ CuentaSmtp elegirCuentaSmtp(const DatosCuenta &datos, const SendSettings &ajuste
         const QString nombre = QLatin1String(elegido->nombre);
         if (c.servidor.isEmpty())
             c.faltante = QStringLiteral("el servidor de ") + nombre + QStringLiteral(" ([Correo] Servidor") + nombre
-                         + QStringLiteral(" de ") + settingsFileName() + QLatin1Char(')');
+                + QStringLiteral(" de ") + settingsFileName() + QLatin1Char(')');
     } else {
         c.servidor = datos.otroServidor.trimmed();
         bool propia = false;

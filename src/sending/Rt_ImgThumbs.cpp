@@ -35,19 +35,28 @@ void AjustarTamanoThumb(float w, float h, float maxW, float maxH, float &nw, flo
     nh = h;
 }
 
-int redondearPar(float v) { return int(std::nearbyint(v)); }
+int redondearPar(float v)
+{
+    return int(std::nearbyint(v));
+}
 
 namespace {
-QString barras(QString r) { return r.replace(QLatin1Char('\\'), QLatin1Char('/')); }
-QString carpetaPrograma() { return platform::withTrailingSlash(platform::programFolder()); }
+QString barras(QString r)
+{
+    return r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+QString carpetaPrograma()
+{
+    return platform::withTrailingSlash(platform::programFolder());
+}
 } // namespace
 
 QString RutaCompleta(const QString &ruta)
 {
     if (ruta.size() < 3)
         return QString();
-    const bool absoluta = ruta.startsWith(QStringLiteral("\\\\")) || ruta.at(1) == QLatin1Char(':')
-                          || ruta.startsWith(QLatin1Char('/'));
+    const bool absoluta =
+        ruta.startsWith(QStringLiteral("\\\\")) || ruta.at(1) == QLatin1Char(':') || ruta.startsWith(QLatin1Char('/'));
     const bool archivo = ruta.indexOf(QLatin1Char('.'), 1) >= 1;
     QString r = barras(ruta);
     if (!absoluta)
@@ -65,7 +74,7 @@ bool CrearThumbnail(const QString &carpetaImagen, const QString &origen, const Q
         carpeta += QLatin1Char('/');
     const QString ext = QFileInfo(origen).suffix();
     copia = carpeta + nombre.trimmed() + (indice != 0 ? QLatin1Char('_') + QString::number(indice) : QString())
-            + QLatin1Char('.') + ext;
+        + QLatin1Char('.') + ext;
     const QString base = carpetaPrograma();
     const QString origenAbs = barras(origen);
     QDir().mkpath(base + carpeta + QStringLiteral("thumbs5"));
@@ -73,7 +82,8 @@ bool CrearThumbnail(const QString &carpetaImagen, const QString &origen, const Q
     if (copiar) {
         QFile::remove(base + copia);
         if (!QFile::copy(origenAbs, base + copia)) {
-            platform::MsgBox(QStringLiteral("No se pudo cargar la imagen ") + origen + QStringLiteral("\r\nen ") + copia);
+            platform::MsgBox(QStringLiteral("No se pudo cargar la imagen ") + origen + QStringLiteral("\r\nen ")
+                             + copia);
             return false;
         }
     }
@@ -83,8 +93,8 @@ bool CrearThumbnail(const QString &carpetaImagen, const QString &origen, const Q
     float nw = 0, nh = 0;
     AjustarTamanoThumb(float(img.width()), float(img.height()), float(maxW), float(maxH), nw, nh);
     const QSize tam(qMax(1, redondearPar(nw)), qMax(1, redondearPar(nh)));
-    const QImage reducida = img.scaled(tam, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_RGB888);
+    const QImage reducida =
+        img.scaled(tam, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
     const QString destino = base + carpeta + QStringLiteral("thumbs5/") + nombre + QStringLiteral(".bmp");
     QFile::remove(destino);
     return reducida.save(destino, "BMP");
@@ -96,7 +106,8 @@ void Escalar_Imagen(const QImage &imagen, QLabel *destino)
         return;
     const QSize caja = destino->size();
     float nw = 0, nh = 0;
-    AjustarTamanoThumb(float(imagen.width()), float(imagen.height()), float(caja.width()), float(caja.height()), nw, nh);
+    AjustarTamanoThumb(float(imagen.width()), float(imagen.height()), float(caja.width()), float(caja.height()), nw,
+                       nh);
     QPixmap lienzo(caja);
     lienzo.fill(destino->palette().color(QPalette::Window));
     {
@@ -106,8 +117,9 @@ void Escalar_Imagen(const QImage &imagen, QLabel *destino)
         p.drawImage(rect, imagen);
     }
     destino->setPixmap(lienzo);
-    destino->setProperty("AreaImagen", QRect(qRound((caja.width() - nw) / 2.0), qRound((caja.height() - nh) / 2.0),
-                                             redondearPar(nw), redondearPar(nh)));
+    destino->setProperty("AreaImagen",
+                         QRect(qRound((caja.width() - nw) / 2.0), qRound((caja.height() - nh) / 2.0), redondearPar(nw),
+                               redondearPar(nh)));
 }
 
 } // namespace sending

@@ -6,7 +6,10 @@
 
 namespace sending {
 
-QString settingsFileName() { return QStringLiteral("Rp_Corvix.mail.settings"); }
+QString settingsFileName()
+{
+    return QStringLiteral("Rp_Corvix.mail.settings");
+}
 
 namespace {
 QString leer(const QString &seccion, const QString &clave, const QString &def = QString())
@@ -41,11 +44,14 @@ SendSettings loadSettings()
     s.paginaSubida = leer(pub, QStringLiteral("PaginaSubida"));
     s.hostPublicado = leer(pub, QStringLiteral("HostPublicado"));
     s.codificacionRuta = leer(pub, QStringLiteral("CodificacionRuta"), QStringLiteral("windows-1252"));
-    s.exigeClienteFtp = leer(pub, QStringLiteral("ExigeClienteFTP"), QStringLiteral("NO")).compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+    s.exigeClienteFtp = leer(pub, QStringLiteral("ExigeClienteFTP"), QStringLiteral("NO"))
+                            .compare(QStringLiteral("SI"), Qt::CaseInsensitive)
+        == 0;
     s.certificadoCAPublicacion = leer(pub, QStringLiteral("CertificadoCA"));
     s.tiempoEsperaSubida = leerEntero(pub, QStringLiteral("TiempoEspera"), 60);
 
-    s.direccionWhatsapp = leer(QStringLiteral("WhatsApp"), QStringLiteral("DireccionEnvio"), QStringLiteral("https://api.whatsapp.com"));
+    s.direccionWhatsapp =
+        leer(QStringLiteral("WhatsApp"), QStringLiteral("DireccionEnvio"), QStringLiteral("https://api.whatsapp.com"));
     s.sitioDocumentos = leer(QStringLiteral("Web"), QStringLiteral("SitioDocumentos"));
     return s;
 }

@@ -37,9 +37,8 @@ QString limiteMultiparte()
 QByteArray cuerpoMultiparte(const QString &limite, const QString &nombreArchivo, const QByteArray &datos)
 {
     const QString cabeza = QStringLiteral("--") + limite + QStringLiteral("\r\n")
-                           + QStringLiteral("Content-Disposition: form-data; name=\"archivo\"; filename=\"")
-                           + nombreArchivo + QStringLiteral("\"\r\n")
-                           + QStringLiteral("Content-Type: application/octet-stream\r\n\r\n");
+        + QStringLiteral("Content-Disposition: form-data; name=\"archivo\"; filename=\"") + nombreArchivo
+        + QStringLiteral("\"\r\n") + QStringLiteral("Content-Type: application/octet-stream\r\n\r\n");
     const QString cierre = QStringLiteral("\r\n--") + limite + QStringLiteral("--\r\n");
     return platform::toWindows1252(cabeza) + datos + platform::toWindows1252(cierre);
 }
@@ -57,11 +56,13 @@ bool SubirArchivoHTTPS(const QString &sURL, const QString &sRutaArchivo, const Q
     if (datos.isEmpty())
         return fallar(QStringLiteral("Se produjo un error: El archivo está vacío: ") + sRutaArchivo, o, error);
     if (!sURL.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
-        return fallar(QStringLiteral("Se produjo un error: La dirección de subida debe empezar con https://"), o, error);
+        return fallar(QStringLiteral("Se produjo un error: La dirección de subida debe empezar con https://"), o,
+                      error);
 
     const QString limite = limiteMultiparte();
     const QByteArray cuerpo = cuerpoMultiparte(limite, nombreArchivoSeguro(QFileInfo(sRutaArchivo).fileName()), datos);
-    const QByteArray url = (sURL + QStringLiteral("?ruta_destino=") + URLEncode(sRutaDestino, o.codificacionRuta)).toUtf8();
+    const QByteArray url =
+        (sURL + QStringLiteral("?ruta_destino=") + URLEncode(sRutaDestino, o.codificacionRuta)).toUtf8();
 
     CURL *c = curl_easy_init();
     if (!c)
@@ -96,7 +97,8 @@ bool SubirArchivoHTTPS(const QString &sURL, const QString &sRutaArchivo, const Q
     curl_slist_free_all(cab);
     curl_easy_cleanup(c);
     if (r != CURLE_OK)
-        return fallar(QStringLiteral("Se produjo un error: ") + QString::fromUtf8(buf[0] ? buf : curl_easy_strerror(r)), o, error);
+        return fallar(QStringLiteral("Se produjo un error: ") + QString::fromUtf8(buf[0] ? buf : curl_easy_strerror(r)),
+                      o, error);
     if (estado != 200)
         return fallar(QStringLiteral("Error en la subida: ") + QString::number(estado) + QStringLiteral(" - ")
                           + QString::fromUtf8(respuesta),

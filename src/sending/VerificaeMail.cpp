@@ -46,7 +46,10 @@ QList<QVariantMap> filas(const QString &sql, const QVariantList &params, bool *o
     return r;
 }
 
-QString texto(const QVariantMap &fila, const char *campo) { return fila.value(QLatin1String(campo)).toString(); }
+QString texto(const QVariantMap &fila, const char *campo)
+{
+    return fila.value(QLatin1String(campo)).toString();
+}
 
 // Withholding certificates of a payment, in the order they are attached.
 struct Certificado {
@@ -54,9 +57,8 @@ struct Certificado {
     const char *columna;
     const char *reporte;
 };
-constexpr Certificado kCertificados[] = {{"IBR", "LIVA_Ret_IBtos", "RETIBR"},
-                                         {"GAN", "LIVA_Ret_Ganancias", "RETIGAN"},
-                                         {"IVA", "LIVA_Ret_Perc", "RETIVA"}};
+constexpr Certificado kCertificados[] = {
+    {"IBR", "LIVA_Ret_IBtos", "RETIBR"}, {"GAN", "LIVA_Ret_Ganancias", "RETIGAN"}, {"IVA", "LIVA_Ret_Perc", "RETIVA"}};
 
 // One call's working values.
 struct Envio {
@@ -70,8 +72,7 @@ class Preparacion {
 public:
     Preparacion(Envio &e, const QString &cuenta, const QString &id, bool porPantalla)
         : m_e(e), m_cuenta(cuenta), m_id(id), m_porPantalla(porPantalla)
-    {
-    }
+    {}
 
     // Prints `p` (into the send folder, or to the report window); the
     // attachment path, or empty (with the reason kept) on failure.
@@ -88,7 +89,8 @@ public:
                 m_e.error = r.error;
             return QString();
         }
-        const QString base = parteNombreArchivo(m_cuenta) + QLatin1Char('_') + parteNombreArchivo(tipoArchivo.trimmed());
+        const QString base =
+            parteNombreArchivo(m_cuenta) + QLatin1Char('_') + parteNombreArchivo(tipoArchivo.trimmed());
         QString error;
         const QString adjunto = imprimirAArchivo(p, m_e.carpeta, base, &error);
         if (adjunto.isEmpty())
@@ -133,8 +135,9 @@ public:
         for (int i = 0; i < 3; ++i) {
             const Certificado &c = kCertificados[i];
             bool ok = false;
-            const QString sql = QStringLiteral("select * from MV_ASIENTOS where tc = ? and SUCURSAL = ? and NUMERO = ? and LETRA = ? and cuenta = ? and ") +
-                                QLatin1String(c.columna) + QStringLiteral(" > 0");
+            const QString sql = QStringLiteral("select * from MV_ASIENTOS where tc = ? and SUCURSAL = ? and NUMERO = ? "
+                                               "and LETRA = ? and cuenta = ? and ")
+                + QLatin1String(c.columna) + QStringLiteral(" > 0");
             const bool hay = !filas(sql, {tc, m_id.left(4), m_id.mid(4, 8), m_id.mid(12, 1), m_cuenta}, &ok).isEmpty();
             if (!ok) {
                 m_e.error = QStringLiteral("No se pudieron leer los certificados de retención.");
@@ -170,28 +173,24 @@ void prepararDocumento(Envio &e, QString &Cuenta, const QString &TC, const QStri
     }
     Preparacion prep(e, Cuenta, IdComprobante, PorPantalla);
     switch (const ClaseDocumento clase = claseDocumento(TC)) {
-    case ClaseDocumento::CierreCaja:
-        break; // the closing has no document report: mailed without attachment
-    case ClaseDocumento::Cobranza:
-        prep.recibo(TC, false);
-        break;
-    case ClaseDocumento::Pago:
-        prep.recibo(TC, true);
-        break;
-    default:
-        prep.comprobante(TC, clase);
+    case ClaseDocumento::CierreCaja: break; // the closing has no document report: mailed without attachment
+    case ClaseDocumento::Cobranza: prep.recibo(TC, false); break;
+    case ClaseDocumento::Pago: prep.recibo(TC, true); break;
+    default: prep.comprobante(TC, clase);
     }
 }
 
 QString nombreCuenta(const QString &cuenta)
 {
-    const QList<QVariantMap> f = filas(QStringLiteral("SELECT descripcion FROM ma_cuentas WHERE LTRIM(RTRIM(codigo)) = ?"), {cuenta.trimmed()});
+    const QList<QVariantMap> f =
+        filas(QStringLiteral("SELECT descripcion FROM ma_cuentas WHERE LTRIM(RTRIM(codigo)) = ?"), {cuenta.trimmed()});
     return f.isEmpty() ? QString() : texto(f.first(), "descripcion");
 }
 
 QString faxCliente(const QString &cuenta)
 {
-    const QList<QVariantMap> f = filas(QStringLiteral("SELECT * FROM vt_clientes WHERE LTRIM(RTRIM(Codigo)) = ?"), {cuenta.trimmed()});
+    const QList<QVariantMap> f =
+        filas(QStringLiteral("SELECT * FROM vt_clientes WHERE LTRIM(RTRIM(Codigo)) = ?"), {cuenta.trimmed()});
     return f.isEmpty() ? QString() : texto(f.first(), "fax");
 }
 
@@ -218,8 +217,8 @@ void registrarFallo(FrmEnviar &frm, const QString &motivo, bool avisar = true)
 {
     frm.RegistrarEnvio(true, motivo, QString(), false);
     if (avisar && !frm.pSilencioso)
-        platform::MsgBox(QStringLiteral("No se envió el comprobante ") + frm.TC.trimmed() + QLatin1Char(' ') + frm.IdComprobante.trimmed() +
-                             QStringLiteral(".\r\n") + motivo,
+        platform::MsgBox(QStringLiteral("No se envió el comprobante ") + frm.TC.trimmed() + QLatin1Char(' ')
+                             + frm.IdComprobante.trimmed() + QStringLiteral(".\r\n") + motivo,
                          vb::vbCritical, QStringLiteral("Aviso al Operador"));
 }
 
@@ -270,8 +269,9 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         if (!TC.isEmpty())
             prepararDocumento(e, Cuenta, TC, IdComprobante, PorPantalla);
     } else {
-        const QList<QVariantMap> reglas = filas(QStringLiteral("select * from v_ma_email where codigoactivador like ? and baja = 0"),
-                                                {QLatin1Char('%') + TC + QLatin1Char('%')});
+        const QList<QVariantMap> reglas =
+            filas(QStringLiteral("select * from v_ma_email where codigoactivador like ? and baja = 0"),
+                  {QLatin1Char('%') + TC + QLatin1Char('%')});
         if (reglas.isEmpty()) {
             frm.Unload();
             return;
@@ -319,10 +319,11 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         frm.setTexto(Asunto, asuntoRegla(texto(regla, "asunto"), TC, IdComprobante, nombreCuenta(Cuenta)));
         frm.setTexto(Mensaje, texto(regla, "mensaje"));
     }
-    if (TC.compare(QLatin1String("PR"), Qt::CaseInsensitive) == 0 &&
-        frm.GeneralinkPrespuesto.trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
+    if (TC.compare(QLatin1String("PR"), Qt::CaseInsensitive) == 0
+        && frm.GeneralinkPrespuesto.trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
         QString archivo, adjuntos = e.adjuntos;
-        frm.ObtenerLink(IdComprobante.left(4), IdComprobante.mid(4, 8), IdComprobante.mid(12, 1), true, archivo, adjuntos);
+        frm.ObtenerLink(IdComprobante.left(4), IdComprobante.mid(4, 8), IdComprobante.mid(12, 1), true, archivo,
+                        adjuntos);
     }
     frm.WebBrowser1->hide();
     if (frm.texto(Mensaje).isEmpty())
@@ -348,7 +349,8 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         return;
     }
     const int antes = filasRegistro();
-    const QStringList cajas{frm.texto(De), frm.texto(Para), frm.texto(Asunto), frm.texto(Mensaje), frm.txtAttach->text()};
+    const QStringList cajas{frm.texto(De), frm.texto(Para), frm.texto(Asunto), frm.texto(Mensaje),
+                            frm.txtAttach->text()};
     frm.cmdSend_Click();
     // A send refused before anything went out (the window told why) leaves
     // no row of its own: it is registered as failed with what was to be sent.
@@ -358,7 +360,8 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         for (const QString &campo : {De, Para, Asunto, Mensaje})
             frm.setTexto(campo, cajas.at(i++));
         frm.txtAttach->setText(cajas.at(4));
-        registrarFallo(frm, QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta"), false);
+        registrarFallo(frm, QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta"),
+                       false);
     }
     frm.Unload();
 }

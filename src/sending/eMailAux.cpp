@@ -21,7 +21,10 @@
 
 namespace sending {
 
-QString GetWindowsTempFolder() { return platform::workFolder(); }
+QString GetWindowsTempFolder()
+{
+    return platform::workFolder();
+}
 
 QString ArchivoTemporal(QString &prefijo, QString &extension)
 {
@@ -45,8 +48,8 @@ QString TempFilePath(const QString &prefix, const QString &ext, const QString &f
     do {
         const int azar = int(QRandomGenerator::global()->bounded(1000001));
         ruta = carpeta + prefix + QLatin1Char('_')
-               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_')
-               + QString::number(azar) + e;
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('_')
+            + QString::number(azar) + e;
     } while (QFileInfo::exists(ruta));
     return ruta;
 }
@@ -75,7 +78,7 @@ bool AppendLogFile(const QString &logPath, const QString &s)
     if (!f.open(QIODevice::Append))
         return false;
     const QString linea = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                          + QStringLiteral(" | ") + s + QStringLiteral("\r\n");
+        + QStringLiteral(" | ") + s + QStringLiteral("\r\n");
     return f.write(linea.toUtf8()) >= 0;
 }
 
@@ -136,9 +139,9 @@ bool ExportarArchivo(const QString &reporte, const QString &destino, int formato
         QString err;
         if (exportarUnaVez(reporte, destino, formato, &err))
             return true;
-        const int r = platform::MsgBox(
-            QStringLiteral("Ha ocurrido el siguiente error al intentar exportar el Archivo 0 ") + err,
-            vb::vbAbortRetryIgnore | vb::vbQuestion, QStringLiteral("ExportarArchivo"));
+        const int r =
+            platform::MsgBox(QStringLiteral("Ha ocurrido el siguiente error al intentar exportar el Archivo 0 ") + err,
+                             vb::vbAbortRetryIgnore | vb::vbQuestion, QStringLiteral("ExportarArchivo"));
         if (r != vb::vbRetry)
             return false;
     }
@@ -167,7 +170,10 @@ QString ColorAHtml(const QString &color, bool *ok)
     return QLatin1Char('#') + hex.mid(4, 2) + hex.mid(2, 2) + hex.mid(0, 2);
 }
 
-QString ColorARGB(const QString &color, bool *ok) { return ColorAHtml(color, ok); }
+QString ColorARGB(const QString &color, bool *ok)
+{
+    return ColorAHtml(color, ok);
+}
 
 QStringList estiloCssLineas(const QList<QPair<QString, QString>> &clasificaciones)
 {
@@ -183,9 +189,11 @@ QStringList estiloCssLineas(const QList<QPair<QString, QString>> &clasificacione
         QStringLiteral("A {COLOR: black; text-decoration: none }"),
         QStringLiteral("/* Colores generales */"),
         QStringLiteral(".Header { background: #EEEEEE; font-size: 17; FONT-WEIGHT: bolder; color: black;}"),
-        QStringLiteral(".SubroutineHeader { COLOR: #3333cc; FONT-SIZE: 15; FONT-WEIGHT: bolder; Text-Decoration: Underline;}"),
+        QStringLiteral(
+            ".SubroutineHeader { COLOR: #3333cc; FONT-SIZE: 15; FONT-WEIGHT: bolder; Text-Decoration: Underline;}"),
         QStringLiteral("/* Colores de tabla */"),
-        QStringLiteral(".TableTitulo{ background: #000066; font-size: 11; FONT-FAMILY: Verdana; Text-Decoration: Bold; color: #FFFFFF; }"),
+        QStringLiteral(".TableTitulo{ background: #000066; font-size: 11; FONT-FAMILY: Verdana; Text-Decoration: Bold; "
+                       "color: #FFFFFF; }"),
         QStringLiteral(".TableCaption { background: #000066; font-size: 10; FONT-FAMILY: Verdana; color: #FFFFFF;}"),
         QStringLiteral(".TableSubcaption { background: #EEEEEE; font-size: 12; FONT-WEIGHT: bolder; color: #AA00AA;}"),
         QStringLiteral(".TableDetalles{ Border=0 CellPadding=3 CellSpacing=1;}"),
@@ -203,15 +211,19 @@ QStringList estiloCssLineas(const QList<QPair<QString, QString>> &clasificacione
         if (!ok)
             continue; // a bad colour loses its own row class only
         l << QStringLiteral(".TableRowClasificacion") + c.first.trimmed() + QStringLiteral("{ background: ") + html
-                 + QStringLiteral("; font-size: 10; FONT-FAMILY: Verdana; font-color: black;}");
+                + QStringLiteral("; font-size: 10; FONT-FAMILY: Verdana; font-color: black;}");
     }
     l << QStringLiteral(".TableRowAbierto{  font-size: 10; FONT-FAMILY: Verdana; font-color: black;}")
       << QStringLiteral(".TableRowColor { background: #FFFFFF; }")
       << QStringLiteral(".RowHeader { background: #EEEEFF;}")
-      << QStringLiteral(".TableCABDetalle{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Bold;}")
-      << QStringLiteral(".TableRowDetalle{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Italic;}")
-      << QStringLiteral(".TableCabeceraCaption{ font-size: 11; FONT-FAMILY: arial; font-color: black; Text-Decoration: Bold;}")
-      << QStringLiteral(".TableCabeceraValor{ font-size: 10; FONT-FAMILY: arial; font-color: black; Text-Decoration: Bold;}")
+      << QStringLiteral(
+             ".TableCABDetalle{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Bold;}")
+      << QStringLiteral(
+             ".TableRowDetalle{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Italic;}")
+      << QStringLiteral(
+             ".TableCabeceraCaption{ font-size: 11; FONT-FAMILY: arial; font-color: black; Text-Decoration: Bold;}")
+      << QStringLiteral(
+             ".TableCabeceraValor{ font-size: 10; FONT-FAMILY: arial; font-color: black; Text-Decoration: Bold;}")
       << QStringLiteral(".TableCABpIE{ font-size: 10; FONT-FAMILY: verdana; font-color: black; Text-Decoration: Bold;}")
       << QStringLiteral("/* Barra de navegación */")
       << QStringLiteral(".BotonEnabled {background-color:#EEEEFF; color:#0000FF;}")
@@ -241,18 +253,24 @@ QString GenerarEstiloCSS(const QString &carpeta)
     QString ruta = base + QStringLiteral("Style_ZadeVARI.css");
     if (platform::writeLines1252(ruta, lineas))
         return ruta;
-    ruta = base + QStringLiteral("Style_ZadeVARI_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
-           + QStringLiteral(".css");
+    ruta = base + QStringLiteral("Style_ZadeVARI_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".css");
     return platform::writeLines1252(ruta, lineas) ? ruta : QString();
 }
 
 bool GeneraArchivoPie(QString &ruta)
 {
     const QString nombre = Cfg(QStringLiteral("NOMBRE"));
-    const QStringList lineas{QStringLiteral("<HTML>"), QStringLiteral("<HEAD>"), QStringLiteral("</HEAD>"),
-                             QStringLiteral("<BODY>"), QStringLiteral("<BR>"),
-                             QStringLiteral("<B>") + (nombre.isEmpty() ? QStringLiteral(" ") : nombre) + QStringLiteral("</B><BR>"),
-                             QStringLiteral("<BR>"), QStringLiteral("<BR>"), QStringLiteral("</BODY>"),
+    const QStringList lineas{QStringLiteral("<HTML>"),
+                             QStringLiteral("<HEAD>"),
+                             QStringLiteral("</HEAD>"),
+                             QStringLiteral("<BODY>"),
+                             QStringLiteral("<BR>"),
+                             QStringLiteral("<B>") + (nombre.isEmpty() ? QStringLiteral(" ") : nombre)
+                                 + QStringLiteral("</B><BR>"),
+                             QStringLiteral("<BR>"),
+                             QStringLiteral("<BR>"),
+                             QStringLiteral("</BODY>"),
                              QStringLiteral("</HTML>")};
     const QString destino = GetWindowsTempFolder() + QStringLiteral("PiePag.htm");
     if (!platform::writeLines1252(destino, lineas))
@@ -269,9 +287,21 @@ QString CodificarId(const QString &texto)
     for (int j = 0; j < texto.size(); ++j) {
         const QChar b = digito(), d = digito(), c = texto.at(j);
         switch (j % 3) {
-        case 0: r += c; r += b; r += d; break;
-        case 1: r += b; r += c; r += d; break;
-        default: r += b; r += d; r += c; break;
+        case 0:
+            r += c;
+            r += b;
+            r += d;
+            break;
+        case 1:
+            r += b;
+            r += c;
+            r += d;
+            break;
+        default:
+            r += b;
+            r += d;
+            r += c;
+            break;
         }
     }
     return r;
@@ -288,8 +318,8 @@ QString ArmarLinkArchivoWeb(const QString &cuenta, const QString &segundoId)
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     return host + QStringLiteral("/ac/budget_file?id=") + URLEncode(CodificarId(cuenta), QStringLiteral("UTF-8"))
-           + QStringLiteral("&ib=") + URLEncode(ib, QStringLiteral("UTF-8")) + QStringLiteral("&idc=")
-           + URLEncode(segundoId.trimmed(), QStringLiteral("UTF-8"));
+        + QStringLiteral("&ib=") + URLEncode(ib, QStringLiteral("UTF-8")) + QStringLiteral("&idc=")
+        + URLEncode(segundoId.trimmed(), QStringLiteral("UTF-8"));
 }
 
 // ---- URL encoding ----
@@ -298,7 +328,7 @@ bool sinCodificar(QChar c)
 {
     const ushort u = c.unicode();
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '_'
-           || u == '.' || u == '!';
+        || u == '.' || u == '!';
 }
 QString porciento(const QByteArray &bytes)
 {
@@ -312,7 +342,7 @@ QString porciento(const QByteArray &bytes)
 QString URLEncode(const QString &texto, const QString &codePage)
 {
     const bool utf8 = codePage.compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0
-                      || codePage.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0;
+        || codePage.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0;
     QString r;
     for (const QChar c : texto) {
         if (sinCodificar(c))
@@ -375,8 +405,7 @@ QString nombreArchivoSeguro(const QString &nombre)
     QString r;
     for (const QChar c : nombre) {
         const bool bien = c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-')
-                          || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('(')
-                          || c == QLatin1Char(')');
+            || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('(') || c == QLatin1Char(')');
         r += bien ? c : QLatin1Char('_');
     }
     while (r.startsWith(QLatin1Char('.')))

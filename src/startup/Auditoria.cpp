@@ -36,7 +36,10 @@ const FilaMapeo kMapeo[] = {
     {"QMBACKUP", MapeoAcceso::NoRegistrar, ""},
 };
 
-QString ahoraTexto() { return QDateTime::currentDateTime().toString(ModGlobal::FormatoFechaHora()); }
+QString ahoraTexto()
+{
+    return QDateTime::currentDateTime().toString(ModGlobal::FormatoFechaHora());
+}
 
 } // namespace
 
@@ -48,7 +51,10 @@ MapeoAcceso MapearPrograma(const QString &nombre)
     return {MapeoAcceso::SinCambio, nombre};
 }
 
-QString UsuarioSupervisor() { return QStringLiteral("SUPERVISOR"); }
+QString UsuarioSupervisor()
+{
+    return QStringLiteral("SUPERVISOR");
+}
 
 void RegistrarAccesoFormulario(const QString &NombreFormulario)
 {
@@ -64,10 +70,10 @@ void RegistrarAccesoFormulario(const QString &NombreFormulario)
     QString tarea;
     if (m.accion != MapeoAcceso::SinTarea) {
         QList<QSqlRecord> filas;
-        const QString sql = QStringLiteral(
-            "SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre "
-            " FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave "
-            " WHERE (TA_TAREAS.USUARIO = ?) AND (TA_MENU.Proceso LIKE ?)");
+        const QString sql =
+            QStringLiteral("SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre "
+                           " FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave "
+                           " WHERE (TA_TAREAS.USUARIO = ?) AND (TA_MENU.Proceso LIKE ?)");
         const QVariantList valores{ModGlobal::UsuarioLogeado.trimmed(),
                                    QStringLiteral("%") + data::likeLiteral(nombre) + QStringLiteral("%")};
         if (Principal::consultar(sql, valores, &filas) && !filas.isEmpty())
@@ -78,10 +84,15 @@ void RegistrarAccesoFormulario(const QString &NombreFormulario)
     }
     if (ejecutable.compare(QStringLiteral("TQ300XM"), Qt::CaseInsensitive) == 0)
         return;
-    const QString sql = QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario) "
-                                       "VALUES (?, ?, ?, ?, ?, ?)");
-    const QVariantList valores{platform::computerName().trimmed().toUpper(), ModGlobal::UsuarioLogeado.trimmed().toUpper(),
-                               nombre.trimmed().toUpper(), tarea.trimmed().toUpper(), ahoraTexto(), ModGlobal::UsuarioLogeado};
+    const QString sql =
+        QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario) "
+                       "VALUES (?, ?, ?, ?, ?, ?)");
+    const QVariantList valores{platform::computerName().trimmed().toUpper(),
+                               ModGlobal::UsuarioLogeado.trimmed().toUpper(),
+                               nombre.trimmed().toUpper(),
+                               tarea.trimmed().toUpper(),
+                               ahoraTexto(),
+                               ModGlobal::UsuarioLogeado};
     QString error;
     if (Principal::ejecutar(sql, valores, Principal::Instancia::Principal, &error))
         return;
@@ -113,9 +124,9 @@ void GrabarAccionComprobante(const QString &TC, const QString &IdComprobante, QS
     Principal::ejecutar(
         QStringLiteral(" INSERT INTO V_MV_CPTEACCIONES (TC,IdComprobante,IdComplemento,Tipo_accion,FECHAHORA,Usuario,"
                        "PC,SYSTEMUSER,Proceso,ProcesoLote,Cuenta) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-        {platform::codeWidth(TC.trimmed(), 4), IdComprobante, esNumero ? QVariant(complemento) : QVariant(IdComplemento),
-         tipo, fechaHora, ModGlobal::UsuarioLogeado, platform::computerName(),
-         platform::fitWidth(Descripcion, 255).trimmed(),
+        {platform::codeWidth(TC.trimmed(), 4), IdComprobante,
+         esNumero ? QVariant(complemento) : QVariant(IdComplemento), tipo, fechaHora, ModGlobal::UsuarioLogeado,
+         platform::computerName(), platform::fitWidth(Descripcion, 255).trimmed(),
          platform::fitWidth(data::executableName().trimmed() + QLatin1Char(' ') + ModGlobal::ParametroAdicional, 255),
          QString(), platform::fitWidth(Cuenta.trimmed(), 15).trimmed()});
 }
@@ -124,9 +135,8 @@ void GrabarErrorAuxErr(const QString &Sentencia, QString &Proceso, qint32 Numero
 {
     if (Proceso.isEmpty())
         Proceso = data::executableName();
-    Principal::ejecutar(
-        QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error, Descripcion, sql, PC, Usuario) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {Proceso, ahoraTexto(), NumeroError, platform::fitWidth(Descripcion, 250), Sentencia,
-         platform::computerName(), ModGlobal::UsuarioLogeado});
+    Principal::ejecutar(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error, Descripcion, sql, PC, Usuario) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {Proceso, ahoraTexto(), NumeroError, platform::fitWidth(Descripcion, 250), Sentencia,
+                         platform::computerName(), ModGlobal::UsuarioLogeado});
 }

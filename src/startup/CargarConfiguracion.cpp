@@ -15,8 +15,14 @@ using namespace ModGlobal;
 
 namespace {
 
-QString leer(const char *clave) { return Cfg(QString::fromLatin1(clave)); }
-bool flagSI(const char *clave) { return leer(clave).compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0; }
+QString leer(const char *clave)
+{
+    return Cfg(QString::fromLatin1(clave));
+}
+bool flagSI(const char *clave)
+{
+    return leer(clave).compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+}
 bool flagSIRecortado(const char *clave)
 {
     return leer(clave).trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
@@ -26,8 +32,14 @@ bool noBlancoNiNO(const char *clave)
     const QString v = leer(clave).trimmed();
     return !v.isEmpty() && v.compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
 }
-QString recortado(const char *clave) { return leer(clave).trimmed(); }
-qint64 redondeado(double v) { return qint64(std::nearbyint(v)); }
+QString recortado(const char *clave)
+{
+    return leer(clave).trimmed();
+}
+qint64 redondeado(double v)
+{
+    return qint64(std::nearbyint(v));
+}
 qint16 entero16(double v)
 {
     const qint64 r = redondeado(v);
@@ -38,7 +50,10 @@ qint32 color(const char *clave)
     const double v = platform::Currency::fromText(leer(clave)).toDouble();
     return qint32(redondeado(v));
 }
-double moneda(const char *clave) { return platform::Currency::fromText(leer(clave).trimmed()).toDouble(); }
+double moneda(const char *clave)
+{
+    return platform::Currency::fromText(leer(clave).trimmed()).toDouble();
+}
 
 bool valorBooleano(const QVariant &v, bool *ok)
 {
@@ -47,7 +62,8 @@ bool valorBooleano(const QVariant &v, bool *ok)
     if (t == QLatin1String("0") || t.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0
         || t.compare(QStringLiteral("falso"), Qt::CaseInsensitive) == 0)
         return false;
-    if (t == QLatin1String("1") || t == QLatin1String("-1") || t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
+    if (t == QLatin1String("1") || t == QLatin1String("-1")
+        || t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
         || t.compare(QStringLiteral("verdadero"), Qt::CaseInsensitive) == 0)
         return true;
     *ok = false;

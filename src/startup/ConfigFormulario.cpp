@@ -33,17 +33,32 @@ struct Fila {
     QString tipo, nombre, propiedad, dataField, valor;
 };
 
-QString ajustar(const QString &s, int ancho) { return s.left(ancho); }
+QString ajustar(const QString &s, int ancho)
+{
+    return s.left(ancho);
+}
 
-QString claveFormulario(QWidget *v, const QString &sufijo) { return v->objectName() + sufijo; }
+QString claveFormulario(QWidget *v, const QString &sufijo)
+{
+    return v->objectName() + sufijo;
+}
 QString usuarioDe(const QString &sufijo)
 {
     return sufijo.contains(QLatin1Char('@')) ? QString() : ModGlobal::UsuarioLogeado;
 }
 
-QString dataFieldDe(const QWidget *w) { return w->property("DataField").toString(); }
-QString nombreDe(const QWidget *w) { return platform::controlArrayName(w); }
-QString tipoDe(const QWidget *w) { return QString::fromLatin1(w->metaObject()->className()); }
+QString dataFieldDe(const QWidget *w)
+{
+    return w->property("DataField").toString();
+}
+QString nombreDe(const QWidget *w)
+{
+    return platform::controlArrayName(w);
+}
+QString tipoDe(const QWidget *w)
+{
+    return QString::fromLatin1(w->metaObject()->className());
+}
 QString indiceODe(const QWidget *w, const QString &otro)
 {
     return platform::isControlArrayMember(w) ? QString::number(platform::controlArrayIndex(w)) : otro;
@@ -95,7 +110,10 @@ QHeaderView *encabezadoDe(QWidget *w, bool *esVista)
     return nullptr;
 }
 
-QString tituloColumna(QTreeWidget *t, int c) { return t->headerItem() ? t->headerItem()->text(c) : QString(); }
+QString tituloColumna(QTreeWidget *t, int c)
+{
+    return t->headerItem() ? t->headerItem()->text(c) : QString();
+}
 
 // The rows a control gives.
 QList<Fila> filasDe(QWidget *w, bool listas)
@@ -108,7 +126,9 @@ QList<Fila> filasDe(QWidget *w, bool listas)
             filas.append({tipo, nombre, QStringLiteral("Text"), dataFieldDe(w), textoDe(w)});
     } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
         filas.append({tipo, nombre, QStringLiteral("Value"), indiceODe(w, dataFieldDe(w)),
-                      QString::number(c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::PartiallyChecked ? 2 : 0)});
+                      QString::number(c->checkState() == Qt::Checked                ? 1
+                                          : c->checkState() == Qt::PartiallyChecked ? 2
+                                                                                    : 0)});
     } else if (auto *o = qobject_cast<QRadioButton *>(w)) {
         filas.append({tipo, nombre, QStringLiteral("Value"), indiceODe(w, w->objectName()),
                       o->isChecked() ? QStringLiteral("True") : QStringLiteral("False")});
@@ -167,7 +187,10 @@ bool coincideFiltro(const QString &filtro, const Fila &f)
         || f.nombre.compare(filtro, Qt::CaseInsensitive) == 0;
 }
 
-bool ajustable(QWidget *v) { return v->minimumSize() != v->maximumSize(); }
+bool ajustable(QWidget *v)
+{
+    return v->minimumSize() != v->maximumSize();
+}
 
 } // namespace
 
@@ -334,8 +357,8 @@ void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString
         if (valor("Height", &n))
             g.setHeight(n);
     }
-    const QRect pantalla = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                            : QRect(0, 0, 1280, 800);
+    const QRect pantalla =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 800);
     const int minimo = 3500 / kTwipsPorPixel;
     if (g.left() < 0 || g.left() > pantalla.width())
         g.moveLeft(0);
@@ -353,12 +376,15 @@ void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString
 }
 
 namespace {
-QComboBox *plantillaDe(QWidget *v) { return v ? v->findChild<QComboBox *>(kPlantilla) : nullptr; }
+QComboBox *plantillaDe(QWidget *v)
+{
+    return v ? v->findChild<QComboBox *>(kPlantilla) : nullptr;
+}
 QString sufijoPlantilla(const QString &formulario, const QString &nombre)
 {
     return QLatin1Char('@') + formulario + QLatin1Char('@') + nombre;
 }
-}
+} // namespace
 
 int largoMaximoPlantilla(const QString &NombreFormulario, QWidget *Ventana)
 {
@@ -390,7 +416,8 @@ bool GrabarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
         // show the name as if it were stored.
         // The list is left as it was (without the name); the typed name stays
         // in the box for another try.
-        platform::MsgBox(QStringLiteral("No se pudo grabar la plantilla \"") + nombre + QStringLiteral("\".\r\n") + error,
+        platform::MsgBox(QStringLiteral("No se pudo grabar la plantilla \"") + nombre + QStringLiteral("\".\r\n")
+                             + error,
                          vb::vbCritical, QStringLiteral("Aviso al Operador"));
         return false;
     }
@@ -415,9 +442,10 @@ void EliminarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
     // The name as listed and as it reads trimmed: a template saved with a
     // blank in front of its name is deleted too.
     const QString escrito = cbo->currentText();
-    Principal::ejecutar(QStringLiteral("DELETE FROM ta_config_form WHERE formulario = ? OR formulario = ?"),
-                        {ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito)), kLargoFormulario),
-                         ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito.trimmed())), kLargoFormulario)});
+    Principal::ejecutar(
+        QStringLiteral("DELETE FROM ta_config_form WHERE formulario = ? OR formulario = ?"),
+        {ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito)), kLargoFormulario),
+         ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito.trimmed())), kLargoFormulario)});
     CargarPlantillas(NombreFormulario, Ventana);
 }
 
@@ -429,8 +457,9 @@ void CargarPlantillas(const QString &NombreFormulario, QWidget *Ventana)
     cbo->clear();
     const QString marca = QLatin1Char('@') + NombreFormulario + QLatin1Char('@');
     QList<QSqlRecord> filas;
-    Principal::consultar(QStringLiteral("select formulario from ta_config_form where formulario like ? group by formulario"),
-                         {QStringLiteral("%") + data::likeLiteral(marca) + QStringLiteral("%")}, &filas);
+    Principal::consultar(
+        QStringLiteral("select formulario from ta_config_form where formulario like ? group by formulario"),
+        {QStringLiteral("%") + data::likeLiteral(marca) + QStringLiteral("%")}, &filas);
     QStringList nombres;
     for (const QSqlRecord &r : filas) {
         const QString f = r.value(0).toString().trimmed();

@@ -12,8 +12,8 @@ class QWidget;
 // `Filtro` when it is not empty); list boxes only when `GrabarListas`.
 // Returns whether the rows were written (all or none); *Error gets the
 // database's reason when not.
-bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString &Filtro,
-                            bool GrabarListas = false, QString *Error = nullptr);
+bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString &Filtro, bool GrabarListas = false,
+                            QString *Error = nullptr);
 // Puts the saved state back (only the control named `Filtro` when given).
 void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString &Filtro);
 // Called first by LeerConfigFormulario; it has no effect.

@@ -14,9 +14,12 @@ using Principal::Instancia;
 
 const QString kTablaQM = QStringLiteral("TA_CONFIGURACION");
 bool g_lecturaAnulada = false; // "Anular" answered during a configuration load
-bool g_enCarga = false;         // a configuration load is running
+bool g_enCarga = false;        // a configuration load is running
 
-bool esDatos(const QString &grupo) { return grupo.compare(QStringLiteral("DATOS"), Qt::CaseInsensitive) == 0; }
+bool esDatos(const QString &grupo)
+{
+    return grupo.compare(QStringLiteral("DATOS"), Qt::CaseInsensitive) == 0;
+}
 
 QString claveConsulta(const QString &clave)
 {
@@ -71,7 +74,8 @@ QString leerClave(Instancia inst, const QString &tabla, const QString &condicion
         platform::ErrInfo err;
         const ado::Errors &errs = db.gCnn.Errors();
         err.number = errs.isEmpty() ? ado::adErrObjectClosed : errs[0].Number;
-        err.description = error.isEmpty() ? QStringLiteral("Operation is not allowed when the object is closed.") : error;
+        err.description =
+            error.isEmpty() ? QStringLiteral("Operation is not allowed when the object is closed.") : error;
         err.source = rutina;
         const int respuesta = TratamientoErrores(err, -1, rutina);
         if (respuesta == vb::vbAbort && g_enCarga)
@@ -154,13 +158,19 @@ QString tablaPrincipal()
 
 } // namespace
 
-bool LecturaAnulada() { return g_lecturaAnulada; }
+bool LecturaAnulada()
+{
+    return g_lecturaAnulada;
+}
 CargaDeConfiguracion::CargaDeConfiguracion()
 {
     g_lecturaAnulada = false;
     g_enCarga = true;
 }
-CargaDeConfiguracion::~CargaDeConfiguracion() { g_enCarga = false; }
+CargaDeConfiguracion::~CargaDeConfiguracion()
+{
+    g_enCarga = false;
+}
 
 QString Cfg(const QString &Clave, QString *ValorAux, const QString &Grupo)
 {
@@ -173,8 +183,8 @@ QString Cfg(const QString &Clave, QString *ValorAux, const QString &Grupo)
         extra = QStringLiteral(" AND GRUPO = ?");
         valores << Grupo;
     }
-    return reglaTheme(Clave, leerClave(Instancia::Principal, tabla, extra, valores, ValorAux, true,
-                                       QStringLiteral("Cfg"), false));
+    return reglaTheme(
+        Clave, leerClave(Instancia::Principal, tabla, extra, valores, ValorAux, true, QStringLiteral("Cfg"), false));
 }
 
 QString CfgAux(const QString &Clave, const QString &Valor)
@@ -198,8 +208,9 @@ bool GrabaDfg(const QString &Clave, const QVariant &Valor, const QString &ValorA
 
 QString CfgQM(const QString &Clave, QString *ValorAux)
 {
-    return reglaTheme(Clave, leerClave(Instancia::Estadisticas, kTablaQM, QString(), {claveConsulta(Clave)},
-                                       ValorAux, true, QStringLiteral("CfgQM"), false));
+    return reglaTheme(Clave,
+                      leerClave(Instancia::Estadisticas, kTablaQM, QString(), {claveConsulta(Clave)}, ValorAux, true,
+                                QStringLiteral("CfgQM"), false));
 }
 
 bool GrabaCfgQM(const QString &Clave, const QVariant &Valor, const QString &ValorAux, bool PoliticaNegocio,

@@ -45,8 +45,7 @@ QString TextoDeVariant(const QVariant &v)
 
 } // namespace
 
-Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Lbf_CtrlDisplay"));
     setWindowTitle(QStringLiteral("Procesando Datos"));

@@ -25,6 +25,7 @@ public:
 public slots:
     // One timer tick: the next animation frame.
     void Timer1_Timer();
+
 private:
     int m_contador = 0;
 };

@@ -36,18 +36,27 @@ enum class Tipo { Otro, Boton, Etiqueta, Texto, Marca, Opcion, Combo, Lista, Pes
 
 Tipo tipoDe(const QWidget *w)
 {
-    if (qobject_cast<const QPushButton *>(w)) return Tipo::Boton;
-    if (qobject_cast<const QLabel *>(w)) return Tipo::Etiqueta;
+    if (qobject_cast<const QPushButton *>(w))
+        return Tipo::Boton;
+    if (qobject_cast<const QLabel *>(w))
+        return Tipo::Etiqueta;
     if (qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)
         || qobject_cast<const QPlainTextEdit *>(w))
         return Tipo::Texto;
-    if (qobject_cast<const QCheckBox *>(w)) return Tipo::Marca;
-    if (qobject_cast<const QRadioButton *>(w)) return Tipo::Opcion;
-    if (qobject_cast<const QComboBox *>(w)) return Tipo::Combo;
-    if (qobject_cast<const QTabWidget *>(w)) return Tipo::Pestanas;
-    if (qobject_cast<const QTreeView *>(w)) return Tipo::Vista;
-    if (qobject_cast<const QTableView *>(w)) return Tipo::Grilla;
-    if (qobject_cast<const QListView *>(w)) return Tipo::Lista;
+    if (qobject_cast<const QCheckBox *>(w))
+        return Tipo::Marca;
+    if (qobject_cast<const QRadioButton *>(w))
+        return Tipo::Opcion;
+    if (qobject_cast<const QComboBox *>(w))
+        return Tipo::Combo;
+    if (qobject_cast<const QTabWidget *>(w))
+        return Tipo::Pestanas;
+    if (qobject_cast<const QTreeView *>(w))
+        return Tipo::Vista;
+    if (qobject_cast<const QTableView *>(w))
+        return Tipo::Grilla;
+    if (qobject_cast<const QListView *>(w))
+        return Tipo::Lista;
     return Tipo::Otro;
 }
 
@@ -56,11 +65,31 @@ QPalette paletaSkin(qint16 n)
     QPalette p = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
     QColor ventana, boton, resalte;
     switch (n) {
-    case 1: ventana = QColor(236, 241, 247); boton = QColor(225, 234, 245); resalte = QColor(51, 153, 255); break;
-    case 2: ventana = QColor(236, 233, 216); boton = QColor(241, 239, 226); resalte = QColor(49, 106, 197); break;
-    case 3: ventana = QColor(235, 235, 238); boton = QColor(244, 244, 246); resalte = QColor(51, 94, 168); break;
-    case 4: ventana = QColor(214, 214, 214); boton = QColor(230, 230, 230); resalte = QColor(110, 110, 110); break;
-    default: ventana = QColor(221, 231, 245); boton = QColor(233, 240, 250); resalte = QColor(35, 95, 185); break;
+    case 1:
+        ventana = QColor(236, 241, 247);
+        boton = QColor(225, 234, 245);
+        resalte = QColor(51, 153, 255);
+        break;
+    case 2:
+        ventana = QColor(236, 233, 216);
+        boton = QColor(241, 239, 226);
+        resalte = QColor(49, 106, 197);
+        break;
+    case 3:
+        ventana = QColor(235, 235, 238);
+        boton = QColor(244, 244, 246);
+        resalte = QColor(51, 94, 168);
+        break;
+    case 4:
+        ventana = QColor(214, 214, 214);
+        boton = QColor(230, 230, 230);
+        resalte = QColor(110, 110, 110);
+        break;
+    default:
+        ventana = QColor(221, 231, 245);
+        boton = QColor(233, 240, 250);
+        resalte = QColor(35, 95, 185);
+        break;
     }
     p.setColor(QPalette::Window, ventana);
     p.setColor(QPalette::Button, boton);
@@ -76,7 +105,10 @@ QStyle *estiloFusion()
 
 } // namespace
 
-qint16 IndiceEstiloColor(qint16 n) { return (n >= 0 && n <= 4) ? qint16(n + 1) : qint16(2); }
+qint16 IndiceEstiloColor(qint16 n)
+{
+    return (n >= 0 && n <= 4) ? qint16(n + 1) : qint16(2);
+}
 
 QString NombreSkin(qint16 n)
 {
@@ -99,11 +131,13 @@ void AplicarEstiloFormulario(QWidget *Frm, bool EstiloPlano)
     if (!Frm)
         return;
     const QString fuente = platform::iniRead(kIni, SeccionEstilo(QStringLiteral("Font")), QStringLiteral("Font"),
-                                             QStringLiteral("Segoe UI")).trimmed();
-    const double tam = ModGlobal::ValorNumerico(platform::iniRead(
-        kIni, SeccionEstilo(QStringLiteral("FontSize")), QStringLiteral("FontSize"), QStringLiteral("9")).trimmed());
-    const double skin = ModGlobal::ValorNumerico(
-        platform::iniRead(kIni, SeccionEstilo(QStringLiteral("Styles")), QStringLiteral("Styles"), QStringLiteral("4")));
+                                             QStringLiteral("Segoe UI"))
+                               .trimmed();
+    const double tam = ModGlobal::ValorNumerico(platform::iniRead(kIni, SeccionEstilo(QStringLiteral("FontSize")),
+                                                                  QStringLiteral("FontSize"), QStringLiteral("9"))
+                                                    .trimmed());
+    const double skin = ModGlobal::ValorNumerico(platform::iniRead(kIni, SeccionEstilo(QStringLiteral("Styles")),
+                                                                   QStringLiteral("Styles"), QStringLiteral("4")));
     ModGlobal::NumeroSkin = (std::fabs(skin) < 32768) ? qint16(std::nearbyint(skin)) : qint16(0);
     const qint16 n = ModGlobal::NumeroSkin;
     const qint16 estiloColor = IndiceEstiloColor(n);
@@ -114,8 +148,10 @@ void AplicarEstiloFormulario(QWidget *Frm, bool EstiloPlano)
     Frm->setProperty("Skin", NombreSkin(n));
 
     const bool sinFuentes = Frm->objectName().compare(QStringLiteral("FRMMdi"), Qt::CaseInsensitive) == 0
-        || QFileInfo(QCoreApplication::applicationFilePath()).baseName().compare(QStringLiteral("v_ta_parvel"),
-                                                                                 Qt::CaseInsensitive) == 0;
+        || QFileInfo(QCoreApplication::applicationFilePath())
+                .baseName()
+                .compare(QStringLiteral("v_ta_parvel"), Qt::CaseInsensitive)
+            == 0;
     const QList<QWidget *> controles = Frm->findChildren<QWidget *>();
     for (QWidget *c : controles) {
         c->setStyle(estiloFusion());
@@ -164,11 +200,13 @@ void AsignarIconoFormulario(QWidget *Frm)
         if (!icono.isNull())
             Frm->setWindowIcon(icono);
     }
-    if (QString::fromLatin1(Frm->metaObject()->className()).compare(QStringLiteral("FRMMDI"), Qt::CaseInsensitive) != 0) {
+    if (QString::fromLatin1(Frm->metaObject()->className()).compare(QStringLiteral("FRMMDI"), Qt::CaseInsensitive)
+        != 0) {
         for (const char *nombre : {"UtilVex1", "TBarRep1", "Util0011"}) {
             QObject *c = Frm->findChild<QObject *>(QString::fromLatin1(nombre));
-            if (c && (c->metaObject()->indexOfProperty("StyleBar") >= 0
-                      || c->dynamicPropertyNames().contains("StyleBar")))
+            if (c
+                && (c->metaObject()->indexOfProperty("StyleBar") >= 0
+                    || c->dynamicPropertyNames().contains("StyleBar")))
                 c->setProperty("StyleBar", ModGlobal::FlatToolbars);
         }
     }

@@ -24,9 +24,12 @@ qint64 ahoraMs()
         t.start();
     return t.elapsed();
 }
-}
+} // namespace
 
-void FrmMsgBox::setReloj(Reloj reloj) { g_reloj = std::move(reloj); }
+void FrmMsgBox::setReloj(Reloj reloj)
+{
+    g_reloj = std::move(reloj);
+}
 
 FrmMsgBox::FrmMsgBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint)

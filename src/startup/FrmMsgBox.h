@@ -46,4 +46,4 @@ namespace MsgBoxTemporal {
 void MostrarMensajeTemporal(const QString &mensaje, int estilo, const QString &titulo, int espera);
 // The picture index for a message-box style.
 int imagenDeEstilo(int estilo);
-}
+} // namespace MsgBoxTemporal

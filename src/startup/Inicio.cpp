@@ -59,16 +59,17 @@ bool traspasoClave()
         bool legible = false;
         activo = platform::truthWord(valor, &legible);
         if (!legible)
-            problema = QStringLiteral("Valor no reconocido \"") + valor + QStringLiteral("\" en [Seguridad] TraspasoClave");
+            problema =
+                QStringLiteral("Valor no reconocido \"") + valor + QStringLiteral("\" en [Seguridad] TraspasoClave");
     }
     if (problema.isEmpty())
         return activo;
     QFile log(ModuleErrorLogPath());
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - traspasoClave"),
-                                                        problema + QStringLiteral(": el traspaso de clave queda desactivado"),
-                                                        vb::vbOK)
-                                          + QStringLiteral("\r\n")));
+        log.write(platform::toWindows1252(
+            errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - traspasoClave"),
+                         problema + QStringLiteral(": el traspaso de clave queda desactivado"), vb::vbOK)
+            + QStringLiteral("\r\n")));
     return false;
 }
 } // namespace Ajustes
@@ -85,9 +86,9 @@ void registrarFin(const QString &motivo, bool mostrar)
         platform::MsgBox(motivo, vb::vbCritical, QStringLiteral("Aviso al Operador"));
     QFile log(ModuleErrorLogPath());
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(),
-                                                        QStringLiteral(" - IniciarAplicacion"), motivo, vb::vbOK)
-                                          + QStringLiteral("\r\n")));
+        log.write(platform::toWindows1252(
+            errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - IniciarAplicacion"), motivo, vb::vbOK)
+            + QStringLiteral("\r\n")));
 }
 
 bool terminar(const QString &motivo, bool mostrar, int codigo = 1)
@@ -110,8 +111,8 @@ QString sistemaCondicion()
 bool valorAdministrador(const QVariant &v)
 {
     const QString t = platform::nz(v).trimmed().toUpper();
-    if (platform::isOneOf(t, {QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("TRUE"),
-                              QStringLiteral("VERDADERO")}))
+    if (platform::isOneOf(
+            t, {QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("TRUE"), QStringLiteral("VERDADERO")}))
         return true;
     if (platform::isOneOf(t, {QString(), QStringLiteral("0"), QStringLiteral("FALSE"), QStringLiteral("FALSO")}))
         return false;
@@ -125,11 +126,12 @@ QString comandoDesdeIni()
     const QString ini = QStringLiteral("TQ300xm.INI");
     QString servidor = platform::iniRead(ini, seccion, QStringLiteral("Servidor"), QString());
     QString db = platform::iniRead(ini, seccion, QStringLiteral("DbName"), QString());
-    QString usuario = platform::passwordDecode(platform::iniRead(
-        ini, seccion, QStringLiteral("Usuario"), Ajustes::leer(QStringLiteral("BaseDeDatos"), QStringLiteral("Usuario"))));
-    QString clave = platform::passwordDecode(platform::iniRead(ini, seccion, QStringLiteral("UserPassWord"),
-                                                               Ajustes::leer(QStringLiteral("BaseDeDatos"),
-                                                                             QStringLiteral("UserPassWord"))));
+    QString usuario = platform::passwordDecode(
+        platform::iniRead(ini, seccion, QStringLiteral("Usuario"),
+                          Ajustes::leer(QStringLiteral("BaseDeDatos"), QStringLiteral("Usuario"))));
+    QString clave = platform::passwordDecode(
+        platform::iniRead(ini, seccion, QStringLiteral("UserPassWord"),
+                          Ajustes::leer(QStringLiteral("BaseDeDatos"), QStringLiteral("UserPassWord"))));
     for (QString *s : {&servidor, &db, &usuario, &clave})
         s->remove(QLatin1Char('|'));
     return LineaComando::desdeIni(servidor, db, usuario, clave);
@@ -154,8 +156,8 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
         db.gServidor = LineaComando::NombreHostServidor(p.Servidor);
         // The user of the connection may come from "@UsuarioLogeado" alone:
         // only a missing server or a missing user of both kinds asks.
-        const bool pide = p.Servidor.trimmed().isEmpty()
-            || (p.Usuario.trimmed().isEmpty() && p.UsuarioLogeado.trimmed().isEmpty());
+        const bool pide =
+            p.Servidor.trimmed().isEmpty() || (p.Usuario.trimmed().isEmpty() && p.UsuarioLogeado.trimmed().isEmpty());
         // A damaged embedded file is told once, naming it, before the data
         // layer's own opening offers to retry or to look for another file.
         if (!pide && db.gServidor.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0) {
@@ -259,8 +261,9 @@ Login validarConIntentos(ParametrosComando &p)
         GrabarAccionComprobante(QString(), QString(), complemento, true, false,
                                 QStringLiteral("Intento de inicio de sesion fallido"), QString(), false);
     }
-    platform::MsgBox(QStringLiteral("Demasiados intentos para iniciar sesión!\r\nComuniquese con el administrador de sistemas"),
-                     vb::vbCritical + vb::vbOKOnly, QStringLiteral("Atencion!"));
+    platform::MsgBox(
+        QStringLiteral("Demasiados intentos para iniciar sesión!\r\nComuniquese con el administrador de sistemas"),
+        vb::vbCritical + vb::vbOKOnly, QStringLiteral("Atencion!"));
     return Login::Fin;
 }
 
@@ -305,8 +308,10 @@ void LeerTimeOut()
         qm.gProveedor = main.gProveedor.isEmpty() ? DB_Dll::pSQLOLEDB() : main.gProveedor;
         qm.gServidor = main.gServidor;
         qm.gDBName = QStringLiteral("QM_ESTADISTICAS");
-        qm.gUsuario = platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Usuario")));
-        qm.gUserPassWord = platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Clave")));
+        qm.gUsuario =
+            platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Usuario")));
+        qm.gUserPassWord =
+            platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Clave")));
         qm.OpenServerADODB(false, 3, QString(), true, false);
         if (qm.gOpenFlag && !revision::revisarAlAbrir(qm)) {
             qm.gCnn.Close();
@@ -346,14 +351,12 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
         ArchivoAyuda = CarpetaPrograma + QStringLiteral("htmlhelp/zentaro.chm");
         ColorLetra = 0;
         ColorFondo = 16777215;
-        QString comando = !LineaComandoTexto.isEmpty()
-            ? LineaComandoTexto
-            : LineaComando::lineaDelProgramaActual();
+        QString comando = !LineaComandoTexto.isEmpty() ? LineaComandoTexto : LineaComando::lineaDelProgramaActual();
         if (UsarINI && comando.trimmed().isEmpty())
             comando = comandoDesdeIni();
         ClaveEstacion = ClaveDeEstacion();
-        FlatToolbars = ValorNumerico(
-            platform::iniRead(QStringLiteral("TQ300xm.INI"), ClaveEstacion, QStringLiteral("FlatToolbars"), QStringLiteral("1")));
+        FlatToolbars = ValorNumerico(platform::iniRead(QStringLiteral("TQ300xm.INI"), ClaveEstacion,
+                                                       QStringLiteral("FlatToolbars"), QStringLiteral("1")));
 
         DB_Dll &db = DB_Dll::Main();
         const bool yaAbierta = db.gOpenFlag;

@@ -28,4 +28,4 @@ namespace Ajustes {
 QString leer(const QString &seccion, const QString &clave, const QString &porDefecto = QString());
 // The "* *" hand-off ([Seguridad] TraspasoClave, on unless "NO").
 bool traspasoClave();
-}
+} // namespace Ajustes

@@ -9,7 +9,10 @@
 
 namespace LBM_Common {
 
-QString rutaBasesTxt() { return platform::programFile(QStringLiteral("BASES.TXT")); }
+QString rutaBasesTxt()
+{
+    return platform::programFile(QStringLiteral("BASES.TXT"));
+}
 
 QString nombreConexion(const QString &db, const QString &servidor)
 {

@@ -10,7 +10,7 @@ struct RegistroBase {
     QString nombre;
     QString base;
     QString usuario;
-    QString clave;    // as stored (encoded)
+    QString clave; // as stored (encoded)
     QString servidor;
 };
 

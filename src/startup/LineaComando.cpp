@@ -74,7 +74,10 @@ QString lineaDelProgramaActual()
     return g_lineaFijada.isNull() ? lineaDelPrograma(QCoreApplication::arguments()) : g_lineaFijada;
 }
 
-void setLineaDelPrograma(const QString &texto) { g_lineaFijada = texto; }
+void setLineaDelPrograma(const QString &texto)
+{
+    g_lineaFijada = texto;
+}
 
 QString NombreHostServidor(const QString &servidor)
 {
@@ -104,8 +107,7 @@ QString desdeIni(const QString &servidor, const QString &db, const QString &usua
 QString paraAccesoDirecto(const QString &servidor, const QString &db, const QString &usuario)
 {
     return QStringLiteral(" ; @server=") + servidor + QStringLiteral("; @dbname=") + db + QStringLiteral("; @usuario=")
-        + usuario
-        + QStringLiteral("; @Password=; @ParametroAdicional=; orbe@ ; @UsuarioLogeado = ; @Caja=;");
+        + usuario + QStringLiteral("; @Password=; @ParametroAdicional=; orbe@ ; @UsuarioLogeado = ; @Caja=;");
 }
 
 } // namespace LineaComando

@@ -14,12 +14,12 @@ struct ParametrosComando {
     QString Servidor;
     QString DbName;
     QString Usuario;
-    QString UsuarioLogeado;      // "@UsuarioLogeado", else the user value
+    QString UsuarioLogeado; // "@UsuarioLogeado", else the user value
     QString Password;
-    bool tienePassword = false;  // "@Password" present
+    bool tienePassword = false; // "@Password" present
     bool tieneCaja = false;
-    QString Caja;                // meaningful when tieneCaja
-    bool esOracle = false;       // the server was written with a leading "#" (removed)
+    QString Caja;          // meaningful when tieneCaja
+    bool esOracle = false; // the server was written with a leading "#" (removed)
 };
 
 namespace LineaComando {

@@ -91,10 +91,26 @@ void reiniciarEstado()
     V_ModificaCPrecio = C_ModificaCPrecio = MADERERA = false;
     PideClave_StockNeg = PideClave_MarkUpBase = PideClave_LimiteCredito = false;
     SS_BloqueoActivo = UTILIZARFECHADIA = AsignacionAutomaticaDeLoteING = AsignacionAutomaticaDeLoteINGOP = false;
-    for (QString *s : {&TituloClientes, &TituloProveedores, &ArchivoTareas, &CantidadDecimales, &UNegocio,
-                       &clasepusa, &UNIDADDEMEDIDA_M3, &UNIDADDEMEDIDA_BL, &UNIDADDEMEDIDA_KG, &MAD_TIRAS,
-                       &MAD_P2, &MAD_ML, &MAD_M2, &MAD_HOJAS, &MAD_ML_P2, &MAD_M2_P2, &MAD_ML_M2,
-                       &CuentaCtroDist, &CondicionIvaTexto, &Top_Default})
+    for (QString *s : {&TituloClientes,
+                       &TituloProveedores,
+                       &ArchivoTareas,
+                       &CantidadDecimales,
+                       &UNegocio,
+                       &clasepusa,
+                       &UNIDADDEMEDIDA_M3,
+                       &UNIDADDEMEDIDA_BL,
+                       &UNIDADDEMEDIDA_KG,
+                       &MAD_TIRAS,
+                       &MAD_P2,
+                       &MAD_ML,
+                       &MAD_M2,
+                       &MAD_HOJAS,
+                       &MAD_ML_P2,
+                       &MAD_M2_P2,
+                       &MAD_ML_M2,
+                       &CuentaCtroDist,
+                       &CondicionIvaTexto,
+                       &Top_Default})
         s->clear();
     PERIODO = 0;
     MaxDto = MaxDtoProforma = 0;

@@ -10,20 +10,20 @@
 namespace ModGlobal {
 
 // ---- set by IniciarAplicacion ----
-extern QString UsuarioLogeado;      // the application user
-extern QString ClaveUsuario;        // the user's password in clear, or "* *" (to be taken from TA_USUARIOS)
-extern QString ParametroAdicional;  // "@ParametroAdicional"
-extern QString Menu;                // "@Menu"
-extern QString Caja;                // "@Caja" ("1" when absent)
-extern QString ClaveEstacion;       // COMPUTER|USER, upper case, at most 50 characters
-extern double FlatToolbars;         // toolbar flat style from the INI file (default 1)
-extern QString CadenaDSN;           // "DSN=db; UID=user; PWD=password"
-extern qint32 ColorFondo;           // focused text box background (BGR colour number)
-extern qint32 ColorLetra;           // focused text box text colour
-extern qint16 TiempoEsperaSQL;      // main connection command time-out, seconds
-extern qint16 NumeroSkin;           // skin number last read by AplicarEstiloFormulario
-extern QString CarpetaPrograma;     // program folder with a trailing "/"
-extern QString ArchivoAyuda;        // help file of the program
+extern QString UsuarioLogeado;     // the application user
+extern QString ClaveUsuario;       // the user's password in clear, or "* *" (to be taken from TA_USUARIOS)
+extern QString ParametroAdicional; // "@ParametroAdicional"
+extern QString Menu;               // "@Menu"
+extern QString Caja;               // "@Caja" ("1" when absent)
+extern QString ClaveEstacion;      // COMPUTER|USER, upper case, at most 50 characters
+extern double FlatToolbars;        // toolbar flat style from the INI file (default 1)
+extern QString CadenaDSN;          // "DSN=db; UID=user; PWD=password"
+extern qint32 ColorFondo;          // focused text box background (BGR colour number)
+extern qint32 ColorLetra;          // focused text box text colour
+extern qint16 TiempoEsperaSQL;     // main connection command time-out, seconds
+extern qint16 NumeroSkin;          // skin number last read by AplicarEstiloFormulario
+extern QString CarpetaPrograma;    // program folder with a trailing "/"
+extern QString ArchivoAyuda;       // help file of the program
 
 // ---- configuration store ----
 extern QString TablaConfiguracion;
@@ -64,8 +64,8 @@ extern QString MAD_ML_P2;
 extern QString MAD_M2_P2;
 extern QString MAD_ML_M2;
 extern QString CuentaCtroDist;
-extern double MaxDto;          // Currency: four decimals
-extern double MaxDtoProforma;  // Currency: four decimals
+extern double MaxDto;         // Currency: four decimals
+extern double MaxDtoProforma; // Currency: four decimals
 extern bool PideClave_StockNeg;
 extern bool PideClave_MarkUpBase;
 extern bool PideClave_LimiteCredito;
@@ -74,8 +74,8 @@ extern bool UTILIZARFECHADIA;
 extern bool AsignacionAutomaticaDeLoteING;
 extern bool AsignacionAutomaticaDeLoteINGOP;
 extern qint16 CONDIVAEMPRESA;
-extern qint16 &CondicionIvaNumero;   // the same variable as CONDIVAEMPRESA
-extern QString CondicionIvaTexto;    // VAT condition text left by DatosEmpresaUnidadNegocio
+extern qint16 &CondicionIvaNumero; // the same variable as CONDIVAEMPRESA
+extern QString CondicionIvaTexto;  // VAT condition text left by DatosEmpresaUnidadNegocio
 extern QString Top_Default;
 
 // Puts every variable back to its value at program start (tests).

@@ -6,11 +6,23 @@
 
 namespace Principal {
 
-DB_Dll &instancia(Instancia i) { return i == Instancia::Principal ? DB_Dll::Main() : DB_Dll::Estadisticas(); }
+DB_Dll &instancia(Instancia i)
+{
+    return i == Instancia::Principal ? DB_Dll::Main() : DB_Dll::Estadisticas();
+}
 
-bool abierta(Instancia i) { return instancia(i).gOpenFlag; }
-QString nombreBase() { return DB_Dll::Main().gDBName; }
-QString servidor() { return DB_Dll::Main().gServidor; }
+bool abierta(Instancia i)
+{
+    return instancia(i).gOpenFlag;
+}
+QString nombreBase()
+{
+    return DB_Dll::Main().gDBName;
+}
+QString servidor()
+{
+    return DB_Dll::Main().gServidor;
+}
 
 namespace {
 void leerFilas(ado::Recordset &rs, QList<QSqlRecord> *filas)
@@ -30,8 +42,7 @@ void leerFilas(ado::Recordset &rs, QList<QSqlRecord> *filas)
 }
 } // namespace
 
-bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas, Instancia i,
-               QString *error)
+bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas, Instancia i, QString *error)
 {
     DB_Dll &db = instancia(i);
     if (filas)

@@ -107,22 +107,24 @@ QString revisionCompleta(const QString &archivo)
     }
     sqlite3_finalize(st);
     sqlite3_close(h);
-    return problemas.isEmpty() ? QString() : QStringLiteral("la revisión de integridad encontró errores (")
-                                                 + problemas.join(QStringLiteral("; ")) + QLatin1Char(')');
+    return problemas.isEmpty() ? QString()
+                               : QStringLiteral("la revisión de integridad encontró errores (")
+            + problemas.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
 bool esErrorDeDanio(const QString &descripcion)
 {
     const QString d = descripcion.toLower();
     return d.contains(QLatin1String("malformed")) || d.contains(QLatin1String("not a database"))
-           || d.contains(QLatin1String("disk image")) || d.contains(QLatin1String("corrupt"))
-           || d.contains(QStringLiteral("dañada")) || d.contains(QStringLiteral("dañado"));
+        || d.contains(QLatin1String("disk image")) || d.contains(QLatin1String("corrupt"))
+        || d.contains(QStringLiteral("dañada")) || d.contains(QStringLiteral("dañado"));
 }
 
 QString textoBaseDanada(const QString &archivo, const QString &detalle)
 {
-    return QStringLiteral("La base de datos \"") + archivo + QStringLiteral("\" está dañada y no se puede usar: ") + detalle
-           + QStringLiteral(".\r\nRestaure una copia de seguridad o comuníquese con el administrador de sistemas.");
+    return QStringLiteral("La base de datos \"") + archivo + QStringLiteral("\" está dañada y no se puede usar: ")
+        + detalle
+        + QStringLiteral(".\r\nRestaure una copia de seguridad o comuníquese con el administrador de sistemas.");
 }
 
 QString archivoDe(const DB_Dll &db)
@@ -167,10 +169,19 @@ bool revisarAlAbrir(const DB_Dll &db)
     return false;
 }
 
-bool danada(const QString &archivo) { return informadas().contains(archivo); }
+bool danada(const QString &archivo)
+{
+    return informadas().contains(archivo);
+}
 
-bool huboDanio() { return !informadas().isEmpty(); }
+bool huboDanio()
+{
+    return !informadas().isEmpty();
+}
 
-void reiniciar() { informadas().clear(); }
+void reiniciar()
+{
+    informadas().clear();
+}
 
 } // namespace revision

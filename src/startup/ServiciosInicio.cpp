@@ -58,8 +58,14 @@ public:
 
 namespace ServiciosInicio {
 
-void setServiciosConsultas(ServiciosConsultas *s) { g_consultas = s; }
-ServiciosConsultas *serviciosConsultas() { return g_consultas; }
+void setServiciosConsultas(ServiciosConsultas *s)
+{
+    g_consultas = s;
+}
+ServiciosConsultas *serviciosConsultas()
+{
+    return g_consultas;
+}
 
 void registrarEnDatos()
 {
@@ -76,6 +82,9 @@ void FinPrograma(int codigo)
     std::exit(codigo);
 }
 
-void setFinPrograma(std::function<void(int)> handler) { g_fin = std::move(handler); }
+void setFinPrograma(std::function<void(int)> handler)
+{
+    g_fin = std::move(handler);
+}
 
 } // namespace ServiciosInicio

@@ -13,8 +13,8 @@ public:
     // Company data of a business unit; leaves the VAT condition in
     // ModGlobal::CondicionIvaTexto (and CONDIVAEMPRESA). May throw.
     virtual void DatosEmpresaUnidadNegocio(QString &Unidad, QString &RazonSocial, QString &Cuit,
-                                           QString &InicioActividades, QString &IngresosBrutos,
-                                           QString &CondicionIva, QString &PuntoDeVenta, QString &Domicilio) = 0;
+                                           QString &InicioActividades, QString &IngresosBrutos, QString &CondicionIva,
+                                           QString &PuntoDeVenta, QString &Domicilio) = 0;
 };
 
 namespace ServiciosInicio {

@@ -90,10 +90,12 @@ bool ValorLogico(QString &texto, bool porDefecto)
         texto = QStringLiteral("0");
     const QString t = texto.toUpper();
     if (porDefecto)
-        return !platform::isOneOf(t, {QStringLiteral("FALSE"), QStringLiteral("FALSO"), QStringLiteral("0"),
-                                      QStringLiteral("NO"), QStringLiteral("N")});
-    return platform::isOneOf(t, {QStringLiteral("TRUE"), QStringLiteral("VERDADERO"), QStringLiteral("-1"),
-                                 QStringLiteral("1"), QStringLiteral("SI"), QStringLiteral("S")});
+        return !platform::isOneOf(t,
+                                  {QStringLiteral("FALSE"), QStringLiteral("FALSO"), QStringLiteral("0"),
+                                   QStringLiteral("NO"), QStringLiteral("N")});
+    return platform::isOneOf(t,
+                             {QStringLiteral("TRUE"), QStringLiteral("VERDADERO"), QStringLiteral("-1"),
+                              QStringLiteral("1"), QStringLiteral("SI"), QStringLiteral("S")});
 }
 
 bool ValorLogico(const QString &texto, bool porDefecto)
@@ -105,8 +107,11 @@ bool ValorLogico(const QString &texto, bool porDefecto)
 namespace {
 // Currency digits of the regional settings (Qt does not expose them; every
 // locale the suite runs under uses two).
-int digitosMoneda() { return 2; }
+int digitosMoneda()
+{
+    return 2;
 }
+} // namespace
 
 QString FmtMoneda(const QString &importe, int decimales, bool miles, int ancho)
 {
@@ -137,7 +142,7 @@ QString FmtMoneda(const QString &importe, int decimales, bool miles, int ancho)
 QString SeparadorDecimal()
 {
     return QLocale().toString(10.0 / 3.0, 'g', 5).contains(QLatin1Char(',')) ? QStringLiteral(",")
-                                                                              : QStringLiteral(".");
+                                                                             : QStringLiteral(".");
 }
 
 void SepararCadena(QString &texto, const QString &separador, QStringList &piezas)
@@ -176,8 +181,11 @@ QString ceros(qint64 v, int digitos)
         s = s.rightJustified(digitos, QLatin1Char('0'));
     return v < 0 ? QStringLiteral("-") + s : s;
 }
-qint64 redondeoLejosDeCero(double v) { return qint64(std::round(v)); }
+qint64 redondeoLejosDeCero(double v)
+{
+    return qint64(std::round(v));
 }
+} // namespace
 
 QString FormatoNroAS400(const QString &numero, int enteros, int decimales)
 {
@@ -199,9 +207,18 @@ QString FormatoNroAS400(const QString &numero, int enteros, int decimales)
     return entera + decimal.trimmed();
 }
 
-QString FormatoFechaHora() { return QStringLiteral("dd/MM/yy hh:mm"); }
-QString FormatoFecha() { return QStringLiteral("dd/MM/yy"); }
-QString FormatoHora() { return QStringLiteral("hh:mm"); }
+QString FormatoFechaHora()
+{
+    return QStringLiteral("dd/MM/yy hh:mm");
+}
+QString FormatoFecha()
+{
+    return QStringLiteral("dd/MM/yy");
+}
+QString FormatoHora()
+{
+    return QStringLiteral("hh:mm");
+}
 
 QString FormatoHorasMinutosCon(double minutos, qint32 &horas, qint32 &resto, const QString &separador)
 {

@@ -30,8 +30,8 @@ QDateTime FechaDeValor(const QVariant &v)
     if (v.typeId() == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
     const QString t = v.toString().trimmed();
-    for (const char *formato : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss.zzz",
-                                "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
+    for (const char *formato :
+         {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
         const QDateTime d = QDateTime::fromString(t, QLatin1String(formato));
         if (d.isValid())
             return d;
@@ -46,13 +46,14 @@ void ObtenerFechasEjercicio(QString &Desde, QString &Hasta, const QVariant &Peri
     Desde.clear();
     Hasta.clear();
     QList<QSqlRecord> filas;
-    if (!Principal::consultar(QStringLiteral("SELECT * FROM MV_EJERCICIOS  with(nolock)  WHERE PERIODO = ?"),
-                              {periodo}, &filas))
+    if (!Principal::consultar(QStringLiteral("SELECT * FROM MV_EJERCICIOS  with(nolock)  WHERE PERIODO = ?"), {periodo},
+                              &filas))
         return;
     if (filas.isEmpty()) {
-        platform::MsgBox(QStringLiteral("No se han creado Ejercicios!!!") + QChar(13)
-                             + QStringLiteral("Para crear un Ejercicio debe hacerlo desde la configuración del sistema"),
-                         vb::vbOKOnly);
+        platform::MsgBox(
+            QStringLiteral("No se han creado Ejercicios!!!") + QChar(13)
+                + QStringLiteral("Para crear un Ejercicio debe hacerlo desde la configuración del sistema"),
+            vb::vbOKOnly);
         return;
     }
     Desde = FechaDeValor(filas.first().value(QStringLiteral("Fecha DESDE"))).toString(QStringLiteral("dd/MM/yyyy"));

@@ -99,11 +99,16 @@ const QString kCueServidor = QStringLiteral("ingrese el nombre del servidor e in
 
 } // namespace
 
-QString frmAcceso::nombreProducto() { return QStringLiteral("Corvix Gestion"); }
-QString frmAcceso::direccionWeb() { return QStringLiteral("https://www.corvix.example/"); }
+QString frmAcceso::nombreProducto()
+{
+    return QStringLiteral("Corvix Gestion");
+}
+QString frmAcceso::direccionWeb()
+{
+    return QStringLiteral("https://www.corvix.example/");
+}
 
-frmAcceso::frmAcceso(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmAcceso"));
     setWindowTitle(QStringLiteral("Control de Acceso"));
@@ -147,7 +152,8 @@ frmAcceso::frmAcceso(QWidget *parent)
     const QStringList rotulos = {QStringLiteral("Usuario"), QStringLiteral("Contraseña"),
                                  QStringLiteral("Base de datos"), QStringLiteral("Servidor")};
     for (int i = 0; i < 4; ++i)
-        etiqueta(marco, QStringLiteral("Label%1").arg(i + 2), rotulos[i], pantalla::rectTwips(120, 240 + 360 * i, 1320, 285));
+        etiqueta(marco, QStringLiteral("Label%1").arg(i + 2), rotulos[i],
+                 pantalla::rectTwips(120, 240 + 360 * i, 1320, 285));
     etiqueta(marco, QStringLiteral("Label6"), QStringLiteral("Plataforma"), pantalla::rectTwips(120, 1920, 1320, 285));
     TxtUserId = caja(marco, QStringLiteral("TxtUserId"), QStringLiteral("Ingrese el nombre de usuario"),
                      pantalla::rectTwips(1440, 240, 3135, 285));
@@ -156,11 +162,13 @@ frmAcceso::frmAcceso(QWidget *parent)
     TxtUserPassword->setEchoMode(QLineEdit::Password);
     TxtDbName = caja(marco, QStringLiteral("TxtDbName"), QStringLiteral("ingrese el nombre de la base de datos"),
                      pantalla::rectTwips(1440, 960, 3135, 285));
-    TxtServidor = caja(marco, QStringLiteral("TxtServidor"), QStringLiteral("ingrese el nombre del servidor e instancia"),
-                       pantalla::rectTwips(1440, 1320, 3135, 285));
+    TxtServidor =
+        caja(marco, QStringLiteral("TxtServidor"), QStringLiteral("ingrese el nombre del servidor e instancia"),
+             pantalla::rectTwips(1440, 1320, 3135, 285));
     CboPlataformaDB = new QComboBox(marco);
     CboPlataformaDB->setObjectName(QStringLiteral("CboPlataformaDB"));
-    CboPlataformaDB->addItems({QStringLiteral("SQL Server"), QStringLiteral("ORACLE"), QStringLiteral("Base de datos local")});
+    CboPlataformaDB->addItems(
+        {QStringLiteral("SQL Server"), QStringLiteral("ORACLE"), QStringLiteral("Base de datos local")});
     // The embedded database lives beside the program: its server is "LOCAL".
     connect(CboPlataformaDB, &QComboBox::activated, this, [this](int i) {
         if (i == kPlataformaLocal)
@@ -372,8 +380,8 @@ void frmAcceso::CmdRegistrar_Click()
     const QString dbMayus = db.toUpper();
     bool conecta = ExisteBaseDeDatos(servidor, dbMayus, dbMayus, dbMayus, QStringLiteral("SQLOLEDB"));
     if (!conecta)
-        conecta = ExisteBaseDeDatos(servidor, db, TxtUserId->text(), TxtUserPassword->text(),
-                                    QStringLiteral("SQLOLEDB"));
+        conecta =
+            ExisteBaseDeDatos(servidor, db, TxtUserId->text(), TxtUserPassword->text(), QStringLiteral("SQLOLEDB"));
     if (!conecta) {
         platform::MsgBox(QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR ") + servidor
                              + QStringLiteral(" VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO"),
@@ -404,8 +412,8 @@ QString frmAcceso::contenidoAccesoDirecto(const QString &programa, const QString
         titulo = QStringLiteral("Rp_Corvix");
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=") + titulo + QStringLiteral("\nExec=")
         + argumentoExec(programa) + QLatin1Char(' ')
-        + argumentoExec(LineaComando::paraAccesoDirecto(servidor, db, usuario))
-        + QStringLiteral("\nPath=") + platform::programFolder() + QStringLiteral("\nTerminal=false\n");
+        + argumentoExec(LineaComando::paraAccesoDirecto(servidor, db, usuario)) + QStringLiteral("\nPath=")
+        + platform::programFolder() + QStringLiteral("\nTerminal=false\n");
 }
 
 void frmAcceso::CmdLineaComando_Click()

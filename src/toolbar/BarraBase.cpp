@@ -50,7 +50,10 @@ const FilaEstandar kMuestra[6] = {
     {"RUN", "Run", "Run y debug"},    {"EXT", "Ext", "Extensiones"},    {"AI", "AI", "Asistente"},
 };
 
-QColor qcolor(qint32 c) { return QColor(rojo(c), verde(c), azul(c)); }
+QColor qcolor(qint32 c)
+{
+    return QColor(rojo(c), verde(c), azul(c));
+}
 
 // A folder exists when its listing yields at least one entry.
 bool existeCarpeta(const QString &text)
@@ -139,13 +142,16 @@ void BarraBase::AplicarFuenteIni()
 {
     const QString seccion = ModUtilVexBar::ObtenerUsuarioWindows().toUpper() + QLatin1Char('_')
         + ModUtilVexBar::ObtenerNombreBase().toUpper() + QStringLiteral("Font");
-    const QString f = ModUtilVexBar::LeerIni(ModUtilVexBar::kArchivoIni, seccion, QStringLiteral("Font"),
-                                             QStringLiteral("Segoe UI"))
-                          .trimmed();
+    const QString f =
+        ModUtilVexBar::LeerIni(ModUtilVexBar::kArchivoIni, seccion, QStringLiteral("Font"), QStringLiteral("Segoe UI"))
+            .trimmed();
     m_fuenteTitulos = f.isEmpty() ? QStringLiteral("Segoe UI") : f;
 }
 
-void BarraBase::ActualizarBotones() { UserControl_Initialize(); }
+void BarraBase::ActualizarBotones()
+{
+    UserControl_Initialize();
+}
 
 double BarraBase::twipsPorPixel() const
 {
@@ -153,7 +159,10 @@ double BarraBase::twipsPorPixel() const
     return dpi > 0 ? 1440.0 / dpi : 0.0;
 }
 
-int BarraBase::ultimoSlot() const { return m_capacidad; }
+int BarraBase::ultimoSlot() const
+{
+    return m_capacidad;
+}
 
 // ---------------------------------------------------------------- item slots
 
@@ -227,10 +236,9 @@ int BarraBase::IndiceIconoBase(const QString &key) const
 
 bool BarraBase::EsBotonBasico(const QString &key)
 {
-    static const QStringList basicos = {QStringLiteral("NUEVO"),    QStringLiteral("BORRAR"),
-                                        QStringLiteral("REPORTE"),  QStringLiteral("CONSULTAR"),
-                                        QStringLiteral("CANCELAR"), QStringLiteral("GRABAR"),
-                                        QStringLiteral("CERRAR")};
+    static const QStringList basicos = {
+        QStringLiteral("NUEVO"),    QStringLiteral("BORRAR"), QStringLiteral("REPORTE"), QStringLiteral("CONSULTAR"),
+        QStringLiteral("CANCELAR"), QStringLiteral("GRABAR"), QStringLiteral("CERRAR")};
     return basicos.contains(key.trimmed().toUpper());
 }
 
@@ -373,7 +381,10 @@ bool BarraBase::AddItem(const QString &BTag, const QString &BCaption, const QStr
     return true;
 }
 
-bool BarraBase::SetItemIcon(const QString &, const QString &) { return false; }
+bool BarraBase::SetItemIcon(const QString &, const QString &)
+{
+    return false;
+}
 
 void BarraBase::SetItemBadge(const QString &BTag, qint32 nCount)
 {
@@ -403,8 +414,14 @@ bool BarraBase::ItemAttention(const QString &BTag) const
     return i >= 0 && m_items.at(i).atencion;
 }
 
-void BarraBase::SetItemAviso(const QString &BTag, bool bAviso, qint32 nColor) { SetItemAttention(BTag, bAviso, nColor); }
-bool BarraBase::ItemAviso(const QString &BTag) const { return ItemAttention(BTag); }
+void BarraBase::SetItemAviso(const QString &BTag, bool bAviso, qint32 nColor)
+{
+    SetItemAttention(BTag, bAviso, nColor);
+}
+bool BarraBase::ItemAviso(const QString &BTag) const
+{
+    return ItemAttention(BTag);
+}
 
 void BarraBase::SetItemVisible(const QString &BTag, bool bVisible)
 {
@@ -475,7 +492,10 @@ void BarraBase::SetItemCheckable(const QString &BTag, bool bCheckable)
     RepintarItem(i);
 }
 
-bool BarraBase::ItemCheckable(const QString &BTag) const { return ItemMarcable(BuscarItem(BTag)); }
+bool BarraBase::ItemCheckable(const QString &BTag) const
+{
+    return ItemMarcable(BuscarItem(BTag));
+}
 
 void BarraBase::SetItemChecked(const QString &BTag, bool bChecked)
 {
@@ -486,7 +506,10 @@ void BarraBase::SetItemChecked(const QString &BTag, bool bChecked)
     RepintarItem(i);
 }
 
-bool BarraBase::ItemChecked(const QString &BTag) const { return ItemMarcado(BuscarItem(BTag)); }
+bool BarraBase::ItemChecked(const QString &BTag) const
+{
+    return ItemMarcado(BuscarItem(BTag));
+}
 
 // ---------------------------------------------------------------- keyboard and pointer
 
@@ -805,7 +828,7 @@ void BarraBase::UbicarItem(int index)
 {
     Item &it = m_items[index];
     if (!it.ubicacion.visible)
-        return;  // not laid out yet: the next full layout places it
+        return; // not laid out yet: the next full layout places it
     const EntradaDisposicion e = entradaDisposicion();
     UbicarEnCaja(e, {it.key, it.visible, it.badge, it.atencion}, it.ubicacion);
     const QFont f = fuenteTitulo(it);
@@ -864,7 +887,10 @@ double BarraBase::medirTexto(const QFont &font, const QString &text) const
 // ---------------------------------------------------------------- painting
 
 namespace {
-QRectF enPixeles(const RectT &r, double tpp) { return QRectF(r.x / tpp, r.y / tpp, r.w / tpp, r.h / tpp); }
+QRectF enPixeles(const RectT &r, double tpp)
+{
+    return QRectF(r.x / tpp, r.y / tpp, r.w / tpp, r.h / tpp);
+}
 } // namespace
 
 void BarraBase::paintEvent(QPaintEvent *)
@@ -1368,8 +1394,7 @@ void BarraBase::UserControl_ReadProperties(const PropertyStore &s)
     } else {
         const float itemGap = s.leerReal(QStringLiteral("ItemGap"), 30);
         const float buttonGap = s.leerReal(QStringLiteral("ButtonGap"), 32767);
-        const float separacion =
-            buttonGap == 32767 ? s.leerReal(QStringLiteral("SeparacionBotones"), 32767) : 32767.0f;
+        const float separacion = buttonGap == 32767 ? s.leerReal(QStringLiteral("SeparacionBotones"), 32767) : 32767.0f;
         float gap = itemGap == 30 ? 0 : itemGap;
         if (buttonGap != 32767)
             gap = buttonGap;

@@ -17,24 +17,31 @@
 #include <QWidget>
 
 // The standard-item property family: name and item key.
-#define RP_FAMILIA_BOTONES(X)                                                                                    \
-    X(Nuevo, "NUEVO") X(Borrar, "BORRAR") X(Reporte, "REPORTE") X(Consulta, "CONSULTAR")                         \
-    X(consultar, "CONSULTAR") X(Planilla, "PLANILLA") X(Cancelar, "CANCELAR") X(Grabar, "GRABAR")                \
-    X(Cerrar, "CERRAR") X(Cliente, "CLIENTE") X(Pedido, "PEDIDO") X(Remito, "REMITO") X(Cajero, "CAJERO")        \
-    X(Caja, "CAJA") X(UnidadNegocio, "UNIDADNEGOCIO") X(Importar, "IMPORTAR") X(ProcesarIA, "PROCESARIA")       \
-    X(Pantalla, "PANTALLA") X(Impresora, "IMPRESORA") X(Compartir, "COMPARTIR") X(Ajustes, "AJUSTES")            \
-    X(Cambiar, "CAMBIAR") X(Change, "CHANGE") X(Caus, "CAUS")
+#define RP_FAMILIA_BOTONES(X)                                                                                          \
+    X(Nuevo, "NUEVO")                                                                                                  \
+    X(Borrar, "BORRAR") X(Reporte, "REPORTE") X(Consulta, "CONSULTAR") X(consultar, "CONSULTAR")                       \
+        X(Planilla, "PLANILLA") X(Cancelar, "CANCELAR") X(Grabar, "GRABAR") X(Cerrar, "CERRAR") X(Cliente, "CLIENTE")  \
+            X(Pedido, "PEDIDO") X(Remito, "REMITO") X(Cajero, "CAJERO") X(Caja, "CAJA")                                \
+                X(UnidadNegocio, "UNIDADNEGOCIO") X(Importar, "IMPORTAR") X(ProcesarIA, "PROCESARIA")                  \
+                    X(Pantalla, "PANTALLA") X(Impresora, "IMPRESORA") X(Compartir, "COMPARTIR") X(Ajustes, "AJUSTES")  \
+                        X(Cambiar, "CAMBIAR") X(Change, "CHANGE") X(Caus, "CAUS")
 
-#define RP_DECLARAR_BOTON(Nombre, CLAVE)                                                                          \
-    QVariant Nombre##Enabled() { return ObtenerEnabledBoton(QStringLiteral(CLAVE)); }                            \
-    void set##Nombre##Enabled(const QVariant &v)                                                                  \
-    {                                                                                                             \
-        AsignarEnabledBoton(QStringLiteral(CLAVE), v, QStringLiteral(#Nombre "Enabled"));                       \
-    }                                                                                                             \
-    QVariant Nombre##Visible() { return ObtenerVisibleBoton(QStringLiteral(CLAVE)); }                            \
-    void set##Nombre##Visible(const QVariant &v)                                                                  \
-    {                                                                                                             \
-        AsignarVisibleBoton(QStringLiteral(CLAVE), v, QStringLiteral(#Nombre "Visible"));                       \
+#define RP_DECLARAR_BOTON(Nombre, CLAVE)                                                                               \
+    QVariant Nombre##Enabled()                                                                                         \
+    {                                                                                                                  \
+        return ObtenerEnabledBoton(QStringLiteral(CLAVE));                                                             \
+    }                                                                                                                  \
+    void set##Nombre##Enabled(const QVariant &v)                                                                       \
+    {                                                                                                                  \
+        AsignarEnabledBoton(QStringLiteral(CLAVE), v, QStringLiteral(#Nombre "Enabled"));                              \
+    }                                                                                                                  \
+    QVariant Nombre##Visible()                                                                                         \
+    {                                                                                                                  \
+        return ObtenerVisibleBoton(QStringLiteral(CLAVE));                                                             \
+    }                                                                                                                  \
+    void set##Nombre##Visible(const QVariant &v)                                                                       \
+    {                                                                                                                  \
+        AsignarVisibleBoton(QStringLiteral(CLAVE), v, QStringLiteral(#Nombre "Visible"));                              \
     }
 
 class BarraBase : public QWidget {
@@ -125,8 +132,8 @@ public:
     // One item slot.
     struct Item {
         QString key, caption, tooltip;
-        QString iconoNormal, iconoOver, iconoDis;  // full paths, or empty
-        QString ultimoIcono;                       // what the painting drew last
+        QString iconoNormal, iconoOver, iconoDis; // full paths, or empty
+        QString ultimoIcono;                      // what the painting drew last
         qint32 ultimoColor = -1;
         bool visible = false, enabled = true;
         qint32 badge = 0;
@@ -136,9 +143,9 @@ public:
         bool iconoPropio = false;
         // Set by the visual update and the placement.
         toolbar::Visual visual;
-        bool badgeArial = false;      // the badge label carries the bullet look's font
-        bool captionGrande = false;   // no icon at all: caption 2 points larger
-        QString textoMostrado;        // fitted caption
+        bool badgeArial = false;    // the badge label carries the bullet look's font
+        bool captionGrande = false; // no icon at all: caption 2 points larger
+        QString textoMostrado;      // fitted caption
         toolbar::UbicacionItem ubicacion;
     };
 
@@ -252,7 +259,7 @@ public:
     int indiceActivo() const { return m_activo; }
     int indiceHover() const { return m_hover; }
     const Item &item(int slot) const { return m_items.at(slot); }
-    int capacidad() const { return m_capacidad; }  // upper slot index
+    int capacidad() const { return m_capacidad; } // upper slot index
     int BuscarItem(const QString &key) const;
     bool ItemDisponible(const QString &key) const;
     int IndiceIconoBase(const QString &key) const;
@@ -330,10 +337,10 @@ private:
 
     Variante m_variante;
     QVector<Item> m_items;
-    QStringList m_recordados;   // UtilVex: the slots' remembered captions
+    QStringList m_recordados; // UtilVex: the slots' remembered captions
     int m_count = 0;
     int m_activo = -1, m_hover = -1;
-    int m_capacidad = 0;        // upper slot index
+    int m_capacidad = 0; // upper slot index
     int m_suspension = 0;
     bool m_pendiente = false;
     int m_redibujos = 0, m_repintados = 0;

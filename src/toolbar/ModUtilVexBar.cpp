@@ -17,7 +17,10 @@ ParserPares g_parser = nullptr;
 std::optional<QString> g_linea;
 QString g_carpetaModulo;
 
-QString entorno(const char *name) { return qEnvironmentVariable(name).trimmed(); }
+QString entorno(const char *name)
+{
+    return qEnvironmentVariable(name).trimmed();
+}
 } // namespace
 
 QString AgregarBarra(const QString &path)
@@ -28,7 +31,10 @@ QString AgregarBarra(const QString &path)
     return p + QLatin1Char('/');
 }
 
-QString AgregarBarraFinal(const QString &path) { return AgregarBarra(path); }
+QString AgregarBarraFinal(const QString &path)
+{
+    return AgregarBarra(path);
+}
 
 QString ObtenerUsuarioWindows()
 {
@@ -51,7 +57,10 @@ QString ObtenerNombreBase()
     return QStringLiteral("DEFAULT");
 }
 
-void registrarParserPares(ParserPares parser) { g_parser = parser; }
+void registrarParserPares(ParserPares parser)
+{
+    g_parser = parser;
+}
 
 QString parserParesPorDefecto(const QString &texto, const QString &clave, bool *found)
 {
@@ -75,8 +84,14 @@ QString parserParesPorDefecto(const QString &texto, const QString &clave, bool *
     return QString();
 }
 
-void setLineaComando(const QString &linea) { g_linea = linea; }
-void restaurarLineaComando() { g_linea.reset(); }
+void setLineaComando(const QString &linea)
+{
+    g_linea = linea;
+}
+void restaurarLineaComando()
+{
+    g_linea.reset();
+}
 
 QString lineaComando()
 {
@@ -192,7 +207,7 @@ int ObtenerEstiloBarra(const QString &user, const QString &database)
     try {
         s = ResolverSeccionEstilo(file, u, d);
     } catch (const toolbar::ToolbarError &) {
-        s.clear();  // a value beyond 16 bits ends the section search
+        s.clear(); // a value beyond 16 bits ends the section search
     }
     QString v;
     if (!s.isEmpty())
@@ -216,7 +231,10 @@ int ObtenerEstiloBarra(const QString &user, const QString &database)
     return MapearEstilo(n);
 }
 
-int MapearEstilo(int skin) { return toolbar::MapearEstilo(skin); }
+int MapearEstilo(int skin)
+{
+    return toolbar::MapearEstilo(skin);
+}
 
 QString CarpetaDelEjecutable()
 {
@@ -225,6 +243,9 @@ QString CarpetaDelEjecutable()
     return AgregarBarra(QCoreApplication::applicationDirPath());
 }
 
-void setCarpetaModulo(const QString &folder) { g_carpetaModulo = folder; }
+void setCarpetaModulo(const QString &folder)
+{
+    g_carpetaModulo = folder;
+}
 
 } // namespace ModUtilVexBar

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <cmath>
 
-static void iniciarRecursosToolbar() { Q_INIT_RESOURCE(toolbar); }
+static void iniciarRecursosToolbar()
+{
+    Q_INIT_RESOURCE(toolbar);
+}
 
 namespace toolbar {
 
@@ -172,7 +175,13 @@ bool PropertyStore::guardar(const QString &path) const
     return f.write(bytes) == bytes.size();
 }
 
-PropertyStore almacenTBarRep1Ranking() { return PropertyStore::desdeArchivo(QStringLiteral(":/toolbar/Rp_Corvix.TBarRep1.props")); }
-PropertyStore almacenUtilVex1Enviar() { return PropertyStore::desdeArchivo(QStringLiteral(":/toolbar/FrmEnviar.UtilVex1.props")); }
+PropertyStore almacenTBarRep1Ranking()
+{
+    return PropertyStore::desdeArchivo(QStringLiteral(":/toolbar/Rp_Corvix.TBarRep1.props"));
+}
+PropertyStore almacenUtilVex1Enviar()
+{
+    return PropertyStore::desdeArchivo(QStringLiteral(":/toolbar/FrmEnviar.UtilVex1.props"));
+}
 
 } // namespace toolbar

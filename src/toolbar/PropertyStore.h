@@ -25,8 +25,8 @@ public:
     QString leerTexto(const QString &name, const QString &def) const;
 
     // --- writing ---
-    void escribir(const QString &name, const QVariant &value);                       // always stored
-    void escribir(const QString &name, const QVariant &value, const QVariant &def);  // not stored when equal
+    void escribir(const QString &name, const QVariant &value);                      // always stored
+    void escribir(const QString &name, const QVariant &value, const QVariant &def); // not stored when equal
 
     QStringList nombres() const;
     int size() const { return static_cast<int>(m_entradas.size()); }

@@ -6,10 +6,19 @@
 
 namespace toolbar {
 
-void errorTipos() { throw ToolbarError(kErrTipos, QStringLiteral("No coinciden los tipos")); }
-void errorDesbordamiento() { throw ToolbarError(kErrDesbordamiento, QStringLiteral("Desbordamiento")); }
+void errorTipos()
+{
+    throw ToolbarError(kErrTipos, QStringLiteral("No coinciden los tipos"));
+}
+void errorDesbordamiento()
+{
+    throw ToolbarError(kErrDesbordamiento, QStringLiteral("Desbordamiento"));
+}
 
-int redondearPar(double v) { return static_cast<int>(std::nearbyint(v)); }
+int redondearPar(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
 
 qint16 aEntero16(double value)
 {
@@ -21,17 +30,32 @@ qint16 aEntero16(double value)
 
 // ---- colours ----
 
-int LimitarByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-int rojo(qint32 color) { return color & 0xFF; }
-int verde(qint32 color) { return (color / 256) & 0xFF; }
-int azul(qint32 color) { return (color / 65536) & 0xFF; }
+int LimitarByte(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+int rojo(qint32 color)
+{
+    return color & 0xFF;
+}
+int verde(qint32 color)
+{
+    return (color / 256) & 0xFF;
+}
+int azul(qint32 color)
+{
+    return (color / 65536) & 0xFF;
+}
 
 qint32 AjustarColor(qint32 color, int delta)
 {
     return RGB(LimitarByte(rojo(color) + delta), LimitarByte(verde(color) + delta), LimitarByte(azul(color) + delta));
 }
 
-int NormalizarEstilo(int estilo) { return estilo >= 1 && estilo <= 5 ? estilo : 2; }
+int NormalizarEstilo(int estilo)
+{
+    return estilo >= 1 && estilo <= 5 ? estilo : 2;
+}
 
 ColoresEstilo coloresDeEstilo(int estilo)
 {
@@ -44,13 +68,22 @@ ColoresEstilo coloresDeEstilo(int estilo)
     }
 }
 
-ColoresEstilo coloresVSCode() { return {RGB(52, 52, 52), RGB(74, 74, 74), RGB(255, 255, 255)}; }
+ColoresEstilo coloresVSCode()
+{
+    return {RGB(52, 52, 52), RGB(74, 74, 74), RGB(255, 255, 255)};
+}
 
-int MapearEstilo(int skin) { return skin >= 0 && skin <= 4 ? skin + 1 : 2; }
+int MapearEstilo(int skin)
+{
+    return skin >= 0 && skin <= 4 ? skin + 1 : 2;
+}
 
 // ---- twips ----
 
-double PixelesATwips(int pixels, double tpp) { return static_cast<float>(pixels * tpp); }
+double PixelesATwips(int pixels, double tpp)
+{
+    return static_cast<float>(pixels * tpp);
+}
 
 qint16 TwipsAPixeles(double twips, double tpp)
 {
@@ -108,15 +141,17 @@ QString conEspaciosDuros(const QString &text)
     return r;
 }
 
-QVariant variantNulo() { return QVariant::fromValue(nullptr); }
+QVariant variantNulo()
+{
+    return QVariant::fromValue(nullptr);
+}
 
 bool aBooleano(const QVariant &value)
 {
     if (!value.isValid())
-        return false;  // an empty variant
+        return false; // an empty variant
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -129,8 +164,7 @@ bool aBooleano(const QVariant &value)
     case QMetaType::SChar:
     case QMetaType::UChar:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble() != 0.0;
+    case QMetaType::Float: return value.toDouble() != 0.0;
     case QMetaType::QString: {
         const QString t = value.toString().trimmed();
         if (t.isEmpty())
@@ -140,7 +174,7 @@ bool aBooleano(const QVariant &value)
         if (ok)
             return d != 0.0;
         static const QStringList verdaderos = {QStringLiteral("TRUE"), QStringLiteral("VERDADERO"),
-                                              QStringLiteral("SI"), QString::fromUtf8("SÍ")};
+                                               QStringLiteral("SI"), QString::fromUtf8("SÍ")};
         static const QStringList falsos = {QStringLiteral("FALSE"), QStringLiteral("FALSO"), QStringLiteral("NO")};
         const QString u = t.toUpper();
         if (verdaderos.contains(u))
@@ -149,8 +183,7 @@ bool aBooleano(const QVariant &value)
             return false;
         errorTipos();
     }
-    default:
-        errorTipos();
+    default: errorTipos();
     }
 }
 

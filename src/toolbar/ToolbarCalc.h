@@ -18,6 +18,7 @@ class ToolbarError : public std::runtime_error {
 public:
     ToolbarError(int number, const QString &text) : std::runtime_error(text.toStdString()), m_number(number) {}
     int number() const { return m_number; }
+
 private:
     int m_number;
 };
@@ -29,7 +30,10 @@ constexpr int kErrDesbordamiento = 6;
 qint16 aEntero16(double value);
 
 // ---- colours: red + 256 * green + 65536 * blue ----
-constexpr qint32 RGB(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+constexpr qint32 RGB(int r, int g, int b)
+{
+    return r + 256 * g + 65536 * b;
+}
 int LimitarByte(int v);
 qint32 AjustarColor(qint32 color, int delta);
 int rojo(qint32 color);
@@ -37,9 +41,9 @@ int verde(qint32 color);
 int azul(qint32 color);
 
 struct ColoresEstilo {
-    qint32 normal;      // NormalBackColor
-    qint32 activeBack;  // ActiveBackColor
-    qint32 activeBar;   // ActiveBarColor
+    qint32 normal;     // NormalBackColor
+    qint32 activeBack; // ActiveBackColor
+    qint32 activeBar;  // ActiveBarColor
 };
 // 1..5 unchanged, anything else 2.
 int NormalizarEstilo(int estilo);
@@ -90,15 +94,15 @@ struct ItemDisposicion {
 };
 
 struct EntradaDisposicion {
-    bool vex = false;                 // UtilVex rules
+    bool vex = false; // UtilVex rules
     double anchoInterior = 0, altoInterior = 0;
     double topOffset = 10, groupGap = 0;
     QString groupBreakAfterTag;
     bool showCaptions = true, horizontal = false, autoOrientacion = true;
     double itemHeight = 840, itemGap = 0;
-    double anchoCaja = 840, altoCaja = 720;  // size of the first item box
+    double anchoCaja = 840, altoCaja = 720; // size of the first item box
     double altoTextoAg = 0;                 // height of "Ag" in the caption font, twips
-    int numSlots = 19;                         // slot range laid out
+    int numSlots = 19;                      // slot range laid out
     QVector<ItemDisposicion> items;         // the first Count items
 };
 
@@ -134,19 +138,19 @@ struct EntradaVisual {
 };
 struct Visual {
     bool disponible = true;
-    qint32 item = 0;            // item and caption background
-    qint32 texto = 0;           // caption colour
+    qint32 item = 0;  // item and caption background
+    qint32 texto = 0; // caption colour
     qint32 textoBadge = 0;
     qint32 fondoBadge = 0;
     bool badgeOpaco = true;
-    qint32 tinte = 0;           // icon tint recorded with the drawn icon
+    qint32 tinte = 0; // icon tint recorded with the drawn icon
 };
 Visual CalcularVisual(const EntradaVisual &e);
 
 // ---- icons ----
 struct AjusteIcono {
     bool ok = false;
-    int x = 0, y = 0, w = 0, h = 0;  // pixels inside the icon area
+    int x = 0, y = 0, w = 0, h = 0; // pixels inside the icon area
 };
 // PNG route: image iw x ih pixels into a target tw x th inside an area aw x ah,
 // only scaled down, centred (whole-number halves), offsets dx, dy.
@@ -158,8 +162,8 @@ struct LineaT {
     qint32 color;
 };
 struct CasillaT {
-    RectT borrado;         // cleared to the item colour
-    bool caja = false;     // box outline drawn
+    RectT borrado;     // cleared to the item colour
+    bool caja = false; // box outline drawn
     RectT rectCaja;
     qint32 colorCaja = RGB(238, 238, 238);
     QVector<LineaT> lineas;

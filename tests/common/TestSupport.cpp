@@ -20,7 +20,10 @@ TempProgramFolder::TempProgramFolder(bool copyShipped)
     platform::setProgramFolder(m_dir.path());
 }
 
-TempProgramFolder::~TempProgramFolder() { platform::setProgramFolder(QString()); }
+TempProgramFolder::~TempProgramFolder()
+{
+    platform::setProgramFolder(QString());
+}
 
 bool copyTree(const QString &from, const QString &to)
 {
@@ -61,7 +64,10 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
-QString systemPython() { return QStringLiteral("/usr/bin/python3"); }
+QString systemPython()
+{
+    return QStringLiteral("/usr/bin/python3");
+}
 
 int freePort()
 {

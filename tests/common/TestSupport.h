@@ -14,6 +14,7 @@ public:
     ~TempProgramFolder();
     QString path() const { return m_dir.path(); }
     QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
 private:
     QTemporaryDir m_dir;
 };

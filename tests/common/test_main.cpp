@@ -10,7 +10,10 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer build checks memory errors; Qt's styles and plugins keep
 // allocations until the process ends, which the leak checker would report.
-extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=0";
+}
 #endif
 
 int main(int argc, char **argv)

@@ -55,16 +55,18 @@ TEST(Builders, LiteralValuesRoundTripThroughEveryBuilder)
     GActualizarDatoScript(list, hayError, numero, false, false, script, texto, true);
     EXPECT_FALSE(hayError);
     // through the builder, SQLValue, a bound parameter and a literal LIKE pattern
-    EXPECT_EQ(db.DatosTabla(QStringLiteral("T_LOG"), value, QStringLiteral("Texto"), QStringLiteral("Texto")), QVariant(value));
+    EXPECT_EQ(db.DatosTabla(QStringLiteral("T_LOG"), value, QStringLiteral("Texto"), QStringLiteral("Texto")),
+              QVariant(value));
     ado::Recordset rs;
-    ASSERT_TRUE(db.AbrirRecordset(QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto = ") + DB_Dll::SQLValue(value, QStringLiteral("'")), rs));
+    ASSERT_TRUE(db.AbrirRecordset(
+        QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto = ") + DB_Dll::SQLValue(value, QStringLiteral("'")), rs));
     EXPECT_EQ(rs.Fields(0).Value(), QVariant(value));
-    ASSERT_TRUE(db.AbrirRecordset(QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto LIKE '%") + data::likeLiteral(QStringLiteral("% O'Neil_"))
-                                      + QStringLiteral("%'"),
+    ASSERT_TRUE(db.AbrirRecordset(QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto LIKE '%")
+                                      + data::likeLiteral(QStringLiteral("% O'Neil_")) + QStringLiteral("%'"),
                                   rs));
     EXPECT_EQ(rs.RecordCount(), 1);
-    ASSERT_TRUE(db.AbrirRecordset(QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto LIKE '%") + data::likeLiteral(QStringLiteral("%x_"))
-                                      + QStringLiteral("%'"),
+    ASSERT_TRUE(db.AbrirRecordset(QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto LIKE '%")
+                                      + data::likeLiteral(QStringLiteral("%x_")) + QStringLiteral("%'"),
                                   rs));
     EXPECT_EQ(rs.RecordCount(), 0); // wildcards of the value are literal
     EXPECT_TRUE(db.ExisteEnTabla(QStringLiteral("T_LOG"), value, QStringLiteral("Texto"), nullptr, 8));
@@ -78,8 +80,10 @@ TEST(Builders, LiteralValuesRoundTripThroughEveryBuilder)
     QString where = QStringLiteral("Texto = ") + DB_Dll::SQLValue(value + QStringLiteral("2"), QStringLiteral("'"));
     ArmarSentenciaSQL(ListaCamposSQL(), upd, QStringLiteral("T_LOG"), true, where, false);
     EXPECT_TRUE(db.EjecutaConsultaSQL(upd[0]));
-    EXPECT_EQ(datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT group_concat(Texto, '|') FROM (SELECT Texto FROM T_LOG ORDER BY ID)")),
-              value + QStringLiteral("|") + value + QStringLiteral("3"));
+    EXPECT_EQ(
+        datatest::sqliteValue(
+            tdb.file(), QStringLiteral("SELECT group_concat(Texto, '|') FROM (SELECT Texto FROM T_LOG ORDER BY ID)")),
+        value + QStringLiteral("|") + value + QStringLiteral("3"));
 }
 
 TEST(BatchRunner, CommitRollbackAndPassOver)
@@ -97,19 +101,24 @@ TEST(BatchRunner, CommitRollbackAndPassOver)
     EXPECT_EQ(numero, -1);
     EXPECT_EQ(script, QStringLiteral("sin tocar"));
     // success: committed
-    const QStringList ok = {QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('a')"), QString(), QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('b')")};
+    const QStringList ok = {QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('a')"), QString(),
+                            QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('b')")};
     GActualizarDatoScript(ok, hayError, numero, false, false, script, texto, true);
     EXPECT_FALSE(hayError);
     EXPECT_EQ(numero, 0);
-    EXPECT_EQ(script, QStringLiteral("BEGIN TRANSACTION \r\r\rINSERT INTO T_LOG (Texto) VALUES ('a')\rINSERT INTO T_LOG (Texto) VALUES ('b')\r"));
+    EXPECT_EQ(script,
+              QStringLiteral("BEGIN TRANSACTION \r\r\rINSERT INTO T_LOG (Texto) VALUES ('a')\rINSERT INTO T_LOG "
+                             "(Texto) VALUES ('b')\r"));
     EXPECT_EQ(datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QStringLiteral("2"));
     // duplicate key, shown
-    const QStringList dup = {QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('c')"), QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('A')")};
+    const QStringList dup = {QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('c')"),
+                             QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('A')")};
     GActualizarDatoScript(dup, hayError, numero, false, false, script, texto, true);
     EXPECT_TRUE(hayError);
     EXPECT_EQ(numero, 2627);
     EXPECT_EQ(texto, QStringLiteral("2627 : UNIQUE constraint failed: T_LOG.Texto\r\n"));
-    EXPECT_EQ(datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QStringLiteral("2")); // rolled back
+    EXPECT_EQ(datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG")),
+              QStringLiteral("2")); // rolled back
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_EQ(msgs.last().text, texto);
     EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador!"));
@@ -137,11 +146,15 @@ TEST(FileIntoField, WholeAndInBlocks)
     FakeServices services;
     TempDatabase tdb;
     DB_Dll &db = tdb.openMain();
-    struct F { const char *id; int size; };
+    struct F {
+        const char *id;
+        int size;
+    };
     const F files[] = {{"F2500", 2500}, {"F2048", 2048}, {"F0", 0}};
     for (const F &f : files) {
         QByteArray bytes;
-        for (int i = 0; i < f.size; ++i) bytes.append(char(i * 7 % 251));
+        for (int i = 0; i < f.size; ++i)
+            bytes.append(char(i * 7 % 251));
         const QString path = tdb.folder() + QStringLiteral("/") + QString::fromLatin1(f.id);
         ASSERT_TRUE(testsupport::writeAll(path, bytes));
         for (int mode = 0; mode < 2; ++mode) {
@@ -155,14 +168,17 @@ TEST(FileIntoField, WholeAndInBlocks)
             rs.Update();
             db.CierraRecordset(rs);
             ado::Recordset back;
-            ASSERT_TRUE(db.AbrirRecordset(QStringLiteral("SELECT Foto FROM MA_CLIENTES WHERE IdCliente = ?"), {id}, back));
+            ASSERT_TRUE(
+                db.AbrirRecordset(QStringLiteral("SELECT Foto FROM MA_CLIENTES WHERE IdCliente = ?"), {id}, back));
             EXPECT_EQ(back.Fields(0).Value().toByteArray(), bytes) << f.id << " mode " << mode;
         }
     }
     ado::Recordset rs;
-    ASSERT_TRUE(db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CLIENTES WHERE IdCliente = 'C1'"), rs, nullptr, 2, 3));
+    ASSERT_TRUE(
+        db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CLIENTES WHERE IdCliente = 'C1'"), rs, nullptr, 2, 3));
     EXPECT_FALSE(ArchivoACampo(rs.Fields(QStringLiteral("Foto")), tdb.folder() + QStringLiteral("/no-existe")));
-    EXPECT_FALSE(ArchivoACampoPorBloques(rs.Fields(QStringLiteral("Foto")), tdb.folder() + QStringLiteral("/no-existe")));
+    EXPECT_FALSE(
+        ArchivoACampoPorBloques(rs.Fields(QStringLiteral("Foto")), tdb.folder() + QStringLiteral("/no-existe")));
     EXPECT_EQ(rs.EditMode(), ado::adEditNone); // the field was left as it was
     EXPECT_FALSE(TieneComilla(QString()));
     EXPECT_TRUE(TieneComilla(QStringLiteral("a'b")));

@@ -8,10 +8,12 @@ namespace datatest {
 bool sqliteExec(const QString &file, const QString &sql, QString *error)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return false;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
     char *msg = nullptr;
     const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg) == SQLITE_OK;
-    if (!ok && error) *error = QString::fromUtf8(msg);
+    if (!ok && error)
+        *error = QString::fromUtf8(msg);
     sqlite3_free(msg);
     sqlite3_close(db);
     return ok;
@@ -21,9 +23,11 @@ QString sqliteValue(const QString &file, const QString &sql)
 {
     sqlite3 *db = nullptr;
     QString out;
-    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) return out;
+    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
+        return out;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW) {
         const unsigned char *t = sqlite3_column_text(st, 0);
         out = t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QString();
     }
@@ -35,19 +39,24 @@ QString sqliteValue(const QString &file, const QString &sql)
 QString TempDatabase::defaultSchema()
 {
     return QStringLiteral(
-        "CREATE TABLE TA_USUARIOS (Nombre TEXT COLLATE NOCASE NOT NULL PRIMARY KEY, PassWord TEXT, Administrador INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE TA_USUARIOS (Nombre TEXT COLLATE NOCASE NOT NULL PRIMARY KEY, PassWord TEXT, Administrador "
+        "INTEGER NOT NULL DEFAULT 0);"
         "INSERT INTO TA_USUARIOS VALUES ('ADMIN','x',1),('VENDEDOR','y',0),('RARO','z',' 1.00 ');"
-        "CREATE TABLE MA_CLIENTES (IdCliente TEXT COLLATE NOCASE PRIMARY KEY, RazonSocial TEXT COLLATE NOCASE, Saldo REAL, Alta DATETIME, Foto BLOB);"
-        "INSERT INTO MA_CLIENTES VALUES ('C1','PEÑA HNOS',100.5,'2024-01-05',NULL),('C2','ana ',20,'2024-02-10 10:30:00',NULL),"
+        "CREATE TABLE MA_CLIENTES (IdCliente TEXT COLLATE NOCASE PRIMARY KEY, RazonSocial TEXT COLLATE NOCASE, Saldo "
+        "REAL, Alta DATETIME, Foto BLOB);"
+        "INSERT INTO MA_CLIENTES VALUES ('C1','PEÑA HNOS',100.5,'2024-01-05',NULL),('C2','ana ',20,'2024-02-10 "
+        "10:30:00',NULL),"
         "('C3','O''Brien',0,NULL,NULL);"
-        "CREATE TABLE AUX_ERR (ID INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, Error INTEGER, Descripcion TEXT, sql TEXT);"
+        "CREATE TABLE AUX_ERR (ID INTEGER PRIMARY KEY AUTOINCREMENT, Proceso TEXT, fecha TEXT, Error INTEGER, "
+        "Descripcion TEXT, sql TEXT);"
         "CREATE TABLE T_LOG (ID INTEGER PRIMARY KEY AUTOINCREMENT, Texto TEXT COLLATE NOCASE UNIQUE, Importe REAL);"
         "CREATE TABLE MV_EJERCICIOS (PERIODO INTEGER PRIMARY KEY, \"Fecha DESDE\" TEXT, \"Fecha Hasta\" TEXT);"
         "INSERT INTO MV_EJERCICIOS VALUES (2024,'2024-01-01','2024-12-31');"
         "CREATE VIEW V_CLIENTES AS SELECT IdCliente, RazonSocial FROM MA_CLIENTES;"
         "CREATE TABLE RP_PROCEDURES (NAME TEXT PRIMARY KEY COLLATE NOCASE, PARAMS TEXT, BODY TEXT);"
         "INSERT INTO RP_PROCEDURES VALUES ('SP_ALTA','@Texto,@Importe',"
-        "'INSERT INTO T_LOG (Texto, Importe) VALUES (@Texto, @Importe); SELECT Texto, Importe FROM T_LOG WHERE Texto = @Texto');"
+        "'INSERT INTO T_LOG (Texto, Importe) VALUES (@Texto, @Importe); SELECT Texto, Importe FROM T_LOG WHERE Texto = "
+        "@Texto');"
         "INSERT INTO RP_PROCEDURES VALUES ('SP_FALLA','@Texto',"
         "'INSERT INTO T_LOG (Texto) VALUES (@Texto); INSERT INTO T_LOG (Texto) VALUES (@Texto)');");
 }
@@ -57,7 +66,8 @@ TempDatabase::TempDatabase(const QString &schema, const QString &name) : m_name(
     QDir(m_folder.path()).mkpath(QStringLiteral("db"));
     m_file = m_folder.path() + QStringLiteral("/db/") + name + QStringLiteral(".sqlite");
     QString err;
-    if (!sqliteExec(m_file, schema, &err)) qFatal("schema: %s", qPrintable(err));
+    if (!sqliteExec(m_file, schema, &err))
+        qFatal("schema: %s", qPrintable(err));
 }
 
 DB_Dll &TempDatabase::openMain(bool validaAdmin)

@@ -14,7 +14,10 @@
 #include <memory>
 
 // Readable values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QVariant &v, std::ostream *os)
 {
     *os << v.typeName() << '(' << v.toString().toStdString() << ')';
@@ -35,8 +38,10 @@ public:
     void showConnectionWindow(data::ConnectionWindowValues &v) override
     {
         shownWith.append(v);
-        if (onWindow) onWindow(v);
-        else v.Aceptar = false;
+        if (onWindow)
+            onWindow(v);
+        else
+            v.Aceptar = false;
     }
     void hideConnectionWindow() override { ++hidden; }
     void GrabarErrorAuxErr(const QString &s, const QString &p, long n, const QString &d) override
@@ -72,7 +77,10 @@ public:
     {
         return m_real->execute(sql, p, out, err);
     }
-    QSqlQuery openQuery(const QString &sql, const QVariantList &p, ado::Error *err) override { return m_real->openQuery(sql, p, err); }
+    QSqlQuery openQuery(const QString &sql, const QVariantList &p, ado::Error *err) override
+    {
+        return m_real->openQuery(sql, p, err);
+    }
     bool beginTrans(ado::Error *e) override { return m_real->beginTrans(e); }
     bool commitTrans(ado::Error *e) override { return m_real->commitTrans(e); }
     bool rollbackTrans(ado::Error *e) override { return m_real->rollbackTrans(e); }
@@ -101,6 +109,7 @@ public:
     // Opens DB_Dll::Main() on server LOCAL (no window, no messages asked).
     DB_Dll &openMain(bool validaAdmin = false);
     static QString defaultSchema();
+
 private:
     testsupport::TempProgramFolder m_folder{false};
     QString m_name, m_file;

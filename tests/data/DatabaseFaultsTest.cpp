@@ -54,7 +54,8 @@ struct Fixture {
     long count(const QString &sql)
     {
         ado::Recordset rs;
-        if (!db->AbrirRecordset(sql, rs)) return -1;
+        if (!db->AbrirRecordset(sql, rs))
+            return -1;
         return rs.Fields(0).Value().toLongLong();
     }
 };
@@ -73,8 +74,10 @@ TEST(DatabaseFaults, LockedDatabaseAsksAndRunsOnceTheLockGoes)
     ASSERT_TRUE(f.db->AbrirRecordset(QStringLiteral("SELECT IdCliente FROM MA_CLIENTES ORDER BY IdCliente"), rs));
     EXPECT_EQ(rs.RecordCount(), 3);
     ASSERT_EQ(f.msgs.count(), 1);
-    EXPECT_EQ(f.msgs.last().text, kOcupada + QStringLiteral("\r\n\r\nElija Reintentar para volver a intentarlo, o Cancelar para dejar "
-                                                             "la operación sin hacer."));
+    EXPECT_EQ(f.msgs.last().text,
+              kOcupada
+                  + QStringLiteral("\r\n\r\nElija Reintentar para volver a intentarlo, o Cancelar para dejar "
+                                   "la operación sin hacer."));
     EXPECT_EQ(f.msgs.last().style, vb::vbRetryCancel + vb::vbCritical);
     EXPECT_EQ(f.msgs.last().title, QStringLiteral("Aviso al Operador"));
     // never taken for a lost connection: no reconnect window, no ending
@@ -155,13 +158,15 @@ TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
     const long pages = f.count(QStringLiteral("PRAGMA page_count"));
     ASSERT_GT(pages, 0);
     ASSERT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("PRAGMA max_page_count = ") + QString::number(pages + 2)));
-    EXPECT_FALSE(f.db->EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('chico')\r"
-                                                         "INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000))\r"
-                                                         "COMMIT TRANSACTION")));
+    EXPECT_FALSE(f.db->EjecutaConsultaSQL(
+        QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('chico')\r"
+                       "INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000))\r"
+                       "COMMIT TRANSACTION")));
     ASSERT_EQ(f.db->gCnn.Errors().Count(), 1);
     const ado::Error e = f.db->gCnn.Errors()[0];
     EXPECT_EQ(e.NativeError, ado::kNativeDiskFull);
-    EXPECT_EQ(e.Description, QStringLiteral("No hay espacio en el disco para la base de datos: la operación no se grabó."));
+    EXPECT_EQ(e.Description,
+              QStringLiteral("No hay espacio en el disco para la base de datos: la operación no se grabó."));
     EXPECT_EQ(e.NativeText, QStringLiteral("database or disk is full"));
     // nothing half-written: neither row, and the file is sound
     EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 0);
@@ -171,11 +176,13 @@ TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
     // the same through a recordset: the Spanish text on the error dialog
     f.msgs.setDefaultAnswer(vb::vbAbort);
     ado::Recordset rs;
-    EXPECT_FALSE(f.db->AbrirRecordset(QStringLiteral("INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000)); "
-                                                     "SELECT * FROM MA_CLIENTES"),
-                                      rs));
+    EXPECT_FALSE(f.db->AbrirRecordset(
+        QStringLiteral("INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000)); "
+                       "SELECT * FROM MA_CLIENTES"),
+        rs));
     ASSERT_GE(f.msgs.count(), 1);
-    EXPECT_TRUE(f.msgs.last().text.contains(QStringLiteral("No hay espacio en el disco"))) << f.msgs.last().text.toStdString();
+    EXPECT_TRUE(f.msgs.last().text.contains(QStringLiteral("No hay espacio en el disco")))
+        << f.msgs.last().text.toStdString();
     EXPECT_FALSE(f.msgs.last().text.contains(QStringLiteral("full")));
     EXPECT_EQ(f.services.ended, 0);
 }
@@ -186,10 +193,14 @@ TEST(DatabaseFaults, DamagedFileIsReportedInSpanish)
     platform::ScriptedMessages msgs;
     TempDatabase tdb;
     // many rows, then the table's pages overwritten with rubbish
-    ASSERT_TRUE(datatest::sqliteExec(tdb.file(), QStringLiteral("CREATE TABLE GRANDE (ID INTEGER PRIMARY KEY, T TEXT);"
-                                                                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
-                                                                "INSERT INTO GRANDE SELECT x, printf('%0100d', x) FROM n;")));
-    const int root = datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'GRANDE'")).toInt();
+    ASSERT_TRUE(datatest::sqliteExec(
+        tdb.file(),
+        QStringLiteral("CREATE TABLE GRANDE (ID INTEGER PRIMARY KEY, T TEXT);"
+                       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) "
+                       "INSERT INTO GRANDE SELECT x, printf('%0100d', x) FROM n;")));
+    const int root =
+        datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'GRANDE'"))
+            .toInt();
     const int pageSize = datatest::sqliteValue(tdb.file(), QStringLiteral("PRAGMA page_size")).toInt();
     {
         QFile file(tdb.file());
@@ -215,17 +226,23 @@ TEST(DatabaseFaults, DamagedFileIsReportedInSpanish)
     rota.OpenServerADODB(false, 3, QString(), false, false);
     EXPECT_FALSE(rota.gOpenFlag);
     ASSERT_EQ(rota.gCnn.Errors().Count(), 1);
-    EXPECT_TRUE(rota.gCnn.Errors()[0].Description.endsWith(QStringLiteral("El archivo de la base de datos está dañado.")))
+    EXPECT_TRUE(
+        rota.gCnn.Errors()[0].Description.endsWith(QStringLiteral("El archivo de la base de datos está dañado.")))
         << rota.gCnn.Errors()[0].Description.toStdString();
 }
 
 TEST(DatabaseFaults, ProviderTextsMapToSpanish)
 {
-    struct Row { int code; long native; const char *description; };
+    struct Row {
+        int code;
+        long native;
+        const char *description;
+    };
     const Row rows[] = {
         {SQLITE_BUSY, ado::kNativeBusy, "La base de datos está en uso por otro usuario o proceso."},
         {SQLITE_LOCKED, ado::kNativeBusy, "La base de datos está en uso por otro usuario o proceso."},
-        {SQLITE_FULL, ado::kNativeDiskFull, "No hay espacio en el disco para la base de datos: la operación no se grabó."},
+        {SQLITE_FULL, ado::kNativeDiskFull,
+         "No hay espacio en el disco para la base de datos: la operación no se grabó."},
         {SQLITE_CORRUPT, ado::kNativeCorrupt, "El archivo de la base de datos está dañado."},
         {SQLITE_NOTADB, ado::kNativeCorrupt, "El archivo de la base de datos está dañado."},
         {SQLITE_IOERR_WRITE, ado::kNativeIoError, "No se pudo leer o escribir el archivo de la base de datos."},
@@ -253,7 +270,8 @@ public:
     {
         m_seen << s;
         if (!s.contains(QStringLiteral("Jet OLEDB:Database Password=secreto;"))) {
-            *err = ado::Error(ado::E_FAIL, 0, QStringLiteral("3031"), QStringLiteral("Contraseña no válida."), QString());
+            *err =
+                ado::Error(ado::E_FAIL, 0, QStringLiteral("3031"), QStringLiteral("Contraseña no válida."), QString());
             return false;
         }
         return m_real->open(s, t, err);
@@ -281,7 +299,10 @@ TEST(OpenLocalFileStates, MissingFolderAndUnopenableFileBrowseAgain)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
-    struct Round { QString file; QString state; };
+    struct Round {
+        QString file;
+        QString state;
+    };
     const Round rounds[] = {
         {tdb.folder() + QStringLiteral("/no/existe/base.sqlite"), QStringLiteral("3044")},
         {tdb.folder() + QStringLiteral("/junk.sqlite"), QStringLiteral("3051")},
@@ -298,7 +319,8 @@ TEST(OpenLocalFileStates, MissingFolderAndUnopenableFileBrowseAgain)
             EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Buscar Base de Datos"));
             auto *fd = qobject_cast<QFileDialog *>(dlg);
             EXPECT_NE(fd, nullptr);
-            if (fd) fd->selectFile(tdb.file());
+            if (fd)
+                fd->selectFile(tdb.file());
             dlg->accept();
             return int(QDialog::Accepted);
         });
@@ -309,8 +331,9 @@ TEST(OpenLocalFileStates, MissingFolderAndUnopenableFileBrowseAgain)
         EXPECT_EQ(msgs.count(), 0);
         // the state the provider gave for the first file
         ado::Connection probe;
-        EXPECT_THROW(probe.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + r.file + QLatin1Char(';')),
-                     ado::Exception);
+        EXPECT_THROW(
+            probe.Open(QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + r.file + QLatin1Char(';')),
+            ado::Exception);
         ASSERT_EQ(probe.Errors().Count(), 1);
         EXPECT_EQ(probe.Errors()[0].SQLState, r.state);
     }
@@ -330,7 +353,8 @@ TEST(OpenLocalFileStates, WrongPasswordAsksAndReopensWithIt)
     platform::setModalHandler([&](QDialog *dlg) {
         auto *box = qobject_cast<QInputDialog *>(dlg);
         EXPECT_NE(box, nullptr);
-        if (!box) return int(QDialog::Rejected);
+        if (!box)
+            return int(QDialog::Rejected);
         prompts << box->windowTitle() + QLatin1Char('|') + box->labelText();
         EXPECT_EQ(box->textEchoMode(), QLineEdit::Password);
         box->setTextValue(answers.takeFirst());
@@ -341,8 +365,9 @@ TEST(OpenLocalFileStates, WrongPasswordAsksAndReopensWithIt)
     db.gProveedor = DB_Dll::pJETOLEDB40();
     db.gDBName = tdb.file();
     db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
-    EXPECT_EQ(prompts, QStringList({QStringLiteral("Password Access|ingrese el password:"),
-                                    QStringLiteral("Password Access|ingrese el password:")}));
+    EXPECT_EQ(prompts,
+              QStringList({QStringLiteral("Password Access|ingrese el password:"),
+                           QStringLiteral("Password Access|ingrese el password:")}));
     ASSERT_EQ(db.gCnn.State(), ado::adStateOpen);
     EXPECT_TRUE(db.gConnString.endsWith(QStringLiteral("; Jet OLEDB:Database Password=secreto;")));
     EXPECT_EQ(seen.size(), 3);

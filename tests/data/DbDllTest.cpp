@@ -17,7 +17,9 @@ namespace {
 
 TEST(OpenServerADODB, ConnectionTextsByDescription)
 {
-    struct R { const char *server, *db, *user, *pwd, *extended, *expected; };
+    struct R {
+        const char *server, *db, *user, *pwd, *extended, *expected;
+    };
     const R rows[] = {
         {"LOCAL", "PRUEBA", "PRUEBA", "PRUEBA", "",
          "PROVIDER=SQLOLEDB;Server=LOCAL;Database =PRUEBA;UId=PRUEBA;Pwd=PRUEBA;Connect Timeout=5;"},
@@ -49,8 +51,11 @@ TEST(OpenServerADODB, LocalDatabaseAndAdministratorFlag)
 {
     FakeServices services;
     TempDatabase tdb;
-    struct R { const char *user; bool validaAdmin, muestraError, admin; };
-    const R rows[] = {{"ADMIN", true, true, true}, {"vendedor", true, true, false}, {"RARO", true, true, true},
+    struct R {
+        const char *user;
+        bool validaAdmin, muestraError, admin;
+    };
+    const R rows[] = {{"ADMIN", true, true, true},  {"vendedor", true, true, false}, {"RARO", true, true, true},
                       {"NADIE", true, true, false}, {"VENDEDOR", false, true, true}, {"VENDEDOR", true, false, true}};
     for (const R &r : rows) {
         DB_Dll::resetShared();
@@ -85,7 +90,9 @@ TEST(OpenServerADODB, WindowAnswersAndFailures)
     };
     db.OpenServerADODB(true, 3, QStringLiteral("given"), false, true);
     EXPECT_TRUE(db.gOpenFlag);
-    EXPECT_EQ(db.gConnString, QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =PRUEBA;UId=PRUEBA;Pwd=PRUEBA;Connect Timeout=5;"));
+    EXPECT_EQ(
+        db.gConnString,
+        QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =PRUEBA;UId=PRUEBA;Pwd=PRUEBA;Connect Timeout=5;"));
     EXPECT_TRUE(db.gEsAdmin);
     // a failing open with messages: the question, No -> closed and flags False
     DB_Dll other;
@@ -100,8 +107,10 @@ TEST(OpenServerADODB, WindowAnswersAndFailures)
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_EQ(msgs.last().title, QStringLiteral(" Error de Conexion a Base de Datos"));
     EXPECT_EQ(msgs.last().style, 20);
-    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral(" Estado de Sql: 42000\rNumero de Error: -2147467259\rDescripcion: No se puede abrir")));
-    EXPECT_TRUE(msgs.last().text.endsWith(QStringLiteral("3. Verifique si el inicio de sesion para el usuario PRUEBA existe\r\n\r\n\r\n - Desea Intentarlo Nuevamente??? ")));
+    EXPECT_TRUE(msgs.last().text.startsWith(
+        QStringLiteral(" Estado de Sql: 42000\rNumero de Error: -2147467259\rDescripcion: No se puede abrir")));
+    EXPECT_TRUE(msgs.last().text.endsWith(QStringLiteral("3. Verifique si el inicio de sesion para el usuario PRUEBA "
+                                                         "existe\r\n\r\n\r\n - Desea Intentarlo Nuevamente??? ")));
     // Yes: the window again, its answer opens
     msgs.answers({vb::vbYes});
     other.OpenServerADODB(false, 3, QString(), false, true);
@@ -149,8 +158,8 @@ TEST(Recordsets, AddUpdateDeleteAndChunks)
 {
     Opened o;
     ado::Recordset rs;
-    ASSERT_TRUE(o.db.AbrirRecordset(QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) "), rs, nullptr, ado::adOpenDynamic,
-                                    ado::adLockOptimistic));
+    ASSERT_TRUE(o.db.AbrirRecordset(QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) "), rs, nullptr,
+                                    ado::adOpenDynamic, ado::adLockOptimistic));
     rs.AddNew();
     rs.Fields(QStringLiteral("Proceso")) = QStringLiteral("Rp_Corvix");
     rs.Fields(QStringLiteral("Error")) = 2627;
@@ -158,14 +167,17 @@ TEST(Recordsets, AddUpdateDeleteAndChunks)
     rs.Update();
     EXPECT_EQ(rs.Fields(QStringLiteral("ID")).Value(), QVariant(qlonglong(1)));
     o.db.CierraRecordset(rs);
-    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT Descripcion FROM AUX_ERR")), QStringLiteral("O'Neil"));
+    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT Descripcion FROM AUX_ERR")),
+              QStringLiteral("O'Neil"));
     // change through the recordset
-    ASSERT_TRUE(o.db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CLIENTES WHERE IdCliente = 'C2'"), rs, &o.db.gCnn, 2, 3));
+    ASSERT_TRUE(
+        o.db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CLIENTES WHERE IdCliente = 'C2'"), rs, &o.db.gCnn, 2, 3));
     rs.Fields(QStringLiteral("Saldo")) = 7.25;
     rs.Fields(QStringLiteral("Foto")).AppendChunk(QByteArray("abc"));
     rs.Fields(QStringLiteral("Foto")).AppendChunk(QByteArray("def"));
     rs.Update();
-    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT Saldo || '|' || Foto FROM MA_CLIENTES WHERE IdCliente = 'C2'")),
+    EXPECT_EQ(datatest::sqliteValue(
+                  o.tdb.file(), QStringLiteral("SELECT Saldo || '|' || Foto FROM MA_CLIENTES WHERE IdCliente = 'C2'")),
               QStringLiteral("7.25|abcdef"));
     EXPECT_EQ(rs.Fields(QStringLiteral("Foto")).GetChunk(4), QByteArray("abcd"));
     EXPECT_EQ(rs.Fields(QStringLiteral("Foto")).GetChunk(4), QByteArray("ef"));
@@ -173,10 +185,14 @@ TEST(Recordsets, AddUpdateDeleteAndChunks)
     rs.Fields(QStringLiteral("Saldo")) = 99;
     o.db.CierraRecordset(rs);
     EXPECT_EQ(rs.State(), ado::adStateClosed);
-    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT Saldo FROM MA_CLIENTES WHERE IdCliente = 'C2'")), QStringLiteral("7.25"));
-    ASSERT_TRUE(o.db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CLIENTES WHERE IdCliente = 'C3'"), rs, nullptr, 2, 3));
+    EXPECT_EQ(
+        datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT Saldo FROM MA_CLIENTES WHERE IdCliente = 'C2'")),
+        QStringLiteral("7.25"));
+    ASSERT_TRUE(
+        o.db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CLIENTES WHERE IdCliente = 'C3'"), rs, nullptr, 2, 3));
     rs.Delete();
-    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES")), QStringLiteral("2"));
+    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES")),
+              QStringLiteral("2"));
     // a read-only recordset refuses changes
     ASSERT_TRUE(o.db.AbrirRecordset(QStringLiteral("SELECT * FROM MA_CLIENTES"), rs));
     EXPECT_THROW(rs.AddNew(), ado::Exception);
@@ -190,8 +206,10 @@ TEST(Recordsets, OpenFailureGoesToTheErrorDialog)
     ado::Recordset rs;
     EXPECT_FALSE(o.db.AbrirRecordset(QStringLiteral("SELECT * FROM NO_EXISTE"), rs));
     ASSERT_EQ(msgs.count(), 2);
-    EXPECT_EQ(msgs.last().text, QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) no such table: NO_EXISTE"));
-    EXPECT_EQ(msgs.last().title, QStringLiteral("Microsoft OLE DB Provider for SQL Server - AbrirRecordset Aviso al operador!!! - 2 "));
+    EXPECT_EQ(msgs.last().text,
+              QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) no such table: NO_EXISTE"));
+    EXPECT_EQ(msgs.last().title,
+              QStringLiteral("Microsoft OLE DB Provider for SQL Server - AbrirRecordset Aviso al operador!!! - 2 "));
     EXPECT_EQ(msgs.last().style, 18);
 }
 
@@ -218,10 +236,13 @@ TEST(Statements, RunRewriteAndErrorCollection)
     // the connection object itself raises
     EXPECT_THROW(o.db.gCnn.Execute(QStringLiteral("DELETE FROM NO_EXISTE")), ado::Exception);
     // parameterised form
-    EXPECT_TRUE(o.db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES (?)"), QVariantList{QStringLiteral("a'b")}));
-    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG WHERE Texto = 'a''b'")), QStringLiteral("1"));
+    EXPECT_TRUE(o.db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES (?)"),
+                                        QVariantList{QStringLiteral("a'b")}));
+    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG WHERE Texto = 'a''b'")),
+              QStringLiteral("1"));
     ado::Recordset p;
-    ASSERT_TRUE(o.db.AbrirRecordset(QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto LIKE ?"), QVariantList{QStringLiteral("A'%")}, p));
+    ASSERT_TRUE(o.db.AbrirRecordset(QStringLiteral("SELECT Texto FROM T_LOG WHERE Texto LIKE ?"),
+                                    QVariantList{QStringLiteral("A'%")}, p));
     EXPECT_EQ(p.RecordCount(), 1);
 }
 
@@ -246,33 +267,48 @@ TEST(Lookups, ExisteEnTablaAndDatosTabla)
 {
     Opened o;
     ado::Recordset rs;
-    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral(" c1 "), QStringLiteral("IdCliente"), &rs, 8, QString(), true));
+    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral(" c1 "), QStringLiteral("IdCliente"),
+                                   &rs, 8, QString(), true));
     EXPECT_EQ(rs.Fields(QStringLiteral("RazonSocial")).Value(), QVariant(QStringLiteral("PEÑA HNOS")));
-    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("O'Brien"), QStringLiteral("RazonSocial"), nullptr, 8));
-    EXPECT_FALSE(o.db.ExisteEnTablaST(QStringLiteral("MA_CLIENTES"), QStringLiteral(" c1 "), QStringLiteral("IdCliente"), nullptr, 8));
-    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QString(), QString(), nullptr, 0, QStringLiteral("Saldo > 50")));
-    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QString(), QString(), nullptr, 0, QStringLiteral("x WHERE Saldo > 50")));
-    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("100.5xyz"), QStringLiteral("Saldo"), nullptr, 5));
-    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("05/01/2024"), QStringLiteral("Alta"), nullptr, 7));
-    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("10/02/2024"), QStringLiteral("Alta"), nullptr, 7));
-    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("c2"), QStringLiteral("RazonSocial"), QStringLiteral("IdCliente")),
+    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("O'Brien"),
+                                   QStringLiteral("RazonSocial"), nullptr, 8));
+    EXPECT_FALSE(o.db.ExisteEnTablaST(QStringLiteral("MA_CLIENTES"), QStringLiteral(" c1 "),
+                                      QStringLiteral("IdCliente"), nullptr, 8));
+    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QString(), QString(), nullptr, 0,
+                                   QStringLiteral("Saldo > 50")));
+    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QString(), QString(), nullptr, 0,
+                                   QStringLiteral("x WHERE Saldo > 50")));
+    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("100.5xyz"), QStringLiteral("Saldo"),
+                                   nullptr, 5));
+    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("05/01/2024"), QStringLiteral("Alta"),
+                                   nullptr, 7));
+    EXPECT_TRUE(o.db.ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("10/02/2024"), QStringLiteral("Alta"),
+                                   nullptr, 7));
+    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("c2"), QStringLiteral("RazonSocial"),
+                              QStringLiteral("IdCliente")),
               QVariant(QStringLiteral("ana ")));
-    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("Saldo"), QStringLiteral("IdCliente"), 8,
-                              QStringLiteral("Saldo > 1")),
+    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("Saldo"),
+                              QStringLiteral("IdCliente"), 8, QStringLiteral("Saldo > 1")),
               QVariant(QStringLiteral("100,5")));
-    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C9"), QStringLiteral("Saldo"), QStringLiteral("IdCliente")),
+    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C9"), QStringLiteral("Saldo"),
+                              QStringLiteral("IdCliente")),
               QVariant(QString()));
-    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C3"), QStringLiteral("Alta"), QStringLiteral("IdCliente")),
+    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C3"), QStringLiteral("Alta"),
+                              QStringLiteral("IdCliente")),
               QVariant(QString()));
-    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("NoEsta"), QStringLiteral("IdCliente"), 8,
-                              QString(), true, true),
+    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("NoEsta"),
+                              QStringLiteral("IdCliente"), 8, QString(), true, true),
               QVariant(QString()));
-    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("05/01/2024"), QStringLiteral("IdCliente"), QStringLiteral("Alta"), 7),
+    EXPECT_EQ(o.db.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("05/01/2024"), QStringLiteral("IdCliente"),
+                              QStringLiteral("Alta"), 7),
               QVariant(QStringLiteral("C1")));
     // a connection that is not open gives no value at all
     DB_Dll closed;
     platform::ScriptedMessages msgs;
-    EXPECT_FALSE(closed.DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("Saldo"), QStringLiteral("IdCliente")).isValid());
+    EXPECT_FALSE(closed
+                     .DatosTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("Saldo"),
+                                 QStringLiteral("IdCliente"))
+                     .isValid());
 }
 
 TEST(Lookups, Aggregates)
@@ -282,11 +318,14 @@ TEST(Lookups, Aggregates)
     o.db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('0999'),(' 500'),('0120')"));
     EXPECT_EQ(o.db.BuscaMaximo(QStringLiteral("MA_CLIENTES"), QStringLiteral("Saldo")), QVariant(100.5));
     QString cond;
-    EXPECT_EQ(o.db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 0, &cond), QVariant(500.0));
+    EXPECT_EQ(o.db.BuscaMaximo(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("idarticulo"), 0, &cond),
+              QVariant(500.0));
     EXPECT_EQ(cond, QStringLiteral(" substring(ltrim(idarticulo),1,1)<>'0'"));
-    EXPECT_EQ(o.db.BuscaMinimo(QStringLiteral("MA_CLIENTES"), QStringLiteral("Saldo"), 0, QStringLiteral("Saldo > 10")), QVariant(20.0));
+    EXPECT_EQ(o.db.BuscaMinimo(QStringLiteral("MA_CLIENTES"), QStringLiteral("Saldo"), 0, QStringLiteral("Saldo > 10")),
+              QVariant(20.0));
     EXPECT_EQ(o.db.BuscaMinimo(QStringLiteral("T_LOG"), QStringLiteral("Importe")), QVariant(0.0));
-    EXPECT_EQ(o.db.BuscaUltimoCodigo(QStringLiteral("MV_EJERCICIOS"), QStringLiteral("PERIODO"), 0, QString()), QVariant(2024.0));
+    EXPECT_EQ(o.db.BuscaUltimoCodigo(QStringLiteral("MV_EJERCICIOS"), QStringLiteral("PERIODO"), 0, QString()),
+              QVariant(2024.0));
 }
 
 struct ValRow {
@@ -310,7 +349,8 @@ TEST(Values, SQLValueTable)
         {"apostrophe doubled", QStringLiteral("O'Neil"), "'", "'O''Neil'"},
         {"bare value", QStringLiteral("GETDATE()"), "", "GETDATE()"},
     };
-    for (const ValRow &r : rows) EXPECT_EQ(DB_Dll::SQLValue(r.value, QString::fromUtf8(r.tipo)), QString::fromUtf8(r.expected)) << r.name;
+    for (const ValRow &r : rows)
+        EXPECT_EQ(DB_Dll::SQLValue(r.value, QString::fromUtf8(r.tipo)), QString::fromUtf8(r.expected)) << r.name;
     EXPECT_THROW(DB_Dll::SQLValue(QStringLiteral("abc"), QStringLiteral("@")), ado::Exception);
 }
 
@@ -348,9 +388,13 @@ TEST(Schema, ChecksAndColumnAddition)
     EXPECT_FALSE(o.db.ExisteTablaDB(QStringLiteral("NADA")));
     EXPECT_TRUE(o.db.ExisteCampoDB(QStringLiteral("MA_CLIENTES"), QStringLiteral(" saldo")));
     EXPECT_FALSE(o.db.ExisteCampoDB(QStringLiteral("MA_CLIENTES"), QStringLiteral("Nada")));
-    EXPECT_TRUE(o.db.VerCampoDB(QStringLiteral("MA_CLIENTES"), QStringLiteral("Importe"), true, QStringLiteral("money"), false, 0));
-    EXPECT_EQ(datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT Importe FROM MA_CLIENTES WHERE IdCliente='C1'")), QStringLiteral("0"));
-    EXPECT_TRUE(o.db.VerCampoDB(QStringLiteral("MA_CLIENTES"), QStringLiteral("Nota"), true, QStringLiteral("varchar(10)"), true));
+    EXPECT_TRUE(o.db.VerCampoDB(QStringLiteral("MA_CLIENTES"), QStringLiteral("Importe"), true, QStringLiteral("money"),
+                                false, 0));
+    EXPECT_EQ(
+        datatest::sqliteValue(o.tdb.file(), QStringLiteral("SELECT Importe FROM MA_CLIENTES WHERE IdCliente='C1'")),
+        QStringLiteral("0"));
+    EXPECT_TRUE(o.db.VerCampoDB(QStringLiteral("MA_CLIENTES"), QStringLiteral("Nota"), true,
+                                QStringLiteral("varchar(10)"), true));
     EXPECT_TRUE(o.db.ExisteCampoDB(QStringLiteral("MA_CLIENTES"), QStringLiteral("Nota")));
     EXPECT_TRUE(o.db.VerCampoDB(QStringLiteral("NO_TABLA"), QStringLiteral("X"), true, QStringLiteral("int"), true));
     // a closed connection goes to the data layer's error routine
@@ -363,7 +407,8 @@ TEST(Schema, ChecksAndColumnAddition)
 
 QString lastLogLine(const QString &path)
 {
-    const QStringList lines = platform::fromWindows1252(testsupport::readAll(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        platform::fromWindows1252(testsupport::readAll(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last();
 }
 
@@ -372,23 +417,36 @@ TEST(ErrorRoutines, MessagesAndLogLines)
     testsupport::TempProgramFolder folder(false);
     platform::ScriptedMessages msgs;
     const QRegularExpression stamp(QStringLiteral("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d "));
-    struct R { int answer; int botones; const char *rutina; const char *word; };
-    const R rows[] = {{4, -1, "CfgAux", "Reintentar"}, {5, -1, "Load", "Ignorar"}, {3, -1, nullptr, "Abortar"},
-                      {1, 0, "Click", ""}, {6, 4, "X", "Sí"}, {7, 4, "X", "No"}, {2, 1, "X", "Cancelar"}};
+    struct R {
+        int answer;
+        int botones;
+        const char *rutina;
+        const char *word;
+    };
+    const R rows[] = {{4, -1, "CfgAux", "Reintentar"},
+                      {5, -1, "Load", "Ignorar"},
+                      {3, -1, nullptr, "Abortar"},
+                      {1, 0, "Click", ""},
+                      {6, 4, "X", "Sí"},
+                      {7, 4, "X", "No"},
+                      {2, 1, "X", "Cancelar"}};
     const platform::ErrInfo err{3021, QStringLiteral("  Sin registro actual  "), QStringLiteral("ADODB.Field")};
     for (const R &r : rows) {
         msgs.answers({r.answer});
         const QString rutina = r.rutina ? QString::fromUtf8(r.rutina) : QString();
         EXPECT_EQ(TratamientoErrores(err, r.botones, rutina), r.answer);
         EXPECT_EQ(msgs.last().text, QStringLiteral("Ha ocurrido el Siguiente Error (3021) Sin registro actual"));
-        EXPECT_EQ(msgs.last().title, QStringLiteral("ADODB.Field") + (r.rutina ? QStringLiteral(" - ") + rutina : QString())
-                                         + QStringLiteral(" Aviso al operador!!! - 2 "));
+        EXPECT_EQ(msgs.last().title,
+                  QStringLiteral("ADODB.Field") + (r.rutina ? QStringLiteral(" - ") + rutina : QString())
+                      + QStringLiteral(" Aviso al operador!!! - 2 "));
         EXPECT_EQ(msgs.last().style, r.botones < 0 ? 18 : r.botones);
         const QString line = lastLogLine(ModuleErrorLogPath());
         EXPECT_TRUE(stamp.match(line).hasMatch()) << qPrintable(line);
-        EXPECT_EQ(line.mid(20), QStringLiteral("Rutina: ") + (r.rutina ? QStringLiteral("- ") + rutina : QString())
-                                    + QStringLiteral(" Mensaje Ha ocurrido el Siguiente Error (3021) Sin registro actual Respondió : ")
-                                    + QString::fromUtf8(r.word))
+        EXPECT_EQ(
+            line.mid(20),
+            QStringLiteral("Rutina: ") + (r.rutina ? QStringLiteral("- ") + rutina : QString())
+                + QStringLiteral(" Mensaje Ha ocurrido el Siguiente Error (3021) Sin registro actual Respondió : ")
+                + QString::fromUtf8(r.word))
             << r.word;
     }
     // the data layer's twin: its own title digit and log place
@@ -396,7 +454,8 @@ TEST(ErrorRoutines, MessagesAndLogLines)
     msgs.answers({4});
     EXPECT_EQ(db.TratamientoErrores(err, -1, QStringLiteral("CierraRecordset")), 4);
     EXPECT_EQ(msgs.last().title, QStringLiteral("ADODB.Field - CierraRecordset Aviso al operador!!! - 5 "));
-    EXPECT_TRUE(lastLogLine(folder.file(QStringLiteral("QMERR.LOG"))).endsWith(QStringLiteral(" Respondió : Reintentar")));
+    EXPECT_TRUE(
+        lastLogLine(folder.file(QStringLiteral("QMERR.LOG"))).endsWith(QStringLiteral(" Respondió : Reintentar")));
     db.setArchivoErrores(folder.file(QStringLiteral("otro.log")));
     msgs.answers({5});
     db.TratamientoErrores(err, -1, QStringLiteral("x"));
@@ -410,8 +469,9 @@ TEST(ErrorRoutines, MessagesAndLogLines)
     EXPECT_EQ(TratamientoErrores(platform::ErrInfo{}), 0);
     EXPECT_EQ(db.TratamientoErrores(platform::ErrInfo{}), 0);
     EXPECT_EQ(msgs.count(), before);
-    EXPECT_EQ(errorLogLine(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1)), QStringLiteral(" - CfgAux"), QStringLiteral("m"), 4),
-              QStringLiteral("03-07-2024 09:05:01 Rutina: - CfgAux Mensaje m Respondió : Reintentar"));
+    EXPECT_EQ(
+        errorLogLine(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1)), QStringLiteral(" - CfgAux"), QStringLiteral("m"), 4),
+        QStringLiteral("03-07-2024 09:05:01 Rutina: - CfgAux Mensaje m Respondió : Reintentar"));
 }
 
 TEST(ReportConnection, SameProviderAndFile)
@@ -421,8 +481,10 @@ TEST(ReportConnection, SameProviderAndFile)
     auto rep = DB_Dll::OpenReportConnection(QStringLiteral("dsn=PRUEBA; UID=ADMIN; PWD=admin"), &error);
     ASSERT_TRUE(rep) << qPrintable(error);
     EXPECT_EQ(rep->gCnn.providerName(), QStringLiteral("SQLite"));
-    EXPECT_EQ(rep->gConnString, QStringLiteral("PROVIDER=SQLOLEDB;Server=LOCAL;Database =PRUEBA;UId=ADMIN;Pwd=admin;Connect Timeout=5;"));
-    QSqlQuery q = rep->OpenQuery(QStringLiteral("SELECT TOP 1 IdCliente + '/' + RazonSocial FROM MA_CLIENTES with(nolock) WHERE Saldo > ? ORDER BY IdCliente"),
+    EXPECT_EQ(rep->gConnString,
+              QStringLiteral("PROVIDER=SQLOLEDB;Server=LOCAL;Database =PRUEBA;UId=ADMIN;Pwd=admin;Connect Timeout=5;"));
+    QSqlQuery q = rep->OpenQuery(QStringLiteral("SELECT TOP 1 IdCliente + '/' + RazonSocial FROM MA_CLIENTES "
+                                                "with(nolock) WHERE Saldo > ? ORDER BY IdCliente"),
                                  {50}, &error);
     ASSERT_TRUE(q.next()) << qPrintable(error);
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("C1/PEÑA HNOS"));
@@ -446,8 +508,9 @@ TEST(OpenLocalADODB, FileByPathAndBrowseOnMissingFile)
     db.gProveedor = DB_Dll::pJETOLEDB40();
     db.gDBName = tdb.file();
     db.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
-    EXPECT_EQ(db.gConnString, QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + tdb.file()
-                                  + QStringLiteral(";User ID=;Password=;"));
+    EXPECT_EQ(db.gConnString,
+              QStringLiteral("PROVIDER=Microsoft.Jet.OLEDB.4.0;Data Source =") + tdb.file()
+                  + QStringLiteral(";User ID=;Password=;"));
     ASSERT_EQ(db.gCnn.State(), ado::adStateOpen);
     EXPECT_TRUE(db.ExisteTablaDB(QStringLiteral("MA_CLIENTES")));
     // a missing file asks for another one; cancelling ends the operation
@@ -455,7 +518,10 @@ TEST(OpenLocalADODB, FileByPathAndBrowseOnMissingFile)
     other.gProveedor = DB_Dll::pJETOLEDB40();
     other.gDBName = tdb.folder() + QStringLiteral("/no.sqlite");
     int dialogs = 0;
-    platform::setModalHandler([&](QDialog *) { ++dialogs; return 0; });
+    platform::setModalHandler([&](QDialog *) {
+        ++dialogs;
+        return 0;
+    });
     other.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
     platform::setModalHandler({});
     EXPECT_EQ(dialogs, 1);

@@ -20,7 +20,8 @@ TEST(SqliteRewrite, StatementTable)
         {"spaced hint", "SELECT * FROM T WITH (NOLOCK, INDEX(ix)) ", "SELECT * FROM T   "},
         {"old hint form", "SELECT * FROM T (nolock)", "SELECT * FROM T  "},
         {"top n", "SELECT TOP 1 * FROM T ORDER BY a", "SELECT   * FROM T ORDER BY a LIMIT 1"},
-        {"top in subquery", "SELECT (SELECT TOP 1 x FROM U) AS y FROM T", "SELECT (SELECT   x FROM U LIMIT 1) AS y FROM T"},
+        {"top in subquery", "SELECT (SELECT TOP 1 x FROM U) AS y FROM T",
+         "SELECT (SELECT   x FROM U LIMIT 1) AS y FROM T"},
         {"top distinct parenthesised", "SELECT DISTINCT TOP (5) a FROM T", "SELECT DISTINCT   a FROM T LIMIT 5"},
         {"delete without from", "DELETE T WHERE a=1", "DELETE FROM T WHERE a=1"},
         {"delete with from kept", "DELETE FROM T", "DELETE FROM T"},
@@ -41,43 +42,60 @@ TEST(SqliteRewrite, StatementTable)
          "SELECT CASE WHEN a = 1 THEN rp_plus(b, c) ELSE d END FROM T"},
         {"plus in a literal untouched", "SELECT 'a + b' FROM T", "SELECT 'a + b' FROM T"},
         {"plus inside function", "SELECT LEN(a + b) FROM T", "SELECT LEN(rp_plus(a, b)) FROM T"},
-        {"convert with style", "SELECT CONVERT(VARCHAR(10), Alta, 103) FROM T", "SELECT strftime('%d/%m/%Y', Alta) FROM T"},
+        {"convert with style", "SELECT CONVERT(VARCHAR(10), Alta, 103) FROM T",
+         "SELECT strftime('%d/%m/%Y', Alta) FROM T"},
         {"convert to number", "SELECT CONVERT(INT, a) FROM T", "SELECT rp_convert('int', a) FROM T"},
         {"cast to date and time", "SELECT CAST(a AS DATETIME) FROM T", "SELECT datetime(a) FROM T"},
         {"cast to date is built in", "SELECT * FROM T WHERE CAST(FECHA AS DATE) = CAST(GETDATE() AS DATE)",
          "SELECT * FROM T WHERE date(FECHA) = date(datetime('now', 'localtime'))"},
-        {"dateadd of days built in", "SELECT DATEADD(day, 1, GETDATE())", "SELECT datetime(datetime('now', 'localtime'), '+1 days')"},
-        {"dateadd of months keeps the month's end", "SELECT DATEADD(mm, 1, F) FROM T", "SELECT DATEADD('month', 1, F) FROM T"},
-        {"constant dates folded", "SELECT * FROM T WHERE F >= DATEADD(dd, -7, CONVERT(datetime, '08/01/2025', 103)) AND F < '20250109'",
+        {"dateadd of days built in", "SELECT DATEADD(day, 1, GETDATE())",
+         "SELECT datetime(datetime('now', 'localtime'), '+1 days')"},
+        {"dateadd of months keeps the month's end", "SELECT DATEADD(mm, 1, F) FROM T",
+         "SELECT DATEADD('month', 1, F) FROM T"},
+        {"constant dates folded",
+         "SELECT * FROM T WHERE F >= DATEADD(dd, -7, CONVERT(datetime, '08/01/2025', 103)) AND F < '20250109'",
          "SELECT * FROM T WHERE F >= '2025-01-01' AND F < '2025-01-09'"},
-        {"today minus days", "SELECT * FROM T WHERE F >= GETDATE() - 7", "SELECT * FROM T WHERE F >= replace(datetime(datetime('now', 'localtime'), '-7 days'), ' 00:00:00', '')"},
+        {"today minus days", "SELECT * FROM T WHERE F >= GETDATE() - 7",
+         "SELECT * FROM T WHERE F >= replace(datetime(datetime('now', 'localtime'), '-7 days'), ' 00:00:00', '')"},
         {"year and month built in", "SELECT * FROM T WHERE YEAR(F) = 2025 AND MONTH(F) = 1",
          "SELECT * FROM T WHERE CAST(strftime('%Y', F) AS INTEGER) = 2025 AND CAST(strftime('%m', F) AS INTEGER) = 1"},
         {"unicode literal", "SELECT N'peña'", "SELECT 'peña'"},
         {"comment kept whole", "SELECT a -- with(nolock) + b\nFROM T", "SELECT a -- with(nolock) + b\nFROM T"},
-        {"bracketed names with blanks", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS"},
+        {"bracketed names with blanks", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS",
+         "SELECT [Fecha DESDE] FROM MV_EJERCICIOS"},
         {"alter add default", "ALTER TABLE dbo.T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)",
          "ALTER TABLE T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)"},
-        {"day-first date literal compared", "SELECT * FROM T WHERE DBO.FN_SOLO_FECHA(F) = '05/01/2024' AND G BETWEEN '1/2/2024' AND '29/02/2024 10:30' AND c = '05/01/2024x'",
-         "SELECT * FROM T WHERE date(F) = '2024-01-05' AND G BETWEEN '2024-02-01' AND '2024-02-29 10:30:00' AND c = '05/01/2024x' COLLATE NOCASE"},
+        {"day-first date literal compared",
+         "SELECT * FROM T WHERE DBO.FN_SOLO_FECHA(F) = '05/01/2024' AND G BETWEEN '1/2/2024' AND '29/02/2024 10:30' "
+         "AND c = '05/01/2024x'",
+         "SELECT * FROM T WHERE date(F) = '2024-01-05' AND G BETWEEN '2024-02-01' AND '2024-02-29 10:30:00' AND c = "
+         "'05/01/2024x' COLLATE NOCASE"},
         {"midnight compared both ways", "SELECT * FROM T WHERE F = '2025-01-02' OR F > '02/01/25' OR '2025-01-02' <= G",
-         "SELECT * FROM T WHERE F BETWEEN '2025-01-02' AND '2025-01-02 00:00:00' OR F > '2025-01-02 00:00:00' OR G >= '2025-01-02'"},
-        {"date literal assigned in the stored form", "UPDATE T SET F = '02/01/2025', G = '02/01/2025 10:30', c = 'x' WHERE F = '01/01/2025'",
-         "UPDATE T SET F = '2025-01-02', G = '2025-01-02 10:30:00', c = 'x' COLLATE NOCASE WHERE F BETWEEN '2025-01-01' AND '2025-01-01 00:00:00'"},
+         "SELECT * FROM T WHERE F BETWEEN '2025-01-02' AND '2025-01-02 00:00:00' OR F > '2025-01-02 00:00:00' OR G >= "
+         "'2025-01-02'"},
+        {"date literal assigned in the stored form",
+         "UPDATE T SET F = '02/01/2025', G = '02/01/2025 10:30', c = 'x' WHERE F = '01/01/2025'",
+         "UPDATE T SET F = '2025-01-02', G = '2025-01-02 10:30:00', c = 'x' COLLATE NOCASE WHERE F BETWEEN "
+         "'2025-01-01' AND '2025-01-01 00:00:00'"},
         {"unseparated literal also means itself", "SELECT * FROM T WHERE F = '20250101'",
          "SELECT * FROM T WHERE F IN ('20250101', '2025-01-01', '2025-01-01 00:00:00')"},
-        {"text list compares as the server", "SELECT * FROM T WHERE a NOT IN ('x ', ?) AND b IN (1, 2) AND c IN (SELECT d FROM U)",
+        {"text list compares as the server",
+         "SELECT * FROM T WHERE a NOT IN ('x ', ?) AND b IN (1, 2) AND c IN (SELECT d FROM U)",
          "SELECT * FROM T WHERE a COLLATE NOCASE NOT IN ('x ', ?1) AND b IN (1, 2) AND c IN (SELECT d FROM U)"},
-        {"texts between texts", "SELECT * FROM T WHERE a BETWEEN 'A' AND 'B'", "SELECT * FROM T WHERE a BETWEEN 'A' COLLATE NOCASE AND 'B' COLLATE NOCASE"},
+        {"texts between texts", "SELECT * FROM T WHERE a BETWEEN 'A' AND 'B'",
+         "SELECT * FROM T WHERE a BETWEEN 'A' COLLATE NOCASE AND 'B' COLLATE NOCASE"},
         {"alias without AS after a sum", "SELECT IdArticulo + ' - ' + DESCRIPCION nombre, LEN (a) + 1 n FROM T",
          "SELECT rp_plus(rp_plus(IdArticulo, ' - '), DESCRIPCION) nombre, rp_plus(LEN (a), 1) n FROM T"},
         {"top in union branches", "SELECT TOP 1 a FROM T UNION ALL SELECT TOP 2 b FROM U ORDER BY 1",
          "SELECT * FROM (SELECT   a FROM T LIMIT 1) UNION ALL SELECT * FROM (SELECT   b FROM U LIMIT 2) ORDER BY 1"},
         {"top percent", "SELECT TOP 10 PERCENT a FROM T ORDER BY a",
-         "SELECT   a FROM T ORDER BY a LIMIT (SELECT CAST(ceil(COUNT(*) * (10) / 100.0) AS INTEGER) FROM (SELECT  a FROM T ORDER BY a))"},
-        {"placeholders numbered", "SELECT * FROM T WHERE a = ? AND b = ?", "SELECT * FROM T WHERE a = ?1 COLLATE NOCASE AND b = ?2 COLLATE NOCASE"},
+         "SELECT   a FROM T ORDER BY a LIMIT (SELECT CAST(ceil(COUNT(*) * (10) / 100.0) AS INTEGER) FROM (SELECT  a "
+         "FROM T ORDER BY a))"},
+        {"placeholders numbered", "SELECT * FROM T WHERE a = ? AND b = ?",
+         "SELECT * FROM T WHERE a = ?1 COLLATE NOCASE AND b = ?2 COLLATE NOCASE"},
         {"text literal compared", "SELECT * FROM T WHERE LTRIM(RTRIM(a)) ='c1' AND 'x' < b AND c = 'y' + d",
-         "SELECT * FROM T WHERE LTRIM(RTRIM(a)) ='c1' COLLATE NOCASE AND 'x' COLLATE NOCASE < b AND c = rp_plus('y', d)"},
+         "SELECT * FROM T WHERE LTRIM(RTRIM(a)) ='c1' COLLATE NOCASE AND 'x' COLLATE NOCASE < b AND c = rp_plus('y', "
+         "d)"},
     };
     for (const Row &r : rows)
         EXPECT_EQ(sqldialect::rewriteStatement(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
@@ -103,17 +121,26 @@ TEST(SqliteRewrite, ScriptSplitting)
     EXPECT_EQ(st[7].kind, K::Commit);
     EXPECT_EQ(st[8].kind, K::Exec);
     // a common table expression stays one statement; the next one is split off
-    const auto cte = sqldialect::toSqlite(QStringLiteral("WITH x AS (SELECT a FROM T) SELECT * FROM x\rINSERT INTO T (a) SELECT a FROM x"));
+    const auto cte = sqldialect::toSqlite(
+        QStringLiteral("WITH x AS (SELECT a FROM T) SELECT * FROM x\rINSERT INTO T (a) SELECT a FROM x"));
     ASSERT_EQ(cte.size(), 2);
     EXPECT_EQ(cte[0].sql, QStringLiteral("WITH x AS (SELECT a FROM T) SELECT * FROM x"));
 }
 
 TEST(SqliteRewrite, ProcedureCalls)
 {
-    struct P { const char *in; const char *name; QVariantList args; QStringList names; };
+    struct P {
+        const char *in;
+        const char *name;
+        QVariantList args;
+        QStringList names;
+    };
     const P rows[] = {
         {"EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'", "QM_RECONS_ESTADISTICAS_PASO1", {QStringLiteral("V")}, {QString()}},
-        {"execute dbo.SP_X 'O''Neil', -2, NULL", "SP_X", {QStringLiteral("O'Neil"), qlonglong(-2), QVariant()}, {QString(), QString(), QString()}},
+        {"execute dbo.SP_X 'O''Neil', -2, NULL",
+         "SP_X",
+         {QStringLiteral("O'Neil"), qlonglong(-2), QVariant()},
+         {QString(), QString(), QString()}},
         {"EXEC SP_X @Tipo = 'V'", "SP_X", {QStringLiteral("V")}, {QStringLiteral("@Tipo")}},
         {"{call SP_X('a', 1.5)}", "SP_X", {QStringLiteral("a"), 1.5}, {QString(), QString()}},
     };
@@ -138,19 +165,24 @@ TEST(OracleRewrite, DiccTable)
         {"top without where", "SELECT TOP 10 * FROM T", "SELECT  * FROM T  WHERE ROWNUM <= 10  "},
         {"len function", "SELECT LEN  (a) FROM T", "SELECT LENGTH(a) FROM T"},
         {"brackets", "SELECT [Fecha DESDE] FROM T", "SELECT \"Fecha DESDE\" FROM T"},
-        {"date literal", "SELECT * FROM T WHERE f >= '05/01/2024'", "SELECT * FROM T WHERE f >= TO_DATE('05/01/2024','DD/MM/YYYY')"},
+        {"date literal", "SELECT * FROM T WHERE f >= '05/01/2024'",
+         "SELECT * FROM T WHERE f >= TO_DATE('05/01/2024','DD/MM/YYYY')"},
         {"code literal untouched", "SELECT * FROM T WHERE c = 'A001'", "SELECT * FROM T WHERE c = 'A001'"},
         {"already wrapped", "SELECT * FROM T WHERE f = TO_DATE('05/01/2024','DD/MM/YYYY')",
          "SELECT * FROM T WHERE f = TO_DATE('05/01/2024','DD/MM/YYYY')"},
         {"charindex", "SELECT Charindex('a', b) FROM T", "SELECT InStr('a', b) FROM T"},
         {"convert style 103", "SELECT CONVERT(NVARCHAR,f,103) FROM T", "SELECT TO_CHAR(f,'DD/MM/YYYY') FROM T"},
         {"convert int", "SELECT CONVERT(INT,a) FROM T", "SELECT TO_NUMBER(a) FROM T"},
-        {"empty text after where", "UPDATE T SET a = '' WHERE b = '' AND c=''", "UPDATE T SET a = '' WHERE b  IS NULL  AND c IS NULL "},
-        {"substring and isnull", "SELECT SUBSTRING(a,1,2), ISNULL(b,0) FROM T", "SELECT SUBSTR(a,1,2), NVL(b,0) FROM T"},
+        {"empty text after where", "UPDATE T SET a = '' WHERE b = '' AND c=''",
+         "UPDATE T SET a = '' WHERE b  IS NULL  AND c IS NULL "},
+        {"substring and isnull", "SELECT SUBSTRING(a,1,2), ISNULL(b,0) FROM T",
+         "SELECT SUBSTR(a,1,2), NVL(b,0) FROM T"},
         {"odd apostrophes left alone", "SELECT * FROM T WHERE a = 'O'Neil'", "SELECT * FROM T WHERE a = 'O'Neil'"},
     };
-    for (const Row &r : rows) EXPECT_EQ(oracle::dicc(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
-    EXPECT_EQ(oracle::adaptarSqlMotor(QStringLiteral("SELECT TOP 1 * FROM T")), QStringLiteral("SELECT  *  FROM T WHERE ROWNUM <=  1 "));
+    for (const Row &r : rows)
+        EXPECT_EQ(oracle::dicc(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
+    EXPECT_EQ(oracle::adaptarSqlMotor(QStringLiteral("SELECT TOP 1 * FROM T")),
+              QStringLiteral("SELECT  *  FROM T WHERE ROWNUM <=  1 "));
 }
 
 TEST(OracleRewrite, ScriptPieces)
@@ -160,9 +192,11 @@ TEST(OracleRewrite, ScriptPieces)
         "SET NOCOUNT ON\r\nBEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES (1)\r\nGO\r\nIF NOT EXISTS (SELECT * FROM T) "
         "INSERT INTO T (a) VALUES (2)\r\nINSERT INTO T (a) VALUES (3)\r\nCOMMIT TRANSACTION"));
     QStringList kinds;
-    for (const P &p : pieces) kinds << QString::number(int(p.kind)) + QLatin1Char(':') + p.text.trimmed();
-    EXPECT_EQ(kinds, QStringList({"0:", "3:INSERT INTO T (a) VALUES (1)", "4:IF NOT EXISTS (SELECT * FROM T)",
-                                  "4:INSERT INTO T (a) VALUES (2)", "3:INSERT INTO T (a) VALUES (3)", "1:"}));
+    for (const P &p : pieces)
+        kinds << QString::number(int(p.kind)) + QLatin1Char(':') + p.text.trimmed();
+    EXPECT_EQ(kinds,
+              QStringList({"0:", "3:INSERT INTO T (a) VALUES (1)", "4:IF NOT EXISTS (SELECT * FROM T)",
+                           "4:INSERT INTO T (a) VALUES (2)", "3:INSERT INTO T (a) VALUES (3)", "1:"}));
     // a plain query or procedure call is one statement, not skipped
     const auto q = oracle::scriptPieces(QStringLiteral("SELECT TOP 1 * FROM T"));
     ASSERT_EQ(q.size(), 1);
@@ -184,15 +218,22 @@ TEST(ConfidentialViews, SubstitutionTable)
 {
     datatest::FakeServices services;
     const SsRow rows[] = {
-        {"admin loses marker only", true, true, "SELECT * FROM @Admin_MA_CUENTAS, MA_CUENTAS ", "SELECT * FROM MA_CUENTAS, MA_CUENTAS "},
-        {"table then blank", false, true, "SELECT * FROM MA_CUENTAS WHERE 1=1", "SELECT * FROM SS_MA_CUENTAS WHERE 1=1"},
+        {"admin loses marker only", true, true, "SELECT * FROM @Admin_MA_CUENTAS, MA_CUENTAS ",
+         "SELECT * FROM MA_CUENTAS, MA_CUENTAS "},
+        {"table then blank", false, true, "SELECT * FROM MA_CUENTAS WHERE 1=1",
+         "SELECT * FROM SS_MA_CUENTAS WHERE 1=1"},
         {"table at the end", false, true, "SELECT * FROM MA_CUENTAS", "SELECT * FROM SS_MA_CUENTAS"},
-        {"followed by line break", false, true, "SELECT * FROM V_TA_CAJAS\r\nWHERE 1=1", "SELECT * FROM SS_V_TA_CAJAS\r\nWHERE 1=1"},
+        {"followed by line break", false, true, "SELECT * FROM V_TA_CAJAS\r\nWHERE 1=1",
+         "SELECT * FROM SS_V_TA_CAJAS\r\nWHERE 1=1"},
         {"followed by tab", false, true, "SELECT * FROM V_TA_CAJAS\tc", "SELECT * FROM SS_V_TA_CAJAS\tc"},
-        {"followed by parenthesis", false, true, "SELECT * FROM (SELECT * FROM V_TA_CAJAS)", "SELECT * FROM (SELECT * FROM SS_V_TA_CAJAS)"},
-        {"followed by comma", false, true, "SELECT * FROM V_TA_CAJAS,MA_CUENTAS", "SELECT * FROM SS_V_TA_CAJAS,SS_MA_CUENTAS"},
-        {"qualified column", false, true, "SELECT ma_cuentas.Codigo FROM ma_cuentas", "SELECT SS_MA_CUENTAS.Codigo FROM SS_MA_CUENTAS"},
-        {"column named like table after point", false, true, "SELECT x.MA_CUENTAS FROM x", "SELECT x.MA_CUENTAS FROM x"},
+        {"followed by parenthesis", false, true, "SELECT * FROM (SELECT * FROM V_TA_CAJAS)",
+         "SELECT * FROM (SELECT * FROM SS_V_TA_CAJAS)"},
+        {"followed by comma", false, true, "SELECT * FROM V_TA_CAJAS,MA_CUENTAS",
+         "SELECT * FROM SS_V_TA_CAJAS,SS_MA_CUENTAS"},
+        {"qualified column", false, true, "SELECT ma_cuentas.Codigo FROM ma_cuentas",
+         "SELECT SS_MA_CUENTAS.Codigo FROM SS_MA_CUENTAS"},
+        {"column named like table after point", false, true, "SELECT x.MA_CUENTAS FROM x",
+         "SELECT x.MA_CUENTAS FROM x"},
         {"marker keeps every MA_CUENTAS", false, true, "SELECT * FROM MA_CUENTAS JOIN @Admin_MV_ASIENTOS ON 1=1",
          "SELECT * FROM MA_CUENTAS JOIN MV_ASIENTOS ON 1=1"},
         {"asientos without confidentiality", false, false, "SELECT * FROM MV_ASIENTOS, V_TA_CAJAS ",

@@ -16,9 +16,9 @@ using datatest::TempDatabase;
 namespace {
 
 struct LinkControl {
-    int dropAtExecute = 0;  // the execute call (counted from 1) that breaks the link; 0 none
-    int dropEvery = 0;      // break the link on every execute while > 0 (decremented)
-    int failOpens = 0;      // opens refused from now on (-1 always)
+    int dropAtExecute = 0; // the execute call (counted from 1) that breaks the link; 0 none
+    int dropEvery = 0;     // break the link on every execute while > 0 (decremented)
+    int failOpens = 0;     // opens refused from now on (-1 always)
     int executes = 0;
     int opens = 0;
 };
@@ -30,8 +30,10 @@ public:
     {
         ++m_c.opens;
         if (m_c.failOpens != 0) {
-            if (m_c.failOpens > 0) --m_c.failOpens;
-            *err = ado::Error{ado::E_FAIL, 17, QStringLiteral("08001"), QStringLiteral("El servidor no existe o se denegó el acceso."), QString()};
+            if (m_c.failOpens > 0)
+                --m_c.failOpens;
+            *err = ado::Error{ado::E_FAIL, 17, QStringLiteral("08001"),
+                              QStringLiteral("El servidor no existe o se denegó el acceso."), QString()};
             return false;
         }
         return m_real->open(s, t, err);
@@ -41,7 +43,8 @@ public:
     {
         ++m_c.executes;
         if (m_c.executes == m_c.dropAtExecute || m_c.dropEvery > 0) {
-            if (m_c.dropEvery > 0) --m_c.dropEvery;
+            if (m_c.dropEvery > 0)
+                --m_c.dropEvery;
             m_lost = true;
             *err = ado::Error{ado::E_FAIL, ado::kNativeLostLink, QStringLiteral("08S01"),
                               QStringLiteral("Error general de red. Compruebe la documentación de red."), QString()};
@@ -78,8 +81,8 @@ struct Fixture {
     void dropNext() { link.dropAtExecute = link.executes + 1; }
 };
 
-const QString kLossQuestion = QStringLiteral(
-    "SE PERDIÓ LA CONEXION CON EL SERVIDOR. (LOCAL) \r\n\r\n¿Querés que intentemos reconectar (Sí) \r\no cerrar la aplicación (No)?");
+const QString kLossQuestion = QStringLiteral("SE PERDIÓ LA CONEXION CON EL SERVIDOR. (LOCAL) \r\n\r\n¿Querés que "
+                                             "intentemos reconectar (Sí) \r\no cerrar la aplicación (No)?");
 
 QString lookupQuestion()
 {
@@ -168,9 +171,12 @@ TEST(LostConnection, CerrarSistemaAndReintentar)
     platform::setModalHandler([&](QDialog *d) {
         auto *w = qobject_cast<frmReconectar *>(d);
         ++calls;
-        if (w->prgIntentos->value() == 0) ++cycles;
-        if (calls == 4) w->CmdReintentar->click();   // a new cycle before the first ends
-        if (cycles == 2 && w->prgIntentos->value() == 10) w->cmdCancelar->click();
+        if (w->prgIntentos->value() == 0)
+            ++cycles;
+        if (calls == 4)
+            w->CmdReintentar->click(); // a new cycle before the first ends
+        if (cycles == 2 && w->prgIntentos->value() == 10)
+            w->cmdCancelar->click();
         return 0;
     });
     ado::Recordset rs;
@@ -219,13 +225,15 @@ TEST(LostConnection, LookupLoops)
     Fixture f;
     // back at once: the lookup is repeated
     f.dropNext();
-    EXPECT_TRUE(f.db->ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("IdCliente"), nullptr, 8));
+    EXPECT_TRUE(f.db->ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("IdCliente"),
+                                    nullptr, 8));
     EXPECT_EQ(f.msgs.count(), 0);
     // server down: the question at once, No ends the program
     f.dropNext();
     f.link.failOpens = -1;
     f.msgs.answers({vb::vbNo});
-    EXPECT_FALSE(f.db->ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("IdCliente"), nullptr, 8));
+    EXPECT_FALSE(f.db->ExisteEnTabla(QStringLiteral("MA_CLIENTES"), QStringLiteral("C1"), QStringLiteral("IdCliente"),
+                                     nullptr, 8));
     ASSERT_EQ(f.msgs.count(), 1);
     EXPECT_EQ(f.msgs.last().text, lookupQuestion());
     EXPECT_EQ(f.services.ended, 1);

@@ -16,14 +16,19 @@ public:
     explicit RecordingOracle(Recorder &r) : m_r(r) {}
     QString name() const override { return QStringLiteral("Oracle"); }
     bool isOracle() const override { return true; }
-    bool open(const QString &, int, ado::Error *) override { m_open = true; return true; }
+    bool open(const QString &, int, ado::Error *) override
+    {
+        m_open = true;
+        return true;
+    }
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
     bool execute(const QString &sql, const QVariantList &, ado::ExecResult *out, ado::Error *err) override
     {
         m_r.calls << sql;
         if (sql.contains(QLatin1String("FALLA"))) {
-            *err = ado::Error{ado::DB_E_ERRORSINCOMMAND, 942, QStringLiteral("42S02"), QStringLiteral("ORA-00942"), QString()};
+            *err = ado::Error{ado::DB_E_ERRORSINCOMMAND, 942, QStringLiteral("42S02"), QStringLiteral("ORA-00942"),
+                              QString()};
             return false;
         }
         if (sql.startsWith(QLatin1String("SELECT"))) {
@@ -37,9 +42,21 @@ public:
         return true;
     }
     QSqlQuery openQuery(const QString &, const QVariantList &, ado::Error *) override { return QSqlQuery(); }
-    bool beginTrans(ado::Error *) override { m_r.calls << QStringLiteral("<begin>"); return true; }
-    bool commitTrans(ado::Error *) override { m_r.calls << QStringLiteral("<commit>"); return true; }
-    bool rollbackTrans(ado::Error *) override { m_r.calls << QStringLiteral("<rollback>"); return true; }
+    bool beginTrans(ado::Error *) override
+    {
+        m_r.calls << QStringLiteral("<begin>");
+        return true;
+    }
+    bool commitTrans(ado::Error *) override
+    {
+        m_r.calls << QStringLiteral("<commit>");
+        return true;
+    }
+    bool rollbackTrans(ado::Error *) override
+    {
+        m_r.calls << QStringLiteral("<rollback>");
+        return true;
+    }
     QStringList tableNames() override { return {QStringLiteral("MA_CLIENTES")}; }
     QStringList columnNames(const QString &t) override
     {
@@ -80,8 +97,9 @@ TEST(OracleRunner, ScriptRunsPieceByPiece)
                                     "UPDATE T SET a = ISNULL(a, 0)\r\nCOMMIT TRANSACTION");
     long n = 0;
     EXPECT_TRUE(f.db.EjecutaConsultaSQL(script, &n));
-    EXPECT_EQ(f.rec.calls, QStringList({"<begin>", "INSERT INTO T (a) VALUES (TO_DATE('01/02/2024','DD/MM/YYYY'))",
-                                        "UPDATE T SET a = NVL(a, 0)", "<commit>"}));
+    EXPECT_EQ(f.rec.calls,
+              QStringList({"<begin>", "INSERT INTO T (a) VALUES (TO_DATE('01/02/2024','DD/MM/YYYY'))",
+                           "UPDATE T SET a = NVL(a, 0)", "<commit>"}));
     EXPECT_EQ(n, 4);
     EXPECT_TRUE(script.isEmpty());
 }
@@ -89,9 +107,11 @@ TEST(OracleRunner, ScriptRunsPieceByPiece)
 TEST(OracleRunner, FailedPieceRollsBackAndStays)
 {
     OracleFixture f;
-    QString script = QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T VALUES (1)\rINSERT INTO FALLA VALUES (2)\rCOMMIT TRANSACTION");
+    QString script =
+        QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T VALUES (1)\rINSERT INTO FALLA VALUES (2)\rCOMMIT TRANSACTION");
     EXPECT_FALSE(f.db.EjecutaConsultaSQL(script));
-    EXPECT_EQ(f.rec.calls, QStringList({"<begin>", "INSERT INTO T VALUES (1)", "INSERT INTO FALLA VALUES (2)", "<rollback>"}));
+    EXPECT_EQ(f.rec.calls,
+              QStringList({"<begin>", "INSERT INTO T VALUES (1)", "INSERT INTO FALLA VALUES (2)", "<rollback>"}));
     EXPECT_EQ(script, QStringLiteral("INSERT INTO FALLA VALUES (2) COMMIT"));
     ASSERT_EQ(f.db.gCnn.Errors().Count(), 1);
     EXPECT_EQ(f.db.gCnn.Errors()[0].NativeError, 942);

@@ -11,7 +11,11 @@ using datatest::TempDatabase;
 
 namespace {
 
-QString connText(const QString &db) { return QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =") + db + QStringLiteral(";UId=x;Pwd=y;Connect Timeout=5;"); }
+QString connText(const QString &db)
+{
+    return QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =") + db
+        + QStringLiteral(";UId=x;Pwd=y;Connect Timeout=5;");
+}
 
 struct Opened {
     TempDatabase db;
@@ -36,7 +40,8 @@ TEST(SqliteProvider, OpensOnlyAnExistingFile)
     } catch (const ado::Exception &ex) {
         EXPECT_EQ(ex.number(), ado::E_FAIL);
         ASSERT_EQ(cnn.Errors().Count(), 1);
-        EXPECT_TRUE(cnn.Errors()[0].Description.startsWith(QStringLiteral("No se puede abrir la base de datos \"NOEXISTE\"")));
+        EXPECT_TRUE(
+            cnn.Errors()[0].Description.startsWith(QStringLiteral("No se puede abrir la base de datos \"NOEXISTE\"")));
     }
     EXPECT_EQ(cnn.State(), ado::adStateClosed);
     cnn.Open(connText(db.name()));
@@ -55,27 +60,38 @@ TEST(SqliteProvider, SqlServerFormsRun)
 {
     Opened o;
     const FormRow rows[] = {
-        {"top and lock hint", "SELECT TOP 1 IdCliente FROM MA_CLIENTES with(nolock) ORDER BY IdCliente DESC", QStringLiteral("C3")},
+        {"top and lock hint", "SELECT TOP 1 IdCliente FROM MA_CLIENTES with(nolock) ORDER BY IdCliente DESC",
+         QStringLiteral("C3")},
         {"isnull", "SELECT ISNULL(Alta, 'sin') FROM MA_CLIENTES WHERE IdCliente = 'C3'", QStringLiteral("sin")},
-        {"len ignores trailing blanks", "SELECT LEN(RazonSocial) FROM MA_CLIENTES WHERE IdCliente = 'C2'", qlonglong(3)},
+        {"len ignores trailing blanks", "SELECT LEN(RazonSocial) FROM MA_CLIENTES WHERE IdCliente = 'C2'",
+         qlonglong(3)},
         {"left", "SELECT left(RazonSocial, 4) FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("PEÑA")},
-        {"substring", "SELECT substring(RazonSocial, 6, 4) FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("HNOS")},
-        {"text plus text", "SELECT IdCliente + '-' + RazonSocial FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("C1-PEÑA HNOS")},
+        {"substring", "SELECT substring(RazonSocial, 6, 4) FROM MA_CLIENTES WHERE IdCliente = 'C1'",
+         QStringLiteral("HNOS")},
+        {"text plus text", "SELECT IdCliente + '-' + RazonSocial FROM MA_CLIENTES WHERE IdCliente = 'C1'",
+         QStringLiteral("C1-PEÑA HNOS")},
         {"number plus number", "SELECT Saldo + 1 FROM MA_CLIENTES WHERE IdCliente = 'C1'", 101.5},
-        {"date plus days", "SELECT Alta + 1 FROM MA_CLIENTES WHERE IdCliente = 'C1'", QStringLiteral("2024-01-06 00:00:00")},
-        {"convert style 103", "SELECT CONVERT(VARCHAR(10), Alta, 103) FROM MA_CLIENTES WHERE IdCliente = 'C2'", QStringLiteral("10/02/2024")},
+        {"date plus days", "SELECT Alta + 1 FROM MA_CLIENTES WHERE IdCliente = 'C1'",
+         QStringLiteral("2024-01-06 00:00:00")},
+        {"convert style 103", "SELECT CONVERT(VARCHAR(10), Alta, 103) FROM MA_CLIENTES WHERE IdCliente = 'C2'",
+         QStringLiteral("10/02/2024")},
         {"convert to int", "SELECT CONVERT(INT, '42')", qlonglong(42)},
-        {"year and month", "SELECT YEAR(Alta) * 100 + MONTH(Alta) FROM MA_CLIENTES WHERE IdCliente = 'C2'", qlonglong(202402)},
+        {"year and month", "SELECT YEAR(Alta) * 100 + MONTH(Alta) FROM MA_CLIENTES WHERE IdCliente = 'C2'",
+         qlonglong(202402)},
         {"datediff", "SELECT DATEDIFF(day, '2024-01-01', '2024-03-01')", qlonglong(60)},
         {"dateadd month", "SELECT DATEADD(month, 1, '2024-01-31')", QStringLiteral("2024-02-29 00:00:00")},
         {"charindex", "SELECT CHARINDEX('HN', RazonSocial) FROM MA_CLIENTES WHERE IdCliente = 'C1'", qlonglong(6)},
-        {"names with blanks", "SELECT [Fecha DESDE] FROM dbo.MV_EJERCICIOS WHERE PERIODO = 2024", QStringLiteral("2024-01-01")},
-        {"comparison ignores case and trailing blanks", "SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'ANA'", qlonglong(1)},
+        {"names with blanks", "SELECT [Fecha DESDE] FROM dbo.MV_EJERCICIOS WHERE PERIODO = 2024",
+         QStringLiteral("2024-01-01")},
+        {"comparison ignores case and trailing blanks", "SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'ANA'",
+         qlonglong(1)},
         {"like beyond ascii", "SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial LIKE '%peña%'", qlonglong(1)},
         {"like character class", "SELECT COUNT(*) FROM MA_CLIENTES WHERE IdCliente LIKE 'C[12]'", qlonglong(2)},
         {"upper beyond ascii", "SELECT UPPER('peña')", QStringLiteral("PEÑA")},
-        {"date-only function and day-first literal", "SELECT IdCliente FROM MA_CLIENTES WHERE DBO.FN_SOLO_FECHA(Alta) = '10/02/2024'", QStringLiteral("C2")},
-        {"apostrophe literal", "SELECT IdCliente FROM MA_CLIENTES WHERE RazonSocial = 'o''brien'", QStringLiteral("C3")},
+        {"date-only function and day-first literal",
+         "SELECT IdCliente FROM MA_CLIENTES WHERE DBO.FN_SOLO_FECHA(Alta) = '10/02/2024'", QStringLiteral("C2")},
+        {"apostrophe literal", "SELECT IdCliente FROM MA_CLIENTES WHERE RazonSocial = 'o''brien'",
+         QStringLiteral("C3")},
     };
     for (const FormRow &r : rows) {
         try {
@@ -93,15 +109,18 @@ TEST(SqliteProvider, DatabaseFileKeepsBuiltInCollations)
 {
     Opened o;
     // the plain sqlite3 library reads everything the provider reads
-    EXPECT_EQ(datatest::sqliteValue(o.db.file(), QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'peña hnos'")),
+    EXPECT_EQ(datatest::sqliteValue(o.db.file(),
+                                    QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'peña hnos'")),
               QStringLiteral("0")); // built-in NOCASE folds ASCII only
-    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'peña hnos'")), QVariant(qlonglong(1)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE RazonSocial = 'peña hnos'")),
+              QVariant(qlonglong(1)));
     EXPECT_EQ(datatest::sqliteValue(o.db.file(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     // a unique text key is unique the way SQL Server sees it
     o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('peña ')"));
     EXPECT_THROW(o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('PEÑA')")), ado::Exception);
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG WHERE Texto = 'Peña'")), QVariant(qlonglong(1)));
-    EXPECT_EQ(o.value(QStringLiteral("SELECT IdCliente FROM MA_CLIENTES ORDER BY RazonSocial")), QVariant(QStringLiteral("C2")));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT IdCliente FROM MA_CLIENTES ORDER BY RazonSocial")),
+              QVariant(QStringLiteral("C2")));
 }
 
 TEST(SqliteProvider, StatementsScriptsAndIdentity)
@@ -111,19 +130,23 @@ TEST(SqliteProvider, StatementsScriptsAndIdentity)
     o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto, Importe) VALUES ('uno', 1)"), &n);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(o.value(QStringLiteral("SELECT @@IDENTITY AS ID")), QVariant(qlonglong(1)));
-    o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('dos')\r\nINSERT INTO T_LOG (Texto) VALUES ('tres');"
-                                 "UPDATE T_LOG SET Importe = 5 WHERE Texto <> 'uno'"),
-                  &n);
+    o.cnn.Execute(
+        QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('dos')\r\nINSERT INTO T_LOG (Texto) VALUES ('tres');"
+                       "UPDATE T_LOG SET Importe = 5 WHERE Texto <> 'uno'"),
+        &n);
     EXPECT_EQ(n, 4);
     o.cnn.Execute(QStringLiteral("DELETE T_LOG WHERE Texto = 'dos'"), &n);
     EXPECT_EQ(n, 1);
     // IF NOT EXISTS guards its statement
-    const QString guarded = QStringLiteral("IF NOT EXISTS (SELECT * FROM T_LOG WHERE Texto = 'tres') INSERT INTO T_LOG (Texto) VALUES ('tres')");
+    const QString guarded = QStringLiteral(
+        "IF NOT EXISTS (SELECT * FROM T_LOG WHERE Texto = 'tres') INSERT INTO T_LOG (Texto) VALUES ('tres')");
     o.cnn.Execute(guarded);
-    o.cnn.Execute(QStringLiteral("IF NOT EXISTS (SELECT * FROM T_LOG WHERE Texto = 'cuatro') INSERT INTO T_LOG (Texto) VALUES ('cuatro')"));
+    o.cnn.Execute(QStringLiteral(
+        "IF NOT EXISTS (SELECT * FROM T_LOG WHERE Texto = 'cuatro') INSERT INTO T_LOG (Texto) VALUES ('cuatro')"));
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(3)));
     // column addition in the SQL Server form
-    o.cnn.Execute(QStringLiteral("ALTER TABLE dbo.T_LOG ADD Nota varchar(20) Not Null  CONSTRAINT DF_T_LOG_Nota DEFAULT ('x')"));
+    o.cnn.Execute(
+        QStringLiteral("ALTER TABLE dbo.T_LOG ADD Nota varchar(20) Not Null  CONSTRAINT DF_T_LOG_Nota DEFAULT ('x')"));
     EXPECT_EQ(o.value(QStringLiteral("SELECT Nota FROM T_LOG WHERE Texto = 'uno'")), QVariant(QStringLiteral("x")));
 }
 
@@ -149,7 +172,12 @@ TEST(SqliteProvider, ErrorCollectionNumbers)
 {
     Opened o;
     o.cnn.Execute(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('a')"));
-    struct E { const char *sql; long number; long native; const char *state; };
+    struct E {
+        const char *sql;
+        long number;
+        long native;
+        const char *state;
+    };
     const E rows[] = {
         {"INSERT INTO T_LOG (Texto) VALUES ('A ')", ado::DB_E_INTEGRITYVIOLATION, 2627, "23000"},
         {"SELECT * FROM NO_EXISTE", ado::DB_E_NOTABLE, 208, "42S02"},
@@ -190,16 +218,22 @@ TEST(SqliteProvider, BoundParametersAndStreamingQuery)
 {
     Opened o;
     const QString evil = QStringLiteral("x' OR '1'='1");
-    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE IdCliente = ?"), {evil}), QVariant(qlonglong(0)));
-    EXPECT_EQ(o.value(QStringLiteral("SELECT TOP (?) IdCliente FROM MA_CLIENTES WHERE Saldo > ? ORDER BY IdCliente"), {1, 10}),
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE IdCliente = ?"), {evil}),
+              QVariant(qlonglong(0)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT TOP (?) IdCliente FROM MA_CLIENTES WHERE Saldo > ? ORDER BY IdCliente"),
+                      {1, 10}),
               QVariant(QStringLiteral("C1")));
-    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE Alta >= ?"), {QDate(2024, 2, 1)}), QVariant(qlonglong(1)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM MA_CLIENTES WHERE Alta >= ?"), {QDate(2024, 2, 1)}),
+              QVariant(qlonglong(1)));
     QString error;
-    QSqlQuery q = o.cnn.OpenQuery(QStringLiteral("SELECT TOP 2 IdCliente FROM MA_CLIENTES with(nolock) WHERE RazonSocial LIKE ? ORDER BY IdCliente"),
-                                  {QStringLiteral("%a%")}, &error);
+    QSqlQuery q = o.cnn.OpenQuery(
+        QStringLiteral(
+            "SELECT TOP 2 IdCliente FROM MA_CLIENTES with(nolock) WHERE RazonSocial LIKE ? ORDER BY IdCliente"),
+        {QStringLiteral("%a%")}, &error);
     ASSERT_TRUE(q.isActive()) << qPrintable(error);
     QStringList ids;
-    while (q.next()) ids << q.value(0).toString();
+    while (q.next())
+        ids << q.value(0).toString();
     EXPECT_EQ(ids, QStringList({"C1", "C2"}));
     QSqlQuery bad = o.cnn.OpenQuery(QStringLiteral("SELECT * FROM NADA"), {}, &error);
     EXPECT_FALSE(bad.isActive());
@@ -208,22 +242,46 @@ TEST(SqliteProvider, BoundParametersAndStreamingQuery)
 
 TEST(SqliteFunctions, LikeAndComparison)
 {
-    struct L { const char *pattern; const char *text; bool match; };
-    const L rows[] = {{"%peña%", "PEÑA HNOS", true}, {"p_ña", "PEÑA", true}, {"[a-c]%", "beta", true},
-                      {"[^a-c]%", "beta", false}, {"50[%]", "50%", true}, {"50[%]", "501", false},
-                      {"a_c", "abbc", false}, {"%", "", true},
+    struct L {
+        const char *pattern;
+        const char *text;
+        bool match;
+    };
+    const L rows[] = {{"%peña%", "PEÑA HNOS", true},
+                      {"p_ña", "PEÑA", true},
+                      {"[a-c]%", "beta", true},
+                      {"[^a-c]%", "beta", false},
+                      {"50[%]", "50%", true},
+                      {"50[%]", "501", false},
+                      {"a_c", "abbc", false},
+                      {"%", "", true},
                       // letters beyond ASCII on either side, anywhere in the text
-                      {"%ñ", "PEÑA", false}, {"%ÑA", "peña", true}, {"árbol%", "ÁRBOL VIEJO", true},
-                      {"%ÁRBOL", "un árbol", true}, {"[ñ]%", "Ñandú", true}, {"%ü%", "PINGÜINO", true},
+                      {"%ñ", "PEÑA", false},
+                      {"%ÑA", "peña", true},
+                      {"árbol%", "ÁRBOL VIEJO", true},
+                      {"%ÁRBOL", "un árbol", true},
+                      {"[ñ]%", "Ñandú", true},
+                      {"%ü%", "PINGÜINO", true},
                       // a "%" that must give back what it took
-                      {"%b%c", "abxbc", true}, {"a%b%c", "aXbYc", true}, {"a%b%c", "aXcYb", false},
-                      {"%aab", "aaaab", true}, {"%[0-9]", "abc7", true}, {"%[0-9]", "abc", false},
+                      {"%b%c", "abxbc", true},
+                      {"a%b%c", "aXbYc", true},
+                      {"a%b%c", "aXcYb", false},
+                      {"%aab", "aaaab", true},
+                      {"%[0-9]", "abc7", true},
+                      {"%[0-9]", "abc", false},
                       // literal wildcards, a lone "[", empty texts and patterns
-                      {"50[%]%", "50% menos", true}, {"[_]x", "ax", false}, {"[[]x]", "[x]", true},
-                      {"[abc", "[abc", true}, {"_", "", false}, {"", "", true}, {"", "a", false},
-                      {"%%", "algo", true}, {"%a%", "ñ", false}};
+                      {"50[%]%", "50% menos", true},
+                      {"[_]x", "ax", false},
+                      {"[[]x]", "[x]", true},
+                      {"[abc", "[abc", true},
+                      {"_", "", false},
+                      {"", "", true},
+                      {"", "a", false},
+                      {"%%", "algo", true},
+                      {"%a%", "ñ", false}};
     for (const L &r : rows)
-        EXPECT_EQ(sqlitefn::likeMatch(QString::fromUtf8(r.pattern), QString::fromUtf8(r.text)), r.match) << r.pattern << " " << r.text;
+        EXPECT_EQ(sqlitefn::likeMatch(QString::fromUtf8(r.pattern), QString::fromUtf8(r.text)), r.match)
+            << r.pattern << " " << r.text;
     EXPECT_TRUE(sqlitefn::likeMatch(QStringLiteral("10!%%"), QStringLiteral("10% más"), QLatin1Char('!')));
     EXPECT_FALSE(sqlitefn::likeMatch(QStringLiteral("10!%"), QStringLiteral("105"), QLatin1Char('!')));
     EXPECT_TRUE(sqlitefn::likeMatch(QStringLiteral("a!_b"), QStringLiteral("a_b"), QLatin1Char('!')));
@@ -236,41 +294,53 @@ TEST(SqliteFunctions, LikeInStatementsOverManyRows)
 {
     Opened o;
     o.cnn.Execute(QStringLiteral("CREATE TABLE PALABRAS (ID INTEGER PRIMARY KEY, TEXTO TEXT, PATRON TEXT)"));
-    const QStringList textos = {QStringLiteral("PEÑA HNOS"), QStringLiteral("peña"), QStringLiteral("Pena"),
+    const QStringList textos = {QStringLiteral("PEÑA HNOS"), QStringLiteral("peña"),  QStringLiteral("Pena"),
                                 QStringLiteral("50% menos"), QStringLiteral("ÁRBOL"), QString()};
     for (int i = 0; i < textos.size(); ++i)
         o.cnn.Execute(QStringLiteral("INSERT INTO PALABRAS (ID, TEXTO, PATRON) VALUES (?, ?, ?)"),
-                      {i + 1, textos[i].isNull() ? QVariant() : QVariant(textos[i]), QStringLiteral("%") + textos[i].left(2) + QStringLiteral("%")});
-    struct C { const char *patron; long long filas; };
-    const C casos[] = {{"%peña%", 2}, {"%PEÑA%", 2}, {"pe_a", 2}, {"%a%", 4}, {"%árbol", 1}, {"%ARBOL", 1}, {"pena", 1}, {"%[%]%", 1}, {"x%", 0}};
+                      {i + 1, textos[i].isNull() ? QVariant() : QVariant(textos[i]),
+                       QStringLiteral("%") + textos[i].left(2) + QStringLiteral("%")});
+    struct C {
+        const char *patron;
+        long long filas;
+    };
+    const C casos[] = {{"%peña%", 2}, {"%PEÑA%", 2}, {"pe_a", 2},  {"%a%", 4}, {"%árbol", 1},
+                       {"%ARBOL", 1}, {"pena", 1},   {"%[%]%", 1}, {"x%", 0}};
     // the same statement with one pattern after another: each keeps its own compiled form
     for (const C &c : casos)
-        EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE ?"), {QString::fromUtf8(c.patron)}),
-                  QVariant(c.filas)) << c.patron;
+        EXPECT_EQ(
+            o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE ?"), {QString::fromUtf8(c.patron)}),
+            QVariant(c.filas))
+            << c.patron;
     // a pattern that changes row by row, and the ESCAPE clause
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE PATRON")), QVariant(qlonglong(5)));
-    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE '50!%%' ESCAPE '!'")), QVariant(qlonglong(1)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE '50!%%' ESCAPE '!'")),
+              QVariant(qlonglong(1)));
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE NULL")), QVariant(qlonglong(0)));
 }
 
 TEST(OtherProviders, ConnectionTextsAndClearFailure)
 {
-    const QString ms = QStringLiteral("PROVIDER=SQLOLEDB;Server=srv01:1500;Database =EMPRESA;UId=EMPRESA;Pwd=secreto;Connect Timeout=5;");
+    const QString ms = QStringLiteral(
+        "PROVIDER=SQLOLEDB;Server=srv01:1500;Database =EMPRESA;UId=EMPRESA;Pwd=secreto;Connect Timeout=5;");
     EXPECT_EQ(ado::providerKindFor(ms), ado::ProviderKind::SQLServer);
     EXPECT_EQ(ado::sqlServerOdbcText(ms),
-              QStringLiteral("DRIVER={FreeTDS};Server=srv01;Port=1500;Database=EMPRESA;UID=EMPRESA;PWD=secreto;TDS_Version=7.4;"));
+              QStringLiteral(
+                  "DRIVER={FreeTDS};Server=srv01;Port=1500;Database=EMPRESA;UID=EMPRESA;PWD=secreto;TDS_Version=7.4;"));
     EXPECT_EQ(ado::sqlServerOdbcText(QStringLiteral("Server=SRV\\INST;Database =D;UId=u;Pwd=p;")),
               QStringLiteral("DRIVER={FreeTDS};Server=SRV\\INST;Port=1433;Database=D;UID=u;PWD=p;TDS_Version=7.4;"));
     const QString ora = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=u1;Password=p1;");
     EXPECT_EQ(ado::providerKindFor(ora), ado::ProviderKind::Oracle);
     EXPECT_EQ(ado::oracleOdbcText(ora), QStringLiteral("DSN=ORCL;UID=u1;PWD=p1;"));
     // no SQL Server and no Oracle data source here: a clear failure, no password in it
-    for (const QString &text : {QStringLiteral("PROVIDER=SQLOLEDB;Server=127.0.0.1:1;Database =EMPRESA;UId=EMPRESA;Pwd=secreto;"), ora}) {
+    for (const QString &text :
+         {QStringLiteral("PROVIDER=SQLOLEDB;Server=127.0.0.1:1;Database =EMPRESA;UId=EMPRESA;Pwd=secreto;"), ora}) {
         ado::Connection cnn;
         cnn.setConnectionTimeout(1);
         EXPECT_THROW(cnn.Open(text), ado::Exception);
         ASSERT_EQ(cnn.Errors().Count(), 1);
-        EXPECT_TRUE(cnn.Errors()[0].Description.startsWith(QStringLiteral("No se pudo conectar con "))) << qPrintable(cnn.Errors()[0].Description);
+        EXPECT_TRUE(cnn.Errors()[0].Description.startsWith(QStringLiteral("No se pudo conectar con ")))
+            << qPrintable(cnn.Errors()[0].Description);
         EXPECT_FALSE(cnn.Errors()[0].Description.contains(QStringLiteral("secreto")));
         EXPECT_FALSE(cnn.Errors()[0].Description.contains(QStringLiteral("p1;")));
         EXPECT_EQ(cnn.Errors()[0].Number, ado::E_FAIL);

@@ -18,7 +18,10 @@
 
 namespace {
 
-QString fixture(const char *file) { return testsupport::fixtureDbFolder() + QLatin1Char('/') + QLatin1String(file); }
+QString fixture(const char *file)
+{
+    return testsupport::fixtureDbFolder() + QLatin1Char('/') + QLatin1String(file);
+}
 
 bool generateInto(const QString &dir, uint64_t seed, std::string *error)
 {
@@ -42,11 +45,13 @@ TEST(GeneratorTest, SameSeedAndSizeGiveTheSameFiles)
         ASSERT_FALSE(first.isEmpty()) << file;
         EXPECT_EQ(first, testsupport::readAll(b.path() + QLatin1String(file))) << file;
     }
-    EXPECT_NE(testsupport::readAll(a.path() + "/CORVIX_DEMO.sqlite"), testsupport::readAll(c.path() + "/CORVIX_DEMO.sqlite"));
+    EXPECT_NE(testsupport::readAll(a.path() + "/CORVIX_DEMO.sqlite"),
+              testsupport::readAll(c.path() + "/CORVIX_DEMO.sqlite"));
     // The fixture is the same generator with seed 1.
     QTemporaryDir d;
     ASSERT_TRUE(generateInto(d.path(), 1, &error)) << error;
-    EXPECT_EQ(testsupport::readAll(d.path() + "/CORVIX_DEMO.sqlite"), testsupport::readAll(fixture("CORVIX_DEMO.sqlite")));
+    EXPECT_EQ(testsupport::readAll(d.path() + "/CORVIX_DEMO.sqlite"),
+              testsupport::readAll(fixture("CORVIX_DEMO.sqlite")));
 }
 
 TEST(GeneratorTest, SizesHoldTheirCounts)
@@ -115,21 +120,71 @@ TEST(GeneratorTest, DemoUsersLogInWithEncodedPasswords)
 TEST(GeneratorTest, ConfigurationHoldsTheKeysTheProgramLoads)
 {
     SqliteTestFile db(fixture("CORVIX_DEMO.sqlite"), true);
-    const char *const keys[] = {
-        "MostrarStockenConsultas", "TituloClientes", "TituloProveedores", "EXIGECLAVECONSULTALIKEARTICULOS",
-        "UsaConsultaLike", "CantidadDecimales", "SS_CONFIDENCIALIDAD", "CantidadDecimalesVentas", "UsaMultilesMonedas",
-        "UsaFacturaProforma", "USACCOSTO", "USA_STK_STOCK_UDKG", "UNIDADDEMEDIDA_M3", "UNIDADDEMEDIDA_BL",
-        "UNIDADDEMEDIDA_KG", "PERIODO", "RazonSocialPorUneg", "VALIDACODIGOBARRA", "CFondo", "CLetra",
-        "ModuloOrdenDeTrabajo", "V_ModificaCPrecio", "C_ModificaCPrecio", "MADERERA", "MAD_TIRAS", "MAD_P2", "MAD_ML",
-        "MAD_M2", "MAD_HOJAS", "MAD_ML_P2", "MAD_M2_P2", "MAD_ML_M2", "CuentaCtroDist", "MaxDto", "MaxDtoProforma",
-        "PideClave_StockNeg", "PideClave_MarkUpBase", "PideClave_LimiteCredito", "SS_BloqueoActivo",
-        "UTILIZARFECHADIA", "AsignacionAutomaticaDeLoteING", "AsignacionAutomaticaDeLoteINGOP", "CONDIVAEMPRESA",
-        "Top_Default", "NOMBRE", "cuit", "INICIOACTIVIDADES", "NROINGRESOSBRUTOS", "CALLE", "NUMERO", "PISO",
-        "Departamento", "RkgVtas_SelectCols", "NOM_PCLASE1", "NOM_PCLASE8", "FLIA_NIVEL1", "FLIA_NIVEL6",
-        "STOCK_GRUPO1_DEPOSITOS", "STOCK_GRUPO4_DEPOSITOS", "THEME", "DeshabilitaBusquedaCodigo",
-        "DeshabilitaBusquedaCodigoArt"};
+    const char *const keys[] = {"MostrarStockenConsultas",
+                                "TituloClientes",
+                                "TituloProveedores",
+                                "EXIGECLAVECONSULTALIKEARTICULOS",
+                                "UsaConsultaLike",
+                                "CantidadDecimales",
+                                "SS_CONFIDENCIALIDAD",
+                                "CantidadDecimalesVentas",
+                                "UsaMultilesMonedas",
+                                "UsaFacturaProforma",
+                                "USACCOSTO",
+                                "USA_STK_STOCK_UDKG",
+                                "UNIDADDEMEDIDA_M3",
+                                "UNIDADDEMEDIDA_BL",
+                                "UNIDADDEMEDIDA_KG",
+                                "PERIODO",
+                                "RazonSocialPorUneg",
+                                "VALIDACODIGOBARRA",
+                                "CFondo",
+                                "CLetra",
+                                "ModuloOrdenDeTrabajo",
+                                "V_ModificaCPrecio",
+                                "C_ModificaCPrecio",
+                                "MADERERA",
+                                "MAD_TIRAS",
+                                "MAD_P2",
+                                "MAD_ML",
+                                "MAD_M2",
+                                "MAD_HOJAS",
+                                "MAD_ML_P2",
+                                "MAD_M2_P2",
+                                "MAD_ML_M2",
+                                "CuentaCtroDist",
+                                "MaxDto",
+                                "MaxDtoProforma",
+                                "PideClave_StockNeg",
+                                "PideClave_MarkUpBase",
+                                "PideClave_LimiteCredito",
+                                "SS_BloqueoActivo",
+                                "UTILIZARFECHADIA",
+                                "AsignacionAutomaticaDeLoteING",
+                                "AsignacionAutomaticaDeLoteINGOP",
+                                "CONDIVAEMPRESA",
+                                "Top_Default",
+                                "NOMBRE",
+                                "cuit",
+                                "INICIOACTIVIDADES",
+                                "NROINGRESOSBRUTOS",
+                                "CALLE",
+                                "NUMERO",
+                                "PISO",
+                                "Departamento",
+                                "RkgVtas_SelectCols",
+                                "NOM_PCLASE1",
+                                "NOM_PCLASE8",
+                                "FLIA_NIVEL1",
+                                "FLIA_NIVEL6",
+                                "STOCK_GRUPO1_DEPOSITOS",
+                                "STOCK_GRUPO4_DEPOSITOS",
+                                "THEME",
+                                "DeshabilitaBusquedaCodigo",
+                                "DeshabilitaBusquedaCodigoArt"};
     for (const char *key : keys)
-        EXPECT_EQ(db.integer(std::string("SELECT COUNT(*) FROM ta_configuracion WHERE CLAVE = '") + key + "'"), 1) << key;
+        EXPECT_EQ(db.integer(std::string("SELECT COUNT(*) FROM ta_configuracion WHERE CLAVE = '") + key + "'"), 1)
+            << key;
     // The scheduled-rebuild key is absent: the request runs the procedures.
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'EstHorario'"), 0);
 }
@@ -142,14 +197,17 @@ struct ContentCase {
 TEST(GeneratorTest, DemoCompanyIsCoherent)
 {
     SqliteTestFile db(fixture("CORVIX_DEMO.sqlite"), true);
-    const std::string levels = "(SELECT SUM(CAST(VALOR AS INTEGER)) FROM TA_CONFIGURACION WHERE CLAVE LIKE 'FLIA!_NIVEL_' ESCAPE '!')";
+    const std::string levels =
+        "(SELECT SUM(CAST(VALOR AS INTEGER)) FROM TA_CONFIGURACION WHERE CLAVE LIKE 'FLIA!_NIVEL_' ESCAPE '!')";
     const std::vector<ContentCase> cases = {
         {"the period key names a fiscal period",
-         "SELECT COUNT(*) = 1 FROM MV_EJERCICIOS WHERE PERIODO = (SELECT CAST(VALOR AS INTEGER) FROM TA_CONFIGURACION WHERE CLAVE = 'PERIODO')"},
+         "SELECT COUNT(*) = 1 FROM MV_EJERCICIOS WHERE PERIODO = (SELECT CAST(VALOR AS INTEGER) FROM TA_CONFIGURACION "
+         "WHERE CLAVE = 'PERIODO')"},
         {"article families have the configured digits",
          "SELECT COUNT(*) = 0 FROM MA_ARTICULOS WHERE length(IDFAMILIA) <> " + levels},
         {"every family level exists",
-         "SELECT COUNT(*) = 0 FROM VT_FAMILIAS_NIVELES WHERE NIVEL = 3 AND (Id1 IS NULL OR Id2 IS NULL OR Id3 IS NULL)"},
+         "SELECT COUNT(*) = 0 FROM VT_FAMILIAS_NIVELES WHERE NIVEL = 3 AND (Id1 IS NULL OR Id2 IS NULL OR Id3 IS "
+         "NULL)"},
         {"three family levels", "SELECT COUNT(DISTINCT NIVEL) = 3 FROM TA_FAMILIAS"},
         {"at least two business units", "SELECT COUNT(*) >= 2 FROM V_TA_UNIDADNEGOCIO"},
         {"sales in both business units", "SELECT COUNT(DISTINCT UNEGOCIO) = 2 FROM MV_CPTE"},
@@ -157,7 +215,8 @@ TEST(GeneratorTest, DemoCompanyIsCoherent)
          "SELECT COUNT(*) = 0 FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
          "JOIN TA_DEPOSITO d ON d.IDDeposito = i.IDDEPOSITO WHERE d.UNegocio <> c.UNEGOCIO"},
         {"sales over at least two years",
-         "SELECT julianday(MAX(FECHA)) - julianday(MIN(FECHA)) >= 700 AND COUNT(DISTINCT substr(FECHA, 1, 4)) >= 2 FROM MV_CPTE"},
+         "SELECT julianday(MAX(FECHA)) - julianday(MIN(FECHA)) >= 700 AND COUNT(DISTINCT substr(FECHA, 1, 4)) >= 2 "
+         "FROM MV_CPTE"},
         {"credit notes", "SELECT COUNT(*) > 0 FROM MV_CPTE WHERE TC = 'NC'"},
         {"two currencies in sales", "SELECT COUNT(DISTINCT IdMoneda) = 2 FROM MV_CPTE"},
         {"two currencies in articles", "SELECT COUNT(DISTINCT IdMoneda) = 2 FROM MA_ARTICULOS"},
@@ -171,20 +230,25 @@ TEST(GeneratorTest, DemoCompanyIsCoherent)
         {"several salesmen sell", "SELECT COUNT(DISTINCT IDVENDEDOR) >= 6 FROM MV_CPTE"},
         {"articles with headings, brands and suppliers",
          "SELECT COUNT(*) = 0 FROM MA_ARTICULOS a LEFT JOIN TA_RUBROS r ON r.IDRubro = a.IDRUBRO "
-         "LEFT JOIN TA_TIPOARTICULO t ON t.IDTIPO = a.IDTIPO LEFT JOIN VT_PROVEEDORES p ON p.Codigo = a.CUENTAPROVEEDOR "
+         "LEFT JOIN TA_TIPOARTICULO t ON t.IDTIPO = a.IDTIPO LEFT JOIN VT_PROVEEDORES p ON p.Codigo = "
+         "a.CUENTAPROVEEDOR "
          "WHERE r.IDRubro IS NULL OR t.IDTIPO IS NULL OR p.Codigo IS NULL"},
         {"sale price lists", "SELECT COUNT(*) >= 2 FROM V_MA_PRECIOSCAB WHERE TIPOLISTA = 'V'"},
         {"every article priced in each sale list",
          "SELECT COUNT(*) = 2 * (SELECT COUNT(*) FROM MA_ARTICULOS) FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V'"},
         {"every unit is its own equivalence",
-         "SELECT COUNT(*) = 0 FROM TA_UNIDAD u LEFT JOIN S_TA_EQUIV e ON e.IDUNIDAD = u.IDUnidad AND e.IDUNIDAD_EQUIV = u.IDUnidad "
+         "SELECT COUNT(*) = 0 FROM TA_UNIDAD u LEFT JOIN S_TA_EQUIV e ON e.IDUNIDAD = u.IDUnidad AND e.IDUNIDAD_EQUIV "
+         "= u.IDUnidad "
          "WHERE e.IDUNIDAD IS NULL"},
-        {"short codes are four wide", "SELECT COUNT(*) = 0 FROM TA_RUBROS WHERE length(IDRubro) <> 4 OR IDRubro NOT LIKE ' %'"},
-        {"statistics built", "SELECT (SELECT COUNT(*) FROM QM_CORVAX_DIA) > 0 AND (SELECT COUNT(*) FROM QM_CORVAX_MES) > 0"},
+        {"short codes are four wide",
+         "SELECT COUNT(*) = 0 FROM TA_RUBROS WHERE length(IDRubro) <> 4 OR IDRubro NOT LIKE ' %'"},
+        {"statistics built",
+         "SELECT (SELECT COUNT(*) FROM QM_CORVAX_DIA) > 0 AND (SELECT COUNT(*) FROM QM_CORVAX_MES) > 0"},
         {"the deposit groups are spread into keys",
          "SELECT COUNT(*) = 8 FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO_!_DEPOSITOS!_%' ESCAPE '!'"},
         {"business units of the users exist",
-         "SELECT COUNT(*) = 0 FROM TA_USUARIOS u LEFT JOIN TA_UNIDADNEGOCIO n ON n.CODIGO = u.UNegocio WHERE n.CODIGO IS NULL"},
+         "SELECT COUNT(*) = 0 FROM TA_USUARIOS u LEFT JOIN TA_UNIDADNEGOCIO n ON n.CODIGO = u.UNegocio WHERE n.CODIGO "
+         "IS NULL"},
     };
     for (const ContentCase &c : cases)
         EXPECT_EQ(db.text(c.sql), "1") << c.name << " " << db.lastError();

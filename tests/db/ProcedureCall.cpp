@@ -50,7 +50,7 @@ bool execProcedure(const QString &programFolder, const std::string &name, const 
     for (const std::string &a : args)
         quoted << DB_Dll::SQLValue(QString::fromStdString(a), QStringLiteral("'"));
     return runThroughProgram(programFolder,
-                             QStringLiteral("EXEC ") + QString::fromStdString(name) + QLatin1Char(' ') +
-                                 quoted.join(QStringLiteral(", ")),
+                             QStringLiteral("EXEC ") + QString::fromStdString(name) + QLatin1Char(' ')
+                                 + quoted.join(QStringLiteral(", ")),
                              error, rows);
 }

@@ -52,18 +52,21 @@ const std::vector<NamedObject> &namedObjects()
         // configuration, users, access and audit
         {"ta_configuracion", {"GRUPO", "CLAVE", "VALOR", "ValorAux", "valoraux", "PoliticaNegocio"}},
         {"TA_CONFIG_FORM", {"ID", "FORMULARIO", "USUARIO", "TIPOOBJETO", "NOMBRE", "PROPIEDAD", "DATAFIELD", "VALOR"}},
-        {"TA_USUARIOS", {"Nombre", "SISTEMA", "PassWord", "Administrador", "UNegocio", "verproforma", "clasepusa", "IdVendedor"}},
+        {"TA_USUARIOS",
+         {"Nombre", "SISTEMA", "PassWord", "Administrador", "UNegocio", "verproforma", "clasepusa", "IdVendedor"}},
         {"Control_Acceso", {"Maquina", "Usuario", "Formulario", "Tarea", "Ingreso", "NombreUsuario"}},
         {"TA_TAREAS", {"USUARIO", "TAREA"}},
         {"TA_MENU", {"Clave", "Proceso", "Nombre"}},
-        {"V_MV_CPTEACCIONES", {"TC", "IdComprobante", "IdComplemento", "Tipo_accion", "FECHAHORA", "Usuario", "PC",
-                               "SYSTEMUSER", "Proceso", "ProcesoLote", "Cuenta"}},
+        {"V_MV_CPTEACCIONES",
+         {"TC", "IdComprobante", "IdComplemento", "Tipo_accion", "FECHAHORA", "Usuario", "PC", "SYSTEMUSER", "Proceso",
+          "ProcesoLote", "Cuenta"}},
         {"AUX_ERR", {"Proceso", "fecha", "Error", "Descripcion", "sql", "PC", "Usuario"}},
         {"MV_EJERCICIOS", {"PERIODO", "DESCRIPCION", "Fecha DESDE", "Fecha Hasta"}},
         {"RP_PROCEDURES", {"NAME", "PARAMS", "BODY"}},
         // confidential tables and their views
-        {"MA_CUENTAS", {"Codigo", "CodigoOpcional", "Descripcion", "DESCRIPCION", "Razon_Social", "Dada_De_Baja",
-                        "MEDIODEPAGO", "TITULO", "CAJAYBANCO", "TIPOVISTA"}},
+        {"MA_CUENTAS",
+         {"Codigo", "CodigoOpcional", "Descripcion", "DESCRIPCION", "Razon_Social", "Dada_De_Baja", "MEDIODEPAGO",
+          "TITULO", "CAJAYBANCO", "TIPOVISTA"}},
         {"SS_MA_CUENTAS", {"Codigo", "Descripcion"}},
         {"V_TA_DEPOSITO", {"IDDeposito", "DESCRIPCION"}},
         {"SS_V_TA_DEPOSITO", {"IDDeposito", "DESCRIPCION"}},
@@ -78,12 +81,21 @@ const std::vector<NamedObject> &namedObjects()
         {"AC_CUENTASDIARIO_CCOSTO", {}},
         {"SS_AC_CUENTAS_DIARIO_CCOSTO", {}},
         // masters and lists of the ranking window
-        {"V_MA_ARTICULOS", join(join({"IdArticulo", "DESCRIPCION", "PRESENTACION", "IDRUBRO", "IdRUBRO", "CUENTAPROVEEDOR",
-                                      "IDTIPO", "IdTipo", "CODIGOBARRA", "IDUNIDAD", "IDFAMILIA", "DESCRIPABREV",
-                                      "CodigoBarraDun", "CodigoArtProveedor", "idvendedor", "SUSPENDIDO", "RutaImagen",
-                                      "UD_TTE", "UMCB1", "UMCB2", "UMCB3", "UMCB4", "SUSPENDIDOV"},
-                                     numbered("PRECIO", 1, 8)),
-                                numbered("CODIGOBARRA", 1, 4))},
+        {"V_MA_ARTICULOS",
+         join(join({"IdArticulo",     "DESCRIPCION",
+                    "PRESENTACION",   "IDRUBRO",
+                    "IdRUBRO",        "CUENTAPROVEEDOR",
+                    "IDTIPO",         "IdTipo",
+                    "CODIGOBARRA",    "IDUNIDAD",
+                    "IDFAMILIA",      "DESCRIPABREV",
+                    "CodigoBarraDun", "CodigoArtProveedor",
+                    "idvendedor",     "SUSPENDIDO",
+                    "RutaImagen",     "UD_TTE",
+                    "UMCB1",          "UMCB2",
+                    "UMCB3",          "UMCB4",
+                    "SUSPENDIDOV"},
+                   numbered("PRECIO", 1, 8)),
+              numbered("CODIGOBARRA", 1, 4))},
         {"MA_ARTICULOS", {"IdArticulo", "DESCRIPCION"}},
         {"VT_MA_ARTICULOS", {"IdArticulo", "SUSPENDIDO", "SUSPENDIDOV"}},
         {"STK_MA_ARTICULOS", {"IdArticulo", "DESCRIPCION", "Deposito", "Stock", "PuntoPedido", "RutaImagen"}},
@@ -91,7 +103,8 @@ const std::vector<NamedObject> &namedObjects()
         {"TA_Rubros", {"IDRubro", "DESCRIPCION"}},
         {"V_TA_TipoArticulo", {"IDTIPO", "Descripcion"}},
         {"TA_TipoArticulo", {"IDTIPO", "DESCRIPCION"}},
-        {"VT_FAMILIAS_NIVELES", join(join({"IdFAMILIA", "DESCRIPCION"}, numbered("Id", 1, 6)), numbered("Nivel", 1, 6))},
+        {"VT_FAMILIAS_NIVELES",
+         join(join({"IdFAMILIA", "DESCRIPCION"}, numbered("Id", 1, 6)), numbered("Nivel", 1, 6))},
         {"VT_CLIENTES", {"Codigo", "Razon_Social", "Dada_De_Baja", "IDVENDEDOR", "NUMERO_DOCUMENTO", "CONTACTO"}},
         {"VT_PROVEEDORES", {"Codigo", "RAZON_SOCIAL", "Dada_De_Baja", "IDVENDEDOR"}},
         {"MA_CUENTASADIC", {"Codigo", "PROVINCIA", "ZONA", "IdCategoria"}},
@@ -102,29 +115,32 @@ const std::vector<NamedObject> &namedObjects()
         {"S_TA_EQUIV", {"IDUNIDAD", "IDUNIDAD_EQUIV"}},
         {"V_TA_UNIDAD", {"IDUnidad", "DESCRIPCION"}},
         {"V_MA_PRECIOSCAB", {"NOMBRE", "TIPOLISTA"}},
-        {"V_MA_PRECIOS", join({"Idlista", "NOMBRE", "TIPOLISTA", "IdArticulo", "IDARTICULOPROVEEDOR", "idunidad"},
-                              numbered("PRECIO", 1, 8))},
+        {"V_MA_PRECIOS",
+         join({"Idlista", "NOMBRE", "TIPOLISTA", "IdArticulo", "IDARTICULOPROVEEDOR", "idunidad"},
+              numbered("PRECIO", 1, 8))},
         {"v_ta_unidadNegocio", {"codigo", "DESCRIPCION", "razon_social", "Cuit", "PDV"}},
         {"V_TA_Deposito", {"IDDeposito", "DESCRIPCION"}},
         {"TA_Deposito", {"IDDeposito", "DESCRIPCION"}},
-        {"V_TA_Cpra_Vta", {"IDCOND_CPRA_VTA", "DESCRIPCION", "CantidadDias", "HabilitadoPara", "DtoMaximo",
-                           "FechaHora_Grabacion", "porcrecargo"}},
+        {"V_TA_Cpra_Vta",
+         {"IDCOND_CPRA_VTA", "DESCRIPCION", "CantidadDias", "HabilitadoPara", "DtoMaximo", "FechaHora_Grabacion",
+          "porcrecargo"}},
         {"ta_estados", {"CODIGO", "DESCRIPCION"}},
         // sales movements
         {"MV_CPTE", {"TC", "IdComprobante", "FECHA", "CUENTA", "IDVENDEDOR", "UNEGOCIO", "IdMoneda", "COTIZACION"}},
         {"V_MV_CPTE", {"TC", "IdComprobante", "FECHA"}},
         {"MV_CPTE_ITEMS", {"IdCpte", "IDARTICULO", "IDDEPOSITO", "CANTIDAD", "PRECIO", "COSTO"}},
         // statistics of the ranking
-        {"VT_Corvax", join(join({"FECHA", "UNEGOCIO", "CUENTA", "IDARTICULO", "IDVENDEDOR", "Consumo", "ValorCosto",
-                                  "ValorVenta", "ArtCotizacion", "ArtMoneda", "DescripcionArt", "IdRubro",
-                                  "DescripcionRubro", "cuentaproveedor", "IdFamilia", "Descripcion"},
-                                 numbered("Id", 1, 6)),
-                            numbered("Nivel", 1, 6))},
-        {"VT_Corvax_grupos", join(join(join({"FECHA", "UNEGOCIO", "CUENTA", "IDARTICULO", "IDVENDEDOR", "ArtCotizacion",
-                                             "ArtMoneda"},
-                                            numbered("ValorCosto", 1, 4)),
-                                       numbered("ValorVenta", 1, 4)),
-                                  numbered("Consumo", 1, 4))},
+        {"VT_Corvax",
+         join(join({"FECHA", "UNEGOCIO", "CUENTA", "IDARTICULO", "IDVENDEDOR", "Consumo", "ValorCosto", "ValorVenta",
+                    "ArtCotizacion", "ArtMoneda", "DescripcionArt", "IdRubro", "DescripcionRubro", "cuentaproveedor",
+                    "IdFamilia", "Descripcion"},
+                   numbered("Id", 1, 6)),
+              numbered("Nivel", 1, 6))},
+        {"VT_Corvax_grupos",
+         join(join(join({"FECHA", "UNEGOCIO", "CUENTA", "IDARTICULO", "IDVENDEDOR", "ArtCotizacion", "ArtMoneda"},
+                        numbered("ValorCosto", 1, 4)),
+                   numbered("ValorVenta", 1, 4)),
+              numbered("Consumo", 1, 4))},
         {"VT_Corvax_Cliente", {"FECHA", "CUENTA", "Consumo", "ValorVenta"}},
         // lookups: the per-table search set-up, the direct add and the grids
         {"V_TA_Cpte", {"Descripcion", "Codigo"}},
@@ -156,17 +172,19 @@ const std::vector<NamedObject> &namedObjects()
         {"TA_TIPODOCUMENTO", {"DESCRIPCION", "CODIGO"}},
         {"ta_codigospostales", {"DESCRIPCION", "CODIGO"}},
         {"V_TA_Input_Ventas",
-         {"IdMotivoVta", "CondIva", "Repuestos", "Servicios", "Otros", "V_DFI_CTAVTA", "V_DFI_IMPINT", "V_DFI_PERCIB",
-          "V_DFI_PERCIVA", "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA", "C_CFI_IMPINT", "C_CFI_PERCIB",
-          "C_CFI_PERCIVA", "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO", "PG_RETGAN", "PG_RETIB", "PG_RETIVA",
-          "PG_ANTICIPOS", "CB_DESCUENTO", "CB_RETGAN", "CB_RETIB", "CB_RETIVA", "CB_ANTICIPOS", "DFI_IVARI",
-          "DFI_IVARNI", "COSTO_MERCADERIA", "V_DFI_IMPITC"}},
+         {"IdMotivoVta",  "CondIva",      "Repuestos",     "Servicios",     "Otros",           "V_DFI_CTAVTA",
+          "V_DFI_IMPINT", "V_DFI_PERCIB", "V_DFI_PERCIVA", "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA",
+          "C_CFI_IMPINT", "C_CFI_PERCIB", "C_CFI_PERCIVA", "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO",
+          "PG_RETGAN",    "PG_RETIB",     "PG_RETIVA",     "PG_ANTICIPOS",  "CB_DESCUENTO",    "CB_RETGAN",
+          "CB_RETIB",     "CB_RETIVA",    "CB_ANTICIPOS",  "DFI_IVARI",     "DFI_IVARNI",      "COSTO_MERCADERIA",
+          "V_DFI_IMPITC"}},
         {"V_TA_Input_Compras",
-         {"IdMotivoCpra", "CondIva", "Repuestos", "Servicios", "Otros", "V_DFI_CTAVTA", "V_DFI_IMPINT", "V_DFI_PERCIB",
-          "V_DFI_PERCIVA", "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA", "C_CFI_IMPINT", "C_CFI_PERCIB",
-          "C_CFI_PERCIVA", "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO", "PG_RETGAN", "PG_RETIB", "PG_RETIVA",
-          "PG_ANTICIPOS", "CB_DESCUENTO", "CB_RETGAN", "CB_RETIB", "CB_RETIVA", "CB_ANTICIPOS", "CFI_IVARI",
-          "CFI_IVARNI", "C_CFI_IMPITC", "CFI_IVARI1", "CFI_IVARI2"}},
+         {"IdMotivoCpra", "CondIva",      "Repuestos",     "Servicios",     "Otros",           "V_DFI_CTAVTA",
+          "V_DFI_IMPINT", "V_DFI_PERCIB", "V_DFI_PERCIVA", "V_DFI_PERCGAN", "V_DFI_DESCUENTO", "C_CFI_CTACPRA",
+          "C_CFI_IMPINT", "C_CFI_PERCIB", "C_CFI_PERCIVA", "C_CFI_PERCGAN", "C_CFI_DESCUENTO", "PG_DESCUENTO",
+          "PG_RETGAN",    "PG_RETIB",     "PG_RETIVA",     "PG_ANTICIPOS",  "CB_DESCUENTO",    "CB_RETGAN",
+          "CB_RETIB",     "CB_RETIVA",    "CB_ANTICIPOS",  "CFI_IVARI",     "CFI_IVARNI",      "C_CFI_IMPITC",
+          "CFI_IVARI1",   "CFI_IVARI2"}},
         {"V_MA_MANTENIMIENTOS", {"DESCRIPCION", "CODIGO", "CUENTA"}},
         {"V_MV_COTIZAR", {"COT_OBSERVACIONES", "IDARTICULO"}},
         {"MA_MODELOS", {"NOMBRE"}},
@@ -204,10 +222,7 @@ const std::vector<NamedObject> &namedObjects()
 
 class SchemaTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(QFile::exists(path())) << "fixture database missing: build rp_fixture_db";
-    }
+    void SetUp() override { ASSERT_TRUE(QFile::exists(path())) << "fixture database missing: build rp_fixture_db"; }
     static QString path() { return testsupport::fixtureDbFolder() + QStringLiteral("/CORVIX_DEMO.sqlite"); }
 };
 
@@ -216,8 +231,8 @@ TEST_F(SchemaTest, HoldsEveryNamedObjectWithItsColumns)
     SqliteTestFile db(path(), true);
     ASSERT_TRUE(db.isOpen()) << db.lastError();
     for (const NamedObject &o : namedObjects()) {
-        const auto kind = db.text("SELECT type FROM sqlite_master WHERE type IN ('table','view') AND name = '" +
-                                  std::string(o.name) + "' COLLATE NOCASE");
+        const auto kind = db.text("SELECT type FROM sqlite_master WHERE type IN ('table','view') AND name = '"
+                                  + std::string(o.name) + "' COLLATE NOCASE");
         EXPECT_FALSE(kind.empty()) << "missing table or view " << o.name;
         std::set<std::string> columns;
         for (const auto &row : db.rows("SELECT upper(name) FROM pragma_table_info('" + std::string(o.name) + "')"))
@@ -278,9 +293,10 @@ TEST_F(SchemaTest, StatisticsDatabaseHoldsTheTimeOutRow)
     // Found the way the configuration store asks: key without regard to case.
     EXPECT_EQ(db.text("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut' AND GRUPO = 'BaseDeDatos'"), "45");
     for (const char *column : {"GRUPO", "CLAVE", "VALOR", "VALORAUX", "POLITICANEGOCIO"})
-        EXPECT_EQ(db.integer(std::string("SELECT COUNT(*) FROM pragma_table_info('TA_CONFIGURACION') WHERE upper(name) = '") +
-                             column + "'"),
-                  1)
+        EXPECT_EQ(
+            db.integer(std::string("SELECT COUNT(*) FROM pragma_table_info('TA_CONFIGURACION') WHERE upper(name) = '")
+                       + column + "'"),
+            1)
             << column;
 }
 
@@ -288,9 +304,8 @@ TEST_F(SchemaTest, ConfidentialViewsHideTheMarkedRows)
 {
     SqliteTestFile db(path(), true);
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"MA_CUENTAS", "SS_MA_CUENTAS"},          {"V_TA_DEPOSITO", "SS_V_TA_DEPOSITO"},
-        {"MV_ASIENTOS", "SS_MV_ASIENTOS"},        {"V_TA_CAJAS", "SS_V_TA_CAJAS"},
-        {"AC_CUENTASDIARIO", "SS_AC_CUENTASDIARIO"},
+        {"MA_CUENTAS", "SS_MA_CUENTAS"}, {"V_TA_DEPOSITO", "SS_V_TA_DEPOSITO"},       {"MV_ASIENTOS", "SS_MV_ASIENTOS"},
+        {"V_TA_CAJAS", "SS_V_TA_CAJAS"}, {"AC_CUENTASDIARIO", "SS_AC_CUENTASDIARIO"},
     };
     for (const auto &[table, view] : pairs) {
         const long long all = db.integer("SELECT COUNT(*) FROM " + table);
@@ -317,7 +332,8 @@ TEST_F(SchemaTest, ArticleSearchReadsTheDescriptionIndexInOrder)
 TEST_F(SchemaTest, CodesAreStoredInTheirCodeWidth)
 {
     SqliteTestFile db(path(), true);
-    const std::string article = platform::codeWidth(QStringLiteral(" 100001 "), platform::kArticleCodeWidth).toStdString();
+    const std::string article =
+        platform::codeWidth(QStringLiteral(" 100001 "), platform::kArticleCodeWidth).toStdString();
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM MA_ARTICULOS WHERE IdArticulo = '" + article + "'"), 1) << article;
     const std::string rubro = platform::codeWidth(QStringLiteral("1"), 4).toStdString();
     EXPECT_EQ(rubro, "   1");
@@ -336,8 +352,8 @@ TEST(EmptySchemaTest, CreatesTheSchemaWithoutDemoRows)
     ASSERT_TRUE(demodb::runProcedure(db, "sp1_getCfg", {"NOMBRE"}, &error, &rows)) << error;
     EXPECT_TRUE(rows.empty());
     sqlite3_stmt *stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT COUNT(*) FROM RP_PROCEDURES), (SELECT COUNT(*) FROM VT_Corvax)", -1,
-                                 &stmt, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT COUNT(*) FROM RP_PROCEDURES), (SELECT COUNT(*) FROM VT_Corvax)",
+                                 -1, &stmt, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(stmt, 0), 4); // the three statistics procedures and sp1_getCfg

@@ -52,14 +52,13 @@ void expectSameTotals(const Totals &actual, const Totals &expected, const std::s
 // The sales lines with their signed quantity and values, computed from the
 // documents alone: an invoice takes goods out (negative), a credit note
 // brings them back; values in local currency.
-const std::string kLines =
-    "(SELECT c.FECHA AS FECHA, c.CUENTA AS CUENTA, i.IDARTICULO AS IDARTICULO, "
-    " CAST(strftime('%m', c.FECHA) AS INTEGER) || '/' || strftime('%Y', c.FECHA) AS MES, "
-    " CASE c.TC WHEN 'NC' THEN 1.0 ELSE -1.0 END * i.CANTIDAD AS Q, "
-    " CASE c.TC WHEN 'NC' THEN 1.0 ELSE -1.0 END * i.CANTIDAD * i.COSTO AS C, "
-    " CASE c.TC WHEN 'NC' THEN 1.0 ELSE -1.0 END * i.CANTIDAD * i.PRECIO * c.COTIZACION AS V "
-    " FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
-    " WHERE c.TC IN ('FC', 'NC') AND c.ANULADO = 0)";
+const std::string kLines = "(SELECT c.FECHA AS FECHA, c.CUENTA AS CUENTA, i.IDARTICULO AS IDARTICULO, "
+                           " CAST(strftime('%m', c.FECHA) AS INTEGER) || '/' || strftime('%Y', c.FECHA) AS MES, "
+                           " CASE c.TC WHEN 'NC' THEN 1.0 ELSE -1.0 END * i.CANTIDAD AS Q, "
+                           " CASE c.TC WHEN 'NC' THEN 1.0 ELSE -1.0 END * i.CANTIDAD * i.COSTO AS C, "
+                           " CASE c.TC WHEN 'NC' THEN 1.0 ELSE -1.0 END * i.CANTIDAD * i.PRECIO * c.COTIZACION AS V "
+                           " FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
+                           " WHERE c.TC IN ('FC', 'NC') AND c.ANULADO = 0)";
 
 class StatisticsTest : public ::testing::Test {
 protected:
@@ -155,8 +154,8 @@ TEST_F(StatisticsTest, SignsAndCurrencyFollowTheConventions)
                              " WHERE c2.FECHA = c.FECHA AND c2.CUENTA = c.CUENTA AND i2.IDARTICULO = i.IDARTICULO "
                              " AND i2.ID <> i.ID) LIMIT 1");
     ASSERT_EQ(row.size(), 1u);
-    EXPECT_NEAR(db.number("SELECT SUM(ValorVenta) FROM VT_Corvax WHERE FECHA = '" + row[0][0] + "' AND CUENTA = '" +
-                          row[0][1] + "' AND IDARTICULO = '" + row[0][2] + "'"),
+    EXPECT_NEAR(db.number("SELECT SUM(ValorVenta) FROM VT_Corvax WHERE FECHA = '" + row[0][0] + "' AND CUENTA = '"
+                          + row[0][1] + "' AND IDARTICULO = '" + row[0][2] + "'"),
                 -std::stod(row[0][3]), 1e-6);
     // Cancelled documents count for nothing.
     EXPECT_GT(db.integer("SELECT COUNT(*) FROM MV_CPTE WHERE ANULADO = 1"), 0);
@@ -198,12 +197,12 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
     };
     for (const ConditionCase &c : cases) {
         EXPECT_GT(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE " + c.where), 0) << c.name;
-        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE TIPOREG <> '" + c.expectedKind + "' AND (" + c.where +
-                             ")"),
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE TIPOREG <> '" + c.expectedKind + "' AND (" + c.where
+                             + ")"),
                   0)
             << c.name;
-        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax_grupos WHERE TIPOREG <> '" + c.expectedKind + "' AND (" +
-                             c.where + ")"),
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax_grupos WHERE TIPOREG <> '" + c.expectedKind + "' AND ("
+                             + c.where + ")"),
                   0)
             << c.name;
     }
@@ -219,9 +218,9 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
             std::vector<std::vector<std::string>> rows;
             std::string error;
             ASSERT_TRUE(runThroughProgram(m_folder.path(),
-                                          QString::fromStdString("SELECT SUM(CASE WHEN TIPOREG = '" + c.expectedKind +
-                                                                 "' THEN 1 ELSE 0 END), COUNT(*) FROM " + view +
-                                                                 " WHERE " + c.where),
+                                          QString::fromStdString("SELECT SUM(CASE WHEN TIPOREG = '" + c.expectedKind
+                                                                 + "' THEN 1 ELSE 0 END), COUNT(*) FROM " + view
+                                                                 + " WHERE " + c.where),
                                           &error, &rows))
                 << c.name << ": " << error;
             ASSERT_EQ(rows.size(), 1u) << c.name;
@@ -230,8 +229,9 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
         }
     }
     // A March range selects exactly the March days.
-    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE date(FECHA) >= '2024-03-01' AND date(FECHA) <= '2024-03-31'"),
-              db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA BETWEEN '2024-03-01' AND '2024-03-31'"));
+    EXPECT_EQ(
+        db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE date(FECHA) >= '2024-03-01' AND date(FECHA) <= '2024-03-31'"),
+        db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA BETWEEN '2024-03-01' AND '2024-03-31'"));
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM VT_Corvax WHERE FECHA = '3/2024'"),
               db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2024-03-01'"));
 }
@@ -241,8 +241,8 @@ Totals statisticsRows(SqliteTestFile &db, const char *table)
 {
     return totals(db,
                   std::string("SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
-                              "printf('%.6f', ArtCotizacion), Consumo, ValorCosto, ValorVenta FROM ") +
-                      table,
+                              "printf('%.6f', ArtCotizacion), Consumo, ValorCosto, ValorVenta FROM ")
+                      + table,
                   8);
 }
 
@@ -268,7 +268,8 @@ TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
             "SELECT 900002, 1, IdArticulo, '   3', 2, 10, 9000 FROM MA_ARTICULOS WHERE IdMoneda = '   2' LIMIT 1;"
             "UPDATE MV_CPTE_ITEMS SET CANTIDAD = CANTIDAD + 5 WHERE ID = (SELECT MIN(i.ID) FROM MV_CPTE_ITEMS i "
             " JOIN MV_CPTE c ON c.ID = i.IdCpte WHERE c.FECHA = '2024-05-10' AND c.ANULADO = 0);"
-            "UPDATE MV_CPTE SET FECHA = '2025-01-02' WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '2024-12-30' "
+            "UPDATE MV_CPTE SET FECHA = '2025-01-02' WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = "
+            "'2024-12-30' "
             " AND ANULADO = 0);"
             "UPDATE MV_CPTE SET ANULADO = 1 WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '2025-07-15' "
             " AND ANULADO = 0);"
@@ -349,12 +350,13 @@ TEST_F(StatisticsTest, GroupedViewFollowsTheDepositGroupKeysWhenQueried)
 {
     rebuildBoth();
     SqliteTestFile db(m_path);
-    const std::string byDeposits = "SELECT TOTAL(ValorVenta) FROM VT_Corvax WHERE TIPOREG = 'D' AND trim(IDDEPOSITO) IN ";
+    const std::string byDeposits =
+        "SELECT TOTAL(ValorVenta) FROM VT_Corvax WHERE TIPOREG = 'D' AND trim(IDDEPOSITO) IN ";
     const std::string group1 = "SELECT TOTAL(ValorVenta1) FROM VT_Corvax_grupos WHERE TIPOREG = 'D'";
     EXPECT_NEAR(db.number(group1), db.number(byDeposits + "('1', '2')"), 1e-3);
-    EXPECT_NEAR(db.number("SELECT TOTAL(Consumo3) FROM VT_Corvax_grupos WHERE TIPOREG = 'M'"),
-                db.number("SELECT TOTAL(Consumo) FROM VT_Corvax WHERE TIPOREG = 'M' AND trim(IDDEPOSITO) IN ('1', '3')"),
-                1e-6);
+    EXPECT_NEAR(
+        db.number("SELECT TOTAL(Consumo3) FROM VT_Corvax_grupos WHERE TIPOREG = 'M'"),
+        db.number("SELECT TOTAL(Consumo) FROM VT_Corvax WHERE TIPOREG = 'M' AND trim(IDDEPOSITO) IN ('1', '3')"), 1e-6);
     // The program's connection reads the same groups.
     std::vector<std::vector<std::string>> rows;
     std::string error;

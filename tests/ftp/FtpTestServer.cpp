@@ -9,7 +9,10 @@
 
 FtpTestServer::FtpTestServer(bool listOnly) : m_listOnly(listOnly) {}
 
-FtpTestServer::~FtpTestServer() { stop(); }
+FtpTestServer::~FtpTestServer()
+{
+    stop();
+}
 
 bool FtpTestServer::start()
 {
@@ -27,9 +30,16 @@ bool FtpTestServer::start()
     const QString user = QString::fromLatin1(kUser);
     const QString password = QString::fromLatin1(kPassword);
     const QString range = QStringLiteral("%1-%2").arg(low).arg(low + 20);
-    QStringList args{QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_server.py"), QStringLiteral("0"), m_root.path(),
-                     user, password, range, QStringLiteral("--login-log"), m_state.filePath(QStringLiteral("logins")),
-                     QStringLiteral("--port-file"), portFile};
+    QStringList args{QStringLiteral(RP_SOURCE_DIR "/tests/peers/ftp_server.py"),
+                     QStringLiteral("0"),
+                     m_root.path(),
+                     user,
+                     password,
+                     range,
+                     QStringLiteral("--login-log"),
+                     m_state.filePath(QStringLiteral("logins")),
+                     QStringLiteral("--port-file"),
+                     portFile};
     if (m_listOnly)
         args << QStringLiteral("--list-only");
     if (m_rawNames)

@@ -32,5 +32,5 @@ private:
     int m_port = 0;
     bool m_listOnly = false;
     bool m_rawNames = false;
-    QTemporaryDir m_state;   // the login log
+    QTemporaryDir m_state; // the login log
 };

@@ -24,7 +24,7 @@ TEST(FtpErrorText, ContextCodeAndMessage)
               "RenameFTPFile error code: 12110 Message: Ya hay una operación en curso en esta sesión FTP.");
     // A code without text ends with " Message: ".
     EXPECT_EQ(errorText("FtpFindFirstFile", 6, messageForCode(6)), "FtpFindFirstFile error code: 6 Message: ");
-    EXPECT_EQ(codeForCurlResult(7), kErrCannotConnect);   // CURLE_COULDNT_CONNECT
+    EXPECT_EQ(codeForCurlResult(7), kErrCannotConnect); // CURLE_COULDNT_CONNECT
     EXPECT_EQ(codeForCurlResult(56), kErrConnectionAborted);
     EXPECT_EQ(codeForCurlResult(6), kErrNameNotResolved);
     EXPECT_EQ(replyCode("150 ok\r\n550 No such file.\r\n"), 550);
@@ -53,14 +53,14 @@ TEST_P(FtpPathRows, ResolveAndEncodeAsOneSegmentEach)
 
 INSTANTIATE_TEST_SUITE_P(
     Ftp, FtpPathRows,
-    ::testing::Values(PathRow{"RelativeInRoot", "/", "a.txt", "/a.txt", "ftp://127.0.0.1:40021/%2Fa.txt"},
-                      PathRow{"RelativeInFolder", "/x/y", "a.txt", "/x/y/a.txt", "ftp://127.0.0.1:40021/%2Fx/y/a.txt"},
-                      PathRow{"Absolute", "/x", "/b/c", "/b/c", "ftp://127.0.0.1:40021/%2Fb/c"},
-                      PathRow{"ParentAndDoubleSlashes", "/x/y", "..//z/./w", "/x/z/w", "ftp://127.0.0.1:40021/%2Fx/z/w"},
-                      PathRow{"ParentOfRoot", "/", "..", "/", "ftp://127.0.0.1:40021/%2F"},
-                      PathRow{"UrlCharacters", "/", "a b#?%;.txt", "/a b#?%;.txt",
-                              "ftp://127.0.0.1:40021/%2Fa%20b%23%3F%25%3B.txt"},
-                      PathRow{"NonAscii", "/", "año", "/año", "ftp://127.0.0.1:40021/%2Fa%C3%B1o"}),
+    ::testing::Values(
+        PathRow{"RelativeInRoot", "/", "a.txt", "/a.txt", "ftp://127.0.0.1:40021/%2Fa.txt"},
+        PathRow{"RelativeInFolder", "/x/y", "a.txt", "/x/y/a.txt", "ftp://127.0.0.1:40021/%2Fx/y/a.txt"},
+        PathRow{"Absolute", "/x", "/b/c", "/b/c", "ftp://127.0.0.1:40021/%2Fb/c"},
+        PathRow{"ParentAndDoubleSlashes", "/x/y", "..//z/./w", "/x/z/w", "ftp://127.0.0.1:40021/%2Fx/z/w"},
+        PathRow{"ParentOfRoot", "/", "..", "/", "ftp://127.0.0.1:40021/%2F"},
+        PathRow{"UrlCharacters", "/", "a b#?%;.txt", "/a b#?%;.txt", "ftp://127.0.0.1:40021/%2Fa%20b%23%3F%25%3B.txt"},
+        PathRow{"NonAscii", "/", "año", "/año", "ftp://127.0.0.1:40021/%2Fa%C3%B1o"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FtpPaths, FolderUrlsParentsAndForbiddenNames)
@@ -120,7 +120,7 @@ struct ListRow {
     const char *entryName;
     bool dir;
     qint64 size;
-    const char *modifiedUtc;   // "yyyy-MM-dd HH:mm" or ""
+    const char *modifiedUtc; // "yyyy-MM-dd HH:mm" or ""
 };
 
 class FtpListingLines : public ::testing::TestWithParam<ListRow> {};
@@ -143,29 +143,30 @@ TEST_P(FtpListingLines, ParsesOneLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Ftp, FtpListingLines,
-    ::testing::Values(
-        ListRow{"MlsdFile", "type=file;size=1234;modify=20240102030405;perm=radfw; informe 1.txt\r\n", true, true,
-                "informe 1.txt", false, 1234, "2024-01-02 03:04"},
-        ListRow{"MlsdDir", "type=dir;modify=20240102030405;perm=flcdmpe; carpeta", true, true, "carpeta", true, 0,
-                "2024-01-02 03:04"},
-        ListRow{"MlsdBigFile", "type=file;size=5000000000; grande.iso", true, true, "grande.iso", false, 5000000000LL, ""},
-        ListRow{"MlsdCurrentDir", "type=cdir;modify=20240102030405; .", true, false, "", false, 0, ""},
-        ListRow{"MlsdNameWithSemicolon", "Type=file;Size=3; a;b c", true, true, "a;b c", false, 3, ""},
-        ListRow{"UnixFileThisYear", "-rw-r--r--   1 owner group        600 Mar 05 14:07 dos  blancos.txt", false, true,
-                "dos  blancos.txt", false, 600, "2026-03-05 14:07"},
-        ListRow{"UnixFileLastYear", "-rw-r--r-- 1 o g 9 Dec 31 23:59 fin.txt", false, true, "fin.txt", false, 9,
-                "2025-12-31 23:59"},
-        ListRow{"UnixFileWithYear", "-rw-r--r-- 1 o g 3000000000 Jan 02  2020 viejo.bin", false, true, "viejo.bin", false,
-                3000000000LL, "2020-01-02 00:00"},
-        ListRow{"UnixDir", "drwxr-xr-x 2 o g 4096 Jan 02  2020 sub", false, true, "sub", true, 0, ""},
-        ListRow{"UnixLink", "lrwxrwxrwx 1 o g 4 Jan 02  2020 enlace -> destino", false, true, "enlace", false, 4, ""},
-        ListRow{"UnixTotalLine", "total 12", false, false, "", false, 0, ""},
-        ListRow{"DosFile", "01-02-24  03:04PM              1234 informe.txt", false, true, "informe.txt", false, 1234,
-                "2024-01-02 15:04"},
-        ListRow{"DosDir", "01-02-24  03:04AM       <DIR>          Carpeta Nueva", false, true, "Carpeta Nueva", true, 0,
-                "2024-01-02 03:04"},
-        ListRow{"Utf8Name", "type=file;size=1; a\xc3\xb1o.txt", true, true, "año.txt", false, 1, ""},
-        ListRow{"Windows1252Name", "type=file;size=1; a\xf1o.txt", true, true, "año.txt", false, 1, ""}),
+    ::testing::Values(ListRow{"MlsdFile", "type=file;size=1234;modify=20240102030405;perm=radfw; informe 1.txt\r\n",
+                              true, true, "informe 1.txt", false, 1234, "2024-01-02 03:04"},
+                      ListRow{"MlsdDir", "type=dir;modify=20240102030405;perm=flcdmpe; carpeta", true, true, "carpeta",
+                              true, 0, "2024-01-02 03:04"},
+                      ListRow{"MlsdBigFile", "type=file;size=5000000000; grande.iso", true, true, "grande.iso", false,
+                              5000000000LL, ""},
+                      ListRow{"MlsdCurrentDir", "type=cdir;modify=20240102030405; .", true, false, "", false, 0, ""},
+                      ListRow{"MlsdNameWithSemicolon", "Type=file;Size=3; a;b c", true, true, "a;b c", false, 3, ""},
+                      ListRow{"UnixFileThisYear", "-rw-r--r--   1 owner group        600 Mar 05 14:07 dos  blancos.txt",
+                              false, true, "dos  blancos.txt", false, 600, "2026-03-05 14:07"},
+                      ListRow{"UnixFileLastYear", "-rw-r--r-- 1 o g 9 Dec 31 23:59 fin.txt", false, true, "fin.txt",
+                              false, 9, "2025-12-31 23:59"},
+                      ListRow{"UnixFileWithYear", "-rw-r--r-- 1 o g 3000000000 Jan 02  2020 viejo.bin", false, true,
+                              "viejo.bin", false, 3000000000LL, "2020-01-02 00:00"},
+                      ListRow{"UnixDir", "drwxr-xr-x 2 o g 4096 Jan 02  2020 sub", false, true, "sub", true, 0, ""},
+                      ListRow{"UnixLink", "lrwxrwxrwx 1 o g 4 Jan 02  2020 enlace -> destino", false, true, "enlace",
+                              false, 4, ""},
+                      ListRow{"UnixTotalLine", "total 12", false, false, "", false, 0, ""},
+                      ListRow{"DosFile", "01-02-24  03:04PM              1234 informe.txt", false, true, "informe.txt",
+                              false, 1234, "2024-01-02 15:04"},
+                      ListRow{"DosDir", "01-02-24  03:04AM       <DIR>          Carpeta Nueva", false, true,
+                              "Carpeta Nueva", true, 0, "2024-01-02 03:04"},
+                      ListRow{"Utf8Name", "type=file;size=1; a\xc3\xb1o.txt", true, true, "año.txt", false, 1, ""},
+                      ListRow{"Windows1252Name", "type=file;size=1; a\xf1o.txt", true, true, "año.txt", false, 1, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FtpListing, PatternsAndAttributeWords)
@@ -193,16 +194,16 @@ TEST(FtpDirList, AttributeWordsBecomeFlags)
     ASSERT_TRUE(list.Add(0x1FFF, 0, 0, 0, 0, "all"));
     const auto d = list.Item(1);
     EXPECT_TRUE(d->Directory);
-    EXPECT_FALSE(d->ReadOnly || d->Hidden || d->System || d->Archive || d->Normal || d->Temporary || d->Compressed ||
-                 d->Offline);
+    EXPECT_FALSE(d->ReadOnly || d->Hidden || d->System || d->Archive || d->Normal || d->Temporary || d->Compressed
+                 || d->Offline);
     EXPECT_TRUE(list.Item(2)->ReadOnly && list.Item(2)->Archive);
     EXPECT_FALSE(list.Item(2)->Directory);
     const auto n = list.Item(3);
-    EXPECT_FALSE(n->ReadOnly || n->Hidden || n->System || n->Directory || n->Archive || n->Normal || n->Temporary ||
-                 n->Compressed || n->Offline);
+    EXPECT_FALSE(n->ReadOnly || n->Hidden || n->System || n->Directory || n->Archive || n->Normal || n->Temporary
+                 || n->Compressed || n->Offline);
     const auto a = list.Item(4);
-    EXPECT_TRUE(a->ReadOnly && a->Hidden && a->System && a->Directory && a->Archive && a->Normal && a->Temporary &&
-                a->Compressed && a->Offline);
+    EXPECT_TRUE(a->ReadOnly && a->Hidden && a->System && a->Directory && a->Archive && a->Normal && a->Temporary
+                && a->Compressed && a->Offline);
 }
 
 TEST(FtpDirList, KeysOrderClearAndSharedEntries)
@@ -260,15 +261,14 @@ TEST_P(FtpMegabytes, TextOfMuestraMB)
     EXPECT_EQ(cFTP::MuestraMB(r.sum, r.size), QString::fromUtf8(r.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ftp, FtpMegabytes,
-                         ::testing::Values(MbRow{"PointSeparator", "C", 1572864, 10485760, "1.50 de 10.00 MB"},
-                                           MbRow{"BelowOne", "C", 524288, 0, ".50 de .00 MB"},
-                                           MbRow{"Zero", "C", 0, 0, ".00 de .00 MB"},
-                                           MbRow{"Spanish", "es_AR", 1572864, 10485760, "1,50 de 10,00 MB"},
-                                           MbRow{"SpanishBelowOne", "es_AR", 255, 600, ",00 de ,00 MB"},
-                                           MbRow{"SpanishThousands", "es_AR", 3221225472LL, 4294967296LL,
-                                                 "3.072,00 de 4.096,00 MB"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ftp, FtpMegabytes,
+    ::testing::Values(MbRow{"PointSeparator", "C", 1572864, 10485760, "1.50 de 10.00 MB"},
+                      MbRow{"BelowOne", "C", 524288, 0, ".50 de .00 MB"}, MbRow{"Zero", "C", 0, 0, ".00 de .00 MB"},
+                      MbRow{"Spanish", "es_AR", 1572864, 10485760, "1,50 de 10,00 MB"},
+                      MbRow{"SpanishBelowOne", "es_AR", 255, 600, ",00 de ,00 MB"},
+                      MbRow{"SpanishThousands", "es_AR", 3221225472LL, 4294967296LL, "3.072,00 de 4.096,00 MB"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FtpTexts, ElapsedSecondsUseTheRegionalFormat)
 {

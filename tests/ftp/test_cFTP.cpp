@@ -65,7 +65,7 @@ struct EventLog {
 
 TEST_F(FtpClientTest, ConnectsWithRightCredentialsOnAHighPortGivenAsText)
 {
-    EXPECT_GT(server.port(), 32767);   // an ephemeral port
+    EXPECT_GT(server.port(), 32767); // an ephemeral port
     cFTP ftp;
     ASSERT_TRUE(connect(ftp)) << ftp.GetLastErrorMessage().toStdString();
     EXPECT_TRUE(ftp.isConnected());
@@ -253,7 +253,7 @@ TEST_P(FtpBlockEvents, UploadRaisesOneEventPerBlockAndOneAtTheEnd)
     ASSERT_TRUE(ftp.FTPUploadFile(local("f.bin"), "f.bin"));
     EXPECT_EQ(log.events, row.expected);
     EXPECT_EQ(FrmMsg::instance()->pb->maximum(), row.size);
-    barValues.removeAll(0);   // the start writes 0
+    barValues.removeAll(0); // the start writes 0
     QVector<int> expectedValues;
     for (qint64 d = 255; d <= row.size; d += 255)
         expectedValues.append(int(d));
@@ -300,7 +300,7 @@ TEST_F(FtpClientTest, UploadThroughTheNotificationWindowShowsMegabytes)
     QObject::connect(&ftp, &cFTP::FileTransferProgress, [&](qint64, qint64) { texts.append(label->text()); });
     ASSERT_TRUE(ftp.FTPUploadFile(local("f.bin"), "f.bin"));
     EXPECT_EQ(texts.size(), 3);
-    EXPECT_EQ(texts.first(), ".00 de .00 MB");   // 255 of 600 bytes
+    EXPECT_EQ(texts.first(), ".00 de .00 MB"); // 255 of 600 bytes
     EXPECT_EQ(label->text(), ".00 de .00 MB");
     EXPECT_EQ(FrmNotificacionRecepcioon::instance()->pb->maximum(), 600);
     EXPECT_FALSE(FrmNotificacionRecepcioon::instance()->isVisible());
@@ -510,7 +510,8 @@ TEST_F(FtpClientTest, WhileABlockTransferRunsOtherCallsAreRefused)
     EXPECT_FALSE(closed);
     EXPECT_FALSE(deleted);
     EXPECT_FALSE(second);
-    EXPECT_EQ(refusal, "InternetCloseHandle error code: 12110 Message: Ya hay una operación en curso en esta sesión FTP.");
+    EXPECT_EQ(refusal,
+              "InternetCloseHandle error code: 12110 Message: Ya hay una operación en curso en esta sesión FTP.");
     EXPECT_TRUE(QFile::exists(server.path("f.bin")));
     EXPECT_TRUE(ftp.isConnected());
     EXPECT_FALSE(ftp.isTransferring());

@@ -87,11 +87,13 @@ TEST_P(FtpLoopTest, NoOperationWaitsWithoutSomethingToWakeIt)
         {"bajar 1 byte", [](cFTP &f, const QString &l, int) { return f.SimpleFTPGetFile(l + ".b", "uno.bin"); }},
         {"subir 1 byte", [](cFTP &f, const QString &l, int r) { return f.SimpleFTPPutFile(l, QString("s%1").arg(r)); }},
         {"bajar por bloques", [](cFTP &f, const QString &l, int) { return f.FTPDownloadFile(l + ".c", "uno.bin"); }},
-        {"subir por bloques", [](cFTP &f, const QString &l, int r) { return f.FTPUploadFile(l, QString("u%1").arg(r)); }},
+        {"subir por bloques",
+         [](cFTP &f, const QString &l, int r) { return f.FTPUploadFile(l, QString("u%1").arg(r)); }},
         {"crear carpeta", [](cFTP &f, const QString &, int r) { return f.CreateFTPDirectory(QString("d%1").arg(r)); }},
         {"cambiar carpeta", [](cFTP &f, const QString &, int r) { return f.SetFTPDirectory(QString("/d%1").arg(r)); }},
         {"volver", [](cFTP &f, const QString &, int) { return f.SetFTPDirectory("/"); }},
-        {"renombrar", [](cFTP &f, const QString &, int r) { return f.RenameFTPFile(QString("s%1").arg(r), QString("t%1").arg(r)); }},
+        {"renombrar",
+         [](cFTP &f, const QString &, int r) { return f.RenameFTPFile(QString("s%1").arg(r), QString("t%1").arg(r)); }},
         {"borrar", [](cFTP &f, const QString &, int r) { return f.DeleteFTPFile(QString("t%1").arg(r)); }},
         {"borrar carpeta", [](cFTP &f, const QString &, int r) { return f.RemoveFTPDirectory(QString("d%1").arg(r)); }},
         {"fallido (550)", [](cFTP &f, const QString &, int) { return !f.DeleteFTPFile("no-existe"); }},
@@ -159,7 +161,8 @@ TEST(FtpSession, ARefusedCommandKeepsTheSessionForTheNextOperation)
     };
     for (const Refused &r : refused) {
         EXPECT_FALSE(r.run()) << r.name;
-        EXPECT_TRUE(ftp.GetLastErrorMessage().startsWith("550")) << r.name << ": " << ftp.GetLastErrorMessage().toStdString();
+        EXPECT_TRUE(ftp.GetLastErrorMessage().startsWith("550"))
+            << r.name << ": " << ftp.GetLastErrorMessage().toStdString();
         EXPECT_TRUE(ftp.isConnected()) << r.name;
         // The next operation runs on the same session.
         EXPECT_EQ(ftp.GetFTPFileSize("a.txt"), 3) << r.name;
@@ -182,12 +185,13 @@ TEST(FtpNames, ListedNamesGoBackAsTheServerListedThemAndTypedNamesInTheAnsiCodeP
 {
     platform::ScriptedMessages msgs;
     FtpTestServer server;
-    server.setRawNames(true);   // announces no UTF8
+    server.setRawNames(true); // announces no UTF8
     ASSERT_TRUE(server.start());
     RawCleanup cleanup{server};
-    const QByteArray ansi = "\xd1" "and\xfa.txt";       // "Ñandú.txt" in Windows-1252
-    const QByteArray utf8 = "a\xc3\xb1o.txt";           // "año.txt" in UTF-8 on the same server
-    const QByteArray ansiFolder = "Informes \xe1rea";   // "Informes área"
+    const QByteArray ansi = "\xd1"
+                            "and\xfa.txt";            // "Ñandú.txt" in Windows-1252
+    const QByteArray utf8 = "a\xc3\xb1o.txt";         // "año.txt" in UTF-8 on the same server
+    const QByteArray ansiFolder = "Informes \xe1rea"; // "Informes área"
     ASSERT_TRUE(writeRaw(server, ansi, "uno"));
     ASSERT_TRUE(writeRaw(server, utf8, "dos"));
     ASSERT_EQ(::mkdir(rawPathIn(server, ansiFolder).constData(), 0755), 0);
@@ -209,9 +213,11 @@ TEST(FtpNames, ListedNamesGoBackAsTheServerListedThemAndTypedNamesInTheAnsiCodeP
 
     // Listed names: download, size, folder change, rename and delete.
     EXPECT_EQ(ftp.GetFTPFileSize(QStringLiteral("Ñandú.txt")), 3);
-    ASSERT_TRUE(ftp.SimpleFTPGetFile(dir.filePath("1"), QStringLiteral("Ñandú.txt"))) << ftp.GetLastErrorMessage().toStdString();
+    ASSERT_TRUE(ftp.SimpleFTPGetFile(dir.filePath("1"), QStringLiteral("Ñandú.txt")))
+        << ftp.GetLastErrorMessage().toStdString();
     EXPECT_EQ(testsupport::readAll(dir.filePath("1")), "uno");
-    ASSERT_TRUE(ftp.FTPDownloadFile(dir.filePath("2"), QStringLiteral("año.txt"))) << ftp.GetLastErrorMessage().toStdString();
+    ASSERT_TRUE(ftp.FTPDownloadFile(dir.filePath("2"), QStringLiteral("año.txt")))
+        << ftp.GetLastErrorMessage().toStdString();
     EXPECT_EQ(testsupport::readAll(dir.filePath("2")), "dos");
     ASSERT_TRUE(ftp.SetFTPDirectory(QStringLiteral("Informes área"))) << ftp.GetLastErrorMessage().toStdString();
     ASSERT_TRUE(ftp.SimpleFTPGetFile(dir.filePath("3"), "dentro.txt"));
@@ -226,7 +232,9 @@ TEST(FtpNames, ListedNamesGoBackAsTheServerListedThemAndTypedNamesInTheAnsiCodeP
     EXPECT_FALSE(existsRaw(server, utf8));
     testsupport::writeAll(dir.filePath("local"), "cuatro");
     ASSERT_TRUE(ftp.SimpleFTPPutFile(dir.filePath("local"), QStringLiteral("señal.txt")));
-    EXPECT_TRUE(existsRaw(server, "se\xf1" "al.txt"));
+    EXPECT_TRUE(existsRaw(server,
+                          "se\xf1"
+                          "al.txt"));
     ASSERT_TRUE(ftp.CreateFTPDirectory(QStringLiteral("Año 2024")));
     EXPECT_TRUE(existsRaw(server, "A\xf1o 2024"));
     // The names typed once come back from the listing as the same names.
@@ -249,13 +257,17 @@ TEST(FtpNames, AServerThatAnnouncesUtf8GetsUtf8Names)
     EXPECT_TRUE(ftp.serverUsesUtf8());
     testsupport::writeAll(dir.filePath("local"), "cinco");
     ASSERT_TRUE(ftp.SimpleFTPPutFile(dir.filePath("local"), QStringLiteral("señal.txt")));
-    EXPECT_TRUE(existsRaw(server, "se\xc3\xb1" "al.txt"));
+    EXPECT_TRUE(existsRaw(server,
+                          "se\xc3\xb1"
+                          "al.txt"));
     ASSERT_TRUE(ftp.CreateFTPDirectory(QStringLiteral("Año €")));
     EXPECT_TRUE(existsRaw(server, "A\xc3\xb1o \xe2\x82\xac"));
     cDirListPtr list = ftp.GetDirectoryListing("*.*");
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->Item(QStringLiteral("señal.txt")));
-    EXPECT_EQ(list->Item(QStringLiteral("señal.txt"))->RawName, QByteArray("se\xc3\xb1" "al.txt"));
+    EXPECT_EQ(list->Item(QStringLiteral("señal.txt"))->RawName,
+              QByteArray("se\xc3\xb1"
+                         "al.txt"));
     ASSERT_TRUE(ftp.RenameFTPFile(QStringLiteral("señal.txt"), QStringLiteral("café.txt")));
     EXPECT_TRUE(existsRaw(server, "caf\xc3\xa9.txt"));
     ASSERT_TRUE(ftp.FTPDownloadFile(dir.filePath("x"), QStringLiteral("café.txt")));
@@ -269,8 +281,8 @@ TEST(FtpNames, AServerThatAnnouncesUtf8GetsUtf8Names)
 
 struct CrRow {
     const char *name;
-    QByteArray onServer;   // the server's file (a Unix server: its line end is LF)
-    QByteArray local;      // what an ASCII download writes
+    QByteArray onServer; // the server's file (a Unix server: its line end is LF)
+    QByteArray local;    // what an ASCII download writes
 };
 
 class FtpAsciiRows : public ::testing::TestWithParam<CrRow> {};
@@ -299,14 +311,15 @@ TEST_P(FtpAsciiRows, OnlyCrLfBecomesLf)
 
 // The server sends CR LF for each of its LF line ends (an LF already after a
 // CR stays as it is); the client turns only CR LF into LF.
-INSTANTIATE_TEST_SUITE_P(
-    Ftp, FtpAsciiRows,
-    ::testing::Values(CrRow{"LoneCr", "a\rb", "a\rb"}, CrRow{"LfLineEnds", "a\nb\n", "a\nb\n"},
-                      CrRow{"CrLfOnTheServer", "a\r\nb", "a\nb"}, CrRow{"CrAtTheEnd", "a\r", "a\r"},
-                      CrRow{"CrCrLf", "a\r\r\nb", "a\r\nb"}, CrRow{"OnlyCrs", "\r\r\r", "\r\r\r"},
-                      CrRow{"CrLfAcrossTheServersChunks", QByteArray(65535, 'x') + "\r\ny\rz",
-                            QByteArray(65535, 'x') + "\ny\rz"},
-                      CrRow{"LoneCrAcrossTheServersChunks", QByteArray(65535, 'x') + "\ry", QByteArray(65535, 'x') + "\ry"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ftp, FtpAsciiRows,
+                         ::testing::Values(CrRow{"LoneCr", "a\rb", "a\rb"}, CrRow{"LfLineEnds", "a\nb\n", "a\nb\n"},
+                                           CrRow{"CrLfOnTheServer", "a\r\nb", "a\nb"},
+                                           CrRow{"CrAtTheEnd", "a\r", "a\r"}, CrRow{"CrCrLf", "a\r\r\nb", "a\r\nb"},
+                                           CrRow{"OnlyCrs", "\r\r\r", "\r\r\r"},
+                                           CrRow{"CrLfAcrossTheServersChunks", QByteArray(65535, 'x') + "\r\ny\rz",
+                                                 QByteArray(65535, 'x') + "\ny\rz"},
+                                           CrRow{"LoneCrAcrossTheServersChunks", QByteArray(65535, 'x') + "\ry",
+                                                 QByteArray(65535, 'x') + "\ry"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

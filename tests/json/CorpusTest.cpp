@@ -69,7 +69,10 @@ struct Generated {
     bool clean;
 };
 
-QByteArray times(const QByteArray &piece, int n) { return piece.repeated(n); }
+QByteArray times(const QByteArray &piece, int n)
+{
+    return piece.repeated(n);
+}
 
 TEST(Corpus, Generated)
 {
@@ -86,13 +89,16 @@ TEST(Corpus, Generated)
         {"many_comments", "[" + times("/* a * b / c */ 1 // x / y\n", 5000) + "]", true},
         {"unclosed_comment_after_value", "[1, /* " + times("*", 100000), false},
         {"many_invalid_keys", "{" + times("\"a\" ", 20000) + "}", false},
-        {"wide_object", "{" + [] {
-             QByteArray b;
-             for (int i = 0; i < 50000; ++i)
-                 b += "k" + QByteArray::number(i) + ":" + QByteArray::number(i) + ",";
-             b.chop(1);
-             return b;
-         }() + "}",
+        {"wide_object",
+         "{" +
+             [] {
+                 QByteArray b;
+                 for (int i = 0; i < 50000; ++i)
+                     b += "k" + QByteArray::number(i) + ":" + QByteArray::number(i) + ",";
+                 b.chop(1);
+                 return b;
+             }()
+             + "}",
          true},
     };
     for (const Generated &g : cases) {

@@ -16,7 +16,10 @@ struct ParseRow {
     QString errors; // the parse-error text, exactly
 };
 
-void PrintTo(const ParseRow &r, std::ostream *os) { *os << r.name; }
+void PrintTo(const ParseRow &r, std::ostream *os)
+{
+    *os << r.name;
+}
 
 QString parsed(const QString &text)
 {
@@ -131,7 +134,9 @@ TEST(Parser, NestingLimitIsAFaultNotACrash)
     const JSON::Value cut = JSON::Parse(tooDeep);
     ASSERT_TRUE(cut.isArray());
     EXPECT_EQ(JSON::GetParseErrors(),
-              QStringLiteral("Nesting too deep at position %1 : %2\r\n").arg(limit + 1).arg(QLatin1Char('[') + QString(19, QLatin1Char(']'))));
+              QStringLiteral("Nesting too deep at position %1 : %2\r\n")
+                  .arg(limit + 1)
+                  .arg(QLatin1Char('[') + QString(19, QLatin1Char(']'))));
     // The outer levels are kept, empty.
     const JSON::Value *level = &cut;
     int depth = 1;

@@ -21,7 +21,10 @@ struct ScriptRow {
     QString output;
 };
 
-void PrintTo(const ScriptRow &r, std::ostream *os) { *os << r.name; }
+void PrintTo(const ScriptRow &r, std::ostream *os)
+{
+    *os << r.name;
+}
 
 QString nested(int arrays, const QString &inner)
 {
@@ -42,19 +45,29 @@ TEST_P(ScriptTable, Output)
 const ScriptRow kScripts[] = {
     {"get_default_on_new_instance", "['Hello ', {'get': {'name': 'user', 'default': 'guest'}}]", "Hello guest"},
     {"set_then_get", "[{'set': {'name': 'color', 'value': 'blue'}}, {'get': {'name': 'color'}}]", "blue"},
-    {"if_eq_ignores_case", "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'EQ', 'true': 'yes', 'false': 'no'}}]", "yes"},
-    {"if_gt_by_character_code", "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'gt', 'true': 'yes', 'false': 'no'}}]", "yes"},
+    {"if_eq_ignores_case", "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'EQ', 'true': 'yes', 'false': 'no'}}]",
+     "yes"},
+    {"if_gt_by_character_code",
+     "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'gt', 'true': 'yes', 'false': 'no'}}]", "yes"},
     {"if_lt", "[{'if': {'value1': 'abc', 'value2': 'ABC', 'type': 'lt', 'true': 'yes', 'false': 'no'}}]", "no"},
     {"if_gte_equal", "[{'if': {'value1': 'b', 'value2': 'b', 'type': 'gte', 'true': 'yes', 'false': 'no'}}]", "yes"},
     {"if_lte", "[{'if': {'value1': 'a', 'value2': 'b', 'type': 'LTE', 'true': 'yes', 'false': 'no'}}]", "yes"},
-    {"if_unknown_type_false", "[{'if': {'value1': 'a', 'value2': 'a', 'type': 'ne', 'true': 'yes', 'false': 'no'}}]", "no"},
+    {"if_unknown_type_false", "[{'if': {'value1': 'a', 'value2': 'a', 'type': 'ne', 'true': 'yes', 'false': 'no'}}]",
+     "no"},
     {"if_with_get_inside",
      "[{'set': {'name': 'n', 'value': 'X'}}, {'if': {'value1': {'get': {'name': 'n'}}, 'value2': 'x', 'type': 'eq', "
      "'true': 'same', 'false': 'other'}}]",
      "same"},
-    {"switch_found", "[{'switch': {'case': 'B', 'default': 'none', 'items': [{'case': 'a', 'return': '1'}, {'case': 'b', 'return': '2'}]}}]", "2"},
-    {"switch_default", "[{'switch': {'case': 'c', 'default': 'none', 'items': [{'case': 'a', 'return': '1'}, {'case': 'b', 'return': '2'}]}}]", "none"},
-    {"switch_case_numbers", "[{'switch': {'case': '2.5', 'items': [{'case': 2.50, 'return': 'two and a half'}]}}]", "two and a half"},
+    {"switch_found",
+     "[{'switch': {'case': 'B', 'default': 'none', 'items': [{'case': 'a', 'return': '1'}, {'case': 'b', 'return': "
+     "'2'}]}}]",
+     "2"},
+    {"switch_default",
+     "[{'switch': {'case': 'c', 'default': 'none', 'items': [{'case': 'a', 'return': '1'}, {'case': 'b', 'return': "
+     "'2'}]}}]",
+     "none"},
+    {"switch_case_numbers", "[{'switch': {'case': '2.5', 'items': [{'case': 2.50, 'return': 'two and a half'}]}}]",
+     "two and a half"},
     {"marker_with_object", "[{'total': {'a': 'x', 'b': 'y'}}]", "<%TOTAL(x,y)%>"},
     {"marker_with_text", "[{'total': 'abc'}]", "<%TOTAL(abc)%>"},
     {"marker_with_array", "[{'page': []}]", "<%PAGE()%>"},
@@ -65,7 +78,8 @@ const ScriptRow kScripts[] = {
     {"nested_arrays_joined", "[['a', ['b', 'c']], 'd']", "abcd"},
     {"nesting_41_arrays", nested(41, "'x'"), "x"},
     {"nesting_42_arrays", nested(42, "'x'"), "ERROR: Nesting level exceeded."},
-    {"nesting_error_in_place", "['a', " + nested(41, "'x', 'y'") + ", 'b']", "aERROR: Nesting level exceeded.ERROR: Nesting level exceeded.b"},
+    {"nesting_error_in_place", "['a', " + nested(41, "'x', 'y'") + ", 'b']",
+     "aERROR: Nesting level exceeded.ERROR: Nesting level exceeded.b"},
     {"object_as_whole_script", "{'return': 'solo'}", "solo"},
 };
 INSTANTIATE_TEST_SUITE_P(Part, ScriptTable, ::testing::ValuesIn(kScripts),
@@ -79,7 +93,8 @@ TEST(Script, NamedValuesLiveWithTheInstance)
     EXPECT_EQ(s.Eval("[{'get': {'name': 'Color', 'default': 'none'}}]"), "none") << "names compare exactly";
     EXPECT_EQ(s.namedValues().count(), 1) << "a get of a missing name stores nothing";
     EXPECT_EQ(s.Eval("[{'set': {'name': 'color', 'value': ['re', 'd']}}, {'get': {'name': 'color'}}]"), "red");
-    EXPECT_EQ(s.Eval("[{'set': {'name': 7, 'value': 'seven'}}, {'get': {'name': '7'}}]"), "seven") << "numeric names are texts";
+    EXPECT_EQ(s.Eval("[{'set': {'name': 7, 'value': 'seven'}}, {'get': {'name': '7'}}]"), "seven")
+        << "numeric names are texts";
     cJSONScript other;
     EXPECT_EQ(other.Eval("[{'get': {'name': 'color'}}]"), "");
 }
@@ -109,7 +124,8 @@ TEST(Script, AlertShowsMessageBox)
 {
     platform::ScriptedMessages msgs;
     cJSONScript s;
-    EXPECT_EQ(s.Eval("['a', {'alert': {'message': ['Hola ', {'get': {'name': 'u', 'default': 'mundo'}}], 'title': 'Aviso'}}, 'b']"),
+    EXPECT_EQ(s.Eval("['a', {'alert': {'message': ['Hola ', {'get': {'name': 'u', 'default': 'mundo'}}], 'title': "
+                     "'Aviso'}}, 'b']"),
               "ab");
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_EQ(msgs.last().text, QStringLiteral("Hola mundo"));
@@ -277,7 +293,8 @@ TEST(Script, PointDecimalsWhateverTheLocale)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     cJSONScript s;
-    const QString out = s.Eval("[1234.5, {'m': {'v': -0.25}}, {'set': {'name': 'n', 'value': 3.10}}, {'get': {'name': 'n'}}]");
+    const QString out =
+        s.Eval("[1234.5, {'m': {'v': -0.25}}, {'set': {'name': 'n', 'value': 3.10}}, {'get': {'name': 'n'}}]");
     QLocale::setDefault(previous);
     EXPECT_EQ(out, QStringLiteral("1234.5<%M(-0.25)%>3.1"));
 }

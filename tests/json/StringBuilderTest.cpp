@@ -22,7 +22,10 @@ struct State {
     int length, capacity;
 };
 
-State stateOf(const cStringBuilder &b) { return {b.toString(), b.Length(), b.Capacity()}; }
+State stateOf(const cStringBuilder &b)
+{
+    return {b.toString(), b.Length(), b.Capacity()};
+}
 void expectSame(const State &a, const State &b)
 {
     EXPECT_EQ(a.content, b.content);

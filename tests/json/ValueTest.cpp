@@ -26,7 +26,8 @@ TEST(Decimal, TextAndEquality)
     EXPECT_EQ(dec(u"-12.5").toString(QLatin1Char(',')), QStringLiteral("-12,5"));
     EXPECT_EQ(dec(u"0.0000000000000000000000000001").toString(), QStringLiteral("0.0000000000000000000000000001"));
     EXPECT_DOUBLE_EQ(dec(u"-2.25").toDouble(), -2.25);
-    EXPECT_EQ(Decimal::fromInt64(std::numeric_limits<qint64>::min()).toString(), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(Decimal::fromInt64(std::numeric_limits<qint64>::min()).toString(),
+              QStringLiteral("-9223372036854775808"));
 }
 
 TEST(Decimal, Refusals)
@@ -36,12 +37,18 @@ TEST(Decimal, Refusals)
         Decimal::ParseResult result;
     };
     const Row rows[] = {
-        {u"", Decimal::ParseResult::Invalid},        {u"+", Decimal::ParseResult::Invalid},
-        {u".", Decimal::ParseResult::Invalid},       {u"1.2.3", Decimal::ParseResult::Invalid},
-        {u"1e", Decimal::ParseResult::Invalid},      {u"1e+", Decimal::ParseResult::Invalid},
-        {u"1e2e3", Decimal::ParseResult::Invalid},   {u"--1", Decimal::ParseResult::Invalid},
-        {u"1-", Decimal::ParseResult::Invalid},      {u"e5", Decimal::ParseResult::Invalid},
-        {u"1e29", Decimal::ParseResult::Overflow},   {u"9e999999999999999999999", Decimal::ParseResult::Overflow},
+        {u"", Decimal::ParseResult::Invalid},
+        {u"+", Decimal::ParseResult::Invalid},
+        {u".", Decimal::ParseResult::Invalid},
+        {u"1.2.3", Decimal::ParseResult::Invalid},
+        {u"1e", Decimal::ParseResult::Invalid},
+        {u"1e+", Decimal::ParseResult::Invalid},
+        {u"1e2e3", Decimal::ParseResult::Invalid},
+        {u"--1", Decimal::ParseResult::Invalid},
+        {u"1-", Decimal::ParseResult::Invalid},
+        {u"e5", Decimal::ParseResult::Invalid},
+        {u"1e29", Decimal::ParseResult::Overflow},
+        {u"9e999999999999999999999", Decimal::ParseResult::Overflow},
         {u"1e-999999999999999999", Decimal::ParseResult::Ok},
     };
     for (const Row &r : rows) {

@@ -66,7 +66,8 @@ TEST(ExisteArticulo, ResolutionCases)
         }
         EXPECT_EQ(a.UnidadBase.isEmpty() ? QString() : a.UnidadBase, QString::fromLatin1(f.unidad)) << f.nombre;
         if (f.resultado) {
-            EXPECT_EQ(rs.Fields(QStringLiteral("IdArticulo")).Value().toString(), QString::fromLatin1(f.codigo)) << f.nombre;
+            EXPECT_EQ(rs.Fields(QStringLiteral("IdArticulo")).Value().toString(), QString::fromLatin1(f.codigo))
+                << f.nombre;
             EXPECT_FALSE(a.DescripcionArticulo.isEmpty()) << f.nombre;
         }
     }
@@ -128,7 +129,8 @@ TEST(ExisteArticulo, BusinessUnitCheckInASalesProgram)
     Resolucion r = resolver(QStringLiteral("100001"), 0);
     EXPECT_FALSE(r.resultado);
     ASSERT_EQ(mensajes.count(), 1);
-    EXPECT_EQ(mensajes.last().text, QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"));
+    EXPECT_EQ(mensajes.last().text,
+              QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"));
     EXPECT_EQ(mensajes.last().style, vb::vbOKOnly);
     EXPECT_EQ(mensajes.last().title, platform::appTitle());
 
@@ -224,7 +226,7 @@ TEST(frmCOnsultaGrid, AcceptedCodesAndIdArts)
     EXPECT_EQ(g.celda(0, 0), QStringLiteral("1"));
     EXPECT_EQ(g.celda(0, 2), QStringLiteral("PAN LACTAL DELTA X 250 G"));
     EXPECT_EQ(g.w.MSFlexGrid1()->currentRow(), 1);
-    g.confirmar(QString()); // an empty editor passes without a check
+    g.confirmar(QString());                       // an empty editor passes without a check
     g.confirmar(QStringLiteral("7790001000026")); // a bar code is written as the article's id
     EXPECT_EQ(g.celda(2, 1), QStringLiteral("100002"));
     g.w.CmdAceptar_Click();
@@ -240,7 +242,8 @@ TEST(frmCOnsultaGrid, RefusedCodes)
 {
     Grilla g;
     ASSERT_TRUE(g.entorno.listo);
-    const QString suspendido = g.entorno.valor(QStringLiteral("SELECT IdArticulo FROM MA_ARTICULOS WHERE SUSPENDIDO = 1")).toString();
+    const QString suspendido =
+        g.entorno.valor(QStringLiteral("SELECT IdArticulo FROM MA_ARTICULOS WHERE SUSPENDIDO = 1")).toString();
     g.confirmar(QStringLiteral("999999"));
     ASSERT_EQ(g.mensajes.count(), 1);
     EXPECT_EQ(g.mensajes.last().text, QStringLiteral("El artículo ingresado es inexistente!!!"));
@@ -249,8 +252,9 @@ TEST(frmCOnsultaGrid, RefusedCodes)
     EXPECT_TRUE(g.w.txtEdit()->isVisibleTo(&g.w));
     EXPECT_EQ(g.w.txtEdit()->text(), QStringLiteral("999999"));
     g.confirmar(suspendido);
-    EXPECT_EQ(g.mensajes.last().text, QStringLiteral("El Código Informado se encuentra suspendido, para utilizarlo debe habilitarlo "
-                                                     "desde Maestro de Articulos"));
+    EXPECT_EQ(g.mensajes.last().text,
+              QStringLiteral("El Código Informado se encuentra suspendido, para utilizarlo debe habilitarlo "
+                             "desde Maestro de Articulos"));
     EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 1);
     g.w.CmdAceptar_Click();
     EXPECT_TRUE(g.w.idArts.isEmpty()); // a code still open in the editor is not taken
@@ -272,20 +276,23 @@ TEST(frmCOnsultaGrid, DeleteInsertAndF5)
     g.w.MsflexKey(Qt::Key_Delete); // one row left: it is emptied
     EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 1);
     // F5: the article lookup with the suspension condition; a blank price list does not count
-    g.entorno.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'SAVR_LISTAPR', '  ')"));
+    g.entorno.ejecutar(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'SAVR_LISTAPR', '  ')"));
     g.w.MSFlexGrid1()->setCurrentCell(0, 1);
     g.w.MsflexGridEdt('P');
     dialogo.pick({QStringLiteral("100002")});
     g.w.CmdConsultar();
     ASSERT_EQ(dialogo.runs.size(), 1);
-    EXPECT_TRUE(dialogo.runs[0].consulta.contains(QStringLiteral("LIKE '%P%'  AND  (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) AND "
-                                                                 "(SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)")))
+    EXPECT_TRUE(
+        dialogo.runs[0].consulta.contains(QStringLiteral("LIKE '%P%'  AND  (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) AND "
+                                                         "(SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)")))
         << dialogo.runs[0].consulta.toStdString();
     EXPECT_EQ(g.celda(0, 1), QStringLiteral("100002"));
     EXPECT_EQ(g.celda(0, 0), QStringLiteral("1"));
     g.entorno.ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '3' WHERE CLAVE = 'SAVR_LISTAPR'"));
     EXPECT_EQ(frmCOnsultaGrid::filtroArticulos(),
-              QStringLiteral(" (v_ma_precios.Idlista = '   3' and v_ma_precios.TipoLista = 'V')  AND (SUSPENDIDO=0 OR SUSPENDIDO IS NULL) "
+              QStringLiteral(" (v_ma_precios.Idlista = '   3' and v_ma_precios.TipoLista = 'V')  AND (SUSPENDIDO=0 OR "
+                             "SUSPENDIDO IS NULL) "
                              "AND (SUSPENDIDOV=0 OR SUSPENDIDOV IS NULL)"));
 }
 
@@ -352,9 +359,10 @@ TEST(frmCOnsultaGrid, ScrollsOneRowAtATime)
     EXPECT_EQ(grilla->verticalScrollBar()->value(), 0);
     // the first row whose bottom lies below the grid, made current without the view following it
     int fila = 0;
-    while (fila < grilla->rowCount()
-           && grilla->viewport()->mapTo(grilla, QPoint(0, grilla->rowViewportPosition(fila) + grilla->rowHeight(fila))).y()
-                  <= grilla->height())
+    while (
+        fila < grilla->rowCount()
+        && grilla->viewport()->mapTo(grilla, QPoint(0, grilla->rowViewportPosition(fila) + grilla->rowHeight(fila))).y()
+            <= grilla->height())
         ++fila;
     ASSERT_LT(fila, 20);
     grilla->setAutoScroll(false);

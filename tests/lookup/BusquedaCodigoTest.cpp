@@ -23,17 +23,17 @@ namespace {
 // Counts the control's hand-backs.
 struct Espia {
     int n = 0;
-    explicit Espia(BusquedaCodigo *b) { QObject::connect(b, &BusquedaCodigo::CodigoSeleccionado, [this] { ++n; }); }
+    explicit Espia(BusquedaCodigo *b)
+    {
+        QObject::connect(b, &BusquedaCodigo::CodigoSeleccionado, [this] { ++n; });
+    }
     int count() const { return n; }
 };
 
 struct Control {
     Entorno entorno;
     BusquedaCodigo b;
-    Control()
-    {
-        b.setgConnString(Entorno::cadena());
-    }
+    Control() { b.setgConnString(Entorno::cadena()); }
     bool preparar(const QString &tabla)
     {
         QString t = tabla;
@@ -83,7 +83,8 @@ TEST(BusquedaCodigo, SetupByTableName)
         {"V_TA_Cpte", true, "V_TA_Cpte", "Descripcion", "Codigo", "", "VT_TA_Cpte"},
         {"MA_CLIENTES", true, "MA_CLIENTES", "Razon_Social", "Codigo", "", "MA_CLIENTES"},
         {"MA_CUENTAS/SOLOIMPUTABLES", true, "MA_CUENTAS", "Descripcion", "Codigo",
-         " and (TIPOVISTA IS NULL OR TIPOVISTA = '') AND (MEDIODEPAGO IS NULL OR MEDIODEPAGO = '' OR MEDIODEPAGO = 'RI' "
+         " and (TIPOVISTA IS NULL OR TIPOVISTA = '') AND (MEDIODEPAGO IS NULL OR MEDIODEPAGO = '' OR MEDIODEPAGO = "
+         "'RI' "
          "OR MEDIODEPAGO = 'RG' OR MEDIODEPAGO = 'RB')  AND TITULO = 0 AND Dada_De_Baja = 0 ",
          "MA_CUENTAS/SOLOIMPUTABLES"},
         {"MA_CUENTAS_CAJAYBANCO", true, "MA_CUENTAS", "Descripcion", "Codigo",
@@ -134,7 +135,8 @@ TEST(BusquedaCodigo, SearchesEachTable)
         ASSERT_TRUE(c.preparar(QString::fromLatin1(f.tabla))) << f.nombre;
         c.escribir(QString());
         c.escribir(QString::fromUtf8(f.texto));
-        EXPECT_TRUE(c.codigos().contains(QString::fromLatin1(f.codigoEsperado))) << f.nombre << " " << c.codigos().join(',').toStdString();
+        EXPECT_TRUE(c.codigos().contains(QString::fromLatin1(f.codigoEsperado)))
+            << f.nombre << " " << c.codigos().join(',').toStdString();
         EXPECT_TRUE(c.b.Buscar.isEmpty()) << f.nombre;
         EXPECT_EQ(c.b.TextoIngresado, QString::fromUtf8(f.texto)) << f.nombre;
     }
@@ -150,7 +152,8 @@ TEST(BusquedaCodigo, LineIsDescriptionBlanksAndWholeCode)
     ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
     c.escribir(QStringLiteral("zapallo"));
     ASSERT_EQ(c.b.LstBusqueda()->count(), 1);
-    EXPECT_EQ(c.b.LstBusqueda()->item(0)->text(), QStringLiteral("ZAPALLO LARGO") + QString(50, QLatin1Char(' ')) + QStringLiteral("RUBRO-DE-VEINTE-XX"));
+    EXPECT_EQ(c.b.LstBusqueda()->item(0)->text(),
+              QStringLiteral("ZAPALLO LARGO") + QString(50, QLatin1Char(' ')) + QStringLiteral("RUBRO-DE-VEINTE-XX"));
     Espia spy(&c.b);
     c.b.LstBusqueda()->setCurrentRow(0);
     c.tecla(c.b.LstBusqueda(), Qt::Key_Return);
@@ -165,8 +168,9 @@ TEST(BusquedaCodigo, StatementBindsTypedTextAndLimitsRows)
     ASSERT_TRUE(c.preparar(QStringLiteral("VT_CLIENTES")));
     c.escribir(QStringLiteral("juan perez"));
     EXPECT_EQ(c.b.ultimaSentencia(),
-              QStringLiteral("select top 100 Razon_Social,Codigo from VT_CLIENTES where (Razon_Social like ? or Codigo like ? )  "
-                             "and Dada_De_Baja = 0 order by Razon_Social"));
+              QStringLiteral(
+                  "select top 100 Razon_Social,Codigo from VT_CLIENTES where (Razon_Social like ? or Codigo like ? )  "
+                  "and Dada_De_Baja = 0 order by Razon_Social"));
     EXPECT_EQ(c.b.ultimosValores(), (QVariantList{QStringLiteral("%juan%perez%"), QStringLiteral("%juan%perez%")}));
     ASSERT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));
     c.escribir(QStringLiteral("X"));
@@ -244,8 +248,10 @@ TEST(BusquedaCodigo, ConfigurationSwitchesAndValues)
 {
     Control c;
     ASSERT_TRUE(c.entorno.listo);
-    c.entorno.ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'SI' WHERE CLAVE = 'DeshabilitaBusquedaCodigoArt'"));
-    c.entorno.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux) VALUES ('DATOS', 'Mensaje_Bienvenida', '', 'Hola')"));
+    c.entorno.ejecutar(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'SI' WHERE CLAVE = 'DeshabilitaBusquedaCodigoArt'"));
+    c.entorno.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux) VALUES ('DATOS', "
+                                      "'Mensaje_Bienvenida', '', 'Hola')"));
     EXPECT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS"))); // the switches are read when the connection opens
     EXPECT_FALSE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));
     EXPECT_TRUE(c.preparar(QStringLiteral("MA_ARTICULOS")));
@@ -256,7 +262,8 @@ TEST(BusquedaCodigo, ConfigurationSwitchesAndValues)
     EXPECT_EQ(c.b.sp_Cfg(QStringLiteral("DeshabilitaBusquedaCodigoArt"), aux), QStringLiteral("SI"));
 
     BusquedaCodigo todos;
-    c.entorno.ejecutar(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'si' WHERE CLAVE = 'DeshabilitaBusquedaCodigo'"));
+    c.entorno.ejecutar(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'si' WHERE CLAVE = 'DeshabilitaBusquedaCodigo'"));
     todos.setgConnString(Entorno::cadena());
     QString t = QStringLiteral("V_TA_Rubros");
     EXPECT_TRUE(todos.BusquedaDisponible(t));
@@ -288,14 +295,17 @@ TEST(BusquedaCodigo, SalesmanRestrictionBindsTheSalesman)
 {
     Control c;
     ASSERT_TRUE(c.entorno.listo);
-    const QString vendedor = c.entorno.valor(QStringLiteral("SELECT IdVendedor FROM TA_USUARIOS WHERE Nombre = 'VENDEDOR'")).toString();
+    const QString vendedor =
+        c.entorno.valor(QStringLiteral("SELECT IdVendedor FROM TA_USUARIOS WHERE Nombre = 'VENDEDOR'")).toString();
     ASSERT_FALSE(vendedor.trimmed().isEmpty());
     c.b.Usuario = QStringLiteral("VENDEDOR");
     ASSERT_TRUE(c.preparar(QStringLiteral("VT_CLIENTES")));
     EXPECT_EQ(c.b.Filtro(), QStringLiteral("and Dada_De_Baja = 0 and IDVENDEDOR = ?"));
     c.escribir(QStringLiteral("A"));
-    const int propios = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM VT_CLIENTES WHERE IDVENDEDOR = ? AND Dada_De_Baja = 0 "
-                                                        "AND (Razon_Social LIKE '%A%' OR Codigo LIKE '%A%')"), {vendedor});
+    const int propios =
+        c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM VT_CLIENTES WHERE IDVENDEDOR = ? AND Dada_De_Baja = 0 "
+                                        "AND (Razon_Social LIKE '%A%' OR Codigo LIKE '%A%')"),
+                         {vendedor});
     EXPECT_EQ(c.b.LstBusqueda()->count(), qMin(propios, 100));
     EXPECT_EQ(c.b.ultimosValores().value(2).toString(), vendedor);
 }
@@ -358,8 +368,11 @@ TEST(BusquedaCodigo, DirectAddRightsAndNextCode)
     EXPECT_EQ(mensajes.messages[0].text, QStringLiteral("rubros\r\nDesea dar de alta un registro nuevo?"));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(c.b.Codigo, QString::number(siguiente));
-    EXPECT_EQ(c.entorno.valor(QStringLiteral("SELECT DESCRIPCION FROM TA_RUBROS WHERE IDRubro = ?"),
-                              {QString::number(siguiente).rightJustified(4)}).toString().trimmed(),
+    EXPECT_EQ(c.entorno
+                  .valor(QStringLiteral("SELECT DESCRIPCION FROM TA_RUBROS WHERE IDRubro = ?"),
+                         {QString::number(siguiente).rightJustified(4)})
+                  .toString()
+                  .trimmed(),
               QStringLiteral("HELADOS OCREMAS"));
     // the same description again: refused, nothing written
     const int antes = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"));
@@ -382,7 +395,9 @@ TEST(BusquedaCodigo, DirectAddChecksTheStoredDescription)
         c.escribir(QStringLiteral("RUBRO O'NEIL, AUDITORIA"));
         c.b.imgMas_Click();
     }
-    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS WHERE trim(DESCRIPCION) = 'RUBRO ONEIL AUDITORIA'")), 1);
+    EXPECT_EQ(c.entorno.contar(
+                  QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS WHERE trim(DESCRIPCION) = 'RUBRO ONEIL AUDITORIA'")),
+              1);
     ASSERT_EQ(mensajes.count(), 1);
     EXPECT_EQ(mensajes.last().text, QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista"));
 }
@@ -410,26 +425,37 @@ TEST(BusquedaCodigo, DirectAddOfMotiveWritesAllRowsOrNone)
     ASSERT_TRUE(c.entorno.listo);
     platform::ScriptedMessages mensajes;
     ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
-    ASSERT_TRUE(c.entorno.ejecutar(QStringLiteral("INSERT INTO V_TA_Input_Ventas (IdMotivoVta, CondIva, Repuestos, DFI_IVARI) "
-                                                  "VALUES ('   1', '   1', '4.1.1.01', NULL)")));
+    ASSERT_TRUE(
+        c.entorno.ejecutar(QStringLiteral("INSERT INTO V_TA_Input_Ventas (IdMotivoVta, CondIva, Repuestos, DFI_IVARI) "
+                                          "VALUES ('   1', '   1', '4.1.1.01', NULL)")));
     ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_MotivoVta")));
     c.escribir(QStringLiteral("VENTA WEB"));
     c.b.imgMas_Click();
     ASSERT_EQ(mensajes.count(), 0);
     const QString nuevo = c.b.Codigo.rightJustified(4);
-    EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_Input_Ventas WHERE IdMotivoVta = ? AND Repuestos = '4.1.1.01' "
-                                              "AND DFI_IVARI = ''"), {nuevo}), 8);
-    EXPECT_EQ(c.entorno.valor(QStringLiteral("SELECT group_concat(CondIva, '|') FROM V_TA_Input_Ventas WHERE IdMotivoVta = ?"), {nuevo}).toString(),
-              QStringLiteral("   1|   2|   3|   4|   5|   6|   7|   8"));
+    EXPECT_EQ(
+        c.entorno.contar(
+            QStringLiteral("SELECT COUNT(*) FROM V_TA_Input_Ventas WHERE IdMotivoVta = ? AND Repuestos = '4.1.1.01' "
+                           "AND DFI_IVARI = ''"),
+            {nuevo}),
+        8);
+    EXPECT_EQ(
+        c.entorno
+            .valor(QStringLiteral("SELECT group_concat(CondIva, '|') FROM V_TA_Input_Ventas WHERE IdMotivoVta = ?"),
+                   {nuevo})
+            .toString(),
+        QStringLiteral("   1|   2|   3|   4|   5|   6|   7|   8"));
     // an input row that cannot be written leaves no motive row either
-    ASSERT_TRUE(c.entorno.ejecutar(QStringLiteral("CREATE TRIGGER no_input BEFORE INSERT ON V_TA_Input_Ventas "
-                                                  "WHEN NEW.CondIva = '   5' BEGIN SELECT RAISE(ABORT, 'rechazada'); END")));
+    ASSERT_TRUE(
+        c.entorno.ejecutar(QStringLiteral("CREATE TRIGGER no_input BEFORE INSERT ON V_TA_Input_Ventas "
+                                          "WHEN NEW.CondIva = '   5' BEGIN SELECT RAISE(ABORT, 'rechazada'); END")));
     const int motivos = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_MotivoVta"));
     const int inputs = c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_Input_Ventas"));
     c.escribir(QStringLiteral("VENTA TELEFONICA"));
     c.b.imgMas_Click();
     ASSERT_EQ(mensajes.count(), 1);
-    EXPECT_TRUE(mensajes.last().text.startsWith(QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.\r\nV_TA_MotivoVtaINSERT INTO")));
+    EXPECT_TRUE(mensajes.last().text.startsWith(QStringLiteral(
+        "ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.\r\nV_TA_MotivoVtaINSERT INTO")));
     EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_MotivoVta")), motivos);
     EXPECT_EQ(c.entorno.contar(QStringLiteral("SELECT COUNT(*) FROM V_TA_Input_Ventas")), inputs);
     EXPECT_EQ(c.b.TxtBusqueda()->text(), QStringLiteral("VENTA TELEFONICA"));
@@ -481,16 +507,19 @@ TEST(BusquedaCodigo, SmallOperations)
         {"9", QStringLiteral("x"), "9"},
     };
     for (const Fila &f : filas)
-        EXPECT_EQ(BusquedaCodigo::FmtLeerCodigo(QString::fromLatin1(f.codigo), f.largo), QString::fromLatin1(f.esperado)) << f.codigo;
+        EXPECT_EQ(BusquedaCodigo::FmtLeerCodigo(QString::fromLatin1(f.codigo), f.largo),
+                  QString::fromLatin1(f.esperado))
+            << f.codigo;
     EXPECT_EQ(BusquedaCodigo::FieldVal(QVariant()), QString());
     platform::ScriptedMessages mensajes;
     BusquedaCodigo b;
     EXPECT_EQ(b.TratamientoErrores(platform::ErrInfo{0, QStringLiteral("nada"), QString()}), 0);
     EXPECT_EQ(mensajes.count(), 0);
     mensajes.answer(vb::vbRetry);
-    EXPECT_EQ(b.TratamientoErrores(platform::ErrInfo{13, QStringLiteral(" Tipos no coinciden "), QStringLiteral("Fuente")}, -1,
-                                   QStringLiteral("Rutina")),
-              vb::vbRetry);
+    EXPECT_EQ(
+        b.TratamientoErrores(platform::ErrInfo{13, QStringLiteral(" Tipos no coinciden "), QStringLiteral("Fuente")},
+                             -1, QStringLiteral("Rutina")),
+        vb::vbRetry);
     EXPECT_EQ(mensajes.last().text, QStringLiteral("Ha ocurrido el Siguiente Error (13) Tipos no coinciden"));
     EXPECT_EQ(mensajes.last().title, QStringLiteral("Fuente - Rutina Aviso al operador!!! "));
     EXPECT_EQ(mensajes.last().style, 18);

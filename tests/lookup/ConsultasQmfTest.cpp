@@ -17,7 +17,7 @@ QByteArray registro(const QByteArray &nombre, const QByteArray &tabla, const QBy
                     const QByteArray &filtro = QByteArray())
 {
     return nombre.leftJustified(100, ' ', true) + tabla.leftJustified(100, ' ', true)
-           + campos.leftJustified(500, ' ', true) + filtro.leftJustified(500, ' ', true) + "\r\n";
+        + campos.leftJustified(500, ' ', true) + filtro.leftJustified(500, ' ', true) + "\r\n";
 }
 
 struct Carpeta {
@@ -47,7 +47,8 @@ TEST(ConsultasQmf, DefaultsAppendAfterLastWholeRecordFoundWithoutRegardToCase)
     CrearConsultasPredeterminadas();
     const QByteArray todo = testsupport::readAll(c.qmf());
     ASSERT_EQ(todo.size(), 12 * kLargoRegistro);
-    EXPECT_EQ(QDir(c.carpeta.path()).entryList({QStringLiteral("*.QMF"), QStringLiteral("*.qmf")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(c.carpeta.path()).entryList({QStringLiteral("*.QMF"), QStringLiteral("*.qmf")}, QDir::Files).size(),
+              1);
     QString lista, primero;
     ObtenerCamposConsulta(QStringLiteral("MA_CUENTAS"), lista, primero); // the earlier record wins
     EXPECT_EQ(lista, QStringLiteral("Codigo"));
@@ -65,10 +66,11 @@ TEST(ConsultasQmf, ColumnListsByTable)
     const Fila filas[] = {
         {"ordinary table", "VT_CLIENTES", false, "RAZON_SOCIAL,CODIGO,CONTACTO", "RAZON_SOCIAL"},
         {"table in other case, blanks around", "  vt_proveedores ", false, "RAZON_SOCIAL,CODIGO", "RAZON_SOCIAL"},
-        {"article view prefixes its columns", "V_MA_ARTICULOS", false, "V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO",
-         "V_MA_ARTICULOS.DESCRIPCION"},
+        {"article view prefixes its columns", "V_MA_ARTICULOS", false,
+         "V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO", "V_MA_ARTICULOS.DESCRIPCION"},
         {"stock view with stock flag", "stk_ma_articulos", true,
-         "STK_MA_ARTICULOS.DESCRIPCION,STK_MA_ARTICULOS.IDARTICULO,Deposito,Stock,PuntoPedido", "STK_MA_ARTICULOS.DESCRIPCION"},
+         "STK_MA_ARTICULOS.DESCRIPCION,STK_MA_ARTICULOS.IDARTICULO,Deposito,Stock,PuntoPedido",
+         "STK_MA_ARTICULOS.DESCRIPCION"},
         {"stock view without stock flag", "STK_MA_ARTICULOS", false,
          "STK_MA_ARTICULOS.DESCRIPCION,STK_MA_ARTICULOS.IDARTICULO,Deposito", "STK_MA_ARTICULOS.DESCRIPCION"},
         {"table without record", "TA_NINGUNA", false, "*", ""},
@@ -89,7 +91,8 @@ TEST(ConsultasQmf, RecordEdgeCases)
     Carpeta c;
     QByteArray padded = QByteArray("V_TA_RUBROS") + QByteArray(5, '\0') + QByteArray(3, '\xff');
     c.escribir(registro("UNA", "MA_UNA", "|DESCRIPCION|") + registro("VACIA", "MA_VACIA", "")
-               + registro("RELLENO", padded, "|IDRubro|DESCRIPCION|") + registro("MALA", "MA_MALA", "|Codigo|X;DROP TABLE T|Descripcion|")
+               + registro("RELLENO", padded, "|IDRubro|DESCRIPCION|")
+               + registro("MALA", "MA_MALA", "|Codigo|X;DROP TABLE T|Descripcion|")
                + registro("SEGUNDA", "MA_UNA", "|OTRA|"));
     struct Fila {
         const char *tabla;
@@ -134,7 +137,10 @@ TEST(ConsultasQmf, LongFieldsAreCut)
     const QByteArray b = r.aBytes();
     ASSERT_EQ(b.size(), kLargoRegistro);
     EXPECT_EQ(b.mid(0, 100), QByteArray(100, 'N'));
-    EXPECT_EQ(b.mid(100, 6), QByteArray("\xd1" "AND\xda" " "));
+    EXPECT_EQ(b.mid(100, 6),
+              QByteArray("\xd1"
+                         "AND\xda"
+                         " "));
     EXPECT_EQ(b.mid(200, 500), QByteArray("|") + QByteArray(499, 'C'));
     EXPECT_EQ(b.right(2), QByteArray("\r\n"));
     EXPECT_EQ(RegistroConsulta::desdeBytes(b).tablaLimpia(), QStringLiteral("ÑANDÚ"));
@@ -161,7 +167,8 @@ TEST(ConsultasQmf, WidthsRewriteKeepsOneLinePerKey)
 {
     Carpeta c;
     const QString len = c.carpeta.file(QStringLiteral("CONSULTASLEN.QMF"));
-    testsupport::writeAll(len, "\"VT_CLIENTES\",\"1|2|\"\r\n\"MA_CUENTAS\",\"3|\"\r\n\"vt_clientes\",\"4|\"\r\n\"OTRA\",\"5|\"\r\n");
+    testsupport::writeAll(
+        len, "\"VT_CLIENTES\",\"1|2|\"\r\n\"MA_CUENTAS\",\"3|\"\r\n\"vt_clientes\",\"4|\"\r\n\"OTRA\",\"5|\"\r\n");
     EXPECT_TRUE(GrabarAnchosConsulta(QStringLiteral("VT_Clientes"), QStringLiteral("100.5|200|")));
     EXPECT_EQ(testsupport::readAll(len),
               QByteArray("\"MA_CUENTAS\",\"3|\"\r\n\"OTRA\",\"5|\"\r\n\"VT_Clientes\",\"100.5|200|\"\r\n"));
@@ -186,5 +193,6 @@ TEST(ConsultasQmf, WidthsFileCreatedWhenMissing)
 {
     Carpeta c;
     EXPECT_TRUE(GrabarAnchosConsulta(QStringLiteral("MA_CUENTAS"), QStringLiteral("1.5|")));
-    EXPECT_EQ(testsupport::readAll(c.carpeta.file(QStringLiteral("CONSULTASLEN.QMF"))), QByteArray("\"MA_CUENTAS\",\"1.5|\"\r\n"));
+    EXPECT_EQ(testsupport::readAll(c.carpeta.file(QStringLiteral("CONSULTASLEN.QMF"))),
+              QByteArray("\"MA_CUENTAS\",\"1.5|\"\r\n"));
 }

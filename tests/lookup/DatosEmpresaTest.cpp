@@ -37,7 +37,8 @@ TEST(ExisteCuenta, ByCodeAndByOptionalCode)
         EXPECT_EQ(codigo, QString::fromLatin1(f.codigoFinal)) << f.nombre;
         EXPECT_EQ(porOpcional, f.porOpcionalFinal) << f.nombre;
         if (f.resultado)
-            EXPECT_EQ(rs.Fields(QStringLiteral("Codigo")).Value().toString(), QString::fromLatin1(f.codigoFinal)) << f.nombre;
+            EXPECT_EQ(rs.Fields(QStringLiteral("Codigo")).Value().toString(), QString::fromLatin1(f.codigoFinal))
+                << f.nombre;
         else
             EXPECT_TRUE(rs.Eof()) << f.nombre;
     }
@@ -56,7 +57,8 @@ TEST(DatosEmpresa, BusinessUnitWithTaxId)
 {
     lookuptest::Entorno entorno;
     ASSERT_TRUE(entorno.listo);
-    entorno.ejecutar(QStringLiteral("UPDATE TA_UNIDADNEGOCIO SET razon_social = 'CORVIX ROSARIO S.A.' WHERE CODIGO = '   2'"));
+    entorno.ejecutar(
+        QStringLiteral("UPDATE TA_UNIDADNEGOCIO SET razon_social = 'CORVIX ROSARIO S.A.' WHERE CODIGO = '   2'"));
     Datos d;
     d.unidad = QStringLiteral("2");
     d.leer();
@@ -100,7 +102,8 @@ TEST(DatosEmpresa, MissingKeysAndVatConditionThatIsNoNumber)
 {
     lookuptest::Entorno entorno;
     ASSERT_TRUE(entorno.listo);
-    entorno.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE IN ('CALLE','NUMERO','PISO','Departamento','CONDIVAEMPRESA')"));
+    entorno.ejecutar(QStringLiteral(
+        "DELETE FROM TA_CONFIGURACION WHERE CLAVE IN ('CALLE','NUMERO','PISO','Departamento','CONDIVAEMPRESA')"));
     Datos d;
     EXPECT_THROW(d.leer(), std::runtime_error);
     EXPECT_EQ(d.domicilio, QString(8, QLatin1Char(' ')));

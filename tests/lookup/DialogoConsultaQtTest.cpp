@@ -59,7 +59,8 @@ TEST(DialogoConsultaQt, DefinitionsModeSinglePick)
     d.ArchivoConsultas = entorno.archivo(QStringLiteral("consultas.qmf"));
     platform::setDialogoConsulta(&d);
     CrearConsultasPredeterminadas();
-    testsupport::writeAll(entorno.archivo(QStringLiteral("CONSULTASLEN.QMF")), "\"V_TA_VENDEDORES\",\"1500|750.5|\"\r\n");
+    testsupport::writeAll(entorno.archivo(QStringLiteral("CONSULTASLEN.QMF")),
+                          "\"V_TA_VENDEDORES\",\"1500|750.5|\"\r\n");
     Operador op;
     op.filas = {1};
     d.CampoClave = QStringLiteral("IDVENDEDOR");
@@ -68,9 +69,12 @@ TEST(DialogoConsultaQt, DefinitionsModeSinglePick)
               QStringLiteral("select NOMBRE,IDVENDEDOR,EMAIL from V_TA_VENDEDORES where NOMBRE <> ''"));
     d.EjecutarConsulta(QStringLiteral("V_TA_VENDEDORES"), nullptr, QString(), QString(), QStringLiteral("NOMBRE <> ''"),
                        QStringLiteral("select NOMBRE,IDVENDEDOR from V_TA_VENDEDORES"));
-    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Nombre"), QStringLiteral("Código"), QStringLiteral("E-mail")}));
+    EXPECT_EQ(op.cabeceras,
+              (QStringList{QStringLiteral("Nombre"), QStringLiteral("Código"), QStringLiteral("E-mail")}));
     EXPECT_EQ(op.anchos.mid(0, 2), (QList<int>{100, 50}));
-    const QString esperado = entorno.valor(QStringLiteral("SELECT IDVENDEDOR FROM V_TA_VENDEDORES WHERE NOMBRE <> '' LIMIT 1 OFFSET 1")).toString();
+    const QString esperado =
+        entorno.valor(QStringLiteral("SELECT IDVENDEDOR FROM V_TA_VENDEDORES WHERE NOMBRE <> '' LIMIT 1 OFFSET 1"))
+            .toString();
     EXPECT_EQ(d.ClaveElegida, esperado);
     EXPECT_EQ(d.ValoresRetorno.size(), 1);
     EXPECT_FALSE(d.ClavesElegidas.has_value());
@@ -94,7 +98,8 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     d.EjecutarConsulta(QStringLiteral("VT_CLIENTES"), &coleccion, QString(), QString(),
                        QStringLiteral("Codigo IN ('C00001', 'C00002', 'C00003')"));
     // readable captions over the customers' columns
-    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razón Social"), QStringLiteral("Código"), QStringLiteral("Contacto")}));
+    EXPECT_EQ(op.cabeceras,
+              (QStringList{QStringLiteral("Razón Social"), QStringLiteral("Código"), QStringLiteral("Contacto")}));
     EXPECT_EQ(coleccion, (QStringList{QStringLiteral("C00001"), QStringLiteral("C00003")}));
     ASSERT_TRUE(d.ClavesElegidas.has_value());
     EXPECT_EQ(d.ClaveElegida, QStringLiteral("C00001"));
@@ -102,7 +107,8 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     d.MultiSeleccion = false;
     QStringList otra{QStringLiteral("sin tocar")};
     op.filas = {1, 2};
-    d.EjecutarConsulta(QStringLiteral("SELECT top 10 Razon_Social, Codigo FROM VT_CLIENTES with(nolock) ORDER BY Codigo"), &otra);
+    d.EjecutarConsulta(
+        QStringLiteral("SELECT top 10 Razon_Social, Codigo FROM VT_CLIENTES with(nolock) ORDER BY Codigo"), &otra);
     EXPECT_EQ(d.ClaveElegida, QStringLiteral("C00002"));
     EXPECT_FALSE(d.ClavesElegidas.has_value());
     EXPECT_EQ(otra, QStringList{QStringLiteral("sin tocar")});

@@ -12,7 +12,8 @@ namespace lookuptest {
 
 QString Entorno::cadena()
 {
-    return QStringLiteral("PROVIDER=SQLOLEDB;Server=LOCAL;Database =CORVIX_DEMO;UId=CORVIX_DEMO;Pwd=CORVIX_DEMO;Connect Timeout=5;");
+    return QStringLiteral(
+        "PROVIDER=SQLOLEDB;Server=LOCAL;Database =CORVIX_DEMO;UId=CORVIX_DEMO;Pwd=CORVIX_DEMO;Connect Timeout=5;");
 }
 
 QString plano(const QString &sql)

@@ -8,7 +8,10 @@
 #include <QVariantList>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace lookuptest {
 
@@ -18,8 +21,7 @@ class Entorno : public testsupport::EntornoDemo {
 public:
     explicit Entorno(bool abrirPrincipal = true)
         : EntornoDemo(abrirPrincipal, QStringLiteral("prueba_lookup"), false), listo(preparado())
-    {
-    }
+    {}
     // The connection text the data layer writes for the demo database.
     static QString cadena();
     bool listo = false;

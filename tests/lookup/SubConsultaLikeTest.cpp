@@ -20,7 +20,7 @@ QByteArray registro(const QByteArray &nombre, const QByteArray &tabla, const QBy
                     const QByteArray &filtro = QByteArray())
 {
     return nombre.leftJustified(100, ' ', true) + tabla.leftJustified(100, ' ', true)
-           + campos.leftJustified(500, ' ', true) + filtro.leftJustified(500, ' ', true) + "\r\n";
+        + campos.leftJustified(500, ' ', true) + filtro.leftJustified(500, ' ', true) + "\r\n";
 }
 
 } // namespace
@@ -39,43 +39,58 @@ TEST(SubConsultaLike, StatementsByTable)
     };
     const Fila filas[] = {
         {"customers with text", "VT_CLIENTES", "juan", 0, "", false, false, false, false,
-         "SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE (RAZON_SOCIAL LIKE '%juan%' OR "
-         "NUMERO_DOCUMENTO LIKE '%juan%') AND Dada_De_Baja = 0", "CODIGO"},
+         "SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE (RAZON_SOCIAL LIKE '%juan%' "
+         "OR "
+         "NUMERO_DOCUMENTO LIKE '%juan%') AND Dada_De_Baja = 0",
+         "CODIGO"},
         {"customers with a condition", "VT_CLIENTES", "", 0, "IDVENDEDOR = 1", false, false, false, false,
-         "SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE IDVENDEDOR = 1 and Dada_De_Baja = 0",
+         "SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE IDVENDEDOR = 1 and "
+         "Dada_De_Baja = 0",
          "CODIGO"},
         {"customers title counts as no text", "VT_CLIENTES", "clientes", 0, "", false, false, false, false,
          "SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE Dada_De_Baja = 0", "CODIGO"},
         {"suppliers keep the caller's condition", "VT_PROVEEDORES", "sur", 0, "X = 1", false, false, false, false,
-         "SELECT top 1000 RAZON_SOCIAL,CODIGO FROM VT_PROVEEDORES with(nolock) WHERE RAZON_SOCIAL LIKE '%sur%' AND X = 1", "CODIGO"},
+         "SELECT top 1000 RAZON_SOCIAL,CODIGO FROM VT_PROVEEDORES with(nolock) WHERE RAZON_SOCIAL LIKE '%sur%' AND X = "
+         "1",
+         "CODIGO"},
         {"articles anywhere, words in order", "V_MA_ARTICULOS", "pan lactal", 0, "", true, false, false, false,
          "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_ARTICULOS with(nolock) WHERE "
-         "V_MA_ARTICULOS.DESCRIPCION LIKE '%pan%lactal%'", "IDARTICULO"},
+         "V_MA_ARTICULOS.DESCRIPCION LIKE '%pan%lactal%'",
+         "IDARTICULO"},
         {"articles start, blanks kept", "V_MA_ARTICULOS", "pan lactal", 0, "", false, false, false, false,
          "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_ARTICULOS with(nolock) WHERE "
-         "V_MA_ARTICULOS.DESCRIPCION LIKE 'pan lactal%'", "IDARTICULO"},
+         "V_MA_ARTICULOS.DESCRIPCION LIKE 'pan lactal%'",
+         "IDARTICULO"},
         {"stock view, stock and image", "Stk_MA_Articulos", "pan", 0, "", true, true, true, false,
          "SELECT top 1000 STK_MA_ARTICULOS.DESCRIPCION,STK_MA_ARTICULOS.IDARTICULO,Deposito,Stock,PuntoPedido,"
-         "STK_MA_ARTICULOS.RutaImagen FROM Stk_MA_Articulos with(nolock) WHERE STK_MA_ARTICULOS.DESCRIPCION LIKE '%pan%'",
+         "STK_MA_ARTICULOS.RutaImagen FROM Stk_MA_Articulos with(nolock) WHERE STK_MA_ARTICULOS.DESCRIPCION LIKE "
+         "'%pan%'",
          "IDARTICULO"},
         {"article view with image", "V_MA_ARTICULOS", "", 0, "", false, true, false, false,
-         "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO,RutaImagen FROM V_MA_ARTICULOS with(nolock)",
+         "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO,RutaImagen FROM V_MA_ARTICULOS "
+         "with(nolock)",
          "IDARTICULO"},
-        {"price list joins the prices", "V_MA_Articulos", "", 0, "v_ma_precios.Idlista = '   3'", false, false, false, false,
-         "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_Articulos with(nolock) LEFT OUTER "
+        {"price list joins the prices", "V_MA_Articulos", "", 0, "v_ma_precios.Idlista = '   3'", false, false, false,
+         false,
+         "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_Articulos with(nolock) LEFT "
+         "OUTER "
          "JOIN V_MA_Precios ON V_MA_Articulos.IdArticulo = V_MA_Precios.IdArticulo where v_ma_precios.Idlista = '   3'",
          "IDARTICULO"},
         {"by code drops the condition but keeps the join", "V_MA_ARTICULOS", "1000", 1, "Idlista = '   3'", true, false,
          false, false,
-         "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_ARTICULOS with(nolock) LEFT OUTER "
+         "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_ARTICULOS with(nolock) LEFT "
+         "OUTER "
          "JOIN V_MA_Precios ON V_MA_ARTICULOS.IdArticulo = V_MA_Precios.IdArticulo WHERE IdArticulo LIKE '%1000%' AND "
-         "SUSPENDIDO = 0", "IDARTICULO"},
+         "SUSPENDIDO = 0",
+         "IDARTICULO"},
         {"required text missing", "V_MA_ARTICULOS", "   ", 0, "", true, false, false, true, "", ""},
         {"quote, percent, underscore and dashes are literal", "V_TA_VENDEDORES", "O'H_1%--", 0, "", false, false, false,
          false,
-         "SELECT top 1000 NOMBRE,IDVENDEDOR FROM V_TA_VENDEDORES with(nolock) WHERE NOMBRE LIKE '%O''H[_]1[%]--%'", "NOMBRE"},
+         "SELECT top 1000 NOMBRE,IDVENDEDOR FROM V_TA_VENDEDORES with(nolock) WHERE NOMBRE LIKE '%O''H[_]1[%]--%'",
+         "NOMBRE"},
         {"recipients", "MA_DESTINATARIOS", "ana", 0, "", false, false, false, false,
-         "SELECT Nombre, Domicilio, Cliente + Codigo + Sucursal AS Id From ma_destinatarios WHERE Nombre LIKE '%ana%'", "ID"},
+         "SELECT Nombre, Domicilio, Cliente + Codigo + Sucursal AS Id From ma_destinatarios WHERE Nombre LIKE '%ana%'",
+         "ID"},
         {"e-mail events without definition", "V_MA_EMAIL", "alta", 0, "", false, false, false, false,
          "SELECT top 1000 Evento FROM V_MA_EMAIL with(nolock) WHERE Evento LIKE '%alta%'", "EVENTO"},
         {"streets without definition", "VT_MAPINFO_CALLES", "", 0, "", false, false, false, false,
@@ -83,7 +98,8 @@ TEST(SubConsultaLike, StatementsByTable)
         {"technicians", "V_TA_TECNICOS", "", 0, "", false, false, false, false,
          "SELECT top 1000 NOMBRE,IDTECNICO FROM V_TA_TECNICOS with(nolock)", "IDTECNICO"},
         {"general case keys on its first column", "V_TA_Tareas", "arm", 0, "", false, false, false, false,
-         "SELECT top 1000 Descripcion,IdTarea FROM V_TA_Tareas with(nolock) WHERE Descripcion LIKE '%arm%'", "Descripcion"},
+         "SELECT top 1000 Descripcion,IdTarea FROM V_TA_Tareas with(nolock) WHERE Descripcion LIKE '%arm%'",
+         "Descripcion"},
         {"general case without definition", "TA_NINGUNA", "x", 0, "", false, false, false, false, "", ""},
     };
     testsupport::TempProgramFolder carpeta(false);
@@ -122,8 +138,9 @@ TEST(SubConsultaLike, WarningsWhenNoFields)
     e.tabla = QStringLiteral("V_MA_ARTICULOS");
     e.exigeClave = true;
     r = armarConsultaLike(e);
-    EXPECT_EQ(r.aviso, QStringLiteral("Atención, por la gran cantidad de Artículos existentes al consultar se debe ingresar al "
-                                      "menos parte de la clave..."));
+    EXPECT_EQ(r.aviso,
+              QStringLiteral("Atención, por la gran cantidad de Artículos existentes al consultar se debe ingresar al "
+                             "menos parte de la clave..."));
     EXPECT_EQ(r.avisoEstilo, vb::vbQuestion);
 }
 
@@ -136,11 +153,12 @@ TEST(SubConsultaLike, SchemaChecksDefinitionColumns)
     e.tabla = QStringLiteral("VT_CLIENTES");
     e.columnasDe = [](const QString &t) {
         return t.compare(QLatin1String("VT_CLIENTES"), Qt::CaseInsensitive) == 0
-                   ? QStringList{QStringLiteral("CODIGO"), QStringLiteral("RAZON_SOCIAL")}
-                   : QStringList();
+            ? QStringList{QStringLiteral("CODIGO"), QStringLiteral("RAZON_SOCIAL")}
+            : QStringList();
     };
-    EXPECT_EQ(plano(armarConsultaLike(e).sentencia),
-              QStringLiteral("SELECT top 1000 Razon_Social,Codigo FROM VT_CLIENTES with(nolock) WHERE Dada_De_Baja = 0"));
+    EXPECT_EQ(
+        plano(armarConsultaLike(e).sentencia),
+        QStringLiteral("SELECT top 1000 Razon_Social,Codigo FROM VT_CLIENTES with(nolock) WHERE Dada_De_Baja = 0"));
 }
 
 TEST(SubConsultaLike, RoutineRunsTheDialogAndReadsTheKey)
@@ -158,9 +176,11 @@ TEST(SubConsultaLike, RoutineRunsTheDialogAndReadsTheKey)
     SubConsultaLike(QStringLiteral("V_MA_Articulos"), QStringLiteral("PAN"), clave, 0,
                     QStringLiteral(" (SUSPENDIDO=0 OR SUSPENDIDO IS NULL)"), e1, e2, e3);
     ASSERT_EQ(dialogo.runs.size(), 1);
-    EXPECT_EQ(plano(dialogo.runs[0].consulta),
-              QStringLiteral("SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_Articulos "
-                             "with(nolock) WHERE V_MA_ARTICULOS.DESCRIPCION LIKE '%PAN%' AND (SUSPENDIDO=0 OR SUSPENDIDO IS NULL)"));
+    EXPECT_EQ(
+        plano(dialogo.runs[0].consulta),
+        QStringLiteral(
+            "SELECT top 1000 V_MA_ARTICULOS.DESCRIPCION,V_MA_ARTICULOS.IDARTICULO FROM V_MA_Articulos "
+            "with(nolock) WHERE V_MA_ARTICULOS.DESCRIPCION LIKE '%PAN%' AND (SUSPENDIDO=0 OR SUSPENDIDO IS NULL)"));
     EXPECT_FALSE(dialogo.runs[0].multiSeleccion); // reset for every lookup
     EXPECT_TRUE(dialogo.runs[0].camposRetorno.isEmpty());
     EXPECT_EQ(dialogo.runs[0].campoClave, QStringLiteral("IDARTICULO"));
@@ -188,23 +208,29 @@ TEST(SubConsultaLike, ConfigurationStoredConditionAndTropa)
     testsupport::writeAll(dialogo.ArchivoConsultas,
                           registro("VEND", "V_TA_VENDEDORES", "|NOMBRE|IDVENDEDOR|", "IDVENDEDOR <> '   9'")
                               + registro("TEC", "V_TA_TECNICOS", "|NOMBRE|IDTECNICO|", "1=1; DELETE FROM TA_USUARIOS"));
-    entorno.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'TopConsArt', '25abc')"));
+    entorno.ejecutar(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'TopConsArt', '25abc')"));
     QString clave, e1, e2, e3;
     dialogo.pick({QStringLiteral("   2")});
-    SubConsultaLike(QStringLiteral("V_TA_VENDEDORES"), QStringLiteral("pe"), clave, 0, QStringLiteral("NOMBRE <> ''"), e1, e2, e3);
+    SubConsultaLike(QStringLiteral("V_TA_VENDEDORES"), QStringLiteral("pe"), clave, 0, QStringLiteral("NOMBRE <> ''"),
+                    e1, e2, e3);
     EXPECT_EQ(plano(dialogo.runs.last().consulta),
-              plano(QStringLiteral("SELECT top 25 NOMBRE,IDVENDEDOR FROM V_TA_VENDEDORES with(nolock) WHERE NOMBRE LIKE '%pe%' AND "
-                                   "IDVENDEDOR <> '   9' and NOMBRE <> ''")));
+              plano(QStringLiteral(
+                  "SELECT top 25 NOMBRE,IDVENDEDOR FROM V_TA_VENDEDORES with(nolock) WHERE NOMBRE LIKE '%pe%' AND "
+                  "IDVENDEDOR <> '   9' and NOMBRE <> ''")));
     EXPECT_EQ(clave, QStringLiteral("2"));
     // a stored condition holding a second statement is not used
     dialogo.pick({});
     SubConsultaLike(QStringLiteral("V_TA_TECNICOS"), QString(), clave, 0, QString(), e1, e2, e3);
-    EXPECT_EQ(plano(dialogo.runs.last().consulta), QStringLiteral("SELECT top 25 NOMBRE,IDTECNICO FROM V_TA_TECNICOS with(nolock)"));
+    EXPECT_EQ(plano(dialogo.runs.last().consulta),
+              QStringLiteral("SELECT top 25 NOMBRE,IDTECNICO FROM V_TA_TECNICOS with(nolock)"));
     // tropa: the default is added once, the id comes back as the second value
     dialogo.pick({QStringLiteral("DTE-1 ")}, {QStringLiteral("DTE-1"), QStringLiteral(" 77 ")});
     SubConsultaLike(QStringLiteral("v_mv_tropa"), QString(), clave, 0, QString(), e1, e2, e3);
-    EXPECT_EQ(plano(dialogo.runs.last().consulta),
-              QStringLiteral("SELECT top 25 FechaDte,Dte,IdTropa,Patente,Chofer,NroGuia,CuitVendedor,id FROM v_mv_tropa with(nolock)"));
+    EXPECT_EQ(
+        plano(dialogo.runs.last().consulta),
+        QStringLiteral(
+            "SELECT top 25 FechaDte,Dte,IdTropa,Patente,Chofer,NroGuia,CuitVendedor,id FROM v_mv_tropa with(nolock)"));
     EXPECT_EQ(dialogo.runs.last().camposRetorno, (QStringList{QStringLiteral("DTE"), QStringLiteral("id")}));
     EXPECT_EQ(clave, QStringLiteral("DTE-1"));
     EXPECT_EQ(e1, QStringLiteral("77"));
@@ -240,9 +266,10 @@ TEST(SubConsultaLike, CustomersChoiceIsKeptAfterTheWarning)
     e.texto = QStringLiteral("nuñez");
     e.columnasDe = [](const QString &t) { return DB_Dll::Main().gCnn.columnNames(t); };
     const ConsultaLike r = armarConsultaLike(e);
-    EXPECT_EQ(plano(r.sentencia), QStringLiteral("SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE "
-                                                 "(RAZON_SOCIAL LIKE '%nuñez%' OR NUMERO_DOCUMENTO LIKE '%nuñez%') "
-                                                 "AND Dada_De_Baja = 0"));
+    EXPECT_EQ(plano(r.sentencia),
+              QStringLiteral("SELECT top 1000 RAZON_SOCIAL,CODIGO,CONTACTO FROM VT_CLIENTES with(nolock) WHERE "
+                             "(RAZON_SOCIAL LIKE '%nuñez%' OR NUMERO_DOCUMENTO LIKE '%nuñez%') "
+                             "AND Dada_De_Baja = 0"));
     ado::Recordset rs = DB_Dll::Main().gCnn.Execute(r.sentencia);
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Fields(QStringLiteral("CODIGO")).Value().toString(), QStringLiteral("C00002"));

@@ -41,8 +41,8 @@ TEST(PrintObject, HandsEverythingToTheReportEngine)
     po.setFormulas({"", "EMPRESA = 'X'", "A = 1"}, 1);
     po.setSetting("PrintFileType", printfiletype::Pdf);
     po.setSetting("printfilename", "/tmp/x.pdf");
-    ASSERT_TRUE(po.print("Asientos", {}, "{MV_ASIENTOS.TC} = 'RN'", "DSN=DEMO; UID=ADMIN; PWD=admin",
-                         "EMPRESA = ''", "ENQUEMONEDA = '1'", "", "", "", "AsientoSueldosCC"));
+    ASSERT_TRUE(po.print("Asientos", {}, "{MV_ASIENTOS.TC} = 'RN'", "DSN=DEMO; UID=ADMIN; PWD=admin", "EMPRESA = ''",
+                         "ENQUEMONEDA = '1'", "", "", "", "AsientoSueldosCC"));
     po.finish(10);
     ASSERT_EQ(engine.jobs.size(), 1);
     const PrintJob &job = engine.jobs.first();

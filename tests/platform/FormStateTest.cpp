@@ -177,7 +177,7 @@ TEST(FormState, ListsThatChangedBetweenRunsAndSecondSave)
     Window third;
     third.CboCol1->clear();
     third.CboCol1->addItems({"Valor Costo"}); // neither the text nor the index exists
-    third.SSTab1->setTabEnabled(2, false);   // a tab switched off is not opened
+    third.SSTab1->setTabEnabled(2, false);    // a tab switched off is not opened
     restoreFormState(third.w.get());
     EXPECT_EQ(third.CboCol1->currentIndex(), 0);
     EXPECT_EQ(third.SSTab1->currentIndex(), 0);

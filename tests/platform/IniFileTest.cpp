@@ -71,7 +71,8 @@ TEST(IniFile, WritesKeysInPlaceAndAddsSections)
     EXPECT_TRUE(iniWrite(path, "General", "Clave", QString::fromUtf8("Ñandú\r\nsegunda")));
     EXPECT_TRUE(iniWrite(path, "HOST|USER", "Font", "Arial"));
     EXPECT_EQ(testsupport::readAll(path),
-              QByteArray("[General]\r\nSERVIDOR=CENTRAL\r\nUsuario=ADMIN\r\nClave=\xD1" "and\xFA segunda\r\n\r\n"
+              QByteArray("[General]\r\nSERVIDOR=CENTRAL\r\nUsuario=ADMIN\r\nClave=\xD1"
+                         "and\xFA segunda\r\n\r\n"
                          "[Otra]\r\nA=1\r\n\r\n[HOST|USER]\r\nFont=Arial\r\n"));
     EXPECT_EQ(iniRead(path, "host|user", "font", ""), "Arial");
 }
@@ -107,7 +108,11 @@ TEST(TextFile1252, ReadsEveryLineEndAndWritesCrLf)
     EXPECT_TRUE(readLines1252(folder.file("falta.txt"), &ok).isEmpty());
     EXPECT_FALSE(ok);
     ASSERT_TRUE(writeLines1252(path, {QString::fromUtf8("€1"), ""}));
-    EXPECT_EQ(testsupport::readAll(path), QByteArray("\x80" "1\r\n\r\n"));
+    EXPECT_EQ(testsupport::readAll(path),
+              QByteArray("\x80"
+                         "1\r\n\r\n"));
     ASSERT_TRUE(appendLine1252(path, "x"));
-    EXPECT_EQ(testsupport::readAll(path), QByteArray("\x80" "1\r\n\r\nx\r\n"));
+    EXPECT_EQ(testsupport::readAll(path),
+              QByteArray("\x80"
+                         "1\r\n\r\nx\r\n"));
 }

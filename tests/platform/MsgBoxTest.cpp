@@ -27,7 +27,11 @@ TEST(MsgBox, ScriptedServiceRecordsAndAnswers)
 
 TEST(MsgBox, ButtonTextsPerStyle)
 {
-    struct Row { int style; QStringList texts; QList<int> answers; };
+    struct Row {
+        int style;
+        QStringList texts;
+        QList<int> answers;
+    };
     const QList<Row> rows = {
         {vb::vbOKOnly, {"Aceptar"}, {1}},
         {vb::vbOKCancel, {"Aceptar", "Cancelar"}, {1, 2}},
@@ -49,7 +53,11 @@ TEST(MsgBox, ButtonTextsPerStyle)
 TEST(MsgBox, ModalHandlerDrivesDialogs)
 {
     int seen = 0;
-    setModalHandler([&](QDialog *d) { ++seen; d->setResult(QDialog::Accepted); return int(QDialog::Accepted); });
+    setModalHandler([&](QDialog *d) {
+        ++seen;
+        d->setResult(QDialog::Accepted);
+        return int(QDialog::Accepted);
+    });
     QDialog d;
     EXPECT_EQ(execModal(&d), QDialog::Accepted);
     EXPECT_EQ(seen, 1);

@@ -50,20 +50,28 @@ TEST(CarpetaTemporal, CreadaOAceptadaSoloSiEsPropia)
     const QList<Caso> casos{
         {"nueva", [](const QString &) { return true; }, true, QString()},
         {"propia_abierta_a_todos",
-         [](const QString &r) { return ::mkdir(QFile::encodeName(r).constData(), 0777) == 0 && ::chmod(QFile::encodeName(r).constData(), 0777) == 0; },
+         [](const QString &r) {
+             return ::mkdir(QFile::encodeName(r).constData(), 0777) == 0
+                 && ::chmod(QFile::encodeName(r).constData(), 0777) == 0;
+         },
          true, QString()},
         {"de_otro_usuario",
          [](const QString &r) {
              if (::geteuid() != 0)
                  return false; // only the administrator can give a folder away
-             return ::mkdir(QFile::encodeName(r).constData(), 0777) == 0 && ::chmod(QFile::encodeName(r).constData(), 0777) == 0
-                    && ::chown(QFile::encodeName(r).constData(), 65534, 65534) == 0;
+             return ::mkdir(QFile::encodeName(r).constData(), 0777) == 0
+                 && ::chmod(QFile::encodeName(r).constData(), 0777) == 0
+                 && ::chown(QFile::encodeName(r).constData(), 65534, 65534) == 0;
          },
          false, QStringLiteral("pertenece a otro usuario")},
         {"enlace_a_otra_carpeta", [](const QString &r) { return QFile::link(QDir::rootPath(), r); }, false,
          QStringLiteral("es un enlace a otra ubicación")},
-        {"archivo", [](const QString &r) { QFile f(r); return f.open(QIODevice::WriteOnly); }, false,
-         QStringLiteral("no es una carpeta")},
+        {"archivo",
+         [](const QString &r) {
+             QFile f(r);
+             return f.open(QIODevice::WriteOnly);
+         },
+         false, QStringLiteral("no es una carpeta")},
     };
     for (const Caso &c : casos) {
         TemporalDePrueba t;
@@ -78,8 +86,9 @@ TEST(CarpetaTemporal, CreadaOAceptadaSoloSiEsPropia)
             EXPECT_EQ(modo(t.ruta()), mode_t(0700)) << c.nombre;
             EXPECT_TRUE(workFolder().startsWith(t.ruta() + QStringLiteral("/run-"))) << c.nombre;
         } else {
-            EXPECT_EQ(error, QStringLiteral("No se puede usar la carpeta temporal privada ") + t.ruta() + QStringLiteral(": ")
-                                 + c.motivo + QStringLiteral(".\r\nEl programa no puede continuar."))
+            EXPECT_EQ(error,
+                      QStringLiteral("No se puede usar la carpeta temporal privada ") + t.ruta() + QStringLiteral(": ")
+                          + c.motivo + QStringLiteral(".\r\nEl programa no puede continuar."))
                 << c.nombre;
             // Nothing is ever written into a folder that is not ours.
             EXPECT_EQ(runTempFolder(), QString()) << c.nombre;
@@ -135,11 +144,11 @@ TEST(PalabrasDeVerdad, Tabla)
         bool valor, legible;
     };
     const QList<Caso> casos{
-        {"SI", true, true},   {"si", true, true},      {" Sí ", true, true},   {"S", true, true},
-        {"TRUE", true, true}, {"Verdadero", true, true}, {"1", true, true},     {"-1", true, true},
-        {"on", true, true},   {"yes", true, true},     {"NO", false, true},   {"No", false, true},
-        {"n", false, true},   {"FALSE", false, true},  {"falso", false, true}, {"0", false, true},
-        {"off", false, true}, {"", false, false},      {"quizas", false, false}, {"2", false, false},
+        {"SI", true, true},    {"si", true, true},        {" Sí ", true, true},     {"S", true, true},
+        {"TRUE", true, true},  {"Verdadero", true, true}, {"1", true, true},        {"-1", true, true},
+        {"on", true, true},    {"yes", true, true},       {"NO", false, true},      {"No", false, true},
+        {"n", false, true},    {"FALSE", false, true},    {"falso", false, true},   {"0", false, true},
+        {"off", false, true},  {"", false, false},        {"quizas", false, false}, {"2", false, false},
         {"S I", false, false},
     };
     for (const Caso &c : casos) {

@@ -96,14 +96,14 @@ TEST(Currency, ReadsTextAsFourDecimalFixedPointWithTiesToEven)
         {"   ", 0, true},
         {"0", 0, true},
         {"1.234,5678", 12345678, true},
-        {"2,00005", 20000, true},      // tie: to the even last digit
-        {"2,00015", 20002, true},      // tie: to the even last digit
-        {"2,000051", 20001, true},     // above the tie
+        {"2,00005", 20000, true},  // tie: to the even last digit
+        {"2,00015", 20002, true},  // tie: to the even last digit
+        {"2,000051", 20001, true}, // above the tie
         {"-2,00005", -20000, true},
         {"-2,00015", -20002, true},
         {"-1,23456", -12346, true},
-        {"12.5", 125000, true},        // one "." not followed by three digits: decimal point
-        {"1.234", 12340000, true},     // thousands
+        {"12.5", 125000, true},    // one "." not followed by three digits: decimal point
+        {"1.234", 12340000, true}, // thousands
         {"1.234.567", 12345670000, true},
         {"(5)", -50000, true},
         {"1,5-", -15000, true},

@@ -12,7 +12,10 @@
 #include <ostream>
 
 // Readable texts in the tests' failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace impresiontest {
 

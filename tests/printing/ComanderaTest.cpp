@@ -59,8 +59,14 @@ private:
     QString m_dispositivo;
 };
 
-QByteArray modo(int n, int a) { return QByteArray("\x1b\x21", 2) + char(n) + QByteArray("\r\x1b\x61", 3) + char(a); }
-QByteArray linea(const char *latin1) { return QByteArray(latin1) + '\n'; }
+QByteArray modo(int n, int a)
+{
+    return QByteArray("\x1b\x21", 2) + char(n) + QByteArray("\r\x1b\x61", 3) + char(a);
+}
+QByteArray linea(const char *latin1)
+{
+    return QByteArray(latin1) + '\n';
+}
 const QByteArray kCorte("\x1d\x56\x00", 3);
 
 class Comandera : public impresiontest::BaseImpresion {
@@ -77,7 +83,8 @@ protected:
         cocina.estacion = QStringLiteral("  PC-CAJA1|Ana ");
         cocina.impresora = QStringLiteral("COCINA");
         cocina.puerto = QStringLiteral("COM1");
-        cocina.muestraEncabezado1 = cocina.muestraEncabezado2 = cocina.muestraComprobante = cocina.muestraCliente = cocina.muestraPie = true;
+        cocina.muestraEncabezado1 = cocina.muestraEncabezado2 = cocina.muestraComprobante = cocina.muestraCliente =
+            cocina.muestraPie = true;
         cocina.encabezado2 = QStringLiteral("Av. San Martín 1450 - Córdoba");
         cocina.pie = QStringLiteral("Gracias");
         RegistroComanderaCfg otraEstacion = cocina;
@@ -92,8 +99,9 @@ protected:
         fuera.impresora = QStringLiteral("PATIO");
         fuera.puerto = QStringLiteral("COM7"); // not in the configured list
         testsupport::writeAll(m_programa.file(QStringLiteral("Comanderas.cfg")),
-                              EscribirRegistroComandera(otraEstacion) + EscribirRegistroComandera(cocina) +
-                                  EscribirRegistroComandera(barra) + EscribirRegistroComandera(fuera) + QByteArray(90, ' '));
+                              EscribirRegistroComandera(otraEstacion) + EscribirRegistroComandera(cocina)
+                                  + EscribirRegistroComandera(barra) + EscribirRegistroComandera(fuera)
+                                  + QByteArray(90, ' '));
     }
     void TearDown() override
     {
@@ -114,14 +122,14 @@ TEST_F(Comandera, TicketDeCocinaPorElPuertoSerie)
     p.tc = QStringLiteral("PECO");
     p.idComprobante = QStringLiteral("000600000206X");
     ImprimirComprobante(p);
-    const QByteArray esperado =
-        modo(32, 1) + linea("CORVIX DEMO S.A.") + modo(0, 1) + linea("Av. San Mart\xEDn 1450 - C\xF3rdoba") + modo(0, 2) + linea("") +
-        linea("16/12/24 21:35") + linea("MESA:12  Mozo:PEREZ, JUAN") + modo(0, 2) + linea("PE 000600000206X") + modo(0, 0) +
-        linea("FAMILIA RUIZ") + linea("") + linea("") +
+    const QByteArray esperado = modo(32, 1) + linea("CORVIX DEMO S.A.") + modo(0, 1)
+        + linea("Av. San Mart\xEDn 1450 - C\xF3rdoba") + modo(0, 2) + linea("") + linea("16/12/24 21:35")
+        + linea("MESA:12  Mozo:PEREZ, JUAN") + modo(0, 2) + linea("PE 000600000206X") + modo(0, 0)
+        + linea("FAMILIA RUIZ") + linea("") + linea("") +
         // Kitchen lines still to prepare: the weighed article with its weight.
-        linea("2,00  MILANESA NAPOLITANA CON PAP") + linea("      AS FRITAS") + linea("0,75  PAPAS FRITAS AL PESO (KG)") +
-        linea("") + linea("") + modo(32, 2) + linea("") + linea("") + linea("** COCINA **") + linea("") + linea("") + linea("") + linea("") +
-        linea("") + kCorte;
+        linea("2,00  MILANESA NAPOLITANA CON PAP") + linea("      AS FRITAS") + linea("0,75  PAPAS FRITAS AL PESO (KG)")
+        + linea("") + linea("") + modo(32, 2) + linea("") + linea("") + linea("** COCINA **") + linea("") + linea("")
+        + linea("") + linea("") + linea("") + kCorte;
     EXPECT_EQ(m_cocina.leer(esperado.size()), esperado);
     EXPECT_TRUE(m_barra.pendiente().isEmpty());
     EXPECT_EQ(m_cajas.count(), 0);
@@ -135,9 +143,9 @@ TEST_F(Comandera, TicketDeBarraConDisposicionEnDosLineas)
     p.tc = QStringLiteral("PEBA");
     p.idComprobante = QStringLiteral("000600000206X");
     ImprimirComprobante(p);
-    const QByteArray esperado = modo(0, 2) + linea("") + linea("16/12/24 21:35") + linea("MESA:12  Mozo:PEREZ, JUAN") + modo(0, 0) +
-                                linea("3,00  VINO MALBEC COPA") + linea("") + linea("") + modo(32, 2) + linea("") + linea("") +
-                                linea("** BARRA **") + linea("") + linea("") + linea("") + linea("") + linea("") + kCorte;
+    const QByteArray esperado = modo(0, 2) + linea("") + linea("16/12/24 21:35") + linea("MESA:12  Mozo:PEREZ, JUAN")
+        + modo(0, 0) + linea("3,00  VINO MALBEC COPA") + linea("") + linea("") + modo(32, 2) + linea("") + linea("")
+        + linea("** BARRA **") + linea("") + linea("") + linea("") + linea("") + linea("") + kCorte;
     EXPECT_EQ(m_barra.leer(esperado.size()), esperado);
     EXPECT_TRUE(m_cocina.pendiente().isEmpty());
 }
@@ -151,14 +159,15 @@ TEST_F(Comandera, TicketConPreciosNoCortaLosImportes)
     QByteArray ticket;
     ASSERT_TRUE(ArmarTicketComandera(QStringLiteral("PE"), QStringLiteral("000600000206X"), false, false, r, &ticket));
     // 33 characters: the text (bracket included) cut to the room the amount leaves.
-    const QByteArray items = linea("[2,00 X $ 9500,00] MILA$ 19000,00") + linea("[3,00 X $ 3200,00] VINO $ 9600,00") +
-                             linea("[0,75 X $ 8000,00] PAPAS$ 6000,00") + linea("[2,00 X $ 1500,00] AGUA $ 3000,00") +
-                             linea("[1,00 X $ 4200,00] ENSAL$ 4200,00");
+    const QByteArray items = linea("[2,00 X $ 9500,00] MILA$ 19000,00") + linea("[3,00 X $ 3200,00] VINO $ 9600,00")
+        + linea("[0,75 X $ 8000,00] PAPAS$ 6000,00") + linea("[2,00 X $ 1500,00] AGUA $ 3000,00")
+        + linea("[1,00 X $ 4200,00] ENSAL$ 4200,00");
     EXPECT_TRUE(ticket.contains(items)) << ticket.toStdString();
     EXPECT_TRUE(ticket.contains(modo(32, 2) + linea("TOTAL $ 41800,00")));
     EXPECT_TRUE(ticket.contains(modo(0, 1) + linea("Gracias")));
     // The amount line of the routine: the text gives way to a wide amount.
-    EXPECT_EQ(FormatoImporteComandera(QStringLiteral("MILANESA"), 25), QStringLiteral("MILANESA                $   25,00"));
+    EXPECT_EQ(FormatoImporteComandera(QStringLiteral("MILANESA"), 25),
+              QStringLiteral("MILANESA                $   25,00"));
     EXPECT_EQ(FormatoImporteComandera(QStringLiteral("CAÑO GALVANIZADO DE MEDIA PULGADA"), 1234567.5),
               QStringLiteral("CAÑO GALVANIZADO DE M$ 1234567,50"));
 }
@@ -177,14 +186,19 @@ TEST_F(Comandera, RegistrosDeLaEstacion)
 
 TEST_F(Comandera, SinComanderaOPuertoFueraDeLaListaNoSeImprime)
 {
-    ImprimeEnComandera(QStringLiteral("PE"), QStringLiteral("000600000206X"), QStringLiteral("Comandera : MOSTRADOR"), false, false);
+    ImprimeEnComandera(QStringLiteral("PE"), QStringLiteral("000600000206X"), QStringLiteral("Comandera : MOSTRADOR"),
+                       false, false);
     ASSERT_EQ(m_cajas.count(), 1);
-    EXPECT_EQ(m_cajas.last().text, QStringLiteral("No se ha configurado una comandera en este equipo, verifiquelo y vuelva a intentarlo!!!"));
+    EXPECT_EQ(
+        m_cajas.last().text,
+        QStringLiteral("No se ha configurado una comandera en este equipo, verifiquelo y vuelva a intentarlo!!!"));
     EXPECT_EQ(m_cajas.last().title, QStringLiteral("Aviso al operador!!! - 7"));
-    ImprimeEnComandera(QStringLiteral("PE"), QStringLiteral("000600000206X"), QStringLiteral("comandera : patio"), false, true);
+    ImprimeEnComandera(QStringLiteral("PE"), QStringLiteral("000600000206X"), QStringLiteral("comandera : patio"),
+                       false, true);
     ASSERT_EQ(m_cajas.count(), 2);
-    EXPECT_EQ(m_cajas.last().text, QStringLiteral("Error de Comunicacion con el Puerto seleccionado (COM7 ) verifiquelo y vuelva a "
-                                                  "intentarlo. EL COMPROBANTE NO SE HA IMPRESO"));
+    EXPECT_EQ(m_cajas.last().text,
+              QStringLiteral("Error de Comunicacion con el Puerto seleccionado (COM7 ) verifiquelo y vuelva a "
+                             "intentarlo. EL COMPROBANTE NO SE HA IMPRESO"));
     EXPECT_EQ(m_cajas.last().title, QStringLiteral("Aviso al operador!!"));
     EXPECT_TRUE(m_cocina.pendiente().isEmpty());
     EXPECT_TRUE(m_barra.pendiente().isEmpty());

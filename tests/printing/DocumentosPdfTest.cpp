@@ -63,15 +63,20 @@ QString ejecutar(const QString &programa, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString textoPdf(const QString &pdf) { return ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}); }
+QString textoPdf(const QString &pdf)
+{
+    return ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
 
 // Page 1 as a PNG image at `dpi`.
 QByteArray imagenPagina(const QString &pdf, int dpi)
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("pagina"));
-    ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, base});
+    ejecutar(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+              base});
     return testsupport::readAll(base + QStringLiteral(".png"));
 }
 
@@ -79,14 +84,21 @@ QByteArray imagenPagina(const QString &pdf, int dpi)
 QSizeF tamanoPagina(const QString &pdf)
 {
     const QString info = ejecutar(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
-QString dinero(double v) { return QLocale(QLocale::Spanish, QLocale::Argentina).toString(v, 'f', 2); }
+QString dinero(double v)
+{
+    return QLocale(QLocale::Spanish, QLocale::Argentina).toString(v, 'f', 2);
+}
 
 // Words of the text separated by any run of blanks (pdftotext's layout).
-QString plano(const QString &t) { return QString(t).replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" ")); }
+QString plano(const QString &t)
+{
+    return QString(t).replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+}
 
 class DocumentosPdf : public impresiontest::BaseImpresion {
 protected:
@@ -104,8 +116,10 @@ protected:
     {
         if (!dumpDir.isEmpty())
             for (const QString &p : m_salida->pdfs)
-                QFile::copy(p, dumpDir + QLatin1Char('/') + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                   QLatin1Char('_') + QFileInfo(p).fileName());
+                QFile::copy(p,
+                            dumpDir + QLatin1Char('/')
+                                + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                + QLatin1Char('_') + QFileInfo(p).fileName());
         m_salida.reset();
         m_cajas.reset();
         BaseImpresion::TearDown();
@@ -156,25 +170,47 @@ TEST_F(DocumentosPdf, FacturaAConQrLogoIvaDiscriminadoYMediosDePago)
     const QStringList pdfs = imprimir(QStringLiteral("FC"), QStringLiteral("000600000201A"));
     ASSERT_EQ(pdfs.size(), 2); // copias_efactura 2
     const QString t = plano(textoPdf(pdfs.at(0)));
-    for (const char *esperado :
-         {"FACTURA", "COD. 01", "ORIGINAL", "Punto de Venta: 0006 Comp. Nro: 00000201", "Fecha de Emisión: 16/12/2024",
-          "CORVIX DEMO S.A.", "AV. SAN MARTIN 1450 (5000) CORDOBA - CORDOBA Tel:(0351)", "Ingresos Brutos: 901-123456-7",
-          "Inicio de Actividades: 01/03/2010", "CUIT:30-71234567-9", "IVA:RESPONSABLE INSCRIPTO",
-          "Señor(es): FERRETERIA HERRERA S.A. (C00049)", "CUIT: 30-60888155-0", "Domicilio: CALLE 54 N 759 - NEUQUEN",
-          "Condición frente al IVA: RESPONSABLE INSCRIPTO", "Condición de venta: Contado - Transferencia bancaria a 30 días",
-          "CAE N°: 74511234500011", "Fecha de Vto. de CAE: 26/12/2024", "Comprobante Autorizado",
-          "Efectivo - CAJA $ 40.000,00", "Tarjeta - TARJETAS DE CREDITO A COBRAR $ 18.746,00", "Gracias por su compra",
-          "Página 1 de 1"})
+    for (const char *esperado : {"FACTURA",
+                                 "COD. 01",
+                                 "ORIGINAL",
+                                 "Punto de Venta: 0006 Comp. Nro: 00000201",
+                                 "Fecha de Emisión: 16/12/2024",
+                                 "CORVIX DEMO S.A.",
+                                 "AV. SAN MARTIN 1450 (5000) CORDOBA - CORDOBA Tel:(0351)",
+                                 "Ingresos Brutos: 901-123456-7",
+                                 "Inicio de Actividades: 01/03/2010",
+                                 "CUIT:30-71234567-9",
+                                 "IVA:RESPONSABLE INSCRIPTO",
+                                 "Señor(es): FERRETERIA HERRERA S.A. (C00049)",
+                                 "CUIT: 30-60888155-0",
+                                 "Domicilio: CALLE 54 N 759 - NEUQUEN",
+                                 "Condición frente al IVA: RESPONSABLE INSCRIPTO",
+                                 "Condición de venta: Contado - Transferencia bancaria a 30 días",
+                                 "CAE N°: 74511234500011",
+                                 "Fecha de Vto. de CAE: 26/12/2024",
+                                 "Comprobante Autorizado",
+                                 "Efectivo - CAJA $ 40.000,00",
+                                 "Tarjeta - TARJETAS DE CREDITO A COBRAR $ 18.746,00",
+                                 "Gracias por su compra",
+                                 "Página 1 de 1"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     // Item rows in ID order, with their VAT rate.
-    const int i1 = t.indexOf(QStringLiteral("100003 CINTA AISLANTE DON ALFREDO X 12 UN 10,00 UN 1.500,00 21,00 15.000,00"));
-    const int i2 = t.indexOf(QStringLiteral("100006 LIMPIADOR DE PISOS PUNTA ALTA X 250 G 24,00 UN 850,00 21,00 20.400,00"));
+    const int i1 =
+        t.indexOf(QStringLiteral("100003 CINTA AISLANTE DON ALFREDO X 12 UN 10,00 UN 1.500,00 21,00 15.000,00"));
+    const int i2 =
+        t.indexOf(QStringLiteral("100006 LIMPIADOR DE PISOS PUNTA ALTA X 250 G 24,00 UN 850,00 21,00 20.400,00"));
     const int i3 = t.indexOf(QStringLiteral("100001 PAN LACTAL DELTA X 250 G 12,00 UN 1.200,00 10,50 14.400,00"));
     EXPECT_TRUE(i1 > 0 && i2 > i1 && i3 > i2) << t.toStdString();
     // Totals agree with the rows: net by rate, VAT, total and the words.
-    const double neto21 = columna(QStringLiteral("SELECT SUM(Total) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = '000600000201A' AND AlicIVA = 21")).toDouble();
-    const double neto105 = columna(QStringLiteral("SELECT SUM(Total) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = '000600000201A' AND AlicIVA = 10.5")).toDouble();
-    const double total = columna(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000600000201A'")).toDouble();
+    const double neto21 = columna(QStringLiteral("SELECT SUM(Total) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND "
+                                                 "IdComprobante = '000600000201A' AND AlicIVA = 21"))
+                              .toDouble();
+    const double neto105 = columna(QStringLiteral("SELECT SUM(Total) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND "
+                                                  "IdComprobante = '000600000201A' AND AlicIVA = 10.5"))
+                               .toDouble();
+    const double total =
+        columna(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000600000201A'"))
+            .toDouble();
     EXPECT_DOUBLE_EQ(neto21 * 1.21 + neto105 * 1.105, total);
     EXPECT_TRUE(t.contains(QStringLiteral("Importe Neto Gravado: ") + dinero(neto21 + neto105)));
     EXPECT_TRUE(t.contains(QStringLiteral("IVA 21%: ") + dinero(neto21 * 0.21)));
@@ -206,7 +242,7 @@ TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
           "100002 SHAMPOO EL CEIBO X 250 G 3,00 UN 1.815,00 5.445,00", "Subtotal: 29.645,00", "IVA contenido: 5.145,00",
           "TOTAL: $ 29.645,00", "Son: veintinueve mil seiscientos cuarenta y cinco Pesos con 00/100"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
-    EXPECT_FALSE(t.contains(QStringLiteral("% IVA"))); // letter B does not show the rate
+    EXPECT_FALSE(t.contains(QStringLiteral("% IVA")));          // letter B does not show the rate
     EXPECT_FALSE(t.contains(QStringLiteral("Forma de pago:"))); // no receipt settled it
     EXPECT_FALSE(t.contains(QStringLiteral("PR-"))); // an item row's footer column is not the document's footer
     const QString esperado = qrGuardado("FC", "000600000202B");
@@ -220,10 +256,10 @@ TEST_F(DocumentosPdf, NotaDeCreditoAAsociadaASuFactura)
     ASSERT_EQ(pdfs.size(), 2);
     const QString t = plano(textoPdf(pdfs.at(0)));
     for (const char *esperado :
-         {"NOTA DE CRÉDITO", "COD. 03", "Comp. Nro: 00000203", "Asociado a: FC 0006-00000201 A", "CAE N°: 74511234500013",
-          "100003 CINTA AISLANTE DON ALFREDO X 12 UN 2,00 UN 1.500,00 21,00 3.000,00", "Importe Neto Gravado: 3.000,00",
-          "IVA 21%: 630,00", "TOTAL: $ 3.630,00", "Son: tres mil seiscientos treinta Pesos con 00/100",
-          "Devolución de mercadería dañada"})
+         {"NOTA DE CRÉDITO", "COD. 03", "Comp. Nro: 00000203", "Asociado a: FC 0006-00000201 A",
+          "CAE N°: 74511234500013", "100003 CINTA AISLANTE DON ALFREDO X 12 UN 2,00 UN 1.500,00 21,00 3.000,00",
+          "Importe Neto Gravado: 3.000,00", "IVA 21%: 630,00", "TOTAL: $ 3.630,00",
+          "Son: tres mil seiscientos treinta Pesos con 00/100", "Devolución de mercadería dañada"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("IVA 10,5%")));
     EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), qrGuardado("NC", "000600000203A"));
@@ -234,9 +270,10 @@ TEST_F(DocumentosPdf, RemitoSinPreciosConLotesDeSuCarpeta)
     const QStringList pdfs = imprimir(QStringLiteral("RM"), QStringLiteral("000600000205R"));
     ASSERT_EQ(pdfs.size(), 2); // two copies in its printer row
     const QString t = plano(textoPdf(pdfs.at(0)));
-    for (const char *esperado : {"REMITO", "ORIGINAL", "Comp. Nro: 00000205", "100003 CINTA AISLANTE DON ALFREDO X 12 UN 10,00 UN",
-                                 "100006 LIMPIADOR DE PISOS PUNTA ALTA X 250 G 24,00 UN", "Despacho: L-2024-118 - ADUANA Orig.CHILE",
-                                 "Recibí conforme", "Señor(es): FERRETERIA HERRERA S.A."})
+    for (const char *esperado :
+         {"REMITO", "ORIGINAL", "Comp. Nro: 00000205", "100003 CINTA AISLANTE DON ALFREDO X 12 UN 10,00 UN",
+          "100006 LIMPIADOR DE PISOS PUNTA ALTA X 250 G 24,00 UN", "Despacho: L-2024-118 - ADUANA Orig.CHILE",
+          "Recibí conforme", "Señor(es): FERRETERIA HERRERA S.A."})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     for (const char *ausente : {"Precio Unit.", "TOTAL:", "Son:", "CAE"})
         EXPECT_FALSE(t.contains(QString::fromUtf8(ausente))) << ausente;
@@ -253,22 +290,24 @@ TEST_F(DocumentosPdf, AsientoDeUnComprobanteContableEnA4)
     EXPECT_TRUE(p.esContable);
     ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
     const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
-    for (const char *esperado : {"CORVIX DEMO S.A.", "ASIENTO CONTABLE", "Asiento Nº 1301", "Fecha: 31/12/2024", "Comprobante: AS 0006-00000401 X",
-                                 "Período 2024 - Mes 12", "5.2.1.03 SUELDOS Y JORNALES Sueldos diciembre - Administración 500.000,00",
-                                 "2.1.2.01 SUELDOS A PAGAR Sueldos a pagar diciembre 850.000,00", "Totales 1.150.000,00 1.150.000,00",
-                                 "Página 1 de 1"})
+    for (const char *esperado : {"CORVIX DEMO S.A.", "ASIENTO CONTABLE", "Asiento Nº 1301", "Fecha: 31/12/2024",
+                                 "Comprobante: AS 0006-00000401 X", "Período 2024 - Mes 12",
+                                 "5.2.1.03 SUELDOS Y JORNALES Sueldos diciembre - Administración 500.000,00",
+                                 "2.1.2.01 SUELDOS A PAGAR Sueldos a pagar diciembre 850.000,00",
+                                 "Totales 1.150.000,00 1.150.000,00", "Página 1 de 1"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_NEAR(tamanoPagina(m_salida->pdfs.at(0)).height(), 841.9, 0.5);
 }
 
 TEST_F(DocumentosPdf, AsientoEnElRolloDe80mm)
 {
-    ImprimirAsiento(QStringLiteral("FC"), QStringLiteral("0006"), QStringLiteral("00000201"), QStringLiteral("A"), QStringLiteral("12"),
-                    QStringLiteral("1201"), 2024, false, false, true);
+    ImprimirAsiento(QStringLiteral("FC"), QStringLiteral("0006"), QStringLiteral("00000201"), QStringLiteral("A"),
+                    QStringLiteral("12"), QStringLiteral("1201"), 2024, false, false, true);
     ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
     const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
-    for (const char *esperado : {"CORVIX DEMO S.A.", "ASIENTO Nº 1201", "Comprobante: FC 0006-00000201 A", "1.1.3.01 DEUDORES POR VENTAS",
-                                 "D 58.746,00", "H 49.800,00", "H 8.946,00", "Total Debe: 58.746,00", "Total Haber: 58.746,00"})
+    for (const char *esperado :
+         {"CORVIX DEMO S.A.", "ASIENTO Nº 1201", "Comprobante: FC 0006-00000201 A", "1.1.3.01 DEUDORES POR VENTAS",
+          "D 58.746,00", "H 49.800,00", "H 8.946,00", "Total Debe: 58.746,00", "Total Haber: 58.746,00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     const QSizeF tamano = tamanoPagina(m_salida->pdfs.at(0));
     EXPECT_NEAR(tamano.width(), 80 * 72 / 25.4, 0.5);
@@ -286,9 +325,10 @@ TEST_F(DocumentosPdf, AsientoConCentrosDeCostoYSuSubreporte)
     ImprimirComprobante(p);
     ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
     const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
-    for (const char *esperado : {"ASIENTO CONTABLE CON CENTROS DE COSTO", "Distribución por centro de costo",
-                                 "ADM - ADMINISTRACION SUELDOS Y JORNALES 500.000,00", "VTA - VENTAS SUELDOS Y JORNALES 350.000,00",
-                                 "ADM - ADMINISTRACION 300.000,00", "Total distribuido: 1.150.000,00"})
+    for (const char *esperado :
+         {"ASIENTO CONTABLE CON CENTROS DE COSTO", "Distribución por centro de costo",
+          "ADM - ADMINISTRACION SUELDOS Y JORNALES 500.000,00", "VTA - VENTAS SUELDOS Y JORNALES 350.000,00",
+          "ADM - ADMINISTRACION 300.000,00", "Total distribuido: 1.150.000,00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
 }
 
@@ -340,25 +380,30 @@ TEST_F(DocumentosPdf, VariosDocumentosYCopiasEnUnaCorrida)
     platform::PrintObject &po = platform::printObject();
     po.setDestination(platform::printdest::File);
     po.setFormulas({QStringLiteral("NombreEmpresa = 'O''Brien & Cía.'")});
-    ASSERT_TRUE(po.print(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT"), {}, QStringLiteral("{AUX_MV_CPTE.USUARIO} = 'PC-CAJA1|ANA'"),
-                         ModGlobal::CadenaDSN))
+    ASSERT_TRUE(po.print(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT"), {},
+                         QStringLiteral("{AUX_MV_CPTE.USUARIO} = 'PC-CAJA1|ANA'"), ModGlobal::CadenaDSN))
         << po.lastError().toStdString();
     ASSERT_EQ(m_salida->pdfs.size(), 1);
     const QString pdf = m_salida->pdfs.first();
     QStringList paginas;
     for (int n = 1; n <= 13; ++n) {
-        const QString t = plano(ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
-                                                                       QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")}));
+        const QString t = plano(ejecutar(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
+                                          QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")}));
         if (t.trimmed().isEmpty())
             break;
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(FACTURA [AB]) \\S+ (\\w+) Página (\\d) de (\\d)")).match(t);
-        paginas << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') + m.captured(3) + QLatin1Char('/') + m.captured(4)
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("(FACTURA [AB]) \\S+ (\\w+) Página (\\d) de (\\d)")).match(t);
+        paginas << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') + m.captured(3)
+                            + QLatin1Char('/') + m.captured(4)
                                  : QStringLiteral("?"));
         EXPECT_TRUE(t.contains(QStringLiteral("O'Brien & Cía."))) << n; // a quote inside a formula value
     }
-    EXPECT_EQ(paginas, (QStringList{"FACTURA A ORIGINAL 1/2", "FACTURA A ORIGINAL 2/2", "FACTURA A DUPLICADO 1/2", "FACTURA A DUPLICADO 2/2",
-                                    "FACTURA A TRIPLICADO 1/2", "FACTURA A TRIPLICADO 2/2", "FACTURA B ORIGINAL 1/2", "FACTURA B ORIGINAL 2/2",
-                                    "FACTURA B DUPLICADO 1/2", "FACTURA B DUPLICADO 2/2", "FACTURA B TRIPLICADO 1/2", "FACTURA B TRIPLICADO 2/2"}));
+    EXPECT_EQ(paginas,
+              (QStringList{"FACTURA A ORIGINAL 1/2", "FACTURA A ORIGINAL 2/2", "FACTURA A DUPLICADO 1/2",
+                           "FACTURA A DUPLICADO 2/2", "FACTURA A TRIPLICADO 1/2", "FACTURA A TRIPLICADO 2/2",
+                           "FACTURA B ORIGINAL 1/2", "FACTURA B ORIGINAL 2/2", "FACTURA B DUPLICADO 1/2",
+                           "FACTURA B DUPLICADO 2/2", "FACTURA B TRIPLICADO 1/2", "FACTURA B TRIPLICADO 2/2"}));
 }
 
 namespace {

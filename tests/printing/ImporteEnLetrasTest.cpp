@@ -42,8 +42,9 @@ TEST(ImporteEnLetras, PalabrasDeEnteros)
         {1000000000, "un mil millones"},
         {1000500000, "un mil millones quinientos mil"},
         {-1234, "menos un mil doscientos treinta y cuatro"},
-        {999999999999LL, "novecientos noventa y nueve mil novecientos noventa y nueve millones novecientos noventa y "
-                         "nueve mil novecientos noventa y nueve"},
+        {999999999999LL,
+         "novecientos noventa y nueve mil novecientos noventa y nueve millones novecientos noventa y "
+         "nueve mil novecientos noventa y nueve"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.numero);
@@ -97,7 +98,8 @@ TEST(ImporteEnLetras, FrasesEnDosConfiguracionesRegionales)
                 texto.replace(QLatin1Char('#'), QLatin1Char(','));
             }
             const QString moneda = c.moneda ? QString::fromUtf8(c.moneda) : QString();
-            EXPECT_EQ(ImporteEnLetras(texto, locale, 0, moneda, QStringLiteral("Centavos")).value_or(QStringLiteral("<rechazado>")),
+            EXPECT_EQ(ImporteEnLetras(texto, locale, 0, moneda, QStringLiteral("Centavos"))
+                          .value_or(QStringLiteral("<rechazado>")),
                       QString::fromUtf8(c.frase));
         }
     }
@@ -108,13 +110,15 @@ TEST(ImporteEnLetras, ElSeparadorEsElDeLaConfiguracion)
     // A point is the thousands separator in Spanish and the decimal one in English.
     EXPECT_EQ(*ImporteEnLetras(QStringLiteral("1.500"), kEspanol, 0, QStringLiteral("Pesos")),
               QStringLiteral("un mil quinientos Pesos con 00/100"));
-    EXPECT_EQ(*ImporteEnLetras(QStringLiteral("1.500"), kIngles, 0, QStringLiteral("Pesos")), QStringLiteral("un Pesos con 50/100"));
+    EXPECT_EQ(*ImporteEnLetras(QStringLiteral("1.500"), kIngles, 0, QStringLiteral("Pesos")),
+              QStringLiteral("un Pesos con 50/100"));
 }
 
 TEST(ImporteEnLetras, FueraDeRangoSeRechaza)
 {
     EXPECT_FALSE(ImporteEnLetras(QStringLiteral("1000000000000"), kEspanol, 0, QStringLiteral("Pesos")).has_value());
-    EXPECT_FALSE(ImporteEnLetras(QStringLiteral("-1.000.000.000.000,00"), kEspanol, 0, QStringLiteral("Pesos")).has_value());
+    EXPECT_FALSE(
+        ImporteEnLetras(QStringLiteral("-1.000.000.000.000,00"), kEspanol, 0, QStringLiteral("Pesos")).has_value());
     EXPECT_FALSE(ImporteEnLetras(QStringLiteral("99999999999999999999999"), kEspanol).has_value());
     // rounding up to the next whole number stays within the range
     EXPECT_FALSE(ImporteEnLetras(QStringLiteral("999999999999,999"), kEspanol).has_value());
@@ -135,7 +139,8 @@ TEST(ImporteEnLetras, Ancho)
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.ancho);
-        EXPECT_EQ(*ImporteEnLetras(QStringLiteral("100,50"), kEspanol, c.ancho, QStringLiteral("Pesos")), QString::fromUtf8(c.frase));
+        EXPECT_EQ(*ImporteEnLetras(QStringLiteral("100,50"), kEspanol, c.ancho, QStringLiteral("Pesos")),
+                  QString::fromUtf8(c.frase));
     }
 }
 
@@ -144,7 +149,8 @@ TEST(ImporteEnLetras, NucleoDePuntoFijo)
     OpcionesLetras o;
     o.moneda = QStringLiteral("Pesos");
     // four decimals are rounded to the two printed ones
-    EXPECT_EQ(*ImporteEnLetras(platform::Currency::fromUnits(12345678), o), QStringLiteral("un mil doscientos treinta y cuatro Pesos con 57/100"));
+    EXPECT_EQ(*ImporteEnLetras(platform::Currency::fromUnits(12345678), o),
+              QStringLiteral("un mil doscientos treinta y cuatro Pesos con 57/100"));
     o.centavosSiempre = true;
     EXPECT_EQ(*ImporteEnLetras(platform::Currency::fromUnits(1000000), o), QStringLiteral("cien Pesos con 00/100"));
     EXPECT_EQ(*ImporteEnLetras(platform::Currency::fromUnits(-5000), o), QStringLiteral("menos cero Pesos con 50/100"));

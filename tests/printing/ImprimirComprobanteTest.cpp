@@ -64,20 +64,28 @@ TEST_F(ImpresionComprobante, FacturaElectronicaAPantallaUnaSolaVezConSusFormulas
     EXPECT_EQ(j.reportFile, QStringLiteral("RPTS_CORVAXIS/eFC-A.RPT")); // the configured folder, as configured
     EXPECT_EQ(j.destination, platform::printdest::Window);
     EXPECT_EQ(p.destino, platform::printdest::Window);
-    EXPECT_EQ(j.selectionFormula, QStringLiteral(" {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000600000201A' AND "
-                                                 "{V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '") + kEstacion + QLatin1Char('\''));
+    EXPECT_EQ(j.selectionFormula,
+              QStringLiteral(" {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000600000201A' AND "
+                             "{V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '")
+                  + kEstacion + QLatin1Char('\''));
     EXPECT_EQ(p.seleccion, j.selectionFormula);
     const QString direccion = QStringLiteral("AV. SAN MARTIN 1450 (5000) CORDOBA - CORDOBA Tel:(0351) 423-5566");
-    EXPECT_EQ(j.formulaList, (QStringList{QStringLiteral("NombreEmpresa = 'CORVIX DEMO S.A.'"), QStringLiteral("Direccion = '") + direccion + QLatin1Char('\''),
-                                          QStringLiteral("Localidad= 'CORDOBA'"), QStringLiteral("CodigoPostal= '5000'"),
-                                          QStringLiteral("Telefono= 'Telefono:(0351) 423-5566'"), QStringLiteral("Condicion IVA= 'IVA:RESPONSABLE INSCRIPTO'"),
-                                          QStringLiteral("CUIT= 'CUIT:30-71234567-9'"),
-                                          QStringLiteral("PieDePagina = 'Su pago: CAJA 40000 TARJETAS DE CREDITO A COBRAR 18746   "
-                                                         "                      -> (Precios en pesos)'"),
-                                          QString()}));
-    EXPECT_EQ(j.formulas, (QStringList{QStringLiteral("NombreEmpresa='CORVIX DEMO S.A.'"), QStringLiteral("Localidad='Ingresos Brutos: 901-123456-7'"),
-                                       QStringLiteral("Direccion='Inicio de Actividades: 01/03/2010'"), QStringLiteral("Encabezado='") + direccion + QLatin1Char('\''),
-                                       QStringLiteral("CodigoPostal='ORIGINAL' ")}));
+    EXPECT_EQ(j.formulaList,
+              (QStringList{QStringLiteral("NombreEmpresa = 'CORVIX DEMO S.A.'"),
+                           QStringLiteral("Direccion = '") + direccion + QLatin1Char('\''),
+                           QStringLiteral("Localidad= 'CORDOBA'"), QStringLiteral("CodigoPostal= '5000'"),
+                           QStringLiteral("Telefono= 'Telefono:(0351) 423-5566'"),
+                           QStringLiteral("Condicion IVA= 'IVA:RESPONSABLE INSCRIPTO'"),
+                           QStringLiteral("CUIT= 'CUIT:30-71234567-9'"),
+                           QStringLiteral("PieDePagina = 'Su pago: CAJA 40000 TARJETAS DE CREDITO A COBRAR 18746   "
+                                          "                      -> (Precios en pesos)'"),
+                           QString()}));
+    EXPECT_EQ(j.formulas,
+              (QStringList{QStringLiteral("NombreEmpresa='CORVIX DEMO S.A.'"),
+                           QStringLiteral("Localidad='Ingresos Brutos: 901-123456-7'"),
+                           QStringLiteral("Direccion='Inicio de Actividades: 01/03/2010'"),
+                           QStringLiteral("Encabezado='") + direccion + QLatin1Char('\''),
+                           QStringLiteral("CodigoPostal='ORIGINAL' ")}));
     EXPECT_TRUE(j.subReports.isEmpty());
     EXPECT_EQ(j.logon, QStringLiteral("DSN=CORVIX_DEMO; UID=CORVIX_DEMO; PWD=CORVIX_DEMO"));
     EXPECT_EQ(m_motor.finishCodes, QList<int>{30});
@@ -88,7 +96,8 @@ TEST_F(ImpresionComprobante, CopiasYLeyendasEnImpresora)
     // Five copies of a credit note B (not electronic) with four report files.
     sql(QStringLiteral("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, DestinoDefault) "
                        "VALUES ('NC', 'B', 'pc-caja1|ana', ' Laser 2 |  USB001 ', '5', 'Impresora')"));
-    sql(QStringLiteral("UPDATE TA_REPORTES SET Archivo = 'nc1.RPT', Archivo2 = 'nc2.RPT', Archivo3 = 'nc3.RPT', Archivo4 = 'nc4.RPT' WHERE NOMBRE = 'NC-B'"));
+    sql(QStringLiteral("UPDATE TA_REPORTES SET Archivo = 'nc1.RPT', Archivo2 = 'nc2.RPT', Archivo3 = 'nc3.RPT', "
+                       "Archivo4 = 'nc4.RPT' WHERE NOMBRE = 'NC-B'"));
     for (const char *f : {"nc1.RPT", "nc2.RPT", "nc3.RPT", "nc4.RPT"})
         archivo(QString::fromLatin1(f));
     ParametrosImpresion p = parametros("NC", "000500000104B");
@@ -102,8 +111,9 @@ TEST_F(ImpresionComprobante, CopiasYLeyendasEnImpresora)
         EXPECT_EQ(j.printerDriver, QStringLiteral("Laser 2"));
         EXPECT_EQ(j.printerPort, QStringLiteral("USB001"));
     }
-    EXPECT_EQ(leyendas, (QStringList{"Encabezado = 'ORIGINAL'", "Encabezado = 'DUPLICADO'", "Encabezado = 'TRIPLICADO'",
-                                     "Encabezado = 'TRIPLICADO'", "Encabezado = 'TRIPLICADO'"}));
+    EXPECT_EQ(leyendas,
+              (QStringList{"Encabezado = 'ORIGINAL'", "Encabezado = 'DUPLICADO'", "Encabezado = 'TRIPLICADO'",
+                           "Encabezado = 'TRIPLICADO'", "Encabezado = 'TRIPLICADO'"}));
     // On the window the fifth copy repeats the fourth file and is not shown.
     m_motor.jobs.clear();
     ParametrosImpresion v = parametros("NC", "000500000104B", platform::printdest::Window);
@@ -165,9 +175,11 @@ TEST_F(ImpresionComprobante, DestinosPorDefectoYDelLlamador)
 
 TEST_F(ImpresionComprobante, FilaDeImpresoraDeLaEstacionODeTodas)
 {
-    sql(QStringLiteral("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, CantLineas, DestinoDefault) VALUES "
-                       "('ND', 'A', NULL, 'Todas | LPT1', '2.5', '30', 'Pantalla'), ('ND', 'A', 'PC-CAJA1|ana', 'Mia | LPT2', '3.5', '40', 'Impresora'), "
-                       "('ND', 'B', NULL, 'Otra', '4 copias', NULL, ' Impresora '), ('ND', 'C', '', 'Vacia', '1', '1', 'Pantalla')"));
+    sql(QStringLiteral(
+        "INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, CantLineas, DestinoDefault) VALUES "
+        "('ND', 'A', NULL, 'Todas | LPT1', '2.5', '30', 'Pantalla'), ('ND', 'A', 'PC-CAJA1|ana', 'Mia | LPT2', '3.5', "
+        "'40', 'Impresora'), "
+        "('ND', 'B', NULL, 'Otra', '4 copias', NULL, ' Impresora '), ('ND', 'C', '', 'Vacia', '1', '1', 'Pantalla')"));
     const struct {
         const char *letra;
         const char *estacion;
@@ -175,16 +187,18 @@ TEST_F(ImpresionComprobante, FilaDeImpresoraDeLaEstacionODeTodas)
         int copias, lineas;
         const char *destino;
     } casos[] = {
-        {"A", "", "Mia | LPT2", 4, 40, "Impresora"},           // the station's own row; 3.5 rounds to 4
+        {"A", "", "Mia | LPT2", 4, 40, "Impresora"},              // the station's own row; 3.5 rounds to 4
         {"A", "otra-pc|luis", "Todas | LPT1", 2, 30, "Pantalla"}, // the row of every station; 2.5 rounds to 2
-        {"B", "", "Otra", 4, 0, "Impresora"},                  // "4 copias" reads 4; NULL lines read 0
-        {"C", "", "", 0, 7, "sin cambio"},                      // an empty station text is no station
+        {"B", "", "Otra", 4, 0, "Impresora"},                     // "4 copias" reads 4; NULL lines read 0
+        {"C", "", "", 0, 7, "sin cambio"},                        // an empty station text is no station
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.letra);
-        QString impresora = QStringLiteral("x"), destino = QStringLiteral("sin cambio"), estacion = QString::fromLatin1(c.estacion);
+        QString impresora = QStringLiteral("x"), destino = QStringLiteral("sin cambio"),
+                estacion = QString::fromLatin1(c.estacion);
         int copias = -1, lineas = 7;
-        ObtieneImpresoraComprobante(QStringLiteral("ND"), QString::fromLatin1(c.letra), impresora, copias, lineas, destino, estacion);
+        ObtieneImpresoraComprobante(QStringLiteral("ND"), QString::fromLatin1(c.letra), impresora, copias, lineas,
+                                    destino, estacion);
         EXPECT_EQ(impresora, QString::fromLatin1(c.impresora));
         EXPECT_EQ(copias, c.copias);
         EXPECT_EQ(lineas, c.lineas);
@@ -213,43 +227,136 @@ TEST_F(ImpresionComprobante, ArchivosDeReportePorClaveYEstacion)
     };
     const QString fca = QStringLiteral("$/FC-A.rpt");
     const QList<Caso> casos = {
-        {"clave sin guion: su archivo del programa", "STK5", "", "", {}, {"STK5.rpt"}, {}, "$/STK5.rpt",
-         {"$/STK5.rpt", "$/STK5.rpt", "$/STK5.rpt", "$/STK5.rpt"}, 0},
-        {"la fila de la estacion gana", "FC-A", "", "", {{"pc-caja1|ana|FC-A", "est.RPT"}, {"FC-A", "clave.RPT"}}, {"est.RPT", "clave.RPT", "FC-A.rpt"}, {},
-         "est.RPT", {"est.RPT", fca, fca, fca}, 0},
-        {"con clave de estacion solo la clave", "FC-A", "X", "", {{"pc-caja1|ana|FC-A", "est.RPT"}, {"FC-A", "clave.RPT"}}, {"est.RPT", "clave.RPT"}, {},
-         "clave.RPT", {"clave.RPT", fca, fca, fca}, 3}, // found by the first look-up: empty columns give the (missing) default
-        {"fila de la clave: vacios repiten el anterior", "FC-A", "", "", {{"FC-A", "a.RPT", "b.RPT", "", "d.RPT"}}, {"a.RPT", "b.RPT", "d.RPT"}, {},
-         "a.RPT", {"a.RPT", "b.RPT", "b.RPT", "d.RPT"}, 0},
-        {"archivo configurado que falta: dos avisos", "FC-A", "", "", {{"FC-A", "falta.RPT"}}, {"FC-A.rpt"}, {}, fca, {fca, fca, fca, fca}, 2},
-        {"sin fila: el nombre corto sin aviso", "FC-A", "", "", {}, {"FC.RPT"}, {}, "$/FC.RPT", {"$/FC.RPT", "$/FC.RPT", "$/FC.RPT", "$/FC.RPT"}, 0},
+        {"clave sin guion: su archivo del programa",
+         "STK5",
+         "",
+         "",
+         {},
+         {"STK5.rpt"},
+         {},
+         "$/STK5.rpt",
+         {"$/STK5.rpt", "$/STK5.rpt", "$/STK5.rpt", "$/STK5.rpt"},
+         0},
+        {"la fila de la estacion gana",
+         "FC-A",
+         "",
+         "",
+         {{"pc-caja1|ana|FC-A", "est.RPT"}, {"FC-A", "clave.RPT"}},
+         {"est.RPT", "clave.RPT", "FC-A.rpt"},
+         {},
+         "est.RPT",
+         {"est.RPT", fca, fca, fca},
+         0},
+        {"con clave de estacion solo la clave",
+         "FC-A",
+         "X",
+         "",
+         {{"pc-caja1|ana|FC-A", "est.RPT"}, {"FC-A", "clave.RPT"}},
+         {"est.RPT", "clave.RPT"},
+         {},
+         "clave.RPT",
+         {"clave.RPT", fca, fca, fca},
+         3}, // found by the first look-up: empty columns give the (missing) default
+        {"fila de la clave: vacios repiten el anterior",
+         "FC-A",
+         "",
+         "",
+         {{"FC-A", "a.RPT", "b.RPT", "", "d.RPT"}},
+         {"a.RPT", "b.RPT", "d.RPT"},
+         {},
+         "a.RPT",
+         {"a.RPT", "b.RPT", "b.RPT", "d.RPT"},
+         0},
+        {"archivo configurado que falta: dos avisos",
+         "FC-A",
+         "",
+         "",
+         {{"FC-A", "falta.RPT"}},
+         {"FC-A.rpt"},
+         {},
+         fca,
+         {fca, fca, fca, fca},
+         2},
+        {"sin fila: el nombre corto sin aviso",
+         "FC-A",
+         "",
+         "",
+         {},
+         {"FC.RPT"},
+         {},
+         "$/FC.RPT",
+         {"$/FC.RPT", "$/FC.RPT", "$/FC.RPT", "$/FC.RPT"},
+         0},
         {"sin fila ni archivos: cinco avisos", "FC-A", "", "", {}, {}, {}, fca, {fca, fca, fca, fca}, 5},
-        {"nombre sin extension", "NC-A", "", "", {{"NC-A", "Factura"}}, {"Factura.rpt"}, {}, "$/Factura.rpt",
-         {"$/Factura.rpt", "$/Factura.rpt", "$/Factura.rpt", "$/Factura.rpt"}, 0},
-        {"LiqOpg toma la fila OPG-X", "LiqOpg", "", "", {{"OPG-X", "opg.RPT", "opg2.RPT"}}, {"opg.RPT", "opg2.RPT", "LiqOpg.rpt"}, {}, "opg.RPT",
-         {"opg.RPT", "opg2.RPT", "$/LiqOpg.rpt", "$/LiqOpg.rpt"}, 0},
-        {"remito R: la carpeta configurada", "RM-R", "", "000600000205R", {{"RM-R", "remito.RPT"}}, {"remito.RPT", "forms/RM-R.rpt"},
-         {{"RUTA_FORMULARIOS_EFACTURA", "forms"}}, "forms/RM-R.rpt", {"forms/RM-R.rpt", "forms/RM-R.rpt", "forms/RM-R.rpt", "forms/RM-R.rpt"}, 0},
-        {"electronico anterior al QR: solo la extension final", "FC-A", "", "000600000201A", {}, {"FC-A.rpt", "f.RPT/eFC-A_SINQR.RPT"},
-         {{"RUTA_FORMULARIOS_EFACTURA", "f.RPT"}, {"FechaInicioeFacQR", "01/01/2025"}}, "f.RPT/eFC-A_SINQR.RPT",
-         {"f.RPT/eFC-A_SINQR.RPT", "f.RPT/eFC-A_SINQR.RPT", "f.RPT/eFC-A_SINQR.RPT", "f.RPT/eFC-A_SINQR.RPT"}, 0},
-        {"electronico del dia del QR", "FC-A", "", "000600000201A", {}, {"FC-A.rpt", "f/eFC-A.RPT"},
-         {{"RUTA_FORMULARIOS_EFACTURA", "f"}, {"FechaInicioeFacQR", "16/12/2024"}}, "f/eFC-A.RPT",
-         {"f/eFC-A.RPT", "f/eFC-A.RPT", "f/eFC-A.RPT", "f/eFC-A.RPT"}, 0},
+        {"nombre sin extension",
+         "NC-A",
+         "",
+         "",
+         {{"NC-A", "Factura"}},
+         {"Factura.rpt"},
+         {},
+         "$/Factura.rpt",
+         {"$/Factura.rpt", "$/Factura.rpt", "$/Factura.rpt", "$/Factura.rpt"},
+         0},
+        {"LiqOpg toma la fila OPG-X",
+         "LiqOpg",
+         "",
+         "",
+         {{"OPG-X", "opg.RPT", "opg2.RPT"}},
+         {"opg.RPT", "opg2.RPT", "LiqOpg.rpt"},
+         {},
+         "opg.RPT",
+         {"opg.RPT", "opg2.RPT", "$/LiqOpg.rpt", "$/LiqOpg.rpt"},
+         0},
+        {"remito R: la carpeta configurada",
+         "RM-R",
+         "",
+         "000600000205R",
+         {{"RM-R", "remito.RPT"}},
+         {"remito.RPT", "forms/RM-R.rpt"},
+         {{"RUTA_FORMULARIOS_EFACTURA", "forms"}},
+         "forms/RM-R.rpt",
+         {"forms/RM-R.rpt", "forms/RM-R.rpt", "forms/RM-R.rpt", "forms/RM-R.rpt"},
+         0},
+        {"electronico anterior al QR: solo la extension final",
+         "FC-A",
+         "",
+         "000600000201A",
+         {},
+         {"FC-A.rpt", "f.RPT/eFC-A_SINQR.RPT"},
+         {{"RUTA_FORMULARIOS_EFACTURA", "f.RPT"}, {"FechaInicioeFacQR", "01/01/2025"}},
+         "f.RPT/eFC-A_SINQR.RPT",
+         {"f.RPT/eFC-A_SINQR.RPT", "f.RPT/eFC-A_SINQR.RPT", "f.RPT/eFC-A_SINQR.RPT", "f.RPT/eFC-A_SINQR.RPT"},
+         0},
+        {"electronico del dia del QR",
+         "FC-A",
+         "",
+         "000600000201A",
+         {},
+         {"FC-A.rpt", "f/eFC-A.RPT"},
+         {{"RUTA_FORMULARIOS_EFACTURA", "f"}, {"FechaInicioeFacQR", "16/12/2024"}},
+         "f/eFC-A.RPT",
+         {"f/eFC-A.RPT", "f/eFC-A.RPT", "f/eFC-A.RPT", "f/eFC-A.RPT"},
+         0},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         testsupport::TempProgramFolder vacia(false);
         sql(QStringLiteral("DELETE FROM TA_REPORTES"));
-        sql(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE IN ('RUTA_FORMULARIOS_EFACTURA', 'FechaInicioeFacQR')"));
+        sql(QStringLiteral(
+            "DELETE FROM TA_CONFIGURACION WHERE CLAVE IN ('RUTA_FORMULARIOS_EFACTURA', 'FechaInicioeFacQR')"));
         for (const QStringList &f : c.filas) {
             QVariantList v;
             for (int i = 0; i < 5; ++i)
                 v << f.value(i);
-            sql(QStringLiteral("INSERT INTO TA_REPORTES (NOMBRE, Archivo, Archivo2, Archivo3, Archivo4) VALUES (?, ?, ?, ?, ?)"), v);
+            sql(QStringLiteral(
+                    "INSERT INTO TA_REPORTES (NOMBRE, Archivo, Archivo2, Archivo3, Archivo4) VALUES (?, ?, ?, ?, ?)"),
+                v);
         }
         for (const auto &[k, v] : c.cfg)
-            sql(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, '', 0)"), {k, v});
+            sql(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES "
+                               "('DATOS', ?, ?, '', 0)"),
+                {k, v});
         const QString base = CarpetaPrograma();
         for (const QString &a : c.archivos) {
             QDir().mkpath(QFileInfo(base + a).path());
@@ -271,7 +378,8 @@ TEST_F(ImpresionComprobante, ArchivosDeReportePorClaveYEstacion)
         if (c.avisos) {
             EXPECT_EQ(m_cajas.last().title, QStringLiteral("Aviso al Operador"));
         }
-        sql(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE IN ('RUTA_FORMULARIOS_EFACTURA', 'FechaInicioeFacQR')"));
+        sql(QStringLiteral(
+            "DELETE FROM TA_CONFIGURACION WHERE CLAVE IN ('RUTA_FORMULARIOS_EFACTURA', 'FechaInicioeFacQR')"));
     }
 }
 
@@ -279,25 +387,34 @@ TEST_F(ImpresionComprobante, ImpresionesPorAreaDeUnaNotaDePedido)
 {
     QString tc = QStringLiteral("NP");
     ASSERT_TRUE(PrepararComprobante(tc, QStringLiteral("000500000106X"), true).listoParaImprimir());
-    const char *const area = "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, ?, 0)";
-    sql(QString::fromLatin1(area), {QStringLiteral("NPS_IMPRESION_1"), QStringLiteral("Cocina | COM3"), QStringLiteral(" |1")});
-    sql(QString::fromLatin1(area), {QStringLiteral("NPS_IMPRESION_2"), QStringLiteral("Nadie"), QStringLiteral("9999|")});
-    sql(QString::fromLatin1(area), {QStringLiteral("NPS_IMPRESION_3"), QStringLiteral("Sin barra"), QStringLiteral("1")});
+    const char *const area =
+        "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, ?, 0)";
+    sql(QString::fromLatin1(area),
+        {QStringLiteral("NPS_IMPRESION_1"), QStringLiteral("Cocina | COM3"), QStringLiteral(" |1")});
+    sql(QString::fromLatin1(area),
+        {QStringLiteral("NPS_IMPRESION_2"), QStringLiteral("Nadie"), QStringLiteral("9999|")});
+    sql(QString::fromLatin1(area),
+        {QStringLiteral("NPS_IMPRESION_3"), QStringLiteral("Sin barra"), QStringLiteral("1")});
     // "_" is not a wildcard: this key is no area.
-    sql(QString::fromLatin1(area), {QStringLiteral("NPSXIMPRESIONX4"), QStringLiteral("Intrusa"), QStringLiteral("|1")});
+    sql(QString::fromLatin1(area),
+        {QStringLiteral("NPSXIMPRESIONX4"), QStringLiteral("Intrusa"), QStringLiteral("|1")});
     ParametrosImpresion p = parametros("NP", "000500000106X", platform::printdest::Printer);
     ImprimirComprobante(p);
     ASSERT_EQ(m_motor.jobs.size(), 4); // two copies, each followed by its area
-    const QString articulos = QStringLiteral("({AUX_MV_CPTE.IDARTICULO} = 'CANO12' or {AUX_MV_CPTE.IDARTICULO} = 'CODO12' or "
-                                             "{AUX_MV_CPTE.IDARTICULO} = 'VALV34')");
+    const QString articulos =
+        QStringLiteral("({AUX_MV_CPTE.IDARTICULO} = 'CANO12' or {AUX_MV_CPTE.IDARTICULO} = 'CODO12' or "
+                       "{AUX_MV_CPTE.IDARTICULO} = 'VALV34')");
     for (int n = 0; n < 2; ++n) {
         const platform::PrintJob &doc = m_motor.jobs.at(2 * n);
         const platform::PrintJob &areaJob = m_motor.jobs.at(2 * n + 1);
         EXPECT_EQ(doc.printerName, QStringLiteral("Deposito"));
         EXPECT_EQ(areaJob.printerName, QStringLiteral("Cocina"));
         EXPECT_EQ(areaJob.printerPort, QStringLiteral("COM3"));
-        EXPECT_EQ(areaJob.selectionFormula, QLatin1Char('(') + doc.selectionFormula + QStringLiteral(") AND ") + articulos);
-        EXPECT_EQ(areaJob.formulas, QStringList{n == 0 ? QStringLiteral("Encabezado = 'ORIGINAL'") : QStringLiteral("Encabezado = 'DUPLICADO'")});
+        EXPECT_EQ(areaJob.selectionFormula,
+                  QLatin1Char('(') + doc.selectionFormula + QStringLiteral(") AND ") + articulos);
+        EXPECT_EQ(areaJob.formulas,
+                  QStringList{n == 0 ? QStringLiteral("Encabezado = 'ORIGINAL'")
+                                     : QStringLiteral("Encabezado = 'DUPLICADO'")});
     }
 }
 
@@ -310,10 +427,10 @@ TEST_F(ImpresionComprobante, ComprobanteContableImprimeSusAsientosSinCierre)
         bool contable;
         int asientos;
     } casos[] = {
-        {"AS", "000600000401X", "2024-12-31", false, 1},   // accounting type of V_TA_CPTE
-        {"RN", "000600000401X", "2024-12-31", false, 0},   // always accounting; no entries of its own
-        {"FC", "000600000201A", "16/12/2024", true, 1},    // the caller asks for the entries
-        {"FC", "000600000201A", "2024-12-17", true, 0},    // entries of another date only
+        {"AS", "000600000401X", "2024-12-31", false, 1}, // accounting type of V_TA_CPTE
+        {"RN", "000600000401X", "2024-12-31", false, 0}, // always accounting; no entries of its own
+        {"FC", "000600000201A", "16/12/2024", true, 1},  // the caller asks for the entries
+        {"FC", "000600000201A", "2024-12-17", true, 0},  // entries of another date only
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(std::string(c.tc) + " " + c.fecha);
@@ -330,8 +447,11 @@ TEST_F(ImpresionComprobante, ComprobanteContableImprimeSusAsientosSinCierre)
             EXPECT_EQ(j.reportFile, QStringLiteral("Asientos"));
             EXPECT_EQ(j.destination, platform::printdest::Window);
             EXPECT_TRUE(j.option);
-            EXPECT_EQ(j.formulas, (QStringList{QStringLiteral("EMPRESA = 'CORVIX DEMO S.A.'"), QStringLiteral("ENQUEMONEDA = '1'")}));
-            EXPECT_TRUE(j.selectionFormula.startsWith(QStringLiteral("{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = '") + QString::fromLatin1(c.tc)));
+            EXPECT_EQ(
+                j.formulas,
+                (QStringList{QStringLiteral("EMPRESA = 'CORVIX DEMO S.A.'"), QStringLiteral("ENQUEMONEDA = '1'")}));
+            EXPECT_TRUE(j.selectionFormula.startsWith(
+                QStringLiteral("{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = '") + QString::fromLatin1(c.tc)));
         }
     }
 }
@@ -345,26 +465,31 @@ TEST_F(ImpresionComprobante, FormulaDeUnAsiento)
         const char *formula;
     } casos[] = {
         {"por comprobante", " RN ", "", "", 0,
-         "{MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000015' AND {MV_ASIENTOS.LETRA} = 'X'"},
+         "{MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000015' AND "
+         "{MV_ASIENTOS.LETRA} = 'X'"},
         {"por periodo y asiento", "RN", "3", " 15 ", QStringLiteral("2024"),
-         "{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000015' AND "
+         "{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND "
+         "{MV_ASIENTOS.NUMERO} = '00000015' AND "
          "{MV_ASIENTOS.LETRA} = 'X' AND {MV_ASIENTOS.MES_OPERATIVO} = 3 AND {MV_ASIENTOS.NUMERO ASIENTO} = 15"},
         {"un apostrofo no termina el texto", "R'N", "", "", 0,
-         "{MV_ASIENTOS.TC} = 'R''N' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000015' AND {MV_ASIENTOS.LETRA} = 'X'"},
+         "{MV_ASIENTOS.TC} = 'R''N' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000015' AND "
+         "{MV_ASIENTOS.LETRA} = 'X'"},
         {"mes que no es numero", "RN", "3 OR 1=1", "15", 2024, nullptr},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
         QString formula, error;
-        const bool ok = FormulaAsiento(QString::fromLatin1(c.tc), QStringLiteral("0001"), QStringLiteral("00000015"), QStringLiteral("X"),
-                                       QString::fromLatin1(c.mes), QString::fromLatin1(c.numero), c.periodo, &formula, &error);
+        const bool ok = FormulaAsiento(QString::fromLatin1(c.tc), QStringLiteral("0001"), QStringLiteral("00000015"),
+                                       QStringLiteral("X"), QString::fromLatin1(c.mes), QString::fromLatin1(c.numero),
+                                       c.periodo, &formula, &error);
         EXPECT_EQ(ok, c.formula != nullptr);
         if (c.formula) {
             EXPECT_EQ(formula, QString::fromLatin1(c.formula));
         }
     }
     // The report by the flags.
-    ImprimirAsiento(QStringLiteral("FC"), QStringLiteral("0006"), QStringLiteral("00000201"), QStringLiteral("A"), {}, {}, 0, true, false, true);
+    ImprimirAsiento(QStringLiteral("FC"), QStringLiteral("0006"), QStringLiteral("00000201"), QStringLiteral("A"), {},
+                    {}, 0, true, false, true);
     ASSERT_EQ(m_motor.jobs.size(), 1);
     EXPECT_EQ(m_motor.jobs.first().reportFile, QStringLiteral("AsientoCCosto"));
     EXPECT_EQ(m_motor.jobs.first().subReports, QStringList{QStringLiteral("AsientoSueldosCC")});
@@ -405,15 +530,18 @@ TEST_F(ImpresionComprobante, MediosDePagoDeTodosLosRecibos)
 {
     // A second receipt settles the same invoice: cash again with another
     // account, a cheque with a null amount, another medium.
-    sql(QStringLiteral("INSERT INTO MV_APLICACION (tc, Sucursal, Numero, Letra, sucursal_origen, numero_origen, letra_origen) "
-                       "VALUES ('CBCT', '0006', '00000302', 'X', '0006', '00000201', 'A')"));
-    sql(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, TipoCuenta, MEDIODEPAGO) VALUES ('1.1.1.91', 'CAJA CHICA', 'A', 'EF'), "
+    sql(QStringLiteral(
+        "INSERT INTO MV_APLICACION (tc, Sucursal, Numero, Letra, sucursal_origen, numero_origen, letra_origen) "
+        "VALUES ('CBCT', '0006', '00000302', 'X', '0006', '00000201', 'A')"));
+    sql(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, TipoCuenta, MEDIODEPAGO) VALUES ('1.1.1.91', "
+                       "'CAJA CHICA', 'A', 'EF'), "
                        "('1.1.1.92', NULL, 'A', 'CH'), ('1.1.1.93', 'RETENCIONES', 'A', 'RI')"));
-    sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, TC, SUCURSAL, NUMERO, LETRA) VALUES "
-                       "(1203, '2024-12-20', 1, '1.1.1.91', 100, 0, 'CBCT', '0006', '00000302', 'X'), "
-                       "(1203, '2024-12-20', 2, '1.1.1.91', 0, 30, 'CBCT', '0006', '00000302', 'X'), "
-                       "(1203, '2024-12-20', 3, '1.1.1.92', 0, 0, 'CBCT', '0006', '00000302', 'X'), "
-                       "(1203, '2024-12-20', 4, '1.1.1.93', 50, 0, 'CBCT', '0006', '00000302', 'X')"));
+    sql(QStringLiteral(
+        "INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, TC, SUCURSAL, NUMERO, LETRA) VALUES "
+        "(1203, '2024-12-20', 1, '1.1.1.91', 100, 0, 'CBCT', '0006', '00000302', 'X'), "
+        "(1203, '2024-12-20', 2, '1.1.1.91', 0, 30, 'CBCT', '0006', '00000302', 'X'), "
+        "(1203, '2024-12-20', 3, '1.1.1.92', 0, 0, 'CBCT', '0006', '00000302', 'X'), "
+        "(1203, '2024-12-20', 4, '1.1.1.93', 50, 0, 'CBCT', '0006', '00000302', 'X')"));
     const MediosDePago m = ObtieneMediosDePagoComprobante(QStringLiteral("FC"), QStringLiteral("000600000201A"));
     EXPECT_DOUBLE_EQ(m.importeEfectivo, 40070);
     EXPECT_EQ(m.descEfectivo, QStringLiteral("EFECTIVO")); // CAJA, then CAJA CHICA
@@ -431,17 +559,23 @@ TEST_F(ImpresionComprobante, MediosDePagoDeTodosLosRecibos)
 
 TEST_F(ImpresionComprobante, ContactosPorLaMarcaDeCadaTipo)
 {
-    sql(QStringLiteral("INSERT INTO MA_CONTACTOS (IdContacto, Email, CuentaRel, MAILPGCB, MAILOT, MAILOC) VALUES "
-                       "(90001, 'pagos@herrera.com', 'C00049', 1, 0, 0), (90002, 'taller@herrera.com', 'C00049', 0, 1, 0), "
-                       "(90003, 'compras@herrera.com', 'C00049', 0, 0, 1), (90004, '', 'C00049', 1, 1, 1), "
-                       "(90005, 'todo@herrera.com', 'C00049', 1, 1, NULL)"));
-    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OPG"), QStringLiteral("C00049")), QStringLiteral("pagos@herrera.com;todo@herrera.com"));
-    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("ot"), QStringLiteral("C00049")), QStringLiteral("taller@herrera.com;todo@herrera.com"));
-    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OC"), QStringLiteral("C00049")), QStringLiteral("compras@herrera.com"));
+    sql(QStringLiteral(
+        "INSERT INTO MA_CONTACTOS (IdContacto, Email, CuentaRel, MAILPGCB, MAILOT, MAILOC) VALUES "
+        "(90001, 'pagos@herrera.com', 'C00049', 1, 0, 0), (90002, 'taller@herrera.com', 'C00049', 0, 1, 0), "
+        "(90003, 'compras@herrera.com', 'C00049', 0, 0, 1), (90004, '', 'C00049', 1, 1, 1), "
+        "(90005, 'todo@herrera.com', 'C00049', 1, 1, NULL)"));
+    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OPG"), QStringLiteral("C00049")),
+              QStringLiteral("pagos@herrera.com;todo@herrera.com"));
+    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("ot"), QStringLiteral("C00049")),
+              QStringLiteral("taller@herrera.com;todo@herrera.com"));
+    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OC"), QStringLiteral("C00049")),
+              QStringLiteral("compras@herrera.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00049")),
               QStringLiteral("pagos@herrera.com;taller@herrera.com;compras@herrera.com;todo@herrera.com"));
-    sql(QStringLiteral("INSERT OR REPLACE INTO MA_CUENTASADIC (Codigo, mail) VALUES ('C00001', 'vega@restaurante.com')"));
-    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00001")), QStringLiteral("vega@restaurante.com"));
+    sql(QStringLiteral(
+        "INSERT OR REPLACE INTO MA_CUENTASADIC (Codigo, mail) VALUES ('C00001', 'vega@restaurante.com')"));
+    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00001")),
+              QStringLiteral("vega@restaurante.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00004")), QString());
 }
 
@@ -459,26 +593,33 @@ TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
         QString referencia; // file name of the report reference
     } casos[] = {
         {"factura con seleccion previa", "FC", "FC", "{V_MV_CPTE.FECHA} > Date(2024,1,1)", false,
-         "{V_MV_CPTE.FECHA} > Date(2024,1,1) AND  {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND "
-         "{V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '" + est + "'",
+         "{V_MV_CPTE.FECHA} > Date(2024,1,1) AND  {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = "
+         "'000500000107X' AND "
+         "{V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '"
+             + est + "'",
          "previo", "FC-X.rpt"},
         {"sin id solo el tipo", "OT", "OT", "", true, " {V_MV_CPTE.TC} = 'OT'", "previo", "OT-X.RPT"},
         {"variante OT2", "OT", "OT2", "", true, " {V_MV_CPTE.TC} = 'OT'", "previo", "OT-X2.rpt"},
-        {"OP ordena por insumos", "OP", "OP", "", false, " {V_MV_CPTE.TC} = 'OP' AND {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' ",
-         "+{V_Mv_CpteInsumos.Id}", "OP-X.rpt"},
+        {"OP ordena por insumos", "OP", "OP", "", false,
+         " {V_MV_CPTE.TC} = 'OP' AND {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' ", "+{V_Mv_CpteInsumos.Id}",
+         "OP-X.rpt"},
         {"OPG con retencion no elige reporte", "OPG", "RETIGAN", "x", false,
          "{V_MV_CPTE.TC} = 'OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X'", "previo", "RETIGAN"},
-        {"PG con retencion: el reporte de la clave", "PG", "RETIGAN", "x", true, "{V_MV_CPTE.TC} = 'PG'", "previo", "RETIGAN.rpt"},
+        {"PG con retencion: el reporte de la clave", "PG", "RETIGAN", "x", true, "{V_MV_CPTE.TC} = 'PG'", "previo",
+         "RETIGAN.rpt"},
         {"PG sin retencion: filas de la estacion", "PG", "PG", "x", true,
          "{AUX_MV_CPTE.TC} = 'PG' AND {AUX_MV_CPTE.USUARIO} = '" + est + "'", "previo", "LiqOPG.RPT"},
-        {"T3 con id", "T3", "T3", "x", false, "({v_mv_cpte.tc} = 'OT') and ({V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' )", "previo",
-         "RP_MV_3ros.rpt"},
+        {"T3 con id", "T3", "T3", "x", false,
+         "({v_mv_cpte.tc} = 'OT') and ({V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' )", "previo", "RP_MV_3ros.rpt"},
         {"T3 sin id deja la del llamador", "T3", "T3", "x", true, "x", "previo", "RP_MV_3ros.rpt"},
         {"CB redimensiona el orden", "CB", "CB", "", false,
-         " {AUX_MV_CPTE.TC} = 'CB' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = 0 AND  "
-         "{AUX_MV_CPTE.USUARIO} = '" + est + "'",
+         " {AUX_MV_CPTE.TC} = 'CB' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {AUX_MV_CPTE.IDCOMPLEMENTO} "
+         "= 0 AND  "
+         "{AUX_MV_CPTE.USUARIO} = '"
+             + est + "'",
          "", "CB-X.RPT"},
-        {"compras", "FCC", "FCC", "", false, "{C_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {C_MV_CPTE.TC} = 'FCC'", "previo", "FCC-X.rpt"},
+        {"compras", "FCC", "FCC", "", false, "{C_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {C_MV_CPTE.TC} = 'FCC'",
+         "previo", "FCC-X.rpt"},
         {"tipo sin familia", "ZZ", "ZZ", "propia", false, "propia", "previo", "ZZ"},
     };
     for (const auto &c : casos) {
@@ -492,6 +633,7 @@ TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
         EXPECT_EQ(p.seleccion, c.seleccion);
         EXPECT_EQ(p.orden.value(0), c.orden0);
         EXPECT_EQ(p.orden.size(), QString::fromLatin1(c.tc) == QLatin1String("CB") ? 1 : 2);
-        EXPECT_EQ(QFileInfo(QString(e.referencia).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName(), c.referencia);
+        EXPECT_EQ(QFileInfo(QString(e.referencia).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName(),
+                  c.referencia);
     }
 }

@@ -41,7 +41,8 @@ protected:
     static void configuracion(const QString &clave, const QString &valor)
     {
         sql(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"), {clave});
-        sql(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux) VALUES ('DATOS', ?, ?, '')"), {clave, valor});
+        sql(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux) VALUES ('DATOS', ?, ?, '')"),
+            {clave, valor});
     }
 
     static ResultadoPreparacion preparar(const QString &tc, const QString &id)
@@ -55,8 +56,8 @@ protected:
     static QStringList volcado(const QString &clave = ClaveEstacionImpresion())
     {
         QStringList r;
-        QSqlQuery q = DB_Dll::Main().OpenQuery(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ") + CondicionEstacion() +
-                                                   QStringLiteral(" ORDER BY ID"),
+        QSqlQuery q = DB_Dll::Main().OpenQuery(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ") + CondicionEstacion()
+                                                   + QStringLiteral(" ORDER BY ID"),
                                                {clave}, nullptr);
         while (q.next()) {
             const QSqlRecord rec = q.record();
@@ -64,9 +65,9 @@ protected:
             for (int i = 0; i < rec.count(); ++i) {
                 const QString nombre = rec.fieldName(i);
                 // IDARTICULO is computed by the database from Tipo and Columna1.
-                if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
-                    nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 ||
-                    nombre.compare(QLatin1String("IDARTICULO"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
+                if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+                    || nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0
+                    || nombre.compare(QLatin1String("IDARTICULO"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
                     continue;
                 QString v = rec.value(i).toString();
                 v.replace(QLatin1String("\r\n"), QLatin1String("\\r\\n"));
@@ -84,19 +85,26 @@ protected:
         QStringList r;
         const QByteArray afip = testsupport::readAll(m_programa.file(QStringLiteral("AFIP.PNG")));
         const QByteArray arca = testsupport::readAll(m_programa.file(QStringLiteral("ARCA.PNG")));
-        for (const QVariantMap &f : filas(QStringLiteral("SELECT * FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion() +
-                                              QStringLiteral(" ORDER BY IdComprobante"),
+        for (const QVariantMap &f : filas(QStringLiteral("SELECT * FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion()
+                                              + QStringLiteral(" ORDER BY IdComprobante"),
                                           {clave})) {
             const QByteArray qr = campo(f, QStringLiteral("QR_AFIP")).toByteArray();
             const QByteArray img = campo(f, QStringLiteral("IMG_AFIP")).toByteArray();
             QString textoQr = qr.isEmpty() ? QStringLiteral("-") : decodificarQr(qr);
             if (textoQr.startsWith(QLatin1String(kDireccionQrAfip)))
-                textoQr = QString::fromUtf8(QByteArray::fromBase64(textoQr.mid(int(strlen(kDireccionQrAfip))).toLatin1()));
+                textoQr =
+                    QString::fromUtf8(QByteArray::fromBase64(textoQr.mid(int(strlen(kDireccionQrAfip))).toLatin1()));
             r << QStringLiteral("%1 %2 logo=%3 img=%4 logoEmpresa=%5 qr=%6")
-                     .arg(campo(f, QStringLiteral("TC")).toString(), campo(f, QStringLiteral("IdComprobante")).toString(),
+                     .arg(campo(f, QStringLiteral("TC")).toString(),
+                          campo(f, QStringLiteral("IdComprobante")).toString(),
                           campo(f, QStringLiteral("muestra_logo")).toString(),
-                          img.isEmpty() ? QStringLiteral("-") : img == afip ? QStringLiteral("AFIP.PNG") : img == arca ? QStringLiteral("ARCA.PNG") : QStringLiteral("?"),
-                          campo(f, QStringLiteral("LOGO_EMPRESA")).isNull() ? QStringLiteral("no") : QStringLiteral("si"), textoQr);
+                          img.isEmpty()     ? QStringLiteral("-")
+                              : img == afip ? QStringLiteral("AFIP.PNG")
+                              : img == arca ? QStringLiteral("ARCA.PNG")
+                                            : QStringLiteral("?"),
+                          campo(f, QStringLiteral("LOGO_EMPRESA")).isNull() ? QStringLiteral("no")
+                                                                            : QStringLiteral("si"),
+                          textoQr);
         }
         return r;
     }
@@ -114,7 +122,8 @@ void compararConArchivo(const QString &nombre, const QStringList &lineas)
         testsupport::writeAll(ruta, actual);
         return;
     }
-    const QStringList esperadas = QString::fromUtf8(testsupport::readAll(ruta)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList esperadas =
+        QString::fromUtf8(testsupport::readAll(ruta)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lineas, esperadas) << "archivo " << ruta.toStdString();
 }
 
@@ -136,9 +145,9 @@ TEST_F(Impresion, FilasPorDocumento)
     const auto tarea = [](const char *idTarea) {
         return [=] {
             QString tc = QStringLiteral("OT");
-            return GeneraAuxiliarComprobantes(tc, QStringLiteral("0005"), QStringLiteral("00000107"), QStringLiteral("X"),
-                                              QStringLiteral("0"), 3, {}, {}, {}, {}, {}, {}, QString::fromLatin1(idTarea),
-                                              false, true);
+            return GeneraAuxiliarComprobantes(tc, QStringLiteral("0005"), QStringLiteral("00000107"),
+                                              QStringLiteral("X"), QStringLiteral("0"), 3, {}, {}, {}, {}, {}, {},
+                                              QString::fromLatin1(idTarea), false, true);
         };
     };
     const std::vector<Caso> casos = {
@@ -159,8 +168,9 @@ TEST_F(Impresion, FilasPorDocumento)
          [] {
              configuracion(QStringLiteral("entregado_mostrador"), QStringLiteral("SI"));
              configuracion(QStringLiteral("IgnoraImportesCeroEnOC"), QStringLiteral("SI"));
-             sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET EntregadoMOstrador = 2.5 WHERE TC = 'FC' AND IdComprobante = "
-                                "'000500000101A' AND IdArticulo = 'CANO12'"));
+             sql(QStringLiteral(
+                 "UPDATE MV_CPTE_INSUMOS SET EntregadoMOstrador = 2.5 WHERE TC = 'FC' AND IdComprobante = "
+                 "'000500000101A' AND IdArticulo = 'CANO12'"));
          },
          uno("FC", "000500000101A"), 0},
         {"factura_maderera",
@@ -174,14 +184,20 @@ TEST_F(Impresion, FilasPorDocumento)
          [] {
              configuracion(QStringLiteral("RobaIvaProforma"), QStringLiteral("SI"));
              configuracion(QStringLiteral("PrintLogo_Proforma"), QStringLiteral("SI"));
-             sql(QStringLiteral("UPDATE MV_CPTE SET TC = 'FP', CondicionIva = '1' WHERE IdComprobante = '000500000103A'"));
-             sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET TC = 'FP', Importe = 250, Importe_S_IVA = 250 WHERE IdComprobante = '000500000103A'"));
+             sql(QStringLiteral(
+                 "UPDATE MV_CPTE SET TC = 'FP', CondicionIva = '1' WHERE IdComprobante = '000500000103A'"));
+             sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET TC = 'FP', Importe = 250, Importe_S_IVA = 250 WHERE "
+                                "IdComprobante = '000500000103A'"));
              sql(QStringLiteral("UPDATE MV_CPTE_OBSERV SET TC = 'FP' WHERE IdComprobante = '000500000103A'"));
          },
          uno("FP", "000500000103A"), 0},
-        {"foranea_sin_cotizacion", [] { sql(QStringLiteral("DELETE FROM TA_COTIZACION")); }, uno("FC", "000500000102B"), 1},
+        {"foranea_sin_cotizacion", [] { sql(QStringLiteral("DELETE FROM TA_COTIZACION")); }, uno("FC", "000500000102B"),
+         1},
         {"autorizada_sin_qr",
-         [] { sql(QStringLiteral("UPDATE MV_CPTE_ELECTRONICOS SET CAE = ? WHERE IDCOMPROBANTE = '000500000101A'"), {QString(8000, QLatin1Char('7'))}); },
+         [] {
+             sql(QStringLiteral("UPDATE MV_CPTE_ELECTRONICOS SET CAE = ? WHERE IDCOMPROBANTE = '000500000101A'"),
+                 {QString(8000, QLatin1Char('7'))});
+         },
          uno("FC", "000500000101A"), 1},
         {"importe_demasiado_grande",
          [] { sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = 1e13 WHERE IdComprobante = '000500000104B'")); },
@@ -195,19 +211,20 @@ TEST_F(Impresion, FilasPorDocumento)
                      lotes += QStringLiteral("|LOTE-%1-%2").arg(n).arg(k, 3, 10, QLatin1Char('0'));
                      series += QStringLiteral("|1");
                  }
-                 sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, Descripcion, "
-                                    "Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, Nro_Lote, Nro_Serie) "
-                                    "VALUES ('NC', '000500000104B', 0, 'VALV34', 'VALVULA', 6, 1, 6, 1, 0, ?, ?)"),
+                 sql(QStringLiteral(
+                         "INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, Descripcion, "
+                         "Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, Nro_Lote, Nro_Serie) "
+                         "VALUES ('NC', '000500000104B', 0, 'VALV34', 'VALVULA', 6, 1, 6, 1, 0, ?, ?)"),
                      {lotes, series});
              }
          },
          uno("NC", "000500000104B"), 0},
-        {"secciones_de_cinco_filas",
-         [] {},
+        {"secciones_de_cinco_filas", [] {},
          [] {
              QString tc = QStringLiteral("RM");
-             return GeneraAuxiliarComprobantes(tc, QStringLiteral("0005"), QStringLiteral("00000105"), QStringLiteral("R"),
-                                               QStringLiteral("0"), 5, {}, {}, {}, {}, {}, {}, {}, false, true);
+             return GeneraAuxiliarComprobantes(tc, QStringLiteral("0005"), QStringLiteral("00000105"),
+                                               QStringLiteral("R"), QStringLiteral("0"), 5, {}, {}, {}, {}, {}, {}, {},
+                                               false, true);
          },
          0},
     };
@@ -220,8 +237,9 @@ TEST_F(Impresion, FilasPorDocumento)
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.comprobantes, 1);
         EXPECT_EQ(r.avisos.size(), c.avisos) << r.avisos.join(QLatin1Char('\n')).toStdString();
-        compararConArchivo(QString::fromLatin1(c.nombre), volcado() + QStringList{QStringLiteral("--")} + volcadoQr() +
-                                                              QStringList{QStringLiteral("--")} + r.avisos);
+        compararConArchivo(QString::fromLatin1(c.nombre),
+                           volcado() + QStringList{QStringLiteral("--")} + volcadoQr()
+                               + QStringList{QStringLiteral("--")} + r.avisos);
         ModGlobal::MADERERA = false;
     }
 }
@@ -253,7 +271,8 @@ QStringList tiposYDocumentos(const QStringList &volcado)
 TEST_F(Impresion, LaVentanaDeEnvioPreparaSoloEseComprobante)
 {
     // Earlier rows of the station, one of them written with other capitals.
-    sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario, TC, IdComprobante, IdComplemento, Tipo) VALUES (?, 'FC', 'VIEJO', 0, 'IN')"),
+    sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario, TC, IdComprobante, IdComplemento, Tipo) VALUES (?, 'FC', "
+                       "'VIEJO', 0, 'IN')"),
         {QStringLiteral("pc-caja1|ana")});
     QString tc = QStringLiteral("FC");
     const ResultadoPreparacion r = PrepararComprobante(tc, QStringLiteral("000500000101A"), true);
@@ -268,8 +287,14 @@ TEST_F(Impresion, LaVentanaDeEnvioPreparaSoloEseComprobante)
 
 TEST_F(Impresion, FormasDeSeleccion)
 {
-    const QString fc101 = filas(QStringLiteral("SELECT ID FROM MV_CPTE WHERE IdComprobante = '000500000101A'")).first().value(QStringLiteral("ID")).toString();
-    const QString rm105 = filas(QStringLiteral("SELECT ID FROM MV_CPTE WHERE IdComprobante = '000500000105R'")).first().value(QStringLiteral("ID")).toString();
+    const QString fc101 = filas(QStringLiteral("SELECT ID FROM MV_CPTE WHERE IdComprobante = '000500000101A'"))
+                              .first()
+                              .value(QStringLiteral("ID"))
+                              .toString();
+    const QString rm105 = filas(QStringLiteral("SELECT ID FROM MV_CPTE WHERE IdComprobante = '000500000105R'"))
+                              .first()
+                              .value(QStringLiteral("ID"))
+                              .toString();
     struct Caso {
         const char *nombre;
         QString tc;
@@ -280,31 +305,80 @@ TEST_F(Impresion, FormasDeSeleccion)
     };
     const QStringList vacio{QString(), QString(), QString(), QString()};
     const std::vector<Caso> casos = {
-        {"todo con un id toma su tipo", QStringLiteral("todo"), vacio, vacio, rm105, {}, QStringLiteral("RM"),
+        {"todo con un id toma su tipo",
+         QStringLiteral("todo"),
+         vacio,
+         vacio,
+         rm105,
+         {},
+         QStringLiteral("RM"),
          {QStringLiteral("RM 000500000105R")}},
-        {"todo con varios ids, cada uno con su tipo", QStringLiteral("TODO"), vacio, vacio, fc101 + QStringLiteral(", ") + rm105, {},
-         QString(), {QStringLiteral("FC 000500000101A"), QStringLiteral("RM 000500000105R")}},
-        {"lista de ids de un tipo deja fuera los de otro", QStringLiteral("FC"), vacio, vacio, fc101 + QLatin1Char(',') + rm105, {},
-         QStringLiteral("FC"), {QStringLiteral("FC 000500000101A")}},
-        {"dos ids de comprobante entre apostrofes", QStringLiteral("FC"), vacio, vacio, {},
-         QStringLiteral("'000500000101A','000500000102B'"), QStringLiteral("FC"),
+        {"todo con varios ids, cada uno con su tipo",
+         QStringLiteral("TODO"),
+         vacio,
+         vacio,
+         fc101 + QStringLiteral(", ") + rm105,
+         {},
+         QString(),
+         {QStringLiteral("FC 000500000101A"), QStringLiteral("RM 000500000105R")}},
+        {"lista de ids de un tipo deja fuera los de otro",
+         QStringLiteral("FC"),
+         vacio,
+         vacio,
+         fc101 + QLatin1Char(',') + rm105,
+         {},
+         QStringLiteral("FC"),
+         {QStringLiteral("FC 000500000101A")}},
+        {"dos ids de comprobante entre apostrofes",
+         QStringLiteral("FC"),
+         vacio,
+         vacio,
+         {},
+         QStringLiteral("'000500000101A','000500000102B'"),
+         QStringLiteral("FC"),
          {QStringLiteral("FC 000500000101A"), QStringLiteral("FC 000500000102B")}},
-        {"rango de dos notas de credito", QStringLiteral("NC"), {"0005", "00000103", "A", "0"}, {"0005", "00000104", "B", "0"}, {}, {},
-         QStringLiteral("NC"), {QStringLiteral("NC 000500000103A"), QStringLiteral("NC 000500000104B")}},
-        {"hasta vacio: solo el desde", QStringLiteral("NC"), {"0005", "00000104", "B", ""}, vacio, {}, {},
-         QStringLiteral("NC"), {QStringLiteral("NC 000500000104B")}},
-        {"complemento fuera del rango", QStringLiteral("NC"), {"0005", "00000104", "B", "1"}, vacio, {}, {},
-         QStringLiteral("NC"), {}},
-        {"ningun comprobante", QStringLiteral("FC"), {"9999", "00000001", "A", "0"}, vacio, {}, {}, QStringLiteral("FC"), {}},
+        {"rango de dos notas de credito",
+         QStringLiteral("NC"),
+         {"0005", "00000103", "A", "0"},
+         {"0005", "00000104", "B", "0"},
+         {},
+         {},
+         QStringLiteral("NC"),
+         {QStringLiteral("NC 000500000103A"), QStringLiteral("NC 000500000104B")}},
+        {"hasta vacio: solo el desde",
+         QStringLiteral("NC"),
+         {"0005", "00000104", "B", ""},
+         vacio,
+         {},
+         {},
+         QStringLiteral("NC"),
+         {QStringLiteral("NC 000500000104B")}},
+        {"complemento fuera del rango",
+         QStringLiteral("NC"),
+         {"0005", "00000104", "B", "1"},
+         vacio,
+         {},
+         {},
+         QStringLiteral("NC"),
+         {}},
+        {"ningun comprobante",
+         QStringLiteral("FC"),
+         {"9999", "00000001", "A", "0"},
+         vacio,
+         {},
+         {},
+         QStringLiteral("FC"),
+         {}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario, TC, IdComprobante, IdComplemento, Tipo) VALUES (?, 'XX', 'ANTERIOR', 0, '')"),
+        sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario, TC, IdComprobante, IdComplemento, Tipo) VALUES (?, 'XX', "
+                           "'ANTERIOR', 0, '')"),
             {ClaveEstacionImpresion()});
         QString tc = c.tc;
-        const ResultadoPreparacion r = GeneraAuxiliarComprobantes(tc, c.desde[0], c.desde[1], c.desde[2], c.desde[3], 3, c.hasta[0],
-                                                                  c.hasta[1], c.hasta[2], c.hasta[3], c.listaId,
-                                                                  c.listaIdComprobante, {}, false, true);
+        const ResultadoPreparacion r =
+            GeneraAuxiliarComprobantes(tc, c.desde[0], c.desde[1], c.desde[2], c.desde[3], 3, c.hasta[0], c.hasta[1],
+                                       c.hasta[2], c.hasta[3], c.listaId, c.listaIdComprobante, {}, false, true);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(tc, c.tcDespues);
         EXPECT_EQ(tiposYDocumentos(volcado()), c.documentos);
@@ -322,7 +396,8 @@ TEST_F(Impresion, MantenerFilasAgregaOtroComprobante)
                     .ok);
     const QStringList despues = volcado();
     EXPECT_EQ(despues.mid(0, antes.size()), antes);
-    EXPECT_EQ(tiposYDocumentos(despues), (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("NC 000500000104B")}));
+    EXPECT_EQ(tiposYDocumentos(despues),
+              (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("NC 000500000104B")}));
 }
 
 TEST_F(Impresion, DosEstacionesConservanSusFilas)
@@ -341,7 +416,8 @@ TEST_F(Impresion, DosEstacionesConservanSusFilas)
                     .ok);
     EXPECT_EQ(volcado(a), filasA);
     EXPECT_EQ(volcado(b).mid(0, filasA.size()), filasA);
-    EXPECT_EQ(tiposYDocumentos(volcado(b)), (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("RM 000500000105R")}));
+    EXPECT_EQ(tiposYDocumentos(volcado(b)),
+              (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("RM 000500000105R")}));
 
     // Each station keeps its own image row of the same document.
     EXPECT_EQ(volcadoQr(a).size(), 1);
@@ -352,7 +428,8 @@ TEST_F(Impresion, DosEstacionesConservanSusFilas)
     estacion("PC-CAJA1", "ANA");
     ASSERT_TRUE(preparar(QStringLiteral("NC"), QStringLiteral("000500000104B")).ok);
     EXPECT_EQ(tiposYDocumentos(volcado(a)), QStringList{QStringLiteral("NC 000500000104B")});
-    EXPECT_EQ(tiposYDocumentos(volcado(b)), (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("RM 000500000105R")}));
+    EXPECT_EQ(tiposYDocumentos(volcado(b)),
+              (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("RM 000500000105R")}));
     EXPECT_EQ(volcadoQr(a).size(), 2);
     EXPECT_EQ(volcadoQr(b).size(), 2);
 }
@@ -364,7 +441,8 @@ TEST_F(Impresion, UnaSentenciaRechazadaNoDejaMedioComprobante)
     const QStringList qrAntes = volcadoQr();
     {
         // DDL through a plain connection of the test.
-        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("impresion_ddl"), m_programa.path(), QStringLiteral("CORVIX_DEMO")));
+        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("impresion_ddl"), m_programa.path(),
+                                                   QStringLiteral("CORVIX_DEMO")));
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER TR_RECHAZO BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.Tipo = 'OC' "
                                           "BEGIN SELECT RAISE(ABORT, 'fila de otros conceptos rechazada'); END")));
     }
@@ -377,8 +455,10 @@ TEST_F(Impresion, UnaSentenciaRechazadaNoDejaMedioComprobante)
     EXPECT_EQ(volcado(), antes);
     EXPECT_EQ(volcadoQr(), qrAntes);
     ASSERT_EQ(m_mensajes.count(), 1);
-    EXPECT_TRUE(m_mensajes.last().text.startsWith(QStringLiteral("No se pudo preparar la impresión del comprobante.\n")));
-    EXPECT_TRUE(m_mensajes.last().text.contains(QStringLiteral("fila de otros conceptos rechazada"))) << m_mensajes.last().text.toStdString();
+    EXPECT_TRUE(
+        m_mensajes.last().text.startsWith(QStringLiteral("No se pudo preparar la impresión del comprobante.\n")));
+    EXPECT_TRUE(m_mensajes.last().text.contains(QStringLiteral("fila de otros conceptos rechazada")))
+        << m_mensajes.last().text.toStdString();
     EXPECT_EQ(m_mensajes.last().title, QStringLiteral("Aviso al Operador"));
     EXPECT_EQ(m_mensajes.last().style & 0x70, vb::vbCritical);
 }
@@ -390,10 +470,11 @@ TEST_F(Impresion, ListasQueNoSonDeNumerosSeRechazan)
     for (const char *lista : {"1) OR (1=1", "12;DELETE FROM AUX_MV_CPTE", "a,b", " , "}) {
         SCOPED_TRACE(lista);
         QString tc = QStringLiteral("Todo");
-        const ResultadoPreparacion r = GeneraAuxiliarComprobantes(tc, {}, {}, {}, {}, 3, {}, {}, {}, {}, QString::fromLatin1(lista),
-                                                                  {}, {}, false, false);
+        const ResultadoPreparacion r = GeneraAuxiliarComprobantes(tc, {}, {}, {}, {}, 3, {}, {}, {}, {},
+                                                                  QString::fromLatin1(lista), {}, {}, false, false);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(m_mensajes.last().text, QStringLiteral("La lista de comprobantes a imprimir no es válida: ") + QString::fromLatin1(lista));
+        EXPECT_EQ(m_mensajes.last().text,
+                  QStringLiteral("La lista de comprobantes a imprimir no es válida: ") + QString::fromLatin1(lista));
         EXPECT_EQ(volcado(), antes);
     }
     // A document id list is bound value by value: a quote in it selects nothing.
@@ -412,8 +493,9 @@ TEST_F(Impresion, ProblemasQueImpidenImprimirSeInforman)
     EXPECT_TRUE(r.ok);
     EXPECT_FALSE(r.listoParaImprimir());
     ASSERT_EQ(m_mensajes.count(), 1);
-    EXPECT_EQ(m_mensajes.last().text, QStringLiteral("El comprobante no se puede imprimir:\nNo hay cotización del 11/12/2024 "
-                                                     "para la moneda 2 del comprobante FC 0005-00000102-B."));
+    EXPECT_EQ(m_mensajes.last().text,
+              QStringLiteral("El comprobante no se puede imprimir:\nNo hay cotización del 11/12/2024 "
+                             "para la moneda 2 del comprobante FC 0005-00000102-B."));
     EXPECT_EQ(m_mensajes.last().title, QStringLiteral("Aviso al Operador"));
 }
 
@@ -421,7 +503,8 @@ TEST_F(Impresion, FechaDeInicioArcaSeCreaCuandoFalta)
 {
     sql(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'cfgFechaInicioeFacARCA'"));
     ASSERT_TRUE(preparar(QStringLiteral("NC"), QStringLiteral("000500000103A")).ok);
-    const QList<QVariantMap> f = filas(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'cfgFechaInicioeFacARCA'"));
+    const QList<QVariantMap> f =
+        filas(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'cfgFechaInicioeFacARCA'"));
     ASSERT_EQ(f.size(), 1);
     EXPECT_EQ(campo(f.first(), QStringLiteral("VALOR")).toString(), QStringLiteral("01/12/2024"));
     EXPECT_TRUE(volcadoQr().first().contains(QStringLiteral("img=AFIP.PNG")));
@@ -440,11 +523,13 @@ TEST_F(Impresion, FilasDeSeccionSegunCantidad)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.n);
         QString tc = QStringLiteral("NC");
-        ASSERT_TRUE(GeneraAuxiliarComprobantes(tc, QStringLiteral("0005"), QStringLiteral("00000104"), QStringLiteral("B"),
-                                               QStringLiteral("0"), c.n, {}, {}, {}, {}, {}, {}, {}, false, true)
+        ASSERT_TRUE(GeneraAuxiliarComprobantes(tc, QStringLiteral("0005"), QStringLiteral("00000104"),
+                                               QStringLiteral("B"), QStringLiteral("0"), c.n, {}, {}, {}, {}, {}, {},
+                                               {}, false, true)
                         .ok);
         QString tipos;
-        for (const QVariantMap &f : filas(QStringLiteral("SELECT Tipo FROM AUX_MV_CPTE WHERE Tipo IN ('3', 'M') ORDER BY ID")))
+        for (const QVariantMap &f :
+             filas(QStringLiteral("SELECT Tipo FROM AUX_MV_CPTE WHERE Tipo IN ('3', 'M') ORDER BY ID")))
             tipos += campo(f, QStringLiteral("Tipo")).toString();
         EXPECT_EQ(tipos, QString::fromLatin1(c.tipos));
     }
@@ -468,8 +553,9 @@ TEST(ImpresionHija, PreparaEnLaCarpetaDada)
         for (const QString &d : documentos) {
             QString tc = d.section(QLatin1Char(':'), 0, 0);
             const QString id = d.section(QLatin1Char(':'), 1, 1);
-            const ResultadoPreparacion r = GeneraAuxiliarComprobantes(tc, id.left(4), id.mid(4, 8), id.mid(12, 1), QStringLiteral("0"), 3, {}, {},
-                                                                      {}, {}, {}, {}, {}, mantener, true);
+            const ResultadoPreparacion r =
+                GeneraAuxiliarComprobantes(tc, id.left(4), id.mid(4, 8), id.mid(12, 1), QStringLiteral("0"), 3, {}, {},
+                                           {}, {}, {}, {}, {}, mantener, true);
             ASSERT_TRUE(r.ok) << r.error.toStdString();
             mantener = true;
         }

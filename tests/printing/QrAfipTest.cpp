@@ -67,8 +67,7 @@ TEST(QrAfip, JsonEnElOrdenDeLosCampos)
          },
          R"({"ver":1,"fecha":"2024-12-10","cuit":30712345679,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
          R"("moneda":"PES","ctz":1,"tipoDocRec":0,"nroDocRec":"","tipoCodAut":"A","codAut":""})"},
-        {"texto con comillas",
-         [](DatosQrAfip &d) { d.nroDocRec = QStringLiteral("DNI \"12\""); },
+        {"texto con comillas", [](DatosQrAfip &d) { d.nroDocRec = QStringLiteral("DNI \"12\""); },
          R"({"ver":1,"fecha":"2024-12-10","cuit":30712345679,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
          R"("moneda":"PES","ctz":1,"tipoDocRec":0,"nroDocRec":"DNI \"12\"","tipoCodAut":"A","codAut":74501234567890})"},
     };
@@ -77,7 +76,8 @@ TEST(QrAfip, JsonEnElOrdenDeLosCampos)
         DatosQrAfip d = datosEjemplo();
         c.cambio(d);
         EXPECT_EQ(JsonQrAfip(d), QByteArray(c.json));
-        EXPECT_EQ(TextoQrAfip(d), QString::fromLatin1(kDireccionQrAfip) + QString::fromLatin1(QByteArray(c.json).toBase64()));
+        EXPECT_EQ(TextoQrAfip(d),
+                  QString::fromLatin1(kDireccionQrAfip) + QString::fromLatin1(QByteArray(c.json).toBase64()));
     }
 }
 

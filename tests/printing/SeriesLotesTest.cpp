@@ -45,12 +45,15 @@ TEST(SeriesLotes, CodigosContados)
         {"|A1|A2", "|3|0", "A1 "},
         {"|A1|A2", "|0,5|-1", "A1 "},
         {"|A1|A2", "|x|0", ""},
-        {"|A\xC3\xBF" "1", "|1", "A1 "},
+        {"|A\xC3\xBF"
+         "1",
+         "|1", "A1 "},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.codigos);
         QString codigos = QString::fromUtf8(c.codigos);
-        EXPECT_EQ(Cuenta_Series_Lotes(codigos, QString::fromUtf8(c.cantidades), espanol), QString::fromUtf8(c.resultado));
+        EXPECT_EQ(Cuenta_Series_Lotes(codigos, QString::fromUtf8(c.cantidades), espanol),
+                  QString::fromUtf8(c.resultado));
         EXPECT_FALSE(codigos.contains(QChar(0xFF)));
     }
 }

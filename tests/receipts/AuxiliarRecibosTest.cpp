@@ -28,16 +28,16 @@ protected:
     static QStringList volcado(const QString &clave = impresion::ClaveEstacionImpresion())
     {
         QStringList r;
-        QSqlQuery q = DB_Dll::Main().OpenQuery(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ") +
-                                                   impresion::CondicionEstacion() + QStringLiteral(" ORDER BY ID"),
+        QSqlQuery q = DB_Dll::Main().OpenQuery(QStringLiteral("SELECT * FROM AUX_MV_CPTE WHERE ")
+                                                   + impresion::CondicionEstacion() + QStringLiteral(" ORDER BY ID"),
                                                {clave}, nullptr);
         while (q.next()) {
             const QSqlRecord rec = q.record();
             QStringList partes;
             for (int i = 0; i < rec.count(); ++i) {
                 const QString nombre = rec.fieldName(i);
-                if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
-                    nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
+                if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
+                    || nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
                     continue;
                 partes << nombre + QLatin1Char('=') + rec.value(i).toString();
             }
@@ -88,40 +88,51 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
         // CUIT, a card in three instalments, a transfer, four kinds of
         // withholding and a discount; filler rows up to ten.
         {"cobranza_todos_los_medios", nada, "CB", "00000001", "", 1, 10},
-        {"cobranza_sin_cuit_librador", [] { configuracion(QStringLiteral("IncluirCuitLibrador"), QStringLiteral("NO")); },
-         "CB", "00000001", "", 1, -1},
+        {"cobranza_sin_cuit_librador",
+         [] { configuracion(QStringLiteral("IncluirCuitLibrador"), QStringLiteral("NO")); }, "CB", "00000001", "", 1,
+         -1},
         // Applications lead (three documents, two lines); an earlier credit
         // note applied under the same print is one more payment.
         {"cobranza_mas_aplicaciones_que_lineas", nada, "CB", "00000002", "", 1, -1},
         // Dollars: amount in the foreign currency and the quotation.
         {"cobranza_moneda_extranjera", nada, "CB", "00000003", "", 1, -1},
         {"cobranza_cotizacion_cero",
-         [] { sql(QStringLiteral("UPDATE MV_ASIENTOS SET COTIZACION = 0 WHERE CUENTA = '1.1.1.11' AND NUMERO = '00000003'")); },
+         [] {
+             sql(QStringLiteral(
+                 "UPDATE MV_ASIENTOS SET COTIZACION = 0 WHERE CUENTA = '1.1.1.11' AND NUMERO = '00000003'"));
+         },
          "CB", "00000003", "", 1, -1},
         {"cobranza_cotizacion_nula",
-         [] { sql(QStringLiteral("UPDATE MV_ASIENTOS SET COTIZACION = NULL WHERE CUENTA = '1.1.1.11' AND NUMERO = '00000003'")); },
+         [] {
+             sql(QStringLiteral(
+                 "UPDATE MV_ASIENTOS SET COTIZACION = NULL WHERE CUENTA = '1.1.1.11' AND NUMERO = '00000003'"));
+         },
          "CB", "00000003", "", 1, -1},
         // An applied document only in the journal (date of the sub-journal,
         // amount of the header) and without a balance row ("0").
         {"cobranza_documento_solo_en_asientos",
          [] {
-             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, TC_ORIGEN, SUCURSAL_ORIGEN, "
-                                "NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) VALUES ('CB', '0009', "
-                                "'00000003', 'X', 'C00049', 'ND', '0009', '00000300', 'A', 1000, 'CB', '000900000003X')"));
-             sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
-                                "FECHASUBDIARIO, DEBE, CABIMPORTE) VALUES (900, '2024-12-01', 1, 'C00049', 'ND', "
-                                "'0009', '00000300', 'A', '2024-12-02', 1000, 1000)"));
+             sql(QStringLiteral(
+                 "INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, TC_ORIGEN, SUCURSAL_ORIGEN, "
+                 "NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) VALUES ('CB', '0009', "
+                 "'00000003', 'X', 'C00049', 'ND', '0009', '00000300', 'A', 1000, 'CB', '000900000003X')"));
+             sql(QStringLiteral(
+                 "INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
+                 "FECHASUBDIARIO, DEBE, CABIMPORTE) VALUES (900, '2024-12-01', 1, 'C00049', 'ND', "
+                 "'0009', '00000300', 'A', '2024-12-02', 1000, 1000)"));
          },
          "CB", "00000003", "", 1, -1},
         // Withholdings and discount of the document itself (no lines).
         {"cobranza_sin_lineas_retenciones_del_documento", nada, "CB", "00000006", "", 1, -1},
         // No tax-account row: the discount is the granted-discount account.
-        {"cobranza_sin_cuentas_de_retencion", [] { sql(QStringLiteral("DELETE FROM TA_CUENTASIVA")); }, "CB", "00000001",
-         "", 1, -1},
+        {"cobranza_sin_cuentas_de_retencion", [] { sql(QStringLiteral("DELETE FROM TA_CUENTASIVA")); }, "CB",
+         "00000001", "", 1, -1},
         // A concept holding an apostrophe, quoted in its formula.
         {"cobranza_concepto_con_apostrofo",
-         [] { sql(QStringLiteral("UPDATE MV_ASIENTOS SET DETALLE = ? WHERE NUMERO = '00000002' AND RENGLON = 1"),
-                  {QStringLiteral("Cobranza D'Angelo\r\nsaldo")}); },
+         [] {
+             sql(QStringLiteral("UPDATE MV_ASIENTOS SET DETALLE = ? WHERE NUMERO = '00000002' AND RENGLON = 1"),
+                 {QStringLiteral("Cobranza D'Angelo\r\nsaldo")});
+         },
          "CB", "00000002", "", 1, -1},
         // Payment order, lines lead: own cheque, transfer, cash and the
         // withholdings made; two copies per page of ten rows each.
@@ -134,9 +145,10 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
         // the payment whichever list leads.
         {"orden_de_pago_efectivo_al_debe",
          [] {
-             sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
-                                "DEBE, MONEDA, COTIZACION) VALUES (901, '2024-12-19', 3, '1.1.1.10', "
-                                "'OPG', '0009', '00000005', 'X', 500, '   1', 1)"));
+             sql(QStringLiteral(
+                 "INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
+                 "DEBE, MONEDA, COTIZACION) VALUES (901, '2024-12-19', 3, '1.1.1.10', "
+                 "'OPG', '0009', '00000005', 'X', 500, '   1', 1)"));
          },
          "OPG", "00000005", "P00001", 1, -1},
         // Equal counts: applications lead; purchase invoices read from the
@@ -148,13 +160,15 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
         // journal lines, as further payments.
         {"certificado_ibr",
          [] {
-             sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
-                                "DEBE, HABER, DETALLE) VALUES (902, '2024-12-18', 1, 'P00001', 'IBR', '0009', "
-                                "'00000008', 'X', 750, 0, 'Retencion IIBB'), (902, '2024-12-18', 2, '2.1.4.03', 'IBR', "
-                                "'0009', '00000008', 'X', 0, 750, NULL)"));
-             sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, TC_ORIGEN, SUCURSAL_ORIGEN, "
-                                "NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) VALUES ('OPG', '0009', "
-                                "'00000004', 'X', 'P00001', 'FCC', '0001', '00004567', 'A', 750, 'IBR', '000900000008X')"));
+             sql(QStringLiteral(
+                 "INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, TC, SUCURSAL, NUMERO, LETRA, "
+                 "DEBE, HABER, DETALLE) VALUES (902, '2024-12-18', 1, 'P00001', 'IBR', '0009', "
+                 "'00000008', 'X', 750, 0, 'Retencion IIBB'), (902, '2024-12-18', 2, '2.1.4.03', 'IBR', "
+                 "'0009', '00000008', 'X', 0, 750, NULL)"));
+             sql(QStringLiteral(
+                 "INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, TC_ORIGEN, SUCURSAL_ORIGEN, "
+                 "NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, TC_PRINT, IDCOMPROBANTE_PRINT) VALUES ('OPG', '0009', "
+                 "'00000004', 'X', 'P00001', 'FCC', '0001', '00004567', 'A', 750, 'IBR', '000900000008X')"));
          },
          "IBR", "00000008", "P00001", 1, -1},
         // Neither applications nor lines: no rows and no formulas.
@@ -216,9 +230,9 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
     ASSERT_TRUE(BaseDemo::abrirBaseDemo());
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         QStringList formulas;
-        const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
-                                                                    QStringLiteral("00000002"), QStringLiteral("X"),
-                                                                    QString(), formulas, 2, 6, true);
+        const ResultadoRecibo r =
+            GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"), QStringLiteral("00000002"),
+                                              QStringLiteral("X"), QString(), formulas, 2, 6, true);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         ASSERT_EQ(r.filas, 12);
     }
@@ -259,14 +273,16 @@ TEST_F(Recibos, RechazoNoDejaNadaAMedias)
     ASSERT_TRUE(preparar("CB", "00000002", "", 1, -1, formulas).ok);
     const QStringList antes = volcado();
     {
-        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("disparador"), m_programa.path(), QStringLiteral("CORVIX_DEMO")));
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER rechaza_relleno BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.Columna4 = '  ' "
-                                          "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END")));
+        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("disparador"), m_programa.path(),
+                                                   QStringLiteral("CORVIX_DEMO")));
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("CREATE TRIGGER rechaza_relleno BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.Columna4 = '  ' "
+                           "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END")));
     }
     QStringList otras{QStringLiteral("Previa = 'x'")};
-    const ResultadoRecibo r = GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
-                                                                QStringLiteral("00000001"), QStringLiteral("X"), QString(),
-                                                                otras, 2, 12, false);
+    const ResultadoRecibo r =
+        GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"), QStringLiteral("00000001"),
+                                          QStringLiteral("X"), QString(), otras, 2, 12, false);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.listoParaImprimir());
     EXPECT_TRUE(r.error.startsWith(QStringLiteral("No se pudo preparar la impresión del recibo.\n")));

@@ -16,9 +16,11 @@ class Cuentas : public BaseDemo {};
 
 TEST_F(Cuentas, Validadores)
 {
-    using Validador = std::function<bool(QString &codigo, QString &descripcion)>;
-    const auto porCodigo = [](bool (*f)(const QString &, QString &, const QString &), const char *codigo, const char *exacto) {
-        return Validador([=](QString &, QString &d) { return f(QString::fromUtf8(codigo), d, QString::fromUtf8(exacto)); });
+    using Validador = std::function<bool(QString & codigo, QString & descripcion)>;
+    const auto porCodigo = [](bool (*f)(const QString &, QString &, const QString &), const char *codigo,
+                              const char *exacto) {
+        return Validador(
+            [=](QString &, QString &d) { return f(QString::fromUtf8(codigo), d, QString::fromUtf8(exacto)); });
     };
     const auto porOpcional = [](bool (*f)(const QString &, QString &, QString &), const char *opcional) {
         return Validador([=](QString &c, QString &d) { return f(QString::fromUtf8(opcional), c, d); });
@@ -46,11 +48,14 @@ TEST_F(Cuentas, Validadores)
          porCodigo(ValidarCuentaEF, "TRF", ""), "", false, "", "TRANSFERENCIAS BANCARIAS"},
         {"efectivo sin codigo", nada, porCodigo(ValidarCuentaEF, "  ", ""), "", false, "", ""},
         {"cheque sobre una caja", nada, porCodigo(ValidarCuentaCH, "", "1.1.1.10"), "", false, "", "CAJA PESOS"},
-        {"cheque por codigo opcional", nada, porCodigo(ValidarCuentaCH, "VAD", ""), "", true, "", "VALORES A DEPOSITAR"},
+        {"cheque por codigo opcional", nada, porCodigo(ValidarCuentaCH, "VAD", ""), "", true, "",
+         "VALORES A DEPOSITAR"},
         {"cheque: el codigo no es opcional", nada, porCodigo(ValidarCuentaCH, "1.1.1.20", ""), "", false, "", "previa"},
         {"tarjeta", nada, porCodigo(ValidarCuentaTJ, "", "1.1.1.30"), "", true, "", "TARJETAS DE CREDITO"},
-        {"banco por codigo", nada, porOpcional(ValidarCuentaBC, ""), " 1.1.1.21 ", true, "1.1.1.21", "BANCO NACION CTA CTE"},
-        {"banco por codigo opcional", nada, porOpcional(ValidarCuentaBC, "BNA"), "", true, "1.1.1.21", "BANCO NACION CTA CTE"},
+        {"banco por codigo", nada, porOpcional(ValidarCuentaBC, ""), " 1.1.1.21 ", true, "1.1.1.21",
+         "BANCO NACION CTA CTE"},
+        {"banco por codigo opcional", nada, porOpcional(ValidarCuentaBC, "BNA"), "", true, "1.1.1.21",
+         "BANCO NACION CTA CTE"},
         {"cheque que no es de vista banco", nada, porOpcional(ValidarCuentaBC, ""), "1.1.1.20", false, "1.1.1.20",
          "VALORES A DEPOSITAR"},
         {"banco sin codigo", nada, porOpcional(ValidarCuentaBC, ""), " ", false, " ", "previa"},
@@ -61,7 +66,8 @@ TEST_F(Cuentas, Validadores)
         {"debito con blancos, por codigo opcional",
          [] { sql(QStringLiteral("UPDATE MA_CUENTAS SET MEDIODEPAGO = 'DB ' WHERE Codigo = '1.1.1.23'")); },
          porOpcional(ValidarCuentaDB, "DBA"), "", false, "1.1.1.23", "DEBITO AUTOMATICO"},
-        {"transferencia", nada, porOpcional(ValidarCuentaDC, ""), "1.1.1.22", true, "1.1.1.22", "TRANSFERENCIAS BANCARIAS"},
+        {"transferencia", nada, porOpcional(ValidarCuentaDC, ""), "1.1.1.22", true, "1.1.1.22",
+         "TRANSFERENCIAS BANCARIAS"},
         {"cuenta inexistente", nada, porOpcional(ValidarCuentaDC, ""), "NOEXISTE", false, "NOEXISTE", "previa"},
     };
     for (const Caso &c : casos) {
@@ -105,8 +111,9 @@ TEST_F(Cuentas, CuentasDeRetencionYDescuento)
         {"sin fila, pago: descuentos obtenidos", "DELETE FROM TA_CUENTASIVA", false, "", "", "", "4.2.1.02"},
         {"columna comun", "UPDATE TA_CUENTASIVA SET CB_RETIVA = NULL, CFI_RETPERC = '9.9.9.01'", true, "9.9.9.01",
          "1.1.4.03", "1.1.4.02", "4.2.1.01"},
-        {"blancos: la retencion queda, el descuento no", "UPDATE TA_CUENTASIVA SET CB_RETIVA = '   ', CB_DESCUENTO = '  '",
-         true, "   ", "1.1.4.03", "1.1.4.02", "4.2.1.01"},
+        {"blancos: la retencion queda, el descuento no",
+         "UPDATE TA_CUENTASIVA SET CB_RETIVA = '   ', CB_DESCUENTO = '  '", true, "   ", "1.1.4.03", "1.1.4.02",
+         "4.2.1.01"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);

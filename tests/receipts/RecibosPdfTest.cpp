@@ -59,8 +59,8 @@ QString pdftotext(const QStringList &args)
 // blanks and line breaks one blank.
 QString textoPdf(const QString &pdf)
 {
-    return pdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")}) + QStringLiteral(" || ") +
-           pdftotext({pdf, QStringLiteral("-")});
+    return pdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")}) + QStringLiteral(" || ")
+        + pdftotext({pdf, QStringLiteral("-")});
 }
 
 class RecibosPdf : public BaseDemo {
@@ -88,18 +88,25 @@ TEST_F(RecibosPdf, ReciboYOrdenDePagoDeLaBaseDemo)
         QStringList textos;
     };
     const std::vector<Caso> casos = {
-        {"CB", "00000001", "", 1.0,
+        {"CB",
+         "00000001",
+         "",
+         1.0,
          {QStringLiteral("RECIBO"), QStringLiteral("Nro: 0009-00000001"), QStringLiteral("CAJA PESOS"),
           QStringLiteral("VALORES A DEPOSITAR"), QStringLiteral("CH-00012345"), QStringLiteral("7-BANCO DE GALICIA"),
-          QStringLiteral("TARJETAS DE CREDITO(Propio)"), QStringLiteral("Nº Cuotas 3"), QStringLiteral("TRANSFERENCIAS BANCARIAS"),
-          QStringLiteral("FC-000900000206A"), QStringLiteral("Concepto: Cobranza facturas de diciembre"),
+          QStringLiteral("TARJETAS DE CREDITO(Propio)"), QStringLiteral("Nº Cuotas 3"),
+          QStringLiteral("TRANSFERENCIAS BANCARIAS"), QStringLiteral("FC-000900000206A"),
+          QStringLiteral("Concepto: Cobranza facturas de diciembre"),
           QStringLiteral("Son: Once Mil Quinientos Pesos Con 00/100"), QStringLiteral("TOTAL VALORES: $ 11.500,00"),
           QStringLiteral("Retención SUSS: 210,00")}},
-        {"OPG", "00000004", "P00001", -1.0,
-         {QStringLiteral("ORDEN DE PAGO"), QStringLiteral("Nro: 0009-00000004"), QStringLiteral("BANCO NACION CTA CTE(Propio)"),
-          QStringLiteral("1-BANCO DE LA NACION"), QStringLiteral("FCC-000100004567A"),
-          QStringLiteral("Son: Ciento Cuarenta Y Cinco Mil Pesos Con 00/100"), QStringLiteral("TOTAL VALORES: $ 145.000,00"),
-          QStringLiteral("Retención Ganancias: 4.000,00")}},
+        {"OPG",
+         "00000004",
+         "P00001",
+         -1.0,
+         {QStringLiteral("ORDEN DE PAGO"), QStringLiteral("Nro: 0009-00000004"),
+          QStringLiteral("BANCO NACION CTA CTE(Propio)"), QStringLiteral("1-BANCO DE LA NACION"),
+          QStringLiteral("FCC-000100004567A"), QStringLiteral("Son: Ciento Cuarenta Y Cinco Mil Pesos Con 00/100"),
+          QStringLiteral("TOTAL VALORES: $ 145.000,00"), QStringLiteral("Retención Ganancias: 4.000,00")}},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tc);
@@ -123,12 +130,14 @@ TEST_F(RecibosPdf, ReciboYOrdenDePagoDeLaBaseDemo)
         ASSERT_FALSE(salida.pdfs.isEmpty());
         const QString texto = textoPdf(salida.pdfs.first());
         if (!qEnvironmentVariableIsEmpty("RP_PDF_MUESTRAS"))
-            QFile::copy(salida.pdfs.first(), qEnvironmentVariable("RP_PDF_MUESTRAS") + QLatin1Char('/') +
-                                                QString::fromLatin1(c.tc) + QStringLiteral(".pdf"));
+            QFile::copy(salida.pdfs.first(),
+                        qEnvironmentVariable("RP_PDF_MUESTRAS") + QLatin1Char('/') + QString::fromLatin1(c.tc)
+                            + QStringLiteral(".pdf"));
         for (const QString &t : c.textos)
             EXPECT_TRUE(texto.contains(t)) << t.toStdString() << "\n" << texto.toStdString();
         // The printed total is the sum of the journal's payment media.
-        const QString total = QLocale(QLocale::Spanish, QLocale::Argentina).toString(c.signo * mediosEnAsientos(c.tc, c.numero), 'f', 2);
+        const QString total =
+            QLocale(QLocale::Spanish, QLocale::Argentina).toString(c.signo * mediosEnAsientos(c.tc, c.numero), 'f', 2);
         EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL VALORES: $ ") + total)) << total.toStdString();
     }
 }

@@ -110,7 +110,8 @@ public:
     }
     QString valor(const QString &sql)
     {
-        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("busqueda"), carpeta.path(), QStringLiteral("CORVIX_DEMO")));
+        QSqlQuery q(
+            testsupport::fixtureConnection(QStringLiteral("busqueda"), carpeta.path(), QStringLiteral("CORVIX_DEMO")));
         return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
     }
 
@@ -310,6 +311,7 @@ TEST(BusquedaFiltros, ConsultaDeClientesConTitulosLegibles)
     v.entrar("CLIENTE_DESDE");
     v.tecla(Qt::Key_F5);
     ASSERT_EQ(op.corridas, 1);
-    EXPECT_EQ(op.cabeceras, (QStringList{QStringLiteral("Razón Social"), QStringLiteral("Código"), QStringLiteral("Contacto")}));
+    EXPECT_EQ(op.cabeceras,
+              (QStringList{QStringLiteral("Razón Social"), QStringLiteral("Código"), QStringLiteral("Contacto")}));
     EXPECT_EQ(v.caja("CLIENTE_DESDE")->text(), op.elegidos.value(0));
 }

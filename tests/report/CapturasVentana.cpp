@@ -112,7 +112,8 @@ int main(int argc, char **argv)
     g_salida = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(g_salida);
     reportengine::registerReportEngine();
-    LineaComando::setLineaDelPrograma(QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;"));
+    LineaComando::setLineaDelPrograma(
+        QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;"));
     Rp_Corvix::setBusquedaAlEscribir(false);
     Rp_Corvix w;
     if (!w.Form_Load())
@@ -138,7 +139,8 @@ int main(int argc, char **argv)
     Rp_Corvix::setFabricaControl([] {
         auto c = std::make_unique<platform::RecordingReportControl>();
         c->failNumber = 20515;
-        c->failText = QStringLiteral("Fórmula Grupo: Error en la fórmula, posición 2 ('VT_Corvax_grupos'): no forma parte del reporte");
+        c->failText = QStringLiteral(
+            "Fórmula Grupo: Error en la fórmula, posición 2 ('VT_Corvax_grupos'): no forma parte del reporte");
         return std::unique_ptr<platform::ReportControl>(std::move(c));
     });
     conMensaje(QStringLiteral("mensaje_motor.png"), [&] { w.TBarRep1_click(QStringLiteral("PANTALLA")); });

@@ -20,7 +20,10 @@ struct FilaClaves {
     QVector<QPair<QString, QString>> claves;
 };
 
-void PrintTo(const FilaClaves &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaClaves &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class ClavesTest : public ::testing::TestWithParam<FilaClaves> {};
 
@@ -35,32 +38,40 @@ TEST_P(ClavesTest, Spreads)
 INSTANTIATE_TEST_SUITE_P(
     Filas, ClavesTest,
     ::testing::Values(
-        FilaClaves{"tres_codigos", {"1,2,15"},
-                   {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "2"}, {"STOCK_GRUPO1_DEPOSITOS_2", "15"}}},
+        FilaClaves{
+            "tres_codigos",
+            {"1,2,15"},
+            {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "2"}, {"STOCK_GRUPO1_DEPOSITOS_2", "15"}}},
         FilaClaves{"coma_final", {"1,2,"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "2"}}},
-        FilaClaves{"pieza_vacia", {"1,,3"},
-                   {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", ""}, {"STOCK_GRUPO1_DEPOSITOS_2", "3"}}},
+        FilaClaves{
+            "pieza_vacia",
+            {"1,,3"},
+            {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", ""}, {"STOCK_GRUPO1_DEPOSITOS_2", "3"}}},
         FilaClaves{"clave_faltante", {" "}, {{"STOCK_GRUPO1_DEPOSITOS_0", ""}}},
-        FilaClaves{"codigo_no_numerico", {"D1 , 7"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "D1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "7"}}},
-        FilaClaves{"orden_de_grupos", {"1", "", "3", "4,5"},
-                   {{"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO3_DEPOSITOS_0", "3"},
-                    {"STOCK_GRUPO4_DEPOSITOS_0", "4"}, {"STOCK_GRUPO4_DEPOSITOS_1", "5"}}}),
+        FilaClaves{
+            "codigo_no_numerico", {"D1 , 7"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "D1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "7"}}},
+        FilaClaves{"orden_de_grupos",
+                   {"1", "", "3", "4,5"},
+                   {{"STOCK_GRUPO1_DEPOSITOS_0", "1"},
+                    {"STOCK_GRUPO3_DEPOSITOS_0", "3"},
+                    {"STOCK_GRUPO4_DEPOSITOS_0", "4"},
+                    {"STOCK_GRUPO4_DEPOSITOS_1", "5"}}}),
     [](const ::testing::TestParamInfo<FilaClaves> &i) { return std::string(i.param.nombre); });
 
 TEST(SentenciasBorrado, EscapeTheUnderscore)
 {
     const QStringList s = SentenciasBorradoGrupos();
     ASSERT_EQ(s.size(), 4);
-    EXPECT_EQ(s.at(0), QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE "
-                                      "'STOCK\\_GRUPO1\\_DEPOSITOS\\_%' ESCAPE '\\' "));
+    EXPECT_EQ(s.at(0),
+              QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE "
+                             "'STOCK\\_GRUPO1\\_DEPOSITOS\\_%' ESCAPE '\\' "));
     EXPECT_TRUE(s.at(3).contains(QStringLiteral("STOCK\\_GRUPO4\\_DEPOSITOS\\_%")));
 }
 
 // The window's services over a real SQLite configuration table.
 class ServiciosSqlite : public RankingServices {
 public:
-    ServiciosSqlite()
-        : m_nombre(QUuid::createUuid().toString())
+    ServiciosSqlite() : m_nombre(QUuid::createUuid().toString())
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nombre);
         m_db.setDatabaseName(QStringLiteral(":memory:"));
@@ -79,7 +90,8 @@ public:
     void fila(const QString &clave, const QString &valor)
     {
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, POLITICANEGOCIO) VALUES ('DATOS', ?, ?, 0)"));
+        q.prepare(QStringLiteral(
+            "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, POLITICANEGOCIO) VALUES ('DATOS', ?, ?, 0)"));
         q.addBindValue(clave);
         q.addBindValue(valor);
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -100,7 +112,8 @@ public:
         q.addBindValue(clave);
         return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral(" ");
     }
-    bool ReescribirClaves(const QStringList &sentencias, const QVector<ClaveConfiguracion> &claves, QString *error) override
+    bool ReescribirClaves(const QStringList &sentencias, const QVector<ClaveConfiguracion> &claves,
+                          QString *error) override
     {
         m_db.transaction();
         QSqlQuery q(m_db);
@@ -115,7 +128,8 @@ public:
             q.addBindValue(c.clave.trimmed().toUpper());
             ok = q.exec();
             if (ok && q.numRowsAffected() == 0) {
-                q.prepare(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, POLITICANEGOCIO) VALUES ('DATOS', ?, ?, 0)"));
+                q.prepare(QStringLiteral(
+                    "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, POLITICANEGOCIO) VALUES ('DATOS', ?, ?, 0)"));
                 q.addBindValue(c.clave.trimmed().toUpper());
                 q.addBindValue(c.valor);
                 ok = q.exec();
@@ -151,10 +165,10 @@ TEST(GrabarGruposDepositos, RewritesOnlyTheNumberedKeys)
     EXPECT_TRUE(GrabarGruposDepositos(s));
     EXPECT_EQ(msgs.count(), 0);
     const std::map<QString, QString> esperado{
-        {"STOCK_GRUPO1_DEPOSITOS", "1,2,15"}, {"STOCK_GRUPO2_DEPOSITOS", "3"}, {"STOCK_GRUPO3_DEPOSITOS", "4,"},
-        {"STOCK_GRUPO1_DEPOSITOSX", "queda"}, {"STOCKXGRUPO1XDEPOSITOSX1", "queda"},
-        {"STOCK_GRUPO1_DEPOSITOS_0", "1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "2"}, {"STOCK_GRUPO1_DEPOSITOS_2", "15"},
-        {"STOCK_GRUPO2_DEPOSITOS_0", "3"}, {"STOCK_GRUPO3_DEPOSITOS_0", "4"}, {"STOCK_GRUPO4_DEPOSITOS_0", ""}};
+        {"STOCK_GRUPO1_DEPOSITOS", "1,2,15"}, {"STOCK_GRUPO2_DEPOSITOS", "3"},       {"STOCK_GRUPO3_DEPOSITOS", "4,"},
+        {"STOCK_GRUPO1_DEPOSITOSX", "queda"}, {"STOCKXGRUPO1XDEPOSITOSX1", "queda"}, {"STOCK_GRUPO1_DEPOSITOS_0", "1"},
+        {"STOCK_GRUPO1_DEPOSITOS_1", "2"},    {"STOCK_GRUPO1_DEPOSITOS_2", "15"},    {"STOCK_GRUPO2_DEPOSITOS_0", "3"},
+        {"STOCK_GRUPO3_DEPOSITOS_0", "4"},    {"STOCK_GRUPO4_DEPOSITOS_0", ""}};
     EXPECT_EQ(s.filas(), esperado);
 }
 

@@ -14,7 +14,10 @@ struct FilaOpcion {
     std::optional<bool> campos;
 };
 
-void PrintTo(const FilaOpcion &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaOpcion &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class OptTipoRepClickTest : public ::testing::TestWithParam<FilaOpcion> {};
 
@@ -52,7 +55,10 @@ struct FilaCampos {
     QString grupo;
 };
 
-void PrintTo(const FilaCampos &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaCampos &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class CamposOtrosTest : public ::testing::TestWithParam<FilaCampos> {};
 

@@ -37,12 +37,12 @@ void fechas(RankingState &s, const char *d, const char *h)
     s.setCampo(QStringLiteral("FECHA_HASTA"), QString::fromLatin1(h));
 }
 
-const QString kCol1Costo = QStringLiteral(
-    "Col1=if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.ValorCosto}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  "
-    "tonumber({VT_Corvax.ValorCosto}*-1)");
-const QString kCol2Venta = QStringLiteral(
-    "Col2=if {@MonedaOrigen} = 1 then tonumber(({VT_Corvax.ValorVenta}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  "
-    "tonumber({VT_Corvax.ValorVenta}*-1) ");
+const QString kCol1Costo = QStringLiteral("Col1=if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.ValorCosto}*-1) / "
+                                          "tonumber({VT_Corvax.ArtCotizacion}))  Else  "
+                                          "tonumber({VT_Corvax.ValorCosto}*-1)");
+const QString kCol2Venta = QStringLiteral("Col2=if {@MonedaOrigen} = 1 then tonumber(({VT_Corvax.ValorVenta}*-1) / "
+                                          "tonumber({VT_Corvax.ArtCotizacion}))  Else  "
+                                          "tonumber({VT_Corvax.ValorVenta}*-1) ");
 
 // ---- each grouping option: columns, grouping formulas, base name ----
 
@@ -51,13 +51,16 @@ struct FilaOpcion {
     int tab;
     int opcion;
     bool columnas;
-    QString subtitulo;   // slot 22
-    QString grupo;       // slot 23
+    QString subtitulo; // slot 22
+    QString grupo;     // slot 23
     QString base;
     int tipo;
 };
 
-void PrintTo(const FilaOpcion &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaOpcion &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class OpcionTest : public ::testing::TestWithParam<FilaOpcion> {};
 
@@ -90,7 +93,8 @@ const QString kGP = QStringLiteral("GrupoPrincipal={VT_Corvax.ArtMoneda} & ' ' &
 INSTANTIATE_TEST_SUITE_P(
     Filas, OpcionTest,
     ::testing::Values(
-        FilaOpcion{"articulo", 0, 0, true, "SubTitulo='Por Artículo'", "Grupo=" + OptTipoRepTag(0).mid(2), "CorvaxG", 0},
+        FilaOpcion{"articulo", 0, 0, true, "SubTitulo='Por Artículo'", "Grupo=" + OptTipoRepTag(0).mid(2), "CorvaxG",
+                   0},
         FilaOpcion{"rubro", 0, 1, true, "SubTitulo='Por Rubro de Artículo'",
                    "Grupo={V_MA_ARTICULOS.IDRUBRO} + \"-\" + {V_TA_Rubros.Descripcion}", "CorvaxG", 1},
         FilaOpcion{"cliente", 0, 2, true, "SubTitulo='Por Cliente'",
@@ -124,7 +128,10 @@ struct FilaColumnas {
     QString esperado1, esperado2;
 };
 
-void PrintTo(const FilaColumnas &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaColumnas &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class ColumnasTest : public ::testing::TestWithParam<FilaColumnas> {};
 
@@ -147,14 +154,20 @@ INSTANTIATE_TEST_SUITE_P(
     Filas, ColumnasTest,
     ::testing::Values(
         FilaColumnas{"costo_y_venta", 0, 0, 1, kCol1Costo, kCol2Venta},
-        FilaColumnas{"precio3_y_precio8_base", 3, 8, 0,
-                     "Col1=if {@MonedaOrigen} =1 then  tonumber(abs({v_ma_articulos.PRECIO3})) * ({VT_Corvax.Consumo}*-1)  Else  "
-                     "tonumber(abs({v_ma_articulos.PRECIO3}) * tonumber({VT_Corvax.ArtCotizacion})) * ({VT_Corvax.Consumo}*-1)",
-                     "Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_articulos.PRECIO8}))  *  ({VT_Corvax.Consumo}*-1)  Else  "
-                     "tonumber(abs({v_ma_articulos.PRECIO8}) * tonumber({VT_Corvax.ArtCotizacion})) *  ({VT_Corvax.Consumo}*-1) "},
+        FilaColumnas{
+            "precio3_y_precio8_base", 3, 8, 0,
+            "Col1=if {@MonedaOrigen} =1 then  tonumber(abs({v_ma_articulos.PRECIO3})) * ({VT_Corvax.Consumo}*-1)  Else "
+            " "
+            "tonumber(abs({v_ma_articulos.PRECIO3}) * tonumber({VT_Corvax.ArtCotizacion})) * ({VT_Corvax.Consumo}*-1)",
+            "Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_articulos.PRECIO8}))  *  ({VT_Corvax.Consumo}*-1)  "
+            "Else  "
+            "tonumber(abs({v_ma_articulos.PRECIO8}) * tonumber({VT_Corvax.ArtCotizacion})) *  "
+            "({VT_Corvax.Consumo}*-1) "},
         FilaColumnas{"precio8_de_lista", 0, 8, 1, kCol1Costo,
-                     "Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_precios.PRECIO8})) *  ({VT_Corvax.Consumo}*-1)  Else  "
-                     "tonumber(abs({v_ma_precios.PRECIO8}) * tonumber({VT_Corvax.ArtCotizacion})) *  ({VT_Corvax.Consumo}*-1) "}),
+                     "Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_precios.PRECIO8})) *  "
+                     "({VT_Corvax.Consumo}*-1)  Else  "
+                     "tonumber(abs({v_ma_precios.PRECIO8}) * tonumber({VT_Corvax.ArtCotizacion})) *  "
+                     "({VT_Corvax.Consumo}*-1) "}),
     [](const ::testing::TestParamInfo<FilaColumnas> &i) { return std::string(i.param.nombre); });
 
 TEST(Columnas, GroupedViewHasEightFormulasDifferingOnlyInK)
@@ -170,8 +183,9 @@ TEST(Columnas, GroupedViewHasEightFormulasDifferingOnlyInK)
     EXPECT_TRUE(r.grabarGruposDepositos);
     EXPECT_EQ(r.TablaReporte, QStringLiteral("VT_Corvax_grupos"));
     EXPECT_EQ(r.formulas[4],
-              QStringLiteral("Col1_1=if {@MonedaOrigen} =1 then tonumber(({VT_Corvax_grupos.ValorCosto1}*-1) / "
-                             "tonumber({VT_Corvax_grupos.ArtCotizacion}))  Else  tonumber({VT_Corvax_grupos.ValorCosto1}*-1)"));
+              QStringLiteral(
+                  "Col1_1=if {@MonedaOrigen} =1 then tonumber(({VT_Corvax_grupos.ValorCosto1}*-1) / "
+                  "tonumber({VT_Corvax_grupos.ArtCotizacion}))  Else  tonumber({VT_Corvax_grupos.ValorCosto1}*-1)"));
     EXPECT_EQ(r.formulas[11],
               QStringLiteral("Col2_4=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_precios.PRECIO2})) *  "
                              "({VT_Corvax_grupos.Consumo4}*-1)  Else  tonumber(abs({v_ma_precios.PRECIO2}) * "
@@ -187,11 +201,14 @@ TEST(Columnas, GroupedViewHasEightFormulasDifferingOnlyInK)
 struct FilaFormulas {
     const char *nombre;
     Prepara prepara;
-    std::map<int, QString> ranuras;    // slot -> expected text
-    std::map<int, QString> titulos;  // title entry -> expected text
+    std::map<int, QString> ranuras; // slot -> expected text
+    std::map<int, QString> titulos; // title entry -> expected text
 };
 
-void PrintTo(const FilaFormulas &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaFormulas &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class FormulasTest : public ::testing::TestWithParam<FilaFormulas> {};
 
@@ -211,8 +228,8 @@ TEST_P(FormulasTest, Slots)
 const QString kUnidadHeader = QStringLiteral(
     "PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) then "
     "\"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & {Vt_Proveedores.RAZON_SOCIAL} ");
-const QString kCategoria = QStringLiteral(
-    "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
+const QString kCategoria =
+    QStringLiteral("Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
 
 INSTANTIATE_TEST_SUITE_P(
     Filas, FormulasTest,
@@ -337,7 +354,10 @@ struct FilaPlan {
     QStringList lineas;
 };
 
-void PrintTo(const FilaPlan &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaPlan &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class PlanTest : public ::testing::TestWithParam<FilaPlan> {};
 
@@ -365,25 +385,66 @@ TEST_P(PlanTest, Steps)
 
 INSTANTIATE_TEST_SUITE_P(
     Filas, PlanTest,
-    ::testing::Values(
-        FilaPlan{"mes_completo_por_articulo", [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "31/03/2024"); },
-                 true, true, {"Paso 1 de 2", "Paso 2 de 2"}},
-        FilaPlan{"mes_completo_unegocio_fecha", [](RankingState &s) { opcion(s, 10); fechas(s, "01/03/2024", "31/03/2024"); },
-                 true, false, {"Paso 1 de 1"}},
-        FilaPlan{"mes_completo_otros_con_fecha",
-                 [](RankingState &s) { opcion(s, 11); s.LstCampos[kCampoFecha] = true; fechas(s, "01/03/2024", "31/03/2024"); },
-                 true, false, {"Paso 1 de 1"}},
-        FilaPlan{"mes_completo_otros_sin_fecha",
-                 [](RankingState &s) { opcion(s, 11); s.LstCampos[2] = true; fechas(s, "01/03/2024", "31/03/2024"); },
-                 true, true, {"Paso 1 de 2", "Paso 2 de 2"}},
-        FilaPlan{"desde_dia_2", [](RankingState &s) { opcion(s, 0); fechas(s, "02/03/2024", "31/03/2024"); },
-                 true, false, {"Paso 1 de 1"}},
-        FilaPlan{"sin_fechas", [](RankingState &s) { opcion(s, 0); }, true, false, {"Paso 1 de 1"}},
-        FilaPlan{"est_horario", [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "31/03/2024");
-                                                      s.EstHorario = QStringLiteral("02:00"); },
-                 false, true, {}},
-        FilaPlan{"est_horario_en_blanco", [](RankingState &s) { opcion(s, 0); s.EstHorario = QStringLiteral("  "); },
-                 true, false, {"Paso 1 de 1"}}),
+    ::testing::Values(FilaPlan{"mes_completo_por_articulo",
+                               [](RankingState &s) {
+                                   opcion(s, 0);
+                                   fechas(s, "01/03/2024", "31/03/2024");
+                               },
+                               true,
+                               true,
+                               {"Paso 1 de 2", "Paso 2 de 2"}},
+                      FilaPlan{"mes_completo_unegocio_fecha",
+                               [](RankingState &s) {
+                                   opcion(s, 10);
+                                   fechas(s, "01/03/2024", "31/03/2024");
+                               },
+                               true,
+                               false,
+                               {"Paso 1 de 1"}},
+                      FilaPlan{"mes_completo_otros_con_fecha",
+                               [](RankingState &s) {
+                                   opcion(s, 11);
+                                   s.LstCampos[kCampoFecha] = true;
+                                   fechas(s, "01/03/2024", "31/03/2024");
+                               },
+                               true,
+                               false,
+                               {"Paso 1 de 1"}},
+                      FilaPlan{"mes_completo_otros_sin_fecha",
+                               [](RankingState &s) {
+                                   opcion(s, 11);
+                                   s.LstCampos[2] = true;
+                                   fechas(s, "01/03/2024", "31/03/2024");
+                               },
+                               true,
+                               true,
+                               {"Paso 1 de 2", "Paso 2 de 2"}},
+                      FilaPlan{"desde_dia_2",
+                               [](RankingState &s) {
+                                   opcion(s, 0);
+                                   fechas(s, "02/03/2024", "31/03/2024");
+                               },
+                               true,
+                               false,
+                               {"Paso 1 de 1"}},
+                      FilaPlan{"sin_fechas", [](RankingState &s) { opcion(s, 0); }, true, false, {"Paso 1 de 1"}},
+                      FilaPlan{"est_horario",
+                               [](RankingState &s) {
+                                   opcion(s, 0);
+                                   fechas(s, "01/03/2024", "31/03/2024");
+                                   s.EstHorario = QStringLiteral("02:00");
+                               },
+                               false,
+                               true,
+                               {}},
+                      FilaPlan{"est_horario_en_blanco",
+                               [](RankingState &s) {
+                                   opcion(s, 0);
+                                   s.EstHorario = QStringLiteral("  ");
+                               },
+                               true,
+                               false,
+                               {"Paso 1 de 1"}}),
     [](const ::testing::TestParamInfo<FilaPlan> &i) { return std::string(i.param.nombre); });
 
 struct FilaMes {
@@ -393,7 +454,10 @@ struct FilaMes {
     QString hastaDespues;
 };
 
-void PrintTo(const FilaMes &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaMes &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class EsMesCompletoTest : public ::testing::TestWithParam<FilaMes> {};
 
@@ -404,15 +468,14 @@ TEST_P(EsMesCompletoTest, Answers)
     EXPECT_EQ(h, GetParam().hastaDespues);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filas, EsMesCompletoTest,
-    ::testing::Values(FilaMes{"marzo", "01/03/2024", "31/03/2024", true, "31/03/2024"},
-                      FilaMes{"marzo_abril", "01/03/2024", "30/04/2024", true, "30/04/2024"},
-                      FilaMes{"enero_a_marzo", "01/01/2024", "31/03/2024", true, "31/03/2024"},
-                      FilaMes{"desde_dia_2", "02/03/2024", "31/03/2024", false, "31/03/2024"},
-                      FilaMes{"hasta_vacio_fin_de_mes", "01/02/2024", "", true, "29/02/2024"},
-                      FilaMes{"desde_invalida", "", "31/03/2024", false, "31/03/2024"}),
-    [](const ::testing::TestParamInfo<FilaMes> &i) { return std::string(i.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Filas, EsMesCompletoTest,
+                         ::testing::Values(FilaMes{"marzo", "01/03/2024", "31/03/2024", true, "31/03/2024"},
+                                           FilaMes{"marzo_abril", "01/03/2024", "30/04/2024", true, "30/04/2024"},
+                                           FilaMes{"enero_a_marzo", "01/01/2024", "31/03/2024", true, "31/03/2024"},
+                                           FilaMes{"desde_dia_2", "02/03/2024", "31/03/2024", false, "31/03/2024"},
+                                           FilaMes{"hasta_vacio_fin_de_mes", "01/02/2024", "", true, "29/02/2024"},
+                                           FilaMes{"desde_invalida", "", "31/03/2024", false, "31/03/2024"}),
+                         [](const ::testing::TestParamInfo<FilaMes> &i) { return std::string(i.param.nombre); });
 
 TEST(AsignarTablaReporte, ByTab)
 {
@@ -436,10 +499,13 @@ struct FilaSeleccion {
     const char *nombre;
     Prepara prepara;
     QString seleccion;
-    QString error;   // expected refusal (critical, "Aviso al Operador")
+    QString error; // expected refusal (critical, "Aviso al Operador")
 };
 
-void PrintTo(const FilaSeleccion &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaSeleccion &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class SeleccionTest : public ::testing::TestWithParam<FilaSeleccion> {};
 
@@ -458,7 +524,8 @@ TEST_P(SeleccionTest, Formula)
     }
 }
 
-const QString kFechas = QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,15) ");
+const QString kFechas =
+    QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,15) ");
 const QString kEquivPlano = QStringLiteral(
     "({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND {S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})");
 
@@ -664,7 +731,10 @@ struct FilaInyeccion {
     bool textoCompleto = true; // the whole value reaches a formula
 };
 
-void PrintTo(const FilaInyeccion &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaInyeccion &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class InyeccionTest : public ::testing::TestWithParam<FilaInyeccion> {};
 
@@ -689,9 +759,11 @@ TEST_P(InyeccionTest, SameNumberOfConditions)
     EXPECT_TRUE(ok1 && ok2) << inyectado.seleccion.toStdString();
     EXPECT_GT(n1, 0);
     EXPECT_EQ(n1, n2) << inyectado.seleccion.toStdString();
-    const QString todo = inyectado.seleccion + inyectado.formulas.join(QLatin1Char('|')) + inyectado.titulos.join(QLatin1Char('|'));
+    const QString todo =
+        inyectado.seleccion + inyectado.formulas.join(QLatin1Char('|')) + inyectado.titulos.join(QLatin1Char('|'));
     if (GetParam().textoCompleto) {
-        EXPECT_TRUE(todo.contains(QStringLiteral("x'' or {VT_Corvax.CUENTA} = ''y'' or ''1''=''1} {"))) << todo.toStdString();
+        EXPECT_TRUE(todo.contains(QStringLiteral("x'' or {VT_Corvax.CUENTA} = ''y'' or ''1''=''1} {")))
+            << todo.toStdString();
     }
     // Every slot and title stays one literal per quoted value.
     for (const QString &t : inyectado.formulas + inyectado.titulos) {
@@ -719,16 +791,28 @@ INSTANTIATE_TEST_SUITE_P(
         FilaInyeccion{"provincia", [](RankingState &s, const QString &v) { caja(s, "PCIA_DESDE", v); }},
         FilaInyeccion{"zona", [](RankingState &s, const QString &v) { caja(s, "ZONA_DESDE", v); }},
         FilaInyeccion{"familia_igual",
-                      [](RankingState &s, const QString &v) { caja(s, "FLIA_DESDE", v); caja(s, "FLIA_HASTA", v); }},
+                      [](RankingState &s, const QString &v) {
+                          caja(s, "FLIA_DESDE", v);
+                          caja(s, "FLIA_HASTA", v);
+                      }},
         FilaInyeccion{"unidad_equivalente", [](RankingState &s, const QString &v) { caja(s, "UnidadEquiv", v); }},
         FilaInyeccion{"lista_de_precios",
-                      [](RankingState &s, const QString &v) { s.cboLista2Items << v; s.cboLista2ListIndex = 1;
-                                                              s.cboLista2Text = v; }},
+                      [](RankingState &s, const QString &v) {
+                          s.cboLista2Items << v;
+                          s.cboLista2ListIndex = 1;
+                          s.cboLista2Text = v;
+                      }},
         FilaInyeccion{"unidad_de_negocio",
-                      [](RankingState &s, const QString &v) { s.LstUNeg = {{v, true}}; }, false},
+                      [](RankingState &s, const QString &v) {
+                          s.LstUNeg = {{v, true}};
+                      },
+                      false},
         FilaInyeccion{"titulo_y_empresa",
-                      [](RankingState &s, const QString &v) { caja(s, "Titulo", v); s.NOMBRE = v;
-                                                              caja(s, "CLIENTE_DESDE", "c1"); }}),
+                      [](RankingState &s, const QString &v) {
+                          caja(s, "Titulo", v);
+                          s.NOMBRE = v;
+                          caja(s, "CLIENTE_DESDE", "c1");
+                      }}),
     [](const ::testing::TestParamInfo<FilaInyeccion> &i) { return std::string(i.param.nombre); });
 
 // ---- comparative ----
@@ -749,8 +833,9 @@ TEST(Comparativo, GroupingByHeadingRewritesTheSlots)
     EXPECT_EQ(r.formulas[22], QStringLiteral("SubTitulo='Por Rubro de Artículo'"));
     EXPECT_EQ(r.archivoReporte, QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT"));
     EXPECT_EQ(r.parametros, (QStringList{"@FHD;01/03/2024;TRUE", "@FHH;31/03/2024;TRUE"}));
-    EXPECT_EQ(r.seleccion, QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,31)  "
-                                          "and ( {VT_Corvax.IDFAMILIA} LIKE '01*')"));
+    EXPECT_EQ(r.seleccion,
+              QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,31)  "
+                             "and ( {VT_Corvax.IDFAMILIA} LIKE '01*')"));
 }
 
 // Every filter the parameters line shows applies to the comparative: the
@@ -792,7 +877,10 @@ struct FilaComparativo {
     std::map<int, QString> ranuras;
 };
 
-void PrintTo(const FilaComparativo &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaComparativo &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class ComparativoTest : public ::testing::TestWithParam<FilaComparativo> {};
 
@@ -815,56 +903,169 @@ TEST_P(ComparativoTest, Runs)
 
 const QString kComp = QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT");
 const QString kCompNivel = QStringLiteral("RPTS_CORVAXIS/CorvaxComparativoNivel.RPT");
-const QString kPeriodo = QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes");
+const QString kPeriodo =
+    QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes");
 
 INSTANTIATE_TEST_SUITE_P(
     Filas, ComparativoTest,
     ::testing::Values(
-        FilaComparativo{"treinta_dias", [](RankingState &s) { fechas(s, "01/03/2024", "31/03/2024"); },
-                        Fin::Reporte, "", 0, "", kComp,
+        FilaComparativo{"treinta_dias",
+                        [](RankingState &s) { fechas(s, "01/03/2024", "31/03/2024"); },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kComp,
                         {{26, "Grupo=ltrim({Vt_Corvax.IdArticulo}) + ' ' + {Vt_Corvax.DescripcionArt}"}, {23, ""}}},
-        FilaComparativo{"treinta_y_un_dias", [](RankingState &s) { fechas(s, "01/01/2024", "01/02/2024"); },
-                        Fin::Reporte, "", 0, "", kComp, {}},
-        FilaComparativo{"treinta_y_dos_dias", [](RankingState &s) { fechas(s, "01/01/2024", "02/02/2024"); },
-                        Fin::PasoFinalSinReporte, kPeriodo, vb::vbInformation, "Atencion", "", {}},
-        FilaComparativo{"marzo_a_2_de_abril", [](RankingState &s) { fechas(s, "01/03/2024", "02/04/2024"); },
-                        Fin::PasoFinalSinReporte, kPeriodo, vb::vbInformation, "Atencion", "", {}},
-        FilaComparativo{"sin_fecha_desde", [](RankingState &s) { fechas(s, "", "31/03/2024"); },
-                        Fin::DetenerCerrandoEspera, "Debe informar la fecha desde", vb::vbOKOnly, "", "", {}},
-        FilaComparativo{"sin_fecha_hasta", [](RankingState &s) { s.chkDetalleMensual = 1; fechas(s, "01/03/2024", ""); },
-                        Fin::DetenerCerrandoEspera, "Debe informar la fecha hasta", vb::vbCritical, "Aviso al Operador", "", {}},
+        FilaComparativo{"treinta_y_un_dias",
+                        [](RankingState &s) { fechas(s, "01/01/2024", "01/02/2024"); },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kComp,
+                        {}},
+        FilaComparativo{"treinta_y_dos_dias",
+                        [](RankingState &s) { fechas(s, "01/01/2024", "02/02/2024"); },
+                        Fin::PasoFinalSinReporte,
+                        kPeriodo,
+                        vb::vbInformation,
+                        "Atencion",
+                        "",
+                        {}},
+        FilaComparativo{"marzo_a_2_de_abril",
+                        [](RankingState &s) { fechas(s, "01/03/2024", "02/04/2024"); },
+                        Fin::PasoFinalSinReporte,
+                        kPeriodo,
+                        vb::vbInformation,
+                        "Atencion",
+                        "",
+                        {}},
+        FilaComparativo{"sin_fecha_desde",
+                        [](RankingState &s) { fechas(s, "", "31/03/2024"); },
+                        Fin::DetenerCerrandoEspera,
+                        "Debe informar la fecha desde",
+                        vb::vbOKOnly,
+                        "",
+                        "",
+                        {}},
+        FilaComparativo{"sin_fecha_hasta",
+                        [](RankingState &s) {
+                            s.chkDetalleMensual = 1;
+                            fechas(s, "01/03/2024", "");
+                        },
+                        Fin::DetenerCerrandoEspera,
+                        "Debe informar la fecha hasta",
+                        vb::vbCritical,
+                        "Aviso al Operador",
+                        "",
+                        {}},
         FilaComparativo{"hasta_no_es_fecha",
-                        [](RankingState &s) { s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024");
-                                              s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("marzo")); },
-                        Fin::Detener, "Fecha Desde Incorrecta , Campo : {VT_Corvax.FECHA}", vb::vbCritical,
-                        "Aviso al Operador", "", {}},
+                        [](RankingState &s) {
+                            s.chkDetalleMensual = 1;
+                            fechas(s, "01/03/2024", "31/03/2024");
+                            s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("marzo"));
+                        },
+                        Fin::Detener,
+                        "Fecha Desde Incorrecta , Campo : {VT_Corvax.FECHA}",
+                        vb::vbCritical,
+                        "Aviso al Operador",
+                        "",
+                        {}},
         FilaComparativo{"periodo_invertido_con_lista_de_meses",
-                        [](RankingState &s) { s.chkDetalleMensual = 1; fechas(s, "01/04/2024", "31/03/2024"); },
-                        Fin::Detener, "Fecha Desde Mayor que Hasta , Campo : {VT_Corvax.FECHA}", vb::vbCritical,
-                        "Aviso al Operador", "", {}},
-        FilaComparativo{"nivel_4", [](RankingState &s) { opcion(s, 9); fechas(s, "01/03/2024", "31/03/2024");
-                                                         s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("4")); },
-                        Fin::Reporte, "", 0, "", kCompNivel, {{0, "Grupo={Vt_Corvax.Id4} + ' ' +  {Vt_Corvax.Nivel4}"}}},
-        FilaComparativo{"nivel_vacio", [](RankingState &s) { opcion(s, 9); fechas(s, "01/03/2024", "31/03/2024"); },
-                        Fin::Reporte, "", 0, "", kCompNivel, {{0, "Grupo={Vt_Corvax.Id3} + ' ' +  {Vt_Corvax.Nivel3}"}}},
-        FilaComparativo{"nivel_9", [](RankingState &s) { opcion(s, 9); fechas(s, "01/03/2024", "31/03/2024");
-                                                         s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("9")); },
-                        Fin::Reporte, "", 0, "", kCompNivel, {{0, "Grupo={Vt_Corvax.Id3} + ' ' +  {Vt_Corvax.Nivel3}"}}},
-        FilaComparativo{"zona_sin_grupo", [](RankingState &s) { opcion(s, 13); fechas(s, "01/03/2024", "31/03/2024"); },
-                        Fin::Reporte, "", 0, "", kComp, {{26, ""}, {23, ""}}},
+                        [](RankingState &s) {
+                            s.chkDetalleMensual = 1;
+                            fechas(s, "01/04/2024", "31/03/2024");
+                        },
+                        Fin::Detener,
+                        "Fecha Desde Mayor que Hasta , Campo : {VT_Corvax.FECHA}",
+                        vb::vbCritical,
+                        "Aviso al Operador",
+                        "",
+                        {}},
+        FilaComparativo{"nivel_4",
+                        [](RankingState &s) {
+                            opcion(s, 9);
+                            fechas(s, "01/03/2024", "31/03/2024");
+                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("4"));
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kCompNivel,
+                        {{0, "Grupo={Vt_Corvax.Id4} + ' ' +  {Vt_Corvax.Nivel4}"}}},
+        FilaComparativo{"nivel_vacio",
+                        [](RankingState &s) {
+                            opcion(s, 9);
+                            fechas(s, "01/03/2024", "31/03/2024");
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kCompNivel,
+                        {{0, "Grupo={Vt_Corvax.Id3} + ' ' +  {Vt_Corvax.Nivel3}"}}},
+        FilaComparativo{"nivel_9",
+                        [](RankingState &s) {
+                            opcion(s, 9);
+                            fechas(s, "01/03/2024", "31/03/2024");
+                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("9"));
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kCompNivel,
+                        {{0, "Grupo={Vt_Corvax.Id3} + ' ' +  {Vt_Corvax.Nivel3}"}}},
+        FilaComparativo{"zona_sin_grupo",
+                        [](RankingState &s) {
+                            opcion(s, 13);
+                            fechas(s, "01/03/2024", "31/03/2024");
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kComp,
+                        {{26, ""}, {23, ""}}},
         FilaComparativo{"otros_conserva_grupo",
-                        [](RankingState &s) { opcion(s, 11); s.GrupoOtros = QStringLiteral("{VT_CORVAX.UNEGOCIO}");
-                                              fechas(s, "01/03/2024", "31/03/2024"); },
-                        Fin::Reporte, "", 0, "", kComp, {{23, "Grupo={VT_CORVAX.UNEGOCIO}"}, {26, ""}}},
-        FilaComparativo{"categoria_resumen_mensual",
-                        [](RankingState &s) { opcion(s, 12); s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024"); },
-                        Fin::Reporte, "", 0, "", kComp,
-                        {{22, "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) "},
-                         {26, ""}}},
+                        [](RankingState &s) {
+                            opcion(s, 11);
+                            s.GrupoOtros = QStringLiteral("{VT_CORVAX.UNEGOCIO}");
+                            fechas(s, "01/03/2024", "31/03/2024");
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kComp,
+                        {{23, "Grupo={VT_CORVAX.UNEGOCIO}"}, {26, ""}}},
+        FilaComparativo{
+            "categoria_resumen_mensual",
+            [](RankingState &s) {
+                opcion(s, 12);
+                s.chkDetalleMensual = 1;
+                fechas(s, "01/03/2024", "31/03/2024");
+            },
+            Fin::Reporte,
+            "",
+            0,
+            "",
+            kComp,
+            {{22, "Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) "},
+             {26, ""}}},
         FilaComparativo{"titulo_con_nombres_de_formula",
-                        [](RankingState &s) { fechas(s, "01/03/2024", "31/03/2024");
-                                              s.setCampo(QStringLiteral("Titulo"), QStringLiteral("Grupo=Col1=")); },
-                        Fin::Reporte, "", 0, "", kComp, {{17, "NomRep='Grupo=Col1='"}}}),
+                        [](RankingState &s) {
+                            fechas(s, "01/03/2024", "31/03/2024");
+                            s.setCampo(QStringLiteral("Titulo"), QStringLiteral("Grupo=Col1="));
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kComp,
+                        {{17, "NomRep='Grupo=Col1='"}}}),
     [](const ::testing::TestParamInfo<FilaComparativo> &i) { return std::string(i.param.nombre); });
 
 } // namespace
@@ -881,7 +1082,10 @@ struct FilaBanderas {
     QString base;
 };
 
-void PrintTo(const FilaBanderas &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaBanderas &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class BanderasTest : public ::testing::TestWithParam<FilaBanderas> {};
 
@@ -894,25 +1098,52 @@ TEST_P(BanderasTest, Flags)
     EXPECT_EQ(r.nombreBase, GetParam().base);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Filas, BanderasTest,
-    ::testing::Values(
-        FilaBanderas{"meses_completos", [](RankingState &s) { opcion(s, 2); fechas(s, "01/03/2024", "31/03/2024"); },
-                     true, true, "CorvaxGMes"},
-        FilaBanderas{"comparativo_quita_mes",
-                     [](RankingState &s) { opcion(s, 2); s.ChkComparativo = 1; fechas(s, "01/03/2024", "31/03/2024"); },
-                     false, false, "CorvaxG"},
-        FilaBanderas{"resumen_mensual_pone_mes", [](RankingState &s) { opcion(s, 2); s.chkDetalleMensual = 1; },
-                     true, true, "CorvaxGMes"},
-        FilaBanderas{"resumen_diario_quita_mes",
-                     [](RankingState &s) { opcion(s, 2); s.chkRMensual = 1; fechas(s, "01/03/2024", "31/03/2024"); },
-                     false, false, "CorvaxG"},
-        FilaBanderas{"agrupado_por_fecha", [](RankingState &s) { opcion(s, 10); fechas(s, "01/03/2024", "31/03/2024"); },
-                     false, false, "CorvaxG"},
-        FilaBanderas{"familia_no_toma_mes", [](RankingState &s) { opcion(s, 7); fechas(s, "01/03/2024", "31/03/2024"); },
-                     true, false, "CorvaxFamiliaNIVEL"},
-        FilaBanderas{"tab2_meses", [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); fechas(s, "01/03/2024", "31/03/2024"); },
-                     true, true, "CorvaxRealMes"}),
-    [](const ::testing::TestParamInfo<FilaBanderas> &i) { return std::string(i.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Filas, BanderasTest,
+                         ::testing::Values(FilaBanderas{"meses_completos",
+                                                        [](RankingState &s) {
+                                                            opcion(s, 2);
+                                                            fechas(s, "01/03/2024", "31/03/2024");
+                                                        },
+                                                        true, true, "CorvaxGMes"},
+                                           FilaBanderas{"comparativo_quita_mes",
+                                                        [](RankingState &s) {
+                                                            opcion(s, 2);
+                                                            s.ChkComparativo = 1;
+                                                            fechas(s, "01/03/2024", "31/03/2024");
+                                                        },
+                                                        false, false, "CorvaxG"},
+                                           FilaBanderas{"resumen_mensual_pone_mes",
+                                                        [](RankingState &s) {
+                                                            opcion(s, 2);
+                                                            s.chkDetalleMensual = 1;
+                                                        },
+                                                        true, true, "CorvaxGMes"},
+                                           FilaBanderas{"resumen_diario_quita_mes",
+                                                        [](RankingState &s) {
+                                                            opcion(s, 2);
+                                                            s.chkRMensual = 1;
+                                                            fechas(s, "01/03/2024", "31/03/2024");
+                                                        },
+                                                        false, false, "CorvaxG"},
+                                           FilaBanderas{"agrupado_por_fecha",
+                                                        [](RankingState &s) {
+                                                            opcion(s, 10);
+                                                            fechas(s, "01/03/2024", "31/03/2024");
+                                                        },
+                                                        false, false, "CorvaxG"},
+                                           FilaBanderas{"familia_no_toma_mes",
+                                                        [](RankingState &s) {
+                                                            opcion(s, 7);
+                                                            fechas(s, "01/03/2024", "31/03/2024");
+                                                        },
+                                                        true, false, "CorvaxFamiliaNIVEL"},
+                                           FilaBanderas{"tab2_meses",
+                                                        [](RankingState &s) {
+                                                            s.SSTab1 = 2;
+                                                            opcion(s, 8);
+                                                            fechas(s, "01/03/2024", "31/03/2024");
+                                                        },
+                                                        true, true, "CorvaxRealMes"}),
+                         [](const ::testing::TestParamInfo<FilaBanderas> &i) { return std::string(i.param.nombre); });
 
 } // namespace

@@ -20,7 +20,10 @@ struct FilaBase {
     bool listaMeses;
 };
 
-void PrintTo(const FilaBase &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaBase &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class NombreBaseTest : public ::testing::TestWithParam<FilaBase> {};
 
@@ -57,7 +60,10 @@ struct FilaArchivo {
     QString archivo;
 };
 
-void PrintTo(const FilaArchivo &f, std::ostream *os) { *os << f.nombre; }
+void PrintTo(const FilaArchivo &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
 
 class ArchivoReporteTest : public ::testing::TestWithParam<FilaArchivo> {};
 
@@ -83,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "CorvaxFamiliaNIVELTotalizado.RPT"},
         FilaArchivo{"resumen_mensual", el("CorvaxReal", false, true, 2, "Ventas", "Asc", false), "CorvaxGMesRM.RPT"},
         FilaArchivo{"resumen_mensual_lista", el("CorvaxGMes", false, true, 0, "", "", true), "CorvaxGMesPreDM.RPT"},
-        FilaArchivo{"real_ventas_asc", el("CorvaxReal", false, false, 2, "Ventas", "Asc", false), "CorvaxRealVentasAsc.RPT"},
+        FilaArchivo{"real_ventas_asc", el("CorvaxReal", false, false, 2, "Ventas", "Asc", false),
+                    "CorvaxRealVentasAsc.RPT"},
         FilaArchivo{"real_ventas_asc_lista", el("CorvaxReal", false, false, 2, "Ventas", "Asc", true),
                     "CorvaxRealVentasAscPre.RPT"},
         FilaArchivo{"real_cantidad_mes", el("CorvaxRealMes", false, false, 2, "", "", false), "CorvaxRealMes.RPT"},
@@ -97,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArchivoComparativo, ByFamilyLevel)
 {
-    EXPECT_EQ(RutaRelativaReporte(ArchivoComparativo(true)), QStringLiteral("RPTS_CORVAXIS/CorvaxComparativoNivel.RPT"));
+    EXPECT_EQ(RutaRelativaReporte(ArchivoComparativo(true)),
+              QStringLiteral("RPTS_CORVAXIS/CorvaxComparativoNivel.RPT"));
     EXPECT_EQ(RutaRelativaReporte(ArchivoComparativo(false)), QStringLiteral("RPTS_CORVAXIS/CorvaxComparativo.RPT"));
 }
 
@@ -132,7 +140,8 @@ TEST(ReportFileNames, EveryCombinationIsListed)
                                         if (sel >= 0)
                                             s.OptTipoRep[sel] = true;
                                         s.setCampo(QStringLiteral("FECHA_DESDE"),
-                                                   completo ? QStringLiteral("01/03/2024") : QStringLiteral("02/03/2024"));
+                                                   completo ? QStringLiteral("01/03/2024")
+                                                            : QStringLiteral("02/03/2024"));
                                         s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/03/2024"));
                                         s.LstCampos[kCampoFecha] = fecha;
                                         s.ChkComparativo = comparativo;

@@ -180,14 +180,48 @@ TEST(VentanaRanking, TieneTodosLosControlesConSusNombres)
 {
     Ventana v;
     Rp_Corvix &w = v.abrir();
-    const char *nombres[] = {"SSTab1", "TBarRep1", "BusquedaCodigo1", "FrmParam", "Label3", "cmdSelArt", "cmdSelFam",
-                             "cmdSelZona", "Frame12", "chkResumido", "chkDescendente", "ChkMonedaOrigen",
-                             "ChkIncluyeGrafico", "ChkUnidadNegocio", "ChkMuestraImportes", "CHKMuestraCantidades",
-                             "chkMuestraUtlPorc", "chkMuestraUtlPesos", "chkDetalleMensual", "chkRMensual",
-                             "chkFamilias", "ChkComparativo", "chkGTorta", "chkGBarras", "chkGLineas", "FrmCantidad",
-                             "frmUD", "LblUnidad", "Label1", "Label2", "lblNivelFamilia", "LstCampos", "txtotro",
-                             "LstUNeg", "cmdTodo", "cmdNada", "CboCol1", "cboCol2", "cboLista2", "CboPlantilla",
-                             "TbarPlantilla", "FrmPlantilla"};
+    const char *nombres[] = {"SSTab1",
+                             "TBarRep1",
+                             "BusquedaCodigo1",
+                             "FrmParam",
+                             "Label3",
+                             "cmdSelArt",
+                             "cmdSelFam",
+                             "cmdSelZona",
+                             "Frame12",
+                             "chkResumido",
+                             "chkDescendente",
+                             "ChkMonedaOrigen",
+                             "ChkIncluyeGrafico",
+                             "ChkUnidadNegocio",
+                             "ChkMuestraImportes",
+                             "CHKMuestraCantidades",
+                             "chkMuestraUtlPorc",
+                             "chkMuestraUtlPesos",
+                             "chkDetalleMensual",
+                             "chkRMensual",
+                             "chkFamilias",
+                             "ChkComparativo",
+                             "chkGTorta",
+                             "chkGBarras",
+                             "chkGLineas",
+                             "FrmCantidad",
+                             "frmUD",
+                             "LblUnidad",
+                             "Label1",
+                             "Label2",
+                             "lblNivelFamilia",
+                             "LstCampos",
+                             "txtotro",
+                             "LstUNeg",
+                             "cmdTodo",
+                             "cmdNada",
+                             "CboCol1",
+                             "cboCol2",
+                             "cboLista2",
+                             "CboPlantilla",
+                             "TbarPlantilla",
+                             "FrmPlantilla"};
     for (const char *n : nombres)
         EXPECT_NE(w.findChild<QWidget *>(QLatin1String(n)), nullptr) << n;
     for (int i = 0; i < 24; ++i)
@@ -212,7 +246,8 @@ TEST(VentanaRanking, PasoDeCargaLlenaLasListas)
     const int unidades = v.valor(QStringLiteral("SELECT COUNT(*) FROM TA_UNIDADNEGOCIO")).toInt();
     ASSERT_GT(unidades, 0);
     ASSERT_EQ(w.LstUNeg->count(), unidades);
-    const QString primera = v.valor(QStringLiteral("SELECT Descripcion FROM TA_UNIDADNEGOCIO ORDER BY CODIGO")).toString();
+    const QString primera =
+        v.valor(QStringLiteral("SELECT Descripcion FROM TA_UNIDADNEGOCIO ORDER BY CODIGO")).toString();
     EXPECT_EQ(w.LstUNeg->item(0)->text(), QStringLiteral("   1     -   ") + primera);
     EXPECT_TRUE(w.SSTab1->isTabEnabled(1));
     EXPECT_EQ(w.SSTab1->currentIndex(), 0);
@@ -587,7 +622,8 @@ TEST(VentanaRanking, EstadisticasSeReconstruyenSalvoConEstHorario)
 
     db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM QM_CORVAX_DIA"));
     db.EjecutaConsultaSQL(QStringLiteral("DELETE FROM QM_CORVAX_MES"));
-    db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','EstHorario','02:00')"));
+    db.EjecutaConsultaSQL(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','EstHorario','02:00')"));
     v.clicBarra(QStringLiteral("PANTALLA"));
     EXPECT_EQ(v.valor(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_DIA")).toInt(), 0);
     EXPECT_EQ(v.valor(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_MES")).toInt(), 0);
@@ -604,9 +640,9 @@ TEST(VentanaRanking, UnaEstadisticaQueFallaDetieneElPedido)
     v.abrir();
     // The daily rebuild's body fails in the database: the request stops,
     // the operator is told, and no report runs on the old statistics.
-    DB_Dll::Main().EjecutaConsultaSQL(QStringLiteral(
-        "UPDATE RP_PROCEDURES SET BODY = 'INSERT INTO TABLA_QUE_NO_EXISTE VALUES (1)' "
-        "WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'"));
+    DB_Dll::Main().EjecutaConsultaSQL(
+        QStringLiteral("UPDATE RP_PROCEDURES SET BODY = 'INSERT INTO TABLA_QUE_NO_EXISTE VALUES (1)' "
+                       "WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'"));
     v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
     v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
     v.msgs.clear();
@@ -618,7 +654,8 @@ TEST(VentanaRanking, UnaEstadisticaQueFallaDetieneElPedido)
         dicho = dicho || m.text.startsWith(QStringLiteral("No se pudieron actualizar las estadísticas"));
     EXPECT_TRUE(dicho);
     // The window keeps working: with the body restored the next request runs.
-    DB_Dll::Main().EjecutaConsultaSQL(QStringLiteral("DELETE FROM RP_PROCEDURES WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'"));
+    DB_Dll::Main().EjecutaConsultaSQL(
+        QStringLiteral("DELETE FROM RP_PROCEDURES WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'"));
 }
 
 TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
@@ -626,11 +663,13 @@ TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
     Ventana v;
     Rp_Corvix &w = v.abrir();
     DB_Dll &db = DB_Dll::Main();
-    db.EjecutaConsultaSQL(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '   5,  6,7' WHERE CLAVE = 'STOCK_GRUPO1_DEPOSITOS'"));
+    db.EjecutaConsultaSQL(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '   5,  6,7' WHERE CLAVE = 'STOCK_GRUPO1_DEPOSITOS'"));
     auto claves = [&v] {
-        return v.valor(QStringLiteral("SELECT group_concat(CLAVE || '=' || VALOR, ' ') FROM (SELECT CLAVE, VALOR FROM "
-                                      "TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO1!_DEPOSITOS!_%' ESCAPE '!' "
-                                      "ORDER BY CLAVE)"))
+        return v
+            .valor(QStringLiteral("SELECT group_concat(CLAVE || '=' || VALOR, ' ') FROM (SELECT CLAVE, VALOR FROM "
+                                  "TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO1!_DEPOSITOS!_%' ESCAPE '!' "
+                                  "ORDER BY CLAVE)"))
             .toString();
     };
     // tabs 0 and 2 leave the keys alone
@@ -639,8 +678,13 @@ TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
     v.pestana(1);
     v.tildar(w.OptTipoRep[4]);
     v.clicBarra(QStringLiteral("PANTALLA"));
-    EXPECT_EQ(claves(), QStringLiteral("STOCK_GRUPO1_DEPOSITOS_0=5 STOCK_GRUPO1_DEPOSITOS_1=6 STOCK_GRUPO1_DEPOSITOS_2=7"));
-    EXPECT_EQ(v.valor(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO_!_DEPOSITOS!_%' ESCAPE '!'")).toInt(), 9);
+    EXPECT_EQ(claves(),
+              QStringLiteral("STOCK_GRUPO1_DEPOSITOS_0=5 STOCK_GRUPO1_DEPOSITOS_1=6 STOCK_GRUPO1_DEPOSITOS_2=7"));
+    EXPECT_EQ(
+        v.valor(QStringLiteral(
+                    "SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO_!_DEPOSITOS!_%' ESCAPE '!'"))
+            .toInt(),
+        9);
     ASSERT_EQ(v.control()->runs.size(), 1);
     EXPECT_TRUE(v.control()->runs[0].reportFileName.contains(QLatin1String("CorvaxAnalisisRentabilidad")));
     EXPECT_EQ(v.msgs.count(), 0);
@@ -681,8 +725,9 @@ TEST(VentanaRanking, MensajesDelPedido)
     v.escribir("FECHA_Hasta", QStringLiteral("02/02/2024"));
     v.clicBarra(QStringLiteral("COMPARTIR"));
     ASSERT_EQ(v.msgs.count(), 1);
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\n"
-                                                 "El periodo de consulta no puede superar 1 mes"));
+    EXPECT_EQ(v.msgs.last().text,
+              QStringLiteral("Con la opcion Comparativo con Mes y Año Anterior\r\n"
+                             "El periodo de consulta no puede superar 1 mes"));
     EXPECT_EQ(v.msgs.last().style, vb::vbInformation);
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Atencion"));
     EXPECT_TRUE(v.control()->runs.isEmpty());
@@ -730,8 +775,9 @@ TEST(VentanaRanking, MensajeExportaYAbreElEnvio)
     v.msgs.answers({vb::vbAbort});
     v.clicBarra(QStringLiteral("COMPARTIR"));
     ASSERT_EQ(v.msgs.count(), 1);
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("No se pudo generar el reporte.\r\nLa base de datos no pudo entregar "
-                                                 "los datos del reporte.\r\nEl detalle quedó en el registro de errores."));
+    EXPECT_EQ(v.msgs.last().text,
+              QStringLiteral("No se pudo generar el reporte.\r\nLa base de datos no pudo entregar "
+                             "los datos del reporte.\r\nEl detalle quedó en el registro de errores."));
     // the engine's number, text and counter stay in the error log
     const QString log = QString::fromLatin1(testsupport::readAll(ModuleErrorLogPath()));
     EXPECT_TRUE(log.contains(QLatin1String("20599 Sin datos ContErr% = 0"))) << log.toStdString();
@@ -930,10 +976,12 @@ TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
         "SELECT SUM(t.SIGNO * i.CANTIDAD), SUM(t.SIGNO * i.CANTIDAD * i.COSTO), "
         "       SUM(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION) "
         "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
-        "WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA >= '2024-03-01' AND c.FECHA <= '2024-03-31 23:59:59'")));
+        "WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA >= '2024-03-01' AND c.FECHA <= '2024-03-31 "
+        "23:59:59'")));
     ASSERT_TRUE(q.next());
-    const auto total = std::find_if(lineas.begin(), lineas.end(),
-                                    [](const QString &l) { return l.trimmed().startsWith(QLatin1String("Total General")); });
+    const auto total = std::find_if(lineas.begin(), lineas.end(), [](const QString &l) {
+        return l.trimmed().startsWith(QLatin1String("Total General"));
+    });
     ASSERT_NE(total, lineas.end());
     const QList<double> n = numerosDe(*total);
     ASSERT_GE(n.size(), 3) << total->toStdString();
@@ -957,8 +1005,10 @@ TEST(VentanaUso, FechaInvalidaSeNombraYQuedaParaCorregir)
         {"mes que no existe", "01/01/2024", "10/13/2024",
          "Fecha hasta: \"10/13/2024\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, por ejemplo 31/01/2024.",
          "FECHA_Hasta"},
-        {"dia cero", "00/01/2024", "", "Fecha desde: \"00/01/2024\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, "
-                                   "por ejemplo 31/01/2024.", "FECHA_DESDE"},
+        {"dia cero", "00/01/2024", "",
+         "Fecha desde: \"00/01/2024\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, "
+         "por ejemplo 31/01/2024.",
+         "FECHA_DESDE"},
         {"desde posterior", "10/03/2024", "01/03/2024",
          "La fecha desde (10/03/2024) es posterior a la fecha hasta (01/03/2024).", "FECHA_DESDE"},
     };
@@ -1144,8 +1194,9 @@ TEST(VentanaUso, ParametrosConLosTitulosDeLaVentana)
     v.clicBarra(QStringLiteral("PANTALLA"));
     ASSERT_EQ(v.control()->runs.size(), 1);
     const QString parametros = v.control()->runs[0].formulas.value(4);
-    EXPECT_EQ(parametros, QStringLiteral("Parametros = 'Fecha desde 01/01/2024 hasta 31/12/2024, Rubro desde 3, "
-                                         "Cliente 00002, Unidades de negocio 1, 2'"));
+    EXPECT_EQ(parametros,
+              QStringLiteral("Parametros = 'Fecha desde 01/01/2024 hasta 31/12/2024, Rubro desde 3, "
+                             "Cliente 00002, Unidades de negocio 1, 2'"));
     for (const char *interno : {"FECHA_DESDE", "CLIENTE_DESDE", "U.Neg", "RUBRO_DESDE"})
         EXPECT_FALSE(parametros.contains(QLatin1String(interno))) << interno;
 }
@@ -1170,7 +1221,8 @@ TEST(VentanaUso, FallaDentroDeUnPedidoSeMuestraYLaVentanaSigue)
     Rp_Corvix &w = v.abrir();
     v.clicBarra(QStringLiteral("PANTALLA"));
     ASSERT_EQ(v.msgs.count(), 1);
-    EXPECT_TRUE(v.msgs.last().text.contains(QLatin1String("sin memoria para el reporte"))) << v.msgs.last().text.toStdString();
+    EXPECT_TRUE(v.msgs.last().text.contains(QLatin1String("sin memoria para el reporte")))
+        << v.msgs.last().text.toStdString();
     EXPECT_EQ(v.msgs.last().style, vb::vbOKOnly + vb::vbCritical);
     EXPECT_EQ(w.esperaActual(), nullptr);
     EXPECT_FALSE(w.solicitudEnCurso());

@@ -46,7 +46,8 @@ TEST(Definitions, EveryListedNameResolvesLoadsAndPlansItsQuery)
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         // As the request builds it: the program folder, "\" separators.
-        const QString asRequested = folder.path() + QLatin1Char('/') + otherCase(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString asRequested =
+            folder.path() + QLatin1Char('/') + otherCase(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
         const QString file = findReportFile(asRequested);
         ASSERT_FALSE(file.isEmpty());
         ReportDefinition def;
@@ -58,7 +59,8 @@ TEST(Definitions, EveryListedNameResolvesLoadsAndPlansItsQuery)
         EXPECT_EQ(hasPrices, name.contains(QLatin1String("Pre")));
         ReportBuilder builder(def);
         BuildError be;
-        ASSERT_TRUE(builder.setParameters({QStringLiteral("@FHD;01/03/2024;TRUE"), QStringLiteral("@FHH;31/03/2024;TRUE")}, &be));
+        ASSERT_TRUE(builder.setParameters(
+            {QStringLiteral("@FHD;01/03/2024;TRUE"), QStringLiteral("@FHH;31/03/2024;TRUE")}, &be));
         QString sql;
         QVariantList params;
         ASSERT_TRUE(builder.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
@@ -95,8 +97,8 @@ struct QueryRow {
     QString file;
     QStringList formulas;
     QString selection;
-    QStringList sqlParts;    // expected inside the statement
-    QStringList sqlAbsent;   // must not appear
+    QStringList sqlParts;        // expected inside the statement
+    QStringList sqlAbsent;       // must not appear
     QStringList parameters = {}; // "@Name;value;TRUE"
 };
 
@@ -125,7 +127,8 @@ TEST_P(DefinitionQueries, StatementHasJoinsGroupsAndBoundValues)
 }
 
 const QueryRow kQueries[] = {
-    {"customerSummary", "CorvaxG.RPT",
+    {"customerSummary",
+     "CorvaxG.RPT",
      {"Grupo={VT_Corvax.Cuenta} & \" \" & {Ma_Cuentas_1.Descripcion}"},
      "{VT_Corvax.CUENTA}='O''Brien'",
      {"FROM QM_CORVAX_DIA t0", "LEFT JOIN MA_CUENTAS", "LEFT JOIN TA_MONEDAS", "SUM(", "WHERE (t0.[CUENTA] = ?)",
@@ -133,7 +136,9 @@ const QueryRow kQueries[] = {
      {"V_MA_PRECIOS", "TOP ", "VT_Corvax"}},
     // The statistics are grouped and summed first; the masters are joined
     // to the grouped rows, and the ranking's first stage keeps its TOP.
-    {"rankingGroupsFirst", "CorvaxReal_desc_.RPT", {"TOP=50"},
+    {"rankingGroupsFirst",
+     "CorvaxReal_desc_.RPT",
+     {"TOP=50"},
      "{VT_Corvax.FECHA} >= Date(2024,01,01) and {VT_Corvax.FECHA} <= Date(2024,12,31)",
      {"SELECT j1.[IdArticulo] AS k0, j1.[DESCRIPCION] AS k1, s.v0 AS v0",
       "FROM (SELECT TOP 50 t0.[IDARTICULO] AS g0, SUM(",
@@ -142,56 +147,85 @@ const QueryRow kQueries[] = {
      {"CAST(", "VT_Corvax", "TIPOREG", "MA_CUENTAS", "SELECT TOP 50 j1"}},
     // A key that does not tell the first-stage groups apart (one description
     // for several articles) keeps the TOP for the second stage only.
-    {"rankingByDescription", "CorvaxReal_desc_.RPT", {"TOP=50", "Grupo={V_MA_ARTICULOS.DESCRIPCION}"}, "",
+    {"rankingByDescription",
+     "CorvaxReal_desc_.RPT",
+     {"TOP=50", "Grupo={V_MA_ARTICULOS.DESCRIPCION}"},
+     "",
      {"SELECT TOP 50 ", "SUM(s.v0) AS v0", "FROM (SELECT t0.[IDARTICULO] AS g0", "GROUP BY j1.[DESCRIPCION]"},
      {"(SELECT TOP"}},
     // Monthly rows: a month list and a period of whole months read the
     // monthly table; part of a month reads those days from the daily table.
-    {"monthList", "CorvaxGMes.RPT", {},
+    {"monthList",
+     "CorvaxGMes.RPT",
+     {},
      "({VT_Corvax.Fecha} = '1/2024' or {VT_Corvax.Fecha} = '2/2024' or {VT_Corvax.Fecha} = '3/2024')",
-     {"FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?"}, {"QM_CORVAX_DIA", " OR "}},
-    {"monthlyPartialPeriod", "CorvaxGMes.RPT", {},
+     {"FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?"},
+     {"QM_CORVAX_DIA", " OR "}},
+    {"monthlyPartialPeriod",
+     "CorvaxGMes.RPT",
+     {},
      "{VT_Corvax.FECHA} >= Date(2024,01,15) and {VT_Corvax.FECHA} <= Date(2024,03,10)",
      {"FROM (SELECT * FROM QM_CORVAX_MES WHERE FECHA BETWEEN ? AND ? UNION ALL SELECT * FROM QM_CORVAX_DIA WHERE "
       "(FECHA BETWEEN ? AND ? OR FECHA BETWEEN ? AND ?)) t0"},
      {}},
-    {"comparativePeriods", "CorvaxComparativo.RPT", {}, "",
+    {"comparativePeriods",
+     "CorvaxComparativo.RPT",
+     {},
+     "",
      // March and the month before merge into one range; March a year before.
-     {"FROM QM_CORVAX_DIA t0 WHERE (t0.[FECHA] BETWEEN ? AND ? OR t0.[FECHA] BETWEEN ? AND ?)",
-      "(t0.[FECHA] >= (?))"},
+     {"FROM QM_CORVAX_DIA t0 WHERE (t0.[FECHA] BETWEEN ? AND ? OR t0.[FECHA] BETWEEN ? AND ?)", "(t0.[FECHA] >= (?))"},
      {"CAST("},
      {"@FHD;01/03/2025;TRUE", "@FHH;31/03/2025;TRUE"}},
-    {"rankingTop", "CorvaxRealVentas.RPT", {"TOP=25"}, "",
-     {"SELECT TOP 25 ", "ORDER BY v", "DESC"}, {"TA_MONEDAS"}},
+    {"rankingTop", "CorvaxRealVentas.RPT", {"TOP=25"}, "", {"SELECT TOP 25 ", "ORDER BY v", "DESC"}, {"TA_MONEDAS"}},
     {"rankingAscending", "CorvaxRealAsc.RPT", {"TOP=10"}, "", {"SELECT TOP 10 ", " ASC"}, {}},
-    {"priceList", "CorvaxGPre.RPT",
+    {"priceList",
+     "CorvaxGPre.RPT",
      {"Col2=if {@MonedaOrigen} = 1 then  tonumber(abs({v_ma_precios.PRECIO2})) *  ({VT_Corvax.Consumo}*-1)  Else  "
       "tonumber(abs({v_ma_precios.PRECIO2}) * tonumber({VT_Corvax.ArtCotizacion})) *  ({VT_Corvax.Consumo}*-1) "},
      " {V_MA_PRECIOS.NOMBRE}= 'LISTA MAYORISTA' AND {V_MA_PRECIOS.TIPOLISTA}='V'",
-     {"LEFT JOIN V_MA_PRECIOS", "ABS("}, {}},
-    {"profitabilityGroups", "CorvaxAnalisisRentabilidad.RPT", {}, "{VT_Corvax_grupos.CUENTA} = 'C00001'",
-     {"FROM QM_CORVAX_DIA_GRUPOS t0", "[ValorVenta4]"}, {}},
-    {"familyLevel", "CorvaxFamiliaNIVELTotalizado.RPT", {"QueNivel =2"}, "",
-     {"LEFT JOIN VT_FAMILIAS_NIVELES j12", "j12.[Id2]"}, {"t0.[Id2]"}},
+     {"LEFT JOIN V_MA_PRECIOS", "ABS("},
+     {}},
+    {"profitabilityGroups",
+     "CorvaxAnalisisRentabilidad.RPT",
+     {},
+     "{VT_Corvax_grupos.CUENTA} = 'C00001'",
+     {"FROM QM_CORVAX_DIA_GRUPOS t0", "[ValorVenta4]"},
+     {}},
+    {"familyLevel",
+     "CorvaxFamiliaNIVELTotalizado.RPT",
+     {"QueNivel =2"},
+     "",
+     {"LEFT JOIN VT_FAMILIAS_NIVELES j12", "j12.[Id2]"},
+     {"t0.[Id2]"}},
     // The unit-equivalence table is read only when named, never joined to the rows.
-    {"unitTableNotNamed", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1"}, "{VT_Corvax.CUENTA} = 'C00001'",
-     {"SUM((t0.[Consumo] * ?))"}, {"S_TA_EQUIV", "EXISTS"}},
-    {"unitPlainClause", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1"},
+    {"unitTableNotNamed",
+     "CorvaxGRD.RPT",
+     {"MUESTRACANTIDADES=1"},
+     "{VT_Corvax.CUENTA} = 'C00001'",
+     {"SUM((t0.[Consumo] * ?))"},
+     {"S_TA_EQUIV", "EXISTS"}},
+    {"unitPlainClause",
+     "CorvaxGRD.RPT",
+     {"MUESTRACANTIDADES=1"},
      "{VT_Corvax.CUENTA} = 'C00001' AND ({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND "
      "{S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})",
      // The clause reads only the article: it applies to the grouped rows.
      {"WHERE (t0.[CUENTA] = ?) GROUP BY", ") s LEFT JOIN V_MA_ARTICULOS j1 ON j1.[IdArticulo] = s.g",
       " WHERE EXISTS (SELECT 1 FROM S_TA_EQUIV q"},
      {"CROSS JOIN", "JOIN S_TA_EQUIV", "SELECT TOP 1"}},
-    {"unitConversion", "CorvaxGRD.RPT", {"MUESTRACANTIDADES=1", "UnidadStock = '1'"},
+    {"unitConversion",
+     "CorvaxGRD.RPT",
+     {"MUESTRACANTIDADES=1", "UnidadStock = '1'"},
      "(({S_TA_EQUIV.IDUNIDAD}= '   1' AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR "
      "({S_TA_EQUIV.IDUNIDAD_EQUIV}= '   1' AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))",
-     {"EXISTS (SELECT 1 FROM S_TA_EQUIV q", "(SELECT TOP 1 q", ".[FACTOR] FROM S_TA_EQUIV q",
-      "ORDER BY q"},
+     {"EXISTS (SELECT 1 FROM S_TA_EQUIV q", "(SELECT TOP 1 q", ".[FACTOR] FROM S_TA_EQUIV q", "ORDER BY q"},
      {"CROSS JOIN", "JOIN S_TA_EQUIV"}},
 };
 
-void PrintTo(const QueryRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const QueryRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, DefinitionQueries, ::testing::ValuesIn(kQueries),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -203,11 +237,13 @@ TEST(DefinitionQueries, MonthListsBindTheWholeSpanOfTheirMonths)
 {
     ReportDefinition def;
     QString error;
-    ASSERT_TRUE(loadReportDefinition(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS/CorvaxGMes.RPT")), &def, &error))
+    ASSERT_TRUE(
+        loadReportDefinition(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS/CorvaxGMes.RPT")), &def, &error))
         << error.toStdString();
     for (const QString &selection :
-         {QStringLiteral("{VT_Corvax.Fecha} = '11/2023' or {VT_Corvax.Fecha} = '12/2023' or {VT_Corvax.Fecha} = '1/2024' "
-                         "or {VT_Corvax.Fecha} = '2/2024'"),
+         {QStringLiteral(
+              "{VT_Corvax.Fecha} = '11/2023' or {VT_Corvax.Fecha} = '12/2023' or {VT_Corvax.Fecha} = '1/2024' "
+              "or {VT_Corvax.Fecha} = '2/2024'"),
           QStringLiteral("{VT_Corvax.Fecha} in ['11/2023', '12/2023', '1/2024', '2/2024']")}) {
         ReportBuilder b(def);
         BuildError be;
@@ -216,7 +252,8 @@ TEST(DefinitionQueries, MonthListsBindTheWholeSpanOfTheirMonths)
         QVariantList params;
         ASSERT_TRUE(b.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
         EXPECT_TRUE(sql.contains(QStringLiteral("FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?")))
-            << selection.toStdString() << "\n" << sql.toStdString();
+            << selection.toStdString() << "\n"
+            << sql.toStdString();
         QStringList bound;
         for (const QVariant &v : params)
             bound << v.toString();
@@ -233,7 +270,9 @@ TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
     ReportBuilder b(def);
     BuildError be;
     EXPECT_FALSE(b.setFormulas({QStringLiteral("Col1=if {VT_Corvax.X} = 1 then")}, &be));
-    EXPECT_EQ(be.text, QStringLiteral("Fórmula Col1: Error en la fórmula, posición 26 ('fin de la fórmula'): se esperaba una expresión"));
+    EXPECT_EQ(be.text,
+              QStringLiteral(
+                  "Fórmula Col1: Error en la fórmula, posición 26 ('fin de la fórmula'): se esperaba una expresión"));
     EXPECT_FALSE(b.setSelection(QStringLiteral("{VT_Corvax.CUENTA} = 'a"), &be));
     EXPECT_TRUE(be.text.contains(QStringLiteral("posición 22")));
 }

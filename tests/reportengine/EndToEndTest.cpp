@@ -56,7 +56,10 @@ protected:
 
     // Report connections from a stand-in that records the logon texts and
     // can refuse them.
-    void useProviderDouble() { provider = std::make_unique<SqliteProvider>(dbFile); }
+    void useProviderDouble()
+    {
+        provider = std::make_unique<SqliteProvider>(dbFile);
+    }
 
     static ranking::RankingState state(int tab, int option)
     {
@@ -99,9 +102,15 @@ protected:
     }
 
     // Rows of an independent query: label, then numbers.
-    QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("check"), sql); }
+    QVector<QVariantList> rows(const QString &sql)
+    {
+        return queryRows(QStringLiteral("check"), sql);
+    }
 
-    static QString money(double v) { return QLocale().toString(v, 'f', 2); }
+    static QString money(double v)
+    {
+        return QLocale().toString(v, 'f', 2);
+    }
 
     // The line of the text holding `label` followed by the numbers, in order.
     static bool hasLine(const QString &text, const QString &label, const QVector<double> &values)
@@ -129,19 +138,19 @@ TEST_F(EndToEnd, CustomerSummaryShowsTitleParametersAndTotalsOfTheDatabase)
     EXPECT_TRUE(text.contains(QStringLiteral("Parámetros: Fecha desde 01/01/2024")));
     EXPECT_TRUE(text.contains(QStringLiteral("Por Cliente")));
     EXPECT_EQ(provider->logons, QStringList{kLogon});
-    const auto expected = rows(QStringLiteral(
-        "SELECT CUENTA, SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
-        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' AND trim(ArtMoneda) = '1' "
-        "GROUP BY CUENTA ORDER BY CUENTA LIMIT 3"));
+    const auto expected = rows(
+        QStringLiteral("SELECT CUENTA, SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
+                       "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' AND trim(ArtMoneda) = '1' "
+                       "GROUP BY CUENTA ORDER BY CUENTA LIMIT 3"));
     ASSERT_EQ(expected.size(), 3);
     for (const QVariantList &r : expected) {
         const double cant = r[1].toDouble(), costo = r[2].toDouble(), venta = r[3].toDouble();
         EXPECT_TRUE(hasLine(text, r[0].toString(), {cant, costo, venta, venta - costo}))
-            << r[0].toString().toStdString() << "\n" << text.left(3000).toStdString();
+            << r[0].toString().toStdString() << "\n"
+            << text.left(3000).toStdString();
     }
-    const auto total = rows(QStringLiteral(
-        "SELECT SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
-        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
+    const auto total = rows(QStringLiteral("SELECT SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
+                                           "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"),
                         {total[0][0].toDouble(), total[0][1].toDouble(), total[0][2].toDouble()}));
 }
@@ -158,7 +167,8 @@ TEST_F(EndToEnd, DailySummaryShowsDatesUnderEachGroup)
     const auto day = rows(QStringLiteral(
         "SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND FECHA = '2024-01-02' AND trim(ArtMoneda) = '1' "
         "AND IdRubro = (SELECT MIN(IdRubro) FROM VT_Corvax WHERE TIPOREG = 'D' AND FECHA = '2024-01-02')"));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("02/01/2024\\s+") + QRegularExpression::escape(money(day[0][0].toDouble())))))
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("02/01/2024\\s+") + QRegularExpression::escape(money(day[0][0].toDouble())))))
         << text.left(3000).toStdString();
 }
 
@@ -168,8 +178,8 @@ TEST_F(EndToEnd, DailySummaryShowsDatesUnderEachGroup)
 // IDUNIDAD_EQUIV); articles with no equivalence to the unit are left out.
 struct UnitRow {
     const char *name;
-    const char *unit;          // typed in the box
-    bool secondEquivalence;    // adds the inverse row "   1" -> "   4" (1/12)
+    const char *unit;       // typed in the box
+    bool secondEquivalence; // adds the inverse row "   1" -> "   4" (1/12)
 };
 
 class UnitConversion : public EndToEnd, public ::testing::WithParamInterface<UnitRow> {};
@@ -193,25 +203,27 @@ TEST_P(UnitConversion, DailySummaryQuantitiesEqualTheDatabaseInTheTypedUnit)
 
     const QString period = QStringLiteral(" c.TIPOREG = 'D' AND c.FECHA BETWEEN '2024-01-01' AND '2024-03-15' ");
     // By the article's unit: the demo holds one box ("   4") = 12 units ("   1").
-    const QString byUnit = QStringLiteral(
-        "SELECT SUM(-c.Consumo * CASE trim(a.IDUNIDAD) WHEN '%1' THEN 1.0 WHEN '%2' THEN %3 END) "
-        "FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = c.IDARTICULO "
-        "WHERE %4 AND trim(a.IDUNIDAD) IN ('1', '4')")
-        .arg(unit, unit == QLatin1String("1") ? QStringLiteral("4") : QStringLiteral("1"),
-             unit == QLatin1String("1") ? QStringLiteral("12.0") : QStringLiteral("1.0 / 12"), period);
+    const QString byUnit =
+        QStringLiteral("SELECT SUM(-c.Consumo * CASE trim(a.IDUNIDAD) WHEN '%1' THEN 1.0 WHEN '%2' THEN %3 END) "
+                       "FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = c.IDARTICULO "
+                       "WHERE %4 AND trim(a.IDUNIDAD) IN ('1', '4')")
+            .arg(unit, unit == QLatin1String("1") ? QStringLiteral("4") : QStringLiteral("1"),
+                 unit == QLatin1String("1") ? QStringLiteral("12.0") : QStringLiteral("1.0 / 12"), period);
     const auto expected = rows(byUnit);
     ASSERT_EQ(expected.size(), 1);
     const double total = expected[0][0].toDouble();
     ASSERT_GT(total, 0);
-    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total}))
-        << money(total).toStdString() << "\n" << text.right(1500).toStdString();
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total})) << money(total).toStdString() << "\n"
+                                                                         << text.right(1500).toStdString();
     if (!row.secondEquivalence) {
         // Through the equivalence table itself (one row per article here).
-        const auto joined = rows(QStringLiteral(
-            "SELECT SUM(-c.Consumo * CASE WHEN trim(e.IDUNIDAD_EQUIV) = '%1' THEN e.FACTOR ELSE 1.0 / e.FACTOR END) "
-            "FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = c.IDARTICULO "
-            "JOIN S_TA_EQUIV e ON (trim(e.IDUNIDAD) = '%1' AND e.IDUNIDAD_EQUIV = a.IDUNIDAD) "
-            "OR (trim(e.IDUNIDAD_EQUIV) = '%1' AND e.IDUNIDAD = a.IDUNIDAD) WHERE %2").arg(unit, period));
+        const auto joined =
+            rows(QStringLiteral("SELECT SUM(-c.Consumo * CASE WHEN trim(e.IDUNIDAD_EQUIV) = '%1' THEN e.FACTOR ELSE "
+                                "1.0 / e.FACTOR END) "
+                                "FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = c.IDARTICULO "
+                                "JOIN S_TA_EQUIV e ON (trim(e.IDUNIDAD) = '%1' AND e.IDUNIDAD_EQUIV = a.IDUNIDAD) "
+                                "OR (trim(e.IDUNIDAD_EQUIV) = '%1' AND e.IDUNIDAD = a.IDUNIDAD) WHERE %2")
+                     .arg(unit, period));
         EXPECT_NEAR(joined[0][0].toDouble(), total, 1e-6);
     }
     // The articles in kilograms and litres have no equivalence to the unit.
@@ -238,7 +250,8 @@ TEST_F(EndToEnd, QuantitiesWithoutUnitAreNotConverted)
     const QString text = runToText(s);
     const auto total = rows(QStringLiteral(
         "SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'"));
-    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()})) << text.right(1500).toStdString();
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()}))
+        << text.right(1500).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Cantidad (")));
 }
 
@@ -270,8 +283,9 @@ TEST_P(HeaderBands, MonthlySummaryShowsTheHeaderBandAboveItsGroups)
         "LEFT JOIN TA_RUBROS r ON r.IDRubro = a.IDRUBRO LEFT JOIN VT_PROVEEDORES p ON p.Codigo = a.CUENTAPROVEEDOR "
         "LEFT JOIN MA_CUENTAS m ON m.Codigo = a.CUENTAPROVEEDOR "
         "WHERE c.TIPOREG = 'M' AND c.FECHA IN ('1/2024', '2/2024', '3/2024') AND trim(c.UNEGOCIO) = '1' ");
-    const auto first = rows(QStringLiteral("SELECT %1, %2, SUM(-c.Consumo)").arg(QLatin1String(row.header), QLatin1String(row.inner))
-                            + from + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1 LIMIT 1"));
+    const auto first =
+        rows(QStringLiteral("SELECT %1, %2, SUM(-c.Consumo)").arg(QLatin1String(row.header), QLatin1String(row.inner))
+             + from + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1 LIMIT 1"));
     ASSERT_EQ(first.size(), 1);
     const QString header = first[0][0].toString().simplified();
     const QString subtotal = QStringLiteral("Total ") + first[0][1].toString().simplified();
@@ -287,7 +301,8 @@ TEST_P(HeaderBands, MonthlySummaryShowsTheHeaderBandAboveItsGroups)
 }
 
 const HeaderRow kHeaders[] = {
-    {"heading", 1, "'(' || c.UNEGOCIO || ') -' || a.IDRUBRO || ' - ' || r.DESCRIPCION", "a.IDRUBRO || '-' || r.DESCRIPCION"},
+    {"heading", 1, "'(' || c.UNEGOCIO || ') -' || a.IDRUBRO || ' - ' || r.DESCRIPCION",
+     "a.IDRUBRO || '-' || r.DESCRIPCION"},
     {"supplier", 3,
      "'(' || c.UNEGOCIO || ') -' || CASE WHEN a.CUENTAPROVEEDOR IS NULL THEN 'Sin Proveedor Asociado' "
      "ELSE a.CUENTAPROVEEDOR || '   ' || p.RAZON_SOCIAL END",
@@ -308,7 +323,8 @@ TEST_F(EndToEnd, MonthlySummaryShowsMonthsFromTheMonthlyStatistics)
     EXPECT_TRUE(text.contains(QStringLiteral("Resumen Mensual")));
     const auto total = rows(QStringLiteral(
         "SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'M' AND FECHA IN ('1/2024', '2/2024', '3/2024')"));
-    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()})) << text.right(2000).toStdString();
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()}))
+        << text.right(2000).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Marzo 2024"))); // months in words
     EXPECT_FALSE(text.contains(QStringLiteral("2024-03")));
 }
@@ -320,9 +336,9 @@ TEST_F(EndToEnd, WholeMonthsUseMonthlyStatistics)
     QString file;
     const QString text = runToText(s, &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxGMes.RPT"));
-    const auto total = rows(QStringLiteral(
-        "SELECT SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax WHERE TIPOREG = 'M' "
-        "AND FECHA IN ('1/2024', '2/2024', '3/2024')"));
+    const auto total = rows(
+        QStringLiteral("SELECT SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax WHERE TIPOREG = 'M' "
+                       "AND FECHA IN ('1/2024', '2/2024', '3/2024')"));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"),
                         {total[0][0].toDouble(), total[0][1].toDouble(), total[0][2].toDouble()}));
 }
@@ -333,9 +349,9 @@ TEST_F(EndToEnd, DetailListsArticlesUnderEachGroup)
     s.chkResumido = 0;
     const QString text = runToText(s);
     EXPECT_TRUE(text.contains(QStringLiteral("Artículo")));
-    const auto article = rows(QStringLiteral(
-        "SELECT trim(IDARTICULO) || '-' || trim(DescripcionArt) FROM VT_Corvax WHERE TIPOREG = 'D' "
-        "AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' ORDER BY IDARTICULO LIMIT 1"));
+    const auto article =
+        rows(QStringLiteral("SELECT trim(IDARTICULO) || '-' || trim(DescripcionArt) FROM VT_Corvax WHERE TIPOREG = 'D' "
+                            "AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' ORDER BY IDARTICULO LIMIT 1"));
     EXPECT_TRUE(text.contains(article[0][0].toString().left(20)));
 }
 
@@ -348,10 +364,10 @@ TEST_F(EndToEnd, RankingTopRowsEqualTheDatabaseRanking)
     const QString text = runToText(s, &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxRealVentas.RPT"));
     EXPECT_TRUE(text.contains(QStringLiteral("Los primeros 5")));
-    const auto top = rows(QStringLiteral(
-        "SELECT trim(IDARTICULO), SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
-        "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' "
-        "GROUP BY IDARTICULO ORDER BY SUM(-ValorVenta) DESC LIMIT 6"));
+    const auto top =
+        rows(QStringLiteral("SELECT trim(IDARTICULO), SUM(-Consumo), SUM(-ValorCosto), SUM(-ValorVenta) FROM VT_Corvax "
+                            "WHERE TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15' "
+                            "GROUP BY IDARTICULO ORDER BY SUM(-ValorVenta) DESC LIMIT 6"));
     ASSERT_EQ(top.size(), 6);
     int previous = -1;
     for (int i = 0; i < 5; ++i) {
@@ -361,7 +377,8 @@ TEST_F(EndToEnd, RankingTopRowsEqualTheDatabaseRanking)
         previous = at;
         EXPECT_TRUE(hasLine(text, label, {top[i][1].toDouble(), top[i][2].toDouble(), top[i][3].toDouble()}));
     }
-    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\n\\s*") + QRegularExpression::escape(top[5][0].toString() + QLatin1Char('-')))));
+    EXPECT_FALSE(text.contains(QRegularExpression(
+        QStringLiteral("\\n\\s*") + QRegularExpression::escape(top[5][0].toString() + QLatin1Char('-')))));
     double c = 0, k = 0, v = 0;
     for (int i = 0; i < 5; ++i) {
         c += top[i][1].toDouble();
@@ -377,7 +394,8 @@ TEST_F(EndToEnd, ProfitabilityShowsTheFourDepositGroups)
     QString file;
     const QString text = runToText(s, &file);
     EXPECT_EQ(file, QStringLiteral("RPTS_CORVAXIS/CorvaxAnalisisRentabilidad.RPT"));
-    for (const char *title : {"Venta G1", "Venta G2", "Venta G3", "Venta G4", "% Util. G4", "Grupos de depósitos 1 a 4"})
+    for (const char *title :
+         {"Venta G1", "Venta G2", "Venta G3", "Venta G4", "% Util. G4", "Grupos de depósitos 1 a 4"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title;
     const auto total = rows(QStringLiteral(
         "SELECT SUM(-ValorVenta1), 100.0 * (SUM(-ValorVenta1) - SUM(-ValorCosto1)) / SUM(-ValorVenta1), "
@@ -401,11 +419,11 @@ TEST_F(EndToEnd, ComparisonWithPreviousMonthAndYear)
     for (const char *title : {"Cant. Período", "Cant. Mes Ant.", "Cant. Año Ant."})
         for (const QString &word : QString::fromUtf8(title).split(QLatin1Char(' ')))
             EXPECT_TRUE(text.left(1500).contains(word)) << title << "\n" << text.left(1500).toStdString();
-    const auto total = rows(QStringLiteral(
-        "SELECT TOTAL(CASE WHEN FECHA BETWEEN '2025-03-01' AND '2025-03-31' THEN -Consumo END), "
-        "TOTAL(CASE WHEN FECHA BETWEEN '2025-02-01' AND '2025-02-28' THEN -Consumo END), "
-        "TOTAL(CASE WHEN FECHA BETWEEN '2024-03-01' AND '2024-03-31' THEN -Consumo END) "
-        "FROM VT_Corvax WHERE TIPOREG = 'D'"));
+    const auto total =
+        rows(QStringLiteral("SELECT TOTAL(CASE WHEN FECHA BETWEEN '2025-03-01' AND '2025-03-31' THEN -Consumo END), "
+                            "TOTAL(CASE WHEN FECHA BETWEEN '2025-02-01' AND '2025-02-28' THEN -Consumo END), "
+                            "TOTAL(CASE WHEN FECHA BETWEEN '2024-03-01' AND '2024-03-31' THEN -Consumo END) "
+                            "FROM VT_Corvax WHERE TIPOREG = 'D'"));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"),
                         {total[0][0].toDouble(), total[0][1].toDouble(), total[0][2].toDouble()}))
         << text.right(1500).toStdString();
@@ -486,16 +504,16 @@ TEST_F(EndToEnd, PrintObjectPrintsReportFilesThroughTheEngine)
     po.setFormulas({});
     po.setSetting(QStringLiteral("PrintFileName"), folder.file(QStringLiteral("po.pdf")));
     po.setSetting(QStringLiteral("PrintFileType"), 31);
-    EXPECT_TRUE(po.print(QStringLiteral("rpts_corvaxis\\corvaxg"), {}, QStringLiteral("{VT_Corvax.CUENTA} = 'C00001'"), kLogon,
-                         QStringLiteral("NombreEmpresa = 'Desde el objeto de impresión'")))
+    EXPECT_TRUE(po.print(QStringLiteral("rpts_corvaxis\\corvaxg"), {}, QStringLiteral("{VT_Corvax.CUENTA} = 'C00001'"),
+                         kLogon, QStringLiteral("NombreEmpresa = 'Desde el objeto de impresión'")))
         << po.lastError().toStdString();
     const QString text = pdfText(folder.file(QStringLiteral("po.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Desde el objeto de impresión")));
-    const auto total = rows(QStringLiteral("SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND CUENTA = 'C00001'"));
+    const auto total =
+        rows(QStringLiteral("SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND CUENTA = 'C00001'"));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()}));
     platform::setReportFilePrinter(nullptr);
 }
-
 
 struct FailingRun {
     const char *name;
@@ -532,15 +550,18 @@ const FailingRun kFailing[] = {
      QStringLiteral("No se encontró el Reporte: ")},
     {"malformedSelection", "RPTS_CORVAXIS/CorvaxG.RPT", "{VT_Corvax.CUENTA} = = 'a'", false, 31,
      platform::reporterror::FormulaError, QStringLiteral("Error en la fórmula, posición 22 ('=')")},
-    {"unknownTable", "RPTS_CORVAXIS/CorvaxG.RPT", "{OTRA.CUENTA} = 'a'", false, 31,
-     platform::reporterror::FormulaError, QStringLiteral("Error en la fórmula, posición 1 ('{OTRA.CUENTA}')")},
+    {"unknownTable", "RPTS_CORVAXIS/CorvaxG.RPT", "{OTRA.CUENTA} = 'a'", false, 31, platform::reporterror::FormulaError,
+     QStringLiteral("Error en la fórmula, posición 1 ('{OTRA.CUENTA}')")},
     {"logonRefused", "RPTS_CORVAXIS/CorvaxG.RPT", "", true, 31, platform::reporterror::LogonError,
      QStringLiteral("Login failed for user")},
     {"unknownFileType", "RPTS_CORVAXIS/CorvaxG.RPT", "", false, 22, platform::reporterror::OutputError,
      QStringLiteral("Tipo de archivo de exportación no admitido: 22")},
 };
 
-void PrintTo(const FailingRun &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const FailingRun &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEndFailures, ::testing::ValuesIn(kFailing),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -53,9 +53,10 @@ inline QImage pdfPageImage(const QString &pdf, int page, const QString &dir)
 {
     QProcess p;
     const QString prefix = dir + QStringLiteral("/pagina");
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
-                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                         QString::number(page), QStringLiteral("-singlefile"), pdf, prefix});
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"),
+             QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), pdf,
+             prefix});
     p.waitForFinished(60000);
     return QImage(prefix + QStringLiteral(".png"));
 }
@@ -71,12 +72,19 @@ inline reportengine::RenderedReport sampleReport(int rows = 3)
     r.columnTitles = {QStringLiteral("Cantidad"), QStringLiteral("Valor Venta")};
     r.lines.append(ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("1 PESOS")}});
     for (int i = 0; i < rows; ++i)
-        r.lines.append(ReportLine{ReportLine::Row, 1, {QStringLiteral("C%1 Cliente %1").arg(i, 5, 10, QLatin1Char('0')),
-                                                       QStringLiteral("%1,00").arg(i + 1), QStringLiteral("1.234,50")}});
-    r.lines.append(ReportLine{ReportLine::Subtotal, 0, {QStringLiteral("Total 1 PESOS"), QStringLiteral("6,00"), QStringLiteral("3.703,50")}});
-    r.lines.append(ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General"), QStringLiteral("6,00"), QStringLiteral("3.703,50")}});
-    r.charts.append(ReportChart{QStringLiteral("B"), QStringLiteral("Gráfico de Barras - Valor Venta"),
-                                {QStringLiteral("A"), QStringLiteral("B")}, {10, 20}});
+        r.lines.append(ReportLine{ReportLine::Row,
+                                  1,
+                                  {QStringLiteral("C%1 Cliente %1").arg(i, 5, 10, QLatin1Char('0')),
+                                   QStringLiteral("%1,00").arg(i + 1), QStringLiteral("1.234,50")}});
+    r.lines.append(ReportLine{ReportLine::Subtotal,
+                              0,
+                              {QStringLiteral("Total 1 PESOS"), QStringLiteral("6,00"), QStringLiteral("3.703,50")}});
+    r.lines.append(ReportLine{
+        ReportLine::Total, 0, {QStringLiteral("Total General"), QStringLiteral("6,00"), QStringLiteral("3.703,50")}});
+    r.charts.append(ReportChart{QStringLiteral("B"),
+                                QStringLiteral("Gráfico de Barras - Valor Venta"),
+                                {QStringLiteral("A"), QStringLiteral("B")},
+                                {10, 20}});
     r.printedAt = QStringLiteral("12/12/2026 10:00");
     return r;
 }

@@ -79,7 +79,9 @@ const ValueRow kValues[] = {
     {"notIn", "'z' not in ['a']", "True"},
     {"likeStar", "'0105ABC' like '01*'", "True"},
     {"likeNoMatch", "'0205' LIKE '01*'", "False"},
-    {"ifThenElse", "if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.Consumo}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  0", "6.25"},
+    {"ifThenElse",
+     "if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.Consumo}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  0",
+     "6.25"},
     {"ifWithoutElse", "if 1 = 2 then 5", ""},
     {"keywordsAnyCase", "IF TRUE THEN 'x' ELSE 'y'", "x"},
     {"isNull", "IsNull({VT_Corvax.NADA})", "True"},
@@ -93,7 +95,10 @@ const ValueRow kValues[] = {
     {"fieldToField", "{VT_Corvax.Consumo} < {VT_Corvax.ArtCotizacion}", "True"},
 };
 
-void PrintTo(const ValueRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ValueRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, FormulaValues, ::testing::ValuesIn(kValues),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -130,7 +135,10 @@ const ErrorRow kErrors[] = {
     {"fieldWithoutTable", "{Campo} = 1", 1, "{Campo}"},
 };
 
-void PrintTo(const ErrorRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ErrorRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, FormulaErrors, ::testing::ValuesIn(kErrors),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -165,7 +173,8 @@ TEST(FormulaEval, GermanLocaleDoesNotChangeDecimalPoint)
 
 TEST(FormulaEval, RegisteredFunctionIsCallable)
 {
-    registerFunction(QStringLiteral("Doble"), 1, 1, [](const QVariantList &a, QString *) { return a.value(0).toDouble() * 2; });
+    registerFunction(QStringLiteral("Doble"), 1, 1,
+                     [](const QVariantList &a, QString *) { return a.value(0).toDouble() * 2; });
     EXPECT_EQ(run("doble(4)").toDouble(), 8.0);
 }
 
@@ -217,37 +226,72 @@ TEST_P(SelectionToSql, WhereAndBoundValues)
 }
 
 const SqlRow kSql[] = {
-    {"dateRange", "{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,15) ",
-     "(CAST(t0.[FECHA] AS DATE) >= ?) AND (CAST(t0.[FECHA] AS DATE) <= ?)", {QDate(2024, 3, 1), QDate(2024, 3, 15)}, 0},
-    {"customerList", " ({VT_Corvax.CUENTA}='c1' or {VT_Corvax.CUENTA}='c2')",
-     "(t0.[CUENTA] IN (?, ?))", {QStringLiteral("c1"), QStringLiteral("c2")}, 0},
-    {"listWithOtherTests", "{VT_Corvax.CUENTA}='c1' or {VT_Corvax.IDVENDEDOR}='v' or {VT_Corvax.CUENTA}='c2'",
-     "((t0.[CUENTA] IN (?, ?)) OR (t0.[IDVENDEDOR] = ?))", {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("v")}, 0},
-    {"familyRange", "(Left({v_ma_articulos.IDFAMILIA}, 2) >= '10' and {v_ma_articulos.IDFAMILIA} LIKE '??*')",
-     "(LEFT(t1.[IDFAMILIA], ?) >= ?) AND (t1.[IDFAMILIA] LIKE ? ESCAPE '\\')", {2.0, QStringLiteral("10"), QStringLiteral("__%")}, 0},
-    {"quoteInsideLiteral", "{VT_Corvax.CUENTA} = 'O''Brien'' OR 1=1 --'",
-     "(t0.[CUENTA] = ?)", {QStringLiteral("O'Brien' OR 1=1 --")}, 0},
+    {"dateRange",
+     "{VT_Corvax.FECHA} >= Date(2024,03,01)  AND {VT_Corvax.FECHA} <= Date(2024,03,15) ",
+     "(CAST(t0.[FECHA] AS DATE) >= ?) AND (CAST(t0.[FECHA] AS DATE) <= ?)",
+     {QDate(2024, 3, 1), QDate(2024, 3, 15)},
+     0},
+    {"customerList",
+     " ({VT_Corvax.CUENTA}='c1' or {VT_Corvax.CUENTA}='c2')",
+     "(t0.[CUENTA] IN (?, ?))",
+     {QStringLiteral("c1"), QStringLiteral("c2")},
+     0},
+    {"listWithOtherTests",
+     "{VT_Corvax.CUENTA}='c1' or {VT_Corvax.IDVENDEDOR}='v' or {VT_Corvax.CUENTA}='c2'",
+     "((t0.[CUENTA] IN (?, ?)) OR (t0.[IDVENDEDOR] = ?))",
+     {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("v")},
+     0},
+    {"familyRange",
+     "(Left({v_ma_articulos.IDFAMILIA}, 2) >= '10' and {v_ma_articulos.IDFAMILIA} LIKE '??*')",
+     "(LEFT(t1.[IDFAMILIA], ?) >= ?) AND (t1.[IDFAMILIA] LIKE ? ESCAPE '\\')",
+     {2.0, QStringLiteral("10"), QStringLiteral("__%")},
+     0},
+    {"quoteInsideLiteral",
+     "{VT_Corvax.CUENTA} = 'O''Brien'' OR 1=1 --'",
+     "(t0.[CUENTA] = ?)",
+     {QStringLiteral("O'Brien' OR 1=1 --")},
+     0},
     {"doubleQuotedLiteral", "{VT_Corvax.CUENTA} = \"a'b\"", "(t0.[CUENTA] = ?)", {QStringLiteral("a'b")}, 0},
-    {"likeFamily", "({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '0_2%*')",
+    {"likeFamily",
+     "({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '0_2%*')",
      "((t1.[IDFAMILIA] LIKE ? ESCAPE '\\') OR (t1.[IDFAMILIA] LIKE ? ESCAPE '\\'))",
-     {QStringLiteral("01%"), QStringLiteral("0\\_2\\%%")}, 0},
+     {QStringLiteral("01%"), QStringLiteral("0\\_2\\%%")},
+     0},
     {"monthList", "({VT_Corvax.Fecha} = '3/2024' )", "(t0.[Fecha] = ?)", {QStringLiteral("3/2024")}, 0},
-    {"inList", "{VT_Corvax.UNEGOCIO} in ['0001', '0003']", "(t0.[UNEGOCIO] IN (?, ?))",
-     {QStringLiteral("0001"), QStringLiteral("0003")}, 0},
-    {"notAndTrim", "not (TrimLeft(TrimRight({VT_Corvax.CUENTA})) >= 'a')",
-     "(NOT (LTRIM(RTRIM(t0.[CUENTA])) >= ?))", {QStringLiteral("a")}, 0},
+    {"inList",
+     "{VT_Corvax.UNEGOCIO} in ['0001', '0003']",
+     "(t0.[UNEGOCIO] IN (?, ?))",
+     {QStringLiteral("0001"), QStringLiteral("0003")},
+     0},
+    {"notAndTrim",
+     "not (TrimLeft(TrimRight({VT_Corvax.CUENTA})) >= 'a')",
+     "(NOT (LTRIM(RTRIM(t0.[CUENTA])) >= ?))",
+     {QStringLiteral("a")},
+     0},
     {"fieldToField", "{MA_CUENTASADIC_1.ZONA} = {VT_Corvax.ZONA}", "(t2.[ZONA] = t0.[ZONA])", {}, 0},
     {"isNull", "not isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR})", "(NOT (t1.[CUENTAPROVEEDOR] IS NULL))", {}, 0},
     {"germanDecimal", "{VT_Corvax.Consumo} > 1.5", "(t0.[Consumo] > ?)", {1.5}, 0},
-    {"formulaConstantFolded", "{@MonedaOrigen} = 1 and {VT_Corvax.CUENTA} = 'x'", "(1=1) AND (t0.[CUENTA] = ?)",
-     {QStringLiteral("x")}, 0},
-    {"monthYear", "Month({VT_Corvax.FECHA}) = 3 and Year({VT_Corvax.FECHA}) = 2024",
-     "(MONTH(t0.[FECHA]) = ?) AND (YEAR(t0.[FECHA]) = ?)", {3.0, 2024.0}, 0},
-    {"untranslatableStaysForRows", "{VT_Corvax.CUENTA} = 'x' and {VT_Corvax.CUENTA} & 'a' = 'xa'",
-     "(t0.[CUENTA] = ?)", {QStringLiteral("x")}, 1},
+    {"formulaConstantFolded",
+     "{@MonedaOrigen} = 1 and {VT_Corvax.CUENTA} = 'x'",
+     "(1=1) AND (t0.[CUENTA] = ?)",
+     {QStringLiteral("x")},
+     0},
+    {"monthYear",
+     "Month({VT_Corvax.FECHA}) = 3 and Year({VT_Corvax.FECHA}) = 2024",
+     "(MONTH(t0.[FECHA]) = ?) AND (YEAR(t0.[FECHA]) = ?)",
+     {3.0, 2024.0},
+     0},
+    {"untranslatableStaysForRows",
+     "{VT_Corvax.CUENTA} = 'x' and {VT_Corvax.CUENTA} & 'a' = 'xa'",
+     "(t0.[CUENTA] = ?)",
+     {QStringLiteral("x")},
+     1},
 };
 
-void PrintTo(const SqlRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const SqlRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, SelectionToSql, ::testing::ValuesIn(kSql),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -258,7 +302,8 @@ TEST(SelectionSql, GermanLocaleKeepsBoundNumber)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     SelectionSql sel;
     FormulaError error;
-    ASSERT_TRUE(translateSelection(parseFormula(QStringLiteral("{VT_Corvax.Consumo} = 1.5"), &error), sqlContext(), &sel, &error));
+    ASSERT_TRUE(translateSelection(parseFormula(QStringLiteral("{VT_Corvax.Consumo} = 1.5"), &error), sqlContext(),
+                                   &sel, &error));
     ASSERT_EQ(sel.params.size(), 1);
     EXPECT_EQ(sel.params.first().toDouble(), 1.5);
     QLocale::setDefault(saved);
@@ -325,7 +370,8 @@ TEST(SelectionSql, ThousandsOfTermsNestOnlyAFewLevels)
     EXPECT_EQ(evaluate(n, ctx, &error), QVariant(true)) << error.text().toStdString();
     ctx.field = [](const QString &, const QString &field, bool *found) -> QVariant {
         *found = true;
-        return field.compare(QLatin1String("Fecha"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1/2026") : QStringLiteral("c");
+        return field.compare(QLatin1String("Fecha"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1/2026")
+                                                                               : QStringLiteral("c");
     };
     EXPECT_EQ(evaluate(n, ctx, &error), QVariant(false));
 }
@@ -336,13 +382,20 @@ TEST(FormulaValues, MonthAndYearOfAMonthlyPeriod)
     FormulaError error;
     const NodePtr n = parseFormula(QStringLiteral("month({VT_CORVAX.FECHA}) & '/' & year({VT_CORVAX.FECHA})"), &error);
     ASSERT_TRUE(n);
-    for (const QVariant &v : {QVariant(QStringLiteral("3/2024")), QVariant(QStringLiteral("2024-03-15")), QVariant(QDate(2024, 3, 1))}) {
+    for (const QVariant &v :
+         {QVariant(QStringLiteral("3/2024")), QVariant(QStringLiteral("2024-03-15")), QVariant(QDate(2024, 3, 1))}) {
         EvalContext ctx;
-        ctx.field = [v](const QString &, const QString &, bool *found) { *found = true; return v; };
+        ctx.field = [v](const QString &, const QString &, bool *found) {
+            *found = true;
+            return v;
+        };
         EXPECT_EQ(evaluate(n, ctx, &error).toString(), QStringLiteral("3/2024")) << error.text().toStdString();
     }
     EvalContext bad;
-    bad.field = [](const QString &, const QString &, bool *found) { *found = true; return QVariant(QStringLiteral("13/2024")); };
+    bad.field = [](const QString &, const QString &, bool *found) {
+        *found = true;
+        return QVariant(QStringLiteral("13/2024"));
+    };
     evaluate(n, bad, &error);
     EXPECT_TRUE(error.isSet());
 }
@@ -350,13 +403,15 @@ TEST(FormulaValues, MonthAndYearOfAMonthlyPeriod)
 TEST(ValueSql, ColumnFormulaBecomesSqlExpression)
 {
     FormulaError error;
-    const NodePtr n = parseFormula(
-        QStringLiteral("if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.Consumo}*-1) / tonumber({VT_Corvax.ArtCotizacion}))  Else  tonumber({VT_Corvax.Consumo}*-1)"),
-        &error);
+    const NodePtr n =
+        parseFormula(QStringLiteral("if {@MonedaOrigen} =1 then tonumber(({VT_Corvax.Consumo}*-1) / "
+                                    "tonumber({VT_Corvax.ArtCotizacion}))  Else  tonumber({VT_Corvax.Consumo}*-1)"),
+                     &error);
     ASSERT_TRUE(n);
     SqlText sql;
     ASSERT_EQ(toSql(n, sqlContext(), &sql, &error), SqlResult::Ok);
-    EXPECT_EQ(sql.sql.toStdString(), "CAST((CAST((t0.[Consumo] * ?) AS FLOAT) / NULLIF(CAST(t0.[ArtCotizacion] AS FLOAT), 0)) AS FLOAT)");
+    EXPECT_EQ(sql.sql.toStdString(),
+              "CAST((CAST((t0.[Consumo] * ?) AS FLOAT) / NULLIF(CAST(t0.[ArtCotizacion] AS FLOAT), 0)) AS FLOAT)");
     EXPECT_EQ(sql.params, QVariantList{-1.0});
 }
 

@@ -37,8 +37,9 @@ RenderedReport informe(const QVector<ReportLine> &lineas, int columnas = 2)
     r.title = QStringLiteral("Estadística de Ventas");
     r.heading = {QStringLiteral("Distribuidora Demo"), QStringLiteral("Estadística de Ventas")};
     r.labelTitle = QStringLiteral("Por Cliente");
-    const QStringList titulos = {QStringLiteral("Cantidad"), QStringLiteral("Valor Costo"), QStringLiteral("Valor Venta"),
-                                 QStringLiteral("Utilidad"), QStringLiteral("% Util."), QStringLiteral("Venta Mes Ant.")};
+    const QStringList titulos = {QStringLiteral("Cantidad"),    QStringLiteral("Valor Costo"),
+                                 QStringLiteral("Valor Venta"), QStringLiteral("Utilidad"),
+                                 QStringLiteral("% Util."),     QStringLiteral("Venta Mes Ant.")};
     r.columnTitles = titulos.mid(0, columnas);
     r.lines = lineas;
     r.printedAt = QStringLiteral("12/12/2026 10:00");
@@ -56,8 +57,8 @@ QString enPdf(const RenderedReport &r)
     return pdfText(pdf);
 }
 
-const QString kNombreLargo =
-    QStringLiteral("C00002 PANADERIA Y CONFITERIA LA ESPERANZA DEL BARRIO NORTE DE LA CIUDAD DE SAN MIGUEL DE TUCUMAN S.R.L.");
+const QString kNombreLargo = QStringLiteral(
+    "C00002 PANADERIA Y CONFITERIA LA ESPERANZA DEL BARRIO NORTE DE LA CIUDAD DE SAN MIGUEL DE TUCUMAN S.R.L.");
 
 } // namespace
 
@@ -65,7 +66,8 @@ TEST(Paginas, NombresEnterosYMontosEnteros)
 {
     RenderedReport r = informe({fila(kNombreLargo, {QStringLiteral("99,00"), QStringLiteral("493.337,26")}),
                                 fila(QStringLiteral("C00003 KIOSCO"), {QStringLiteral("1,00"), QStringLiteral("1,00")}),
-                                ReportLine{ReportLine::Total, 0,
+                                ReportLine{ReportLine::Total,
+                                           0,
                                            {QStringLiteral("Total General"), QStringLiteral("182.033,00"),
                                             QStringLiteral("123.456.789.012,34")}}});
     r.heading << QStringLiteral("Parámetros: Fecha desde 01/01/2024 hasta 31/12/2024, Cliente C00001, C00002, C00003, "
@@ -92,9 +94,11 @@ TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
         ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 100001-PAN LACTAL")} + v},
         // the article's group as the engine labels it (caption, then code,
         // description, brand and presentation): its one row is the article
-        ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("Por Artículo: 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN")}},
+        ReportLine{
+            ReportLine::GroupHeader, 0, {QStringLiteral("Por Artículo: 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN")}},
         fila(QStringLiteral("100002-JUGO EL CEIBO X 1 UN"), v),
-        ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN")} + v},
+        ReportLine{ReportLine::Subtotal, 0,
+                   QStringList{QStringLiteral("Total 100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN")} + v},
         // a row that only starts like the group is another thing
         ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("Por Rubro: 1-ALMACEN")}},
         fila(QStringLiteral("1-ALMA"), v),
@@ -110,12 +114,12 @@ TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
     QStringList etiquetas;
     for (const ReportLine &l : layout.printedLines())
         etiquetas << l.cells.value(0);
-    EXPECT_EQ(etiquetas, (QStringList{QStringLiteral("100001-PAN LACTAL"),
-                                      QStringLiteral("100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN"),
-                                      QStringLiteral("Por Rubro: 1-ALMACEN"), QStringLiteral("1-ALMA"),
-                                      QStringLiteral("Total 1-ALMACEN"), QStringLiteral("C00001 KIOSCO"),
-                                      QStringLiteral("Enero 2024"), QStringLiteral("Total C00001 KIOSCO"),
-                                      QStringLiteral("Mes: Diciembre 2024"), QStringLiteral("Total Febrero 2024")}));
+    EXPECT_EQ(etiquetas,
+              (QStringList{
+                  QStringLiteral("100001-PAN LACTAL"), QStringLiteral("100002-JUGO EL CEIBO X 1 UN EL CEIBO X 1 UN"),
+                  QStringLiteral("Por Rubro: 1-ALMACEN"), QStringLiteral("1-ALMA"), QStringLiteral("Total 1-ALMACEN"),
+                  QStringLiteral("C00001 KIOSCO"), QStringLiteral("Enero 2024"), QStringLiteral("Total C00001 KIOSCO"),
+                  QStringLiteral("Mes: Diciembre 2024"), QStringLiteral("Total Febrero 2024")}));
     EXPECT_EQ(layout.printedLines().first().kind, ReportLine::Row);
     const QString texto = enPdf(r);
     EXPECT_TRUE(texto.contains(QStringLiteral("Enero 2024")));
@@ -127,47 +131,54 @@ TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
 
 TEST(Paginas, PeriodoSinVentasLoDice)
 {
-    const RenderedReport vacio = informe({ReportLine{ReportLine::Total, 0,
-                                                     {QStringLiteral("Total General"), QStringLiteral("0,00"),
-                                                      QStringLiteral("0,00")}}});
+    const RenderedReport vacio = informe({ReportLine{
+        ReportLine::Total, 0, {QStringLiteral("Total General"), QStringLiteral("0,00"), QStringLiteral("0,00")}}});
     EXPECT_TRUE(ReportLayout(vacio).empty());
     EXPECT_TRUE(enPdf(vacio).contains(QStringLiteral("No hay ventas que coincidan con los filtros elegidos.")));
-    const RenderedReport conVentas = informe({fila(QStringLiteral("C00001"), {QStringLiteral("1,00"), QStringLiteral("1,00")})});
+    const RenderedReport conVentas =
+        informe({fila(QStringLiteral("C00001"), {QStringLiteral("1,00"), QStringLiteral("1,00")})});
     EXPECT_FALSE(ReportLayout(conVentas).empty());
     EXPECT_FALSE(enPdf(conVentas).contains(QStringLiteral("No hay ventas")));
 }
 
 TEST(Paginas, ApaisadaCuandoLosNombresNoEntran)
 {
-    const QStringList seis = {QStringLiteral("1.234,00"), QStringLiteral("1.234.567,00"), QStringLiteral("1.234.567,00"),
-                              QStringLiteral("1.234.567,00"), QStringLiteral("35,00"), QStringLiteral("1.234.567,00")};
+    const QStringList seis = {QStringLiteral("1.234,00"),     QStringLiteral("1.234.567,00"),
+                              QStringLiteral("1.234.567,00"), QStringLiteral("1.234.567,00"),
+                              QStringLiteral("35,00"),        QStringLiteral("1.234.567,00")};
     EXPECT_FALSE(ReportLayout(informe({fila(QStringLiteral("C1 KIOSCO"), seis)}, 6)).landscape());
-    const ReportLayout largo(informe({fila(QStringLiteral("100026-CREMA DENTAL CAMPO NORTE X 1 UN DE LA FABRICA"), seis)}, 6));
+    const ReportLayout largo(
+        informe({fila(QStringLiteral("100026-CREMA DENTAL CAMPO NORTE X 1 UN DE LA FABRICA"), seis)}, 6));
     EXPECT_TRUE(largo.landscape());
     EXPECT_EQ(largo.pageWidth(), 842);
     // the PDF's pages follow the layout
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
     QString error;
-    ASSERT_TRUE(writeReportPdf(informe({fila(QStringLiteral("100026-CREMA DENTAL CAMPO NORTE X 1 UN DE LA FABRICA"), seis)}, 6),
-                               pdf, &error));
+    ASSERT_TRUE(writeReportPdf(
+        informe({fila(QStringLiteral("100026-CREMA DENTAL CAMPO NORTE X 1 UN DE LA FABRICA"), seis)}, 6), pdf, &error));
     const QImage pagina = pdfPageImage(pdf, 1, dir.path());
     EXPECT_GT(pagina.width(), pagina.height());
 }
 
 TEST(Paginas, TortaConElRestoYEjesConMiles)
 {
-    RenderedReport r = informe({fila(QStringLiteral("A"), {QStringLiteral("1,00"), QStringLiteral("2.500.000,00")}),
-                                fila(QStringLiteral("B"), {QStringLiteral("1,00"), QStringLiteral("1.500.000,00")}),
-                                fila(QStringLiteral("C"), {QStringLiteral("1,00"), QStringLiteral("1.000.000,00")}),
-                                ReportLine{ReportLine::Total, 0,
-                                           {QStringLiteral("Total General"), QStringLiteral("3,00"),
-                                            QStringLiteral("5.000.000,00")}}});
+    RenderedReport r = informe(
+        {fila(QStringLiteral("A"), {QStringLiteral("1,00"), QStringLiteral("2.500.000,00")}),
+         fila(QStringLiteral("B"), {QStringLiteral("1,00"), QStringLiteral("1.500.000,00")}),
+         fila(QStringLiteral("C"), {QStringLiteral("1,00"), QStringLiteral("1.000.000,00")}),
+         ReportLine{ReportLine::Total,
+                    0,
+                    {QStringLiteral("Total General"), QStringLiteral("3,00"), QStringLiteral("5.000.000,00")}}});
     const QString articulo = QStringLiteral("100376-CINTA AISLANTE TRES ARROYOS X 3 KG");
-    r.charts.append(ReportChart{QStringLiteral("T"), QStringLiteral("Gráfico de Torta - Valor Costo"),
-                                {articulo, QStringLiteral("B")}, {2500000, 1500000}});
-    r.charts.append(ReportChart{QStringLiteral("B"), QStringLiteral("Gráfico de Barras - Valor Costo"),
-                                {articulo, QStringLiteral("B")}, {2500000, 1500000}});
+    r.charts.append(ReportChart{QStringLiteral("T"),
+                                QStringLiteral("Gráfico de Torta - Valor Costo"),
+                                {articulo, QStringLiteral("B")},
+                                {2500000, 1500000}});
+    r.charts.append(ReportChart{QStringLiteral("B"),
+                                QStringLiteral("Gráfico de Barras - Valor Costo"),
+                                {articulo, QStringLiteral("B")},
+                                {2500000, 1500000}});
     const ReportLayout layout(r);
     EXPECT_DOUBLE_EQ(layout.chartRest(r.charts[0]), 1000000);
     ReportChart dicho = r.charts[0];
@@ -247,8 +258,12 @@ TEST(Paginas, UnTotalPorMoneda)
         fila(QStringLiteral("100001-PAN"), {QStringLiteral("2,00"), QStringLiteral("1.000,00")}),
         ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("2 DOLARES")}},
         fila(QStringLiteral("200001-RESMA"), {QStringLiteral("1,00"), QStringLiteral("5,00")}),
-        ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General    1 PESOS"), QStringLiteral("2,00"), QStringLiteral("1.000,00")}},
-        ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General    2 DOLARES"), QStringLiteral("1,00"), QStringLiteral("5,00")}},
+        ReportLine{ReportLine::Total,
+                   0,
+                   {QStringLiteral("Total General    1 PESOS"), QStringLiteral("2,00"), QStringLiteral("1.000,00")}},
+        ReportLine{ReportLine::Total,
+                   0,
+                   {QStringLiteral("Total General    2 DOLARES"), QStringLiteral("1,00"), QStringLiteral("5,00")}},
     });
     const QString texto = enPdf(r);
     EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("Total General\\s+1 PESOS\\s+2,00\\s+1\\.000,00"))));

@@ -25,7 +25,8 @@ struct PlanRow {
     QStringList parameters = {};
 };
 
-const QString kMarch = QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01) and {VT_Corvax.FECHA} <= Date(2024,03,31)");
+const QString kMarch =
+    QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01) and {VT_Corvax.FECHA} <= Date(2024,03,31)");
 
 const PlanRow kPlans[] = {
     {"ranking", "CorvaxReal_desc_.RPT", {"TOP=50"}, kMarch},
@@ -34,14 +35,21 @@ const PlanRow kPlans[] = {
     {"byFamilyLevel", "CorvaxFamiliaNIVELTotalizado.RPT", {"QueNivel=2"}, kMarch},
     {"dailySummary", "CorvaxGRD.RPT", {}, kMarch},
     {"monthList", "CorvaxGMes.RPT", {}, QStringLiteral("({VT_Corvax.Fecha} = '3/2024')")},
-    {"monthlyPartMonth", "CorvaxGMes.RPT", {},
+    {"monthlyPartMonth",
+     "CorvaxGMes.RPT",
+     {},
      QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,02,15) and {VT_Corvax.FECHA} <= Date(2024,03,31)")},
-    {"profitability", "CorvaxAnalisisRentabilidad.RPT", {},
+    {"profitability",
+     "CorvaxAnalisisRentabilidad.RPT",
+     {},
      QStringLiteral("{VT_Corvax_grupos.FECHA} >= Date(2024,03,01) and {VT_Corvax_grupos.FECHA} <= Date(2024,03,31)")},
     {"comparative", "CorvaxComparativo.RPT", {}, QString(), {"@FHD;01/03/2025;TRUE", "@FHH;31/03/2025;TRUE"}},
 };
 
-void PrintTo(const PlanRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const PlanRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class QueryPlans : public ::testing::TestWithParam<PlanRow> {
 protected:
@@ -64,8 +72,8 @@ TEST_P(QueryPlans, StatisticsAreSearchedByPeriodNeverScanned)
     const PlanRow &row = GetParam();
     ReportDefinition def;
     QString error;
-    ASSERT_TRUE(loadReportDefinition(QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS/") + QLatin1String(row.file),
-                                     &def, &error))
+    ASSERT_TRUE(loadReportDefinition(
+        QStringLiteral(RP_SOURCE_DIR "/resources/RPTS_CORVAXIS/") + QLatin1String(row.file), &def, &error))
         << error.toStdString();
     ReportBuilder b(def);
     BuildError be;
@@ -79,7 +87,8 @@ TEST_P(QueryPlans, StatisticsAreSearchedByPeriodNeverScanned)
     sqlite3_stmt *stmt = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(m_db, ("EXPLAIN QUERY PLAN " + sqlite).toUtf8().constData(), -1, &stmt, nullptr),
               SQLITE_OK)
-        << sqlite3_errmsg(m_db) << "\n" << sqlite.toStdString();
+        << sqlite3_errmsg(m_db) << "\n"
+        << sqlite.toStdString();
     for (int i = 0; i < params.size(); ++i) {
         const QVariant &v = params.at(i);
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
@@ -93,8 +102,9 @@ TEST_P(QueryPlans, StatisticsAreSearchedByPeriodNeverScanned)
     sqlite3_finalize(stmt);
     const std::string shown = plan.join(QLatin1Char('\n')).toStdString() + "\n" + sqlite.toStdString();
     static const QRegularExpression wholeScan(QStringLiteral("^SCAN (t0|QM_CORVAX_\\w+|e)\\b"));
-    static const QRegularExpression search(QStringLiteral("^SEARCH (t0|QM_CORVAX_\\w+|e) USING (COVERING )?INDEX "
-                                                          "IX_QM_CORVAX_(DIA|MES)_FECHA \\(FECHA>\\? AND FECHA<\\?\\)"));
+    static const QRegularExpression search(
+        QStringLiteral("^SEARCH (t0|QM_CORVAX_\\w+|e) USING (COVERING )?INDEX "
+                       "IX_QM_CORVAX_(DIA|MES)_FECHA \\(FECHA>\\? AND FECHA<\\?\\)"));
     int searched = 0;
     for (const QString &step : plan) {
         // "SCAN t0" of the union of both tables reads what the searches gave.

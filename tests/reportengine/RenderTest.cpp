@@ -45,7 +45,8 @@ TEST(Render, ManyRowsBreakIntoPagesWithRepeatedHeader)
     const int pages = ReportLayout(r).pageCount();
     EXPECT_GT(pages, 4);
     EXPECT_EQ(pdfPageCount(pdf), pages);
-    EXPECT_EQ(pdfText(pdf).count(QStringLiteral("Valor Venta")), pages - 1 + 1); // every table page, and the chart title
+    EXPECT_EQ(pdfText(pdf).count(QStringLiteral("Valor Venta")),
+              pages - 1 + 1); // every table page, and the chart title
 }
 
 TEST(Render, ChartPageHasColouredPixels)
@@ -106,7 +107,10 @@ const ConversionFailure kFailures[] = {
     {"unwritableTarget", QByteArray("valid"), true, "No se pudo crear el archivo "},
 };
 
-void PrintTo(const ConversionFailure &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ConversionFailure &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, ExportFileFailures, ::testing::ValuesIn(kFailures),
                          [](const auto &info) { return std::string(info.param.name); });

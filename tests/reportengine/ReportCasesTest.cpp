@@ -46,13 +46,20 @@ ranking::RankingState stateFrom(const QString &file)
     QSettings ini(file, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("pedido"));
     const std::pair<const char *, int *> checks[] = {
-        {"chkResumido", &s.chkResumido},           {"chkDescendente", &s.chkDescendente},
-        {"ChkMonedaOrigen", &s.ChkMonedaOrigen},   {"ChkUnidadNegocio", &s.ChkUnidadNegocio},
-        {"ChkMuestraImportes", &s.ChkMuestraImportes}, {"CHKMuestraCantidades", &s.CHKMuestraCantidades},
-        {"chkMuestraUtlPorc", &s.chkMuestraUtlPorc}, {"chkMuestraUtlPesos", &s.chkMuestraUtlPesos},
-        {"chkDetalleMensual", &s.chkDetalleMensual}, {"chkRMensual", &s.chkRMensual},
-        {"chkFamilias", &s.chkFamilias},           {"ChkComparativo", &s.ChkComparativo},
-        {"chkGTorta", &s.chkGTorta},               {"chkGBarras", &s.chkGBarras},
+        {"chkResumido", &s.chkResumido},
+        {"chkDescendente", &s.chkDescendente},
+        {"ChkMonedaOrigen", &s.ChkMonedaOrigen},
+        {"ChkUnidadNegocio", &s.ChkUnidadNegocio},
+        {"ChkMuestraImportes", &s.ChkMuestraImportes},
+        {"CHKMuestraCantidades", &s.CHKMuestraCantidades},
+        {"chkMuestraUtlPorc", &s.chkMuestraUtlPorc},
+        {"chkMuestraUtlPesos", &s.chkMuestraUtlPesos},
+        {"chkDetalleMensual", &s.chkDetalleMensual},
+        {"chkRMensual", &s.chkRMensual},
+        {"chkFamilias", &s.chkFamilias},
+        {"ChkComparativo", &s.ChkComparativo},
+        {"chkGTorta", &s.chkGTorta},
+        {"chkGBarras", &s.chkGBarras},
         {"chkGLineas", &s.chkGLineas},
     };
     for (const QString &key : ini.childKeys()) {
@@ -101,8 +108,9 @@ QString asText(const RenderedReport &r)
     for (const ReportChart &c : r.charts) {
         out << QStringLiteral("gráfico %1: %2").arg(c.kind, c.title);
         for (int i = 0; i < c.labels.size(); ++i)
-            out << QStringLiteral("  %1 = %2").arg(c.labels.at(i)).arg(i < c.values.size() ? c.values.at(i) : 0.0, 0,
-                                                                        'f', 2);
+            out << QStringLiteral("  %1 = %2")
+                       .arg(c.labels.at(i))
+                       .arg(i < c.values.size() ? c.values.at(i) : 0.0, 0, 'f', 2);
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

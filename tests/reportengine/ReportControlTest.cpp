@@ -15,7 +15,8 @@ TEST(ReportControl, PropertiesByNumberAndNameKeepTheirValues)
     EXPECT_TRUE(c.setPropertyByName(QStringLiteral("printfilename"), QStringLiteral("/tmp/143005.RPT")));
     EXPECT_TRUE(c.setPropertyByName(QStringLiteral("PrintFileType"), 7));
     EXPECT_TRUE(c.setDestination(2));
-    EXPECT_EQ(c.propertyByName(QStringLiteral("ReportFileName")).toString(), QStringLiteral("/p/RPTS_CORVAXIS/CorvaxG.RPT"));
+    EXPECT_EQ(c.propertyByName(QStringLiteral("ReportFileName")).toString(),
+              QStringLiteral("/p/RPTS_CORVAXIS/CorvaxG.RPT"));
     EXPECT_EQ(c.property(reportprop::SelectionFormula).toString(), QStringLiteral("{VT_Corvax.CUENTA}='c1'"));
     EXPECT_EQ(c.propertyByName(QStringLiteral("PRINTFILETYPE")).toInt(), 7);
     EXPECT_EQ(c.destination(), 2);
@@ -96,15 +97,22 @@ TEST_P(ReportControlErrors, RefusedWithNumberAndDescription)
 }
 
 const BadWrite kBad[] = {
-    {"unknownName", [](ReportControl &c) { return c.setPropertyByName(QStringLiteral("NoExiste"), 1); }, reporterror::UnknownProperty},
+    {"unknownName", [](ReportControl &c) { return c.setPropertyByName(QStringLiteral("NoExiste"), 1); },
+     reporterror::UnknownProperty},
     {"unknownNumber", [](ReportControl &c) { return c.setProperty(999, 1); }, reporterror::UnknownProperty},
     {"badDestination", [](ReportControl &c) { return c.setDestination(7); }, reporterror::BadValue},
-    {"badFileType", [](ReportControl &c) { return c.setPropertyByName(QStringLiteral("PrintFileType"), QStringLiteral("x")); }, reporterror::BadValue},
-    {"negativeFormulaPosition", [](ReportControl &c) { return c.setFormula(-1, QStringLiteral("A=1")); }, reporterror::BadValue},
+    {"badFileType",
+     [](ReportControl &c) { return c.setPropertyByName(QStringLiteral("PrintFileType"), QStringLiteral("x")); },
+     reporterror::BadValue},
+    {"negativeFormulaPosition", [](ReportControl &c) { return c.setFormula(-1, QStringLiteral("A=1")); },
+     reporterror::BadValue},
     {"unknownMethod", [](ReportControl &c) { return c.callMethod(5); }, reporterror::UnknownProperty},
 };
 
-void PrintTo(const BadWrite &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const BadWrite &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, ReportControlErrors, ::testing::ValuesIn(kBad),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -28,8 +28,7 @@ inline QString sqliteFromSqlServer(QString sql)
 
 class SqliteConnection : public reportengine::ReportConnection {
 public:
-    explicit SqliteConnection(const QString &file)
-        : m_name(QUuid::createUuid().toString())
+    explicit SqliteConnection(const QString &file) : m_name(QUuid::createUuid().toString())
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(file);

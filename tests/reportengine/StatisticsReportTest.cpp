@@ -105,14 +105,8 @@ protected:
         return out;
     }
 
-    static double cell(const ReportLine &line, int column)
-    {
-        return QLocale().toDouble(line.cells.value(column));
-    }
-    static int column(const RenderedReport &r, const QString &title)
-    {
-        return int(r.columnTitles.indexOf(title)) + 1;
-    }
+    static double cell(const ReportLine &line, int column) { return QLocale().toDouble(line.cells.value(column)); }
+    static int column(const RenderedReport &r, const QString &title) { return int(r.columnTitles.indexOf(title)) + 1; }
 
     testsupport::TempProgramFolder folder;
     QSqlDatabase check;
@@ -125,10 +119,10 @@ TEST_F(StatisticsReports, OriginCurrencyGivesATotalPerCurrencyAtEachSalesRate)
     const RenderedReport r = request(s);
     const int venta = column(r, QStringLiteral("Valor Venta"));
     ASSERT_GT(venta, 0);
-    const auto expected = rows(QStringLiteral("SELECT trim(MONEDA) || ' ' || m.DESCRIPCION, SUM(Q), SUM(V) FROM ")
-                               + kOriginLines
-                               + QStringLiteral(" l JOIN TA_MONEDAS m ON m.IdMoneda = l.MONEDA "
-                                                "WHERE FECHA BETWEEN '2025-01-01' AND '2025-12-31' GROUP BY 1 ORDER BY 1"));
+    const auto expected =
+        rows(QStringLiteral("SELECT trim(MONEDA) || ' ' || m.DESCRIPCION, SUM(Q), SUM(V) FROM ") + kOriginLines
+             + QStringLiteral(" l JOIN TA_MONEDAS m ON m.IdMoneda = l.MONEDA "
+                              "WHERE FECHA BETWEEN '2025-01-01' AND '2025-12-31' GROUP BY 1 ORDER BY 1"));
     ASSERT_EQ(expected.size(), 2);
     QStringList totals;
     for (const ReportLine &line : r.lines) {
@@ -142,7 +136,8 @@ TEST_F(StatisticsReports, OriginCurrencyGivesATotalPerCurrencyAtEachSalesRate)
                     << line.cells.first().toStdString();
             }
     }
-    EXPECT_EQ(totals, (QStringList{QStringLiteral("Total General 1 PESOS"), QStringLiteral("Total General 2 DOLARES")}));
+    EXPECT_EQ(totals,
+              (QStringList{QStringLiteral("Total General 1 PESOS"), QStringLiteral("Total General 2 DOLARES")}));
 }
 
 TEST_F(StatisticsReports, RankingInOriginCurrencyRanksEachCurrency)
@@ -161,7 +156,8 @@ TEST_F(StatisticsReports, RankingInOriginCurrencyRanksEachCurrency)
         for (const QVariantList &article : top) {
             bool shown = false;
             for (const ReportLine &line : r.lines)
-                shown = shown || (line.kind == ReportLine::Row && line.cells.first().startsWith(article[0].toString() + '-'));
+                shown = shown
+                    || (line.kind == ReportLine::Row && line.cells.first().startsWith(article[0].toString() + '-'));
             EXPECT_TRUE(shown) << currency << " " << article[0].toString().toStdString();
         }
     }
@@ -188,8 +184,9 @@ TEST_F(StatisticsReports, MonthlySummaryOfPartOfSomeMonthsSumsOnlyItsDays)
     ASSERT_TRUE(connection) << error.toStdString();
     RenderedReport r;
     ASSERT_TRUE(b.build(connection.get(), &r, &be)) << be.text.toStdString();
-    const auto expected = rows(QStringLiteral("SELECT substr(FECHA, 1, 7), SUM(Q) FROM ") + kOriginLines
-                               + QStringLiteral(" WHERE FECHA BETWEEN '2024-01-15' AND '2024-03-10' GROUP BY 1 ORDER BY 1"));
+    const auto expected =
+        rows(QStringLiteral("SELECT substr(FECHA, 1, 7), SUM(Q) FROM ") + kOriginLines
+             + QStringLiteral(" WHERE FECHA BETWEEN '2024-01-15' AND '2024-03-10' GROUP BY 1 ORDER BY 1"));
     ASSERT_EQ(expected.size(), 3);
     QVector<QVariantList> shown;
     for (const ReportLine &line : r.lines)
@@ -198,7 +195,8 @@ TEST_F(StatisticsReports, MonthlySummaryOfPartOfSomeMonthsSumsOnlyItsDays)
     ASSERT_EQ(shown.size(), expected.size());
     for (int i = 0; i < shown.size(); ++i) {
         EXPECT_EQ(shown[i][0].toString(), expected[i][0].toString());
-        EXPECT_NEAR(shown[i][1].toDouble(), expected[i][1].toDouble(), 0.001) << expected[i][0].toString().toStdString();
+        EXPECT_NEAR(shown[i][1].toDouble(), expected[i][1].toDouble(), 0.001)
+            << expected[i][0].toString().toStdString();
     }
 }
 
@@ -228,8 +226,10 @@ TEST_F(StatisticsReports, SalesChangedBetweenTwoRequestsShowInTheSecond)
           "SELECT 990001, 1, MIN(IdArticulo), '   1', 1000, 10, 5 FROM MA_ARTICULOS",
           "UPDATE MV_CPTE_ITEMS SET CANTIDAD = CANTIDAD * 3 WHERE IdCpte = (SELECT MIN(ID) FROM MV_CPTE "
           " WHERE FECHA = '2024-03-05' AND ANULADO = 0)",
-          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = (SELECT MAX(ID) FROM MV_CPTE WHERE FECHA = '2024-03-12' AND ID < 990000)",
-          "UPDATE MV_CPTE SET FECHA = '2024-04-02' WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '2024-03-28')"})
+          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = (SELECT MAX(ID) FROM MV_CPTE WHERE FECHA = '2024-03-12' AND ID < "
+          "990000)",
+          "UPDATE MV_CPTE SET FECHA = '2024-04-02' WHERE ID = (SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = "
+          "'2024-03-28')"})
         ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
     const double after = independent();
     EXPECT_NEAR(total(request(s)), after, 0.001);

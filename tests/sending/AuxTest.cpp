@@ -30,8 +30,8 @@ TEST(CuerpoHtml, TextoAHtml)
 
 TEST(Colores, ColorAHtmlYColorARGB)
 {
-    const QList<QPair<QString, QString>> casos{{"255", "#FF0000"},      {"16711680", "#0000FF"}, {"65280", "#00FF00"},
-                                               {"0", "#000000"},        {"-1", "#FFFFFF"},       {"305419896", "#785634"}};
+    const QList<QPair<QString, QString>> casos{{"255", "#FF0000"}, {"16711680", "#0000FF"}, {"65280", "#00FF00"},
+                                               {"0", "#000000"},   {"-1", "#FFFFFF"},       {"305419896", "#785634"}};
     for (const auto &c : casos) {
         bool ok = false;
         EXPECT_EQ(ColorAHtml(c.first, &ok), c.second) << c.first.toStdString();
@@ -50,13 +50,20 @@ TEST(HojaDeEstilo, LineasFijasYClasificaciones)
     const QStringList vacia = estiloCssLineas({});
     ASSERT_EQ(vacia.size(), 33);
     EXPECT_EQ(vacia.at(1), QStringLiteral("/* Define colores, fuentes y atributos de estilo  */"));
-    EXPECT_EQ(vacia.at(22), QStringLiteral(".TableRowAbierto{  font-size: 10; FONT-FAMILY: Verdana; font-color: black;}"));
+    EXPECT_EQ(vacia.at(22),
+              QStringLiteral(".TableRowAbierto{  font-size: 10; FONT-FAMILY: Verdana; font-color: black;}"));
     EXPECT_EQ(vacia.last(), QStringLiteral(".BotonDisabled {background-color:#CCCCFF; color:#000000;}"));
     // A bad colour loses only its own row class; the others stay.
     const QStringList l = estiloCssLineas({{" A1 ", "255"}, {"B2", ""}, {"C3", "verde"}, {"D4", "65280"}});
     ASSERT_EQ(l.size(), 35);
-    EXPECT_EQ(l.at(22), QStringLiteral(".TableRowClasificacionA1{ background: #FF0000; font-size: 10; FONT-FAMILY: Verdana; font-color: black;}"));
-    EXPECT_EQ(l.at(23), QStringLiteral(".TableRowClasificacionD4{ background: #00FF00; font-size: 10; FONT-FAMILY: Verdana; font-color: black;}"));
+    EXPECT_EQ(
+        l.at(22),
+        QStringLiteral(
+            ".TableRowClasificacionA1{ background: #FF0000; font-size: 10; FONT-FAMILY: Verdana; font-color: black;}"));
+    EXPECT_EQ(
+        l.at(23),
+        QStringLiteral(
+            ".TableRowClasificacionD4{ background: #00FF00; font-size: 10; FONT-FAMILY: Verdana; font-color: black;}"));
 }
 
 TEST(HojaDeEstilo, ArchivoEnWindows1252ConCrLf)
@@ -81,7 +88,9 @@ TEST(PiePagina, DiezLineasConElNombreDeLaEmpresa)
     ASSERT_TRUE(GeneraArchivoPie(ruta));
     EXPECT_EQ(ruta, GetWindowsTempFolder() + QStringLiteral("PiePag.htm"));
     EXPECT_EQ(testsupport::readAll(ruta),
-              QByteArray("<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<BR>\r\n<B>Compa\xF1\xED" "a \xD1" "and\xFA</B><BR>\r\n<BR>\r\n<BR>\r\n</BODY>\r\n</HTML>\r\n"));
+              QByteArray("<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<BR>\r\n<B>Compa\xF1\xED"
+                         "a \xD1"
+                         "and\xFA</B><BR>\r\n<BR>\r\n<BR>\r\n</BODY>\r\n</HTML>\r\n"));
 }
 
 TEST(ArchivosTemporales, NombresYRegistro)
@@ -132,7 +141,8 @@ TEST(Codificacion, UrlEncodeDeLaRutaDestino)
         QString entrada, pagina, salida;
     };
     const QList<Caso> casos{
-        {"Clientes/00012/PRESUPUESTOS/presupuesto 15.pdf", "windows-1252", "Clientes%2F00012%2FPRESUPUESTOS%2Fpresupuesto+15.pdf"},
+        {"Clientes/00012/PRESUPUESTOS/presupuesto 15.pdf", "windows-1252",
+         "Clientes%2F00012%2FPRESUPUESTOS%2Fpresupuesto+15.pdf"},
         {"a&b=c", "windows-1252", "a%26b%3Dc"},
         {"50%", "windows-1252", "50%25"},
         {"#+?", "windows-1252", "%23%2B%3F"},
@@ -187,8 +197,12 @@ TEST(EnlaceDocumento, CodificarIdYEnlace)
               QStringLiteral("https://web.corvix.test/ac/budget_file?id=&ib=106&idc=77"));
     e.configuracion(QStringLiteral("DATABASE_ID_WEB"), QStringLiteral(" 5 "));
     const QString l = ArmarLinkArchivoWeb(QStringLiteral("C&1"), QStringLiteral("0"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^https://web\\.corvix\\.test/ac/budget_file\\?id=C[1-9]{2}[1-9]%26[1-9][1-9]{2}1&ib=5&idc=0$"))
-                    .match(l).hasMatch()) << l.toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral(
+                        "^https://web\\.corvix\\.test/ac/budget_file\\?id=C[1-9]{2}[1-9]%26[1-9][1-9]{2}1&ib=5&idc=0$"))
+                    .match(l)
+                    .hasMatch())
+        << l.toStdString();
 }
 
 TEST(Imagenes, AjusteProporcional)
@@ -215,7 +229,8 @@ TEST(Imagenes, MiniaturasDePngYJpeg)
     png.fill(Qt::red);
     QImage jpg(1000, 2000, QImage::Format_RGB32);
     jpg.fill(Qt::blue);
-    const QString fPng = fuentes.path() + QStringLiteral("/foto.png"), fJpg = fuentes.path() + QStringLiteral("/foto.jpg");
+    const QString fPng = fuentes.path() + QStringLiteral("/foto.png"),
+                  fJpg = fuentes.path() + QStringLiteral("/foto.jpg");
     ASSERT_TRUE(png.save(fPng, "PNG"));
     ASSERT_TRUE(jpg.save(fJpg, "JPG"));
     QString copia;
@@ -228,8 +243,8 @@ TEST(Imagenes, MiniaturasDePngYJpeg)
     EXPECT_EQ(copia, QStringLiteral("IMAGENES/456.jpg"));
     EXPECT_EQ(QImage(prog.file(QStringLiteral("IMAGENES/thumbs5/456.bmp"))).size(), QSize(475, 950));
     // The copy itself is not copied again.
-    ASSERT_TRUE(CrearThumbnail(QStringLiteral("IMAGENES/"), prog.file(QStringLiteral("IMAGENES/456.jpg")), QStringLiteral("456"), 0,
-                               copia, 1100, 950));
+    ASSERT_TRUE(CrearThumbnail(QStringLiteral("IMAGENES/"), prog.file(QStringLiteral("IMAGENES/456.jpg")),
+                               QStringLiteral("456"), 0, copia, 1100, 950));
     // A file that is not a picture gives no thumbnail and failure.
     const QString malo = fuentes.path() + QStringLiteral("/no.png");
     testsupport::writeAll(malo, "no es una imagen");

@@ -35,7 +35,8 @@ TEST(SubidaHttps, ElServidorRecibeElArchivoEntero)
         bytes.append(char(i * 7 % 256));
     const QString local = w.dir.path() + QStringLiteral("/presupuesto 15.pdf");
     testsupport::writeAll(local, bytes);
-    ASSERT_TRUE(SubirArchivoHTTPS(w.url(), local, QStringLiteral("Clientes/00012/PRESUPUESTOS/presupuesto 15.pdf"), w.opciones()));
+    ASSERT_TRUE(SubirArchivoHTTPS(w.url(), local, QStringLiteral("Clientes/00012/PRESUPUESTOS/presupuesto 15.pdf"),
+                                  w.opciones()));
     EXPECT_EQ(msgs.count(), 0);
     EXPECT_EQ(testsupport::readAll(w.raiz + QStringLiteral("/_query.txt")),
               QByteArray("ruta_destino=Clientes%2F00012%2FPRESUPUESTOS%2Fpresupuesto+15.pdf"));
@@ -57,11 +58,16 @@ TEST(SubidaHttps, Fallas)
     };
     const Autoridad otra = Autoridad::crear(w.dir.path() + QStringLiteral("/otra"), QStringLiteral("o"));
     const QList<Caso> casos{
-        {"archivo_inexistente", w.url(), falta, QStringLiteral("x/a.pdf"), w.a.ca, QStringLiteral("Error: El archivo especificado no existe: ") + falta},
-        {"archivo_vacio", w.url(), vacio, QStringLiteral("x/a.pdf"), w.a.ca, QStringLiteral("Se produjo un error: El archivo está vacío: ") + vacio},
-        {"servidor_responde_500", w.url(), lleno, QStringLiteral("x/fallo.pdf"), w.a.ca, QStringLiteral("Error en la subida: 500 - fallo")},
-        {"ruta_fuera_de_la_carpeta", w.url(), lleno, QStringLiteral("../../etc/a.pdf"), w.a.ca, QStringLiteral("Error en la subida: 403 - ruta fuera de la carpeta")},
-        {"certificado_no_confiable", w.url(), lleno, QStringLiteral("x/a.pdf"), otra.ca, QStringLiteral("Se produjo un error: ")},
+        {"archivo_inexistente", w.url(), falta, QStringLiteral("x/a.pdf"), w.a.ca,
+         QStringLiteral("Error: El archivo especificado no existe: ") + falta},
+        {"archivo_vacio", w.url(), vacio, QStringLiteral("x/a.pdf"), w.a.ca,
+         QStringLiteral("Se produjo un error: El archivo está vacío: ") + vacio},
+        {"servidor_responde_500", w.url(), lleno, QStringLiteral("x/fallo.pdf"), w.a.ca,
+         QStringLiteral("Error en la subida: 500 - fallo")},
+        {"ruta_fuera_de_la_carpeta", w.url(), lleno, QStringLiteral("../../etc/a.pdf"), w.a.ca,
+         QStringLiteral("Error en la subida: 403 - ruta fuera de la carpeta")},
+        {"certificado_no_confiable", w.url(), lleno, QStringLiteral("x/a.pdf"), otra.ca,
+         QStringLiteral("Se produjo un error: ")},
         {"sin_https", QStringLiteral("http://127.0.0.1:1/subir"), lleno, QStringLiteral("x/a.pdf"), w.a.ca,
          QStringLiteral("Se produjo un error: La dirección de subida debe empezar con https://")},
     };
@@ -80,9 +86,12 @@ TEST(SubidaHttps, Fallas)
 
 TEST(SubidaHttps, CuerpoMultiparte)
 {
-    EXPECT_EQ(cuerpoMultiparte(QStringLiteral("---------------------------1A2B"), QStringLiteral("año.pdf"), QByteArray("PDF")),
-              QByteArray("-----------------------------1A2B\r\nContent-Disposition: form-data; name=\"archivo\"; filename=\"a\xF1o.pdf\"\r\n"
-                         "Content-Type: application/octet-stream\r\n\r\nPDF\r\n-----------------------------1A2B--\r\n"));
+    EXPECT_EQ(
+        cuerpoMultiparte(QStringLiteral("---------------------------1A2B"), QStringLiteral("año.pdf"),
+                         QByteArray("PDF")),
+        QByteArray("-----------------------------1A2B\r\nContent-Disposition: form-data; name=\"archivo\"; "
+                   "filename=\"a\xF1o.pdf\"\r\n"
+                   "Content-Type: application/octet-stream\r\n\r\nPDF\r\n-----------------------------1A2B--\r\n"));
     const QString l = limiteMultiparte();
     EXPECT_TRUE(l.startsWith(QString(27, QLatin1Char('-'))));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^-{27}[0-9A-F]{1,7}$")).match(l).hasMatch());

@@ -45,7 +45,8 @@ TEST_P(MailLayer, EnviaYElServidorRecibeTodo)
     // port, which the layer is told to treat the same way.
     if (c.puertoFijo == 465)
         m.puertoTlsImplicito = puerto;
-    ASSERT_TRUE(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("clave-prueba"), puerto))
+    ASSERT_TRUE(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"),
+                           QStringLiteral("clave-prueba"), puerto))
         << m.lastError().toStdString();
     ASSERT_TRUE(m.Crear());
     m.Remitente = QStringLiteral("ventas@corvix.test");
@@ -86,8 +87,7 @@ namespace {
 // A server of the given mode and a client that trusts `ca` (the server's own
 // authority unless another is given).
 struct Cliente {
-    explicit Cliente(const QString &modo, bool confiaEnElServidor = true)
-        : prueba(modo)
+    explicit Cliente(const QString &modo, bool confiaEnElServidor = true) : prueba(modo)
     {
         m.certificadoCA = confiaEnElServidor ? prueba.a.ca : prueba.otra().ca;
         m.tiempoEspera = 5;
@@ -140,7 +140,8 @@ TEST(MailLayerErrores, CertificadoNoConfiableRaisesSecureConnectionError)
         c.conectar(QStringLiteral("clave-prueba"));
         FAIL() << "no error raised";
     } catch (const MailError &e) {
-        EXPECT_TRUE(e.descripcion.startsWith(QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: ")))
+        EXPECT_TRUE(e.descripcion.startsWith(
+            QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: ")))
             << e.descripcion.toStdString();
     }
 }
@@ -169,8 +170,9 @@ TEST(MailLayerErrores, RechazoConElTextoDelServidorYNadaSeEnvia)
     ASSERT_TRUE(c.m.AgregarDestinatario(QStringLiteral("rechazado@ejemplo.test")));
     EXPECT_FALSE(c.m.Enviar());
     // The server's own refusal, not the goodbye that follows it.
-    EXPECT_EQ(c.m.lastError(),
-              QStringLiteral("Dirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)"));
+    EXPECT_EQ(
+        c.m.lastError(),
+        QStringLiteral("Dirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)"));
     // Not even the good address got the mail.
     EXPECT_FALSE(QFile::exists(c.prueba.smtp->eml()));
 }
@@ -201,7 +203,8 @@ TEST(MailLayerErrores, SaltosDeLineaEnCabecerasNoLleganAlServidor)
     // An account name with a line break never reaches the login.
     PyEmail m;
     int puerto = c.puerto;
-    EXPECT_THROW(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test\r\nRSET"), QStringLiteral("x"), puerto),
+    EXPECT_THROW(m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test\r\nRSET"),
+                            QStringLiteral("x"), puerto),
                  MailError);
 }
 
@@ -226,7 +229,8 @@ bool enviarGrande(PruebaSmtp &p, int tiempoEspera, QString *error)
     m.usarSSL = false;
     m.tiempoEspera = tiempoEspera;
     int puerto = p.smtp->puerto;
-    if (!m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("clave-prueba"), puerto))
+    if (!m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"), QStringLiteral("clave-prueba"),
+                    puerto))
         return false;
     m.Crear();
     m.Remitente = QStringLiteral("ventas@corvix.test");

@@ -34,8 +34,10 @@ QString exportarRanking(const QString &carpeta)
     r.heading = {QStringLiteral("CORVIX DEMO S.A."), QStringLiteral("Ranking de Ventas")};
     r.labelTitle = QStringLiteral("Articulo");
     r.columnTitles = {QStringLiteral("Cantidad")};
-    r.lines.append(reportengine::ReportLine{reportengine::ReportLine::Row, 0, {QStringLiteral("Tornillo 8mm"), QStringLiteral("1.250")}});
-    r.lines.append(reportengine::ReportLine{reportengine::ReportLine::Total, 0, {QStringLiteral("Total"), QStringLiteral("1.250")}});
+    r.lines.append(reportengine::ReportLine{
+        reportengine::ReportLine::Row, 0, {QStringLiteral("Tornillo 8mm"), QStringLiteral("1.250")}});
+    r.lines.append(reportengine::ReportLine{
+        reportengine::ReportLine::Total, 0, {QStringLiteral("Total"), QStringLiteral("1.250")}});
     r.printedAt = QStringLiteral("12/12/2026 10:00");
     const QString rpt = carpeta + QStringLiteral("/143005.RPT");
     QString err;
@@ -248,13 +250,15 @@ TEST(CaminoPrincipal, ModoWhatsappPublicaElPdfYAbreElEnlaceDeEnvio)
     EXPECT_EQ(testsupport::readAll(subido), testsupport::readAll(pdf));
     const QString link = QStringLiteral("https://archivos.corvix.test") + subido.mid(raiz.size());
     EXPECT_EQ(frm.LinkPublicado, link);
-    EXPECT_TRUE(frm.txtMensajeWhatsapp->toPlainText().contains(QStringLiteral("Ranking de Ventas\n\nLink del documento : ") + link));
+    EXPECT_TRUE(frm.txtMensajeWhatsapp->toPlainText().contains(
+        QStringLiteral("Ranking de Ventas\n\nLink del documento : ") + link));
 
     frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
     frm.UtilVex1_click(QStringLiteral("ENVIAR"));
     platform::setShellOpenHandler({});
     ASSERT_EQ(abiertos.size(), 1);
-    EXPECT_TRUE(abiertos.first().startsWith(QStringLiteral("https://wa.corvix.test/send?phone=%2B5491144445555&text=")));
+    EXPECT_TRUE(
+        abiertos.first().startsWith(QStringLiteral("https://wa.corvix.test/send?phone=%2B5491144445555&text=")));
     EXPECT_TRUE(abiertos.first().contains(sending::codificarTextoWhatsapp(link)));
     const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
     ASSERT_EQ(filas.size(), 1);

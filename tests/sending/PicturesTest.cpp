@@ -63,7 +63,9 @@ TEST(ImagenesWhatsapp, ImagenElegidaSePublicaComoMiniatura)
     EXPECT_EQ(QImage(thumb).size(), QSize(1100, 475));
     const QStringList subidos = web.subidos();
     ASSERT_EQ(subidos.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/Clientes/00012/\\d{6}/DOCUMENTO_IMAGEN_\\d{14}\\.bmp$")).match(subidos.first()).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/Clientes/00012/\\d{6}/DOCUMENTO_IMAGEN_\\d{14}\\.bmp$"))
+                    .match(subidos.first())
+                    .hasMatch())
         << subidos.first().toStdString();
     EXPECT_EQ(testsupport::readAll(subidos.first()), testsupport::readAll(thumb));
     EXPECT_EQ(frm.txtMensajeWhatsapp->toPlainText(),
@@ -118,6 +120,7 @@ TEST(ImagenesWhatsapp, SubidaFallidaDeLaImagenQuedaRegistradaComoFallida)
     const auto r = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID"));
     ASSERT_EQ(r.size(), 1);
     const QString status = r.first().value(QStringLiteral("Status")).toString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ERROR AL SUBIR: \\d{14}\\.bmp$")).match(status).hasMatch()) << status.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ERROR AL SUBIR: \\d{14}\\.bmp$")).match(status).hasMatch())
+        << status.toStdString();
     EXPECT_EQ(r.first().value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("Whatsapp"));
 }

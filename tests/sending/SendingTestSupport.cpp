@@ -51,7 +51,8 @@ void Entorno::ajuste(const QString &seccion, const QString &clave, const QString
 void Entorno::configuracion(const QString &clave, const QString &valor, const QString &aux)
 {
     ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"), {clave});
-    ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, ?, 0)"),
+    ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES "
+                            "('DATOS', ?, ?, ?, 0)"),
              {clave, valor, aux});
 }
 
@@ -77,14 +78,14 @@ Autoridad Autoridad::crear(const QString &carpeta, const QString &nombre)
     };
     a.ok = correr({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), a.ca, QStringLiteral("-days"), QStringLiteral("2"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=Rp Prueba ") + nombre})
-           && correr({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                      QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                      a.clave, QStringLiteral("-out"), csr, QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")})
-           && correr({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), csr, QStringLiteral("-CA"), a.ca,
-                      QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), a.certificado,
-                      QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), ext});
+                   QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), a.ca, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Rp Prueba ") + nombre})
+        && correr({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   a.clave, QStringLiteral("-out"), csr, QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")})
+        && correr({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), csr, QStringLiteral("-CA"),
+                   a.ca, QStringLiteral("-CAkey"), caKey, QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                   a.certificado, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), ext});
     QFile::remove(caKey); // the authority signs once and is gone
     return a;
 }
@@ -132,12 +133,15 @@ ServidorSmtp::ServidorSmtp(const QString &dir, const QString &modo, const Autori
     par = std::make_unique<Par>(scriptPar(QStringLiteral("smtp_server.py")), args);
 }
 
-QString ServidorSmtp::eml(int n) const { return carpeta + QLatin1Char('/') + QString::number(n) + QStringLiteral(".eml"); }
+QString ServidorSmtp::eml(int n) const
+{
+    return carpeta + QLatin1Char('/') + QString::number(n) + QStringLiteral(".eml");
+}
 
 bool Entorno::codigoCliente(const QString &codigo)
 {
     return abrirEstadisticas()
-           && GrabaCfgQM(QStringLiteral("FTP_CODIGOCTA"), codigo, QString(), false, QStringLiteral("DATOS"), true);
+        && GrabaCfgQM(QStringLiteral("FTP_CODIGOCTA"), codigo, QString(), false, QStringLiteral("DATOS"), true);
 }
 
 PruebaSmtp::PruebaSmtp(const QString &modo)
@@ -146,7 +150,10 @@ PruebaSmtp::PruebaSmtp(const QString &modo)
     smtp = std::make_unique<ServidorSmtp>(dir.path() + QStringLiteral("/buzon"), modo, a);
 }
 
-Autoridad PruebaSmtp::otra() { return Autoridad::crear(dir.path() + QStringLiteral("/cb"), QStringLiteral("b")); }
+Autoridad PruebaSmtp::otra()
+{
+    return Autoridad::crear(dir.path() + QStringLiteral("/cb"), QStringLiteral("b"));
+}
 
 PruebaWeb::PruebaWeb()
 {
@@ -158,7 +165,10 @@ PruebaWeb::PruebaWeb()
                                 QStringList{QString::number(puerto), raiz, a.certificado, a.clave});
 }
 
-QString PruebaWeb::url() const { return QStringLiteral("https://127.0.0.1:%1/subir").arg(puerto); }
+QString PruebaWeb::url() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/subir").arg(puerto);
+}
 
 void PruebaWeb::ajustar(Entorno &e, const QString &hostPublicado) const
 {
@@ -176,7 +186,10 @@ QStringList PruebaWeb::subidos() const
     return r;
 }
 
-QString scriptPar(const QString &nombre) { return QStringLiteral(RP_SOURCE_DIR "/tests/peers/") + nombre; }
+QString scriptPar(const QString &nombre)
+{
+    return QStringLiteral(RP_SOURCE_DIR "/tests/peers/") + nombre;
+}
 
 bool esperar(const std::function<bool()> &cond, int ms)
 {
@@ -194,11 +207,15 @@ Par::Par(const QString &script, const QStringList &args)
 {
     m_proc.setProcessChannelMode(QProcess::MergedChannels);
     m_proc.start(testsupport::systemPython(), QStringList{script} + args);
-    m_listo = m_proc.waitForStarted(10000) && esperar([this] {
-                  m_proc.waitForReadyRead(20);
-                  m_salida += QString::fromUtf8(m_proc.readAll());
-                  return m_salida.contains(QStringLiteral("READY")) || m_proc.state() == QProcess::NotRunning;
-              }, 20000) && m_salida.contains(QStringLiteral("READY"));
+    m_listo = m_proc.waitForStarted(10000)
+        && esperar(
+                  [this] {
+                      m_proc.waitForReadyRead(20);
+                      m_salida += QString::fromUtf8(m_proc.readAll());
+                      return m_salida.contains(QStringLiteral("READY")) || m_proc.state() == QProcess::NotRunning;
+                  },
+                  20000)
+        && m_salida.contains(QStringLiteral("READY"));
 }
 
 Par::~Par()

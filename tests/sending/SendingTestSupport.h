@@ -63,7 +63,8 @@ Correo leerCorreo(const QString &archivoEml);
 // A SMTP server on a free port (mode plain, starttls or tls) writing what it
 // receives into `carpeta`.
 struct ServidorSmtp {
-    ServidorSmtp(const QString &carpeta, const QString &modo, const Autoridad &a, const QString &usuario = QStringLiteral("ventas@corvix.test"),
+    ServidorSmtp(const QString &carpeta, const QString &modo, const Autoridad &a,
+                 const QString &usuario = QStringLiteral("ventas@corvix.test"),
                  const QString &clave = QStringLiteral("clave-prueba"));
     int puerto = 0;
     QString carpeta;

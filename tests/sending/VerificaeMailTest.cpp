@@ -49,11 +49,12 @@ struct Correo_ : Entorno {
     ~Correo_() { EstadoEnvioAutomatico = 0; }
     bool recibido(int n = 1) const { return QFileInfo::exists(prueba.smtp->eml(n)); }
     sendingtest::Correo correo(int n = 1) const { return leerCorreo(prueba.smtp->eml(n)); }
-    void regla(const QString &activador, const QVariant &sinConfirmacion, const QString &de, const QString &para, const QString &asunto,
-               const QString &mensaje)
+    void regla(const QString &activador, const QVariant &sinConfirmacion, const QString &de, const QString &para,
+               const QString &asunto, const QString &mensaje)
     {
         ejecutar(QStringLiteral("DELETE FROM v_ma_email WHERE CodigoActivador = ?"), {activador});
-        ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) VALUES ('Prueba', ?, 0, ?, ?, ?, ?, ?)"),
+        ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, "
+                                "Asunto, Mensaje) VALUES ('Prueba', ?, 0, ?, ?, ?, ?, ?)"),
                  {activador, sinConfirmacion, de, para, asunto, mensaje});
     }
     // Two contacts of the account: one for payments and collections, one
@@ -61,8 +62,9 @@ struct Correo_ : Entorno {
     void contactos(const QString &cuenta)
     {
         const QString dominio = QLatin1Char('@') + cuenta.toLower() + QStringLiteral(".corvix-demo.example");
-        ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, CuentaRel, MAILPGCB, MAILOT, MAILOC) VALUES "
-                                "('Tesoreria', ?, ?, 1, 0, 0), ('Obras', ?, ?, 0, 1, 0)"),
+        ejecutar(QStringLiteral(
+                     "INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, CuentaRel, MAILPGCB, MAILOT, MAILOC) VALUES "
+                     "('Tesoreria', ?, ?, 1, 0, 0), ('Obras', ?, ?, 0, 1, 0)"),
                  {QStringLiteral("tesoreria") + dominio, cuenta, QStringLiteral("obras") + dominio, cuenta});
     }
     PruebaSmtp prueba;
@@ -86,10 +88,10 @@ struct Publicacion : Entorno {
 };
 
 struct Llamada {
-    Llamada(const QString &c, const QString &t, const QString &i, bool pantalla = false, bool forzado = false, const QString &f = QString())
+    Llamada(const QString &c, const QString &t, const QString &i, bool pantalla = false, bool forzado = false,
+            const QString &f = QString())
         : cuenta(c), tc(t), id(i), porPantalla(pantalla), forzar(forzado), fijo(f)
-    {
-    }
+    {}
     QString cuenta, tc, id;
     bool porPantalla, forzar;
     QString fijo;
@@ -139,9 +141,10 @@ TEST(VerificaeMail, ClaseDeCadaTipoDeComprobante)
     const struct {
         const char *tc;
         ClaseDocumento clase;
-    } casos[] = {{"FC", ClaseDocumento::Otro},       {"fcc", ClaseDocumento::Compra},    {"NCCP", ClaseDocumento::Compra},
-                 {"@CJA", ClaseDocumento::CierreCaja}, {"CB", ClaseDocumento::Cobranza},  {"cbct", ClaseDocumento::Cobranza},
-                 {"OPG", ClaseDocumento::Pago},      {"GAN", ClaseDocumento::Pago},      {"PR", ClaseDocumento::Otro}};
+    } casos[] = {
+        {"FC", ClaseDocumento::Otro},         {"fcc", ClaseDocumento::Compra},  {"NCCP", ClaseDocumento::Compra},
+        {"@CJA", ClaseDocumento::CierreCaja}, {"CB", ClaseDocumento::Cobranza}, {"cbct", ClaseDocumento::Cobranza},
+        {"OPG", ClaseDocumento::Pago},        {"GAN", ClaseDocumento::Pago},    {"PR", ClaseDocumento::Otro}};
     for (const auto &c : casos)
         EXPECT_EQ(claseDocumento(QLatin1String(c.tc)), c.clase) << c.tc;
 }
@@ -153,11 +156,13 @@ TEST(VerificaeMail, AdjuntosDeUnaOrdenDePago)
     } casos[] = {
         {"sin_certificados", "", "", "", "/e/OP1.PDF"},
         {"solo_ganancias", "", "/e/GAN1.PDF", "", "/e/OP1.PDF;/e/GAN1.PDF"},
-        {"los_tres_en_orden", "/e/IBR1.PDF", "/e/GAN1.PDF", "/e/IVA1.PDF", "/e/OP1.PDF;/e/IBR1.PDF;/e/GAN1.PDF;/e/IVA1.PDF"},
+        {"los_tres_en_orden", "/e/IBR1.PDF", "/e/GAN1.PDF", "/e/IVA1.PDF",
+         "/e/OP1.PDF;/e/IBR1.PDF;/e/GAN1.PDF;/e/IVA1.PDF"},
         {"blancos_alrededor", " /e/IBR1.PDF ", "", " ", "/e/OP1.PDF;/e/IBR1.PDF"},
     };
     for (const auto &c : casos)
-        EXPECT_EQ(listaAdjuntosPago(QStringLiteral("/e/OP1.PDF"), QLatin1String(c.ibr), QLatin1String(c.gan), QLatin1String(c.iva)),
+        EXPECT_EQ(listaAdjuntosPago(QStringLiteral("/e/OP1.PDF"), QLatin1String(c.ibr), QLatin1String(c.gan),
+                                    QLatin1String(c.iva)),
                   QLatin1String(c.lista))
             << c.nombre;
 }
@@ -167,8 +172,8 @@ TEST(VerificaeMail, FormatoDelAdjunto)
     const struct {
         const char *configurado, *formato;
         int tipo;
-    } casos[] = {{"", "PDF", 31}, {" pdf ", "pdf", 31}, {"RTF", "RTF", 15}, {"xls", "xls", 25},
-                 {"HTM", "HTM", 22}, {"html", "html", 22}, {"RPT", "RPT", 7}, {"DOC", "DOC", 0}};
+    } casos[] = {{"", "PDF", 31},    {" pdf ", "pdf", 31}, {"RTF", "RTF", 15}, {"xls", "xls", 25},
+                 {"HTM", "HTM", 22}, {"html", "html", 22}, {"RPT", "RPT", 7},  {"DOC", "DOC", 0}};
     for (const auto &c : casos) {
         const FormatoAdjunto f = formatoAdjunto(QLatin1String(c.configurado));
         EXPECT_EQ(f.formato, QLatin1String(c.formato)) << c.configurado;
@@ -178,10 +183,12 @@ TEST(VerificaeMail, FormatoDelAdjunto)
 
 TEST(VerificaeMail, AsuntoDeLaReglaEnUnaLinea)
 {
-    EXPECT_EQ(asuntoRegla(QStringLiteral("Factura "), QStringLiteral("FC"), QStringLiteral("000500000101A"), QStringLiteral("Ferreteria")),
+    EXPECT_EQ(asuntoRegla(QStringLiteral("Factura "), QStringLiteral("FC"), QStringLiteral("000500000101A"),
+                          QStringLiteral("Ferreteria")),
               QStringLiteral("Factura (FC 000500000101A) Ferreteria"));
-    EXPECT_EQ(asuntoRegla(QStringLiteral("Hola\r\nBcc: otro@x.test"), QStringLiteral("FC"), QStringLiteral("1"), QString()),
-              QStringLiteral("Hola  Bcc: otro@x.test(FC 1) "));
+    EXPECT_EQ(
+        asuntoRegla(QStringLiteral("Hola\r\nBcc: otro@x.test"), QStringLiteral("FC"), QStringLiteral("1"), QString()),
+        QStringLiteral("Hola  Bcc: otro@x.test(FC 1) "));
 }
 
 TEST(VerificaeMail, SinReglaNoImprimeNiEnvia)
@@ -211,7 +218,8 @@ TEST(VerificaeMail, ComprobanteQueNoSePuedePrepararQuedaRegistradoComoFallido)
     EXPECT_FALSE(e.recibido());
     const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
     ASSERT_EQ(filas.size(), 1);
-    EXPECT_TRUE(filas.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL ENVIAR: ")));
+    EXPECT_TRUE(
+        filas.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL ENVIAR: ")));
     EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("FC"));
     EXPECT_EQ(filas.first().value(QStringLiteral("IdComprobante")).toString(), QStringLiteral("000599999999A"));
     EXPECT_EQ(filas.first().value(QStringLiteral("Cuenta")).toString(), QStringLiteral("C00049"));
@@ -230,7 +238,8 @@ TEST(VerificaeMail, TextosDeLaReglaLleganComoTexto)
     ASSERT_TRUE(e.abierta);
     const QString asunto = QStringLiteral("Cierre %1 '; DELETE FROM v_ma_email; --\r\nBcc: espia@x.test ");
     const QString mensaje = QStringLiteral("Total {Cuenta} %2 & \"comillas\"\r\nSegunda línea");
-    e.regla(QStringLiteral("@CJA"), 1, QStringLiteral("caja@corvix.test"), QStringLiteral("gerencia@corvix.test"), asunto, mensaje);
+    e.regla(QStringLiteral("@CJA"), 1, QStringLiteral("caja@corvix.test"), QStringLiteral("gerencia@corvix.test"),
+            asunto, mensaje);
     platform::ScriptedMessages msgs;
     FrmEnviar frm;
     Llamada l{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000042X")};
@@ -244,14 +253,16 @@ TEST(VerificaeMail, TextosDeLaReglaLleganComoTexto)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.para, QStringLiteral("gerencia@corvix.test"));
     EXPECT_EQ(r.responderA, QStringLiteral("caja@corvix.test"));
-    EXPECT_EQ(r.asunto, QStringLiteral("Cierre %1 '; delete from v_ma_email; --  bcc: espia@x.test (@cja 000100000042x) "));
+    EXPECT_EQ(r.asunto,
+              QStringLiteral("Cierre %1 '; delete from v_ma_email; --  bcc: espia@x.test (@cja 000100000042x) "));
     EXPECT_TRUE(r.texto.contains(QStringLiteral("Total {Cuenta} %2 & \"comillas\""))) << r.texto.toStdString();
     EXPECT_TRUE(r.adjuntos.isEmpty());
     EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM v_ma_email WHERE CodigoActivador = '@CJA'")).toInt(), 1);
 
     // A rule without sender keeps the window's own (the company's sender).
     e.configuracion(QStringLiteral("email_de"), QStringLiteral("administracion@corvix.test"));
-    e.regla(QStringLiteral("@CJA"), 1, QString(), QStringLiteral("gerencia@corvix.test"), QStringLiteral("Cierre "), QString());
+    e.regla(QStringLiteral("@CJA"), 1, QString(), QStringLiteral("gerencia@corvix.test"), QStringLiteral("Cierre "),
+            QString());
     Llamada l2{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000043X")};
     EXPECT_EQ(l2.contandoVentanas(frm), 0);
     ASSERT_TRUE(e.recibido(2));
@@ -279,7 +290,8 @@ TEST(VerificaeMail, ModoForzadoEnviaEnseguidaOMuestraLaVentana)
         platform::setModalHandler([&](QDialog *d) {
             if (auto *f = qobject_cast<FrmEnviar *>(d)) {
                 ++ventanas;
-                vistos = {f->texto(QStringLiteral("Para")), f->texto(QStringLiteral("Asunto")), f->TC, f->IdComprobante, f->Cuenta};
+                vistos = {f->texto(QStringLiteral("Para")), f->texto(QStringLiteral("Asunto")), f->TC, f->IdComprobante,
+                          f->Cuenta};
                 EXPECT_TRUE(f->MostrarAntes);
                 EXPECT_FALSE(f->pSalir);
                 f->cmdSend->click();
@@ -287,7 +299,8 @@ TEST(VerificaeMail, ModoForzadoEnviaEnseguidaOMuestraLaVentana)
             return 1;
         });
         FrmEnviar frm;
-        Llamada l{QStringLiteral("C00049"), QString(), QStringLiteral("000500000101A"), true, true, QStringLiteral("fijo@ejemplo.test")};
+        Llamada l{QStringLiteral("C00049"),           QString(), QStringLiteral("000500000101A"), true, true,
+                  QStringLiteral("fijo@ejemplo.test")};
         l.en(frm);
         platform::setModalHandler({});
         for (const auto &m : msgs.messages)
@@ -295,8 +308,13 @@ TEST(VerificaeMail, ModoForzadoEnviaEnseguidaOMuestraLaVentana)
         EXPECT_FALSE(l.porPantalla);
         EXPECT_EQ(ventanas, automatico ? 0 : 1);
         if (!automatico) {
-            EXPECT_EQ(vistos, (QStringList{QStringLiteral("fijo@ejemplo.test"), QStringLiteral(" 000500000101A ") + e.valor(QStringLiteral("SELECT Descripcion FROM MA_CUENTAS WHERE Codigo = 'C00049'")).toString(),
-                                           QString(), QStringLiteral("000500000101A"), QStringLiteral("C00049")}));
+            EXPECT_EQ(
+                vistos,
+                (QStringList{QStringLiteral("fijo@ejemplo.test"),
+                             QStringLiteral(" 000500000101A ")
+                                 + e.valor(QStringLiteral("SELECT Descripcion FROM MA_CUENTAS WHERE Codigo = 'C00049'"))
+                                       .toString(),
+                             QString(), QStringLiteral("000500000101A"), QStringLiteral("C00049")}));
         }
         ASSERT_TRUE(e.recibido());
         EXPECT_EQ(e.correo().para, QStringLiteral("fijo@ejemplo.test"));
@@ -314,16 +332,20 @@ TEST(VerificaeMail, DireccionesNoValidasNoSeEnvian)
     const struct {
         const char *nombre, *de, *para, *motivo;
     } casos[] = {
-        {"destinatario_mal_escrito", "caja@corvix.test", "gerencia@@corvix.test", "Dirección de correo no válida: gerencia@@corvix.test"},
-        {"uno_bueno_y_uno_malo", "caja@corvix.test", "a@corvix.test;sin arroba", "Dirección de correo no válida: sin arroba"},
-        {"remitente_con_salto", "caja@corvix.test\r\nBcc: x@y.test", "a@corvix.test", "Dirección de correo no válida: caja@corvix.test\r\nBcc: x@y.test"},
+        {"destinatario_mal_escrito", "caja@corvix.test", "gerencia@@corvix.test",
+         "Dirección de correo no válida: gerencia@@corvix.test"},
+        {"uno_bueno_y_uno_malo", "caja@corvix.test", "a@corvix.test;sin arroba",
+         "Dirección de correo no válida: sin arroba"},
+        {"remitente_con_salto", "caja@corvix.test\r\nBcc: x@y.test", "a@corvix.test",
+         "Dirección de correo no válida: caja@corvix.test\r\nBcc: x@y.test"},
         {"sin_destinatario", "caja@corvix.test", "", "El comprobante no tiene destinatarios."},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
         Correo_ e;
         ASSERT_TRUE(e.abierta);
-        e.regla(QStringLiteral("@CJA"), 1, QLatin1String(c.de), QLatin1String(c.para), QStringLiteral("Cierre "), QStringLiteral("x"));
+        e.regla(QStringLiteral("@CJA"), 1, QLatin1String(c.de), QLatin1String(c.para), QStringLiteral("Cierre "),
+                QStringLiteral("x"));
         platform::ScriptedMessages msgs;
         FrmEnviar frm;
         Llamada l{QString(), QStringLiteral("@CJA"), QStringLiteral("000100000042X")};
@@ -331,7 +353,8 @@ TEST(VerificaeMail, DireccionesNoValidasNoSeEnvian)
         EXPECT_FALSE(e.recibido());
         const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
         ASSERT_EQ(filas.size(), 1);
-        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + QString::fromUtf8(c.motivo));
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(),
+                  QStringLiteral("ERROR AL ENVIAR: ") + QString::fromUtf8(c.motivo));
         ASSERT_EQ(msgs.count(), 1);
         EXPECT_TRUE(msgs.last().text.endsWith(QString::fromUtf8(c.motivo)));
         EXPECT_FALSE(frm.cargada());
@@ -360,7 +383,8 @@ TEST(LinkDeDocumento, PublicaYRegistraElArchivoUnaVez)
             ADD_FAILURE() << m.text.toStdString();
         const QString subido = web.raiz + QStringLiteral("/Clientes/00012/PRESUPUESTOS/000500000110P.PDF");
         EXPECT_EQ(testsupport::readAll(subido), QByteArray("%PDF-1.4 presupuesto"));
-        EXPECT_EQ(frm.LinkPublicado, QStringLiteral("https://archivos.corvix.test/Clientes/00012/PRESUPUESTOS/000500000110P.PDF"));
+        EXPECT_EQ(frm.LinkPublicado,
+                  QStringLiteral("https://archivos.corvix.test/Clientes/00012/PRESUPUESTOS/000500000110P.PDF"));
         const auto filas = e.filas(QStringLiteral("SELECT * FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS"));
         ASSERT_EQ(filas.size(), 1);
         EXPECT_EQ(filas.first().value(QStringLiteral("CUENTA")).toString(), QStringLiteral("C00049"));
@@ -370,8 +394,10 @@ TEST(LinkDeDocumento, PublicaYRegistraElArchivoUnaVez)
         EXPECT_EQ(filas.first().value(QStringLiteral("NroPresupuesto")).toString(), QStringLiteral("000500000110P"));
         // The link carries the account in its own (changing) encoding and the contact id.
         const QString mensaje = frm.texto(QStringLiteral("Mensaje"));
-        EXPECT_TRUE(mensaje.startsWith(QStringLiteral("<a href='")) && mensaje.contains(QStringLiteral("/ac/budget_file?id=")) &&
-                    mensaje.endsWith(QStringLiteral("&ib=106&idc=0'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>.")))
+        EXPECT_TRUE(mensaje.startsWith(QStringLiteral("<a href='"))
+                    && mensaje.contains(QStringLiteral("/ac/budget_file?id="))
+                    && mensaje.endsWith(QStringLiteral(
+                        "&ib=106&idc=0'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>.")))
             << mensaje.toStdString();
         EXPECT_EQ(frm.txtAttach->text(), pdf);
         EXPECT_TRUE(frm.MostrarAntes);
@@ -394,7 +420,8 @@ TEST(LinkDeDocumento, UnaSubidaFallidaNoSeRegistra)
     testsupport::writeAll(html, "<html></html>");
     testsupport::writeAll(pdf, "%PDF-1.4");
     frm.ObtenerLink(QString(), QString(), QString(), false, html, pdf);
-    EXPECT_TRUE(frm.LinkPublicado.startsWith(QStringLiteral("** Error al subir el archivo "))) << frm.LinkPublicado.toStdString();
+    EXPECT_TRUE(frm.LinkPublicado.startsWith(QStringLiteral("** Error al subir el archivo ")))
+        << frm.LinkPublicado.toStdString();
     EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS")).toInt(), 0);
     EXPECT_EQ(frm.texto(QStringLiteral("Mensaje")), QStringLiteral("sin cambios"));
     EXPECT_GE(msgs.count(), 1); // the upload's own message
@@ -406,7 +433,8 @@ TEST(LinkDeDocumento, UnaSubidaFallidaNoSeRegistra)
     frm.ObtenerLink(QString(), QString(), QString(), false, falta, pdf);
     EXPECT_TRUE(web.subidos().isEmpty());
     ASSERT_EQ(msgs2.count(), 1);
-    EXPECT_EQ(msgs2.last().text, QStringLiteral("No se publicó el comprobante FC 000500000101A.\r\nNo se encontró el archivo ") + falta);
+    EXPECT_EQ(msgs2.last().text,
+              QStringLiteral("No se publicó el comprobante FC 000500000101A.\r\nNo se encontró el archivo ") + falta);
     EXPECT_EQ(msgs2.last().title, QStringLiteral("Aviso al Operador"));
 }
 
@@ -417,7 +445,8 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
     Correo_ e;
     ASSERT_TRUE(e.abierta);
     e.contactos(QStringLiteral("C00049"));
-    const sendingtest::Correo r = enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")});
+    const sendingtest::Correo r =
+        enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example, obras@c00049.corvix-demo.example"));
     EXPECT_EQ(r.responderA, QStringLiteral("ventas@corvix-demo.example"));
@@ -445,7 +474,8 @@ TEST(VerificaeMail, ReciboConRetencionesSeEnviaALosContactosDeCobranzas)
     Correo_ e;
     ASSERT_TRUE(e.abierta);
     e.contactos(QStringLiteral("C00049"));
-    const sendingtest::Correo r = enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("CB"), QStringLiteral("000900000009X")});
+    const sendingtest::Correo r =
+        enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("CB"), QStringLiteral("000900000009X")});
     EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example"));
     EXPECT_EQ(r.responderA, QStringLiteral("cobranzas@corvix-demo.example"));
     ASSERT_EQ(r.adjuntos.size(), 1);
@@ -495,8 +525,9 @@ TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
     QStringList nombres;
     for (const QString &a : adjuntos)
         nombres << QFileInfo(a).fileName();
-    EXPECT_EQ(nombres, (QStringList{QStringLiteral("P00001_OPG1.PDF"), QStringLiteral("P00001_IBR1.PDF"), QStringLiteral("P00001_GAN1.PDF"),
-                                    QStringLiteral("P00001_IVA1.PDF")}));
+    EXPECT_EQ(nombres,
+              (QStringList{QStringLiteral("P00001_OPG1.PDF"), QStringLiteral("P00001_IBR1.PDF"),
+                           QStringLiteral("P00001_GAN1.PDF"), QStringLiteral("P00001_IVA1.PDF")}));
     ASSERT_TRUE(e.recibido());
     EXPECT_FALSE(e.recibido(2));
     const sendingtest::Correo r = e.correo();
@@ -506,11 +537,14 @@ TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
     const struct {
         int n;
         const char *impuesto, *importe;
-    } certificados[] = {{1, "Ingresos Brutos", "$ 750,00"}, {2, "Impuesto a las Ganancias", "$ 4.000,00"}, {3, "Impuesto al Valor Agregado", "$ 1.500,00"}};
+    } certificados[] = {{1, "Ingresos Brutos", "$ 750,00"},
+                        {2, "Impuesto a las Ganancias", "$ 4.000,00"},
+                        {3, "Impuesto al Valor Agregado", "$ 1.500,00"}};
     for (const auto &c : certificados) {
         const QString texto = textoPdf(r.adjuntos.at(c.n).second);
-        EXPECT_TRUE(texto.contains(QStringLiteral("CERTIFICADO DE RETENCIÓN")) && texto.contains(QString::fromUtf8(c.impuesto)) &&
-                    texto.contains(QString::fromUtf8(c.importe)) && texto.contains(QStringLiteral("0009-00000004")))
+        EXPECT_TRUE(texto.contains(QStringLiteral("CERTIFICADO DE RETENCIÓN"))
+                    && texto.contains(QString::fromUtf8(c.impuesto)) && texto.contains(QString::fromUtf8(c.importe))
+                    && texto.contains(QStringLiteral("0009-00000004")))
             << texto.toStdString();
     }
     const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
@@ -534,7 +568,8 @@ TEST(LinkDeDocumento, ImprimeElComprobanteLoPublicaYLoRegistra)
     for (const auto &m : msgs.messages)
         ADD_FAILURE() << m.text.toStdString();
     EXPECT_TRUE(adjunto.endsWith(QStringLiteral("/C000491.PDF"))) << adjunto.toStdString();
-    const QByteArray subido = testsupport::readAll(web.raiz + QStringLiteral("/Clientes/00012/PRESUPUESTOS/000500000101A.PDF"));
+    const QByteArray subido =
+        testsupport::readAll(web.raiz + QStringLiteral("/Clientes/00012/PRESUPUESTOS/000500000101A.PDF"));
     EXPECT_EQ(subido, testsupport::readAll(adjunto));
     EXPECT_TRUE(textoPdf(subido).contains(QStringLiteral("Comp. Nro: 00000101")));
     const auto filas = e.filas(QStringLiteral("SELECT * FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS"));

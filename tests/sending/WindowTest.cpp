@@ -117,7 +117,8 @@ TEST(Resultados, FallidoCorrectoEventoYVariosDestinatarios)
     ASSERT_EQ(v.msgs.count(), 1);
     EXPECT_EQ(v.msgs.last().text, QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + kFalla);
     EXPECT_EQ(v.msgs.last().title, platform::appTitle());
-    EXPECT_EQ(v.registro().last().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + kFalla);
+    EXPECT_EQ(v.registro().last().value(QStringLiteral("Status")).toString(),
+              QStringLiteral("ERROR AL ENVIAR: ") + kFalla);
     v.frm.pSilencioso = true;
     v.frm.EnvioFallido();
     EXPECT_EQ(v.msgs.count(), 1);
@@ -144,7 +145,8 @@ TEST(Configuracion, CuentaMensajePorDefectoYRemitente)
     v.e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("secreta")));
     v.e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("   "));
     v.e.configuracion(QStringLiteral("eMail_De"), QStringLiteral(" remite@x.test "));
-    v.e.configuracion(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), QString(), QStringLiteral("ver http://x"));
+    v.e.configuracion(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), QString(),
+                      QStringLiteral("ver http://x"));
     v.frm.Unload();
     v.frm.Load();
     // No user and no configured account: the fallback account of the
@@ -153,10 +155,12 @@ TEST(Configuracion, CuentaMensajePorDefectoYRemitente)
     EXPECT_EQ(v.frm.UsuarioCorreo, QString());
     EXPECT_EQ(v.frm.ClaveCorreo, QString());
     EXPECT_EQ(v.frm.texto(QStringLiteral("De")), QStringLiteral("remite@x.test"));
-    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")),
+              QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
 
     v.e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("cuenta@x.test"));
-    v.e.configuracion(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), QString(), QStringLiteral("Saludos cordiales"));
+    v.e.configuracion(QStringLiteral("UM_ADMIN") + FrmEnviar::nombrePrograma(), QString(),
+                      QStringLiteral("Saludos cordiales"));
     v.frm.Unload();
     qobject_cast<QPlainTextEdit *>(v.frm.txtfields[3])->setPlainText(QStringLiteral("   "));
     v.frm.Load();
@@ -169,7 +173,8 @@ TEST(Configuracion, CuentaMensajePorDefectoYRemitente)
     v.frm.Unload();
     qobject_cast<QPlainTextEdit *>(v.frm.txtfields[3])->clear();
     v.frm.Load();
-    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")),
+              QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
     FrmEnviar::setNombrePrograma(QString());
 }
 
@@ -184,7 +189,8 @@ TEST(Configuracion, SinCuentaNoSeEnviaNada)
     v.frm.cmdSend_Click();
     ASSERT_EQ(v.msgs.count(), 1);
     // The message names the setting that is missing.
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("Faltan Datos. Verifique su Configuracion\r\nFalta la cuenta de correo (email_usuario)."));
+    EXPECT_EQ(v.msgs.last().text,
+              QStringLiteral("Faltan Datos. Verifique su Configuracion\r\nFalta la cuenta de correo (email_usuario)."));
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Error al enviar correo"));
     EXPECT_TRUE(v.frm.cargada());
     EXPECT_TRUE(v.registro().isEmpty());
@@ -219,12 +225,15 @@ TEST(CorreoVentana, MensajesDeFallaDelServidor)
     };
     const QList<Caso> casos{
         {"clave_incorrecta", smtp.puerto, a.ca, QStringLiteral("mala"),
-         QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\nVerifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\ny vuelva a intentarlo"),
+         QStringLiteral(
+             "No se ha podido autenticar en el server SMTP con los parametros indicados\r\nVerifique los puertos "
+             "habituales son: 587 465 25 verifique tambien usuario y contraseña\r\ny vuelva a intentarlo"),
          QStringLiteral("Aviso al operador")},
         {"servidor_inalcanzable", testsupport::freePort(), a.ca, QStringLiteral("clave-prueba"),
          QStringLiteral(" No hay conexión a internet. Proceso cancelado."), QStringLiteral("Error al enviar correo")},
         {"certificado_no_confiable", smtp.puerto, otra.ca, QStringLiteral("clave-prueba"),
-         QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: "), QStringLiteral(" No se envió el correo. ")},
+         QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: "),
+         QStringLiteral(" No se envió el correo. ")},
     };
     for (const Caso &c : casos) {
         Ventana v;
@@ -254,7 +263,8 @@ TEST(CorreoVentana, AdjuntoFaltanteSeRechazaAntesDeEnviar)
     v.frm.cmdSend_Click();
     ASSERT_EQ(v.msgs.count(), 1);
     EXPECT_EQ(v.msgs.last().text,
-              QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a intentarlo\r\n/no/existe/informe.pdf"));
+              QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a "
+                             "intentarlo\r\n/no/existe/informe.pdf"));
     EXPECT_TRUE(v.frm.cargada());
     EXPECT_TRUE(v.registro().isEmpty());
 }
@@ -278,7 +288,8 @@ TEST(CorreoVentana, AsuntoVacioYDestinatarioRechazado)
     v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("rechazado@ejemplo.test;;"));
     v.frm.cmdSend_Click();
     ASSERT_EQ(v.msgs.count(), 2);
-    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("rechazado@ejemplo.test"))) << v.msgs.last().text.toStdString();
+    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("rechazado@ejemplo.test")))
+        << v.msgs.last().text.toStdString();
     const auto r = v.registro();
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + kFalla);
@@ -300,12 +311,16 @@ TEST(CorreoVentana, ConversionFallidaSeInformaYRegistra)
     EXPECT_FALSE(QFileInfo::exists(v.frm.archAdjunto));
     const auto r = v.registro();
     ASSERT_EQ(r.size(), 1);
-    EXPECT_TRUE(r.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL ENVIAR: No se pudo convertir")));
+    EXPECT_TRUE(r.first()
+                    .value(QStringLiteral("Status"))
+                    .toString()
+                    .startsWith(QStringLiteral("ERROR AL ENVIAR: No se pudo convertir")));
     // A missing report shows the system's own message.
     v.frm.Unload();
     v.frm.archAdjunto = dir.path() + QStringLiteral("/falta.rpt");
     v.frm.Load();
-    EXPECT_EQ(v.msgs.last().text, QStringLiteral("No se encontró el Reporte: \r\n") + dir.path() + QStringLiteral("/falta.rpt"));
+    EXPECT_EQ(v.msgs.last().text,
+              QStringLiteral("No se encontró el Reporte: \r\n") + dir.path() + QStringLiteral("/falta.rpt"));
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador!!!"));
 }
 
@@ -332,7 +347,9 @@ TEST(Contactos, GrabarObtenerYContestado)
     // A known address with no account name is left unchanged.
     v.frm.TxtNombre->setText(QStringLiteral("Otro"));
     v.frm.GrabarContacto(QString(), QString(), QString());
-    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT Nombre_y_Apellido FROM MA_CONTACTOS WHERE email = 'nuevo@ejemplo.test'")).toString(), QString());
+    EXPECT_EQ(v.e.valor(QStringLiteral("SELECT Nombre_y_Apellido FROM MA_CONTACTOS WHERE email = 'nuevo@ejemplo.test'"))
+                  .toString(),
+              QString());
 
     // Apostrophes kept (values are bound), "null" stored as NULL, account name and link once.
     v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("obrien@ejemplo.test"));
@@ -463,8 +480,11 @@ TEST(CambioDeModo, TextoDeWhatsapp)
     };
     const QList<Caso> casos{
         {"vacio_sin_adjuntos", QString(), QStringLiteral("Ranking"), QStringLiteral("\nRanking\n")},
-        {"saldo_de_caja", QStringLiteral("el saldo consolidado de caja de hoy"), QStringLiteral("Caja"), QStringLiteral("\nCaja\n")},
-        {"enlace_html", QStringLiteral("Ver <a href='https://x.test/p'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>."),
+        {"saldo_de_caja", QStringLiteral("el saldo consolidado de caja de hoy"), QStringLiteral("Caja"),
+         QStringLiteral("\nCaja\n")},
+        {"enlace_html",
+         QStringLiteral(
+             "Ver <a href='https://x.test/p'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>."),
          QStringLiteral("P"),
          QStringLiteral("Ver https://x.test/p\nLINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI\n \n\nP\n")},
     };
@@ -574,8 +594,9 @@ TEST(Whatsapp, NumerosYMensaje)
         v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Hola mundo\nA&B"));
         v.frm.cmdEnviarWhatsapp_Click();
         ASSERT_FALSE(abiertos.isEmpty());
-        EXPECT_EQ(abiertos.last(), QStringLiteral("https://wa.test/send?phone=") + c.telefono
-                                       + QStringLiteral("&text=Hola%20mundo%0AA%26B"))
+        EXPECT_EQ(abiertos.last(),
+                  QStringLiteral("https://wa.test/send?phone=") + c.telefono
+                      + QStringLiteral("&text=Hola%20mundo%0AA%26B"))
             << c.escrito.toStdString();
     }
     platform::setShellOpenHandler({});
@@ -609,7 +630,8 @@ TEST(Consultas, DireccionesYContactos)
     v.frm.cmdConsultarContacto_Click();
     EXPECT_EQ(v.frm.txtParaWhatsapp->text(), QStringLiteral("4222"));
     EXPECT_EQ(d.runs.last().consulta,
-              QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where cuenta='O''K' order by nombre_y_apellido "));
+              QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where "
+                             "cuenta='O''K' order by nombre_y_apellido "));
 }
 
 TEST(Outlook, CompanionRecibeArgumentosYRegistraUnaFila)
@@ -648,7 +670,9 @@ TEST(Outlook, CompanionRecibeArgumentosYRegistraUnaFila)
     const QStringList lineas = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_GE(lineas.size(), 5);
     EXPECT_TRUE(lineas[0].contains(QStringLiteral(" | INICIO - bodyFile=") + args[5]));
-    EXPECT_TRUE(lineas[1].contains(QStringLiteral(" | CMD=\"") + companion + QStringLiteral("\"  --to \"a@x.test;b@x.test\" --subject \"informe \"\"ágil\"\"\"")));
+    EXPECT_TRUE(
+        lineas[1].contains(QStringLiteral(" | CMD=\"") + companion
+                           + QStringLiteral("\"  --to \"a@x.test;b@x.test\" --subject \"informe \"\"ágil\"\"\"")));
     EXPECT_TRUE(lineas[2].endsWith(QStringLiteral(" | ExitCode=0")));
     EXPECT_TRUE(log.contains(QStringLiteral("STDOUT:\r\ncompanion output")));
     EXPECT_TRUE(lineas.last().endsWith(QStringLiteral(" | OK - enviado.")));
@@ -673,7 +697,8 @@ TEST(Outlook, CodigoDeSalidaFaltanteYVencido)
     auto r = v.registro();
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(),
-              QStringLiteral("ERROR AL ENVIAR: NO SE ENCUENTRA EL ARCHIVO:") + v.e.carpeta() + QStringLiteral("/enviar_pdf_outlook.exe"));
+              QStringLiteral("ERROR AL ENVIAR: NO SE ENCUENTRA EL ARCHIVO:") + v.e.carpeta()
+                  + QStringLiteral("/enviar_pdf_outlook.exe"));
     EXPECT_EQ(v.avisos, 1);
 
     const QString companion = v.e.carpeta() + QStringLiteral("/enviar_pdf_outlook");
@@ -713,7 +738,8 @@ TEST(Outlook, CodigoDeSalidaFaltanteYVencido)
     v.frm.cmdSend_Click();
     FrmEnviar::setTiempoEsperaOutlook(0);
     qunsetenv("RP_COMPANION_HANG");
-    EXPECT_TRUE(v.msgs.last().text.startsWith(QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ")));
+    EXPECT_TRUE(v.msgs.last().text.startsWith(
+        QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ")));
     EXPECT_EQ(v.msgs.last().title, QStringLiteral(" No se envió el correo. "));
     EXPECT_TRUE(v.frm.cargada());
     EXPECT_EQ(v.registro().size(), 3);
@@ -742,7 +768,8 @@ TEST(Varios, AbrirAdjuntosCopiarYEnlace)
     v.frm.txtfields_LostFocus(1);
     const QString m = v.frm.texto(QStringLiteral("Mensaje"));
     EXPECT_TRUE(m.startsWith(QStringLiteral("Hola\r\n\r\n\r\n<a href='https://web.test/ac/budget_file?id=")));
-    EXPECT_TRUE(m.endsWith(QStringLiteral("&ib=106&idc=0'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>.")));
+    EXPECT_TRUE(
+        m.endsWith(QStringLiteral("&ib=106&idc=0'> 'LINK PARA VISUALIZAR Y FIRMAR NUESTRA PROPUESTA, AQUI' </a>.")));
     v.frm.TC = QStringLiteral("FC");
     v.frm.txtfields_LostFocus(1);
     EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), m);
@@ -756,8 +783,9 @@ TEST(Varios, ModoDePruebaAdjuntosYCorreoEspecial)
     v.frm.Load();
     ModGlobal::ParametroAdicional.clear();
     EXPECT_EQ(v.frm.texto(QStringLiteral("Asunto")), QStringLiteral("MENSAJE DE PRUEBA ORBE VEX"));
-    EXPECT_TRUE(v.frm.texto(QStringLiteral("Mensaje")).startsWith(
-        QStringLiteral("Este es un mensaje de prueba para ajustar el envio de e-mail, si lo recibe le agradecira responder. \r\nMuchas gracias\r\n\r\n")));
+    EXPECT_TRUE(v.frm.texto(QStringLiteral("Mensaje"))
+                    .startsWith(QStringLiteral("Este es un mensaje de prueba para ajustar el envio de e-mail, si lo "
+                                               "recibe le agradecira responder. \r\nMuchas gracias\r\n\r\n")));
 
     // Attachment chooser: two files of one folder, then a cancelled dialog.
     QTemporaryDir dir;
@@ -812,7 +840,8 @@ TEST(CambioDeModo, SubidaFallidaNoSeEnviaComoEnlace)
     EXPECT_FALSE(v.frm.txtMensajeWhatsapp->toPlainText().contains(QStringLiteral("Link del documento")));
     const auto r = v.registro();
     ASSERT_EQ(r.size(), 1);
-    EXPECT_TRUE(r.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL SUBIR: informe.pdf")));
+    EXPECT_TRUE(
+        r.first().value(QStringLiteral("Status")).toString().startsWith(QStringLiteral("ERROR AL SUBIR: informe.pdf")));
     EXPECT_EQ(r.first().value(QStringLiteral("CuentaEmail")).toString(), QStringLiteral("Whatsapp"));
 }
 
@@ -842,7 +871,8 @@ TEST(CorreoVentana, MensajeOcultoEnviaElEnlaceDeLosAdjuntosPublicados)
     EXPECT_EQ(testsupport::readAll(primero), QByteArray("%PDF uno"));
     const Correo r = leerCorreo(prueba.smtp->eml());
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.texto, QStringLiteral("Adjunto link con la informacion: https://archivos.test") + primero.mid(web.raiz.size()));
+    EXPECT_EQ(r.texto,
+              QStringLiteral("Adjunto link con la informacion: https://archivos.test") + primero.mid(web.raiz.size()));
     EXPECT_EQ(r.adjuntos.size(), 2);
 }
 
@@ -851,12 +881,16 @@ TEST(Tablas, ReglasDeEnvioAutomatico)
     Entorno e;
     ASSERT_TRUE(e.abierta);
     ASSERT_TRUE(e.ejecutar(QStringLiteral("DELETE FROM v_ma_email"))); // without the demo rules
-    ASSERT_TRUE(e.ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                           {QStringLiteral("Alta de factura"), QStringLiteral("FC;NC"), 0, QVariant(), QStringLiteral("ventas@corvix.test"),
-                            QStringLiteral("cobranzas@cliente.test"), QStringLiteral("Su comprobante "), QVariant()}));
-    ASSERT_TRUE(e.ejecutar(QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion) VALUES (?, ?, ?, ?)"),
-                           {QStringLiteral("Remitos dados de baja"), QStringLiteral("RM"), 1, 1}));
+    ASSERT_TRUE(e.ejecutar(
+        QStringLiteral(
+            "INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion, De, Para, Asunto, Mensaje) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QStringLiteral("Alta de factura"), QStringLiteral("FC;NC"), 0, QVariant(),
+         QStringLiteral("ventas@corvix.test"), QStringLiteral("cobranzas@cliente.test"),
+         QStringLiteral("Su comprobante "), QVariant()}));
+    ASSERT_TRUE(e.ejecutar(
+        QStringLiteral("INSERT INTO v_ma_email (Evento, CodigoActivador, Baja, SinConfirmacion) VALUES (?, ?, ?, ?)"),
+        {QStringLiteral("Remitos dados de baja"), QStringLiteral("RM"), 1, 1}));
     // The automatic mailing's own query: rules in force for a document type.
     auto r = e.filas(QStringLiteral("select * from v_ma_email where codigoactivador like '%FC%' and baja = 0"));
     ASSERT_EQ(r.size(), 1);
@@ -868,7 +902,8 @@ TEST(Tablas, ReglasDeEnvioAutomatico)
     EXPECT_EQ(regla.value(QStringLiteral("Para")).toString(), QStringLiteral("cobranzas@cliente.test"));
     EXPECT_EQ(regla.value(QStringLiteral("Asunto")).toString(), QStringLiteral("Su comprobante "));
     EXPECT_TRUE(regla.contains(QStringLiteral("Mensaje")));
-    EXPECT_TRUE(e.filas(QStringLiteral("select * from v_ma_email where codigoactivador like '%RM%' and baja = 0")).isEmpty());
+    EXPECT_TRUE(
+        e.filas(QStringLiteral("select * from v_ma_email where codigoactivador like '%RM%' and baja = 0")).isEmpty());
     // The e-mail lookup lists and searches the event.
     r = e.filas(QStringLiteral("SELECT Evento FROM V_MA_EMAIL WHERE Evento LIKE '%factura%'"));
     ASSERT_EQ(r.size(), 1);
@@ -882,20 +917,22 @@ TEST(CorreoVentana, CadaDireccionEscritaRecibeONadaSeEnvia)
     struct Caso {
         const char *nombre;
         QString para;
-        QString llegan;  // recipients of the envelope, one a line ("" when nothing went)
-        QString aviso;   // the operator's message ("" when none)
+        QString llegan; // recipients of the envelope, one a line ("" when nothing went)
+        QString aviso;  // the operator's message ("" when none)
     };
     const QList<Caso> casos{
         {"tres_con_separadores_mezclados", QStringLiteral("a@x.test;b@y.test,c@z.test"),
          QStringLiteral("a@x.test\nb@y.test\nc@z.test\n"), QString()},
-        {"con_nombre_y_blancos", QStringLiteral(" Ana <ana@x.test> ; b@y.test ;"), QStringLiteral("ana@x.test\nb@y.test\n"), QString()},
+        {"con_nombre_y_blancos", QStringLiteral(" Ana <ana@x.test> ; b@y.test ;"),
+         QStringLiteral("ana@x.test\nb@y.test\n"), QString()},
         {"una_mal_escrita", QStringLiteral("a@x.test; cliente@@ejemplo"), QString(),
          QStringLiteral("Dirección de correo no válida: cliente@@ejemplo\r\nNo se envió el correo.")},
         {"lista_con_blanco", QStringLiteral("a@x.test, b @y.test"), QString(),
          QStringLiteral("Dirección de correo no válida: b @y.test\r\nNo se envió el correo.")},
         {"una_rechazada_por_el_servidor", QStringLiteral("a@x.test; rechazado@ejemplo.test"), QString(),
          QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + kFalla
-             + QStringLiteral("\r\nDirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)")},
+             + QStringLiteral(
+                 "\r\nDirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)")},
     };
     int enviados = 0;
     for (const Caso &c : casos) {
@@ -934,9 +971,10 @@ TEST(CorreoVentana, SaltosDeLineaEnCabecerasSeRechazan)
     const QList<Caso> casos{
         {"de", QStringLiteral("jefe@corvix.test\r\nBcc: espia@x.test"), QString(), cuenta,
          QStringLiteral("No se envió el correo: \"De\" contiene un salto de línea.")},
-        {"responder_a_configurado", QStringLiteral("Jefe"), QStringLiteral("jefe@corvix.test\nBcc: espia@x.test"), cuenta,
-         QStringLiteral("No se envió el correo: \"Responder a\" contiene un salto de línea.")},
-        {"nombre_de_cuenta", QStringLiteral("jefe@corvix.test"), QString(), QStringLiteral("ventas@corvix.test\r\nRCPT TO:<espia@x.test>"),
+        {"responder_a_configurado", QStringLiteral("Jefe"), QStringLiteral("jefe@corvix.test\nBcc: espia@x.test"),
+         cuenta, QStringLiteral("No se envió el correo: \"Responder a\" contiene un salto de línea.")},
+        {"nombre_de_cuenta", QStringLiteral("jefe@corvix.test"), QString(),
+         QStringLiteral("ventas@corvix.test\r\nRCPT TO:<espia@x.test>"),
          QStringLiteral("No se envió el correo: \"Cuenta de correo\" contiene un salto de línea.")},
     };
     for (const Caso &c : casos) {
@@ -962,9 +1000,9 @@ TEST(Contactos, SoloDireccionesValidasYTrasUnEnvioCorrecto)
 {
     PruebaSmtp prueba;
     ASSERT_TRUE(prueba.smtp->par->listo());
-    const QStringList intentos{QStringLiteral("rechazado@ejemplo.test"), QStringLiteral("cliente@@ejemplo"),
-                               QStringLiteral("NULL"), QString(), QStringLiteral("a@x.test, b@y.test"),
-                               QStringLiteral("solo@ejemplo.test")};
+    const QStringList intentos{
+        QStringLiteral("rechazado@ejemplo.test"), QStringLiteral("cliente@@ejemplo"), QStringLiteral("NULL"), QString(),
+        QStringLiteral("a@x.test, b@y.test"),     QStringLiteral("solo@ejemplo.test")};
     Ventana v;
     Entorno *entorno = &v.e;
     const int antes = entorno->valor(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS")).toInt();
@@ -980,13 +1018,15 @@ TEST(Contactos, SoloDireccionesValidasYTrasUnEnvioCorrecto)
     for (const auto &f : filas)
         guardadas << f.value(QStringLiteral("Email")).toString();
     EXPECT_EQ(filas.size() - antes, 3) << guardadas.join(QLatin1Char(' ')).toStdString();
-    for (const QString &mala : {QStringLiteral("rechazado@ejemplo.test"), QStringLiteral("cliente@@ejemplo"), QStringLiteral("NULL"),
-                                QStringLiteral("a@x.test, b@y.test")})
+    for (const QString &mala : {QStringLiteral("rechazado@ejemplo.test"), QStringLiteral("cliente@@ejemplo"),
+                                QStringLiteral("NULL"), QStringLiteral("a@x.test, b@y.test")})
         EXPECT_FALSE(guardadas.contains(mala)) << mala.toStdString();
     EXPECT_TRUE(guardadas.contains(QStringLiteral("a@x.test")));
     EXPECT_TRUE(guardadas.contains(QStringLiteral("b@y.test")));
-    EXPECT_EQ(entorno->valor(QStringLiteral("SELECT Nombre_y_Apellido FROM MA_CONTACTOS WHERE email = 'solo@ejemplo.test'")).toString(),
-              QStringLiteral("Sola Contacto"));
+    EXPECT_EQ(
+        entorno->valor(QStringLiteral("SELECT Nombre_y_Apellido FROM MA_CONTACTOS WHERE email = 'solo@ejemplo.test'"))
+            .toString(),
+        QStringLiteral("Sola Contacto"));
 }
 
 TEST(CorreoVentana, PrimerClicEnEnviarTrasEscribirParaNoSePierde)

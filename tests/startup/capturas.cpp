@@ -22,7 +22,8 @@ int main(int argc, char **argv)
     QTemporaryDir carpeta;
     platform::setProgramFolder(carpeta.path());
     LBM_Common::AgregarBaseTXT(QStringLiteral("CORVIX_DEMO / LOCAL"), QStringLiteral("CORVIX_DEMO"),
-                               QStringLiteral("CORVIX_DEMO"), QStringLiteral("CORVIX_DEMO"), QStringLiteral("LOCAL"), false);
+                               QStringLiteral("CORVIX_DEMO"), QStringLiteral("CORVIX_DEMO"), QStringLiteral("LOCAL"),
+                               false);
     LBM_Common::AgregarBaseTXT(QStringLiteral("GESTION / SRV01"), QStringLiteral("gestion"), QStringLiteral("gestion"),
                                QStringLiteral("gestion"), QStringLiteral("srv01:1450"), false);
 

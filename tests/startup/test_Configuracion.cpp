@@ -86,8 +86,9 @@ TEST(AlmacenConfiguracion, CfgReintentarLeeOtraVez)
             return 0;
         ++dialogosCfg;
         if (dialogosCfg == 1) {
-            b.ejecutar(QStringLiteral("CREATE TABLE TA_CONFIG_NUEVA (GRUPO TEXT, CLAVE TEXT COLLATE NOCASE, VALOR TEXT, "
-                                      "ValorAux TEXT, PoliticaNegocio INTEGER)"));
+            b.ejecutar(
+                QStringLiteral("CREATE TABLE TA_CONFIG_NUEVA (GRUPO TEXT, CLAVE TEXT COLLATE NOCASE, VALOR TEXT, "
+                               "ValorAux TEXT, PoliticaNegocio INTEGER)"));
             b.ejecutar(QStringLiteral("INSERT INTO TA_CONFIG_NUEVA VALUES ('DATOS','K','v','',0)"));
             return vb::vbRetry;
         }
@@ -117,24 +118,31 @@ TEST(AlmacenConfiguracion, GrabaDfgActualizaAgregaYBorra)
     b.fila(QStringLiteral("OTRO"), QStringLiteral("CFONDO"), QStringLiteral("1"), QStringLiteral("guardado"));
     EXPECT_TRUE(GrabaDfg(QStringLiteral("cFondo"), 123));
     EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'CFONDO'")), 1);
-    EXPECT_EQ(b.valor(QStringLiteral("SELECT GRUPO || '|' || CLAVE || '|' || VALOR || '|' || ValorAux FROM TA_CONFIGURACION")).toString(),
-              QStringLiteral("DATOS|CFONDO|123|guardado"));
+    EXPECT_EQ(
+        b.valor(QStringLiteral("SELECT GRUPO || '|' || CLAVE || '|' || VALOR || '|' || ValorAux FROM TA_CONFIGURACION"))
+            .toString(),
+        QStringLiteral("DATOS|CFONDO|123|guardado"));
 
     EXPECT_TRUE(GrabaDfg(QStringLiteral(" Nueva "), QStringLiteral(" x ")));
     EXPECT_EQ(b.valor(QStringLiteral("SELECT GRUPO || '|' || CLAVE || '|' || VALOR || '|' || PoliticaNegocio || '|' || "
-                                     "IFNULL(ValorAux,'nulo') FROM TA_CONFIGURACION WHERE CLAVE = 'NUEVA'")).toString(),
+                                     "IFNULL(ValorAux,'nulo') FROM TA_CONFIGURACION WHERE CLAVE = 'NUEVA'"))
+                  .toString(),
               QStringLiteral("DATOS|NUEVA|x|0|nulo"));
 
     EXPECT_TRUE(GrabaDfg(QStringLiteral("O'Brien"), QStringLiteral("it's"), QStringLiteral(" a'ux "), true,
                          QStringLiteral("BaseDeDatos")));
-    EXPECT_EQ(b.valor(QStringLiteral("SELECT VALOR || '|' || ValorAux || '|' || GRUPO || '|' || PoliticaNegocio FROM TA_CONFIGURACION "
-                                     "WHERE CLAVE = 'O''BRIEN'")).toString(),
-              QStringLiteral("it's|a'ux|BaseDeDatos|1"));
+    EXPECT_EQ(
+        b.valor(QStringLiteral(
+                    "SELECT VALOR || '|' || ValorAux || '|' || GRUPO || '|' || PoliticaNegocio FROM TA_CONFIGURACION "
+                    "WHERE CLAVE = 'O''BRIEN'"))
+            .toString(),
+        QStringLiteral("it's|a'ux|BaseDeDatos|1"));
 
     EXPECT_TRUE(GrabaDfg(QStringLiteral("Nueva"), QString(), QString(), false, QStringLiteral("DATOS"), true, true));
     EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'NUEVA'")), 0);
     const int antes = b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION"));
-    EXPECT_FALSE(GrabaDfg(QStringLiteral("NoExiste"), QString(), QString(), false, QStringLiteral("DATOS"), true, true));
+    EXPECT_FALSE(
+        GrabaDfg(QStringLiteral("NoExiste"), QString(), QString(), false, QStringLiteral("DATOS"), true, true));
     EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION")), antes);
 
     TablaConfiguracion.clear();
@@ -151,7 +159,8 @@ TEST(AlmacenConfiguracion, EstadisticasYTiempoDeEspera)
     qm.gUsuario = qm.gUserPassWord = QStringLiteral("QM_ESTADISTICAS");
     qm.OpenServerADODB(false, 3, QString(), true, false);
     ASSERT_TRUE(qm.gOpenFlag);
-    b.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FTP_CODIGOCTA'"), {}, QStringLiteral("QM_ESTADISTICAS"));
+    b.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FTP_CODIGOCTA'"), {},
+               QStringLiteral("QM_ESTADISTICAS"));
     EXPECT_EQ(CfgQM(QStringLiteral("FTP_CODIGOCTA")), QStringLiteral(" "));
     EXPECT_TRUE(GrabaCfgQM(QStringLiteral("ftp_codigocta"), QStringLiteral(" 110 "), QStringLiteral(" a "), false,
                            QStringLiteral("DATOS"), false));
@@ -159,7 +168,8 @@ TEST(AlmacenConfiguracion, EstadisticasYTiempoDeEspera)
     EXPECT_EQ(CfgQM(QStringLiteral("FTP_CODIGOCTA"), &aux), QStringLiteral(" 110 "));
     EXPECT_EQ(aux, QStringLiteral("a"));
     EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'FTP_CODIGOCTA'"), {},
-                       QStringLiteral("QM_ESTADISTICAS")), 1);
+                       QStringLiteral("QM_ESTADISTICAS")),
+              1);
 }
 
 // ---------- configuration load ----------
@@ -214,7 +224,8 @@ TEST(CargaConfiguracion, ReglasDeLasClaves)
     };
     for (const auto &f : filas)
         b.fila(QStringLiteral("DATOS"), f.first, f.second);
-    b.ejecutar(QStringLiteral("UPDATE TA_USUARIOS SET UNegocio = '', verproforma = 0, clasepusa = ' A,B ' WHERE Nombre = 'VENDEDOR'"));
+    b.ejecutar(QStringLiteral(
+        "UPDATE TA_USUARIOS SET UNegocio = '', verproforma = 0, clasepusa = ' A,B ' WHERE Nombre = 'VENDEDOR'"));
     UsuarioLogeado = QStringLiteral("VENDEDOR");
     CargarConfiguracion(QStringLiteral("/p/"));
     EXPECT_TRUE(MostrarStockenConsultas);
@@ -349,10 +360,13 @@ TEST(ConfigFormulario, GuardaYRestauraEnDosEjecuciones)
         ASSERT_TRUE(GrabarConfigFormulario(&v.w, QString(), QString()));
         ASSERT_TRUE(GrabarConfigFormulario(&v.w, QString(), QString())); // saving twice keeps one set
     }
-    EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE USUARIO = 'O''NEIL' AND PROPIEDAD = 'Text'")), 1);
+    EXPECT_EQ(b.contar(QStringLiteral(
+                  "SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE USUARIO = 'O''NEIL' AND PROPIEDAD = 'Text'")),
+              1);
     EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE PROPIEDAD = 'Top'")), 1);
-    EXPECT_EQ(b.valor(QStringLiteral("SELECT VALOR FROM TA_CONFIG_FORM WHERE NOMBRE = 'Grilla' ORDER BY ID DESC")).toString(),
-              QStringLiteral("1800"));
+    EXPECT_EQ(
+        b.valor(QStringLiteral("SELECT VALOR FROM TA_CONFIG_FORM WHERE NOMBRE = 'Grilla' ORDER BY ID DESC")).toString(),
+        QStringLiteral("1800"));
 
     DB_Dll::resetShared();
     // The second run is another process of this program on the same folder.
@@ -438,9 +452,14 @@ TEST(PlantillasFormulario, GuardarAplicarListarYBorrar)
         EXPECT_EQ(v.plantilla->currentText(), QStringLiteral("x' OR '1'='1"));
         EXPECT_EQ(v.plantilla->count(), 2);
     }
-    EXPECT_EQ(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Mensual' "
-                                      "AND USUARIO = '' AND PROPIEDAD = 'Top'")), 0);
-    EXPECT_GT(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Mensual' AND USUARIO = ''")), 0);
+    EXPECT_EQ(
+        b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Mensual' "
+                                "AND USUARIO = '' AND PROPIEDAD = 'Top'")),
+        0);
+    EXPECT_GT(
+        b.contar(QStringLiteral(
+            "SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Mensual' AND USUARIO = ''")),
+        0);
 
     // Another user in another run applies it.
     reabrir(b, QStringLiteral("VENDEDOR"));
@@ -457,7 +476,9 @@ TEST(PlantillasFormulario, GuardarAplicarListarYBorrar)
     EXPECT_EQ(v.plantilla->count(), 1);
     EXPECT_EQ(v.plantilla->itemText(0), QStringLiteral("Mensual"));
     EXPECT_EQ(v.plantilla->currentText(), QStringLiteral("General"));
-    EXPECT_GT(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Mensual'")), 0);
+    EXPECT_GT(b.contar(QStringLiteral(
+                  "SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Mensual'")),
+              0);
 
     v.plantilla->setCurrentText(QStringLiteral("NoExiste"));
     v.texto->setText(QStringLiteral("sin cambio"));
@@ -473,34 +494,46 @@ TEST(FilasAuditoria, AccesoAccionYErrorConValoresLigados)
     qputenv("COMPUTERNAME", "pc-01");
     UsuarioLogeado = QStringLiteral("o'neil");
     ParametroAdicional = QStringLiteral("P1");
-    b.ejecutar(QStringLiteral("INSERT INTO TA_MENU (Clave, Proceso, Nombre) VALUES ('M9', 'C:\\QM\\test_startup.exe', 'Ranking de ventas')"));
+    b.ejecutar(QStringLiteral(
+        "INSERT INTO TA_MENU (Clave, Proceso, Nombre) VALUES ('M9', 'C:\\QM\\test_startup.exe', 'Ranking de ventas')"));
     b.ejecutar(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('o''neil', 'M9')"));
     RegistrarAccesoFormulario(QString());
-    EXPECT_EQ(b.valor(QStringLiteral("SELECT Maquina || '|' || Usuario || '|' || Formulario || '|' || Tarea || '|' || NombreUsuario "
-                                     "FROM Control_Acceso")).toString(),
-              QStringLiteral("PC-01|O'NEIL|TEST_STARTUP|RANKING DE VENTAS|o'neil"));
+    EXPECT_EQ(
+        b.valor(QStringLiteral(
+                    "SELECT Maquina || '|' || Usuario || '|' || Formulario || '|' || Tarea || '|' || NombreUsuario "
+                    "FROM Control_Acceso"))
+            .toString(),
+        QStringLiteral("PC-01|O'NEIL|TEST_STARTUP|RANKING DE VENTAS|o'neil"));
     EXPECT_EQ(UsuarioLogeado, QStringLiteral("o'neil"));
     EXPECT_TRUE(QDateTime::fromString(b.valor(QStringLiteral("SELECT Ingreso FROM Control_Acceso")).toString(),
-                                      QStringLiteral("dd/MM/yy hh:mm")).isValid());
+                                      QStringLiteral("dd/MM/yy hh:mm"))
+                    .isValid());
 
     QString complemento;
     GrabarAccionComprobante(QString(), QString(), complemento, true, false,
                             QStringLiteral("Intento de inicio de sesion fallido"), QString(), false);
     EXPECT_EQ(complemento, QStringLiteral("0"));
-    EXPECT_EQ(b.valor(QStringLiteral("SELECT TRIM(TC) || '|' || IdComprobante || '|' || IdComplemento || '|' || Tipo_accion || '|' || "
-                                     "Usuario || '|' || SYSTEMUSER || '|' || ProcesoLote || '|' || Cuenta || '|' || LENGTH(Proceso) "
-                                     "FROM V_MV_CPTEACCIONES")).toString(),
-              QStringLiteral("||0|A|o'neil|Intento de inicio de sesion fallido|||255"));
+    EXPECT_EQ(
+        b.valor(QStringLiteral(
+                    "SELECT TRIM(TC) || '|' || IdComprobante || '|' || IdComplemento || '|' || Tipo_accion || '|' || "
+                    "Usuario || '|' || SYSTEMUSER || '|' || ProcesoLote || '|' || Cuenta || '|' || LENGTH(Proceso) "
+                    "FROM V_MV_CPTEACCIONES"))
+            .toString(),
+        QStringLiteral("||0|A|o'neil|Intento de inicio de sesion fallido|||255"));
     QString largo(300, QLatin1Char('d'));
     GrabarAccionComprobante(QStringLiteral("FC"), QStringLiteral("1"), complemento, false, true, largo,
                             QStringLiteral("1234567890123456789"), false);
-    EXPECT_EQ(b.valor(QStringLiteral("SELECT Tipo_accion || '|' || LENGTH(SYSTEMUSER) || '|' || Cuenta FROM V_MV_CPTEACCIONES ORDER BY ID DESC")).toString(),
+    EXPECT_EQ(b.valor(QStringLiteral("SELECT Tipo_accion || '|' || LENGTH(SYSTEMUSER) || '|' || Cuenta FROM "
+                                     "V_MV_CPTEACCIONES ORDER BY ID DESC"))
+                  .toString(),
               QStringLiteral("M|255|123456789012345"));
 
     QString proceso;
     GrabarErrorAuxErr(QStringLiteral("UPDATE x SET y = 'z'"), proceso, 2627, QString(260, QLatin1Char('e')));
     EXPECT_EQ(proceso, QStringLiteral("test_startup"));
-    EXPECT_EQ(b.valor(QStringLiteral("SELECT Proceso || '|' || Error || '|' || LENGTH(Descripcion) || '|' || sql || '|' || Usuario FROM AUX_ERR")).toString(),
+    EXPECT_EQ(b.valor(QStringLiteral("SELECT Proceso || '|' || Error || '|' || LENGTH(Descripcion) || '|' || sql || "
+                                     "'|' || Usuario FROM AUX_ERR"))
+                  .toString(),
               QStringLiteral("test_startup|2627|250|UPDATE x SET y = 'z'|o'neil"));
 }
 
@@ -517,8 +550,9 @@ TEST(FilasAuditoria, MapeoDeProgramasDeLaSuite)
 TEST(UtilidadesDatos, EjercicioYFechaDelServidor)
 {
     BaseDePrueba b;
-    b.ejecutar(QStringLiteral("INSERT OR IGNORE INTO MV_EJERCICIOS (PERIODO, DESCRIPCION, \"Fecha DESDE\", \"Fecha Hasta\") "
-                              "VALUES (2024, 'Ejercicio 2024', '2024-01-01', '2024-12-31')"));
+    b.ejecutar(
+        QStringLiteral("INSERT OR IGNORE INTO MV_EJERCICIOS (PERIODO, DESCRIPCION, \"Fecha DESDE\", \"Fecha Hasta\") "
+                       "VALUES (2024, 'Ejercicio 2024', '2024-01-01', '2024-12-31')"));
     platform::ScriptedMessages msgs;
     QString desde = QStringLiteral("x"), hasta = QStringLiteral("y");
     ObtenerFechasEjercicio(desde, hasta, 2024);
@@ -529,12 +563,14 @@ TEST(UtilidadesDatos, EjercicioYFechaDelServidor)
     EXPECT_TRUE(desde.isEmpty());
     EXPECT_TRUE(hasta.isEmpty());
     ASSERT_EQ(msgs.count(), 1);
-    EXPECT_EQ(msgs.last().text, QStringLiteral("No se han creado Ejercicios!!!\rPara crear un Ejercicio debe hacerlo desde "
-                                               "la configuración del sistema"));
+    EXPECT_EQ(msgs.last().text,
+              QStringLiteral("No se han creado Ejercicios!!!\rPara crear un Ejercicio debe hacerlo desde "
+                             "la configuración del sistema"));
     const QDateTime servidor = FechaServidor();
     EXPECT_TRUE(servidor.isValid());
     EXPECT_LT(qAbs(servidor.secsTo(QDateTime::currentDateTime())), 120);
-    b.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','SeparadorHora','.')"));
+    b.ejecutar(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','SeparadorHora','.')"));
     TablaConfiguracion = QStringLiteral("ta_configuracion");
     qint32 h = 0, m = 0;
     EXPECT_EQ(FormatoHorasMinutos(90, h, m, false), QStringLiteral("1.50"));
@@ -621,12 +657,15 @@ TEST(PlantillasFormulario, NombresQueNoCabenSeRechazanYUnBlancoAdelanteSeBorra)
     v.plantilla->setCurrentText(largo);
     AplicarPlantilla(QStringLiteral("Rp_Corvix"), &v.w);
     EXPECT_EQ(v.texto->text(), QStringLiteral("justo"));
-    EXPECT_GT(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Semanal'")), 0);
+    EXPECT_GT(b.contar(QStringLiteral(
+                  "SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO = 'Rp_Corvix@Rp_Corvix@Semanal'")),
+              0);
 
     // A template stored with a blank in front of its name (as earlier
     // versions saved it) is listed and deleted.
-    b.ejecutar(QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) "
-                              "VALUES ('Rp_Corvix@Rp_Corvix@ Mensual','','QLineEdit','Txtfields','Text','Titulo','x')"));
+    b.ejecutar(
+        QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,DATAFIELD,VALOR) "
+                       "VALUES ('Rp_Corvix@Rp_Corvix@ Mensual','','QLineEdit','Txtfields','Text','Titulo','x')"));
     CargarPlantillas(QStringLiteral("Rp_Corvix"), &v.w);
     const int indice = v.plantilla->findText(QStringLiteral(" Mensual"));
     ASSERT_NE(indice, -1);

@@ -49,7 +49,10 @@ struct Entorno {
 
 TEST(EstiloBarrasReales, LaBarraGeneralTomaElEstiloDelSkin)
 {
-    struct Caso { const char *skin; int estilo; };
+    struct Caso {
+        const char *skin;
+        int estilo;
+    };
     for (const Caso &c : {Caso{"", 5}, Caso{"0", 1}, Caso{"7", 2}, Caso{"2", 3}}) {
         Entorno e;
         if (*c.skin)

@@ -82,9 +82,11 @@ struct Arranque : BaseDePrueba {
 TEST(InicioSesion, ArrancaHastaUsuarioValidado)
 {
     Arranque a;
-    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"), {}, QStringLiteral("QM_ESTADISTICAS"));
+    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"), {},
+               QStringLiteral("QM_ESTADISTICAS"));
     platform::ScriptedMessages msgs;
-    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=admin; @Password=ADMIN; @Caja=4; @ParametroAdicional=X1;")));
+    ASSERT_TRUE(a.iniciar(
+        kComando + QStringLiteral("@UsuarioLogeado=admin; @Password=ADMIN; @Caja=4; @ParametroAdicional=X1;")));
     EXPECT_TRUE(a.fin.isEmpty());
     EXPECT_EQ(msgs.count(), 0);
     DB_Dll &db = DB_Dll::Main();
@@ -103,10 +105,12 @@ TEST(InicioSesion, ArrancaHastaUsuarioValidado)
     EXPECT_EQ(db.gCnn.CommandTimeout(), 45);
     EXPECT_EQ(db.gCnn.IsolationLevel(), 256);
     EXPECT_EQ(a.valor(QStringLiteral("SELECT VALOR || '|' || GRUPO FROM TA_CONFIGURACION WHERE CLAVE = 'TIMEOUT'"), {},
-                      QStringLiteral("QM_ESTADISTICAS")).toString(),
+                      QStringLiteral("QM_ESTADISTICAS"))
+                  .toString(),
               QStringLiteral("0|BaseDeDatos"));
-    EXPECT_EQ(a.valor(QStringLiteral("SELECT Usuario || '|' || Formulario FROM Control_Acceso ORDER BY ID DESC")).toString(),
-              QStringLiteral("ADMIN|TEST_STARTUP"));
+    EXPECT_EQ(
+        a.valor(QStringLiteral("SELECT Usuario || '|' || Formulario FROM Control_Acceso ORDER BY ID DESC")).toString(),
+        QStringLiteral("ADMIN|TEST_STARTUP"));
     EXPECT_FALSE(Dll_Display::compartido().tieneVentana());
     EXPECT_TRUE(DB_Dll::Estadisticas().gOpenFlag);
 }
@@ -114,9 +118,11 @@ TEST(InicioSesion, ArrancaHastaUsuarioValidado)
 TEST(InicioSesion, TiempoDeEsperaGuardado)
 {
     Arranque a;
-    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"), {}, QStringLiteral("QM_ESTADISTICAS"));
-    a.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos','TimeOut','120')"), {},
+    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"), {},
                QStringLiteral("QM_ESTADISTICAS"));
+    a.ejecutar(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos','TimeOut','120')"), {},
+        QStringLiteral("QM_ESTADISTICAS"));
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
     EXPECT_EQ(TiempoEsperaSQL, 120);
     EXPECT_EQ(DB_Dll::Main().gCnn.CommandTimeout(), 120);
@@ -156,7 +162,8 @@ TEST(InicioSesion, TresIntentosFallidos)
     EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=incorrecta;")));
     EXPECT_EQ(a.fin, QList<int>{0});
     ASSERT_EQ(msgs.count(), 5);
-    EXPECT_EQ(msgs.messages[0].text, QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente"));
+    EXPECT_EQ(msgs.messages[0].text,
+              QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente"));
     EXPECT_EQ(msgs.messages[0].title, QStringLiteral("Atencion!"));
     EXPECT_EQ(msgs.messages[0].style, vb::vbCritical);
     for (int i = 1; i <= 3; ++i) {
@@ -164,12 +171,16 @@ TEST(InicioSesion, TresIntentosFallidos)
         EXPECT_EQ(msgs.messages[i].title, QStringLiteral("Atencion"));
         EXPECT_EQ(msgs.messages[i].style, vb::vbInformation);
     }
-    EXPECT_EQ(msgs.messages[4].text,
-              QStringLiteral("Demasiados intentos para iniciar sesión!\r\nComuniquese con el administrador de sistemas"));
+    EXPECT_EQ(
+        msgs.messages[4].text,
+        QStringLiteral("Demasiados intentos para iniciar sesión!\r\nComuniquese con el administrador de sistemas"));
     EXPECT_EQ(a.filasAudit(), 3);
     EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEACCIONES WHERE Tipo_accion = 'A' AND "
-                                      "SYSTEMUSER = 'Intento de inicio de sesion fallido'")), 3);
-    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEACCIONES WHERE SYSTEMUSER LIKE '%mal%' OR Usuario LIKE '%mal%'")), 0);
+                                      "SYSTEMUSER = 'Intento de inicio de sesion fallido'")),
+              3);
+    EXPECT_EQ(a.contar(QStringLiteral(
+                  "SELECT COUNT(*) FROM V_MV_CPTEACCIONES WHERE SYSTEMUSER LIKE '%mal%' OR Usuario LIKE '%mal%'")),
+              0);
     // The password typed by the operator is offered again, the user name as typed.
     ASSERT_EQ(a.vistas.size(), 3);
     EXPECT_EQ(a.vistas[0][0], QStringLiteral("ADMIN"));
@@ -230,9 +241,10 @@ TEST(InicioSesion, OtraBaseEnLaVentanaReconectaYRecargaLaConfiguracion)
 {
     Arranque a;
     a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'Top_Default'"));
-    ASSERT_TRUE(QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")), a.archivo(QStringLiteral("db/OTRA.sqlite"))));
-    a.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','Top_Default','77')"), {},
-               QStringLiteral("OTRA"));
+    ASSERT_TRUE(
+        QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")), a.archivo(QStringLiteral("db/OTRA.sqlite"))));
+    a.ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS','Top_Default','77')"),
+               {}, QStringLiteral("OTRA"));
     platform::ScriptedMessages msgs;
     a.respuestas({{QStringLiteral("ADMIN"), QStringLiteral("admin"), QStringLiteral("OTRA")}});
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=mala;")));
@@ -281,8 +293,7 @@ struct ConsultasRegistradas : ServiciosConsultas {
     void CrearConsultasPredeterminadas() override { ++creadas; }
     void DatosEmpresaUnidadNegocio(QString &, QString &, QString &, QString &, QString &, QString &, QString &,
                                    QString &) override
-    {
-    }
+    {}
 };
 
 TEST(InicioSesion, DialogoDeConsultasYArchivoDeDefiniciones)
@@ -335,7 +346,8 @@ TEST(AjustesEntregados, CredencialesCodificadasEnElArchivoEntregado)
     const QString claro = platform::passwordDecode(clave);
     EXPECT_EQ(claro.size(), 15);
     EXPECT_FALSE(testsupport::readAll(pf.file(QStringLiteral("Rp_Corvix.settings"))).contains(claro.toLatin1()));
-    EXPECT_FALSE(platform::passwordDecode(Ajustes::leer(QStringLiteral("BaseDeDatos"), QStringLiteral("Usuario"))).isEmpty());
+    EXPECT_FALSE(
+        platform::passwordDecode(Ajustes::leer(QStringLiteral("BaseDeDatos"), QStringLiteral("Usuario"))).isEmpty());
     EXPECT_TRUE(Ajustes::traspasoClave());
 }
 
@@ -405,7 +417,8 @@ TEST(BaseDanada, UnSoloMensajeQueNombraElArchivoYElArranqueTermina)
          [](BaseDePrueba &b, const QString &archivo) {
              // The configuration table's own page: the header and the
              // catalogue are sound, so only a statement meets the damage.
-             const int raiz = b.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_CONFIGURACION'")).toInt();
+             const int raiz =
+                 b.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_CONFIGURACION'")).toInt();
              const int pagina = b.valor(QStringLiteral("PRAGMA page_size")).toInt();
              ASSERT_GT(raiz, 1);
              QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
@@ -422,7 +435,8 @@ TEST(BaseDanada, UnSoloMensajeQueNombraElArchivoYElArranqueTermina)
         EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;"))) << c.nombre;
         EXPECT_EQ(a.fin, QList<int>{1}) << c.nombre;
         ASSERT_EQ(msgs.count(), 1) << c.nombre << ": " << (msgs.count() ? msgs.last().text.toStdString() : "");
-        EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo + QStringLiteral("\" está dañada")))
+        EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo
+                                                + QStringLiteral("\" está dañada")))
             << c.nombre << ": " << msgs.last().text.toStdString();
         EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador")) << c.nombre;
         EXPECT_TRUE(a.vistas.isEmpty()) << c.nombre;
@@ -456,7 +470,8 @@ TEST(InicioSesion, SoloUsuarioLogeadoNoAbreLaVentanaDeConexionPorFaltaDeUsuario)
     Arranque a;
     platform::ScriptedMessages msgs;
     a.respuestas({});
-    ASSERT_TRUE(a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=CORVIX_DEMO; @UsuarioLogeado=ADMIN; @Password=admin;")));
+    ASSERT_TRUE(
+        a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=CORVIX_DEMO; @UsuarioLogeado=ADMIN; @Password=admin;")));
     EXPECT_TRUE(a.vistas.isEmpty());
     EXPECT_EQ(UsuarioLogeado, QStringLiteral("ADMIN"));
     EXPECT_EQ(msgs.count(), 0);
@@ -470,7 +485,8 @@ TEST(InicioSesion, FilaDeAccesoFallidaDaMensajeYFilaAuxErr)
     msgs.setDefaultAnswer(vb::vbOK);
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
     ASSERT_EQ(msgs.count(), 1);
-    EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("Control_Acceso"), Qt::CaseInsensitive)) << msgs.last().text.toStdString();
+    EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("Control_Acceso"), Qt::CaseInsensitive))
+        << msgs.last().text.toStdString();
     EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador!"));
     EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM AUX_ERR WHERE sql LIKE '%Control_Acceso%'")), 1);
 }
@@ -501,7 +517,7 @@ TEST(AjustesEntregados, TraspasoDeClaveLeePalabrasDeVerdad)
     struct Caso {
         const char *contenido; // the settings file ("" = the key left out)
         bool activo;
-        bool registra;         // a line in the error log
+        bool registra; // a line in the error log
     };
     const QList<Caso> casos{
         {"[Seguridad]\r\nTraspasoClave=SI\r\n", true, false},
@@ -521,7 +537,8 @@ TEST(AjustesEntregados, TraspasoDeClaveLeePalabrasDeVerdad)
     testsupport::TempProgramFolder pf;
     for (const Caso &c : casos) {
         const QString archivo = pf.file(QStringLiteral("Rp_Corvix.settings"));
-        const QByteArray bytes = c.contenido[0] == '\x01' ? QByteArray("\x01\x02garbled\0\xff\xfe", 13) : QByteArray(c.contenido);
+        const QByteArray bytes =
+            c.contenido[0] == '\x01' ? QByteArray("\x01\x02garbled\0\xff\xfe", 13) : QByteArray(c.contenido);
         testsupport::writeAll(archivo, bytes);
         QFile::remove(ModuleErrorLogPath());
         EXPECT_EQ(Ajustes::traspasoClave(), c.activo) << c.contenido;
@@ -580,7 +597,8 @@ TEST(VentanaDeConexion, OfreceLaBaseLocalYSoloRegistraLaConexionQueAbrio)
         const QByteArray lista = testsupport::readAll(a.archivo(QStringLiteral("BASES.TXT")));
         if (c.abre) {
             EXPECT_EQ(DB_Dll::Main().gServidor, QStringLiteral("LOCAL")) << c.nombre;
-            EXPECT_TRUE(lista.startsWith("CORVIX_DEMO / LOCAL,CORVIX_DEMO,CORVIX_DEMO,")) << c.nombre << lista.constData();
+            EXPECT_TRUE(lista.startsWith("CORVIX_DEMO / LOCAL,CORVIX_DEMO,CORVIX_DEMO,"))
+                << c.nombre << lista.constData();
         } else {
             EXPECT_FALSE(QFile::exists(a.archivo(QStringLiteral("BASES.TXT")))) << c.nombre << lista.constData();
         }

@@ -30,12 +30,16 @@ const Fila kFilas[] = {
     {"caja_vacia", "@Caja=;", "", "", "", "", "", false, "", false},
     {"oracle_numeral", "@Server=#ORA1; @DbName=VENTAS; @Usuario=u;", "ORA1", "VENTAS", "u", "u", "", false, "1", true},
     {"texto_vacio", "", "", "", "", "", "", false, "1", false},
-    {"acceso_directo", " ; @server=SRV; @dbname=DEMO; @usuario=ANA; @Password=; @ParametroAdicional=; orbe@ ; "
-                       "@UsuarioLogeado = ; @Caja=;",
+    {"acceso_directo",
+     " ; @server=SRV; @dbname=DEMO; @usuario=ANA; @Password=; @ParametroAdicional=; orbe@ ; "
+     "@UsuarioLogeado = ; @Caja=;",
      "SRV", "DEMO", "ANA", "ANA", "", true, "", false},
 };
 
-void PrintTo(const Fila &f, std::ostream *os) { *os << f.caso; }
+void PrintTo(const Fila &f, std::ostream *os)
+{
+    *os << f.caso;
+}
 
 class LineaComandoTabla : public ::testing::TestWithParam<Fila> {};
 
@@ -74,15 +78,16 @@ TEST(LineaComando, CadenasConstruidas)
 {
     EXPECT_EQ(LineaComando::cadenaOracle(QStringLiteral("VENTAS"), QStringLiteral("u"), QStringLiteral("p")),
               QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u;Password=p;"));
-    const QString ini = LineaComando::desdeIni(QStringLiteral("S"), QStringLiteral("D"), QStringLiteral("U"),
-                                               QStringLiteral("P"));
-    EXPECT_EQ(ini, QStringLiteral("@server=S; @dbname= D; @usuario= U; @Password= P; @ParametroAdicional=; @Caja=1;orbe@"));
+    const QString ini =
+        LineaComando::desdeIni(QStringLiteral("S"), QStringLiteral("D"), QStringLiteral("U"), QStringLiteral("P"));
+    EXPECT_EQ(ini,
+              QStringLiteral("@server=S; @dbname= D; @usuario= U; @Password= P; @ParametroAdicional=; @Caja=1;orbe@"));
     const ParametrosComando p = LineaComando::interpretar(ini);
     EXPECT_EQ(p.Servidor, QStringLiteral("S"));
     EXPECT_EQ(p.Password, QStringLiteral("P"));
     EXPECT_EQ(p.Caja, QStringLiteral("1"));
-    EXPECT_EQ(LineaComando::lineaDelPrograma({QStringLiteral("/x/Rp_Corvix"), QStringLiteral("@Server=A;"),
-                                              QStringLiteral("@Caja=2;")}),
+    EXPECT_EQ(LineaComando::lineaDelPrograma(
+                  {QStringLiteral("/x/Rp_Corvix"), QStringLiteral("@Server=A;"), QStringLiteral("@Caja=2;")}),
               QStringLiteral("@Server=A; @Caja=2;"));
 }
 

@@ -93,7 +93,10 @@ TEST(UtilTextos, ValorLogico)
 
 TEST(UtilTextos, SepararCadena)
 {
-    struct Caso { QString texto; QStringList piezas; };
+    struct Caso {
+        QString texto;
+        QStringList piezas;
+    };
     const QList<Caso> casos = {
         {QStringLiteral("a,b"), {QStringLiteral("a"), QStringLiteral("b"), QString()}},
         {QString(), {QString()}},

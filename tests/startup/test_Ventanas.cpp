@@ -33,9 +33,9 @@ namespace {
 TEST(BasesTxt, EscribeYLeeWindows1252ConClavesCodificadas)
 {
     testsupport::TempProgramFolder pf(false);
-    ASSERT_TRUE(LBM_Common::AgregarBaseTXT(LBM_Common::nombreConexion(QStringLiteral("gestión"), QStringLiteral("srv01:1450")),
-                                           QStringLiteral("gestión"), QStringLiteral("gestión"), QStringLiteral("clave1"),
-                                           QStringLiteral("srv01:1450"), false));
+    ASSERT_TRUE(LBM_Common::AgregarBaseTXT(
+        LBM_Common::nombreConexion(QStringLiteral("gestión"), QStringLiteral("srv01:1450")), QStringLiteral("gestión"),
+        QStringLiteral("gestión"), QStringLiteral("clave1"), QStringLiteral("srv01:1450"), false));
     ASSERT_TRUE(LBM_Common::AgregarBaseTXT(QStringLiteral("VENTAS / ORA1"), QStringLiteral("VENTAS"),
                                            QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("ORA1"), true));
     const QByteArray esperado = platform::toWindows1252(
@@ -69,8 +69,7 @@ TEST(BasesTxt, UltimaLineaSinFinRecibeUnCR)
 TEST(BasesTxt, CamposEntreComillasYNombreEnBlanco)
 {
     testsupport::TempProgramFolder pf(false);
-    testsupport::writeAll(pf.file(QStringLiteral("BASES.TXT")),
-                          "\"X, Y / S\" , db , u , 00 , S\r\n ,D2,U2,00,S2\r\n");
+    testsupport::writeAll(pf.file(QStringLiteral("BASES.TXT")), "\"X, Y / S\" , db , u , 00 , S\r\n ,D2,U2,00,S2\r\n");
     const QList<RegistroBase> r = LBM_Common::leerBases(pf.file(QStringLiteral("BASES.TXT")));
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0].nombre, QStringLiteral("X, Y / S"));
@@ -156,8 +155,9 @@ TEST(FrmAcceso, RegistrarExistenteYSinConexion)
     w.TxtDbName->setText(QStringLiteral(" noexiste "));
     w.CmdRegistrar_Click();
     ASSERT_EQ(msgs.count(), 2);
-    EXPECT_EQ(msgs.last().text,
-              QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR local VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO"));
+    EXPECT_EQ(
+        msgs.last().text,
+        QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR local VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO"));
     EXPECT_EQ(msgs.last().title, QStringLiteral("AVISO AL OPERADOR"));
     EXPECT_EQ(w.TxtDbName->text(), QStringLiteral("noexiste"));
     EXPECT_EQ(testsupport::readAll(pf.file(QStringLiteral("BASES.TXT"))), antes);
@@ -220,9 +220,13 @@ TEST(FrmAcceso, EtiquetaWebAbreLaDireccionMinimizada)
     testsupport::TempProgramFolder pf(false);
     QString abierto;
     int estilo = 0;
-    platform::setShellOpenHandler([&](const QString &d, int s) { abierto = d; estilo = s; });
+    platform::setShellOpenHandler([&](const QString &d, int s) {
+        abierto = d;
+        estilo = s;
+    });
     frmAcceso w;
-    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(w.Label8, &e);
     platform::setShellOpenHandler({});
     EXPECT_EQ(abierto, frmAcceso::direccionWeb());
@@ -331,7 +335,8 @@ TEST(MensajeTemporal, SeOcultaTrasLaEspera)
             imagen = b->imagenVisible();
         }
     };
-    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Falta el programa"), 16, QStringLiteral("AVISO AL OPERADOR"), 5);
+    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Falta el programa"), 16, QStringLiteral("AVISO AL OPERADOR"),
+                                           5);
     EXPECT_GE(reloj.ahora, 5000);
     EXPECT_LE(reloj.ahora, 5300);
     EXPECT_GE(visibleHasta, 4900);
@@ -463,8 +468,14 @@ TEST(EstiloVentanas, NumeroDeSkinFuenteYFormularioMdi)
     EntornoEstilo e;
     e.ini(QStringLiteral("Font"), QStringLiteral("DejaVu Sans"));
     e.ini(QStringLiteral("FontSize"), QStringLiteral("11"));
-    struct Caso { const char *skin; int numero; int estilo; const char *nombre; };
-    for (const Caso &c : {Caso{"0", 0, 1, "Office2007"}, Caso{"7", 7, 2, "Office2007"}, Caso{"2", 2, 3, "WinXP.Luna"}}) {
+    struct Caso {
+        const char *skin;
+        int numero;
+        int estilo;
+        const char *nombre;
+    };
+    for (const Caso &c :
+         {Caso{"0", 0, 1, "Office2007"}, Caso{"7", 7, 2, "Office2007"}, Caso{"2", 2, 3, "WinXP.Luna"}}) {
         e.ini(QStringLiteral("Styles"), QString::fromLatin1(c.skin));
         FormularioDePrueba f(QStringLiteral("frmX"));
         AplicarEstiloFormulario(&f.form, false);

@@ -59,8 +59,9 @@ TEST_F(ToolbarModelo, NewToolbarsAndTheirItemSets)
 
     vex.LoadDefaultItemsReportes();
     EXPECT_EQ(captions(vex), QStringList({"Pantalla", "Impresora", "Consultar", "Compartir", "Cerrar"}));
-    vex.LoadDefaultItems();  // the slots remember the report captions once
-    EXPECT_EQ(captions(vex).mid(0, 6), QStringList({"Pantalla", "Impresora", "Consultar", "Compartir", "Cerrar", "Cancelar"}));
+    vex.LoadDefaultItems(); // the slots remember the report captions once
+    EXPECT_EQ(captions(vex).mid(0, 6),
+              QStringList({"Pantalla", "Impresora", "Consultar", "Compartir", "Cerrar", "Cancelar"}));
     vex.LoadDefaultItems();
     EXPECT_EQ(captions(vex).mid(0, 3), QStringList({"Nuevo", "Borrar", "Reporte"}));
 
@@ -98,10 +99,12 @@ TEST_F(ToolbarModelo, AddItemAddsOrUpdatesByKey)
     vex.ClearItems();
     for (int i = 0; i < 39; ++i) {
         vex.AddItem(QStringLiteral("K%1").arg(i), QStringLiteral("C%1").arg(i), QString());
-        if (i == 18)
+        if (i == 18) {
             EXPECT_EQ(vex.capacidad(), 18);
-        if (i == 19)
+        }
+        if (i == 19) {
             EXPECT_EQ(vex.capacidad(), 37);
+        }
     }
     EXPECT_EQ(vex.capacidad(), 75);
     EXPECT_EQ(vex.item(0).caption, QStringLiteral("C0"));
@@ -114,9 +117,14 @@ TEST_F(ToolbarModelo, KeysSynonymsAndItemFlags)
     UtilVex vex;
     EXPECT_EQ(rep.IndiceIconoBase(QStringLiteral("consulta")), 3);
     EXPECT_EQ(vex.IndiceIconoBase(QStringLiteral("CONSULTA")), -1);
-    const std::pair<const char *, int> sinonimos[] = {
-        {"CAJA", 11}, {"CAMBIAR", 12}, {"UNIDAD DE NEGOCIO", 12}, {"CHANGE", 12}, {"PROCESAR CON I.A.", 14},
-        {" procesar ia ", 14}, {"AJUSTES", 18}, {"FILES", -1}};
+    const std::pair<const char *, int> sinonimos[] = {{"CAJA", 11},
+                                                      {"CAMBIAR", 12},
+                                                      {"UNIDAD DE NEGOCIO", 12},
+                                                      {"CHANGE", 12},
+                                                      {"PROCESAR CON I.A.", 14},
+                                                      {" procesar ia ", 14},
+                                                      {"AJUSTES", 18},
+                                                      {"FILES", -1}};
     for (const auto &s : sinonimos)
         EXPECT_EQ(vex.IndiceIconoBase(QString::fromLatin1(s.first)), s.second) << s.first;
 
@@ -150,12 +158,12 @@ TEST_F(ToolbarModelo, VisibilityEnabledAndActiveMarks)
     rep.SetActive(QStringLiteral("IMPRESORA"));
     EXPECT_EQ(rep.indiceActivo(), 1);
     int antes = rep.redibujos();
-    rep.SetItemVisible(QStringLiteral("IMPRESORA"), true);  // unchanged: no redraw
+    rep.SetItemVisible(QStringLiteral("IMPRESORA"), true); // unchanged: no redraw
     EXPECT_EQ(rep.redibujos(), antes);
     rep.SetItemVisible(QStringLiteral("impresora"), false);
     EXPECT_EQ(rep.indiceActivo(), -1);
     EXPECT_EQ(rep.redibujos(), antes + 1);
-    rep.SetActive(QStringLiteral("IMPRESORA"));  // hidden: nothing
+    rep.SetActive(QStringLiteral("IMPRESORA")); // hidden: nothing
     EXPECT_EQ(rep.indiceActivo(), -1);
 
     rep.SetActive(QStringLiteral("CERRAR"));
@@ -172,7 +180,7 @@ TEST_F(ToolbarModelo, VisibilityEnabledAndActiveMarks)
 TEST_F(ToolbarModelo, KeyboardShortcuts)
 {
     TBarRep rep;
-    const std::pair<int, const char *> reporte[] = {{27, "CERRAR"}, {116, "CONSULTAR"}, {113, "<nada>"},
+    const std::pair<int, const char *> reporte[] = {{27, "CERRAR"},  {116, "CONSULTAR"}, {113, "<nada>"},
                                                     {114, "<nada>"}, {115, "<nada>"},    {117, "<nada>"},
                                                     {121, "<nada>"}, {112, "<nada>"},    {13, "<nada>"}};
     for (const auto &f : reporte)
@@ -183,15 +191,15 @@ TEST_F(ToolbarModelo, KeyboardShortcuts)
     UtilVex vex;
     vex.SetItemVisible(QStringLiteral("PLANILLA"), true);
     const std::pair<int, const char *> general[] = {
-        {27, "CANCELAR"}, {113, "GRABAR"}, {114, "NUEVO"}, {115, "REPORTE"}, {116, "CONSULTAR"},
-        {117, "PLANILLA"}, {121, "BORRAR"}, {118, "<nada>"}, {119, "<nada>"}, {120, "<nada>"}};
+        {27, "CANCELAR"},  {113, "GRABAR"}, {114, "NUEVO"},  {115, "REPORTE"}, {116, "CONSULTAR"},
+        {117, "PLANILLA"}, {121, "BORRAR"}, {118, "<nada>"}, {119, "<nada>"},  {120, "<nada>"}};
     for (const auto &f : general)
         EXPECT_EQ(clic(vex, f.first), QString::fromLatin1(f.second)) << f.first;
     vex.SetItemEnabled(QStringLiteral("CANCELAR"), false);
     EXPECT_EQ(clic(vex, 27), QStringLiteral("CERRAR"));
     vex.SetItemVisible(QStringLiteral("PLANILLA"), false);
     EXPECT_EQ(clic(vex, 117), QStringLiteral("<nada>"));
-    vex.setEnabledBarra(false);  // the shortcuts do not look at the bar's Enabled
+    vex.setEnabledBarra(false); // the shortcuts do not look at the bar's Enabled
     EXPECT_EQ(clic(vex, 113), QStringLiteral("GRABAR"));
     EXPECT_EQ(codigoTeclaVB(Qt::Key_F5), 116);
     EXPECT_EQ(codigoTeclaVB(Qt::Key_Escape), 27);
@@ -230,7 +238,7 @@ TEST_F(ToolbarModelo, ColourStylesAndDarkLook)
     EXPECT_EQ(vex.ItemHeight(), 520);
     vex.AplicarEstiloVSCode(false, 16);
     EXPECT_EQ(vex.ItemHeight(), 600);
-    vex.setEstiloVSCode(false);  // keeps the dark colours until a style is applied
+    vex.setEstiloVSCode(false); // keeps the dark colours until a style is applied
     EXPECT_EQ(vex.NormalBackColor(), RGB(52, 52, 52));
 }
 
@@ -245,7 +253,7 @@ TEST_F(ToolbarModelo, StyleAndCaptionFontFromTheIni)
     QSignalSpy spy(&vex, &BarraBase::PropertyChanged);
     vex.setEstilo(9);
     EXPECT_EQ(vex.Estilo(), 2);
-    vex.setTheme(5);  // the value is not used: the settings give 3 again
+    vex.setTheme(5); // the value is not used: the settings give 3 again
     EXPECT_EQ(vex.Estilo(), 3);
     EXPECT_EQ(vex.property("Theme").toInt(), 3);
     vex.setContextUserName(QStringLiteral(" pedro "));
@@ -267,14 +275,14 @@ TEST_F(ToolbarModelo, StandardItemFamily)
     EXPECT_TRUE(rep.PantallaVisible().toBool());
     QSignalSpy spy(&rep, &BarraBase::PropertyChanged);
     const int antes = rep.redibujos();
-    rep.setGrabarVisible(false);  // no such item: nothing changes, still announced
+    rep.setGrabarVisible(false); // no such item: nothing changes, still announced
     EXPECT_EQ(rep.redibujos(), antes);
     rep.setConsultaEnabled(QVariant(0));
     EXPECT_FALSE(rep.consultarEnabled().toBool());
     rep.setconsultarEnabled(QStringLiteral("Verdadero"));
     EXPECT_TRUE(rep.ConsultaEnabled().toBool());
     const int repintados = rep.repintados();
-    rep.setCerrarEnabled(true);  // already true: no repaint, announced
+    rep.setCerrarEnabled(true); // already true: no repaint, announced
     EXPECT_EQ(rep.repintados(), repintados);
     EXPECT_EQ(anuncios(spy), QStringList({"GrabarVisible", "ConsultaEnabled", "consultarEnabled", "CerrarEnabled"}));
 
@@ -320,7 +328,7 @@ TEST_F(ToolbarModelo, PropertyAssignments)
     rep.setGroupBreakTag(QStringLiteral("  cerrar "));
     EXPECT_EQ(rep.GroupBreakAfterTag(), QStringLiteral("CERRAR"));
     EXPECT_EQ(rep.property("GroupBreakTag").toString(), QStringLiteral("CERRAR"));
-    rep.setImpresoraChecked(true);  // not checkable: nothing at all
+    rep.setImpresoraChecked(true); // not checkable: nothing at all
     EXPECT_FALSE(rep.ImpresoraChecked());
     rep.setImpresoraCheckable(true);
     rep.setImpresoraChecked(true);
@@ -335,11 +343,11 @@ TEST_F(ToolbarModelo, PropertyAssignments)
     rep.setImageFolder(QStringLiteral("   "));
     EXPECT_EQ(rep.ImageFolder(), QString());
     rep.setTopBotones(5);
-    EXPECT_EQ(anuncios(spy),
-              QStringList({"GroupGap", "TopOffset", "ItemHeight", "ItemGap", "IconPx", "IconSize", "IconPx",
-                           "TamanoIcono", "GroupBreakTag", "ImpresoraCheckable", "ImpresoraChecked",
-                           "ImpresoraCheckable", "Horizontal", "AutoOrientacion", "ImageFolder", "ImageFolder",
-                           "TopOffset", "TopBotones"}));
+    EXPECT_EQ(
+        anuncios(spy),
+        QStringList({"GroupGap", "TopOffset", "ItemHeight", "ItemGap", "IconPx", "IconSize", "IconPx", "TamanoIcono",
+                     "GroupBreakTag", "ImpresoraCheckable", "ImpresoraChecked", "ImpresoraCheckable", "Horizontal",
+                     "AutoOrientacion", "ImageFolder", "ImageFolder", "TopOffset", "TopBotones"}));
     EXPECT_THROW(rep.setConTitulo(QStringLiteral("abc")), ToolbarError);
     rep.setConTitulo(0);
     EXPECT_FALSE(rep.ShowCaptions());
@@ -373,7 +381,7 @@ TEST_F(ToolbarModelo, CheckableItemsOfTheGeneralBar)
 {
     UtilVex vex;
     vex.ClearItems();
-    vex.SetItemCheckable(QStringLiteral("IMPRESORA"), true);  // no such item: nothing
+    vex.SetItemCheckable(QStringLiteral("IMPRESORA"), true); // no such item: nothing
     EXPECT_TRUE(vex.ImpresoraCheckable());
     vex.SetItemCheckable(QStringLiteral("impresora"), false);
     EXPECT_TRUE(vex.ImpresoraCheckable());
@@ -386,7 +394,7 @@ TEST_F(ToolbarModelo, CheckableItemsOfTheGeneralBar)
     EXPECT_TRUE(vex.ItemChecked(QStringLiteral("email")));
     vex.SetItemCheckable(QStringLiteral("Email"), false);
     EXPECT_FALSE(vex.ItemChecked(QStringLiteral("Email")));
-    vex.SetItemChecked(QStringLiteral("Email"), true);  // not checkable: nothing
+    vex.SetItemChecked(QStringLiteral("Email"), true); // not checkable: nothing
     EXPECT_FALSE(vex.ItemChecked(QStringLiteral("Email")));
     EXPECT_FALSE(vex.ItemChecked(QStringLiteral("NADA")));
 }
@@ -397,7 +405,7 @@ TEST_F(ToolbarModelo, SaveWritesOnlyWhatDiffersFromItsDefault)
     PropertyStore s;
     rep.UserControl_WriteProperties(s);
     EXPECT_FALSE(s.contiene(QStringLiteral("ItemHeight")));
-    EXPECT_TRUE(s.contiene(QStringLiteral("ItemGap")));  // 120 against the default 30
+    EXPECT_TRUE(s.contiene(QStringLiteral("ItemGap"))); // 120 against the default 30
     EXPECT_EQ(s.leerBool(QStringLiteral("ImpresoraCheckable"), true), false);
     EXPECT_TRUE(s.leerBool(QStringLiteral("ConsultaEnabled"), false));
     EXPECT_TRUE(s.leerBool(QStringLiteral("consultarVisible"), false));
@@ -434,7 +442,7 @@ TEST_F(ToolbarModelo, RankingWindowToolbarRestoresFromItsStore)
     EXPECT_EQ(rep.TopOffset(), 10);
     EXPECT_EQ(rep.IconPx(), 42);
     EXPECT_FALSE(rep.ImpresoraCheckable());
-    EXPECT_EQ(rep.Estilo(), 1);  // from the settings (no style section here), not from the store
+    EXPECT_EQ(rep.Estilo(), 1); // from the settings (no style section here), not from the store
     EXPECT_EQ(captions(rep), QStringList({"Pantalla", "Impresora", "Consultar", "Mensaje", "Cerrar"}));
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(rep.item(i).visible) << i;
@@ -487,7 +495,11 @@ TEST_F(ToolbarModelo, SendingWindowToolbarRestoresAndTakesItsItems)
 
 TEST_F(ToolbarModelo, RestoreRules)
 {
-    struct Fila { const char *nombre; const char *store; float gap; };
+    struct Fila {
+        const char *nombre;
+        const char *store;
+        float gap;
+    };
     const Fila filas[] = {
         {"ButtonGap alone", "ButtonGap = 20", 20},
         {"SeparacionBotones over ItemGap", "SeparacionBotones = 60\nItemGap = 45", 60},
@@ -503,9 +515,9 @@ TEST_F(ToolbarModelo, RestoreRules)
     }
 
     TBarRep rep(nullptr, false);
-    rep.UserControl_ReadProperties(PropertyStore::desdeTexto(QStringLiteral(
-        "ImpresoraCheckable = True\nImpresoraChecked = True\nIconPx = 24\nConsultaEnabled = True\n"
-        "consultarEnabled = False\nContextUserName = \"  juan \"\nGroupBreakTag = \" cerrar\"")));
+    rep.UserControl_ReadProperties(PropertyStore::desdeTexto(
+        QStringLiteral("ImpresoraCheckable = True\nImpresoraChecked = True\nIconPx = 24\nConsultaEnabled = True\n"
+                       "consultarEnabled = False\nContextUserName = \"  juan \"\nGroupBreakTag = \" cerrar\"")));
     EXPECT_FALSE(rep.ImpresoraCheckable());
     EXPECT_TRUE(rep.ImpresoraChecked());
     EXPECT_EQ(rep.IconPx(), 42);
@@ -515,8 +527,8 @@ TEST_F(ToolbarModelo, RestoreRules)
     EXPECT_EQ(rep.ItemGap(), 30);
 
     UtilVex vex(nullptr, false);
-    vex.UserControl_ReadProperties(PropertyStore::desdeTexto(QStringLiteral(
-        "ConsultarEnabled = False\nEstiloVSCode = True\nShowCaptions = False\nIconPx = 24")));
+    vex.UserControl_ReadProperties(PropertyStore::desdeTexto(
+        QStringLiteral("ConsultarEnabled = False\nEstiloVSCode = True\nShowCaptions = False\nIconPx = 24")));
     EXPECT_FALSE(vex.ItemEnabled(QStringLiteral("CONSULTAR")));
     EXPECT_EQ(vex.NormalBackColor(), RGB(52, 52, 52));
     EXPECT_EQ(vex.ItemHeight(), 600);
@@ -534,17 +546,19 @@ TEST_F(ToolbarModelo, IconFolderSearchAndStateFiles)
     TBarRep rep;
     rep.setImageFolder(carpeta() + QStringLiteral("/no_existe"));
     EXPECT_EQ(rep.ImageFolder(), carpeta() + QStringLiteral("/no_existe/"));
-    EXPECT_EQ(rep.ResolverCarpetaIconos(), img);  // the module folder's img_menu
+    EXPECT_EQ(rep.ResolverCarpetaIconos(), img); // the module folder's img_menu
 
     // A module folder without img_menu is itself the icon folder.
     QTemporaryDir modulo;
-    testsupport::writeAll(modulo.path() + QStringLiteral("/cerrar_over.png"), testsupport::readAll(img + "CERRAR_over.png"));
-    testsupport::writeAll(modulo.path() + QStringLiteral("/Consultar.PNG"), testsupport::readAll(img + "CONSULTAR.png"));
+    testsupport::writeAll(modulo.path() + QStringLiteral("/cerrar_over.png"),
+                          testsupport::readAll(img + "CERRAR_over.png"));
+    testsupport::writeAll(modulo.path() + QStringLiteral("/Consultar.PNG"),
+                          testsupport::readAll(img + "CONSULTAR.png"));
     ModUtilVexBar::setCarpetaModulo(modulo.path());
     rep.RefreshIcons();
     EXPECT_EQ(rep.ResolverCarpetaIconos(), modulo.path() + QStringLiteral("/"));
     const int cerrar = rep.BuscarItem(QStringLiteral("CERRAR"));
-    EXPECT_FALSE(rep.item(cerrar).iconoPropio);  // only the hover file: the base icon stays
+    EXPECT_FALSE(rep.item(cerrar).iconoPropio); // only the hover file: the base icon stays
     EXPECT_EQ(rep.item(cerrar).iconoOver, modulo.path() + QStringLiteral("/cerrar_over.png"));
     const int consultar = rep.BuscarItem(QStringLiteral("consultar"));
     EXPECT_TRUE(rep.item(consultar).iconoPropio);
@@ -566,7 +580,7 @@ TEST_F(ToolbarModelo, IconFolderSearchAndStateFiles)
 
 TEST_F(ToolbarModelo, GeneralBarStopsAtTheSixteenBitSlotLimit)
 {
-    QTemporaryDir vacia;  // an icon folder with nothing to look up
+    QTemporaryDir vacia; // an icon folder with nothing to look up
     testsupport::writeAll(vacia.path() + QStringLiteral("/x.txt"), "x");
     UtilVex vex;
     vex.LoadIconsFromFolder(vacia.path());
@@ -583,5 +597,5 @@ TEST_F(ToolbarModelo, GeneralBarStopsAtTheSixteenBitSlotLimit)
     }
     EXPECT_EQ(vex.Count(), 19456);
     EXPECT_EQ(vex.capacidad(), 19455);
-    EXPECT_TRUE(vex.AddItem(QStringLiteral("k100"), QStringLiteral("otro"), QString()));  // updating still works
+    EXPECT_TRUE(vex.AddItem(QStringLiteral("k100"), QStringLiteral("otro"), QString())); // updating still works
 }

@@ -25,6 +25,7 @@ public:
             m_barra->KeyAnalisis(codigoTeclaVB(static_cast<QKeyEvent *>(e)->key()));
         return false;
     }
+
 private:
     BarraBase *m_barra;
 };
@@ -60,7 +61,10 @@ struct Ventana {
     }
 };
 
-QColor qc(qint32 c) { return QColor(rojo(c), verde(c), azul(c)); }
+QColor qc(qint32 c)
+{
+    return QColor(rojo(c), verde(c), azul(c));
+}
 
 // How many pixels of the colour lie inside the rectangle (twips) of the image.
 int contar(const QImage &img, const BarraBase &b, const RectT &r, qint32 color)
@@ -89,21 +93,21 @@ TEST_F(ToolbarVentana, ClickHoverAndFocusLoss)
 
     QStringList sucesos;
     QObject::connect(rep, &BarraBase::click, [&](const QString &c) { sucesos << QStringLiteral("click ") + c; });
-    QObject::connect(rep, &BarraBase::CheckClick, [&](bool marcado, const QString &c) {
-        sucesos << QStringLiteral("check %1 ").arg(marcado) + c;
-    });
+    QObject::connect(rep, &BarraBase::CheckClick,
+                     [&](bool marcado, const QString &c) { sucesos << QStringLiteral("check %1 ").arg(marcado) + c; });
 
     const UbicacionItem &impresora = rep->item(1).ubicacion;
     QTest::mouseMove(rep, v.centro(impresora.caja));
     EXPECT_EQ(rep->indiceHover(), 1);
-    QTest::mouseMove(rep, QPoint(590, 5));  // free surface
+    QTest::mouseMove(rep, QPoint(590, 5)); // free surface
     EXPECT_EQ(rep->indiceHover(), -1);
 
     QTest::mouseClick(rep, Qt::LeftButton, {}, v.centro(impresora.caja));
-    QTest::mouseClick(rep, Qt::LeftButton, {}, v.centro(impresora.texto));  // the caption is part of the item
+    QTest::mouseClick(rep, Qt::LeftButton, {}, v.centro(impresora.texto)); // the caption is part of the item
     QTest::mouseClick(rep, Qt::LeftButton, {}, v.centro(rep->item(4).ubicacion.caja));
-    EXPECT_EQ(sucesos, QStringList({"check 1 Impresora", "click Impresora", "check 0 Impresora", "click Impresora",
-                                    "click Cerrar"}));
+    EXPECT_EQ(
+        sucesos,
+        QStringList({"check 1 Impresora", "click Impresora", "check 0 Impresora", "click Impresora", "click Cerrar"}));
     EXPECT_EQ(rep->indiceActivo(), 4);
 
     rep->SetItemEnabled(QStringLiteral("PANTALLA"), false);
@@ -173,7 +177,7 @@ TEST_F(ToolbarVentana, PaintedItemBadgeCheckAndAttentionColours)
     const UbicacionItem &sin = vex->item(0).ubicacion;
     EXPECT_EQ(img.pixelColor(v.punto(sin.caja.x + 60, sin.caja.y + 300)), qc(deshabilitado));
     EXPECT_GT(contar(img, *vex, sin.badge, RGB(0, 120, 215)), 20);
-    EXPECT_GT(contar(img, *vex, sin.badge, RGB(120, 120, 120)), 0);  // greyed text
+    EXPECT_GT(contar(img, *vex, sin.badge, RGB(120, 120, 120)), 0); // greyed text
     EXPECT_EQ(vex->item(0).textoMostrado.isEmpty(), false);
 
     // The checked print item: box outline and the tick (its white strokes, one
@@ -181,7 +185,8 @@ TEST_F(ToolbarVentana, PaintedItemBadgeCheckAndAttentionColours)
     // resolution).
     const UbicacionItem &imp = vex->item(1).ubicacion;
     const CasillaT c = CalcularCasilla(imp.caja.w, fondo, true, true);
-    const RectT caja{imp.caja.x + c.rectCaja.x - t, imp.caja.y + c.rectCaja.y - t, c.rectCaja.w + 2 * t, c.rectCaja.h + 2 * t};
+    const RectT caja{imp.caja.x + c.rectCaja.x - t, imp.caja.y + c.rectCaja.y - t, c.rectCaja.w + 2 * t,
+                     c.rectCaja.h + 2 * t};
     EXPECT_GT(contar(img, *vex, caja, RGB(238, 238, 238)), 20);
     EXPECT_GT(contar(img, *vex, caja, RGB(255, 255, 255)), 3);
     // Its icon (white strokes) in the middle of the box.
@@ -224,7 +229,7 @@ TEST_F(ToolbarVentana, StylingFindsGeneralToolbarsByTypeName)
     EXPECT_EQ(estilados, 2);
     EXPECT_EQ(vex->Estilo(), 1);
     EXPECT_EQ(bar->NormalBackColor(), RGB(96, 138, 204));
-    EXPECT_EQ(rep->Estilo(), 4);  // the report toolbar is left alone
+    EXPECT_EQ(rep->Estilo(), 4); // the report toolbar is left alone
     EXPECT_EQ(spy.size(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("Theme"));
     // The form-icon step: no toolbar has a "StyleBar" property.
@@ -242,9 +247,9 @@ TEST_F(ToolbarVentana, CaptionSizeOfItemsWithoutAnyIcon)
     QFile::remove(carpeta() + QStringLiteral("/img_menu/GRABAR.png"));
     vex->AddItem(QStringLiteral("GRABAR"), QStringLiteral("Grabar"), QString());
     Ventana v(vex, QSize(800, 70));
-    EXPECT_TRUE(vex->item(0).captionGrande);   // FILES: no file and no standard icon
-    EXPECT_FALSE(vex->item(6).captionGrande);  // NUEVO has its file
-    EXPECT_FALSE(vex->item(7).iconoPropio);    // GRABAR without its file keeps the base icon
+    EXPECT_TRUE(vex->item(0).captionGrande);  // FILES: no file and no standard icon
+    EXPECT_FALSE(vex->item(6).captionGrande); // NUEVO has its file
+    EXPECT_FALSE(vex->item(7).iconoPropio);   // GRABAR without its file keeps the base icon
     EXPECT_FALSE(vex->item(7).captionGrande);
     vex->grab();
     EXPECT_TRUE(vex->item(7).ultimoIcono.isEmpty());

@@ -12,8 +12,8 @@ using ToolbarAjustes = ToolbarTest;
 TEST_F(ToolbarAjustes, FolderEndingGetsOneSlash)
 {
     const std::pair<const char *, const char *> filas[] = {
-        {"C:/Iconos", "C:/Iconos/"}, {"C:/Iconos/", "C:/Iconos/"}, {"C:\\Iconos\\", "C:\\Iconos\\"},
-        {"   ", ""},                 {" /opt/x ", "/opt/x/"},
+        {"C:/Iconos", "C:/Iconos/"}, {"C:/Iconos/", "C:/Iconos/"}, {"C:\\Iconos\\", "C:\\Iconos\\"}, {"   ", ""},
+        {" /opt/x ", "/opt/x/"},
     };
     for (const auto &f : filas) {
         EXPECT_EQ(AgregarBarraFinal(QString::fromLatin1(f.first)), QString::fromLatin1(f.second)) << f.first;
@@ -23,7 +23,9 @@ TEST_F(ToolbarAjustes, FolderEndingGetsOneSlash)
 
 TEST_F(ToolbarAjustes, CommandLineValue)
 {
-    struct Fila { const char *nombre, *linea, *esperado; };
+    struct Fila {
+        const char *nombre, *linea, *esperado;
+    };
     const Fila filas[] = {
         {"plain pair", "@Server=S1; @DbName=EMPRESA; @Usuario=ana;", "EMPRESA"},
         {"blanks and case", "@server=S1 ; @dbname = EMPRESA ; ", "EMPRESA"},
@@ -114,7 +116,12 @@ TEST_F(ToolbarAjustes, AcceptedSkinNumberOfASection)
 
 TEST_F(ToolbarAjustes, ColourStyleForUserAndDatabase)
 {
-    struct Fila { const char *nombre; QByteArray ini; const char *computadora; int estilo; };
+    struct Fila {
+        const char *nombre;
+        QByteArray ini;
+        const char *computadora;
+        int estilo;
+    };
     const Fila filas[] = {
         {"user-only section comes first", "[JUANStyles]\r\nStyles=3\r\n[JUAN_EMPRESAStyles]\r\nStyles=1\r\n", "", 4},
         {"a section of -1 is passed over", "[JUANStyles]\r\nStyles=-1\r\n[JUAN_EMPRESAStyles]\r\nStyles=1\r\n", "", 2},
@@ -125,7 +132,8 @@ TEST_F(ToolbarAjustes, ColourStyleForUserAndDatabase)
         {"database twice", "[EMPRESA_EMPRESAStyles]\r\nStyles=2\r\n", "", 3},
         {"first section ending in Styles", "[Otra]\r\nx=1\r\n[Styles]\r\nStyles=2\r\n", "", 3},
         {"no style section: the reader's default 0", "[Otra]\r\nx=1\r\n", "", 1},
-        {"beyond 16 bits ends the section search", "[JUANStyles]\r\nStyles=70000\r\n[EMPRESA_EMPRESAStyles]\r\nStyles=3\r\n", "", 1},
+        {"beyond 16 bits ends the section search",
+         "[JUANStyles]\r\nStyles=70000\r\n[EMPRESA_EMPRESAStyles]\r\nStyles=3\r\n", "", 1},
         {"empty Styles of the system user reaches the database section",
          "[TESTERStyles]\r\nStyles=\r\n[UtilVexBar_EMPRESA]\r\nEstilo=2\r\n", "", 3},
         {"empty everywhere gives 4", "[TESTERStyles]\r\nStyles=\r\n", "", 5},

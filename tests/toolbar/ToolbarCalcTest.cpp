@@ -13,7 +13,12 @@ constexpr double kTpp = 15.0;
 
 TEST(ToolbarColores, AjustarColorHoldsEachChannel)
 {
-    struct Fila { const char *nombre; qint32 color; int delta; qint32 esperado; };
+    struct Fila {
+        const char *nombre;
+        qint32 color;
+        int delta;
+        qint32 esperado;
+    };
     const Fila filas[] = {
         {"lighter, green held at 255", RGB(10, 250, 100), 28, RGB(38, 255, 128)},
         {"darker, held at 0", RGB(42, 42, 42), -55, RGB(0, 0, 0)},
@@ -29,7 +34,10 @@ TEST(ToolbarColores, AjustarColorHoldsEachChannel)
 
 TEST(ToolbarColores, EachStyleAndTheDarkLook)
 {
-    struct Fila { int estilo; ColoresEstilo c; };
+    struct Fila {
+        int estilo;
+        ColoresEstilo c;
+    };
     const Fila filas[] = {
         {1, {RGB(96, 138, 204), RGB(20, 78, 170), RGB(170, 205, 245)}},
         {2, {RGB(42, 42, 42), RGB(59, 59, 59), RGB(204, 204, 204)}},
@@ -72,7 +80,8 @@ TEST(ToolbarTwips, ConversionsRoundHalfToEven)
 
 TEST(ToolbarTextos, BadgeText)
 {
-    const std::pair<qint32, const char *> filas[] = {{0, ""}, {1, "1"}, {99, "99"}, {100, "99+"}, {12345, "99+"}, {-3, ""}};
+    const std::pair<qint32, const char *> filas[] = {{0, ""},      {1, "1"},       {99, "99"},
+                                                     {100, "99+"}, {12345, "99+"}, {-3, ""}};
     for (const auto &f : filas)
         EXPECT_EQ(TextoBadge(f.first), QString::fromLatin1(f.second)) << f.first;
 }
@@ -81,7 +90,12 @@ TEST(ToolbarTextos, CaptionCutting)
 {
     // 100 twips a character.
     const auto medir = [](const QString &s) { return 100.0 * s.size(); };
-    struct Fila { const char *nombre; QString texto; double ancho; QString esperado; };
+    struct Fila {
+        const char *nombre;
+        QString texto;
+        double ancho;
+        QString esperado;
+    };
     const Fila filas[] = {
         {"blanks only", QStringLiteral("    "), 800, QString()},
         {"fits, trimmed", QStringLiteral("  Pantalla  "), 820, QStringLiteral("Pantalla")},
@@ -97,13 +111,24 @@ TEST(ToolbarTextos, CaptionCutting)
 
 TEST(ToolbarVariantes, TruthValues)
 {
-    struct Fila { const char *nombre; QVariant v; bool esperado; };
+    struct Fila {
+        const char *nombre;
+        QVariant v;
+        bool esperado;
+    };
     const Fila filas[] = {
-        {"empty", QVariant(), false},      {"zero", QVariant(0), false},        {"number", QVariant(5), true},
-        {"minus one", QVariant(-1), true}, {"real", QVariant(0.5), true},        {"true", QVariant(true), true},
-        {"false", QVariant(false), false}, {"text True", QStringLiteral("True"), true},
-        {"text falso", QStringLiteral("falso"), false}, {"text Si", QString::fromUtf8("Sí"), true},
-        {"text 0", QStringLiteral("0"), false},        {"text 2", QStringLiteral(" 2 "), true},
+        {"empty", QVariant(), false},
+        {"zero", QVariant(0), false},
+        {"number", QVariant(5), true},
+        {"minus one", QVariant(-1), true},
+        {"real", QVariant(0.5), true},
+        {"true", QVariant(true), true},
+        {"false", QVariant(false), false},
+        {"text True", QStringLiteral("True"), true},
+        {"text falso", QStringLiteral("falso"), false},
+        {"text Si", QString::fromUtf8("Sí"), true},
+        {"text 0", QStringLiteral("0"), false},
+        {"text 2", QStringLiteral(" 2 "), true},
         {"blank text", QStringLiteral(" "), false},
     };
     for (const Fila &f : filas)
@@ -156,7 +181,10 @@ TEST(ToolbarDisposicion, ReportBarHorizontalFigures)
 
 TEST(ToolbarDisposicion, VerticalSpacing)
 {
-    struct Fila { double alto; double tops[5]; };
+    struct Fila {
+        double alto;
+        double tops[5];
+    };
     const Fila filas[] = {{6000, {90, 1230, 2370, 3510, 4650}}, {5500, {90, 1210, 2330, 3450, 4570}}};
     for (const Fila &f : filas) {
         EntradaDisposicion e = cincoItems();
@@ -174,7 +202,7 @@ TEST(ToolbarDisposicion, VerticalSpacing)
     EntradaDisposicion uno = cincoItems();
     uno.items.resize(1);
     uno.anchoInterior = 900;
-    uno.altoInterior = 1000;  // too short for the caption room: still no division with one item
+    uno.altoInterior = 1000; // too short for the caption room: still no division with one item
     EXPECT_EQ(CalcularDisposicion(uno).ubicaciones.at(0).caja.y, 90);
 }
 
@@ -188,14 +216,14 @@ TEST(ToolbarDisposicion, BandsOrientationGapsAndHiddenItems)
     e.altoInterior = 975;
     EXPECT_FALSE(CalcularDisposicion(e).banda);
 
-    e.anchoInterior = e.altoInterior = 3000;  // square: horizontal
+    e.anchoInterior = e.altoInterior = 3000; // square: horizontal
     EXPECT_TRUE(CalcularDisposicion(e).horizontal);
     e.autoOrientacion = false;
     e.horizontal = false;
     EXPECT_FALSE(CalcularDisposicion(e).horizontal);
 
     e = cincoItems();
-    e.items[1].visible = false;  // hidden: the next items close up
+    e.items[1].visible = false; // hidden: the next items close up
     e.groupGap = 200;
     e.groupBreakAfterTag = QStringLiteral(" consultar ");
     d = CalcularDisposicion(e);
@@ -214,7 +242,7 @@ TEST(ToolbarDisposicion, GeneralBarDifferences)
     e.items[0].atencion = true;
     Disposicion d = CalcularDisposicion(e);
     EXPECT_EQ(d.ubicaciones.at(0).caja, (RectT{120, -50, 840, 600}));
-    EXPECT_EQ(d.ubicaciones.at(1).caja.x, 120 + 840 + 120 - 300);  // boxes overlap by 180
+    EXPECT_EQ(d.ubicaciones.at(1).caja.x, 120 + 840 + 120 - 300); // boxes overlap by 180
     EXPECT_EQ(d.ubicaciones.at(0).texto.y, -50 + 600 + 10);
     EXPECT_EQ(d.ubicaciones.at(0).badge, (RectT{120 + 840 - 210, 10, 180, 180}));
     EXPECT_FALSE(d.ubicaciones.at(0).badgeVisible);
@@ -242,7 +270,8 @@ TEST(ToolbarVisual, ColoursOfEachState)
     const Fila filas[] = {
         {"rest", true, true, false, false, false, 2, RGB(42, 42, 42), blanco, blanco},
         {"disabled item", false, true, false, false, false, 2, RGB(36, 36, 36), RGB(138, 138, 138), RGB(120, 120, 120)},
-        {"disabled control", true, false, false, false, false, 2, RGB(36, 36, 36), RGB(138, 138, 138), RGB(120, 120, 120)},
+        {"disabled control", true, false, false, false, false, 2, RGB(36, 36, 36), RGB(138, 138, 138),
+         RGB(120, 120, 120)},
         {"active", true, true, true, false, false, 2, RGB(42, 42, 42), RGB(250, 250, 250), blanco},
         {"active style 5", true, true, true, false, false, 5, RGB(22, 22, 22), RGB(250, 250, 250), blanco},
         {"active checkable", true, true, true, false, true, 5, RGB(42, 42, 42), blanco, blanco},
@@ -274,7 +303,11 @@ TEST(ToolbarVisual, ColoursOfEachState)
 
 TEST(ToolbarIconos, ScaledDownOnlyAndCentred)
 {
-    struct Fila { const char *nombre; int iw, ih, aw, ah; AjusteIcono esperado; };
+    struct Fila {
+        const char *nombre;
+        int iw, ih, aw, ah;
+        AjusteIcono esperado;
+    };
     const Fila filas[] = {
         {"24x24 fits", 24, 24, 56, 48, {true, 16, 12, 24, 24}},
         {"48x48", 48, 48, 56, 48, {true, 7, 3, 42, 42}},

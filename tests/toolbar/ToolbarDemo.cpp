@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     // A new general toolbar standing upright: its full default set, laid out in a column.
     auto *columna = new UtilVex();
     columna->setObjectName(QStringLiteral("UtilVexVertical"));
-    columna->RefreshIcons();  // the default set takes up its icon files only on a refresh
+    columna->RefreshIcons(); // the default set takes up its icon files only on a refresh
     columna->SetItemBadge(QStringLiteral("NUEVO"), 120);
     columna->SetItemAttention(QStringLiteral("GRABAR"), true, -1);
     columna->SetActive(QStringLiteral("CONSULTAR"));
@@ -73,9 +73,7 @@ int main(int argc, char **argv)
     if (!salida.isEmpty()) {
         QTimer::singleShot(800, [&]() {
             for (int i = 0; i < filas.size(); ++i)
-                filas[i]->grab().save(salida + QStringLiteral("/%1_%2.png")
-                                                   .arg(filas[i]->objectName())
-                                                   .arg(i / 2 + 1));
+                filas[i]->grab().save(salida + QStringLiteral("/%1_%2.png").arg(filas[i]->objectName()).arg(i / 2 + 1));
         });
     }
     return app.exec();

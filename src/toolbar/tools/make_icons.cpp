@@ -40,8 +40,8 @@ void lupa(QPainter &p, const QColor &a)
 
 void puerta(QPainter &p, const QColor &a)
 {
-    p.drawPolyline(QPolygonF({QPointF(26, 12), QPointF(26, 6), QPointF(8, 6), QPointF(8, 42), QPointF(26, 42),
-                              QPointF(26, 36)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(26, 12), QPointF(26, 6), QPointF(8, 6), QPointF(8, 42), QPointF(26, 42), QPointF(26, 36)}));
     p.save();
     p.setPen(QPen(a, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(18, 24), QPointF(42, 24));
@@ -145,8 +145,8 @@ const QVector<QPair<QString, Dibujo>> &iconos()
         {"REMITO",
          [](QPainter &p, const QColor &a) {
              p.drawRect(QRectF(4, 13, 24, 19));
-             p.drawPolyline(QPolygonF({QPointF(28, 19), QPointF(37, 19), QPointF(43, 26), QPointF(43, 32),
-                                       QPointF(28, 32)}));
+             p.drawPolyline(
+                 QPolygonF({QPointF(28, 19), QPointF(37, 19), QPointF(43, 26), QPointF(43, 32), QPointF(28, 32)}));
              p.setPen(QPen(a, 3));
              p.drawEllipse(QPointF(13, 36), 4, 4);
              p.drawEllipse(QPointF(35, 36), 4, 4);
@@ -196,8 +196,8 @@ const QVector<QPair<QString, Dibujo>> &iconos()
         {"IMPRESORA",
          [](QPainter &p, const QColor &a) {
              p.drawRect(QRectF(14, 6, 20, 10));
-             p.drawPolyline(QPolygonF({QPointF(14, 34), QPointF(6, 34), QPointF(6, 16), QPointF(42, 16),
-                                       QPointF(42, 34), QPointF(34, 34)}));
+             p.drawPolyline(QPolygonF(
+                 {QPointF(14, 34), QPointF(6, 34), QPointF(6, 16), QPointF(42, 16), QPointF(42, 34), QPointF(34, 34)}));
              p.setPen(QPen(a, 3));
              p.drawRect(QRectF(14, 26, 20, 16));
          }},
