@@ -13,19 +13,12 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#if __has_include("FrmEnviar.h")
 #include "FrmEnviar.h"
-#define RP_CON_ENVIO 1
-#endif
-#if __has_include("frmCOnsultaGrid.h") && __has_include("DatosEmpresa.h")
 #include "DatosEmpresa.h"
 #include "frmCOnsultaGrid.h"
-#define RP_CON_CONSULTAS 1
-#endif
 
 namespace {
 
-#ifdef RP_CON_ENVIO
 // The sending window with the exported report as its attachment and the
 // window's caption as the subject, shown before anything is sent.
 void enviarExportado(QWidget *, const QString &archivo, const QString &asunto)
@@ -45,20 +38,6 @@ void enviarExportado(QWidget *, const QString &archivo, const QString &asunto)
     f.MostrarAntes = true;
     f.Show();
 }
-#else
-// Without the sending window, the exported report becomes a PDF document
-// beside it, opened with the desktop's viewer.
-void enviarExportado(QWidget *, const QString &archivo, const QString &)
-{
-    const QFileInfo fi(archivo);
-    const QString pdf = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".pdf"));
-    QString error;
-    if (reportengine::exportReportToPdf(archivo, pdf, &error))
-        platform::shellOpen(pdf, 1);
-    else
-        platform::MsgBox(error, vb::vbCritical, QStringLiteral("Aviso al Operador"));
-}
-#endif
 
 } // namespace
 
@@ -69,7 +48,6 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("RpCorvix"));
     QCoreApplication::setApplicationName(QStringLiteral("Rp_Corvix"));
     reportengine::registerReportEngine();
-#ifdef RP_CON_CONSULTAS
     lookup::registrar();
     Rp_Corvix::setGrillaArticulos([](QWidget *) -> std::optional<QString> {
         lookup::frmCOnsultaGrid &g = lookup::frmCOnsultaGrid::instancia();
@@ -79,7 +57,6 @@ int main(int argc, char **argv)
             return std::nullopt;
         return g.idArts;
     });
-#endif
     Rp_Corvix::setEnvioReporte(&enviarExportado);
     Rp_Corvix ventana;
     if (!ventana.Form_Load())

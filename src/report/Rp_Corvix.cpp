@@ -24,11 +24,8 @@
 #include "Utility.h"
 #include "UtilidadesDatos.h"
 
-#if __has_include("BusquedaCodigo.h")
 #include "BusquedaCodigo.h"
 #include "QConsulta.h"
-#define RP_CON_BUSQUEDA 1
-#endif
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -234,14 +231,10 @@ void Rp_Corvix::construir()
     cuerpo->addWidget(m_columnaDerecha, 3);
     raiz->addLayout(cuerpo);
 
-#ifdef RP_CON_BUSQUEDA
     auto *busqueda = new lookup::BusquedaCodigo(this);
     connect(busqueda, &lookup::BusquedaCodigo::CodigoSeleccionado, this,
             [this] { BusquedaCodigo1_CodigoSeleccionado(); });
     BusquedaCodigo1 = busqueda;
-#else
-    BusquedaCodigo1 = new QWidget(this);
-#endif
     BusquedaCodigo1->setObjectName(QStringLiteral("BusquedaCodigo1"));
     BusquedaCodigo1->installEventFilter(this);
     BusquedaCodigo1->hide();
@@ -1027,10 +1020,8 @@ void Rp_Corvix::Form_KeyDown(int KeyCode, int Shift)
     if (!BusquedaCodigo1->isVisible()) {
         TBarRep1->KeyAnalisis(KeyCode);
     } else if (KeyCode == 116) {
-#ifdef RP_CON_BUSQUEDA
         if (m_campoActual >= 0 && m_campoActual < txtfields.size())
             txtfields[m_campoActual]->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->TextoIngresado);
-#endif
         BusquedaCodigo1->setVisible(false);
         TBarRep1->KeyAnalisis(KeyCode);
     }
@@ -1066,17 +1057,12 @@ void Rp_Corvix::txtfields_LostFocus(int Index)
 
 void Rp_Corvix::txtfields_KeyUp(int Index, int KeyCode)
 {
-#ifdef RP_CON_BUSQUEDA
     if (!g_busquedaAlEscribir)
         return;
     auto *b = static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1);
     b->setgConnString(DB_Dll::Main().gConnString);
     b->Buscar = txtfields[Index]->text();
     lookup::MostrarBusquedaCodigo(b, txtfields[Index], KeyCode, QStringLiteral("0"));
-#else
-    Q_UNUSED(Index);
-    Q_UNUSED(KeyCode);
-#endif
 }
 
 void Rp_Corvix::BusquedaCodigo1_CodigoSeleccionado()
@@ -1084,12 +1070,10 @@ void Rp_Corvix::BusquedaCodigo1_CodigoSeleccionado()
     if (m_campoActual < 0 || m_campoActual >= txtfields.size())
         return;
     QLineEdit *t = txtfields[m_campoActual];
-#ifdef RP_CON_BUSQUEDA
     try {
         t->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->Codigo.trimmed());
     } catch (...) {
     }
-#endif
     t->setFocus();
     try {
         int enter = 13;
@@ -1101,9 +1085,7 @@ void Rp_Corvix::BusquedaCodigo1_CodigoSeleccionado()
 
 void Rp_Corvix::txtfields_KeyDown(int Index, int &KeyCode, int Shift)
 {
-#ifdef RP_CON_BUSQUEDA
     static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt = txtfields[Index]->text();
-#endif
     platform::keyFilter().keyDown(KeyCode, Shift);
     TBarRep1->KeyAnalisis(KeyCode);
 }
@@ -1212,14 +1194,10 @@ void Rp_Corvix::ConsultarCampo()
         simple(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), true, 0);
     } else {
         // Any other table: the per-table lookup (its description and code columns).
-#ifdef RP_CON_BUSQUEDA
         QString tabla = tag, desc, codigo, extra;
         lookup::QConsulta(tabla, desc, codigo, extra, false, QString());
         if (!codigo.trimmed().isEmpty()) // nothing chosen: the box keeps its text, as in the other rows
             t->setText(codigo.trimmed());
-#else
-        simple(QString(), tag, true, 0);
-#endif
     }
     int enter = 13;
     txtfields_KeyPress(m_campoActual, enter);
@@ -1245,12 +1223,10 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyRelease:
             if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
-#ifdef RP_CON_BUSQUEDA
                 // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search
                 if ((static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
                     && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
                     break;
-#endif
                 const int k = static_cast<QKeyEvent *>(event)->key();
                 int codigo = toolbar::codigoTeclaVB(k);
                 if (codigo == 0 && k >= 0x20 && k < 0x7f)
@@ -1292,10 +1268,8 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
                     txtfields_KeyPress(idx, ascii);
                     if (ascii == 0)
                         return true;
-#ifdef RP_CON_BUSQUEDA
                     if (lookup::TeclaFecha(txtfields[idx], ascii))
                         return true; // a date box takes the date as the calendar's box does
-#endif
                     if (ascii != original) {
                         txtfields[idx]->insert(QString(QChar(ascii)));
                         return true;

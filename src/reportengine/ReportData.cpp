@@ -1,15 +1,11 @@
 #include "ReportData.h"
 
-#if defined(RP_HAVE_DATA_LAYER) && __has_include("DB_Dll.h")
 #include "DB_Dll.h"
-#define RP_ENGINE_USES_DB_DLL 1
-#endif
 
 namespace reportengine {
 
 namespace {
 
-#ifdef RP_ENGINE_USES_DB_DLL
 class DataLayerConnection : public ReportConnection {
 public:
     explicit DataLayerConnection(std::unique_ptr<DB_Dll> db) : m_db(std::move(db)) {}
@@ -22,22 +18,15 @@ public:
 private:
     std::unique_ptr<DB_Dll> m_db;
 };
-#endif
 
 class DataLayerProvider : public ReportDataProvider {
 public:
     std::unique_ptr<ReportConnection> open(const QString &logon, QString *error) override
     {
-#ifdef RP_ENGINE_USES_DB_DLL
         std::unique_ptr<DB_Dll> db = DB_Dll::OpenReportConnection(logon, error);
         if (!db)
             return nullptr;
         return std::make_unique<DataLayerConnection>(std::move(db));
-#else
-        Q_UNUSED(logon);
-        *error = QStringLiteral("No hay conexión a la base de datos para el reporte");
-        return nullptr;
-#endif
     }
 };
 

@@ -15,10 +15,7 @@
 #include "TBarRep.h"
 #include "TestSupport.h"
 #include "ReportEngine.h"
-#if __has_include("BusquedaCodigo.h")
 #include "BusquedaCodigo.h"
-#define RP_CON_BUSQUEDA 1
-#endif
 
 #include <QTimer>
 #include <QApplication>
@@ -498,7 +495,6 @@ TEST(VentanaRanking, PlantillasGrabadasListadasAplicadasYBorradas)
     EXPECT_LT(w.CboPlantilla->findText(QStringLiteral("Mensual")), 0);
 }
 
-#ifdef RP_CON_BUSQUEDA
 TEST(VentanaRanking, BusquedaAlEscribirSobreLaCaja)
 {
     Ventana v;
@@ -524,7 +520,6 @@ TEST(VentanaRanking, BusquedaAlEscribirSobreLaCaja)
     QTest::keyClick(w.txtfields[15], Qt::Key_N);
     EXPECT_FALSE(w.BusquedaCodigo1->isVisible());
 }
-#endif
 
 // ---------------------------------------------------------------- requests
 

@@ -3,9 +3,7 @@
 #include "EngineTestSupport.h"
 #include "FixtureDb.h"
 #include "MsgBox.h"
-#ifdef RP_HAVE_DATA_LAYER
 #include "DemoConnection.h"
-#endif
 #include "PrintObject.h"
 #include "RankingFormulas.h"
 #include "QueryRows.h"
@@ -35,12 +33,8 @@ protected:
         if (!testsupport::installFixtureDatabase(folder.path()))
             GTEST_SKIP() << "fixture database not generated";
         dbFile = folder.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite");
-#ifdef RP_HAVE_DATA_LAYER
         // Report connections come from the data layer, as in the program.
         ASSERT_TRUE(openDemoMainConnection());
-#else
-        useProviderDouble();
-#endif
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(dbFile);
         ASSERT_TRUE(db.open());
@@ -49,9 +43,7 @@ protected:
     {
         provider.reset();
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
-#ifdef RP_HAVE_DATA_LAYER
         DB_Dll::resetShared();
-#endif
     }
 
     // Report connections from a stand-in that records the logon texts and

@@ -4,9 +4,7 @@
 // an independent query over the sales documents and their lines, never over
 // the statistics.
 #include "FixtureDb.h"
-#ifdef RP_HAVE_DATA_LAYER
 #include "DemoConnection.h"
-#endif
 #include "OpcionesAgrupamiento.h"
 #include "RankingFormulas.h"
 #include "QueryRows.h"
@@ -74,23 +72,17 @@ class RankingFigures : public ::testing::TestWithParam<Request> {
 protected:
     void SetUp() override
     {
-#ifndef RP_HAVE_DATA_LAYER
-        GTEST_SKIP() << "the data layer runs the statistics step";
-#else
         if (!testsupport::installFixtureDatabase(folder.path()))
             GTEST_SKIP() << "fixture database not generated";
         ASSERT_TRUE(enginetest::openDemoMainConnection());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("figures"));
         db.setDatabaseName(folder.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
         ASSERT_TRUE(db.open());
-#endif
     }
     void TearDown() override
     {
         QSqlDatabase::removeDatabase(QStringLiteral("figures"));
-#ifdef RP_HAVE_DATA_LAYER
         DB_Dll::resetShared();
-#endif
     }
 
     QVector<QVariantList> rows(const QString &sql)
@@ -98,7 +90,6 @@ protected:
         return queryRows(QStringLiteral("figures"), sql);
     }
 
-#ifdef RP_HAVE_DATA_LAYER
     // The request as the window carries it out; the export file's content.
     QJsonObject runAsTheWindow(ranking::RankingState s)
     {
@@ -125,7 +116,6 @@ protected:
             return {};
         return QJsonDocument::fromJson(f.readAll()).object();
     }
-#endif
 
     testsupport::TempProgramFolder folder;
 };
@@ -212,7 +202,6 @@ const Period kPlain(const char *from, const char *to)
 
 TEST_P(RankingFigures, EqualTheSalesDocuments)
 {
-#ifdef RP_HAVE_DATA_LAYER
     const Request &row = GetParam();
     if (row.before) {
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("figures")));
@@ -258,7 +247,6 @@ TEST_P(RankingFigures, EqualTheSalesDocuments)
             EXPECT_NEAR(cells.value(sc), g[2].toDouble(), 0.006 * cells.size()) << g[0].toString().toStdString();
         }
     }
-#endif
 }
 
 const Request kRequests[] = {
