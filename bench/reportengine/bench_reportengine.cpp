@@ -31,7 +31,9 @@
 #include "ReportEngine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <algorithm>

@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <memory>
 
-class QLineEdit;
+#include <QLineEdit>
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;

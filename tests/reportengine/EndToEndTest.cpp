@@ -48,10 +48,7 @@ protected:
 
     // Report connections from a stand-in that records the logon texts and
     // can refuse them.
-    void useProviderDouble()
-    {
-        provider = std::make_unique<SqliteProvider>(dbFile);
-    }
+    void useProviderDouble() { provider = std::make_unique<SqliteProvider>(dbFile); }
 
     static ranking::RankingState state(int tab, int option)
     {
@@ -94,15 +91,9 @@ protected:
     }
 
     // Rows of an independent query: label, then numbers.
-    QVector<QVariantList> rows(const QString &sql)
-    {
-        return queryRows(QStringLiteral("check"), sql);
-    }
+    QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("check"), sql); }
 
-    static QString money(double v)
-    {
-        return QLocale().toString(v, 'f', 2);
-    }
+    static QString money(double v) { return QLocale().toString(v, 'f', 2); }
 
     // The line of the text holding `label` followed by the numbers, in order.
     static bool hasLine(const QString &text, const QString &label, const QVector<double> &values)

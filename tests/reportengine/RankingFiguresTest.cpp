@@ -85,10 +85,7 @@ protected:
         DB_Dll::resetShared();
     }
 
-    QVector<QVariantList> rows(const QString &sql)
-    {
-        return queryRows(QStringLiteral("figures"), sql);
-    }
+    QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("figures"), sql); }
 
     // The request as the window carries it out; the export file's content.
     QJsonObject runAsTheWindow(ranking::RankingState s)

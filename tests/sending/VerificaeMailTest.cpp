@@ -14,6 +14,7 @@
 #include "VerificaeMail.h"
 #include "eMailAux.h"
 
+#include <QPushButton>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
