@@ -6,6 +6,7 @@
 #include "FixtureDb.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
+#include "BaseDemoInicio.h"
 #include "TestSupport.h"
 
 #include <QVariantList>
@@ -15,8 +16,6 @@ class BaseDemo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_computadora = qgetenv("COMPUTERNAME");
-        m_usuario = qgetenv("USERNAME");
         ModGlobal::reiniciarEstado();
         DB_Dll::resetShared();
         ASSERT_TRUE(testsupport::installFixtureDatabase(m_programa.path()));
@@ -27,32 +26,14 @@ protected:
 public:
     // The demo database of the program folder as the main connection, as
     // start-up leaves it (user, configuration table, money decimals).
-    static bool abrirBaseDemo()
-    {
-        DB_Dll &db = DB_Dll::Main();
-        db.gServidor = QStringLiteral("LOCAL");
-        db.gDBName = QStringLiteral("CORVIX_DEMO");
-        db.gUsuario = QStringLiteral("CORVIX_DEMO");
-        db.gUserPassWord = QStringLiteral("CORVIX_DEMO");
-        db.OpenServerADODB(false, 3, QString(), true, false);
-        ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
-        ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
-        ModGlobal::CantidadDecimales = QStringLiteral("2");
-        return db.gOpenFlag;
-    }
+    static bool abrirBaseDemo() { return testsupport::abrirBaseDemoComoInicio(); }
 
 protected:
-    void TearDown() override
-    {
-        DB_Dll::resetShared();
-        qputenv("COMPUTERNAME", m_computadora);
-        qputenv("USERNAME", m_usuario);
-    }
+    void TearDown() override { DB_Dll::resetShared(); }
 
     static void estacion(const char *computadora, const char *usuario)
     {
-        qputenv("COMPUTERNAME", computadora);
-        qputenv("USERNAME", usuario);
+        testsupport::EstacionDePrueba::fijar(computadora, usuario);
     }
     static bool sql(const QString &sentencia, const QVariantList &valores = {})
     {
@@ -65,7 +46,7 @@ protected:
             {clave, valor});
     }
 
+    testsupport::EstacionDePrueba m_estacion; // restored after the folder and connection are gone
     testsupport::TempProgramFolder m_programa;
     platform::ScriptedMessages m_mensajes;
-    QByteArray m_computadora, m_usuario;
 };
