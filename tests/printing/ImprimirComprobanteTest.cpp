@@ -442,7 +442,10 @@ TEST_F(ImpresionComprobante, ComprobanteContableImprimeSusAsientosSinCierre)
         ImprimirComprobante(p);
         EXPECT_TRUE(p.esContable);
         ASSERT_EQ(m_motor.jobs.size(), c.asientos);
-        EXPECT_EQ(m_motor.finishCodes, QList<int>(c.asientos, 10)); // no closing call 30
+        // (as standard vectors: Qt's comparison of two empty lists hands
+        // memcmp a null pointer, which the sanitizer build reports)
+        EXPECT_EQ(std::vector<int>(m_motor.finishCodes.cbegin(), m_motor.finishCodes.cend()),
+                  std::vector<int>(size_t(c.asientos), 10)); // no closing call 30
         for (const platform::PrintJob &j : m_motor.jobs) {
             EXPECT_EQ(j.reportFile, QStringLiteral("Asientos"));
             EXPECT_EQ(j.destination, platform::printdest::Window);
