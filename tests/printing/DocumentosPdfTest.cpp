@@ -8,6 +8,7 @@
 #include "ImprimirAsiento.h"
 #include "ImprimirComprobante.h"
 #include "MsgBox.h"
+#include "PdfPorImpresion.h"
 #include "PrintObject.h"
 #include "ReportEngine.h"
 
@@ -24,36 +25,7 @@ using namespace impresion;
 
 namespace {
 
-// Sends every print to the report engine as a PDF file of its own.
-class PdfPorImpresion : public platform::ReportFilePrinter {
-public:
-    explicit PdfPorImpresion(const QString &carpeta) : m_carpeta(carpeta)
-    {
-        reportengine::registerReportEngine();
-        m_motor = platform::reportFilePrinter();
-        platform::setReportFilePrinter(this);
-    }
-    ~PdfPorImpresion() override { platform::setReportFilePrinter(m_motor); }
-    bool printReportFile(const platform::PrintJob &job, QString *error) override
-    {
-        platform::PrintJob j = job;
-        const QString pdf = QStringLiteral("%1/%2.pdf").arg(m_carpeta).arg(pdfs.size() + 1);
-        j.destination = platform::printdest::File;
-        j.settings.insert(QStringLiteral("PrintFileName"), pdf);
-        j.settings.insert(QStringLiteral("PrintFileType"), platform::printfiletype::Pdf);
-        const bool ok = m_motor->printReportFile(j, error);
-        if (ok)
-            pdfs << pdf;
-        else
-            errores << *error;
-        return ok;
-    }
-    QStringList pdfs, errores;
-
-private:
-    QString m_carpeta;
-    platform::ReportFilePrinter *m_motor = nullptr;
-};
+using testsupport::PdfPorImpresion;
 
 QString ejecutar(const QString &programa, const QStringList &args)
 {

@@ -10,6 +10,7 @@
 #include "MsgBox.h"
 #include "ProgramFolder.h"
 #include "QrAfip.h"
+#include "Esperados.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -115,16 +116,8 @@ protected:
 // Compares with data/filas/<nombre>.txt; RP_ACTUALIZAR_ESPERADOS=1 writes it.
 void compararConArchivo(const QString &nombre, const QStringList &lineas)
 {
-    const QString ruta = QStringLiteral(RP_TEST_DATA_DIR "/filas/") + nombre + QStringLiteral(".txt");
-    const QByteArray actual = (lineas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (qEnvironmentVariableIsSet("RP_ACTUALIZAR_ESPERADOS")) {
-        QDir().mkpath(QFileInfo(ruta).path());
-        testsupport::writeAll(ruta, actual);
-        return;
-    }
-    const QStringList esperadas =
-        QString::fromUtf8(testsupport::readAll(ruta)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lineas, esperadas) << "archivo " << ruta.toStdString();
+    testsupport::compararConArchivo(QStringLiteral(RP_TEST_DATA_DIR "/filas/") + nombre + QStringLiteral(".txt"),
+                                    lineas);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "BaseDemo.h"
 #include "FilasAuxiliares.h"
 #include "ProgramFolder.h"
+#include "Esperados.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,16 +59,7 @@ protected:
 // Compares with data/<nombre>.txt; RP_ACTUALIZAR_ESPERADOS=1 writes it.
 void compararConArchivo(const QString &nombre, const QStringList &lineas)
 {
-    const QString ruta = QStringLiteral(RP_TEST_DATA_DIR "/") + nombre + QStringLiteral(".txt");
-    const QByteArray actual = (lineas.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (qEnvironmentVariableIsSet("RP_ACTUALIZAR_ESPERADOS")) {
-        QDir().mkpath(QFileInfo(ruta).path());
-        testsupport::writeAll(ruta, actual);
-        return;
-    }
-    const QStringList esperadas =
-        QString::fromUtf8(testsupport::readAll(ruta)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lineas, esperadas) << "archivo " << ruta.toStdString();
+    testsupport::compararConArchivo(QStringLiteral(RP_TEST_DATA_DIR "/") + nombre + QStringLiteral(".txt"), lineas);
 }
 
 } // namespace

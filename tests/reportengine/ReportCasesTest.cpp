@@ -8,6 +8,7 @@
 // RP_ACTUALIZAR_ESPERADOS=1 rewrites the expected files from what the
 // engine produces (review the diff before committing it).
 #include "DemoConnection.h"
+#include "Esperados.h"
 #include "FixtureDb.h"
 #include "RankingFormulas.h"
 #include "RankingRequest.h"
@@ -153,14 +154,8 @@ TEST_P(ReportCases, ProducesTheExpectedLines)
     ASSERT_TRUE(readExportFile(file, &report, &error)) << error.toStdString();
     const QString actual = QStringLiteral("archivo: ") + r.archivoReporte + QLatin1Char('\n') + asText(report);
 
-    const QString expectedFile = dir + QStringLiteral("/esperado.txt");
-    if (qEnvironmentVariableIsSet("RP_ACTUALIZAR_ESPERADOS")) {
-        ASSERT_TRUE(testsupport::writeAll(expectedFile, actual.toUtf8()));
-        return;
-    }
-    const QString expected = QString::fromUtf8(testsupport::readAll(expectedFile));
-    ASSERT_FALSE(expected.isEmpty()) << "no expected lines in " << expectedFile.toStdString();
-    EXPECT_EQ(actual.toStdString(), expected.toStdString());
+    testsupport::compararConArchivo(dir + QStringLiteral("/esperado.txt"),
+                                    actual.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReportCases, ::testing::ValuesIn(caseNames()),
