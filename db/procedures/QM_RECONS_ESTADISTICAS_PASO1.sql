@@ -10,8 +10,11 @@
 -- Otherwise only the days recorded in QM_ESTADISTICAS_PENDIENTES by the
 -- triggers on the sales are rebuilt, and their months take the difference:
 -- the old daily rows of those days subtracted and the new ones added
--- (QM_ESTADISTICAS_CLAVES), a monthly row going when it sums no daily row
--- any more. The result is the rows a full rebuild gives.
+-- (QM_ESTADISTICAS_CLAVES, summed by month and grain in
+-- QM_ESTADISTICAS_CAMBIOS with the monthly row each one changes, found once),
+-- a monthly row going when it sums no daily row any more.
+-- Both full-rebuild statements group in the order of the tables' date index,
+-- so their rows are written in index order. The result is the rows a full rebuild gives.
 -- The full-rebuild statements read FECHA >= '' on a first run and
 -- FECHA >= '9999' (nothing, through the date indexes) otherwise.
 INSERT INTO QM_TIPO_ESTADISTICA (TIPO) VALUES (upper(@Tipo));
@@ -25,14 +28,14 @@ SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, A
        SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
 FROM QM_LINEAS_ESTADISTICA
 WHERE ESTADISTICA = upper(@Tipo) AND FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END)
-GROUP BY FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
+GROUP BY FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR;
 INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
                            ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
 SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
        SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*)
 FROM QM_CORVAX_DIA
 WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END)
-GROUP BY substr(FECHA, 1, 7), UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
+GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR;
 DELETE FROM QM_ESTADISTICAS_CLAVES;
 INSERT INTO QM_ESTADISTICAS_CLAVES (MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
 SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, -Consumo, -ValorCosto, -ValorVenta, -1
@@ -44,27 +47,32 @@ SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, A
        SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
 FROM QM_LINEAS_ESTADISTICA
 WHERE ESTADISTICA = upper(@Tipo) AND FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES)
-GROUP BY FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
+GROUP BY FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR;
 INSERT INTO QM_ESTADISTICAS_CLAVES (MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
 SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, 1
 FROM QM_CORVAX_DIA WHERE FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES);
-UPDATE QM_CORVAX_MES AS m
-SET Consumo = m.Consumo + d.Consumo, ValorCosto = m.ValorCosto + d.ValorCosto, ValorVenta = m.ValorVenta + d.ValorVenta,
-    Filas = m.Filas + d.Filas
-FROM QM_CAMBIOS_MES d
-WHERE m.FECHA = d.MES AND m.IDARTICULO = d.IDARTICULO AND m.CUENTA = d.CUENTA AND m.UNEGOCIO IS d.UNEGOCIO
-  AND m.IDDEPOSITO IS d.IDDEPOSITO AND m.IDVENDEDOR IS d.IDVENDEDOR AND m.ArtMoneda IS d.ArtMoneda
-  AND m.ArtCotizacion IS d.ArtCotizacion;
-INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
+DELETE FROM QM_ESTADISTICAS_CAMBIOS;
+INSERT INTO QM_ESTADISTICAS_CAMBIOS (MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, FILA_MES)
 SELECT d.MES, d.UNEGOCIO, d.IDDEPOSITO, d.CUENTA, d.IDVENDEDOR, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion,
-       d.Consumo, d.ValorCosto, d.ValorVenta, d.Filas
-FROM QM_CAMBIOS_MES d
-WHERE d.Filas > 0 AND NOT EXISTS (SELECT 1 FROM QM_CORVAX_MES m WHERE m.FECHA = d.MES AND m.IDARTICULO = d.IDARTICULO AND m.CUENTA = d.CUENTA AND m.UNEGOCIO IS d.UNEGOCIO
-  AND m.IDDEPOSITO IS d.IDDEPOSITO AND m.IDVENDEDOR IS d.IDVENDEDOR AND m.ArtMoneda IS d.ArtMoneda
-  AND m.ArtCotizacion IS d.ArtCotizacion);
-DELETE FROM QM_CORVAX_MES WHERE rowid IN (
-  SELECT m.rowid FROM QM_CAMBIOS_MES d JOIN QM_CORVAX_MES m ON m.FECHA = d.MES AND m.IDARTICULO = d.IDARTICULO
-  AND m.CUENTA = d.CUENTA WHERE d.Filas < 0 AND m.Filas <= 0);
+       d.Consumo, d.ValorCosto, d.ValorVenta, d.Filas,
+       (SELECT m.rowid FROM QM_CORVAX_MES m
+        WHERE m.FECHA = d.MES AND m.IDARTICULO IS d.IDARTICULO AND m.CUENTA IS d.CUENTA AND m.ArtMoneda IS d.ArtMoneda
+          AND m.ArtCotizacion IS d.ArtCotizacion AND m.UNEGOCIO IS d.UNEGOCIO AND m.IDDEPOSITO IS d.IDDEPOSITO
+          AND m.IDVENDEDOR IS d.IDVENDEDOR)
+FROM QM_CAMBIOS_MES d;
+UPDATE QM_CORVAX_MES AS m
+SET Consumo = m.Consumo + c.Consumo, ValorCosto = m.ValorCosto + c.ValorCosto, ValorVenta = m.ValorVenta + c.ValorVenta,
+    Filas = m.Filas + c.Filas
+FROM QM_ESTADISTICAS_CAMBIOS c
+WHERE m.rowid = c.FILA_MES;
+DELETE FROM QM_CORVAX_MES
+WHERE rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL AND Filas < 0) AND Filas <= 0;
+INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
+SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas
+FROM QM_ESTADISTICAS_CAMBIOS
+WHERE FILA_MES IS NULL AND Filas > 0
+ORDER BY MES, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion;
+DELETE FROM QM_ESTADISTICAS_CAMBIOS;
 DELETE FROM QM_ESTADISTICAS_CLAVES;
 DELETE FROM QM_ESTADISTICAS_PENDIENTES;
 INSERT OR IGNORE INTO QM_ESTADISTICAS_ESTADO (TIPO) VALUES (upper(@Tipo))

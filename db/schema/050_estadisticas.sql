@@ -94,6 +94,24 @@ SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, Art
 FROM QM_ESTADISTICAS_CLAVES
 GROUP BY MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
 
+-- QM_CAMBIOS_MES written down once per step, with the rowid of the monthly
+-- row each change applies to (NULL for a new one). Empty between steps.
+CREATE TABLE QM_ESTADISTICAS_CAMBIOS (
+    MES           TEXT NOT NULL,
+    UNEGOCIO      TEXT COLLATE NOCASE,
+    IDDEPOSITO    TEXT COLLATE NOCASE,
+    CUENTA        TEXT COLLATE NOCASE,
+    IDVENDEDOR    TEXT COLLATE NOCASE,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
+    ArtCotizacion REAL,
+    Consumo       REAL,
+    ValorCosto    REAL,
+    ValorVenta    REAL,
+    Filas         INTEGER,
+    FILA_MES      INTEGER
+);
+
 -- What the incremental step reads: the documents of a day, the lines of a
 -- document, the rate of a day.
 CREATE INDEX IF NOT EXISTS IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);

@@ -619,6 +619,24 @@ QSqlQuery Connection::OpenQuery(const QString &sql, const QVariantList &params, 
     return q;
 }
 
+GroupResult Connection::GroupRows(const GroupRequest &req, QString *error)
+{
+    if (State() != adStateOpen) {
+        if (error)
+            *error = textClosed();
+        return GroupResult::Failed;
+    }
+    Error err;
+    const GroupResult r = m_provider->groupRows(req, &err);
+    if (r == GroupResult::Failed) {
+        m_errors.Clear();
+        m_errors.Add(err);
+        if (error)
+            *error = err.Description;
+    }
+    return r;
+}
+
 void Connection::BeginTrans()
 {
     if (State() != adStateOpen)

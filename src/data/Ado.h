@@ -216,6 +216,23 @@ private:
 
 class DbProvider;
 
+// A grouping a provider may do itself (Connection::GroupRows): the rows of
+// `sql` (SQL Server SQL, "?" bound to `params`), their first `keys` columns
+// the keys and the next `sums` columns the values summed, written to the
+// temporary table `table` with the columns g0..g<keys-1> and v0..v<sums-1>.
+// With top > 0 only the first `top` groups by value `sortSum` are kept.
+struct GroupRequest {
+    QString sql;
+    QVariantList params;
+    int keys = 0;
+    int sums = 0;
+    int top = 0;
+    int sortSum = -1;
+    bool descending = true;
+    QString table;
+};
+enum class GroupResult { Unsupported, Done, Failed };
+
 // The connection ("gCnn"): opened from a connection text.
 class Connection {
 public:
@@ -252,6 +269,12 @@ public:
     // Forward-only query for large results (rewritten for the provider, "?"
     // placeholders bound to `params`). On failure: an inactive query, *error set.
     QSqlQuery OpenQuery(const QString &sql, const QVariantList &params, QString *error);
+    // The rows of req.sql grouped as "SELECT keys, SUM(values) ... GROUP BY
+    // keys" groups them (texts compared by the NOCASE collation, a sum of no
+    // value NULL, one row of NULL sums without keys and rows), in one pass
+    // with a hash table instead of sorting every row. Unsupported: the
+    // provider leaves grouping to the server's own GROUP BY. Failed: *error set.
+    GroupResult GroupRows(const GroupRequest &req, QString *error);
 
     void BeginTrans();
     void CommitTrans();

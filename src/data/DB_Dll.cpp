@@ -1364,3 +1364,15 @@ QSqlQuery DB_Dll::OpenQuery(const QString &sql, const QVariantList &params, QStr
     const QString text = gCnn.isOracle() ? ORACLE_Dicc(sql) : sql;
     return gCnn.OpenQuery(text, params, error);
 }
+
+ado::GroupResult DB_Dll::GroupRows(const ado::GroupRequest &req, QString *error)
+{
+    if (gCnn.isOracle())
+        return ado::GroupResult::Unsupported;
+    if (gCnn.State() != ado::adStateOpen && !AsegurarConexion()) {
+        if (error)
+            *error = QStringLiteral("No hay conexión con la base de datos.");
+        return ado::GroupResult::Failed;
+    }
+    return gCnn.GroupRows(req, error);
+}

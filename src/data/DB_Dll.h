@@ -157,6 +157,8 @@ public:
     static std::unique_ptr<DB_Dll> OpenReportConnection(const QString &logon, QString *error);
     // Forward-only query (SQL Server SQL, "?" bound to params).
     QSqlQuery OpenQuery(const QString &sql, const QVariantList &params, QString *error);
+    // The rows of a query grouped by the provider itself (ado::Connection::GroupRows).
+    ado::GroupResult GroupRows(const ado::GroupRequest &req, QString *error);
 
     // The command time-out start-up set, restored after a reconnect.
     void setTiempoEspera(int seconds);

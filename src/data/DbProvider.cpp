@@ -16,7 +16,16 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace ado {
 
@@ -180,6 +189,63 @@ Error errorFromSqlite(int resultCode, const QString &message)
 }
 
 static int g_busyTimeoutMs = 5000;
+// The name of a temporary table of a grouping (a plain identifier).
+static const QRegularExpression kTempName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+
+// Appends column c of the current row to a grouping key: values equal for
+// GROUP BY give the same bytes (numbers by value, whether stored as integer
+// or real; texts by the NOCASE collation).
+static void appendGroupKey(sqlite3_value *v, std::string *key)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: key->push_back('N'); break;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        const double d = double(i);
+        if (d >= -9007199254740992.0 && d <= 9007199254740992.0) {
+            key->push_back('R');
+            key->append(reinterpret_cast<const char *>(&d), sizeof d);
+        } else {
+            key->push_back('I');
+            key->append(reinterpret_cast<const char *>(&i), sizeof i);
+        }
+        break;
+    }
+    case SQLITE_FLOAT: {
+        double d = sqlite3_value_double(v);
+        if (d == 0)
+            d = 0; // -0.0 and 0.0 group together
+        const sqlite3_int64 i = sqlite3_int64(d);
+        if (std::abs(d) > 9007199254740992.0 && double(i) == d) {
+            key->push_back('I');
+            key->append(reinterpret_cast<const char *>(&i), sizeof i);
+        } else {
+            key->push_back('R');
+            key->append(reinterpret_cast<const char *>(&d), sizeof d);
+        }
+        break;
+    }
+    case SQLITE_TEXT: {
+        key->push_back('T');
+        const size_t at = key->size();
+        key->append(4, '\0');
+        sqlitefn::appendCollationKey(sqlite3_value_text(v), sqlite3_value_bytes(v), key);
+        const quint32 len = quint32(key->size() - at - 4);
+        std::memcpy(&(*key)[at], &len, 4);
+        break;
+    }
+    default: {
+        key->push_back('B');
+        const quint32 len = quint32(sqlite3_value_bytes(v));
+        key->append(reinterpret_cast<const char *>(&len), 4);
+        key->append(static_cast<const char *>(sqlite3_value_blob(v)), len);
+        break;
+    }
+    }
+}
+
+// Page cache of an embedded connection, in KiB.
+static constexpr int kCacheKiB = 65536;
 void setSqliteBusyTimeoutMs(int ms)
 {
     g_busyTimeoutMs = qMax(0, ms);
@@ -295,6 +361,12 @@ public:
             return false;
         }
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        // The statistics and the reports group hundreds of thousands of rows:
+        // let the sorter use helper threads, and keep the pages a statistics
+        // step and its report read in memory between statements.
+        const QByteArray tuning = "PRAGMA threads = " + QByteArray::number(qBound(1, QThread::idealThreadCount(), 4))
+            + "; PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
+        sqlite3_exec(m_db, tuning.constData(), nullptr, nullptr, nullptr);
         m_depth = 0;
         // a file that is no database (or is damaged at its start) fails here,
         // not at the first statement; a busy file is no reason to refuse it
@@ -361,6 +433,220 @@ public:
             return QSqlQuery();
         }
         return q;
+    }
+
+    // SQLite groups by sorting every row; a report's first stage groups
+    // hundreds of thousands of statistics rows into far fewer groups, which a
+    // hash table does in one pass.
+    GroupResult groupRows(const GroupRequest &req, Error *err) override
+    {
+        if (!m_db || req.keys < 0 || req.sums < 0 || req.keys + req.sums == 0
+            || !kTempName.match(req.table).hasMatch()) {
+            *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
+                                 QStringLiteral("Agrupamiento no válido."));
+            return GroupResult::Failed;
+        }
+        const QByteArray text = sqldialect::rewriteStatement(req.sql, &req.params).toUtf8();
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+            fail(err);
+            return GroupResult::Failed;
+        }
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+        if (!bindAll(st, req.params, err))
+            return GroupResult::Failed;
+        if (sqlite3_column_count(st) != req.keys + req.sums) {
+            *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
+                                 QStringLiteral("Agrupamiento no válido."));
+            return GroupResult::Failed;
+        }
+        struct Key {
+            int type = SQLITE_NULL;
+            sqlite3_int64 i = 0;
+            double d = 0;
+            std::string s;
+        };
+        // Group n: keys[n * nk ...], sums and whether any value was summed
+        // at [n * ns ...].
+        const size_t nk = size_t(req.keys), ns = size_t(req.sums);
+        std::vector<Key> keys;
+        std::vector<double> sums;
+        std::vector<char> any;
+        std::unordered_map<std::string, size_t> index;
+        index.reserve(1 << 16);
+        size_t count = 0;
+        std::string key;
+        std::vector<sqlite3_value *> values(nk + ns);
+        int rc;
+        {
+            // The connection's lock held for the whole pass: the column values
+            // read below are protected, and each read costs no locking.
+            sqlite3_mutex *mutex = sqlite3_db_mutex(m_db);
+            sqlite3_mutex_enter(mutex);
+            const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                for (size_t c = 0; c < nk + ns; ++c)
+                    values[c] = sqlite3_column_value(st, int(c));
+                key.clear();
+                for (size_t c = 0; c < nk; ++c)
+                    appendGroupKey(values[c], &key);
+                const auto [it, added] = index.try_emplace(key, count);
+                if (added) {
+                    ++count;
+                    for (size_t c = 0; c < nk; ++c) {
+                        Key k;
+                        k.type = sqlite3_value_type(values[c]);
+                        if (k.type == SQLITE_INTEGER)
+                            k.i = sqlite3_value_int64(values[c]);
+                        else if (k.type == SQLITE_FLOAT)
+                            k.d = sqlite3_value_double(values[c]);
+                        else if (k.type == SQLITE_TEXT)
+                            k.s.assign(reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
+                                       size_t(sqlite3_value_bytes(values[c])));
+                        else if (k.type == SQLITE_BLOB)
+                            k.s.assign(static_cast<const char *>(sqlite3_value_blob(values[c])),
+                                       size_t(sqlite3_value_bytes(values[c])));
+                        keys.push_back(std::move(k));
+                    }
+                    sums.resize(sums.size() + ns, 0.0);
+                    any.resize(any.size() + ns, 0);
+                }
+                double *sum = sums.data() + it->second * ns;
+                char *seen = any.data() + it->second * ns;
+                for (size_t j = 0; j < ns; ++j) {
+                    sqlite3_value *v = values[nk + j];
+                    if (sqlite3_value_type(v) == SQLITE_NULL)
+                        continue;
+                    sum[j] += sqlite3_value_double(v);
+                    seen[j] = 1;
+                }
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            fail(err);
+            return GroupResult::Failed;
+        }
+        if (nk == 0 && count == 0) { // a total of no rows is one row
+            count = 1;
+            sums.assign(ns, 0.0);
+            any.assign(ns, 0);
+        }
+        // The groups in the order of their keys, as GROUP BY gives them (what
+        // is summed from them next adds up in the same order); TOP n ORDER BY
+        // a sum: a sum of no value (NULL) is the smallest.
+        std::vector<size_t> order(count);
+        for (size_t n = 0; n < count; ++n)
+            order[n] = n;
+        const auto rank = [](int type) {
+            return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 1;
+        };
+        const auto keyLess = [&](size_t a, size_t b) {
+            for (size_t c = 0; c < nk; ++c) {
+                const Key &x = keys[a * nk + c], &y = keys[b * nk + c];
+                const int rx = rank(x.type), ry = rank(y.type);
+                int cmp = rx - ry;
+                if (cmp == 0 && rx == 1) {
+                    const double dx = x.type == SQLITE_INTEGER ? double(x.i) : x.d;
+                    const double dy = y.type == SQLITE_INTEGER ? double(y.i) : y.d;
+                    cmp = dx < dy ? -1 : dx > dy ? 1 : 0;
+                } else if (cmp == 0 && rx == 2) {
+                    cmp =
+                        sqlitefn::compareUtf8Text(reinterpret_cast<const unsigned char *>(x.s.data()), int(x.s.size()),
+                                                  reinterpret_cast<const unsigned char *>(y.s.data()), int(y.s.size()));
+                } else if (cmp == 0 && rx == 3) {
+                    cmp = x.s.compare(y.s);
+                }
+                if (cmp != 0)
+                    return cmp < 0;
+            }
+            return a < b;
+        };
+        if (req.top <= 0 && nk > 0)
+            std::sort(order.begin(), order.end(), keyLess);
+        if (req.top > 0 && req.sortSum >= 0 && req.sortSum < req.sums) {
+            const size_t col = size_t(req.sortSum);
+            const auto before = [&](size_t a, size_t b) {
+                const char xa = any[a * ns + col], ya = any[b * ns + col];
+                const double x = sums[a * ns + col], y = sums[b * ns + col];
+                if (xa != ya)
+                    return req.descending ? xa > ya : xa < ya;
+                if (x != y)
+                    return req.descending ? x > y : x < y;
+                return a < b;
+            };
+            const size_t kept = std::min(order.size(), size_t(req.top));
+            std::partial_sort(order.begin(), order.begin() + qsizetype(kept), order.end(), before);
+            order.resize(kept);
+        }
+        // The groups into the temporary table, keys compared as NOCASE.
+        QStringList columns;
+        for (int c = 0; c < req.keys; ++c)
+            columns << QStringLiteral("g%1 COLLATE NOCASE").arg(c);
+        for (int j = 0; j < req.sums; ++j)
+            columns << QStringLiteral("v%1").arg(j);
+        const QByteArray create = QStringLiteral("DROP TABLE IF EXISTS temp.%1; CREATE TEMP TABLE %1 (%2)")
+                                      .arg(req.table, columns.join(QStringLiteral(", ")))
+                                      .toUtf8();
+        const bool own = sqlite3_get_autocommit(m_db) != 0;
+        if (sqlite3_exec(m_db, own ? "BEGIN" : "SAVEPOINT rp_grupos", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fail(err);
+            return GroupResult::Failed;
+        }
+        const auto undo = [&] {
+            sqlite3_exec(m_db, own ? "ROLLBACK" : "ROLLBACK TO rp_grupos; RELEASE rp_grupos", nullptr, nullptr,
+                         nullptr);
+        };
+        if (sqlite3_exec(m_db, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fail(err);
+            undo();
+            return GroupResult::Failed;
+        }
+        const QByteArray insert =
+            QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
+                .arg(req.table, QStringList(req.keys + req.sums, QStringLiteral("?")).join(QStringLiteral(", ")))
+                .toUtf8();
+        sqlite3_stmt *ins = nullptr;
+        if (sqlite3_prepare_v2(m_db, insert.constData(), int(insert.size()), &ins, nullptr) != SQLITE_OK) {
+            fail(err);
+            undo();
+            return GroupResult::Failed;
+        }
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> insGuard(ins, sqlite3_finalize);
+        for (size_t n : order) {
+            for (size_t c = 0; c < nk; ++c) {
+                const Key &k = keys[n * nk + c];
+                const int at = int(c) + 1;
+                if (k.type == SQLITE_INTEGER)
+                    sqlite3_bind_int64(ins, at, k.i);
+                else if (k.type == SQLITE_FLOAT)
+                    sqlite3_bind_double(ins, at, k.d);
+                else if (k.type == SQLITE_TEXT)
+                    sqlite3_bind_text(ins, at, k.s.data(), int(k.s.size()), SQLITE_STATIC);
+                else if (k.type == SQLITE_BLOB)
+                    sqlite3_bind_blob(ins, at, k.s.data(), int(k.s.size()), SQLITE_STATIC);
+                else
+                    sqlite3_bind_null(ins, at);
+            }
+            for (size_t j = 0; j < ns; ++j) {
+                const int at = int(nk + j) + 1;
+                if (any[n * ns + j])
+                    sqlite3_bind_double(ins, at, sums[n * ns + j]);
+                else
+                    sqlite3_bind_null(ins, at);
+            }
+            if (sqlite3_step(ins) != SQLITE_DONE) {
+                fail(err);
+                undo();
+                return GroupResult::Failed;
+            }
+            sqlite3_reset(ins);
+        }
+        if (sqlite3_exec(m_db, own ? "COMMIT" : "RELEASE rp_grupos", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fail(err);
+            undo();
+            return GroupResult::Failed;
+        }
+        return GroupResult::Done;
     }
 
     bool beginTrans(Error *err) override { return runControl(sqldialect::SqliteStatement::Begin, err); }

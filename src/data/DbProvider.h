@@ -42,6 +42,9 @@ public:
     virtual bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) = 0;
     // Forward-only streaming query.
     virtual QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) = 0;
+    // See Connection::GroupRows; a provider whose server groups well itself
+    // leaves it Unsupported.
+    virtual GroupResult groupRows(const GroupRequest &, Error *) { return GroupResult::Unsupported; }
     virtual bool beginTrans(Error *err) = 0;
     virtual bool commitTrans(Error *err) = 0;
     virtual bool rollbackTrans(Error *err) = 0;

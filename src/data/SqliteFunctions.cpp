@@ -1056,6 +1056,40 @@ static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb,
     return 0;
 }
 
+void appendCollationKey(const unsigned char *s, int n, std::string *key)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    for (int i = 0; i < n;) {
+        quint32 w;
+        if (s[i] < 0x80) {
+            w = quint32(kAsciiFold.map[s[i]]) << 8;
+            ++i;
+        } else {
+            int len = 1;
+            const char32_t c = decodeUtf8(s, n, i, &len);
+            i += len;
+            if (isCombiningMark(c))
+                continue;
+            w = collationWeight(c);
+        }
+        // A weight of an ASCII letter is one byte below 0x80; any other is
+        // 0xFF and its four bytes.
+        if ((w & 0xFF) == 0 && (w >> 8) < 0x80) {
+            key->push_back(char(w >> 8));
+        } else {
+            key->push_back(char(0xFF));
+            for (int shift = 24; shift >= 0; shift -= 8)
+                key->push_back(char((w >> shift) & 0xFF));
+        }
+    }
+}
+
+int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int lb)
+{
+    return compareUtf8(a, la, b, lb);
+}
+
 int compareText(const QString &a, const QString &b)
 {
     const QByteArray ua = a.toUtf8(), ub = b.toUtf8();

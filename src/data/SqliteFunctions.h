@@ -3,6 +3,7 @@
 // connection so the SQL Server SQL of the program runs there.
 #include <QDateTime>
 #include <QString>
+#include <string>
 
 struct sqlite3;
 
@@ -16,6 +17,12 @@ bool registerAll(sqlite3 *db);
 bool likeMatch(const QString &pattern, const QString &text, QChar escape = QChar());
 // -1/0/1 with case and trailing blanks ignored.
 int compareText(const QString &a, const QString &b);
+// compareText on UTF-8 texts.
+int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int lb);
+// Appends to *key a form of the UTF-8 text s (n bytes) that is the same for
+// two texts exactly when the NOCASE collation finds them equal (for grouping
+// with a hash table).
+void appendCollationKey(const unsigned char *s, int n, std::string *key);
 // "yyyy-MM-dd[ HH:mm:ss[.zzz]]", "yyyyMMdd", "dd/MM/yyyy".
 QDateTime parseDate(const QString &text, bool *ok);
 // The same without building a date-time (cheap for many rows).

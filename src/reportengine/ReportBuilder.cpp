@@ -132,6 +132,8 @@ QString number(double v)
 // write): its SQL is a bound 'yyyy-mm-dd' in parentheses, compared with the
 // stored text as it is.
 const QString kDayTable = QStringLiteral("@dia");
+// The temporary table of a first stage grouped by the connection.
+const QString kGroupTable = QStringLiteral("RP_ETAPA1");
 
 const QDate kFirstDay(1, 1, 1);
 const QDate kLastDay(9999, 12, 31);
@@ -935,6 +937,14 @@ bool ReportBuilder::plan(BuildError *error)
     m_residual.clear();
     m_usedJoins.clear();
     m_params.clear();
+    m_rowsSql.clear();
+    m_rowsParams.clear();
+    m_groupedSql.clear();
+    m_groupedParams.clear();
+    m_rowKeys = 0;
+    m_rowSums = 0;
+    m_rowsTop = 0;
+    m_rowsSortSum = -1;
     m_sortColumn = -1;
     m_keyJoins.clear();
     m_keyPhase = false;
@@ -1197,12 +1207,27 @@ bool ReportBuilder::plan(BuildError *error)
             select << QStringLiteral("%1 AS k%2").arg(m_keys.at(i).sql).arg(i);
             group << m_keys.at(i).sql;
         }
+        QStringList rows, grouped;
+        for (int i = 0; i < m_keys.size(); ++i) {
+            rows << QStringLiteral("%1 AS g%2").arg(m_keys.at(i).sql).arg(i);
+            grouped << QStringLiteral("s.g%1 AS k%1").arg(i);
+        }
+        m_rowKeys = m_keys.size();
         select << sumExprs;
         sql = QStringLiteral("SELECT ") + top + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
             + whereText;
         if (!group.isEmpty())
             sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
         sql += order;
+        for (int v = 0; v < sumTexts.size(); ++v) {
+            rows << QStringLiteral("%1 AS a%2").arg(sumTexts.at(v)).arg(v);
+            grouped << QStringLiteral("s.v%1 AS v%1").arg(v);
+        }
+        m_rowsSql =
+            QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText;
+        m_groupedSql = QStringLiteral("SELECT ") + grouped.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + kGroupTable + QStringLiteral(" s");
+        m_rowsTop = topHere ? m_top : 0;
     } else {
         // First stage: the rows grouped by what the keys and the later joins
         // read of them. Second stage: the later joins and the keys.
@@ -1273,14 +1298,30 @@ bool ReportBuilder::plan(BuildError *error)
             + QStringLiteral(" FROM (SELECT ") + (innerTop ? top : QString())
             + (innerSelect + sumExprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText
             + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString())
-            + QStringLiteral(") s") + later;
+            + QStringLiteral(") s");
+        m_groupedSql = QStringLiteral("SELECT ") + (outerGroup ? top : QString())
+            + outerSelect.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + kGroupTable + QStringLiteral(" s");
+        QString rest = later;
         if (!lateWhere.isEmpty())
-            sql += QStringLiteral(" WHERE ") + lateWhere.join(QStringLiteral(" AND "));
+            rest += QStringLiteral(" WHERE ") + lateWhere.join(QStringLiteral(" AND "));
         if (outerGroup)
-            sql += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + order;
+            rest += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + order;
+        sql += rest;
+        m_groupedSql += rest;
+        QStringList rows = innerSelect;
+        for (int v = 0; v < sumTexts.size(); ++v)
+            rows << QStringLiteral("%1 AS a%2").arg(sumTexts.at(v)).arg(v);
+        m_rowsSql =
+            QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText;
+        m_rowKeys = inner.size();
+        m_rowsTop = innerTop ? m_top : 0;
     }
     m_params += m_sourceParams;
     m_params += whereParams;
+    m_rowsParams = m_params;
+    m_rowSums = int(sumTexts.size());
+    m_groupedParams = lateParams;
+    m_rowsSortSum = m_sortColumn >= 0 ? m_columns.at(m_sortColumn).sumIndex : -1;
     m_params += lateParams;
     m_sql = sql;
     m_planned = true;
@@ -1338,6 +1379,30 @@ bool ReportBuilder::joinText(int index, const std::function<bool(const QString &
     return true;
 }
 
+// The statement in two parts when the connection groups the first stage
+// itself (false with *dbError empty when it leaves that to the statement).
+bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError)
+{
+    if (m_rowsSql.isEmpty())
+        return false;
+    ReportConnection::Grouping g;
+    g.sql = m_rowsSql;
+    g.params = m_rowsParams;
+    g.keys = m_rowKeys;
+    g.sums = m_rowSums;
+    g.top = m_rowsTop;
+    g.sortSum = m_rowsSortSum;
+    g.descending = m_def.sortDescending;
+    g.table = kGroupTable;
+    const int done = connection->groupRows(g, dbError);
+    if (done <= 0)
+        return false;
+    *q = connection->openQuery(m_groupedSql, m_groupedParams, dbError);
+    if (!q->isActive() && dbError->isEmpty())
+        *dbError = q->lastError().text();
+    return true;
+}
+
 bool ReportBuilder::prepareQuery(QString *sql, QVariantList *params, BuildError *error)
 {
     if (!plan(error))
@@ -1363,7 +1428,12 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     if (!plan(error))
         return false;
     QString dbError;
-    QSqlQuery q = connection->openQuery(m_sql, m_params, &dbError);
+    QSqlQuery q;
+    if (!openGrouped(connection, &q, &dbError)) {
+        if (!dbError.isEmpty())
+            return fail(error, err::DataError, dbError);
+        q = connection->openQuery(m_sql, m_params, &dbError);
+    }
     if (!q.isActive())
         return fail(error, err::DataError, dbError.isEmpty() ? q.lastError().text() : dbError);
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QMap>
+#include <QSqlQuery>
 
 namespace reportengine {
 
@@ -107,6 +108,7 @@ private:
     void collectAllFields(const NodePtr &node, QStringList *out);
     bool addKeyFields(const NodePtr &node, BuildError *error);
     bool plan(BuildError *error);
+    bool openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError);
     QVariant rowValue(const QString &table, const QString &field, const QVector<QVariant> &keys, bool *found);
     double columnValue(const QVector<double> &sums, int column) const;
 
@@ -140,6 +142,17 @@ private:
     bool planLookups(const NodePtr &selection, NodePtr *rest, QVector<Condition> *conditions, BuildError *error);
     QString m_sql;
     QVariantList m_params;
+    // The same statement in two parts, for a connection that groups rows
+    // itself: the rows of the first stage (keys, then the values summed) and
+    // the statement over their groups (kGroupTable), which joins the rest.
+    QString m_rowsSql;
+    QVariantList m_rowsParams;
+    int m_rowKeys = 0;
+    int m_rowSums = 0;
+    int m_rowsTop = 0; // the first stage keeps the first m_rowsTop groups
+    int m_rowsSortSum = -1;
+    QString m_groupedSql;
+    QVariantList m_groupedParams;
     int m_top = 0;
     int m_sortColumn = -1;
 };
