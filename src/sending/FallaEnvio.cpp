@@ -20,7 +20,7 @@ platform::ErrInfo errorDe(std::exception_ptr e, const QString &origen)
     try {
         std::rethrow_exception(e);
     } catch (const ado::Exception &x) {
-        return {x.number(), x.error().Description, x.error().Source.isEmpty() ? origen : x.error().Source};
+        return {x.number(), x.error().Description, origen};
     } catch (const MailError &x) {
         return {x.numero, x.descripcion, origen};
     } catch (const impresion::FalloSentencia &x) {

@@ -10,8 +10,8 @@
 
 namespace sending {
 
-// The error of a caught exception as the error dialog shows it (number 5
-// and the source given when the error carries none).
+// The error of a caught exception as the error dialog shows it: its own
+// number (5 when it carries none) and description, `origen` as the source.
 platform::ErrInfo errorDe(std::exception_ptr e, const QString &origen);
 
 // Shows (unless silent) and logs the error being handled; `origen` names the
