@@ -5,6 +5,7 @@
 #include "DialogoConsulta.h"
 #include "DocumentoWeb.h"
 #include "FileOpenDialog.h"
+#include "FallaEnvio.h"
 #include "FrmImgNew.h"
 #include "FrmMsgBox.h"
 #include "IniFile.h"
@@ -54,6 +55,7 @@
 #include <QVBoxLayout>
 #include <QRegularExpression>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 int EstadoEnvioAutomatico = 0;
@@ -83,14 +85,6 @@ bool contiene(const QString &a, const QString &b)
     return a.contains(b, Qt::CaseInsensitive);
 }
 
-QString primeraMayuscula(const QString &t)
-{
-    QString s = t.toLower();
-    if (!s.isEmpty())
-        s[0] = s.at(0).toUpper();
-    return s;
-}
-
 QString conCrLf(QString t)
 {
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -110,26 +104,6 @@ QString nz(const QVariant &v)
     return platform::utility().nz(v);
 }
 
-// Reads one row of a parameterised query; an empty map when none or on failure.
-QVariantMap primeraFila(const QString &sql, const QVariantList &params)
-{
-    QVariantMap fila;
-    DB_Dll &db = DB_Dll::Main();
-    if (!db.gOpenFlag)
-        return fila;
-    try {
-        ado::Recordset rs;
-        if (db.AbrirRecordset(sql, params, rs)) {
-            if (!rs.Eof())
-                for (const QString &n : rs.FieldNames())
-                    fila.insert(n.toLower(), rs.Fields(n).Value());
-            db.CierraRecordset(rs);
-        }
-    } catch (...) {
-    }
-    return fila;
-}
-
 // Runs a bound statement; failures go to the common error routine, whose
 // Retry repeats the statement. Returns whether it ran.
 bool ejecutar(const QString &sql, const QVariantList &params, const QString &rutina)
@@ -140,7 +114,7 @@ bool ejecutar(const QString &sql, const QVariantList &params, const QString &rut
         try {
             ok = db.EjecutaConsultaSQL(sql, params);
         } catch (...) {
-            ok = false;
+            ok = false; // reported just below by the common error routine, which offers Retry
         }
         if (ok)
             return true;
@@ -233,20 +207,30 @@ void FrmEnviar::construir()
     setWindowTitle(QStringLiteral("Formulario Envio de eMail"));
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(6, 0, 6, 6);
+    raiz->addWidget(construirBarra());
+    raiz->addWidget(construirMetodo());
+    raiz->addWidget(construirComposicion(), 1);
+    raiz->addWidget(construirContacto());
+    raiz->addWidget(construirBotonesCorreo());
+    raiz->addWidget(construirWhatsapp(), 1);
+    raiz->addWidget(construirEspera());
+    raiz->addWidget(construirEstado());
+    conectarComandos();
+    conectarTeclas();
+    resize(9600 / kTwip, 10635 / kTwip);
+}
 
+QWidget *FrmEnviar::construirBarra()
+{
     UtilVex1 = new UtilVex(this, false);
     UtilVex1->setObjectName(QStringLiteral("UtilVex1"));
     UtilVex1->UserControl_ReadProperties(toolbar::almacenUtilVex1Enviar());
     UtilVex1->setMinimumHeight(600 / kTwip + 30);
-    raiz->addWidget(UtilVex1);
-    connect(UtilVex1, &UtilVex::click, this, [this](const QString &c) {
-        try {
-            UtilVex1_click(c);
-        } catch (...) {
-        }
-    });
+    return UtilVex1;
+}
 
-    // Method choice with its two icons.
+QGroupBox *FrmEnviar::construirMetodo()
+{
     auto *metodo = new QGroupBox(QStringLiteral("Método de envío"), this);
     metodo->setObjectName(QStringLiteral("FrameMetodo"));
     auto *lm = new QHBoxLayout(metodo);
@@ -265,8 +249,6 @@ void FrmEnviar::construir()
     optMetodoEnvio[0]->setObjectName(QStringLiteral("optMetodoEnvio(0)"));
     optMetodoEnvio[1]->setObjectName(QStringLiteral("optMetodoEnvio(1)"));
     optMetodoEnvio[0]->setChecked(true);
-    for (int i = 0; i < 2; ++i)
-        connect(optMetodoEnvio[i], &QRadioButton::clicked, this, [this, i] { optMetodoEnvio_Click(i); });
     lm->addWidget(Image2);
     lm->addWidget(optMetodoEnvio[0]);
     lm->addSpacing(20);
@@ -277,9 +259,11 @@ void FrmEnviar::construir()
     lblinfo2->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold"));
     lblinfo2->hide();
     lm->addWidget(lblinfo2);
-    raiz->addWidget(metodo);
+    return metodo;
+}
 
-    // Compose boxes (e-mail mode).
+QGroupBox *FrmEnviar::construirComposicion()
+{
     Frame3 = new QGroupBox(QStringLiteral("Datos del mensaje"), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     auto *g = new QGridLayout(Frame3);
@@ -292,6 +276,7 @@ void FrmEnviar::construir()
             p->setTabChangesFocus(true);
             w = p;
         } else {
+            // "RutaImagen" lives in the WhatsApp box (construirWhatsapp).
             w = new QLineEdit(i == 4 ? nullptr : Frame3);
         }
         w->setObjectName(QStringLiteral("txtfields(%1)").arg(i));
@@ -321,9 +306,11 @@ void FrmEnviar::construir()
     WebBrowser1->hide();
     g->addWidget(WebBrowser1, 5, 0, 1, 4);
     txtfields[3]->setMinimumHeight(1260 / kTwip);
-    raiz->addWidget(Frame3, 1);
+    return Frame3;
+}
 
-    // Contact boxes.
+QGroupBox *FrmEnviar::construirContacto()
+{
     Frame4 = new QGroupBox(QStringLiteral("Datos de email"), this);
     Frame4->setObjectName(QStringLiteral("Frame4"));
     auto *lc = new QGridLayout(Frame4);
@@ -336,12 +323,11 @@ void FrmEnviar::construir()
     lc->addWidget(TxtNombre, 1, 0);
     lc->addWidget(TxtCargo, 1, 1);
     lc->addWidget(TxtTelefono, 1, 2);
-    for (QLineEdit *b : {TxtNombre, TxtCargo, TxtTelefono})
-        b->installEventFilter(this);
-    txtfields[1]->installEventFilter(this);
-    raiz->addWidget(Frame4);
+    return Frame4;
+}
 
-    // Send and exit (e-mail mode).
+QGroupBox *FrmEnviar::construirBotonesCorreo()
+{
     Frame5 << new QGroupBox(this);
     Frame5[0]->setObjectName(QStringLiteral("Frame5(0)"));
     auto *lb = new QHBoxLayout(Frame5[0]);
@@ -354,9 +340,11 @@ void FrmEnviar::construir()
     lb->addWidget(cmdExit);
     lb->addStretch();
     lb->addWidget(ChkAutomatico);
-    raiz->addWidget(Frame5[0]);
+    return Frame5[0];
+}
 
-    // WhatsApp mode.
+QGroupBox *FrmEnviar::construirWhatsapp()
+{
     frameWhatsapp = new QGroupBox(QStringLiteral("Datos de Whatsapp"), this);
     frameWhatsapp->setObjectName(QStringLiteral("frameWhatsapp"));
     auto *lw = new QGridLayout(frameWhatsapp);
@@ -390,7 +378,6 @@ void FrmEnviar::construir()
     PicLogo = nuevaEtiqueta(frameWhatsapp, QString(), QStringLiteral("PicLogo"));
     PicLogo->setFixedSize(160, 110);
     PicLogo->setFrameShape(QFrame::Box);
-    PicLogo->installEventFilter(this);
     lw->addWidget(PicLogo, 6, 0, 3, 1);
     CmdBuscar = nuevoBoton(frameWhatsapp, QStringLiteral("CmdBuscar"), QStringLiteral("Buscar"));
     cmdPegar = nuevoBoton(frameWhatsapp, QStringLiteral("cmdPegar"), QStringLiteral("Pegar imagen"));
@@ -407,8 +394,11 @@ void FrmEnviar::construir()
     lw->addWidget(cmdEnviarWhatsapp, 10, 0);
     lw->addWidget(cmdSalir, 10, 1);
     frameWhatsapp->hide();
-    raiz->addWidget(frameWhatsapp, 1);
+    return frameWhatsapp;
+}
 
+QGroupBox *FrmEnviar::construirEspera()
+{
     frmEspera = new QGroupBox(this);
     frmEspera->setObjectName(QStringLiteral("frmEspera"));
     auto *le = new QVBoxLayout(frmEspera);
@@ -417,8 +407,11 @@ void FrmEnviar::construir()
     le->addWidget(nuevaEtiqueta(frmEspera,
                                 QStringLiteral("Al enviar mensaje, el sistema pedirá que tenga abierto WhatsApp Web")));
     frmEspera->hide();
-    raiz->addWidget(frmEspera);
+    return frmEspera;
+}
 
+QGroupBox *FrmEnviar::construirEstado()
+{
     auto *estado = new QGroupBox(QStringLiteral("Estado"), this);
     estado->setObjectName(QStringLiteral("FrameEstado"));
     auto *ls = new QHBoxLayout(estado);
@@ -428,8 +421,20 @@ void FrmEnviar::construir()
     lstStatus->setMaximumHeight(44);
     ls->addWidget(lblProgress);
     ls->addWidget(lstStatus, 1);
-    raiz->addWidget(estado);
+    return estado;
+}
 
+void FrmEnviar::conectarComandos()
+{
+    connect(UtilVex1, &UtilVex::click, this, [this](const QString &c) {
+        try {
+            UtilVex1_click(c);
+        } catch (...) {
+            informarFalla(QStringLiteral("UtilVex1_click"));
+        }
+    });
+    for (int i = 0; i < 2; ++i)
+        connect(optMetodoEnvio[i], &QRadioButton::clicked, this, [this, i] { optMetodoEnvio_Click(i); });
     connect(cmdSend, &QPushButton::clicked, this, [this] { cmdSend_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
     connect(CmdConsultar, &QPushButton::clicked, this, [this] { CmdConsultar_Click(); });
@@ -442,7 +447,14 @@ void FrmEnviar::construir()
     connect(CmdBuscar, &QPushButton::clicked, this, [this] { CmdBuscar_Click(); });
     connect(cmdPegar, &QPushButton::clicked, this, [this] { cmdPegar_Click(); });
     connect(cmdAbrirImg, &QPushButton::clicked, this, [this] { imglogo_DblClick(); });
+    // Focus and mouse events of the boxes and pictures (eventFilter).
+    for (QObject *o :
+         std::initializer_list<QObject *>{Image2, Image1, txtfields[1], TxtNombre, TxtCargo, TxtTelefono, PicLogo})
+        o->installEventFilter(this);
+}
 
+void FrmEnviar::conectarTeclas()
+{
     // Window keys act before the controls.
     const QList<QPair<int, int>> teclas{{Qt::Key_F2, 113}, {Qt::Key_F5, 116}, {Qt::Key_Escape, 27}};
     for (const auto &t : teclas) {
@@ -451,7 +463,35 @@ void FrmEnviar::construir()
         const int codigo = t.second;
         connect(s, &QShortcut::activated, this, [this, codigo] { Form_KeyDown(codigo, 0); });
     }
-    resize(9600 / kTwip, 10635 / kTwip);
+}
+
+// Reads one row of a parameterised query; an empty map when none or on
+// failure (the database layer reports a query it cannot open; a row it
+// cannot read goes through the window's trap).
+QVariantMap FrmEnviar::primeraFila(const QString &sql, const QVariantList &params)
+{
+    QVariantMap fila;
+    DB_Dll &db = DB_Dll::Main();
+    if (!db.gOpenFlag)
+        return fila;
+    try {
+        ado::Recordset rs;
+        if (db.AbrirRecordset(sql, params, rs)) {
+            if (!rs.Eof())
+                for (const QString &n : rs.FieldNames())
+                    fila.insert(n.toLower(), rs.Fields(n).Value());
+            db.CierraRecordset(rs);
+        }
+    } catch (...) {
+        informarFalla(QStringLiteral("primeraFila"));
+        fila.clear();
+    }
+    return fila;
+}
+
+void FrmEnviar::informarFalla(const QString &rutina)
+{
+    sending::informarFalla(objectName(), rutina, pSilencioso);
 }
 
 // ---------------------------------------------------------------------------
@@ -516,10 +556,12 @@ int FrmEnviar::Show()
 
 void FrmEnviar::Form_Load()
 {
-    auto paso = [](const std::function<void()> &f) {
+    // A step that fails is reported and the load goes on with the next one.
+    auto paso = [this](const std::function<void()> &f) {
         try {
             f();
         } catch (...) {
+            informarFalla(QStringLiteral("Form_Load"));
         }
     };
     m_ajustes = loadSettings();
@@ -543,7 +585,7 @@ void FrmEnviar::Form_Load()
             RegistrarEnvio(true, texto, QString(), false);
         }
     });
-    paso([this] { lblinfo2->setVisible(igual(Cfg(QStringLiteral("eMail_Outlook")).trimmed(), QStringLiteral("SI"))); });
+    paso([this] { lblinfo2->setVisible(configuradoSi(Cfg(QStringLiteral("eMail_Outlook")))); });
     paso([this] { GeneralinkPrespuesto = Cfg(QStringLiteral("GeneralinkPrespuesto")); });
     paso([this] { CargarConfiguracionMail(); });
     paso([this] { CargaMensaje(); });
@@ -765,8 +807,9 @@ void FrmEnviar::CargaMensaje()
 {
     if (texto(QStringLiteral("Mensaje")).trimmed().isEmpty()) {
         QString aux;
-        if (!igual(nombrePrograma().trimmed(), QStringLiteral("v_Lotemisor"))) {
-            Cfg(QStringLiteral("UM_") + UsuarioLogeado.trimmed() + nombrePrograma().trimmed(), &aux);
+        const QString clave = claveMensajePorDefecto(UsuarioLogeado, nombrePrograma());
+        if (!clave.isEmpty()) {
+            Cfg(clave, &aux);
             if (contiene(aux, QStringLiteral("http:")))
                 aux.clear();
         }
@@ -875,6 +918,7 @@ void FrmEnviar::EnvioCorrecto()
     try {
         RegistrarEnvio(false, QString(), QString(), false);
     } catch (...) {
+        informarFalla(QStringLiteral("EnvioCorrecto")); // the mail went out: its notice follows
     }
     if (!IdEvento.trimmed().isEmpty()) {
         lblProgress->clear();
@@ -905,8 +949,7 @@ void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detall
     if (!detalle.isEmpty())
         agregarEstado(detalle);
     lblProgress->clear();
-    QApplication::restoreOverrideCursor();
-    cmdSend->setEnabled(true);
+    reactivarEnvio();
     RegistrarEnvio(true, mensaje, QString(), false);
 }
 
@@ -927,26 +970,11 @@ void FrmEnviar::cmdSend_Click()
 
 void FrmEnviar::manejarErrorCorreo(long numero, const QString &descripcion)
 {
-    QApplication::restoreOverrideCursor();
-    cmdSend->setEnabled(true);
+    reactivarEnvio();
     if (pSilencioso)
         return;
-    QString texto = descripcion, titulo = QStringLiteral(" No se envió el correo. ");
-    if (numero == 3749) {
-        texto =
-            QStringLiteral("Los datos de cuenta no son correctos. Por favor verifique la configuración de su Cuenta");
-        titulo = QStringLiteral("Aviso al Operador");
-    } else if (numero == kErrSinConexion) {
-        texto = QStringLiteral(" No hay conexión a internet. Proceso cancelado.");
-        titulo = QStringLiteral("Error al enviar correo");
-    } else if (numero == kErrFaltanDatos) {
-        texto = descripcion.isEmpty() ? textoFaltanDatos(QString()) : descripcion;
-        titulo = QStringLiteral("Error al enviar correo");
-    } else if (numero == 0x80040211L) {
-        texto = QStringLiteral("La dirección de correo y/o la contraseña\r\nno son correctas.");
-        titulo = QStringLiteral(" No se envió el correo ");
-    }
-    platform::MsgBox(texto, vb::vbCritical, titulo);
+    const AvisoCorreo aviso = avisoErrorCorreo(numero, descripcion);
+    platform::MsgBox(aviso.texto, vb::vbCritical, aviso.titulo);
 }
 
 namespace {
@@ -959,150 +987,38 @@ struct ErrorOutlook : std::runtime_error {
 bool FrmEnviar::EnviarPyMail()
 {
     try {
-        if (!igual(nombrePrograma().trimmed(), QStringLiteral("v_Lotemisor"))
-            && !texto(QStringLiteral("Mensaje")).isEmpty())
-            GrabaDfg(QStringLiteral("UM_") + UsuarioLogeado.trimmed() + nombrePrograma().trimmed(), QString(),
-                     texto(QStringLiteral("Mensaje")), false, QStringLiteral("DATOS"));
-        PuertoCorreo = Cfg(QStringLiteral("email_puerto")).trimmed();
-        const CuentaSmtp cuenta = elegirCuentaSmtp(
-            {ServidorCorreo, OtroServidor, UsuarioCorreo, PuertoCorreo, Cfg(QStringLiteral("eMail_SSL"))}, m_ajustes);
-        int puerto = cuenta.puerto;
-
-        if (igual(Cfg(QStringLiteral("eMail_Outlook")).trimmed(), QStringLiteral("SI"))) {
+        guardarMensajePorDefecto(texto(QStringLiteral("Mensaje")));
+        const CuentaSmtp cuenta = cuentaSmtpConfigurada();
+        if (configuradoSi(Cfg(QStringLiteral("eMail_Outlook")))) {
             EnviarDesdeOutLook();
             cierreEnvio();
             return false;
         }
-
         // No account, host or address is built in: without them nothing is sent.
         if (!cuenta.faltante.isEmpty())
             throw MailError(kErrFaltanDatos, textoFaltanDatos(cuenta.faltante));
-        // Every attachment must exist before anything is sent.
-        for (const QString &p : txtAttach->text().split(QLatin1Char(';'))) {
-            if (!p.trimmed().isEmpty() && !QFileInfo(p.trimmed()).isFile()) {
-                if (!pSilencioso)
-                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, "
-                                                    "verifiquelo y vuelva a intentarlo\r\n")
-                                         + p.trimmed(),
-                                     vb::vbCritical, kAvisoOperador);
-                return false;
-            }
-        }
-        // Every address written is sent to, or nothing is sent.
-        const Destinatarios destinatarios = separarDestinatarios(texto(QStringLiteral("Para")));
-        if (!destinatarios.invalidas.isEmpty()) {
-            rechazarEnvio(QStringLiteral("Dirección de correo no válida: ")
-                              + destinatarios.invalidas.join(QStringLiteral(", "))
-                              + QStringLiteral("\r\nNo se envió el correo."),
-                          txtfields[1]);
+        const QStringList adjuntos = piezasAdjuntos(txtAttach->text());
+        if (!adjuntosExisten(adjuntos))
             return false;
-        }
-        // Line breaks in a header value would add headers or SMTP commands.
+        const std::optional<QStringList> destinatarios = destinatariosDelCorreo(texto(QStringLiteral("Para")));
+        if (!destinatarios)
+            return false;
         const QString de = texto(QStringLiteral("De"));
-        const QString deCfg = Cfg(QStringLiteral("email_de")).trimmed();
-        const QList<QPair<QString, QString>> cabeceras{{QStringLiteral("De"), de},
-                                                       {QStringLiteral("Responder a"), deCfg},
-                                                       {QStringLiteral("Cuenta de correo"), UsuarioCorreo}};
-        for (const auto &c : cabeceras)
-            if (tieneSaltoDeLinea(c.second)) {
-                rechazarEnvio(textoSaltoDeLinea(c.first), c.first == QStringLiteral("De") ? txtfields[0] : nullptr);
-                return false;
-            }
+        const QString deConfigurado = Cfg(QStringLiteral("email_de")).trimmed();
+        if (!cabecerasSinSaltos(de, deConfigurado))
+            return false;
 
         PyEmail correo;
-        correo.usarSSL = cuenta.ssl;
-        correo.certificadoCA = m_ajustes.certificadoCA;
-        correo.tiempoEspera = m_ajustes.tiempoEsperaCorreo;
-        if (!correo.Conectar(cuenta.servidor, UsuarioCorreo, ClaveCorreo, puerto)) {
-            if (!pSilencioso)
-                platform::MsgBox(
-                    QStringLiteral(
-                        "No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
-                        "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
-                        "y vuelva a intentarlo"),
-                    vb::vbCritical, kAvisoOperador);
+        if (!conectarCorreo(correo, cuenta))
             return false;
-        }
-
-        cmdSend->setEnabled(false);
-        lstStatus->clear();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (!correo.Crear()) {
-            if (!pSilencioso)
-                platform::MsgBox(QStringLiteral("No se ha podido crear el correo con los parametros indicados, "
-                                                "verifiquelo y vuelva a intentarlo"),
-                                 vb::vbCritical, kAvisoOperador);
-            cierreEnvio();
+        mostrarEnvioEnCurso();
+        if (!crearCorreo(correo) || !ponerRemitente(correo, de, deConfigurado)
+            || !ponerDestinatarios(correo, *destinatarios))
             return false;
-        }
-        correo.Remitente = UsuarioCorreo;
-        if (de.contains(QLatin1Char('@')))
-            correo.ResponderA = de;
-        else if (!deCfg.isEmpty())
-            correo.ResponderA = deCfg;
-        else {
-            QApplication::restoreOverrideCursor();
-            cmdSend->setEnabled(true);
-            if (!pSilencioso)
-                platform::MsgBox(QStringLiteral("Por favor escriba el Email De, y vuelva a intentar"),
-                                 vb::vbInformation, kAvisoOperador);
-            txtfields[0]->setFocus();
+        ponerAsuntoYCuerpo(correo);
+        if (!adjuntarArchivos(correo, adjuntos))
             return false;
-        }
-        bool agregados = !destinatarios.validas.isEmpty();
-        for (const QString &d : destinatarios.validas)
-            agregados = correo.AgregarDestinatario(d) && agregados;
-        if (!agregados) {
-            QApplication::restoreOverrideCursor();
-            cmdSend->setEnabled(true);
-            if (!pSilencioso)
-                platform::MsgBox(QStringLiteral("No se ha podido agregar los destinatarios el correo con los "
-                                                "parametros indicados, verifiquelo y vuelva a intentarlo"),
-                                 vb::vbCritical, kAvisoOperador);
-            return false;
-        }
-        correo.Motivo = primeraMayuscula(texto(QStringLiteral("Asunto")));
-        CuerpoHtml = TextoAHtml(texto(QStringLiteral("Mensaje")));
-        const QString acentos = QStringLiteral("áéíóúÁÉÍÓÚ"), planas = QStringLiteral("aeiouAEIOU");
-        for (int i = 0; i < acentos.size(); ++i)
-            CuerpoHtml.replace(acentos.at(i), planas.at(i));
-        const bool visible = !txtfields[3]->isHidden();
-        bool cuerpos = false;
-        if (!visible && !igual(ServidorCorreo, QStringLiteral("Otro"))) {
-            correo.MensajeTexto = texto(QStringLiteral("Mensaje"));
-            correo.MensajeHTML = correo.MensajeTexto;
-            cuerpos = true;
-        } else if (!visible && publicarAdjuntosCorreo()) {
-            correo.MensajeHTML = correo.MensajeTexto =
-                QStringLiteral("Adjunto link con la informacion: ") + LinkPublicado;
-            cuerpos = true;
-        }
-        if (!cuerpos) {
-            correo.MensajeTexto = platform::utility().cleanText(texto(QStringLiteral("Mensaje")));
-            correo.MensajeHTML = platform::utility().cleanText(CuerpoHtml);
-        }
-        const QString adjuntos = txtAttach->text().trimmed();
-        if (!adjuntos.isEmpty()) {
-            if (adjuntos.contains(QLatin1Char(';'))) {
-                for (const QString &p : adjuntos.split(QLatin1Char(';')))
-                    if (!p.trimmed().isEmpty())
-                        correo.Adjuntar(p);
-            } else if (!correo.Adjuntar(adjuntos)) {
-                if (!pSilencioso)
-                    platform::MsgBox(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, "
-                                                    "verifiquelo y vuelva a intentarlo"),
-                                     vb::vbCritical, kAvisoOperador);
-                cierreEnvio();
-                return false;
-            }
-        }
-        if (correo.Enviar()) {
-            // Contacts are kept only for addresses a mail really went to.
-            grabarContactos(destinatarios.validas);
-            EnvioCorrecto();
-        } else
-            EnvioFallido(correo.lastError());
-        cierreEnvio();
+        enviarCorreo(correo, *destinatarios);
     } catch (const MailError &e) {
         manejarErrorCorreo(e.numero, e.descripcion);
     } catch (const ErrorOutlook &e) {
@@ -1111,10 +1027,175 @@ bool FrmEnviar::EnviarPyMail()
     return false;
 }
 
-void FrmEnviar::rechazarEnvio(const QString &texto, QWidget *caja)
+void FrmEnviar::guardarMensajePorDefecto(const QString &mensaje)
+{
+    const QString clave = claveMensajePorDefecto(UsuarioLogeado, nombrePrograma());
+    if (!clave.isEmpty() && !mensaje.isEmpty())
+        GrabaDfg(clave, QString(), mensaje, false, QStringLiteral("DATOS"));
+}
+
+CuentaSmtp FrmEnviar::cuentaSmtpConfigurada()
+{
+    PuertoCorreo = Cfg(QStringLiteral("email_puerto")).trimmed();
+    return elegirCuentaSmtp(
+        {ServidorCorreo, OtroServidor, UsuarioCorreo, PuertoCorreo, Cfg(QStringLiteral("eMail_SSL"))}, m_ajustes);
+}
+
+bool FrmEnviar::adjuntosExisten(const QStringList &adjuntos)
+{
+    // Every attachment must exist before anything is sent.
+    for (const QString &p : adjuntos) {
+        if (!QFileInfo(p).isFile()) {
+            avisarOperador(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, "
+                                          "verifiquelo y vuelva a intentarlo\r\n")
+                           + p);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QStringList> FrmEnviar::destinatariosDelCorreo(const QString &para)
+{
+    // Every address written is sent to, or nothing is sent.
+    const Destinatarios destinatarios = separarDestinatarios(para);
+    if (!destinatarios.invalidas.isEmpty()) {
+        rechazarEnvio(QStringLiteral("Dirección de correo no válida: ")
+                          + destinatarios.invalidas.join(QStringLiteral(", "))
+                          + QStringLiteral("\r\nNo se envió el correo."),
+                      txtfields[1]);
+        return std::nullopt;
+    }
+    return destinatarios.validas;
+}
+
+bool FrmEnviar::cabecerasSinSaltos(const QString &de, const QString &deConfigurado)
+{
+    // Line breaks in a header value would add headers or SMTP commands.
+    const QString campo = campoConSaltoDeLinea(de, deConfigurado, UsuarioCorreo);
+    if (campo.isEmpty())
+        return true;
+    rechazarEnvio(textoSaltoDeLinea(campo), campo == QStringLiteral("De") ? txtfields[0] : nullptr);
+    return false;
+}
+
+bool FrmEnviar::conectarCorreo(PyEmail &correo, const CuentaSmtp &cuenta)
+{
+    correo.usarSSL = cuenta.ssl;
+    correo.certificadoCA = m_ajustes.certificadoCA;
+    correo.tiempoEspera = m_ajustes.tiempoEsperaCorreo;
+    int puerto = cuenta.puerto;
+    if (correo.Conectar(cuenta.servidor, UsuarioCorreo, ClaveCorreo, puerto))
+        return true;
+    avisarOperador(
+        QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
+                       "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
+                       "y vuelva a intentarlo"));
+    return false;
+}
+
+void FrmEnviar::mostrarEnvioEnCurso()
+{
+    cmdSend->setEnabled(false);
+    lstStatus->clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void FrmEnviar::reactivarEnvio()
 {
     QApplication::restoreOverrideCursor();
     cmdSend->setEnabled(true);
+}
+
+bool FrmEnviar::crearCorreo(PyEmail &correo)
+{
+    if (correo.Crear())
+        return true;
+    avisarOperador(QStringLiteral("No se ha podido crear el correo con los parametros indicados, "
+                                  "verifiquelo y vuelva a intentarlo"));
+    cierreEnvio();
+    return false;
+}
+
+bool FrmEnviar::ponerRemitente(PyEmail &correo, const QString &de, const QString &deConfigurado)
+{
+    correo.Remitente = UsuarioCorreo;
+    correo.ResponderA = elegirResponderA(de, deConfigurado);
+    if (!correo.ResponderA.isEmpty())
+        return true;
+    reactivarEnvio();
+    avisarOperador(QStringLiteral("Por favor escriba el Email De, y vuelva a intentar"), vb::vbInformation);
+    txtfields[0]->setFocus();
+    return false;
+}
+
+bool FrmEnviar::ponerDestinatarios(PyEmail &correo, const QStringList &destinatarios)
+{
+    bool agregados = !destinatarios.isEmpty();
+    for (const QString &d : destinatarios)
+        agregados = correo.AgregarDestinatario(d) && agregados;
+    if (agregados)
+        return true;
+    reactivarEnvio();
+    avisarOperador(QStringLiteral("No se ha podido agregar los destinatarios el correo con los "
+                                  "parametros indicados, verifiquelo y vuelva a intentarlo"));
+    return false;
+}
+
+void FrmEnviar::ponerAsuntoYCuerpo(PyEmail &correo)
+{
+    const QString mensaje = texto(QStringLiteral("Mensaje"));
+    correo.Motivo = asuntoConMayusculaInicial(texto(QStringLiteral("Asunto")));
+    CuerpoHtml = sinAcentos(TextoAHtml(mensaje));
+    CuerpoCorreo cuerpo = elegirCuerpo(!txtfields[3]->isHidden(), ServidorCorreo);
+    if (cuerpo == CuerpoCorreo::EnlaceAdjuntos && !publicarAdjuntosCorreo())
+        cuerpo = CuerpoCorreo::Limpio; // nothing published: the message itself goes
+    switch (cuerpo) {
+    case CuerpoCorreo::Escrito: correo.MensajeTexto = correo.MensajeHTML = mensaje; break;
+    case CuerpoCorreo::EnlaceAdjuntos:
+        correo.MensajeTexto = correo.MensajeHTML = QStringLiteral("Adjunto link con la informacion: ") + LinkPublicado;
+        break;
+    case CuerpoCorreo::Limpio:
+        correo.MensajeTexto = platform::utility().cleanText(mensaje);
+        correo.MensajeHTML = platform::utility().cleanText(CuerpoHtml);
+        break;
+    }
+}
+
+bool FrmEnviar::adjuntarArchivos(PyEmail &correo, const QStringList &adjuntos)
+{
+    for (const QString &p : adjuntos) {
+        if (!correo.Adjuntar(p)) {
+            avisarOperador(QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, "
+                                          "verifiquelo y vuelva a intentarlo"));
+            cierreEnvio();
+            return false;
+        }
+    }
+    return true;
+}
+
+void FrmEnviar::enviarCorreo(PyEmail &correo, const QStringList &destinatarios)
+{
+    if (correo.Enviar()) {
+        // Contacts are kept only for addresses a mail really went to.
+        grabarContactos(destinatarios);
+        EnvioCorrecto();
+    } else {
+        EnvioFallido(correo.lastError());
+    }
+    cierreEnvio();
+}
+
+void FrmEnviar::avisarOperador(const QString &texto, int icono)
+{
+    if (!pSilencioso)
+        platform::MsgBox(texto, icono, kAvisoOperador);
+}
+
+void FrmEnviar::rechazarEnvio(const QString &texto, QWidget *caja)
+{
+    reactivarEnvio();
     agregarEstado(texto.section(QStringLiteral("\r\n"), 0, 0));
     if (!pSilencioso)
         platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
@@ -1199,7 +1280,7 @@ void FrmEnviar::EnviarDesdeOutLook()
         if (dialogo(0x8004000AL, QStringLiteral("Destinatario vacío (--to).")) != vb::vbRetry)
             return;
     }
-    const QString asunto = primeraMayuscula(texto(QStringLiteral("Asunto"))).trimmed();
+    const QString asunto = asuntoConMayusculaInicial(texto(QStringLiteral("Asunto"))).trimmed();
     const QString html = TextoAHtml(texto(QStringLiteral("Mensaje")));
     const QString adjuntos = txtAttach->text().trimmed();
     const QString cuerpo = TempFilePath(QStringLiteral("orbenix_mail_body"), QStringLiteral("html"));
@@ -1471,9 +1552,8 @@ void FrmEnviar::AbrirAdjunto(const QString &QueArchivo, bool MostrarVentana)
 
 void FrmEnviar::CmdAbrir_Click()
 {
-    for (const QString &p : txtAttach->text().split(QLatin1Char(';')))
-        if (!p.trimmed().isEmpty())
-            AbrirAdjunto(p, true);
+    for (const QString &p : piezasAdjuntos(txtAttach->text()))
+        AbrirAdjunto(p, true);
 }
 
 void FrmEnviar::CmdCopiar_Click()

@@ -5,6 +5,8 @@
 //
 // A caller sets the parameter block, reaches the window (campo() or Load()
 // runs the load step once), and shows it modally with Show().
+#include "MsgBox.h"
+#include "ReglasEnvio.h"
 #include "SendSettings.h"
 
 #include <QDialog>
@@ -12,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -23,6 +26,9 @@ class QPushButton;
 class QRadioButton;
 class QTextBrowser;
 class UtilVex;
+namespace sending {
+class PyEmail;
+}
 
 // Shared by the sending window's module.
 extern int EstadoEnvioAutomatico;         // 1/0 "ENVIO AUTOMATICO" at the last send, 2 after the e-mail exit
@@ -155,7 +161,44 @@ protected:
     void reject() override;
 
 private:
-    void construir();
+    // ---- building the window: each builder makes its box, fills the members
+    // it names and returns the box for the window's column ----
+    void construir();                    // the column of boxes, then the connections and the keys
+    QWidget *construirBarra();           // UtilVex1
+    QGroupBox *construirMetodo();        // Image1, Image2, optMetodoEnvio, lblinfo2
+    QGroupBox *construirComposicion();   // Frame3: txtfields, CmdConsultar, txtAttach, cmdBrowse, CmdAbrir, WebBrowser1
+    QGroupBox *construirContacto();      // Frame4: TxtNombre, TxtCargo, TxtTelefono
+    QGroupBox *construirBotonesCorreo(); // Frame5(0): cmdSend, cmdExit, ChkAutomatico
+    QGroupBox *construirWhatsapp();      // frameWhatsapp and its boxes; takes over txtfields(4)
+    QGroupBox *construirEspera();        // frmEspera
+    QGroupBox *construirEstado();        // lblProgress, lstStatus
+    void conectarComandos();             // toolbar, option and button signals; the boxes' event filter
+    void conectarTeclas();               // F2, F5, Esc as window shortcuts
+
+    // ---- the e-mail send (EnviarPyMail), step by step; a step that answers
+    // false has told the operator why and nothing went out ----
+    void guardarMensajePorDefecto(const QString &mensaje);
+    sending::CuentaSmtp cuentaSmtpConfigurada(); // also sets PuertoCorreo
+    bool adjuntosExisten(const QStringList &adjuntos);
+    std::optional<QStringList> destinatariosDelCorreo(const QString &para); // bare addresses, or refused
+    bool cabecerasSinSaltos(const QString &de, const QString &deConfigurado);
+    bool conectarCorreo(sending::PyEmail &correo, const sending::CuentaSmtp &cuenta);
+    void mostrarEnvioEnCurso(); // send button off, status cleared, wait cursor
+    void reactivarEnvio();      // wait cursor off, send button on
+    bool crearCorreo(sending::PyEmail &correo);
+    bool ponerRemitente(sending::PyEmail &correo, const QString &de, const QString &deConfigurado);
+    bool ponerDestinatarios(sending::PyEmail &correo, const QStringList &destinatarios);
+    void ponerAsuntoYCuerpo(sending::PyEmail &correo); // may publish the attachments (link body)
+    bool adjuntarArchivos(sending::PyEmail &correo, const QStringList &adjuntos);
+    void enviarCorreo(sending::PyEmail &correo, const QStringList &destinatarios); // send, contacts, report, close
+    void avisarOperador(const QString &texto, int icono = vb::vbCritical);         // "Aviso al operador", unless silent
+
+    // The window's one trap for an unexpected failure (inside a catch):
+    // shown unless silent, and logged, by the common error routine.
+    void informarFalla(const QString &rutina);
+    // One row of a bound query (lower-case column names); empty when none.
+    QVariantMap primeraFila(const QString &sql, const QVariantList &params);
+
     void Form_Load();
     void Form_Unload();
     void prepararBarra();

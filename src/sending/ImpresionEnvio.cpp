@@ -8,6 +8,7 @@
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "PrintObject.h"
+#include "FallaEnvio.h"
 #include "eMailAux.h"
 
 #include <QDate>
@@ -125,11 +126,12 @@ QString archivoReporte(const QString &clave)
         : platform::printObject().resolveReportFile(clave);
 }
 
-QString mailsContactos(const QString &tc, const QString &cuenta)
+QString mailsContactos(const QString &tc, const QString &cuenta, bool silencioso)
 {
     try {
         return impresion::ObtieneMailsContactos(tc, cuenta);
     } catch (...) {
+        informarFalla(QStringLiteral("VerificaeMail"), QStringLiteral("ObtieneMailsContactos"), silencioso);
         return QString();
     }
 }

@@ -68,8 +68,9 @@ PasoImpresion imprimirComprobante(Impresion &p);
 QString archivoReporte(const QString &clave);
 
 // The e-mail addresses of the account's contacts flagged for the document
-// type, joined by ";" (ObtieneMailsContactos).
-QString mailsContactos(const QString &tc, const QString &cuenta);
+// type, joined by ";" (ObtieneMailsContactos). A lookup that fails goes
+// through the sending trap (shown unless silent, logged) and gives none.
+QString mailsContactos(const QString &tc, const QString &cuenta, bool silencioso);
 
 // ---- one document to one file ----
 

@@ -1,5 +1,8 @@
 #include "ReglasEnvio.h"
 
+#include "PyEmail.h"
+
+#include <QPair>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -26,6 +29,69 @@ bool tieneSaltoDeLinea(const QString &texto)
 QString textoSaltoDeLinea(const QString &campo)
 {
     return QStringLiteral("No se envió el correo: \"") + campo + QStringLiteral("\" contiene un salto de línea.");
+}
+
+QString campoConSaltoDeLinea(const QString &de, const QString &responderA, const QString &cuenta)
+{
+    const QPair<QString, QString> cabeceras[] = {{QStringLiteral("De"), de},
+                                                 {QStringLiteral("Responder a"), responderA},
+                                                 {QStringLiteral("Cuenta de correo"), cuenta}};
+    for (const auto &c : cabeceras)
+        if (tieneSaltoDeLinea(c.second))
+            return c.first;
+    return QString();
+}
+
+QString elegirResponderA(const QString &de, const QString &deConfigurado)
+{
+    if (de.contains(QLatin1Char('@')))
+        return de;
+    return deConfigurado.trimmed();
+}
+
+QStringList piezasAdjuntos(const QString &texto)
+{
+    QStringList piezas;
+    for (const QString &p : texto.split(QLatin1Char(';')))
+        if (!p.trimmed().isEmpty())
+            piezas << p.trimmed();
+    return piezas;
+}
+
+QString asuntoConMayusculaInicial(const QString &asunto)
+{
+    QString s = asunto.toLower();
+    if (!s.isEmpty())
+        s[0] = s.at(0).toUpper();
+    return s;
+}
+
+QString sinAcentos(QString texto)
+{
+    const QString acentos = QStringLiteral("áéíóúÁÉÍÓÚ"), planas = QStringLiteral("aeiouAEIOU");
+    for (int i = 0; i < acentos.size(); ++i)
+        texto.replace(acentos.at(i), planas.at(i));
+    return texto;
+}
+
+CuerpoCorreo elegirCuerpo(bool mensajeVisible, const QString &servidorCorreo)
+{
+    if (mensajeVisible)
+        return CuerpoCorreo::Limpio;
+    return servidorCorreo.compare(QStringLiteral("Otro"), Qt::CaseInsensitive) == 0 ? CuerpoCorreo::EnlaceAdjuntos
+                                                                                    : CuerpoCorreo::Escrito;
+}
+
+bool configuradoSi(const QString &valor)
+{
+    return valor.trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+}
+
+QString claveMensajePorDefecto(const QString &usuario, const QString &programa)
+{
+    if (programa.trimmed().compare(QStringLiteral("v_Lotemisor"), Qt::CaseInsensitive) == 0)
+        return QString();
+    return QStringLiteral("UM_") + usuario.trimmed() + programa.trimmed();
 }
 
 bool direccionValida(const QString &texto)
@@ -116,6 +182,26 @@ QString textoFaltanDatos(const QString &faltante)
     if (!faltante.isEmpty())
         t += QStringLiteral("\r\nFalta ") + faltante + QLatin1Char('.');
     return t;
+}
+
+AvisoCorreo avisoErrorCorreo(long numero, const QString &descripcion)
+{
+    switch (numero) {
+    case 3749:
+        return {
+            QStringLiteral("Los datos de cuenta no son correctos. Por favor verifique la configuración de su Cuenta"),
+            QStringLiteral("Aviso al Operador")};
+    case kErrSinConexion:
+        return {QStringLiteral(" No hay conexión a internet. Proceso cancelado."),
+                QStringLiteral("Error al enviar correo")};
+    case kErrFaltanDatos:
+        return {descripcion.isEmpty() ? textoFaltanDatos(QString()) : descripcion,
+                QStringLiteral("Error al enviar correo")};
+    case 0x80040211L:
+        return {QStringLiteral("La dirección de correo y/o la contraseña\r\nno son correctas."),
+                QStringLiteral(" No se envió el correo ")};
+    default: return {descripcion, QStringLiteral(" No se envió el correo. ")};
+    }
 }
 
 } // namespace sending

@@ -1,8 +1,10 @@
 #pragma once
 // The sending window's decisions as plain routines: splitting and checking
-// the recipient list, refusing line breaks in header values, and choosing the
-// SMTP account (host, port, TLS) from the configuration, naming the setting
-// that is missing when nothing can be chosen.
+// the recipient list and the attachment list, refusing line breaks in header
+// values, choosing the reply address, the subject's letter case and the body,
+// choosing the SMTP account (host, port, TLS) from the configuration, naming
+// the setting that is missing when nothing can be chosen, and the operator's
+// message for a failed transport.
 #include "SendSettings.h"
 
 #include <QString>
@@ -32,6 +34,42 @@ bool tieneSaltoDeLinea(const QString &texto);
 // "No se envió el correo: <campo> contiene un salto de línea."
 QString textoSaltoDeLinea(const QString &campo);
 
+// The first header value with a line break, by its name for the operator
+// ("De", "Responder a", "Cuenta de correo"); empty when none has one.
+QString campoConSaltoDeLinea(const QString &de, const QString &responderA, const QString &cuenta);
+
+// The reply address: "De" when it holds an "@", else the configured sender
+// ("email_de", trimmed); empty when neither (the send is refused).
+QString elegirResponderA(const QString &de, const QString &deConfigurado);
+
+// ---- attachments ----
+// The "Adjuntos" text split at ";", each piece trimmed, empty pieces skipped.
+QStringList piezasAdjuntos(const QString &texto);
+
+// ---- subject and body ----
+// The subject as sent: all lower case but the first letter.
+QString asuntoConMayusculaInicial(const QString &asunto);
+
+// The HTML body with the accented vowels plain (á -> a, Á -> A, ...).
+QString sinAcentos(QString texto);
+
+enum class CuerpoCorreo {
+    Escrito,        // the "Mensaje" box as written, as text and as HTML
+    EnlaceAdjuntos, // the attachments published and their link sent (else Limpio)
+    Limpio,         // the message and its HTML with the control characters removed
+};
+// A message box on show is sent cleaned; a hidden one goes as written to the
+// providers, and for "Otro" as the link of the published attachments.
+CuerpoCorreo elegirCuerpo(bool mensajeVisible, const QString &servidorCorreo);
+
+// ---- settings ----
+// True when the setting says "SI" (case and blanks ignored), as "eMail_Outlook".
+bool configuradoSi(const QString &valor);
+
+// Where the user's default message is kept: "UM_" + user + program; empty
+// for the batch sender "v_Lotemisor", which keeps none.
+QString claveMensajePorDefecto(const QString &usuario, const QString &programa);
+
 // ---- SMTP account ----
 struct DatosCuenta {
     QString servidorCorreo; // "Hotmail", "Gmail" or anything else ("Otro")
@@ -59,5 +97,15 @@ CuentaSmtp elegirCuentaSmtp(const DatosCuenta &datos, const SendSettings &ajuste
 
 // "Faltan Datos. Verifique su Configuracion" followed by the missing setting.
 QString textoFaltanDatos(const QString &faltante);
+
+// ---- transport failures ----
+struct AvisoCorreo {
+    QString texto;
+    QString titulo;
+};
+// The operator's message for a failure raised by the mail transport (number
+// and description of MailError): refused account, no connection, missing
+// data, wrong password; anything else shows its own description.
+AvisoCorreo avisoErrorCorreo(long numero, const QString &descripcion);
 
 } // namespace sending

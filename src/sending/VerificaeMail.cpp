@@ -298,7 +298,9 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
     const bool conCuenta = !Cuenta.trimmed().isEmpty();
     if (conCuenta)
         frm.txtParaWhatsapp->setText(faxCliente(Cuenta));
-    const auto contactos = [&] { return !eMailFijo.isEmpty() ? eMailFijo : mailsContactos(TC, Cuenta); };
+    const auto contactos = [&] {
+        return !eMailFijo.isEmpty() ? eMailFijo : mailsContactos(TC, Cuenta, frm.pSilencioso);
+    };
     const QString De = QStringLiteral("De"), Para = QStringLiteral("Para"), Asunto = QStringLiteral("Asunto"),
                   Mensaje = QStringLiteral("Mensaje");
     if (ForzarEnvio) {

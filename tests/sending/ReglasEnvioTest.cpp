@@ -1,5 +1,7 @@
-// The sending window's decisions: recipient lists, line breaks in header
-// values and the SMTP account choice, as tables of cases.
+// The sending window's decisions: recipient and attachment lists, line
+// breaks in header values, reply address, subject and body, settings, the
+// SMTP account choice and the transport's messages, as tables of cases.
+#include "PyEmail.h"
 #include "ReglasEnvio.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,132 @@ TEST(ReglasEnvio, SaltosDeLineaEnCabeceras)
     }
     EXPECT_EQ(textoSaltoDeLinea(QStringLiteral("De")),
               QStringLiteral("No se envió el correo: \"De\" contiene un salto de línea."));
+}
+
+TEST(ReglasEnvio, CabeceraConSaltoYDireccionDeRespuesta)
+{
+    const QString salto = QStringLiteral("a@x.test\r\nBcc: b@y.test");
+    struct Caso {
+        const char *nombre;
+        QString de, deConfigurado, cuenta;
+        QString campoConSalto, responderA;
+    };
+    const QList<Caso> casos{
+        {"de_escrito", "jefe@x.test", "ventas@x.test", "envios@x.test", "", "jefe@x.test"},
+        {"de_sin_arroba_usa_el_configurado", "Jefe", " ventas@x.test ", "envios@x.test", "", "ventas@x.test"},
+        {"de_vacio_usa_el_configurado", "", "ventas@x.test", "envios@x.test", "", "ventas@x.test"},
+        {"sin_ninguno_no_hay_respuesta", "Jefe", "  ", "envios@x.test", "", ""},
+        {"salto_en_de", salto, "ventas@x.test", "envios@x.test", "De", salto},
+        {"salto_en_el_configurado", "Jefe", salto, "envios@x.test", "Responder a", salto.trimmed()},
+        {"salto_en_la_cuenta", "jefe@x.test", "", salto, "Cuenta de correo", "jefe@x.test"},
+        {"se_nombra_el_primero", salto, salto, salto, "De", salto},
+    };
+    for (const Caso &c : casos) {
+        EXPECT_EQ(campoConSaltoDeLinea(c.de, c.deConfigurado, c.cuenta), c.campoConSalto) << c.nombre;
+        EXPECT_EQ(elegirResponderA(c.de, c.deConfigurado), c.responderA) << c.nombre;
+    }
+}
+
+TEST(ReglasEnvio, PiezasDeLaListaDeAdjuntos)
+{
+    struct Caso {
+        QString texto;
+        QStringList piezas;
+    };
+    const QList<Caso> casos{
+        {"", {}},
+        {" ; ;", {}},
+        {"/tmp/a.pdf", {"/tmp/a.pdf"}},
+        {" /tmp/a.pdf ;", {"/tmp/a.pdf"}},
+        {"/tmp/a.pdf; /tmp/b b.pdf;;/tmp/c.pdf ", {"/tmp/a.pdf", "/tmp/b b.pdf", "/tmp/c.pdf"}},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(piezasAdjuntos(c.texto), c.piezas) << c.texto.toStdString();
+}
+
+TEST(ReglasEnvio, AsuntoYCuerpoDelCorreo)
+{
+    struct Asunto {
+        QString escrito, enviado;
+    };
+    const QList<Asunto> asuntos{{"", ""},
+                                {"RANKING DE VENTAS", "Ranking de ventas"},
+                                {"factura FC 0001", "Factura fc 0001"},
+                                {"ÑANDÚ S.A.", "Ñandú s.a."},
+                                {" hola", " hola"}};
+    for (const Asunto &a : asuntos)
+        EXPECT_EQ(asuntoConMayusculaInicial(a.escrito), a.enviado) << a.escrito.toStdString();
+    EXPECT_EQ(sinAcentos(QStringLiteral("<p>Árbol, canción, acá; ÉL ÍNDICE ÓPTIMO ÚNICO, pingüino, ñ</p>")),
+              QStringLiteral("<p>Arbol, cancion, aca; EL INDICE OPTIMO UNICO, pingüino, ñ</p>"));
+
+    struct Cuerpo {
+        bool visible;
+        QString servidor;
+        CuerpoCorreo cuerpo;
+    };
+    const QList<Cuerpo> cuerpos{
+        {true, "Otro", CuerpoCorreo::Limpio},
+        {true, "Gmail", CuerpoCorreo::Limpio},
+        {false, "Gmail", CuerpoCorreo::Escrito},
+        {false, "Hotmail", CuerpoCorreo::Escrito},
+        {false, "", CuerpoCorreo::Escrito},
+        {false, "Otro", CuerpoCorreo::EnlaceAdjuntos},
+        {false, "OTRO", CuerpoCorreo::EnlaceAdjuntos},
+    };
+    for (const Cuerpo &c : cuerpos)
+        EXPECT_EQ(elegirCuerpo(c.visible, c.servidor), c.cuerpo) << c.visible << " " << c.servidor.toStdString();
+}
+
+TEST(ReglasEnvio, AjustesDelEnvio)
+{
+    const QList<QPair<QString, bool>> si{{"SI", true}, {" si ", true},     {"Si", true}, {"NO", false},
+                                         {"", false},  {"SIEMPRE", false}, {"S", false}};
+    for (const auto &c : si)
+        EXPECT_EQ(configuradoSi(c.first), c.second) << c.first.toStdString();
+
+    struct Clave {
+        QString usuario, programa, clave;
+    };
+    const QList<Clave> claves{
+        {"ANA", "Rp_Corvix", "UM_ANARp_Corvix"},
+        {" ANA ", " Rp_Corvix ", "UM_ANARp_Corvix"},
+        {"ANA", "v_Lotemisor", ""},
+        {"ANA", " V_LOTEMISOR", ""},
+        {"", "V_TRX", "UM_V_TRX"},
+    };
+    for (const Clave &c : claves)
+        EXPECT_EQ(claveMensajePorDefecto(c.usuario, c.programa), c.clave) << c.programa.toStdString();
+}
+
+TEST(ReglasEnvio, AvisosDeLasFallasDelTransporte)
+{
+    struct Caso {
+        const char *nombre;
+        long numero;
+        QString descripcion, texto, titulo;
+    };
+    const QList<Caso> casos{
+        {"cuenta_rechazada", 3749, "x",
+         "Los datos de cuenta no son correctos. Por favor verifique la configuración de su Cuenta",
+         "Aviso al Operador"},
+        {"sin_conexion", kErrSinConexion, "Could not connect", " No hay conexión a internet. Proceso cancelado.",
+         "Error al enviar correo"},
+        {"faltan_datos_nombrados", kErrFaltanDatos, textoFaltanDatos("la cuenta de correo (email_usuario)"),
+         textoFaltanDatos("la cuenta de correo (email_usuario)"), "Error al enviar correo"},
+        {"faltan_datos_sin_nombre", kErrFaltanDatos, "", "Faltan Datos. Verifique su Configuracion",
+         "Error al enviar correo"},
+        {"clave_incorrecta", 0x80040211L, "x", "La dirección de correo y/o la contraseña\r\nno son correctas.",
+         " No se envió el correo "},
+        {"tls", kErrBaseCurl + 60, "No se pudo establecer una conexión segura con el servidor SMTP: x",
+         "No se pudo establecer una conexión segura con el servidor SMTP: x", " No se envió el correo. "},
+        {"outlook_vencido", 0, "Timeout esperando envío por Outlook.", "Timeout esperando envío por Outlook.",
+         " No se envió el correo. "},
+    };
+    for (const Caso &c : casos) {
+        const AvisoCorreo a = avisoErrorCorreo(c.numero, c.descripcion);
+        EXPECT_EQ(a.texto, c.texto) << c.nombre;
+        EXPECT_EQ(a.titulo, c.titulo) << c.nombre;
+    }
 }
 
 TEST(ReglasEnvio, EleccionDeLaCuentaSmtp)

@@ -1,15 +1,21 @@
 // Shows the sending window in e-mail or WhatsApp mode for a screenshot, or
-// as the automatic mailing of the demo payment order opens it:
-// sending_capturas email|whatsapp|orden [ms]
+// as the automatic mailing of the demo payment order opens it, or ready to
+// send to a local test SMTP server (the recipient left for the operator to
+// type; what the server received is printed when the window closes):
+// sending_capturas email|whatsapp|orden|smtp [ms]
 #include "FrmEnviar.h"
 #include "ModGlobal.h"
+#include "PasswordCodec.h"
 #include "ReportEngine.h"
 #include "SendingTestSupport.h"
 #include "VerificaeMail.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -25,6 +31,35 @@ int main(int argc, char **argv)
         QString cuenta = QStringLiteral("P00001"), tc = QStringLiteral("OPG"), id = QStringLiteral("000900000004X");
         bool pantalla = false, forzar = false;
         sending::VerificaeMail(frm, cuenta, tc, id, pantalla, forzar, QString());
+        return 0;
+    }
+    if (argc > 1 && QString::fromLatin1(argv[1]) == QStringLiteral("smtp")) {
+        sendingtest::PruebaSmtp prueba;
+        if (!prueba.smtp->par->listo())
+            return 2;
+        entorno.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+        entorno.configuracion(QStringLiteral("email_password"),
+                              platform::passwordEncode(QStringLiteral("clave-prueba")));
+        entorno.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+        entorno.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+        entorno.configuracion(QStringLiteral("email_puerto"), QString::number(prueba.smtp->puerto));
+        entorno.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), prueba.a.ca);
+        const QString pdf = prueba.dir.path() + QStringLiteral("/Ranking de Ventas.PDF");
+        QFile f(pdf);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("%PDF-1.4\n%%EOF\n");
+        f.close();
+        FrmEnviar frm;
+        QTimer::singleShot(argc > 2 ? espera : 120000, &frm, [&frm] { frm.cmdExit_Click(); });
+        frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Ranking de Ventas"));
+        frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+        frm.txtAttach->setText(pdf);
+        frm.MostrarAntes = true;
+        frm.Show();
+        const QString eml = prueba.smtp->eml();
+        const sendingtest::Correo c = sendingtest::leerCorreo(eml);
+        std::printf("recibido=%d para=%s asunto=%s responder_a=%s adjuntos=%d\n", QFileInfo::exists(eml) ? 1 : 0,
+                    qPrintable(c.para), qPrintable(c.asunto), qPrintable(c.responderA), int(c.adjuntos.size()));
         return 0;
     }
     FrmEnviar frm;
