@@ -16,6 +16,8 @@
 //
 // Failures raise ado::Exception and leave their entries in the connection's
 // error collection (Connection::Errors()).
+#include "ErrInfo.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -121,13 +123,15 @@ private:
     QVector<Error> m_items;
 };
 
-// Raised by the objects of this header.
-class Exception : public std::exception {
+// Raised by the objects of this header; its dialog shows the entry's
+// number, description and source.
+class Exception : public std::exception, public platform::NumberedError {
 public:
     explicit Exception(Error e);
     const Error &error() const { return m_error; }
     long number() const { return m_error.Number; }
     const char *what() const noexcept override { return m_what.constData(); }
+    platform::ErrInfo errInfo() const override { return {m_error.Number, m_error.Description, m_error.Source}; }
 
 private:
     Error m_error;

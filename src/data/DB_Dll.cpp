@@ -59,15 +59,6 @@ std::unique_ptr<DB_Dll> &sharedEst()
     return p;
 }
 
-platform::ErrInfo errInfo(const ado::Exception &ex)
-{
-    platform::ErrInfo e;
-    e.number = ex.error().Number;
-    e.description = ex.error().Description;
-    e.source = ex.error().Source;
-    return e;
-}
-
 // VB's Val: the number a text starts with ("." the decimal point; blanks skipped).
 double valOf(const QString &text)
 {
@@ -873,7 +864,7 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
                 return false;
             }
             const int a =
-                d->util.errorDialog(errInfo(ex), platform::kErrorDialogStyle, QStringLiteral("AbrirRecordset"));
+                d->util.errorDialog(ex.errInfo(), platform::kErrorDialogStyle, QStringLiteral("AbrirRecordset"));
             if (a == vb::vbRetry) {
                 checkConnection = true; // a retry tests the connection again
                 continue;
@@ -923,10 +914,11 @@ void DB_Dll::CierraRecordset(ado::Recordset &rs)
                     if (rs.State() != ado::adStateClosed)
                         rs.Close();
                 } catch (const ado::Exception &) {
+                    // closing drops the pending edit in any case; the recordset's own end releases the rest
                 }
                 return;
             }
-            const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("CierraRecordset"));
+            const int a = TratamientoErrores(ex.errInfo(), -1, QStringLiteral("CierraRecordset"));
             if (a == vb::vbRetry)
                 continue;
             return;
@@ -1076,7 +1068,7 @@ bool DB_Dll::ExisteTablaDB(const QString &Tabla)
                 return false;
             }
             registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
-            const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
+            const int a = TratamientoErrores(ex.errInfo(), -1, QStringLiteral("VerificaCampos"));
             if (a == vb::vbRetry)
                 continue;
             return false;
@@ -1099,7 +1091,7 @@ bool DB_Dll::ExisteCampoDB(const QString &Tabla, const QString &Campo)
                 return false;
             }
             registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
-            const int a = TratamientoErrores(errInfo(ex), -1, QStringLiteral("VerificaCampos"));
+            const int a = TratamientoErrores(ex.errInfo(), -1, QStringLiteral("VerificaCampos"));
             if (a == vb::vbRetry)
                 continue;
             return false;
@@ -1191,7 +1183,7 @@ bool DB_Dll::AsegurarConexion()
                 return false;
             }
             const int a =
-                d->util.errorDialog(errInfo(ex), platform::kErrorDialogStyle, QStringLiteral("AsegurarConexion"));
+                d->util.errorDialog(ex.errInfo(), platform::kErrorDialogStyle, QStringLiteral("AsegurarConexion"));
             if (a == vb::vbRetry)
                 continue;
             gOpenFlag = false;

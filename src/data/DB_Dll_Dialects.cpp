@@ -164,6 +164,7 @@ QString DB_Dll::EjecutarSentenciaOracle(QString &SentenciaSQL, long *RecordsAffe
                 try {
                     gCnn.RollbackTrans();
                 } catch (const ado::Exception &) {
+                    // the failed piece's entries (kept) are the error; a failed rollback has nothing left to undo
                 }
                 gCnn.Errors() = keep;
             }

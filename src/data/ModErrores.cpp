@@ -22,6 +22,14 @@ QString errorLogLine(const QDateTime &when, const QString &rutinaText, const QSt
         + QStringLiteral(" Respondió : ") + platform::answerWord(answer);
 }
 
+namespace {
+void escribirLinea(QFile &log, const QString &rutinaText, const QString &message, int answer)
+{
+    log.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer)
+                                      + QStringLiteral("\r\n")));
+}
+} // namespace
+
 int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)
 {
     // the log is opened before asking (an empty log appears even for error 0)
@@ -34,9 +42,26 @@ int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QStri
     const QString title = CodErr.source + rutinaText + QStringLiteral(" Aviso al operador!!! - 2 ");
     const int answer = platform::MsgBox(message, Botones < 0 ? platform::kErrorDialogStyle : Botones, title);
     if (logOpen)
-        log.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer)
-                                          + QStringLiteral("\r\n")));
+        escribirLinea(log, rutinaText, message, answer);
     return answer;
+}
+
+int InformarFalla(const QString &Ventana, const QString &Rutina, int Botones)
+{
+    platform::ErrInfo e = platform::currentError(Ventana);
+    if (e.number == 0)
+        e.number = 5;
+    e.source = Ventana;
+    return TratamientoErrores(e, Botones, Rutina);
+}
+
+void RegistrarFalla(const QString &Origen, const QString &Rutina)
+{
+    platform::ErrInfo e = platform::currentError(Origen);
+    QFile log(ModuleErrorLogPath());
+    if (log.open(QIODevice::Append))
+        escribirLinea(log, QStringLiteral(" - ") + Rutina,
+                      e.source + QStringLiteral(": ") + platform::errorDialogText(e), vb::vbOK);
 }
 
 // ---------------------------------------------------------------- builders

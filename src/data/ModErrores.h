@@ -3,6 +3,7 @@
 // batch runner and the file-into-field loaders.
 #include "Ado.h"
 #include "ErrInfo.h"
+#include "MsgBox.h"
 
 #include <QPair>
 #include <QString>
@@ -15,6 +16,14 @@
 // the answer (4 retry, 5 go on, other: leave). Number 0: nothing, returns 0.
 // Botones < 0: omitted (18). Rutina null: omitted.
 int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones = -1, const QString &Rutina = QString());
+// A window's error trap (call it inside a catch block): the error being
+// handled (platform::currentError), with the window's name as its source,
+// through the common routine above (dialog and QMERR.LOG line); returns the
+// answer. The window goes on.
+int InformarFalla(const QString &Ventana, const QString &Rutina, int Botones = vb::vbOKOnly + vb::vbCritical);
+// The error being handled written to QMERR.LOG without a dialog: for a
+// failure the program goes on from by design (an optional database).
+void RegistrarFalla(const QString &Origen, const QString &Rutina);
 // The log the common routine writes (<private data folder>/QMERR.LOG).
 QString ModuleErrorLogPath();
 

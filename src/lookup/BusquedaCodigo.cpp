@@ -72,11 +72,6 @@ const char *const kColumnasInput[] = {
 const char *const kFinCompras[] = {"CFI_IVARI", "CFI_IVARNI", "C_CFI_IMPITC", "CFI_IVARI1", "CFI_IVARI2"};
 const char *const kFinVentas[] = {"DFI_IVARI", "DFI_IVARNI", "COSTO_MERCADERIA", "V_DFI_IMPITC"};
 
-platform::ErrInfo errorDe(const ado::Exception &e)
-{
-    return platform::ErrInfo{e.number(), e.error().Description, e.error().Source};
-}
-
 } // namespace
 
 BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
@@ -248,7 +243,7 @@ void BusquedaCodigo::AbrirConexion()
             m_conexion.Open(m_connString);
             break;
         } catch (const ado::Exception &e) {
-            const int r = TratamientoErrores(errorDe(e));
+            const int r = TratamientoErrores(e.errInfo());
             if (r == 4)
                 continue;
             m_conectado = false; // a connection that did not open is never taken as open
@@ -286,7 +281,7 @@ QString BusquedaCodigo::sp_Cfg(const QString &Campo, QString &ValorAux)
         resultado = FieldVal(rs.Fields(QStringLiteral("Valor")).Value());
         ValorAux = FieldVal(rs.Fields(QStringLiteral("ValorAux")).Value());
     } catch (const ado::Exception &e) {
-        const int r = TratamientoErrores(errorDe(e), -1, QStringLiteral("sp_Cfg"));
+        const int r = TratamientoErrores(e.errInfo(), -1, QStringLiteral("sp_Cfg"));
         if (r != 5)
             return QString();
         ValorAux.clear();
@@ -439,7 +434,9 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
                         m_filtroValores << vendedor;
                     }
                 }
-            } catch (const ado::Exception &) {
+            } catch (const ado::Exception &e) {
+                // the salesman's restriction could not be read: the operator is told before searching
+                TratamientoErrores(e.errInfo(), vb::vbOKOnly + vb::vbCritical, QStringLiteral("BusquedaDisponible"));
             }
         }
     } else if (es(m_tabla, "V_MA_ARTICULOS") || es(m_tabla, "VT_MA_ARTICULOS")) {
@@ -463,6 +460,7 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
     try {
         alta = AltaDisponible();
     } catch (const ado::Exception &) {
+        // a rights check that fails means no direct add: the "+" button stays hidden
     }
     m_mas->setVisible(alta);
     const bool fecha = calendarioVisible();
@@ -569,7 +567,7 @@ void BusquedaCodigo::Busqueda()
         if (m_lst->count() > 0)
             m_lst->setVisible(true);
     } catch (const ado::Exception &) {
-        // a statement the database rejects leaves the list empty
+        // searched at every key: a statement the database rejects leaves the list empty, without a dialog per key
     }
 }
 
@@ -915,6 +913,7 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
         try {
             m_conexion.RollbackTrans();
         } catch (const ado::Exception &) {
+            // the add is reported as failed below; a failed rollback has nothing left to undo
         }
         *error = kErrorAlta + QStringLiteral("\r\n") + T + insercion;
         return false;
@@ -933,6 +932,7 @@ void BusquedaCodigo::imgMas_Click()
     try {
         permitido = AltaDisponible();
     } catch (const ado::Exception &) {
+        // a rights check that fails means no right to add: nothing is written
     }
     if (!permitido)
         return;

@@ -30,8 +30,7 @@ int buscarCuenta(const QString &columna, const QString &codigo, ado::Recordset &
                 return 0;
             return (rs.State() == ado::adStateOpen && !rs.Bof() && !rs.Eof()) ? 1 : 0;
         } catch (const ado::Exception &e) {
-            platform::ErrInfo err{e.number(), e.error().Description, e.error().Source};
-            const int r = DB_Dll::Main().TratamientoErrores(err, -1, QStringLiteral("ExisteCuenta"));
+            const int r = DB_Dll::Main().TratamientoErrores(e.errInfo(), -1, QStringLiteral("ExisteCuenta"));
             if (r == 4)
                 continue;
             return r == 5 ? 0 : -1;

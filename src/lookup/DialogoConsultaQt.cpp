@@ -129,6 +129,7 @@ QString DialogoConsultaQt::sentenciaDe(const QString &consulta, const QString &f
         try {
             conocidas = cnn.columnNames(tabla);
         } catch (const ado::Exception &) {
+            // columns that cannot be listed are not checked: the query itself reports a wrong one
         }
     }
     QStringList extras = CamposRetorno;

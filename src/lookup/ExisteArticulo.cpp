@@ -38,8 +38,7 @@ Resultado buscar(const QString &sql, const QVariantList &valores, ado::Recordset
                 a.UnidadBase = platform::nz(rs.Fields(QStringLiteral("UdBase")).Value());
             return Resultado::Encontro;
         } catch (const ado::Exception &e) {
-            platform::ErrInfo err{e.number(), e.error().Description, e.error().Source};
-            const int r = DB_Dll::Main().TratamientoErrores(err, -1, QStringLiteral("ExisteArticulo"));
+            const int r = DB_Dll::Main().TratamientoErrores(e.errInfo(), -1, QStringLiteral("ExisteArticulo"));
             if (r == 4)
                 continue;
             return r == 5 ? Resultado::NoEncontro : Resultado::Abandonar;

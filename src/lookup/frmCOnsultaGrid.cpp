@@ -2,6 +2,7 @@
 
 #include "Configuracion.h"
 #include "ExisteArticulo.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "SubConsultaLike.h"
@@ -320,7 +321,19 @@ bool frmCOnsultaGrid::eventFilter(QObject *obj, QEvent *ev)
         txtEdit_GotFocus();
     if (ev->type() != QEvent::KeyPress)
         return QDialog::eventFilter(obj, ev);
-    auto *k = static_cast<QKeyEvent *>(ev);
+    try {
+        if (teclaEn(obj, static_cast<QKeyEvent *>(ev)))
+            return true;
+    } catch (...) {
+        InformarFalla(objectName(),
+                      obj == m_edit ? QStringLiteral("txtEdit_KeyDown") : QStringLiteral("MSFlexGrid1_KeyDown"));
+        return true;
+    }
+    return QDialog::eventFilter(obj, ev);
+}
+
+bool frmCOnsultaGrid::teclaEn(QObject *obj, QKeyEvent *k)
+{
     if (k->key() == Qt::Key_F5) {
         CmdConsultar();
         return true;
@@ -345,13 +358,17 @@ bool frmCOnsultaGrid::eventFilter(QObject *obj, QEvent *ev)
             return true;
         }
     }
-    return QDialog::eventFilter(obj, ev);
+    return false;
 }
 
 void frmCOnsultaGrid::keyPressEvent(QKeyEvent *ev)
 {
     if (ev->key() == Qt::Key_F5) {
-        CmdConsultar();
+        try {
+            CmdConsultar();
+        } catch (...) {
+            InformarFalla(objectName(), QStringLiteral("CmdConsultar"));
+        }
         return;
     }
     QDialog::keyPressEvent(ev);

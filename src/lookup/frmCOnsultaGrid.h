@@ -54,6 +54,8 @@ protected:
     void keyPressEvent(QKeyEvent *ev) override;
 
 private:
+    // The keys of the editor and the grid; the event filter is their error trap.
+    bool teclaEn(QObject *obj, QKeyEvent *k);
     void moverEditorACelda();
     void ocultarEditor(bool pasarTexto);
     QTableWidget *m_grilla = nullptr;

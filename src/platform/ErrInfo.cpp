@@ -1,6 +1,28 @@
 #include "ErrInfo.h"
 
+#include <exception>
+
 namespace platform {
+
+ErrInfo currentError(const QString &source)
+{
+    const QString desconocido = QStringLiteral("Error desconocido");
+    ErrInfo e{5, desconocido, QString()};
+    if (std::exception_ptr actual = std::current_exception()) {
+        try {
+            std::rethrow_exception(actual);
+        } catch (const NumberedError &x) {
+            e = x.errInfo();
+        } catch (const std::exception &x) {
+            e.description = QString::fromUtf8(x.what());
+        } catch (...) {
+            // an exception of no known kind: shown as the unknown error
+        }
+    }
+    if (e.source.isEmpty())
+        e.source = source;
+    return e;
+}
 
 QString errorDialogText(const ErrInfo &err)
 {

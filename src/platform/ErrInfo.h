@@ -13,6 +13,21 @@ struct ErrInfo {
 // Default style of the error dialogs: Abort, Retry, Ignore + critical icon.
 constexpr int kErrorDialogStyle = 18;
 
+// An exception that carries the number and source its error dialog shows
+// (the data layer's errors, the run-time errors of the system's own
+// arithmetic). Any other std::exception is shown as error 5 with its text.
+class NumberedError {
+public:
+    virtual ~NumberedError() = default;
+    virtual ErrInfo errInfo() const = 0;
+};
+
+// The exception being handled (call it inside a catch block) as its error
+// dialog shows it: a NumberedError as it tells, any other std::exception as
+// error 5 with its text, anything else as error 5 "Error desconocido"; the
+// source is `source` where the error names none.
+ErrInfo currentError(const QString &source);
+
 // "Ha ocurrido el Siguiente Error (" number ") " description (trimmed).
 QString errorDialogText(const ErrInfo &err);
 // source + routine text (" - " routine, when a routine is given) + " Aviso al

@@ -579,7 +579,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
             }
         }
     } catch (const PasoAbandonado &) {
-        // The closing call runs on every way out.
+        // The operator left from the error dialog; the closing call runs on every way out.
     }
     // 16. Closing call.
     po.finish(30);

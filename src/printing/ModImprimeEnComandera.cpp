@@ -338,6 +338,7 @@ void ImprimeEnComandera(const QString &tc, const QString &idComprobante, const Q
             });
         }
     } catch (const PasoAbandonado &) {
+        // the operator left from the error dialog; the port is closed in any case
     }
     puerto.close();
 }

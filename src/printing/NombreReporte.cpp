@@ -86,27 +86,23 @@ QString VerificarArchivoReporte(QString &archivo, const QString &tipo)
 {
     const QString carpeta = CarpetaPrograma();
     const QString defecto = carpeta + tipo + QStringLiteral(".rpt");
-    try {
-        if (archivo.isEmpty()) {
-            archivo = defecto;
-            if (!ExisteArchivoReporte(archivo)) {
-                const int guion = tipo.indexOf(QLatin1Char('-'));
-                QString corto;
-                if ((tipo.size() == 4 && guion == 2) || (tipo.size() == 5 && guion == 3)
-                    || (tipo.size() == 6 && guion == 4)) {
-                    corto = carpeta + tipo.left(guion) + QStringLiteral(".RPT");
-                    if (!ExisteArchivoReporte(corto))
-                        corto.clear();
-                } else if (esCompras(tipo)) {
-                    corto = carpeta + QStringLiteral("CpteCompras.RPT");
-                }
-                if (corto.isEmpty() && esCompras(guion < 0 ? tipo : tipo.left(guion)))
-                    corto = carpeta + QStringLiteral("CpteCompras.RPT");
-                archivo = corto;
+    if (archivo.isEmpty()) {
+        archivo = defecto;
+        if (!ExisteArchivoReporte(archivo)) {
+            const int guion = tipo.indexOf(QLatin1Char('-'));
+            QString corto;
+            if ((tipo.size() == 4 && guion == 2) || (tipo.size() == 5 && guion == 3)
+                || (tipo.size() == 6 && guion == 4)) {
+                corto = carpeta + tipo.left(guion) + QStringLiteral(".RPT");
+                if (!ExisteArchivoReporte(corto))
+                    corto.clear();
+            } else if (esCompras(tipo)) {
+                corto = carpeta + QStringLiteral("CpteCompras.RPT");
             }
+            if (corto.isEmpty() && esCompras(guion < 0 ? tipo : tipo.left(guion)))
+                corto = carpeta + QStringLiteral("CpteCompras.RPT");
+            archivo = corto;
         }
-    } catch (const FalloSentencia &) {
-        // Errors are passed over step by step.
     }
     if (archivo.trimmed().right(4).compare(QLatin1String(".RPT"), Qt::CaseInsensitive) != 0)
         archivo = carpeta + archivo + QStringLiteral(".rpt");
@@ -264,6 +260,7 @@ QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *
             });
         }
     } catch (const PasoAbandonado &) {
+        // the operator left from the error dialog: the names found so far are the answer
     }
     return principal;
 }
@@ -301,6 +298,7 @@ void ObtieneImpresoraComprobante(const QString &tc, const QString &letra, QStrin
         cantLineas = numero(texto(f.first(), "CantLineas"));
         destinoDefault = texto(f.first(), "DestinoDefault").trimmed();
     } catch (const PasoAbandonado &) {
+        // the operator left from the error dialog: the printer stays as the caller gave it
     }
 }
 

@@ -2,6 +2,8 @@
 // Family-code levels: the number of digits of each of the six levels of a
 // family code (configuration keys "FLIA_NIVEL1".."FLIA_NIVEL6"), the full
 // length of a code and the end position of each level inside a code.
+#include "ErrInfo.h"
+
 #include <QString>
 #include <array>
 #include <functional>
@@ -10,10 +12,11 @@
 namespace ast {
 
 // Run-time error 6, "Desbordamiento": a value outside -32768..32767.
-class ErrorDesbordamiento : public std::runtime_error {
+class ErrorDesbordamiento : public std::runtime_error, public platform::NumberedError {
 public:
     ErrorDesbordamiento() : std::runtime_error("Desbordamiento") {}
     int numero() const { return 6; }
+    platform::ErrInfo errInfo() const override { return {numero(), QStringLiteral("Desbordamiento"), QString()}; }
 };
 
 // Entries 1..6 are used (entry 0 stays 0), as the levels are numbered.

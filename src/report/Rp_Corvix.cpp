@@ -134,24 +134,6 @@ QColor colorVB(qint32 c)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-// The error of a failed step as the error dialog shows it.
-platform::ErrInfo errorDe(std::exception_ptr e)
-{
-    if (!e)
-        return {5, QStringLiteral("Error desconocido"), QStringLiteral("Rp_Corvix")};
-    try {
-        std::rethrow_exception(e);
-    } catch (const ado::Exception &x) {
-        return {x.number(), x.error().Description, x.error().Source};
-    } catch (const ast::ErrorDesbordamiento &x) {
-        return {x.numero(), QStringLiteral("Desbordamiento"), QStringLiteral("Rp_Corvix")};
-    } catch (const std::exception &x) {
-        return {5, QString::fromUtf8(x.what()), QStringLiteral("Rp_Corvix")};
-    } catch (...) {
-        return {5, QStringLiteral("Error desconocido"), QStringLiteral("Rp_Corvix")};
-    }
-}
-
 } // namespace
 
 Rp_Corvix::FabricaControl &Rp_Corvix::fabricaControlActual()
@@ -580,8 +562,7 @@ bool Rp_Corvix::ejecutarPasoCarga(const std::function<void()> &paso)
             paso();
             return true;
         } catch (...) {
-            const int r =
-                platform::utility().errorDialog(errorDe(std::current_exception()), 18, QStringLiteral("Form_Load"));
+            const int r = InformarFalla(objectName(), QStringLiteral("Form_Load"), platform::kErrorDialogStyle);
             if (r == vb::vbRetry)
                 continue;
             return r == vb::vbIgnore;
@@ -686,13 +667,10 @@ void Rp_Corvix::CargarUnidadesNegocio()
             if (!rs.Bof() || !rs.Eof()) {
                 rs.MoveFirst();
                 while (!rs.Eof()) {
-                    try {
-                        const QString codigo =
-                            platform::utility().codeWidth(platform::nz(rs.Fields(QStringLiteral("Codigo")).Value()), 4);
-                        LstUNeg->addItem(codigo + QStringLiteral("     -   ")
-                                         + platform::nz(rs.Fields(QStringLiteral("Descripcion")).Value()));
-                    } catch (const std::exception &) {
-                    }
+                    const QString codigo =
+                        platform::utility().codeWidth(platform::nz(rs.Fields(QStringLiteral("Codigo")).Value()), 4);
+                    LstUNeg->addItem(codigo + QStringLiteral("     -   ")
+                                     + platform::nz(rs.Fields(QStringLiteral("Descripcion")).Value()));
                     rs.MoveNext();
                 }
                 hayFilas = LstUNeg->count() > 0;
@@ -700,8 +678,11 @@ void Rp_Corvix::CargarUnidadesNegocio()
             db.CierraRecordset(rs);
         }
         SSTab1->setTabEnabled(1, hayFilas);
-    } catch (const std::exception &) {
+    } catch (...) {
+        // the tab follows what was read; the load step's trap shows the failure
         SSTab1->setTabEnabled(1, LstUNeg->count() > 0);
+        SSTab1->setCurrentIndex(0);
+        throw;
     }
     SSTab1->setCurrentIndex(0);
 }
@@ -1072,13 +1053,11 @@ void Rp_Corvix::BusquedaCodigo1_CodigoSeleccionado()
     QLineEdit *t = txtfields[m_campoActual];
     try {
         t->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->Codigo.trimmed());
-    } catch (...) {
-    }
-    t->setFocus();
-    try {
+        t->setFocus();
         int enter = 13;
         txtfields_KeyDown(m_campoActual, enter, 0);
     } catch (...) {
+        informarFalla(QStringLiteral("BusquedaCodigo1_CodigoSeleccionado"));
     }
     BusquedaCodigo1->setVisible(false);
 }
@@ -1092,37 +1071,32 @@ void Rp_Corvix::txtfields_KeyDown(int Index, int &KeyCode, int Shift)
 
 void Rp_Corvix::txtfields_KeyPress(int Index, int &KeyAscii)
 {
-    try {
-        platform::keyFilter().keyPress(txtfields[Index], KeyAscii);
-    } catch (...) {
-    }
+    // Called from the window's key handling, whose trap shows a failure.
+    platform::keyFilter().keyPress(txtfields[Index], KeyAscii);
     if (KeyAscii != 13)
         return;
     KeyAscii = 0;
-    try {
-        QLineEdit *desde = txtfields[Index];
-        const QString df = desde->property("DataField").toString();
-        if (!df.contains(QStringLiteral("_desde"), Qt::CaseInsensitive) || desde->text().trimmed().isEmpty())
+    QLineEdit *desde = txtfields[Index];
+    const QString df = desde->property("DataField").toString();
+    if (!df.contains(QStringLiteral("_desde"), Qt::CaseInsensitive) || desde->text().trimmed().isEmpty())
+        return;
+    if (Index + 1 >= txtfields.size())
+        return;
+    QLineEdit *hasta = txtfields[Index + 1];
+    QString esperado = df;
+    esperado.replace(QStringLiteral("DESDE"), QStringLiteral("HASTA"), Qt::CaseInsensitive);
+    if (hasta->property("DataField").toString().compare(esperado, Qt::CaseInsensitive) != 0)
+        return;
+    if (!hasta->text().trimmed().isEmpty())
+        return;
+    if (df.compare(QStringLiteral("FECHA_DESDE"), Qt::CaseInsensitive) == 0) {
+        // The last day of the from date's month, "dd/mm/yyyy".
+        const QDate d = platform::parseDate(desde->text());
+        if (!d.isValid())
             return;
-        if (Index + 1 >= txtfields.size())
-            return;
-        QLineEdit *hasta = txtfields[Index + 1];
-        QString esperado = df;
-        esperado.replace(QStringLiteral("DESDE"), QStringLiteral("HASTA"), Qt::CaseInsensitive);
-        if (hasta->property("DataField").toString().compare(esperado, Qt::CaseInsensitive) != 0)
-            return;
-        if (!hasta->text().trimmed().isEmpty())
-            return;
-        if (df.compare(QStringLiteral("FECHA_DESDE"), Qt::CaseInsensitive) == 0) {
-            // The last day of the from date's month, "dd/mm/yyyy".
-            const QDate d = platform::parseDate(desde->text());
-            if (!d.isValid())
-                return;
-            hasta->setText(platform::formatDate(QDate(d.year(), d.month(), d.daysInMonth())));
-        } else {
-            hasta->setText(desde->text());
-        }
-    } catch (...) {
+        hasta->setText(platform::formatDate(QDate(d.year(), d.month(), d.daysInMonth())));
+    } else {
+        hasta->setText(desde->text());
     }
 }
 
@@ -1318,11 +1292,7 @@ void Rp_Corvix::informarFalla(const QString &rutina)
 {
     // Called from a handler: the error being handled, shown once and written
     // to the error log by the common error routine; the window goes on.
-    platform::ErrInfo e = errorDe(std::current_exception());
-    if (e.number == 0)
-        e.number = 5;
-    e.source = objectName();
-    TratamientoErrores(e, vb::vbOKOnly + vb::vbCritical, rutina);
+    InformarFalla(objectName(), rutina);
 }
 
 // ---------------------------------------------------------------- closing
@@ -1333,11 +1303,10 @@ void Rp_Corvix::Form_Unload()
     try {
         platform::utility().saveFormState(this, QString());
     } catch (...) {
+        // the window closes in any case: a failure to keep its places is logged only
+        RegistrarFalla(objectName(), QStringLiteral("Form_Unload"));
     }
-    try {
-        hide();
-    } catch (...) {
-    }
+    hide();
     if (finPrograma())
         finPrograma()();
     else

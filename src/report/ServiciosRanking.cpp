@@ -42,6 +42,7 @@ bool ServiciosRanking::ReescribirClaves(const QStringList &sentencias,
         try {
             cn.RollbackTrans();
         } catch (const ado::Exception &) {
+            // the statement's own error is the one reported; a failed rollback has nothing left to undo
         }
         return false;
     }

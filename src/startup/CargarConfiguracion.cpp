@@ -3,6 +3,7 @@
 #include "Configuracion.h"
 #include "Currency.h"
 #include "DataServices.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "Principal.h"
 #include "ServiciosInicio.h"
@@ -10,6 +11,7 @@
 #include "Utilidades.h"
 
 #include <cmath>
+#include <stdexcept>
 
 using namespace ModGlobal;
 
@@ -171,7 +173,11 @@ void CargarConfiguracion(const QString &CarpetaPrograma)
         QString razon, cuit, inicio, brutos, condicion, pdv, domicilio;
         try {
             s->DatosEmpresaUnidadNegocio(unidad, razon, cuit, inicio, brutos, condicion, pdv, domicilio);
+        } catch (const std::runtime_error &) {
+            // the unit's VAT condition is no whole number: the configured one stays (below)
         } catch (...) {
+            // the business unit's data could not be read: told, and the configured VAT condition stays
+            InformarFalla(QStringLiteral("CargarConfiguracion"), QStringLiteral("DatosEmpresaUnidadNegocio"));
         }
     }
     bool ok = false;

@@ -147,6 +147,7 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
             try {
                 db.gCnn.Close();
             } catch (...) {
+                // the old connection is replaced by the one opened next; a failed close leaves nothing to keep
             }
             db.gOpenFlag = false;
         }
@@ -328,6 +329,8 @@ void LeerTimeOut()
             }
         }
     } catch (...) {
+        // the statistics database is optional: the program goes on with the default time-out, the failure is logged
+        RegistrarFalla(QStringLiteral("Inicio"), QStringLiteral("LeerTimeOut"));
     }
     if (TiempoEsperaSQL == 0)
         TiempoEsperaSQL = 45;
@@ -390,9 +393,7 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
         RegistrarAccesoFormulario(QString());
         cartel.CartelCerrar();
         return true;
-    } catch (const ado::Exception &e) {
-        return terminar(e.error().Description, true);
-    } catch (const std::exception &e) {
-        return terminar(QString::fromUtf8(e.what()), true);
+    } catch (...) {
+        return terminar(platform::currentError(QStringLiteral("Inicio")).description, true);
     }
 }

@@ -141,13 +141,14 @@ bool probarConexion(const QString &servidor, const QString &db, const QString &u
     try {
         prueba.OpenServerADODB(false, 3, QString(), false, false);
     } catch (...) {
-        return false;
+        return false; // a probe: a connection that fails to open is the answer "does not exist"
     }
     const bool ok = prueba.gOpenFlag;
     try {
         if (prueba.gCnn.State() == ado::adStateOpen)
             prueba.gCnn.Close();
     } catch (...) {
+        // the probe's answer is known; its connection ends with the object in any case
     }
     return ok;
 }

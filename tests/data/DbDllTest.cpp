@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 using datatest::FakeServices;
 using datatest::TempDatabase;
 
@@ -472,6 +475,64 @@ TEST(ErrorRoutines, MessagesAndLogLines)
     EXPECT_EQ(
         errorLogLine(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1)), QStringLiteral(" - CfgAux"), QStringLiteral("m"), 4),
         QStringLiteral("03-07-2024 09:05:01 Rutina: - CfgAux Mensaje m Respondió : Reintentar"));
+}
+
+TEST(ErrorRoutines, WindowTrapShowsTheErrorBeingHandled)
+{
+    testsupport::TempProgramFolder folder(false);
+    platform::ScriptedMessages msgs;
+    // What a window's trap shows for each kind of failure, with the window as the source.
+    struct Overflow : std::runtime_error, platform::NumberedError {
+        Overflow() : std::runtime_error("Desbordamiento") {}
+        platform::ErrInfo errInfo() const override { return {6, QStringLiteral("Desbordamiento"), QString()}; }
+    };
+    ado::Error fila;
+    fila.Number = 3265;
+    fila.Description = QStringLiteral("No se encontró el elemento en la colección");
+    fila.Source = QStringLiteral("ADODB.Recordset");
+    struct R {
+        const char *kind;
+        std::function<void()> raise;
+        const char *text;
+    };
+    const R rows[] = {
+        {"data", [&] { throw ado::Exception(fila); },
+         "Ha ocurrido el Siguiente Error (3265) No se encontró el elemento en la colección"},
+        {"numbered", [] { throw Overflow(); }, "Ha ocurrido el Siguiente Error (6) Desbordamiento"},
+        {"standard", [] { throw std::runtime_error("sin memoria"); }, "Ha ocurrido el Siguiente Error (5) sin memoria"},
+        {"unknown", [] { throw 42; }, "Ha ocurrido el Siguiente Error (5) Error desconocido"},
+    };
+    for (const R &r : rows) {
+        msgs.answers({vb::vbOK});
+        try {
+            r.raise();
+        } catch (...) {
+            EXPECT_EQ(InformarFalla(QStringLiteral("Rp_Corvix"), QStringLiteral("Aceptar")), vb::vbOK) << r.kind;
+        }
+        EXPECT_EQ(msgs.last().text, QString::fromUtf8(r.text)) << r.kind;
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Rp_Corvix - Aceptar Aviso al operador!!! - 2 ")) << r.kind;
+        EXPECT_EQ(msgs.last().style, vb::vbOKOnly + vb::vbCritical) << r.kind;
+        EXPECT_EQ(lastLogLine(ModuleErrorLogPath()).mid(20),
+                  QStringLiteral("Rutina: - Aceptar Mensaje ") + QString::fromUtf8(r.text)
+                      + QStringLiteral(" Respondió : "))
+            << r.kind;
+    }
+    // outside a handler the reading is the unknown error with the given source
+    const platform::ErrInfo ninguno = platform::currentError(QStringLiteral("Inicio"));
+    EXPECT_EQ(ninguno.number, 5);
+    EXPECT_EQ(ninguno.source, QStringLiteral("Inicio"));
+    // a failure the program goes on from: a log line, no box
+    const int cajas = msgs.count();
+    try {
+        throw ado::Exception(fila);
+    } catch (...) {
+        RegistrarFalla(QStringLiteral("Inicio"), QStringLiteral("LeerTimeOut"));
+    }
+    EXPECT_EQ(msgs.count(), cajas);
+    EXPECT_EQ(
+        lastLogLine(ModuleErrorLogPath()).mid(20),
+        QStringLiteral("Rutina: - LeerTimeOut Mensaje ADODB.Recordset: Ha ocurrido el Siguiente Error (3265) No se "
+                       "encontró el elemento en la colección Respondió : "));
 }
 
 TEST(ReportConnection, SameProviderAndFile)

@@ -1,5 +1,6 @@
 // Article resolution and the article multi-selection window, on the demo database.
 #include "ConsultasQmf.h"
+#include "DB_Dll.h"
 #include "DialogoConsulta.h"
 #include "DialogoConsultaQt.h"
 #include "ExisteArticulo.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -258,6 +260,32 @@ TEST(frmCOnsultaGrid, RefusedCodes)
     EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 1);
     g.w.CmdAceptar_Click();
     EXPECT_TRUE(g.w.idArts.isEmpty()); // a code still open in the editor is not taken
+}
+
+TEST(frmCOnsultaGrid, CheckThatFailsIsToldAndTheWindowGoesOn)
+{
+    Grilla g;
+    ASSERT_TRUE(g.entorno.listo);
+    // the articles without their description: the check of a found code cannot read it
+    ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(
+        QStringLiteral("ALTER TABLE MA_ARTICULOS RENAME COLUMN Descripcion TO DescripcionAnterior")));
+    g.w.MSFlexGrid1()->setCurrentCell(0, 1);
+    g.w.MsflexGridEdt(32);
+    g.w.txtEdit()->setText(QStringLiteral("100001"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(g.w.txtEdit(), &enter);
+    ASSERT_EQ(g.mensajes.count(), 1);
+    EXPECT_EQ(g.mensajes.last().title, QStringLiteral("frmCOnsultaGrid - txtEdit_KeyDown Aviso al operador!!! - 2 "));
+    EXPECT_TRUE(g.mensajes.last().text.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (3265) ")))
+        << g.mensajes.last().text.toStdString();
+    EXPECT_EQ(g.mensajes.last().style, vb::vbOKOnly + vb::vbCritical);
+    // nothing was taken, and the window goes on: an emptied editor is confirmed with Enter
+    EXPECT_EQ(g.celda(0, 2), QString());
+    EXPECT_EQ(g.w.MSFlexGrid1()->rowCount(), 1);
+    g.w.txtEdit()->clear();
+    QCoreApplication::sendEvent(g.w.txtEdit(), &enter);
+    EXPECT_FALSE(g.w.txtEdit()->isVisibleTo(&g.w));
+    EXPECT_EQ(g.mensajes.count(), 1);
 }
 
 TEST(frmCOnsultaGrid, DeleteInsertAndF5)

@@ -310,6 +310,24 @@ TEST(BusquedaCodigo, SalesmanRestrictionBindsTheSalesman)
     EXPECT_EQ(c.b.ultimosValores().value(2).toString(), vendedor);
 }
 
+TEST(BusquedaCodigo, SalesmanRestrictionThatCannotBeReadIsTold)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    ASSERT_TRUE(
+        c.entorno.ejecutar(QStringLiteral("ALTER TABLE TA_USUARIOS RENAME COLUMN IdVendedor TO IdVendedorAnterior")));
+    platform::ScriptedMessages mensajes;
+    c.b.Usuario = QStringLiteral("VENDEDOR");
+    c.preparar(QStringLiteral("VT_CLIENTES"));
+    ASSERT_EQ(mensajes.count(), 1);
+    EXPECT_TRUE(mensajes.last().text.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (3265) ")))
+        << mensajes.last().text.toStdString();
+    EXPECT_TRUE(mensajes.last().title.endsWith(QStringLiteral(" - BusquedaDisponible Aviso al operador!!! ")))
+        << mensajes.last().title.toStdString();
+    EXPECT_EQ(mensajes.last().style, vb::vbOKOnly + vb::vbCritical);
+    EXPECT_EQ(c.b.Filtro(), QStringLiteral("and Dada_De_Baja = 0"));
+}
+
 TEST(BusquedaCodigo, CalendarMode)
 {
     Control c;

@@ -1,8 +1,10 @@
 // Account lookup and the company data of a business unit, on the demo database.
+#include "CargarConfiguracion.h"
 #include "DatosEmpresa.h"
 #include "DialogoConsulta.h"
 #include "LookupTestSupport.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
 #include "ServiciosInicio.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,48 @@ TEST(DatosEmpresa, MissingKeysAndVatConditionThatIsNoNumber)
     EXPECT_EQ(d.domicilio, QString(8, QLatin1Char(' ')));
     EXPECT_EQ(d.iva, QStringLiteral(" "));
     EXPECT_EQ(ModGlobal::CondicionIvaTexto, QStringLiteral(" "));
+}
+
+TEST(DatosEmpresa, ConfigurationLoadTellsAUnitThatCannotBeRead)
+{
+    struct Caso {
+        const char *nombre;
+        QStringList preparar;
+        int cajas;
+    };
+    const Caso casos[] = {
+        // a VAT condition that is no number is no failure: the configured one stays
+        {"vat condition no number",
+         {QStringLiteral("UPDATE TA_UNIDADNEGOCIO SET Cuit = NULL WHERE CODIGO = '   1'"),
+          QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'RI' WHERE CLAVE = 'CONDIVAEMPRESA'")},
+         0},
+        // the unit's view without its legal name: told, the configured one stays
+        {"unit view without legal name",
+         {QStringLiteral("DROP VIEW V_TA_UNIDADNEGOCIO"),
+          QStringLiteral(
+              "CREATE VIEW V_TA_UNIDADNEGOCIO AS SELECT CODIGO, DESCRIPCION, Cuit, PDV FROM TA_UNIDADNEGOCIO"),
+          QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = 'RI' WHERE CLAVE = 'CONDIVAEMPRESA'")},
+         1},
+    };
+    for (const Caso &c : casos) {
+        lookuptest::Entorno entorno;
+        ASSERT_TRUE(entorno.listo);
+        for (const QString &sql : c.preparar)
+            ASSERT_TRUE(entorno.ejecutar(sql)) << c.nombre;
+        registrar();
+        testsupport::AlSalir fin([] { ServiciosInicio::setServiciosConsultas(nullptr); });
+        platform::ScriptedMessages msgs;
+        CargarConfiguracion(entorno.carpeta() + QLatin1Char('/'));
+        ASSERT_EQ(msgs.count(), c.cajas) << c.nombre;
+        if (c.cajas) {
+            EXPECT_EQ(msgs.last().title,
+                      QStringLiteral("CargarConfiguracion - DatosEmpresaUnidadNegocio Aviso al operador!!! - 2 "));
+            EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (3265) ")))
+                << msgs.last().text.toStdString();
+            EXPECT_EQ(msgs.last().style, vb::vbOKOnly + vb::vbCritical);
+        }
+        EXPECT_EQ(ModGlobal::CONDIVAEMPRESA, 1) << c.nombre;
+    }
 }
 
 TEST(Registro, StartupServicesAndDialogFactory)

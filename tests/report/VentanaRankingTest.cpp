@@ -273,6 +273,29 @@ TEST(VentanaRanking, PasoDeCargaLlenaLasListas)
     EXPECT_EQ(w.TablaReporte(), QStringLiteral("VT_Corvax"));
 }
 
+TEST(VentanaRanking, PasoDeCargaQueFallaSeMuestraYLaCargaSigue)
+{
+    Ventana v;
+    // the business units' view without its description: the list cannot be read
+    v.valor(QStringLiteral("DROP VIEW V_TA_UNIDADNEGOCIO"));
+    v.valor(QStringLiteral("CREATE VIEW V_TA_UNIDADNEGOCIO AS SELECT CODIGO, razon_social, Cuit, PDV "
+                           "FROM TA_UNIDADNEGOCIO"));
+    v.msgs.answers({vb::vbIgnore});
+    Rp_Corvix &w = v.abrir();
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (3265) ")))
+        << v.msgs.last().text.toStdString();
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Rp_Corvix - Form_Load Aviso al operador!!! - 2 "));
+    EXPECT_EQ(v.msgs.last().style, 18);
+    EXPECT_TRUE(QString::fromLatin1(testsupport::readAll(ModuleErrorLogPath()))
+                    .contains(QLatin1String("Rutina: - Form_Load Mensaje Ha ocurrido el Siguiente Error (3265)")));
+    // the tab follows what was read, and the steps after it ran
+    EXPECT_EQ(w.LstUNeg->count(), 0);
+    EXPECT_FALSE(w.SSTab1->isTabEnabled(1));
+    EXPECT_EQ(w.SSTab1->currentIndex(), 0);
+    EXPECT_EQ(v.caja("Titulo")->text(), QStringLiteral("Estadística de Ventas"));
+}
+
 TEST(VentanaRanking, EstadoGuardadoAlCerrarYRestauradoAlAbrir)
 {
     Ventana v;
