@@ -37,6 +37,15 @@ private:
     Medians &m_medians;
 };
 
+// The text padded to `width` characters (UTF-8: continuation bytes take no room).
+std::string padded(const std::string &text, size_t width)
+{
+    size_t shown = 0;
+    for (const char c : text)
+        shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return shown < width ? text + std::string(width - shown, ' ') : text;
+}
+
 Target ratio(const std::string &what, const std::string &numerator, const std::string &denominator, double limit,
              Target::Compare compare)
 {
@@ -143,12 +152,12 @@ int runAndCheck(const std::vector<Target> &targets)
             continue;
         const double value = anyFailed ? kNaN : t.value(medians);
         if (t.compare == Target::None) {
-            std::printf("%-52s %10.2f %s\n", t.what.c_str(), value, t.unit.c_str());
+            std::printf("%s %10.2f %s\n", padded(t.what, 52).c_str(), value, t.unit.c_str());
             continue;
         }
         const bool met = !std::isnan(value) && (t.compare == Target::AtMost ? value <= t.limit : value >= t.limit);
         allMet = allMet && met;
-        std::printf("%-52s %10.2f %-3s (target %s %.2f): %s\n", t.what.c_str(), value, t.unit.c_str(),
+        std::printf("%s %10.2f %-3s (target %s %.2f): %s\n", padded(t.what, 52).c_str(), value, t.unit.c_str(),
                     t.compare == Target::AtMost ? "<=" : ">=", t.limit, met ? "met" : "NOT met");
     }
     // A case that failed fails the run even without a target of its own.
