@@ -44,6 +44,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
@@ -222,6 +223,20 @@ int printStatement(const QString &folder, const QString &kind)
 QString g_folder;
 sqlite3 *g_db = nullptr;
 
+// The pages of the PDF the last report wrote (its page objects).
+int pdfPages()
+{
+    QFile f(g_folder + QStringLiteral("/bench.pdf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    const QString text = QString::fromLatin1(f.readAll());
+    int pages = 0;
+    for (QRegularExpressionMatchIterator it = page.globalMatch(text); it.hasNext(); it.next())
+        ++pages;
+    return pages;
+}
+
 // Each iteration one run: `before()` outside the timing, then `work()`
 // timed. False from either stops the case as failed.
 void timedRuns(benchmark::State &state, const std::function<bool()> &work,
@@ -264,6 +279,7 @@ void RequestWhole(benchmark::State &state)
         [] { return addDayOfSales(g_db, run++); });
     state.counters["step_ms"] = benchmark::Counter(stepMs, benchmark::Counter::kAvgIterations);
     state.counters["report_ms"] = benchmark::Counter(reportMs, benchmark::Counter::kAvgIterations);
+    state.counters["pages"] = pdfPages();
 }
 
 // A bare query read to the end, its rows counted.
@@ -278,6 +294,8 @@ void ArticuloReport(benchmark::State &state, int destination)
 {
     const ranking::RankingState s = stateFor(QStringLiteral("articulo"));
     timedRuns(state, [&] { return report(g_folder, s, destination); });
+    if (destination == 2)
+        state.counters["pages"] = pdfPages();
 }
 
 void RebuildFull(benchmark::State &state)
