@@ -100,11 +100,12 @@ function(rp_add_test name)
                TIMEOUT 300)
 endfunction()
 
-# rp_add_bench(<name> SOURCES ... [DEPS ...]) : built, never run by the tests.
+# rp_add_bench(<name> SOURCES ... [DEPS ...]) : a Google Benchmark program
+# with the shared runner (bench/common), built, never run by the tests.
 function(rp_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_DEPS})
+  target_link_libraries(${name} PRIVATE rp_bench_common benchmark::benchmark ${A_DEPS})
   rp_target_settings(${name} QT Core Gui Widgets)
   target_compile_definitions(${name} PRIVATE RP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" RP_BINARY_DIR="${CMAKE_BINARY_DIR}")
   rp_use_pch(${name})

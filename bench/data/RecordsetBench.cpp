@@ -1,6 +1,9 @@
 // Reading 100 000 rows through DB_Dll's recordset and through the streaming
 // query, the provider's LIKE over 100 000 rows, and rewriting a typical
-// statement, on a SQLite file.
+// statement, on a SQLite file. Medians of 5 repetitions; no target.
+//
+//   bench_data [Google Benchmark options]
+#include "BenchTargets.h"
 #include "DB_Dll.h"
 #include "ProgramFolder.h"
 #include "SqlDialect.h"
@@ -60,8 +63,9 @@ void RecordsetRead100k(benchmark::State &state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    rpbench::countPeakMemory(state);
 }
-BENCHMARK(RecordsetRead100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordsetRead100k)->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
 
 void StreamingQuery100k(benchmark::State &state)
 {
@@ -77,7 +81,7 @@ void StreamingQuery100k(benchmark::State &state)
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(StreamingQuery100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(StreamingQuery100k)->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
 
 // The provider's LIKE over 100 000 descriptions: an ASCII word, and a word
 // with a letter beyond ASCII (case ignored in both).
@@ -94,8 +98,12 @@ void LikeScan100k(benchmark::State &state, const char *pattern)
     }
     state.counters["rows"] = double(filas); // 33 333 for either pattern
 }
-BENCHMARK_CAPTURE(LikeScan100k, ascii, "%girasol%")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LikeScan100k, beyond_ascii, "%peña%")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LikeScan100k, ascii, "%girasol%")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(rpbench::medianOfFive);
+BENCHMARK_CAPTURE(LikeScan100k, beyond_ascii, "%peña%")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(rpbench::medianOfFive);
 
 void RewriteStatement(benchmark::State &state)
 {
@@ -108,7 +116,7 @@ void RewriteStatement(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(sqldialect::rewriteStatement(sql));
 }
-BENCHMARK(RewriteStatement);
+BENCHMARK(RewriteStatement)->Apply(rpbench::medianOfFive);
 
 } // namespace
 
@@ -117,6 +125,5 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return rpbench::runAndCheck({});
 }

@@ -1,45 +1,25 @@
 // Generates the benchmark database (1,000,000 sales lines) in a temporary
-// folder and times the full statistics rebuild (daily and monthly) against a single
+// folder, outside the timing, and times the full statistics rebuild (daily
+// and monthly) and the step with nothing to do against a single
 // INSERT ... SELECT ... GROUP BY of the same daily totals on the same file.
-// Prints times, the ratio (target: at most 3) and the peak memory.
+// Medians of 5; target: full rebuild / single statement at most 3.
 //
-//   bench_db [--keep DIR]   (--keep: generate into DIR and leave it there)
+//   bench_db [--size bench|default|small] [--keep DIR] [Google Benchmark options]
+//   (--keep: generate into DIR and leave it there)
+#include "BenchTargets.h"
 #include "DemoDb.h"
 #include "ProcRunner.h"
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace {
 
-double seconds(const std::function<bool()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    if (!work())
-        std::exit(1);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-bool check(bool ok, const std::string &what, const std::string &error)
-{
-    if (!ok)
-        std::fprintf(stderr, "bench_db: %s: %s\n", what.c_str(), error.c_str());
-    return ok;
-}
+sqlite3 *g_db = nullptr;
 
 // The daily totals as one statement, into a table of the statistics' shape.
 const char kSingleStatement[] =
@@ -54,64 +34,73 @@ const char kSingleStatement[] =
     "WHERE t.ESTADISTICA = 'V' AND c.ANULADO = 0 "
     "GROUP BY c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO";
 
+// One run of a statistics procedure.
+void Procedure(benchmark::State &state, const char *procedure)
+{
+    std::string error;
+    for (auto _ : state)
+        if (!demodb::runProcedure(g_db, procedure, {"V"}, &error))
+            state.SkipWithError(error.c_str());
+    rpbench::countPeakMemory(state);
+}
+BENCHMARK_CAPTURE(Procedure, FullRebuild, "QM_RECONS_ESTADISTICAS_TOTAL")->Apply(rpbench::oneCallRuns);
+BENCHMARK_CAPTURE(Procedure, StepWithNothingToDo, "QM_RECONS_ESTADISTICAS_MES_PASO1")->Apply(rpbench::oneCallRuns);
+
+void SingleStatement(benchmark::State &state)
+{
+    std::string error;
+    for (auto _ : state) {
+        const bool ok = demodb::execScript(g_db, "DELETE FROM BENCH_DIA; BEGIN;", &error)
+            && demodb::execScript(g_db, kSingleStatement, &error) && demodb::execScript(g_db, "COMMIT", &error);
+        if (!ok)
+            state.SkipWithError(error.c_str());
+    }
+    rpbench::countPeakMemory(state);
+}
+BENCHMARK(SingleStatement)->Apply(rpbench::oneCallRuns);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string dir;
-    bool keep = false;
-    if (argc == 3 && std::string(argv[1]) == "--keep") {
-        dir = argv[2];
-        keep = true;
-    } else {
+    benchmark::Initialize(&argc, argv);
+    const std::string keep = rpbench::option(argc, argv, "--keep", "");
+    demodb::Options options;
+    options.size = demodb::Size::Bench;
+    const std::string size = rpbench::option(argc, argv, "--size", "bench");
+    if (!demodb::parseSize(size, &options.size)) {
+        std::fprintf(stderr, "bench_db: unknown size %s\n", size.c_str());
+        return 2;
+    }
+    std::string dir = keep;
+    if (dir.empty()) {
         char pattern[] = "/tmp/rp_bench_db_XXXXXX";
         if (!mkdtemp(pattern))
-            return 1;
+            return 2;
         dir = pattern;
     }
-
-    demodb::Options options;
     options.outDir = dir;
-    options.size = demodb::Size::Bench;
+
     std::string error;
-    const double generation = seconds([&] { return check(demodb::generate(options, &error), "generate", error); });
-    std::printf("generation (1,000,000 lines, both statistics built): %.2f s, peak memory %ld MiB\n", generation,
-                peakMiB());
-
-    sqlite3 *db = nullptr;
-    if (sqlite3_open((dir + "/CORVIX_DEMO.sqlite").c_str(), &db) != SQLITE_OK)
-        return 1;
-    demodb::execScript(db, "CREATE TABLE BENCH_DIA AS SELECT * FROM QM_CORVAX_DIA WHERE 0", &error);
-
-    double best[3] = {1e9, 1e9, 1e9};
-    for (int run = 0; run < 3; ++run) {
-        const double daily = seconds([&] {
-            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error), "full rebuild",
-                         error);
-        });
-        const double monthly = seconds([&] {
-            return check(demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_MES_PASO1", {"V"}, &error), "step", error);
-        });
-        const double single = seconds([&] {
-            const bool ok = demodb::execScript(db, "DELETE FROM BENCH_DIA; BEGIN;", &error)
-                && demodb::execScript(db, kSingleStatement, &error) && demodb::execScript(db, "COMMIT", &error);
-            return check(ok, "single statement", error);
-        });
-        std::printf(
-            "run %d: full rebuild %.2f s, step with nothing to do %.2f s, single INSERT...SELECT...GROUP BY %.2f s\n",
-            run + 1, daily, monthly, single);
-        best[0] = std::min(best[0], daily);
-        best[1] = std::min(best[1], monthly);
-        best[2] = std::min(best[2], single);
+    const auto start = std::chrono::steady_clock::now();
+    if (!demodb::generate(options, &error)) {
+        std::fprintf(stderr, "bench_db: generate: %s\n", error.c_str());
+        return 2;
     }
-    sqlite3_close(db);
+    std::printf("generation (%d lines, both statistics built): %.2f s, peak memory %.0f MiB\n",
+                demodb::sizeSpec(options.size).lines,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                rpbench::peakMemoryMb());
+    if (sqlite3_open((dir + "/CORVIX_DEMO.sqlite").c_str(), &g_db) != SQLITE_OK)
+        return 2;
+    demodb::execScript(g_db, "CREATE TABLE BENCH_DIA AS SELECT * FROM QM_CORVAX_DIA WHERE 0", &error);
 
-    const double ratio = best[0] / best[2];
-    std::printf("best: full rebuild %.2f s, step with nothing to do %.2f s, single statement %.2f s\n", best[0],
-                best[1], best[2]);
-    std::printf("full rebuild / single statement = %.2f (target <= 3): %s\n", ratio, ratio <= 3.0 ? "met" : "NOT met");
-    std::printf("peak memory %ld MiB\n", peakMiB());
-    if (!keep)
+    const int status = rpbench::runAndCheck({
+        rpbench::ratioAtMost("full rebuild / single statement", "Procedure/FullRebuild", "SingleStatement", 3),
+        rpbench::figure("peak memory", {}, [](const rpbench::Medians &) { return rpbench::peakMemoryMb(); }, "MiB"),
+    });
+    sqlite3_close(g_db);
+    if (keep.empty())
         std::filesystem::remove_all(dir);
-    return ratio <= 3.0 ? 0 : 3;
+    return status;
 }

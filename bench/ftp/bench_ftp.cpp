@@ -1,7 +1,8 @@
 // Throughput and latency of the FTP client against a local pyftpdlib server,
 // beside the curl command line doing the same transfers in the same run.
 //   bench_ftp [MiB for the one-call transfers, default 200] [MiB for the block transfers, default 16]
-// Both sides are timed the same two ways:
+//             [Google Benchmark options]
+// Both sides are timed the same two ways (medians of 5):
 //   transfer: the data transfer only (ours on an open session; curl's
 //             time_total less its time_pretransfer, which holds its login);
 //   whole:    the whole operation including connection and login (ours
@@ -9,9 +10,12 @@
 // Target: the one-call transfers reach at least 90 % of curl's throughput on both.
 // Written files are removed and the page cache written back before each timed
 // run, for both sides.
-// Then the latency of each operation in passive and active mode (median of
-// 15 runs). RP_BENCH_FTP_SERVER=host:port:user:password runs the latency
-// table against another server too.
+// Then the latency of each operation in passive and active mode (medians of
+// 5 repetitions of 3; what an operation needs first, such as the file it
+// downloads, is done outside the timing), with the event loop's idle
+// wake-ups. RP_BENCH_FTP_SERVER=host:port:user:password runs the latency
+// cases against another server too.
+#include "BenchTargets.h"
 #include "FtpTestServer.h"
 
 #include "cFTP.h"
@@ -22,9 +26,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <deque>
+#include <map>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -47,27 +53,16 @@ bool writeFile(const QString &path, qint64 mib)
     return true;
 }
 
-struct Timing {
-    double transfer = -1; // seconds, best of the runs; negative when a run failed
-    double whole = -1;
-    void keep(double t, double w)
-    {
-        transfer = transfer < 0 ? t : std::min(transfer, t);
-        whole = whole < 0 ? w : std::min(whole, w);
-    }
-};
-
 double seconds(const QElapsedTimer &t)
 {
-    return t.nsecsElapsed() / 1e9;
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
 // Before each timed run (untimed): the files a run writes are removed and the
 // page cache written back, so no run pays for the writeback of another.
-QStringList g_written;
-void settle()
+void settle(const QStringList &written)
 {
-    for (const QString &f : std::as_const(g_written))
+    for (const QString &f : written)
         QFile::remove(f);
     ::sync();
 }
@@ -96,139 +91,159 @@ struct Server {
     QString password;
 };
 
-bool connectTo(cFTP &ftp, const Server &s)
+bool connectTo(cFTP &ftp, const Server &s, bool passive = true)
 {
+    ftp.SetTransferBinary();
+    passive ? ftp.SetModePassive() : ftp.SetModeActive();
     return ftp.OpenConnection(s.host, s.user, s.password, s.port);
 }
 
-// Ours: `runs` times the transfer on an open session and the whole operation.
-Timing ours(const Server &s, int runs, const std::function<bool(cFTP &)> &transfer)
+// One transfer: what it moves, the files it writes (removed before each run).
+struct Transfer {
+    qint64 mib = 0;
+    QStringList written;
+    std::function<bool(cFTP &)> ours;
+    QStringList curlArgs; // empty: no curl counterpart
+};
+
+void countBytes(benchmark::State &state, qint64 mib)
 {
-    Timing t;
+    state.SetBytesProcessed(int64_t(state.iterations()) * mib * 1024 * 1024);
+}
+
+// Ours, the data transfer only, on a session opened before the timing.
+void OursTransfer(benchmark::State &state, const Server &s, const Transfer &t)
+{
     cFTP open;
-    open.SetTransferBinary();
-    open.SetModePassive();
     if (!connectTo(open, s))
-        return t;
-    for (int i = 0; i < runs; ++i) {
-        settle();
-        QElapsedTimer a;
-        a.start();
-        if (!transfer(open))
-            return Timing();
-        const double transferOnly = seconds(a);
-        settle();
-        QElapsedTimer b;
-        b.start();
+        state.SkipWithError("no connection");
+    for (auto _ : state) {
+        settle(t.written);
+        QElapsedTimer clock;
+        clock.start();
+        if (!t.ours(open))
+            state.SkipWithError(qPrintable(open.GetLastErrorMessage()));
+        state.SetIterationTime(seconds(clock));
+    }
+    countBytes(state, t.mib);
+}
+
+// Ours, the whole operation: OpenConnection, the transfer, CloseConnection.
+void OursWhole(benchmark::State &state, const Server &s, const Transfer &t)
+{
+    for (auto _ : state) {
+        settle(t.written);
+        QElapsedTimer clock;
+        clock.start();
         cFTP fresh;
-        fresh.SetTransferBinary();
-        fresh.SetModePassive();
-        if (!connectTo(fresh, s) || !transfer(fresh))
-            return Timing();
+        if (!connectTo(fresh, s) || !t.ours(fresh))
+            state.SkipWithError(qPrintable(fresh.GetLastErrorMessage()));
         fresh.CloseConnection();
-        t.keep(transferOnly, seconds(b));
+        state.SetIterationTime(seconds(clock));
     }
-    return t;
+    countBytes(state, t.mib);
 }
 
-Timing theirs(int runs, const QStringList &args)
+// curl, timed by its own figures: the transfer (whole = false) or the whole run.
+void Curl(benchmark::State &state, const Transfer &t, bool whole)
 {
-    Timing t;
-    for (int i = 0; i < runs; ++i) {
-        double transfer = 0, whole = 0;
-        settle();
-        if (!curl(args, &transfer, &whole))
-            return Timing();
-        t.keep(transfer, whole);
+    for (auto _ : state) {
+        settle(t.written);
+        double transfer = 0, total = 0;
+        if (!curl(t.curlArgs, &transfer, &total))
+            state.SkipWithError("curl failed");
+        state.SetIterationTime(whole ? total : transfer);
     }
-    return t;
+    countBytes(state, t.mib);
 }
 
-void report(const char *what, double mib, const Timing &t)
+// The latency cases: each operation on an open session, in milliseconds.
+struct Operation {
+    const char *name;
+    std::function<void(cFTP &, int)> before; // untimed
+    std::function<bool(cFTP &, int)> run;
+};
+
+// The sessions of the latency cases, one per server and mode, opened when
+// first used and kept to the end.
+std::map<QString, std::unique_ptr<cFTP>> g_sessions;
+
+cFTP *session(const Server &s, bool passive)
 {
-    if (t.transfer < 0)
-        std::printf("%-22s FAILED\n", what);
-    else
-        std::printf("%-22s transfer %8.1f MiB/s (%.3f s)   whole %8.1f MiB/s (%.3f s)\n", what, mib / t.transfer,
-                    t.transfer, mib / t.whole, t.whole);
+    const QString key = QStringLiteral("%1:%2:%3").arg(s.host).arg(s.port).arg(passive);
+    std::unique_ptr<cFTP> &ftp = g_sessions[key];
+    if (!ftp) {
+        ftp = std::make_unique<cFTP>();
+        ftp->OcultarMsg = true;
+        if (!connectTo(*ftp, s, passive)) {
+            ftp.reset();
+            return nullptr;
+        }
+    }
+    return ftp.get();
 }
 
-bool compare(const char *what, const Timing &mine, const Timing &curl)
+void Latency(benchmark::State &state, const Server &s, bool passive, const Operation &op)
 {
-    if (mine.transfer <= 0 || curl.transfer <= 0)
-        return false;
-    const double transfer = curl.transfer / mine.transfer;
-    const double whole = curl.whole / mine.whole;
-    std::printf("%s: %.0f %% of curl's throughput (transfer), %.0f %% (whole)\n", what, transfer * 100, whole * 100);
-    return transfer >= 0.9 && whole >= 0.9;
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? -1 : v[v.size() / 2];
-}
-
-// Latency of each operation on an open session, in milliseconds.
-void latencyTable(const Server &s, const char *title)
-{
-    QTemporaryDir dir;
-    const QString local = dir.filePath(QStringLiteral("uno.bin"));
-    QFile f(local);
-    if (!f.open(QIODevice::WriteOnly) || f.write("1") != 1)
+    cFTP *ftp = session(s, passive);
+    if (!ftp) {
+        state.SkipWithError("no connection");
         return;
-    f.close();
-    struct Op {
-        const char *name;
-        std::function<bool(cFTP &, int)> run;
-    };
-    const QVector<Op> ops = {
-        {"subir 1 byte", [&](cFTP &c, int) { return c.SimpleFTPPutFile(local, QStringLiteral("lat_uno.bin")); }},
-        {"listado", [](cFTP &c, int) { return bool(c.GetDirectoryListing(QStringLiteral("*.*"))); }},
-        {"bajar 1 byte",
-         [&](cFTP &c, int) { return c.SimpleFTPGetFile(local + QStringLiteral(".b"), QStringLiteral("lat_uno.bin")); }},
-        {"crear carpeta", [](cFTP &c, int i) { return c.CreateFTPDirectory(QStringLiteral("lat_d%1").arg(i)); }},
-        {"borrar carpeta", [](cFTP &c, int i) { return c.RemoveFTPDirectory(QStringLiteral("lat_d%1").arg(i)); }},
-        {"fallido (550)", [](cFTP &c, int) { return !c.DeleteFTPFile(QStringLiteral("lat_no_existe")); }},
-        {"borrar", [](cFTP &c, int) { return c.DeleteFTPFile(QStringLiteral("lat_uno.bin")); }},
-    };
-    std::printf("Latency on an open session, %s (median of 15, ms; idle wake-ups in total)\n", title);
-    std::printf("  %-16s %10s %6s %10s %6s\n", "operation", "passive", "idle", "active", "idle");
-    QVector<QVector<double>> times[2];
-    quint64 idle[2][16] = {};
-    for (int mode = 0; mode < 2; ++mode) {
-        cFTP ftp;
-        ftp.OcultarMsg = true;
-        ftp.SetTransferBinary();
-        mode == 0 ? ftp.SetModePassive() : ftp.SetModeActive();
-        if (!connectTo(ftp, s)) {
-            std::printf("  connect failed: %s\n", qPrintable(ftp.GetLastErrorMessage()));
-            return;
-        }
-        times[mode].resize(ops.size());
-        for (int i = 0; i < 15; ++i) {
-            for (int o = 0; o < ops.size(); ++o) {
-                ftp.resetLoopStats();
-                QElapsedTimer t;
-                t.start();
-                if (!ops[o].run(ftp, i))
-                    std::printf("  %s failed: %s\n", ops[o].name, qPrintable(ftp.GetLastErrorMessage()));
-                times[mode][o].append(t.nsecsElapsed() / 1e6);
-                idle[mode][o] += ftp.loopStats().idleWakeups;
-            }
-        }
-        ftp.CloseConnection();
     }
-    for (int o = 0; o < ops.size(); ++o)
-        std::printf("  %-16s %10.2f %6llu %10.2f %6llu\n", ops[o].name, median(times[0][o]),
-                    static_cast<unsigned long long>(idle[0][o]), median(times[1][o]),
-                    static_cast<unsigned long long>(idle[1][o]));
+    int i = 0;
+    quint64 idle = 0;
+    for (auto _ : state) {
+        if (op.before)
+            op.before(*ftp, i);
+        ftp->resetLoopStats();
+        QElapsedTimer clock;
+        clock.start();
+        if (!op.run(*ftp, i))
+            state.SkipWithError(qPrintable(ftp->GetLastErrorMessage()));
+        state.SetIterationTime(seconds(clock));
+        idle += ftp->loopStats().idleWakeups;
+        ++i;
+    }
+    state.counters["idle_wakeups"] = benchmark::Counter(double(idle), benchmark::Counter::kAvgIterations);
+}
+
+void registerLatency(const std::string &server, const Server &s, const QString &local)
+{
+    const QString uno = QStringLiteral("lat_uno.bin");
+    const auto subir = [=](cFTP &c, int) { return c.SimpleFTPPutFile(local, uno); };
+    const auto carpeta = [](int i) { return QStringLiteral("lat_d%1").arg(i); };
+    // Kept to the end: the registered cases refer to them.
+    static std::deque<Operation> all;
+    const std::vector<Operation> ops = {
+        {"subir_1_byte", nullptr, subir},
+        {"listado", nullptr, [](cFTP &c, int) { return bool(c.GetDirectoryListing(QStringLiteral("*.*"))); }},
+        {"bajar_1_byte", [=](cFTP &c, int i) { subir(c, i); },
+         [=](cFTP &c, int) { return c.SimpleFTPGetFile(local + QStringLiteral(".b"), uno); }},
+        {"crear_carpeta", [=](cFTP &c, int i) { c.RemoveFTPDirectory(carpeta(i)); },
+         [=](cFTP &c, int i) { return c.CreateFTPDirectory(carpeta(i)); }},
+        {"borrar_carpeta", [=](cFTP &c, int i) { c.CreateFTPDirectory(carpeta(i)); },
+         [=](cFTP &c, int i) { return c.RemoveFTPDirectory(carpeta(i)); }},
+        {"fallido_550", nullptr, [](cFTP &c, int) { return !c.DeleteFTPFile(QStringLiteral("lat_no_existe")); }},
+        {"borrar", [=](cFTP &c, int i) { subir(c, i); }, [=](cFTP &c, int) { return c.DeleteFTPFile(uno); }},
+    };
+    for (const bool passive : {true, false})
+        for (const Operation &each : ops) {
+            const Operation *op = &all.emplace_back(each);
+            benchmark::RegisterBenchmark(
+                ("Latency/" + server + (passive ? "/passive/" : "/active/") + op->name).c_str(),
+                [=](benchmark::State &state) { Latency(state, s, passive, *op); })
+                ->Iterations(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Apply(rpbench::medianOfFive);
+        }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    benchmark::Initialize(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const qint64 bigMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
@@ -237,62 +252,88 @@ int main(int argc, char **argv)
     FtpTestServer server;
     if (!server.start()) {
         std::fprintf(stderr, "the FTP server did not start\n");
-        return 1;
+        return 2;
     }
     QTemporaryDir local;
-    const QString big = server.path(QStringLiteral("grande.bin"));
-    const QString small = server.path(QStringLiteral("bloques.bin"));
-    if (!writeFile(big, bigMiB) || !writeFile(small, blockMiB)) {
+    const QString source = local.path() + QStringLiteral("/fuente.bin"); // what the uploads send
+    if (!writeFile(server.path(QStringLiteral("grande.bin")), bigMiB)
+        || !writeFile(server.path(QStringLiteral("bloques.bin")), blockMiB) || !writeFile(source, bigMiB)) {
         std::fprintf(stderr, "cannot write the test files\n");
-        return 1;
+        return 2;
     }
+    const QString uno = local.filePath(QStringLiteral("uno.bin"));
+    QFile f(uno);
+    if (!f.open(QIODevice::WriteOnly) || f.write("1") != 1)
+        return 2;
+    f.close();
     const Server here{QStringLiteral("127.0.0.1"), server.port(), QString::fromLatin1(FtpTestServer::kUser),
                       QString::fromLatin1(FtpTestServer::kPassword)};
     const QString base = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port());
     const QString userPass = QStringLiteral("%1:%2").arg(FtpTestServer::kUser, FtpTestServer::kPassword);
     const QString localBig = local.path() + QStringLiteral("/grande.bin");
-    const QString source = local.path() + QStringLiteral("/fuente.bin"); // what the uploads send
-    if (!writeFile(source, bigMiB)) {
+    const QString localCurl = local.path() + QStringLiteral("/curl.bin");
+    const QString localSmall = local.path() + QStringLiteral("/bloques.bin"); // what the block upload sends
+    const QString localBlocks = local.path() + QStringLiteral("/bloques_bajado.bin");
+    if (!writeFile(localSmall, blockMiB)) {
         std::fprintf(stderr, "cannot write the test files\n");
-        return 1;
+        return 2;
+    }
+    std::printf("One-call transfers of %lld MiB and block transfers (255-byte blocks, one event and one yield each) "
+                "of %lld MiB, local server on port %d, passive mode\n",
+                bigMiB, blockMiB, server.port());
+    std::fflush(stdout);
+
+    // The one-call transfers, ours and curl's, timed the two ways.
+    static const std::vector<std::pair<std::string, Transfer>> transfers = {
+        {"Download",
+         {bigMiB,
+          {localBig, localCurl},
+          [=](cFTP &c) { return c.SimpleFTPGetFile(localBig, QStringLiteral("grande.bin")); },
+          {QStringLiteral("--user"), userPass, QStringLiteral("-o"), localCurl, base + QStringLiteral("grande.bin")}}},
+        {"Upload",
+         {bigMiB,
+          {server.path(QStringLiteral("subido.bin")), server.path(QStringLiteral("subido_curl.bin"))},
+          [=](cFTP &c) { return c.SimpleFTPPutFile(source, QStringLiteral("subido.bin")); },
+          {QStringLiteral("--user"), userPass, QStringLiteral("-T"), source, base + QStringLiteral("subido_curl.bin")}}},
+        {"Blocks/FTPDownloadFile",
+         {blockMiB, {localBlocks}, [=](cFTP &c) { return c.FTPDownloadFile(localBlocks, QStringLiteral("bloques.bin")); },
+          {}}},
+        {"Blocks/FTPUploadFile",
+         {blockMiB, {}, [=](cFTP &c) { return c.FTPUploadFile(localSmall, QStringLiteral("bloques_subido.bin")); }, {}}},
+    };
+    std::vector<rpbench::Target> targets;
+    for (const auto &[name, t] : transfers) {
+        const Transfer *transfer = &t;
+        const auto timed = [](benchmark::internal::Benchmark *b) {
+            b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+        };
+        benchmark::RegisterBenchmark((name + "/ours_transfer").c_str(),
+                                     [=](benchmark::State &st) { OursTransfer(st, here, *transfer); })
+            ->Apply(timed);
+        if (t.curlArgs.isEmpty())
+            continue; // the block transfers: no whole-operation timing and no target
+        benchmark::RegisterBenchmark((name + "/ours_whole").c_str(),
+                                     [=](benchmark::State &st) { OursWhole(st, here, *transfer); })
+            ->Apply(timed);
+        for (const bool whole : {false, true}) {
+            const std::string how = whole ? "whole" : "transfer";
+            benchmark::RegisterBenchmark((name + "/curl_" + how).c_str(),
+                                         [=](benchmark::State &st) { Curl(st, *transfer, whole); })
+                ->Apply(timed);
+            // curl's time over ours: at least 0.9 when ours reaches 90 % of curl's throughput.
+            targets.push_back(rpbench::ratioAtLeast(name + " (" + how + "): curl time / ours", name + "/curl_" + how,
+                                                    name + "/ours_" + how, 0.9));
+        }
     }
 
-    const int runs = 5;
-    g_written = {localBig, local.path() + QStringLiteral("/curl.bin")};
-    std::printf("One-call transfers of %lld MiB (best of %d), local server on port %d, passive mode\n", bigMiB, runs,
-                server.port());
-    const Timing getOurs =
-        ours(here, runs, [&](cFTP &f) { return f.SimpleFTPGetFile(localBig, QStringLiteral("grande.bin")); });
-    const Timing getCurl = theirs(runs,
-                                  {QStringLiteral("--user"), userPass, QStringLiteral("-o"),
-                                   local.path() + QStringLiteral("/curl.bin"), base + QStringLiteral("grande.bin")});
-    g_written = {server.path(QStringLiteral("subido.bin")), server.path(QStringLiteral("subido_curl.bin"))};
-    const Timing putOurs =
-        ours(here, runs, [&](cFTP &f) { return f.SimpleFTPPutFile(source, QStringLiteral("subido.bin")); });
-    const Timing putCurl = theirs(
-        runs,
-        {QStringLiteral("--user"), userPass, QStringLiteral("-T"), source, base + QStringLiteral("subido_curl.bin")});
-    report("SimpleFTPGetFile", bigMiB, getOurs);
-    report("curl download", bigMiB, getCurl);
-    report("SimpleFTPPutFile", bigMiB, putOurs);
-    report("curl upload", bigMiB, putCurl);
-    bool met = compare("download", getOurs, getCurl);
-    met = compare("upload  ", putOurs, putCurl) && met;
-    std::printf("target (>= 90 %% of curl on both timings): %s\n", met ? "met" : "NOT met");
-
-    g_written.clear();
-    std::printf("Block transfers (255-byte blocks, one event and one yield each) of %lld MiB, no target\n", blockMiB);
-    const QString localSmall = local.path() + QStringLiteral("/bloques.bin");
-    report("FTPDownloadFile", blockMiB,
-           ours(here, 1, [&](cFTP &f) { return f.FTPDownloadFile(localSmall, QStringLiteral("bloques.bin")); }));
-    report("FTPUploadFile", blockMiB,
-           ours(here, 1, [&](cFTP &f) { return f.FTPUploadFile(localSmall, QStringLiteral("bloques_subido.bin")); }));
-
-    latencyTable(here, "local test server");
+    registerLatency("local", here, uno);
     const QList<QByteArray> other = qgetenv("RP_BENCH_FTP_SERVER").split(':');
     if (other.size() == 4)
-        latencyTable(Server{QString::fromUtf8(other[0]), other[1].toInt(), QString::fromUtf8(other[2]),
-                            QString::fromUtf8(other[3])},
-                     qPrintable(QStringLiteral("%1:%2").arg(QString::fromUtf8(other[0]), QString::fromUtf8(other[1]))));
-    return met ? 0 : 2;
+        registerLatency(other[0].toStdString() + ":" + other[1].toStdString(),
+                        Server{QString::fromUtf8(other[0]), other[1].toInt(), QString::fromUtf8(other[2]),
+                               QString::fromUtf8(other[3])},
+                        uno);
+    const int status = rpbench::runAndCheck(targets);
+    g_sessions.clear();
+    return status;
 }

@@ -1,20 +1,18 @@
 // Reading speed against nlohmann::json on three generated documents of about
-// 10 MB each (number-heavy, object-heavy, string-heavy). Both readers get the
-// same UTF-8 bytes: ours decodes them to UTF-16 and reads them, nlohmann reads
-// and validates the bytes; decoding is inside the timing for both, freeing
-// the tree is outside it. Prints the median MB/s of five runs of each and
-// exits with 1 when ours is slower on any document.
+// 10 MB each (number-heavy, object-heavy, string-heavy), generated before the
+// timing. Both readers get the same UTF-8 bytes: ours decodes them to UTF-16
+// and reads them, nlohmann reads and validates the bytes; decoding is inside
+// the timing for both, freeing the tree is outside it (manual time). Medians
+// of 5; target: ours at least as fast as nlohmann on every document.
 //
-//   bench_json            all three documents
-//   bench_json --runs N   N runs per reader instead of 5
+//   bench_json [Google Benchmark options]
+#include "BenchTargets.h"
 #include "JSON.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,55 +113,49 @@ std::string stringHeavy()
     return s;
 }
 
+// One reader on one document; the tree is freed after the clock stops.
 template <typename Parse>
-double medianMBps(const std::string &doc, int runs, Parse parse)
+void Reader(benchmark::State &state, const std::string &doc, Parse parse)
 {
-    std::vector<double> rates;
-    for (int i = 0; i < runs; ++i) {
+    for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         auto tree = parse(doc);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
-        rates.push_back(double(doc.size()) / 1e6 / seconds);
-        (void)tree; // freed here, outside the timing
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(tree);
     }
-    std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc.size()));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, std::atoi(argv[i + 1]));
-
+    benchmark::Initialize(&argc, argv);
     struct Doc {
-        const char *name;
+        std::string name;
         std::string bytes;
     };
-    const Doc docs[] = {
+    static const Doc docs[] = {
         {"number-heavy", numberHeavy()}, {"object-heavy", objectHeavy()}, {"string-heavy", stringHeavy()}};
 
-    bool allAhead = true;
-    std::printf("%-14s %10s %14s %14s %8s\n", "document", "MB", "ours MB/s", "nlohmann MB/s", "ratio");
+    std::vector<rpbench::Target> targets;
     for (const Doc &d : docs) {
         // Both must read the document whole and without faults.
         const JSON::Value check = JSON::ParseUtf8(QByteArrayView(d.bytes.data(), qsizetype(d.bytes.size())));
         if (!check.isArray() || !JSON::GetParseErrors().isEmpty()) {
-            std::printf("%s: our reader reported: %s\n", d.name, qPrintable(JSON::GetParseErrors().left(200)));
+            std::printf("%s: our reader reported: %s\n", d.name.c_str(), qPrintable(JSON::GetParseErrors().left(200)));
             return 2;
         }
-        const double ours = medianMBps(d.bytes, runs, [](const std::string &b) {
-            return JSON::ParseUtf8(QByteArrayView(b.data(), qsizetype(b.size())));
-        });
-        const double theirs = medianMBps(d.bytes, runs, [](const std::string &b) { return nlohmann::json::parse(b); });
-        const double ratio = ours / theirs;
-        allAhead = allAhead && ratio >= 1.0;
-        std::printf("%-14s %10.2f %14.1f %14.1f %8.2f\n", d.name, double(d.bytes.size()) / 1e6, ours, theirs, ratio);
+        benchmark::RegisterBenchmark(("Ours/" + d.name).c_str(), [&d](benchmark::State &state) {
+            Reader(state, d.bytes,
+                   [](const std::string &b) { return JSON::ParseUtf8(QByteArrayView(b.data(), qsizetype(b.size()))); });
+        })->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+        benchmark::RegisterBenchmark(("Nlohmann/" + d.name).c_str(), [&d](benchmark::State &state) {
+            Reader(state, d.bytes, [](const std::string &b) { return nlohmann::json::parse(b); });
+        })->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+        // nlohmann's time over ours: at least 1 when ours reads as fast or faster.
+        targets.push_back(rpbench::ratioAtLeast(d.name + ": nlohmann time / ours (" + std::to_string(d.bytes.size() / 1000000) + " MB)",
+                                                "Nlohmann/" + d.name, "Ours/" + d.name, 1.0));
     }
-    std::printf("%s\n", allAhead ? "ours >= nlohmann on every document" : "ours is slower on at least one document");
-    return allAhead ? 0 : 1;
+    return rpbench::runAndCheck(targets);
 }

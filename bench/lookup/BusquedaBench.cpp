@@ -1,12 +1,14 @@
 // Typing a six-letter description into the article lookup, one keystroke at a
 // time: each keystroke's statement plus the list fill, against the bare
-// statement on the same connection, median of 15 runs. Target: at most 20 ms
-// a keystroke.
+// statement on the same connection. Each keystroke is timed alone (the
+// letters before it typed outside the timing); medians of 5 repetitions of 3.
+// Target: at most 20 ms a keystroke.
 //
-//   bench_lookup [--size bench|default|small] [--runs 15] [--folder DIR]
+//   bench_lookup [--size bench|default|small] [--folder DIR] [Google Benchmark options]
 //
-// The database is made by rp_demodb in a temporary folder, or taken from
-// DIR/db/CORVIX_DEMO.sqlite with --folder.
+// The database is made by rp_demodb in a temporary folder, before the timing,
+// or taken from DIR/db/CORVIX_DEMO.sqlite with --folder.
+#include "BenchTargets.h"
 #include "BusquedaCodigo.h"
 #include "ProgramFolder.h"
 
@@ -18,48 +20,63 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <functional>
 
 namespace {
 
-double mediana(std::vector<double> v)
+// The lookup fed one more letter of `typed` (the others already there).
+void Keystroke(benchmark::State &state, lookup::BusquedaCodigo &b, const QString &typed)
 {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+    for (auto _ : state) {
+        b.TxtBusqueda()->setText(typed.chopped(1));
+        QElapsedTimer t;
+        t.start();
+        b.TxtBusqueda()->setText(typed);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = b.LstBusqueda()->count();
+}
+
+// The statement the lookup ran for `typed`, alone, its rows read to the end.
+void Statement(benchmark::State &state, lookup::BusquedaCodigo &b, const QString &typed)
+{
+    b.TxtBusqueda()->setText(typed);
+    const QString sql = b.ultimaSentencia();
+    const QVariantList valores = b.ultimosValores();
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        ado::Recordset rs = b.Conexion().Execute(sql, valores);
+        for (rows = 0; !rs.Eof(); rs.MoveNext())
+            ++rows;
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = rows;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    benchmark::Initialize(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString tamano = QStringLiteral("bench");
-    int corridas = 15;
-    QString existente;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--size"))
-            tamano = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            corridas = qMax(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--folder"))
-            existente = args[i + 1];
-    }
+    const QString tamano = QString::fromStdString(rpbench::option(argc, argv, "--size", "bench"));
+    QString existente = QString::fromStdString(rpbench::option(argc, argv, "--folder", ""));
     QTemporaryDir carpeta;
     if (existente.isEmpty()) {
         const QString db = carpeta.path() + QStringLiteral("/db");
         QDir().mkpath(db);
         std::printf("making the %s database...\n", qPrintable(tamano));
+        std::fflush(stdout);
         const int rc = QProcess::execute(QStringLiteral(RP_BINARY_DIR "/bin/rp_demodb"),
                                          {QStringLiteral("--out"), db, QStringLiteral("--name"),
                                           QStringLiteral("CORVIX_DEMO"), QStringLiteral("--size"), tamano});
         if (rc != 0) {
             std::fprintf(stderr, "rp_demodb failed (%d)\n", rc);
-            return 1;
+            return 2;
         }
         existente = carpeta.path();
     }
@@ -71,7 +88,7 @@ int main(int argc, char **argv)
     b.BusquedaDisponible(tabla);
     if (!b.Conectado()) {
         std::fprintf(stderr, "no connection\n");
-        return 1;
+        return 2;
     }
     ado::Recordset cuenta = b.Conexion().Execute(QStringLiteral("SELECT COUNT(*) AS N FROM V_MA_ARTICULOS"));
     const long articulos = cuenta.Fields(0).Value().toLongLong();
@@ -84,37 +101,18 @@ int main(int argc, char **argv)
     for (const QChar c : medio.Fields(0).Value().toString())
         if (c.isLetter() && palabra.size() < 6)
             palabra += c;
-    std::printf("%ld articles; typing \"%s\", %d runs\n", articulos, qPrintable(palabra), corridas);
+    std::printf("%ld articles; typing \"%s\"\n", articulos, qPrintable(palabra));
+    std::fflush(stdout);
 
-    std::vector<std::vector<double>> control(palabra.size()), desnuda(palabra.size());
-    std::vector<int> filas(palabra.size());
-    for (int r = 0; r < corridas; ++r) {
-        b.TxtBusqueda()->clear();
-        for (int k = 1; k <= palabra.size(); ++k) {
-            QElapsedTimer t;
-            t.start();
-            b.TxtBusqueda()->setText(palabra.left(k));
-            control[k - 1].push_back(t.nsecsElapsed() / 1e6);
-            filas[k - 1] = b.LstBusqueda()->count();
-            const QString sql = b.ultimaSentencia();
-            const QVariantList valores = b.ultimosValores();
-            t.restart();
-            ado::Recordset rs = b.Conexion().Execute(sql, valores);
-            int n = 0;
-            while (!rs.Eof()) {
-                ++n;
-                rs.MoveNext();
-            }
-            desnuda[k - 1].push_back(t.nsecsElapsed() / 1e6);
-        }
+    std::vector<rpbench::Target> targets;
+    for (int k = 1; k <= palabra.size(); ++k) {
+        const QString typed = palabra.left(k);
+        const std::string name = typed.toStdString();
+        benchmark::RegisterBenchmark(("Lookup/" + name).c_str(), Keystroke, std::ref(b), typed)
+            ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+        benchmark::RegisterBenchmark(("Statement/" + name).c_str(), Statement, std::ref(b), typed)
+            ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+        targets.push_back(rpbench::timeAtMost("keystroke \"" + name + "\"", "Lookup/" + name, 20));
     }
-    bool dentro = true;
-    std::printf("%-10s %6s %14s %14s\n", "typed", "rows", "lookup ms", "statement ms");
-    for (int k = 0; k < palabra.size(); ++k) {
-        const double m = mediana(control[k]);
-        dentro = dentro && m <= 20.0;
-        std::printf("%-10s %6d %14.2f %14.2f\n", qPrintable(palabra.left(k + 1)), filas[k], m, mediana(desnuda[k]));
-    }
-    std::printf("target: at most 20 ms a keystroke: %s\n", dentro ? "met" : "NOT met");
-    return dentro ? 0 : 2;
+    return rpbench::runAndCheck(targets);
 }

@@ -2,24 +2,32 @@
 // run, medians of 5, on a generated database (never in the test run).
 //
 //   bench_reportengine FOLDER [--size bench|bench3m|bench10m|default] [--cases a,b,...]
+//                      [Google Benchmark options, handed to every case]
 //
 // FOLDER/<size>/db/CORVIX_DEMO.sqlite is generated with rp_demodb when it is
 // missing (keep FOLDER under /tmp). Each case runs in a child process of its
-// own, so that the peak memory printed (ru_maxrss) is its own:
-//   request   the window's request: a day of new sales, the statistics step
-//             the window runs, then the TOP-50 ranking of 2025 to PDF; held
-//             against the bare TOP-50 GROUP BY over the sales lines of 2025
+// own (this program again, with --benchmark_filter=^<Case>/), so that the
+// peak memory printed (ru_maxrss) is its own:
+//   request   Request/whole: the window's request: a day of new sales (added
+//             outside the timing), the statistics step the window runs, then
+//             the TOP-50 ranking of 2025 to PDF; held against Request/bare,
+//             the bare TOP-50 GROUP BY over the sales lines of 2025
 //             (targets: <= 1 s at 1 M lines, 1.5 s at 3 M, 3 s at 10 M;
 //             <= 2x the bare query)
-//   articulo  "Por Artículo" of 2025 to PDF against the bare GROUP BY per
-//             article of that year's lines (target <= 5 s)
-//   rebuild   the first full build (the step on empty statistics) against
-//             one INSERT ... SELECT ... GROUP BY of the daily totals over
-//             the lines (target <= 1.5x)
-//   preview   (default size, 100,000 lines) each kind of ranking request,
-//             click to preview: report built and its preview window laid
-//             out (target <= 0.3 s each)
-// Every case must stay under 500 MB. Exit status 0 when every target holds.
+//   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF against
+//             Articulo/bare, the bare GROUP BY per article of that year's
+//             lines (target <= 5 s); Articulo/preview, the same report to the
+//             preview
+//   rebuild   Rebuild/full: the first full build (the step on empty
+//             statistics, emptied outside the timing) against Rebuild/bare,
+//             one INSERT ... SELECT ... GROUP BY of the daily totals over the
+//             lines (target <= 1.5x)
+//   preview   (default size, 100,000 lines) Preview/<kind>: each kind of
+//             ranking request, click to preview: report built and its preview
+//             window laid out (target <= 0.3 s each)
+// Every case must stay under 500 MB. Each case prints its targets "met" or
+// "NOT met"; the exit status is 0 when every target holds.
+#include "BenchTargets.h"
 #include "DemoConnection.h"
 #include "MsgBox.h"
 #include "ProcRunner.h"
@@ -36,44 +44,15 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
-#include <algorithm>
+#include <QRegularExpression>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 const QString kLogon = QStringLiteral("DSN=CORVIX_DEMO; UID=ADMIN; PWD=admin");
-constexpr int kRuns = 5;
-
-long peakMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Median milliseconds of kRuns runs of `work` (false stops the benchmark).
-double medianMs(const std::function<bool(int)> &work)
-{
-    std::vector<double> ms;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer t;
-        t.start();
-        if (!work(run))
-            std::exit(2);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return median(ms);
-}
 
 bool sql(sqlite3 *db, const char *text)
 {
@@ -216,13 +195,6 @@ bool report(const QString &folder, const ranking::RankingState &s, int destinati
     return true;
 }
 
-bool within(const char *what, double value, double limit, const char *unit)
-{
-    const bool ok = value <= limit;
-    std::printf("  %-44s %9.2f %s (target <= %.2f): %s\n", what, value, unit, limit, ok ? "met" : "NOT met");
-    return ok;
-}
-
 // The statement a request's report runs (--case DIR sql KIND).
 int printStatement(const QString &folder, const QString &kind)
 {
@@ -247,6 +219,157 @@ int printStatement(const QString &folder, const QString &kind)
     return 0;
 }
 
+// What a case's child works on: the program folder and its database.
+QString g_folder;
+sqlite3 *g_db = nullptr;
+
+// The pages of the PDF the last report wrote (its page objects).
+int pdfPages()
+{
+    QFile f(g_folder + QStringLiteral("/bench.pdf"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    const QString text = QString::fromLatin1(f.readAll());
+    int pages = 0;
+    for (QRegularExpressionMatchIterator it = page.globalMatch(text); it.hasNext(); it.next())
+        ++pages;
+    return pages;
+}
+
+// Each iteration one run: `before()` outside the timing, then `work()`
+// timed. False from either stops the case as failed.
+void timedRuns(benchmark::State &state, const std::function<bool()> &work,
+               const std::function<bool()> &before = nullptr)
+{
+    for (auto _ : state) {
+        if (before && !before()) {
+            state.SkipWithError("the preparation failed");
+            break;
+        }
+        QElapsedTimer t;
+        t.start();
+        if (!work()) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    rpbench::countPeakMemory(state);
+}
+
+void RequestWhole(benchmark::State &state)
+{
+    static int run = 0; // counts on across the repetitions: one more day each
+    const ranking::RankingState s = stateFor(QStringLiteral("ranking"));
+    double stepMs = 0, reportMs = 0;
+    timedRuns(
+        state,
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            if (!statisticsStep(s))
+                return false;
+            const double step = double(t.nsecsElapsed()) / 1e6;
+            const bool ok = report(g_folder, s, 2);
+            stepMs += step;
+            reportMs += double(t.nsecsElapsed()) / 1e6 - step;
+            return ok;
+        },
+        [] { return addDayOfSales(g_db, run++); });
+    state.counters["step_ms"] = benchmark::Counter(stepMs, benchmark::Counter::kAvgIterations);
+    state.counters["report_ms"] = benchmark::Counter(reportMs, benchmark::Counter::kAvgIterations);
+    state.counters["pages"] = pdfPages();
+}
+
+// A bare query read to the end, its rows counted.
+void Bare(benchmark::State &state, const char *query)
+{
+    int rows = 0;
+    timedRuns(state, [&] { return bareRows(g_db, query, &rows); });
+    state.counters["rows"] = rows;
+}
+
+void ArticuloReport(benchmark::State &state, int destination)
+{
+    const ranking::RankingState s = stateFor(QStringLiteral("articulo"));
+    timedRuns(state, [&] { return report(g_folder, s, destination); });
+    if (destination == 2)
+        state.counters["pages"] = pdfPages();
+}
+
+void RebuildFull(benchmark::State &state)
+{
+    std::string error;
+    timedRuns(
+        state,
+        [&] {
+            if (demodb::runProcedure(g_db, "QM_RECONS_ESTADISTICAS_PASO1", {"V"}, &error))
+                return true;
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return false;
+        },
+        // A first run: the statistics tables empty.
+        [] {
+            return sql(g_db, "DELETE FROM QM_ESTADISTICAS_ESTADO; DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;");
+        });
+}
+
+void RebuildBare(benchmark::State &state)
+{
+    sql(g_db, "DROP TABLE IF EXISTS BENCH_DIA; CREATE TABLE BENCH_DIA AS SELECT * FROM QM_CORVAX_DIA WHERE 0");
+    timedRuns(state, [] { return sql(g_db, "BEGIN") && sql(g_db, kBareRebuild) && sql(g_db, "COMMIT"); });
+    sql(g_db, "DROP TABLE BENCH_DIA");
+}
+
+void Preview(benchmark::State &state, const char *kind)
+{
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
+    timedRuns(state, [&] { return statisticsStep(s) && report(g_folder, s, 0); });
+}
+
+const char *const kPreviewKinds[] = {"ranking", "articulo", "cliente", "diario", "mensual", "rentabilidad"};
+
+// The cases, each run in a child of its own by the filter ^<Case>/.
+void registerCases()
+{
+    const auto timed = [](benchmark::internal::Benchmark *b) {
+        b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+    };
+    benchmark::RegisterBenchmark("Request/whole", RequestWhole)->Apply(timed);
+    benchmark::RegisterBenchmark("Request/bare", Bare, kBareRanking)->Apply(timed);
+    benchmark::RegisterBenchmark("Articulo/preview", ArticuloReport, 0)->Apply(timed);
+    benchmark::RegisterBenchmark("Articulo/pdf", ArticuloReport, 2)->Apply(timed);
+    benchmark::RegisterBenchmark("Articulo/bare", Bare, kBareArticles)->Apply(timed);
+    benchmark::RegisterBenchmark("Rebuild/full", RebuildFull)->Apply(timed);
+    benchmark::RegisterBenchmark("Rebuild/bare", RebuildBare)->Apply(timed);
+    for (const char *kind : kPreviewKinds)
+        benchmark::RegisterBenchmark((std::string("Preview/") + kind).c_str(), Preview, kind)->Apply(timed);
+}
+
+std::vector<rpbench::Target> targets(const QString &size)
+{
+    using rpbench::Medians;
+    const double limit = size == QLatin1String("bench10m") ? 3000 : size == QLatin1String("bench3m") ? 1500 : 1000;
+    std::vector<rpbench::Target> t = {
+        rpbench::figure("statistics step after a day of new sales", {"Request/whole"},
+                        [](const Medians &m) { return m.counter("Request/whole", "step_ms"); }, "ms"),
+        rpbench::figure("TOP-50 ranking of 2025 to PDF", {"Request/whole"},
+                        [](const Medians &m) { return m.counter("Request/whole", "report_ms"); }, "ms"),
+        rpbench::timeAtMost("whole request", "Request/whole", limit),
+        rpbench::ratioAtMost("whole request / bare query", "Request/whole", "Request/bare", 2),
+        rpbench::figure("page writing (PDF less preview)", {"Articulo/pdf", "Articulo/preview"},
+                        [](const Medians &m) { return m.ms("Articulo/pdf") - m.ms("Articulo/preview"); }, "ms"),
+        rpbench::timeAtMost("\"Por Artículo\" of 2025 to PDF", "Articulo/pdf", 5000),
+        rpbench::ratioAtMost("full rebuild / single statement", "Rebuild/full", "Rebuild/bare", 1.5),
+    };
+    for (const char *kind : kPreviewKinds)
+        t.push_back(rpbench::timeAtMost(std::string("click to preview: ") + kind, std::string("Preview/") + kind, 300));
+    t.push_back(rpbench::peakMemoryAtMost(500));
+    return t;
+}
+
+// A case's child: bench_reportengine --case FOLDER NAME SIZE --benchmark_filter=^<Case>/
 int runCase(const QString &folder, const QString &name, const QString &size)
 {
     if (name == QLatin1String("sql"))
@@ -256,88 +379,29 @@ int runCase(const QString &folder, const QString &name, const QString &size)
         std::fprintf(stderr, "no se pudo abrir la base de datos\n");
         return 2;
     }
-    sqlite3 *db = nullptr;
-    if (sqlite3_open((folder + QStringLiteral("/db/CORVIX_DEMO.sqlite")).toUtf8().constData(), &db) != SQLITE_OK)
+    if (sqlite3_open((folder + QStringLiteral("/db/CORVIX_DEMO.sqlite")).toUtf8().constData(), &g_db) != SQLITE_OK)
         return 2;
-    int rows = 0;
-    bool pass = true;
+    g_folder = folder;
+    // The preview window is laid out, never waited on.
+    platform::setModalHandler([](QDialog *) { return 0; });
     std::printf("%s (%s):\n", qPrintable(name), qPrintable(size));
-    if (name == QLatin1String("request")) {
-        const ranking::RankingState s = stateFor(QStringLiteral("ranking"));
-        std::vector<double> steps, reports, totals;
-        for (int run = 0; run < kRuns; ++run) {
-            if (!addDayOfSales(db, run))
-                return 2;
-            QElapsedTimer t;
-            t.start();
-            if (!statisticsStep(s))
-                return 2;
-            const double step = double(t.nsecsElapsed()) / 1e6;
-            if (!report(folder, s, 2))
-                return 2;
-            const double total = double(t.nsecsElapsed()) / 1e6;
-            steps.push_back(step);
-            reports.push_back(total - step);
-            totals.push_back(total);
-        }
-        const double bare = medianMs([&](int) { return bareRows(db, kBareRanking, &rows); });
-        const double limit = size == QLatin1String("bench10m") ? 3000 : size == QLatin1String("bench3m") ? 1500 : 1000;
-        std::printf("  statistics step after a day of new sales     %9.1f ms\n", median(steps));
-        std::printf("  TOP-50 ranking of 2025 to PDF                %9.1f ms\n", median(reports));
-        std::printf("  bare sqlite3 TOP-50 GROUP BY over the lines  %9.1f ms (%d rows)\n", bare, rows);
-        pass = within("whole request", median(totals), limit, "ms") & pass;
-        pass = within("whole request / bare query", median(totals) / bare, 2, "x") & pass;
-    } else if (name == QLatin1String("articulo")) {
-        const ranking::RankingState s = stateFor(name);
-        platform::setModalHandler([](QDialog *) { return 0; });
-        const double preview = medianMs([&](int) { return report(folder, s, 0); });
-        const double ms = medianMs([&](int) { return report(folder, s, 2); });
-        const double bare = medianMs([&](int) { return bareRows(db, kBareArticles, &rows); });
-        std::printf("  bare sqlite3 GROUP BY per article            %9.1f ms (%d rows)\n", bare, rows);
-        std::printf("  the same report to the preview (no pages)    %9.1f ms\n", preview);
-        std::printf("  page writing (PDF less preview)              %9.1f ms\n", ms - preview);
-        pass = within("\"Por Artículo\" of 2025 to PDF", ms, 5000, "ms") & pass;
-    } else if (name == QLatin1String("rebuild")) {
-        // A first run: the statistics tables empty (emptied outside the timing).
-        std::string error;
-        std::vector<double> fullMs;
-        for (int run = 0; run < kRuns; ++run) {
-            if (!sql(db, "DELETE FROM QM_ESTADISTICAS_ESTADO; DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;"))
-                return 2;
-            QElapsedTimer t;
-            t.start();
-            if (!demodb::runProcedure(db, "QM_RECONS_ESTADISTICAS_PASO1", {"V"}, &error)) {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                return 2;
-            }
-            fullMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        const double full = median(fullMs);
-        sql(db, "DROP TABLE IF EXISTS BENCH_DIA; CREATE TABLE BENCH_DIA AS SELECT * FROM QM_CORVAX_DIA WHERE 0");
-        const double bare =
-            medianMs([&](int) { return sql(db, "BEGIN") && sql(db, kBareRebuild) && sql(db, "COMMIT"); });
-        sql(db, "DROP TABLE BENCH_DIA");
-        std::printf("  one INSERT ... SELECT ... GROUP BY            %9.1f ms\n", bare);
-        std::printf("  first full build (daily and monthly)         %9.1f ms\n", full);
-        pass = within("full rebuild / single statement", full / bare, 1.5, "x") & pass;
-    } else if (name == QLatin1String("preview")) {
-        platform::setModalHandler([](QDialog *) { return 0; });
-        for (const char *kind : {"ranking", "articulo", "cliente", "diario", "mensual", "rentabilidad"}) {
-            const ranking::RankingState s = stateFor(QLatin1String(kind));
-            const double ms = medianMs([&](int) { return statisticsStep(s) && report(folder, s, 0); });
-            pass = within(qPrintable(QStringLiteral("click to preview: %1").arg(QLatin1String(kind))), ms, 300, "ms")
-                & pass;
-        }
-    }
-    sqlite3_close(db);
-    pass = within("peak memory", double(peakMb()), 500, "MB") & pass;
-    return pass ? 0 : 1;
+    std::fflush(stdout);
+    registerCases();
+    const int status = rpbench::runAndCheck(targets(size));
+    sqlite3_close(g_db);
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The Google Benchmark options, handed on to each case but its filter.
+    QStringList benchmarkOptions;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--benchmark_") && !QByteArray(argv[i]).startsWith("--benchmark_filter"))
+            benchmarkOptions << QString::fromLocal8Bit(argv[i]);
+    benchmark::Initialize(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
@@ -377,9 +441,11 @@ int main(int argc, char **argv)
     for (const QString &name : cases) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), folder, name, size});
+        const QString filter = QStringLiteral("--benchmark_filter=^%1%2/").arg(name.left(1).toUpper(), name.mid(1));
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("--case"), folder, name, size, filter} + benchmarkOptions);
         child.waitForFinished(-1);
-        failures += child.exitCode() == 0 ? 0 : 1;
+        failures += child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? 0 : 1;
     }
     std::printf("%s\n", failures == 0 ? "Todos los objetivos se cumplen" : "Hay objetivos sin cumplir");
     return failures == 0 ? 0 : 1;

@@ -1,7 +1,7 @@
 #include "GruposDepositos.h"
 
 #include "FormulaSeleccion.h"
-#include "MsgBox.h"
+#include "MsgBoxStyle.h"
 #include "TextUtil.h"
 
 namespace ranking {

@@ -3,7 +3,7 @@
 
 #include "DateText.h"
 #include "FormulaSeleccion.h"
-#include "MsgBox.h"
+#include "MsgBoxStyle.h"
 #include "OpcionesAgrupamiento.h"
 #include "ReportFileChoice.h"
 #include "TextUtil.h"
