@@ -168,3 +168,11 @@ FrmNotificacionRecepcioon *FrmNotificacionRecepcioon::instance()
         g_frmNotif = new FrmNotificacionRecepcioon;
     return g_frmNotif;
 }
+
+void descargarVentanasDeProgreso()
+{
+    delete g_frmMsg;
+    g_frmMsg = nullptr;
+    delete g_frmNotif;
+    g_frmNotif = nullptr;
+}

@@ -22,6 +22,10 @@ SkinChoice skinForStyle(const QString &styleText);
 // program registers where it comes from (the main connection's database);
 // unset, the sections are made of the user and "_" alone.
 void setStyleDatabaseNameSource(std::function<QString()> source);
+
+// Unloads both progress windows; the next instance() loads them again (with
+// the station's style as it is then).
+void descargarVentanasDeProgreso();
 QString styleDatabaseName();
 
 // Progress bars take 64-bit byte counts: the range and values are scaled

@@ -43,6 +43,13 @@ void setDialogoConsulta(DialogoConsulta *instance)
     g_override = instance;
 }
 
+void reiniciarDialogoConsulta()
+{
+    g_override = nullptr;
+    g_factory = nullptr;
+    g_made.instance.reset();
+}
+
 ScriptedDialogoConsulta::ScriptedDialogoConsulta() : m_previous(g_override)
 {
     setDialogoConsulta(this);

@@ -55,6 +55,9 @@ void setDialogoConsultaFactory(DialogoConsultaFactory factory);
 DialogoConsulta *dialogoConsulta();
 // Replaces the global instance (not owned; nullptr restores the factory's).
 void setDialogoConsulta(DialogoConsulta *instance);
+// No factory, no instance made by one and no replacement, as when the
+// program starts (the made instance is deleted).
+void reiniciarDialogoConsulta();
 
 // One recorded run of the scripted double.
 struct DialogoConsultaRun {

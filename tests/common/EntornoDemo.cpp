@@ -1,9 +1,16 @@
 #include "EntornoDemo.h"
 
 #include "DB_Dll.h"
+#include "DataServices.h"
+#include "DialogoConsulta.h"
 #include "FixtureDb.h"
+#include "LineaComando.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
+#include "ServiciosInicio.h"
+#include "SysInfo.h"
 
+#include <QSettings>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -12,8 +19,7 @@ namespace testsupport {
 EntornoDemo::EntornoDemo(bool abrir, const QString &prefijoConexion, bool archivosDelPrograma)
     : m_carpeta(archivosDelPrograma), m_prefijo(prefijoConexion)
 {
-    ModGlobal::reiniciarEstado();
-    DB_Dll::resetShared();
+    reiniciar();
     m_preparado = installFixtureDatabase(m_carpeta.path());
     if (m_preparado && abrir)
         m_preparado = abrirPrincipal();
@@ -21,11 +27,38 @@ EntornoDemo::EntornoDemo(bool abrir, const QString &prefijoConexion, bool archiv
 
 EntornoDemo::~EntornoDemo()
 {
-    DB_Dll::resetShared();
-    ModGlobal::reiniciarEstado();
+    reiniciar();
+    cerrarConexionesPropias();
+}
+
+void EntornoDemo::cerrarConexionesPropias()
+{
     for (const QString &n : QSqlDatabase::connectionNames())
         if (n.startsWith(m_prefijo))
             QSqlDatabase::removeDatabase(n);
+}
+
+bool EntornoDemo::reponerBase()
+{
+    DB_Dll::resetShared();
+    ModGlobal::reiniciarEstado();
+    cerrarConexionesPropias();
+    m_preparado = installFixtureDatabase(m_carpeta.path());
+    return m_preparado;
+}
+
+void EntornoDemo::reiniciar()
+{
+    DB_Dll::resetShared();
+    ModGlobal::reiniciarEstado();
+    LineaComando::setLineaDelPrograma(QString());
+    data::setDataServices(nullptr);
+    ServiciosInicio::setServiciosConsultas(nullptr);
+    ServiciosInicio::setFinPrograma({});
+    platform::setDialogoConsulta(nullptr);
+    platform::setModalHandler({});
+    platform::setShellOpenHandler({});
+    QSettings().clear();
 }
 
 bool EntornoDemo::abrirPrincipal()
@@ -37,6 +70,16 @@ bool EntornoDemo::abrirPrincipal()
     db.gUserPassWord = nombreBase();
     db.OpenServerADODB(false, 3, QString(), true, false);
     return db.gOpenFlag;
+}
+
+bool EntornoDemo::abrirComoInicio()
+{
+    const bool abierta = abrirPrincipal();
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
+    ModGlobal::CantidadDecimales = QStringLiteral("2");
+    ModGlobal::CadenaDSN = QStringLiteral("DSN=CORVIX_DEMO; UID=CORVIX_DEMO; PWD=CORVIX_DEMO");
+    return abierta;
 }
 
 QSqlDatabase EntornoDemo::conexion(const QString &base)

@@ -1,21 +1,48 @@
 #pragma once
 // The one test environment on the demo database: a temporary program folder
 // holding the fixture database, the program's shared state reset when the
-// environment starts and again when it ends (shared data-access instances,
-// the start-up globals), the shared main connection opened on it as start-up
-// opens it (server LOCAL), and direct access to the rows through a
-// connection of the test's own. Every test binary therefore passes run whole
-// (all its cases in one process) as well as case by case.
+// environment starts and again when it ends (see reiniciar()), the shared
+// main connection opened on it as start-up opens it (server LOCAL), and
+// direct access to the rows through a connection of the test's own. Every
+// test binary therefore passes run whole (all its cases in one process, in
+// any order) as well as case by case.
+//
+// A test that sets a hook of the program does it for its scope only, with
+// testsupport::Gancho or testsupport::AlSalir (TestSupport.h); the
+// environment's reset is the safety net, not the way to undo a hook.
 #include "TestSupport.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-#include <functional>
 
 namespace testsupport {
+
+// The station (computer and user names) of a test, set through the
+// environment variables the station key is read from; the environment as it
+// was comes back when it goes out of scope.
+class EstacionDePrueba {
+public:
+    EstacionDePrueba() : m_computadora(qgetenv("COMPUTERNAME")), m_usuario(qgetenv("USERNAME")) {}
+    ~EstacionDePrueba()
+    {
+        qputenv("COMPUTERNAME", m_computadora);
+        qputenv("USERNAME", m_usuario);
+    }
+    EstacionDePrueba(const EstacionDePrueba &) = delete;
+    EstacionDePrueba &operator=(const EstacionDePrueba &) = delete;
+    static void fijar(const char *computadora, const char *usuario)
+    {
+        qputenv("COMPUTERNAME", computadora);
+        qputenv("USERNAME", usuario);
+    }
+
+private:
+    QByteArray m_computadora, m_usuario;
+};
 
 class EntornoDemo {
 public:
@@ -34,36 +61,44 @@ public:
     static QString nombreBase() { return QStringLiteral("CORVIX_DEMO"); }
     // The fixture is in place (and the main connection open when asked).
     bool preparado() const { return m_preparado; }
+    // The demo database installed again as shipped, for each case of a table
+    // to start from it: the shared data-access instances and start-up
+    // globals reset and the test's own connections closed first (hooks and
+    // settings are left as the test set them). The caller opens the main
+    // connection again.
+    bool reponerBase();
     // Opens the shared main instance on the demo database (server LOCAL).
-    bool abrirPrincipal();
+    static bool abrirPrincipal();
+    // abrirPrincipal() and the globals start-up leaves after a log-in (user
+    // ADMIN, configuration table, money decimals, report logon).
+    static bool abrirComoInicio();
+    // The program's shared state as a new process has it: the shared
+    // data-access instances, the start-up globals and command line, the data
+    // layer's services, the lookups' services and dialog, the modal and
+    // shell handlers, the end-of-program handler and the operator's saved
+    // settings (window states, last choices).
+    static void reiniciar();
+    // The station of the test (restored when the environment ends).
+    static void estacion(const char *computadora, const char *usuario)
+    {
+        EstacionDePrueba::fijar(computadora, usuario);
+    }
 
     QVariant valor(const QString &sql, const QVariantList &valores = {}, const QString &base = nombreBase());
     int contar(const QString &sql, const QVariantList &valores = {}, const QString &base = nombreBase());
     bool ejecutar(const QString &sql, const QVariantList &valores = {}, const QString &base = nombreBase());
     QList<QVariantMap> filas(const QString &sql, const QVariantList &valores = {}, const QString &base = nombreBase());
 
+    // The test's own connection to `base` of the program folder (removed
+    // when the environment ends).
+    QSqlDatabase conexion(const QString &base = nombreBase());
+
 protected:
-    QSqlDatabase conexion(const QString &base);
+    void cerrarConexionesPropias();
+    EstacionDePrueba m_estacion; // restored after the folder and connections are gone
     TempProgramFolder m_carpeta;
     QString m_prefijo;
     bool m_preparado = false;
-};
-
-// Runs `restaurar` when it goes out of scope: a test that replaces a hook
-// or a setting puts it back however the test ends.
-class AlSalir {
-public:
-    explicit AlSalir(std::function<void()> restaurar) : m_restaurar(std::move(restaurar)) {}
-    ~AlSalir()
-    {
-        if (m_restaurar)
-            m_restaurar();
-    }
-    AlSalir(const AlSalir &) = delete;
-    AlSalir &operator=(const AlSalir &) = delete;
-
-private:
-    std::function<void()> m_restaurar;
 };
 
 } // namespace testsupport

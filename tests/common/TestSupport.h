@@ -1,8 +1,15 @@
 #pragma once
 // Helpers shared by the tests of every subsystem.
+#include "SysInfo.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace testsupport {
 
@@ -29,5 +36,96 @@ bool writeAll(const QString &path, const QByteArray &bytes);
 QString systemPython();
 // A free TCP port on 127.0.0.1.
 int freePort();
+
+// Runs `restaurar` when it goes out of scope: a test that replaces a hook
+// or a setting puts it back however the test ends (a failed assertion
+// included).
+class AlSalir {
+public:
+    explicit AlSalir(std::function<void()> restaurar) : m_restaurar(std::move(restaurar)) {}
+    ~AlSalir()
+    {
+        if (m_restaurar)
+            m_restaurar();
+    }
+    AlSalir(const AlSalir &) = delete;
+    AlSalir &operator=(const AlSalir &) = delete;
+
+private:
+    std::function<void()> m_restaurar;
+};
+
+// A hook of the program (a handler, a factory, a clock, a test setting) set
+// for a scope: `fijar(valor)` now, `fijar(enReposo)` when the scope ends,
+// enReposo being the hook's value at rest (empty or null unless given).
+// `cambiar` sets another value within the same scope; `restaurar` puts the
+// value at rest back before the scope ends (the rest of the test runs
+// without the hook).
+//   testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) { ... });
+template <typename Valor>
+class Gancho {
+public:
+    using Fijar = std::function<void(Valor)>;
+    Gancho(Fijar fijar, Valor valor, Valor enReposo = Valor{})
+        : m_fijar(std::move(fijar)), m_reposo(std::move(enReposo))
+    {
+        m_fijar(std::move(valor));
+    }
+    ~Gancho() { m_fijar(m_reposo); }
+    void cambiar(Valor valor) { m_fijar(std::move(valor)); }
+    void restaurar() { m_fijar(m_reposo); }
+    Gancho(const Gancho &) = delete;
+    Gancho &operator=(const Gancho &) = delete;
+
+private:
+    Fijar m_fijar;
+    Valor m_reposo;
+};
+
+// The value type comes from the setter: void set(T) or void set(const T &).
+template <typename T, typename V, typename... R>
+Gancho(void (*)(T), V &&, R &&...) -> Gancho<std::decay_t<T>>;
+
+// An environment variable set for a scope (a null value unsets it); as it
+// was (set or not) afterwards.
+class VariableDeEntorno {
+public:
+    VariableDeEntorno(const char *nombre, const QByteArray &valor)
+        : m_nombre(nombre), m_estaba(qEnvironmentVariableIsSet(nombre)), m_antes(qgetenv(nombre))
+    {
+        fijar(valor);
+    }
+    ~VariableDeEntorno() { restaurar(); }
+    // The variable back as it was, before the scope ends.
+    void restaurar()
+    {
+        if (m_estaba)
+            qputenv(m_nombre, m_antes);
+        else
+            qunsetenv(m_nombre);
+    }
+    void fijar(const QByteArray &valor)
+    {
+        if (valor.isNull())
+            qunsetenv(m_nombre);
+        else
+            qputenv(m_nombre, valor);
+    }
+    VariableDeEntorno(const VariableDeEntorno &) = delete;
+    VariableDeEntorno &operator=(const VariableDeEntorno &) = delete;
+
+private:
+    const char *m_nombre;
+    bool m_estaba;
+    QByteArray m_antes;
+};
+
+// The desktop's opening of documents and addresses (platform::shellOpen)
+// given to `manejador` for a scope; `resultado` is what shellOpen answers.
+inline Gancho<platform::ShellOpenHandler> aperturas(platform::ShellOpenHandler manejador, bool resultado = true)
+{
+    return {[resultado](platform::ShellOpenHandler h) { platform::setShellOpenHandler(std::move(h), resultado); },
+            std::move(manejador)};
+}
 
 } // namespace testsupport

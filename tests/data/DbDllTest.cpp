@@ -3,6 +3,7 @@
 #include "DataTestSupport.h"
 #include "ModErrores.h"
 #include "ProgramFolder.h"
+#include "TestSupport.h"
 #include "TextCodec1252.h"
 
 #include <QDate>
@@ -579,12 +580,11 @@ TEST(OpenLocalADODB, FileByPathAndBrowseOnMissingFile)
     other.gProveedor = DB_Dll::pJETOLEDB40();
     other.gDBName = tdb.folder() + QStringLiteral("/no.sqlite");
     int dialogs = 0;
-    platform::setModalHandler([&](QDialog *) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *) {
         ++dialogs;
         return 0;
     });
     other.OpenLocalADODB(QString(), QStringLiteral("User ID"), QStringLiteral("Password"));
-    platform::setModalHandler({});
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(other.gCnn.State(), ado::adStateClosed);
 }

@@ -308,9 +308,13 @@ INSTANTIATE_TEST_SUITE_P(Ftp, FtpSkins,
 
 TEST(FtpProgressWindows, FirstTouchLoadsWithoutShowingAndReadsTheStation)
 {
+    // Loaded here for the first time, whatever ran before; not kept with
+    // this test's station style for the tests after it.
+    descargarVentanasDeProgreso();
+    testsupport::AlSalir descargar([] { descargarVentanasDeProgreso(); });
     testsupport::TempProgramFolder folder(false);
-    qputenv("USERNAME", "caja1");
-    setStyleDatabaseNameSource([] { return QStringLiteral("empresa"); });
+    testsupport::VariableDeEntorno usuario("USERNAME", "caja1");
+    testsupport::Gancho nombreBase(&setStyleDatabaseNameSource, [] { return QStringLiteral("empresa"); });
     ASSERT_TRUE(platform::iniWrite("TQ300xm.INI", "CAJA1_EMPRESAStyles", "Styles", "2"));
     ASSERT_TRUE(platform::iniWrite("TQ300xm.INI", "CAJA1_EMPRESAFont", "Font", "DejaVu Sans"));
     ASSERT_TRUE(platform::iniWrite("TQ300xm.INI", "CAJA1_EMPRESAFontSize", "FontSize", "11"));
@@ -325,7 +329,7 @@ TEST(FtpProgressWindows, FirstTouchLoadsWithoutShowingAndReadsTheStation)
     EXPECT_EQ(w->Label1->font().pointSize(), 11);
     EXPECT_TRUE(w->property("Skin").toString().endsWith("/Styles/WinXP.Luna.cjstyles"));
     // Without an entry the notification window gets the iTunes skin.
-    setStyleDatabaseNameSource({});
+    nombreBase.restaurar();
     FrmNotificacionRecepcioon *n = FrmNotificacionRecepcioon::instance();
     EXPECT_FALSE(n->isVisible());
     EXPECT_EQ(n->windowTitle(), "Recepcionando...");

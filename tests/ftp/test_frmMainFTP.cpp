@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         s.setValue("Password", "guardada");
         s.endGroup();
         // Every modal dialog of the window is answered here.
-        platform::setModalHandler([this](QDialog *d) {
+        modal.emplace(&platform::setModalHandler, [this](QDialog *d) {
             dialogs.append(d->objectName());
             if (d->objectName() == "frmClaveFTP") {
                 if (password.isNull())
@@ -57,7 +58,6 @@ protected:
             return int(QDialog::Rejected);
         });
     }
-    void TearDown() override { platform::setModalHandler({}); }
 
     QStringList rowNames(const frmMainFTP &w) const
     {
@@ -87,6 +87,7 @@ protected:
     QString password;
     QString chosenFile;
     QString inputAnswer;
+    std::optional<testsupport::Gancho<platform::ModalHandler>> modal; // set up with the window's answers
 };
 
 TEST_F(FtpWindowTest, OpensWithTheRememberedServerAndUserButNoPassword)

@@ -4,6 +4,7 @@
 // read unchanged; files named bad_* must report at least one fault.
 #include "JSON.h"
 #include "MsgBox.h"
+#include "TestSupport.h"
 #include "TestWriter.h"
 #include "cJSONScript.h"
 
@@ -33,13 +34,12 @@ Outcome replay(const QByteArray &bytes)
         EXPECT_TRUE(again == v) << written.left(200).toStdString();
     }
     platform::ScriptedMessages msgs;
-    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    testsupport::Gancho modal(&platform::setModalHandler, [](QDialog *) { return int(QDialog::Rejected); });
     cJSONScript s;
     try {
         s.Eval(QString::fromUtf8(bytes));
     } catch (const JSON::RuntimeError &) {
     }
-    platform::setModalHandler({});
     EXPECT_EQ(s.depth(), 0);
     return out;
 }

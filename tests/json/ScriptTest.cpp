@@ -3,6 +3,7 @@
 #include "InputBox.h"
 #include "MsgBox.h"
 #include "cJSONScript.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(Script, AlertShowsMessageBox)
 TEST(Script, InputAsksThroughTheInputBox)
 {
     QString seenPrompt, seenTitle, seenPreset;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         auto *dlg = qobject_cast<JSON::InputDialog *>(d);
         EXPECT_NE(dlg, nullptr);
         auto *box = d->findChild<QLineEdit *>(QStringLiteral("txtInput"));
@@ -155,9 +156,8 @@ TEST(Script, InputAsksThroughTheInputBox)
     EXPECT_EQ(seenTitle, QStringLiteral("Datos"));
     EXPECT_EQ(seenPreset, QStringLiteral("x"));
 
-    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    modal.cambiar([](QDialog *) { return int(QDialog::Rejected); });
     EXPECT_EQ(s.Eval("['[', {'input': {'prompt': 'p'}}, ']']"), QStringLiteral("[]")) << "cancel gives empty text";
-    platform::setModalHandler({});
 }
 
 TEST(Script, RuntimeErrorsRaisedAndDepthRestored)

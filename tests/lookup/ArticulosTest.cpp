@@ -8,6 +8,7 @@
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "frmCOnsultaGrid.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -330,10 +331,10 @@ TEST(frmCOnsultaGrid, F5WithTheRealDialog)
     ASSERT_TRUE(g.entorno.listo);
     DialogoConsultaQt d;
     d.ArchivoConsultas = g.entorno.archivo(QStringLiteral("consultas.qmf"));
-    platform::setDialogoConsulta(&d);
+    testsupport::Gancho instancia(&platform::setDialogoConsulta, &d);
     CrearConsultasPredeterminadas();
     QStringList mostrados;
-    platform::setModalHandler([&mostrados](QDialog *dlg) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&mostrados](QDialog *dlg) {
         auto *t = dlg->findChild<QTableWidget *>(QStringLiteral("Grilla"));
         for (int f = 0; f < t->rowCount(); ++f)
             mostrados << t->item(f, 1)->text();
@@ -344,8 +345,6 @@ TEST(frmCOnsultaGrid, F5WithTheRealDialog)
     g.w.MsflexGridEdt('L');
     g.w.txtEdit()->setText(QStringLiteral("lactal delta"));
     g.w.CmdConsultar();
-    platform::setModalHandler({});
-    platform::setDialogoConsulta(nullptr);
     ASSERT_FALSE(mostrados.isEmpty());
     EXPECT_EQ(g.mensajes.count(), 0);
     EXPECT_EQ(g.celda(0, 1), mostrados.first());

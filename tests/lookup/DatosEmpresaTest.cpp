@@ -6,6 +6,7 @@
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -160,15 +161,16 @@ TEST(Registro, StartupServicesAndDialogFactory)
     lookuptest::Entorno entorno;
     ASSERT_TRUE(entorno.listo);
     registrar();
+    testsupport::AlSalir sinServicios([] { ServiciosInicio::setServiciosConsultas(nullptr); });
     ASSERT_NE(ServiciosInicio::serviciosConsultas(), nullptr);
     platform::DialogoConsulta *d = platform::dialogoConsulta();
     ASSERT_NE(d, nullptr);
+    // The instance outlives this test's folder.
+    testsupport::AlSalir sinArchivo([d] { d->ArchivoConsultas.clear(); });
     d->ArchivoConsultas = entorno.archivo(QStringLiteral("consultas.qmf"));
     ServiciosInicio::serviciosConsultas()->CrearConsultasPredeterminadas();
     EXPECT_EQ(testsupport::readAll(entorno.archivo(QStringLiteral("consultas.qmf"))).size(), 11 * 1202);
     QString u = QStringLiteral("2"), a, b, c, e, f, g, h;
     ServiciosInicio::serviciosConsultas()->DatosEmpresaUnidadNegocio(u, a, b, c, e, f, g, h);
     EXPECT_EQ(g, QStringLiteral("0002"));
-    ServiciosInicio::setServiciosConsultas(nullptr);
-    d->ArchivoConsultas.clear(); // the instance outlives this test's folder
 }

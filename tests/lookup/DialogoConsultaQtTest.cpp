@@ -25,9 +25,8 @@ struct Operador {
     QStringList cabeceras;
     QList<int> anchos;
     int ancho0 = -1; // a width the operator sets on column 0
-    Operador()
-    {
-        platform::setModalHandler([this](QDialog *d) {
+    testsupport::Gancho<platform::ModalHandler> modal{
+        &platform::setModalHandler, [this](QDialog *d) {
             auto *g = d->findChild<QTableWidget *>(QStringLiteral("Grilla"));
             columnasVistas = g->columnCount();
             cabeceras.clear();
@@ -44,9 +43,7 @@ struct Operador {
                 g->selectionModel()->select(g->model()->index(f, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
             return int(QDialog::Accepted);
-        });
-    }
-    ~Operador() { platform::setModalHandler({}); }
+        }};
 };
 
 } // namespace
@@ -57,7 +54,7 @@ TEST(DialogoConsultaQt, DefinitionsModeSinglePick)
     ASSERT_TRUE(entorno.listo);
     DialogoConsultaQt d;
     d.ArchivoConsultas = entorno.archivo(QStringLiteral("consultas.qmf"));
-    platform::setDialogoConsulta(&d);
+    testsupport::Gancho instancia(&platform::setDialogoConsulta, &d);
     CrearConsultasPredeterminadas();
     testsupport::writeAll(entorno.archivo(QStringLiteral("CONSULTASLEN.QMF")),
                           "\"V_TA_VENDEDORES\",\"1500|750.5|\"\r\n");
@@ -78,7 +75,6 @@ TEST(DialogoConsultaQt, DefinitionsModeSinglePick)
     EXPECT_EQ(d.ClaveElegida, esperado);
     EXPECT_EQ(d.ValoresRetorno.size(), 1);
     EXPECT_FALSE(d.ClavesElegidas.has_value());
-    platform::setDialogoConsulta(nullptr);
 }
 
 TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
@@ -87,7 +83,7 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     ASSERT_TRUE(entorno.listo);
     DialogoConsultaQt d;
     d.ArchivoConsultas = entorno.archivo(QStringLiteral("consultas.qmf"));
-    platform::setDialogoConsulta(&d);
+    testsupport::Gancho instancia(&platform::setDialogoConsulta, &d);
     CrearConsultasPredeterminadas();
     Operador op;
     d.MultiSeleccion = true;
@@ -119,7 +115,6 @@ TEST(DialogoConsultaQt, MultiplePickThenSinglePick)
     EXPECT_TRUE(d.ClaveElegida.isEmpty());
     EXPECT_FALSE(d.ClavesElegidas.has_value());
     EXPECT_EQ(coleccion.size(), 2);
-    platform::setDialogoConsulta(nullptr);
 }
 
 TEST(DialogoConsultaQt, WidthsSavedWhenChanged)
@@ -128,7 +123,7 @@ TEST(DialogoConsultaQt, WidthsSavedWhenChanged)
     ASSERT_TRUE(entorno.listo);
     DialogoConsultaQt d;
     d.ArchivoConsultas = entorno.archivo(QStringLiteral("CONSULTAS.QMF"));
-    platform::setDialogoConsulta(&d);
+    testsupport::Gancho instancia(&platform::setDialogoConsulta, &d);
     CrearConsultasPredeterminadas();
     Operador op;
     op.filas = {0};
@@ -140,7 +135,6 @@ TEST(DialogoConsultaQt, WidthsSavedWhenChanged)
     ASSERT_EQ(anchos.size(), 2);
     EXPECT_EQ(anchos[0], 1800.0);
     EXPECT_EQ(d.ClaveElegida, QStringLiteral("   1"));
-    platform::setDialogoConsulta(nullptr);
 }
 
 TEST(DialogoConsultaQt, RejectedStatementIsReported)

@@ -161,7 +161,7 @@ TEST(FileOpenDialog, ChosenFileAndCancel)
     testsupport::TempProgramFolder folder(false);
     ASSERT_TRUE(testsupport::writeAll(folder.file("datos.mdb"), "x"));
     QString seenTitle, seenFilter;
-    setModalHandler([&](QDialog *dlg) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *dlg) {
         auto *fd = qobject_cast<QFileDialog *>(dlg);
         seenTitle = fd->windowTitle();
         seenFilter = fd->nameFilters().join("|");
@@ -178,17 +178,20 @@ TEST(FileOpenDialog, ChosenFileAndCancel)
     EXPECT_EQ(seenTitle, "Seleccione la Base de Datos");
     EXPECT_EQ(seenFilter, "Base de Datos (*.mdb *.sqlite)|Todos (*.*)");
 
-    setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    modal.cambiar([](QDialog *) { return int(QDialog::Rejected); });
     EXPECT_FALSE(cmd.showOpen());
     EXPECT_TRUE(cmd.cancelled());
     EXPECT_EQ(cmd.fileName(), "");
-    setModalHandler({});
 }
 
 // ---- lookup dialog object ----
 
 TEST(DialogoConsulta, FactoryMakesOneInstanceAndScriptedDoubleAnswers)
 {
+    // As the program starts, whatever ran before; the factory below (and
+    // what it made) does not outlive the test.
+    reiniciarDialogoConsulta();
+    testsupport::AlSalir alTerminar([] { reiniciarDialogoConsulta(); });
     EXPECT_EQ(dialogoConsulta(), nullptr);
     {
         ScriptedDialogoConsulta dlg;
@@ -234,12 +237,12 @@ TEST(DialogoConsulta, FactoryMakesOneInstanceAndScriptedDoubleAnswers)
 
 TEST(SysInfo, NamesFromEnvironmentWithSystemFallback)
 {
-    qputenv("COMPUTERNAME", "CAJA1");
-    qputenv("USERNAME", "operador");
+    testsupport::VariableDeEntorno computadora("COMPUTERNAME", "CAJA1");
+    testsupport::VariableDeEntorno usuario("USERNAME", "operador");
     EXPECT_EQ(computerName(), "CAJA1");
     EXPECT_EQ(windowsUserName(), "operador");
-    qunsetenv("COMPUTERNAME");
-    qunsetenv("USERNAME");
+    computadora.fijar(QByteArray());
+    usuario.fijar(QByteArray());
     EXPECT_FALSE(computerName().isEmpty());
     EXPECT_FALSE(windowsUserName().isEmpty());
     EXPECT_TRUE(workFolder().startsWith(withTrailingSlash(privateTempFolder()) + QStringLiteral("run-")));
@@ -250,11 +253,11 @@ TEST(SysInfo, NamesFromEnvironmentWithSystemFallback)
 TEST(SysInfo, ShellOpenGoesToTheHandler)
 {
     QStringList opened;
-    setShellOpenHandler([&](const QString &what, int style) { opened << what + "#" + QString::number(style); });
+    auto apertura =
+        testsupport::aperturas([&](const QString &what, int style) { opened << what + "#" + QString::number(style); });
     shellOpen("https://example.invalid/ac/budget_file?id=1", kShowMinimized);
     shellOpen("/tmp/x.pdf");
     EXPECT_EQ(opened, (QStringList{"https://example.invalid/ac/budget_file?id=1#6", "/tmp/x.pdf#1"}));
-    setShellOpenHandler({});
 }
 
 // ---- utility object: error dialog, date choice, form set-up ----
@@ -281,7 +284,7 @@ TEST(Utility, ErrorDialogAsTheCommonErrorRoutine)
 TEST(Utility, DateChoiceThroughModalHandler)
 {
     QDate shown;
-    setModalHandler([&](QDialog *dlg) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *dlg) {
         auto *cal = dlg->findChild<QCalendarWidget *>("Calendario");
         shown = cal->selectedDate();
         cal->setSelectedDate(QDate(2024, 2, 29));
@@ -293,13 +296,12 @@ TEST(Utility, DateChoiceThroughModalHandler)
     EXPECT_EQ(shown, QDate(2024, 1, 15));
     EXPECT_EQ(fecha, "29/02/2024");
 
-    setModalHandler([](QDialog *dlg) {
+    modal.cambiar([](QDialog *dlg) {
         dlg->findChild<QPushButton *>("cmdCancelar")->click();
         return dlg->result();
     });
     EXPECT_FALSE(utility().chooseDate(fecha));
     EXPECT_EQ(fecha, "");
-    setModalHandler({});
 }
 
 TEST(Utility, FormSetUpAndPasswords)

@@ -53,7 +53,7 @@ TEST(MsgBox, ButtonTextsPerStyle)
 TEST(MsgBox, ModalHandlerDrivesDialogs)
 {
     int seen = 0;
-    setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         ++seen;
         d->setResult(QDialog::Accepted);
         return int(QDialog::Accepted);
@@ -61,7 +61,7 @@ TEST(MsgBox, ModalHandlerDrivesDialogs)
     QDialog d;
     EXPECT_EQ(execModal(&d), QDialog::Accepted);
     EXPECT_EQ(seen, 1);
-    setModalHandler({});
+    modal.restaurar();
     EXPECT_FALSE(hasModalHandler());
 }
 

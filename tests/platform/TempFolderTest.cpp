@@ -2,6 +2,7 @@
 // not ours) and this run's folder inside it; the truth words of settings.
 #include "ProgramFolder.h"
 #include "SysInfo.h"
+#include "TestSupport.h"
 #include "TextUtil.h"
 
 #include <QDir>
@@ -20,13 +21,8 @@ namespace {
 // TMPDIR pointed at a folder of the test while it lives.
 struct TemporalDePrueba {
     QTemporaryDir dir;
-    QByteArray antes = qgetenv("TMPDIR");
-    TemporalDePrueba() { qputenv("TMPDIR", QFile::encodeName(dir.path())); }
-    ~TemporalDePrueba()
-    {
-        removeRunTempFolder();
-        qputenv("TMPDIR", antes);
-    }
+    testsupport::VariableDeEntorno tmpdir{"TMPDIR", QFile::encodeName(dir.path())};
+    ~TemporalDePrueba() { removeRunTempFolder(); }
     QString ruta() const { return dir.path() + QStringLiteral("/Rp_Corvix-") + QString::number(::geteuid()); }
 };
 
@@ -99,12 +95,11 @@ TEST(CarpetaTemporal, CreadaOAceptadaSoloSiEsPropia)
 TEST(CarpetaTemporal, UnaPorUsuarioAunSinUSER)
 {
     TemporalDePrueba t;
-    const QByteArray user = qgetenv("USER");
-    qputenv("USER", "otro");
+    testsupport::VariableDeEntorno usuario("USER", "otro");
     const QString conUsuario = privateTempFolder();
-    qunsetenv("USER");
+    usuario.fijar(QByteArray());
     const QString sinUsuario = privateTempFolder();
-    qputenv("USER", user);
+    usuario.restaurar();
     EXPECT_EQ(conUsuario, t.ruta());
     EXPECT_EQ(sinUsuario, t.ruta());
     EXPECT_FALSE(sinUsuario.endsWith(QStringLiteral("-user")));

@@ -1,14 +1,13 @@
 #pragma once
-// The demo database of a temporary program folder as the main connection,
-// as start-up leaves it, and the station of the printing tests.
+// The printing tests' environment: the one demo-database environment of the
+// tests (tests/common/EntornoDemo.h), the main connection opened as start-up
+// leaves it, for the station pc-caja1|ana.
 #include "DB_Dll.h"
-#include "FixtureDb.h"
+#include "EntornoDemo.h"
 #include "ModGlobal.h"
-#include "BaseDemoInicio.h"
-#include "TestSupport.h"
 
-#include <QByteArray>
 #include <QString>
+#include <QVariantList>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -20,35 +19,26 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace impresiontest {
 
-inline bool abrirBaseDemo()
-{
-    return testsupport::abrirBaseDemoComoInicio();
-}
-
-// A program folder with the demo database, opened for the station
-// pc-caja1|ana (environment restored at the end).
-class BaseImpresion : public ::testing::Test {
+class BaseImpresion : public ::testing::Test, protected testsupport::EntornoDemo {
 protected:
+    BaseImpresion() : EntornoDemo(false, QStringLiteral("impresion_")) {}
     void SetUp() override
     {
-        ModGlobal::reiniciarEstado();
-        DB_Dll::resetShared();
-        ASSERT_TRUE(testsupport::installFixtureDatabase(m_programa.path()));
-        ASSERT_TRUE(abrirBaseDemo());
+        ASSERT_TRUE(preparado());
+        ASSERT_TRUE(abrirComoInicio());
         estacion("pc-caja1", "ana");
     }
-    void TearDown() override { DB_Dll::resetShared(); }
-    static void estacion(const char *computadora, const char *usuario)
+    // Each case of a table starts from the demo database as shipped.
+    void empezarDeNuevo()
     {
-        testsupport::EstacionDePrueba::fijar(computadora, usuario);
+        ASSERT_TRUE(reponerBase());
+        ASSERT_TRUE(abrirComoInicio());
+        estacion("pc-caja1", "ana");
     }
     static bool sql(const QString &sentencia, const QVariantList &valores = {})
     {
         return DB_Dll::Main().EjecutaConsultaSQL(sentencia, valores);
     }
-
-    testsupport::EstacionDePrueba m_estacion; // restored after the folder and connection are gone
-    testsupport::TempProgramFolder m_programa;
 };
 
 } // namespace impresiontest

@@ -8,6 +8,7 @@
 #include "MsgBox.h"
 #include "PrintObject.h"
 #include "RecordingReportFilePrinter.h"
+#include "TestSupport.h"
 
 #include <QDateTime>
 #include <fcntl.h>
@@ -75,8 +76,7 @@ protected:
     {
         BaseImpresion::SetUp();
         ASSERT_FALSE(m_cocina.dispositivo().isEmpty());
-        setRelojComandera([] { return QDateTime(QDate(2024, 12, 16), QTime(21, 35, 40)); });
-        const QString ajustes = m_programa.file(QStringLiteral("Rp_Corvix.settings"));
+        const QString ajustes = archivo(QStringLiteral("Rp_Corvix.settings"));
         platform::iniWrite(ajustes, QStringLiteral("PuertosSerie"), QStringLiteral("COM1"), m_cocina.dispositivo());
         platform::iniWrite(ajustes, QStringLiteral("PuertosSerie"), QStringLiteral("COM2"), m_barra.dispositivo());
         RegistroComanderaCfg cocina;
@@ -98,18 +98,14 @@ protected:
         RegistroComanderaCfg fuera = barra;
         fuera.impresora = QStringLiteral("PATIO");
         fuera.puerto = QStringLiteral("COM7"); // not in the configured list
-        testsupport::writeAll(m_programa.file(QStringLiteral("Comanderas.cfg")),
+        testsupport::writeAll(archivo(QStringLiteral("Comanderas.cfg")),
                               EscribirRegistroComandera(otraEstacion) + EscribirRegistroComandera(cocina)
                                   + EscribirRegistroComandera(barra) + EscribirRegistroComandera(fuera)
                                   + QByteArray(90, ' '));
     }
-    void TearDown() override
-    {
-        setRelojComandera({});
-        BaseImpresion::TearDown();
-    }
-
     Pty m_cocina, m_barra;
+    testsupport::Gancho<std::function<QDateTime()>> m_reloj{
+        &setRelojComandera, [] { return QDateTime(QDate(2024, 12, 16), QTime(21, 35, 40)); }};
     platform::ScriptedMessages m_cajas;
     platform::RecordingReportFilePrinter m_motor;
 };

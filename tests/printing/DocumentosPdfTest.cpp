@@ -11,6 +11,7 @@
 #include "PdfPorImpresion.h"
 #include "PrintObject.h"
 #include "ReportEngine.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QPrintDialog>
@@ -94,7 +95,6 @@ protected:
                                 + QLatin1Char('_') + QFileInfo(p).fileName());
         m_salida.reset();
         m_cajas.reset();
-        BaseImpresion::TearDown();
     }
 
     // Prepares and prints one document; the PDFs of its copies.
@@ -312,7 +312,7 @@ TEST_F(DocumentosPdf, ImpresoraPorElDialogoDeImpresion)
     reportengine::registerReportEngine();
     QString impresoraPropuesta;
     const QString pdf = m_pdfs.filePath(QStringLiteral("impresora.pdf"));
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         auto *dialogo = qobject_cast<QPrintDialog *>(d);
         if (!dialogo)
             return int(QDialog::Rejected);
@@ -328,7 +328,6 @@ TEST_F(DocumentosPdf, ImpresoraPorElDialogoDeImpresion)
     p.idComprobante = QStringLiteral("000600000205R");
     p.copiaUnica = true;
     ImprimirComprobante(p); // the row's default destination: "Impresora"
-    platform::setModalHandler({});
     EXPECT_EQ(p.destino, platform::printdest::Printer);
     EXPECT_EQ(platform::printObject().printerName(), QStringLiteral("Deposito"));
     const QString t = plano(textoPdf(pdf));
@@ -346,7 +345,7 @@ TEST_F(DocumentosPdf, VariosDocumentosYCopiasEnUnaCorrida)
                                            QStringLiteral("'000600000201A','000600000202B'"), {}, false, true)
                     .ok);
     // A half-height page: the invoice A needs two pages.
-    testsupport::writeAll(m_programa.file(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT")),
+    testsupport::writeAll(archivo(QStringLiteral("RPTS_CORVAXIS/TresCopias.RPT")),
                           R"({"include": "FC-A.RPT", "page": {"width": 210, "height": 200, "margins": [10, 10, 10, 8]},
                               "copies": {"count": "3", "caption": "if {@CopyNumber} = 1 then 'ORIGINAL' else if {@CopyNumber} = 2 then 'DUPLICADO' else 'TRIPLICADO'"}})");
     platform::PrintObject &po = platform::printObject();
@@ -359,9 +358,9 @@ TEST_F(DocumentosPdf, VariosDocumentosYCopiasEnUnaCorrida)
     const QString pdf = m_salida->pdfs.first();
     QStringList paginas;
     for (int n = 1; n <= 13; ++n) {
-        const QString t = plano(ejecutar(QStringLiteral("pdftotext"),
-                                         {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
-                                          QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")}));
+        const QString t = plano(::ejecutar(QStringLiteral("pdftotext"),
+                                           {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
+                                            QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")}));
         if (t.trimmed().isEmpty())
             break;
         const QRegularExpressionMatch m =

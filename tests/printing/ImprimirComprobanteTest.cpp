@@ -45,7 +45,7 @@ protected:
             r << QFileInfo(j.reportFile).fileName();
         return r;
     }
-    void archivo(const QString &relativo) { testsupport::writeAll(m_programa.file(relativo), "{}"); }
+    void crearArchivo(const QString &relativo) { testsupport::writeAll(archivo(relativo), "{}"); }
 
     platform::RecordingReportFilePrinter m_motor;
     platform::ScriptedMessages m_cajas;
@@ -99,7 +99,7 @@ TEST_F(ImpresionComprobante, CopiasYLeyendasEnImpresora)
     sql(QStringLiteral("UPDATE TA_REPORTES SET Archivo = 'nc1.RPT', Archivo2 = 'nc2.RPT', Archivo3 = 'nc3.RPT', "
                        "Archivo4 = 'nc4.RPT' WHERE NOMBRE = 'NC-B'"));
     for (const char *f : {"nc1.RPT", "nc2.RPT", "nc3.RPT", "nc4.RPT"})
-        archivo(QString::fromLatin1(f));
+        crearArchivo(QString::fromLatin1(f));
     ParametrosImpresion p = parametros("NC", "000500000104B");
     ImprimirComprobante(p);
     EXPECT_EQ(nombres(m_motor.jobs), (QStringList{"nc1.RPT", "nc2.RPT", "nc3.RPT", "nc4.RPT", "nc4.RPT"}));
@@ -586,7 +586,7 @@ TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
 {
     const QString est = kEstacion;
     for (const char *f : {"RPTS_CORVAXIS/OT-X.RPT", "RPTS_CORVAXIS/OT-X2.rpt"})
-        archivo(QString::fromLatin1(f));
+        crearArchivo(QString::fromLatin1(f));
     const struct {
         const char *nombre;
         const char *tc, *clave, *seleccionPrevia;

@@ -30,8 +30,6 @@ using namespace impresion;
 
 namespace {
 
-using impresiontest::abrirBaseDemo;
-
 class Impresion : public impresiontest::BaseImpresion {
 protected:
     static QList<QVariantMap> filas(const QString &consulta, const QVariantList &valores = {})
@@ -84,8 +82,8 @@ protected:
     QStringList volcadoQr(const QString &clave = ClaveEstacionImpresion()) const
     {
         QStringList r;
-        const QByteArray afip = testsupport::readAll(m_programa.file(QStringLiteral("AFIP.PNG")));
-        const QByteArray arca = testsupport::readAll(m_programa.file(QStringLiteral("ARCA.PNG")));
+        const QByteArray afip = testsupport::readAll(archivo(QStringLiteral("AFIP.PNG")));
+        const QByteArray arca = testsupport::readAll(archivo(QStringLiteral("ARCA.PNG")));
         for (const QVariantMap &f : filas(QStringLiteral("SELECT * FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion()
                                               + QStringLiteral(" ORDER BY IdComprobante"),
                                           {clave})) {
@@ -223,8 +221,7 @@ TEST_F(Impresion, FilasPorDocumento)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
         c.preparacion();
         const ResultadoPreparacion r = c.llamada();
         EXPECT_TRUE(r.ok) << r.error.toStdString();
@@ -434,13 +431,11 @@ TEST_F(Impresion, UnaSentenciaRechazadaNoDejaMedioComprobante)
     const QStringList qrAntes = volcadoQr();
     {
         // DDL through a plain connection of the test.
-        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("impresion_ddl"), m_programa.path(),
-                                                   QStringLiteral("CORVIX_DEMO")));
+        QSqlQuery q(conexion());
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER TR_RECHAZO BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.Tipo = 'OC' "
                                           "BEGIN SELECT RAISE(ABORT, 'fila de otros conceptos rechazada'); END")));
     }
-    QSqlDatabase::database(QStringLiteral("impresion_ddl")).close();
-    QSqlDatabase::removeDatabase(QStringLiteral("impresion_ddl"));
+    conexion().close();
     QString tc = QStringLiteral("OT");
     const ResultadoPreparacion r = PrepararComprobante(tc, QStringLiteral("000500000107X"));
     EXPECT_FALSE(r.ok);
@@ -537,9 +532,12 @@ TEST(ImpresionHija, PreparaEnLaCarpetaDada)
     if (carpeta.isEmpty())
         GTEST_SKIP() << "solo como proceso hijo";
     platform::setProgramFolder(carpeta);
-    ModGlobal::reiniciarEstado();
-    DB_Dll::resetShared();
-    ASSERT_TRUE(abrirBaseDemo());
+    testsupport::AlSalir alTerminar([] {
+        testsupport::EntornoDemo::reiniciar();
+        platform::setProgramFolder(QString());
+    });
+    testsupport::EntornoDemo::reiniciar();
+    ASSERT_TRUE(testsupport::EntornoDemo::abrirComoInicio());
     const QStringList documentos = qEnvironmentVariable("RP_IMPRESION_DOCUMENTOS").split(QLatin1Char(','));
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         bool mantener = false;
@@ -553,7 +551,6 @@ TEST(ImpresionHija, PreparaEnLaCarpetaDada)
             mantener = true;
         }
     }
-    DB_Dll::resetShared();
 }
 
 TEST_F(Impresion, DosEstacionesAlMismoTiempo)
@@ -563,7 +560,7 @@ TEST_F(Impresion, DosEstacionesAlMismoTiempo)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("COMPUTERNAME"), QString::fromLatin1(computadora));
         env.insert(QStringLiteral("USERNAME"), QString::fromLatin1(usuario));
-        env.insert(QStringLiteral("RP_IMPRESION_CARPETA"), m_programa.path());
+        env.insert(QStringLiteral("RP_IMPRESION_CARPETA"), carpeta());
         env.insert(QStringLiteral("RP_IMPRESION_DOCUMENTOS"), QString::fromLatin1(documentos));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);

@@ -13,11 +13,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
-    testsupport::TempProgramFolder programa;
-    if (!testsupport::installFixtureDatabase(programa.path()) || !impresiontest::abrirBaseDemo())
+    testsupport::EntornoDemo entorno(false);
+    if (!entorno.preparado() || !testsupport::EntornoDemo::abrirComoInicio())
         return 1;
-    qputenv("COMPUTERNAME", "pc-caja1");
-    qputenv("USERNAME", "ana");
+    testsupport::EntornoDemo::estacion("pc-caja1", "ana");
     reportengine::registerReportEngine();
     QString tc = QStringLiteral("FC");
     impresion::PrepararComprobante(tc, QStringLiteral("000600000201A"), true);

@@ -7,6 +7,7 @@
 #include "FilasAuxiliares.h"
 #include "ProgramFolder.h"
 #include "Esperados.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -168,8 +169,7 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
         c.preparacion();
         // Rows another document left at this station are replaced.
         sql(QStringLiteral("INSERT INTO AUX_MV_CPTE (Usuario, TC, IdComprobante, Tipo, Columna1) VALUES (?, 'FC', "
@@ -217,9 +217,12 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
     if (carpeta.isEmpty())
         GTEST_SKIP() << "solo como proceso hijo";
     platform::setProgramFolder(carpeta);
-    ModGlobal::reiniciarEstado();
-    DB_Dll::resetShared();
-    ASSERT_TRUE(BaseDemo::abrirBaseDemo());
+    testsupport::AlSalir alTerminar([] {
+        testsupport::EntornoDemo::reiniciar();
+        platform::setProgramFolder(QString());
+    });
+    testsupport::EntornoDemo::reiniciar();
+    ASSERT_TRUE(testsupport::EntornoDemo::abrirComoInicio());
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         QStringList formulas;
         const ResultadoRecibo r =
@@ -228,7 +231,6 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         ASSERT_EQ(r.filas, 12);
     }
-    DB_Dll::resetShared();
 }
 
 TEST_F(Recibos, DosEstacionesAlMismoTiempo)
@@ -238,7 +240,7 @@ TEST_F(Recibos, DosEstacionesAlMismoTiempo)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("COMPUTERNAME"), QString::fromLatin1(computadora));
         env.insert(QStringLiteral("USERNAME"), QString::fromLatin1(usuario));
-        env.insert(QStringLiteral("RP_RECIBOS_CARPETA"), m_programa.path());
+        env.insert(QStringLiteral("RP_RECIBOS_CARPETA"), carpeta());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -265,8 +267,7 @@ TEST_F(Recibos, RechazoNoDejaNadaAMedias)
     ASSERT_TRUE(preparar("CB", "00000002", "", 1, -1, formulas).ok);
     const QStringList antes = volcado();
     {
-        QSqlQuery q(testsupport::fixtureConnection(QStringLiteral("disparador"), m_programa.path(),
-                                                   QStringLiteral("CORVIX_DEMO")));
+        QSqlQuery q(conexion());
         ASSERT_TRUE(q.exec(
             QStringLiteral("CREATE TRIGGER rechaza_relleno BEFORE INSERT ON AUX_MV_CPTE WHEN NEW.Columna4 = '  ' "
                            "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END")));

@@ -1,39 +1,30 @@
 #pragma once
-// The demo database as the main connection, opened the way start-up leaves
-// it, for the tests of receipts; the station is set through the
-// environment variables the station key is read from.
+// The receipts tests' environment: the one demo-database environment of the
+// tests (tests/common/EntornoDemo.h), the main connection opened as start-up
+// leaves it, for the station pc-caja1|ana, the messages scripted.
 #include "DB_Dll.h"
-#include "FixtureDb.h"
+#include "EntornoDemo.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
-#include "BaseDemoInicio.h"
-#include "TestSupport.h"
 
 #include <QVariantList>
 #include <gtest/gtest.h>
 
-class BaseDemo : public ::testing::Test {
+class BaseDemo : public ::testing::Test, protected testsupport::EntornoDemo {
 protected:
+    BaseDemo() : EntornoDemo(false, QStringLiteral("recibos_")) {}
     void SetUp() override
     {
-        ModGlobal::reiniciarEstado();
-        DB_Dll::resetShared();
-        ASSERT_TRUE(testsupport::installFixtureDatabase(m_programa.path()));
-        ASSERT_TRUE(abrirBaseDemo());
+        ASSERT_TRUE(preparado());
+        ASSERT_TRUE(abrirComoInicio());
         estacion("pc-caja1", "ana");
     }
-
-public:
-    // The demo database of the program folder as the main connection, as
-    // start-up leaves it (user, configuration table, money decimals).
-    static bool abrirBaseDemo() { return testsupport::abrirBaseDemoComoInicio(); }
-
-protected:
-    void TearDown() override { DB_Dll::resetShared(); }
-
-    static void estacion(const char *computadora, const char *usuario)
+    // Each case of a table starts from the demo database as shipped.
+    void empezarDeNuevo()
     {
-        testsupport::EstacionDePrueba::fijar(computadora, usuario);
+        ASSERT_TRUE(reponerBase());
+        ASSERT_TRUE(abrirComoInicio());
+        estacion("pc-caja1", "ana");
     }
     static bool sql(const QString &sentencia, const QVariantList &valores = {})
     {
@@ -46,7 +37,5 @@ protected:
             {clave, valor});
     }
 
-    testsupport::EstacionDePrueba m_estacion; // restored after the folder and connection are gone
-    testsupport::TempProgramFolder m_programa;
     platform::ScriptedMessages m_mensajes;
 };

@@ -72,8 +72,7 @@ TEST_F(Cuentas, Validadores)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
         c.preparacion();
         QString codigo = QString::fromUtf8(c.codigo);
         QString descripcion = QStringLiteral("previa");
@@ -117,8 +116,7 @@ TEST_F(Cuentas, CuentasDeRetencionYDescuento)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
         if (*c.preparacion) {
             ASSERT_TRUE(sql(QString::fromLatin1(c.preparacion)));
         }

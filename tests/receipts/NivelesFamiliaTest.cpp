@@ -1,6 +1,7 @@
 // Family-code levels read from the configuration: lengths, total and end
 // positions, the number reading and the overflow rule.
 #include "NivelesFamilia.h"
+#include "TestSupport.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -15,12 +16,13 @@ struct Caso {
     std::array<qint16, 7> posiciones;
 };
 
-void instalar(const QMap<int, QString> &claves)
+// The configuration read from `claves` (level number -> value).
+ast::LectorConfiguracion lectorDe(const QMap<int, QString> &claves)
 {
-    ast::setLectorConfiguracion([claves](const QString &clave) {
+    return [claves](const QString &clave) {
         const int k = clave.mid(QStringLiteral("FLIA_NIVEL").size()).toInt();
         return claves.value(k, QStringLiteral(" "));
-    });
+    };
 }
 
 void reiniciar()
@@ -50,7 +52,7 @@ TEST(NivelesFamilia, TablaDeConfiguraciones)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
         reiniciar();
-        instalar(c.claves);
+        testsupport::Gancho lector(&ast::setLectorConfiguracion, lectorDe(c.claves));
         ast::CargarNivelesFamilia();
         ast::CargarPosicionesFamilia();
         EXPECT_EQ(ast::LongNivelFlia, c.longitudes);
@@ -58,14 +60,13 @@ TEST(NivelesFamilia, TablaDeConfiguraciones)
         EXPECT_EQ(ast::FinNivelFlia, c.posiciones);
         EXPECT_EQ(ast::FinCodigoFlia, c.posiciones[6]);
     }
-    ast::setLectorConfiguracion({});
 }
 
 TEST(NivelesFamilia, DesbordamientoConservaLoGuardado)
 {
     reiniciar();
     ast::LongCodigoFlia = 9;
-    instalar({{1, "40000"}});
+    testsupport::Gancho lector(&ast::setLectorConfiguracion, lectorDe({{1, "40000"}}));
     EXPECT_THROW(ast::CargarNivelesFamilia(), ast::ErrorDesbordamiento);
     EXPECT_THROW(ast::CargarPosicionesFamilia(), ast::ErrorDesbordamiento);
     EXPECT_EQ(ast::LongNivelFlia[1], 0);
@@ -74,7 +75,7 @@ TEST(NivelesFamilia, DesbordamientoConservaLoGuardado)
 
     reiniciar();
     ast::LongCodigoFlia = 5;
-    instalar({{1, "20000"}, {2, "20000"}});
+    lector.cambiar(lectorDe({{1, "20000"}, {2, "20000"}}));
     EXPECT_THROW(ast::CargarNivelesFamilia(), ast::ErrorDesbordamiento);
     EXPECT_EQ(ast::LongNivelFlia[1], 20000);
     EXPECT_EQ(ast::LongNivelFlia[2], 20000);
@@ -82,7 +83,6 @@ TEST(NivelesFamilia, DesbordamientoConservaLoGuardado)
     EXPECT_THROW(ast::CargarPosicionesFamilia(), ast::ErrorDesbordamiento);
     EXPECT_EQ(ast::FinNivelFlia[1], 20000);
     EXPECT_EQ(ast::FinNivelFlia[2], 0);
-    ast::setLectorConfiguracion({});
 }
 
 TEST(NivelesFamilia, ValorNumericoYRedondeo)

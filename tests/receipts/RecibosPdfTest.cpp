@@ -82,8 +82,7 @@ TEST_F(RecibosPdf, ReciboYOrdenDePagoDeLaBaseDemo)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tc);
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
         QTemporaryDir carpeta;
         PdfPorImpresion salida(carpeta.path());
         QStringList formulas;

@@ -3,7 +3,7 @@
 // real window on the demo database, with the program's own lookup dialog.
 #include "BusquedaCodigo.h"
 #include "DatosEmpresa.h"
-#include "FixtureDb.h"
+#include "EntornoDemo.h"
 #include "LineaComando.h"
 #include "MsgBox.h"
 #include "Rp_Corvix.h"
@@ -37,9 +37,8 @@ struct Operador {
     QStringList elegidos; // the "Código" column of the rows clicked
     int filasVistas = -1;
     int corridas = 0;
-    Operador()
-    {
-        platform::setModalHandler([this](QDialog *d) {
+    testsupport::Gancho<platform::ModalHandler> modal{
+        &platform::setModalHandler, [this](QDialog *d) {
             ++corridas;
             d->show();
             auto *g = d->findChild<QTableWidget *>(QStringLiteral("Grilla"));
@@ -60,32 +59,24 @@ struct Operador {
             }
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
             return d->result();
-        });
-    }
-    ~Operador() { platform::setModalHandler({}); }
+        }};
 };
 
-class Ventana {
+// The window open on the demo database: the one demo-database environment
+// of the tests (the window opens the main connection itself, from its
+// command line), the lookups registered as the program's main does, both
+// ends of the program counted; the search as you type on, as shipped.
+class Ventana : public testsupport::EntornoDemo {
 public:
-    Ventana()
+    Ventana() : EntornoDemo(false, QStringLiteral("busqueda_"))
     {
-        EXPECT_TRUE(testsupport::installFixtureDatabase(carpeta.path()));
-        LineaComando::setLineaDelPrograma(
-            QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;"));
-        ServiciosInicio::setFinPrograma([this](int) { ++fin; });
-        Rp_Corvix::setFinPrograma([this] { ++fin; });
+        EXPECT_TRUE(preparado());
         lookup::registrar(); // as the program's main does
         w = std::make_unique<Rp_Corvix>();
         EXPECT_TRUE(w->Form_Load());
         w->show();
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    }
-    ~Ventana()
-    {
-        w.reset();
-        Rp_Corvix::setFinPrograma({});
-        ServiciosInicio::setFinPrograma({});
     }
     QLineEdit *caja(const char *df) const { return w->caja(QLatin1String(df)); }
     QWidget *busqueda() const { return w->BusquedaCodigo1; }
@@ -108,17 +99,15 @@ public:
         const QString control(QChar(letra - Qt::Key_A + 1));
         QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), letra, control, Qt::ControlModifier);
     }
-    QString valor(const QString &sql)
-    {
-        QSqlQuery q(
-            testsupport::fixtureConnection(QStringLiteral("busqueda"), carpeta.path(), QStringLiteral("CORVIX_DEMO")));
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
-    }
-
-    testsupport::TempProgramFolder carpeta;
-    platform::ScriptedMessages msgs;
-    std::unique_ptr<Rp_Corvix> w;
     int fin = 0;
+    testsupport::Gancho<QString> linea{
+        &LineaComando::setLineaDelPrograma,
+        QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;")};
+    testsupport::Gancho<std::function<void(int)>> finDelInicio{&ServiciosInicio::setFinPrograma,
+                                                               [this](int) { ++fin; }};
+    testsupport::Gancho<std::function<void()>> finDeLaVentana{&Rp_Corvix::setFinPrograma, [this] { ++fin; }};
+    platform::ScriptedMessages msgs;
+    std::unique_ptr<Rp_Corvix> w; // closed first, while the hooks are still set
 };
 
 } // namespace

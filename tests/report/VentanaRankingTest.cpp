@@ -2,7 +2,7 @@
 // typing, ticking, tabs, toolbar clicks and keys; report requests reach the
 // recording report control.
 #include "DB_Dll.h"
-#include "FixtureDb.h"
+#include "EntornoDemo.h"
 #include "FrmEsperaRpts.h"
 #include "LineaComando.h"
 #include "ModErrores.h"
@@ -64,45 +64,14 @@ struct Envio {
     QString archivo, asunto;
 };
 
-class Ventana {
+// The window's environment: the one demo-database environment of the tests
+// (the window opens the main connection itself, from its command line), the
+// window's hooks set for the test: the command line, both ends of the
+// program (recorded), the recording report control, the sending of the
+// report (recorded), no search as you type unless a test asks for it.
+class Ventana : public testsupport::EntornoDemo {
 public:
-    Ventana()
-    {
-        EXPECT_TRUE(testsupport::installFixtureDatabase(carpeta.path()));
-        QSettings().clear(); // each test starts as a new operator
-
-        LineaComando::setLineaDelPrograma(
-            QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;"));
-        ServiciosInicio::setFinPrograma([this](int c) { finInicio.append(c); });
-        Rp_Corvix::setFabricaControl([this] {
-            auto c = std::make_unique<ControlQueExporta>();
-            if (fallaControl) {
-                c->failNumber = 20599;
-                c->failText = QStringLiteral("Sin datos");
-            }
-            return std::unique_ptr<platform::ReportControl>(std::move(c));
-        });
-        Rp_Corvix::setFinPrograma([this] { ++finPrograma; });
-        // Typing opens the search as you type only where a test asks for it.
-        Rp_Corvix::setBusquedaAlEscribir(false);
-        Rp_Corvix::setEnvioReporte([this](QWidget *, const QString &a, const QString &s) { envios.append({a, s}); });
-    }
-    ~Ventana()
-    {
-        w.reset();
-        // The next window opens its own copy of the database: the connections
-        // to this one (about to be deleted) are closed.
-        for (DB_Dll *db : {&DB_Dll::Main(), &DB_Dll::Estadisticas()})
-            if (db->gOpenFlag) {
-                db->gCnn.Close();
-                db->gOpenFlag = false;
-            }
-        Rp_Corvix::setFabricaControl({});
-        Rp_Corvix::setFinPrograma({});
-        Rp_Corvix::setEnvioReporte({});
-        Rp_Corvix::setBusquedaAlEscribir(true);
-        ServiciosInicio::setFinPrograma({});
-    }
+    Ventana() : EntornoDemo(false, QStringLiteral("ranking_")) { EXPECT_TRUE(preparado()); }
     Rp_Corvix &abrir()
     {
         w = std::make_unique<Rp_Corvix>();
@@ -150,25 +119,37 @@ public:
                 }
         FAIL() << "item not on the bar";
     }
-    QVariant valor(const QString &sql, const QString &base = QStringLiteral("CORVIX_DEMO"))
+    // The recording control (failing with "Sin datos" while fallaControl).
+    std::unique_ptr<platform::ReportControl> controlDePrueba() const
     {
-        QSqlDatabase db = QSqlDatabase::contains(base) ? QSqlDatabase::database(base)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), base);
-        db.setDatabaseName(carpeta.path() + QStringLiteral("/db/") + base + QStringLiteral(".sqlite"));
-        db.open();
-        QSqlQuery q(db);
-        if (!q.exec(sql))
-            return {};
-        return q.next() ? q.value(0) : QVariant(0);
+        auto c = std::make_unique<ControlQueExporta>();
+        if (fallaControl) {
+            c->failNumber = 20599;
+            c->failText = QStringLiteral("Sin datos");
+        }
+        return c;
     }
 
-    testsupport::TempProgramFolder carpeta;
-    platform::ScriptedMessages msgs;
-    std::unique_ptr<Rp_Corvix> w;
     QList<int> finInicio;
     int finPrograma = 0;
     bool fallaControl = false;
     QList<Envio> envios;
+    testsupport::Gancho<QString> linea{
+        &LineaComando::setLineaDelPrograma,
+        QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;")};
+    testsupport::Gancho<std::function<void(int)>> finDelInicio{&ServiciosInicio::setFinPrograma,
+                                                               [this](int c) { finInicio.append(c); }};
+    testsupport::Gancho<Rp_Corvix::FabricaControl> fabrica{&Rp_Corvix::setFabricaControl,
+                                                           [this] { return controlDePrueba(); }};
+    testsupport::Gancho<std::function<void()>> finDeLaVentana{&Rp_Corvix::setFinPrograma, [this] { ++finPrograma; }};
+    // Typing opens the search as you type only where a test asks for it.
+    testsupport::Gancho<bool> busquedaAlEscribir{&Rp_Corvix::setBusquedaAlEscribir, false, true};
+    testsupport::Gancho<Rp_Corvix::EnvioReporte> envio{&Rp_Corvix::setEnvioReporte,
+                                                       [this](QWidget *, const QString &a, const QString &s) {
+                                                           envios.append({a, s});
+                                                       }};
+    platform::ScriptedMessages msgs;
+    std::unique_ptr<Rp_Corvix> w; // closed first, while the hooks are still set
 };
 
 } // namespace
@@ -521,7 +502,7 @@ TEST(VentanaRanking, PlantillasGrabadasListadasAplicadasYBorradas)
 TEST(VentanaRanking, BusquedaAlEscribirSobreLaCaja)
 {
     Ventana v;
-    Rp_Corvix::setBusquedaAlEscribir(true);
+    v.busquedaAlEscribir.cambiar(true);
     Rp_Corvix &w = v.abrir();
     QLineEdit *rubro = v.caja("RUBRO_DESDE");
     rubro->setFocus();
@@ -588,9 +569,9 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
         ASSERT_EQ(rc->runs.size(), 1);
         const platform::ReportRequest &r = rc->runs.first();
         EXPECT_EQ(r.reportFileName.toStdString(),
-                  (v.carpeta.path() + QStringLiteral("/") + QLatin1String(c.archivo)).toStdString());
+                  (v.carpeta() + QStringLiteral("/") + QLatin1String(c.archivo)).toStdString());
         EXPECT_EQ(r.reportFileName.toStdString(),
-                  (v.carpeta.path() + QStringLiteral("/") + esperado.archivoReporte).toStdString());
+                  (v.carpeta() + QStringLiteral("/") + esperado.archivoReporte).toStdString());
         EXPECT_EQ(r.destination, 0);
         EXPECT_EQ(r.selectionFormula, esperado.seleccion);
         EXPECT_TRUE(r.selectionFormula.contains(QStringLiteral("Date(2024,03,01)"))
@@ -839,7 +820,7 @@ TEST(VentanaRanking, ReporteYFormulasPorSuCuenta)
                           QStringLiteral("Sub2")));
     ASSERT_EQ(rc->runs.size(), 1);
     const platform::ReportRequest r = rc->runs.first();
-    EXPECT_EQ(r.reportFileName, v.carpeta.path() + QStringLiteral("/CorvaxG.rpt"));
+    EXPECT_EQ(r.reportFileName, v.carpeta() + QStringLiteral("/CorvaxG.rpt"));
     EXPECT_EQ(r.logons.value(QString()).dataSource, QStringLiteral("BASE"));
     EXPECT_EQ(r.logons.value(QString()).userName, QStringLiteral("U1"));
     EXPECT_EQ(r.logons.value(QString()).password, QStringLiteral("P"));
@@ -938,7 +919,7 @@ QList<double> numerosDe(const QString &linea)
 TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
 {
     Ventana v;
-    Rp_Corvix::setFabricaControl({}); // the report engine itself
+    v.fabrica.cambiar({}); // the report engine itself
     reportengine::registerReportEngine();
     Rp_Corvix &w = v.abrir();
     for (QLineEdit *t : w.txtfields.mid(0, 19))
@@ -947,7 +928,7 @@ TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
     v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
     v.clicBarra(QStringLiteral("COMPARTIR"));
     ASSERT_EQ(v.envios.size(), 1) << (v.msgs.count() ? v.msgs.last().text.toStdString() : std::string());
-    const QString pdf = v.carpeta.file(QStringLiteral("ranking.pdf"));
+    const QString pdf = v.archivo(QStringLiteral("ranking.pdf"));
     QString error;
     ASSERT_TRUE(reportengine::exportReportToPdf(v.envios[0].archivo, pdf, &error)) << error.toStdString();
     const QString texto = textoPdf(pdf);
@@ -956,9 +937,8 @@ TEST(VentanaRanking, PorArticuloEnElMotorRealCoincideConLaBase)
         testsupport::writeAll(QString::fromLocal8Bit(qgetenv("RP_VOLCAR_PDF")), texto.toUtf8());
 
     // The same figures straight from the documents of March 2024.
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("independiente"));
-    db.setDatabaseName(v.carpeta.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
-    ASSERT_TRUE(db.open());
+    QSqlDatabase db = v.conexion();
+    ASSERT_TRUE(db.isOpen());
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral(
         "SELECT i.IDARTICULO, SUM(t.SIGNO * i.CANTIDAD), SUM(t.SIGNO * i.CANTIDAD * i.COSTO), "
@@ -1067,11 +1047,11 @@ TEST(VentanaUso, FechaInvalidaSeNombraYQuedaParaCorregir)
 TEST(VentanaUso, VentanaDeEsperaSeCierraAlMostrarElReporte)
 {
     Ventana v;
-    Rp_Corvix::setFabricaControl({}); // the report engine and its preview
+    v.fabrica.cambiar({}); // the report engine and its preview
     reportengine::registerReportEngine();
     Rp_Corvix &w = v.abrir();
     bool esperaVisible = true, vistaMostrada = false;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         d->show();
         QApplication::processEvents();
         vistaMostrada = d->objectName() == QLatin1String("ReportPreview");
@@ -1081,7 +1061,7 @@ TEST(VentanaUso, VentanaDeEsperaSeCierraAlMostrarElReporte)
     v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
     v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
     v.clicBarra(QStringLiteral("PANTALLA"));
-    platform::setModalHandler({});
+    modal.restaurar(); // the dialogs below are shown, not run
     EXPECT_TRUE(vistaMostrada) << (v.msgs.count() ? v.msgs.last().text.toStdString() : std::string());
     EXPECT_FALSE(esperaVisible);
     EXPECT_EQ(w.esperaActual(), nullptr);
@@ -1231,7 +1211,7 @@ TEST(VentanaUso, FallaDentroDeUnPedidoSeMuestraYLaVentanaSigue)
     };
     Ventana v;
     bool falla = true;
-    Rp_Corvix::setFabricaControl([&]() -> std::unique_ptr<platform::ReportControl> {
+    v.fabrica.cambiar([&]() -> std::unique_ptr<platform::ReportControl> {
         if (falla)
             return std::make_unique<ControlQueFalla>();
         return std::make_unique<platform::RecordingReportControl>();

@@ -447,7 +447,7 @@ TEST_F(EndToEnd, WindowDestinationShowsThePreview)
 {
     const ranking::ResultadoReporte r = ranking::ArmarReporte(state(0, 1));
     int shown = 0;
-    platform::setModalHandler([&](QDialog *dlg) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *dlg) {
         auto *preview = qobject_cast<ReportPreview *>(dlg);
         EXPECT_TRUE(preview);
         if (preview)
@@ -460,7 +460,6 @@ TEST_F(EndToEnd, WindowDestinationShowsThePreview)
     ctl.setSelectionFormula(r.seleccion);
     ctl.setDestination(0);
     EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
-    platform::setModalHandler({});
     EXPECT_GT(shown, 0);
 }
 
@@ -481,6 +480,7 @@ TEST_F(EndToEnd, QuotesInSelectionAreValuesNotSql)
 TEST_F(EndToEnd, PrintObjectPrintsReportFilesThroughTheEngine)
 {
     registerReportEngine();
+    testsupport::AlSalir sinMotor([] { platform::setReportFilePrinter(nullptr); });
     platform::PrintObject &po = platform::printObject();
     po.setProgramFolder(folder.path());
     po.setDestination(po.exportDestination());
@@ -495,7 +495,6 @@ TEST_F(EndToEnd, PrintObjectPrintsReportFilesThroughTheEngine)
     const auto total =
         rows(QStringLiteral("SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND CUENTA = 'C00001'"));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()}));
-    platform::setReportFilePrinter(nullptr);
 }
 
 struct FailingRun {

@@ -135,7 +135,7 @@ TEST(Preview, ExportButtonWritesPdfChosenInDialog)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("desde_vista.pdf"));
-    platform::setModalHandler([&](QDialog *dlg) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *dlg) {
         EXPECT_EQ(dlg->objectName(), QStringLiteral("exportDialog"));
         auto *fd = qobject_cast<QFileDialog *>(dlg);
         fd->selectFile(pdf);
@@ -143,7 +143,6 @@ TEST(Preview, ExportButtonWritesPdfChosenInDialog)
     });
     ReportPreview preview(sampleReport());
     preview.findChild<QPushButton *>(QStringLiteral("export"))->click();
-    platform::setModalHandler({});
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Total General")));
 }
 
@@ -151,7 +150,7 @@ TEST(Printer, PrintDialogAcceptedPrintsEveryPage)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("impreso.pdf"));
-    platform::setModalHandler([&](QDialog *dlg) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *dlg) {
         auto *pd = qobject_cast<QPrintDialog *>(dlg);
         EXPECT_TRUE(pd);
         pd->printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -160,18 +159,16 @@ TEST(Printer, PrintDialogAcceptedPrintsEveryPage)
     });
     QString error;
     EXPECT_TRUE(printWithDialog(sampleReport(), QString(), nullptr, &error)) << error.toStdString();
-    platform::setModalHandler({});
     EXPECT_EQ(pdfPageCount(out), 2);
     EXPECT_TRUE(pdfText(out).contains(QStringLiteral("Distribuidora Demo")));
 }
 
 TEST(Printer, CancelledDialogPrintsNothingAndIsNoError)
 {
-    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    testsupport::Gancho modal(&platform::setModalHandler, [](QDialog *) { return int(QDialog::Rejected); });
     QString error;
     EXPECT_FALSE(printWithDialog(sampleReport(), QString(), nullptr, &error));
     EXPECT_TRUE(error.isEmpty());
-    platform::setModalHandler({});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "SendingTestSupport.h"
 #include "SysInfo.h"
 #include "eMailAux.h"
+#include "TestSupport.h"
 
 #include <QDate>
 #include <QDirIterator>
@@ -99,7 +100,7 @@ TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
 
     platform::ScriptedMessages msgs;
     int avisos = 0;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         if (auto *f = qobject_cast<FrmEnviar *>(d)) {
             f->setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
             f->setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
@@ -119,7 +120,6 @@ TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
     EXPECT_TRUE(testsupport::readAll(pdf).startsWith("%PDF"));
     EXPECT_TRUE(textoPdf(pdf).contains(QStringLiteral("Tornillo 8mm")));
     frm.Show();
-    platform::setModalHandler({});
 
     for (const auto &m : msgs.messages)
         ADD_FAILURE() << m.text.toStdString();
@@ -174,7 +174,7 @@ TEST(CaminoPrincipal, DosPedidosSeguidosADistintosDestinatarios)
     };
     QList<Vista> vistas;
     QString destinatario;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         if (auto *f = qobject_cast<FrmEnviar *>(d)) {
             vistas.append({f->texto(QStringLiteral("De")), f->texto(QStringLiteral("Para")), f->txtAttach->text(),
                            f->TxtNombre->text()});
@@ -195,7 +195,6 @@ TEST(CaminoPrincipal, DosPedidosSeguidosADistintosDestinatarios)
     destinatario = QStringLiteral("segundo@ejemplo.test");
     entregarComoElRanking(frm, exportarRanking(dir2.path()));
     frm.Show();
-    platform::setModalHandler({});
 
     ASSERT_EQ(vistas.size(), 2);
     // The second showing starts from the new request: no recipient, sender,
@@ -230,7 +229,7 @@ TEST(CaminoPrincipal, ModoWhatsappPublicaElPdfYAbreElEnlaceDeEnvio)
 
     platform::ScriptedMessages msgs;
     QStringList abiertos;
-    platform::setShellOpenHandler([&](const QString &d, int) { abiertos << d; });
+    auto apertura = testsupport::aperturas([&](const QString &d, int) { abiertos << d; });
     FrmEnviar frm;
     entregarComoElRanking(frm, exportarRanking(dir.path()));
     const QString pdf = frm.archAdjunto;
@@ -255,7 +254,6 @@ TEST(CaminoPrincipal, ModoWhatsappPublicaElPdfYAbreElEnlaceDeEnvio)
 
     frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
     frm.UtilVex1_click(QStringLiteral("ENVIAR"));
-    platform::setShellOpenHandler({});
     ASSERT_EQ(abiertos.size(), 1);
     EXPECT_TRUE(
         abiertos.first().startsWith(QStringLiteral("https://wa.corvix.test/send?phone=%2B5491144445555&text=")));

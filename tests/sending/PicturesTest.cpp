@@ -6,6 +6,7 @@
 #include "FrmImgNew.h"
 #include "MsgBox.h"
 #include "SendingTestSupport.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,7 +43,7 @@ TEST(ImagenesWhatsapp, ImagenElegidaSePublicaComoMiniatura)
 
     platform::ScriptedMessages msgs;
     int visores = 0;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         if (auto *f = qobject_cast<QFileDialog *>(d)) {
             f->selectFile(foto);
             return int(QDialog::Accepted);
@@ -82,7 +83,6 @@ TEST(ImagenesWhatsapp, ImagenElegidaSePublicaComoMiniatura)
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_EQ(msgs.last().text, QStringLiteral("Imagen no válida"));
     EXPECT_TRUE(frm.frmEspera->isHidden());
-    platform::setModalHandler({});
 }
 
 TEST(ImagenesWhatsapp, SubidaFallidaDeLaImagenQuedaRegistradaComoFallida)
@@ -99,7 +99,7 @@ TEST(ImagenesWhatsapp, SubidaFallidaDeLaImagenQuedaRegistradaComoFallida)
     ASSERT_TRUE(img.save(foto, "PNG"));
 
     platform::ScriptedMessages msgs;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         if (auto *f = qobject_cast<QFileDialog *>(d)) {
             f->selectFile(foto);
             return int(QDialog::Accepted);
@@ -111,7 +111,6 @@ TEST(ImagenesWhatsapp, SubidaFallidaDeLaImagenQuedaRegistradaComoFallida)
     frm.optMetodoEnvio_Click(1);
     frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Hola"));
     frm.CmdBuscar_Click();
-    platform::setModalHandler({});
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_EQ(msgs.last().text, QStringLiteral("Error en la subida: 500 - fallo"));
     EXPECT_TRUE(web.subidos().isEmpty());

@@ -11,6 +11,7 @@
 #include "PasswordCodec.h"
 #include "ReportEngine.h"
 #include "SendingTestSupport.h"
+#include "TestSupport.h"
 #include "VerificaeMail.h"
 #include "eMailAux.h"
 
@@ -102,9 +103,9 @@ struct Llamada {
     int contandoVentanas(FrmEnviar &frm)
     {
         int ventanas = 0;
-        platform::setModalHandler([&](QDialog *d) { return ventanas += qobject_cast<FrmEnviar *>(d) != nullptr, 1; });
+        testsupport::Gancho modal(&platform::setModalHandler,
+                                  [&](QDialog *d) { return ventanas += qobject_cast<FrmEnviar *>(d) != nullptr, 1; });
         en(frm);
-        platform::setModalHandler({});
         return ventanas;
     }
 };
@@ -288,7 +289,7 @@ TEST(VerificaeMail, ModoForzadoEnviaEnseguidaOMuestraLaVentana)
         platform::ScriptedMessages msgs;
         QStringList vistos;
         int ventanas = 0;
-        platform::setModalHandler([&](QDialog *d) {
+        testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
             if (auto *f = qobject_cast<FrmEnviar *>(d)) {
                 ++ventanas;
                 vistos = {f->texto(QStringLiteral("Para")), f->texto(QStringLiteral("Asunto")), f->TC, f->IdComprobante,
@@ -303,7 +304,6 @@ TEST(VerificaeMail, ModoForzadoEnviaEnseguidaOMuestraLaVentana)
         Llamada l{QStringLiteral("C00049"),           QString(), QStringLiteral("000500000101A"), true, true,
                   QStringLiteral("fijo@ejemplo.test")};
         l.en(frm);
-        platform::setModalHandler({});
         for (const auto &m : msgs.messages)
             ADD_FAILURE() << m.text.toStdString();
         EXPECT_FALSE(l.porPantalla);
@@ -502,7 +502,7 @@ TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
     QStringList adjuntos;
     QString para, asunto;
     int ventanas = 0;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         if (auto *f = qobject_cast<FrmEnviar *>(d)) {
             ++ventanas;
             para = f->texto(QStringLiteral("Para"));
@@ -516,7 +516,6 @@ TEST(VerificaeMail, OrdenDePagoAbreLaVentanaConSusCertificados)
     FrmEnviar frm;
     Llamada l{QStringLiteral("P00001"), QStringLiteral("OPG"), QStringLiteral("000900000004X")};
     l.en(frm);
-    platform::setModalHandler({});
     for (const auto &m : msgs.messages)
         ADD_FAILURE() << m.text.toStdString();
     EXPECT_EQ(l.tc, QStringLiteral("OPG")); // the certificates do not change it

@@ -3,6 +3,7 @@
 // refusals and messages, and the Outlook companion road.
 #include "Configuracion.h"
 #include "DialogoConsulta.h"
+#include "TestSupport.h"
 #include "UtilVex.h"
 #include "FrmEnviar.h"
 #include "FrmMsgBox.h"
@@ -43,17 +44,13 @@ struct Ventana {
     Entorno e;
     platform::ScriptedMessages msgs;
     int avisos = 0;
+    testsupport::Gancho<platform::ModalHandler> modal{&platform::setModalHandler, [this](QDialog *d) {
+                                                          if (qobject_cast<FrmMsgBox *>(d))
+                                                              ++avisos;
+                                                          return 1;
+                                                      }};
     FrmEnviar frm;
-    Ventana()
-    {
-        platform::setModalHandler([this](QDialog *d) {
-            if (qobject_cast<FrmMsgBox *>(d))
-                ++avisos;
-            return 1;
-        });
-        frm.Load();
-    }
-    ~Ventana() { platform::setModalHandler({}); }
+    Ventana() { frm.Load(); }
     QList<QVariantMap> registro() { return e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID")); }
     void cuentaSmtp(int puerto, const QString &ca = QString())
     {
@@ -169,13 +166,12 @@ TEST(Configuracion, CuentaMensajePorDefectoYRemitente)
     EXPECT_EQ(v.frm.ClaveCorreo, QStringLiteral("secreta"));
     EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("Saludos cordiales"));
 
-    FrmEnviar::setNombrePrograma(QStringLiteral("v_Lotemisor"));
+    testsupport::Gancho programa(&FrmEnviar::setNombrePrograma, QStringLiteral("v_Lotemisor"));
     v.frm.Unload();
     qobject_cast<QPlainTextEdit *>(v.frm.txtfields[3])->clear();
     v.frm.Load();
     EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")),
               QStringLiteral("\r\n\r\n") + Cfg(QStringLiteral("Nombre")).trimmed());
-    FrmEnviar::setNombrePrograma(QString());
 }
 
 TEST(Configuracion, SinCuentaNoSeEnviaNada)
@@ -205,11 +201,10 @@ TEST(Configuracion, CargaSinOutlookConAvisoYEstiloPorDefecto)
     v.frm.Unload();
     v.frm.Load();
     EXPECT_FALSE(v.frm.lblinfo2->isHidden());
-    FrmEnviar::setNombrePrograma(QStringLiteral("v_trx"));
+    testsupport::Gancho programa(&FrmEnviar::setNombrePrograma, QStringLiteral("v_trx"));
     v.frm.Unload();
     v.frm.Load();
     EXPECT_FALSE(v.frm.optMetodoEnvio[1]->isEnabled());
-    FrmEnviar::setNombrePrograma(QString());
 }
 
 TEST(CorreoVentana, MensajesDeFallaDelServidor)
@@ -556,13 +551,12 @@ TEST(Whatsapp, EnlaceQueNoSeAbreQuedaRegistradoComoFallido)
     v.frm.Unload();
     v.frm.Load();
     platform::ScriptedMessages msgs;
-    platform::setShellOpenHandler([](const QString &, int) {}, false);
+    auto apertura = testsupport::aperturas([](const QString &, int) {}, false);
     v.frm.optMetodoEnvio_Click(1);
     v.frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
     v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Hola"));
     v.frm.pSalir = false;
     v.frm.cmdEnviarWhatsapp_Click();
-    platform::setShellOpenHandler({});
     const auto r = v.registro();
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(),
@@ -587,7 +581,7 @@ TEST(Whatsapp, NumerosYMensaje)
     v.frm.Unload();
     v.frm.Load();
     QStringList abiertos;
-    platform::setShellOpenHandler([&](const QString &d, int) { abiertos << d; });
+    auto apertura = testsupport::aperturas([&](const QString &d, int) { abiertos << d; });
     v.frm.optMetodoEnvio_Click(1);
     for (const Caso &c : casos) {
         v.frm.txtParaWhatsapp->setText(c.escrito);
@@ -599,7 +593,7 @@ TEST(Whatsapp, NumerosYMensaje)
                       + QStringLiteral("&text=Hola%20mundo%0AA%26B"))
             << c.escrito.toStdString();
     }
-    platform::setShellOpenHandler({});
+    apertura.restaurar();
     EXPECT_EQ(v.registro().size(), casos.size());
     v.frm.cmdSalir_Click();
     EXPECT_FALSE(v.frm.cargada());
@@ -731,12 +725,11 @@ TEST(Outlook, CodigoDeSalidaFaltanteYVencido)
 
     // A companion that never ends is stopped (only the child started here).
     qputenv("RP_COMPANION_HANG", "1");
-    FrmEnviar::setTiempoEsperaOutlook(300);
+    testsupport::Gancho espera(&FrmEnviar::setTiempoEsperaOutlook, 300); // at rest (0): the standard wait
     v.frm.Load();
     v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("a@x.test"));
     v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
     v.frm.cmdSend_Click();
-    FrmEnviar::setTiempoEsperaOutlook(0);
     qunsetenv("RP_COMPANION_HANG");
     EXPECT_TRUE(v.msgs.last().text.startsWith(
         QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ")));
@@ -749,13 +742,13 @@ TEST(Varios, AbrirAdjuntosCopiarYEnlace)
 {
     Ventana v;
     QStringList abiertos;
-    platform::setShellOpenHandler([&](const QString &d, int) { abiertos << d; });
+    auto apertura = testsupport::aperturas([&](const QString &d, int) { abiertos << d; });
     v.frm.txtAttach->setText(QStringLiteral("/t/mi informe.pdf;/t/b.pdf;"));
     v.frm.CmdAbrir_Click();
-    platform::setShellOpenHandler({});
+    apertura.restaurar();
     EXPECT_EQ(abiertos, (QStringList{"/t/mi informe.pdf", "/t/b.pdf"}));
 
-    FrmEnviar::setPausaCopiadoMs(0);
+    testsupport::Gancho pausa(&FrmEnviar::setPausaCopiadoMs, 0, -1); // at rest (-1): the standard pause
     v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("copiame"));
     v.frm.CmdCopiar_Click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("copiame"));
@@ -791,7 +784,7 @@ TEST(Varios, ModoDePruebaAdjuntosYCorreoEspecial)
     QTemporaryDir dir;
     testsupport::writeAll(dir.path() + QStringLiteral("/a.txt"), "a");
     testsupport::writeAll(dir.path() + QStringLiteral("/b.txt"), "b");
-    platform::setModalHandler([&](QDialog *d) {
+    v.modal.cambiar([&](QDialog *d) {
         if (auto *f = qobject_cast<QFileDialog *>(d)) {
             f->selectFile(QStringLiteral("\"a.txt\" \"b.txt\""));
             f->setDirectory(dir.path());
@@ -802,7 +795,7 @@ TEST(Varios, ModoDePruebaAdjuntosYCorreoEspecial)
     v.frm.txtAttach->clear();
     v.frm.cmdBrowse_Click();
     EXPECT_EQ(v.frm.txtAttach->text(), dir.path() + QStringLiteral("/a.txt;") + dir.path() + QStringLiteral("/b.txt"));
-    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    v.modal.cambiar([](QDialog *) { return int(QDialog::Rejected); });
     v.frm.cmdBrowse_Click();
     EXPECT_EQ(v.msgs.last().text, QStringLiteral("Se canceló la selección de archivos."));
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Error"));
@@ -817,7 +810,6 @@ TEST(Varios, ModoDePruebaAdjuntosYCorreoEspecial)
     EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("<p>uno</p><p>dos</p>"));
     EXPECT_EQ(v.frm.txtAttach->text(), html);
     EXPECT_TRUE(QFileInfo::exists(platform::workFolder() + QStringLiteral("Style_ZadeVARI.css")));
-    platform::setModalHandler({});
 }
 
 TEST(CambioDeModo, SubidaFallidaNoSeEnviaComoEnlace)

@@ -11,6 +11,7 @@
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
 #include "SysInfo.h"
+#include "TestSupport.h"
 #include "UtilidadesDatos.h"
 
 #include <QCoreApplication>
@@ -272,7 +273,7 @@ TEST(CargaConfiguracion, CondicionIvaDeLaUnidadDeNegocio)
     b.ejecutar(QStringLiteral("UPDATE TA_USUARIOS SET UNegocio = '   2' WHERE Nombre = 'VENDEDOR'"));
     ConsultasDoble doble;
     doble.condicion = QStringLiteral("1");
-    ServiciosInicio::setServiciosConsultas(&doble);
+    testsupport::Gancho conConsultas(&ServiciosInicio::setServiciosConsultas, &doble);
     UsuarioLogeado = QStringLiteral("VENDEDOR");
     CargarConfiguracion(QStringLiteral("/p/"));
     EXPECT_EQ(doble.unidadRecibida, QStringLiteral("   2"));
@@ -286,7 +287,6 @@ TEST(CargaConfiguracion, CondicionIvaDeLaUnidadDeNegocio)
     doble.condicion = QStringLiteral("no es numero");
     CargarConfiguracion(QStringLiteral("/p/"));
     EXPECT_EQ(CONDIVAEMPRESA, 5);
-    ServiciosInicio::setServiciosConsultas(nullptr);
 }
 
 // ---------- form settings and templates ----------

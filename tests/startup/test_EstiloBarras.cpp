@@ -32,11 +32,8 @@ struct Ventana {
 
 struct Entorno {
     testsupport::TempProgramFolder pf{false};
-    Entorno()
-    {
-        qputenv("USERNAME", "ana");
-        DB_Dll::Main().gDBName = QStringLiteral("Demo");
-    }
+    testsupport::VariableDeEntorno usuario{"USERNAME", "ana"};
+    Entorno() { DB_Dll::Main().gDBName = QStringLiteral("Demo"); }
     ~Entorno() { DB_Dll::Main().gDBName.clear(); }
     void skin(const QString &valor)
     {

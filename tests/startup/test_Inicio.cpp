@@ -18,6 +18,7 @@
 
 #include "ProgramFolder.h"
 #include "RevisionBase.h"
+#include "TestSupport.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -35,17 +36,7 @@ namespace {
 const QString kComando = QStringLiteral("@Server=LOCAL; @DbName=CORVIX_DEMO; @Usuario=CORVIX_DEMO; ");
 
 struct Arranque : BaseDePrueba {
-    Arranque() : BaseDePrueba(false)
-    {
-        ServiciosInicio::setFinPrograma([this](int c) { fin.append(c); });
-        qputenv("COMPUTERNAME", "PC1");
-        qputenv("USERNAME", "ana");
-    }
-    ~Arranque()
-    {
-        ServiciosInicio::setFinPrograma({});
-        platform::setModalHandler({});
-    }
+    Arranque() : BaseDePrueba(false) { estacion("PC1", "ana"); }
     bool iniciar(const QString &comando)
     {
         QString linea = comando;
@@ -56,7 +47,7 @@ struct Arranque : BaseDePrueba {
     // when the user is null.
     void respuestas(QList<std::tuple<QString, QString, QString>> r)
     {
-        platform::setModalHandler([this, r](QDialog *d) mutable {
+        modal.cambiar([this, r](QDialog *d) mutable {
             auto *w = qobject_cast<frmAcceso *>(d);
             if (!w)
                 return 0;
@@ -77,6 +68,9 @@ struct Arranque : BaseDePrueba {
     int filasAudit() { return contar(QStringLiteral("SELECT COUNT(*) FROM V_MV_CPTEACCIONES")); }
     QList<int> fin;
     QList<QStringList> vistas;
+    testsupport::Gancho<std::function<void(int)>> finDelPrograma{&ServiciosInicio::setFinPrograma,
+                                                                 [this](int c) { fin.append(c); }};
+    testsupport::Gancho<platform::ModalHandler> modal{&platform::setModalHandler, {}}; // windows run unless answered
 };
 
 TEST(InicioSesion, ArrancaHastaUsuarioValidado)
@@ -301,7 +295,7 @@ TEST(InicioSesion, DialogoDeConsultasYArchivoDeDefiniciones)
     Arranque a;
     platform::ScriptedDialogoConsulta dialogo;
     ConsultasRegistradas consultas;
-    ServiciosInicio::setServiciosConsultas(&consultas);
+    testsupport::Gancho conConsultas(&ServiciosInicio::setServiciosConsultas, &consultas);
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
     EXPECT_EQ(dialogo.CadenaConexion, DB_Dll::Main().gConnString);
     EXPECT_TRUE(dialogo.UsarConexion);
@@ -313,7 +307,6 @@ TEST(InicioSesion, DialogoDeConsultasYArchivoDeDefiniciones)
     DB_Dll::resetShared();
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
     EXPECT_EQ(consultas.creadas, 1);
-    ServiciosInicio::setServiciosConsultas(nullptr);
 }
 
 TEST(InicioSesion, ServidorOracleArmaLaCadenaDeConexion)
@@ -363,9 +356,10 @@ TEST(InicioSesion, ComandoDesdeIniConValoresPorDefecto)
     platform::iniWrite(a.archivo(QStringLiteral("TQ300xm.INI")), QStringLiteral("PC1|ANABaseDeDatos"),
                        QStringLiteral("UserPassWord"), platform::passwordEncode(QStringLiteral("admin")));
     QString linea, cadena;
-    LineaComando::setLineaDelPrograma(QStringLiteral(""));
-    ASSERT_TRUE(IniciarAplicacion(true, linea, cadena, 3));
-    LineaComando::setLineaDelPrograma(QString());
+    {
+        testsupport::Gancho sinArgumentos(&LineaComando::setLineaDelPrograma, QStringLiteral(""));
+        ASSERT_TRUE(IniciarAplicacion(true, linea, cadena, 3));
+    }
     EXPECT_EQ(UsuarioLogeado, QStringLiteral("ADMIN"));
     EXPECT_EQ(Caja, QStringLiteral("1"));
 }
@@ -495,8 +489,7 @@ TEST(InicioSesion, CarpetaTemporalAjenaImpideArrancar)
 {
     Arranque a;
     QTemporaryDir tmp;
-    const QByteArray antes = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    testsupport::VariableDeEntorno temporal("TMPDIR", QFile::encodeName(tmp.path()));
     // Something that is not our folder sits where it goes: a link elsewhere.
     QTemporaryDir otra;
     const QString ruta = tmp.path() + QStringLiteral("/Rp_Corvix-") + QString::number(::geteuid());
@@ -504,7 +497,7 @@ TEST(InicioSesion, CarpetaTemporalAjenaImpideArrancar)
     platform::ScriptedMessages msgs;
     msgs.setDefaultAnswer(vb::vbOK);
     EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
-    qputenv("TMPDIR", antes);
+    temporal.restaurar();
     EXPECT_EQ(a.fin, QList<int>{1});
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se puede usar la carpeta temporal privada ") + ruta))
@@ -577,7 +570,7 @@ TEST(VentanaDeConexion, OfreceLaBaseLocalYSoloRegistraLaConexionQueAbrio)
         platform::ScriptedMessages msgs;
         msgs.setDefaultAnswer(vb::vbOK);
         int ventanas = 0;
-        platform::setModalHandler([&](QDialog *d) {
+        a.modal.cambiar([&](QDialog *d) {
             auto *w = qobject_cast<frmAcceso *>(d);
             if (!w)
                 return 0;

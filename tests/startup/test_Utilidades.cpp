@@ -65,7 +65,7 @@ TEST(UtilRutas, AbrirDocumentoPasaLaRutaEnteraYElEstilo)
 {
     QString abierto;
     int estilo = 0;
-    platform::setShellOpenHandler([&](const QString &d, int s) {
+    auto apertura = testsupport::aperturas([&](const QString &d, int s) {
         abierto = d;
         estilo = s;
     });
@@ -74,7 +74,6 @@ TEST(UtilRutas, AbrirDocumentoPasaLaRutaEnteraYElEstilo)
     EXPECT_EQ(estilo, platform::kShowNormal);
     AbrirDocumento(QStringLiteral("https://x.example/"), true);
     EXPECT_EQ(estilo, platform::kShowMinimized);
-    platform::setShellOpenHandler({});
 }
 
 TEST(UtilTextos, ValorLogico)

@@ -220,7 +220,7 @@ TEST(FrmAcceso, EtiquetaWebAbreLaDireccionMinimizada)
     testsupport::TempProgramFolder pf(false);
     QString abierto;
     int estilo = 0;
-    platform::setShellOpenHandler([&](const QString &d, int s) {
+    auto apertura = testsupport::aperturas([&](const QString &d, int s) {
         abierto = d;
         estilo = s;
     });
@@ -228,7 +228,6 @@ TEST(FrmAcceso, EtiquetaWebAbreLaDireccionMinimizada)
     QMouseEvent e(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                   Qt::NoModifier);
     QApplication::sendEvent(w.Label8, &e);
-    platform::setShellOpenHandler({});
     EXPECT_EQ(abierto, frmAcceso::direccionWeb());
     EXPECT_EQ(estilo, platform::kShowMinimized);
 }
@@ -301,16 +300,12 @@ TEST(CartelProgreso, AnimacionRecorreDoceCuadros)
 struct RelojDePrueba {
     qint64 ahora = 0;
     std::function<void(qint64)> alLeer;
-    RelojDePrueba()
-    {
-        FrmMsgBox::setReloj([this] {
-            ahora += 100;
-            if (alLeer)
-                alLeer(ahora);
-            return ahora;
-        });
-    }
-    ~RelojDePrueba() { FrmMsgBox::setReloj({}); }
+    testsupport::Gancho<FrmMsgBox::Reloj> reloj{&FrmMsgBox::setReloj, [this] {
+                                                    ahora += 100;
+                                                    if (alLeer)
+                                                        alLeer(ahora);
+                                                    return ahora;
+                                                }};
 };
 
 FrmMsgBox *cajaAbierta()
@@ -377,7 +372,7 @@ TEST(MensajeTemporal, ImagenesPorEstiloYSinEspera)
     // Espera 0: the box waits for its button.
     bool seguiaVisible = false;
     int imagen = -1;
-    platform::setModalHandler([&](QDialog *d) {
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *d) {
         auto *b = static_cast<FrmMsgBox *>(d);
         b->show();
         for (int i = 0; i < 20; ++i)
@@ -388,7 +383,7 @@ TEST(MensajeTemporal, ImagenesPorEstiloYSinEspera)
         return int(b->result());
     });
     MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("m"), 36, QString(), 0);
-    platform::setModalHandler({});
+    modal.restaurar();
     EXPECT_TRUE(seguiaVisible);
     EXPECT_EQ(imagen, 4);
     FrmMsgBox directo;
@@ -433,11 +428,8 @@ struct FormularioDePrueba {
 
 struct EntornoEstilo {
     testsupport::TempProgramFolder pf{false};
-    EntornoEstilo()
-    {
-        qputenv("USERNAME", "ana");
-        DB_Dll::Main().gDBName = QStringLiteral("Demo");
-    }
+    testsupport::VariableDeEntorno usuario{"USERNAME", "ana"};
+    EntornoEstilo() { DB_Dll::Main().gDBName = QStringLiteral("Demo"); }
     ~EntornoEstilo() { DB_Dll::Main().gDBName.clear(); }
     void ini(const QString &clave, const QString &valor)
     {

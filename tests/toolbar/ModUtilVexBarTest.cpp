@@ -55,9 +55,9 @@ QString parserDePrueba(const QString &texto, const QString &clave, bool *found)
 TEST_F(ToolbarAjustes, RegisteredPairParserIsUsed)
 {
     setLineaComando(QStringLiteral("  @DbName=X;  "));
-    registrarParserPares(&parserDePrueba);
+    m_parser.cambiar(&parserDePrueba);
     EXPECT_EQ(ObtenerParametroComando(QStringLiteral(" @DbName ")), QStringLiteral("<@DbName|@DbName=X;>"));
-    registrarParserPares(nullptr);
+    m_parser.restaurar();
     EXPECT_EQ(ObtenerParametroComando(QStringLiteral("@DbName")), QStringLiteral("X"));
 }
 
@@ -67,17 +67,16 @@ TEST_F(ToolbarAjustes, UserAndDatabaseNames)
     EXPECT_EQ(ObtenerUsuarioWindows(), QStringLiteral("ana"));
     // On an ordinary Linux session USERNAME is unset: the login user names
     // the section, as for the windows.
-    const QByteArray user = qgetenv("USER"), logname = qgetenv("LOGNAME");
-    qunsetenv("USERNAME");
-    qputenv("USER", "beto");
+    m_usuario.fijar(QByteArray());
+    m_user.fijar("beto");
     EXPECT_EQ(ObtenerUsuarioWindows(), QStringLiteral("beto"));
     EXPECT_EQ(ObtenerUsuarioWindows(), platform::windowsUserName());
-    qunsetenv("USER");
-    qunsetenv("LOGNAME");
+    m_user.fijar(QByteArray());
+    m_logname.fijar(QByteArray());
     EXPECT_EQ(ObtenerUsuarioWindows(), platform::windowsUserName());
     EXPECT_NE(ObtenerUsuarioWindows(), QStringLiteral("DEFAULT"));
-    qputenv("USER", user);
-    qputenv("LOGNAME", logname);
+    m_user.restaurar();
+    m_logname.restaurar();
 
     EXPECT_EQ(ObtenerNombreBase(), QStringLiteral("DEFAULT"));
     qputenv("KVD_DBNAME", "   ");
