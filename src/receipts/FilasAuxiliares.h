@@ -3,6 +3,8 @@
 // column and value pairs a row is inserted from, and the writer that binds
 // every value. The printing of a document reads the rows it wrote through
 // the same station key.
+#include "ErrInfo.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,7 +23,9 @@ QString ClaveEstacionImpresion();
 QString CondicionEstacion(const QString &columna = QStringLiteral("USUARIO"));
 
 // A statement that the database refused; its description is the database's.
-struct FalloSentencia {
+struct FalloSentencia : platform::NumberedError {
+    explicit FalloSentencia(QString d) : descripcion(std::move(d)) {}
+    platform::ErrInfo errInfo() const override { return {5, descripcion, QString()}; }
     QString descripcion;
 };
 

@@ -6,13 +6,8 @@
 #include "ErrInfo.h"
 
 #include <QString>
-#include <exception>
 
 namespace sending {
-
-// The error of a caught exception as the error dialog shows it: its own
-// number (5 when it carries none) and description, `origen` as the source.
-platform::ErrInfo errorDe(std::exception_ptr e, const QString &origen);
 
 // Shows (unless silent) and logs the error being handled; `origen` names the
 // window or module, `rutina` the step that failed.

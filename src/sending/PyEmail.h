@@ -19,12 +19,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include "ErrInfo.h"
+
 #include <stdexcept>
 
 namespace sending {
 
-struct MailError : std::runtime_error {
+struct MailError : std::runtime_error, platform::NumberedError {
     MailError(long n, const QString &d) : std::runtime_error(d.toStdString()), numero(n), descripcion(d) {}
+    platform::ErrInfo errInfo() const override { return {numero, descripcion, QString()}; }
     long numero;
     QString descripcion;
 };
