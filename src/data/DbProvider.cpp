@@ -245,7 +245,7 @@ static void appendGroupKey(sqlite3_value *v, std::string *key)
 }
 
 // Page cache of an embedded connection, in KiB.
-static constexpr int kCacheKiB = 65536;
+static constexpr int kCacheKiB = 16384;
 void setSqliteBusyTimeoutMs(int ms)
 {
     g_busyTimeoutMs = qMax(0, ms);

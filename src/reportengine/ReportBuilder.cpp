@@ -1403,6 +1403,18 @@ bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QStr
     return true;
 }
 
+bool ReportBuilder::prepareStagedQuery(QString *rowsSql, QVariantList *rowsParams, QString *groupedSql,
+                                       QVariantList *groupedParams, BuildError *error)
+{
+    if (!plan(error))
+        return false;
+    *rowsSql = m_rowsSql;
+    *rowsParams = m_rowsParams;
+    *groupedSql = m_groupedSql;
+    *groupedParams = m_groupedParams;
+    return true;
+}
+
 bool ReportBuilder::prepareQuery(QString *sql, QVariantList *params, BuildError *error)
 {
     if (!plan(error))

@@ -35,6 +35,11 @@ public:
 
     // The query the report runs (for tests and the benchmark).
     bool prepareQuery(QString *sql, QVariantList *params, BuildError *error);
+    // The same statement in two parts, as a connection that groups rows
+    // itself runs it: the first stage's rows (keys, then the values summed)
+    // and the statement over their groups (the temporary table RP_ETAPA1).
+    bool prepareStagedQuery(QString *rowsSql, QVariantList *rowsParams, QString *groupedSql,
+                            QVariantList *groupedParams, BuildError *error);
     // Runs the query on the connection and produces the report.
     bool build(ReportConnection *connection, RenderedReport *out, BuildError *error);
 

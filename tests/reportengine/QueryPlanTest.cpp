@@ -1,8 +1,9 @@
 // The statements the engine writes for a period of one month, as the data
-// layer hands them to SQLite: each prepares on a plain sqlite3 connection
-// (only SQLite's built-in functions on the rows, no function of the program)
-// and EXPLAIN QUERY PLAN shows the statistics table searched through its
-// date index, never scanned whole.
+// layer hands them to SQLite (the one statement, and the first stage's rows
+// the embedded provider groups itself): each prepares on a plain sqlite3
+// connection (only SQLite's built-in functions on the rows, no function of
+// the program) and EXPLAIN QUERY PLAN shows the statistics table searched
+// through its date index, never scanned whole.
 #include "FixtureDb.h"
 #include "ReportBuilder.h"
 #include "ReportDefinition.h"
@@ -63,6 +64,44 @@ protected:
     }
     void TearDown() override { sqlite3_close(m_db); }
 
+    // The statement as the data layer rewrites it searches a statistics
+    // table through its date index and scans none whole.
+    void expectSearchedByPeriod(const QString &sql, const QVariantList &params)
+    {
+        const QString sqlite = sqldialect::rewriteStatement(sql);
+        sqlite3_stmt *stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_db, ("EXPLAIN QUERY PLAN " + sqlite).toUtf8().constData(), -1, &stmt, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(m_db) << "\n"
+            << sqlite.toStdString();
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant &v = params.at(i);
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            else
+                sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+        QStringList plan;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            plan << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        const std::string shown = plan.join(QLatin1Char('\n')).toStdString() + "\n" + sqlite.toStdString();
+        static const QRegularExpression wholeScan(QStringLiteral("^SCAN (t0|QM_CORVAX_\\w+|e)\\b"));
+        static const QRegularExpression search(
+            QStringLiteral("^SEARCH (t0|QM_CORVAX_\\w+|e) USING (COVERING )?INDEX "
+                           "IX_QM_CORVAX_(DIA|MES)_FECHA \\(FECHA>\\? AND FECHA<\\?\\)"));
+        int searched = 0;
+        for (const QString &step : plan) {
+            // "SCAN t0" of the union of both tables reads what the searches gave.
+            if (step == QLatin1String("SCAN t0") && plan.contains(QStringLiteral("CO-ROUTINE t0")))
+                continue;
+            EXPECT_FALSE(wholeScan.match(step).hasMatch()) << step.toStdString() << "\n" << shown;
+            searched += search.match(step).hasMatch();
+        }
+        EXPECT_GT(searched, 0) << shown;
+        EXPECT_FALSE(sqlite.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive)) << shown;
+    }
+
     testsupport::TempProgramFolder m_folder{false};
     sqlite3 *m_db = nullptr;
 };
@@ -80,41 +119,13 @@ TEST_P(QueryPlans, StatisticsAreSearchedByPeriodNeverScanned)
     ASSERT_TRUE(b.setFormulas(row.formulas, &be) && b.setSelection(row.selection, &be)
                 && b.setParameters(row.parameters, &be))
         << be.text.toStdString();
-    QString sql;
-    QVariantList params;
+    QString sql, rowsSql, groupedSql;
+    QVariantList params, rowsParams, groupedParams;
     ASSERT_TRUE(b.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
-    const QString sqlite = sqldialect::rewriteStatement(sql);
-    sqlite3_stmt *stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(m_db, ("EXPLAIN QUERY PLAN " + sqlite).toUtf8().constData(), -1, &stmt, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(m_db) << "\n"
-        << sqlite.toStdString();
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant &v = params.at(i);
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            sqlite3_bind_double(stmt, i + 1, v.toDouble());
-        else
-            sqlite3_bind_text(stmt, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-    }
-    QStringList plan;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        plan << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
-    sqlite3_finalize(stmt);
-    const std::string shown = plan.join(QLatin1Char('\n')).toStdString() + "\n" + sqlite.toStdString();
-    static const QRegularExpression wholeScan(QStringLiteral("^SCAN (t0|QM_CORVAX_\\w+|e)\\b"));
-    static const QRegularExpression search(
-        QStringLiteral("^SEARCH (t0|QM_CORVAX_\\w+|e) USING (COVERING )?INDEX "
-                       "IX_QM_CORVAX_(DIA|MES)_FECHA \\(FECHA>\\? AND FECHA<\\?\\)"));
-    int searched = 0;
-    for (const QString &step : plan) {
-        // "SCAN t0" of the union of both tables reads what the searches gave.
-        if (step == QLatin1String("SCAN t0") && plan.contains(QStringLiteral("CO-ROUTINE t0")))
-            continue;
-        EXPECT_FALSE(wholeScan.match(step).hasMatch()) << step.toStdString() << "\n" << shown;
-        searched += search.match(step).hasMatch();
-    }
-    EXPECT_GT(searched, 0) << shown;
-    EXPECT_FALSE(sqlite.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive)) << shown;
+    ASSERT_TRUE(b.prepareStagedQuery(&rowsSql, &rowsParams, &groupedSql, &groupedParams, &be)) << be.text.toStdString();
+    EXPECT_FALSE(rowsSql.contains(QLatin1String("GROUP BY"), Qt::CaseInsensitive)) << rowsSql.toStdString();
+    expectSearchedByPeriod(sql, params);
+    expectSearchedByPeriod(rowsSql, rowsParams);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QueryPlans, ::testing::ValuesIn(kPlans),
