@@ -927,7 +927,7 @@ bool ReportBuilder::addKeyFields(const NodePtr &node, BuildError *error)
     return true;
 }
 
-bool ReportBuilder::plan(BuildError *error)
+void ReportBuilder::resetPlan()
 {
     m_levels.clear();
     m_levelTitles.clear();
@@ -949,6 +949,14 @@ bool ReportBuilder::plan(BuildError *error)
     m_keyJoins.clear();
     m_keyPhase = false;
     m_joinSink = nullptr;
+}
+
+// The request's statement, in the order of its parts: the source and its
+// period, the lookups' terms, the levels, the columns, the conditions, the
+// TOP, where each join goes, and the statement in one or two stages.
+bool ReportBuilder::plan(BuildError *error)
+{
+    resetPlan();
     BuildError local;
     BuildError *e = error ? error : &local;
     e->number = 0;
@@ -968,15 +976,46 @@ bool ReportBuilder::plan(BuildError *error)
         if (!period.isEmpty())
             conditions.append({period.join(QStringLiteral(" AND ")), periodParams, {}, true});
     }
-
     // Terms of the selection on lookup tables come next: the columns and
     // keys that read those tables need their condition.
     NodePtr selectionRest;
     QVector<Condition> lookupConditions;
     if (!planLookups(selection, &selectionRest, &lookupConditions, e))
         return false;
+    if (!planLevels(e) || !planCurrencies(e))
+        return false;
+    m_labelTitle = m_levelTitles.isEmpty() ? QString() : m_levelTitles.last();
+    Sums sums;
+    if (!planColumns(&sums, e))
+        return false;
+    if (!planConditions(selectionRest, definitionWhere, lookupConditions, &conditions, e) || !planTop(e))
+        return false;
 
-    // Levels (those whose key reads a field) and the first detail that holds.
+    // The statement. Joins read by the sums or the conditions are joined to
+    // every row; joins read only by the grouping keys are joined after the
+    // rows are grouped and summed, once per grouped row.
+    Placement placement;
+    if (!placeJoins(conditions, sums.joins, &placement, e))
+        return false;
+    const StatementTop top = statementTop();
+    if (placement.keyJoins.isEmpty())
+        writeOneStage(placement, sums, top);
+    else if (!writeTwoStages(placement, sums, top, e))
+        return false;
+    m_params += m_sourceParams;
+    m_params += placement.whereParams;
+    m_rowsParams = m_params;
+    m_rowSums = int(sums.texts.size());
+    m_groupedParams = placement.lateParams;
+    m_rowsSortSum = m_sortColumn >= 0 ? m_columns.at(m_sortColumn).sumIndex : -1;
+    m_params += placement.lateParams;
+    m_planned = true;
+    return true;
+}
+
+// Levels (those whose key reads a field) and the first detail that holds.
+bool ReportBuilder::planLevels(BuildError *e)
+{
     auto addLevel = [&](const LevelDef &l, const QString &what) -> bool {
         NodePtr tree;
         if (!parseChecked(what, l.key, &tree, e))
@@ -1012,13 +1051,12 @@ bool ReportBuilder::plan(BuildError *error)
     if (!addLevels(m_def.levels, QStringLiteral("nivel"), false)
         || !addLevels(m_def.details, QStringLiteral("detalle"), true))
         return false;
-    if (!planCurrencies(e))
-        return false;
-    m_labelTitle = m_levelTitles.isEmpty() ? QString() : m_levelTitles.last();
+    return true;
+}
 
-    // Columns.
-    QSet<int> sumJoins;
-    QStringList sumExprs, sumTexts;
+// The columns shown; columns with the same expression share one sum.
+bool ReportBuilder::planColumns(Sums *sums, BuildError *e)
+{
     QVector<QVariantList> sumParams;
     for (const ColumnDef &c : m_def.columns) {
         if (!isTrue(c.when, e)) {
@@ -1038,7 +1076,7 @@ bool ReportBuilder::plan(BuildError *error)
             SqlText sql;
             FormulaError fe;
             m_sumContext = true;
-            m_joinSink = &sumJoins;
+            m_joinSink = &sums->joins;
             const SqlResult r = toSql(plainSums(withIsoDates(col.value)), sqlContext(), &sql, &fe);
             m_joinSink = nullptr;
             m_sumContext = false;
@@ -1048,13 +1086,13 @@ bool ReportBuilder::plan(BuildError *error)
                 return fail(e, err::FormulaError,
                             QStringLiteral("La columna %1 no se puede calcular en la base de datos").arg(col.title));
             // Columns with the same expression share one sum.
-            const int same = sumTexts.indexOf(sql.sql);
+            const int same = sums->texts.indexOf(sql.sql);
             if (same >= 0 && sumParams.at(same) == sql.params) {
                 col.sumIndex = same;
             } else {
-                col.sumIndex = sumExprs.size();
-                sumExprs << QStringLiteral("SUM(%1) AS v%2").arg(sql.sql).arg(col.sumIndex);
-                sumTexts << sql.sql;
+                col.sumIndex = sums->exprs.size();
+                sums->exprs << QStringLiteral("SUM(%1) AS v%2").arg(sql.sql).arg(col.sumIndex);
+                sums->texts << sql.sql;
                 sumParams << sql.params;
                 m_params += sql.params;
             }
@@ -1075,7 +1113,15 @@ bool ReportBuilder::plan(BuildError *error)
         if (m_columns.at(i).def.id == m_def.sortColumn)
             m_sortColumn = i;
 
-    // Selection and the definition's own condition.
+    return true;
+}
+
+// The selection's terms and the definition's own condition, one term at a
+// time: what each reads decides where it applies.
+bool ReportBuilder::planConditions(const NodePtr &selectionRest, const NodePtr &definitionWhere,
+                                   const QVector<Condition> &lookupConditions, QVector<Condition> *conditions,
+                                   BuildError *e)
+{
     auto addCondition = [&](const NodePtr &root, bool isSelection) -> bool {
         if (!root)
             return true;
@@ -1104,7 +1150,7 @@ bool ReportBuilder::plan(BuildError *error)
             if (!sel.where.isEmpty()) {
                 c.sql = sel.where;
                 c.params = sel.params;
-                conditions.append(c);
+                conditions->append(c);
             }
             for (const NodePtr &r : sel.residual) {
                 m_residual.append(r);
@@ -1116,11 +1162,14 @@ bool ReportBuilder::plan(BuildError *error)
     };
     if (!addCondition(selectionRest, true))
         return false;
-    conditions += lookupConditions;
+    *conditions += lookupConditions;
     if (!addCondition(definitionWhere, false))
         return false;
+    return true;
+}
 
-    // TOP.
+bool ReportBuilder::planTop(BuildError *e)
+{
     m_top = 0;
     if (!m_def.top.isEmpty()) {
         BuildError te;
@@ -1132,16 +1181,29 @@ bool ReportBuilder::plan(BuildError *error)
         m_top = ok && n > 0 ? int(qMin(n, 1e9)) : 0;
     }
 
-    // The statement. Joins read by the sums or the conditions are joined to
-    // every row; joins read only by the grouping keys are joined after the
-    // rows are grouped and summed, once per grouped row.
-    const bool topHere = m_def.topInDatabase && m_top > 0 && m_residual.isEmpty() && m_sortColumn >= 0
+    return true;
+}
+
+ReportBuilder::StatementTop ReportBuilder::statementTop() const
+{
+    StatementTop t;
+    t.here = m_def.topInDatabase && m_top > 0 && m_residual.isEmpty() && m_sortColumn >= 0
         && m_columns.at(m_sortColumn).sumIndex >= 0 && !m_currencySplit;
-    const QString order = topHere ? QStringLiteral(" ORDER BY v%1 %2")
-                                        .arg(m_columns.at(m_sortColumn).sumIndex)
-                                        .arg(m_def.sortDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
-                                  : QString();
-    const QString top = topHere ? QStringLiteral("TOP %1 ").arg(m_top) : QString();
+    if (t.here) {
+        t.order = QStringLiteral(" ORDER BY v%1 %2")
+                      .arg(m_columns.at(m_sortColumn).sumIndex)
+                      .arg(m_def.sortDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+        t.top = QStringLiteral("TOP %1 ").arg(m_top);
+    }
+    return t;
+}
+
+// Which joins go with the rows (read by a sum or a condition on the rows)
+// and which with the grouped rows, which conditions wait for the grouped
+// rows, and the rows' FROM and WHERE.
+bool ReportBuilder::placeJoins(const QVector<Condition> &conditions, const QSet<int> &sumJoins, Placement *p,
+                               BuildError *e)
+{
     // Conditions on joined masters only (left joins, none of them joined to
     // the rows for a sum or another condition) apply to the grouped rows.
     const auto isLeft = [this](int j) {
@@ -1169,163 +1231,163 @@ bool ReportBuilder::plan(BuildError *error)
                 grew = true;
             }
     }
-    QStringList where, lateWhere;
-    QVariantList whereParams, lateParams;
+    QStringList where;
     QSet<int> lateJoins;
     for (int i = 0; i < conditions.size(); ++i) {
-        (late.at(i) ? lateWhere : where) << conditions.at(i).sql;
-        (late.at(i) ? lateParams : whereParams) += conditions.at(i).params;
+        (late.at(i) ? p->lateWhere : where) << conditions.at(i).sql;
+        (late.at(i) ? p->lateParams : p->whereParams) += conditions.at(i).params;
         if (late.at(i))
             lateJoins += conditions.at(i).joins;
     }
-    QSet<int> keyJoins = joinClosure(m_keyJoins + lateJoins) - rowJoins;
-    for (int j : QSet<int>(keyJoins))
+    p->keyJoins = joinClosure(m_keyJoins + lateJoins) - rowJoins;
+    for (int j : QSet<int>(p->keyJoins))
         if (m_def.joins.at(j).kind.compare(QLatin1String("cross"), Qt::CaseInsensitive) == 0) {
-            keyJoins.remove(j);
+            p->keyJoins.remove(j);
             rowJoins.insert(j);
         }
     if (!kIdentifier.match(m_def.source).hasMatch())
         return fail(e, err::BadDefinition, QStringLiteral("Origen de datos no válido: %1").arg(m_def.source));
-    QString from = m_sourceSql + QStringLiteral(" t0");
-    const auto plainLeft = [this](const QString &ref, QString *sql) {
-        QString alias, message;
-        const int dot = ref.lastIndexOf(QLatin1Char('.'));
-        return dot > 0 && resolveField(ref.left(dot), ref.mid(dot + 1), sql, &alias, &message);
-    };
+    p->from = m_sourceSql + QStringLiteral(" t0");
+    const auto plainLeft = [this](const QString &ref, QString *sql) { return joinLeft(ref, sql); };
     for (int i = 0; i < m_def.joins.size(); ++i) {
         QString text;
         if (rowJoins.contains(i) && !joinText(i, plainLeft, &text, e))
             return false;
-        from += text;
+        p->from += text;
     }
-    const QString whereText =
-        where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    QString sql;
-    if (keyJoins.isEmpty()) {
-        QStringList select, group;
-        for (int i = 0; i < m_keys.size(); ++i) {
-            select << QStringLiteral("%1 AS k%2").arg(m_keys.at(i).sql).arg(i);
-            group << m_keys.at(i).sql;
-        }
-        QStringList rows, grouped;
-        for (int i = 0; i < m_keys.size(); ++i) {
-            rows << QStringLiteral("%1 AS g%2").arg(m_keys.at(i).sql).arg(i);
-            grouped << QStringLiteral("s.g%1 AS k%1").arg(i);
-        }
-        m_rowKeys = m_keys.size();
-        select << sumExprs;
-        sql = QStringLiteral("SELECT ") + top + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-            + whereText;
-        if (!group.isEmpty())
-            sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
-        sql += order;
-        for (int v = 0; v < sumTexts.size(); ++v) {
-            rows << QStringLiteral("%1 AS a%2").arg(sumTexts.at(v)).arg(v);
-            grouped << QStringLiteral("s.v%1 AS v%1").arg(v);
-        }
-        m_rowsSql =
-            QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText;
-        m_groupedSql = QStringLiteral("SELECT ") + grouped.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-            + kGroupTable + QStringLiteral(" s");
-        m_rowsTop = topHere ? m_top : 0;
-    } else {
-        // First stage: the rows grouped by what the keys and the later joins
-        // read of them. Second stage: the later joins and the keys.
-        QStringList inner;     // first-stage grouping expressions, s.g<n>
-        QVector<bool> covered; // whether a key tells the group apart
-        const auto innerColumn = [&](const QString &expr, bool isKey) {
-            int n = -1;
-            for (int i = 0; i < inner.size() && n < 0; ++i)
-                if (inner.at(i).compare(expr, Qt::CaseInsensitive) == 0)
-                    n = i;
-            if (n < 0) {
-                n = inner.size();
-                inner << expr;
-                covered << false;
-            }
-            covered[n] = covered[n] || isKey;
-            return QStringLiteral("s.g%1").arg(n);
-        };
-        const auto inKeyJoin = [&](const QString &expr) {
-            for (int j : keyJoins)
-                if (expr.startsWith(QStringLiteral("j%1.").arg(j + 1)))
-                    return true;
-            return false;
-        };
-        QStringList keySql;
-        for (const KeyField &k : m_keys)
-            keySql << (inKeyJoin(k.sql) ? k.sql : innerColumn(k.sql, true));
-        QString later;
-        bool filtersOrMultiplies = false;
-        for (int i = 0; i < m_def.joins.size(); ++i) {
-            if (!keyJoins.contains(i))
-                continue;
-            const JoinDef &j = m_def.joins.at(i);
-            filtersOrMultiplies =
-                filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
-            QString text;
-            const auto left = [&](const QString &ref, QString *out) {
-                if (!plainLeft(ref, out))
-                    return false;
-                if (inKeyJoin(*out))
-                    return true;
-                // A grouped row is told apart when this join's field is a key.
-                bool isKey = false;
-                for (const auto &[l, r] : j.on)
-                    if (l == ref)
-                        isKey = keySql.contains(QStringLiteral("j%1.[%2]").arg(i + 1).arg(r), Qt::CaseInsensitive);
-                *out = innerColumn(*out, isKey);
-                return true;
-            };
-            if (!joinText(i, left, &text, e))
-                return false;
-            later += text;
-        }
-        // The first stage keeps only the first rows when every one of its
-        // groups stays a row of its own after the later joins. The second
-        // stage groups again only for a TOP of its own: otherwise rows with
-        // the same keys are added up with the report's groups.
-        const bool innerTop = topHere && !filtersOrMultiplies && !covered.contains(false) && lateWhere.isEmpty();
-        const bool outerGroup = topHere && !innerTop;
-        QStringList innerSelect, outerSelect, innerSums;
-        for (int n = 0; n < inner.size(); ++n)
-            innerSelect << QStringLiteral("%1 AS g%2").arg(inner.at(n)).arg(n);
-        for (int i = 0; i < keySql.size(); ++i)
-            outerSelect << QStringLiteral("%1 AS k%2").arg(keySql.at(i)).arg(i);
-        for (int v = 0; v < sumExprs.size(); ++v)
-            outerSelect << (outerGroup ? QStringLiteral("SUM(s.v%1) AS v%1") : QStringLiteral("s.v%1 AS v%1")).arg(v);
-        sql = QStringLiteral("SELECT ") + (outerGroup ? top : QString()) + outerSelect.join(QStringLiteral(", "))
-            + QStringLiteral(" FROM (SELECT ") + (innerTop ? top : QString())
-            + (innerSelect + sumExprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText
-            + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? order : QString())
-            + QStringLiteral(") s");
-        m_groupedSql = QStringLiteral("SELECT ") + (outerGroup ? top : QString())
-            + outerSelect.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + kGroupTable + QStringLiteral(" s");
-        QString rest = later;
-        if (!lateWhere.isEmpty())
-            rest += QStringLiteral(" WHERE ") + lateWhere.join(QStringLiteral(" AND "));
-        if (outerGroup)
-            rest += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + order;
-        sql += rest;
-        m_groupedSql += rest;
-        QStringList rows = innerSelect;
-        for (int v = 0; v < sumTexts.size(); ++v)
-            rows << QStringLiteral("%1 AS a%2").arg(sumTexts.at(v)).arg(v);
-        m_rowsSql =
-            QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + whereText;
-        m_rowKeys = inner.size();
-        m_rowsTop = innerTop ? m_top : 0;
-    }
-    m_params += m_sourceParams;
-    m_params += whereParams;
-    m_rowsParams = m_params;
-    m_rowSums = int(sumTexts.size());
-    m_groupedParams = lateParams;
-    m_rowsSortSum = m_sortColumn >= 0 ? m_columns.at(m_sortColumn).sumIndex : -1;
-    m_params += lateParams;
-    m_sql = sql;
-    m_planned = true;
+    p->whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     return true;
+}
+
+// One stage: the rows grouped by the keys (no join waits for the groups).
+void ReportBuilder::writeOneStage(const Placement &p, const Sums &sums, const StatementTop &t)
+{
+    QStringList select, group;
+    for (int i = 0; i < m_keys.size(); ++i) {
+        select << QStringLiteral("%1 AS k%2").arg(m_keys.at(i).sql).arg(i);
+        group << m_keys.at(i).sql;
+    }
+    QStringList rows, grouped;
+    for (int i = 0; i < m_keys.size(); ++i) {
+        rows << QStringLiteral("%1 AS g%2").arg(m_keys.at(i).sql).arg(i);
+        grouped << QStringLiteral("s.g%1 AS k%1").arg(i);
+    }
+    m_rowKeys = m_keys.size();
+    select << sums.exprs;
+    QString sql = QStringLiteral("SELECT ") + t.top + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + p.from + p.whereText;
+    if (!group.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + group.join(QStringLiteral(", "));
+    sql += t.order;
+    for (int v = 0; v < sums.texts.size(); ++v) {
+        rows << QStringLiteral("%1 AS a%2").arg(sums.texts.at(v)).arg(v);
+        grouped << QStringLiteral("s.v%1 AS v%1").arg(v);
+    }
+    m_rowsSql =
+        QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.from + p.whereText;
+    m_groupedSql = QStringLiteral("SELECT ") + grouped.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + kGroupTable + QStringLiteral(" s");
+    m_rowsTop = t.here ? m_top : 0;
+    m_sql = sql;
+}
+
+// Two stages: first the rows grouped by what the keys and the later joins
+// read of them, then the later joins and the keys.
+bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e)
+{
+    QStringList inner;     // first-stage grouping expressions, s.g<n>
+    QVector<bool> covered; // whether a key tells the group apart
+    const auto innerColumn = [&](const QString &expr, bool isKey) {
+        int n = -1;
+        for (int i = 0; i < inner.size() && n < 0; ++i)
+            if (inner.at(i).compare(expr, Qt::CaseInsensitive) == 0)
+                n = i;
+        if (n < 0) {
+            n = inner.size();
+            inner << expr;
+            covered << false;
+        }
+        covered[n] = covered[n] || isKey;
+        return QStringLiteral("s.g%1").arg(n);
+    };
+    const auto inKeyJoin = [&](const QString &expr) {
+        for (int j : p.keyJoins)
+            if (expr.startsWith(QStringLiteral("j%1.").arg(j + 1)))
+                return true;
+        return false;
+    };
+    QStringList keySql;
+    for (const KeyField &k : m_keys)
+        keySql << (inKeyJoin(k.sql) ? k.sql : innerColumn(k.sql, true));
+    QString later;
+    bool filtersOrMultiplies = false;
+    for (int i = 0; i < m_def.joins.size(); ++i) {
+        if (!p.keyJoins.contains(i))
+            continue;
+        const JoinDef &j = m_def.joins.at(i);
+        filtersOrMultiplies = filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
+        QString text;
+        const auto left = [&](const QString &ref, QString *out) {
+            if (!joinLeft(ref, out))
+                return false;
+            if (inKeyJoin(*out))
+                return true;
+            // A grouped row is told apart when this join's field is a key.
+            bool isKey = false;
+            for (const auto &[l, r] : j.on)
+                if (l == ref)
+                    isKey = keySql.contains(QStringLiteral("j%1.[%2]").arg(i + 1).arg(r), Qt::CaseInsensitive);
+            *out = innerColumn(*out, isKey);
+            return true;
+        };
+        if (!joinText(i, left, &text, e))
+            return false;
+        later += text;
+    }
+    // The first stage keeps only the first rows when every one of its
+    // groups stays a row of its own after the later joins. The second
+    // stage groups again only for a TOP of its own: otherwise rows with
+    // the same keys are added up with the report's groups.
+    const bool innerTop = t.here && !filtersOrMultiplies && !covered.contains(false) && p.lateWhere.isEmpty();
+    const bool outerGroup = t.here && !innerTop;
+    QStringList innerSelect, outerSelect;
+    for (int n = 0; n < inner.size(); ++n)
+        innerSelect << QStringLiteral("%1 AS g%2").arg(inner.at(n)).arg(n);
+    for (int i = 0; i < keySql.size(); ++i)
+        outerSelect << QStringLiteral("%1 AS k%2").arg(keySql.at(i)).arg(i);
+    for (int v = 0; v < sums.exprs.size(); ++v)
+        outerSelect << (outerGroup ? QStringLiteral("SUM(s.v%1) AS v%1") : QStringLiteral("s.v%1 AS v%1")).arg(v);
+    QString sql = QStringLiteral("SELECT ") + (outerGroup ? t.top : QString()) + outerSelect.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM (SELECT ") + (innerTop ? t.top : QString())
+        + (innerSelect + sums.exprs).join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.from + p.whereText
+        + QStringLiteral(" GROUP BY ") + inner.join(QStringLiteral(", ")) + (innerTop ? t.order : QString())
+        + QStringLiteral(") s");
+    m_groupedSql = QStringLiteral("SELECT ") + (outerGroup ? t.top : QString()) + outerSelect.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM ") + kGroupTable + QStringLiteral(" s");
+    QString rest = later;
+    if (!p.lateWhere.isEmpty())
+        rest += QStringLiteral(" WHERE ") + p.lateWhere.join(QStringLiteral(" AND "));
+    if (outerGroup)
+        rest += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + t.order;
+    sql += rest;
+    m_groupedSql += rest;
+    QStringList rows = innerSelect;
+    for (int v = 0; v < sums.texts.size(); ++v)
+        rows << QStringLiteral("%1 AS a%2").arg(sums.texts.at(v)).arg(v);
+    m_rowsSql =
+        QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.from + p.whereText;
+    m_rowKeys = inner.size();
+    m_rowsTop = innerTop ? m_top : 0;
+    m_sql = sql;
+    return true;
+}
+
+// The SQL of a "Table.Field" on the left of a join condition.
+bool ReportBuilder::joinLeft(const QString &ref, QString *sql)
+{
+    QString alias, message;
+    const int dot = ref.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && resolveField(ref.left(dot), ref.mid(dot + 1), sql, &alias, &message);
 }
 
 // The joins with those their join conditions read.

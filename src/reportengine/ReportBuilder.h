@@ -113,6 +113,35 @@ private:
     void collectAllFields(const NodePtr &node, QStringList *out);
     bool addKeyFields(const NodePtr &node, BuildError *error);
     bool plan(BuildError *error);
+    void resetPlan();
+    // The summed expressions: "SUM(x) AS v<n>", their texts, the joins they read.
+    struct Sums {
+        QSet<int> joins;
+        QStringList exprs, texts;
+    };
+    // Where the joins and conditions go: the rows' FROM and WHERE, the
+    // conditions on the grouped rows, the joins made after grouping.
+    struct Placement {
+        QString from, whereText;
+        QStringList lateWhere;
+        QVariantList whereParams, lateParams;
+        QSet<int> keyJoins;
+    };
+    // A TOP the statement applies (ORDER BY the sort column's sum).
+    struct StatementTop {
+        bool here = false;
+        QString order, top;
+    };
+    bool planLevels(BuildError *e);
+    bool planColumns(Sums *sums, BuildError *e);
+    bool planConditions(const NodePtr &selectionRest, const NodePtr &definitionWhere,
+                        const QVector<Condition> &lookupConditions, QVector<Condition> *conditions, BuildError *e);
+    bool planTop(BuildError *e);
+    StatementTop statementTop() const;
+    bool placeJoins(const QVector<Condition> &conditions, const QSet<int> &sumJoins, Placement *p, BuildError *e);
+    void writeOneStage(const Placement &p, const Sums &sums, const StatementTop &t);
+    bool writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e);
+    bool joinLeft(const QString &ref, QString *sql);
     bool openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError);
     QVariant rowValue(const QString &table, const QString &field, const QVector<QVariant> &keys, bool *found);
     double columnValue(const QVector<double> &sums, int column) const;
