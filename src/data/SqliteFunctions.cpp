@@ -606,15 +606,15 @@ static void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(argv[0])));
 }
 
-// LIKE of SQL Server: % _ [set] [^set], case ignored beyond ASCII.
+// LIKE of SQL Server: % _ [set] [^set], case and accents ignored.
 //
 // The pattern is case-folded and compiled once (SQLite keeps the compiled
-// form with the statement while the pattern stays the same); the text is read
-// as UTF-8 bytes where SQLite holds it: ASCII letters fold through a table,
-// other characters are decoded and folded only where they are met. The
-// lookups' "%word%[word%...]" patterns with ASCII words are searched for
-// directly on the bytes, falling back on the general match only for a text
-// with letters beyond ASCII in which they were not found.
+// form with the statement while the pattern stays the same, and the next row
+// only reads its text); the text is read as UTF-8 bytes: ASCII letters fold
+// through a table, other characters are decoded and folded only where they
+// are met. The lookups' "%word%[word%...]" patterns with ASCII words are
+// searched for directly on the bytes, falling back on the general match only
+// for a text with letters beyond ASCII in which they were not found.
 namespace {
 
 struct LikeToken {
@@ -853,8 +853,8 @@ LikePattern compileLike(const unsigned char *pattern, int n, bool hasEscape, cha
 }
 
 // Whether a byte of the text is not ASCII (a letter that may fold to an
-// ASCII one, "Í" -> "i"). Read 16 or 8 bytes at a time, the last read ending
-// at the text's end (overlapping the one before).
+// ASCII one, "Í" -> "i"). Read 16, 8 or 4 bytes at a time, the last read
+// ending at the text's end (overlapping the one before).
 inline bool hasNonAscii(const unsigned char *s, int n)
 {
 #if defined(__SSE2__)
@@ -865,20 +865,25 @@ inline bool hasNonAscii(const unsigned char *s, int n)
         return _mm_movemask_epi8(seen) != 0;
     }
 #endif
-    std::uint64_t seen = 0, chunk = 0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::memcpy(&chunk, s + i, 8);
-        seen |= chunk;
-    }
-    if (i < n && n >= 8) {
+    if (n >= 8) {
+        std::uint64_t seen = 0, chunk = 0;
+        for (int i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&chunk, s + i, 8);
+            seen |= chunk;
+        }
         std::memcpy(&chunk, s + n - 8, 8);
-        seen |= chunk;
-    } else {
-        for (; i < n; ++i)
-            seen |= s[i];
+        return ((seen | chunk) & 0x8080808080808080ULL) != 0;
     }
-    return (seen & 0x8080808080808080ULL) != 0;
+    if (n >= 4) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        return ((head | tail) & 0x80808080U) != 0;
+    }
+    unsigned seen = 0;
+    for (int i = 0; i < n; ++i)
+        seen |= s[i];
+    return (seen & 0x80) != 0;
 }
 
 // Whether the folded ASCII word (two bytes or more) is at s[i]; its first
@@ -892,10 +897,9 @@ inline bool asciiWordAt(const unsigned char *w, int m, const unsigned char *s)
 }
 
 // Where a folded ASCII word first occurs in the text from `from` on; -1 when
-// it does not. Where SSE2 is at hand the places of the word's first letter
-// are picked out 16 at a time (the last 16 bytes end at the text's end; a
-// text under 16 bytes is read from a copy padded with zeros, which match no
-// letter), and only those places are compared.
+// it does not. Where SSE2 is at hand the places of the word's first letter in
+// a text of 16 bytes or more are picked out 16 at a time (the last 16 bytes
+// read end at the text's end), and only those places are compared.
 inline int findAscii(const std::string &word, const unsigned char *s, int n, int from)
 {
     const int m = int(word.size());
@@ -904,23 +908,15 @@ inline int findAscii(const std::string &word, const unsigned char *s, int n, int
     const unsigned lower = w[0];
     const unsigned upper = lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
 #if defined(__SSE2__)
-    {
+    if (n >= 16) {
         // (the letter spread over the register from an int: a byte stored and read back wider stalls)
         const __m128i lowers = _mm_set1_epi32(int(lower * 0x01010101u));
         const __m128i uppers = _mm_set1_epi32(int(upper * 0x01010101u));
-        unsigned char padded[16] = {};
-        const unsigned char *t = s;
-        int end = n;
-        if (n < 16) {
-            std::memcpy(padded, s, size_t(n));
-            t = padded;
-            end = 16;
-        }
         for (int base = from; base <= last;) {
-            const int at0 = base + 16 <= end ? base : end - 16;
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + at0));
-            unsigned hits = unsigned(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lowers), _mm_cmpeq_epi8(chunk, uppers))));
+            const int at0 = base + 16 <= n ? base : n - 16;
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at0));
+            unsigned hits =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lowers), _mm_cmpeq_epi8(chunk, uppers))));
             hits &= ~0u << (base - at0); // places before `base` were looked at already
             while (hits) {
                 const int at = at0 + __builtin_ctz(hits);
@@ -934,12 +930,11 @@ inline int findAscii(const std::string &word, const unsigned char *s, int n, int
         }
         return -1;
     }
-#else
+#endif
     for (int i = from; i <= last; ++i)
         if ((s[i] == lower || s[i] == upper) && asciiWordAt(w, m, s + i))
             return i;
     return -1;
-#endif
 }
 
 // "%word%word%...%" on a text: 1 matches, 0 does not, -1 not known (not
@@ -950,8 +945,6 @@ inline int containsAscii(const std::vector<std::string> &words, const unsigned c
 {
     int at = 0;
     for (const std::string &word : words) {
-        if (word.empty())
-            continue;
         const int found = findAscii(word, s, n, at);
         if (found < 0)
             return hasNonAscii(s, n) ? -1 : 0;
@@ -1013,13 +1006,9 @@ inline bool onlyBlanks(const unsigned char *s, int from, int n)
     return true;
 }
 
-bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
+// The general match, character by character.
+[[gnu::noinline]] bool likeMatchesGeneral(const LikePattern &p, const unsigned char *s, int n)
 {
-    if (!p.words.empty()) {
-        const int found = containsAscii(p.words, s, n);
-        if (found >= 0)
-            return found == 1;
-    }
     const size_t count = p.tokens.size();
     size_t ti = 0;
     size_t starT = size_t(-1);
@@ -1058,6 +1047,16 @@ bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
     return ti == count;
 }
 
+inline bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
+{
+    if (!p.words.empty()) {
+        const int found = containsAscii(p.words, s, n);
+        if (found >= 0)
+            return found == 1;
+    }
+    return likeMatchesGeneral(p, s, n);
+}
+
 void dropPattern(void *p)
 {
     delete static_cast<LikePattern *>(p);
@@ -1086,36 +1085,17 @@ bool likeMatchGeneral(const QString &pattern, const QString &text, QChar escape)
     return likeMatchUtf8(pattern, text, escape, false);
 }
 
-// The text to match as UTF-8 bytes; null for a NULL value. A text value is
-// measured first (a text of a UTF-16 database becomes UTF-8 there) and then
-// read where it lies: sqlite3_value_text would copy it to end it with a zero.
-static const unsigned char *likeText(sqlite3_value *v, int *n)
-{
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_NULL)
-        return nullptr;
-    const unsigned char *t = nullptr;
-    if (type == SQLITE_TEXT) {
-        *n = sqlite3_value_bytes(v);
-        t = static_cast<const unsigned char *>(sqlite3_value_blob(v));
-    } else {
-        t = sqlite3_value_text(v);
-        *n = sqlite3_value_bytes(v);
-    }
-    return t ? t : reinterpret_cast<const unsigned char *>(""); // an empty text
-}
-
 // like(pattern, text[, escape]): the function behind "text LIKE pattern".
 static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     const auto *cached = static_cast<const LikePattern *>(sqlite3_get_auxdata(ctx, 0));
-    int tn = 0;
-    if (cached && argc == 2) { // the same pattern on the next row: nothing else to look at
-        const unsigned char *t = likeText(argv[1], &tn);
-        if (t)
-            sqlite3_result_int(ctx, likeMatches(*cached, t, tn) ? 1 : 0);
-        else
+    if (cached && argc == 2) { // the same pattern on the next row: only the text to read
+        if (const unsigned char *t = sqlite3_value_text(argv[1]))
+            sqlite3_result_int(ctx, likeMatches(*cached, t, sqlite3_value_bytes(argv[1])) ? 1 : 0);
+        else if (isNull(argv[1]))
             sqlite3_result_null(ctx);
+        else
+            sqlite3_result_error_nomem(ctx);
         return;
     }
     if (isNull(argv[0]) || isNull(argv[1])) {
@@ -1135,14 +1115,14 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         hasEscape = true;
         escape = foldChar(escape);
     }
+    const auto *t = sqlite3_value_text(argv[1]);
+    const int tn = sqlite3_value_bytes(argv[1]);
     if (cached && cached->hasEscape == hasEscape && cached->escape == escape) {
-        const unsigned char *t = likeText(argv[1], &tn);
         sqlite3_result_int(ctx, likeMatches(*cached, t, tn) ? 1 : 0);
         return;
     }
     auto *compiled =
         new LikePattern(compileLike(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), hasEscape, escape));
-    const unsigned char *t = likeText(argv[1], &tn);
     sqlite3_result_int(ctx, likeMatches(*compiled, t, tn) ? 1 : 0);
     // kept with the statement while the pattern stays the same (SQLite may drop it at once)
     sqlite3_set_auxdata(ctx, 0, compiled, dropPattern);

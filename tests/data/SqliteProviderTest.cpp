@@ -396,9 +396,9 @@ TEST(SqliteFunctions, LookupPatternShortcutAgreesWithGeneralMatch)
     }
 }
 
-// In statements the texts are read where SQLite holds them: every kind of
-// value (texts of assorted lengths, accented, empty, NULL, numbers) gives
-// what the general matcher gives, in a UTF-8 and in a UTF-16 database.
+// In statements, with the pattern kept from row to row, every kind of value
+// (texts of assorted lengths, accented, empty, NULL, numbers) gives what the
+// general matcher gives, in a UTF-8 and in a UTF-16 database.
 TEST(SqliteFunctions, LikeInStatementsReadsEveryKindOfValue)
 {
     const QVariantList valores = {QStringLiteral("TOMACORRIENTE ANDINA X 1 KG"),
@@ -413,7 +413,7 @@ TEST(SqliteFunctions, LikeInStatementsReadsEveryKindOfValue)
                                   QVariant(qlonglong(101026)),
                                   QVariant(3.5)};
     const char *const patrones[] = {"%tom%", "%TOM%", "%estadistica%", "%pena%", "%peña%", "%1026%",
-                                    "%3.5%", "%a%", "%toma%and%", "%%", "pena"};
+                                    "%3.5%", "%a%",   "%toma%and%",    "%%",     "pena"};
     for (const char *encoding : {"UTF-8", "UTF-16le"}) {
         TempDatabase db(QStringLiteral("PRAGMA encoding = '") + QLatin1String(encoding)
                             + QStringLiteral("'; CREATE TABLE VALORES (ID INTEGER PRIMARY KEY, V)"),
