@@ -886,8 +886,8 @@ inline bool hasNonAscii(const unsigned char *s, int n)
     return (seen & 0x80) != 0;
 }
 
-// Whether the folded ASCII word (two bytes or more) is at s[i]; its first
-// byte is known to match.
+// Whether the folded ASCII word of m bytes is at s; its first byte is known
+// to match.
 inline bool asciiWordAt(const unsigned char *w, int m, const unsigned char *s)
 {
     int k = 1;

@@ -240,13 +240,15 @@ TEST(SqliteProvider, BoundParametersAndStreamingQuery)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A LIKE and a text, and whether they match.
+struct L {
+    const char *pattern;
+    const char *text;
+    bool match;
+};
+
 TEST(SqliteFunctions, LikeAndComparison)
 {
-    struct L {
-        const char *pattern;
-        const char *text;
-        bool match;
-    };
     const L rows[] = {{"%peña%", "PEÑA HNOS", true},
                       {"p_ña", "PEÑA", true},
                       {"[a-c]%", "beta", true},
@@ -324,11 +326,6 @@ TEST(SqliteFunctions, LikeInStatementsOverManyRows)
 // matcher does, on plain, accented, "ñ" and blank-ended texts.
 TEST(SqliteFunctions, LookupPatternShortcutAgreesWithGeneralMatch)
 {
-    struct L {
-        const char *pattern;
-        const char *text;
-        bool match;
-    };
     const L rows[] = {// ASCII, short and long texts, case ignored
                       {"%tom%", "TOMACORRIENTE ANDINA X 1 KG", true},
                       {"%TOM%", "aceite de oliva extra virgen x 500 ml", false},
