@@ -7,6 +7,11 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <utility>
 #include <vector>
@@ -601,12 +606,15 @@ static void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(argv[0])));
 }
 
-// LIKE of SQL Server: % _ [set] [^set], case ignored beyond ASCII.
+// LIKE of SQL Server: % _ [set] [^set], case and accents ignored.
 //
 // The pattern is case-folded and compiled once (SQLite keeps the compiled
-// form with the statement while the pattern stays the same); the text is read
-// as UTF-8 bytes: ASCII letters fold through a table, other characters are
-// decoded and folded only where they are met.
+// form with the statement while the pattern stays the same, and the next row
+// only reads its text); the text is read as UTF-8 bytes: ASCII letters fold
+// through a table, other characters are decoded and folded only where they
+// are met. The lookups' "%word%[word%...]" patterns with ASCII words are
+// searched for directly on the bytes, falling back on the general match only
+// for a text with letters beyond ASCII in which they were not found.
 namespace {
 
 struct LikeToken {
@@ -625,16 +633,19 @@ struct LikePattern {
     std::vector<LikeSet> sets;
     char32_t escape = 0;
     bool hasEscape = false;
-    // "%word%" with an ASCII word: the folded word, searched directly
-    std::string contains;
+    // "%word%" and "%word%word%...%" with ASCII words (the lookups' patterns):
+    // the folded words, searched for in order directly on the bytes
+    std::vector<std::string> words;
 };
 
+// ASCII letters to lower case; bytes of other characters (0x80 and over) to
+// 0x80, which equals no byte of a folded ASCII pattern.
 struct AsciiFold {
-    unsigned char map[128];
+    unsigned char map[256];
     constexpr AsciiFold() : map()
     {
-        for (int i = 0; i < 128; ++i)
-            map[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+        for (int i = 0; i < 256; ++i)
+            map[i] = static_cast<unsigned char>(i >= 0x80 ? 0x80 : i >= 'A' && i <= 'Z' ? i + 32 : i);
     }
 };
 constexpr AsciiFold kAsciiFold;
@@ -820,39 +831,126 @@ LikePattern compileLike(const unsigned char *pattern, int n, bool hasEscape, cha
             ++i;
         }
     }
+    // "%" ASCII literals ["%" ASCII literals ...] "%"
     const size_t count = out.tokens.size();
     if (count >= 3 && out.tokens.front().kind == LikeToken::Any && out.tokens.back().kind == LikeToken::Any) {
-        std::string word;
-        for (size_t k = 1; k + 1 < count && word.size() + 1 == k; ++k)
-            if (out.tokens[k].kind == LikeToken::Literal && out.tokens[k].ch < 0x80)
-                word.push_back(char(out.tokens[k].ch));
-        if (word.size() + 2 == count)
-            out.contains = word;
+        std::vector<std::string> words(1);
+        bool plain = true;
+        for (size_t k = 1; k < count && plain; ++k) {
+            const LikeToken &t = out.tokens[k];
+            if (t.kind == LikeToken::Any)
+                words.emplace_back();
+            else if (t.kind == LikeToken::Literal && t.ch < 0x80)
+                words.back().push_back(char(t.ch));
+            else
+                plain = false;
+        }
+        words.pop_back(); // the empty word after the closing "%"
+        if (plain)
+            out.words = std::move(words);
     }
     return out;
 }
 
-// "%word%" on a text: 1 found, 0 not found, -1 not known (the text holds
-// letters beyond ASCII, which may fold to the word's: the general match decides).
-inline int containsAscii(const std::string &word, const unsigned char *s, int n)
+// Whether a byte of the text is not ASCII (a letter that may fold to an
+// ASCII one, "Í" -> "i"). Read 16, 8 or 4 bytes at a time, the last read
+// ending at the text's end (overlapping the one before).
+inline bool hasNonAscii(const unsigned char *s, int n)
+{
+#if defined(__SSE2__)
+    if (n >= 16) {
+        __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + n - 16));
+        for (int i = 0; i + 16 < n; i += 16)
+            seen = _mm_or_si128(seen, _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
+        return _mm_movemask_epi8(seen) != 0;
+    }
+#endif
+    if (n >= 8) {
+        std::uint64_t seen = 0, chunk = 0;
+        for (int i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&chunk, s + i, 8);
+            seen |= chunk;
+        }
+        std::memcpy(&chunk, s + n - 8, 8);
+        return ((seen | chunk) & 0x8080808080808080ULL) != 0;
+    }
+    if (n >= 4) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        return ((head | tail) & 0x80808080U) != 0;
+    }
+    unsigned seen = 0;
+    for (int i = 0; i < n; ++i)
+        seen |= s[i];
+    return (seen & 0x80) != 0;
+}
+
+// Whether the folded ASCII word of m bytes is at s; its first byte is known
+// to match.
+inline bool asciiWordAt(const unsigned char *w, int m, const unsigned char *s)
+{
+    int k = 1;
+    while (k < m && kAsciiFold.map[s[k]] == w[k])
+        ++k;
+    return k == m;
+}
+
+// Where a folded ASCII word first occurs in the text from `from` on; -1 when
+// it does not. Where SSE2 is at hand the places of the word's first letter in
+// a text of 16 bytes or more are picked out 16 at a time (the last 16 bytes
+// read end at the text's end), and only those places are compared.
+inline int findAscii(const std::string &word, const unsigned char *s, int n, int from)
 {
     const int m = int(word.size());
-    const unsigned char first = static_cast<unsigned char>(word[0]);
-    unsigned char seen = 0;
-    for (int i = 0; i + m <= n; ++i) {
-        const unsigned char b = s[i];
-        seen |= b;
-        if (kAsciiFold.map[b & 0x7F] != first || b >= 0x80)
-            continue;
-        int k = 1;
-        while (k < m && s[i + k] < 0x80 && kAsciiFold.map[s[i + k]] == static_cast<unsigned char>(word[size_t(k)]))
-            ++k;
-        if (k == m)
-            return 1;
+    const int last = n - m; // the last place the word fits
+    const auto *w = reinterpret_cast<const unsigned char *>(word.data());
+    const unsigned lower = w[0];
+    const unsigned upper = lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
+#if defined(__SSE2__)
+    if (n >= 16) {
+        // (the letter spread over the register from an int: a byte stored and read back wider stalls)
+        const __m128i lowers = _mm_set1_epi32(int(lower * 0x01010101u));
+        const __m128i uppers = _mm_set1_epi32(int(upper * 0x01010101u));
+        for (int base = from; base <= last;) {
+            const int at0 = base + 16 <= n ? base : n - 16;
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at0));
+            unsigned hits =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lowers), _mm_cmpeq_epi8(chunk, uppers))));
+            hits &= ~0u << (base - at0); // places before `base` were looked at already
+            while (hits) {
+                const int at = at0 + __builtin_ctz(hits);
+                if (at > last)
+                    return -1;
+                if (asciiWordAt(w, m, s + at))
+                    return at;
+                hits &= hits - 1;
+            }
+            base = at0 + 16;
+        }
+        return -1;
     }
-    for (int i = qMax(0, n - m + 1); i < n; ++i)
-        seen |= s[i];
-    return (seen & 0x80) ? -1 : 0;
+#endif
+    for (int i = from; i <= last; ++i)
+        if ((s[i] == lower || s[i] == upper) && asciiWordAt(w, m, s + i))
+            return i;
+    return -1;
+}
+
+// "%word%word%...%" on a text: 1 matches, 0 does not, -1 not known (not
+// found on the ASCII bytes, but the text holds letters beyond ASCII, which may
+// fold to the words': the general match decides). Each word is taken where it
+// first occurs after the one before: a later place leaves less for the rest.
+inline int containsAscii(const std::vector<std::string> &words, const unsigned char *s, int n)
+{
+    int at = 0;
+    for (const std::string &word : words) {
+        const int found = findAscii(word, s, n, at);
+        if (found < 0)
+            return hasNonAscii(s, n) ? -1 : 0;
+        at = found + int(word.size());
+    }
+    return 1;
 }
 
 inline bool tokenMatches(const LikePattern &p, const LikeToken &t, char32_t c)
@@ -908,13 +1006,9 @@ inline bool onlyBlanks(const unsigned char *s, int from, int n)
     return true;
 }
 
-bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
+// The general match, character by character.
+[[gnu::noinline]] bool likeMatchesGeneral(const LikePattern &p, const unsigned char *s, int n)
 {
-    if (!p.contains.empty()) {
-        const int found = containsAscii(p.contains, s, n);
-        if (found >= 0)
-            return found == 1;
-    }
     const size_t count = p.tokens.size();
     size_t ti = 0;
     size_t starT = size_t(-1);
@@ -953,6 +1047,16 @@ bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
     return ti == count;
 }
 
+inline bool likeMatches(const LikePattern &p, const unsigned char *s, int n)
+{
+    if (!p.words.empty()) {
+        const int found = containsAscii(p.words, s, n);
+        if (found >= 0)
+            return found == 1;
+    }
+    return likeMatchesGeneral(p, s, n);
+}
+
 void dropPattern(void *p)
 {
     delete static_cast<LikePattern *>(p);
@@ -960,17 +1064,40 @@ void dropPattern(void *p)
 
 } // namespace
 
-bool likeMatch(const QString &pattern, const QString &text, QChar escape)
+static bool likeMatchUtf8(const QString &pattern, const QString &text, QChar escape, bool shortcuts)
 {
     const QByteArray p = pattern.toUtf8();
     const QByteArray t = text.toUtf8();
-    const LikePattern compiled = compileLike(reinterpret_cast<const unsigned char *>(p.constData()), int(p.size()),
-                                             !escape.isNull(), foldChar(escape.unicode()));
+    LikePattern compiled = compileLike(reinterpret_cast<const unsigned char *>(p.constData()), int(p.size()),
+                                       !escape.isNull(), foldChar(escape.unicode()));
+    if (!shortcuts)
+        compiled.words.clear();
     return likeMatches(compiled, reinterpret_cast<const unsigned char *>(t.constData()), int(t.size()));
 }
 
+bool likeMatch(const QString &pattern, const QString &text, QChar escape)
+{
+    return likeMatchUtf8(pattern, text, escape, true);
+}
+
+bool likeMatchGeneral(const QString &pattern, const QString &text, QChar escape)
+{
+    return likeMatchUtf8(pattern, text, escape, false);
+}
+
+// like(pattern, text[, escape]): the function behind "text LIKE pattern".
 static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    const auto *cached = static_cast<const LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (cached && argc == 2) { // the same pattern on the next row: only the text to read
+        if (const unsigned char *t = sqlite3_value_text(argv[1]))
+            sqlite3_result_int(ctx, likeMatches(*cached, t, sqlite3_value_bytes(argv[1])) ? 1 : 0);
+        else if (isNull(argv[1]))
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_error_nomem(ctx);
+        return;
+    }
     if (isNull(argv[0]) || isNull(argv[1])) {
         sqlite3_result_null(ctx);
         return;
@@ -990,7 +1117,6 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const auto *t = sqlite3_value_text(argv[1]);
     const int tn = sqlite3_value_bytes(argv[1]);
-    const auto *cached = static_cast<const LikePattern *>(sqlite3_get_auxdata(ctx, 0));
     if (cached && cached->hasEscape == hasEscape && cached->escape == escape) {
         sqlite3_result_int(ctx, likeMatches(*cached, t, tn) ? 1 : 0);
         return;

@@ -13,8 +13,13 @@ namespace sqlitefn {
 // ISNUMERIC, FLOOR, CEILING, like (SQL Server LIKE, case ignored beyond
 // ASCII) and the NOCASE collation (case and trailing blanks ignored).
 bool registerAll(sqlite3 *db);
-// SQL Server's LIKE (% _ [set] [^set]), case ignored.
+// SQL Server's LIKE (% _ [set] [^set]), case and accents ignored, "ñ" a
+// letter of its own. Patterns "%word%" and "%word%word%...%" with ASCII words
+// (the lookups' patterns) are searched for directly on the text's bytes.
 bool likeMatch(const QString &pattern, const QString &text, QChar escape = QChar());
+// The same through the general matcher only, without that shortcut (what the
+// shortcut must agree with).
+bool likeMatchGeneral(const QString &pattern, const QString &text, QChar escape = QChar());
 // -1/0/1 with case and trailing blanks ignored.
 int compareText(const QString &a, const QString &b);
 // compareText on UTF-8 texts.

@@ -240,13 +240,15 @@ TEST(SqliteProvider, BoundParametersAndStreamingQuery)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A LIKE and a text, and whether they match.
+struct L {
+    const char *pattern;
+    const char *text;
+    bool match;
+};
+
 TEST(SqliteFunctions, LikeAndComparison)
 {
-    struct L {
-        const char *pattern;
-        const char *text;
-        bool match;
-    };
     const L rows[] = {{"%peña%", "PEÑA HNOS", true},
                       {"p_ña", "PEÑA", true},
                       {"[a-c]%", "beta", true},
@@ -317,6 +319,120 @@ TEST(SqliteFunctions, LikeInStatementsOverManyRows)
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE '50!%%' ESCAPE '!'")),
               QVariant(qlonglong(1)));
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM PALABRAS WHERE TEXTO LIKE NULL")), QVariant(qlonglong(0)));
+}
+
+// The lookups' patterns ("%word%", "%word%word%...%" with ASCII words) are
+// searched for on the text's bytes: the shortcut must answer as the general
+// matcher does, on plain, accented, "ñ" and blank-ended texts.
+TEST(SqliteFunctions, LookupPatternShortcutAgreesWithGeneralMatch)
+{
+    const L rows[] = {// ASCII, short and long texts, case ignored
+                      {"%tom%", "TOMACORRIENTE ANDINA X 1 KG", true},
+                      {"%TOM%", "aceite de oliva extra virgen x 500 ml", false},
+                      {"%ab%", "xaB", true},
+                      {"%ab%", "xa", false},
+                      {"%abcdef%", "abc", false},
+                      {"%x 1 kg%", "TOMACORRIENTE ANDINA X 1 KG", true},
+                      {"%1026%", "101026", true},
+                      // accents in the text: found through the general match
+                      {"%ESTADISTICA%", "ESTADÍSTICA", true},
+                      {"%estadistica%", "Manual de estadística aplicada, tomo 2", true},
+                      {"%arbol%", "ÁRBOL", true},
+                      {"%camion%", "CAMIÓN VOLCADOR DE CARGA PESADA", true},
+                      {"%camino%", "CAMIÓN VOLCADOR DE CARGA PESADA", false},
+                      {"%tom%", "CAFÉ CON LECHE Y TOMATE TRITURADO", true},
+                      // "ñ" is a letter of its own
+                      {"%pena%", "PEÑA HNOS", false},
+                      {"%an%", "CAÑA", false},
+                      {"%ca%a%", "CAÑA", true},
+                      {"%n%", "ÑAÑA", false},
+                      {"%PEÑA%", "peña", true},
+                      // several words, in order, each after the one before
+                      {"%toma%and%", "TOMACORRIENTE ANDINA", true},
+                      {"%and%toma%", "TOMACORRIENTE ANDINA", false},
+                      {"%toma%and%", "TOMACORRIENTE ÁNDINA", true},
+                      {"%a%a%", "a", false},
+                      {"%aba%ab%", "ababab", true},
+                      {"%aba%aba%", "ababa", false},
+                      // blanks, in the pattern and ending the text
+                      {"%tom %", "TOM", false},
+                      {"%tom %", "TOM   ", true},
+                      {"%tom%", "X TOM   ", true},
+                      {"% %", "TOM", false},
+                      // the lookup's literal wildcards and other patterns
+                      {"%[%]%", "50% menos", true},
+                      {"%[_]%", "a_b", true},
+                      {"%[_]%", "ab", false},
+                      {"%t_m%", "TOM", true},
+                      {"%tom", "TOMA", false}};
+    for (const L &r : rows) {
+        const QString pattern = QString::fromUtf8(r.pattern), text = QString::fromUtf8(r.text);
+        EXPECT_EQ(sqlitefn::likeMatch(pattern, text), r.match) << r.pattern << " " << r.text;
+        EXPECT_EQ(sqlitefn::likeMatchGeneral(pattern, text), r.match) << r.pattern << " " << r.text;
+    }
+    // a word at every place of texts of every length up to 40 (the bytes are
+    // read 16 at a time, the last read ending at the text's end), and the
+    // same texts with a letter of the word replaced or accented
+    for (int length = 0; length <= 40; ++length) {
+        for (int at = 0; at + 3 <= length; ++at) {
+            QString text(length, QLatin1Char('x'));
+            text.replace(at, 3, QStringLiteral("ToM"));
+            EXPECT_TRUE(sqlitefn::likeMatch(QStringLiteral("%tom%"), text)) << qPrintable(text);
+            QString near = text;
+            near[at + 2] = QLatin1Char('n');
+            EXPECT_FALSE(sqlitefn::likeMatch(QStringLiteral("%tom%"), near)) << qPrintable(near);
+            QString accented = text;
+            accented[at + 1] = QChar(0xD3); // Ó
+            EXPECT_TRUE(sqlitefn::likeMatch(QStringLiteral("%tom%"), accented)) << qPrintable(accented);
+            for (const QString &t : {text, near, accented})
+                for (const char *p : {"%tom%", "%x%tom%", "%tom%x%", "%om%m%"})
+                    EXPECT_EQ(sqlitefn::likeMatch(QString::fromUtf8(p), t),
+                              sqlitefn::likeMatchGeneral(QString::fromUtf8(p), t))
+                        << p << " " << qPrintable(t);
+        }
+    }
+}
+
+// In statements, with the pattern kept from row to row, every kind of value
+// (texts of assorted lengths, accented, empty, NULL, numbers) gives what the
+// general matcher gives, in a UTF-8 and in a UTF-16 database.
+TEST(SqliteFunctions, LikeInStatementsReadsEveryKindOfValue)
+{
+    const QVariantList valores = {QStringLiteral("TOMACORRIENTE ANDINA X 1 KG"),
+                                  QStringLiteral("ESTADÍSTICA"),
+                                  QStringLiteral("Manual de estadística aplicada, tomo 2"),
+                                  QStringLiteral("PEÑA HNOS"),
+                                  QStringLiteral("pena"),
+                                  QStringLiteral("tom"),
+                                  QStringLiteral("XTOM   "),
+                                  QString(""),
+                                  QVariant(),
+                                  QVariant(qlonglong(101026)),
+                                  QVariant(3.5)};
+    const char *const patrones[] = {"%tom%", "%TOM%", "%estadistica%", "%pena%", "%peña%", "%1026%",
+                                    "%3.5%", "%a%",   "%toma%and%",    "%%",     "pena"};
+    for (const char *encoding : {"UTF-8", "UTF-16le"}) {
+        TempDatabase db(QStringLiteral("PRAGMA encoding = '") + QLatin1String(encoding)
+                            + QStringLiteral("'; CREATE TABLE VALORES (ID INTEGER PRIMARY KEY, V)"),
+                        QStringLiteral("PRUEBA"));
+        ado::Connection cnn;
+        cnn.Open(connText(db.name()));
+        for (int i = 0; i < valores.size(); ++i)
+            cnn.Execute(QStringLiteral("INSERT INTO VALORES (ID, V) VALUES (?, ?)"), {i + 1, valores[i]});
+        EXPECT_EQ(datatest::sqliteValue(db.file(), QStringLiteral("PRAGMA encoding")), QLatin1String(encoding));
+        for (const char *patron : patrones) {
+            const QString p = QString::fromUtf8(patron);
+            QStringList esperadas;
+            for (int i = 0; i < valores.size(); ++i)
+                if (!valores[i].isNull() && sqlitefn::likeMatchGeneral(p, valores[i].toString()))
+                    esperadas << QString::number(i + 1);
+            QStringList halladas;
+            ado::Recordset rs = cnn.Execute(QStringLiteral("SELECT ID FROM VALORES WHERE V LIKE ? ORDER BY ID"), {p});
+            for (; !rs.Eof(); rs.MoveNext())
+                halladas << rs.Fields(0).Value().toString();
+            EXPECT_EQ(halladas, esperadas) << encoding << " " << patron;
+        }
+    }
 }
 
 TEST(OtherProviders, ConnectionTextsAndClearFailure)
