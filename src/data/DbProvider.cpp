@@ -510,6 +510,19 @@ public:
                     }
                     sums.resize(sums.size() + ns, 0.0);
                     any.resize(any.size() + ns, 0);
+                } else {
+                    // Texts the collation finds equal ("C1", "c1 "): the group
+                    // shows the first of them in binary order, whatever the
+                    // order the rows came in.
+                    for (size_t c = 0; c < nk; ++c) {
+                        Key &k = keys[it->second * nk + c];
+                        if (k.type != SQLITE_TEXT || sqlite3_value_type(values[c]) != SQLITE_TEXT)
+                            continue;
+                        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(values[c]));
+                        const size_t n = size_t(sqlite3_value_bytes(values[c]));
+                        if (k.s.compare(0, std::string::npos, t, n) > 0)
+                            k.s.assign(t, n);
+                    }
                 }
                 double *sum = sums.data() + it->second * ns;
                 char *seen = any.data() + it->second * ns;

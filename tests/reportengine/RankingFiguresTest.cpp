@@ -486,6 +486,24 @@ const Request kRequests[] = {
      "'   1', '   1', 1.0, 70000, 0);"
      "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
      "VALUES (90001, 90001, 1, '100218', '   1', 7, 10000, 6000)"},
+
+    // Codes written in another case or with trailing blanks are the same
+    // customer and article: one group, its code as the tables hold it.
+    {"codes_in_another_case_are_the_same_customer",
+     [](auto &s) {
+         s = request(2, "01/06/2025", "30/06/2025");
+         box(s, "CLIENTE_DESDE", "C00054");
+     },
+     "upper(trim(c.CUENTA)) = 'C00054'",
+     {kPlain("2025-06-01", "2025-06-30")},
+     nullptr,
+     "'C00054 ' || (SELECT m.Razon_Social FROM MA_CUENTAS m WHERE m.Codigo = 'C00054')",
+     "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, "
+     "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES (90002, 'FC', '000199999998A', 0, '2025-06-21', 'c00054 ', '   1', "
+     "'   1', '   1', '   1', 1.0, 30000, 0), (90003, 'FC', '000199999997A', 0, '2025-06-21', 'C00054', '   1', "
+     "'   1', '   1', '   1', 1.0, 20000, 0);"
+     "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+     "VALUES (90002, 90002, 1, '100218 ', '   1', 3, 10000, 6000), (90003, 90003, 1, '100218', '   1', 2, 10000, 6000)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RankingFigures, ::testing::ValuesIn(kRequests),
