@@ -1447,7 +1447,7 @@ bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QStr
 {
     if (m_rowsSql.isEmpty())
         return false;
-    ReportConnection::Grouping g;
+    ado::GroupRequest g;
     g.sql = m_rowsSql;
     g.params = m_rowsParams;
     g.keys = m_rowKeys;
@@ -1456,8 +1456,7 @@ bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QStr
     g.sortSum = m_rowsSortSum;
     g.descending = m_def.sortDescending;
     g.table = kGroupTable;
-    const int done = connection->groupRows(g, dbError);
-    if (done <= 0)
+    if (connection->groupRows(g, dbError) != ado::GroupResult::Done)
         return false;
     *q = connection->openQuery(m_groupedSql, m_groupedParams, dbError);
     if (!q->isActive() && dbError->isEmpty())

@@ -14,23 +14,9 @@ public:
         return m_db->OpenQuery(sql, params, error);
     }
     QString confidentialSql(const QString &sql) const override { return m_db->SS_TSinonimos(sql); }
-    int groupRows(const Grouping &g, QString *error) override
+    ado::GroupResult groupRows(const ado::GroupRequest &req, QString *error) override
     {
-        ado::GroupRequest req;
-        req.sql = g.sql;
-        req.params = g.params;
-        req.keys = g.keys;
-        req.sums = g.sums;
-        req.top = g.top;
-        req.sortSum = g.sortSum;
-        req.descending = g.descending;
-        req.table = g.table;
-        switch (m_db->GroupRows(req, error)) {
-        case ado::GroupResult::Done: return 1;
-        case ado::GroupResult::Unsupported: return 0;
-        case ado::GroupResult::Failed: break;
-        }
-        return -1;
+        return m_db->GroupRows(req, error);
     }
 
 private:

@@ -2,6 +2,8 @@
 // Where the engine gets its rows: a connection opened for the report's logon
 // text by the data layer. The engine never opens a database itself; tests
 // and tools may install another provider (setReportDataProvider).
+#include "Ado.h"
+
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -19,22 +21,10 @@ public:
     // The statement as the logged user may read it (the confidential views
     // for a user who is not an administrator).
     virtual QString confidentialSql(const QString &sql) const { return sql; }
-    // The first stage of a report grouped by the connection itself: the rows
-    // of `sql` (keys first, then the values summed) into the temporary table
-    // `table` (g0.., v0..), only the first `top` groups by value `sortSum`
-    // when top > 0. 1 done, 0 when the connection leaves the grouping to the
-    // SQL's own GROUP BY, -1 on failure (*error set).
-    struct Grouping {
-        QString sql;
-        QVariantList params;
-        int keys = 0;
-        int sums = 0;
-        int top = 0;
-        int sortSum = -1;
-        bool descending = true;
-        QString table;
-    };
-    virtual int groupRows(const Grouping &, QString *) { return 0; }
+    // The first stage of a report grouped by the connection itself
+    // (ado::Connection::GroupRows); Unsupported leaves the grouping to the
+    // statement's own GROUP BY.
+    virtual ado::GroupResult groupRows(const ado::GroupRequest &, QString *) { return ado::GroupResult::Unsupported; }
 };
 
 class ReportDataProvider {
