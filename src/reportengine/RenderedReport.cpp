@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -66,6 +67,75 @@ int wrappedLines(const QFont &f, const QString &text, double width)
 {
     const double h = wrappedHeight(f, text, width);
     return qMax(1, int(std::lround(h / QFontMetricsF(f).lineSpacing())));
+}
+
+// Advances of texts in one font, as QFontMetricsF gives them. The amounts
+// (digits and number signs only) are summed from their characters' advances
+// when the font kerns no pair of those characters (checked once per font),
+// which is what the text engine does with them; other texts are measured.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont &f) : m_fm(f)
+    {
+        static const QString kSigns = QStringLiteral("0123456789.,-");
+        m_ascii.fill(-1);
+        for (const QChar c : kSigns)
+            m_ascii[c.unicode()] = m_fm.horizontalAdvance(QString(c));
+        m_summed = true;
+        for (const QChar a : kSigns)
+            for (const QChar b : kSigns)
+                if (m_fm.horizontalAdvance(QString(a) + b) != m_ascii[a.unicode()] + m_ascii[b.unicode()])
+                    m_summed = false;
+    }
+    double advance(const QString &text) const
+    {
+        if (m_summed) {
+            double sum = 0;
+            bool summed = true;
+            for (const QChar c : text) {
+                const ushort u = c.unicode();
+                if (u >= m_ascii.size() || m_ascii[u] < 0) {
+                    summed = false;
+                    break;
+                }
+                sum += m_ascii[u];
+            }
+            if (summed)
+                return sum;
+        }
+        return m_fm.horizontalAdvance(text);
+    }
+    const QFontMetricsF &metrics() const { return m_fm; }
+
+private:
+    QFontMetricsF m_fm;
+    std::array<double, 128> m_ascii;
+    bool m_summed = false;
+};
+
+// True when a label certainly takes one line of `width` when wrapped: no
+// line breaks of its own and its advance short of the width by a margin
+// (the text engine's own rounding stays far below it).
+bool fitsOneLine(const QString &text, double advance, double width)
+{
+    if (advance > width - 1)
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x9c || u == 0xad || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+// Whether a label can name a month ("... 2024-01"), checked before the
+// pattern: it ends in four digits, a dash and two digits.
+bool mayEndInMonth(const QString &label)
+{
+    qsizetype end = label.size();
+    while (end > 0 && label.at(end - 1).isSpace())
+        --end;
+    return end >= 7 && label.at(end - 3) == QLatin1Char('-') && label.at(end - 1).isDigit();
 }
 
 // The heading lines of a page: all of them on the first page, the company
@@ -136,8 +206,11 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         m_lines.append(l);
     }
     for (ReportLine &l : m_lines)
-        if (!l.cells.isEmpty())
-            l.cells[0] = monthCaption(l.cells.at(0));
+        if (!l.cells.isEmpty() && mayEndInMonth(l.cells.at(0))) {
+            const QString caption = monthCaption(l.cells.at(0));
+            if (caption != l.cells.at(0))
+                l.cells[0] = caption;
+        }
     m_empty = std::none_of(m_lines.cbegin(), m_lines.cend(), [](const ReportLine &l) {
         return l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader;
     });
@@ -147,35 +220,55 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     // leaves the labels too little room, a smaller size only when even
     // landscape does.
     const int n = report.columnTitles.size();
-    auto columnWidths = [&](double size, bool wholeTitles) {
+    // The widest text of each value column at a size, measured once per size.
+    QVector<QPair<double, QVector<double>>> cellWidthsBySize;
+    auto cellWidths = [&](double size) -> const QVector<double> & {
+        for (const auto &[s, w] : cellWidthsBySize)
+            if (s == size)
+                return w;
         QVector<double> w(n, 0);
-        const QFontMetricsF plain(font(size)), bold(font(size, true));
+        const TextWidths plain(font(size)), bold(font(size, true));
+        for (const ReportLine &l : m_lines) {
+            const TextWidths &tw = l.kind == ReportLine::Row ? plain : bold;
+            for (int c = 1; c < l.cells.size() && c <= n; ++c) {
+                const QString &text = l.cells.at(c);
+                if (!text.isEmpty())
+                    w[c - 1] = qMax(w[c - 1], tw.advance(text));
+            }
+        }
+        cellWidthsBySize.append({size, w});
+        return cellWidthsBySize.constLast().second;
+    };
+    auto columnWidths = [&](double size, bool wholeTitles) {
+        QVector<double> w = cellWidths(size);
+        const QFontMetricsF bold(font(size, true));
         for (int c = 0; c < n; ++c) {
             // A title on one line when there is room, else wrapped at its
             // blanks (its longest word counts).
             if (wholeTitles)
-                w[c] = bold.horizontalAdvance(report.columnTitles.at(c));
+                w[c] = qMax(w[c], bold.horizontalAdvance(report.columnTitles.at(c)));
             else
                 for (const QString &word : report.columnTitles.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                     w[c] = qMax(w[c], bold.horizontalAdvance(word));
-        }
-        for (const ReportLine &l : m_lines) {
-            const QFontMetricsF &fm = l.kind == ReportLine::Row ? plain : bold;
-            for (int c = 1; c < l.cells.size() && c <= n; ++c)
-                w[c - 1] = qMax(w[c - 1], fm.horizontalAdvance(l.cells.at(c)));
         }
         for (double &x : w)
             x += kCellPad;
         return w;
     };
     // The widest row label: a portrait page whose label column is narrower
-    // turns landscape when that gives every row its one line.
+    // turns landscape when that gives every row its one line. The rows'
+    // advances serve again for their heights at this size.
     double widestLabel = 0;
+    QVector<double> rowLabelAdvances(m_lines.size(), -1);
     {
-        const QFontMetricsF plain(font(kTableFont));
-        for (const ReportLine &l : m_lines)
-            if (l.kind == ReportLine::Row)
-                widestLabel = qMax(widestLabel, plain.horizontalAdvance(l.cells.value(0)) + l.level * 8 + 6);
+        const TextWidths plain(font(kTableFont));
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const ReportLine &l = m_lines.at(i);
+            if (l.kind != ReportLine::Row)
+                continue;
+            rowLabelAdvances[i] = plain.advance(l.cells.value(0));
+            widestLabel = qMax(widestLabel, rowLabelAdvances[i] + l.level * 8 + 6);
+        }
     }
     m_landscape = report.landscape;
     m_fontSize = kTableFont;
@@ -204,23 +297,39 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     }
     m_labelWidth = qMax(m_labelWidth, 60.0);
     m_lineHeight = kLine * m_fontSize / kTableFont;
+    m_plainFont = font(m_fontSize);
+    m_boldFont = font(m_fontSize, true);
 
     // Column titles wrap at their blanks.
     m_titleLines = 1;
     for (int c = 0; c < n; ++c)
-        m_titleLines = qMax(m_titleLines,
-                            wrappedLines(font(m_fontSize, true), report.columnTitles.at(c), m_columnWidths.at(c) - 2));
+        m_titleLines =
+            qMax(m_titleLines, wrappedLines(m_boldFont, report.columnTitles.at(c), m_columnWidths.at(c) - 2));
 
-    // Heights of every line: labels whole, wrapped in their column.
+    // Heights of every line: labels whole, wrapped in their column (a label
+    // that plainly fits its width is one line without laying it out).
+    const TextWidths plainWidths(m_plainFont), boldWidths(m_boldFont);
     m_lineHeights.reserve(m_lines.size());
-    for (const ReportLine &l : m_lines) {
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const ReportLine &l = m_lines.at(i);
         const bool bold = l.kind != ReportLine::Row;
         const double indent = l.level * 8;
         const double width =
             l.kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent : m_labelWidth - 4 - indent;
-        const int rows = wrappedLines(font(m_fontSize, bold), l.cells.value(0), width);
+        const QString label = l.cells.value(0);
+        const double advance = !bold && m_fontSize == kTableFont ? rowLabelAdvances.at(i)
+            : bold                                                ? boldWidths.advance(label)
+                                                                  : plainWidths.advance(label);
+        const int rows = fitsOneLine(label, advance, qMax(1.0, width))
+            ? 1
+            : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
         m_lineHeights.append(rows * m_lineHeight);
     }
+
+    // The heading lines' heights (the same on every page that shows them).
+    for (int i = 0; i < report.heading.size(); ++i)
+        m_headingHeights.append(
+            qMax(kHeadingLine, wrappedHeight(headingFont(i), report.heading.at(i), m_width - 2 * kMargin) + 3));
 
     int line = 0;
     int page = 0;
@@ -243,7 +352,7 @@ double ReportLayout::headingHeight(int page) const
 {
     double h = 0;
     for (int i = 0; i < headingLines(m_report, page); ++i)
-        h += qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3);
+        h += m_headingHeights.at(i);
     return h;
 }
 
@@ -288,9 +397,8 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     double y = kMargin;
     p.setPen(Qt::black);
     for (int i = 0; i < headingLines(m_report, page); ++i) {
-        const QFont f = headingFont(i);
-        p.setFont(f);
-        const double h = qMax(kHeadingLine, wrappedHeight(f, m_report.heading.at(i), usable) + 3);
+        p.setFont(headingFont(i));
+        const double h = m_headingHeights.at(i);
         p.drawText(QRectF(kMargin, y, usable, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                    m_report.heading.at(i));
         y += h;
@@ -324,7 +432,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
             }
         }
     };
-    p.setFont(font(m_fontSize, true));
+    p.setFont(m_boldFont);
     const double titleHeight = m_titleLines * m_lineHeight;
     p.drawText(cellRect(0, y, titleHeight), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, m_report.labelTitle);
     for (int c = 1; c <= n; ++c)
@@ -337,7 +445,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     for (int i = first; i < first + count; ++i) {
         const ReportLine &line = m_lines.at(i);
         const double h = m_lineHeights.at(i);
-        p.setFont(font(m_fontSize, line.kind != ReportLine::Row));
+        p.setFont(line.kind != ReportLine::Row ? m_boldFont : m_plainFont);
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
         drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader);
@@ -563,7 +671,13 @@ bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QStrin
 {
     if (report.document)
         return paintDocument(*report.document, device, error);
-    const ReportLayout layout(report);
+    return paintReport(ReportLayout(report), device, error);
+}
+
+bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString *error)
+{
+    if (layout.report().document)
+        return paintDocument(*layout.report().document, device, error);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       layout.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
@@ -590,6 +704,11 @@ bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QStrin
 
 bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QString *error)
 {
+    return writeReportPdf(ReportLayout(report), pdfFile, error);
+}
+
+bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+{
     QSaveFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("No se pudo crear el archivo %1: %2").arg(pdfFile, out.errorString());
@@ -599,8 +718,8 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
         QPdfWriter writer(&out);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Rp_Corvix"));
-        writer.setTitle(report.title);
-        if (!paintReport(report, &writer, error)) {
+        writer.setTitle(layout.report().title);
+        if (!paintReport(layout, &writer, error)) {
             out.cancelWriting();
             return false;
         }
@@ -615,7 +734,11 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
 
 QImage pageImage(const RenderedReport &report, int page, double dpi)
 {
-    const ReportLayout layout(report);
+    return pageImage(ReportLayout(report), page, dpi);
+}
+
+QImage pageImage(const ReportLayout &layout, int page, double dpi)
+{
     const double scale = dpi / 72.0;
     QImage img(int(layout.pageWidth() * scale), int(layout.pageHeight() * scale), QImage::Format_RGB32);
     img.fill(Qt::white);

@@ -2,6 +2,7 @@
 // A produced report: its lines and charts, ready to be laid out on pages.
 // The same model feeds the preview window, the printer, PDF files and the
 // export file (type 7), which holds this model and converts to the same PDF.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -53,6 +54,7 @@ struct RenderedReport {
 class ReportLayout {
 public:
     explicit ReportLayout(const RenderedReport &report);
+    const RenderedReport &report() const { return m_report; }
     int pageCount() const;
     // Paints page `page` (0-based) on a painter whose unit is one point.
     void paintPage(QPainter &painter, int page) const;
@@ -75,6 +77,8 @@ private:
     double headingHeight(int page) const;
     double tableTop(int page) const;
     const RenderedReport &m_report;
+    QFont m_plainFont, m_boldFont; // the table's fonts at m_fontSize
+    QVector<double> m_headingHeights;
     QVector<ReportLine> m_lines;
     QVector<double> m_lineHeights;
     QVector<double> m_columnWidths;
@@ -95,10 +99,13 @@ QString noSalesNotice();
 
 // Paints every page on a paged device (PDF writer or printer).
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);
+bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString *error);
 // Writes a PDF file; false with *error (and no file left) on failure.
 bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QString *error);
+bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error);
 // The image of one page at `dpi` (preview).
 QImage pageImage(const RenderedReport &report, int page, double dpi);
+QImage pageImage(const ReportLayout &layout, int page, double dpi);
 
 // Export file (type 7): the report model in our own format.
 bool writeExportFile(const RenderedReport &report, const QString &file, QString *error);
