@@ -21,6 +21,9 @@
 #include <QPdfWriter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QSaveFile>
 #include <QValueAxis>
 #include <QCategoryAxis>
@@ -170,6 +173,83 @@ QString noSalesNotice()
     return QStringLiteral("No hay ventas que coincidan con los filtros elegidos.");
 }
 
+void CellPainter::drawAmount(const QRectF &cell, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (!drawRun(cell, text))
+        m_p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, text);
+}
+
+void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
+{
+    // One line at the top: its baseline the line's ascent below the cell's
+    // top on 1/64 units, as the text layout places it (trailing blanks are
+    // not drawn when wrapping, leading ones are: both left to drawText()).
+    if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace() || cell.height() < current().height) {
+        m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        return;
+    }
+    const qint64 y = qint64(cell.y() * 64) + current().ascent;
+    m_p.drawText(QPointF(cell.x(), y / 64.0), text);
+}
+
+const CellPainter::FontRun &CellPainter::current()
+{
+    const QFont &f = m_p.font();
+    for (const FontRun &run : m_fonts)
+        if (run.font == f)
+            return run;
+    FontRun run;
+    run.font = f;
+    run.raw = QRawFont::fromFont(f);
+    QTextLayout probe(QStringLiteral("0"), f);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(0x01000000);
+    probe.endLayout();
+    // Unrounded, as drawText() centres the line (QTextLine::height() rounds up).
+    run.height = line.ascent() + line.descent();
+    run.ascent = qint64(line.ascent() * 64);
+    m_fonts.append(run);
+    return m_fonts.constLast();
+}
+
+bool CellPainter::drawRun(const QRectF &r, const QString &text)
+{
+    if (m_p.transform().type() > QTransform::TxScale || text.at(0).isSpace())
+        return false;
+    const FontRun &font = current();
+    if (!font.raw.isValid())
+        return false;
+    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0))
+        return false;
+    const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
+    double width = 0;
+    for (const QPointF &a : advances)
+        width += a.x();
+    // A text larger than its cell is clipped by drawText().
+    if (width > r.width() || font.height > r.height())
+        return false;
+    // Centred, on 1/64 units as the text layout places its lines.
+    const double yoff = (r.height() - font.height) / 2;
+    const qint64 y = qint64((r.y() + yoff) * 64) + font.ascent;
+    const double xoff = r.width() - width;
+    qint64 x = qint64((r.x() + xoff) * 64);
+    QList<QPointF> positions(glyphs.size());
+    for (int i = 0; i < glyphs.size(); ++i) {
+        positions[i] = QPointF(x / 64.0, y / 64.0);
+        x += qint64(advances.at(i).x() * 64);
+    }
+    QGlyphRun run;
+    run.setRawFont(font.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    m_p.drawGlyphRun(QPointF(0, 0), run);
+    return true;
+}
+
 ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
 {
     if (report.document) {
@@ -310,6 +390,7 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     // that plainly fits its width is one line without laying it out).
     const TextWidths plainWidths(m_plainFont), boldWidths(m_boldFont);
     m_lineHeights.reserve(m_lines.size());
+    m_labelFits.reserve(m_lines.size());
     for (int i = 0; i < m_lines.size(); ++i) {
         const ReportLine &l = m_lines.at(i);
         const bool bold = l.kind != ReportLine::Row;
@@ -320,10 +401,10 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         const double advance = !bold && m_fontSize == kTableFont ? rowLabelAdvances.at(i)
             : bold                                                ? boldWidths.advance(label)
                                                                   : plainWidths.advance(label);
-        const int rows = fitsOneLine(label, advance, qMax(1.0, width))
-            ? 1
-            : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
+        const bool fits = fitsOneLine(label, advance, qMax(1.0, width));
+        const int rows = fits ? 1 : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
         m_lineHeights.append(rows * m_lineHeight);
+        m_labelFits.append(fits);
     }
 
     // The heading lines' heights (the same on every page that shows them).
@@ -418,17 +499,17 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
             x += m_columnWidths.at(k);
         return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
-    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth) {
+    CellPainter cellPainter(p);
+    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
             QRectF r = cellRect(c, yy, h);
             if (c == 0) {
                 r.setLeft(r.left() + indent);
                 if (wholeWidth)
                     r.setRight(m_width - kMargin);
-                p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, cells.at(c));
+                cellPainter.drawLabel(r, cells.at(c), fits);
             } else {
-                p.drawText(QRectF(r.left(), r.top(), r.width(), m_lineHeight), Qt::AlignRight | Qt::AlignVCenter,
-                           cells.at(c));
+                cellPainter.drawAmount(QRectF(r.left(), r.top(), r.width(), m_lineHeight), cells.at(c));
             }
         }
     };
@@ -448,7 +529,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         p.setFont(line.kind != ReportLine::Row ? m_boldFont : m_plainFont);
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
-        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader);
+        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader, m_labelFits.at(i));
         y += h;
         if (line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin, y), QPointF(m_width - kMargin, y));

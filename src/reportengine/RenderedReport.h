@@ -3,6 +3,7 @@
 // The same model feeds the preview window, the printer, PDF files and the
 // export file (type 7), which holds this model and converts to the same PDF.
 #include <QFont>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -10,6 +11,7 @@
 
 class QImage;
 class QPainter;
+class QRectF;
 class QPagedPaintDevice;
 
 namespace reportengine {
@@ -47,6 +49,34 @@ struct RenderedReport {
     std::shared_ptr<const DocumentPages> document;
 };
 
+// Draws the cells of the table as QPainter::drawText() draws them in their
+// rectangles, without laying each text out as a paragraph again:
+// - amounts right-aligned on one line (Qt::AlignRight | Qt::AlignVCenter) as
+//   glyph runs: the glyphs, advances and baseline the text layout gives them;
+// - labels known to fit their width (Qt::AlignLeft | Qt::AlignTop |
+//   Qt::TextWordWrap) drawn from their baseline.
+// What cannot be drawn the same way (a glyph of another font, a text larger
+// than its cell, blanks at either end, a rotated painter) goes to drawText().
+class CellPainter {
+public:
+    explicit CellPainter(QPainter &painter) : m_p(painter) {}
+    void drawAmount(const QRectF &cell, const QString &text);
+    // `fits`: the label takes one line of the cell's width with room to spare.
+    void drawLabel(const QRectF &cell, const QString &text, bool fits);
+
+private:
+    struct FontRun {
+        QFont font;
+        QRawFont raw;
+        double height = 0; // of its one line
+        qint64 ascent = 0; // in 1/64 units
+    };
+    const FontRun &current();
+    bool drawRun(const QRectF &cell, const QString &text);
+    QPainter &m_p;
+    QVector<FontRun> m_fonts;
+};
+
 // Page layout in points (1/72 inch) on A4. Value columns are as wide as
 // their widest text and printed at one size; the label column takes the rest
 // and wraps what does not fit (names are never cut). A report whose columns
@@ -81,6 +111,7 @@ private:
     QVector<double> m_headingHeights;
     QVector<ReportLine> m_lines;
     QVector<double> m_lineHeights;
+    QVector<bool> m_labelFits; // labels that plainly take one line
     QVector<double> m_columnWidths;
     double m_labelWidth = 0;
     double m_fontSize = 8;

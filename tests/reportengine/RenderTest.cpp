@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <QBuffer>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -33,6 +36,112 @@ TEST(Render, PdfShowsHeadingColumnsRowsAndTotal)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("C00001 Cliente 00001\\s+2,00\\s+1\\.234,50"))));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Total General\\s+6,00\\s+3\\.703,50"))));
     EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de 2")));
+}
+
+// The streams of a PDF (page contents and fonts), inflated.
+QList<QByteArray> pdfStreams(const QByteArray &pdf)
+{
+    QList<QByteArray> out;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+        if (at >= 3 && pdf.mid(at - 3, 3) == "end") {
+            at += 7;
+            continue;
+        }
+        const qsizetype start = at + 7, end = pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        // qUncompress wants the inflated size first: a generous hint.
+        QByteArray zipped("\x00\x10\x00\x00", 4);
+        zipped += pdf.mid(start, end - start);
+        const QByteArray inflated = qUncompress(zipped);
+        out << (inflated.isEmpty() ? pdf.mid(start, end - start) : inflated);
+        at = end;
+    }
+    return out;
+}
+
+// Amounts and labels in the table's fonts and sizes, in cells at uneven
+// offsets, drawn by drawText() or by the cell painter.
+void paintCells(QPainter &p, bool byCellPainter)
+{
+    const QStringList amounts{QStringLiteral("0,00"),      QStringLiteral("7,00"),
+                              QStringLiteral("-258,40"),   QStringLiteral("29,78"),
+                              QStringLiteral("100"),       QStringLiteral("1.234.567,89"),
+                              QStringLiteral("-0,01"),     QStringLiteral("12.062,47"),
+                              QString(),                   QStringLiteral("Total 1,5 %"),
+                              QStringLiteral(" 3,00"),     QStringLiteral("ÁÑ 4,50")};
+    const QStringList labels{QStringLiteral("100001-ALIMENTO GATO DON ALFREDO X 1 KG"),
+                             QStringLiteral("Total General"),
+                             QStringLiteral("  1 PESOS"),
+                             QStringLiteral("Año 2024 · Ñandú AV To "),
+                             QStringLiteral("C00001 Cliente 00001")};
+    CellPainter cells(p);
+    double y = 30.3;
+    for (int size : {8, 7, 6})
+        for (bool bold : {false, true}) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(size);
+            f.setBold(bold);
+            f.setStyleStrategy(QFont::PreferNoShaping);
+            p.setFont(f);
+            for (int i = 0; i < amounts.size(); ++i) {
+                // The last cells are narrower than their amounts (clipped).
+                const double width = i < 10 ? 61.7 + i * 3.1 : 9.5;
+                const QRectF cell(300.45 + i * 0.37, y, width, 11 * size / 8.0);
+                if (byCellPainter)
+                    cells.drawAmount(cell, amounts.at(i));
+                else
+                    p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, amounts.at(i));
+                y += 11.13;
+            }
+            for (const QString &label : labels) {
+                const QRectF cell(36.7, y, 250.3, 11 * size / 8.0);
+                if (byCellPainter)
+                    cells.drawLabel(cell, label, true);
+                else
+                    p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+                y += 10.87;
+            }
+        }
+}
+
+QList<QByteArray> cellsPdf(bool byCellPainter)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        QPainter p(&writer);
+        p.scale(300 / 72.0, 300 / 72.0);
+        paintCells(p, byCellPainter);
+    }
+    return pdfStreams(buffer.data());
+}
+
+QImage cellsImage(bool byCellPainter, double dpi)
+{
+    QImage img(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(dpi / 72, dpi / 72);
+    paintCells(p, byCellPainter);
+    return img;
+}
+
+TEST(Render, CellPainterDrawsWhatDrawTextDraws)
+{
+    const QList<QByteArray> text = cellsPdf(false), runs = cellsPdf(true);
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_EQ(text.size(), runs.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        EXPECT_TRUE(text.at(i) == runs.at(i)) << "stream " << i; // (a diff of megabytes else)
+    // The preview's zooms.
+    for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
+        EXPECT_TRUE(cellsImage(false, dpi) == cellsImage(true, dpi)) << dpi << " dpi";
 }
 
 TEST(Render, ManyRowsBreakIntoPagesWithRepeatedHeader)
