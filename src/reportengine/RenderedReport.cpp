@@ -186,12 +186,20 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
     // One line at the top: its baseline the line's ascent below the cell's
     // top on 1/64 units, as the text layout places it (trailing blanks are
     // not drawn when wrapping, leading ones are: both left to drawText()).
-    if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace() || cell.height() < current().height) {
+    if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace()
+        || cell.height() < current().height) {
         m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         return;
     }
     const qint64 y = qint64(cell.y() * 64) + current().ascent;
-    m_p.drawText(QPointF(cell.x(), y / 64.0), text);
+    // Letters drawn one after the other (no marks, controls or scripts
+    // that the text engine would shape) join the line's glyph run.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad;
+    });
+    if (!plain || m_p.transform().type() > QTransform::TxScale || !addRun(text, qint64(cell.x() * 64), y))
+        m_p.drawText(QPointF(cell.x(), y / 64.0), text);
 }
 
 const CellPainter::FontRun &CellPainter::current()
@@ -234,20 +242,61 @@ bool CellPainter::drawRun(const QRectF &r, const QString &text)
         return false;
     // Centred, on 1/64 units as the text layout places its lines.
     const double yoff = (r.height() - font.height) / 2;
-    const qint64 y = qint64((r.y() + yoff) * 64) + font.ascent;
     const double xoff = r.width() - width;
-    qint64 x = qint64((r.x() + xoff) * 64);
-    QList<QPointF> positions(glyphs.size());
+    appendRun(font, glyphs, advances, qint64((r.x() + xoff) * 64), qint64((r.y() + yoff) * 64) + font.ascent);
+    return true;
+}
+
+bool CellPainter::addRun(const QString &text, qint64 x, qint64 y)
+{
+    const FontRun &font = current();
+    if (!font.raw.isValid())
+        return false;
+    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0))
+        return false;
+    appendRun(font, glyphs, font.raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances), x, y);
+    return true;
+}
+
+void CellPainter::appendRun(const FontRun &font, const QList<quint32> &glyphs, const QList<QPointF> &advances,
+                            qint64 x, qint64 y)
+{
+    if (!m_glyphs.isEmpty() && !(m_runFont == font.raw))
+        flush();
+    m_runFont = font.raw;
     for (int i = 0; i < glyphs.size(); ++i) {
-        positions[i] = QPointF(x / 64.0, y / 64.0);
+        m_glyphs.append(glyphs.at(i));
+        m_positions.append(QPointF(x / 64.0, y / 64.0));
         x += qint64(advances.at(i).x() * 64);
     }
+    if (!m_inLine)
+        flush();
+}
+
+void CellPainter::beginLine()
+{
+    flush();
+    m_inLine = true;
+}
+
+void CellPainter::endLine()
+{
+    flush();
+    m_inLine = false;
+}
+
+void CellPainter::flush()
+{
+    if (m_glyphs.isEmpty())
+        return;
     QGlyphRun run;
-    run.setRawFont(font.raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
+    run.setRawFont(m_runFont);
+    run.setGlyphIndexes(m_glyphs);
+    run.setPositions(m_positions);
     m_p.drawGlyphRun(QPointF(0, 0), run);
-    return true;
+    m_glyphs.clear();
+    m_positions.clear();
 }
 
 ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
@@ -529,7 +578,9 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         p.setFont(line.kind != ReportLine::Row ? m_boldFont : m_plainFont);
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
+        cellPainter.beginLine();
         drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader, m_labelFits.at(i));
+        cellPainter.endLine();
         y += h;
         if (line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin, y), QPointF(m_width - kMargin, y));

@@ -57,12 +57,18 @@ struct RenderedReport {
 //   Qt::TextWordWrap) drawn from their baseline.
 // What cannot be drawn the same way (a glyph of another font, a text larger
 // than its cell, blanks at either end, a rotated painter) goes to drawText().
+// The cells of one table line may be drawn together (beginLine() to
+// endLine()): their glyphs in one run per font, the same glyphs at the same
+// places, with a page description a fraction of the size.
 class CellPainter {
 public:
     explicit CellPainter(QPainter &painter) : m_p(painter) {}
+    ~CellPainter() { flush(); }
     void drawAmount(const QRectF &cell, const QString &text);
     // `fits`: the label takes one line of the cell's width with room to spare.
     void drawLabel(const QRectF &cell, const QString &text, bool fits);
+    void beginLine();
+    void endLine();
 
 private:
     struct FontRun {
@@ -73,8 +79,17 @@ private:
     };
     const FontRun &current();
     bool drawRun(const QRectF &cell, const QString &text);
+    bool addRun(const QString &text, qint64 x, qint64 y);
+    void appendRun(const FontRun &font, const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x,
+                   qint64 y);
+    void flush();
     QPainter &m_p;
     QVector<FontRun> m_fonts;
+    // The glyphs of the line being drawn, in one font.
+    bool m_inLine = false;
+    QRawFont m_runFont;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
 };
 
 // Page layout in points (1/72 inch) on A4. Value columns are as wide as

@@ -19,6 +19,7 @@ namespace err = platform::reporterror;
 struct ReportBuilder::GroupNode {
     QString label;
     QVariant sortKey;
+    QString sortText; // the key as its siblings' texts compare it
     QVector<double> sums;
     std::vector<std::unique_ptr<GroupNode>> children;
     QHash<QString, int> index;
@@ -1500,7 +1501,20 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     // Order, TOP and totals of what is shown.
     const int depth = m_levels.size();
     std::function<void(GroupNode &, int)> arrange = [&](GroupNode &n, int d) {
-        auto byKey = [](const std::unique_ptr<GroupNode> &a, const std::unique_ptr<GroupNode> &b) {
+        // Keys that are all texts compare as compareValues() compares texts
+        // (case aside, trailing blanks ignored), from texts made once.
+        const bool texts = std::all_of(n.children.cbegin(), n.children.cend(), [](const auto &c) {
+            return c->sortKey.typeId() == QMetaType::QString && !c->sortKey.isNull();
+        });
+        if (texts)
+            for (auto &c : n.children) {
+                c->sortText = c->sortKey.toString();
+                while (c->sortText.endsWith(QLatin1Char(' ')))
+                    c->sortText.chop(1);
+            }
+        auto byKey = [texts](const std::unique_ptr<GroupNode> &a, const std::unique_ptr<GroupNode> &b) {
+            if (texts)
+                return a->sortText.compare(b->sortText, Qt::CaseInsensitive) < 0;
             bool comparable = false;
             const int c = compareValues(a->sortKey, b->sortKey, &comparable);
             return comparable ? c < 0 : a->label < b->label;
