@@ -198,7 +198,11 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
         const ushort u = c.unicode();
         return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad;
     });
-    if (!plain || m_p.transform().type() > QTransform::TxScale || !addRun(text, qint64(cell.x() * 64), y))
+    QList<quint32> glyphs;
+    QList<QPointF> advances;
+    if (plain && glyphsOf(text, &glyphs, &advances))
+        appendRun(glyphs, advances, qint64(cell.x() * 64), y);
+    else
         m_p.drawText(QPointF(cell.x(), y / 64.0), text);
 }
 
@@ -223,17 +227,26 @@ const CellPainter::FontRun &CellPainter::current()
     return m_fonts.constLast();
 }
 
+bool CellPainter::glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances)
+{
+    const FontRun &font = current();
+    if (m_p.transform().type() > QTransform::TxScale || !font.raw.isValid())
+        return false;
+    *glyphs = font.raw.glyphIndexesForString(text);
+    if (glyphs->size() != text.size() || glyphs->contains(0))
+        return false;
+    // Unkerned: the text engine does not kern a text it does not shape.
+    *advances = font.raw.advancesForGlyphIndexes(*glyphs, QRawFont::SeparateAdvances);
+    return true;
+}
+
 bool CellPainter::drawRun(const QRectF &r, const QString &text)
 {
-    if (m_p.transform().type() > QTransform::TxScale || text.at(0).isSpace())
+    QList<quint32> glyphs;
+    QList<QPointF> advances;
+    if (text.at(0).isSpace() || !glyphsOf(text, &glyphs, &advances))
         return false;
     const FontRun &font = current();
-    if (!font.raw.isValid())
-        return false;
-    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || glyphs.contains(0))
-        return false;
-    const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
     double width = 0;
     for (const QPointF &a : advances)
         width += a.x();
@@ -243,28 +256,16 @@ bool CellPainter::drawRun(const QRectF &r, const QString &text)
     // Centred, on 1/64 units as the text layout places its lines.
     const double yoff = (r.height() - font.height) / 2;
     const double xoff = r.width() - width;
-    appendRun(font, glyphs, advances, qint64((r.x() + xoff) * 64), qint64((r.y() + yoff) * 64) + font.ascent);
+    appendRun(glyphs, advances, qint64((r.x() + xoff) * 64), qint64((r.y() + yoff) * 64) + font.ascent);
     return true;
 }
 
-bool CellPainter::addRun(const QString &text, qint64 x, qint64 y)
+void CellPainter::appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y)
 {
-    const FontRun &font = current();
-    if (!font.raw.isValid())
-        return false;
-    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || glyphs.contains(0))
-        return false;
-    appendRun(font, glyphs, font.raw.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances), x, y);
-    return true;
-}
-
-void CellPainter::appendRun(const FontRun &font, const QList<quint32> &glyphs, const QList<QPointF> &advances,
-                            qint64 x, qint64 y)
-{
-    if (!m_glyphs.isEmpty() && !(m_runFont == font.raw))
+    const QRawFont &font = current().raw;
+    if (!m_glyphs.isEmpty() && !(m_runFont == font))
         flush();
-    m_runFont = font.raw;
+    m_runFont = font;
     for (int i = 0; i < glyphs.size(); ++i) {
         m_glyphs.append(glyphs.at(i));
         m_positions.append(QPointF(x / 64.0, y / 64.0));

@@ -78,10 +78,12 @@ private:
         qint64 ascent = 0; // in 1/64 units
     };
     const FontRun &current();
+    // The glyphs of a text in the painter's font and their advances as the
+    // text engine gives them; false when the font lacks one of them.
+    bool glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances);
     bool drawRun(const QRectF &cell, const QString &text);
-    bool addRun(const QString &text, qint64 x, qint64 y);
-    void appendRun(const FontRun &font, const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x,
-                   qint64 y);
+    // Glyphs from x on the baseline y (1/64 units) join the line's run.
+    void appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y);
     void flush();
     QPainter &m_p;
     QVector<FontRun> m_fonts;
