@@ -53,6 +53,9 @@ void collectFormulaRefs(const NodePtr &node, QStringList *out);
 // Values: double, QString, QDate, bool, or an invalid QVariant for null.
 struct EvalContext {
     std::function<QVariant(const QString &table, const QString &field, bool *found)> field;
+    // Optional, in place of `field`: the field of a reference node, for
+    // callers that resolve each node once and read many rows with it.
+    std::function<QVariant(const Node &node, bool *found)> fieldOf;
     std::function<QVariant(const QString &name, bool *found, FormulaError *error)> formula;
     std::function<QVariant(const QString &name, bool *found)> parameter;
 };

@@ -21,6 +21,9 @@
 #include <QPdfWriter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QSaveFile>
 #include <QValueAxis>
 #include <QCategoryAxis>
@@ -28,6 +31,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -68,6 +72,75 @@ int wrappedLines(const QFont &f, const QString &text, double width)
     return qMax(1, int(std::lround(h / QFontMetricsF(f).lineSpacing())));
 }
 
+// Advances of texts in one font, as QFontMetricsF gives them. The amounts
+// (digits and number signs only) are summed from their characters' advances
+// when the font kerns no pair of those characters (checked once per font),
+// which is what the text engine does with them; other texts are measured.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont &f) : m_fm(f)
+    {
+        static const QString kSigns = QStringLiteral("0123456789.,-");
+        m_ascii.fill(-1);
+        for (const QChar c : kSigns)
+            m_ascii[c.unicode()] = m_fm.horizontalAdvance(QString(c));
+        m_summed = true;
+        for (const QChar a : kSigns)
+            for (const QChar b : kSigns)
+                if (m_fm.horizontalAdvance(QString(a) + b) != m_ascii[a.unicode()] + m_ascii[b.unicode()])
+                    m_summed = false;
+    }
+    double advance(const QString &text) const
+    {
+        if (m_summed) {
+            double sum = 0;
+            bool summed = true;
+            for (const QChar c : text) {
+                const ushort u = c.unicode();
+                if (u >= m_ascii.size() || m_ascii[u] < 0) {
+                    summed = false;
+                    break;
+                }
+                sum += m_ascii[u];
+            }
+            if (summed)
+                return sum;
+        }
+        return m_fm.horizontalAdvance(text);
+    }
+    const QFontMetricsF &metrics() const { return m_fm; }
+
+private:
+    QFontMetricsF m_fm;
+    std::array<double, 128> m_ascii;
+    bool m_summed = false;
+};
+
+// True when a label certainly takes one line of `width` when wrapped: no
+// line breaks of its own and its advance short of the width by a margin
+// (the text engine's own rounding stays far below it).
+bool fitsOneLine(const QString &text, double advance, double width)
+{
+    if (advance > width - 1)
+        return false;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x9c || u == 0xad || u == 0x2028 || u == 0x2029)
+            return false;
+    }
+    return true;
+}
+
+// Whether a label can name a month ("... 2024-01"), checked before the
+// pattern: it ends in four digits, a dash and two digits.
+bool mayEndInMonth(const QString &label)
+{
+    qsizetype end = label.size();
+    while (end > 0 && label.at(end - 1).isSpace())
+        --end;
+    return end >= 7 && label.at(end - 3) == QLatin1Char('-') && label.at(end - 1).isDigit();
+}
+
 // The heading lines of a page: all of them on the first page, the company
 // and report title on the others.
 int headingLines(const RenderedReport &r, int page)
@@ -98,6 +171,133 @@ QString monthCaption(const QString &label)
 QString noSalesNotice()
 {
     return QStringLiteral("No hay ventas que coincidan con los filtros elegidos.");
+}
+
+void CellPainter::drawAmount(const QRectF &cell, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (!drawRun(cell, text))
+        m_p.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, text);
+}
+
+void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
+{
+    // One line at the top: its baseline the line's ascent below the cell's
+    // top on 1/64 units, as the text layout places it (trailing blanks are
+    // not drawn when wrapping, leading ones are: both left to drawText()).
+    if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace()
+        || cell.height() < current().height) {
+        m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        return;
+    }
+    const qint64 y = qint64(cell.y() * 64) + current().ascent;
+    // Letters drawn one after the other (no marks, controls or scripts
+    // that the text engine would shape) join the line's glyph run.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad;
+    });
+    QList<quint32> glyphs;
+    QList<QPointF> advances;
+    if (plain && glyphsOf(text, &glyphs, &advances))
+        appendRun(glyphs, advances, qint64(cell.x() * 64), y);
+    else
+        m_p.drawText(QPointF(cell.x(), y / 64.0), text);
+}
+
+const CellPainter::FontRun &CellPainter::current()
+{
+    const QFont &f = m_p.font();
+    for (const FontRun &run : m_fonts)
+        if (run.font == f)
+            return run;
+    FontRun run;
+    run.font = f;
+    run.raw = QRawFont::fromFont(f);
+    QTextLayout probe(QStringLiteral("0"), f);
+    probe.beginLayout();
+    QTextLine line = probe.createLine();
+    line.setLineWidth(0x01000000);
+    probe.endLayout();
+    // Unrounded, as drawText() centres the line (QTextLine::height() rounds up).
+    run.height = line.ascent() + line.descent();
+    run.ascent = qint64(line.ascent() * 64);
+    m_fonts.append(run);
+    return m_fonts.constLast();
+}
+
+bool CellPainter::glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances)
+{
+    const FontRun &font = current();
+    if (m_p.transform().type() > QTransform::TxScale || !font.raw.isValid())
+        return false;
+    *glyphs = font.raw.glyphIndexesForString(text);
+    if (glyphs->size() != text.size() || glyphs->contains(0))
+        return false;
+    // Unkerned: the text engine does not kern a text it does not shape.
+    *advances = font.raw.advancesForGlyphIndexes(*glyphs, QRawFont::SeparateAdvances);
+    return true;
+}
+
+bool CellPainter::drawRun(const QRectF &r, const QString &text)
+{
+    QList<quint32> glyphs;
+    QList<QPointF> advances;
+    if (text.at(0).isSpace() || !glyphsOf(text, &glyphs, &advances))
+        return false;
+    const FontRun &font = current();
+    double width = 0;
+    for (const QPointF &a : advances)
+        width += a.x();
+    // A text larger than its cell is clipped by drawText().
+    if (width > r.width() || font.height > r.height())
+        return false;
+    // Centred, on 1/64 units as the text layout places its lines.
+    const double yoff = (r.height() - font.height) / 2;
+    const double xoff = r.width() - width;
+    appendRun(glyphs, advances, qint64((r.x() + xoff) * 64), qint64((r.y() + yoff) * 64) + font.ascent);
+    return true;
+}
+
+void CellPainter::appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y)
+{
+    const QRawFont &font = current().raw;
+    if (!m_glyphs.isEmpty() && !(m_runFont == font))
+        flush();
+    m_runFont = font;
+    for (int i = 0; i < glyphs.size(); ++i) {
+        m_glyphs.append(glyphs.at(i));
+        m_positions.append(QPointF(x / 64.0, y / 64.0));
+        x += qint64(advances.at(i).x() * 64);
+    }
+    if (!m_inLine)
+        flush();
+}
+
+void CellPainter::beginLine()
+{
+    flush();
+    m_inLine = true;
+}
+
+void CellPainter::endLine()
+{
+    flush();
+    m_inLine = false;
+}
+
+void CellPainter::flush()
+{
+    if (m_glyphs.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(m_runFont);
+    run.setGlyphIndexes(m_glyphs);
+    run.setPositions(m_positions);
+    m_p.drawGlyphRun(QPointF(0, 0), run);
+    m_glyphs.clear();
+    m_positions.clear();
 }
 
 ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
@@ -136,8 +336,11 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         m_lines.append(l);
     }
     for (ReportLine &l : m_lines)
-        if (!l.cells.isEmpty())
-            l.cells[0] = monthCaption(l.cells.at(0));
+        if (!l.cells.isEmpty() && mayEndInMonth(l.cells.at(0))) {
+            const QString caption = monthCaption(l.cells.at(0));
+            if (caption != l.cells.at(0))
+                l.cells[0] = caption;
+        }
     m_empty = std::none_of(m_lines.cbegin(), m_lines.cend(), [](const ReportLine &l) {
         return l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader;
     });
@@ -147,35 +350,55 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     // leaves the labels too little room, a smaller size only when even
     // landscape does.
     const int n = report.columnTitles.size();
-    auto columnWidths = [&](double size, bool wholeTitles) {
+    // The widest text of each value column at a size, measured once per size.
+    QVector<QPair<double, QVector<double>>> cellWidthsBySize;
+    auto cellWidths = [&](double size) -> const QVector<double> & {
+        for (const auto &[s, w] : cellWidthsBySize)
+            if (s == size)
+                return w;
         QVector<double> w(n, 0);
-        const QFontMetricsF plain(font(size)), bold(font(size, true));
+        const TextWidths plain(font(size)), bold(font(size, true));
+        for (const ReportLine &l : m_lines) {
+            const TextWidths &tw = l.kind == ReportLine::Row ? plain : bold;
+            for (int c = 1; c < l.cells.size() && c <= n; ++c) {
+                const QString &text = l.cells.at(c);
+                if (!text.isEmpty())
+                    w[c - 1] = qMax(w[c - 1], tw.advance(text));
+            }
+        }
+        cellWidthsBySize.append({size, w});
+        return cellWidthsBySize.constLast().second;
+    };
+    auto columnWidths = [&](double size, bool wholeTitles) {
+        QVector<double> w = cellWidths(size);
+        const QFontMetricsF bold(font(size, true));
         for (int c = 0; c < n; ++c) {
             // A title on one line when there is room, else wrapped at its
             // blanks (its longest word counts).
             if (wholeTitles)
-                w[c] = bold.horizontalAdvance(report.columnTitles.at(c));
+                w[c] = qMax(w[c], bold.horizontalAdvance(report.columnTitles.at(c)));
             else
                 for (const QString &word : report.columnTitles.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                     w[c] = qMax(w[c], bold.horizontalAdvance(word));
-        }
-        for (const ReportLine &l : m_lines) {
-            const QFontMetricsF &fm = l.kind == ReportLine::Row ? plain : bold;
-            for (int c = 1; c < l.cells.size() && c <= n; ++c)
-                w[c - 1] = qMax(w[c - 1], fm.horizontalAdvance(l.cells.at(c)));
         }
         for (double &x : w)
             x += kCellPad;
         return w;
     };
     // The widest row label: a portrait page whose label column is narrower
-    // turns landscape when that gives every row its one line.
+    // turns landscape when that gives every row its one line. The rows'
+    // advances serve again for their heights at this size.
     double widestLabel = 0;
+    QVector<double> rowLabelAdvances(m_lines.size(), -1);
     {
-        const QFontMetricsF plain(font(kTableFont));
-        for (const ReportLine &l : m_lines)
-            if (l.kind == ReportLine::Row)
-                widestLabel = qMax(widestLabel, plain.horizontalAdvance(l.cells.value(0)) + l.level * 8 + 6);
+        const TextWidths plain(font(kTableFont));
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const ReportLine &l = m_lines.at(i);
+            if (l.kind != ReportLine::Row)
+                continue;
+            rowLabelAdvances[i] = plain.advance(l.cells.value(0));
+            widestLabel = qMax(widestLabel, rowLabelAdvances[i] + l.level * 8 + 6);
+        }
     }
     m_landscape = report.landscape;
     m_fontSize = kTableFont;
@@ -204,23 +427,40 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     }
     m_labelWidth = qMax(m_labelWidth, 60.0);
     m_lineHeight = kLine * m_fontSize / kTableFont;
+    m_plainFont = font(m_fontSize);
+    m_boldFont = font(m_fontSize, true);
 
     // Column titles wrap at their blanks.
     m_titleLines = 1;
     for (int c = 0; c < n; ++c)
-        m_titleLines = qMax(m_titleLines,
-                            wrappedLines(font(m_fontSize, true), report.columnTitles.at(c), m_columnWidths.at(c) - 2));
+        m_titleLines =
+            qMax(m_titleLines, wrappedLines(m_boldFont, report.columnTitles.at(c), m_columnWidths.at(c) - 2));
 
-    // Heights of every line: labels whole, wrapped in their column.
+    // Heights of every line: labels whole, wrapped in their column (a label
+    // that plainly fits its width is one line without laying it out).
+    const TextWidths plainWidths(m_plainFont), boldWidths(m_boldFont);
     m_lineHeights.reserve(m_lines.size());
-    for (const ReportLine &l : m_lines) {
+    m_labelFits.reserve(m_lines.size());
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const ReportLine &l = m_lines.at(i);
         const bool bold = l.kind != ReportLine::Row;
         const double indent = l.level * 8;
         const double width =
             l.kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent : m_labelWidth - 4 - indent;
-        const int rows = wrappedLines(font(m_fontSize, bold), l.cells.value(0), width);
+        const QString label = l.cells.value(0);
+        const double advance = !bold && m_fontSize == kTableFont ? rowLabelAdvances.at(i)
+            : bold                                                ? boldWidths.advance(label)
+                                                                  : plainWidths.advance(label);
+        const bool fits = fitsOneLine(label, advance, qMax(1.0, width));
+        const int rows = fits ? 1 : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
         m_lineHeights.append(rows * m_lineHeight);
+        m_labelFits.append(fits);
     }
+
+    // The heading lines' heights (the same on every page that shows them).
+    for (int i = 0; i < report.heading.size(); ++i)
+        m_headingHeights.append(
+            qMax(kHeadingLine, wrappedHeight(headingFont(i), report.heading.at(i), m_width - 2 * kMargin) + 3));
 
     int line = 0;
     int page = 0;
@@ -243,7 +483,7 @@ double ReportLayout::headingHeight(int page) const
 {
     double h = 0;
     for (int i = 0; i < headingLines(m_report, page); ++i)
-        h += qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3);
+        h += m_headingHeights.at(i);
     return h;
 }
 
@@ -288,9 +528,8 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     double y = kMargin;
     p.setPen(Qt::black);
     for (int i = 0; i < headingLines(m_report, page); ++i) {
-        const QFont f = headingFont(i);
-        p.setFont(f);
-        const double h = qMax(kHeadingLine, wrappedHeight(f, m_report.heading.at(i), usable) + 3);
+        p.setFont(headingFont(i));
+        const double h = m_headingHeights.at(i);
         p.drawText(QRectF(kMargin, y, usable, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                    m_report.heading.at(i));
         y += h;
@@ -310,21 +549,21 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
             x += m_columnWidths.at(k);
         return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
-    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth) {
+    CellPainter cellPainter(p);
+    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
             QRectF r = cellRect(c, yy, h);
             if (c == 0) {
                 r.setLeft(r.left() + indent);
                 if (wholeWidth)
                     r.setRight(m_width - kMargin);
-                p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, cells.at(c));
+                cellPainter.drawLabel(r, cells.at(c), fits);
             } else {
-                p.drawText(QRectF(r.left(), r.top(), r.width(), m_lineHeight), Qt::AlignRight | Qt::AlignVCenter,
-                           cells.at(c));
+                cellPainter.drawAmount(QRectF(r.left(), r.top(), r.width(), m_lineHeight), cells.at(c));
             }
         }
     };
-    p.setFont(font(m_fontSize, true));
+    p.setFont(m_boldFont);
     const double titleHeight = m_titleLines * m_lineHeight;
     p.drawText(cellRect(0, y, titleHeight), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, m_report.labelTitle);
     for (int c = 1; c <= n; ++c)
@@ -337,10 +576,12 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     for (int i = first; i < first + count; ++i) {
         const ReportLine &line = m_lines.at(i);
         const double h = m_lineHeights.at(i);
-        p.setFont(font(m_fontSize, line.kind != ReportLine::Row));
+        p.setFont(line.kind != ReportLine::Row ? m_boldFont : m_plainFont);
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
-        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader);
+        cellPainter.beginLine();
+        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader, m_labelFits.at(i));
+        cellPainter.endLine();
         y += h;
         if (line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin, y), QPointF(m_width - kMargin, y));
@@ -563,7 +804,13 @@ bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QStrin
 {
     if (report.document)
         return paintDocument(*report.document, device, error);
-    const ReportLayout layout(report);
+    return paintReport(ReportLayout(report), device, error);
+}
+
+bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString *error)
+{
+    if (layout.report().document)
+        return paintDocument(*layout.report().document, device, error);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       layout.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
@@ -590,6 +837,11 @@ bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QStrin
 
 bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QString *error)
 {
+    return writeReportPdf(ReportLayout(report), pdfFile, error);
+}
+
+bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+{
     QSaveFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("No se pudo crear el archivo %1: %2").arg(pdfFile, out.errorString());
@@ -599,8 +851,8 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
         QPdfWriter writer(&out);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Rp_Corvix"));
-        writer.setTitle(report.title);
-        if (!paintReport(report, &writer, error)) {
+        writer.setTitle(layout.report().title);
+        if (!paintReport(layout, &writer, error)) {
             out.cancelWriting();
             return false;
         }
@@ -615,7 +867,11 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
 
 QImage pageImage(const RenderedReport &report, int page, double dpi)
 {
-    const ReportLayout layout(report);
+    return pageImage(ReportLayout(report), page, dpi);
+}
+
+QImage pageImage(const ReportLayout &layout, int page, double dpi)
+{
     const double scale = dpi / 72.0;
     QImage img(int(layout.pageWidth() * scale), int(layout.pageHeight() * scale), QImage::Format_RGB32);
     img.fill(Qt::white);

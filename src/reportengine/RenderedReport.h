@@ -2,6 +2,8 @@
 // A produced report: its lines and charts, ready to be laid out on pages.
 // The same model feeds the preview window, the printer, PDF files and the
 // export file (type 7), which holds this model and converts to the same PDF.
+#include <QFont>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -9,6 +11,7 @@
 
 class QImage;
 class QPainter;
+class QRectF;
 class QPagedPaintDevice;
 
 namespace reportengine {
@@ -46,6 +49,51 @@ struct RenderedReport {
     std::shared_ptr<const DocumentPages> document;
 };
 
+// Draws the cells of the table as QPainter::drawText() draws them in their
+// rectangles, without laying each text out as a paragraph again:
+// - amounts right-aligned on one line (Qt::AlignRight | Qt::AlignVCenter) as
+//   glyph runs: the glyphs, advances and baseline the text layout gives them;
+// - labels known to fit their width (Qt::AlignLeft | Qt::AlignTop |
+//   Qt::TextWordWrap) drawn from their baseline.
+// What cannot be drawn the same way (a glyph of another font, a text larger
+// than its cell, blanks at either end, a rotated painter) goes to drawText().
+// The cells of one table line may be drawn together (beginLine() to
+// endLine()): their glyphs in one run per font, the same glyphs at the same
+// places, with a page description a fraction of the size.
+class CellPainter {
+public:
+    explicit CellPainter(QPainter &painter) : m_p(painter) {}
+    ~CellPainter() { flush(); }
+    void drawAmount(const QRectF &cell, const QString &text);
+    // `fits`: the label takes one line of the cell's width with room to spare.
+    void drawLabel(const QRectF &cell, const QString &text, bool fits);
+    void beginLine();
+    void endLine();
+
+private:
+    struct FontRun {
+        QFont font;
+        QRawFont raw;
+        double height = 0; // of its one line
+        qint64 ascent = 0; // in 1/64 units
+    };
+    const FontRun &current();
+    // The glyphs of a text in the painter's font and their advances as the
+    // text engine gives them; false when the font lacks one of them.
+    bool glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances);
+    bool drawRun(const QRectF &cell, const QString &text);
+    // Glyphs from x on the baseline y (1/64 units) join the line's run.
+    void appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y);
+    void flush();
+    QPainter &m_p;
+    QVector<FontRun> m_fonts;
+    // The glyphs of the line being drawn, in one font.
+    bool m_inLine = false;
+    QRawFont m_runFont;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
+};
+
 // Page layout in points (1/72 inch) on A4. Value columns are as wide as
 // their widest text and printed at one size; the label column takes the rest
 // and wraps what does not fit (names are never cut). A report whose columns
@@ -53,6 +101,7 @@ struct RenderedReport {
 class ReportLayout {
 public:
     explicit ReportLayout(const RenderedReport &report);
+    const RenderedReport &report() const { return m_report; }
     int pageCount() const;
     // Paints page `page` (0-based) on a painter whose unit is one point.
     void paintPage(QPainter &painter, int page) const;
@@ -75,8 +124,11 @@ private:
     double headingHeight(int page) const;
     double tableTop(int page) const;
     const RenderedReport &m_report;
+    QFont m_plainFont, m_boldFont; // the table's fonts at m_fontSize
+    QVector<double> m_headingHeights;
     QVector<ReportLine> m_lines;
     QVector<double> m_lineHeights;
+    QVector<bool> m_labelFits; // labels that plainly take one line
     QVector<double> m_columnWidths;
     double m_labelWidth = 0;
     double m_fontSize = 8;
@@ -95,10 +147,13 @@ QString noSalesNotice();
 
 // Paints every page on a paged device (PDF writer or printer).
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);
+bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString *error);
 // Writes a PDF file; false with *error (and no file left) on failure.
 bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QString *error);
+bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error);
 // The image of one page at `dpi` (preview).
 QImage pageImage(const RenderedReport &report, int page, double dpi);
+QImage pageImage(const ReportLayout &layout, int page, double dpi);
 
 // Export file (type 7): the report model in our own format.
 bool writeExportFile(const RenderedReport &report, const QString &file, QString *error);

@@ -19,6 +19,7 @@ namespace err = platform::reporterror;
 struct ReportBuilder::GroupNode {
     QString label;
     QVariant sortKey;
+    QString sortText; // the key as its siblings' texts compare it
     QVector<double> sums;
     std::vector<std::unique_ptr<GroupNode>> children;
     QHash<QString, int> index;
@@ -68,10 +69,14 @@ const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"))
 
 QVariant normalise(const QVariant &v)
 {
-    // Dates stored as ISO text read back as dates (shown dd/mm/yyyy).
+    // Dates stored as ISO text read back as dates (shown dd/mm/yyyy); the
+    // pattern only for a text with the date's dashes.
     if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString();
+        if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+            return v;
         static const QRegularExpression iso(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})([ T]00:00:00(\\.0+)?)?$"));
-        const auto m = iso.match(v.toString());
+        const auto m = iso.match(text);
         if (m.hasMatch())
             return QDate::fromString(m.captured(1), Qt::ISODate);
     }
@@ -359,6 +364,37 @@ EvalContext ReportBuilder::makeContext(const FieldFunction &field)
         return m_parameters.value(name.toLower());
     };
     return ctx;
+}
+
+NodePtr ReportBuilder::inlined(const NodePtr &node, int depth) const
+{
+    if (!node)
+        return node;
+    if (node->kind == Node::FormulaRef) {
+        // Deeper than the evaluation allows: left to it, which says why.
+        const auto it = m_formulas.constFind(node->name.toLower());
+        return it == m_formulas.constEnd() || depth > 50 ? node : inlined(it->tree, depth + 1);
+    }
+    if (node->kind == Node::Parameter) {
+        const auto it = m_parameters.constFind(node->name.toLower());
+        if (it == m_parameters.constEnd())
+            return node;
+        auto literal = std::make_shared<Node>();
+        literal->kind = Node::Literal;
+        literal->value = *it;
+        literal->position = node->position;
+        return literal;
+    }
+    std::shared_ptr<Node> copy;
+    for (int i = 0; i < node->args.size(); ++i) {
+        NodePtr arg = inlined(node->args.at(i), depth);
+        if (arg == node->args.at(i))
+            continue;
+        if (!copy)
+            copy = std::make_shared<Node>(*node);
+        copy->args[i] = std::move(arg);
+    }
+    return copy ? NodePtr(copy) : node;
 }
 
 QVariant ReportBuilder::constantValue(const QString &formulaText, BuildError *error)
@@ -1518,35 +1554,56 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     root.sums.fill(0, sumCount);
 
     QVector<QVariant> keys(keyCount);
-    // Which key a field reference reads, looked up once per reference.
+    // Which key a field reference reads, looked up once per reference (by
+    // name) and once per reference node.
     QHash<QString, int> keyOfField;
-    const EvalContext rowCtx =
-        makeContext([this, &keys, &keyOfField](const QString &table, const QString &field, bool *found) -> QVariant {
+    auto keyIndex = [this, &keyOfField](const QString &table, const QString &field) {
+        const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
+        auto it = keyOfField.constFind(ref);
+        if (it == keyOfField.constEnd()) {
+            QString sql, alias, message;
+            int index = -1;
+            if (resolveField(table, field, &sql, &alias, &message)) {
+                const QString key = alias + QLatin1Char('.') + field.toLower();
+                for (int i = 0; i < m_keys.size() && index < 0; ++i)
+                    if (m_keys.at(i).key == key)
+                        index = i;
+            }
+            it = keyOfField.insert(ref, index);
+        }
+        return *it;
+    };
+    EvalContext rowCtx =
+        makeContext([&keys, &keyIndex](const QString &table, const QString &field, bool *found) -> QVariant {
             *found = table == kDayTable;
             if (*found)
                 return QDate::fromString(field, Qt::ISODate);
-            const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
-            auto it = keyOfField.constFind(ref);
-            if (it == keyOfField.constEnd()) {
-                QString sql, alias, message;
-                int index = -1;
-                if (resolveField(table, field, &sql, &alias, &message)) {
-                    const QString key = alias + QLatin1Char('.') + field.toLower();
-                    for (int i = 0; i < m_keys.size() && index < 0; ++i)
-                        if (m_keys.at(i).key == key)
-                            index = i;
-                }
-                it = keyOfField.insert(ref, index);
-            }
-            *found = *it >= 0;
-            return *found ? keys.at(*it) : QVariant();
+            const int index = keyIndex(table, field);
+            *found = index >= 0;
+            return *found ? keys.at(index) : QVariant();
         });
+    QHash<const Node *, int> keyOfNode; // -2: the day's field
+    rowCtx.fieldOf = [&keys, &keyIndex, &keyOfNode](const Node &n, bool *found) -> QVariant {
+        auto it = keyOfNode.constFind(&n);
+        if (it == keyOfNode.constEnd())
+            it = keyOfNode.insert(&n, n.name == kDayTable ? -2 : keyIndex(n.name, n.field));
+        *found = *it != -1;
+        if (*it == -2)
+            return QDate::fromString(n.field, Qt::ISODate);
+        return *found ? keys.at(*it) : QVariant();
+    };
+    // The trees read per row, their formulas and parameters in place.
+    QVector<NodePtr> residual, levels;
+    for (const NodePtr &r : m_residual)
+        residual.append(inlined(r));
+    for (const NodePtr &level : m_levels)
+        levels.append(inlined(level));
     QVector<double> values(sumCount);
     while (q.next()) {
         for (int i = 0; i < keyCount; ++i)
             keys[i] = normalise(q.value(i));
         bool keep = true;
-        for (const NodePtr &r : m_residual) {
+        for (const NodePtr &r : residual) {
             FormulaError fe;
             const QVariant v = evaluate(r, rowCtx, &fe);
             if (fe.isSet())
@@ -1558,7 +1615,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
         for (int j = 0; j < sumCount; ++j)
             values[j] = q.value(keyCount + j).toDouble();
         GroupNode *node = &root;
-        for (const NodePtr &level : m_levels) {
+        for (const NodePtr &level : levels) {
             FormulaError fe;
             const QVariant v = evaluate(level, rowCtx, &fe);
             if (fe.isSet())
@@ -1587,7 +1644,20 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     // Order, TOP and totals of what is shown.
     const int depth = m_levels.size();
     std::function<void(GroupNode &, int)> arrange = [&](GroupNode &n, int d) {
-        auto byKey = [](const std::unique_ptr<GroupNode> &a, const std::unique_ptr<GroupNode> &b) {
+        // Keys that are all texts compare as compareValues() compares texts
+        // (case aside, trailing blanks ignored), from texts made once.
+        const bool texts = std::all_of(n.children.cbegin(), n.children.cend(), [](const auto &c) {
+            return c->sortKey.typeId() == QMetaType::QString && !c->sortKey.isNull();
+        });
+        if (texts)
+            for (auto &c : n.children) {
+                c->sortText = c->sortKey.toString();
+                while (c->sortText.endsWith(QLatin1Char(' ')))
+                    c->sortText.chop(1);
+            }
+        auto byKey = [texts](const std::unique_ptr<GroupNode> &a, const std::unique_ptr<GroupNode> &b) {
+            if (texts)
+                return a->sortText.compare(b->sortText, Qt::CaseInsensitive) < 0;
             bool comparable = false;
             const int c = compareValues(a->sortKey, b->sortKey, &comparable);
             return comparable ? c < 0 : a->label < b->label;

@@ -107,6 +107,9 @@ private:
     using FieldFunction = std::function<QVariant(const QString &, const QString &, bool *)>;
     EvalContext constantContext();
     EvalContext makeContext(const FieldFunction &field);
+    // A tree with the request's formulas and parameters written in place of
+    // their references, evaluated row after row without looking them up.
+    NodePtr inlined(const NodePtr &node, int depth = 0) const;
     bool resolveField(const QString &table, const QString &field, QString *sql, QString *alias, QString *error);
     SqlContext sqlContext();
     NodePtr formulaTree(const QString &name) const;

@@ -23,7 +23,8 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(report.title.isEmpty() ? QStringLiteral("Vista Previa") : report.title);
-    m_pageCount = ReportLayout(m_report).pageCount();
+    m_layout = std::make_unique<ReportLayout>(m_report);
+    m_pageCount = m_layout->pageCount();
 
     auto *bar = new QHBoxLayout();
     auto button = [&](const QString &name, const QString &text) {
@@ -47,7 +48,7 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     for (int z : {50, 75, 100, 150, 200})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z);
     // A landscape page opens at 75 %, so its width shows whole.
-    const bool wide = ReportLayout(m_report).landscape();
+    const bool wide = m_layout->landscape();
     m_zoom = wide ? 75 : 100;
     m_zoomBox->setCurrentIndex(wide ? 1 : 2);
     bar->addWidget(m_zoomBox);
@@ -98,7 +99,7 @@ void ReportPreview::setZoom(int percent)
 
 void ReportPreview::refresh()
 {
-    m_image = pageImage(m_report, m_page, 96.0 * m_zoom / 100.0);
+    m_image = pageImage(*m_layout, m_page, 96.0 * m_zoom / 100.0);
     m_view->setPixmap(QPixmap::fromImage(m_image));
     m_view->resize(m_image.size());
     m_pageLabel->setText(QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(m_pageCount));
@@ -106,12 +107,12 @@ void ReportPreview::refresh()
 
 bool ReportPreview::printReport(QString *error)
 {
-    return printWithDialog(m_report, QString(), this, error);
+    return printWithDialog(*m_layout, QString(), this, error);
 }
 
 bool ReportPreview::exportPdf(const QString &file, QString *error)
 {
-    return writeReportPdf(m_report, file, error);
+    return writeReportPdf(*m_layout, file, error);
 }
 
 QString ReportPreview::exportFolder()
@@ -148,6 +149,11 @@ void ReportPreview::askExport()
 
 bool printWithDialog(const RenderedReport &report, const QString &printerName, QWidget *parent, QString *error)
 {
+    return printWithDialog(ReportLayout(report), printerName, parent, error);
+}
+
+bool printWithDialog(const ReportLayout &layout, const QString &printerName, QWidget *parent, QString *error)
+{
     QPrinter printer(QPrinter::HighResolution);
     if (!printerName.trimmed().isEmpty())
         printer.setPrinterName(printerName);
@@ -155,7 +161,7 @@ bool printWithDialog(const RenderedReport &report, const QString &printerName, Q
     dlg.setObjectName(QStringLiteral("printDialog"));
     if (platform::execModal(&dlg) != QDialog::Accepted)
         return false;
-    return paintReport(report, &printer, error);
+    return paintReport(layout, &printer, error);
 }
 
 } // namespace reportengine

@@ -37,6 +37,7 @@ private:
     void refresh();
     void askExport();
     RenderedReport m_report;
+    std::unique_ptr<ReportLayout> m_layout; // of m_report, laid out once
     int m_pageCount = 0;
     int m_page = 0;
     int m_zoom = 100;
@@ -50,5 +51,6 @@ private:
 // Sends a report to a printer chosen in the print dialog (printer name
 // preselected when given). Cancelling is not a failure.
 bool printWithDialog(const RenderedReport &report, const QString &printerName, QWidget *parent, QString *error);
+bool printWithDialog(const ReportLayout &layout, const QString &printerName, QWidget *parent, QString *error);
 
 } // namespace reportengine

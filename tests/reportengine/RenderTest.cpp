@@ -9,11 +9,18 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <QBuffer>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 using namespace reportengine;
 using namespace enginetest;
@@ -33,6 +40,164 @@ TEST(Render, PdfShowsHeadingColumnsRowsAndTotal)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("C00001 Cliente 00001\\s+2,00\\s+1\\.234,50"))));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Total General\\s+6,00\\s+3\\.703,50"))));
     EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de 2")));
+}
+
+// The streams of a PDF (page contents and fonts), inflated.
+QList<QByteArray> pdfStreams(const QByteArray &pdf)
+{
+    QList<QByteArray> out;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+        if (at >= 3 && pdf.mid(at - 3, 3) == "end") {
+            at += 7;
+            continue;
+        }
+        const qsizetype start = at + 7, end = pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        // qUncompress wants the inflated size first: a generous hint.
+        QByteArray zipped("\x00\x10\x00\x00", 4);
+        zipped += pdf.mid(start, end - start);
+        const QByteArray inflated = qUncompress(zipped);
+        out << (inflated.isEmpty() ? pdf.mid(start, end - start) : inflated);
+        at = end;
+    }
+    return out;
+}
+
+// Each glyph a page description shows: its font, the transformation it is
+// shown with, and where (the sum of the moves from the start of its text).
+struct ShownGlyph {
+    QByteArray font, matrix, glyph;
+    double x = 0, y = 0;
+    bool operator<(const ShownGlyph &o) const
+    {
+        return std::tie(font, matrix, glyph, x, y) < std::tie(o.font, o.matrix, o.glyph, o.x, o.y);
+    }
+    bool operator==(const ShownGlyph &o) const
+    {
+        return font == o.font && matrix == o.matrix && glyph == o.glyph && std::abs(x - o.x) < 1e-6
+            && std::abs(y - o.y) < 1e-6;
+    }
+};
+
+QList<ShownGlyph> shownGlyphs(const QList<QByteArray> &streams)
+{
+    QList<ShownGlyph> out;
+    for (const QByteArray &stream : streams) {
+        QByteArray font, matrix;
+        double x = 0, y = 0;
+        for (const QByteArray &line : stream.split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (line.endsWith(" cm"))
+                matrix = line;
+            else if (parts.size() > 2 && parts.at(2) == "Tf")
+                font = parts.at(0) + ' ' + parts.at(1);
+            else if (line == "BT")
+                x = y = 0;
+            else if (parts.size() == 5 && parts.at(2) == "Td" && parts.at(4) == "Tj") {
+                x += parts.at(0).toDouble();
+                y += parts.at(1).toDouble();
+                out.append({font, matrix, parts.at(3), x, y});
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+enum class CellsBy { DrawText, CellPainter, CellPainterLines };
+
+// Amounts and labels in the table's fonts and sizes, in cells at uneven
+// offsets, drawn by drawText() or by the cell painter (cell by cell, or a
+// line of a label and an amount at a time).
+void paintCells(QPainter &p, CellsBy by)
+{
+    const QStringList amounts{QStringLiteral("0,00"),      QStringLiteral("7,00"),
+                              QStringLiteral("-258,40"),   QStringLiteral("29,78"),
+                              QStringLiteral("100"),       QStringLiteral("1.234.567,89"),
+                              QStringLiteral("-0,01"),     QStringLiteral("12.062,47"),
+                              QString(),                   QStringLiteral("Total 1,5 %"),
+                              QStringLiteral(" 3,00"),     QStringLiteral("ÁÑ 4,50")};
+    const QStringList labels{QStringLiteral("100001-ALIMENTO GATO DON ALFREDO X 1 KG"),
+                             QStringLiteral("Total General"),
+                             QStringLiteral("  1 PESOS"),
+                             QStringLiteral("Año 2024 · Ñandú AV To "),
+                             QStringLiteral("C00001 Cliente 00001"),
+                             QStringLiteral("Señal «fina» – 3½ ¼ kg")};
+    CellPainter cells(p);
+    double y = 30.3;
+    for (int size : {8, 7, 6})
+        for (bool bold : {false, true}) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(size);
+            f.setBold(bold);
+            f.setStyleStrategy(QFont::PreferNoShaping);
+            p.setFont(f);
+            for (int i = 0; i < amounts.size(); ++i) {
+                // The last amounts are wider than their cells (clipped).
+                const double width = i < 10 ? 61.7 + i * 3.1 : 9.5;
+                const QRectF amountCell(300.45 + i * 0.37, y, width, 11 * size / 8.0);
+                const QRectF labelCell(36.7, y + i * 0.013, 250.3, 11 * size / 8.0);
+                const QString &label = labels.at(i % labels.size());
+                if (by == CellsBy::DrawText) {
+                    p.drawText(labelCell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+                    p.drawText(amountCell, Qt::AlignRight | Qt::AlignVCenter, amounts.at(i));
+                } else {
+                    if (by == CellsBy::CellPainterLines)
+                        cells.beginLine();
+                    cells.drawLabel(labelCell, label, true);
+                    cells.drawAmount(amountCell, amounts.at(i));
+                    if (by == CellsBy::CellPainterLines)
+                        cells.endLine();
+                }
+                y += 11.13;
+            }
+        }
+}
+
+QList<ShownGlyph> cellsPdf(CellsBy by)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        QPainter p(&writer);
+        p.scale(300 / 72.0, 300 / 72.0);
+        paintCells(p, by);
+    }
+    return shownGlyphs(pdfStreams(buffer.data()));
+}
+
+QImage cellsImage(CellsBy by, double dpi)
+{
+    QImage img(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(dpi / 72, dpi / 72);
+    paintCells(p, by);
+    return img;
+}
+
+TEST(Render, CellPainterDrawsWhatDrawTextDraws)
+{
+    const QList<ShownGlyph> text = cellsPdf(CellsBy::DrawText);
+    ASSERT_GT(text.size(), 1000);
+    for (CellsBy by : {CellsBy::CellPainter, CellsBy::CellPainterLines}) {
+        // The same glyphs of the same fonts at the same places of the PDF.
+        const QList<ShownGlyph> cells = cellsPdf(by);
+        ASSERT_EQ(text.size(), cells.size());
+        int differing = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            differing += text.at(i) == cells.at(i) ? 0 : 1;
+        EXPECT_EQ(differing, 0) << int(by);
+        // The same pixels at the preview's zooms.
+        for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
+            EXPECT_TRUE(cellsImage(CellsBy::DrawText, dpi) == cellsImage(by, dpi)) << int(by) << ", " << dpi << " dpi";
+    }
 }
 
 TEST(Render, ManyRowsBreakIntoPagesWithRepeatedHeader)
