@@ -1532,27 +1532,55 @@ double ReportBuilder::columnValue(const QVector<double> &sums, int column) const
     return den == 0 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
 }
 
+// The report of the request: its rows read and summed into the groups of
+// its levels, ordered and cut to the TOP, then its lines and charts.
 bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, BuildError *error)
 {
     if (!plan(error))
         return false;
-    QString dbError;
     QSqlQuery q;
-    if (!openGrouped(connection, &q, &dbError)) {
-        if (!dbError.isEmpty())
-            return fail(error, err::DataError, dbError);
-        q = connection->openQuery(m_sql, m_params, &dbError);
-    }
-    if (!q.isActive())
-        return fail(error, err::DataError, dbError.isEmpty() ? q.lastError().text() : dbError);
-
+    if (!openRows(connection, &q, error))
+        return false;
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
         sumCount = qMax(sumCount, c.sumIndex + 1);
-    const int keyCount = m_keys.size();
     GroupNode root;
     root.sums.fill(0, sumCount);
+    if (!readRows(q, &root, sumCount, error))
+        return false;
+    q.finish();
+    arrangeGroups(root, sumCount);
+    RenderedReport r;
+    if (!writeHeading(&r, error))
+        return false;
+    writeLines(root, &r);
+    if (!addCharts(root, sumCount, &r, error))
+        return false;
+    *out = r;
+    return true;
+}
 
+// The statement's rows: grouped by the connection and joined, or the one
+// statement.
+bool ReportBuilder::openRows(ReportConnection *connection, QSqlQuery *q, BuildError *error)
+{
+    QString dbError;
+    if (!openGrouped(connection, q, &dbError)) {
+        if (!dbError.isEmpty())
+            return fail(error, err::DataError, dbError);
+        *q = connection->openQuery(m_sql, m_params, &dbError);
+    }
+    if (!q->isActive())
+        return fail(error, err::DataError, dbError.isEmpty() ? q->lastError().text() : dbError);
+    return true;
+}
+
+// Every row kept by the conditions the database could not apply, summed
+// into its group at each level.
+bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, BuildError *error)
+{
+    GroupNode &root = *rootNode;
+    const int keyCount = m_keys.size();
     QVector<QVariant> keys(keyCount);
     // Which key a field reference reads, looked up once per reference (by
     // name) and once per reference node.
@@ -1639,9 +1667,12 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
         for (int j = 0; j < sumCount; ++j)
             root.sums[j] += values[j];
     }
-    q.finish();
+    return true;
+}
 
-    // Order, TOP and totals of what is shown.
+// Order, TOP and totals of what is shown.
+void ReportBuilder::arrangeGroups(GroupNode &root, int sumCount)
+{
     const int depth = m_levels.size();
     std::function<void(GroupNode &, int)> arrange = [&](GroupNode &n, int d) {
         // Keys that are all texts compare as compareValues() compares texts
@@ -1691,8 +1722,12 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     };
     if (depth > 0)
         arrange(root, 0);
+}
 
-    RenderedReport r;
+// Title, heading, column titles and page settings.
+bool ReportBuilder::writeHeading(RenderedReport *out, BuildError *error)
+{
+    RenderedReport &r = *out;
     r.title = m_def.title;
     for (const QString &h : m_def.heading) {
         BuildError te;
@@ -1710,6 +1745,14 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
             r.columnTitles << c.title;
     r.printedAt = QLocale().toString(QDateTime::currentDateTime(), QStringLiteral("dd/MM/yyyy hh:mm"));
     r.landscape = m_def.landscape || r.columnTitles.size() > 6;
+    return true;
+}
+
+// The rows, group headers, subtotals and totals, level by level.
+void ReportBuilder::writeLines(const GroupNode &root, RenderedReport *out)
+{
+    RenderedReport &r = *out;
+    const int depth = m_levels.size();
     auto cells = [&](const QString &label, const QVector<double> &sums) {
         QStringList out{label};
         for (int i = 0; i < m_columns.size(); ++i) {
@@ -1745,8 +1788,13 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     } else {
         r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), root.sums)});
     }
+}
 
-    // Charts of the innermost rows.
+// Charts of the innermost rows.
+bool ReportBuilder::addCharts(const GroupNode &root, int sumCount, RenderedReport *out, BuildError *error)
+{
+    RenderedReport &r = *out;
+    const int depth = m_levels.size();
     for (const ChartDef &cd : m_def.charts) {
         if (!isTrue(cd.when, error)) {
             if (error && error->number)
@@ -1803,7 +1851,6 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
             r.charts.append(chart);
         }
     }
-    *out = r;
     return true;
 }
 

@@ -146,6 +146,12 @@ private:
     bool writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e);
     bool joinLeft(const QString &ref, QString *sql);
     bool openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError);
+    bool openRows(ReportConnection *connection, QSqlQuery *q, BuildError *error);
+    bool readRows(QSqlQuery &q, GroupNode *root, int sumCount, BuildError *error);
+    void arrangeGroups(GroupNode &root, int sumCount);
+    bool writeHeading(RenderedReport *out, BuildError *error);
+    void writeLines(const GroupNode &root, RenderedReport *out);
+    bool addCharts(const GroupNode &root, int sumCount, RenderedReport *out, BuildError *error);
     QVariant rowValue(const QString &table, const QString &field, const QVector<QVariant> &keys, bool *found);
     double columnValue(const QVector<double> &sums, int column) const;
 
