@@ -1626,7 +1626,32 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
         residual.append(inlined(r));
     for (const NodePtr &level : m_levels)
         levels.append(inlined(level));
+    // A level reads only grouping keys (and constants): rows with the same
+    // values of the keys it reads share its value, worked out once.
+    struct LevelMemo {
+        QVector<int> keys;
+        bool usable = true;
+        QHash<QString, QPair<QString, QVariant>> values; // label and value
+    };
+    QVector<LevelMemo> memos(levels.size());
+    for (int l = 0; l < levels.size(); ++l) {
+        QStringList fields;
+        collectAllFields(m_levels.at(l), &fields);
+        for (const QString &ref : fields) {
+            const int dot = ref.lastIndexOf(QLatin1Char('.'));
+            if (ref.left(dot) == kDayTable)
+                continue;
+            const int k = keyIndex(ref.left(dot), ref.mid(dot + 1));
+            if (k < 0) {
+                memos[l].usable = false;
+                break;
+            }
+            if (!memos[l].keys.contains(k))
+                memos[l].keys.append(k);
+        }
+    }
     QVector<double> values(sumCount);
+    QString memoKey;
     while (q.next()) {
         for (int i = 0; i < keyCount; ++i)
             keys[i] = normalise(q.value(i));
@@ -1643,12 +1668,43 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
         for (int j = 0; j < sumCount; ++j)
             values[j] = q.value(keyCount + j).toDouble();
         GroupNode *node = &root;
-        for (const NodePtr &level : levels) {
-            FormulaError fe;
-            const QVariant v = evaluate(level, rowCtx, &fe);
-            if (fe.isSet())
-                return formulaFail(error, QString(), fe);
-            const QString label = valueToText(v);
+        for (int l = 0; l < levels.size(); ++l) {
+            LevelMemo &memo = memos[l];
+            QString label;
+            QVariant v;
+            bool known = false;
+            if (memo.usable) {
+                memoKey.clear();
+                for (int k : memo.keys) {
+                    const QVariant &kv = keys.at(k);
+                    if (kv.isNull())
+                        memoKey += QChar(1);
+                    else if (kv.typeId() == QMetaType::QString)
+                        memoKey += QLatin1Char('s') + kv.toString();
+                    else if (kv.typeId() == QMetaType::QDate)
+                        memoKey += QLatin1Char('d') + QString::number(kv.toDate().toJulianDay());
+                    else if (kv.typeId() == QMetaType::Double)
+                        memoKey += QLatin1Char('n') + QString::number(kv.toDouble(), 'g', 17);
+                    else
+                        memoKey += QString::number(kv.typeId()) + QLatin1Char(':') + kv.toString();
+                    memoKey += QChar(0x1F);
+                }
+                const auto hit = memo.values.constFind(memoKey);
+                if (hit != memo.values.constEnd()) {
+                    label = hit->first;
+                    v = hit->second;
+                    known = true;
+                }
+            }
+            if (!known) {
+                FormulaError fe;
+                v = evaluate(levels.at(l), rowCtx, &fe);
+                if (fe.isSet())
+                    return formulaFail(error, QString(), fe);
+                label = valueToText(v);
+                if (memo.usable)
+                    memo.values.insert(memoKey, {label, v});
+            }
             auto it = node->index.constFind(label);
             if (it == node->index.constEnd()) {
                 auto child = std::make_unique<GroupNode>();
