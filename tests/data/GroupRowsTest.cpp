@@ -130,14 +130,21 @@ TEST(GroupRows, GivesWhatGroupByGives)
     }
 }
 
-TEST(GroupRows, TheTableJoinsAndGroupsAsItsKeys)
+// A grouping of a statement's first column, summing its second, into RP_PRUEBA.
+ado::GroupRequest oneKeyOneSum(const QString &sql)
 {
-    Opened o;
     ado::GroupRequest req;
-    req.sql = QStringLiteral("SELECT CODIGO, CANTIDAD FROM VENTAS");
+    req.sql = sql;
     req.keys = 1;
     req.sums = 1;
     req.table = QStringLiteral("RP_PRUEBA");
+    return req;
+}
+
+TEST(GroupRows, TheTableJoinsAndGroupsAsItsKeys)
+{
+    Opened o;
+    ado::GroupRequest req = oneKeyOneSum(QStringLiteral("SELECT CODIGO, CANTIDAD FROM VENTAS"));
     QString error;
     ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
     // the key column compares by the collation, as the statistics' codes do
@@ -153,11 +160,7 @@ TEST(GroupRows, RefusesWhatItCannotRun)
 {
     Opened o;
     QString error;
-    ado::GroupRequest req;
-    req.sql = QStringLiteral("SELECT CODIGO, CANTIDAD FROM NO_EXISTE");
-    req.keys = 1;
-    req.sums = 1;
-    req.table = QStringLiteral("RP_PRUEBA");
+    ado::GroupRequest req = oneKeyOneSum(QStringLiteral("SELECT CODIGO, CANTIDAD FROM NO_EXISTE"));
     EXPECT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(o.cnn.Errors().Count(), 1);
