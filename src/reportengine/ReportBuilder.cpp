@@ -1632,6 +1632,7 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
         QVector<int> keys;
         bool usable = true;
         QHash<QString, QPair<QString, QVariant>> values; // label and value
+        int looked = 0, found = 0;                       // a level whose rows rarely repeat stops remembering
     };
     QVector<LevelMemo> memos(levels.size());
     for (int l = 0; l < levels.size(); ++l) {
@@ -1690,10 +1691,12 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
                     memoKey += QChar(0x1F);
                 }
                 const auto hit = memo.values.constFind(memoKey);
+                ++memo.looked;
                 if (hit != memo.values.constEnd()) {
                     label = hit->first;
                     v = hit->second;
                     known = true;
+                    ++memo.found;
                 }
             }
             if (!known) {
@@ -1704,6 +1707,10 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
                 label = valueToText(v);
                 if (memo.usable)
                     memo.values.insert(memoKey, {label, v});
+            }
+            if (memo.usable && memo.looked == 4096 && memo.found < memo.looked / 4) {
+                memo.usable = false;
+                memo.values.clear();
             }
             auto it = node->index.constFind(label);
             if (it == node->index.constEnd()) {
