@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 #include <QFileInfo>
 #include <QThread>
 
@@ -1053,14 +1054,13 @@ bool DB_Dll::EjecutaConsultaRSQL(QString &SentenciaSQL, long *RecordsAffected, a
 
 // ====================================================================== schema
 
-bool DB_Dll::ExisteTablaDB(const QString &Tabla)
+// A schema question asked again while the operator answers Retry (a busy
+// database asks its own question); false when it cannot be answered.
+bool DB_Dll::consultarEsquema(const std::function<bool()> &pregunta)
 {
     for (;;) {
         try {
-            for (const QString &t : gCnn.tableNames())
-                if (t.trimmed().compare(Tabla.trimmed(), Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
+            return pregunta();
         } catch (const ado::Exception &ex) {
             if (ado::isBusy(ex.error())) {
                 if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos")))
@@ -1076,27 +1076,24 @@ bool DB_Dll::ExisteTablaDB(const QString &Tabla)
     }
 }
 
+bool DB_Dll::ExisteTablaDB(const QString &Tabla)
+{
+    return consultarEsquema([&] {
+        for (const QString &t : gCnn.tableNames())
+            if (t.trimmed().compare(Tabla.trimmed(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    });
+}
+
 bool DB_Dll::ExisteCampoDB(const QString &Tabla, const QString &Campo)
 {
-    for (;;) {
-        try {
-            for (const QString &c : gCnn.columnNames(Tabla.trimmed()))
-                if (c.trimmed().compare(Campo.trimmed(), Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
-        } catch (const ado::Exception &ex) {
-            if (ado::isBusy(ex.error())) {
-                if (preguntaBaseOcupada(ex.error(), QStringLiteral("VerificaCampos")))
-                    continue;
-                return false;
-            }
-            registrarFalla(ex.error(), QStringLiteral("VerificaCampos"));
-            const int a = TratamientoErrores(ex.errInfo(), -1, QStringLiteral("VerificaCampos"));
-            if (a == vb::vbRetry)
-                continue;
-            return false;
-        }
-    }
+    return consultarEsquema([&] {
+        for (const QString &c : gCnn.columnNames(Tabla.trimmed()))
+            if (c.trimmed().compare(Campo.trimmed(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    });
 }
 
 void DB_Dll::AddField(const QString &Tabla, const QString &Campo, const QString &Tipo, bool PermiteNulos,

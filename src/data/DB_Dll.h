@@ -16,6 +16,7 @@
 #include "DataServices.h"
 #include "ErrInfo.h"
 
+#include <functional>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -189,6 +190,7 @@ private:
     // A busy database (another user's lock outlasted the busy time-out): asks
     // the operator to retry or cancel; true: run the statement again.
     bool preguntaBaseOcupada(const ado::Error &e, const QString &rutina);
+    bool consultarEsquema(const std::function<bool()> &pregunta);
     // Writes a log line for a fault of the database itself (busy, full disk,
     // damaged file) with the provider's own text beside the Spanish one.
     void registrarFalla(const ado::Error &e, const QString &rutina, int respuesta = 0);

@@ -141,6 +141,19 @@ bool isOneOf(const QString &value, const QStringList &list, Qt::CaseSensitivity 
     return list.contains(value, cs);
 }
 
+bool sameText(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+bool isOneOf(const QString &value, std::initializer_list<const char *> list)
+{
+    for (const char *b : list)
+        if (sameText(value, b))
+            return true;
+    return false;
+}
+
 qint64 textToLong(const QString &text)
 {
     return Currency::fromText(text).rounded(0).units() / Currency::kScale;

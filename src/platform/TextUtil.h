@@ -1,5 +1,6 @@
 #pragma once
 // Text helpers of the utility object, as plain functions.
+#include <initializer_list>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,9 @@ bool truthWord(const QString &value, bool *readable = nullptr);
 
 // True when `value` equals one of `list`.
 bool isOneOf(const QString &value, const QStringList &list, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+// The same text as b, case ignored; one of the texts of the list, case ignored.
+bool sameText(const QString &a, const char *b);
+bool isOneOf(const QString &value, std::initializer_list<const char *> list);
 
 // The whole number a text holds (regional settings, ties to even); 0 when none.
 qint64 textToLong(const QString &text);

@@ -34,18 +34,6 @@ bool esSi(const QString &valor)
 {
     return valor.trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
 }
-bool igual(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-bool unoDe(const QString &a, std::initializer_list<const char *> lista)
-{
-    for (const char *b : lista)
-        if (igual(a, b))
-            return true;
-    return false;
-}
-
 // A field as the program shows it: numbers under the regional settings
 // without grouping, texts as they are, Null as an empty text.
 QString textoCampo(const QVariant &v)
@@ -145,9 +133,9 @@ Configuracion leerConfiguracion()
 QString posicionLogo(const Configuracion &c, const QString &tc)
 {
     const QString t = tc.trimmed();
-    const QString &clave = unoDe(t, {"FC", "NC", "ND", "FCE"}) ? c.logoFC
-        : unoDe(t, {"FP", "NCFP"})                             ? c.logoProforma
-                                                               : c.logoOtros;
+    const QString &clave = platform::isOneOf(t, {"FC", "NC", "ND", "FCE"}) ? c.logoFC
+        : platform::isOneOf(t, {"FP", "NCFP"})                             ? c.logoProforma
+                                                                           : c.logoOtros;
     if (!esSi(clave))
         return QStringLiteral("NO");
     return esSi(c.logoIzquierda) ? QStringLiteral("IZ") : QStringLiteral("CE");
@@ -198,7 +186,7 @@ public:
         generaFilasTareas();
         if (todo)
             generaFilasInsumos();
-        if (igual(m_tc.trimmed(), "RM") && m_cfg.retail)
+        if (platform::sameText(m_tc.trimmed(), "RM") && m_cfg.retail)
             generaFilasInsumosPendientes();
         if (todo) {
             generaFilasOtrosConceptos();
@@ -224,7 +212,7 @@ private:
             m_tc.trimmed() + QLatin1Char(' ') + m_sucursal + QLatin1Char('-') + m_numero + QLatin1Char('-') + m_letra;
 
         m_cae.clear();
-        if (unoDe(m_tc.trimmed(), {"FC", "NC", "ND"})) {
+        if (platform::isOneOf(m_tc.trimmed(), {"FC", "NC", "ND"})) {
             const QList<QVariantMap> e = m_sql.filas(
                 QStringLiteral(
                     "SELECT CAE FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND LTRIM(RTRIM(IDCOMPROBANTE)) = ?"),
@@ -410,13 +398,13 @@ private:
     // ---- tasks ----
     QString tituloTareas() const
     {
-        return unoDe(m_tc.trimmed(), {"PR", "OT"}) ? QStringLiteral("Detalles de Tareas a Realizar")
-                                                   : QStringLiteral("Detalles de Tareas Realizadas");
+        return platform::isOneOf(m_tc.trimmed(), {"PR", "OT"}) ? QStringLiteral("Detalles de Tareas a Realizar")
+                                                               : QStringLiteral("Detalles de Tareas Realizadas");
     }
 
     QString horas(const QVariant &minutos) const
     {
-        if (igual(m_tc, "OT") && m_cfg.noMostrarImportesEnOT)
+        if (platform::sameText(m_tc, "OT") && m_cfg.noMostrarImportesEnOT)
             return QString(6, QLatin1Char(' '));
         qint32 h = 0, r = 0;
         return FormatoHorasMinutos(minutos, h, r, false);
@@ -495,11 +483,11 @@ private:
         const bool conIva =
             importe(campo(l, QStringLiteral("Importe"))) == importe(campo(l, QStringLiteral("Importe_S_IVA")))
             && importe(campo(l, QStringLiteral("AlicIVA"))) > Currency();
-        if (m_cfg.robaIvaProforma && unoDe(tcLinea, {"FP", "NCFP"})
+        if (m_cfg.robaIvaProforma && platform::isOneOf(tcLinea, {"FP", "NCFP"})
             && nz(campo(m_doc, QStringLiteral("CondicionIva"))).trimmed() == QLatin1String("1") && conIva)
             return true;
-        return unoDe(tcLinea, {"FC", "NC"}) && idLinea.right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0
-            && conIva;
+        return platform::isOneOf(tcLinea, {"FC", "NC"})
+            && idLinea.right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 && conIva;
     }
 
     static Currency masIva(Currency c, Currency alicuota)
@@ -530,7 +518,7 @@ private:
         const QString contados = Cuenta_Series_Lotes(codigos, nz(campo(l, QStringLiteral("Nro_Serie"))));
         Lote lote{contados, contados};
         QString parte = contados;
-        if (igual(m_tc.trimmed(), "NC"))
+        if (platform::sameText(m_tc.trimmed(), "NC"))
             parte = codigosUnidos(nz(campo(l, QStringLiteral("Nro_Lote"))));
         if (parte.trimmed().size() > 50)
             parte = parte.trimmed().left(50);
@@ -591,7 +579,7 @@ private:
                                                       valoresDocumento());
         if (lineas.isEmpty())
             return;
-        generaFilasSeccion(unoDe(m_tc.trimmed(), {"PR", "OT"})
+        generaFilasSeccion(platform::isOneOf(m_tc.trimmed(), {"PR", "OT"})
                                ? QStringLiteral("Insumos - Materiales a Utilizar - Productos")
                                : QStringLiteral("Insumos - Materiales Utilizados - Productos"));
         for (const QVariantMap &l : lineas) {
@@ -669,7 +657,7 @@ private:
         const QVariant origen = campo(m_doc, QStringLiteral("ComprobanteOrigen"));
         if (origen.isNull() || !origen.isValid())
             return;
-        if (!igual(nz(campo(m_doc, QStringLiteral("TcOrigen"))), "NP"))
+        if (!platform::sameText(nz(campo(m_doc, QStringLiteral("TcOrigen"))), "NP"))
             return;
         const QList<QVariantMap> lineas = m_sql.filas(
             QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS WHERE TC = 'NP' AND IDCOMPROBANTE = ? ORDER BY ID"),

@@ -24,18 +24,6 @@ namespace {
 
 const QString kRutina = QStringLiteral("ImprimirComprobante");
 
-bool es(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-bool unoDe(const QString &v, std::initializer_list<const char *> lista)
-{
-    for (const char *x : lista)
-        if (es(v, x))
-            return true;
-    return false;
-}
-
 QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
 {
     Sentencias s(DB_Dll::Main());
@@ -207,14 +195,14 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
     const QString condId = QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
         + QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") + p.idComplemento
         + QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + f(estacion) + QLatin1Char('\'');
-    if (unoDe(t,
-              {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "REC", "EEFC", "EENC",
-               "EEND"})) {
+    if (platform::isOneOf(t,
+                          {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "REC",
+                           "EEFC", "EENC", "EEND"})) {
         unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\''));
         if (!p.sinIdComprobante)
             unir(p.seleccion, condId);
         reporte(clave, QString(), id);
-        if (es(p.claveReporte.trimmed(), "OT2")) {
+        if (platform::sameText(p.claveReporte.trimmed(), "OT2")) {
             const auto variante = [](const QString &a) {
                 if (a.size() < 4)
                     throw FalloPaso{QStringLiteral("Nombre de formulario no válido: ") + a};
@@ -224,25 +212,25 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
             for (QString &a : e.archivos)
                 a = variante(a);
         }
-    } else if (es(t, "OP")) {
+    } else if (platform::sameText(t, "OP")) {
         unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\''));
         if (!p.sinIdComprobante)
             unir(p.seleccion, QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' "));
         p.orden[0] = QStringLiteral("+{V_Mv_CpteInsumos.Id}");
         reporte(clave, QString(), QString());
-    } else if (es(t, "PE")) {
+    } else if (platform::sameText(t, "PE")) {
         p.orden[0].clear();
         reporte(QStringLiteral("ParteConsumoPE"), QString(), QString());
-    } else if (es(t, "IR")) {
+    } else if (platform::sameText(t, "IR")) {
         unir(p.seleccion, QStringLiteral(" {V_MV_STOCK.TC} = 'IR'"));
         if (!p.sinIdComprobante)
             unir(p.seleccion, QStringLiteral("{V_MV_STOCK.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' "));
         p.orden[0].clear();
         reporte(QStringLiteral("IR-OC"), QString(), QString());
-    } else if (unoDe(t, {"PEC", "PECO", "PEBA", "PEBR"})) {
-        if (es(t, "PEC")) {
+    } else if (platform::isOneOf(t, {"PEC", "PECO", "PEBA", "PEBR"})) {
+        if (platform::sameText(t, "PEC")) {
             platform::PrintObject &po = platform::printObject();
-            if (es(destinoDefault, "Impresora")) {
+            if (platform::sameText(destinoDefault, "Impresora")) {
                 p.destino = po.printerDestination();
                 po.setDestination(p.destino);
             } else {
@@ -251,26 +239,26 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         }
         unir(p.seleccion,
              QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'PE'"));
-        reporte(es(t, "PEC")        ? QStringLiteral("COMANDA")
-                    : es(t, "PECO") ? QStringLiteral("COMANDA_COCINA")
-                    : es(t, "PEBA") ? QStringLiteral("COMANDA_BAR")
-                                    : QStringLiteral("COMANDA_BAR2"),
+        reporte(platform::sameText(t, "PEC")        ? QStringLiteral("COMANDA")
+                    : platform::sameText(t, "PECO") ? QStringLiteral("COMANDA_COCINA")
+                    : platform::sameText(t, "PEBA") ? QStringLiteral("COMANDA_BAR")
+                                                    : QStringLiteral("COMANDA_BAR2"),
                 QString(), QString());
-    } else if (es(t, "T3")) {
+    } else if (platform::sameText(t, "T3")) {
         if (!p.sinIdComprobante)
             p.seleccion = QStringLiteral("({v_mv_cpte.tc} = 'OT') and (")
                 + QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' ") + QLatin1Char(')');
         reporte(QStringLiteral("RP_MV_3ros"), estacion, QString());
-    } else if (es(t, "LQ")) {
+    } else if (platform::sameText(t, "LQ")) {
         p.seleccion =
             QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'OT'");
         reporte(QStringLiteral("RP_Liq_Com"), estacion, QString());
-    } else if (unoDe(t, {"STK5", "STK7"})) {
-        if (!es(e.referencia, "STK5CLIENTE"))
+    } else if (platform::isOneOf(t, {"STK5", "STK7"})) {
+        if (!platform::sameText(e.referencia, "STK5CLIENTE"))
             reporte(clave, QString(), QString());
-    } else if (es(t, "OPG")) {
+    } else if (platform::sameText(t, "OPG")) {
         p.seleccion = QStringLiteral("{V_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\'');
-        if (!unoDe(e.referencia, retenciones)) {
+        if (!platform::isOneOf(e.referencia, retenciones)) {
             reporte(clave, QString(), QString());
             if (!p.sinIdComprobante)
                 unir(p.seleccion,
@@ -279,8 +267,8 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         } else if (!p.sinIdComprobante) {
             unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QLatin1Char('\''));
         }
-    } else if (unoDe(t, {"PG", "PGFP"})) {
-        if (unoDe(e.referencia, retenciones)) {
+    } else if (platform::isOneOf(t, {"PG", "PGFP"})) {
+        if (platform::isOneOf(e.referencia, retenciones)) {
             const QString k = e.referencia;
             p.seleccion = QStringLiteral("{V_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\'');
             if (!p.sinIdComprobante)
@@ -295,7 +283,7 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
                          + QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + p.idComplemento);
             reporte(QStringLiteral("LiqOPG"), QString(), QString());
         }
-    } else if (unoDe(t, {"CB", "CBCT", "CBFP"})) {
+    } else if (platform::isOneOf(t, {"CB", "CBCT", "CBFP"})) {
         unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\''));
         unir(p.seleccion,
              QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
@@ -303,14 +291,14 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\''));
         p.orden = QStringList{QString()};
         reporte(clave, QString(), QString());
-    } else if (es(t, "AutOt")) {
+    } else if (platform::sameText(t, "AutOt")) {
         unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.TC} = '") + f(codigo(QStringLiteral("OT"))) + QLatin1Char('\''));
         if (!p.sinIdComprobante)
             unir(p.seleccion, condId);
         p.orden[0] = QStringLiteral("+{Aux_Mv_Cpte.ID}");
         reporte(QStringLiteral("AutOT"), QString(), QString());
         e.archivos = QStringList{e.referencia, e.referencia, e.referencia, e.referencia};
-    } else if (unoDe(t, {"RMC", "OC", "FCC", "NCC", "LNCC", "NCCP", "NDC", "LNDC", "FPC", "LQCO"})) {
+    } else if (platform::isOneOf(t, {"RMC", "OC", "FCC", "NCC", "LNCC", "NCCP", "NDC", "LNDC", "FPC", "LQCO"})) {
         unir(p.seleccion,
              QStringLiteral("{C_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {C_MV_CPTE.TC} = '") + f(t)
                  + QLatin1Char('\''));
@@ -333,7 +321,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
                              {p.tc, QString::fromLatin1(s)})
                             .isEmpty();
             };
-            if (sistema("CONTABLE") || unoDe(p.tc, {"NCPE", "RN"}))
+            if (sistema("CONTABLE") || platform::isOneOf(p.tc, {"NCPE", "RN"}))
                 p.esContable = true;
             esStock = sistema("STOCK");
         });
@@ -341,7 +329,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
         if (p.esContable) {
             Paso(kRutina, [&] {
                 ImprimeAsientosComprobante(p.tc, p.idComprobante, p.fecha,
-                                           es(p.modo.trimmed(), "Asientos con Centro de Costo"));
+                                           platform::sameText(p.modo.trimmed(), "Asientos con Centro de Costo"));
             });
             return;
         }
@@ -352,9 +340,9 @@ void ImprimirComprobante(ParametrosImpresion &p)
         // 3. Business unit and the company's legal data.
         QString unidad, nombre, cuit, inicio, ingresos, condicion, pdv, domicilio;
         Paso(kRutina, [&] {
-            if (unoDe(p.tc,
-                      {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "CB", "CBFP",
-                       "CBCT", "OPG", "PG", "REC"})) {
+            if (platform::isOneOf(p.tc,
+                                  {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC",
+                                   "CB", "CBFP", "CBCT", "OPG", "PG", "REC"})) {
                 const QList<QVariantMap> u =
                     leer(QStringLiteral("SELECT UNegocio FROM v_mv_cpte WHERE TC = ? AND IDCOMPROBANTE = ?"),
                          {p.tc, p.idComprobante});
@@ -376,7 +364,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
         const QString fCodigoPostal = QStringLiteral("CodigoPostal= '") + f(cfg("CPOSTAL")) + QLatin1Char('\'');
         const QString fTelefono =
             QStringLiteral("Telefono= 'Telefono:") + f(cfg("TELEFONO").trimmed()) + QLatin1Char('\'');
-        if (!es(p.tc, "IR") && !esStock)
+        if (!platform::sameText(p.tc, "IR") && !esStock)
             formulas << QStringLiteral("NombreEmpresa = '") + f(nombre) + QLatin1Char('\'')
                      << QStringLiteral("Direccion = '") + f(direccion) + QLatin1Char('\'') << fLocalidad
                      << fCodigoPostal << fTelefono;
@@ -384,8 +372,8 @@ void ImprimirComprobante(ParametrosImpresion &p)
         if (!esStock)
             direccionT3 << QStringLiteral("Direccion = '") + f(direccion) + QLatin1Char('\'')
                         << QStringLiteral(" ") + fLocalidad << fCodigoPostal << fTelefono;
-        if (!unoDe(p.claveReporte.trimmed(), {"STK5", "STK7", "RMC", "STK5CLIENTE"}) && !unoDe(p.tc, {"T3", "IR"})
-            && !esStock) {
+        if (!platform::isOneOf(p.claveReporte.trimmed(), {"STK5", "STK7", "RMC", "STK5CLIENTE"})
+            && !platform::isOneOf(p.tc, {"T3", "IR"}) && !esStock) {
             Paso(kRutina, [&] {
                 const QList<QVariantMap> c =
                     leer(QStringLiteral("SELECT TOP 1 DESCRIPCION FROM TA_CONDIVA WHERE LTRIM(RTRIM(Codigo)) = ?"),
@@ -401,8 +389,8 @@ void ImprimirComprobante(ParametrosImpresion &p)
         // 6. The printer row of the type, letter and station.
         QString impresora, destinoDefault, estacion;
         int copias = 0, lineas = 0;
-        ObtieneImpresoraComprobante(es(p.tc, "PEC") ? QStringLiteral("PE") : p.tc, p.idComprobante.mid(12, 1),
-                                    impresora, copias, lineas, destinoDefault, estacion);
+        ObtieneImpresoraComprobante(platform::sameText(p.tc, "PEC") ? QStringLiteral("PE") : p.tc,
+                                    p.idComprobante.mid(12, 1), impresora, copias, lineas, destinoDefault, estacion);
         // 7. Electronic document.
         bool electronico = false;
         Paso(kRutina, [&] {
@@ -423,17 +411,17 @@ void ImprimirComprobante(ParametrosImpresion &p)
         EleccionReporte eleccion;
         Paso(kRutina, [&] { eleccion = SeleccionPorTipo(p, esStock, destinoDefault); });
         // 10. The payment footer of invoices.
-        if (unoDe(p.tc, {"FC", "FP"}))
+        if (platform::isOneOf(p.tc, {"FC", "FP"}))
             Paso(kRutina, [&] { formulas << FormulaPieDePago(p.tc, p.idComprobante); });
         // 11. The formula list (with its empty last entry).
         po.setFormulas(formulas + QStringList{QString()}, 0);
         // 12. Destination and printer.
         if (p.destino == -1) {
-            if (es(destinoDefault, "Pantalla") || es(destinoDefault, "Ninguno"))
+            if (platform::sameText(destinoDefault, "Pantalla") || platform::sameText(destinoDefault, "Ninguno"))
                 p.destino = po.windowDestination();
-            else if (es(destinoDefault, "Impresora"))
+            else if (platform::sameText(destinoDefault, "Impresora"))
                 p.destino = po.printerDestination();
-            else if (es(destinoDefault, "E-M@ail"))
+            else if (platform::sameText(destinoDefault, "E-M@ail"))
                 p.destino = po.mailDestination();
         }
         if (p.destino == -1)
@@ -445,19 +433,19 @@ void ImprimirComprobante(ParametrosImpresion &p)
         if (copias == 0)
             copias = 1;
         // 14. Special destinations.
-        if (es(destinoDefault, "Selectivo")) {
+        if (platform::sameText(destinoDefault, "Selectivo")) {
             po.finish(30);
             return;
         }
         if (destinoDefault.startsWith(QLatin1String("Controlador Fiscal:"), Qt::CaseInsensitive)
-            && !es(data::executableName(), "RP_POSTRAL")) {
+            && !platform::sameText(data::executableName(), "RP_POSTRAL")) {
             po.finish(30);
             return;
         }
         if (destinoDefault.contains(QLatin1String("Comandera"), Qt::CaseInsensitive)) {
             if (p.tc.left(2).compare(QLatin1String("PE"), Qt::CaseInsensitive) == 0)
-                ImprimeEnComandera(QStringLiteral("PE"), p.idComprobante, destinoDefault, es(p.tc, "PECO"),
-                                   unoDe(p.tc, {"PEBA", "PEBR"}));
+                ImprimeEnComandera(QStringLiteral("PE"), p.idComprobante, destinoDefault,
+                                   platform::sameText(p.tc, "PECO"), platform::isOneOf(p.tc, {"PEBA", "PEBR"}));
             else
                 ImprimeEnComandera(p.tc, p.idComprobante, destinoDefault, false, false);
             po.finish(30);
@@ -473,7 +461,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
         }(QString());
         const QStringList sinSub;
         // 15. The copies, or one named report file.
-        if (p.modo.trimmed().isEmpty() || es(p.modo.trimmed(), "Todos")) {
+        if (p.modo.trimmed().isEmpty() || platform::sameText(p.modo.trimmed(), "Todos")) {
             int indice = 0;
             QString ultimo;
             for (int n = 1; n <= copias; ++n) {
@@ -484,7 +472,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
                 const QString leyenda = n == 1 ? QStringLiteral("ORIGINAL")
                     : n == 2                   ? QStringLiteral("DUPLICADO")
                                                : QStringLiteral("TRIPLICADO");
-                if (unoDe(p.tc, {"T3", "LQ"})) {
+                if (platform::isOneOf(p.tc, {"T3", "LQ"})) {
                     if (!existe(archivo))
                         mensajeFaltaFormulario(archivo);
                     else
@@ -504,20 +492,22 @@ void ImprimirComprobante(ParametrosImpresion &p)
                     continue;
                 }
                 Paso(kRutina, [&] {
-                    if (unoDe(p.tc, {"RMC", "OC", "FCC", "NCCP", "NCC", "LNCC", "NDC", "LNDC", "FPC"}))
+                    if (platform::isOneOf(p.tc, {"RMC", "OC", "FCC", "NCCP", "NCC", "LNCC", "NDC", "LNDC", "FPC"}))
                         imprimir(archivo, p.orden, p.seleccion, {},
                                  {QStringLiteral("RP_CPTESER"), QString(), QStringLiteral("RP_CpteObs")});
-                    else if (unoDe(p.claveReporte, {"RETIGAN", "RETIBR", "RETIVA", "RETSUSS", "STK5CLIENTE"}))
+                    else if (platform::isOneOf(p.claveReporte,
+                                               {"RETIGAN", "RETIBR", "RETIVA", "RETSUSS", "STK5CLIENTE"}))
                         imprimir(eleccion.referencia, p.orden, p.seleccion, {}, sinSub);
-                    else if (unoDe(p.tc.trimmed(), {"OPG", "PG"}))
+                    else if (platform::isOneOf(p.tc.trimmed(), {"OPG", "PG"}))
                         imprimir(archivo, p.orden, p.seleccion, {},
-                                 es(cfg("ImpresionPagosConSubReporte"), "SI") ? QStringList{QStringLiteral("OPGSR")}
-                                                                              : sinSub);
-                    else if (!es(p.tc, "OP") && electronico) {
+                                 platform::sameText(cfg("ImpresionPagosConSubReporte"), "SI")
+                                     ? QStringList{QStringLiteral("OPGSR")}
+                                     : sinSub);
+                    else if (!platform::sameText(p.tc, "OP") && electronico) {
                         QStringList e = electronicas;
                         e[4] = QStringLiteral("CodigoPostal='") + leyenda + QStringLiteral("' ");
                         imprimir(archivo, p.orden, p.seleccion, e, sinSub);
-                    } else if (!es(p.tc, "OP"))
+                    } else if (!platform::sameText(p.tc, "OP"))
                         imprimir(archivo, p.orden, p.seleccion,
                                  {QString(), QString(), QString(),
                                   QStringLiteral("Encabezado = '") + leyenda + QLatin1Char('\'')},
@@ -526,7 +516,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
                         imprimir(archivo, p.orden, p.seleccion, {}, {QStringLiteral("opSub")});
                 });
                 // Area prints of an order note, once per copy.
-                if (es(p.tc, "NP") && !electronico) {
+                if (platform::sameText(p.tc, "NP") && !electronico) {
                     QList<QVariantMap> areas;
                     Paso(kRutina, [&] {
                         areas =
@@ -555,7 +545,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
             }
         } else {
             const QString archivo = p.modo;
-            if (unoDe(p.tc, {"T3", "LQ"})) {
+            if (platform::isOneOf(p.tc, {"T3", "LQ"})) {
                 if (!existe(archivo))
                     mensajeFaltaFormulario(archivo);
                 else
@@ -566,10 +556,10 @@ void ImprimirComprobante(ParametrosImpresion &p)
                 mensajeFaltaFormulario(archivo);
             } else {
                 Paso(kRutina, [&] {
-                    if (unoDe(p.tc, {"RMC", "OC", "FCC", "NCC", "LNCC", "LNDC", "NDC", "FPC"}))
+                    if (platform::isOneOf(p.tc, {"RMC", "OC", "FCC", "NCC", "LNCC", "LNDC", "NDC", "FPC"}))
                         imprimir(archivo, p.orden, p.seleccion, {},
                                  {QStringLiteral("RP_CPTESER"), QString(), QStringLiteral("RP_CpteObs")});
-                    else if (unoDe(eleccion.referencia, {"RETIGAN", "RETIBR", "RETIVA", "STK5CLIENTE"}))
+                    else if (platform::isOneOf(eleccion.referencia, {"RETIGAN", "RETIBR", "RETIVA", "STK5CLIENTE"}))
                         imprimir(eleccion.referencia, p.orden, p.seleccion, {}, sinSub);
                     else if (electronico)
                         imprimir(archivo, p.orden, p.seleccion, electronicas, sinSub);

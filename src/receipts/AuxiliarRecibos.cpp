@@ -25,18 +25,6 @@ using platform::nz;
 constexpr int kColumnas = 13;
 const QString kMonedaLocal = QStringLiteral("   1");
 
-bool igual(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-bool unoDe(const QString &a, std::initializer_list<const char *> lista)
-{
-    for (const char *b : lista)
-        if (igual(a, b))
-            return true;
-    return false;
-}
-
 QVariant campo(const QVariantMap &fila, const char *nombre)
 {
     return fila.value(QString::fromLatin1(nombre).toUpper());
@@ -137,8 +125,8 @@ public:
     // Settings and accounts, read before the transaction.
     bool leerConfiguracion()
     {
-        m_incluirCuit = igual(Cfg(QStringLiteral("IncluirCuitLibrador")).trimmed(), "SI");
-        const bool cobranza = unoDe(m_tc, {"CB", "CBFP", "CBCT"});
+        m_incluirCuit = platform::sameText(Cfg(QStringLiteral("IncluirCuitLibrador")).trimmed(), "SI");
+        const bool cobranza = platform::isOneOf(m_tc, {"CB", "CBFP", "CBCT"});
         return CuentaIVADF(m_ctaRetIVA, m_ctaRetIB, m_ctaRetGan, m_ctaDescuento, cobranza);
     }
 
@@ -191,7 +179,7 @@ public:
     void otrosComprobantes()
     {
         QString tipos;
-        if (unoDe(m_tc, {"CB", "CBCT", "CBFP"}))
+        if (platform::isOneOf(m_tc, {"CB", "CBCT", "CBFP"}))
             tipos = QStringLiteral("'NC','CB','CBCT','CBFP'");
         else
             tipos = QStringLiteral("'NCC','NCCP','ND','FC','PG','OPG','CJA','CC','RC'");
@@ -382,7 +370,8 @@ private:
                                                     QStringLiteral("Codigo"), 8, QString(), true, false)
                                         .toString()
                                         .trimmed();
-            const QString tabla = igual(sistema, "COMPRAS") ? QStringLiteral("C_MV_CPTE") : QStringLiteral("V_MV_CPTE");
+            const QString tabla =
+                platform::sameText(sistema, "COMPRAS") ? QStringLiteral("C_MV_CPTE") : QStringLiteral("V_MV_CPTE");
             doc = buscarDocumento(tabla, tipoOrigen, idOrigen);
             if (doc.isEmpty()) {
                 QString sql = QStringLiteral("SELECT FECHA,IMPORTE FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND "
@@ -465,7 +454,7 @@ private:
             return false;
         const Currency monto = importe(campo(l, "IMPORTE"));
         if (CuentaRetencionOtra(cta) == cta) {
-            if (igual(Cfg(QStringLiteral("CTA_RET_OTRA_") + cta).trimmed(), "SU"))
+            if (platform::sameText(Cfg(QStringLiteral("CTA_RET_OTRA_") + cta).trimmed(), "SU"))
                 m_totales.retSUSS += monto;
             else
                 m_totales.retOtras += monto;
@@ -521,8 +510,8 @@ private:
         if (lado.isNull())
             return false;
         const QString dh = nz(lado);
-        return (unoDe(m_tc, {"PGFP", "OPG", "PG"}) && igual(dh, "D"))
-            || (unoDe(m_tc, {"CB", "CBFP"}) && igual(dh, "H"));
+        return (platform::isOneOf(m_tc, {"PGFP", "OPG", "PG"}) && platform::sameText(dh, "D"))
+            || (platform::isOneOf(m_tc, {"CB", "CBFP"}) && platform::sameText(dh, "H"));
     }
 
     // Cash and DC media: signed amount, currency and quotation; when the

@@ -10,11 +10,6 @@ namespace {
 
 using platform::nz;
 
-bool igual(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 // The account whose column, trimmed, equals the trimmed code; its row stays in rs.
 bool buscarPor(const char *columna, const QString &codigo, ado::Recordset &rs)
 {
@@ -64,9 +59,11 @@ bool validarPorCodigo(Medio medio, const QString &CodigoOpcional, QString &Codig
     Descripcion = campoTexto(rs, "Descripcion").trimmed();
     Codigo = campoTexto(rs, "Codigo").trimmed();
     switch (medio) {
-    case Medio::BC: return igual(campoTexto(rs, "TipoVista").trimmed(), "BC") && igual(medioCuenta.trimmed(), "CH");
-    case Medio::DB: return igual(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DB");
-    case Medio::DC: return igual(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DC");
+    case Medio::BC:
+        return platform::sameText(campoTexto(rs, "TipoVista").trimmed(), "BC")
+            && platform::sameText(medioCuenta.trimmed(), "CH");
+    case Medio::DB: return platform::sameText(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DB");
+    case Medio::DC: return platform::sameText(porOpcional ? medioCuenta : medioCuenta.trimmed(), "DC");
     }
     return false;
 }
@@ -129,7 +126,7 @@ bool ValidarCuentaEF(const QString &Codigo, QString &Descripcion, const QString 
     Descripcion = campoTexto(rs, "Descripcion").trimmed();
     const QString medio = campoTexto(rs, "MedioDePago").trimmed();
     for (const char *m : {"EF", "RI", "RG", "RB", "RO"})
-        if (igual(medio, m))
+        if (platform::sameText(medio, m))
             return true;
     return false;
 }
@@ -140,7 +137,7 @@ bool ValidarCuentaCH(const QString &Codigo, QString &Descripcion, const QString 
     if (!buscarCuenta(Codigo, CodigoExacto, false, rs))
         return false;
     Descripcion = campoTexto(rs, "Descripcion").trimmed();
-    return igual(campoTexto(rs, "MedioDePago").trimmed(), "CH");
+    return platform::sameText(campoTexto(rs, "MedioDePago").trimmed(), "CH");
 }
 
 bool ValidarCuentaTJ(const QString &Codigo, QString &Descripcion, const QString &CodigoExacto)
@@ -149,7 +146,7 @@ bool ValidarCuentaTJ(const QString &Codigo, QString &Descripcion, const QString 
     if (!buscarCuenta(Codigo, CodigoExacto, false, rs))
         return false;
     Descripcion = campoTexto(rs, "Descripcion").trimmed();
-    return igual(campoTexto(rs, "MedioDePago").trimmed(), "TJ");
+    return platform::sameText(campoTexto(rs, "MedioDePago").trimmed(), "TJ");
 }
 
 bool ValidarCuentaBC(const QString &CodigoOpcional, QString &Codigo, QString &Descripcion)

@@ -1,5 +1,6 @@
 #include "ImpresionEnvio.h"
 
+#include "TextUtil.h"
 #include "AuxiliarComprobantes.h"
 #include "AuxiliarRecibos.h"
 #include "ImprimirComprobante.h"
@@ -19,13 +20,6 @@
 
 namespace sending {
 
-namespace {
-bool igual(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-} // namespace
-
 QString CarpetaEnvio()
 {
     const QString carpeta = GetWindowsTempFolder() + QStringLiteral("E-MAILS/ENVIOS/")
@@ -41,12 +35,12 @@ FormatoAdjunto formatoAdjunto(const QString &configurado)
     if (f.formato.isEmpty())
         f.formato = QStringLiteral("PDF");
     const QString &e = f.formato;
-    f.tipo = igual(e, "HTML") || igual(e, "HTM") ? platform::printfiletype::Html
-        : igual(e, "RTF")                        ? platform::printfiletype::Rtf
-        : igual(e, "XLS")                        ? platform::printfiletype::Xls
-        : igual(e, "PDF")                        ? platform::printfiletype::Pdf
-        : igual(e, "RPT")                        ? platform::printfiletype::Rpt
-                                                 : 0;
+    f.tipo = platform::sameText(e, "HTML") || platform::sameText(e, "HTM") ? platform::printfiletype::Html
+        : platform::sameText(e, "RTF")                                     ? platform::printfiletype::Rtf
+        : platform::sameText(e, "XLS")                                     ? platform::printfiletype::Xls
+        : platform::sameText(e, "PDF")                                     ? platform::printfiletype::Pdf
+        : platform::sameText(e, "RPT")                                     ? platform::printfiletype::Rpt
+                                                                           : 0;
     return f;
 }
 

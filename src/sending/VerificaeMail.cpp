@@ -1,5 +1,6 @@
 #include "VerificaeMail.h"
 
+#include "TextUtil.h"
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "FrmEnviar.h"
@@ -17,14 +18,6 @@
 namespace sending {
 
 namespace {
-
-bool unoDe(const QString &tc, std::initializer_list<const char *> codigos)
-{
-    for (const char *c : codigos)
-        if (tc.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 
 QList<QVariantMap> filas(const QString &sql, const QVariantList &params, bool *ok = nullptr)
 {
@@ -226,13 +219,13 @@ void registrarFallo(FrmEnviar &frm, const QString &motivo, bool avisar = true)
 
 ClaseDocumento claseDocumento(const QString &tc)
 {
-    if (unoDe(tc, {"FCC", "NCC", "LNCC", "NDC", "LNDC", "RMC", "FPC", "NCCP"}))
+    if (platform::isOneOf(tc, {"FCC", "NCC", "LNCC", "NDC", "LNDC", "RMC", "FPC", "NCCP"}))
         return ClaseDocumento::Compra;
-    if (unoDe(tc, {"@CJA"}))
+    if (platform::isOneOf(tc, {"@CJA"}))
         return ClaseDocumento::CierreCaja;
-    if (unoDe(tc, {"CB", "CBCT", "CBFP"}))
+    if (platform::isOneOf(tc, {"CB", "CBCT", "CBFP"}))
         return ClaseDocumento::Cobranza;
-    if (unoDe(tc, {"PG", "PGFP", "OPG", "IBR", "IVA", "GAN"}))
+    if (platform::isOneOf(tc, {"PG", "PGFP", "OPG", "IBR", "IVA", "GAN"}))
         return ClaseDocumento::Pago;
     return ClaseDocumento::Otro;
 }

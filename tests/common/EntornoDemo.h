@@ -10,6 +10,7 @@
 // A test that sets a hook of the program does it for its scope only, with
 // testsupport::Gancho or testsupport::AlSalir (TestSupport.h); the
 // environment's reset is the safety net, not the way to undo a hook.
+#include "ProgramFolder.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -99,6 +100,25 @@ protected:
     TempProgramFolder m_carpeta;
     QString m_prefijo;
     bool m_preparado = false;
+};
+
+// A child process's environment in the program folder its parent prepared
+// (a test that runs this binary again as a second station): the shared
+// state reset on entry and again on exit.
+class EntornoHijo {
+public:
+    explicit EntornoHijo(const QString &carpeta)
+    {
+        platform::setProgramFolder(carpeta);
+        EntornoDemo::reiniciar();
+    }
+    ~EntornoHijo()
+    {
+        EntornoDemo::reiniciar();
+        platform::setProgramFolder(QString());
+    }
+    EntornoHijo(const EntornoHijo &) = delete;
+    EntornoHijo &operator=(const EntornoHijo &) = delete;
 };
 
 } // namespace testsupport

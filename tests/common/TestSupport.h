@@ -8,8 +8,15 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <type_traits>
 #include <utility>
+
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace testsupport {
 

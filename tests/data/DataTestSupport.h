@@ -14,10 +14,6 @@
 #include <memory>
 
 // Readable values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QVariant &v, std::ostream *os)
 {
     *os << v.typeName() << '(' << v.toString().toStdString() << ')';

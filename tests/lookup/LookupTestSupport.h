@@ -8,11 +8,6 @@
 #include <QVariantList>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace lookuptest {
 
 // The lookups' environment: the one demo-database environment of the tests,

@@ -531,12 +531,7 @@ TEST(ImpresionHija, PreparaEnLaCarpetaDada)
     const QString carpeta = qEnvironmentVariable("RP_IMPRESION_CARPETA");
     if (carpeta.isEmpty())
         GTEST_SKIP() << "solo como proceso hijo";
-    platform::setProgramFolder(carpeta);
-    testsupport::AlSalir alTerminar([] {
-        testsupport::EntornoDemo::reiniciar();
-        platform::setProgramFolder(QString());
-    });
-    testsupport::EntornoDemo::reiniciar();
+    const testsupport::EntornoHijo entorno(carpeta);
     ASSERT_TRUE(testsupport::EntornoDemo::abrirComoInicio());
     const QStringList documentos = qEnvironmentVariable("RP_IMPRESION_DOCUMENTOS").split(QLatin1Char(','));
     for (int vuelta = 0; vuelta < 15; ++vuelta) {

@@ -216,12 +216,7 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
     const QString carpeta = qEnvironmentVariable("RP_RECIBOS_CARPETA");
     if (carpeta.isEmpty())
         GTEST_SKIP() << "solo como proceso hijo";
-    platform::setProgramFolder(carpeta);
-    testsupport::AlSalir alTerminar([] {
-        testsupport::EntornoDemo::reiniciar();
-        platform::setProgramFolder(QString());
-    });
-    testsupport::EntornoDemo::reiniciar();
+    const testsupport::EntornoHijo entorno(carpeta);
     ASSERT_TRUE(testsupport::EntornoDemo::abrirComoInicio());
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         QStringList formulas;

@@ -1,35 +1,14 @@
 #pragma once
-// The receipts tests' environment: the one demo-database environment of the
-// tests (tests/common/EntornoDemo.h), the main connection opened as start-up
-// leaves it, for the station pc-caja1|ana, the messages scripted.
-#include "DB_Dll.h"
-#include "EntornoDemo.h"
+// The receipts tests' environment: the demo database as start-up leaves it,
+// at the station pc-caja1|ana (tests/common/CajaDemo.h), the messages
+// scripted.
+#include "CajaDemo.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 
-#include <QVariantList>
-#include <gtest/gtest.h>
-
-class BaseDemo : public ::testing::Test, protected testsupport::EntornoDemo {
+class BaseDemo : public testsupport::CajaDemo {
 protected:
-    BaseDemo() : EntornoDemo(false, QStringLiteral("recibos_")) {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(preparado());
-        ASSERT_TRUE(abrirComoInicio());
-        estacion("pc-caja1", "ana");
-    }
-    // Each case of a table starts from the demo database as shipped.
-    void empezarDeNuevo()
-    {
-        ASSERT_TRUE(reponerBase());
-        ASSERT_TRUE(abrirComoInicio());
-        estacion("pc-caja1", "ana");
-    }
-    static bool sql(const QString &sentencia, const QVariantList &valores = {})
-    {
-        return DB_Dll::Main().EjecutaConsultaSQL(sentencia, valores);
-    }
+    BaseDemo() : CajaDemo(QStringLiteral("recibos_")) {}
     static void configuracion(const QString &clave, const QString &valor)
     {
         sql(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"), {clave});

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the engine's tests: PDF text and pixels read back with
 // the poppler tools, and a small report model.
+#include "TestSupport.h"
 #include "RenderedReport.h"
 
 #include <QImage>
@@ -8,12 +9,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace enginetest {
 

@@ -5,6 +5,7 @@
 // deleted between two requests.
 #include "DemoConnection.h"
 #include "FixtureDb.h"
+#include "QueryRows.h"
 #include "RankingFormulas.h"
 #include "RankingRequest.h"
 #include "RenderedReport.h"
@@ -91,19 +92,7 @@ protected:
         return out;
     }
 
-    QVector<QVariantList> rows(const QString &sql)
-    {
-        QSqlQuery q(check);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        QVector<QVariantList> out;
-        while (q.next()) {
-            QVariantList r;
-            for (int i = 0; i < q.record().count(); ++i)
-                r << q.value(i);
-            out << r;
-        }
-        return out;
-    }
+    QVector<QVariantList> rows(const QString &sql) { return enginetest::queryRows(check.connectionName(), sql); }
 
     static double cell(const ReportLine &line, int column) { return QLocale().toDouble(line.cells.value(column)); }
     static int column(const RenderedReport &r, const QString &title) { return int(r.columnTitles.indexOf(title)) + 1; }
