@@ -22,6 +22,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QGlyphRun>
+#include <QHash>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QSaveFile>
@@ -106,7 +107,11 @@ public:
             if (summed)
                 return sum;
         }
-        return m_fm.horizontalAdvance(text);
+        // Labels repeat (the months of every group): each measured once.
+        auto it = m_measured.constFind(text);
+        if (it == m_measured.constEnd())
+            it = m_measured.insert(text, m_fm.horizontalAdvance(text));
+        return *it;
     }
     const QFontMetricsF &metrics() const { return m_fm; }
 
@@ -114,6 +119,7 @@ private:
     QFontMetricsF m_fm;
     std::array<double, 128> m_ascii;
     bool m_summed = false;
+    mutable QHash<QString, double> m_measured;
 };
 
 // True when a label certainly takes one line of `width` when wrapped: no
@@ -335,11 +341,14 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         }
         m_lines.append(l);
     }
+    QHash<QString, QString> captions; // few labels name months, on many lines
     for (ReportLine &l : m_lines)
         if (!l.cells.isEmpty() && mayEndInMonth(l.cells.at(0))) {
-            const QString caption = monthCaption(l.cells.at(0));
-            if (caption != l.cells.at(0))
-                l.cells[0] = caption;
+            auto it = captions.constFind(l.cells.at(0));
+            if (it == captions.constEnd())
+                it = captions.insert(l.cells.at(0), monthCaption(l.cells.at(0)));
+            if (*it != l.cells.at(0))
+                l.cells[0] = *it;
         }
     m_empty = std::none_of(m_lines.cbegin(), m_lines.cend(), [](const ReportLine &l) {
         return l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader;

@@ -5,11 +5,13 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace reportengine {
@@ -128,10 +130,6 @@ void wholeMonthComparison(const QStringList &names, QHash<QString, QVariant> *pa
     parameters->insert(to + QStringLiteral("_aa"), monthEnd(h.addYears(-1)));
 }
 
-QString number(double v)
-{
-    return QLocale().toString(v, 'f', 2);
-}
 
 // A day compared with FECHA, as a field of this table (a name no formula can
 // write): its SQL is a bound 'yyyy-mm-dd' in parentheses, compared with the
@@ -1538,17 +1536,17 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
 {
     if (!plan(error))
         return false;
-    QSqlQuery q;
-    if (!openRows(connection, &q, error))
+    std::unique_ptr<ReportRows> rows;
+    if (!openRows(connection, &rows, error))
         return false;
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
         sumCount = qMax(sumCount, c.sumIndex + 1);
     GroupNode root;
     root.sums.fill(0, sumCount);
-    if (!readRows(q, &root, sumCount, error))
+    if (!readRows(*rows, &root, sumCount, error))
         return false;
-    q.finish();
+    rows.reset();
     arrangeGroups(root, sumCount);
     RenderedReport r;
     if (!writeHeading(&r, error))
@@ -1560,28 +1558,92 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     return true;
 }
 
+namespace {
+
+// An opened query of no rows: what stands for the statement over the groups
+// while it waits to be opened as rows.
+class KeptStatement : public QSqlResult {
+public:
+    KeptStatement() : QSqlResult(nullptr)
+    {
+        setActive(true);
+        setSelect(true);
+    }
+
+protected:
+    QVariant data(int) override { return QVariant(); }
+    bool isNull(int) override { return true; }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int) override { return false; }
+    bool fetchFirst() override { return false; }
+    bool fetchLast() override { return false; }
+    int size() override { return 0; }
+    int numRowsAffected() override { return 0; }
+};
+
+// The connection as openGrouped sees it when the rows are read through
+// ReportConnection::openRows: the first stage is grouped by the connection
+// itself, and the statement over its groups is kept to be opened as rows.
+class GroupedStatement : public ReportConnection {
+public:
+    explicit GroupedStatement(ReportConnection *connection) : m_connection(connection) {}
+    QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *) override
+    {
+        this->sql = sql;
+        this->params = params;
+        opened = true;
+        return QSqlQuery(new KeptStatement);
+    }
+    QString confidentialSql(const QString &text) const override { return m_connection->confidentialSql(text); }
+    ado::GroupResult groupRows(const ado::GroupRequest &request, QString *error) override
+    {
+        return m_connection->groupRows(request, error);
+    }
+
+    QString sql;
+    QVariantList params;
+    bool opened = false;
+
+private:
+    ReportConnection *m_connection;
+};
+
+} // namespace
+
 // The statement's rows: grouped by the connection and joined, or the one
 // statement.
-bool ReportBuilder::openRows(ReportConnection *connection, QSqlQuery *q, BuildError *error)
+bool ReportBuilder::openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, BuildError *error)
 {
+    GroupedStatement staged(connection);
+    QSqlQuery none;
     QString dbError;
-    if (!openGrouped(connection, q, &dbError)) {
-        if (!dbError.isEmpty())
-            return fail(error, err::DataError, dbError);
-        *q = connection->openQuery(m_sql, m_params, &dbError);
-    }
-    if (!q->isActive())
-        return fail(error, err::DataError, dbError.isEmpty() ? q->lastError().text() : dbError);
+    const bool grouped = openGrouped(&staged, &none, &dbError) && staged.opened;
+    if (!dbError.isEmpty())
+        return fail(error, err::DataError, dbError);
+    *rows = grouped ? connection->openRows(staged.sql, staged.params, &dbError)
+                    : connection->openRows(m_sql, m_params, &dbError);
+    if (!*rows)
+        return fail(error, err::DataError, dbError);
     return true;
 }
 
 // Every row kept by the conditions the database could not apply, summed
 // into its group at each level.
-bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, BuildError *error)
+bool ReportBuilder::readRows(ReportRows &rows, GroupNode *rootNode, int sumCount, BuildError *error)
 {
     GroupNode &root = *rootNode;
     const int keyCount = m_keys.size();
+    // The row's keys as values, each read from the row the first time a
+    // formula asks for it: rows whose levels are remembered read none.
     QVector<QVariant> keys(keyCount);
+    QVector<char> keyRead(keyCount);
+    auto key = [&keys, &keyRead, &rows](int i) -> const QVariant & {
+        if (!keyRead[i]) {
+            keys[i] = normalise(rows.value(i));
+            keyRead[i] = 1;
+        }
+        return keys[i];
+    };
     // Which key a field reference reads, looked up once per reference (by
     // name) and once per reference node.
     QHash<QString, int> keyOfField;
@@ -1601,24 +1663,23 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
         }
         return *it;
     };
-    EvalContext rowCtx =
-        makeContext([&keys, &keyIndex](const QString &table, const QString &field, bool *found) -> QVariant {
-            *found = table == kDayTable;
-            if (*found)
-                return QDate::fromString(field, Qt::ISODate);
-            const int index = keyIndex(table, field);
-            *found = index >= 0;
-            return *found ? keys.at(index) : QVariant();
-        });
+    EvalContext rowCtx = makeContext([&key, &keyIndex](const QString &table, const QString &field, bool *found) {
+        *found = table == kDayTable;
+        if (*found)
+            return QVariant(QDate::fromString(field, Qt::ISODate));
+        const int index = keyIndex(table, field);
+        *found = index >= 0;
+        return *found ? key(index) : QVariant();
+    });
     QHash<const Node *, int> keyOfNode; // -2: the day's field
-    rowCtx.fieldOf = [&keys, &keyIndex, &keyOfNode](const Node &n, bool *found) -> QVariant {
+    rowCtx.fieldOf = [&key, &keyIndex, &keyOfNode](const Node &n, bool *found) -> QVariant {
         auto it = keyOfNode.constFind(&n);
         if (it == keyOfNode.constEnd())
             it = keyOfNode.insert(&n, n.name == kDayTable ? -2 : keyIndex(n.name, n.field));
         *found = *it != -1;
         if (*it == -2)
             return QDate::fromString(n.field, Qt::ISODate);
-        return *found ? keys.at(*it) : QVariant();
+        return *found ? key(*it) : QVariant();
     };
     // The trees read per row, their formulas and parameters in place.
     QVector<NodePtr> residual, levels;
@@ -1627,12 +1688,19 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
     for (const NodePtr &level : m_levels)
         levels.append(inlined(level));
     // A level reads only grouping keys (and constants): rows with the same
-    // values of the keys it reads share its value, worked out once.
+    // values of the keys it reads share its value, worked out once. Each
+    // label remembers the group it last went to under which parent.
+    struct Remembered {
+        QString label;
+        QVariant value;
+        const GroupNode *parent = nullptr;
+        GroupNode *group = nullptr;
+    };
     struct LevelMemo {
         QVector<int> keys;
         bool usable = true;
-        QHash<QString, QPair<QString, QVariant>> values; // label and value
-        int looked = 0, found = 0;                       // a level whose rows rarely repeat stops remembering
+        QHash<QByteArray, Remembered> values; // by the keys' bytes
+        int looked = 0, found = 0;            // a level whose rows rarely repeat stops remembering
     };
     QVector<LevelMemo> memos(levels.size());
     for (int l = 0; l < levels.size(); ++l) {
@@ -1652,10 +1720,10 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
         }
     }
     QVector<double> values(sumCount);
-    QString memoKey;
-    while (q.next()) {
-        for (int i = 0; i < keyCount; ++i)
-            keys[i] = normalise(q.value(i));
+    QByteArray memoKey;
+    Remembered computed;
+    while (rows.next()) {
+        keyRead.fill(0);
         bool keep = true;
         for (const NodePtr &r : residual) {
             FormulaError fe;
@@ -1667,69 +1735,61 @@ bool ReportBuilder::readRows(QSqlQuery &q, GroupNode *rootNode, int sumCount, Bu
         if (!keep)
             continue;
         for (int j = 0; j < sumCount; ++j)
-            values[j] = q.value(keyCount + j).toDouble();
+            values[j] = rows.number(keyCount + j);
         GroupNode *node = &root;
         for (int l = 0; l < levels.size(); ++l) {
             LevelMemo &memo = memos[l];
-            QString label;
-            QVariant v;
-            bool known = false;
+            Remembered *known = nullptr;
             if (memo.usable) {
-                memoKey.clear();
-                for (int k : memo.keys) {
-                    const QVariant &kv = keys.at(k);
-                    if (kv.isNull())
-                        memoKey += QChar(1);
-                    else if (kv.typeId() == QMetaType::QString)
-                        memoKey += QLatin1Char('s') + kv.toString();
-                    else if (kv.typeId() == QMetaType::QDate)
-                        memoKey += QLatin1Char('d') + QString::number(kv.toDate().toJulianDay());
-                    else if (kv.typeId() == QMetaType::Double)
-                        memoKey += QLatin1Char('n') + QString::number(kv.toDouble(), 'g', 17);
-                    else
-                        memoKey += QString::number(kv.typeId()) + QLatin1Char(':') + kv.toString();
-                    memoKey += QChar(0x1F);
-                }
-                const auto hit = memo.values.constFind(memoKey);
+                memoKey.truncate(0);
+                for (int k : memo.keys)
+                    rows.appendKey(k, &memoKey);
                 ++memo.looked;
-                if (hit != memo.values.constEnd()) {
-                    label = hit->first;
-                    v = hit->second;
-                    known = true;
+                const auto hit = memo.values.find(memoKey);
+                if (hit != memo.values.end()) {
+                    known = &*hit;
                     ++memo.found;
                 }
             }
             if (!known) {
                 FormulaError fe;
-                v = evaluate(levels.at(l), rowCtx, &fe);
+                computed.value = evaluate(levels.at(l), rowCtx, &fe);
                 if (fe.isSet())
                     return formulaFail(error, QString(), fe);
-                label = valueToText(v);
-                if (memo.usable)
-                    memo.values.insert(memoKey, {label, v});
+                computed.label = valueToText(computed.value);
+                computed.parent = nullptr;
+                known = memo.usable ? &*memo.values.insert(memoKey, computed) : &computed;
+            }
+            GroupNode *child = known->parent == node ? known->group : nullptr;
+            if (!child) {
+                auto it = node->index.constFind(known->label);
+                if (it == node->index.constEnd()) {
+                    auto made = std::make_unique<GroupNode>();
+                    made->label = known->label;
+                    made->sortKey = known->value;
+                    made->sums.fill(0, sumCount);
+                    node->index.insert(known->label, int(node->children.size()));
+                    node->children.push_back(std::move(made));
+                    child = node->children.back().get();
+                } else {
+                    child = node->children.at(*it).get();
+                }
+                known->parent = node;
+                known->group = child;
             }
             if (memo.usable && memo.looked == 4096 && memo.found < memo.looked / 4) {
                 memo.usable = false;
                 memo.values.clear();
             }
-            auto it = node->index.constFind(label);
-            if (it == node->index.constEnd()) {
-                auto child = std::make_unique<GroupNode>();
-                child->label = label;
-                child->sortKey = v;
-                child->sums.fill(0, sumCount);
-                node->index.insert(label, int(node->children.size()));
-                node->children.push_back(std::move(child));
-                node = node->children.back().get();
-            } else {
-                node = node->children.at(*it).get();
-            }
+            node = child;
             for (int j = 0; j < sumCount; ++j)
                 node->sums[j] += values[j];
         }
         for (int j = 0; j < sumCount; ++j)
             root.sums[j] += values[j];
     }
+    if (!rows.error().isEmpty())
+        return fail(error, err::DataError, rows.error());
     return true;
 }
 
@@ -1787,6 +1847,69 @@ void ReportBuilder::arrangeGroups(GroupNode &root, int sumCount)
         arrange(root, 0);
 }
 
+AmountText::AmountText()
+{
+    const QString group = m_locale.groupSeparator(), point = m_locale.decimalPoint(), minus = m_locale.negativeSign();
+    m_fast = group.size() <= 1 && point.size() == 1 && minus.size() == 1 && m_locale.zeroDigit() == QLatin1String("0");
+    if (!m_fast)
+        return;
+    m_group = group.isEmpty() ? QChar() : group.at(0);
+    m_point = point.at(0);
+    m_minus = minus.at(0);
+    for (const double probe : {0.0, 1.0, -1.0, 0.5, 12.34, 123.456, 1234.5, -1234.5, 12345.678, 123456.7, 1234567.891,
+                               -98765432.1, 999999.999, 1e14 + 0.5})
+        m_fast = m_fast && text(probe) == m_locale.toString(probe, 'f', 2);
+}
+
+QString AmountText::text(double v) const
+{
+    qint64 cents = 0;
+    if (!m_fast || !std::isfinite(v) || std::abs(v) >= 1e15 || !roundedCents(v, &cents)
+        || (cents == 0 && std::signbit(v)))
+        return m_locale.toString(v, 'f', 2);
+    QChar out[32];
+    QChar *p = out + 32;
+    qint64 n = cents;
+    *--p = QLatin1Char(char('0' + n % 10));
+    n /= 10;
+    *--p = QLatin1Char(char('0' + n % 10));
+    n /= 10;
+    *--p = m_point;
+    for (int digits = 0; digits == 0 || n > 0; ++digits) {
+        if (digits > 0 && digits % 3 == 0 && !m_group.isNull())
+            *--p = m_group;
+        *--p = QLatin1Char(char('0' + n % 10));
+        n /= 10;
+    }
+    if (v < 0)
+        *--p = m_minus;
+    return QString(p, out + 32 - p);
+}
+
+// |v| in cents, rounded to the nearest: from v * 100 when that product is
+// plainly on one side of a half cent, else from v's exact decimal digits;
+// false for a value exactly halfway (an odd number of eighths).
+bool AmountText::roundedCents(double v, qint64 *cents)
+{
+    const double eighths = v * 8;
+    if (eighths == std::floor(eighths) && std::fmod(eighths, 2) != 0)
+        return false;
+    const double c = std::abs(v) * 100, whole = std::floor(c), fraction = c - whole;
+    const double ulp = c > 0 ? std::ldexp(1.0, std::ilogb(c) - 52) : 0;
+    if (std::abs(fraction - 0.5) > 2 * ulp) {
+        *cents = qint64(whole) + (fraction > 0.5 ? 1 : 0);
+        return true;
+    }
+    char digits[32];
+    const char *end = std::to_chars(digits, digits + sizeof digits, std::abs(v), std::chars_format::fixed, 2).ptr;
+    qint64 n = 0;
+    for (const char *d = digits; d < end; ++d)
+        if (*d != '.')
+            n = n * 10 + (*d - '0');
+    *cents = n;
+    return true;
+}
+
 // Title, heading, column titles and page settings.
 bool ReportBuilder::writeHeading(RenderedReport *out, BuildError *error)
 {
@@ -1816,13 +1939,14 @@ void ReportBuilder::writeLines(const GroupNode &root, RenderedReport *out)
 {
     RenderedReport &r = *out;
     const int depth = m_levels.size();
+    const AmountText amounts;
     auto cells = [&](const QString &label, const QVector<double> &sums) {
         QStringList out{label};
         for (int i = 0; i < m_columns.size(); ++i) {
             if (m_columns.at(i).def.hidden)
                 continue;
             const double v = columnValue(sums, i);
-            out << (std::isnan(v) ? QString() : number(v));
+            out << (std::isnan(v) ? QString() : amounts.text(v));
         }
         return out;
     };

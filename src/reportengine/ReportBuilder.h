@@ -9,17 +9,38 @@
 
 #include <QDate>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <QMap>
 #include <QSqlQuery>
+#include <memory>
 
 namespace reportengine {
 
 class ReportConnection;
+class ReportRows;
 
 struct BuildError {
     int number = 0;
     QString text;
+};
+
+// Amounts with two decimals in the operator's regional format: the text
+// QLocale().toString(v, 'f', 2) gives, written from the correctly rounded
+// cents with the locale's signs and groups of three. Where the two could
+// part (a value exactly halfway between two cents, which Qt rounds away from
+// zero; a negative value that rounds to zero; very large values) and for a
+// locale that writes its numbers otherwise, QLocale writes it.
+class AmountText {
+public:
+    AmountText();
+    QString text(double v) const;
+
+private:
+    static bool roundedCents(double v, qint64 *cents);
+    QLocale m_locale;
+    QChar m_group, m_point, m_minus;
+    bool m_fast = true;
 };
 
 class ReportBuilder {
@@ -146,8 +167,8 @@ private:
     bool writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e);
     bool joinLeft(const QString &ref, QString *sql);
     bool openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError);
-    bool openRows(ReportConnection *connection, QSqlQuery *q, BuildError *error);
-    bool readRows(QSqlQuery &q, GroupNode *root, int sumCount, BuildError *error);
+    bool openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, BuildError *error);
+    bool readRows(ReportRows &rows, GroupNode *root, int sumCount, BuildError *error);
     void arrangeGroups(GroupNode &root, int sumCount);
     bool writeHeading(RenderedReport *out, BuildError *error);
     void writeLines(const GroupNode &root, RenderedReport *out);

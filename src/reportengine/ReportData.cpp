@@ -1,10 +1,38 @@
 #include "ReportData.h"
 
 #include "DB_Dll.h"
+#include "SqliteRowReader.h"
+
+#include <QSqlError>
 
 namespace reportengine {
 
 namespace {
+
+class QueryRows : public ReportRows {
+public:
+    explicit QueryRows(QSqlQuery q) : m_q(std::move(q)) {}
+    bool next() override { return m_q.next(); }
+    QString error() const override { return m_q.lastError().isValid() ? m_q.lastError().text() : QString(); }
+    QVariant value(int c) const override { return m_q.value(c); }
+
+private:
+    QSqlQuery m_q;
+};
+
+// The rows of the embedded database read from its connection directly.
+class SqliteRows : public ReportRows {
+public:
+    explicit SqliteRows(std::unique_ptr<ado::SqliteRowReader> r) : m_r(std::move(r)) {}
+    bool next() override { return m_r->next(); }
+    QString error() const override { return m_r->failed() ? m_r->error().Description : QString(); }
+    QVariant value(int c) const override { return m_r->value(c); }
+    double number(int c) const override { return m_r->number(c); }
+    void appendKey(int c, QByteArray *key) const override { m_r->appendKey(c, key); }
+
+private:
+    std::unique_ptr<ado::SqliteRowReader> m_r;
+};
 
 class DataLayerConnection : public ReportConnection {
 public:
@@ -12,6 +40,19 @@ public:
     QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *error) override
     {
         return m_db->OpenQuery(sql, params, error);
+    }
+    std::unique_ptr<ReportRows> openRows(const QString &sql, const QVariantList &params, QString *error) override
+    {
+        if (m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.providerName() == QLatin1String("SQLite")) {
+            ado::Error e;
+            if (auto r = ado::SqliteRowReader::open(m_db->gCnn.database(), sql, params, &e))
+                return std::make_unique<SqliteRows>(std::move(r));
+            if (!e.Description.isEmpty()) {
+                *error = e.Description;
+                return nullptr;
+            }
+        }
+        return ReportConnection::openRows(sql, params, error);
     }
     QString confidentialSql(const QString &sql) const override { return m_db->SS_TSinonimos(sql); }
     ado::GroupResult groupRows(const ado::GroupRequest &req, QString *error) override
@@ -37,6 +78,28 @@ public:
 ReportDataProvider *g_provider = nullptr;
 
 } // namespace
+
+void ReportRows::appendKey(int c, QByteArray *key) const
+{
+    const QVariant v = value(c);
+    const QByteArray text = v.isNull() ? QByteArray() : v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+        : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
+                                             : v.toString().toUtf8();
+    const qint32 head[2] = {v.typeId(), v.isNull() ? -1 : qint32(text.size())};
+    key->append(reinterpret_cast<const char *>(head), sizeof head);
+    key->append(text);
+}
+
+std::unique_ptr<ReportRows> ReportConnection::openRows(const QString &sql, const QVariantList &params, QString *error)
+{
+    QSqlQuery q = openQuery(sql, params, error);
+    if (!q.isActive()) {
+        if (error->isEmpty())
+            *error = q.lastError().text();
+        return nullptr;
+    }
+    return std::make_unique<QueryRows>(std::move(q));
+}
 
 ReportDataProvider *reportDataProvider()
 {

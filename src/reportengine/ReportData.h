@@ -11,6 +11,23 @@
 
 namespace reportengine {
 
+// A statement's rows, read forward once.
+class ReportRows {
+public:
+    virtual ~ReportRows() = default;
+    // The next row; false after the last one or on a failure (error() then
+    // holds the database's message).
+    virtual bool next() = 0;
+    virtual QString error() const = 0;
+    // Column c of the current row, as the Qt SQL drivers give it.
+    virtual QVariant value(int c) const = 0;
+    // Column c as a number: value(c).toDouble().
+    virtual double number(int c) const { return value(c).toDouble(); }
+    // Appends column c to `key`: the same bytes for values of the same type
+    // and text, never for two values that differ in either.
+    virtual void appendKey(int c, QByteArray *key) const;
+};
+
 class ReportConnection {
 public:
     virtual ~ReportConnection() = default;
@@ -18,6 +35,10 @@ public:
     // query is forward only. On failure the query is not active and *error
     // holds the database's message.
     virtual QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *error) = 0;
+    // The rows of the same SELECT, for reading many of them; nullptr with
+    // *error on failure. The rows of openQuery unless the connection reads
+    // them more directly.
+    virtual std::unique_ptr<ReportRows> openRows(const QString &sql, const QVariantList &params, QString *error);
     // The statement as the logged user may read it (the confidential views
     // for a user who is not an administrator).
     virtual QString confidentialSql(const QString &sql) const { return sql; }

@@ -1,0 +1,211 @@
+#include "SqliteRowReader.h"
+
+#include "DbProvider.h"
+#include "SqlDialect.h"
+#include "SqliteFunctions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace ado {
+
+namespace {
+
+Error sqliteError(sqlite3 *db)
+{
+    return errorFromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// Binds the "?" of the statement as the provider binds its parameters
+// (dates as "yyyy-MM-dd" texts, date-times as "yyyy-MM-dd HH:mm:ss", true 1).
+bool bindParameters(sqlite3_stmt *st, const QVariantList &params, Error *err)
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char *name = sqlite3_bind_parameter_name(st, i);
+        const int index = name && name[0] == '?' && name[1] ? QByteArray(name + 1).toInt() : i;
+        if (index < 1 || index > params.size()) {
+            *err = Error(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
+                         QStringLiteral("Faltan valores para los parámetros de la instrucción."),
+                         QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
+            return false;
+        }
+        const QVariant &v = params.at(index - 1);
+        int rc = SQLITE_OK;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(st, i);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool: rc = sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0); break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+            case QMetaType::Char:
+            case QMetaType::UChar: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray b = (v.typeId() == QMetaType::QDate
+                                          ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                          : v.typeId() == QMetaType::QDateTime ? sqlitefn::dateText(v.toDateTime())
+                                                                               : v.toString())
+                                         .toUtf8();
+                rc = sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            *err = errorFromSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, const QString &sql,
+                                                       const QVariantList &params, Error *err)
+{
+    if (!db.isOpen() || !db.driver() || db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!h)
+        return nullptr;
+    const QByteArray text = sqldialect::rewriteStatement(sql, &params).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+        *err = sqliteError(h);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    std::unique_ptr<SqliteRowReader> r(new SqliteRowReader);
+    r->m_db = h;
+    r->m_st = st;
+    r->m_columns = sqlite3_column_count(st);
+    r->m_cells.resize(size_t(r->m_columns));
+    if (!bindParameters(st, params, err))
+        return nullptr;
+    return r;
+}
+
+SqliteRowReader::~SqliteRowReader()
+{
+    sqlite3_finalize(m_st);
+}
+
+bool SqliteRowReader::next()
+{
+    if (m_done)
+        return false;
+    const int rc = sqlite3_step(m_st);
+    if (rc != SQLITE_ROW) {
+        m_done = true;
+        if (rc != SQLITE_DONE) {
+            m_failed = true;
+            m_error = sqliteError(m_db);
+        }
+        // The statement's locks go with its last row.
+        sqlite3_reset(m_st);
+        return false;
+    }
+    m_bytes.clear();
+    for (int c = 0; c < m_columns; ++c) {
+        Cell &cell = m_cells[size_t(c)];
+        const int type = sqlite3_column_type(m_st, c);
+        switch (type) {
+        case SQLITE_INTEGER:
+            cell.type = Type::Integer;
+            cell.integer = sqlite3_column_int64(m_st, c);
+            break;
+        case SQLITE_FLOAT:
+            cell.type = Type::Real;
+            cell.real = sqlite3_column_double(m_st, c);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = type == SQLITE_TEXT;
+            const void *p = text ? static_cast<const void *>(sqlite3_column_text(m_st, c)) : sqlite3_column_blob(m_st, c);
+            cell.type = text ? Type::Text : Type::Blob;
+            cell.at = m_bytes.size();
+            cell.size = size_t(sqlite3_column_bytes(m_st, c));
+            if (cell.size)
+                m_bytes.append(static_cast<const char *>(p), cell.size);
+            break;
+        }
+        default: cell.type = Type::Null;
+        }
+    }
+    return true;
+}
+
+QByteArrayView SqliteRowReader::bytes(int c) const
+{
+    const Cell &cell = m_cells[size_t(c)];
+    if (cell.type != Type::Text && cell.type != Type::Blob)
+        return {};
+    return QByteArrayView(m_bytes.data() + cell.at, qsizetype(cell.size));
+}
+
+double SqliteRowReader::number(int c) const
+{
+    const Cell &cell = m_cells[size_t(c)];
+    switch (cell.type) {
+    case Type::Integer: return double(cell.integer);
+    case Type::Real: return cell.real;
+    case Type::Text: return QString::fromUtf8(bytes(c)).toDouble();
+    default: return 0;
+    }
+}
+
+QVariant SqliteRowReader::value(int c) const
+{
+    const Cell &cell = m_cells[size_t(c)];
+    switch (cell.type) {
+    case Type::Integer: return QVariant(qlonglong(cell.integer));
+    case Type::Real: return QVariant(cell.real);
+    case Type::Text: return QVariant(QString::fromUtf8(bytes(c)));
+    case Type::Blob: return QVariant(bytes(c).toByteArray());
+    default: return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+void SqliteRowReader::appendKey(int c, QByteArray *key) const
+{
+    const Cell &cell = m_cells[size_t(c)];
+    switch (cell.type) {
+    case Type::Integer:
+        key->append('I');
+        key->append(reinterpret_cast<const char *>(&cell.integer), sizeof cell.integer);
+        break;
+    case Type::Real:
+        key->append('R');
+        key->append(reinterpret_cast<const char *>(&cell.real), sizeof cell.real);
+        break;
+    case Type::Text:
+    case Type::Blob: {
+        key->append(cell.type == Type::Text ? 'T' : 'B');
+        const quint32 n = quint32(cell.size);
+        key->append(reinterpret_cast<const char *>(&n), sizeof n);
+        key->append(bytes(c));
+        break;
+    }
+    default: key->append('N');
+    }
+}
+
+} // namespace ado

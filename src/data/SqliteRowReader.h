@@ -1,0 +1,74 @@
+#pragma once
+// A statement's rows read straight from an SQLite connection, forward once:
+// texts as SQLite keeps them (UTF-8), numbers as numbers, without the Qt
+// driver's conversion of every text to UTF-16 and of every cell to a
+// QVariant. For readers of many rows that look at few of their texts (a
+// report reading its grouped rows); QSqlQuery stays the general way.
+#include "Ado.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ado {
+
+class SqliteRowReader {
+public:
+    enum class Type { Null, Integer, Real, Text, Blob };
+
+    // The rows of `sql` (SQL Server SQL, rewritten for SQLite as
+    // DbProvider::openQuery rewrites it; "?" bound to `params` as the
+    // provider binds them) on `db`. nullptr when `db` is not an open SQLite
+    // connection of the Qt driver (*err left empty), or when the statement
+    // fails (*err set).
+    static std::unique_ptr<SqliteRowReader> open(const QSqlDatabase &db, const QString &sql,
+                                                 const QVariantList &params, Error *err);
+    ~SqliteRowReader();
+    SqliteRowReader(const SqliteRowReader &) = delete;
+    SqliteRowReader &operator=(const SqliteRowReader &) = delete;
+
+    // The next row; false after the last one, or on a failure (failed()).
+    bool next();
+    bool failed() const { return m_failed; }
+    const Error &error() const { return m_error; }
+
+    int columnCount() const { return m_columns; }
+    // Column c of the current row.
+    Type type(int c) const { return m_cells[size_t(c)].type; }
+    // A text's or a blob's bytes (a text in UTF-8); empty for the others.
+    QByteArrayView bytes(int c) const;
+    // A number's value; a text read as QString::toDouble() reads it; 0 for
+    // NULL and blobs.
+    double number(int c) const;
+    // The value as the Qt SQLite driver gives it: NULL a null QString,
+    // integers qlonglong, reals double, texts QString, blobs QByteArray.
+    QVariant value(int c) const;
+    // Appends the cell to `key`: the same bytes for the same type and value,
+    // never for two different ones.
+    void appendKey(int c, QByteArray *key) const;
+
+private:
+    SqliteRowReader() = default;
+    struct Cell {
+        Type type = Type::Null;
+        qint64 integer = 0;
+        double real = 0;
+        size_t at = 0, size = 0; // bytes in m_bytes
+    };
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_st = nullptr;
+    int m_columns = 0;
+    std::vector<Cell> m_cells;
+    std::string m_bytes; // the current row's texts and blobs
+    bool m_done = false, m_failed = false;
+    Error m_error;
+};
+
+} // namespace ado

@@ -1,0 +1,215 @@
+// The grouped rows of a report read straight from the embedded database give
+// the report that the same rows read through QSqlQuery give: the same lines
+// in the same order with the same figures, over statistics whose keys differ
+// only in case, accents or a trailing blank, keys without a value, and days
+// and months on either side of a month's end. Amounts are written as QLocale
+// writes them.
+#include "DemoConnection.h"
+#include "FixtureDb.h"
+#include "RankingFormulas.h"
+#include "RankingRequest.h"
+#include "RenderedReport.h"
+#include "ReportBuilder.h"
+#include "ReportData.h"
+#include "ReportEngine.h"
+#include "TestSupport.h"
+
+#include <QLocale>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace reportengine;
+
+namespace {
+
+const QString kLogon = QStringLiteral("DSN=CORVIX_DEMO; UID=ADMIN; PWD=admin");
+
+// The data layer's report connection with its rows read through QSqlQuery.
+class QueryConnection : public ReportConnection {
+public:
+    explicit QueryConnection(std::unique_ptr<ReportConnection> c) : m_c(std::move(c)) {}
+    QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *error) override
+    {
+        return m_c->openQuery(sql, params, error);
+    }
+    QString confidentialSql(const QString &sql) const override { return m_c->confidentialSql(sql); }
+    ado::GroupResult groupRows(const ado::GroupRequest &r, QString *error) override
+    {
+        return m_c->groupRows(r, error);
+    }
+
+private:
+    std::unique_ptr<ReportConnection> m_c;
+};
+
+class QueryProvider : public ReportDataProvider {
+public:
+    QueryProvider() : m_dataLayer(reportDataProvider()) { setReportDataProvider(this); }
+    ~QueryProvider() override { setReportDataProvider(nullptr); }
+    std::unique_ptr<ReportConnection> open(const QString &logon, QString *error) override
+    {
+        auto c = m_dataLayer->open(logon, error);
+        return c ? std::make_unique<QueryConnection>(std::move(c)) : nullptr;
+    }
+
+private:
+    ReportDataProvider *m_dataLayer;
+};
+
+// Statistics rows of January and February 2025 whose keys the grouping and
+// the labels must tell apart (or not): the same article in two cases and
+// with a trailing blank, "Ñ" against "N", no article, no customer, no
+// currency; days on the last of January and the first of February.
+const char *const kEdgeRows[] = {
+    "'ZZ-1', 'C00066', '   1', -2, -10.5, -20.25", "'zz-1 ', 'c00066', '   1', -3, -1.125, -7.375",
+    "'Ñz-1', 'C00054', '   1', -1, -3.5, -9.99",   "'ñZ-1', NULL, '   1', -4, -0.5, -1.005",
+    "'nz-1', 'C00054', '   2', -5, -2.675, -8.125", "NULL, 'C00066', '   1', -6, -4.0, -12.5",
+    "'ZZ-1', NULL, NULL, -7, -1.0, -2.0",          "'100001 ', 'C00066', '   1', -1, -0.005, -0.015",
+};
+
+class RowReading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::installFixtureDatabase(folder.path()))
+            GTEST_SKIP() << "fixture database not generated";
+        ASSERT_TRUE(enginetest::openDemoMainConnection());
+        // The statistics brought up to date once, then the edge rows added
+        // to them (through the data layer, whose collation the indexes use).
+        for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
+            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
+        QStringList sql{
+            QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
+                           "VALUES ('ZZ-1', 'Zeta', '   1', '   1')"),
+            QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
+                           "VALUES ('Ñz-1', 'Eñe', '   1', '   1')"),
+            QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
+                           "VALUES ('nz-1', 'Ene', '   1', '   2')")};
+        for (const char *table : {"QM_CORVAX_DIA", "QM_CORVAX_MES"})
+            for (const char *day : {"2025-01-31", "2025-02-01"})
+                for (const char *row : kEdgeRows) {
+                    const bool monthly = QString::fromLatin1(table).endsWith(QLatin1String("MES"));
+                    const QString fecha =
+                        monthly ? QString::fromLatin1(day).left(8) + QStringLiteral("01") : QString::fromLatin1(day);
+                    sql << QStringLiteral("INSERT INTO %1 (FECHA, UNEGOCIO, IDDEPOSITO, IDVENDEDOR, IDARTICULO, "
+                                          "CUENTA, ArtMoneda, Consumo, ValorCosto, ValorVenta) "
+                                          "VALUES ('%2', '   1', '   1', '   3', %3)")
+                               .arg(QLatin1String(table), fecha, QString::fromUtf8(row));
+                }
+        for (const QString &s : sql)
+            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(s)) << s.toStdString();
+    }
+    void TearDown() override { DB_Dll::resetShared(); }
+
+    static ranking::RankingState state(int tab, int option)
+    {
+        ranking::RankingState s;
+        s.SSTab1 = tab;
+        s.OptTipoRep.fill(false);
+        s.OptTipoRep[option] = true;
+        s.NOMBRE = QStringLiteral("Distribuidora Demo");
+        s.chkResumido = 1;
+        s.hoy = QDate(2026, 1, 15);
+        s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/2025"));
+        s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("28/02/2025"));
+        return s;
+    }
+
+    // The request's report (no statistics step: it would not see the rows
+    // added to the statistics), its lines as "kind level | cells".
+    QStringList report(const ranking::RankingState &s)
+    {
+        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        ReportEngineControl ctl;
+        enginetest::loadRankingRequest(ctl, r, folder.path(), kLogon);
+        ctl.setDestination(2);
+        const QString file = folder.file(QStringLiteral("r.rpt"));
+        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
+        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);
+        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
+        RenderedReport out;
+        QString error;
+        EXPECT_TRUE(readExportFile(file, &out, &error)) << error.toStdString();
+        QStringList lines;
+        for (const ReportLine &l : out.lines)
+            lines << QStringLiteral("%1 %2 | ").arg(int(l.kind)).arg(l.level) + l.cells.join(QStringLiteral(" | "));
+        return lines;
+    }
+
+    testsupport::TempProgramFolder folder;
+};
+
+TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
+{
+    struct Kind {
+        const char *name;
+        ranking::RankingState s;
+        const char *mustShow; // a label the edge rows bring
+    };
+    ranking::RankingState mensual = state(0, 0), diario = state(0, 2), ranking = state(2, 8),
+                          origen = state(0, 0);
+    mensual.chkDetalleMensual = 1;
+    diario.chkRMensual = 1;
+    diario.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("15/01/2025"));
+    diario.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/02/2025"));
+    ranking.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
+    origen.ChkMonedaOrigen = 1;
+    const Kind kinds[] = {
+        {"by article, months", mensual, "ZZ-1-Zeta"},     {"by article", state(0, 0), "Ñz-1-Eñe"},
+        {"by customer", state(0, 2), "C00054"},           {"by customer, days", diario, "31/01/2025"},
+        {"ranking, first 5", ranking, ""},                {"by article in its currency", origen, "nz-1-Ene"},
+    };
+    for (const Kind &k : kinds) {
+        const QStringList direct = report(k.s);
+        QStringList viaQuery;
+        {
+            QueryProvider p;
+            viaQuery = report(k.s);
+        }
+        EXPECT_GT(direct.size(), 3) << k.name;
+        EXPECT_EQ(direct, viaQuery) << k.name;
+        if (*k.mustShow)
+            EXPECT_TRUE(direct.join(QLatin1Char('\n')).contains(QString::fromUtf8(k.mustShow))) << k.name;
+    }
+    // "ZZ-1" and "zz-1 " are one article (in pesos: 2 and 3 of both months,
+    // 10.5 + 1.125 and 20.25 + 7.375 of both); "Ñz-1" and "nz-1" are two.
+    const QStringList byArticle = report(state(0, 0));
+    EXPECT_EQ(byArticle.filter(QStringLiteral("ZZ-1-Zeta   | 10,00 | 23,25 | 55,25 | 32,00 | 57,92")).size(), 1)
+        << byArticle.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(byArticle.filter(QStringLiteral("Ñz-1-Eñe")).size(), 1);
+    EXPECT_EQ(byArticle.filter(QStringLiteral("nz-1-Ene")).size(), 1);
+}
+
+// Two decimals with the locale's signs and groups, as QLocale writes them:
+// values halfway between two cents (Qt rounds them away from zero), values
+// that round to zero from below, the largest ones, and many at random.
+TEST(AmountTextTest, WritesWhatQLocaleWrites)
+{
+    std::vector<double> values{0.0,     -0.0,       0.005,      -0.005,   0.125,        -0.125,  0.375,
+                               2.675,   1.005,      -0.001,     0.994999, 999.995,      1000,    -1234.5,
+                               1e13,    99999999999999.99, 999999999999999.0, 1e15, 123456789.125,
+                               -0.0049, 7.0 / 8,    1.0 / 3,    -2.0 / 3, std::nan(""), HUGE_VAL};
+    QRandomGenerator random(20250131);
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, random.bounded(12));
+        values.push_back((random.generateDouble() - 0.5) * scale);
+        values.push_back(double(random.bounded(1000000)) / 1000.0 - 500.0); // whole thousandths
+    }
+    const QLocale saved;
+    for (const QLocale &locale : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::German),
+                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French),
+                                  QLocale(QLocale::Hindi, QLocale::India), QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        QLocale::setDefault(locale);
+        const AmountText amounts;
+        int wrong = 0;
+        for (const double v : values)
+            if (amounts.text(v) != locale.toString(v, 'f', 2) && ++wrong < 5)
+                ADD_FAILURE() << locale.name().toStdString() << ": " << v << " written "
+                              << amounts.text(v).toStdString() << ", QLocale writes "
+                              << locale.toString(v, 'f', 2).toStdString();
+        EXPECT_EQ(wrong, 0) << locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
+}
+
+} // namespace
