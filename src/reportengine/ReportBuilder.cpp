@@ -1828,7 +1828,8 @@ void ReportBuilder::arrangeGroups(GroupNode &root, int sumCount)
                 return byKey(a, b);
             };
             std::stable_sort(n.children.begin(), n.children.end(), byValue);
-        } else {
+        } else if (!std::is_sorted(n.children.begin(), n.children.end(), byKey)) {
+            // Groups mostly come in their keys' order (the rows do).
             std::stable_sort(n.children.begin(), n.children.end(), byKey);
         }
         if (d == depth - 1 && m_top > 0 && int(n.children.size()) > m_top)
