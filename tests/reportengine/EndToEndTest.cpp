@@ -52,15 +52,8 @@ protected:
 
     static ranking::RankingState state(int tab, int option)
     {
-        ranking::RankingState s;
-        s.SSTab1 = tab;
-        s.OptTipoRep.fill(false);
-        s.OptTipoRep[option] = true;
-        s.NOMBRE = QStringLiteral("Distribuidora Demo");
-        s.chkResumido = 1;
-        s.hoy = QDate(2026, 1, 15);
-        s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/2024"));
-        s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/03/2024"));
+        ranking::RankingState s =
+            enginetest::rankingState(tab, option, QStringLiteral("01/01/2024"), QStringLiteral("15/03/2024"));
         s.setCampo(QStringLiteral("Titulo"), QStringLiteral("Informe de prueba"));
         return s;
     }

@@ -103,33 +103,18 @@ protected:
 
     static ranking::RankingState state(int tab, int option)
     {
-        ranking::RankingState s;
-        s.SSTab1 = tab;
-        s.OptTipoRep.fill(false);
-        s.OptTipoRep[option] = true;
-        s.NOMBRE = QStringLiteral("Distribuidora Demo");
-        s.chkResumido = 1;
-        s.hoy = QDate(2026, 1, 15);
-        s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/2025"));
-        s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("28/02/2025"));
-        return s;
+        return enginetest::rankingState(tab, option, QStringLiteral("01/01/2025"), QStringLiteral("28/02/2025"));
     }
 
     // The request's report (no statistics step: it would not see the rows
     // added to the statistics), its lines as "kind level | cells".
     QStringList report(const ranking::RankingState &s)
     {
-        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
-        ReportEngineControl ctl;
-        enginetest::loadRankingRequest(ctl, r, folder.path(), kLogon);
-        ctl.setDestination(2);
-        const QString file = folder.file(QStringLiteral("r.rpt"));
-        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
-        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);
-        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
         RenderedReport out;
         QString error;
-        EXPECT_TRUE(readExportFile(file, &out, &error)) << error.toStdString();
+        EXPECT_TRUE(enginetest::exportedReport(ranking::ArmarReporte(s), folder.path(), kLogon,
+                                               folder.file(QStringLiteral("r.rpt")), &out, &error))
+            << error.toStdString();
         QStringList lines;
         for (const ReportLine &l : out.lines)
             lines << QStringLiteral("%1 %2 | ").arg(int(l.kind)).arg(l.level) + l.cells.join(QStringLiteral(" | "));

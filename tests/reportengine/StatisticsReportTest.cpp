@@ -60,16 +60,7 @@ protected:
 
     static ranking::RankingState state(int tab, int option, const QString &from, const QString &to)
     {
-        ranking::RankingState s;
-        s.SSTab1 = tab;
-        s.OptTipoRep.fill(false);
-        s.OptTipoRep[option] = true;
-        s.NOMBRE = QStringLiteral("Distribuidora Demo");
-        s.chkResumido = 1;
-        s.hoy = QDate(2026, 1, 15);
-        s.setCampo(QStringLiteral("FECHA_DESDE"), from);
-        s.setCampo(QStringLiteral("FECHA_HASTA"), to);
-        return s;
+        return enginetest::rankingState(tab, option, from, to);
     }
 
     // The window's request: its statistics step, then the report, read back
@@ -79,16 +70,11 @@ protected:
         const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
         for (const auto &step : ranking::PlanEstadisticasDe(s).pasos)
             EXPECT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
-        ReportEngineControl ctl;
-        enginetest::loadRankingRequest(ctl, r, folder.path(), kLogon);
-        ctl.setDestination(2);
-        const QString file = folder.file(QStringLiteral("r.rpt"));
-        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
-        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);
-        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
         RenderedReport out;
         QString error;
-        EXPECT_TRUE(readExportFile(file, &out, &error)) << error.toStdString();
+        EXPECT_TRUE(enginetest::exportedReport(r, folder.path(), kLogon, folder.file(QStringLiteral("r.rpt")), &out,
+                                               &error))
+            << error.toStdString();
         return out;
     }
 
