@@ -102,6 +102,12 @@ public:
     QString folder() const { return m_folder.path(); }
     QString file() const { return m_file; }
     QString name() const { return m_name; }
+    // The connection text of this database on server LOCAL.
+    QString connectionText() const
+    {
+        return QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =") + m_name
+            + QStringLiteral(";UId=x;Pwd=y;Connect Timeout=5;");
+    }
     // Opens DB_Dll::Main() on server LOCAL (no window, no messages asked).
     DB_Dll &openMain(bool validaAdmin = false);
     static QString defaultSchema();

@@ -36,8 +36,7 @@ struct Opened {
     ado::Connection cnn;
     Opened()
     {
-        cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =") + db.name()
-                 + QStringLiteral(";UId=x;Pwd=y;Connect Timeout=5;"));
+        cnn.Open(db.connectionText());
         for (const Venta &v : kVentas)
             cnn.Execute(QStringLiteral("INSERT INTO VENTAS VALUES (?, ?, ?, ?, ?)"),
                         {v.codigo, v.zona, v.num, v.cantidad, v.importe});

@@ -19,8 +19,7 @@ struct Opened {
     ado::Connection cnn;
     Opened()
     {
-        cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=local;Database =") + db.name()
-                 + QStringLiteral(";UId=x;Pwd=y;Connect Timeout=5;"));
+        cnn.Open(db.connectionText());
         const QVariantList rows[] = {
             {1, QStringLiteral("Ñandú"), 3, QStringLiteral("2025-01-31"), QByteArray("\x00\x01", 2)},
             {2, QStringLiteral("ñandu "), 3.0, QStringLiteral("2025-02-01"), QVariant()},
