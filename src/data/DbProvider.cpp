@@ -421,18 +421,59 @@ public:
     {
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        const QString text = sqldialect::rewriteStatement(sql, &params);
-        if (!q.prepare(text)) {
-            *err = errorFromSqlite(q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText());
+        QVariantList values;
+        const QString text = plainPlaceholders(sqldialect::rewriteStatement(sql, &params), params, &values);
+        if (text.isNull()) {
+            *err = missingParameters();
             return QSqlQuery();
         }
-        for (const QVariant &v : params)
+        if (!q.prepare(text)) {
+            *err = errorFromQuery(q.lastError());
+            return QSqlQuery();
+        }
+        for (const QVariant &v : values)
             q.addBindValue(bindable(v));
         if (!q.exec()) {
-            *err = errorFromSqlite(q.lastError().nativeErrorCode().toInt(), q.lastError().databaseText());
+            *err = errorFromQuery(q.lastError());
             return QSqlQuery();
         }
         return q;
+    }
+
+    // Qt's driver binds one value per placeholder, in order; the rewritten
+    // statement numbers its placeholders (?1...?n) and may read one twice (a
+    // stored day compared with a bound date). Each becomes a plain "?" with
+    // its value in `values`; a null text when a number has no value.
+    static QString plainPlaceholders(const QString &text, const QVariantList &params, QVariantList *values)
+    {
+        QVector<sqldialect::Token> tokens = sqldialect::tokenize(text);
+        int last = 0;
+        for (sqldialect::Token &k : tokens) {
+            if (k.kind != sqldialect::TokKind::Param || !k.text.startsWith(u'?'))
+                continue;
+            bool numbered = false;
+            const int n = k.text.size() > 1 ? k.text.mid(1).toInt(&numbered) : last + 1;
+            if ((k.text.size() > 1 && !numbered) || n < 1 || n > params.size())
+                return QString();
+            last = n;
+            values->append(params.at(n - 1));
+            k.text = QStringLiteral("?");
+        }
+        return sqldialect::join(tokens);
+    }
+
+    static Error missingParameters()
+    {
+        return providerError(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
+                             QStringLiteral("Faltan valores para los parámetros de la instrucción."));
+    }
+
+    // The engine's own text when it gave one, else the driver's (a binding
+    // refused before the statement reached the engine).
+    static Error errorFromQuery(const QSqlError &e)
+    {
+        return errorFromSqlite(e.nativeErrorCode().toInt(),
+                               e.databaseText().isEmpty() ? e.driverText() : e.databaseText());
     }
 
     // SQLite groups by sorting every row; a report's first stage groups
@@ -766,8 +807,7 @@ private:
             if (nm && nm[0] == '?' && nm[1])
                 index = QByteArray(nm + 1).toInt();
             if (index < 1 || index > params.size()) {
-                *err = providerError(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
-                                     QStringLiteral("Faltan valores para los parámetros de la instrucción."));
+                *err = missingParameters();
                 return false;
             }
             const QVariant v = bindable(params[index - 1]);

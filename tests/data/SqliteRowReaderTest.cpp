@@ -123,6 +123,16 @@ TEST(SqliteRowReader, BindsParametersAsTheProvider)
         ids << days->value(0).toLongLong();
     EXPECT_EQ(ids, (QList<qlonglong>{2, 4}));
     EXPECT_FALSE(days->failed());
+    // The same through the driver's query, and a missing value told.
+    QSqlQuery dq =
+        o.cnn.OpenQuery(QStringLiteral("SELECT ID FROM CELDAS WHERE DIA = ? ORDER BY ID"), {QDate(2025, 2, 1)}, &error);
+    ASSERT_TRUE(dq.isActive()) << qPrintable(error);
+    ids.clear();
+    while (dq.next())
+        ids << dq.value(0).toLongLong();
+    EXPECT_EQ(ids, (QList<qlonglong>{2, 4}));
+    EXPECT_FALSE(o.cnn.OpenQuery(QStringLiteral("SELECT ID FROM CELDAS WHERE ID = ? OR ID = ?"), {1}, &error).isActive());
+    EXPECT_EQ(error, QStringLiteral("Faltan valores para los parámetros de la instrucción."));
 }
 
 TEST(SqliteRowReader, ReportsWhatFails)
