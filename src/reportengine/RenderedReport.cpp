@@ -1,6 +1,7 @@
 #include "RenderedReport.h"
 
 #include "DocumentReport.h"
+#include "PdfWriter.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -209,7 +210,7 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
 const CellPainter::FontRun &CellPainter::current()
 {
     const QFont &f = m_p.font();
-    for (const FontRun &run : m_fonts)
+    for (const FontRun &run : *m_fonts)
         if (run.font == f)
             return run;
     FontRun run;
@@ -223,8 +224,8 @@ const CellPainter::FontRun &CellPainter::current()
     // Unrounded, as drawText() centres the line (QTextLine::height() rounds up).
     run.height = line.ascent() + line.descent();
     run.ascent = qint64(line.ascent() * 64);
-    m_fonts.append(run);
-    return m_fonts.constLast();
+    m_fonts->append(run);
+    return m_fonts->constLast();
 }
 
 bool CellPainter::glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances)
@@ -295,7 +296,8 @@ void CellPainter::flush()
     run.setRawFont(m_runFont);
     run.setGlyphIndexes(m_glyphs);
     run.setPositions(m_positions);
-    m_p.drawGlyphRun(QPointF(0, 0), run);
+    if (!drawGlyphRunOnPdf(m_p, run))
+        m_p.drawGlyphRun(QPointF(0, 0), run);
     m_glyphs.clear();
     m_positions.clear();
 }
@@ -549,7 +551,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
             x += m_columnWidths.at(k);
         return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
-    CellPainter cellPainter(p);
+    CellPainter cellPainter(p, &m_cellFonts);
     auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
             QRectF r = cellRect(c, yy, h);
@@ -840,7 +842,10 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
     return writeReportPdf(ReportLayout(report), pdfFile, error);
 }
 
-bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+namespace {
+
+// The document through Qt's PDF writer: any page (charts, business documents).
+bool writeQtPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
     QSaveFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -863,6 +868,58 @@ bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString 
         return false;
     }
     return true;
+}
+
+enum class OwnPdf { Written, Failed, Unsupported };
+
+// The table pages through the engine's own PDF writer (text runs, rules).
+OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+{
+    QSaveFile out(pdfFile);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("No se pudo crear el archivo %1: %2").arg(pdfFile, out.errorString());
+        return OwnPdf::Failed;
+    }
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    const QSizeF media = layout.landscape() ? a4.transposed() : a4;
+    PdfDevice pdf(&out, QSizeF(layout.pageWidth(), layout.pageHeight()), media);
+    pdf.setCreator(QStringLiteral("Rp_Corvix"));
+    pdf.setTitle(layout.report().title);
+    {
+        QPainter p(&pdf);
+        for (int i = 0; i < layout.pageCount() && !pdf.unsupported() && !pdf.writeFailed(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            layout.paintPage(p, i);
+        }
+    }
+    const bool finished = !pdf.unsupported() && !pdf.writeFailed() && pdf.finish();
+    if (pdf.unsupported()) {
+        out.cancelWriting();
+        return OwnPdf::Unsupported;
+    }
+    if (!finished || out.size() == 0 || !out.commit()) {
+        out.cancelWriting();
+        *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
+        QFile::remove(pdfFile);
+        return OwnPdf::Failed;
+    }
+    return OwnPdf::Written;
+}
+
+} // namespace
+
+bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+{
+    // Pages of text and rules (every table page) are written by the engine's
+    // own writer; charts and business documents, or anything that writer
+    // does not write, by Qt's.
+    if (!layout.report().document && layout.report().charts.isEmpty()) {
+        const OwnPdf own = writeOwnPdf(layout, pdfFile, error);
+        if (own != OwnPdf::Unsupported)
+            return own == OwnPdf::Written;
+    }
+    return writeQtPdf(layout, pdfFile, error);
 }
 
 QImage pageImage(const RenderedReport &report, int page, double dpi)
