@@ -440,7 +440,7 @@ private:
     };
     const QList<Shaped> &shaped(const QString &text, const QFont &font)
     {
-        const QString key = text + QChar(0x1f) + font.key();
+        const std::pair<QString, QFont> key(text, font);
         const auto known = m_shaped.constFind(key);
         if (known != m_shaped.cend())
             return *known;
@@ -796,7 +796,7 @@ private:
     std::map<QString, int> m_faceKeys;
     std::vector<FontSize> m_sizes;
     std::vector<std::pair<QRawFont, int>> m_fontCache;
-    QHash<QString, QList<Shaped>> m_shaped;
+    QHash<std::pair<QString, QFont>, QList<Shaped>> m_shaped;
 };
 
 PdfDevice::PdfDevice(QIODevice *out, const QSizeF &size, const QSizeF &mediaSize)

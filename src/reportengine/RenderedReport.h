@@ -68,6 +68,11 @@ public:
         QRawFont raw;
         double height = 0; // of its one line
         qint64 ascent = 0; // in 1/64 units
+        // Glyph (-1 not yet looked up, 0 none) and advance of each
+        // character below kTabled.
+        static constexpr ushort kTabled = 0x300;
+        QVector<quint32> glyphOf;
+        QVector<double> advanceOf;
     };
     using Fonts = QVector<FontRun>;
     // `fonts`: a table kept between pages (the painter's own otherwise).
@@ -83,7 +88,7 @@ public:
     void endLine();
 
 private:
-    const FontRun &current();
+    FontRun &current();
     // The glyphs of a text in the painter's font and their advances as the
     // text engine gives them; false when the font lacks one of them.
     bool glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances);
