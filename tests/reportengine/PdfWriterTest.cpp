@@ -182,6 +182,7 @@ struct Painting {
     const char *name;
     std::function<void(QPainter &)> paint;
     bool written;
+    const char *reads = ""; // what pdftotext reads of a written page
 };
 
 QFont tableFont()
@@ -201,13 +202,17 @@ const Painting kPaintings[] = {
          p.fillRect(QRectF(36, 70, 50, 10), QColor(200, 200, 200));
          p.drawRect(QRectF(36, 90, 50, 10));
      },
-     true},
+     true,
+     "Año º °"},
     {"textClippedToItsCell",
      [](QPainter &p) {
          p.setFont(tableFont());
          p.drawText(QRectF(36, 36, 20, 8), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1.234.567,89"));
+         // The clip ends with the text it was set for.
+         p.drawText(QPointF(300, 300), QStringLiteral("Después"));
      },
-     true},
+     true,
+     "Después"},
     {"scaledPainter",
      [](QPainter &p) {
          p.scale(2, 2);
@@ -215,7 +220,8 @@ const Painting kPaintings[] = {
          p.drawText(QPointF(20, 20), QStringLiteral("Señal"));
          p.drawEllipse(QRectF(40, 40, 20, 10));
      },
-     true},
+     true,
+     "Señal"},
     {"image",
      [](QPainter &p) {
          QImage img(4, 4, QImage::Format_RGB32);
@@ -274,6 +280,17 @@ TEST_P(PdfDevicePaintings, WrittenOrReportedUnsupported)
     QString said;
     EXPECT_TRUE(qpdfAccepts(pdf, &said)) << said.toStdString();
     EXPECT_EQ(pdfPageCount(pdf), 1);
+    EXPECT_TRUE(pdfText(pdf).contains(QString::fromUtf8(GetParam().reads))) << pdfText(pdf).toStdString();
+    // Where Qt's own painting puts it.
+    QImage painted(int(595 * 96 / 72.0), int(842 * 96 / 72.0), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter p(&painted);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(96 / 72.0, 96 / 72.0);
+        GetParam().paint(p);
+    }
+    EXPECT_LT(unmatchedInk(pdfPageImage(pdf, 1, dir.path(), 96), painted), 0.02);
 }
 
 void PrintTo(const Painting &row, std::ostream *os)
