@@ -18,6 +18,7 @@
 #include <future>
 #include <cmath>
 #include <map>
+#include <system_error>
 #include <vector>
 #include <zlib.h>
 
@@ -275,10 +276,9 @@ public:
         // One text operator per run of glyphs on one baseline; where a glyph
         // is not where the one before leaves the pen, the run says how far
         // to move (thousandths of the em), so every glyph sits where the
-        // text engine put it.
-        // Segments start with a move of the line matrix (Td) from the one
-        // before in the same text object; glyph codes are two bytes each in
-        // a literal string.
+        // text engine put it. A run starts with a move of the line matrix
+        // (Td) from the one before in the same text object; glyph codes are
+        // two bytes each in a literal string.
         bool open = false, inString = false, moved = false;
         double pen = 0, y = 0;
         std::string &seg = m_segment;
@@ -521,12 +521,18 @@ private:
         if (c == m_fill)
             return;
         m_fill = c;
+        appendColour(c, " rg\n");
+    }
+
+    // A colour's components and the operator that sets it.
+    void appendColour(const QColor &c, const char *op)
+    {
         appendNumber(m_page, c.redF());
         m_page += ' ';
         appendNumber(m_page, c.greenF());
         m_page += ' ';
         appendNumber(m_page, c.blueF());
-        m_page += " rg\n";
+        m_page += op;
     }
 
     void appendPath(const QPainterPath &path)
@@ -579,12 +585,7 @@ private:
             const QColor c = m_pen.color();
             if (c != m_stroke) {
                 m_stroke = c;
-                appendNumber(m_page, c.redF());
-                m_page += ' ';
-                appendNumber(m_page, c.greenF());
-                m_page += ' ';
-                appendNumber(m_page, c.blueF());
-                m_page += " RG\n";
+                appendColour(c, " RG\n");
             }
             const double scale = m_pen.isCosmetic() ? 1 : std::sqrt(std::abs(m_transform.determinant()));
             const double width = m_pen.widthF() * scale;
@@ -694,8 +695,17 @@ private:
         useClip(0);
         endText();
         const int contents = newObject(), page = newObject();
-        m_pending.push_back(PendingPage{
-            contents, std::async(std::launch::async, [data = std::move(m_page)] { return deflated(data.data(), data.size()); })});
+        const auto data = std::make_shared<const std::string>(std::move(m_page));
+        std::future<QByteArray> zipped;
+        try {
+            zipped = std::async(std::launch::async, [data] { return deflated(data->data(), data->size()); });
+        } catch (const std::system_error &) {
+            // No thread to spare: compressed here.
+            std::promise<QByteArray> now;
+            now.set_value(deflated(data->data(), data->size()));
+            zipped = now.get_future();
+        }
+        m_pending.push_back(PendingPage{contents, std::move(zipped)});
         while (m_pending.size() > 4)
             writeCompressedPage();
         QByteArray media;
