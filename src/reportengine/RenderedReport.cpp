@@ -1,6 +1,7 @@
 #include "RenderedReport.h"
 
 #include "DocumentReport.h"
+#include "PdfWriter.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -73,36 +74,36 @@ int wrappedLines(const QFont &f, const QString &text, double width)
     return qMax(1, int(std::lround(h / QFontMetricsF(f).lineSpacing())));
 }
 
-// Advances of texts in one font, as QFontMetricsF gives them. The amounts
-// (digits and number signs only) are summed from their characters' advances
-// when the font kerns no pair of those characters (checked once per font),
-// which is what the text engine does with them; other texts are measured.
+// Advances of texts in one font, as QFontMetricsF gives them. Texts of
+// plain characters (letters, digits, signs and blanks before the combining
+// marks) are summed from their characters' advances, measured once, which is
+// what the text engine does with a text it does not shape: the amounts when
+// the font kerns no pair of their characters, other texts when it kerns none
+// of the pairs fonts usually kern either (both checked once per font). Other
+// texts are measured, each once (labels repeat: the months of every group).
 class TextWidths {
 public:
     explicit TextWidths(const QFont &f) : m_fm(f)
     {
+        m_table.fill(-1);
         static const QString kSigns = QStringLiteral("0123456789.,-");
-        m_ascii.fill(-1);
-        for (const QChar c : kSigns)
-            m_ascii[c.unicode()] = m_fm.horizontalAdvance(QString(c));
-        m_summed = true;
-        for (const QChar a : kSigns)
-            for (const QChar b : kSigns)
-                if (m_fm.horizontalAdvance(QString(a) + b) != m_ascii[a.unicode()] + m_ascii[b.unicode()])
-                    m_summed = false;
+        m_signsSummed = unkerned(kSigns, kSigns);
+        static const QString kKerned = QStringLiteral("AFLPTVWYafory.,");
+        m_lettersSummed = m_signsSummed && unkerned(kKerned, kKerned);
     }
     double advance(const QString &text) const
     {
-        if (m_summed) {
+        if (m_signsSummed) {
             double sum = 0;
             bool summed = true;
             for (const QChar c : text) {
                 const ushort u = c.unicode();
-                if (u >= m_ascii.size() || m_ascii[u] < 0) {
+                const bool sign = (u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-';
+                if (!plain(u) || (!sign && !m_lettersSummed)) {
                     summed = false;
                     break;
                 }
-                sum += m_ascii[u];
+                sum += charAdvance(u);
             }
             if (summed)
                 return sum;
@@ -116,9 +117,25 @@ public:
     const QFontMetricsF &metrics() const { return m_fm; }
 
 private:
+    static bool plain(ushort u) { return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad; }
+    double charAdvance(ushort u) const
+    {
+        double &a = m_table[u];
+        if (a < 0)
+            a = m_fm.horizontalAdvance(QString(QChar(u)));
+        return a;
+    }
+    bool unkerned(const QString &first, const QString &second) const
+    {
+        for (const QChar a : first)
+            for (const QChar b : second)
+                if (m_fm.horizontalAdvance(QString(a) + b) != charAdvance(a.unicode()) + charAdvance(b.unicode()))
+                    return false;
+        return true;
+    }
     QFontMetricsF m_fm;
-    std::array<double, 128> m_ascii;
-    bool m_summed = false;
+    mutable std::array<double, 0x300> m_table;
+    bool m_signsSummed = false, m_lettersSummed = false;
     mutable QHash<QString, double> m_measured;
 };
 
@@ -212,10 +229,10 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
         m_p.drawText(QPointF(cell.x(), y / 64.0), text);
 }
 
-const CellPainter::FontRun &CellPainter::current()
+CellPainter::FontRun &CellPainter::current()
 {
     const QFont &f = m_p.font();
-    for (const FontRun &run : m_fonts)
+    for (FontRun &run : *m_fonts)
         if (run.font == f)
             return run;
     FontRun run;
@@ -229,15 +246,40 @@ const CellPainter::FontRun &CellPainter::current()
     // Unrounded, as drawText() centres the line (QTextLine::height() rounds up).
     run.height = line.ascent() + line.descent();
     run.ascent = qint64(line.ascent() * 64);
-    m_fonts.append(run);
-    return m_fonts.constLast();
+    m_fonts->append(run);
+    return m_fonts->last();
 }
 
 bool CellPainter::glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances)
 {
-    const FontRun &font = current();
+    FontRun &font = current();
     if (m_p.transform().type() > QTransform::TxScale || !font.raw.isValid())
         return false;
+    // Characters before the combining marks: glyph and advance of each
+    // looked up once per font (a glyph's advance does not depend on its
+    // neighbours in an unkerned text).
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < FontRun::kTabled; })) {
+        if (font.glyphOf.isEmpty()) {
+            font.glyphOf.fill(quint32(-1), FontRun::kTabled);
+            font.advanceOf.fill(0, FontRun::kTabled);
+        }
+        glyphs->resize(text.size());
+        advances->resize(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const ushort u = text.at(i).unicode();
+            if (font.glyphOf.at(u) == quint32(-1)) {
+                const QList<quint32> one = font.raw.glyphIndexesForString(QString(text.at(i)));
+                font.glyphOf[u] = one.size() == 1 ? one.at(0) : 0;
+                if (font.glyphOf.at(u) != 0)
+                    font.advanceOf[u] = font.raw.advancesForGlyphIndexes(one, QRawFont::SeparateAdvances).value(0).x();
+            }
+            (*glyphs)[i] = font.glyphOf.at(u);
+            (*advances)[i] = QPointF(font.advanceOf.at(u), 0);
+            if ((*glyphs)[i] == 0)
+                return false;
+        }
+        return true;
+    }
     *glyphs = font.raw.glyphIndexesForString(text);
     if (glyphs->size() != text.size() || glyphs->contains(0))
         return false;
@@ -301,7 +343,8 @@ void CellPainter::flush()
     run.setRawFont(m_runFont);
     run.setGlyphIndexes(m_glyphs);
     run.setPositions(m_positions);
-    m_p.drawGlyphRun(QPointF(0, 0), run);
+    if (!drawGlyphRunOnPdf(m_p, run))
+        m_p.drawGlyphRun(QPointF(0, 0), run);
     m_glyphs.clear();
     m_positions.clear();
 }
@@ -558,7 +601,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
             x += m_columnWidths.at(k);
         return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
-    CellPainter cellPainter(p);
+    CellPainter cellPainter(p, &m_cellFonts);
     auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
             QRectF r = cellRect(c, yy, h);
@@ -849,7 +892,10 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
     return writeReportPdf(ReportLayout(report), pdfFile, error);
 }
 
-bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+namespace {
+
+// The document through Qt's PDF writer: any page (charts, business documents).
+bool writeQtPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
     QSaveFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -872,6 +918,58 @@ bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString 
         return false;
     }
     return true;
+}
+
+enum class OwnPdf { Written, Failed, Unsupported };
+
+// The table pages through the engine's own PDF writer (text runs, rules).
+OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+{
+    QSaveFile out(pdfFile);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("No se pudo crear el archivo %1: %2").arg(pdfFile, out.errorString());
+        return OwnPdf::Failed;
+    }
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    const QSizeF media = layout.landscape() ? a4.transposed() : a4;
+    PdfDevice pdf(&out, QSizeF(layout.pageWidth(), layout.pageHeight()), media);
+    pdf.setCreator(QStringLiteral("Rp_Corvix"));
+    pdf.setTitle(layout.report().title);
+    {
+        QPainter p(&pdf);
+        for (int i = 0; i < layout.pageCount() && !pdf.unsupported() && !pdf.writeFailed(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            layout.paintPage(p, i);
+        }
+    }
+    const bool finished = !pdf.unsupported() && !pdf.writeFailed() && pdf.finish();
+    if (pdf.unsupported()) {
+        out.cancelWriting();
+        return OwnPdf::Unsupported;
+    }
+    if (!finished || out.size() == 0 || !out.commit()) {
+        out.cancelWriting();
+        *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
+        QFile::remove(pdfFile);
+        return OwnPdf::Failed;
+    }
+    return OwnPdf::Written;
+}
+
+} // namespace
+
+bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
+{
+    // Pages of text and rules (every table page) are written by the engine's
+    // own writer; charts and business documents, or anything that writer
+    // does not write, by Qt's.
+    if (!layout.report().document && layout.report().charts.isEmpty()) {
+        const OwnPdf own = writeOwnPdf(layout, pdfFile, error);
+        if (own != OwnPdf::Unsupported)
+            return own == OwnPdf::Written;
+    }
+    return writeQtPdf(layout, pdfFile, error);
 }
 
 QImage pageImage(const RenderedReport &report, int page, double dpi)

@@ -62,7 +62,24 @@ struct RenderedReport {
 // places, with a page description a fraction of the size.
 class CellPainter {
 public:
-    explicit CellPainter(QPainter &painter) : m_p(painter) {}
+    // A font's glyph table and line metrics, measured once per font.
+    struct FontRun {
+        QFont font;
+        QRawFont raw;
+        double height = 0; // of its one line
+        qint64 ascent = 0; // in 1/64 units
+        // Glyph (-1 not yet looked up, 0 none) and advance of each
+        // character below kTabled.
+        static constexpr ushort kTabled = 0x300;
+        QVector<quint32> glyphOf;
+        QVector<double> advanceOf;
+    };
+    using Fonts = QVector<FontRun>;
+    // `fonts`: a table kept between pages (the painter's own otherwise).
+    explicit CellPainter(QPainter &painter, Fonts *fonts = nullptr)
+        : m_p(painter), m_fonts(fonts ? fonts : &m_ownFonts)
+    {
+    }
     ~CellPainter() { flush(); }
     void drawAmount(const QRectF &cell, const QString &text);
     // `fits`: the label takes one line of the cell's width with room to spare.
@@ -71,13 +88,7 @@ public:
     void endLine();
 
 private:
-    struct FontRun {
-        QFont font;
-        QRawFont raw;
-        double height = 0; // of its one line
-        qint64 ascent = 0; // in 1/64 units
-    };
-    const FontRun &current();
+    FontRun &current();
     // The glyphs of a text in the painter's font and their advances as the
     // text engine gives them; false when the font lacks one of them.
     bool glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances);
@@ -86,7 +97,8 @@ private:
     void appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y);
     void flush();
     QPainter &m_p;
-    QVector<FontRun> m_fonts;
+    Fonts m_ownFonts;
+    Fonts *m_fonts;
     // The glyphs of the line being drawn, in one font.
     bool m_inLine = false;
     QRawFont m_runFont;
@@ -138,6 +150,8 @@ private:
     bool m_empty = false;
     double m_width, m_height;
     QVector<QPair<int, int>> m_tablePages; // first line, line count
+    // The table fonts' glyph tables, shared by the pages painted.
+    mutable CellPainter::Fonts m_cellFonts;
 };
 
 // "2024-01" (alone or ending a label) as the operator reads it: "Enero 2024".

@@ -20,15 +20,22 @@ inline QString pdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-inline int pdfPageCount(const QString &pdf)
+// A field of the document information as pdfinfo shows it ("Pages",
+// "Producer", "Page size", ...).
+inline QString pdfInfo(const QString &pdf, const QString &field)
 {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {pdf});
     p.waitForFinished(60000);
     for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return 0;
+        if (line.startsWith(field + QLatin1Char(':')))
+            return line.mid(field.size() + 1).trimmed();
+    return QString();
+}
+
+inline int pdfPageCount(const QString &pdf)
+{
+    return pdfInfo(pdf, QStringLiteral("Pages")).toInt();
 }
 
 // Pixels whose colour is clearly not grey.
@@ -44,12 +51,12 @@ inline int colouredPixels(const QImage &img)
     return n;
 }
 
-inline QImage pdfPageImage(const QString &pdf, int page, const QString &dir)
+inline QImage pdfPageImage(const QString &pdf, int page, const QString &dir, int dpi = 40)
 {
     QProcess p;
     const QString prefix = dir + QStringLiteral("/pagina");
     p.start(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
              QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), pdf,
              prefix});
     p.waitForFinished(60000);

@@ -1,0 +1,52 @@
+#pragma once
+// A TrueType face as a PDF file embeds it: the glyphs the pages show (glyph
+// ids kept, every other outline left empty) and the text each glyph stands
+// for (the ToUnicode map, so that the text can be searched and extracted).
+// The advance widths (the /W array) belong to each size the face is shown
+// at: the text engine's advances at that size, so a run of glyphs needs no
+// moves between them.
+#include <QByteArray>
+#include <QRawFont>
+#include <QString>
+
+#include <vector>
+
+namespace reportengine::pdf {
+
+// "[g [w ...] ...]": the widths (thousandths of the em) of the glyphs used.
+QByteArray widthsArray(const std::vector<double> &widths, const std::vector<bool> &used);
+
+class EmbeddedFont {
+public:
+    // False when the face is not a TrueType outline font (no "glyf" table):
+    // such a face cannot be embedded this way.
+    bool load(const QRawFont &font);
+    int glyphCount() const { return int(m_used.size()); }
+    void use(quint32 glyph) { m_used[glyph] = true; }
+
+    // PostScript name with the subset's tag ("ABCDEF+DejaVuSans-Bold").
+    QByteArray baseFont() const;
+    // The font file: every table a PDF reader needs, the outlines of the
+    // glyphs used (and the parts of composite ones) only.
+    QByteArray subsetFile() const;
+    // The CMap from glyph ids (Identity-H codes) to Unicode.
+    QByteArray toUnicode() const;
+    // Font descriptor metrics in thousandths of the em.
+    int ascent() const { return m_ascent; }
+    int descent() const { return m_descent; }
+    int capHeight() const { return m_capHeight; }
+    QByteArray boundingBox() const;
+    bool fixedPitch() const { return m_fixedPitch; }
+    bool italic() const { return m_italic; }
+
+private:
+    std::vector<quint32> usedGlyphs() const;
+    QRawFont m_font;
+    QByteArray m_name;
+    std::vector<bool> m_used;
+    int m_ascent = 0, m_descent = 0, m_capHeight = 0;
+    int m_bbox[4] = {0, 0, 0, 0};
+    bool m_fixedPitch = false, m_italic = false;
+};
+
+} // namespace reportengine::pdf

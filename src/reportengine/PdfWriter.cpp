@@ -1,0 +1,899 @@
+#include "PdfWriter.h"
+
+#include "PdfFont.h"
+
+#include <QDateTime>
+#include <QGlyphRun>
+#include <QHash>
+#include <QIODevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <charconv>
+#include <climits>
+#include <deque>
+#include <future>
+#include <cmath>
+#include <map>
+#include <system_error>
+#include <vector>
+#include <zlib.h>
+
+namespace reportengine {
+
+namespace {
+
+constexpr QPaintEngine::Type kPdfEngineType = QPaintEngine::Type(QPaintEngine::User + 31);
+
+// Objects written first: their numbers are known before they are written.
+constexpr int kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4, kFirstFree = 5;
+
+// A number with at most three decimals, as page descriptions write it.
+template <class Buffer>
+void appendNumber(Buffer &b, double v)
+{
+    long long scaled = std::llround(v * 1000);
+    if (scaled < 0) {
+        b += '-';
+        scaled = -scaled;
+    }
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, scaled / 1000).ptr;
+    b.append(buf, end - buf);
+    const int frac = int(scaled % 1000);
+    if (frac != 0) {
+        char d[4] = {'.', char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10)};
+        int n = 4;
+        while (d[n - 1] == '0')
+            --n;
+        b.append(d, n);
+    }
+}
+
+// A glyph's two-byte code in a literal string.
+void appendCode(std::string &b, quint32 glyph)
+{
+    for (const char c : {char(glyph >> 8), char(glyph & 0xff)}) {
+        if (c == '(' || c == ')' || c == '\\')
+            b += '\\';
+        if (c == '\r')
+            b += "\\r";
+        else if (c == '\n')
+            b += "\\n";
+        else
+            b += c;
+    }
+}
+
+void appendHex4(QByteArray &b, quint32 v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char h[4] = {digits[(v >> 12) & 0xf], digits[(v >> 8) & 0xf], digits[(v >> 4) & 0xf], digits[v & 0xf]};
+    b.append(h, 4);
+}
+
+// Deflated at zlib's fast level (page descriptions compress well at it).
+QByteArray deflated(const char *data, size_t length)
+{
+    uLongf size = compressBound(uLong(length));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data), uLong(length),
+                  Z_BEST_SPEED)
+        != Z_OK)
+        return QByteArray();
+    out.resize(qsizetype(size));
+    return out;
+}
+
+// A text string of the document information (UTF-16 with its mark).
+QByteArray textString(const QString &text)
+{
+    QByteArray out("<FEFF");
+    for (const QChar c : text)
+        appendHex4(out, c.unicode());
+    return out + '>';
+}
+
+} // namespace
+
+// The paint engine behind PdfDevice: keeps the painter's state, writes each
+// page's description as it is painted and the document's objects around them.
+class PdfEngine : public QPaintEngine {
+    // A face at one size: one font resource of the pages.
+    struct FontSize {
+        int face;
+        QRawFont font;
+        std::vector<double> widths; // thousandths of the em, -1 until used
+        std::vector<bool> used;
+    };
+
+public:
+    PdfEngine(QIODevice *out, const QSizeF &size, const QSizeF &media)
+        : QPaintEngine(AllFeatures), m_out(out), m_size(size), m_media(media)
+    {
+        m_offsets.assign(kFirstFree, 0);
+        write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+        startPage();
+    }
+
+    Type type() const override { return kPdfEngineType; }
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+
+    void updateState(const QPaintEngineState &state) override
+    {
+        const DirtyFlags flags = state.state();
+        if (flags & DirtyTransform)
+            m_transform = state.transform();
+        if (flags & DirtyPen)
+            m_pen = state.pen();
+        if (flags & DirtyBrush)
+            m_brush = state.brush();
+        if (flags & DirtyBackgroundMode)
+            m_opaqueBackground = state.backgroundMode() == Qt::OpaqueMode;
+        if (flags & DirtyCompositionMode)
+            m_plainComposition = state.compositionMode() == QPainter::CompositionMode_SourceOver;
+        if (flags & DirtyOpacity)
+            m_opaque = state.opacity() >= 1;
+        if (flags & DirtyClipEnabled)
+            m_clipEnabled = state.isClipEnabled();
+        if (flags & DirtyClipRegion) {
+            QPainterPath path;
+            path.addRegion(state.clipRegion());
+            clipTo(path, state.clipOperation());
+        }
+        if (flags & DirtyClipPath)
+            clipTo(state.clipPath(), state.clipOperation());
+    }
+
+    void drawTextItem(const QPointF &p, const QTextItem &item) override
+    {
+        const QString text = item.text();
+        if (text.isEmpty() || m_pen.style() == Qt::NoPen)
+            return;
+        if (m_opaqueBackground || m_pen.brush().style() != Qt::SolidPattern) {
+            m_unsupported = true;
+            return;
+        }
+        for (const Shaped &run : shaped(text, item.font())) {
+            QList<QPointF> positions = run.positions;
+            for (QPointF &at : positions)
+                at += p;
+            drawGlyphs(run.font, run.glyphs, positions, m_transform, m_pen.color(), currentClip());
+        }
+    }
+
+    void drawLines(const QLineF *lines, int count) override
+    {
+        if (m_pen.style() == Qt::NoPen)
+            return;
+        QPainterPath path;
+        for (int i = 0; i < count; ++i) {
+            path.moveTo(lines[i].p1());
+            path.lineTo(lines[i].p2());
+        }
+        paint(path, false, true);
+    }
+    void drawLines(const QLine *lines, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QLineF line(lines[i]);
+            drawLines(&line, 1);
+        }
+    }
+    void drawRects(const QRectF *rects, int count) override
+    {
+        QPainterPath path;
+        for (int i = 0; i < count; ++i)
+            path.addRect(rects[i]);
+        paint(path, true, true);
+    }
+    void drawRects(const QRect *rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            const QRectF rect(rects[i]);
+            drawRects(&rect, 1);
+        }
+    }
+    void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
+    {
+        if (count < 2)
+            return;
+        QPainterPath path;
+        path.moveTo(points[0]);
+        for (int i = 1; i < count; ++i)
+            path.lineTo(points[i]);
+        if (mode != PolylineMode)
+            path.closeSubpath();
+        path.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        paint(path, mode != PolylineMode, true);
+    }
+    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
+    {
+        QVector<QPointF> f(count);
+        for (int i = 0; i < count; ++i)
+            f[i] = points[i];
+        drawPolygon(f.constData(), count, mode);
+    }
+    void drawPath(const QPainterPath &path) override { paint(path, true, true); }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { m_unsupported = true; }
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        m_unsupported = true;
+    }
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override { m_unsupported = true; }
+
+    // Glyphs at their positions in the painter's coordinates.
+    void drawGlyphs(const QRawFont &font, const QList<quint32> &glyphs, const QList<QPointF> &positions,
+                    const QTransform &t, const QColor &colour, int clip)
+    {
+        if (glyphs.isEmpty())
+            return;
+        // Upright text at any size: a transformation that only moves and
+        // scales, the same both ways.
+        if (!plainState() || t.type() > QTransform::TxScale || t.m11() <= 0
+            || std::abs(t.m11() - t.m22()) > 1e-9 * t.m11() || colour.alpha() != 255
+            || glyphs.size() != positions.size()) {
+            m_unsupported = true;
+            return;
+        }
+        const int index = fontIndex(font);
+        if (index < 0) {
+            m_unsupported = true;
+            return;
+        }
+        FontSize &resource = m_sizes[index];
+        pdf::EmbeddedFont &face = *m_faces[resource.face];
+        for (quint32 g : glyphs)
+            if (g >= quint32(face.glyphCount())) {
+                m_unsupported = true;
+                return;
+            }
+        const double size = font.pixelSize() * t.m11();
+        if (!(size > 0)) {
+            m_unsupported = true;
+            return;
+        }
+        useClip(clip);
+        if (!m_inText) {
+            m_page += "BT\n";
+            m_inText = true;
+            m_lineSet = false;
+        }
+        setFill(colour);
+        if (index != m_font || size != m_fontSize) {
+            m_page += "/F";
+            m_page += std::to_string(index);
+            m_page += ' ';
+            appendNumber(m_page, size);
+            m_page += " Tf\n";
+            m_font = index;
+            m_fontSize = size;
+        }
+        // One text operator per run of glyphs on one baseline; where a glyph
+        // is not where the one before leaves the pen, the run says how far
+        // to move (thousandths of the em), so every glyph sits where the
+        // text engine put it. A run starts with a move of the line matrix
+        // (Td) from the one before in the same text object; glyph codes are
+        // two bytes each in a literal string.
+        bool open = false, inString = false, moved = false;
+        double pen = 0, y = 0;
+        std::string &seg = m_segment;
+        auto closeSegment = [&] {
+            if (inString)
+                seg += ')';
+            if (moved) {
+                m_page += '[';
+                m_page += seg;
+                m_page += "] TJ\n";
+            } else {
+                m_page += seg;
+                m_page += " Tj\n";
+            }
+            open = inString = moved = false;
+        };
+        const double toEm = 1000 / size, toPoints = size / 1000;
+        seg.reserve(size_t(glyphs.size()) * 3 + 16);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const quint32 g = glyphs.at(i);
+            const double w = resource.widths[g];
+            const double advance = w >= 0 ? w : width(resource, face, g);
+            const double gx = t.m11() * positions.at(i).x() + t.dx();
+            const double gy = t.m22() * positions.at(i).y() + t.dy();
+            double move = 0;
+            if (open) {
+                // Hundredths of a thousandth of the em, none below that.
+                const double shift = (pen - gx) * toEm;
+                move = std::abs(shift) < 0.005 ? 0 : std::round(shift * 100) / 100;
+                if (std::abs(gy - y) > 1e-4 || std::abs(move) > 3000)
+                    closeSegment();
+            }
+            if (!open) {
+                seg.clear();
+                if (!m_lineSet) {
+                    m_page += "1 0 0 -1 ";
+                    m_lineX = std::llround(gx * 1000) / 1000.0;
+                    m_lineY = std::llround(gy * 1000) / 1000.0;
+                    appendNumber(m_page, m_lineX);
+                    m_page += ' ';
+                    appendNumber(m_page, m_lineY);
+                    m_page += " Tm\n";
+                    m_lineSet = true;
+                } else {
+                    // Text space runs downwards: the move is the other way up.
+                    const double dx = std::llround((gx - m_lineX) * 1000) / 1000.0;
+                    const double dy = std::llround((m_lineY - gy) * 1000) / 1000.0;
+                    appendNumber(m_page, dx);
+                    m_page += ' ';
+                    appendNumber(m_page, dy);
+                    m_page += " Td\n";
+                    m_lineX += dx;
+                    m_lineY -= dy;
+                }
+                open = true;
+                pen = m_lineX;
+                y = gy;
+            } else if (move != 0) {
+                if (inString)
+                    seg += ')';
+                inString = false;
+                appendNumber(seg, move);
+                moved = true;
+                pen -= move * toPoints;
+            }
+            if (!inString) {
+                seg += '(';
+                inString = true;
+            }
+            appendCode(seg, g);
+            pen += advance * toPoints;
+        }
+        closeSegment();
+    }
+
+    void newPage()
+    {
+        endPage();
+        startPage();
+    }
+
+    bool finish()
+    {
+        endPage();
+        while (!m_pending.empty())
+            writeCompressedPage();
+        // Fonts: each face embedded once (its file, descriptor and ToUnicode
+        // map), a Type 0 font over a CID TrueType font per size it is shown at.
+        std::vector<int> descriptors, unicodes;
+        std::vector<QByteArray> names;
+        for (const auto &face : m_faces) {
+            const pdf::EmbeddedFont &f = *face;
+            const int descriptor = newObject(), file = newObject(), unicode = newObject();
+            const QByteArray name = f.baseFont();
+            const int flags = 4 | (f.fixedPitch() ? 1 : 0) | (f.italic() ? 64 : 0);
+            object(descriptor, "<< /Type /FontDescriptor /FontName /" + name + " /Flags "
+                                   + QByteArray::number(flags) + " /FontBBox [" + f.boundingBox()
+                                   + "] /ItalicAngle 0 /Ascent " + QByteArray::number(f.ascent()) + " /Descent "
+                                   + QByteArray::number(f.descent()) + " /CapHeight "
+                                   + QByteArray::number(f.capHeight()) + " /StemV 80 /FontFile2 " + ref(file)
+                                   + " >>");
+            const QByteArray ttf = f.subsetFile();
+            stream(file, "/Length1 " + QByteArray::number(ttf.size()), ttf);
+            stream(unicode, QByteArray(), f.toUnicode());
+            descriptors.push_back(descriptor);
+            unicodes.push_back(unicode);
+            names.push_back(name);
+        }
+        QByteArray fontDict;
+        for (size_t i = 0; i < m_sizes.size(); ++i) {
+            const FontSize &size = m_sizes[i];
+            const int type0 = newObject(), cid = newObject();
+            const QByteArray &name = names[size.face];
+            fontDict += "/F" + QByteArray::number(qulonglong(i)) + ' ' + ref(type0) + ' ';
+            object(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name
+                              + " /Encoding /Identity-H /DescendantFonts [" + ref(cid) + "] /ToUnicode "
+                              + ref(unicodes[size.face]) + " >>");
+            object(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+                            + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                              " /FontDescriptor "
+                            + ref(descriptors[size.face]) + " /DW 0 /W " + pdf::widthsArray(size.widths, size.used)
+                            + " /CIDToGIDMap /Identity >>");
+        }
+        object(kResources, "<< /Font << " + fontDict + ">> /ProcSet [/PDF /Text] >>");
+        QByteArray kids;
+        for (int page : m_pageObjects)
+            kids += ref(page) + ' ';
+        object(kPages,
+               "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pageObjects.size())) + " >>");
+        object(kCatalog, "<< /Type /Catalog /Pages " + ref(kPages) + " >>");
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        object(kInfo, "<< /Title " + textString(m_title) + " /Creator " + textString(m_creator)
+                          + " /Producer " + textString(QStringLiteral("Rp_Corvix")) + " /CreationDate (D:"
+                          + now.toLatin1() + ") >>");
+        const qint64 xref = m_pos;
+        QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size())) + "\n0000000000 65535 f \n";
+        for (size_t n = 1; n < m_offsets.size(); ++n)
+            table += QByteArray::number(m_offsets[n]).rightJustified(10, '0') + " 00000 n \n";
+        const QByteArray id = QByteArray::number(qHash(m_title) ^ qHash(now), 16).rightJustified(32, '0');
+        table += "trailer\n<< /Size " + QByteArray::number(qsizetype(m_offsets.size())) + " /Root " + ref(kCatalog)
+            + " /Info " + ref(kInfo) + " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref)
+            + "\n%%EOF\n";
+        write(table);
+        return !m_writeFailed && !m_unsupported;
+    }
+
+    bool m_unsupported = false;
+    bool m_writeFailed = false;
+    QString m_title, m_creator;
+
+private:
+    // A text's glyphs as the text engine gives them (fallback fonts
+    // included), placed from its baseline origin; the texts every page
+    // repeats (headings, column titles) are shaped once.
+    struct Shaped {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    const QList<Shaped> &shaped(const QString &text, const QFont &font)
+    {
+        const std::pair<QString, QFont> key(text, font);
+        const auto known = m_shaped.constFind(key);
+        if (known != m_shaped.cend())
+            return *known;
+        if (m_shaped.size() > 4096)
+            m_shaped.clear();
+        QList<Shaped> runs;
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(1e6);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+        if (line.isValid())
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF &at : positions)
+                    at.ry() -= line.ascent();
+                runs.append(Shaped{run.rawFont(), run.glyphIndexes(), positions});
+            }
+        return *m_shaped.insert(key, runs);
+    }
+
+    int currentClip() const { return m_clipEnabled && !m_clips.empty() ? m_clipVersion : 0; }
+
+    // The state in which only solid, opaque painting is written.
+    bool plainState() const { return m_plainComposition && m_opaque; }
+
+    void clipTo(const QPainterPath &path, Qt::ClipOperation op)
+    {
+        if (op == Qt::NoClip || op == Qt::ReplaceClip)
+            m_clips.clear();
+        if (op != Qt::NoClip)
+            m_clips.push_back(m_transform.map(path));
+        m_clipVersion = ++m_clipCounter;
+    }
+
+    // The page's clip as `clip` says (0: none): a clip is the intersection
+    // of its paths, inside a saved graphics state.
+    void useClip(int clip)
+    {
+        if (clip == m_pageClip)
+            return;
+        endText();
+        if (m_pageClip != 0) {
+            m_page += "Q\n";
+            // Colours, line and font return to what they were before "q".
+            m_fill = m_stroke = QColor();
+            m_lineWidth = -1;
+            m_cap = m_join = -1;
+            m_font = -1;
+        }
+        if (clip != 0) {
+            m_page += "q\n";
+            for (const QPainterPath &path : m_clips) {
+                appendPath(path);
+                m_page += path.fillRule() == Qt::WindingFill ? "W n\n" : "W* n\n";
+            }
+        }
+        m_pageClip = clip;
+    }
+
+    void endText()
+    {
+        if (m_inText) {
+            m_page += "ET\n";
+            m_inText = false;
+        }
+    }
+
+    void setFill(const QColor &c)
+    {
+        if (c == m_fill)
+            return;
+        m_fill = c;
+        appendColour(c, " rg\n");
+    }
+
+    // A colour's components and the operator that sets it.
+    void appendColour(const QColor &c, const char *op)
+    {
+        appendNumber(m_page, c.redF());
+        m_page += ' ';
+        appendNumber(m_page, c.greenF());
+        m_page += ' ';
+        appendNumber(m_page, c.blueF());
+        m_page += op;
+    }
+
+    void appendPath(const QPainterPath &path)
+    {
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            auto point = [&](const QPainterPath::Element &at) {
+                appendNumber(m_page, at.x);
+                m_page += ' ';
+                appendNumber(m_page, at.y);
+                m_page += ' ';
+            };
+            if (e.isMoveTo()) {
+                point(e);
+                m_page += "m\n";
+            } else if (e.isLineTo()) {
+                point(e);
+                m_page += "l\n";
+            } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+                point(e);
+                point(path.elementAt(i + 1));
+                point(path.elementAt(i + 2));
+                m_page += "c\n";
+                i += 2;
+            }
+        }
+    }
+
+    // Fills and strokes a path in the painter's coordinates with the
+    // painter's brush and pen (solid colours only).
+    void paint(const QPainterPath &path, bool fill, bool stroke)
+    {
+        fill = fill && m_brush.style() != Qt::NoBrush;
+        stroke = stroke && m_pen.style() != Qt::NoPen;
+        if (!fill && !stroke)
+            return;
+        if (!plainState() || m_transform.type() == QTransform::TxProject
+            || (fill && (m_brush.style() != Qt::SolidPattern || m_brush.color().alpha() != 255))
+            || (stroke
+                && (m_pen.style() != Qt::SolidLine || m_pen.brush().style() != Qt::SolidPattern
+                    || m_pen.color().alpha() != 255))) {
+            m_unsupported = true;
+            return;
+        }
+        useClip(currentClip());
+        endText();
+        if (fill)
+            setFill(m_brush.color());
+        if (stroke) {
+            const QColor c = m_pen.color();
+            if (c != m_stroke) {
+                m_stroke = c;
+                appendColour(c, " RG\n");
+            }
+            const double scale = m_pen.isCosmetic() ? 1 : std::sqrt(std::abs(m_transform.determinant()));
+            const double width = m_pen.widthF() * scale;
+            if (width != m_lineWidth) {
+                m_lineWidth = width;
+                appendNumber(m_page, width);
+                m_page += " w\n";
+            }
+            const int cap = m_pen.capStyle() == Qt::FlatCap ? 0 : m_pen.capStyle() == Qt::RoundCap ? 1 : 2;
+            const int join = m_pen.joinStyle() == Qt::RoundJoin ? 1 : m_pen.joinStyle() == Qt::BevelJoin ? 2 : 0;
+            if (cap != m_cap) {
+                m_cap = cap;
+                m_page += char('0' + cap);
+                m_page += " J\n";
+            }
+            if (join != m_join) {
+                m_join = join;
+                m_page += char('0' + join);
+                m_page += " j\n";
+            }
+        }
+        appendPath(m_transform.map(path));
+        const bool evenOdd = path.fillRule() == Qt::OddEvenFill;
+        m_page += fill && stroke ? (evenOdd ? "B*\n" : "B\n") : fill ? (evenOdd ? "f*\n" : "f\n") : "S\n";
+    }
+
+    // The font resource of a face at one size (-1: a face that cannot be
+    // embedded).
+    int fontIndex(const QRawFont &font)
+    {
+        for (size_t i = 0; i < m_fontCache.size(); ++i)
+            if (m_fontCache[i].first == font) {
+                // The last fonts used are looked at first.
+                if (i > 0)
+                    std::swap(m_fontCache[i], m_fontCache[i - 1]);
+                return m_fontCache[i > 0 ? i - 1 : 0].second;
+            }
+        const QString key = font.familyName() + QLatin1Char('|') + font.styleName() + QLatin1Char('|')
+            + QString::number(font.weight()) + QLatin1Char('|') + QString::number(int(font.style()));
+        int face = -1;
+        const auto found = m_faceKeys.find(key);
+        if (found != m_faceKeys.end()) {
+            face = found->second;
+        } else {
+            auto embedded = std::make_unique<pdf::EmbeddedFont>();
+            if (embedded->load(font)) {
+                face = int(m_faces.size());
+                m_faces.push_back(std::move(embedded));
+            }
+            m_faceKeys[key] = face;
+        }
+        int index = -1;
+        if (face >= 0) {
+            for (size_t i = 0; i < m_sizes.size() && index < 0; ++i)
+                if (m_sizes[i].face == face && m_sizes[i].font.pixelSize() == font.pixelSize())
+                    index = int(i);
+            if (index < 0) {
+                const size_t glyphs = size_t(m_faces[face]->glyphCount());
+                m_sizes.push_back(FontSize{face, font, std::vector<double>(glyphs, -1), std::vector<bool>(glyphs)});
+                index = int(m_sizes.size() - 1);
+            }
+        }
+        m_fontCache.emplace_back(font, index);
+        return index;
+    }
+
+    // A glyph's advance at a size in thousandths of the em, as the /W array
+    // writes it.
+    static double width(FontSize &size, pdf::EmbeddedFont &face, quint32 glyph)
+    {
+        double &w = size.widths[glyph];
+        if (w < 0) {
+            face.use(glyph);
+            const QList<QPointF> advance =
+                size.font.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::SeparateAdvances);
+            const double pixels = size.font.pixelSize();
+            w = advance.isEmpty() || !(pixels > 0) ? 0 : std::round(advance.at(0).x() * 1e6 / pixels) / 1000;
+            size.used[glyph] = true;
+        }
+        return w;
+    }
+
+    void startPage()
+    {
+        m_page.clear();
+        m_page.reserve(64 * 1024);
+        m_inText = false;
+        m_pageClip = 0;
+        m_fill = m_stroke = QColor();
+        m_lineWidth = -1;
+        m_cap = m_join = -1;
+        m_font = -1;
+        m_fontSize = 0;
+        // Painter coordinates (points, y down) on the page, scaled to fit
+        // its paper as a printer's page is.
+        const double s = qMin(m_media.width() / m_size.width(), m_media.height() / m_size.height());
+        appendNumber(m_page, s);
+        m_page += " 0 0 ";
+        appendNumber(m_page, -s);
+        m_page += " 0 ";
+        appendNumber(m_page, m_media.height());
+        m_page += " cm\n";
+    }
+
+    void endPage()
+    {
+        useClip(0);
+        endText();
+        const int contents = newObject(), page = newObject();
+        const auto data = std::make_shared<const std::string>(std::move(m_page));
+        std::future<QByteArray> zipped;
+        try {
+            zipped = std::async(std::launch::async, [data] { return deflated(data->data(), data->size()); });
+        } catch (const std::system_error &) {
+            // No thread to spare: compressed here.
+            std::promise<QByteArray> now;
+            now.set_value(deflated(data->data(), data->size()));
+            zipped = now.get_future();
+        }
+        m_pending.push_back(PendingPage{contents, std::move(zipped)});
+        while (m_pending.size() > 4)
+            writeCompressedPage();
+        QByteArray media;
+        appendNumber(media, m_media.width());
+        media += ' ';
+        appendNumber(media, m_media.height());
+        object(page, "<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + media + "] /Resources "
+                         + ref(kResources) + " /Contents " + ref(contents) + " >>");
+        m_pageObjects.push_back(page);
+        m_page = std::string();
+    }
+
+    static QByteArray ref(int object) { return QByteArray::number(object) + " 0 R"; }
+
+    int newObject()
+    {
+        m_offsets.push_back(0);
+        return int(m_offsets.size() - 1);
+    }
+
+    void object(int number, const QByteArray &body)
+    {
+        m_offsets[number] = m_pos;
+        write(QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n");
+    }
+
+    // A stream, deflated.
+    void stream(int number, const QByteArray &entries, const QByteArray &data)
+    {
+        writeStream(number, entries, deflated(data.constData(), size_t(data.size())), data.isEmpty());
+    }
+
+    void writeStream(int number, const QByteArray &entries, const QByteArray &zipped, bool empty)
+    {
+        if (zipped.isEmpty() && !empty) {
+            m_writeFailed = true;
+            return;
+        }
+        m_offsets[number] = m_pos;
+        write(QByteArray::number(number) + " 0 obj\n<< /Length " + QByteArray::number(zipped.size())
+              + " /Filter /FlateDecode " + entries + " >>\nstream\n");
+        write(zipped);
+        write("\nendstream\nendobj\n");
+    }
+
+    // Page descriptions are compressed on other threads while the next
+    // pages are painted, and written in turn.
+    void writeCompressedPage()
+    {
+        PendingPage page = std::move(m_pending.front());
+        m_pending.pop_front();
+        writeStream(page.object, QByteArray(), page.zipped.get(), false);
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        if (m_writeFailed)
+            return;
+        if (m_out->write(bytes) != bytes.size())
+            m_writeFailed = true;
+        m_pos += bytes.size();
+    }
+
+    QIODevice *m_out;
+    QSizeF m_size, m_media;
+    qint64 m_pos = 0;
+    std::vector<qint64> m_offsets;
+    std::vector<int> m_pageObjects;
+    std::string m_page;
+    struct PendingPage {
+        int object;
+        std::future<QByteArray> zipped;
+    };
+    std::deque<PendingPage> m_pending;
+
+    // The painter's state.
+    QTransform m_transform;
+    QPen m_pen;
+    QBrush m_brush;
+    bool m_opaqueBackground = false, m_plainComposition = true, m_opaque = true;
+    bool m_clipEnabled = false;
+    std::vector<QPainterPath> m_clips;
+    int m_clipVersion = 0, m_clipCounter = 0;
+
+    // What the page description has set.
+    bool m_inText = false;
+    bool m_lineSet = false; // the text object's line matrix, at
+    double m_lineX = 0, m_lineY = 0;
+    std::string m_segment;
+    int m_pageClip = 0;
+    QColor m_fill, m_stroke;
+    double m_lineWidth = -1;
+    int m_cap = -1, m_join = -1;
+    int m_font = -1;
+    double m_fontSize = 0;
+
+    std::vector<std::unique_ptr<pdf::EmbeddedFont>> m_faces;
+    std::map<QString, int> m_faceKeys;
+    std::vector<FontSize> m_sizes;
+    std::vector<std::pair<QRawFont, int>> m_fontCache;
+    QHash<std::pair<QString, QFont>, QList<Shaped>> m_shaped;
+};
+
+PdfDevice::PdfDevice(QIODevice *out, const QSizeF &size, const QSizeF &mediaSize)
+    : m_engine(std::make_unique<PdfEngine>(out, size, mediaSize)), m_size(size)
+{
+}
+
+PdfDevice::~PdfDevice() = default;
+
+void PdfDevice::setTitle(const QString &title)
+{
+    m_engine->m_title = title;
+}
+
+void PdfDevice::setCreator(const QString &creator)
+{
+    m_engine->m_creator = creator;
+}
+
+void PdfDevice::newPage()
+{
+    m_engine->newPage();
+}
+
+bool PdfDevice::finish()
+{
+    return m_engine->finish();
+}
+
+bool PdfDevice::unsupported() const
+{
+    return m_engine->m_unsupported;
+}
+
+bool PdfDevice::writeFailed() const
+{
+    return m_engine->m_writeFailed;
+}
+
+QPaintEngine *PdfDevice::paintEngine() const
+{
+    return m_engine.get();
+}
+
+int PdfDevice::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmWidth:
+        return qRound(m_size.width());
+    case PdmHeight:
+        return qRound(m_size.height());
+    case PdmWidthMM:
+        return qRound(m_size.width() * 25.4 / 72);
+    case PdmHeightMM:
+        return qRound(m_size.height() * 25.4 / 72);
+    case PdmNumColors:
+        return INT_MAX;
+    case PdmDepth:
+        return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return 72;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    default:
+        return QPaintDevice::metric(metric);
+    }
+}
+
+bool drawGlyphRunOnPdf(QPainter &painter, const QGlyphRun &run)
+{
+    if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != kPdfEngineType)
+        return false;
+    auto *engine = static_cast<PdfEngine *>(painter.paintEngine());
+    if (painter.hasClipping() || painter.opacity() < 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.pen().brush().style() != Qt::SolidPattern) {
+        engine->m_unsupported = true;
+        return true;
+    }
+    engine->drawGlyphs(run.rawFont(), run.glyphIndexes(), run.positions(), painter.combinedTransform(),
+                       painter.pen().color(), 0);
+    return true;
+}
+
+} // namespace reportengine

@@ -1,0 +1,304 @@
+// The report's own PDF writer: table pages read back with the poppler tools
+// (text, pages, pixels against the preview) and checked by qpdf; what it does
+// not write goes through Qt's writer.
+#include "EngineTestSupport.h"
+#include "PdfWriter.h"
+#include "RenderedReport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace reportengine;
+using namespace enginetest;
+
+namespace {
+
+// qpdf's structural check of a file: its exit status and what it says.
+bool qpdfAccepts(const QString &pdf, QString *said)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    p.waitForFinished(60000);
+    *said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+        && said->contains(QStringLiteral("No syntax or stream encoding errors"));
+}
+
+// A report of several pages in Spanish: accents, "ñ", "º", "°", signs.
+RenderedReport accentedReport()
+{
+    RenderedReport r;
+    r.title = QStringLiteral("Estadística de Ventas");
+    r.heading = {QStringLiteral("Distribuidora Ñandú S.A."), QStringLiteral("Ranking por Artículo"),
+                 QStringLiteral("Parámetros: FECHA_DESDE: 01/01/2025 FECHA_HASTA: 31/12/2025 · Nº de lista 3")};
+    r.labelTitle = QStringLiteral("Por Artículo");
+    r.columnTitles = {QStringLiteral("Cantidad"), QStringLiteral("Valor Venta"), QStringLiteral("% Util.")};
+    const QStringList names{QStringLiteral("Azúcar refinada «Señorío» 1 kg"), QStringLiteral("Café molido Ñuñoa 500 g"),
+                            QStringLiteral("Termómetro clínico 42 °C"),      QStringLiteral("Caño galvanizado 3/4\" Nº 2"),
+                            QStringLiteral("Pingüino de peluche – 1º premio"), QStringLiteral("Agua tónica AVÉ 1½ L")};
+    r.lines.append(ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("1 PESOS")}});
+    for (int i = 0; i < 160; ++i)
+        r.lines.append(ReportLine{ReportLine::Row,
+                                  1,
+                                  {QStringLiteral("%1-%2").arg(100000 + i).arg(names.at(i % names.size())),
+                                   QStringLiteral("%1,00").arg(i + 1), QStringLiteral("1.%1,50").arg(100 + i, 3),
+                                   QStringLiteral("-%1,25").arg(i % 40)}});
+    r.lines.append(ReportLine{ReportLine::Subtotal,
+                              0,
+                              {QStringLiteral("Total 1 PESOS"), QStringLiteral("12.880,00"),
+                               QStringLiteral("188.760,00"), QStringLiteral("31,40")}});
+    r.lines.append(ReportLine{ReportLine::Total,
+                              0,
+                              {QStringLiteral("Total General"), QStringLiteral("12.880,00"),
+                               QStringLiteral("188.760,00"), QStringLiteral("31,40")}});
+    r.printedAt = QStringLiteral("12/12/2026 10:00");
+    return r;
+}
+
+// The texts of a printed line as pdftotext lays them out: its cells in
+// order, blanks between them.
+QRegularExpression lineText(const ReportLine &line)
+{
+    QStringList cells;
+    for (const QString &cell : line.cells)
+        if (!cell.trimmed().isEmpty())
+            cells << QRegularExpression::escape(cell.trimmed());
+    return QRegularExpression(cells.join(QStringLiteral("\\s+")));
+}
+
+TEST(PdfWriter, TablePagesReadBackAsLaidOutAndPassTheChecks)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("acentos.pdf"));
+    const RenderedReport report = accentedReport();
+    const ReportLayout layout(report);
+    ASSERT_GE(layout.pageCount(), 3);
+    QString error;
+    ASSERT_TRUE(writeReportPdf(layout, pdf, &error)) << error.toStdString();
+    // Written by the engine's own writer, not by Qt's.
+    EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Producer")), QStringLiteral("Rp_Corvix"));
+    EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), report.title);
+    EXPECT_EQ(pdfPageCount(pdf), layout.pageCount());
+    EXPECT_TRUE(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842 pts (A4)")))
+        << pdfInfo(pdf, QStringLiteral("Page size")).toStdString();
+    QString said;
+    EXPECT_TRUE(qpdfAccepts(pdf, &said)) << said.toStdString();
+
+    const QString text = pdfText(pdf);
+    for (const QString &heading : report.heading)
+        EXPECT_TRUE(text.contains(heading)) << heading.toStdString();
+    for (const ReportLine &line : layout.printedLines())
+        EXPECT_TRUE(text.contains(lineText(line))) << line.cells.join(QLatin1Char('|')).toStdString();
+    for (int page = 1; page <= layout.pageCount(); ++page)
+        EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %2").arg(page).arg(layout.pageCount())));
+    // The column titles on every page.
+    EXPECT_EQ(text.count(QStringLiteral("Valor Venta")), layout.pageCount());
+}
+
+// Share of the inked pixels (darker than mid-grey) of either image that have
+// no inked pixel of the other one at their place or next to it: letters
+// smoothed differently by two renderers match, a text or rule a pixel and a
+// half away does not.
+double unmatchedInk(const QImage &a, const QImage &b)
+{
+    const int w = qMin(a.width(), b.width()), h = qMin(a.height(), b.height());
+    auto inked = [](const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    auto near = [&](const QImage &img, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h && inked(img, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    qint64 ink = 0, unmatched = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (const auto &[one, other] : {std::pair(&a, &b), std::pair(&b, &a)})
+                if (inked(*one, x, y)) {
+                    ++ink;
+                    unmatched += near(*other, x, y) ? 0 : 1;
+                }
+    return ink == 0 ? 1 : double(unmatched) / double(ink);
+}
+
+TEST(PdfWriter, PagesLookLikeThePreview)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    const RenderedReport report = accentedReport();
+    const ReportLayout layout(report);
+    QString error;
+    ASSERT_TRUE(writeReportPdf(layout, pdf, &error)) << error.toStdString();
+    const int last = layout.pageCount() - 1;
+    for (int page : {0, 1, last}) {
+        const QImage printed = pdfPageImage(pdf, page + 1, dir.path(), 96);
+        ASSERT_FALSE(printed.isNull());
+        const QImage preview = pageImage(layout, page, 96);
+        EXPECT_LE(std::abs(printed.width() - preview.width()), 1);
+        EXPECT_LE(std::abs(printed.height() - preview.height()), 1);
+        // The same texts and rules at the same places.
+        EXPECT_LT(unmatchedInk(printed, preview), 0.01) << "page " << page + 1;
+        // Another page (the same headings, other rows) does not match.
+        EXPECT_GT(unmatchedInk(printed, pageImage(layout, page == 1 ? 0 : 1, 96)), 0.1) << "page " << page + 1;
+    }
+}
+
+TEST(PdfWriter, ChartsGoThroughQtsWriter)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    const RenderedReport report = sampleReport(120);
+    const ReportLayout layout(report);
+    QString error;
+    ASSERT_TRUE(writeReportPdf(layout, pdf, &error)) << error.toStdString();
+    EXPECT_NE(pdfInfo(pdf, QStringLiteral("Producer")), QStringLiteral("Rp_Corvix"));
+    EXPECT_EQ(pdfPageCount(pdf), layout.pageCount());
+    EXPECT_GT(colouredPixels(pdfPageImage(pdf, layout.pageCount(), dir.path())), 300);
+    EXPECT_TRUE(pdfText(pdf).contains(QRegularExpression(QStringLiteral("C00007 Cliente 00007\\s+8,00\\s+1\\.234,50"))));
+}
+
+TEST(PdfWriter, UnwritableTargetIsReportedAndNoFileLeft)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("no/existe/r.pdf"));
+    QString error;
+    EXPECT_FALSE(writeReportPdf(accentedReport(), pdf, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No se pudo crear el archivo "))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// What a page may hold: each case paints on the PDF device and says whether
+// the device writes it.
+struct Painting {
+    const char *name;
+    std::function<void(QPainter &)> paint;
+    bool written;
+    const char *reads = ""; // what pdftotext reads of a written page
+};
+
+QFont tableFont()
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(8);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+const Painting kPaintings[] = {
+    {"textLinesAndBoxes",
+     [](QPainter &p) {
+         p.setFont(tableFont());
+         p.drawText(QRectF(36, 36, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Año º °"));
+         p.drawLine(QPointF(36, 60), QPointF(500, 60));
+         p.fillRect(QRectF(36, 70, 50, 10), QColor(200, 200, 200));
+         p.drawRect(QRectF(36, 90, 50, 10));
+     },
+     true,
+     "Año º °"},
+    {"textClippedToItsCell",
+     [](QPainter &p) {
+         p.setFont(tableFont());
+         p.drawText(QRectF(36, 36, 20, 8), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1.234.567,89"));
+         // The clip ends with the text it was set for.
+         p.drawText(QPointF(300, 300), QStringLiteral("Después"));
+     },
+     true,
+     "Después"},
+    {"scaledPainter",
+     [](QPainter &p) {
+         p.scale(2, 2);
+         p.setFont(tableFont());
+         p.drawText(QPointF(20, 20), QStringLiteral("Señal"));
+         p.drawEllipse(QRectF(40, 40, 20, 10));
+     },
+     true,
+     "Señal"},
+    {"image",
+     [](QPainter &p) {
+         QImage img(4, 4, QImage::Format_RGB32);
+         img.fill(Qt::red);
+         p.drawImage(QPointF(10, 10), img);
+     },
+     false},
+    {"gradient",
+     [](QPainter &p) {
+         QLinearGradient g(0, 0, 100, 0);
+         g.setColorAt(0, Qt::red);
+         g.setColorAt(1, Qt::blue);
+         p.fillRect(QRectF(10, 10, 100, 20), g);
+     },
+     false},
+    {"transparentText",
+     [](QPainter &p) {
+         p.setFont(tableFont());
+         p.setPen(QColor(0, 0, 0, 100));
+         p.drawText(QPointF(20, 20), QStringLiteral("Texto"));
+     },
+     false},
+    {"dashedLine",
+     [](QPainter &p) {
+         p.setPen(Qt::DashLine);
+         p.drawLine(QPointF(10, 10), QPointF(100, 10));
+     },
+     false},
+    {"rotatedText",
+     [](QPainter &p) {
+         p.setFont(tableFont());
+         p.rotate(45);
+         p.drawText(QPointF(20, 20), QStringLiteral("Texto"));
+     },
+     false},
+};
+
+class PdfDevicePaintings : public ::testing::TestWithParam<Painting> {};
+
+TEST_P(PdfDevicePaintings, WrittenOrReportedUnsupported)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+    QFile out(pdf);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    PdfDevice device(&out, QSizeF(595, 842), QSizeF(595, 842));
+    {
+        QPainter p(&device);
+        GetParam().paint(p);
+    }
+    EXPECT_EQ(device.unsupported(), !GetParam().written);
+    EXPECT_EQ(device.finish(), GetParam().written);
+    out.close();
+    if (!GetParam().written)
+        return;
+    QString said;
+    EXPECT_TRUE(qpdfAccepts(pdf, &said)) << said.toStdString();
+    EXPECT_EQ(pdfPageCount(pdf), 1);
+    EXPECT_TRUE(pdfText(pdf).contains(QString::fromUtf8(GetParam().reads))) << pdfText(pdf).toStdString();
+    // Where Qt's own painting puts it.
+    QImage painted(int(595 * 96 / 72.0), int(842 * 96 / 72.0), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter p(&painted);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(96 / 72.0, 96 / 72.0);
+        GetParam().paint(p);
+    }
+    EXPECT_LT(unmatchedInk(pdfPageImage(pdf, 1, dir.path(), 96), painted), 0.02);
+}
+
+void PrintTo(const Painting &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PdfDevicePaintings, ::testing::ValuesIn(kPaintings),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
