@@ -153,8 +153,9 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
         }
         EXPECT_GT(direct.size(), 3) << k.name;
         EXPECT_EQ(direct, viaQuery) << k.name;
-        if (*k.mustShow)
+        if (*k.mustShow) {
             EXPECT_TRUE(direct.join(QLatin1Char('\n')).contains(QString::fromUtf8(k.mustShow))) << k.name;
+        }
     }
     // "ZZ-1" and "zz-1 " are one article (in pesos: 2 and 3 of both months,
     // 10.5 + 1.125 and 20.25 + 7.375 of both); "Ñz-1" and "nz-1" are two.
