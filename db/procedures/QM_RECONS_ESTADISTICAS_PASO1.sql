@@ -11,10 +11,11 @@
 -- read FECHA >= '' on a first run and FECHA >= '9999' (nothing, through the
 -- date indexes) otherwise.
 -- Otherwise the step works on what the triggers recorded, writing down in
--- QM_ESTADISTICAS_NUEVAS the daily rows as they must be:
---  * the days of QM_ESTADISTICAS_PENDIENTES: all their rows, grouped again
---    from their lines;
---  * the documents of QM_ESTADISTICAS_DOCUMENTOS on other days: their lines
+-- QM_ESTADISTICAS_NUEVAS the daily rows as they must be, from one grouping
+-- of the lines of the recorded days and documents:
+--  * a day of QM_ESTADISTICAS_PENDIENTES (DIA_ENTERO): all its rows, its
+--    lines grouped again;
+--  * another day: the lines of its documents of QM_ESTADISTICAS_DOCUMENTOS
 --    grouped and added to the daily row of the same key, if any;
 -- each with the daily row of its key (FILA_DIA) and that row's values.
 -- QM_ESTADISTICAS_CAMBIOS then holds only the daily rows that change: the
@@ -49,26 +50,16 @@ GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEG
 INSERT INTO QM_ESTADISTICAS_NUEVAS (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
                                     Consumo, ValorCosto, ValorVenta, FILA_DIA, AntConsumo, AntValorCosto, AntValorVenta)
 SELECT n.FECHA, n.UNEGOCIO, n.IDDEPOSITO, n.CUENTA, n.IDVENDEDOR, n.IDARTICULO, n.ArtMoneda, n.ArtCotizacion,
-       n.Consumo, n.ValorCosto, n.ValorVenta, d.rowid, d.Consumo, d.ValorCosto, d.ValorVenta
-FROM (SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-             SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta
-      FROM QM_LINEAS_ESTADISTICA
-      WHERE ESTADISTICA = upper(@Tipo) AND FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES)
-      GROUP BY FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR) n
-LEFT JOIN QM_CORVAX_DIA d
-       ON d.FECHA = n.FECHA AND d.IDARTICULO IS n.IDARTICULO AND d.ArtMoneda IS n.ArtMoneda
-      AND d.ArtCotizacion = n.ArtCotizacion AND d.UNEGOCIO IS n.UNEGOCIO AND d.IDDEPOSITO IS n.IDDEPOSITO
-      AND d.CUENTA IS n.CUENTA AND d.IDVENDEDOR IS n.IDVENDEDOR;
-INSERT INTO QM_ESTADISTICAS_NUEVAS (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-                                    Consumo, ValorCosto, ValorVenta, FILA_DIA, AntConsumo, AntValorCosto, AntValorVenta)
-SELECT n.FECHA, n.UNEGOCIO, n.IDDEPOSITO, n.CUENTA, n.IDVENDEDOR, n.IDARTICULO, n.ArtMoneda, n.ArtCotizacion,
-       n.Consumo + coalesce(d.Consumo, 0), n.ValorCosto + coalesce(d.ValorCosto, 0), n.ValorVenta + coalesce(d.ValorVenta, 0),
+       n.Consumo + CASE WHEN n.DIA_ENTERO THEN 0 ELSE coalesce(d.Consumo, 0) END,
+       n.ValorCosto + CASE WHEN n.DIA_ENTERO THEN 0 ELSE coalesce(d.ValorCosto, 0) END,
+       n.ValorVenta + CASE WHEN n.DIA_ENTERO THEN 0 ELSE coalesce(d.ValorVenta, 0) END,
        d.rowid, d.Consumo, d.ValorCosto, d.ValorVenta
 FROM (SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-             SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta
+             SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta,
+             FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES) AS DIA_ENTERO
       FROM QM_LINEAS_ESTADISTICA
-      WHERE ESTADISTICA = upper(@Tipo) AND IdCpte IN (SELECT ID FROM QM_ESTADISTICAS_DOCUMENTOS)
-        AND FECHA NOT IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES)
+      WHERE ESTADISTICA = upper(@Tipo)
+        AND (FECHA IN (SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES) OR IdCpte IN (SELECT ID FROM QM_ESTADISTICAS_DOCUMENTOS))
       GROUP BY FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR) n
 LEFT JOIN QM_CORVAX_DIA d
        ON d.FECHA = n.FECHA AND d.IDARTICULO IS n.IDARTICULO AND d.ArtMoneda IS n.ArtMoneda
