@@ -834,15 +834,17 @@ bool generateMain(const Options &options, const std::string &path, std::string *
             return false;
         if (!generarDocumentosImpresion(db.handle(), error) || !generarImpresionDocumentos(db.handle(), error))
             return false;
+        if (!generarRecibos(db.handle(), error) || !generarEnvios(db.handle(), error))
+            return false;
+        // The statistics last: the document types the receipts add would
+        // otherwise leave them to be rebuilt by the first request.
         for (const char *proc : {"QM_RECONS_ESTADISTICAS_PASO1", "QM_RECONS_ESTADISTICAS_MES_PASO1"}) {
             if (!runProcedure(db.handle(), proc, {"V"}, error)) {
                 *error = std::string(proc) + ": " + *error;
                 return false;
             }
         }
-        if (!generarRecibos(db.handle(), error) || !db.exec("ANALYZE", error))
-            return false;
-        if (!generarEnvios(db.handle(), error))
+        if (!db.exec("ANALYZE", error))
             return false;
     }
     return true;

@@ -19,9 +19,11 @@
 -- the text 'm/yyyy' for tools and older queries.
 --
 -- The statistics follow the sales incrementally: the triggers at the end of
--- this file record in QM_ESTADISTICAS_PENDIENTES every day whose sales
--- changed; the statistics procedures rebuild only those days and their
--- months. QM_ESTADISTICAS_ESTADO holds one row per kind once a full rebuild
+-- this file record every document inserted (QM_ESTADISTICAS_DOCUMENTOS) and
+-- every day whose sales changed otherwise (QM_ESTADISTICAS_PENDIENTES); the
+-- statistics procedures add the new documents' lines to their days, rebuild
+-- only the recorded days, and carry to the months the daily rows that
+-- changed. QM_ESTADISTICAS_ESTADO holds one row per kind once a full rebuild
 -- has run; without it (first run, or after a change that touches every day)
 -- the procedures rebuild everything.
 
@@ -71,11 +73,20 @@ CREATE TABLE QM_ESTADISTICAS_PENDIENTES (
     FECHA TEXT PRIMARY KEY
 ) WITHOUT ROWID;
 
--- Changes to the monthly rows while a statistics step runs: the daily rows
--- of the days being rebuilt, before (subtracted, Filas -1) and after (added,
--- Filas 1), by month and the other columns of the grain. Empty between steps.
-CREATE TABLE QM_ESTADISTICAS_CLAVES (
-    MES           TEXT NOT NULL,
+-- Documents inserted since the last statistics step. Their lines only add
+-- to the statistics of their day: any other change to them (or to their
+-- lines) records the day in QM_ESTADISTICAS_PENDIENTES, and the step then
+-- rebuilds that day instead.
+CREATE TABLE QM_ESTADISTICAS_DOCUMENTOS (
+    ID INTEGER PRIMARY KEY
+);
+
+-- Work of a statistics step, empty between steps. The daily rows as they
+-- must be after the step, for the keys it touches (the rows of the recorded
+-- days, and the keys the new documents add to): FILA_DIA the rowid of the
+-- daily row of the same key (NULL when there is none), Ant* its values.
+CREATE TABLE QM_ESTADISTICAS_NUEVAS (
+    FECHA         TEXT NOT NULL,
     UNEGOCIO      TEXT,
     IDDEPOSITO    TEXT,
     CUENTA        TEXT,
@@ -86,16 +97,19 @@ CREATE TABLE QM_ESTADISTICAS_CLAVES (
     Consumo       REAL,
     ValorCosto    REAL,
     ValorVenta    REAL,
-    Filas         INTEGER
+    FILA_DIA      INTEGER,
+    AntConsumo    REAL,
+    AntValorCosto REAL,
+    AntValorVenta REAL
 );
-CREATE VIEW QM_CAMBIOS_MES AS
-SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta, SUM(Filas) AS Filas
-FROM QM_ESTADISTICAS_CLAVES
-GROUP BY MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion;
 
--- QM_CAMBIOS_MES written down once per step, with the rowid of the monthly
--- row each change applies to (NULL for a new one). Empty between steps.
+-- Work of a statistics step, empty between steps. One row per daily row the
+-- step changes, with what it changes in its monthly row: the difference of
+-- its values (new less old), Filas +1 for a new daily row, -1 for one that
+-- goes, 0 for one whose values change; FILA_DIA the daily row's rowid (NULL
+-- for a new one), FILA_MES the rowid of its monthly row (NULL when the
+-- month has no row of the key yet). Daily rows whose values stay as they
+-- were have no row here and leave their monthly row untouched.
 CREATE TABLE QM_ESTADISTICAS_CAMBIOS (
     MES           TEXT NOT NULL,
     UNEGOCIO      TEXT,
@@ -109,8 +123,10 @@ CREATE TABLE QM_ESTADISTICAS_CAMBIOS (
     ValorCosto    REAL,
     ValorVenta    REAL,
     Filas         INTEGER,
+    FILA_DIA      INTEGER,
     FILA_MES      INTEGER
 );
+CREATE INDEX IX_QM_ESTADISTICAS_CAMBIOS_MES ON QM_ESTADISTICAS_CAMBIOS (FILA_MES);
 
 -- What the incremental step reads: the documents of a day, the lines of a
 -- document, the rate of a day.
@@ -126,7 +142,7 @@ CREATE INDEX IF NOT EXISTS IX_MV_CPTE_ITEMS_CPTE ON MV_CPTE_ITEMS (IdCpte);
 -- article's currency, else the last rate of TA_COTIZACIONES on or before the
 -- day (the first one after it for days before the first rate; the current
 -- rate only for a currency without any daily rate). Cancelled documents are
--- left out.
+-- left out. IdCpte: the line's document.
 CREATE VIEW QM_LINEAS_ESTADISTICA AS
 SELECT t.ESTADISTICA AS ESTADISTICA, c.FECHA AS FECHA, c.UNEGOCIO AS UNEGOCIO, i.IDDEPOSITO AS IDDEPOSITO,
        c.CUENTA AS CUENTA, c.IDVENDEDOR AS IDVENDEDOR, i.IDARTICULO AS IDARTICULO,
@@ -141,7 +157,8 @@ SELECT t.ESTADISTICA AS ESTADISTICA, c.FECHA AS FECHA, c.UNEGOCIO AS UNEGOCIO, i
        END AS ArtCotizacion,
        -t.SIGNO * i.CANTIDAD AS Consumo,
        -t.SIGNO * i.CANTIDAD * i.COSTO AS ValorCosto,
-       -t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION AS ValorVenta
+       -t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION AS ValorVenta,
+       c.ID AS IdCpte
 FROM MV_CPTE c
 JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC
 JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID
@@ -265,11 +282,13 @@ CREATE TABLE QM_TIPO_ESTADISTICA (
     CONSTRAINT "Tipo de estadistica incorrecto" CHECK (TIPO IN ('V'))
 );
 
--- Change recording: every change to the sales that the statistics read
--- marks the days it touches; a change that touches every day (a document
--- type's sign or kind, the local currency) drops the built mark, so the next
--- step rebuilds everything.
-CREATE TRIGGER TR_QM_CPTE_ITEMS_INS AFTER INSERT ON MV_CPTE_ITEMS BEGIN
+-- Change recording: a document inserted is recorded as new (its lines,
+-- inserted while it is new, need nothing more); every other change to the
+-- sales that the statistics read marks the days it touches; a change that
+-- touches every day (a document type's sign or kind, the local currency)
+-- drops the built mark, so the next step rebuilds everything.
+CREATE TRIGGER TR_QM_CPTE_ITEMS_INS AFTER INSERT ON MV_CPTE_ITEMS
+WHEN NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_DOCUMENTOS WHERE ID = new.IdCpte) BEGIN
     INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA) SELECT FECHA FROM MV_CPTE WHERE ID = new.IdCpte;
 END;
 CREATE TRIGGER TR_QM_CPTE_ITEMS_DEL AFTER DELETE ON MV_CPTE_ITEMS BEGIN
@@ -281,7 +300,7 @@ AFTER UPDATE OF IdCpte, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO ON MV_CP
     SELECT FECHA FROM MV_CPTE WHERE ID IN (old.IdCpte, new.IdCpte);
 END;
 CREATE TRIGGER TR_QM_CPTE_INS AFTER INSERT ON MV_CPTE BEGIN
-    INSERT OR IGNORE INTO QM_ESTADISTICAS_PENDIENTES (FECHA) VALUES (new.FECHA);
+    INSERT OR IGNORE INTO QM_ESTADISTICAS_DOCUMENTOS (ID) VALUES (new.ID);
 END;
 CREATE TRIGGER TR_QM_CPTE_UPD
 AFTER UPDATE OF TC, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION, ANULADO ON MV_CPTE BEGIN

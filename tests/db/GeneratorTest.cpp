@@ -244,6 +244,9 @@ TEST(GeneratorTest, DemoCompanyIsCoherent)
          "SELECT COUNT(*) = 0 FROM TA_RUBROS WHERE length(IDRubro) <> 4 OR IDRubro NOT LIKE ' %'"},
         {"statistics built",
          "SELECT (SELECT COUNT(*) FROM QM_CORVAX_DIA) > 0 AND (SELECT COUNT(*) FROM QM_CORVAX_MES) > 0"},
+        {"statistics up to date: the first request finds nothing to rebuild",
+         "SELECT (SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO) = 1 AND NOT EXISTS (SELECT 1 FROM "
+         "QM_ESTADISTICAS_PENDIENTES) AND NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_DOCUMENTOS)"},
         {"the deposit groups are spread into keys",
          "SELECT COUNT(*) = 8 FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO_!_DEPOSITOS!_%' ESCAPE '!'"},
         {"business units of the users exist",

@@ -312,6 +312,149 @@ TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
                      totals(db, "SELECT FECHA, SUM(Q), SUM(V) FROM " + kLines + " GROUP BY 1", 1), "per day");
 }
 
+// Sales changed between steps, one batch of changes before each step.
+struct StepsCase {
+    const char *name;
+    std::vector<std::string> batches;
+};
+
+// A new document: customer C00003, salesman and unit 1, on `day`, with the
+// first `lines` articles (quantity 2, price 50, cost 30).
+std::string newDocument(int id, const std::string &day, int lines)
+{
+    const std::string n = std::to_string(id);
+    return "INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+           "VALUES ("
+        + n + ", 'FC', '0009X" + n + "', '" + day
+        + "', 'C00003', '   1', '   1', '   1', 1);"
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT "
+        + n + ", row_number() OVER (ORDER BY IdArticulo), IdArticulo, '   1', 2, 50, 30 FROM "
+              "(SELECT IdArticulo FROM MA_ARTICULOS ORDER BY IdArticulo LIMIT "
+        + std::to_string(lines) + ");";
+}
+
+// A copy of the first invoice of `day` (same customer, salesman, articles
+// and deposits): its lines add to daily rows that already exist.
+std::string copyOfFirstInvoice(int id, const std::string &day)
+{
+    const std::string n = std::to_string(id);
+    const std::string first =
+        "(SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '" + day + "' AND TC = 'FC' AND ANULADO = 0 AND ID < 900000)";
+    return "INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+           "SELECT "
+        + n + ", TC, '0009X" + n + "', FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION FROM MV_CPTE WHERE ID = "
+        + first
+        + ";"
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT "
+        + n + ", RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD + 1, PRECIO, COSTO FROM MV_CPTE_ITEMS WHERE IdCpte = " + first
+        + ";";
+}
+
+TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
+{
+    const std::vector<StepsCase> cases = {
+        {"new documents, then changed, then deleted",
+         {newDocument(900101, "2024-04-10", 3) + copyOfFirstInvoice(900102, "2025-11-05"),
+          "UPDATE MV_CPTE_ITEMS SET CANTIDAD = CANTIDAD * 2 WHERE IdCpte = 900101;"
+          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900102 AND RENGLON = (SELECT MIN(RENGLON) FROM MV_CPTE_ITEMS "
+          " WHERE IdCpte = 900102);"
+              + newDocument(900103, "2024-04-10", 1),
+          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (900101, 900103); DELETE FROM MV_CPTE WHERE ID IN (900101, 900103);"
+          "UPDATE MV_CPTE SET ANULADO = 1 WHERE ID = 900102;"}},
+        {"a new document changed before the step",
+         {newDocument(900201, "2025-02-03", 2) + "UPDATE MV_CPTE_ITEMS SET PRECIO = 75 WHERE IdCpte = 900201;"
+                                                 "UPDATE MV_CPTE SET FECHA = '2025-03-04' WHERE ID = 900201;"
+              + copyOfFirstInvoice(900202, "2025-02-03") + "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900202;"
+              + "DELETE FROM MV_CPTE WHERE ID = 900202;"}},
+        {"lines added to a document of an earlier step",
+         {newDocument(900301, "2024-09-09", 1),
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 900301, 2, IDARTICULO, IDDEPOSITO, 4, PRECIO, COSTO FROM MV_CPTE_ITEMS WHERE IdCpte = 900301;"}},
+        {"a day and a month left without sales",
+         {newDocument(900401, "2026-03-01", 2),
+          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900401 AND RENGLON = 1;",
+          "UPDATE MV_CPTE SET ANULADO = 1 WHERE ID = 900401;"}},
+    };
+    rebuildBoth();
+    for (const StepsCase &c : cases) {
+        Totals daily, monthly;
+        for (const std::string &batch : c.batches) {
+            {
+                SqliteTestFile db(m_path);
+                ASSERT_TRUE(db.exec(batch)) << c.name << ": " << db.lastError();
+            }
+            {
+                // The changes keep the statistics built: the step works on what
+                // they recorded.
+                SqliteTestFile db(m_path, true);
+                EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ESTADO"), 1) << c.name;
+            }
+            rebuild(kDaily);
+            SqliteTestFile db(m_path, true);
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 0) << c.name;
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_DOCUMENTOS"), 0) << c.name;
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_NUEVAS"), 0) << c.name;
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_CAMBIOS"), 0) << c.name;
+        }
+        {
+            SqliteTestFile db(m_path, true);
+            daily = statisticsRows(db, "QM_CORVAX_DIA");
+            monthly = statisticsRows(db, "QM_CORVAX_MES");
+        }
+        std::string error;
+        ASSERT_TRUE(execProcedure(m_folder.path(), "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+        SqliteTestFile db(m_path, true);
+        expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), std::string(c.name) + ": daily rows");
+        expectSameTotals(monthly, statisticsRows(db, "QM_CORVAX_MES"), std::string(c.name) + ": monthly rows");
+        // Each monthly row counts the daily rows it sums.
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM (SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+                             "ArtMoneda, ArtCotizacion, Filas FROM QM_CORVAX_MES EXCEPT "
+                             "SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+                             "ArtMoneda, ArtCotizacion, COUNT(*) FROM QM_CORVAX_DIA GROUP BY 1, 2, 3, 4, 5, 6, 7, 8)"),
+                  0)
+            << c.name;
+    }
+    // The last case's day and month end without any row.
+    SqliteTestFile db(m_path, true);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA = '2026-03-01'"), 0);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2026-03-01'"), 0);
+}
+
+TEST_F(StatisticsTest, NewDocumentsRecordNoDayAndADayGroupedToTheSameRowsKeepsThem)
+{
+    rebuildBoth();
+    const std::string dayRows = "SELECT rowid, * FROM QM_CORVAX_DIA WHERE FECHA = '2025-05-06' ORDER BY rowid";
+    const std::string monthRows = "SELECT rowid, * FROM QM_CORVAX_MES WHERE FECHA = '2025-05-01' ORDER BY rowid";
+    std::vector<std::vector<std::string>> dayBefore, monthBefore;
+    {
+        SqliteTestFile db(m_path);
+        dayBefore = db.rows(dayRows);
+        monthBefore = db.rows(monthRows);
+        ASSERT_FALSE(dayBefore.empty());
+        // A new document records itself, not its day; a line rewritten with
+        // its own values records its day.
+        ASSERT_TRUE(db.exec(newDocument(900501, "2025-05-07", 2))) << db.lastError();
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 0);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_DOCUMENTOS"), 1);
+        ASSERT_TRUE(db.exec("UPDATE MV_CPTE_ITEMS SET CANTIDAD = CANTIDAD WHERE IdCpte IN "
+                            "(SELECT ID FROM MV_CPTE WHERE FECHA = '2025-05-06')"))
+            << db.lastError();
+        EXPECT_EQ(db.rows("SELECT FECHA FROM QM_ESTADISTICAS_PENDIENTES"),
+                  (std::vector<std::vector<std::string>>{{"2025-05-06"}}));
+    }
+    rebuild(kDaily);
+    SqliteTestFile db(m_path, true);
+    // The day grouped again gives the rows it had: they stay as they were,
+    // and so do the month's rows (the new document's keys aside).
+    EXPECT_EQ(db.rows(dayRows), dayBefore);
+    EXPECT_EQ(db.rows(monthRows + " LIMIT " + std::to_string(monthBefore.size())), monthBefore);
+    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA = '2025-05-07' AND CUENTA = 'C00003'"),
+              db.integer("SELECT COUNT(DISTINCT i.IDARTICULO) FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
+                         "WHERE c.FECHA = '2025-05-07' AND c.CUENTA = 'C00003' AND c.ANULADO = 0"));
+}
+
 TEST_F(StatisticsTest, ChangeOfADocumentTypeRebuildsEverything)
 {
     rebuildBoth();
