@@ -1063,7 +1063,12 @@ private:
         // the same state.
         if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             return false;
-        const auto endRead = qScopeGuard([this] { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); });
+        const auto endRead = qScopeGuard([this] {
+            // nothing was written: COMMIT ends it and leaves statements that
+            // another caller is reading on this connection alone
+            if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
         for (const auto &file : files) {
             const QByteArray lock = "SELECT count(*) FROM \"" + file.first + "\".sqlite_master";
             if (sqlite3_exec(m_db, lock.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)

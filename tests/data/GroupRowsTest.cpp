@@ -88,6 +88,57 @@ void expectSameRows(const QVector<QVector<QVariant>> &got, const QVector<QVector
     }
 }
 
+// A grouping of `table` by `keys` (a list of columns, or ""), summing
+// CANTIDAD and IMPORTE * `factor` (a bound value), rows of `where` (or all).
+ado::GroupRequest sumsRequest(const QString &table, const QString &keys, const QString &where = QString(),
+                              int factor = 3)
+{
+    ado::GroupRequest req;
+    req.sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
+        + QStringLiteral("CANTIDAD, IMPORTE * ? FROM ") + table
+        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    req.params = {factor};
+    req.keys = keys.isEmpty() ? 0 : int(keys.split(QLatin1Char(',')).size());
+    req.sums = 2;
+    req.sortSum = 0;
+    req.table = QStringLiteral("RP_PRUEBA");
+    return req;
+}
+
+// What SQLite's GROUP BY gives for such a request.
+QString groupBySql(const QString &table, const ado::GroupRequest &req, const QString &keys,
+                   const QString &where = QString())
+{
+    QString sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
+        + QStringLiteral("SUM(CANTIDAD) AS s0, SUM(IMPORTE * %1) FROM ").arg(req.params.value(0).toInt()) + table
+        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    if (!keys.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + keys;
+    if (req.top > 0)
+        sql += QStringLiteral(" ORDER BY s0 %1 LIMIT %2")
+                   .arg(req.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
+                   .arg(req.top);
+    return sql;
+}
+
+// The groups a request writes, in their order.
+QVector<QVector<QVariant>> grouped(Opened &o, const ado::GroupRequest &req, const char *what)
+{
+    QString error;
+    EXPECT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << what << ": " << qPrintable(error);
+    return o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA ORDER BY rowid"));
+}
+
+ado::GroupRequest movsRequest(const QString &keys, const QString &where = QString())
+{
+    return sumsRequest(QStringLiteral("MOVS"), keys, where);
+}
+
+QString movsGroupBy(const ado::GroupRequest &req, const QString &keys, const QString &where = QString())
+{
+    return groupBySql(QStringLiteral("MOVS"), req, keys, where);
+}
+
 struct Caso {
     const char *name;
     const char *keys;  // the key columns, or ""
@@ -111,31 +162,12 @@ TEST(GroupRows, GivesWhatGroupByGives)
     };
     Opened o;
     for (const Caso &c : casos) {
-        const QString keys = QString::fromLatin1(c.keys);
-        const QString where = *c.where ? QStringLiteral(" WHERE ") + QString::fromLatin1(c.where) : QString();
-        const int nk = keys.isEmpty() ? 0 : int(keys.split(QLatin1Char(',')).size());
-        ado::GroupRequest req;
-        req.sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
-            + QStringLiteral("CANTIDAD, IMPORTE * ? FROM VENTAS") + where;
-        req.params = {2};
-        req.keys = nk;
-        req.sums = 2;
+        const QString keys = QString::fromLatin1(c.keys), where = QString::fromLatin1(c.where);
+        ado::GroupRequest req = sumsRequest(QStringLiteral("VENTAS"), keys, where, 2);
         req.top = c.top;
-        req.sortSum = 0;
         req.descending = c.descending;
-        req.table = QStringLiteral("RP_PRUEBA");
-        QString error;
-        ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << c.name << ": " << qPrintable(error);
-
-        QString sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
-            + QStringLiteral("SUM(CANTIDAD) AS s0, SUM(IMPORTE * 2) FROM VENTAS") + where;
-        if (!keys.isEmpty())
-            sql += QStringLiteral(" GROUP BY ") + keys;
-        if (c.top > 0)
-            sql += QStringLiteral(" ORDER BY s0 %1 LIMIT %2")
-                       .arg(c.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
-                       .arg(c.top);
-        expectSameRows(o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA ORDER BY rowid")), o.rows(sql), nk, c.name);
+        expectSameRows(grouped(o, req, c.name), o.rows(groupBySql(QStringLiteral("VENTAS"), req, keys, where)),
+                       req.keys, c.name);
     }
 }
 
@@ -207,21 +239,6 @@ void fillMovs(Opened &o, int rows)
     o.cnn.CommitTrans();
 }
 
-// A grouping of MOVS by `keys` (a list of columns, or ""), summing
-// CANTIDAD and IMPORTE * ?, rows of `where` (or all).
-ado::GroupRequest movsRequest(const QString &keys, const QString &where = QString())
-{
-    ado::GroupRequest req;
-    req.sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
-        + QStringLiteral("CANTIDAD, IMPORTE * ? FROM MOVS") + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
-    req.params = {3};
-    req.keys = keys.isEmpty() ? 0 : int(keys.split(QLatin1Char(',')).size());
-    req.sums = 2;
-    req.sortSum = 0;
-    req.table = QStringLiteral("RP_PRUEBA");
-    return req;
-}
-
 // The parts of a MOVS request: its rows from each date of `starts` to the
 // next one (the last to the end).
 void splitByDate(ado::GroupRequest *req, const QStringList &starts)
@@ -238,28 +255,6 @@ void splitByDate(ado::GroupRequest *req, const QStringList &starts)
         }
         req->parts.append(part);
     }
-}
-
-// What SQLite's GROUP BY gives for a MOVS request.
-QString movsGroupBy(const ado::GroupRequest &req, const QString &keys, const QString &where = QString())
-{
-    QString sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
-        + QStringLiteral("SUM(CANTIDAD) AS s0, SUM(IMPORTE * 3) FROM MOVS")
-        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
-    if (!keys.isEmpty())
-        sql += QStringLiteral(" GROUP BY ") + keys;
-    if (req.top > 0)
-        sql += QStringLiteral(" ORDER BY s0 %1 LIMIT %2")
-                   .arg(req.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
-                   .arg(req.top);
-    return sql;
-}
-
-QVector<QVector<QVariant>> grouped(Opened &o, const ado::GroupRequest &req, const char *what)
-{
-    QString error;
-    EXPECT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << what << ": " << qPrintable(error);
-    return o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA ORDER BY rowid"));
 }
 
 // Parts read in parallel, each on a connection of its own: the groups, sums
