@@ -20,6 +20,9 @@
 #include <QThread>
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -276,32 +279,59 @@ namespace {
 // on, a plain running sum before: a group's sum is the one its GROUP BY gives.
 static const bool kCompensatedSum = sqlite3_libversion_number() >= 3043000;
 
-// A sum as SQLite's SUM keeps it: with its compensation, the figure does not
-// depend on the order in which the rows, or the partial sums of parts of
-// them, are added; a running sum in the rows' order is the one GROUP BY gives,
-// and one added from parts differs from it only in the last bits.
-struct GroupSum {
-    double sum = 0, err = 0;
-    bool any = false; // some value was summed: else the sum is NULL
-    void add(double r)
+// The sums of groups as SQLite's SUM keeps them (sum j of group g at
+// g * ns + j): with its compensation, a figure does not depend on the order
+// in which the rows, or the partial sums of parts of them, are added; a
+// running sum in the rows' order is the one GROUP BY gives, and one added
+// from parts differs from it only in the last bits. A sum to which no value
+// was added is NULL.
+class GroupSums {
+public:
+    void grow(size_t n)
     {
-        any = true;
+        m_sum.resize(m_sum.size() + n, 0.0);
+        m_any.resize(m_any.size() + n, 0);
+        if (kCompensatedSum)
+            m_err.resize(m_err.size() + n, 0.0);
+    }
+    void add(size_t at, double r)
+    {
+        m_any[at] = 1;
+        double &sum = m_sum[at];
         if (!kCompensatedSum) {
             sum += r;
             return;
         }
         const double t = sum + r;
-        err += std::abs(sum) > std::abs(r) ? (sum - t) + r : (r - t) + sum;
+        m_err[at] += std::abs(sum) > std::abs(r) ? (sum - t) + r : (r - t) + sum;
         sum = t;
     }
-    void add(const GroupSum &o)
+    // Adds sum `from` of another part's sums.
+    void add(size_t at, const GroupSums &o, size_t from)
     {
-        if (!o.any)
+        if (!o.m_any[from])
             return;
-        add(o.sum);
-        err += o.err;
+        add(at, o.m_sum[from]);
+        if (kCompensatedSum)
+            m_err[at] += o.m_err[from];
     }
-    double value() const { return std::isfinite(err) ? sum + err : sum; }
+    // Appends n sums of another part's sums, from `from`.
+    void append(const GroupSums &o, size_t from, size_t n)
+    {
+        m_sum.insert(m_sum.end(), o.m_sum.begin() + qsizetype(from), o.m_sum.begin() + qsizetype(from + n));
+        m_any.insert(m_any.end(), o.m_any.begin() + qsizetype(from), o.m_any.begin() + qsizetype(from + n));
+        if (kCompensatedSum)
+            m_err.insert(m_err.end(), o.m_err.begin() + qsizetype(from), o.m_err.begin() + qsizetype(from + n));
+    }
+    bool any(size_t at) const { return m_any[at] != 0; }
+    double value(size_t at) const
+    {
+        return kCompensatedSum && std::isfinite(m_err[at]) ? m_sum[at] + m_err[at] : m_sum[at];
+    }
+
+private:
+    std::vector<double> m_sum, m_err;
+    std::vector<unsigned char> m_any;
 };
 
 // Byte keys -> numbers 0, 1, 2... in the order they were added: an open
@@ -398,10 +428,12 @@ private:
 
 // A key value of a group as the statement gave it.
 struct GroupKeyValue {
+    std::string s; // a text or a blob
+    union {
+        sqlite3_int64 i = 0;
+        double d;
+    };
     int type = SQLITE_NULL;
-    sqlite3_int64 i = 0;
-    double d = 0;
-    std::string s;
 };
 
 // Texts the collation finds equal ("C1", "c1 "): the group shows the first
@@ -421,7 +453,7 @@ public:
 
     size_t count() const { return m_count; }
     std::vector<GroupKeyValue> keys;
-    std::vector<GroupSum> sums;
+    GroupSums sums;
 
     // Where the first row of group n came: part << 40 | the row's number in
     // the part (ties of a TOP go to the group that came first).
@@ -463,11 +495,10 @@ public:
                 m_seen.add(m_raw, h);
                 m_seenGroup.push_back(g);
             }
-            GroupSum *sum = sums.data() + g * m_ns;
             for (size_t j = 0; j < m_ns; ++j) {
                 sqlite3_value *v = values[m_nk + j];
                 if (sqlite3_value_type(v) != SQLITE_NULL)
-                    sum[j].add(sqlite3_value_double(v));
+                    sums.add(g * m_ns + j, sqlite3_value_double(v));
             }
             ++row;
         }
@@ -480,13 +511,12 @@ public:
         for (size_t n = 0; n < later.m_count; ++n) {
             const auto [group, added] = m_index.add(later.m_index.key(n), later.m_index.hashOf(n));
             GroupKeyValue *from = later.keys.data() + n * m_nk;
-            const GroupSum *add = later.sums.data() + n * m_ns;
             if (added) {
                 ++m_count;
                 first.push_back(later.first[n]);
                 for (size_t c = 0; c < m_nk; ++c)
                     keys.push_back(std::move(from[c]));
-                sums.insert(sums.end(), add, add + m_ns);
+                sums.append(later.sums, n * m_ns, m_ns);
                 continue;
             }
             first[group] = std::min(first[group], later.first[n]);
@@ -494,7 +524,7 @@ public:
                 if (from[c].type == SQLITE_TEXT)
                     keepFirstText(&keys[group * m_nk + c], from[c].s.data(), from[c].s.size());
             for (size_t j = 0; j < m_ns; ++j)
-                sums[group * m_ns + j].add(add[j]);
+                sums.add(group * m_ns + j, later.sums, n * m_ns + j);
         }
     }
 
@@ -503,7 +533,7 @@ public:
     {
         if (m_nk == 0 && m_count == 0) {
             m_count = 1;
-            sums.assign(m_ns, GroupSum());
+            sums.grow(m_ns);
             first.assign(1, 0);
         }
     }
@@ -532,7 +562,7 @@ private:
                                size_t(sqlite3_value_bytes(values[c])));
                 keys.push_back(std::move(k));
             }
-            sums.resize(sums.size() + m_ns);
+            sums.grow(m_ns);
         } else {
             for (size_t c = 0; c < m_nk; ++c)
                 if (sqlite3_value_type(values[c]) == SQLITE_TEXT)
@@ -771,15 +801,26 @@ public:
             return GroupResult::Failed;
         }
         const size_t nk = size_t(req.keys), ns = size_t(req.sums);
+        bool inParts = false;
+        // The readers' threads allocated in arenas of their own, which keep
+        // what was freed: given back once the groups are written (declared
+        // before the table, so run after it is gone).
+        const auto giveBack = qScopeGuard([&inParts] {
+#ifdef __GLIBC__
+            if (inParts)
+                malloc_trim(0);
+#endif
+        });
         GroupTable table(nk, ns);
-        if (!readParts(req, &table) && table.read(st) != SQLITE_DONE) {
+        inParts = readParts(req, &table);
+        if (!inParts && table.read(st) != SQLITE_DONE) {
             fail(err);
             return GroupResult::Failed;
         }
         table.addEmptyTotal(); // a total of no rows is one row
         const size_t count = table.count();
         const std::vector<GroupKeyValue> &keys = table.keys;
-        const std::vector<GroupSum> &sums = table.sums;
+        const GroupSums &sums = table.sums;
         // The groups in the order of their keys, as GROUP BY gives them (what
         // is summed from them next adds up in the same order); TOP n ORDER BY
         // a sum: a sum of no value (NULL) is the smallest.
@@ -815,8 +856,8 @@ public:
         if (req.top > 0 && req.sortSum >= 0 && req.sortSum < req.sums) {
             const size_t col = size_t(req.sortSum);
             const auto before = [&](size_t a, size_t b) {
-                const bool xa = sums[a * ns + col].any, ya = sums[b * ns + col].any;
-                const double x = sums[a * ns + col].value(), y = sums[b * ns + col].value();
+                const bool xa = sums.any(a * ns + col), ya = sums.any(b * ns + col);
+                const double x = sums.value(a * ns + col), y = sums.value(b * ns + col);
                 if (xa != ya)
                     return req.descending ? xa > ya : xa < ya;
                 if (x != y)
@@ -878,8 +919,8 @@ public:
             }
             for (size_t j = 0; j < ns; ++j) {
                 const int at = int(nk + j) + 1;
-                if (sums[n * ns + j].any)
-                    sqlite3_bind_double(ins, at, sums[n * ns + j].value());
+                if (sums.any(n * ns + j))
+                    sqlite3_bind_double(ins, at, sums.value(n * ns + j));
                 else
                     sqlite3_bind_null(ins, at);
             }
