@@ -20,9 +20,6 @@
 #include <QThread>
 #include <sqlite3.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -801,19 +798,8 @@ public:
             return GroupResult::Failed;
         }
         const size_t nk = size_t(req.keys), ns = size_t(req.sums);
-        bool inParts = false;
-        // The readers' threads allocated in arenas of their own, which keep
-        // what was freed: given back once the groups are written (declared
-        // before the table, so run after it is gone).
-        const auto giveBack = qScopeGuard([&inParts] {
-#ifdef __GLIBC__
-            if (inParts)
-                malloc_trim(0);
-#endif
-        });
         GroupTable table(nk, ns);
-        inParts = readParts(req, &table);
-        if (!inParts && table.read(st) != SQLITE_DONE) {
+        if (!readParts(req, &table) && table.read(st) != SQLITE_DONE) {
             fail(err);
             return GroupResult::Failed;
         }
