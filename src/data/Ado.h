@@ -225,6 +225,13 @@ class DbProvider;
 // the keys and the next `sums` columns the values summed, written to the
 // temporary table `table` with the columns g0..g<keys-1> and v0..v<sums-1>.
 // With top > 0 only the first `top` groups by value `sortSum` are kept.
+// `parts`, when given, are statements whose rows together are exactly the
+// rows of `sql`, in the same order (the months of its period, say): a
+// provider may read them in parallel, each on a connection of its own.
+struct GroupPart {
+    QString sql;
+    QVariantList params;
+};
 struct GroupRequest {
     QString sql;
     QVariantList params;
@@ -234,6 +241,7 @@ struct GroupRequest {
     int sortSum = -1;
     bool descending = true;
     QString table;
+    QVector<GroupPart> parts;
 };
 enum class GroupResult { Unsupported, Done, Failed };
 

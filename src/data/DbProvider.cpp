@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlError>
@@ -20,10 +21,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -192,10 +196,25 @@ static int g_busyTimeoutMs = 5000;
 // The name of a temporary table of a grouping (a plain identifier).
 static const QRegularExpression kTempName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
 
-// Appends column c of the current row to a grouping key: values equal for
+// Whether a UTF-8 text is its own collation key (sqlitefn::appendCollationKey
+// gives its bytes back): ASCII without capitals and without trailing blanks,
+// such as a code of digits.
+static bool isOwnCollationKey(const unsigned char *s, int n)
+{
+    if (n > 0 && s[n - 1] == ' ')
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (s[i] >= 0x80 || (s[i] >= 'A' && s[i] <= 'Z'))
+            return false;
+    return true;
+}
+
+// Appends a value of the current row to a grouping key: values equal for
 // GROUP BY give the same bytes (numbers by value, whether stored as integer
-// or real; texts by the NOCASE collation).
-static void appendGroupKey(sqlite3_value *v, std::string *key)
+// or real; texts by the NOCASE collation). With `fold` false a text goes in
+// as its own bytes (equal bytes: surely the same group), and *folds is set
+// when they are not its collation key.
+static void appendGroupKey(sqlite3_value *v, std::string *key, bool fold = true, bool *folds = nullptr)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: key->push_back('N'); break;
@@ -229,7 +248,14 @@ static void appendGroupKey(sqlite3_value *v, std::string *key)
         key->push_back('T');
         const size_t at = key->size();
         key->append(4, '\0');
-        sqlitefn::appendCollationKey(sqlite3_value_text(v), sqlite3_value_bytes(v), key);
+        const unsigned char *t = sqlite3_value_text(v);
+        const int n = sqlite3_value_bytes(v);
+        if (fold) {
+            sqlitefn::appendCollationKey(t, n, key);
+        } else {
+            key->append(reinterpret_cast<const char *>(t), size_t(n));
+            *folds = *folds || !isOwnCollationKey(t, n);
+        }
         const quint32 len = quint32(key->size() - at - 4);
         std::memcpy(&(*key)[at], &len, 4);
         break;
@@ -243,6 +269,317 @@ static void appendGroupKey(sqlite3_value *v, std::string *key)
     }
     }
 }
+
+namespace {
+
+// SQLite's SUM keeps a compensated sum (Kahan-Babuska-Neumaier) from 3.43
+// on, a plain running sum before: a group's sum is the one its GROUP BY gives.
+static const bool kCompensatedSum = sqlite3_libversion_number() >= 3043000;
+
+// The sums of groups as SQLite's SUM keeps them (sum j of group g at
+// g * ns + j): with its compensation, a figure does not depend on the order
+// in which the rows, or the partial sums of parts of them, are added; a
+// running sum in the rows' order is the one GROUP BY gives, and one added
+// from parts differs from it only in the last bits. A sum to which no value
+// was added is NULL.
+class GroupSums {
+public:
+    void grow(size_t n)
+    {
+        m_sum.resize(m_sum.size() + n, 0.0);
+        m_any.resize(m_any.size() + n, 0);
+        if (kCompensatedSum)
+            m_err.resize(m_err.size() + n, 0.0);
+    }
+    void add(size_t at, double r)
+    {
+        m_any[at] = 1;
+        double &sum = m_sum[at];
+        if (!kCompensatedSum) {
+            sum += r;
+            return;
+        }
+        const double t = sum + r;
+        m_err[at] += std::abs(sum) > std::abs(r) ? (sum - t) + r : (r - t) + sum;
+        sum = t;
+    }
+    // Adds sum `from` of another part's sums.
+    void add(size_t at, const GroupSums &o, size_t from)
+    {
+        if (!o.m_any[from])
+            return;
+        add(at, o.m_sum[from]);
+        if (kCompensatedSum)
+            m_err[at] += o.m_err[from];
+    }
+    // Appends n sums of another part's sums, from `from`.
+    void append(const GroupSums &o, size_t from, size_t n)
+    {
+        m_sum.insert(m_sum.end(), o.m_sum.begin() + qsizetype(from), o.m_sum.begin() + qsizetype(from + n));
+        m_any.insert(m_any.end(), o.m_any.begin() + qsizetype(from), o.m_any.begin() + qsizetype(from + n));
+        if (kCompensatedSum)
+            m_err.insert(m_err.end(), o.m_err.begin() + qsizetype(from), o.m_err.begin() + qsizetype(from + n));
+    }
+    bool any(size_t at) const { return m_any[at] != 0; }
+    double value(size_t at) const
+    {
+        return kCompensatedSum && std::isfinite(m_err[at]) ? m_sum[at] + m_err[at] : m_sum[at];
+    }
+
+private:
+    std::vector<double> m_sum, m_err;
+    std::vector<unsigned char> m_any;
+};
+
+// Byte keys -> numbers 0, 1, 2... in the order they were added: an open
+// addressing table over one buffer of the keys (a grouping looks a key up
+// per row; node-based maps miss the cache on each look-up).
+class KeyIndex {
+public:
+    static size_t hash(std::string_view key)
+    {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ key.size();
+        const char *p = key.data();
+        size_t n = key.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        quint64 w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 29;
+        h *= 0xFF51AFD7ED558CCDull;
+        return size_t(h ^ (h >> 32));
+    }
+    size_t size() const { return m_offsets.empty() ? 0 : m_offsets.size() - 1; }
+    // The number of a key, or npos.
+    size_t find(std::string_view key, size_t h) const
+    {
+        if (m_slots.empty())
+            return npos;
+        for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+            const Slot &s = m_slots[i];
+            if (s.number == 0)
+                return npos;
+            if (s.tag == quint32(h >> 32) && equal(s.number - 1, key))
+                return s.number - 1;
+        }
+    }
+    // The number of a key, added with the next number when it is new.
+    std::pair<size_t, bool> add(std::string_view key, size_t h)
+    {
+        const size_t found = find(key, h);
+        if (found != npos)
+            return {found, false};
+        if (m_offsets.empty())
+            m_offsets.push_back(0);
+        if ((size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t n = size();
+        m_keys.append(key);
+        m_offsets.push_back(m_keys.size());
+        m_hashes.push_back(h);
+        place(n, h);
+        return {n, true};
+    }
+    std::string_view key(size_t n) const
+    {
+        return std::string_view(m_keys).substr(m_offsets[n], m_offsets[n + 1] - m_offsets[n]);
+    }
+    size_t hashOf(size_t n) const { return m_hashes[n]; }
+    static constexpr size_t npos = size_t(-1);
+
+private:
+    struct Slot {
+        quint32 tag = 0;
+        quint32 number = 0; // key number + 1; 0: empty
+    };
+    bool equal(size_t n, std::string_view key) const
+    {
+        const size_t at = m_offsets[n], len = m_offsets[n + 1] - at;
+        return len == key.size() && std::memcmp(m_keys.data() + at, key.data(), len) == 0;
+    }
+    void place(size_t n, size_t h)
+    {
+        size_t i = h & m_mask;
+        while (m_slots[i].number != 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = Slot{quint32(h >> 32), quint32(n + 1)};
+    }
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), Slot());
+        m_mask = m_slots.size() - 1;
+        for (size_t n = 0; n < size(); ++n)
+            place(n, m_hashes[n]);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::string m_keys;            // the keys one after another
+    std::vector<size_t> m_offsets; // key n: m_keys[m_offsets[n], m_offsets[n + 1])
+    std::vector<size_t> m_hashes;
+};
+
+// A key value of a group as the statement gave it.
+struct GroupKeyValue {
+    std::string s; // a text or a blob
+    union {
+        sqlite3_int64 i = 0;
+        double d;
+    };
+    int type = SQLITE_NULL;
+};
+
+// Texts the collation finds equal ("C1", "c1 "): the group shows the first
+// of them in binary order, whatever the order the rows came in.
+static void keepFirstText(GroupKeyValue *k, const char *t, size_t n)
+{
+    if (k->type == SQLITE_TEXT && k->s.compare(0, std::string::npos, t, n) > 0)
+        k->s.assign(t, n);
+}
+
+// The groups of the rows read so far: group n has the key values
+// keys[n * nk ...] and the sums sums[n * ns ...], groups numbered in the
+// order their first row came.
+class GroupTable {
+public:
+    GroupTable(size_t nk, size_t ns) : m_nk(nk), m_ns(ns) {}
+
+    size_t count() const { return m_count; }
+    std::vector<GroupKeyValue> keys;
+    GroupSums sums;
+
+    // Where the first row of group n came: part << 40 | the row's number in
+    // the part (ties of a TOP go to the group that came first).
+    std::vector<quint64> first;
+
+    // Reads the rows of a statement (part `part` of the rows grouped) to its
+    // end into the groups; SQLITE_DONE or the failing step's code.
+    int read(sqlite3_stmt *st, quint64 part = 0)
+    {
+        quint64 row = part << 40;
+        // The connection's lock held for the whole pass: the column values
+        // read below are protected, and each read costs no locking.
+        sqlite3_mutex *mutex = sqlite3_db_mutex(sqlite3_db_handle(st));
+        sqlite3_mutex_enter(mutex);
+        const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
+        std::vector<sqlite3_value *> values(m_nk + m_ns);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (size_t c = 0; c < m_nk + m_ns; ++c)
+                values[c] = sqlite3_column_value(st, int(c));
+            // The key with its texts as they are: rows of the same article
+            // repeat the same bytes, whose collation key is built once (a
+            // code of digits is its own).
+            m_raw.clear();
+            bool folds = false;
+            for (size_t c = 0; c < m_nk; ++c)
+                appendGroupKey(values[c], &m_raw, false, &folds);
+            size_t g;
+            if (!folds) {
+                g = groupOf(m_raw, values.data(), row);
+            } else if (const size_t h = KeyIndex::hash(m_raw), seen = m_seen.find(m_raw, h);
+                       seen != KeyIndex::npos) {
+                g = m_seenGroup[seen];
+            } else {
+                m_key.clear();
+                for (size_t c = 0; c < m_nk; ++c)
+                    appendGroupKey(values[c], &m_key);
+                g = groupOf(m_key, values.data(), row);
+                m_seen.add(m_raw, h);
+                m_seenGroup.push_back(g);
+            }
+            for (size_t j = 0; j < m_ns; ++j) {
+                sqlite3_value *v = values[m_nk + j];
+                if (sqlite3_value_type(v) != SQLITE_NULL)
+                    sums.add(g * m_ns + j, sqlite3_value_double(v));
+            }
+            ++row;
+        }
+        return rc;
+    }
+
+    // Adds the groups of another part of the rows.
+    void merge(GroupTable &&later)
+    {
+        for (size_t n = 0; n < later.m_count; ++n) {
+            const auto [group, added] = m_index.add(later.m_index.key(n), later.m_index.hashOf(n));
+            GroupKeyValue *from = later.keys.data() + n * m_nk;
+            if (added) {
+                ++m_count;
+                first.push_back(later.first[n]);
+                for (size_t c = 0; c < m_nk; ++c)
+                    keys.push_back(std::move(from[c]));
+                sums.append(later.sums, n * m_ns, m_ns);
+                continue;
+            }
+            first[group] = std::min(first[group], later.first[n]);
+            for (size_t c = 0; c < m_nk; ++c)
+                if (from[c].type == SQLITE_TEXT)
+                    keepFirstText(&keys[group * m_nk + c], from[c].s.data(), from[c].s.size());
+            for (size_t j = 0; j < m_ns; ++j)
+                sums.add(group * m_ns + j, later.sums, n * m_ns + j);
+        }
+    }
+
+    // The one group of a total without keys over no rows.
+    void addEmptyTotal()
+    {
+        if (m_nk == 0 && m_count == 0) {
+            m_count = 1;
+            sums.grow(m_ns);
+            first.assign(1, 0);
+        }
+    }
+
+private:
+    // The group of a key (new with the row's values when it has none); the
+    // texts of an existing group's key are kept as keepFirstText says.
+    size_t groupOf(const std::string &key, sqlite3_value *const *values, quint64 row)
+    {
+        const auto [group, added] = m_index.add(key, KeyIndex::hash(key));
+        if (added) {
+            ++m_count;
+            first.push_back(row);
+            for (size_t c = 0; c < m_nk; ++c) {
+                GroupKeyValue k;
+                k.type = sqlite3_value_type(values[c]);
+                if (k.type == SQLITE_INTEGER)
+                    k.i = sqlite3_value_int64(values[c]);
+                else if (k.type == SQLITE_FLOAT)
+                    k.d = sqlite3_value_double(values[c]);
+                else if (k.type == SQLITE_TEXT)
+                    k.s.assign(reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
+                               size_t(sqlite3_value_bytes(values[c])));
+                else if (k.type == SQLITE_BLOB)
+                    k.s.assign(static_cast<const char *>(sqlite3_value_blob(values[c])),
+                               size_t(sqlite3_value_bytes(values[c])));
+                keys.push_back(std::move(k));
+            }
+            sums.grow(m_ns);
+        } else {
+            for (size_t c = 0; c < m_nk; ++c)
+                if (sqlite3_value_type(values[c]) == SQLITE_TEXT)
+                    keepFirstText(&keys[group * m_nk + c],
+                                  reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
+                                  size_t(sqlite3_value_bytes(values[c])));
+        }
+        return group;
+    }
+
+    size_t m_nk, m_ns;
+    size_t m_count = 0;
+    KeyIndex m_index; // group n: key n (texts by their collation key)
+    // the keys with their texts as they came, and their groups
+    KeyIndex m_seen;
+    std::vector<size_t> m_seenGroup;
+    std::string m_raw, m_key;
+};
+
+} // namespace
 
 // Page cache of an embedded connection, in KiB.
 static constexpr int kCacheKiB = 16384;
@@ -501,90 +838,16 @@ public:
                                  QStringLiteral("Agrupamiento no válido."));
             return GroupResult::Failed;
         }
-        struct Key {
-            int type = SQLITE_NULL;
-            sqlite3_int64 i = 0;
-            double d = 0;
-            std::string s;
-        };
-        // Group n: keys[n * nk ...], sums and whether any value was summed
-        // at [n * ns ...].
         const size_t nk = size_t(req.keys), ns = size_t(req.sums);
-        std::vector<Key> keys;
-        std::vector<double> sums;
-        std::vector<char> any;
-        std::unordered_map<std::string, size_t> index;
-        index.reserve(1 << 16);
-        size_t count = 0;
-        std::string key;
-        std::vector<sqlite3_value *> values(nk + ns);
-        int rc;
-        {
-            // The connection's lock held for the whole pass: the column values
-            // read below are protected, and each read costs no locking.
-            sqlite3_mutex *mutex = sqlite3_db_mutex(m_db);
-            sqlite3_mutex_enter(mutex);
-            const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                for (size_t c = 0; c < nk + ns; ++c)
-                    values[c] = sqlite3_column_value(st, int(c));
-                key.clear();
-                for (size_t c = 0; c < nk; ++c)
-                    appendGroupKey(values[c], &key);
-                const auto [it, added] = index.try_emplace(key, count);
-                if (added) {
-                    ++count;
-                    for (size_t c = 0; c < nk; ++c) {
-                        Key k;
-                        k.type = sqlite3_value_type(values[c]);
-                        if (k.type == SQLITE_INTEGER)
-                            k.i = sqlite3_value_int64(values[c]);
-                        else if (k.type == SQLITE_FLOAT)
-                            k.d = sqlite3_value_double(values[c]);
-                        else if (k.type == SQLITE_TEXT)
-                            k.s.assign(reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
-                                       size_t(sqlite3_value_bytes(values[c])));
-                        else if (k.type == SQLITE_BLOB)
-                            k.s.assign(static_cast<const char *>(sqlite3_value_blob(values[c])),
-                                       size_t(sqlite3_value_bytes(values[c])));
-                        keys.push_back(std::move(k));
-                    }
-                    sums.resize(sums.size() + ns, 0.0);
-                    any.resize(any.size() + ns, 0);
-                } else {
-                    // Texts the collation finds equal ("C1", "c1 "): the group
-                    // shows the first of them in binary order, whatever the
-                    // order the rows came in.
-                    for (size_t c = 0; c < nk; ++c) {
-                        Key &k = keys[it->second * nk + c];
-                        if (k.type != SQLITE_TEXT || sqlite3_value_type(values[c]) != SQLITE_TEXT)
-                            continue;
-                        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(values[c]));
-                        const size_t n = size_t(sqlite3_value_bytes(values[c]));
-                        if (k.s.compare(0, std::string::npos, t, n) > 0)
-                            k.s.assign(t, n);
-                    }
-                }
-                double *sum = sums.data() + it->second * ns;
-                char *seen = any.data() + it->second * ns;
-                for (size_t j = 0; j < ns; ++j) {
-                    sqlite3_value *v = values[nk + j];
-                    if (sqlite3_value_type(v) == SQLITE_NULL)
-                        continue;
-                    sum[j] += sqlite3_value_double(v);
-                    seen[j] = 1;
-                }
-            }
-        }
-        if (rc != SQLITE_DONE) {
+        GroupTable table(nk, ns);
+        if (!readParts(req, &table) && table.read(st) != SQLITE_DONE) {
             fail(err);
             return GroupResult::Failed;
         }
-        if (nk == 0 && count == 0) { // a total of no rows is one row
-            count = 1;
-            sums.assign(ns, 0.0);
-            any.assign(ns, 0);
-        }
+        table.addEmptyTotal(); // a total of no rows is one row
+        const size_t count = table.count();
+        const std::vector<GroupKeyValue> &keys = table.keys;
+        const GroupSums &sums = table.sums;
         // The groups in the order of their keys, as GROUP BY gives them (what
         // is summed from them next adds up in the same order); TOP n ORDER BY
         // a sum: a sum of no value (NULL) is the smallest.
@@ -596,7 +859,7 @@ public:
         };
         const auto keyLess = [&](size_t a, size_t b) {
             for (size_t c = 0; c < nk; ++c) {
-                const Key &x = keys[a * nk + c], &y = keys[b * nk + c];
+                const GroupKeyValue &x = keys[a * nk + c], &y = keys[b * nk + c];
                 const int rx = rank(x.type), ry = rank(y.type);
                 int cmp = rx - ry;
                 if (cmp == 0 && rx == 1) {
@@ -613,20 +876,20 @@ public:
                 if (cmp != 0)
                     return cmp < 0;
             }
-            return a < b;
+            return table.first[a] < table.first[b];
         };
         if (req.top <= 0 && nk > 0)
             std::sort(order.begin(), order.end(), keyLess);
         if (req.top > 0 && req.sortSum >= 0 && req.sortSum < req.sums) {
             const size_t col = size_t(req.sortSum);
             const auto before = [&](size_t a, size_t b) {
-                const char xa = any[a * ns + col], ya = any[b * ns + col];
-                const double x = sums[a * ns + col], y = sums[b * ns + col];
+                const bool xa = sums.any(a * ns + col), ya = sums.any(b * ns + col);
+                const double x = sums.value(a * ns + col), y = sums.value(b * ns + col);
                 if (xa != ya)
                     return req.descending ? xa > ya : xa < ya;
                 if (x != y)
                     return req.descending ? x > y : x < y;
-                return a < b;
+                return table.first[a] < table.first[b];
             };
             const size_t kept = std::min(order.size(), size_t(req.top));
             std::partial_sort(order.begin(), order.begin() + qsizetype(kept), order.end(), before);
@@ -668,7 +931,7 @@ public:
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> insGuard(ins, sqlite3_finalize);
         for (size_t n : order) {
             for (size_t c = 0; c < nk; ++c) {
-                const Key &k = keys[n * nk + c];
+                const GroupKeyValue &k = keys[n * nk + c];
                 const int at = int(c) + 1;
                 if (k.type == SQLITE_INTEGER)
                     sqlite3_bind_int64(ins, at, k.i);
@@ -683,8 +946,8 @@ public:
             }
             for (size_t j = 0; j < ns; ++j) {
                 const int at = int(nk + j) + 1;
-                if (any[n * ns + j])
-                    sqlite3_bind_double(ins, at, sums[n * ns + j]);
+                if (sums.any(n * ns + j))
+                    sqlite3_bind_double(ins, at, sums.value(n * ns + j));
                 else
                     sqlite3_bind_null(ins, at);
             }
@@ -753,6 +1016,156 @@ private:
         return out;
     }
 
+    // A part of a grouping: its statement as SQLite runs it and its values.
+    struct PartStatement {
+        QByteArray text;
+        QVariantList params;
+    };
+
+    // Reads the parts whose numbers *next hands out, one after another, on db
+    // into *table; SQLITE_DONE or the failing code.
+    static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, std::atomic<size_t> *next,
+                           int columns, GroupTable *table)
+    {
+        for (size_t n; (n = next->fetch_add(1)) < parts.size();) {
+            sqlite3_stmt *st = nullptr;
+            int rc = sqlite3_prepare_v2(db, parts[n].text.constData(), int(parts[n].text.size()), &st, nullptr);
+            const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+            if (rc != SQLITE_OK || !st)
+                return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+            Error ignored;
+            if (sqlite3_column_count(st) != columns || !bindAll(st, parts[n].params, &ignored))
+                return SQLITE_ERROR;
+            rc = table->read(st, n);
+            if (rc != SQLITE_DONE)
+                return rc;
+        }
+        return SQLITE_DONE;
+    }
+
+    // A read-only connection to the files of this one: `files` the schemas
+    // and their files, "main" first. Null when it cannot be opened as this
+    // one is (the same functions and collation, the same databases attached).
+    static sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
+    {
+        sqlite3 *db = nullptr;
+        int rc = sqlite3_open_v2(files.front().second.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc == SQLITE_OK && !sqlitefn::registerAll(db))
+            rc = SQLITE_ERROR;
+        sqlite3_busy_timeout(db, g_busyTimeoutMs);
+        for (size_t f = 1; f < files.size() && rc == SQLITE_OK; ++f) {
+            sqlite3_stmt *attach = nullptr;
+            rc = sqlite3_prepare_v2(db, "ATTACH ?1 AS ?2", -1, &attach, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(attach, 1, files[f].second.constData(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(attach, 2, files[f].first.constData(), -1, SQLITE_STATIC);
+                rc = sqlite3_step(attach) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+            }
+            sqlite3_finalize(attach);
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+        return db;
+    }
+
+    // Reads req.parts, whose rows together are the rows of req.sql, in
+    // parallel: this connection and read-only connections of their own to the
+    // same files, each in a thread of its own, take the next part not yet
+    // taken until none is left; then their groups are merged. False, *table
+    // untouched, where that cannot give the groups req.sql gives or a part
+    // fails: the caller then reads req.sql on this connection.
+    bool readParts(const GroupRequest &req, GroupTable *table)
+    {
+        static constexpr int kMaxThreads = 8;
+        const size_t threads = size_t(qBound(1, QThread::idealThreadCount(), kMaxThreads));
+        // Inside a transaction the rows it wrote are seen only here.
+        if (req.parts.size() < 2 || threads < 2 || sqlite3_get_autocommit(m_db) == 0)
+            return false;
+        std::vector<PartStatement> parts;
+        for (const GroupPart &p : req.parts) {
+            PartStatement s{QByteArray(), p.params};
+            s.text = sqldialect::rewriteStatement(p.sql, &s.params).toUtf8();
+            parts.push_back(std::move(s));
+        }
+        // The files of the connection's databases ("main" first): none may be
+        // in memory or a temporary one, and none in WAL mode, where other
+        // connections could read a later state than this one holds.
+        std::vector<std::pair<QByteArray, QByteArray>> files; // schema, file
+        ExecResult r;
+        Error e;
+        if (!runOne(QStringLiteral("PRAGMA database_list"), {}, &r, &e))
+            return false;
+        for (const auto &row : r.rows) {
+            const QByteArray schema = row.value(1).toString().toUtf8();
+            if (schema == "temp")
+                continue;
+            const char *file = sqlite3_db_filename(m_db, schema.constData());
+            if (!file || !*file)
+                return false;
+            ExecResult mode;
+            if (!runOne(QStringLiteral("PRAGMA \"%1\".journal_mode").arg(QString::fromUtf8(schema)), {}, &mode, &e)
+                || mode.rows.isEmpty()
+                || mode.rows.first().value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+                return false;
+            files.emplace_back(schema, QByteArray(file));
+        }
+        if (files.empty() || files.front().first != "main")
+            return false;
+        // A temporary table or view named by a part (it may hide a table of
+        // the same name) exists only on this connection.
+        if (!runOne(QStringLiteral("SELECT name FROM temp.sqlite_master"), {}, &r, &e))
+            return false;
+        for (const auto &row : r.rows) {
+            const QRegularExpression named(
+                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.value(0).toString())),
+                QRegularExpression::CaseInsensitiveOption);
+            for (const PartStatement &p : parts)
+                if (QString::fromUtf8(p.text).contains(named))
+                    return false;
+        }
+        // This connection's read lock on every file, held until every part has
+        // been read: no other process commits in between, so every part reads
+        // the same state.
+        if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        const auto endRead = qScopeGuard([this] {
+            // nothing was written: COMMIT ends it and leaves statements that
+            // another caller is reading on this connection alone
+            if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+        for (const auto &file : files) {
+            const QByteArray lock = "SELECT count(*) FROM \"" + file.first + "\".sqlite_master";
+            if (sqlite3_exec(m_db, lock.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return false;
+        }
+        const size_t readers = std::min(threads, parts.size());
+        const int columns = req.keys + req.sums;
+        std::vector<GroupTable> tables(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
+        std::vector<int> results(readers, SQLITE_DONE);
+        std::atomic<size_t> next{0};
+        std::vector<std::thread> workers;
+        for (size_t w = 1; w < readers; ++w)
+            workers.emplace_back([&, w] {
+                sqlite3 *db = openReader(files);
+                results[w] = db ? readPartsOn(db, parts, &next, columns, &tables[w]) : SQLITE_CANTOPEN;
+                sqlite3_close(db);
+            });
+        results[0] = readPartsOn(m_db, parts, &next, columns, &tables[0]);
+        for (std::thread &w : workers)
+            w.join();
+        for (int rc : results)
+            if (rc != SQLITE_DONE)
+                return false;
+        for (size_t w = 1; w < readers; ++w)
+            tables[0].merge(std::move(tables[w]));
+        *table = std::move(tables[0]);
+        return true;
+    }
+
     bool fail(Error *err)
     {
         *err = errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -798,7 +1211,7 @@ private:
         return true;
     }
 
-    bool bindAll(sqlite3_stmt *st, const QVariantList &params, Error *err)
+    static bool bindAll(sqlite3_stmt *st, const QVariantList &params, Error *err)
     {
         const int n = sqlite3_bind_parameter_count(st);
         for (int i = 1; i <= n; ++i) {
@@ -837,8 +1250,11 @@ private:
                 }
                 }
             }
-            if (rc != SQLITE_OK)
-                return fail(err);
+            if (rc != SQLITE_OK) {
+                sqlite3 *db = sqlite3_db_handle(st);
+                *err = errorFromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+                return false;
+            }
         }
         return true;
     }

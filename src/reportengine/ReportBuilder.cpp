@@ -1475,6 +1475,43 @@ bool ReportBuilder::joinText(int index, const std::function<bool(const QString &
     return true;
 }
 
+// The first stage's rows month by month when their period is one range of
+// at least two months (a connection may read the months in parallel; a
+// shorter period is not worth more connections). Each month but the last
+// ends before the next month's first day ("FECHA < (next)", in parentheses so
+// that no collation is added to the bound day), so the months together are
+// exactly the period, whatever time of day a stored FECHA carries.
+static QVector<ado::GroupPart> monthParts(const QString &sql, const QVariantList &params)
+{
+    static const QString range = QStringLiteral("t0.[FECHA] BETWEEN ? AND ?");
+    const qsizetype at = sql.indexOf(range);
+    if (at < 0 || sql.indexOf(range, at + 1) >= 0)
+        return {};
+    int index = 0; // the range's first value (no text literal holds a "?": every value is bound)
+    for (qsizetype i = 0; i < at; ++i)
+        index += sql.at(i) == QLatin1Char('?') ? 1 : 0;
+    const QDate from = QDate::fromString(params.value(index).toString(), Qt::ISODate);
+    const QDate to = QDate::fromString(params.value(index + 1).toString(), Qt::ISODate);
+    if (!from.isValid() || !to.isValid() || from.daysTo(to) < 59)
+        return {};
+    const QString monthSql = sql.left(at) + QStringLiteral("(t0.[FECHA] BETWEEN ? AND ? AND t0.[FECHA] < (?))")
+        + sql.mid(at + range.size());
+    QVector<ado::GroupPart> parts;
+    for (QDate start = from; start <= to;) {
+        const QDate next = QDate(start.year(), start.month(), 1).addMonths(1);
+        ado::GroupPart part{next > to ? sql : monthSql, params};
+        if (start != from)
+            part.params[index] = isoDay(start);
+        if (next <= to) {
+            part.params[index + 1] = isoDay(next);
+            part.params.insert(index + 2, isoDay(next));
+        }
+        parts.append(part);
+        start = next;
+    }
+    return parts;
+}
+
 // The statement in two parts when the connection groups the first stage
 // itself (false with *dbError empty when it leaves that to the statement).
 bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError)
@@ -1490,6 +1527,7 @@ bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QStr
     g.sortSum = m_rowsSortSum;
     g.descending = m_def.sortDescending;
     g.table = kGroupTable;
+    g.parts = monthParts(m_rowsSql, m_rowsParams);
     if (connection->groupRows(g, dbError) != ado::GroupResult::Done)
         return false;
     *q = connection->openQuery(m_groupedSql, m_groupedParams, dbError);

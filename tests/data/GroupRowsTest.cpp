@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using datatest::TempDatabase;
 
 namespace {
 
 const char kSchema[] = "CREATE TABLE VENTAS (CODIGO TEXT COLLATE NOCASE, ZONA TEXT COLLATE NOCASE, NUM, "
-                       "CANTIDAD REAL, IMPORTE REAL);";
+                       "CANTIDAD REAL, IMPORTE REAL);"
+                       "CREATE TABLE MOVS (FECHA TEXT NOT NULL, CODIGO TEXT COLLATE NOCASE, NUM, CANTIDAD REAL, "
+                       "IMPORTE REAL);"
+                       "CREATE INDEX IX_MOVS_FECHA ON MOVS (FECHA);";
 
 struct Venta {
     QVariant codigo, zona, num, cantidad, importe;
@@ -56,7 +62,9 @@ struct Opened {
 };
 
 // Two rows of groups are the same when their keys are equal as GROUP BY
-// finds them (texts by the collation) and their sums are equal.
+// finds them (texts by the collation) and their sums are equal to far more
+// digits than any report shows (the provider's sums are compensated: they may
+// differ from a plain running sum in the last bits).
 void expectSameRows(const QVector<QVector<QVariant>> &got, const QVector<QVector<QVariant>> &want, int keys,
                     const char *what)
 {
@@ -73,9 +81,61 @@ void expectSameRows(const QVector<QVector<QVariant>> &got, const QVector<QVector
                 EXPECT_EQ(sqlitefn::compareText(g.toString(), w.toString()), 0)
                     << qPrintable(where + QStringLiteral(": ") + g.toString() + QStringLiteral(" / ") + w.toString());
             else
-                EXPECT_DOUBLE_EQ(g.toDouble(), w.toDouble()) << qPrintable(where);
+                EXPECT_NEAR(g.toDouble(), w.toDouble(), 1e-10 * std::max(1.0, std::abs(w.toDouble())))
+                    << qPrintable(where);
         }
     }
+}
+
+// A grouping of `table` by `keys` (a list of columns, or ""), summing
+// CANTIDAD and IMPORTE * `factor` (a bound value), rows of `where` (or all).
+ado::GroupRequest sumsRequest(const QString &table, const QString &keys, const QString &where = QString(),
+                              int factor = 3)
+{
+    ado::GroupRequest req;
+    req.sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
+        + QStringLiteral("CANTIDAD, IMPORTE * ? FROM ") + table
+        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    req.params = {factor};
+    req.keys = keys.isEmpty() ? 0 : int(keys.split(QLatin1Char(',')).size());
+    req.sums = 2;
+    req.sortSum = 0;
+    req.table = QStringLiteral("RP_PRUEBA");
+    return req;
+}
+
+// What SQLite's GROUP BY gives for such a request.
+QString groupBySql(const QString &table, const ado::GroupRequest &req, const QString &keys,
+                   const QString &where = QString())
+{
+    QString sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
+        + QStringLiteral("SUM(CANTIDAD) AS s0, SUM(IMPORTE * %1) FROM ").arg(req.params.value(0).toInt()) + table
+        + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+    if (!keys.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + keys;
+    if (req.top > 0)
+        sql += QStringLiteral(" ORDER BY s0 %1 LIMIT %2")
+                   .arg(req.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
+                   .arg(req.top);
+    return sql;
+}
+
+// The groups a request writes, in their order.
+QVector<QVector<QVariant>> grouped(Opened &o, const ado::GroupRequest &req, const char *what)
+{
+    QString error;
+    EXPECT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << what << ": " << qPrintable(error);
+    return o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA ORDER BY rowid"));
+}
+
+ado::GroupRequest movsRequest(const QString &keys, const QString &where = QString())
+{
+    return sumsRequest(QStringLiteral("MOVS"), keys, where);
+}
+
+QString movsGroupBy(const ado::GroupRequest &req, const QString &keys, const QString &where = QString())
+{
+    return groupBySql(QStringLiteral("MOVS"), req, keys, where);
 }
 
 struct Caso {
@@ -101,31 +161,12 @@ TEST(GroupRows, GivesWhatGroupByGives)
     };
     Opened o;
     for (const Caso &c : casos) {
-        const QString keys = QString::fromLatin1(c.keys);
-        const QString where = *c.where ? QStringLiteral(" WHERE ") + QString::fromLatin1(c.where) : QString();
-        const int nk = keys.isEmpty() ? 0 : int(keys.split(QLatin1Char(',')).size());
-        ado::GroupRequest req;
-        req.sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
-            + QStringLiteral("CANTIDAD, IMPORTE * ? FROM VENTAS") + where;
-        req.params = {2};
-        req.keys = nk;
-        req.sums = 2;
+        const QString keys = QString::fromLatin1(c.keys), where = QString::fromLatin1(c.where);
+        ado::GroupRequest req = sumsRequest(QStringLiteral("VENTAS"), keys, where, 2);
         req.top = c.top;
-        req.sortSum = 0;
         req.descending = c.descending;
-        req.table = QStringLiteral("RP_PRUEBA");
-        QString error;
-        ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << c.name << ": " << qPrintable(error);
-
-        QString sql = QStringLiteral("SELECT ") + (keys.isEmpty() ? QString() : keys + QStringLiteral(", "))
-            + QStringLiteral("SUM(CANTIDAD) AS s0, SUM(IMPORTE * 2) FROM VENTAS") + where;
-        if (!keys.isEmpty())
-            sql += QStringLiteral(" GROUP BY ") + keys;
-        if (c.top > 0)
-            sql += QStringLiteral(" ORDER BY s0 %1 LIMIT %2")
-                       .arg(c.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
-                       .arg(c.top);
-        expectSameRows(o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA ORDER BY rowid")), o.rows(sql), nk, c.name);
+        expectSameRows(grouped(o, req, c.name), o.rows(groupBySql(QStringLiteral("VENTAS"), req, keys, where)),
+                       req.keys, c.name);
     }
 }
 
@@ -173,6 +214,167 @@ TEST(GroupRows, RefusesWhatItCannotRun)
     req.table = QStringLiteral("RP_PRUEBA");
     req.keys = 3; // more than the statement's columns
     EXPECT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Failed);
+}
+
+// Rows over five months of 2025 (none in April), keys of every kind: texts
+// the collation finds equal and apart, NULLs, numbers stored as integer, real
+// and text; amounts with decimals, some NULL.
+void fillMovs(Opened &o, int rows)
+{
+    const QVariant codes[] = {QStringLiteral("A1"),    QStringLiteral("a1 "),  QStringLiteral("Á1"),
+                              QStringLiteral("ñandu"), QStringLiteral("ÑANDU"), QStringLiteral("nandu"),
+                              QVariant(),              QStringLiteral("B7"),    QStringLiteral("b7"),
+                              QStringLiteral("C3")};
+    const QVariant nums[] = {1, 1.0, QStringLiteral("1"), 2, QVariant(), 3.5, -0.0};
+    const char *months[] = {"2025-01", "2025-02", "2025-03", "2025-05", "2025-06"};
+    o.cnn.BeginTrans();
+    for (int i = 0; i < rows; ++i) {
+        const QString fecha = QStringLiteral("%1-%2").arg(QLatin1String(months[(i / 3) % 5])).arg(i % 28 + 1, 2, 10,
+                                                                                                   QLatin1Char('0'));
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, ?, ?, ?, ?)"),
+                      {fecha, codes[(i * 7) % 10], nums[(i * 5) % 7], ((i * 37) % 1001) / 100.0 - 2.37,
+                       i % 11 == 0 ? QVariant() : QVariant(((i * 53) % 997) * 0.01 + 1e-3 * (i % 7))});
+    }
+    o.cnn.CommitTrans();
+}
+
+// The parts of a MOVS request: its rows from each date of `starts` to the
+// next one (the last to the end).
+void splitByDate(ado::GroupRequest *req, const QStringList &starts)
+{
+    for (int n = 0; n < starts.size(); ++n) {
+        ado::GroupPart part{req->sql + (req->sql.contains(QLatin1String(" WHERE ")) ? QStringLiteral(" AND ")
+                                                                                        : QStringLiteral(" WHERE ")),
+                            req->params};
+        part.sql += QStringLiteral("FECHA >= ?");
+        part.params << starts.at(n);
+        if (n + 1 < starts.size()) {
+            part.sql += QStringLiteral(" AND FECHA < ?");
+            part.params << starts.at(n + 1);
+        }
+        req->parts.append(part);
+    }
+}
+
+// Parts read in parallel, each on a connection of its own: the groups, sums
+// and order of GROUP BY over the whole, and of the same request read in one
+// pass; parts of different sizes, one of them empty (April).
+TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
+{
+    struct ParCase {
+        const char *name;
+        const char *keys;
+        int top;
+        bool descending;
+    };
+    const ParCase casos[] = {
+        {"text key", "CODIGO", 0, true},         {"numbers and texts", "NUM", 0, true},
+        {"two keys", "NUM, CODIGO", 0, true},    {"no key", "", 0, true},
+        {"first three", "CODIGO, NUM", 3, true}, {"last three", "CODIGO, NUM", 3, false},
+        {"top above the groups", "CODIGO", 50, true},
+    };
+    Opened o;
+    fillMovs(o, 3000);
+    for (const ParCase &c : casos) {
+        const QString keys = QString::fromLatin1(c.keys);
+        ado::GroupRequest whole = movsRequest(keys);
+        whole.top = c.top;
+        whole.descending = c.descending;
+        ado::GroupRequest parts = whole;
+        splitByDate(&parts, {QStringLiteral("2025-01-01"), QStringLiteral("2025-01-10"), QStringLiteral("2025-04-01"),
+                             QStringLiteral("2025-05-01"), QStringLiteral("2025-06-20")});
+        const auto want = o.rows(movsGroupBy(whole, keys));
+        ASSERT_FALSE(want.isEmpty()) << c.name;
+        expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
+        expectSameRows(grouped(o, whole, c.name), want, whole.keys, c.name);
+    }
+}
+
+// The parts are what is read: a request whose parts leave rows out sums
+// only theirs; a part that cannot be read on another connection (no such
+// table there) leaves the request to the one pass over its statement.
+TEST(GroupRows, ThePartsAreWhatIsRead)
+{
+    Opened o;
+    fillMovs(o, 600);
+    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+    splitByDate(&req, {QStringLiteral("2025-01-01"), QStringLiteral("2025-02-01"), QStringLiteral("2025-03-01")});
+    req.parts.removeLast(); // March on are left out
+    expectSameRows(grouped(o, req, "January and February"),
+                   o.rows(movsGroupBy(req, QStringLiteral("CODIGO"), QStringLiteral("FECHA < '2025-03-01'"))), 1,
+                   "January and February");
+
+    req.parts.last().sql.replace(QLatin1String("FROM MOVS"), QLatin1String("FROM NO_EXISTE"));
+    expectSameRows(grouped(o, req, "a part fails"), o.rows(movsGroupBy(req, QStringLiteral("CODIGO"))), 1,
+                   "a part fails");
+}
+
+// Where other connections would not see what this one sees, the request is
+// read in one pass here: rows written by a transaction not yet committed, a
+// temporary table that hides the table the parts name.
+TEST(GroupRows, PartsAreReadHereWhereOnlyThisConnectionSees)
+{
+    Opened o;
+    fillMovs(o, 300);
+    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+    splitByDate(&req, {QStringLiteral("2025-01-01"), QStringLiteral("2025-03-01")});
+
+    o.cnn.BeginTrans();
+    o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES ('2025-05-02', 'nuevo', 1, 1000, 1)"));
+    o.cnn.Execute(QStringLiteral("DELETE FROM MOVS WHERE FECHA < '2025-02-01'"));
+    const auto inTransaction = grouped(o, req, "in a transaction");
+    expectSameRows(inTransaction, o.rows(movsGroupBy(req, QStringLiteral("CODIGO"))), 1, "in a transaction");
+    EXPECT_EQ(o.rows(QStringLiteral("SELECT v0 FROM RP_PRUEBA WHERE g0 = 'NUEVO'")).value(0).value(0).toDouble(), 1000);
+    o.cnn.RollbackTrans();
+
+    o.cnn.Execute(QStringLiteral("CREATE TEMP TABLE MOVS (FECHA TEXT NOT NULL, CODIGO TEXT COLLATE NOCASE, NUM, "
+                                 "CANTIDAD REAL, IMPORTE REAL)"));
+    o.cnn.Execute(QStringLiteral("INSERT INTO temp.MOVS SELECT * FROM main.MOVS WHERE FECHA >= '2025-05-01'"));
+    expectSameRows(grouped(o, req, "a temporary table"), o.rows(movsGroupBy(req, QStringLiteral("CODIGO"))), 1,
+                   "a temporary table");
+}
+
+// A group shows the first of its texts in binary order, whichever came first
+// and in whichever part: "b7 " then "b7" shows "b7"; "b7" then "B7 " shows "B7 ".
+TEST(GroupRows, AGroupShowsTheFirstOfItsTextsInBinaryOrder)
+{
+    Opened o;
+    const char *rows[][2] = {{"2025-01-05", "b7 "}, {"2025-01-06", "b7"}, {"2025-03-01", "ñandu "},
+                             {"2025-03-02", "ñandu"}, {"2025-05-01", "Ñandu "}};
+    for (const auto &r : rows)
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, ?, 1, 1, 1)"),
+                      {QString::fromUtf8(r[0]), QString::fromUtf8(r[1])});
+    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"), QStringLiteral("FECHA < '2025-05-01'"));
+    const auto shown = [&](const char *what) {
+        QStringList out;
+        for (const auto &row : grouped(o, req, what))
+            out << row.value(0).toString();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(shown("one pass"), (QStringList{QStringLiteral("b7"), QStringLiteral("ñandu")}));
+    o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES ('2025-04-30', 'B7 ', 1, 1, 1)"));
+    req = movsRequest(QStringLiteral("CODIGO"));
+    splitByDate(&req, {QStringLiteral("2025-01-01"), QStringLiteral("2025-03-02"), QStringLiteral("2025-04-01")});
+    EXPECT_EQ(shown("in parts"), (QStringList{QStringLiteral("B7 "), QStringLiteral("Ñandu ")}));
+}
+
+// Sums add up as SQLite's SUM adds them, to the last bit where the rows come
+// in one pass: a running sum, or a compensated one from SQLite 3.43 on
+// (1e16 + 1 + 1 - 1e16 is then 2).
+TEST(GroupRows, SumsAddUpAsSqlitesSum)
+{
+    Opened o;
+    const double amounts[] = {1e16, 1, 1, -1e16, 0.1, 0.2, 0.3};
+    for (int i = 0; i < 7; ++i)
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, 'A', 1, ?, ?)"),
+                      {QStringLiteral("2025-0%1-01").arg(i + 1), amounts[i], amounts[6 - i]});
+    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+    const auto want = o.rows(movsGroupBy(req, QStringLiteral("CODIGO"))).value(0);
+    const auto onePass = grouped(o, req, "one pass").value(0);
+    ASSERT_EQ(onePass.size(), 3);
+    EXPECT_EQ(onePass.value(1).toDouble(), want.value(1).toDouble());
+    EXPECT_EQ(onePass.value(2).toDouble(), want.value(2).toDouble());
 }
 
 } // namespace
