@@ -643,6 +643,20 @@ static int adoTypeForDecl(const QString &declIn, int storage)
     }
 }
 
+// SQLite counts the memory it takes under one lock of the whole process,
+// which the readers of a grouping in parts (threads of their own) queue on
+// for every allocation. Nothing here reads those counts; the setting holds
+// only when made before the library's first use (later it is refused, and
+// nothing changes).
+static void withoutMemoryStatistics()
+{
+    static const bool once = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
 class SqliteProvider : public DbProvider {
 public:
     ~SqliteProvider() override { close(); }
@@ -677,6 +691,7 @@ public:
             return false;
         }
         m_name = uniqueConnectionName("rp_sqlite_");
+        withoutMemoryStatistics();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
             db.setDatabaseName(file);
@@ -857,6 +872,16 @@ public:
         const auto rank = [](int type) {
             return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 1;
         };
+        // Texts are compared by their sort keys, made once per group (the
+        // keys are sorted only when no TOP picks the groups).
+        std::vector<std::string> sortKeys;
+        if (req.top <= 0 && nk > 0) {
+            sortKeys.resize(count * nk);
+            for (size_t n = 0; n < count * nk; ++n)
+                if (keys[n].type == SQLITE_TEXT)
+                    sqlitefn::appendSortKey(reinterpret_cast<const unsigned char *>(keys[n].s.data()),
+                                            int(keys[n].s.size()), &sortKeys[n]);
+        }
         const auto keyLess = [&](size_t a, size_t b) {
             for (size_t c = 0; c < nk; ++c) {
                 const GroupKeyValue &x = keys[a * nk + c], &y = keys[b * nk + c];
@@ -867,9 +892,7 @@ public:
                     const double dy = y.type == SQLITE_INTEGER ? double(y.i) : y.d;
                     cmp = dx < dy ? -1 : dx > dy ? 1 : 0;
                 } else if (cmp == 0 && rx == 2) {
-                    cmp =
-                        sqlitefn::compareUtf8Text(reinterpret_cast<const unsigned char *>(x.s.data()), int(x.s.size()),
-                                                  reinterpret_cast<const unsigned char *>(y.s.data()), int(y.s.size()));
+                    cmp = sortKeys[a * nk + c].compare(sortKeys[b * nk + c]);
                 } else if (cmp == 0 && rx == 3) {
                     cmp = x.s.compare(y.s);
                 }

@@ -1211,6 +1211,30 @@ void appendCollationKey(const unsigned char *s, int n, std::string *key)
     }
 }
 
+void appendSortKey(const unsigned char *s, int n, std::string *key)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    // The weights the comparison compares, one after the other, each in four
+    // bytes from the highest: bytes compare as the weights do.
+    for (int i = 0; i < n;) {
+        quint32 w;
+        if (s[i] < 0x80) {
+            w = quint32(kAsciiFold.map[s[i]]) << 8;
+            ++i;
+        } else {
+            int len = 1;
+            const char32_t c = decodeUtf8(s, n, i, &len);
+            i += len;
+            if (isCombiningMark(c))
+                continue;
+            w = collationWeight(c);
+        }
+        for (int shift = 24; shift >= 0; shift -= 8)
+            key->push_back(char((w >> shift) & 0xFF));
+    }
+}
+
 int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int lb)
 {
     return compareUtf8(a, la, b, lb);

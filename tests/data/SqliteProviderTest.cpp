@@ -292,6 +292,31 @@ TEST(SqliteFunctions, LikeAndComparison)
     EXPECT_LT(sqlitefn::compareText(QStringLiteral("ana"), QStringLiteral("anb")), 0);
 }
 
+// Sort keys compare as the collation compares the texts, pair by pair.
+TEST(SqliteFunctions, SortKeysCompareAsTheCollation)
+{
+    const QStringList texts = {QStringLiteral("n"),       QStringLiteral("ñ"),       QStringLiteral("Ñandú"),
+                               QStringLiteral("nz"),      QStringLiteral("o"),       QStringLiteral("Ana"),
+                               QStringLiteral("ana  "),   QStringLiteral("ÁNA"),     QStringLiteral("ana\u0301"),
+                               QStringLiteral("an"),      QStringLiteral("anb"),     QStringLiteral("a b"),
+                               QStringLiteral("a_b"),     QStringLiteral("a-b"),     QStringLiteral("A10"),
+                               QStringLiteral("A9"),      QStringLiteral("0001"),    QStringLiteral("Zeta"),
+                               QStringLiteral("zz-1 "),   QStringLiteral("ZZ-1"),    QStringLiteral("€uro"),
+                               QStringLiteral("Ωmega"),   QStringLiteral("çedilla"), QStringLiteral("ß"),
+                               QStringLiteral("\u00A0x"), QStringLiteral(""),        QStringLiteral(" ")};
+    const auto key = [](const QString &t) {
+        const QByteArray u = t.toUtf8();
+        std::string k;
+        sqlitefn::appendSortKey(reinterpret_cast<const unsigned char *>(u.constData()), int(u.size()), &k);
+        return k;
+    };
+    const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    for (const QString &a : texts)
+        for (const QString &b : texts)
+            EXPECT_EQ(sign(key(a).compare(key(b))), sign(sqlitefn::compareText(a, b)))
+                << a.toStdString() << " / " << b.toStdString();
+}
+
 TEST(SqliteFunctions, LikeInStatementsOverManyRows)
 {
     Opened o;
