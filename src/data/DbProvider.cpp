@@ -433,6 +433,44 @@ struct GroupKeyValue {
     int type = SQLITE_NULL;
 };
 
+// Appends one key of a group to its sort key: NULLs first, then numbers by
+// value, then texts as the NOCASE collation orders them, then blobs by their
+// bytes (as GROUP BY orders them); bytes compare as the keys do, column after
+// column.
+static void appendGroupSortKey(const GroupKeyValue &k, std::string *key)
+{
+    switch (k.type) {
+    case SQLITE_NULL: key->push_back('\0'); break;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        key->push_back('\1');
+        const double d = k.type == SQLITE_INTEGER ? double(k.i) : k.d;
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        if (d == 0)
+            bits = 0; // -0 and 0 are one value
+        bits = (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            key->push_back(char((bits >> shift) & 0xFF));
+        break;
+    }
+    case SQLITE_TEXT:
+        key->push_back('\2');
+        sqlitefn::appendSortKey(reinterpret_cast<const unsigned char *>(k.s.data()), int(k.s.size()), key);
+        key->append(4, '\0');
+        break;
+    default: // a blob: its zero bytes escaped, two zeros end it
+        key->push_back('\3');
+        for (const char b : k.s) {
+            key->push_back(b);
+            if (b == '\0')
+                key->push_back(char(0xFF));
+        }
+        key->append(2, '\0');
+        break;
+    }
+}
+
 // Texts the collation finds equal ("C1", "c1 "): the group shows the first
 // of them in binary order, whatever the order the rows came in.
 static void keepFirstText(GroupKeyValue *k, const char *t, size_t n)
@@ -869,40 +907,18 @@ public:
         std::vector<size_t> order(count);
         for (size_t n = 0; n < count; ++n)
             order[n] = n;
-        const auto rank = [](int type) {
-            return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT ? 2 : type == SQLITE_BLOB ? 3 : 1;
-        };
-        // Texts are compared by their sort keys, made once per group (the
-        // keys are sorted only when no TOP picks the groups).
-        std::vector<std::string> sortKeys;
+        // Without a TOP the groups go in key order: each group's keys in one
+        // sort key made once, whose bytes compare as the keys do.
         if (req.top <= 0 && nk > 0) {
-            sortKeys.resize(count * nk);
-            for (size_t n = 0; n < count * nk; ++n)
-                if (keys[n].type == SQLITE_TEXT)
-                    sqlitefn::appendSortKey(reinterpret_cast<const unsigned char *>(keys[n].s.data()),
-                                            int(keys[n].s.size()), &sortKeys[n]);
+            std::vector<std::string> sortKeys(count);
+            for (size_t n = 0; n < count; ++n)
+                for (size_t c = 0; c < nk; ++c)
+                    appendGroupSortKey(keys[n * nk + c], &sortKeys[n]);
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                const int cmp = sortKeys[a].compare(sortKeys[b]);
+                return cmp != 0 ? cmp < 0 : table.first[a] < table.first[b];
+            });
         }
-        const auto keyLess = [&](size_t a, size_t b) {
-            for (size_t c = 0; c < nk; ++c) {
-                const GroupKeyValue &x = keys[a * nk + c], &y = keys[b * nk + c];
-                const int rx = rank(x.type), ry = rank(y.type);
-                int cmp = rx - ry;
-                if (cmp == 0 && rx == 1) {
-                    const double dx = x.type == SQLITE_INTEGER ? double(x.i) : x.d;
-                    const double dy = y.type == SQLITE_INTEGER ? double(y.i) : y.d;
-                    cmp = dx < dy ? -1 : dx > dy ? 1 : 0;
-                } else if (cmp == 0 && rx == 2) {
-                    cmp = sortKeys[a * nk + c].compare(sortKeys[b * nk + c]);
-                } else if (cmp == 0 && rx == 3) {
-                    cmp = x.s.compare(y.s);
-                }
-                if (cmp != 0)
-                    return cmp < 0;
-            }
-            return table.first[a] < table.first[b];
-        };
-        if (req.top <= 0 && nk > 0)
-            std::sort(order.begin(), order.end(), keyLess);
         if (req.top > 0 && req.sortSum >= 0 && req.sortSum < req.sums) {
             const size_t col = size_t(req.sortSum);
             const auto before = [&](size_t a, size_t b) {

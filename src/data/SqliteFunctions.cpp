@@ -1215,8 +1215,9 @@ void appendSortKey(const unsigned char *s, int n, std::string *key)
 {
     while (n > 0 && s[n - 1] == ' ')
         --n;
-    // The weights the comparison compares, one after the other, each in four
-    // bytes from the highest: bytes compare as the weights do.
+    // The weights the comparison compares, one after the other, each plus one
+    // in four bytes from the highest: bytes compare as the weights do, and
+    // four zero bytes where a weight could be end a text before any weight.
     for (int i = 0; i < n;) {
         quint32 w;
         if (s[i] < 0x80) {
@@ -1230,6 +1231,7 @@ void appendSortKey(const unsigned char *s, int n, std::string *key)
                 continue;
             w = collationWeight(c);
         }
+        ++w;
         for (int shift = 24; shift >= 0; shift -= 8)
             key->push_back(char((w >> shift) & 0xFF));
     }

@@ -30,7 +30,8 @@ int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int 
 void appendCollationKey(const unsigned char *s, int n, std::string *key);
 // Appends to *key a form of the UTF-8 text s (n bytes) whose bytes compare
 // (memcmp, the shorter first when one begins the other) as the NOCASE
-// collation compares the texts (for sorting many texts).
+// collation compares the texts (for sorting many texts). Four zero bytes at
+// a character's place sort before any character.
 void appendSortKey(const unsigned char *s, int n, std::string *key);
 // "yyyy-MM-dd[ HH:mm:ss[.zzz]]", "yyyyMMdd", "dd/MM/yyyy".
 QDateTime parseDate(const QString &text, bool *ok);

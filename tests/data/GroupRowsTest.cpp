@@ -218,21 +218,23 @@ TEST(GroupRows, RefusesWhatItCannotRun)
 
 // Rows over five months of 2025 (none in April), keys of every kind: texts
 // the collation finds equal and apart, NULLs, numbers stored as integer, real
-// and text; amounts with decimals, some NULL.
+// and text (negative, zero and minus zero), blobs; amounts with decimals, some
+// NULL.
 void fillMovs(Opened &o, int rows)
 {
     const QVariant codes[] = {QStringLiteral("A1"),    QStringLiteral("a1 "),  QStringLiteral("Á1"),
                               QStringLiteral("ñandu"), QStringLiteral("ÑANDU"), QStringLiteral("nandu"),
                               QVariant(),              QStringLiteral("B7"),    QStringLiteral("b7"),
                               QStringLiteral("C3")};
-    const QVariant nums[] = {1, 1.0, QStringLiteral("1"), 2, QVariant(), 3.5, -0.0};
+    const QVariant nums[] = {1,   1.0, QStringLiteral("1"), 2, QVariant(), 3.5, -0.0, -2.5, 0,
+                             QByteArray("\0b", 2), QByteArray("\0", 1)};
     const char *months[] = {"2025-01", "2025-02", "2025-03", "2025-05", "2025-06"};
     o.cnn.BeginTrans();
     for (int i = 0; i < rows; ++i) {
         const QString fecha = QStringLiteral("%1-%2").arg(QLatin1String(months[(i / 3) % 5])).arg(i % 28 + 1, 2, 10,
                                                                                                    QLatin1Char('0'));
         o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, ?, ?, ?, ?)"),
-                      {fecha, codes[(i * 7) % 10], nums[(i * 5) % 7], ((i * 37) % 1001) / 100.0 - 2.37,
+                      {fecha, codes[(i * 7) % 10], nums[(i * 5) % 11], ((i * 37) % 1001) / 100.0 - 2.37,
                        i % 11 == 0 ? QVariant() : QVariant(((i * 53) % 997) * 0.01 + 1e-3 * (i % 7))});
     }
     o.cnn.CommitTrans();
