@@ -696,6 +696,8 @@ static void withoutMemoryStatistics()
 }
 
 class SqliteProvider : public DbProvider {
+    friend bool bindSqliteParameters(sqlite3_stmt *st, const QVariantList &params, Error *err);
+
 public:
     ~SqliteProvider() override { close(); }
     QString name() const override { return QStringLiteral("SQLite"); }
@@ -1486,6 +1488,11 @@ private:
     sqlite3 *m_db = nullptr;
     int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
 };
+
+bool bindSqliteParameters(sqlite3_stmt *st, const QVariantList &params, Error *err)
+{
+    return SqliteProvider::bindAll(st, params, err);
+}
 
 std::unique_ptr<DbProvider> createSqliteProvider()
 {

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+struct sqlite3_stmt;
+
 namespace ado {
 
 // One statement's outcome.
@@ -90,6 +92,12 @@ Error errorFromSqliteMessage(const QString &message);
 // failure (823) and a read-only file (3906) get a Spanish description, the
 // SQLite text going to NativeText.
 Error errorFromSqlite(int resultCode, const QString &message);
+
+// Binds the "?" / "?n" of an SQLite statement to `params` as the SQLite
+// provider binds its parameters (dates as "yyyy-MM-dd" texts, date-times as
+// "yyyy-MM-dd HH:mm:ss", true 1); a number without a value fails as missing
+// parameters (8144).
+bool bindSqliteParameters(sqlite3_stmt *st, const QVariantList &params, Error *err);
 
 // How long a statement of the SQLite provider waits for another user's lock
 // before it fails as busy (5000 ms unless set; tests shorten it).

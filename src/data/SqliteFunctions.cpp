@@ -1182,23 +1182,31 @@ static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb,
     return 0;
 }
 
-void appendCollationKey(const unsigned char *s, int n, std::string *key)
+// Calls f with the collation weight of each character of the UTF-8 text s
+// (n bytes) that the comparison weighs: trailing blanks and combining marks
+// weigh nothing.
+template <class F>
+static void forEachWeight(const unsigned char *s, int n, F f)
 {
     while (n > 0 && s[n - 1] == ' ')
         --n;
     for (int i = 0; i < n;) {
-        quint32 w;
         if (s[i] < 0x80) {
-            w = quint32(kAsciiFold.map[s[i]]) << 8;
+            f(quint32(kAsciiFold.map[s[i]]) << 8);
             ++i;
-        } else {
-            int len = 1;
-            const char32_t c = decodeUtf8(s, n, i, &len);
-            i += len;
-            if (isCombiningMark(c))
-                continue;
-            w = collationWeight(c);
+            continue;
         }
+        int len = 1;
+        const char32_t c = decodeUtf8(s, n, i, &len);
+        i += len;
+        if (!isCombiningMark(c))
+            f(collationWeight(c));
+    }
+}
+
+void appendCollationKey(const unsigned char *s, int n, std::string *key)
+{
+    forEachWeight(s, n, [key](quint32 w) {
         // A weight of an ASCII letter is one byte below 0x80; any other is
         // 0xFF and its four bytes.
         if ((w & 0xFF) == 0 && (w >> 8) < 0x80) {
@@ -1208,33 +1216,19 @@ void appendCollationKey(const unsigned char *s, int n, std::string *key)
             for (int shift = 24; shift >= 0; shift -= 8)
                 key->push_back(char((w >> shift) & 0xFF));
         }
-    }
+    });
 }
 
 void appendSortKey(const unsigned char *s, int n, std::string *key)
 {
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
     // The weights the comparison compares, one after the other, each plus one
     // in four bytes from the highest: bytes compare as the weights do, and
     // four zero bytes where a weight could be end a text before any weight.
-    for (int i = 0; i < n;) {
-        quint32 w;
-        if (s[i] < 0x80) {
-            w = quint32(kAsciiFold.map[s[i]]) << 8;
-            ++i;
-        } else {
-            int len = 1;
-            const char32_t c = decodeUtf8(s, n, i, &len);
-            i += len;
-            if (isCombiningMark(c))
-                continue;
-            w = collationWeight(c);
-        }
+    forEachWeight(s, n, [key](quint32 w) {
         ++w;
         for (int shift = 24; shift >= 0; shift -= 8)
             key->push_back(char((w >> shift) & 0xFF));
-    }
+    });
 }
 
 int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int lb)

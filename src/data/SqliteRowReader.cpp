@@ -19,60 +19,6 @@ Error sqliteError(sqlite3 *db)
     return errorFromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-// Binds the "?" of the statement as the provider binds its parameters
-// (dates as "yyyy-MM-dd" texts, date-times as "yyyy-MM-dd HH:mm:ss", true 1).
-bool bindParameters(sqlite3_stmt *st, const QVariantList &params, Error *err)
-{
-    const int n = sqlite3_bind_parameter_count(st);
-    for (int i = 1; i <= n; ++i) {
-        const char *name = sqlite3_bind_parameter_name(st, i);
-        const int index = name && name[0] == '?' && name[1] ? QByteArray(name + 1).toInt() : i;
-        if (index < 1 || index > params.size()) {
-            *err = Error(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
-                         QStringLiteral("Faltan valores para los parámetros de la instrucción."),
-                         QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
-            return false;
-        }
-        const QVariant &v = params.at(index - 1);
-        int rc = SQLITE_OK;
-        if (v.isNull() || !v.isValid()) {
-            rc = sqlite3_bind_null(st, i);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool: rc = sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0); break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::Short:
-            case QMetaType::Char:
-            case QMetaType::UChar: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
-            case QMetaType::Double:
-            case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray b = (v.typeId() == QMetaType::QDate
-                                          ? v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                          : v.typeId() == QMetaType::QDateTime ? sqlitefn::dateText(v.toDateTime())
-                                                                               : v.toString())
-                                         .toUtf8();
-                rc = sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK) {
-            *err = errorFromSqlite(rc, QString::fromUtf8(sqlite3_errstr(rc)));
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, const QString &sql,
@@ -98,7 +44,7 @@ std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, c
     r->m_st = st;
     r->m_columns = sqlite3_column_count(st);
     r->m_cells.resize(size_t(r->m_columns));
-    if (!bindParameters(st, params, err))
+    if (!bindSqliteParameters(st, params, err))
         return nullptr;
     return r;
 }
