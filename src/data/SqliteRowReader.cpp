@@ -2,12 +2,8 @@
 
 #include "DbProvider.h"
 #include "SqlDialect.h"
-#include "SqliteFunctions.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QSqlDriver>
-#include <cstring>
 #include <sqlite3.h>
 
 namespace ado {

@@ -894,14 +894,31 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
 
 namespace {
 
+bool openPdf(QSaveFile &out, const QString &pdfFile, QString *error)
+{
+    if (out.open(QIODevice::WriteOnly))
+        return true;
+    *error = QStringLiteral("No se pudo crear el archivo %1: %2").arg(pdfFile, out.errorString());
+    return false;
+}
+
+// The file in place when it was written whole, else the writing's error.
+bool commitPdf(QSaveFile &out, bool written, const QString &pdfFile, QString *error)
+{
+    if (written && out.size() > 0 && out.commit())
+        return true;
+    out.cancelWriting();
+    *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
+    QFile::remove(pdfFile);
+    return false;
+}
+
 // The document through Qt's PDF writer: any page (charts, business documents).
 bool writeQtPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
     QSaveFile out(pdfFile);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("No se pudo crear el archivo %1: %2").arg(pdfFile, out.errorString());
+    if (!openPdf(out, pdfFile, error))
         return false;
-    }
     {
         QPdfWriter writer(&out);
         writer.setResolution(300);
@@ -912,12 +929,7 @@ bool writeQtPdf(const ReportLayout &layout, const QString &pdfFile, QString *err
             return false;
         }
     }
-    if (out.size() == 0 || !out.commit()) {
-        *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
-        QFile::remove(pdfFile);
-        return false;
-    }
-    return true;
+    return commitPdf(out, true, pdfFile, error);
 }
 
 enum class OwnPdf { Written, Failed, Unsupported };
@@ -926,10 +938,8 @@ enum class OwnPdf { Written, Failed, Unsupported };
 OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
     QSaveFile out(pdfFile);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("No se pudo crear el archivo %1: %2").arg(pdfFile, out.errorString());
+    if (!openPdf(out, pdfFile, error))
         return OwnPdf::Failed;
-    }
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
     const QSizeF media = layout.landscape() ? a4.transposed() : a4;
     PdfDevice pdf(&out, QSizeF(layout.pageWidth(), layout.pageHeight()), media);
@@ -948,13 +958,7 @@ OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *
         out.cancelWriting();
         return OwnPdf::Unsupported;
     }
-    if (!finished || out.size() == 0 || !out.commit()) {
-        out.cancelWriting();
-        *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
-        QFile::remove(pdfFile);
-        return OwnPdf::Failed;
-    }
-    return OwnPdf::Written;
+    return commitPdf(out, finished, pdfFile, error) ? OwnPdf::Written : OwnPdf::Failed;
 }
 
 } // namespace

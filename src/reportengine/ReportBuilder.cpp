@@ -4,8 +4,6 @@
 #include "ReportData.h"
 
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlResult>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QMap>
@@ -1512,9 +1510,10 @@ static QVector<ado::GroupPart> monthParts(const QString &sql, const QVariantList
     return parts;
 }
 
-// The statement in two parts when the connection groups the first stage
-// itself (false with *dbError empty when it leaves that to the statement).
-bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError)
+// The first stage grouped by the connection itself into its temporary
+// table, over which the second stage (m_groupedSql) is then read; false with
+// *dbError empty when the connection leaves the grouping to the statement.
+bool ReportBuilder::groupFirstStage(ReportConnection *connection, QString *dbError)
 {
     if (m_rowsSql.isEmpty())
         return false;
@@ -1528,12 +1527,7 @@ bool ReportBuilder::openGrouped(ReportConnection *connection, QSqlQuery *q, QStr
     g.descending = m_def.sortDescending;
     g.table = kGroupTable;
     g.parts = monthParts(m_rowsSql, m_rowsParams);
-    if (connection->groupRows(g, dbError) != ado::GroupResult::Done)
-        return false;
-    *q = connection->openQuery(m_groupedSql, m_groupedParams, dbError);
-    if (!q->isActive() && dbError->isEmpty())
-        *dbError = q->lastError().text();
-    return true;
+    return connection->groupRows(g, dbError) == ado::GroupResult::Done;
 }
 
 bool ReportBuilder::prepareStagedQuery(QString *rowsSql, QVariantList *rowsParams, QString *groupedSql,
@@ -1596,69 +1590,15 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     return true;
 }
 
-namespace {
-
-// An opened query of no rows: what stands for the statement over the groups
-// while it waits to be opened as rows.
-class KeptStatement : public QSqlResult {
-public:
-    KeptStatement() : QSqlResult(nullptr)
-    {
-        setActive(true);
-        setSelect(true);
-    }
-
-protected:
-    QVariant data(int) override { return QVariant(); }
-    bool isNull(int) override { return true; }
-    bool reset(const QString &) override { return false; }
-    bool fetch(int) override { return false; }
-    bool fetchFirst() override { return false; }
-    bool fetchLast() override { return false; }
-    int size() override { return 0; }
-    int numRowsAffected() override { return 0; }
-};
-
-// The connection as openGrouped sees it when the rows are read through
-// ReportConnection::openRows: the first stage is grouped by the connection
-// itself, and the statement over its groups is kept to be opened as rows.
-class GroupedStatement : public ReportConnection {
-public:
-    explicit GroupedStatement(ReportConnection *connection) : m_connection(connection) {}
-    QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *) override
-    {
-        this->sql = sql;
-        this->params = params;
-        opened = true;
-        return QSqlQuery(new KeptStatement);
-    }
-    QString confidentialSql(const QString &text) const override { return m_connection->confidentialSql(text); }
-    ado::GroupResult groupRows(const ado::GroupRequest &request, QString *error) override
-    {
-        return m_connection->groupRows(request, error);
-    }
-
-    QString sql;
-    QVariantList params;
-    bool opened = false;
-
-private:
-    ReportConnection *m_connection;
-};
-
-} // namespace
-
 // The statement's rows: grouped by the connection and joined, or the one
 // statement.
 bool ReportBuilder::openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, BuildError *error)
 {
-    GroupedStatement staged(connection);
-    QSqlQuery none;
     QString dbError;
-    const bool grouped = openGrouped(&staged, &none, &dbError) && staged.opened;
+    const bool grouped = groupFirstStage(connection, &dbError);
     if (!dbError.isEmpty())
         return fail(error, err::DataError, dbError);
-    *rows = grouped ? connection->openRows(staged.sql, staged.params, &dbError)
+    *rows = grouped ? connection->openRows(m_groupedSql, m_groupedParams, &dbError)
                     : connection->openRows(m_sql, m_params, &dbError);
     if (!*rows)
         return fail(error, err::DataError, dbError);

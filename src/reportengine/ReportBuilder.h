@@ -166,7 +166,7 @@ private:
     void writeOneStage(const Placement &p, const Sums &sums, const StatementTop &t);
     bool writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e);
     bool joinLeft(const QString &ref, QString *sql);
-    bool openGrouped(ReportConnection *connection, QSqlQuery *q, QString *dbError);
+    bool groupFirstStage(ReportConnection *connection, QString *dbError);
     bool openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, BuildError *error);
     bool readRows(ReportRows &rows, GroupNode *root, int sumCount, BuildError *error);
     void arrangeGroups(GroupNode &root, int sumCount);
