@@ -1,5 +1,7 @@
 #include "ProcRunner.h"
 
+#include "StatisticsBuild.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -64,6 +66,16 @@ bool runStatements(sqlite3 *db, const std::string &sql, const std::vector<std::s
             *rows = std::move(result);
     }
     return true;
+}
+
+// The statistics procedure's full build, on a connection with SQLite's own
+// NOCASE, unless the connection has it already.
+void ensureStatisticsFunction(sqlite3 *db)
+{
+    sqlite3_stmt *probe = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rp_estadisticas_completas(NULL) WHERE 0", -1, &probe, nullptr) != SQLITE_OK)
+        statsbuild::registerFunction(db, statsbuild::asciiNocaseKey);
+    sqlite3_finalize(probe);
 }
 
 } // namespace
@@ -141,6 +153,7 @@ bool runProcedure(sqlite3 *db, const std::string &name, const std::vector<std::s
             return false;
         }
     }
+    ensureStatisticsFunction(db);
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(db, error);
     if (!runStatements(db, body, splitParams(params), args, error, rows)) {

@@ -6,10 +6,15 @@
 -- first day).
 -- First run, or after QM_ESTADISTICAS_ESTADO lost its row (a repair, or a
 -- change that touches every day): both tables are rebuilt from all the
--- lines, one INSERT ... SELECT ... GROUP BY each. Both group in the order of
--- their table's date index, so their rows are written in index order. They
--- read FECHA >= '' on a first run and FECHA >= '9999' (nothing, through the
--- date indexes) otherwise.
+-- lines. The connection builds them (rp_estadisticas_completas: the lines
+-- of each month read once and grouped into daily and monthly rows by hash
+-- tables, the rows those of the two statements below) and records the kind
+-- as built; where it declines (two spellings of one code in a month, dates
+-- it cannot split into months) the two INSERT ... SELECT ... GROUP BY
+-- below build them. Both group in the order of their table's date index, so
+-- their rows are written in index order. They read FECHA >= '' when the kind
+-- is not recorded as built and FECHA >= '9999' (nothing, through the date
+-- indexes) otherwise.
 -- Otherwise the step works on what the triggers recorded, writing down in
 -- QM_ESTADISTICAS_NUEVAS the daily rows as they must be, from one grouping
 -- of the lines of the recorded days and documents:
@@ -33,6 +38,10 @@ DELETE FROM QM_CORVAX_DIA WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM
 DELETE FROM QM_CORVAX_MES WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END);
 DELETE FROM QM_ESTADISTICAS_PENDIENTES WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
 DELETE FROM QM_ESTADISTICAS_DOCUMENTOS WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
+INSERT INTO QM_ESTADISTICAS_ESTADO (TIPO)
+SELECT upper(@Tipo)
+WHERE CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN 0
+           ELSE rp_estadisticas_completas(upper(@Tipo)) END = 1;
 INSERT INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
                            ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta)
 SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,

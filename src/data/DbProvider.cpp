@@ -3,6 +3,8 @@
 #include "ProgramFolder.h"
 #include "SqlDialect.h"
 #include "SqliteFunctions.h"
+#include "SqliteGroups.h"
+#include "StatisticsBuild.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -272,156 +274,8 @@ static void appendGroupKey(sqlite3_value *v, std::string *key, bool fold = true,
 
 namespace {
 
-// SQLite's SUM keeps a compensated sum (Kahan-Babuska-Neumaier) from 3.43
-// on, a plain running sum before: a group's sum is the one its GROUP BY gives.
-static const bool kCompensatedSum = sqlite3_libversion_number() >= 3043000;
-
-// The sums of groups as SQLite's SUM keeps them (sum j of group g at
-// g * ns + j): with its compensation, a figure does not depend on the order
-// in which the rows, or the partial sums of parts of them, are added; a
-// running sum in the rows' order is the one GROUP BY gives, and one added
-// from parts differs from it only in the last bits. A sum to which no value
-// was added is NULL.
-class GroupSums {
-public:
-    void grow(size_t n)
-    {
-        m_sum.resize(m_sum.size() + n, 0.0);
-        m_any.resize(m_any.size() + n, 0);
-        if (kCompensatedSum)
-            m_err.resize(m_err.size() + n, 0.0);
-    }
-    void add(size_t at, double r)
-    {
-        m_any[at] = 1;
-        double &sum = m_sum[at];
-        if (!kCompensatedSum) {
-            sum += r;
-            return;
-        }
-        const double t = sum + r;
-        m_err[at] += std::abs(sum) > std::abs(r) ? (sum - t) + r : (r - t) + sum;
-        sum = t;
-    }
-    // Adds sum `from` of another part's sums.
-    void add(size_t at, const GroupSums &o, size_t from)
-    {
-        if (!o.m_any[from])
-            return;
-        add(at, o.m_sum[from]);
-        if (kCompensatedSum)
-            m_err[at] += o.m_err[from];
-    }
-    // Appends n sums of another part's sums, from `from`.
-    void append(const GroupSums &o, size_t from, size_t n)
-    {
-        m_sum.insert(m_sum.end(), o.m_sum.begin() + qsizetype(from), o.m_sum.begin() + qsizetype(from + n));
-        m_any.insert(m_any.end(), o.m_any.begin() + qsizetype(from), o.m_any.begin() + qsizetype(from + n));
-        if (kCompensatedSum)
-            m_err.insert(m_err.end(), o.m_err.begin() + qsizetype(from), o.m_err.begin() + qsizetype(from + n));
-    }
-    bool any(size_t at) const { return m_any[at] != 0; }
-    double value(size_t at) const
-    {
-        return kCompensatedSum && std::isfinite(m_err[at]) ? m_sum[at] + m_err[at] : m_sum[at];
-    }
-
-private:
-    std::vector<double> m_sum, m_err;
-    std::vector<unsigned char> m_any;
-};
-
-// Byte keys -> numbers 0, 1, 2... in the order they were added: an open
-// addressing table over one buffer of the keys (a grouping looks a key up
-// per row; node-based maps miss the cache on each look-up).
-class KeyIndex {
-public:
-    static size_t hash(std::string_view key)
-    {
-        quint64 h = 0x9E3779B97F4A7C15ull ^ key.size();
-        const char *p = key.data();
-        size_t n = key.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            quint64 w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
-        }
-        quint64 w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-        h ^= h >> 29;
-        h *= 0xFF51AFD7ED558CCDull;
-        return size_t(h ^ (h >> 32));
-    }
-    size_t size() const { return m_offsets.empty() ? 0 : m_offsets.size() - 1; }
-    // The number of a key, or npos.
-    size_t find(std::string_view key, size_t h) const
-    {
-        if (m_slots.empty())
-            return npos;
-        for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
-            const Slot &s = m_slots[i];
-            if (s.number == 0)
-                return npos;
-            if (s.tag == quint32(h >> 32) && equal(s.number - 1, key))
-                return s.number - 1;
-        }
-    }
-    // The number of a key, added with the next number when it is new.
-    std::pair<size_t, bool> add(std::string_view key, size_t h)
-    {
-        const size_t found = find(key, h);
-        if (found != npos)
-            return {found, false};
-        if (m_offsets.empty())
-            m_offsets.push_back(0);
-        if ((size() + 1) * 2 > m_slots.size())
-            grow();
-        const size_t n = size();
-        m_keys.append(key);
-        m_offsets.push_back(m_keys.size());
-        m_hashes.push_back(h);
-        place(n, h);
-        return {n, true};
-    }
-    std::string_view key(size_t n) const
-    {
-        return std::string_view(m_keys).substr(m_offsets[n], m_offsets[n + 1] - m_offsets[n]);
-    }
-    size_t hashOf(size_t n) const { return m_hashes[n]; }
-    static constexpr size_t npos = size_t(-1);
-
-private:
-    struct Slot {
-        quint32 tag = 0;
-        quint32 number = 0; // key number + 1; 0: empty
-    };
-    bool equal(size_t n, std::string_view key) const
-    {
-        const size_t at = m_offsets[n], len = m_offsets[n + 1] - at;
-        return len == key.size() && std::memcmp(m_keys.data() + at, key.data(), len) == 0;
-    }
-    void place(size_t n, size_t h)
-    {
-        size_t i = h & m_mask;
-        while (m_slots[i].number != 0)
-            i = (i + 1) & m_mask;
-        m_slots[i] = Slot{quint32(h >> 32), quint32(n + 1)};
-    }
-    void grow()
-    {
-        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), Slot());
-        m_mask = m_slots.size() - 1;
-        for (size_t n = 0; n < size(); ++n)
-            place(n, m_hashes[n]);
-    }
-    std::vector<Slot> m_slots;
-    size_t m_mask = 0;
-    std::string m_keys;            // the keys one after another
-    std::vector<size_t> m_offsets; // key n: m_keys[m_offsets[n], m_offsets[n + 1])
-    std::vector<size_t> m_hashes;
-};
+using sqlitegroups::GroupSums;
+using sqlitegroups::KeyIndex;
 
 // A key value of a group as the statement gave it.
 struct GroupKeyValue {
@@ -746,7 +600,8 @@ public:
             const QVariant h = db.driver()->handle();
             m_db = h.isValid() ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
         }
-        if (!m_db || !sqlitefn::registerAll(m_db)) {
+        if (!m_db || !sqlitefn::registerAll(m_db)
+            || !statsbuild::registerFunction(m_db, sqlitefn::appendCollationKey)) {
             *err = providerError(E_FAIL, 0, QStringLiteral("HY000"),
                                  QStringLiteral("No se pudieron registrar las funciones del proveedor."));
             close();

@@ -312,6 +312,101 @@ TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
                      totals(db, "SELECT FECHA, SUM(Q), SUM(V) FROM " + kLines + " GROUP BY 1", 1), "per day");
 }
 
+// The rows of the full build against the two grouping statements it stands
+// for, both read through the program's connection (its NOCASE collation):
+// the daily rows grouped from the sales lines, the monthly rows from the
+// daily ones. Codes are compared without case or trailing blanks (which of
+// two spellings a group shows is SQLite's choice), each value to 1e-9.
+struct FullBuildCase {
+    const char *name;
+    std::string changes;
+    bool builtByTheConnection; // false: declined, the statements built them
+};
+
+TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
+{
+    const std::string keys = "FECHA, upper(rtrim(UNEGOCIO)), upper(rtrim(IDDEPOSITO)), upper(rtrim(CUENTA)), "
+                             "upper(rtrim(IDVENDEDOR)), upper(rtrim(IDARTICULO)), upper(rtrim(ArtMoneda)), "
+                             "printf('%.6f', ArtCotizacion)";
+    const std::string sameMonthCustomer =
+        "(SELECT c.ID FROM MV_CPTE c JOIN MV_CPTE d ON d.CUENTA = c.CUENTA AND d.ID > c.ID "
+        " AND substr(d.FECHA, 1, 7) = substr(c.FECHA, 1, 7) WHERE c.ANULADO = 0 AND d.ANULADO = 0 "
+        " AND c.TC = 'FC' AND d.TC = 'FC' ORDER BY c.ID LIMIT 1)";
+    const std::vector<FullBuildCase> cases = {
+        {"as generated", "", true},
+        {"no salesman, an article without its master row",
+         "UPDATE MV_CPTE SET IDVENDEDOR = NULL WHERE ID IN (SELECT ID FROM MV_CPTE ORDER BY ID LIMIT 40);"
+         "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+         "SELECT ID, 99, 'SIN-MAESTRO', '   1', 3, 10.5, 7.25 FROM MV_CPTE WHERE TC = 'FC' ORDER BY ID LIMIT 5;",
+         true},
+        {"one customer in two spellings in one month",
+         "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE ID = " + sameMonthCustomer + ";", false},
+        {"a code with trailing blanks beside the same code in one month",
+         "UPDATE MV_CPTE SET CUENTA = CUENTA || '  ' WHERE ID = " + sameMonthCustomer + ";", false},
+        {"two spellings of a customer in different months",
+         "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE CUENTA = 'C00003' AND FECHA < '2024-07-01';", true},
+    };
+    const std::string dailyRows = "SELECT " + keys
+        + ", Consumo, ValorCosto, ValorVenta, Filas FROM QM_CORVAX_DIA ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
+    const std::string dailyGrouping =
+        "SELECT " + keys
+        + ", SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), 1 FROM QM_LINEAS_ESTADISTICA WHERE ESTADISTICA = 'V' "
+          "GROUP BY FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR "
+          "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
+    const std::string monthlyRows = "SELECT " + keys
+        + ", Consumo, ValorCosto, ValorVenta, Filas FROM QM_CORVAX_MES ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
+    const std::string monthlyGrouping =
+        "SELECT substr(FECHA, 1, 7) || '-01' AS FECHA, " + keys.substr(std::string("FECHA, ").size())
+        + ", SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*) FROM QM_CORVAX_DIA "
+          "GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, "
+          "IDVENDEDOR ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
+    const auto read = [this](const std::string &sql, const std::string &what) {
+        std::vector<std::vector<std::string>> rows;
+        std::string error;
+        EXPECT_TRUE(runThroughProgram(m_folder.path(), QString::fromStdString(sql), &error, &rows))
+            << what << ": " << error;
+        return rows;
+    };
+    const auto expectSameRows = [](const std::vector<std::vector<std::string>> &actual,
+                                   const std::vector<std::vector<std::string>> &expected, const std::string &what) {
+        ASSERT_FALSE(expected.empty()) << what;
+        ASSERT_EQ(actual.size(), expected.size()) << what;
+        for (size_t r = 0; r < expected.size(); ++r) {
+            for (size_t c = 0; c < 8; ++c)
+                ASSERT_EQ(actual[r][c], expected[r][c]) << what << " row " << r << " column " << c;
+            for (size_t c = 8; c < expected[r].size(); ++c) {
+                const double a = std::stod(actual[r][c]), e = std::stod(expected[r][c]);
+                ASSERT_NEAR(a, e, 1e-9 * std::max(1.0, std::fabs(e))) << what << " row " << r << " column " << c;
+            }
+        }
+    };
+    for (const FullBuildCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::installFixtureDatabase(m_folder.path()));
+        {
+            SqliteTestFile db(m_path);
+            ASSERT_TRUE(db.exec(c.changes + "DELETE FROM QM_ESTADISTICAS_ESTADO;")) << db.lastError();
+        }
+        rebuild(kDaily);
+        const auto daily = read(dailyRows, "daily rows");
+        expectSameRows(daily, read(dailyGrouping, "daily grouping"), "daily rows");
+        expectSameRows(read(monthlyRows, "monthly rows"), read(monthlyGrouping, "monthly grouping"), "monthly rows");
+        // Built once more by the function alone: by the connection, or left
+        // to the statements (then nothing is written).
+        std::vector<std::vector<std::string>> built;
+        std::string error;
+        ASSERT_TRUE(runThroughProgram(m_folder.path(), QStringLiteral("SELECT rp_estadisticas_completas('V')"), &error,
+                                      &built))
+            << error;
+        ASSERT_EQ(built.size(), 1u);
+        EXPECT_EQ(built[0][0], c.builtByTheConnection ? "1" : "0");
+        if (c.builtByTheConnection)
+            EXPECT_EQ(read(dailyRows, "daily rows built again"), daily);
+        else
+            EXPECT_TRUE(read(dailyRows, "daily rows after declining").empty());
+    }
+}
+
 // Sales changed between steps, one batch of changes before each step.
 struct StepsCase {
     const char *name;

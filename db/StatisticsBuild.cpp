@@ -1,0 +1,644 @@
+#include "StatisticsBuild.h"
+
+#include "SqliteGroups.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace statsbuild {
+
+namespace {
+
+using sqlitegroups::GroupSums;
+using sqlitegroups::KeyIndex;
+
+enum class Outcome {
+    Built,    // every daily and monthly row of the kind written
+    Declined, // nothing written: the statements must build them
+    Failed,   // a statement failed (error set)
+};
+
+// The key columns of a daily row, in the order of the daily grouping (the
+// order of the daily index): FECHA, IDARTICULO, ArtMoneda, ArtCotizacion,
+// UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR; then the three values.
+constexpr int kKeys = 8;
+constexpr int kValues = 3;
+constexpr int kFecha = 0, kArticulo = 1, kMoneda = 2, kCotizacion = 3, kUnegocio = 4, kDeposito = 5, kCuenta = 6,
+              kVendedor = 7;
+// The codes, compared by their NOCASE collation in the daily grouping.
+constexpr int kCodes[] = {kArticulo, kMoneda, kUnegocio, kDeposito, kCuenta, kVendedor};
+// The monthly grouping's order (the monthly index): IDARTICULO, CUENTA,
+// ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR.
+constexpr int kMonthKeys[] = {kArticulo, kCuenta, kMoneda, kCotizacion, kUnegocio, kDeposito, kVendedor};
+
+const char kLines[] = "SELECT FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
+                      "Consumo, ValorCosto, ValorVenta FROM QM_LINEAS_ESTADISTICA "
+                      "WHERE ESTADISTICA = ?1 AND FECHA >= ?2 AND FECHA < ?3";
+// The rows a month's grouping hands to the inserts below, one statement
+// each: the virtual table rp_filas_estadistica (its columns in the order of
+// kOutput) reads them from the builder.
+const char kInsertDay[] = "INSERT OR FAIL INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
+                          "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta) "
+                          "SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
+                          "ArtCotizacion, Consumo, ValorCosto, ValorVenta FROM rp_filas_estadistica";
+const char kInsertMonth[] = "INSERT OR FAIL INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
+                            "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas) "
+                            "SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
+                            "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas FROM rp_filas_estadistica";
+const char kOutputTable[] = "CREATE TABLE x (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+                            "ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)";
+constexpr int kOutputColumns = 12;
+// The output column of each key column (kFecha ... kVendedor), and of the
+// values and the count.
+constexpr int kOutputOfKey[kKeys] = {0, 5, 6, 7, 1, 2, 3, 4};
+constexpr int kOutputSums = 8, kOutputFilas = 11;
+
+// Key bytes of a value that compare (memcmp, the shorter first) as SQLite
+// compares the values with the BINARY collation: NULL, then numbers by value
+// (an integer and a real of one value are one key), then texts by their
+// bytes, then blobs; a zero byte of a text or blob is escaped (0 0xFF) and
+// two zero bytes end it, so a key can be cut back into its values.
+enum Tag : char { TagNull = 1, TagNumber = 2, TagText = 3, TagBlob = 4 };
+
+void appendNumber(double d, std::string *key)
+{
+    if (d == 0)
+        d = 0; // -0.0 and 0.0 are one value
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t(1) << 63);
+    key->push_back(TagNumber);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        key->push_back(char((bits >> shift) & 0xFF));
+}
+
+double numberOf(std::string_view value)
+{
+    std::uint64_t bits = 0;
+    for (int i = 1; i <= 8; ++i)
+        bits = bits << 8 | std::uint8_t(value[size_t(i)]);
+    bits = (bits >> 63) != 0 ? bits & ~(std::uint64_t(1) << 63) : ~bits;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+void appendBytes(Tag tag, const char *p, size_t n, std::string *key)
+{
+    key->push_back(tag);
+    const char *zero;
+    while (n > 0 && (zero = static_cast<const char *>(std::memchr(p, 0, n))) != nullptr) {
+        key->append(p, size_t(zero - p));
+        key->append({'\0', char(0xFF)});
+        n -= size_t(zero - p) + 1;
+        p = zero + 1;
+    }
+    key->append(p, n);
+    key->append(2, '\0');
+}
+
+// Appends column c of the statement's row; false for an integer a real
+// cannot hold (its grouping with reals is left to SQLite).
+bool appendColumn(sqlite3_stmt *st, int c, std::string *key)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL: key->push_back(TagNull); return true;
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_column_int64(st, c);
+        if (i > (sqlite3_int64(1) << 53) || i < -(sqlite3_int64(1) << 53))
+            return false;
+        appendNumber(double(i), key);
+        return true;
+    }
+    case SQLITE_FLOAT: appendNumber(sqlite3_column_double(st, c), key); return true;
+    case SQLITE_TEXT: {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        appendBytes(TagText, t, size_t(sqlite3_column_bytes(st, c)), key);
+        return true;
+    }
+    default: {
+        const auto *b = static_cast<const char *>(sqlite3_column_blob(st, c));
+        appendBytes(TagBlob, b, size_t(sqlite3_column_bytes(st, c)), key);
+        return true;
+    }
+    }
+}
+
+// The values of a key, each with its tag.
+void splitKey(std::string_view key, std::string_view *values, int n)
+{
+    size_t at = 0;
+    for (int v = 0; v < n; ++v) {
+        size_t end = at + 1;
+        if (key[at] == TagNumber) {
+            end += 8;
+        } else if (key[at] != TagNull) {
+            while (!(key[end] == '\0' && key[end + 1] == '\0'))
+                end += key[end] == '\0' ? 2 : 1;
+            end += 2;
+        }
+        values[v] = key.substr(at, end - at);
+        at = end;
+    }
+}
+
+// The bytes of a text or blob value, unescaped into `buffer` when needed.
+std::string_view bytesOf(std::string_view value, std::string *buffer)
+{
+    const std::string_view body = value.substr(1, value.size() - 3);
+    if (body.find('\0') == std::string_view::npos)
+        return body;
+    buffer->clear();
+    for (size_t i = 0; i < body.size(); ++i) {
+        buffer->push_back(body[i]);
+        if (body[i] == '\0')
+            ++i;
+    }
+    return *buffer;
+}
+
+// A value of an output row: a key's value as its key bytes hold it, a sum
+// or a count.
+struct OutputValue {
+    enum Kind { Key, Number, Null, Count } kind = Null;
+    std::string_view key;
+    double number = 0;
+    sqlite3_int64 count = 0;
+};
+
+// The rows an insert reads from rp_filas_estadistica.
+class OutputRows {
+public:
+    virtual ~OutputRows() = default;
+    virtual size_t count() const = 0;
+    virtual void load(size_t n, OutputValue *values) = 0;
+};
+
+// What the SQL function and the virtual table share on one connection.
+struct ConnectionState {
+    CollationKey nocase;
+    OutputRows *rows = nullptr; // the rows being inserted, or none
+};
+
+void setResult(sqlite3_context *context, const OutputValue &v, std::string *buffer)
+{
+    switch (v.kind) {
+    case OutputValue::Null: sqlite3_result_null(context); return;
+    case OutputValue::Number: sqlite3_result_double(context, v.number); return;
+    case OutputValue::Count: sqlite3_result_int64(context, v.count); return;
+    case OutputValue::Key: break;
+    }
+    switch (v.key[0]) {
+    case TagNull: sqlite3_result_null(context); return;
+    case TagNumber: sqlite3_result_double(context, numberOf(v.key)); return;
+    default: {
+        // The key bytes stay as they are until the insert ends; a value with
+        // an escaped zero byte is copied out.
+        const std::string_view bytes = bytesOf(v.key, buffer);
+        const auto destructor = bytes.data() == buffer->data() ? SQLITE_TRANSIENT : SQLITE_STATIC;
+        if (v.key[0] == TagText)
+            sqlite3_result_text(context, bytes.data(), int(bytes.size()), destructor);
+        else
+            sqlite3_result_blob(context, bytes.data(), int(bytes.size()), destructor);
+    }
+    }
+}
+
+// The virtual table rp_filas_estadistica: the rows the builder is inserting,
+// none otherwise; only statements run directly may read it.
+struct OutputTable : sqlite3_vtab {
+    ConnectionState *state = nullptr;
+};
+struct OutputCursor : sqlite3_vtab_cursor {
+    OutputRows *rows = nullptr;
+    size_t n = 0;
+    OutputValue values[kOutputColumns];
+    std::string buffer;
+};
+
+int outputConnect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **vtab, char **)
+{
+    const int rc = sqlite3_declare_vtab(db, kOutputTable);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_vtab_config(db, SQLITE_VTAB_DIRECTONLY);
+    auto *t = new OutputTable();
+    t->state = static_cast<ConnectionState *>(aux);
+    *vtab = t;
+    return SQLITE_OK;
+}
+int outputDisconnect(sqlite3_vtab *vtab)
+{
+    delete static_cast<OutputTable *>(vtab);
+    return SQLITE_OK;
+}
+int outputBestIndex(sqlite3_vtab *, sqlite3_index_info *info)
+{
+    info->estimatedCost = 1e6;
+    return SQLITE_OK;
+}
+int outputOpen(sqlite3_vtab *, sqlite3_vtab_cursor **cursor)
+{
+    *cursor = new OutputCursor();
+    return SQLITE_OK;
+}
+int outputClose(sqlite3_vtab_cursor *cursor)
+{
+    delete static_cast<OutputCursor *>(cursor);
+    return SQLITE_OK;
+}
+void loadRow(OutputCursor *c)
+{
+    if (c->rows && c->n < c->rows->count())
+        c->rows->load(c->n, c->values);
+}
+int outputFilter(sqlite3_vtab_cursor *cursor, int, const char *, int, sqlite3_value **)
+{
+    auto *c = static_cast<OutputCursor *>(cursor);
+    c->rows = static_cast<OutputTable *>(cursor->pVtab)->state->rows;
+    c->n = 0;
+    loadRow(c);
+    return SQLITE_OK;
+}
+int outputNext(sqlite3_vtab_cursor *cursor)
+{
+    auto *c = static_cast<OutputCursor *>(cursor);
+    ++c->n;
+    loadRow(c);
+    return SQLITE_OK;
+}
+int outputEof(sqlite3_vtab_cursor *cursor)
+{
+    const auto *c = static_cast<OutputCursor *>(cursor);
+    return !c->rows || c->n >= c->rows->count();
+}
+int outputColumn(sqlite3_vtab_cursor *cursor, sqlite3_context *context, int column)
+{
+    auto *c = static_cast<OutputCursor *>(cursor);
+    setResult(context, c->values[column], &c->buffer);
+    return SQLITE_OK;
+}
+int outputRowid(sqlite3_vtab_cursor *cursor, sqlite3_int64 *rowid)
+{
+    *rowid = sqlite3_int64(static_cast<OutputCursor *>(cursor)->n);
+    return SQLITE_OK;
+}
+
+sqlite3_module outputModule()
+{
+    sqlite3_module m{};
+    m.xConnect = outputConnect; // no xCreate: the table exists by its name alone
+    m.xBestIndex = outputBestIndex;
+    m.xDisconnect = outputDisconnect;
+    m.xOpen = outputOpen;
+    m.xClose = outputClose;
+    m.xFilter = outputFilter;
+    m.xNext = outputNext;
+    m.xEof = outputEof;
+    m.xColumn = outputColumn;
+    m.xRowid = outputRowid;
+    return m;
+}
+const sqlite3_module kOutputModule = outputModule();
+
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+class Builder {
+public:
+    Builder(sqlite3 *db, ConnectionState *state) : m_db(db), m_state(state) {}
+
+    Outcome run(const std::string &kind, std::string *error)
+    {
+        m_error = error;
+        if (!exec("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;"))
+            return Outcome::Failed;
+        std::vector<std::string> months;
+        const Outcome found = monthPrefixes(&months);
+        if (found != Outcome::Built)
+            return found;
+        if (!prepare(kLines, &m_lines) || !prepare(kInsertDay, &m_insertDay)
+            || !prepare(kInsertMonth, &m_insertMonth))
+            return Outcome::Failed;
+        if (sqlite3_bind_text(m_lines.st, 1, kind.data(), int(kind.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            return fail();
+        for (const std::string &month : months) {
+            const Outcome o = buildMonth(month);
+            if (o == Outcome::Failed)
+                return o;
+            if (o == Outcome::Declined)
+                return exec("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;") ? o : Outcome::Failed;
+        }
+        return Outcome::Built;
+    }
+
+private:
+    Outcome fail()
+    {
+        if (m_error)
+            *m_error = sqlite3_errmsg(m_db);
+        return Outcome::Failed;
+    }
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || !failed(); }
+    bool failed()
+    {
+        fail();
+        return true;
+    }
+    bool prepare(const char *sql, Statement *s)
+    {
+        return sqlite3_prepare_v2(m_db, sql, -1, &s->st, nullptr) == SQLITE_OK || !failed();
+    }
+
+    // The months of the documents' dates, each the first seven characters
+    // its dates share: every date lies in [prefix, prefix with its last
+    // character the next one). Declines for a date that is not a text of
+    // seven or more ASCII characters.
+    Outcome monthPrefixes(std::vector<std::string> *months)
+    {
+        Statement odd, next;
+        if (!prepare("SELECT 1 FROM MV_CPTE WHERE FECHA < '' OR FECHA >= x'' LIMIT 1", &odd)
+            || !prepare("SELECT FECHA FROM MV_CPTE WHERE FECHA >= ?1 ORDER BY FECHA LIMIT 1", &next))
+            return Outcome::Failed;
+        int rc = sqlite3_step(odd.st);
+        if (rc == SQLITE_ROW)
+            return Outcome::Declined;
+        if (rc != SQLITE_DONE)
+            return fail();
+        std::string from;
+        for (;;) {
+            sqlite3_reset(next.st);
+            sqlite3_bind_text(next.st, 1, from.data(), int(from.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(next.st);
+            if (rc == SQLITE_DONE)
+                return Outcome::Built;
+            if (rc != SQLITE_ROW)
+                return fail();
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(next.st, 0));
+            const int n = sqlite3_column_bytes(next.st, 0);
+            if (n < 7 || std::any_of(t, t + 7, [](char ch) { return (ch & 0x80) != 0 || ch == 0x7F || ch == 0; }))
+                return Outcome::Declined;
+            months->emplace_back(t, 7);
+            from = months->back();
+            ++from.back();
+        }
+    }
+
+    // The daily and monthly rows of the dates that begin with `month`.
+    Outcome buildMonth(const std::string &month)
+    {
+        m_days.clear();
+        m_daySums.clear();
+        for (KeyIndex &k : m_codes)
+            k.clear();
+        for (KeyIndex &k : m_codeKeys)
+            k.clear();
+        const Outcome read = readLines(month);
+        if (read != Outcome::Built)
+            return read;
+        sortDays();
+        groupMonths();
+        m_firstDay = month + "-01";
+        return insert(m_insertDay.st, &m_dailyRows) && insert(m_insertMonth.st, &m_monthlyRows) ? Outcome::Built
+                                                                                                  : Outcome::Failed;
+    }
+
+    // The month's lines grouped into daily rows.
+    Outcome readLines(const std::string &month)
+    {
+        std::string to = month;
+        ++to.back();
+        sqlite3_stmt *st = m_lines.st;
+        sqlite3_reset(st);
+        if (sqlite3_bind_text(st, 2, month.data(), int(month.size()), SQLITE_TRANSIENT) != SQLITE_OK
+            || sqlite3_bind_text(st, 3, to.data(), int(to.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            return fail();
+        // The connection's lock held for the whole pass: each column read
+        // below costs no locking.
+        sqlite3_mutex *mutex = sqlite3_db_mutex(m_db);
+        sqlite3_mutex_enter(mutex);
+        const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            m_key.clear();
+            for (int c = 0; c < kKeys; ++c)
+                if (!appendColumn(st, c, &m_key))
+                    return Outcome::Declined;
+            const auto [day, added] = m_days.add(m_key, KeyIndex::hash(m_key));
+            if (added) {
+                m_daySums.grow(kValues);
+                if (!codesKeepTheirGroups(day))
+                    return Outcome::Declined;
+            }
+            // SUM skips NULLs and reads a text as the number it begins with.
+            for (int j = 0; j < kValues; ++j)
+                if (sqlite3_column_type(st, kKeys + j) != SQLITE_NULL)
+                    m_daySums.add(day * kValues + size_t(j), sqlite3_column_double(st, kKeys + j));
+        }
+        const Outcome o = rc == SQLITE_DONE ? Outcome::Built : fail();
+        sqlite3_reset(st);
+        return o;
+    }
+
+    // A new daily row's codes: texts the NOCASE collation finds equal to
+    // another of the month's texts of the same column would be one group of
+    // the statements' grouping (which then shows one of them), not two.
+    bool codesKeepTheirGroups(size_t day)
+    {
+        std::string_view values[kKeys];
+        splitKey(m_days.key(day), values, kKeys);
+        for (size_t i = 0; i < std::size(kCodes); ++i) {
+            const std::string_view v = values[kCodes[i]];
+            if (v[0] != TagText || !m_codes[i].add(v, KeyIndex::hash(v)).second)
+                continue;
+            const std::string_view text = bytesOf(v, &m_buffer);
+            m_collationKey.clear();
+            m_state->nocase(reinterpret_cast<const unsigned char *>(text.data()), int(text.size()), &m_collationKey);
+            if (!m_codeKeys[i].add(m_collationKey, KeyIndex::hash(m_collationKey)).second)
+                return false;
+        }
+        return true;
+    }
+
+    // The daily rows in key order (their index's order).
+    void sortDays()
+    {
+        m_dayOrder.resize(m_days.size());
+        for (size_t n = 0; n < m_dayOrder.size(); ++n)
+            m_dayOrder[n] = std::uint32_t(n);
+        std::sort(m_dayOrder.begin(), m_dayOrder.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return m_days.key(a) < m_days.key(b); });
+    }
+
+    // The monthly rows: the daily rows grouped again without the day, each
+    // summed in the order of its days (the order in which the statement
+    // reads the daily rows), in key order.
+    void groupMonths()
+    {
+        m_months.clear();
+        m_monthSums.clear();
+        m_monthRows.clear();
+        std::string_view values[kKeys];
+        for (const std::uint32_t day : m_dayOrder) {
+            splitKey(m_days.key(day), values, kKeys);
+            m_key.clear();
+            for (const int c : kMonthKeys)
+                m_key.append(values[c]);
+            const auto [month, added] = m_months.add(m_key, KeyIndex::hash(m_key));
+            if (added) {
+                m_monthSums.grow(kValues);
+                m_monthRows.push_back(0);
+            }
+            ++m_monthRows[month];
+            // A daily row stores its sum (NULL when it had none).
+            for (int j = 0; j < kValues; ++j)
+                if (m_daySums.any(day * kValues + size_t(j)))
+                    m_monthSums.add(month * kValues + size_t(j), m_daySums.value(day * kValues + size_t(j)));
+        }
+        m_monthOrder.resize(m_months.size());
+        for (size_t n = 0; n < m_monthOrder.size(); ++n)
+            m_monthOrder[n] = std::uint32_t(n);
+        std::sort(m_monthOrder.begin(), m_monthOrder.end(),
+                  [this](std::uint32_t a, std::uint32_t b) { return m_months.key(a) < m_months.key(b); });
+    }
+
+    static void loadSums(const GroupSums &sums, size_t group, OutputValue *values)
+    {
+        for (int j = 0; j < kValues; ++j) {
+            OutputValue &v = values[kOutputSums + j];
+            const size_t at = group * kValues + size_t(j);
+            v.kind = sums.any(at) ? OutputValue::Number : OutputValue::Null;
+            v.number = sums.any(at) ? sums.value(at) : 0;
+        }
+    }
+
+    struct DailyRows : OutputRows {
+        Builder *b;
+        explicit DailyRows(Builder *builder) : b(builder) {}
+        size_t count() const override { return b->m_dayOrder.size(); }
+        void load(size_t n, OutputValue *values) override
+        {
+            const std::uint32_t day = b->m_dayOrder[n];
+            std::string_view keys[kKeys];
+            splitKey(b->m_days.key(day), keys, kKeys);
+            for (int c = 0; c < kKeys; ++c)
+                values[kOutputOfKey[c]] = OutputValue{OutputValue::Key, keys[c]};
+            loadSums(b->m_daySums, day, values);
+        }
+    };
+    struct MonthlyRows : OutputRows {
+        Builder *b;
+        explicit MonthlyRows(Builder *builder) : b(builder) {}
+        size_t count() const override { return b->m_monthOrder.size(); }
+        void load(size_t n, OutputValue *values) override
+        {
+            const std::uint32_t month = b->m_monthOrder[n];
+            std::string_view keys[std::size(kMonthKeys)];
+            splitKey(b->m_months.key(month), keys, int(std::size(kMonthKeys)));
+            values[0] = OutputValue{OutputValue::Key, b->m_firstDayKey};
+            for (size_t c = 0; c < std::size(kMonthKeys); ++c)
+                values[kOutputOfKey[kMonthKeys[c]]] = OutputValue{OutputValue::Key, keys[c]};
+            loadSums(b->m_monthSums, month, values);
+            values[kOutputFilas] = OutputValue{OutputValue::Count, {}, 0, b->m_monthRows[month]};
+        }
+    };
+
+    // One insert of the rows, through the virtual table.
+    bool insert(sqlite3_stmt *st, OutputRows *rows)
+    {
+        m_firstDayKey.clear();
+        appendBytes(TagText, m_firstDay.data(), m_firstDay.size(), &m_firstDayKey);
+        m_state->rows = rows;
+        const int rc = sqlite3_step(st);
+        m_state->rows = nullptr;
+        const bool ok = rc == SQLITE_DONE || !failed();
+        sqlite3_reset(st);
+        return ok;
+    }
+
+    sqlite3 *m_db;
+    ConnectionState *m_state;
+    std::string *m_error = nullptr;
+    Statement m_lines, m_insertDay, m_insertMonth;
+    KeyIndex m_days, m_months;
+    GroupSums m_daySums, m_monthSums;
+    std::vector<sqlite3_int64> m_monthRows;
+    std::vector<std::uint32_t> m_dayOrder, m_monthOrder;
+    KeyIndex m_codes[std::size(kCodes)];    // the month's texts of each code column
+    KeyIndex m_codeKeys[std::size(kCodes)]; // their collation keys
+    std::string m_key, m_collationKey, m_buffer;
+    std::string m_firstDay, m_firstDayKey; // the monthly rows' FECHA, and as key bytes
+    DailyRows m_dailyRows{this};
+    MonthlyRows m_monthlyRows{this};
+};
+
+// Empties both tables and builds them (see Outcome), all or nothing: in the
+// caller's transaction (which the caller rolls back on a failure) or, outside
+// one, in a transaction of its own.
+Outcome buildAll(sqlite3 *db, const std::string &kind, ConnectionState *state, std::string *error)
+{
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    if (own && sqlite3_exec(db, "SAVEPOINT rp_estadisticas_completas", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = sqlite3_errmsg(db);
+        return Outcome::Failed;
+    }
+    const Outcome o = Builder(db, state).run(kind, error);
+    if (!own)
+        return o;
+    if (o == Outcome::Failed)
+        sqlite3_exec(db, "ROLLBACK TO rp_estadisticas_completas", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "RELEASE rp_estadisticas_completas", nullptr, nullptr, nullptr) != SQLITE_OK
+        && o != Outcome::Failed) {
+        *error = sqlite3_errmsg(db);
+        sqlite3_exec(db, "ROLLBACK TO rp_estadisticas_completas; RELEASE rp_estadisticas_completas", nullptr,
+                     nullptr, nullptr);
+        return Outcome::Failed;
+    }
+    return o;
+}
+
+void buildFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const auto *kind = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    std::string error;
+    const Outcome o = buildAll(sqlite3_context_db_handle(context), kind ? kind : "",
+                               static_cast<ConnectionState *>(sqlite3_user_data(context)), &error);
+    if (o == Outcome::Failed)
+        sqlite3_result_error(context, error.c_str(), int(error.size()));
+    else
+        sqlite3_result_int(context, o == Outcome::Built ? 1 : 0);
+}
+
+} // namespace
+
+void asciiNocaseKey(const unsigned char *text, int bytes, std::string *key)
+{
+    for (int i = 0; i < bytes; ++i)
+        key->push_back(char(text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i]));
+}
+
+bool registerFunction(sqlite3 *db, CollationKey nocase)
+{
+    // One state per connection, owned by the virtual table's module (freed
+    // when the connection closes or the module is registered again).
+    auto *state = new ConnectionState{nocase ? nocase : asciiNocaseKey};
+    if (sqlite3_create_module_v2(db, "rp_filas_estadistica", &kOutputModule, state,
+                                 [](void *p) { delete static_cast<ConnectionState *>(p); })
+        != SQLITE_OK)
+        return false;
+    // Written into the tables: never from a view, trigger or schema.
+    return sqlite3_create_function_v2(db, "rp_estadisticas_completas", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, state,
+                                      buildFunction, nullptr, nullptr, nullptr)
+        == SQLITE_OK;
+}
+
+} // namespace statsbuild
