@@ -69,7 +69,8 @@ public:
         m_sum.insert(m_sum.end(), o.m_sum.begin() + std::ptrdiff_t(from), o.m_sum.begin() + std::ptrdiff_t(from + n));
         m_any.insert(m_any.end(), o.m_any.begin() + std::ptrdiff_t(from), o.m_any.begin() + std::ptrdiff_t(from + n));
         if (kCompensatedSum)
-            m_err.insert(m_err.end(), o.m_err.begin() + std::ptrdiff_t(from), o.m_err.begin() + std::ptrdiff_t(from + n));
+            m_err.insert(m_err.end(), o.m_err.begin() + std::ptrdiff_t(from),
+                         o.m_err.begin() + std::ptrdiff_t(from + n));
     }
     bool any(size_t at) const { return m_any[at] != 0; }
     double value(size_t at) const

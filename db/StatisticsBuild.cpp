@@ -58,6 +58,7 @@ constexpr int kOutputColumns = 12;
 // The output column of each key column (kFecha ... kVendedor), and of the
 // values and the count.
 constexpr int kOutputOfKey[kKeys] = {0, 5, 6, 7, 1, 2, 3, 4};
+constexpr int kOutputOfMonthKey[std::size(kMonthKeys)] = {5, 3, 6, 7, 1, 2, 4};
 constexpr int kOutputSums = 8, kOutputFilas = 11;
 
 // Key bytes of a value that compare (memcmp, the shorter first) as SQLite
@@ -308,6 +309,16 @@ sqlite3_module outputModule()
 }
 const sqlite3_module kOutputModule = outputModule();
 
+// The numbers of the keys in the order of their bytes.
+void keyOrder(const KeyIndex &keys, std::vector<std::uint32_t> *order)
+{
+    order->resize(keys.size());
+    for (size_t n = 0; n < order->size(); ++n)
+        (*order)[n] = std::uint32_t(n);
+    std::sort(order->begin(), order->end(),
+              [&keys](std::uint32_t a, std::uint32_t b) { return keys.key(a) < keys.key(b); });
+}
+
 struct Statement {
     sqlite3_stmt *st = nullptr;
     ~Statement() { sqlite3_finalize(st); }
@@ -326,8 +337,7 @@ public:
         const Outcome found = monthPrefixes(&months);
         if (found != Outcome::Built)
             return found;
-        if (!prepare(kLines, &m_lines) || !prepare(kInsertDay, &m_insertDay)
-            || !prepare(kInsertMonth, &m_insertMonth))
+        if (!prepare(kLines, &m_lines) || !prepare(kInsertDay, &m_insertDay) || !prepare(kInsertMonth, &m_insertMonth))
             return Outcome::Failed;
         if (sqlite3_bind_text(m_lines.st, 1, kind.data(), int(kind.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             return fail();
@@ -409,7 +419,7 @@ private:
         groupMonths();
         m_firstDay = month + "-01";
         return insert(m_insertDay.st, &m_dailyRows) && insert(m_insertMonth.st, &m_monthlyRows) ? Outcome::Built
-                                                                                                  : Outcome::Failed;
+                                                                                                : Outcome::Failed;
     }
 
     // The month's lines grouped into daily rows.
@@ -470,14 +480,7 @@ private:
     }
 
     // The daily rows in key order (their index's order).
-    void sortDays()
-    {
-        m_dayOrder.resize(m_days.size());
-        for (size_t n = 0; n < m_dayOrder.size(); ++n)
-            m_dayOrder[n] = std::uint32_t(n);
-        std::sort(m_dayOrder.begin(), m_dayOrder.end(),
-                  [this](std::uint32_t a, std::uint32_t b) { return m_days.key(a) < m_days.key(b); });
-    }
+    void sortDays() { keyOrder(m_days, &m_dayOrder); }
 
     // The monthly rows: the daily rows grouped again without the day, each
     // summed in the order of its days (the order in which the statement
@@ -504,51 +507,42 @@ private:
                 if (m_daySums.any(day * kValues + size_t(j)))
                     m_monthSums.add(month * kValues + size_t(j), m_daySums.value(day * kValues + size_t(j)));
         }
-        m_monthOrder.resize(m_months.size());
-        for (size_t n = 0; n < m_monthOrder.size(); ++n)
-            m_monthOrder[n] = std::uint32_t(n);
-        std::sort(m_monthOrder.begin(), m_monthOrder.end(),
-                  [this](std::uint32_t a, std::uint32_t b) { return m_months.key(a) < m_months.key(b); });
+        keyOrder(m_months, &m_monthOrder);
     }
 
-    static void loadSums(const GroupSums &sums, size_t group, OutputValue *values)
-    {
-        for (int j = 0; j < kValues; ++j) {
-            OutputValue &v = values[kOutputSums + j];
-            const size_t at = group * kValues + size_t(j);
-            v.kind = sums.any(at) ? OutputValue::Number : OutputValue::Null;
-            v.number = sums.any(at) ? sums.value(at) : 0;
-        }
-    }
+    // The rows of a grouping in their order: each group's key values to
+    // their output columns, its sums, and for a monthly row its first day
+    // and the daily rows it sums.
+    struct GroupOutput : OutputRows {
+        const KeyIndex &groups;
+        const std::vector<std::uint32_t> &order;
+        const GroupSums &sums;
+        const int *outputOfKey; // the output column of each value of a key
+        int keys;
+        const std::string *firstDayKey = nullptr;
+        const std::vector<sqlite3_int64> *rows = nullptr;
 
-    struct DailyRows : OutputRows {
-        Builder *b;
-        explicit DailyRows(Builder *builder) : b(builder) {}
-        size_t count() const override { return b->m_dayOrder.size(); }
+        GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const GroupSums &s, const int *columns,
+                    int n)
+            : groups(g), order(o), sums(s), outputOfKey(columns), keys(n)
+        {}
+        size_t count() const override { return order.size(); }
         void load(size_t n, OutputValue *values) override
         {
-            const std::uint32_t day = b->m_dayOrder[n];
-            std::string_view keys[kKeys];
-            splitKey(b->m_days.key(day), keys, kKeys);
-            for (int c = 0; c < kKeys; ++c)
-                values[kOutputOfKey[c]] = OutputValue{OutputValue::Key, keys[c]};
-            loadSums(b->m_daySums, day, values);
-        }
-    };
-    struct MonthlyRows : OutputRows {
-        Builder *b;
-        explicit MonthlyRows(Builder *builder) : b(builder) {}
-        size_t count() const override { return b->m_monthOrder.size(); }
-        void load(size_t n, OutputValue *values) override
-        {
-            const std::uint32_t month = b->m_monthOrder[n];
-            std::string_view keys[std::size(kMonthKeys)];
-            splitKey(b->m_months.key(month), keys, int(std::size(kMonthKeys)));
-            values[0] = OutputValue{OutputValue::Key, b->m_firstDayKey};
-            for (size_t c = 0; c < std::size(kMonthKeys); ++c)
-                values[kOutputOfKey[kMonthKeys[c]]] = OutputValue{OutputValue::Key, keys[c]};
-            loadSums(b->m_monthSums, month, values);
-            values[kOutputFilas] = OutputValue{OutputValue::Count, {}, 0, b->m_monthRows[month]};
+            const std::uint32_t group = order[n];
+            std::string_view key[kKeys];
+            splitKey(groups.key(group), key, keys);
+            for (int c = 0; c < keys; ++c)
+                values[outputOfKey[c]] = OutputValue{OutputValue::Key, key[c], 0, 0};
+            for (int j = 0; j < kValues; ++j) {
+                const size_t at = group * kValues + size_t(j);
+                values[kOutputSums + j] = sums.any(at) ? OutputValue{OutputValue::Number, {}, sums.value(at), 0}
+                                                       : OutputValue{OutputValue::Null, {}, 0, 0};
+            }
+            if (firstDayKey)
+                values[0] = OutputValue{OutputValue::Key, *firstDayKey, 0, 0};
+            if (rows)
+                values[kOutputFilas] = OutputValue{OutputValue::Count, {}, 0, (*rows)[group]};
         }
     };
 
@@ -577,8 +571,16 @@ private:
     KeyIndex m_codeKeys[std::size(kCodes)]; // their collation keys
     std::string m_key, m_collationKey, m_buffer;
     std::string m_firstDay, m_firstDayKey; // the monthly rows' FECHA, and as key bytes
-    DailyRows m_dailyRows{this};
-    MonthlyRows m_monthlyRows{this};
+    GroupOutput m_dailyRows{m_days, m_dayOrder, m_daySums, kOutputOfKey, kKeys};
+    GroupOutput m_monthlyRows = monthlyOutput();
+
+    GroupOutput monthlyOutput()
+    {
+        GroupOutput o(m_months, m_monthOrder, m_monthSums, kOutputOfMonthKey, int(std::size(kMonthKeys)));
+        o.firstDayKey = &m_firstDayKey;
+        o.rows = &m_monthRows;
+        return o;
+    }
 };
 
 // Empties both tables and builds them (see Outcome), all or nothing: in the
@@ -599,8 +601,8 @@ Outcome buildAll(sqlite3 *db, const std::string &kind, ConnectionState *state, s
     if (sqlite3_exec(db, "RELEASE rp_estadisticas_completas", nullptr, nullptr, nullptr) != SQLITE_OK
         && o != Outcome::Failed) {
         *error = sqlite3_errmsg(db);
-        sqlite3_exec(db, "ROLLBACK TO rp_estadisticas_completas; RELEASE rp_estadisticas_completas", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK TO rp_estadisticas_completas; RELEASE rp_estadisticas_completas", nullptr, nullptr,
+                     nullptr);
         return Outcome::Failed;
     }
     return o;

@@ -373,8 +373,7 @@ public:
             size_t g;
             if (!folds) {
                 g = groupOf(m_raw, values.data(), row);
-            } else if (const size_t h = KeyIndex::hash(m_raw), seen = m_seen.find(m_raw, h);
-                       seen != KeyIndex::npos) {
+            } else if (const size_t h = KeyIndex::hash(m_raw), seen = m_seen.find(m_raw, h); seen != KeyIndex::npos) {
                 g = m_seenGroup[seen];
             } else {
                 m_key.clear();
@@ -920,8 +919,8 @@ private:
 
     // Reads the parts whose numbers *next hands out, one after another, on db
     // into *table; SQLITE_DONE or the failing code.
-    static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, std::atomic<size_t> *next,
-                           int columns, GroupTable *table)
+    static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, std::atomic<size_t> *next, int columns,
+                           GroupTable *table)
     {
         for (size_t n; (n = next->fetch_add(1)) < parts.size();) {
             sqlite3_stmt *st = nullptr;
@@ -945,8 +944,8 @@ private:
     static sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
     {
         sqlite3 *db = nullptr;
-        int rc = sqlite3_open_v2(files.front().second.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc =
+            sqlite3_open_v2(files.front().second.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK && !sqlitefn::registerAll(db))
             rc = SQLITE_ERROR;
         sqlite3_busy_timeout(db, g_busyTimeoutMs);

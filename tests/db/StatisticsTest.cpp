@@ -348,15 +348,14 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
     };
     const std::string dailyRows = "SELECT " + keys
         + ", Consumo, ValorCosto, ValorVenta, Filas FROM QM_CORVAX_DIA ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
-    const std::string dailyGrouping =
-        "SELECT " + keys
+    const std::string dailyGrouping = "SELECT " + keys
         + ", SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), 1 FROM QM_LINEAS_ESTADISTICA WHERE ESTADISTICA = 'V' "
           "GROUP BY FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR "
           "ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
     const std::string monthlyRows = "SELECT " + keys
         + ", Consumo, ValorCosto, ValorVenta, Filas FROM QM_CORVAX_MES ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
-    const std::string monthlyGrouping =
-        "SELECT substr(FECHA, 1, 7) || '-01' AS FECHA, " + keys.substr(std::string("FECHA, ").size())
+    const std::string monthlyGrouping = "SELECT substr(FECHA, 1, 7) || '-01' AS FECHA, "
+        + keys.substr(std::string("FECHA, ").size())
         + ", SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*) FROM QM_CORVAX_DIA "
           "GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, "
           "IDVENDEDOR ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
@@ -395,8 +394,8 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         // to the statements (then nothing is written).
         std::vector<std::vector<std::string>> built;
         std::string error;
-        ASSERT_TRUE(runThroughProgram(m_folder.path(), QStringLiteral("SELECT rp_estadisticas_completas('V')"), &error,
-                                      &built))
+        ASSERT_TRUE(
+            runThroughProgram(m_folder.path(), QStringLiteral("SELECT rp_estadisticas_completas('V')"), &error, &built))
             << error;
         ASSERT_EQ(built.size(), 1u);
         EXPECT_EQ(built[0][0], c.builtByTheConnection ? "1" : "0");
@@ -424,8 +423,9 @@ std::string newDocument(int id, const std::string &day, int lines)
         + "', 'C00003', '   1', '   1', '   1', 1);"
           "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
           "SELECT "
-        + n + ", row_number() OVER (ORDER BY IdArticulo), IdArticulo, '   1', 2, 50, 30 FROM "
-              "(SELECT IdArticulo FROM MA_ARTICULOS ORDER BY IdArticulo LIMIT "
+        + n
+        + ", row_number() OVER (ORDER BY IdArticulo), IdArticulo, '   1', 2, 50, 30 FROM "
+          "(SELECT IdArticulo FROM MA_ARTICULOS ORDER BY IdArticulo LIMIT "
         + std::to_string(lines) + ");";
 }
 
@@ -438,13 +438,13 @@ std::string copyOfFirstInvoice(int id, const std::string &day)
         "(SELECT MIN(ID) FROM MV_CPTE WHERE FECHA = '" + day + "' AND TC = 'FC' AND ANULADO = 0 AND ID < 900000)";
     return "INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
            "SELECT "
-        + n + ", TC, '0009X" + n + "', FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION FROM MV_CPTE WHERE ID = "
-        + first
+        + n + ", TC, '0009X" + n
+        + "', FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION FROM MV_CPTE WHERE ID = " + first
         + ";"
           "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
           "SELECT "
-        + n + ", RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD + 1, PRECIO, COSTO FROM MV_CPTE_ITEMS WHERE IdCpte = " + first
-        + ";";
+        + n + ", RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD + 1, PRECIO, COSTO FROM MV_CPTE_ITEMS WHERE IdCpte = "
+        + first + ";";
 }
 
 TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
@@ -456,20 +456,21 @@ TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
           "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900102 AND RENGLON = (SELECT MIN(RENGLON) FROM MV_CPTE_ITEMS "
           " WHERE IdCpte = 900102);"
               + newDocument(900103, "2024-04-10", 1),
-          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (900101, 900103); DELETE FROM MV_CPTE WHERE ID IN (900101, 900103);"
+          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (900101, 900103); DELETE FROM MV_CPTE WHERE ID IN (900101, "
+          "900103);"
           "UPDATE MV_CPTE SET ANULADO = 1 WHERE ID = 900102;"}},
         {"a new document changed before the step",
-         {newDocument(900201, "2025-02-03", 2) + "UPDATE MV_CPTE_ITEMS SET PRECIO = 75 WHERE IdCpte = 900201;"
-                                                 "UPDATE MV_CPTE SET FECHA = '2025-03-04' WHERE ID = 900201;"
-              + copyOfFirstInvoice(900202, "2025-02-03") + "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900202;"
-              + "DELETE FROM MV_CPTE WHERE ID = 900202;"}},
+         {newDocument(900201, "2025-02-03", 2)
+          + "UPDATE MV_CPTE_ITEMS SET PRECIO = 75 WHERE IdCpte = 900201;"
+            "UPDATE MV_CPTE SET FECHA = '2025-03-04' WHERE ID = 900201;"
+          + copyOfFirstInvoice(900202, "2025-02-03") + "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900202;"
+          + "DELETE FROM MV_CPTE WHERE ID = 900202;"}},
         {"lines added to a document of an earlier step",
          {newDocument(900301, "2024-09-09", 1),
           "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
           "SELECT 900301, 2, IDARTICULO, IDDEPOSITO, 4, PRECIO, COSTO FROM MV_CPTE_ITEMS WHERE IdCpte = 900301;"}},
         {"a day and a month left without sales",
-         {newDocument(900401, "2026-03-01", 2),
-          "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900401 AND RENGLON = 1;",
+         {newDocument(900401, "2026-03-01", 2), "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900401 AND RENGLON = 1;",
           "UPDATE MV_CPTE SET ANULADO = 1 WHERE ID = 900401;"}},
     };
     rebuildBoth();
@@ -504,11 +505,12 @@ TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
         expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), std::string(c.name) + ": daily rows");
         expectSameTotals(monthly, statisticsRows(db, "QM_CORVAX_MES"), std::string(c.name) + ": monthly rows");
         // Each monthly row counts the daily rows it sums.
-        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM (SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
-                             "ArtMoneda, ArtCotizacion, Filas FROM QM_CORVAX_MES EXCEPT "
-                             "SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
-                             "ArtMoneda, ArtCotizacion, COUNT(*) FROM QM_CORVAX_DIA GROUP BY 1, 2, 3, 4, 5, 6, 7, 8)"),
-                  0)
+        EXPECT_EQ(
+            db.integer("SELECT COUNT(*) FROM (SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+                       "ArtMoneda, ArtCotizacion, Filas FROM QM_CORVAX_MES EXCEPT "
+                       "SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+                       "ArtMoneda, ArtCotizacion, COUNT(*) FROM QM_CORVAX_DIA GROUP BY 1, 2, 3, 4, 5, 6, 7, 8)"),
+            0)
             << c.name;
     }
     // The last case's day and month end without any row.
