@@ -42,8 +42,8 @@ const char kLines[] = "SELECT FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGO
                       "Consumo, ValorCosto, ValorVenta FROM QM_LINEAS_ESTADISTICA "
                       "WHERE ESTADISTICA = ?1 AND FECHA >= ?2 AND FECHA < ?3";
 // The rows a month's grouping hands to the inserts below, one statement
-// each: the virtual table rp_filas_estadistica (its columns in the order of
-// kOutput) reads them from the builder.
+// each: the virtual table rp_filas_estadistica (its columns those of
+// kOutputTable) reads them from the builder.
 const char kInsertDay[] = "INSERT OR FAIL INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
                           "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta) "
                           "SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
@@ -174,18 +174,45 @@ struct OutputValue {
     sqlite3_int64 count = 0;
 };
 
-// The rows an insert reads from rp_filas_estadistica.
-class OutputRows {
-public:
-    virtual ~OutputRows() = default;
-    virtual size_t count() const = 0;
-    virtual void load(size_t n, OutputValue *values) = 0;
+// The rows an insert reads from rp_filas_estadistica: a grouping's rows in
+// their order, each group's key values in their output columns, its sums,
+// and for a monthly row its first day and the number of daily rows it sums.
+struct GroupOutput {
+    const KeyIndex &groups;
+    const std::vector<std::uint32_t> &order;
+    const GroupSums &sums;
+    const int *outputOfKey; // the output column of each value of a key
+    int keys;
+    const std::string *firstDayKey = nullptr;
+    const std::vector<sqlite3_int64> *rows = nullptr;
+
+    GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const GroupSums &s, const int *columns, int n)
+        : groups(g), order(o), sums(s), outputOfKey(columns), keys(n)
+    {}
+    size_t count() const { return order.size(); }
+    void load(size_t n, OutputValue *values) const
+    {
+        const std::uint32_t group = order[n];
+        std::string_view key[kKeys];
+        splitKey(groups.key(group), key, keys);
+        for (int c = 0; c < keys; ++c)
+            values[outputOfKey[c]] = OutputValue{OutputValue::Key, key[c], 0, 0};
+        for (int j = 0; j < kValues; ++j) {
+            const size_t at = group * kValues + size_t(j);
+            values[kOutputSums + j] = sums.any(at) ? OutputValue{OutputValue::Number, {}, sums.value(at), 0}
+                                                   : OutputValue{OutputValue::Null, {}, 0, 0};
+        }
+        if (firstDayKey)
+            values[0] = OutputValue{OutputValue::Key, *firstDayKey, 0, 0};
+        if (rows)
+            values[kOutputFilas] = OutputValue{OutputValue::Count, {}, 0, (*rows)[group]};
+    }
 };
 
 // What the SQL function and the virtual table share on one connection.
 struct ConnectionState {
     CollationKey nocase;
-    OutputRows *rows = nullptr; // the rows being inserted, or none
+    const GroupOutput *rows = nullptr; // the rows being inserted, or none
 };
 
 void setResult(sqlite3_context *context, const OutputValue &v, std::string *buffer)
@@ -218,7 +245,7 @@ struct OutputTable : sqlite3_vtab {
     ConnectionState *state = nullptr;
 };
 struct OutputCursor : sqlite3_vtab_cursor {
-    OutputRows *rows = nullptr;
+    const GroupOutput *rows = nullptr;
     size_t n = 0;
     OutputValue values[kOutputColumns];
     std::string buffer;
@@ -352,21 +379,22 @@ public:
     }
 
 private:
+    // The success of a call, the connection's message kept when it failed.
+    bool succeeded(bool success)
+    {
+        if (!success && m_error)
+            *m_error = sqlite3_errmsg(m_db);
+        return success;
+    }
     Outcome fail()
     {
-        if (m_error)
-            *m_error = sqlite3_errmsg(m_db);
+        succeeded(false);
         return Outcome::Failed;
     }
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || !failed(); }
-    bool failed()
-    {
-        fail();
-        return true;
-    }
+    bool exec(const char *sql) { return succeeded(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK); }
     bool prepare(const char *sql, Statement *s)
     {
-        return sqlite3_prepare_v2(m_db, sql, -1, &s->st, nullptr) == SQLITE_OK || !failed();
+        return succeeded(sqlite3_prepare_v2(m_db, sql, -1, &s->st, nullptr) == SQLITE_OK);
     }
 
     // The months of the documents' dates, each the first seven characters
@@ -417,7 +445,9 @@ private:
             return read;
         sortDays();
         groupMonths();
-        m_firstDay = month + "-01";
+        const std::string firstDay = month + "-01";
+        m_firstDayKey.clear();
+        appendBytes(TagText, firstDay.data(), firstDay.size(), &m_firstDayKey);
         return insert(m_insertDay.st, &m_dailyRows) && insert(m_insertMonth.st, &m_monthlyRows) ? Outcome::Built
                                                                                                 : Outcome::Failed;
     }
@@ -510,51 +540,12 @@ private:
         keyOrder(m_months, &m_monthOrder);
     }
 
-    // The rows of a grouping in their order: each group's key values to
-    // their output columns, its sums, and for a monthly row its first day
-    // and the daily rows it sums.
-    struct GroupOutput : OutputRows {
-        const KeyIndex &groups;
-        const std::vector<std::uint32_t> &order;
-        const GroupSums &sums;
-        const int *outputOfKey; // the output column of each value of a key
-        int keys;
-        const std::string *firstDayKey = nullptr;
-        const std::vector<sqlite3_int64> *rows = nullptr;
-
-        GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const GroupSums &s, const int *columns,
-                    int n)
-            : groups(g), order(o), sums(s), outputOfKey(columns), keys(n)
-        {}
-        size_t count() const override { return order.size(); }
-        void load(size_t n, OutputValue *values) override
-        {
-            const std::uint32_t group = order[n];
-            std::string_view key[kKeys];
-            splitKey(groups.key(group), key, keys);
-            for (int c = 0; c < keys; ++c)
-                values[outputOfKey[c]] = OutputValue{OutputValue::Key, key[c], 0, 0};
-            for (int j = 0; j < kValues; ++j) {
-                const size_t at = group * kValues + size_t(j);
-                values[kOutputSums + j] = sums.any(at) ? OutputValue{OutputValue::Number, {}, sums.value(at), 0}
-                                                       : OutputValue{OutputValue::Null, {}, 0, 0};
-            }
-            if (firstDayKey)
-                values[0] = OutputValue{OutputValue::Key, *firstDayKey, 0, 0};
-            if (rows)
-                values[kOutputFilas] = OutputValue{OutputValue::Count, {}, 0, (*rows)[group]};
-        }
-    };
-
     // One insert of the rows, through the virtual table.
-    bool insert(sqlite3_stmt *st, OutputRows *rows)
+    bool insert(sqlite3_stmt *st, const GroupOutput *rows)
     {
-        m_firstDayKey.clear();
-        appendBytes(TagText, m_firstDay.data(), m_firstDay.size(), &m_firstDayKey);
         m_state->rows = rows;
-        const int rc = sqlite3_step(st);
+        const bool ok = succeeded(sqlite3_step(st) == SQLITE_DONE);
         m_state->rows = nullptr;
-        const bool ok = rc == SQLITE_DONE || !failed();
         sqlite3_reset(st);
         return ok;
     }
@@ -570,7 +561,7 @@ private:
     KeyIndex m_codes[std::size(kCodes)];    // the month's texts of each code column
     KeyIndex m_codeKeys[std::size(kCodes)]; // their collation keys
     std::string m_key, m_collationKey, m_buffer;
-    std::string m_firstDay, m_firstDayKey; // the monthly rows' FECHA, and as key bytes
+    std::string m_firstDayKey; // the monthly rows' FECHA, as key bytes
     GroupOutput m_dailyRows{m_days, m_dayOrder, m_daySums, kOutputOfKey, kKeys};
     GroupOutput m_monthlyRows = monthlyOutput();
 

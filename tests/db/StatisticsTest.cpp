@@ -2,8 +2,10 @@
 // sales movements; checked against GROUP BY queries of the plain sqlite3
 // library over the documents.
 #include "FixtureDb.h"
+#include "ProcRunner.h"
 #include "ProcedureCall.h"
 #include "SqliteTestFile.h"
+#include "StatisticsBuild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -320,7 +322,10 @@ TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
 struct FullBuildCase {
     const char *name;
     std::string changes;
-    bool builtByTheConnection; // false: declined, the statements built them
+    // Built by the connection (else declined, the statements built them):
+    // through the program's connection, and through a plain one (SQLite's
+    // own NOCASE, which does not ignore trailing blanks).
+    bool builtByTheProgram, builtOnAPlainConnection;
 };
 
 TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
@@ -333,18 +338,18 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         " AND substr(d.FECHA, 1, 7) = substr(c.FECHA, 1, 7) WHERE c.ANULADO = 0 AND d.ANULADO = 0 "
         " AND c.TC = 'FC' AND d.TC = 'FC' ORDER BY c.ID LIMIT 1)";
     const std::vector<FullBuildCase> cases = {
-        {"as generated", "", true},
+        {"as generated", "", true, true},
         {"no salesman, an article without its master row",
          "UPDATE MV_CPTE SET IDVENDEDOR = NULL WHERE ID IN (SELECT ID FROM MV_CPTE ORDER BY ID LIMIT 40);"
          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
          "SELECT ID, 99, 'SIN-MAESTRO', '   1', 3, 10.5, 7.25 FROM MV_CPTE WHERE TC = 'FC' ORDER BY ID LIMIT 5;",
-         true},
+         true, true},
         {"one customer in two spellings in one month",
-         "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE ID = " + sameMonthCustomer + ";", false},
+         "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE ID = " + sameMonthCustomer + ";", false, false},
         {"a code with trailing blanks beside the same code in one month",
-         "UPDATE MV_CPTE SET CUENTA = CUENTA || '  ' WHERE ID = " + sameMonthCustomer + ";", false},
+         "UPDATE MV_CPTE SET CUENTA = CUENTA || '  ' WHERE ID = " + sameMonthCustomer + ";", false, true},
         {"two spellings of a customer in different months",
-         "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE CUENTA = 'C00003' AND FECHA < '2024-07-01';", true},
+         "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE CUENTA = 'C00003' AND FECHA < '2024-07-01';", true, true},
     };
     const std::string dailyRows = "SELECT " + keys
         + ", Consumo, ValorCosto, ValorVenta, Filas FROM QM_CORVAX_DIA ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
@@ -359,11 +364,20 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         + ", SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*) FROM QM_CORVAX_DIA "
           "GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, "
           "IDVENDEDOR ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
-    const auto read = [this](const std::string &sql, const std::string &what) {
+    // Rows read through the program's connection, or through a plain one.
+    const auto read = [this](bool program, const std::string &sql, const std::string &what) {
         std::vector<std::vector<std::string>> rows;
         std::string error;
-        EXPECT_TRUE(runThroughProgram(m_folder.path(), QString::fromStdString(sql), &error, &rows))
-            << what << ": " << error;
+        if (program) {
+            EXPECT_TRUE(runThroughProgram(m_folder.path(), QString::fromStdString(sql), &error, &rows))
+                << what << ": " << error;
+        } else {
+            // With the function a plain connection running the procedure has.
+            SqliteTestFile db(m_path);
+            statsbuild::registerFunction(db.handle(), statsbuild::asciiNocaseKey);
+            rows = db.rows(sql);
+            EXPECT_TRUE(db.lastError().empty()) << what << ": " << db.lastError();
+        }
         return rows;
     };
     const auto expectSameRows = [](const std::vector<std::vector<std::string>> &actual,
@@ -380,29 +394,33 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         }
     };
     for (const FullBuildCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(testsupport::installFixtureDatabase(m_folder.path()));
-        {
-            SqliteTestFile db(m_path);
-            ASSERT_TRUE(db.exec(c.changes + "DELETE FROM QM_ESTADISTICAS_ESTADO;")) << db.lastError();
+        for (const bool program : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (program ? ", program's connection" : ", plain connection"));
+            ASSERT_TRUE(testsupport::installFixtureDatabase(m_folder.path()));
+            {
+                SqliteTestFile db(m_path);
+                ASSERT_TRUE(db.exec(c.changes + "DELETE FROM QM_ESTADISTICAS_ESTADO;")) << db.lastError();
+                if (!program) {
+                    std::string error;
+                    ASSERT_TRUE(demodb::runProcedure(db.handle(), kDaily, {"V"}, &error)) << error;
+                }
+            }
+            if (program)
+                rebuild(kDaily);
+            const auto daily = read(program, dailyRows, "daily rows");
+            expectSameRows(daily, read(program, dailyGrouping, "daily grouping"), "daily rows");
+            expectSameRows(read(program, monthlyRows, "monthly rows"),
+                           read(program, monthlyGrouping, "monthly grouping"), "monthly rows");
+            // Built once more by the function alone: by the connection, or
+            // left to the statements (then nothing is written).
+            const auto built = read(program, "SELECT rp_estadisticas_completas('V')", "the function");
+            ASSERT_EQ(built.size(), 1u);
+            EXPECT_EQ(built[0][0], (program ? c.builtByTheProgram : c.builtOnAPlainConnection) ? "1" : "0");
+            if (built[0][0] == "1")
+                EXPECT_EQ(read(program, dailyRows, "daily rows built again"), daily);
+            else
+                EXPECT_TRUE(read(program, dailyRows, "daily rows after declining").empty());
         }
-        rebuild(kDaily);
-        const auto daily = read(dailyRows, "daily rows");
-        expectSameRows(daily, read(dailyGrouping, "daily grouping"), "daily rows");
-        expectSameRows(read(monthlyRows, "monthly rows"), read(monthlyGrouping, "monthly grouping"), "monthly rows");
-        // Built once more by the function alone: by the connection, or left
-        // to the statements (then nothing is written).
-        std::vector<std::vector<std::string>> built;
-        std::string error;
-        ASSERT_TRUE(
-            runThroughProgram(m_folder.path(), QStringLiteral("SELECT rp_estadisticas_completas('V')"), &error, &built))
-            << error;
-        ASSERT_EQ(built.size(), 1u);
-        EXPECT_EQ(built[0][0], c.builtByTheConnection ? "1" : "0");
-        if (c.builtByTheConnection)
-            EXPECT_EQ(read(dailyRows, "daily rows built again"), daily);
-        else
-            EXPECT_TRUE(read(dailyRows, "daily rows after declining").empty());
     }
 }
 
