@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <functional>
 #include <QFileInfo>
 #include <QThread>
 

@@ -194,22 +194,14 @@ Error errorFromSqlite(int resultCode, const QString &message)
     return errorFromSqliteMessage(message);
 }
 
+Error errorFromSqlite(sqlite3 *db)
+{
+    return errorFromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
 static int g_busyTimeoutMs = 5000;
 // The name of a temporary table of a grouping (a plain identifier).
 static const QRegularExpression kTempName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
-
-// Whether a UTF-8 text is its own collation key (sqlitefn::appendCollationKey
-// gives its bytes back): ASCII without capitals and without trailing blanks,
-// such as a code of digits.
-static bool isOwnCollationKey(const unsigned char *s, int n)
-{
-    if (n > 0 && s[n - 1] == ' ')
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (s[i] >= 0x80 || (s[i] >= 'A' && s[i] <= 'Z'))
-            return false;
-    return true;
-}
 
 // Appends a value of the current row to a grouping key: values equal for
 // GROUP BY give the same bytes (numbers by value, whether stored as integer
@@ -256,7 +248,7 @@ static void appendGroupKey(sqlite3_value *v, std::string *key, bool fold = true,
             sqlitefn::appendCollationKey(t, n, key);
         } else {
             key->append(reinterpret_cast<const char *>(t), size_t(n));
-            *folds = *folds || !isOwnCollationKey(t, n);
+            *folds = *folds || !sqlitefn::isOwnCollationKey(t, n);
         }
         const quint32 len = quint32(key->size() - at - 4);
         std::memcpy(&(*key)[at], &len, 4);
@@ -548,9 +540,102 @@ static void withoutMemoryStatistics()
     Q_UNUSED(once);
 }
 
-class SqliteProvider : public DbProvider {
-    friend bool bindSqliteParameters(sqlite3_stmt *st, const QVariantList &params, Error *err);
+// A value as the provider binds it: dates as "yyyy-MM-dd" texts, date-times
+// as "yyyy-MM-dd HH:mm:ss", true 1.
+static QVariant bindable(const QVariant &v)
+{
+    if (v.isNull())
+        return v;
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return sqlitefn::dateText(v.toDateTime());
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    default: return v;
+    }
+}
 
+static Error missingParameters()
+{
+    return providerError(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
+                         QStringLiteral("Faltan valores para los parámetros de la instrucción."));
+}
+
+// Binds the "?" / "?n" of a statement to `params`; a number without a value
+// fails as missing parameters.
+static bool bindParameters(sqlite3_stmt *st, const QVariantList &params, Error *err)
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char *nm = sqlite3_bind_parameter_name(st, i);
+        int index = i;
+        if (nm && nm[0] == '?' && nm[1])
+            index = QByteArray(nm + 1).toInt();
+        if (index < 1 || index > params.size()) {
+            *err = missingParameters();
+            return false;
+        }
+        const QVariant v = bindable(params[index - 1]);
+        int rc = SQLITE_OK;
+        if (v.isNull() || !v.isValid())
+            rc = sqlite3_bind_null(st, i);
+        else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+            case QMetaType::Char:
+            case QMetaType::UChar: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray b = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            *err = errorFromSqlite(sqlite3_db_handle(st));
+            return false;
+        }
+    }
+    return true;
+}
+
+sqlite3_stmt *prepareSqliteStatement(sqlite3 *db, const QString &sql, const QVariantList &params, Error *err)
+{
+    const QByteArray text = sqldialect::rewriteStatement(sql, &params).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+        *err = errorFromSqlite(db);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (!bindParameters(st, params, err)) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver() || db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+class SqliteProvider : public DbProvider {
 public:
     ~SqliteProvider() override { close(); }
     QString name() const override { return QStringLiteral("SQLite"); }
@@ -596,8 +681,7 @@ public:
                 m_name.clear();
                 return false;
             }
-            const QVariant h = db.driver()->handle();
-            m_db = h.isValid() ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+            m_db = sqliteHandle(db);
         }
         if (!m_db || !sqlitefn::registerAll(m_db)
             || !statsbuild::registerFunction(m_db, sqlitefn::appendCollationKey)) {
@@ -621,8 +705,7 @@ public:
         const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
         if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
-            const Error cause =
-                errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            const Error cause = errorFromSqlite(m_db);
             *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
                                  QStringLiteral("No se puede abrir la base de datos ") + QDir::toNativeSeparators(file)
                                      + QStringLiteral(": ") + cause.Description);
@@ -708,12 +791,6 @@ public:
         return sqldialect::join(tokens);
     }
 
-    static Error missingParameters()
-    {
-        return providerError(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
-                             QStringLiteral("Faltan valores para los parámetros de la instrucción."));
-    }
-
     // The engine's own text when it gave one, else the driver's (a binding
     // refused before the statement reached the engine).
     static Error errorFromQuery(const QSqlError &e)
@@ -733,15 +810,10 @@ public:
                                  QStringLiteral("Agrupamiento no válido."));
             return GroupResult::Failed;
         }
-        const QByteArray text = sqldialect::rewriteStatement(req.sql, &req.params).toUtf8();
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
-            fail(err);
+        sqlite3_stmt *st = prepareSqliteStatement(m_db, req.sql, req.params, err);
+        if (!st)
             return GroupResult::Failed;
-        }
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-        if (!bindAll(st, req.params, err))
-            return GroupResult::Failed;
         if (sqlite3_column_count(st) != req.keys + req.sums) {
             *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
                                  QStringLiteral("Agrupamiento no válido."));
@@ -884,18 +956,6 @@ public:
                            {table.trimmed()});
     }
 
-    static QVariant bindable(const QVariant &v)
-    {
-        if (v.isNull())
-            return v;
-        switch (v.typeId()) {
-        case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        case QMetaType::QDateTime: return sqlitefn::dateText(v.toDateTime());
-        case QMetaType::Bool: return v.toBool() ? 1 : 0;
-        default: return v;
-        }
-    }
-
 private:
     // The first column of a catalogue query's rows. A failure (a busy or
     // damaged database) is raised: an unread catalogue is no empty one.
@@ -929,7 +989,7 @@ private:
             if (rc != SQLITE_OK || !st)
                 return rc == SQLITE_OK ? SQLITE_ERROR : rc;
             Error ignored;
-            if (sqlite3_column_count(st) != columns || !bindAll(st, parts[n].params, &ignored))
+            if (sqlite3_column_count(st) != columns || !bindParameters(st, parts[n].params, &ignored))
                 return SQLITE_ERROR;
             rc = table->read(st, n);
             if (rc != SQLITE_DONE)
@@ -941,6 +1001,9 @@ private:
     // A read-only connection to the files of this one: `files` the schemas
     // and their files, "main" first. Null when it cannot be opened as this
     // one is (the same functions and collation, the same databases attached).
+    // The statistics build is not registered: its rows exist only on the
+    // connection that builds them: a part naming them cannot be prepared there,
+    // and the request is read on this connection.
     static sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
     {
         sqlite3 *db = nullptr;
@@ -948,7 +1011,8 @@ private:
             sqlite3_open_v2(files.front().second.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK && !sqlitefn::registerAll(db))
             rc = SQLITE_ERROR;
-        sqlite3_busy_timeout(db, g_busyTimeoutMs);
+        if (rc == SQLITE_OK)
+            sqlite3_busy_timeout(db, g_busyTimeoutMs);
         for (size_t f = 1; f < files.size() && rc == SQLITE_OK; ++f) {
             sqlite3_stmt *attach = nullptr;
             rc = sqlite3_prepare_v2(db, "ATTACH ?1 AS ?2", -1, &attach, nullptr);
@@ -980,10 +1044,11 @@ private:
         if (req.parts.size() < 2 || threads < 2 || sqlite3_get_autocommit(m_db) == 0)
             return false;
         std::vector<PartStatement> parts;
+        QString texts; // the parts' statements, one a line
         for (const GroupPart &p : req.parts) {
-            PartStatement s{QByteArray(), p.params};
-            s.text = sqldialect::rewriteStatement(p.sql, &s.params).toUtf8();
-            parts.push_back(std::move(s));
+            const QString text = sqldialect::rewriteStatement(p.sql, &p.params);
+            texts += text + QLatin1Char('\n');
+            parts.push_back(PartStatement{text.toUtf8(), p.params});
         }
         // The files of the connection's databases ("main" first): none may be
         // in memory or a temporary one, and none in WAL mode, where other
@@ -1017,9 +1082,8 @@ private:
             const QRegularExpression named(
                 QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.value(0).toString())),
                 QRegularExpression::CaseInsensitiveOption);
-            for (const PartStatement &p : parts)
-                if (QString::fromUtf8(p.text).contains(named))
-                    return false;
+            if (texts.contains(named))
+                return false;
         }
         // This connection's read lock on every file, held until every part has
         // been read: no other process commits in between, so every part reads
@@ -1063,7 +1127,7 @@ private:
 
     bool fail(Error *err)
     {
-        *err = errorFromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        *err = errorFromSqlite(m_db);
         return false;
     }
 
@@ -1103,54 +1167,6 @@ private:
         }
         // ROLLBACK without a transaction is passed over
         rollbackAll();
-        return true;
-    }
-
-    static bool bindAll(sqlite3_stmt *st, const QVariantList &params, Error *err)
-    {
-        const int n = sqlite3_bind_parameter_count(st);
-        for (int i = 1; i <= n; ++i) {
-            const char *nm = sqlite3_bind_parameter_name(st, i);
-            int index = i;
-            if (nm && nm[0] == '?' && nm[1])
-                index = QByteArray(nm + 1).toInt();
-            if (index < 1 || index > params.size()) {
-                *err = missingParameters();
-                return false;
-            }
-            const QVariant v = bindable(params[index - 1]);
-            int rc = SQLITE_OK;
-            if (v.isNull() || !v.isValid())
-                rc = sqlite3_bind_null(st, i);
-            else {
-                switch (v.typeId()) {
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                case QMetaType::Long:
-                case QMetaType::Short:
-                case QMetaType::Char:
-                case QMetaType::UChar: rc = sqlite3_bind_int64(st, i, v.toLongLong()); break;
-                case QMetaType::Double:
-                case QMetaType::Float: rc = sqlite3_bind_double(st, i, v.toDouble()); break;
-                case QMetaType::QByteArray: {
-                    const QByteArray b = v.toByteArray();
-                    rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-                default: {
-                    const QByteArray b = v.toString().toUtf8();
-                    rc = sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                }
-                }
-            }
-            if (rc != SQLITE_OK) {
-                sqlite3 *db = sqlite3_db_handle(st);
-                *err = errorFromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-                return false;
-            }
-        }
         return true;
     }
 
@@ -1198,7 +1214,7 @@ private:
             tail = next;
             if (!st)
                 continue; // blank or comment
-            if (!bindAll(st, params, err)) {
+            if (!bindParameters(st, params, err)) {
                 sqlite3_finalize(st);
                 return false;
             }
@@ -1342,11 +1358,6 @@ private:
     sqlite3 *m_db = nullptr;
     int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
 };
-
-bool bindSqliteParameters(sqlite3_stmt *st, const QVariantList &params, Error *err)
-{
-    return SqliteProvider::bindAll(st, params, err);
-}
 
 std::unique_ptr<DbProvider> createSqliteProvider()
 {

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace ado {
@@ -93,11 +94,18 @@ Error errorFromSqliteMessage(const QString &message);
 // SQLite text going to NativeText.
 Error errorFromSqlite(int resultCode, const QString &message);
 
-// Binds the "?" / "?n" of an SQLite statement to `params` as the SQLite
-// provider binds its parameters (dates as "yyyy-MM-dd" texts, date-times as
-// "yyyy-MM-dd HH:mm:ss", true 1); a number without a value fails as missing
-// parameters (8144).
-bool bindSqliteParameters(sqlite3_stmt *st, const QVariantList &params, Error *err);
+// The same from the last failure of an SQLite connection.
+Error errorFromSqlite(sqlite3 *db);
+
+// The SQLite connection under an open connection of Qt's SQLite driver;
+// nullptr for any other.
+sqlite3 *sqliteHandle(const QSqlDatabase &db);
+// `sql` (SQL Server SQL, rewritten as the SQLite provider rewrites it)
+// prepared on `db` with its "?" bound to `params` as the provider binds them
+// (dates as "yyyy-MM-dd" texts, date-times as "yyyy-MM-dd HH:mm:ss", true 1);
+// the caller finalizes it. nullptr with *err set when it fails (a number
+// without a value: missing parameters, 8144).
+sqlite3_stmt *prepareSqliteStatement(sqlite3 *db, const QString &sql, const QVariantList &params, Error *err);
 
 // How long a statement of the SQLite provider waits for another user's lock
 // before it fails as busy (5000 ms unless set; tests shorten it).

@@ -1219,6 +1219,16 @@ void appendCollationKey(const unsigned char *s, int n, std::string *key)
     });
 }
 
+bool isOwnCollationKey(const unsigned char *s, int n)
+{
+    if (n > 0 && s[n - 1] == ' ')
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (s[i] >= 0x80 || kAsciiFold.map[s[i]] != s[i])
+            return false;
+    return true;
+}
+
 void appendSortKey(const unsigned char *s, int n, std::string *key)
 {
     // The weights the comparison compares, one after the other, each plus one

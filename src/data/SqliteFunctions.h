@@ -28,6 +28,9 @@ int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int 
 // two texts exactly when the NOCASE collation finds them equal (for grouping
 // with a hash table).
 void appendCollationKey(const unsigned char *s, int n, std::string *key);
+// Whether appendCollationKey appends the text's own bytes (ASCII without
+// capitals and without trailing blanks, such as a code of digits).
+bool isOwnCollationKey(const unsigned char *s, int n);
 // Appends to *key a form of the UTF-8 text s (n bytes) whose bytes compare
 // (memcmp, the shorter first when one begins the other) as the NOCASE
 // collation compares the texts (for sorting many texts). Four zero bytes at

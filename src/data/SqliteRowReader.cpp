@@ -1,47 +1,25 @@
 #include "SqliteRowReader.h"
 
 #include "DbProvider.h"
-#include "SqlDialect.h"
 
-#include <QSqlDriver>
 #include <sqlite3.h>
 
 namespace ado {
 
-namespace {
-
-Error sqliteError(sqlite3 *db)
-{
-    return errorFromSqlite(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-} // namespace
-
 std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, const QString &sql,
                                                        const QVariantList &params, Error *err)
 {
-    if (!db.isOpen() || !db.driver() || db.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3 *h = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *h = sqliteHandle(db);
     if (!h)
         return nullptr;
-    const QByteArray text = sqldialect::rewriteStatement(sql, &params).toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
-        *err = sqliteError(h);
-        sqlite3_finalize(st);
+    sqlite3_stmt *st = prepareSqliteStatement(h, sql, params, err);
+    if (!st)
         return nullptr;
-    }
     std::unique_ptr<SqliteRowReader> r(new SqliteRowReader);
     r->m_db = h;
     r->m_st = st;
     r->m_columns = sqlite3_column_count(st);
     r->m_cells.resize(size_t(r->m_columns));
-    if (!bindSqliteParameters(st, params, err))
-        return nullptr;
     return r;
 }
 
@@ -59,7 +37,7 @@ bool SqliteRowReader::next()
         m_done = true;
         if (rc != SQLITE_DONE) {
             m_failed = true;
-            m_error = sqliteError(m_db);
+            m_error = errorFromSqlite(m_db);
         }
         // The statement's locks go with its last row.
         sqlite3_reset(m_st);

@@ -5,6 +5,7 @@
 #include "DbProvider.h"
 #include "SqliteFunctions.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -263,29 +264,27 @@ void splitByDate(ado::GroupRequest *req, const QStringList &starts)
 // pass; parts of different sizes, one of them empty (April).
 TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
 {
-    struct ParCase {
-        const char *name;
-        const char *keys;
-        int top;
-        bool descending;
-    };
-    const ParCase casos[] = {
-        {"text key", "CODIGO", 0, true},         {"numbers and texts", "NUM", 0, true},
-        {"two keys", "NUM, CODIGO", 0, true},    {"no key", "", 0, true},
-        {"first three", "CODIGO, NUM", 3, true}, {"last three", "CODIGO, NUM", 3, false},
-        {"top above the groups", "CODIGO", 50, true},
+    const Caso casos[] = {
+        {"text key", "CODIGO", "", 0, true},
+        {"numbers and texts", "NUM", "", 0, true},
+        {"two keys", "NUM, CODIGO", "", 0, true},
+        {"no key", "", "", 0, true},
+        {"first three", "CODIGO, NUM", "", 3, true},
+        {"last three", "CODIGO, NUM", "", 3, false},
+        {"top above the groups", "CODIGO", "", 50, true},
+        {"a condition of its own", "CODIGO", "CANTIDAD > 0", 0, true},
     };
     Opened o;
     fillMovs(o, 3000);
-    for (const ParCase &c : casos) {
-        const QString keys = QString::fromLatin1(c.keys);
-        ado::GroupRequest whole = movsRequest(keys);
+    for (const Caso &c : casos) {
+        const QString keys = QString::fromLatin1(c.keys), where = QString::fromLatin1(c.where);
+        ado::GroupRequest whole = movsRequest(keys, where);
         whole.top = c.top;
         whole.descending = c.descending;
         ado::GroupRequest parts = whole;
         splitByDate(&parts, {QStringLiteral("2025-01-01"), QStringLiteral("2025-01-10"), QStringLiteral("2025-04-01"),
                              QStringLiteral("2025-05-01"), QStringLiteral("2025-06-20")});
-        const auto want = o.rows(movsGroupBy(whole, keys));
+        const auto want = o.rows(movsGroupBy(whole, keys, where));
         ASSERT_FALSE(want.isEmpty()) << c.name;
         expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
         expectSameRows(grouped(o, whole, c.name), want, whole.keys, c.name);
@@ -297,6 +296,8 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
 // table there) leaves the request to the one pass over its statement.
 TEST(GroupRows, ThePartsAreWhatIsRead)
 {
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: the parts are not read apart";
     Opened o;
     fillMovs(o, 600);
     ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));

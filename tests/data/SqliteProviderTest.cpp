@@ -7,6 +7,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using datatest::TempDatabase;
 
 namespace {
@@ -315,6 +317,19 @@ TEST(SqliteFunctions, SortKeysCompareAsTheCollation)
         for (const QString &b : texts)
             EXPECT_EQ(sign(key(a).compare(key(b))), sign(sqlitefn::compareText(a, b)))
                 << a.toStdString() << " / " << b.toStdString();
+}
+
+// A text is its own collation key exactly when its key is its bytes.
+TEST(SqliteFunctions, OwnCollationKeys)
+{
+    const char *texts[] = {"", "0001", "a1", "a-b_c.d/e", "A1", "a1 ", " a1", "a 1", "zZ", "\x7f", "ñandu", "ana\xcc\x81"};
+    for (const char *t : texts) {
+        const auto *s = reinterpret_cast<const unsigned char *>(t);
+        const int n = int(std::strlen(t));
+        std::string key;
+        sqlitefn::appendCollationKey(s, n, &key);
+        EXPECT_EQ(sqlitefn::isOwnCollationKey(s, n), key == t) << t;
+    }
 }
 
 TEST(SqliteFunctions, LikeInStatementsOverManyRows)
