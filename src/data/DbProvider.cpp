@@ -1001,9 +1001,10 @@ private:
     // A read-only connection to the files of this one: `files` the schemas
     // and their files, "main" first. Null when it cannot be opened as this
     // one is (the same functions and collation, the same databases attached).
-    // The statistics build is not registered: its rows exist only on the
-    // connection that builds them: a part naming them cannot be prepared there,
-    // and the request is read on this connection.
+    // A reader has the provider's functions and collation but not the
+    // statistics build (rp_estadisticas_completas writes; rp_filas_estadistica
+    // has rows only on the connection building them): a part naming them
+    // fails to prepare, and the request is read on this connection.
     static sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
     {
         sqlite3 *db = nullptr;
