@@ -151,10 +151,12 @@ public:
 
     void drawTextItem(const QPointF &p, const QTextItem &item) override
     {
-        const QString text = item.text();
-        if (text.isEmpty() || m_pen.style() == Qt::NoPen)
+        if (m_pen.style() == Qt::NoPen)
             return;
-        if (m_opaqueBackground || m_pen.brush().style() != Qt::SolidPattern) {
+        // An item without its text holds glyphs the painter passes on
+        // (QPainter::drawGlyphRun()) that no public call gives back.
+        const QString text = item.text();
+        if (text.isEmpty() || m_opaqueBackground || m_pen.brush().style() != Qt::SolidPattern) {
             m_unsupported = true;
             return;
         }

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
@@ -255,6 +257,18 @@ const Painting kPaintings[] = {
          p.setFont(tableFont());
          p.rotate(45);
          p.drawText(QPointF(20, 20), QStringLiteral("Texto"));
+     },
+     false},
+    // The painter passes a glyph run's glyphs on without their text: the
+    // device cannot write them (drawGlyphRunOnPdf() does).
+    {"glyphRunDrawnByThePainter",
+     [](QPainter &p) {
+         QTextLayout layout(QStringLiteral("Glifos"), tableFont());
+         layout.beginLayout();
+         layout.createLine();
+         layout.endLayout();
+         for (const QGlyphRun &run : layout.glyphRuns())
+             p.drawGlyphRun(QPointF(40, 40), run);
      },
      false},
 };
