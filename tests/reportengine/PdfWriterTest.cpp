@@ -178,6 +178,14 @@ TEST(PdfWriter, UnwritableTargetIsReportedAndNoFileLeft)
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+QFont tableFont()
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(8);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
 // A disk that fills up after `room` bytes.
 class FullDisk : public QIODevice {
 public:
@@ -202,9 +210,7 @@ bool writeTwoPages(PdfDevice *device)
 {
     {
         QPainter p(device);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(8);
-        p.setFont(f);
+        p.setFont(tableFont());
         for (int page = 0; page < 2; ++page) {
             if (page > 0)
                 device->newPage();
@@ -225,7 +231,7 @@ TEST(PdfWriter, AWriteThatFailsAnywhereIsReported)
         ASSERT_TRUE(writeTwoPages(&device));
     }
     const qint64 size = whole.size();
-    // The header, the pages, the fonts, the trailer: the last write short.
+    // Short at the first write, part-way through, and at the last write.
     for (const qint64 room : {qint64(0), size / 4, size / 2, size - 1}) {
         FullDisk disk(room);
         PdfDevice device(&disk, QSizeF(595, 842), QSizeF(595, 842));
@@ -248,14 +254,6 @@ struct Painting {
     bool written;
     const char *reads = ""; // what pdftotext reads of a written page
 };
-
-QFont tableFont()
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(8);
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
-}
 
 const Painting kPaintings[] = {
     {"textLinesAndBoxes",
