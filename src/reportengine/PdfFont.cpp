@@ -63,13 +63,6 @@ quint32 checksum(const QByteArray &table)
     return sum;
 }
 
-void appendHex4(QByteArray &b, quint32 v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        b.append(digits[(v >> shift) & 0xf]);
-}
-
 // Glyph -> character, from the face's Unicode "cmap" subtable (the lowest
 // character where several share a glyph).
 std::map<quint32, char32_t> charactersOf(const QByteArray &cmap, const std::vector<quint32> &glyphs)
@@ -141,6 +134,13 @@ std::map<quint32, char32_t> charactersOf(const QByteArray &cmap, const std::vect
 }
 
 } // namespace
+
+void appendHex4(QByteArray &b, quint32 v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char h[4] = {digits[(v >> 12) & 0xf], digits[(v >> 8) & 0xf], digits[(v >> 4) & 0xf], digits[v & 0xf]};
+    b.append(h, 4);
+}
 
 bool EmbeddedFont::load(const QRawFont &font)
 {
@@ -307,17 +307,17 @@ QByteArray EmbeddedFont::subsetFile() const
     return file;
 }
 
-QByteArray widthsArray(const std::vector<double> &widths, const std::vector<bool> &used)
+QByteArray widthsArray(const std::vector<double> &widths)
 {
     QByteArray out("[");
-    const size_t n = qMin(widths.size(), used.size());
+    const size_t n = widths.size();
     for (size_t i = 0; i < n;) {
-        if (!used[i]) {
+        if (widths[i] < 0) {
             ++i;
             continue;
         }
         size_t j = i + 1;
-        while (j < n && used[j])
+        while (j < n && widths[j] >= 0)
             ++j;
         out += QByteArray::number(qulonglong(i)) + " [";
         for (size_t k = i; k < j; ++k) {

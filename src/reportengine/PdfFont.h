@@ -7,14 +7,17 @@
 // moves between them.
 #include <QByteArray>
 #include <QRawFont>
-#include <QString>
 
 #include <vector>
 
 namespace reportengine::pdf {
 
-// "[g [w ...] ...]": the widths (thousandths of the em) of the glyphs used.
-QByteArray widthsArray(const std::vector<double> &widths, const std::vector<bool> &used);
+// Four upper-case hex digits of a 16-bit value.
+void appendHex4(QByteArray &b, quint32 v);
+
+// "[g [w ...] ...]": the widths (thousandths of the em) of the glyphs used,
+// those whose width is not negative.
+QByteArray widthsArray(const std::vector<double> &widths);
 
 class EmbeddedFont {
 public:

@@ -68,13 +68,6 @@ void appendCode(std::string &b, quint32 glyph)
     }
 }
 
-void appendHex4(QByteArray &b, quint32 v)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    const char h[4] = {digits[(v >> 12) & 0xf], digits[(v >> 8) & 0xf], digits[(v >> 4) & 0xf], digits[v & 0xf]};
-    b.append(h, 4);
-}
-
 // Deflated at zlib's fast level (page descriptions compress well at it).
 QByteArray deflated(const char *data, size_t length)
 {
@@ -93,7 +86,7 @@ QByteArray textString(const QString &text)
 {
     QByteArray out("<FEFF");
     for (const QChar c : text)
-        appendHex4(out, c.unicode());
+        pdf::appendHex4(out, c.unicode());
     return out + '>';
 }
 
@@ -107,7 +100,6 @@ class PdfEngine : public QPaintEngine {
         int face;
         QRawFont font;
         std::vector<double> widths; // thousandths of the em, -1 until used
-        std::vector<bool> used;
     };
 
 public:
@@ -151,10 +143,12 @@ public:
 
     void drawTextItem(const QPointF &p, const QTextItem &item) override
     {
-        const QString text = item.text();
-        if (text.isEmpty() || m_pen.style() == Qt::NoPen)
+        if (m_pen.style() == Qt::NoPen)
             return;
-        if (m_opaqueBackground || m_pen.brush().style() != Qt::SolidPattern) {
+        // An item without its text holds glyphs the painter passes on
+        // (QPainter::drawGlyphRun()) that no public call gives back.
+        const QString text = item.text();
+        if (text.isEmpty() || m_opaqueBackground || m_pen.brush().style() != Qt::SolidPattern) {
             m_unsupported = true;
             return;
         }
@@ -299,8 +293,7 @@ public:
         seg.reserve(size_t(glyphs.size()) * 3 + 16);
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const quint32 g = glyphs.at(i);
-            const double w = resource.widths[g];
-            const double advance = w >= 0 ? w : width(resource, face, g);
+            const double advance = width(resource, face, g);
             const double gx = t.m11() * positions.at(i).x() + t.dx();
             const double gy = t.m22() * positions.at(i).y() + t.dy();
             double move = 0;
@@ -399,7 +392,7 @@ public:
             object(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
                             + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                               " /FontDescriptor "
-                            + ref(descriptors[size.face]) + " /DW 0 /W " + pdf::widthsArray(size.widths, size.used)
+                            + ref(descriptors[size.face]) + " /DW 0 /W " + pdf::widthsArray(size.widths)
                             + " /CIDToGIDMap /Identity >>");
         }
         object(kResources, "<< /Font << " + fontDict + ">> /ProcSet [/PDF /Text] >>");
@@ -644,7 +637,7 @@ private:
                     index = int(i);
             if (index < 0) {
                 const size_t glyphs = size_t(m_faces[face]->glyphCount());
-                m_sizes.push_back(FontSize{face, font, std::vector<double>(glyphs, -1), std::vector<bool>(glyphs)});
+                m_sizes.push_back(FontSize{face, font, std::vector<double>(glyphs, -1)});
                 index = int(m_sizes.size() - 1);
             }
         }
@@ -663,7 +656,6 @@ private:
                 size.font.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::SeparateAdvances);
             const double pixels = size.font.pixelSize();
             w = advance.isEmpty() || !(pixels > 0) ? 0 : std::round(advance.at(0).x() * 1e6 / pixels) / 1000;
-            size.used[glyph] = true;
         }
         return w;
     }
@@ -735,12 +727,14 @@ private:
     // A stream, deflated.
     void stream(int number, const QByteArray &entries, const QByteArray &data)
     {
-        writeStream(number, entries, deflated(data.constData(), size_t(data.size())), data.isEmpty());
+        writeStream(number, entries, deflated(data.constData(), size_t(data.size())));
     }
 
-    void writeStream(int number, const QByteArray &entries, const QByteArray &zipped, bool empty)
+    // Deflated data is never empty (zlib's header and check at least):
+    // empty data is a compression that failed.
+    void writeStream(int number, const QByteArray &entries, const QByteArray &zipped)
     {
-        if (zipped.isEmpty() && !empty) {
+        if (zipped.isEmpty()) {
             m_writeFailed = true;
             return;
         }
@@ -757,7 +751,7 @@ private:
     {
         PendingPage page = std::move(m_pending.front());
         m_pending.pop_front();
-        writeStream(page.object, QByteArray(), page.zipped.get(), false);
+        writeStream(page.object, QByteArray(), page.zipped.get());
     }
 
     void write(const QByteArray &bytes)

@@ -8,8 +8,9 @@
 // It writes what report pages hold: text in TrueType fonts, lines,
 // rectangles and paths in solid colours, clipped to rectangles or paths.
 // Anything else (images, gradients, transparency, rotated text, a face that
-// is not TrueType) is not written: the device then says so (unsupported())
-// and the caller writes the document by another route.
+// is not TrueType, a glyph run given to QPainter::drawGlyphRun() rather than
+// to drawGlyphRunOnPdf()) is not written: the device then says so
+// (unsupported()) and the caller writes the document by another route.
 #include <QPaintDevice>
 #include <QSizeF>
 #include <QString>

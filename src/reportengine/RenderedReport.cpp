@@ -74,6 +74,15 @@ int wrappedLines(const QFont &f, const QString &text, double width)
     return qMax(1, int(std::lround(h / QFontMetricsF(f).lineSpacing())));
 }
 
+// A character the text engine draws as it is, one glyph after the other:
+// letters, digits, signs and blanks before the combining marks (no controls,
+// no soft hyphen).
+bool plainCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad;
+}
+
 // Advances of texts in one font, as QFontMetricsF gives them. Texts of
 // plain characters (letters, digits, signs and blanks before the combining
 // marks) are summed from their characters' advances, measured once, which is
@@ -99,7 +108,7 @@ public:
             for (const QChar c : text) {
                 const ushort u = c.unicode();
                 const bool sign = (u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-';
-                if (!plain(u) || (!sign && !m_lettersSummed)) {
+                if (!plainCharacter(c) || (!sign && !m_lettersSummed)) {
                     summed = false;
                     break;
                 }
@@ -117,7 +126,6 @@ public:
     const QFontMetricsF &metrics() const { return m_fm; }
 
 private:
-    static bool plain(ushort u) { return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad; }
     double charAdvance(ushort u) const
     {
         double &a = m_table[u];
@@ -217,10 +225,7 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
     const qint64 y = qint64(cell.y() * 64) + current().ascent;
     // Letters drawn one after the other (no marks, controls or scripts
     // that the text engine would shape) join the line's glyph run.
-    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        const ushort u = c.unicode();
-        return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad;
-    });
+    const bool plain = std::all_of(text.cbegin(), text.cend(), plainCharacter);
     QList<quint32> glyphs;
     QList<QPointF> advances;
     if (plain && glyphsOf(text, &glyphs, &advances))

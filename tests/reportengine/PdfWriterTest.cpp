@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
@@ -176,6 +178,74 @@ TEST(PdfWriter, UnwritableTargetIsReportedAndNoFileLeft)
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+QFont tableFont()
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(8);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+// A disk that fills up after `room` bytes.
+class FullDisk : public QIODevice {
+public:
+    explicit FullDisk(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 length) override
+    {
+        if (length > m_room)
+            return -1;
+        m_room -= length;
+        return length;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// Two pages of text and rules; true when the device finished the file.
+bool writeTwoPages(PdfDevice *device)
+{
+    {
+        QPainter p(device);
+        p.setFont(tableFont());
+        for (int page = 0; page < 2; ++page) {
+            if (page > 0)
+                device->newPage();
+            for (int i = 0; i < 60; ++i)
+                p.drawText(QPointF(36, 36 + 12 * i), QStringLiteral("Línea %1 de la página %2").arg(i).arg(page));
+            p.drawLine(QPointF(36, 30), QPointF(500, 30));
+        }
+    }
+    return device->finish();
+}
+
+TEST(PdfWriter, AWriteThatFailsAnywhereIsReported)
+{
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    {
+        PdfDevice device(&whole, QSizeF(595, 842), QSizeF(595, 842));
+        ASSERT_TRUE(writeTwoPages(&device));
+    }
+    const qint64 size = whole.size();
+    // Short at the first write, part-way through, and at the last write.
+    for (const qint64 room : {qint64(0), size / 4, size / 2, size - 1}) {
+        FullDisk disk(room);
+        PdfDevice device(&disk, QSizeF(595, 842), QSizeF(595, 842));
+        EXPECT_FALSE(writeTwoPages(&device)) << room << " of " << size;
+        EXPECT_TRUE(device.writeFailed()) << room << " of " << size;
+        EXPECT_FALSE(device.unsupported());
+    }
+    // Room for the whole file: written.
+    FullDisk disk(size);
+    PdfDevice device(&disk, QSizeF(595, 842), QSizeF(595, 842));
+    EXPECT_TRUE(writeTwoPages(&device));
+    EXPECT_FALSE(device.writeFailed());
+}
+
 // What a page may hold: each case paints on the PDF device and says whether
 // the device writes it.
 struct Painting {
@@ -184,14 +254,6 @@ struct Painting {
     bool written;
     const char *reads = ""; // what pdftotext reads of a written page
 };
-
-QFont tableFont()
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(8);
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
-}
 
 const Painting kPaintings[] = {
     {"textLinesAndBoxes",
@@ -255,6 +317,18 @@ const Painting kPaintings[] = {
          p.setFont(tableFont());
          p.rotate(45);
          p.drawText(QPointF(20, 20), QStringLiteral("Texto"));
+     },
+     false},
+    // The painter passes a glyph run's glyphs on without their text: the
+    // device cannot write them (drawGlyphRunOnPdf() does).
+    {"glyphRunDrawnByThePainter",
+     [](QPainter &p) {
+         QTextLayout layout(QStringLiteral("Glifos"), tableFont());
+         layout.beginLayout();
+         layout.createLine();
+         layout.endLayout();
+         for (const QGlyphRun &run : layout.glyphRuns())
+             p.drawGlyphRun(QPointF(40, 40), run);
      },
      false},
 };
