@@ -32,7 +32,7 @@ const QString kInicioArcaPorDefecto = QStringLiteral("01/12/2024");
 
 bool esSi(const QString &valor)
 {
-    return valor.trimmed().compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+    return platform::sameText(valor.trimmed(), "SI");
 }
 // A field as the program shows it: numbers under the regional settings
 // without grouping, texts as they are, Null as an empty text.

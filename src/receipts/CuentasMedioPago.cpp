@@ -124,11 +124,7 @@ bool ValidarCuentaEF(const QString &Codigo, QString &Descripcion, const QString 
     if (!buscarCuenta(Codigo, CodigoExacto, true, rs))
         return false;
     Descripcion = campoTexto(rs, "Descripcion").trimmed();
-    const QString medio = campoTexto(rs, "MedioDePago").trimmed();
-    for (const char *m : {"EF", "RI", "RG", "RB", "RO"})
-        if (platform::sameText(medio, m))
-            return true;
-    return false;
+    return platform::isOneOf(campoTexto(rs, "MedioDePago").trimmed(), {"EF", "RI", "RG", "RB", "RO"});
 }
 
 bool ValidarCuentaCH(const QString &Codigo, QString &Descripcion, const QString &CodigoExacto)

@@ -128,7 +128,6 @@ void wholeMonthComparison(const QStringList &names, QHash<QString, QVariant> *pa
     parameters->insert(to + QStringLiteral("_aa"), monthEnd(h.addYears(-1)));
 }
 
-
 // A day compared with FECHA, as a field of this table (a name no formula can
 // write): its SQL is a bound 'yyyy-mm-dd' in parentheses, compared with the
 // stored text as it is.

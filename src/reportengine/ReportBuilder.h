@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QSet>
 #include <QMap>
-#include <QSqlQuery>
 #include <memory>
 
 namespace reportengine {

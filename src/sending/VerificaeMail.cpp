@@ -221,7 +221,7 @@ ClaseDocumento claseDocumento(const QString &tc)
 {
     if (platform::isOneOf(tc, {"FCC", "NCC", "LNCC", "NDC", "LNDC", "RMC", "FPC", "NCCP"}))
         return ClaseDocumento::Compra;
-    if (platform::isOneOf(tc, {"@CJA"}))
+    if (platform::sameText(tc, "@CJA"))
         return ClaseDocumento::CierreCaja;
     if (platform::isOneOf(tc, {"CB", "CBCT", "CBFP"}))
         return ClaseDocumento::Cobranza;

@@ -16,6 +16,7 @@
 
 #include <QLocale>
 #include <QRandomGenerator>
+#include <typeinfo>
 #include <gtest/gtest.h>
 
 using namespace reportengine;
@@ -126,6 +127,21 @@ protected:
 
 TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
 {
+    // The two readings compared are two: the data layer's rows are not read
+    // through QSqlQuery on this database.
+    {
+        QString error;
+        std::unique_ptr<ReportConnection> dataLayer = reportDataProvider()->open(kLogon, &error),
+                                          second = reportDataProvider()->open(kLogon, &error);
+        ASSERT_TRUE(dataLayer && second) << error.toStdString();
+        QueryConnection viaQuery(std::move(second));
+        const QString sql = QStringLiteral("SELECT IdArticulo FROM MA_ARTICULOS");
+        const std::unique_ptr<ReportRows> direct = dataLayer->openRows(sql, {}, &error);
+        const std::unique_ptr<ReportRows> query = viaQuery.openRows(sql, {}, &error);
+        ASSERT_TRUE(direct && query) << error.toStdString();
+        const ReportRows &d = *direct, &q = *query;
+        EXPECT_NE(typeid(d), typeid(q));
+    }
     struct Kind {
         const char *name;
         ranking::RankingState s;
