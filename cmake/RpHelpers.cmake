@@ -109,4 +109,7 @@ function(rp_add_bench name)
   rp_target_settings(${name} QT Core Gui Widgets)
   target_compile_definitions(${name} PRIVATE RP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" RP_BINARY_DIR="${CMAKE_BINARY_DIR}")
   rp_use_pch(${name})
+  # A bench reads the shipped files of the program folder (report
+  # definitions, fonts) as the program does.
+  add_dependencies(${name} rp_resources)
 endfunction()

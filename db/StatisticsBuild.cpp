@@ -440,6 +440,8 @@ private:
             k.clear();
         for (KeyIndex &k : m_codeKeys)
             k.clear();
+        for (std::string &code : m_lastCode)
+            code.clear();
         const Outcome read = readLines(month);
         if (read != Outcome::Built)
             return read;
@@ -448,8 +450,13 @@ private:
         const std::string firstDay = month + "-01";
         m_firstDayKey.clear();
         appendBytes(TagText, firstDay.data(), firstDay.size(), &m_firstDayKey);
-        return insert(m_insertDay.st, &m_dailyRows) && insert(m_insertMonth.st, &m_monthlyRows) ? Outcome::Built
-                                                                                                : Outcome::Failed;
+        if (!insert(m_insertDay.st, &m_dailyRows) || !insert(m_insertMonth.st, &m_monthlyRows))
+            return Outcome::Failed;
+        // The month's pages written out (the transaction stays open): clean
+        // pages leave the cache room for the next month's lines, where dirty
+        // ones would be written one at a time as each page read needs room.
+        const int rc = sqlite3_db_cacheflush(m_db);
+        return rc == SQLITE_OK || rc == SQLITE_BUSY ? Outcome::Built : fail();
     }
 
     // The month's lines grouped into daily rows.
@@ -498,7 +505,12 @@ private:
         splitKey(m_days.key(day), values, kKeys);
         for (size_t i = 0; i < std::size(kCodes); ++i) {
             const std::string_view v = values[kCodes[i]];
-            if (v[0] != TagText || !m_codes[i].add(v, KeyIndex::hash(v)).second)
+            // The lines of a document mostly repeat its codes: a code equal
+            // to the last new one of its column is known.
+            if (v[0] != TagText || v == m_lastCode[i])
+                continue;
+            m_lastCode[i].assign(v);
+            if (!m_codes[i].add(v, KeyIndex::hash(v)).second)
                 continue;
             const std::string_view text = bytesOf(v, &m_buffer);
             m_collationKey.clear();
@@ -560,6 +572,7 @@ private:
     std::vector<std::uint32_t> m_dayOrder, m_monthOrder;
     KeyIndex m_codes[std::size(kCodes)];    // the month's texts of each code column
     KeyIndex m_codeKeys[std::size(kCodes)]; // their collation keys
+    std::string m_lastCode[std::size(kCodes)]; // the last new one of each
     std::string m_key, m_collationKey, m_buffer;
     std::string m_firstDayKey; // the monthly rows' FECHA, as key bytes
     GroupOutput m_dailyRows{m_days, m_dayOrder, m_daySums, kOutputOfKey, kKeys};
@@ -574,6 +587,48 @@ private:
     }
 };
 
+// The connection's page cache made at least kPassCacheKiB for the pass and
+// put back as it was afterwards: each month's lines name articles all over
+// their table, whose pages a small cache would read again month after month.
+constexpr sqlite3_int64 kPassCacheKiB = 65536;
+
+class PassCache {
+public:
+    explicit PassCache(sqlite3 *db) : m_db(db)
+    {
+        sqlite3_int64 size = 0, pageSize = 0;
+        if (!pragmaValue("PRAGMA main.cache_size", &size) || !pragmaValue("PRAGMA main.page_size", &pageSize))
+            return;
+        const sqlite3_int64 kib = size < 0 ? -size : size * pageSize / 1024;
+        if (kib >= kPassCacheKiB)
+            return;
+        m_restore = "PRAGMA main.cache_size = " + std::to_string(size);
+        const std::string enlarge = "PRAGMA main.cache_size = -" + std::to_string(kPassCacheKiB);
+        if (sqlite3_exec(db, enlarge.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            m_restore.clear();
+    }
+    ~PassCache()
+    {
+        if (!m_restore.empty())
+            sqlite3_exec(m_db, m_restore.c_str(), nullptr, nullptr, nullptr);
+    }
+    PassCache(const PassCache &) = delete;
+    PassCache &operator=(const PassCache &) = delete;
+
+private:
+    bool pragmaValue(const char *sql, sqlite3_int64 *value)
+    {
+        sqlite3_stmt *st = nullptr;
+        const bool ok = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+        if (ok)
+            *value = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return ok;
+    }
+    sqlite3 *m_db;
+    std::string m_restore;
+};
+
 // Empties both tables and builds them (see Outcome), all or nothing: in the
 // caller's transaction (which the caller rolls back on a failure) or, outside
 // one, in a transaction of its own.
@@ -584,7 +639,10 @@ Outcome buildAll(sqlite3 *db, const std::string &kind, ConnectionState *state, s
         *error = sqlite3_errmsg(db);
         return Outcome::Failed;
     }
-    const Outcome o = Builder(db, state).run(kind, error);
+    const Outcome o = [&] {
+        const PassCache cache(db);
+        return Builder(db, state).run(kind, error);
+    }();
     if (!own)
         return o;
     if (o == Outcome::Failed)

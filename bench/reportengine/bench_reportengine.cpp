@@ -21,7 +21,8 @@
 //   rebuild   Rebuild/full: the first full build (the step on empty
 //             statistics, emptied outside the timing) against Rebuild/bare,
 //             one INSERT ... SELECT ... GROUP BY of the daily totals over the
-//             lines (target <= 1.5x)
+//             lines (target <= 1.5x); Rebuild/bare_cache, the same statement
+//             with the page cache the build reads with (64 MiB), a figure
 //   preview   (default size, 100,000 lines) Preview/<kind>: each kind of
 //             ranking request, click to preview: report built and its preview
 //             window laid out (target <= 0.3 s each)
@@ -89,7 +90,6 @@ const char kBareArticles[] =
     "FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
     "WHERE c.FECHA BETWEEN '2025-01-01' AND '2025-12-31' AND c.ANULADO = 0 GROUP BY i.IDARTICULO";
 const char kBareRebuild[] =
-    "DELETE FROM BENCH_DIA; "
     "INSERT INTO BENCH_DIA (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, "
     "Consumo, ValorCosto, ValorVenta) SELECT c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, "
     "a.IdMoneda, "
@@ -315,11 +315,25 @@ void RebuildFull(benchmark::State &state)
         });
 }
 
-void RebuildBare(benchmark::State &state)
+// The single statement, with the connection's page cache as it is or as
+// large as the full build makes it for its pass.
+void RebuildBare(benchmark::State &state, bool buildCache)
 {
     sql(g_db, "DROP TABLE IF EXISTS BENCH_DIA; CREATE TABLE BENCH_DIA AS SELECT * FROM QM_CORVAX_DIA WHERE 0");
-    timedRuns(state, [] { return sql(g_db, "BEGIN") && sql(g_db, kBareRebuild) && sql(g_db, "COMMIT"); });
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(g_db, "PRAGMA cache_size", -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (buildCache)
+        sql(g_db, "PRAGMA cache_size = -65536");
+    // Into an empty table, emptied outside the timing as the build's tables
+    // are.
+    timedRuns(
+        state, [] { return sql(g_db, "BEGIN") && sql(g_db, kBareRebuild) && sql(g_db, "COMMIT"); },
+        [] { return sql(g_db, "DELETE FROM BENCH_DIA"); });
     sql(g_db, "DROP TABLE BENCH_DIA");
+    sql(g_db, restore.constData());
 }
 
 void Preview(benchmark::State &state, const char *kind)
@@ -342,7 +356,8 @@ void registerCases()
     benchmark::RegisterBenchmark("Articulo/pdf", ArticuloReport, 2)->Apply(timed);
     benchmark::RegisterBenchmark("Articulo/bare", Bare, kBareArticles)->Apply(timed);
     benchmark::RegisterBenchmark("Rebuild/full", RebuildFull)->Apply(timed);
-    benchmark::RegisterBenchmark("Rebuild/bare", RebuildBare)->Apply(timed);
+    benchmark::RegisterBenchmark("Rebuild/bare", RebuildBare, false)->Apply(timed);
+    benchmark::RegisterBenchmark("Rebuild/bare_cache", RebuildBare, true)->Apply(timed);
     for (const char *kind : kPreviewKinds)
         benchmark::RegisterBenchmark((std::string("Preview/") + kind).c_str(), Preview, kind)->Apply(timed);
 }
@@ -362,6 +377,9 @@ std::vector<rpbench::Target> targets(const QString &size)
                         [](const Medians &m) { return m.ms("Articulo/pdf") - m.ms("Articulo/preview"); }, "ms"),
         rpbench::timeAtMost("\"Por Artículo\" of 2025 to PDF", "Articulo/pdf", 5000),
         rpbench::ratioAtMost("full rebuild / single statement", "Rebuild/full", "Rebuild/bare", 1.5),
+        rpbench::figure("full rebuild / single statement with the build's page cache",
+                        {"Rebuild/full", "Rebuild/bare_cache"},
+                        [](const Medians &m) { return m.ms("Rebuild/full") / m.ms("Rebuild/bare_cache"); }, "x"),
     };
     for (const char *kind : kPreviewKinds)
         t.push_back(rpbench::timeAtMost(std::string("click to preview: ") + kind, std::string("Preview/") + kind, 300));
@@ -435,8 +453,11 @@ int main(int argc, char **argv)
             return 2;
     }
     // The shipped report definitions next to the database.
-    QProcess::execute(QStringLiteral("cp"),
-                      {QStringLiteral("-r"), QStringLiteral(RP_BINARY_DIR "/program/RPTS_CORVAXIS"), folder});
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"),
+                                                 QStringLiteral(RP_BINARY_DIR "/program/RPTS_CORVAXIS"), folder}) != 0) {
+        std::printf("No se pudieron copiar los reportes de la carpeta del programa\n");
+        return 2;
+    }
     int failures = 0;
     for (const QString &name : cases) {
         QProcess child;

@@ -420,6 +420,15 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
                 EXPECT_EQ(read(program, dailyRows, "daily rows built again"), daily);
             else
                 EXPECT_TRUE(read(program, dailyRows, "daily rows after declining").empty());
+            if (!program && &c == &cases.front()) {
+                // The build reads with a larger page cache; the connection's
+                // own is back afterwards.
+                SqliteTestFile db(m_path);
+                statsbuild::registerFunction(db.handle(), statsbuild::asciiNocaseKey);
+                ASSERT_TRUE(db.exec("PRAGMA cache_size = -1000")) << db.lastError();
+                EXPECT_EQ(db.rows("SELECT rp_estadisticas_completas('V')"), built);
+                EXPECT_EQ(db.integer("PRAGMA cache_size"), -1000);
+            }
         }
     }
 }
