@@ -5,11 +5,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace statsbuild {
@@ -351,6 +355,251 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
+// One month's groupings: its lines grouped into daily rows, those sorted into
+// the daily index's order and grouped again into monthly rows, sorted into
+// the monthly index's order.
+struct MonthGroups {
+    KeyIndex days, months;
+    GroupSums daySums, monthSums;
+    std::vector<sqlite3_int64> monthRows;
+    std::vector<std::uint32_t> dayOrder, monthOrder;
+    KeyIndex codes[std::size(kCodes)];    // the month's texts of each code column
+    KeyIndex codeKeys[std::size(kCodes)]; // their collation keys
+    std::string lastCode[std::size(kCodes)]; // the last new one of each
+    std::string key, collationKey, buffer;
+    std::string firstDayKey; // the monthly rows' FECHA, as key bytes
+    GroupOutput dailyRows{days, dayOrder, daySums, kOutputOfKey, kKeys};
+    GroupOutput monthlyRows{months, monthOrder, monthSums, kOutputOfMonthKey, int(std::size(kMonthKeys))};
+    bool declined = false;
+    bool daysSorted = false; // the daily rows may be written
+    bool finished = false;   // and the monthly rows
+
+    MonthGroups()
+    {
+        monthlyRows.firstDayKey = &firstDayKey;
+        monthlyRows.rows = &monthRows;
+    }
+    MonthGroups(const MonthGroups &) = delete;
+    MonthGroups &operator=(const MonthGroups &) = delete;
+
+    // Empty, for the month whose dates begin with `month`; the memory kept.
+    void reset(const std::string &month)
+    {
+        days.clear();
+        daySums.clear();
+        for (KeyIndex &k : codes)
+            k.clear();
+        for (KeyIndex &k : codeKeys)
+            k.clear();
+        for (std::string &code : lastCode)
+            code.clear();
+        const std::string firstDay = month + "-01";
+        firstDayKey.clear();
+        appendBytes(TagText, firstDay.data(), firstDay.size(), &firstDayKey);
+        declined = daysSorted = finished = false;
+    }
+
+    // A line: its key's daily row found or added, its values summed (SUM
+    // skips NULLs). False when its codes decline the month.
+    bool add(std::string_view lineKey, const double *values, const unsigned char *present, CollationKey nocase)
+    {
+        const auto [day, added] = days.add(lineKey, KeyIndex::hash(lineKey));
+        if (added) {
+            daySums.grow(kValues);
+            if (!codesKeepTheirGroups(day, nocase))
+                return false;
+        }
+        for (int j = 0; j < kValues; ++j)
+            if (present[j])
+                daySums.add(day * kValues + size_t(j), values[j]);
+        return true;
+    }
+
+    // A new daily row's codes: texts the NOCASE collation finds equal to
+    // another of the month's texts of the same column would be one group of
+    // the statements' grouping (which then shows one of them), not two.
+    bool codesKeepTheirGroups(size_t day, CollationKey nocase)
+    {
+        std::string_view values[kKeys];
+        splitKey(days.key(day), values, kKeys);
+        for (size_t i = 0; i < std::size(kCodes); ++i) {
+            const std::string_view v = values[kCodes[i]];
+            // The lines of a document mostly repeat its codes: a code equal
+            // to the last new one of its column is known.
+            if (v[0] != TagText || v == lastCode[i])
+                continue;
+            lastCode[i].assign(v);
+            if (!codes[i].add(v, KeyIndex::hash(v)).second)
+                continue;
+            const std::string_view text = bytesOf(v, &buffer);
+            collationKey.clear();
+            nocase(reinterpret_cast<const unsigned char *>(text.data()), int(text.size()), &collationKey);
+            if (!codeKeys[i].add(collationKey, KeyIndex::hash(collationKey)).second)
+                return false;
+        }
+        return true;
+    }
+
+    // The daily rows in key order (their index's order).
+    void sortDays() { keyOrder(days, &dayOrder); }
+
+    // The monthly rows: the daily rows grouped again without the day, each
+    // summed in the order of its days (the order in which the statement reads
+    // the daily rows), in key order.
+    void groupMonths()
+    {
+        months.clear();
+        monthSums.clear();
+        monthRows.clear();
+        std::string_view values[kKeys];
+        for (const std::uint32_t day : dayOrder) {
+            splitKey(days.key(day), values, kKeys);
+            key.clear();
+            for (const int c : kMonthKeys)
+                key.append(values[c]);
+            const auto [month, added] = months.add(key, KeyIndex::hash(key));
+            if (added) {
+                monthSums.grow(kValues);
+                monthRows.push_back(0);
+            }
+            ++monthRows[month];
+            // A daily row stores its sum (NULL when it had none).
+            for (int j = 0; j < kValues; ++j)
+                if (daySums.any(day * kValues + size_t(j)))
+                    monthSums.add(month * kValues + size_t(j), daySums.value(day * kValues + size_t(j)));
+        }
+        keyOrder(months, &monthOrder);
+    }
+};
+
+// Lines read from the connection, handed to the grouping thread: their key
+// bytes one after another, and their values.
+struct LineChunk {
+    MonthGroups *month = nullptr;
+    bool endOfMonth = false; // no lines: the month is read, to be finished
+    std::string keys;
+    std::vector<std::uint32_t> ends; // line n: keys[ends[n - 1], ends[n])
+    std::vector<double> values;      // kValues a line
+    std::vector<unsigned char> present;
+
+    void clear()
+    {
+        keys.clear();
+        ends.clear();
+        values.clear();
+        present.clear();
+    }
+};
+
+// The thread that groups a month's lines while the connection reads them,
+// and groups its monthly rows while the connection writes its daily rows. It
+// never touches the connection; while the connection writes the daily rows
+// both only read them.
+class GroupingThread {
+public:
+    explicit GroupingThread(CollationKey nocase) : m_nocase(nocase), m_thread([this] { work(); }) {}
+    ~GroupingThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    GroupingThread(const GroupingThread &) = delete;
+    GroupingThread &operator=(const GroupingThread &) = delete;
+
+    // An empty chunk for a month's lines: one the thread has grouped, its
+    // memory kept, or a new one.
+    LineChunk take(MonthGroups *month)
+    {
+        LineChunk chunk;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_spare.empty()) {
+                chunk = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        chunk.month = month;
+        chunk.endOfMonth = false;
+        return chunk;
+    }
+    // Queues a chunk; waits while many are queued (the reading is ahead).
+    void push(LineChunk chunk)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < kQueuedChunks; });
+        m_queue.push_back(std::move(chunk));
+        lock.unlock();
+        m_changed.notify_all();
+    }
+    // Waits until the month's daily rows are sorted, or until its monthly
+    // rows are grouped too; false when its codes declined it.
+    bool wait(const MonthGroups &month, bool monthly)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return monthly ? month.finished : month.daysSorted; });
+        return !month.declined;
+    }
+
+private:
+    static constexpr size_t kQueuedChunks = 16;
+
+    void work()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            // Stopped: every month written, or the build given up.
+            if (m_stop)
+                return;
+            LineChunk chunk = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            m_changed.notify_all();
+            MonthGroups &month = *chunk.month;
+            if (chunk.endOfMonth) {
+                if (!month.declined)
+                    month.sortDays();
+                mark(&month.daysSorted);
+                if (!month.declined)
+                    month.groupMonths();
+                mark(&month.finished);
+                continue;
+            }
+            std::uint32_t from = 0;
+            for (size_t n = 0; n < chunk.ends.size() && !month.declined; ++n) {
+                const std::string_view key(chunk.keys.data() + from, chunk.ends[n] - from);
+                from = chunk.ends[n];
+                month.declined =
+                    !month.add(key, &chunk.values[n * kValues], &chunk.present[n * kValues], m_nocase);
+            }
+            chunk.clear();
+            const std::lock_guard<std::mutex> spare(m_mutex);
+            m_spare.push_back(std::move(chunk));
+        }
+    }
+
+    void mark(bool *flag)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            *flag = true;
+        }
+        m_changed.notify_all();
+    }
+
+    CollationKey m_nocase;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<LineChunk> m_queue;
+    std::vector<LineChunk> m_spare;
+    bool m_stop = false;
+    std::thread m_thread; // last: started once the rest is set up
+};
+
 class Builder {
 public:
     Builder(sqlite3 *db, ConnectionState *state) : m_db(db), m_state(state) {}
@@ -358,7 +607,7 @@ public:
     Outcome run(const std::string &kind, std::string *error)
     {
         m_error = error;
-        if (!exec("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;"))
+        if (!emptyTables())
             return Outcome::Failed;
         std::vector<std::string> months;
         const Outcome found = monthPrefixes(&months);
@@ -368,14 +617,10 @@ public:
             return Outcome::Failed;
         if (sqlite3_bind_text(m_lines.st, 1, kind.data(), int(kind.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             return fail();
-        for (const std::string &month : months) {
-            const Outcome o = buildMonth(month);
-            if (o == Outcome::Failed)
-                return o;
-            if (o == Outcome::Declined)
-                return exec("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;") ? o : Outcome::Failed;
-        }
-        return Outcome::Built;
+        const Outcome o = buildMonths(months);
+        if (o == Outcome::Declined)
+            return emptyTables() ? o : Outcome::Failed;
+        return o;
     }
 
 private:
@@ -395,6 +640,27 @@ private:
     bool prepare(const char *sql, Statement *s)
     {
         return succeeded(sqlite3_prepare_v2(m_db, sql, -1, &s->st, nullptr) == SQLITE_OK);
+    }
+
+    // Both tables emptied a slice of rows at a time: a DELETE of a whole
+    // table whose delete triggers watch each row would first gather all its
+    // row numbers in memory (hundreds of megabytes at ten million rows).
+    bool emptyTables()
+    {
+        for (const char *sql : {"DELETE FROM QM_CORVAX_DIA WHERE rowid IN "
+                                "(SELECT rowid FROM QM_CORVAX_DIA ORDER BY rowid LIMIT 65536)",
+                                "DELETE FROM QM_CORVAX_MES WHERE rowid IN "
+                                "(SELECT rowid FROM QM_CORVAX_MES ORDER BY rowid LIMIT 65536)"}) {
+            Statement slice;
+            if (!prepare(sql, &slice))
+                return false;
+            do {
+                sqlite3_reset(slice.st);
+                if (sqlite3_step(slice.st) != SQLITE_DONE)
+                    return succeeded(false);
+            } while (sqlite3_changes(m_db) > 0);
+        }
+        return true;
     }
 
     // The months of the documents' dates, each the first seven characters
@@ -431,37 +697,29 @@ private:
         }
     }
 
-    // The daily and monthly rows of the dates that begin with `month`.
-    Outcome buildMonth(const std::string &month)
+    // Month by month: the connection reads the month's lines while the
+    // grouping thread groups them, then writes them once grouped.
+    Outcome buildMonths(const std::vector<std::string> &months)
     {
-        m_days.clear();
-        m_daySums.clear();
-        for (KeyIndex &k : m_codes)
-            k.clear();
-        for (KeyIndex &k : m_codeKeys)
-            k.clear();
-        for (std::string &code : m_lastCode)
-            code.clear();
-        const Outcome read = readLines(month);
-        if (read != Outcome::Built)
-            return read;
-        sortDays();
-        groupMonths();
-        const std::string firstDay = month + "-01";
-        m_firstDayKey.clear();
-        appendBytes(TagText, firstDay.data(), firstDay.size(), &m_firstDayKey);
-        if (!insert(m_insertDay.st, &m_dailyRows) || !insert(m_insertMonth.st, &m_monthlyRows))
-            return Outcome::Failed;
-        // The month's pages written out (the transaction stays open): clean
-        // pages leave the cache room for the next month's lines, where dirty
-        // ones would be written one at a time as each page read needs room.
-        const int rc = sqlite3_db_cacheflush(m_db);
-        return rc == SQLITE_OK || rc == SQLITE_BUSY ? Outcome::Built : fail();
+        MonthGroups month;
+        GroupingThread grouping(m_state->nocase);
+        for (const std::string &prefix : months) {
+            month.reset(prefix);
+            const Outcome read = readLines(prefix, &month, &grouping);
+            if (read != Outcome::Built)
+                return read;
+            grouping.push(LineChunk{&month, true, {}, {}, {}, {}});
+            const Outcome written = write(month, &grouping);
+            if (written != Outcome::Built)
+                return written;
+        }
+        return Outcome::Built;
     }
 
-    // The month's lines grouped into daily rows.
-    Outcome readLines(const std::string &month)
+    // The month's lines read, handed to the grouping thread in chunks.
+    Outcome readLines(const std::string &month, MonthGroups *groups, GroupingThread *grouping)
     {
+        constexpr size_t kChunkLines = 4096;
         std::string to = month;
         ++to.back();
         sqlite3_stmt *st = m_lines.st;
@@ -469,6 +727,7 @@ private:
         if (sqlite3_bind_text(st, 2, month.data(), int(month.size()), SQLITE_TRANSIENT) != SQLITE_OK
             || sqlite3_bind_text(st, 3, to.data(), int(to.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             return fail();
+        LineChunk chunk = grouping->take(groups);
         // The connection's lock held for the whole pass: each column read
         // below costs no locking.
         sqlite3_mutex *mutex = sqlite3_db_mutex(m_db);
@@ -476,80 +735,45 @@ private:
         const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            m_key.clear();
             for (int c = 0; c < kKeys; ++c)
-                if (!appendColumn(st, c, &m_key))
+                if (!appendColumn(st, c, &chunk.keys))
                     return Outcome::Declined;
-            const auto [day, added] = m_days.add(m_key, KeyIndex::hash(m_key));
-            if (added) {
-                m_daySums.grow(kValues);
-                if (!codesKeepTheirGroups(day))
-                    return Outcome::Declined;
+            chunk.ends.push_back(std::uint32_t(chunk.keys.size()));
+            for (int j = 0; j < kValues; ++j) {
+                const bool present = sqlite3_column_type(st, kKeys + j) != SQLITE_NULL;
+                // SUM reads a text as the number it begins with.
+                chunk.values.push_back(present ? sqlite3_column_double(st, kKeys + j) : 0.0);
+                chunk.present.push_back(present ? 1 : 0);
             }
-            // SUM skips NULLs and reads a text as the number it begins with.
-            for (int j = 0; j < kValues; ++j)
-                if (sqlite3_column_type(st, kKeys + j) != SQLITE_NULL)
-                    m_daySums.add(day * kValues + size_t(j), sqlite3_column_double(st, kKeys + j));
+            if (chunk.ends.size() == kChunkLines) {
+                grouping->push(std::move(chunk));
+                chunk = grouping->take(groups);
+            }
         }
         const Outcome o = rc == SQLITE_DONE ? Outcome::Built : fail();
         sqlite3_reset(st);
+        if (o == Outcome::Built && !chunk.ends.empty())
+            grouping->push(std::move(chunk));
         return o;
     }
 
-    // A new daily row's codes: texts the NOCASE collation finds equal to
-    // another of the month's texts of the same column would be one group of
-    // the statements' grouping (which then shows one of them), not two.
-    bool codesKeepTheirGroups(size_t day)
+    // A month's daily rows, written once sorted (while the grouping thread
+    // groups the monthly rows), then its monthly rows; then its pages written
+    // out (the transaction stays open): clean pages leave the cache room for
+    // the next month's lines, where dirty ones would be written one at a time
+    // as each page read needs room.
+    Outcome write(const MonthGroups &month, GroupingThread *grouping)
     {
-        std::string_view values[kKeys];
-        splitKey(m_days.key(day), values, kKeys);
-        for (size_t i = 0; i < std::size(kCodes); ++i) {
-            const std::string_view v = values[kCodes[i]];
-            // The lines of a document mostly repeat its codes: a code equal
-            // to the last new one of its column is known.
-            if (v[0] != TagText || v == m_lastCode[i])
-                continue;
-            m_lastCode[i].assign(v);
-            if (!m_codes[i].add(v, KeyIndex::hash(v)).second)
-                continue;
-            const std::string_view text = bytesOf(v, &m_buffer);
-            m_collationKey.clear();
-            m_state->nocase(reinterpret_cast<const unsigned char *>(text.data()), int(text.size()), &m_collationKey);
-            if (!m_codeKeys[i].add(m_collationKey, KeyIndex::hash(m_collationKey)).second)
-                return false;
-        }
-        return true;
-    }
-
-    // The daily rows in key order (their index's order).
-    void sortDays() { keyOrder(m_days, &m_dayOrder); }
-
-    // The monthly rows: the daily rows grouped again without the day, each
-    // summed in the order of its days (the order in which the statement
-    // reads the daily rows), in key order.
-    void groupMonths()
-    {
-        m_months.clear();
-        m_monthSums.clear();
-        m_monthRows.clear();
-        std::string_view values[kKeys];
-        for (const std::uint32_t day : m_dayOrder) {
-            splitKey(m_days.key(day), values, kKeys);
-            m_key.clear();
-            for (const int c : kMonthKeys)
-                m_key.append(values[c]);
-            const auto [month, added] = m_months.add(m_key, KeyIndex::hash(m_key));
-            if (added) {
-                m_monthSums.grow(kValues);
-                m_monthRows.push_back(0);
-            }
-            ++m_monthRows[month];
-            // A daily row stores its sum (NULL when it had none).
-            for (int j = 0; j < kValues; ++j)
-                if (m_daySums.any(day * kValues + size_t(j)))
-                    m_monthSums.add(month * kValues + size_t(j), m_daySums.value(day * kValues + size_t(j)));
-        }
-        keyOrder(m_months, &m_monthOrder);
+        if (!grouping->wait(month, false))
+            return Outcome::Declined;
+        if (!insert(m_insertDay.st, &month.dailyRows))
+            return Outcome::Failed;
+        if (!grouping->wait(month, true))
+            return Outcome::Declined;
+        if (!insert(m_insertMonth.st, &month.monthlyRows))
+            return Outcome::Failed;
+        const int rc = sqlite3_db_cacheflush(m_db);
+        return rc == SQLITE_OK || rc == SQLITE_BUSY ? Outcome::Built : fail();
     }
 
     // One insert of the rows, through the virtual table.
@@ -566,25 +790,6 @@ private:
     ConnectionState *m_state;
     std::string *m_error = nullptr;
     Statement m_lines, m_insertDay, m_insertMonth;
-    KeyIndex m_days, m_months;
-    GroupSums m_daySums, m_monthSums;
-    std::vector<sqlite3_int64> m_monthRows;
-    std::vector<std::uint32_t> m_dayOrder, m_monthOrder;
-    KeyIndex m_codes[std::size(kCodes)];    // the month's texts of each code column
-    KeyIndex m_codeKeys[std::size(kCodes)]; // their collation keys
-    std::string m_lastCode[std::size(kCodes)]; // the last new one of each
-    std::string m_key, m_collationKey, m_buffer;
-    std::string m_firstDayKey; // the monthly rows' FECHA, as key bytes
-    GroupOutput m_dailyRows{m_days, m_dayOrder, m_daySums, kOutputOfKey, kKeys};
-    GroupOutput m_monthlyRows = monthlyOutput();
-
-    GroupOutput monthlyOutput()
-    {
-        GroupOutput o(m_months, m_monthOrder, m_monthSums, kOutputOfMonthKey, int(std::size(kMonthKeys)));
-        o.firstDayKey = &m_firstDayKey;
-        o.rows = &m_monthRows;
-        return o;
-    }
 };
 
 // The connection's page cache made at least kPassCacheKiB for the pass and

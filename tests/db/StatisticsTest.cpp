@@ -421,13 +421,28 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
             else
                 EXPECT_TRUE(read(program, dailyRows, "daily rows after declining").empty());
             if (!program && &c == &cases.front()) {
-                // The build reads with a larger page cache; the connection's
-                // own is back afterwards.
-                SqliteTestFile db(m_path);
-                statsbuild::registerFunction(db.handle(), statsbuild::asciiNocaseKey);
-                ASSERT_TRUE(db.exec("PRAGMA cache_size = -1000")) << db.lastError();
-                EXPECT_EQ(db.rows("SELECT rp_estadisticas_completas('V')"), built);
-                EXPECT_EQ(db.integer("PRAGMA cache_size"), -1000);
+                // Stray rows, more than the build deletes at a time, are all
+                // gone; it reads with a larger page cache, and the
+                // connection's own is back afterwards.
+                {
+                    SqliteTestFile db(m_path);
+                    statsbuild::registerFunction(db.handle(), statsbuild::asciiNocaseKey);
+                    const std::string stray = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                              "WHERE i < 150000) INSERT INTO %s (FECHA, IDARTICULO) "
+                                              "SELECT '1999-01-01', 'SOBRANTE' FROM n;";
+                    for (const char *table : {"QM_CORVAX_DIA", "QM_CORVAX_MES"}) {
+                        std::string sql = stray;
+                        sql.replace(sql.find("%s"), 2, table);
+                        ASSERT_TRUE(db.exec(sql)) << db.lastError();
+                    }
+                    ASSERT_TRUE(db.exec("PRAGMA cache_size = -1000")) << db.lastError();
+                    EXPECT_EQ(db.rows("SELECT rp_estadisticas_completas('V')"), built);
+                    EXPECT_EQ(db.integer("PRAGMA cache_size"), -1000);
+                }
+                EXPECT_EQ(read(program, dailyRows, "daily rows after stray rows"), daily);
+                expectSameRows(read(program, monthlyRows, "monthly rows after stray rows"),
+                               read(program, monthlyGrouping, "monthly grouping after stray rows"),
+                               "monthly rows after stray rows");
             }
         }
     }
