@@ -5,10 +5,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -370,7 +372,7 @@ struct MonthGroups {
     std::string firstDayKey; // the monthly rows' FECHA, as key bytes
     GroupOutput dailyRows{days, dayOrder, daySums, kOutputOfKey, kKeys};
     GroupOutput monthlyRows{months, monthOrder, monthSums, kOutputOfMonthKey, int(std::size(kMonthKeys))};
-    bool declined = false;
+    std::atomic<bool> declined{false}; // by its codes, or out of memory
     bool daysSorted = false; // the daily rows may be written
     bool finished = false;   // and the monthly rows
 
@@ -396,7 +398,8 @@ struct MonthGroups {
         const std::string firstDay = month + "-01";
         firstDayKey.clear();
         appendBytes(TagText, firstDay.data(), firstDay.size(), &firstDayKey);
-        declined = daysSorted = finished = false;
+        declined = false;
+        daysSorted = finished = false;
     }
 
     // A line: its key's daily row found or added, its values summed (SUM
@@ -561,24 +564,38 @@ private:
             m_changed.notify_all();
             MonthGroups &month = *chunk.month;
             if (chunk.endOfMonth) {
-                if (!month.declined)
-                    month.sortDays();
+                guarded(month, [&month] { month.sortDays(); });
                 mark(&month.daysSorted);
-                if (!month.declined)
-                    month.groupMonths();
+                guarded(month, [&month] { month.groupMonths(); });
                 mark(&month.finished);
                 continue;
             }
-            std::uint32_t from = 0;
-            for (size_t n = 0; n < chunk.ends.size() && !month.declined; ++n) {
-                const std::string_view key(chunk.keys.data() + from, chunk.ends[n] - from);
-                from = chunk.ends[n];
-                month.declined =
-                    !month.add(key, &chunk.values[n * kValues], &chunk.present[n * kValues], m_nocase);
-            }
+            guarded(month, [&] {
+                std::uint32_t from = 0;
+                for (size_t n = 0; n < chunk.ends.size() && !month.declined; ++n) {
+                    const std::string_view key(chunk.keys.data() + from, chunk.ends[n] - from);
+                    from = chunk.ends[n];
+                    if (!month.add(key, &chunk.values[n * kValues], &chunk.present[n * kValues], m_nocase))
+                        month.declined = true;
+                }
+            });
             chunk.clear();
             const std::lock_guard<std::mutex> spare(m_mutex);
             m_spare.push_back(std::move(chunk));
+        }
+    }
+
+    // A step of a month not declined; out of memory here, the month is
+    // declined (the statements then build the rows).
+    template <class Step>
+    static void guarded(MonthGroups &month, Step step)
+    {
+        if (month.declined)
+            return;
+        try {
+            step();
+        } catch (const std::exception &) {
+            month.declined = true;
         }
     }
 
@@ -719,7 +736,7 @@ private:
     // The month's lines read, handed to the grouping thread in chunks.
     Outcome readLines(const std::string &month, MonthGroups *groups, GroupingThread *grouping)
     {
-        constexpr size_t kChunkLines = 4096;
+        constexpr size_t kChunkLines = 4096, kChunkBytes = size_t(1) << 24; // whichever comes first
         std::string to = month;
         ++to.back();
         sqlite3_stmt *st = m_lines.st;
@@ -745,7 +762,7 @@ private:
                 chunk.values.push_back(present ? sqlite3_column_double(st, kKeys + j) : 0.0);
                 chunk.present.push_back(present ? 1 : 0);
             }
-            if (chunk.ends.size() == kChunkLines) {
+            if (chunk.ends.size() == kChunkLines || chunk.keys.size() >= kChunkBytes) {
                 grouping->push(std::move(chunk));
                 chunk = grouping->take(groups);
             }
@@ -846,7 +863,12 @@ Outcome buildAll(sqlite3 *db, const std::string &kind, ConnectionState *state, s
     }
     const Outcome o = [&] {
         const PassCache cache(db);
-        return Builder(db, state).run(kind, error);
+        try {
+            return Builder(db, state).run(kind, error);
+        } catch (const std::exception &e) { // no memory or no thread left
+            *error = std::string("No se pudieron reconstruir las estadísticas: ") + e.what();
+            return Outcome::Failed;
+        }
     }();
     if (!own)
         return o;

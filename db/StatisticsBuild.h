@@ -2,7 +2,8 @@
 // The full build of the sales statistics (QM_CORVAX_DIA, QM_CORVAX_MES) done
 // by the connection instead of two INSERT ... SELECT ... GROUP BY: the lines
 // of each month read once, grouped into daily and monthly rows by hash
-// tables, both written in their index order. The statistics procedure calls
+// tables on a thread of the builder's own while the connection reads and
+// writes, both written in their index order. The statistics procedure calls
 // it on a first run or a repair through the SQL function
 // rp_estadisticas_completas(kind); the rows are those of the statements.
 #include <string>
