@@ -653,7 +653,6 @@ private:
         succeeded(false);
         return Outcome::Failed;
     }
-    bool exec(const char *sql) { return succeeded(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK); }
     bool prepare(const char *sql, Statement *s)
     {
         return succeeded(sqlite3_prepare_v2(m_db, sql, -1, &s->st, nullptr) == SQLITE_OK);
