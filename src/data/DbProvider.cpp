@@ -2,6 +2,7 @@
 
 #include "ProgramFolder.h"
 #include "SqlDialect.h"
+#include "SqliteSchema.h"
 #include "SqliteFunctions.h"
 #include "SqliteGroups.h"
 #include "StatisticsBuild.h"
@@ -124,36 +125,77 @@ QString oracleOdbcText(const QString &connString)
         + QStringLiteral(";PWD=") + connectionStringValue(connString, QStringLiteral("Password")) + QLatin1Char(';');
 }
 
+// The source the embedded database's entries carry (the title of the boxes
+// that show them).
+static QString localSource()
+{
+    return QStringLiteral("Base de datos local");
+}
+
 Error errorFromSqliteMessage(const QString &message)
 {
+    // the engine's text goes to NativeText (the log); the operator reads the
+    // server's kind of message in Spanish
     Error e;
-    e.Description = message;
-    e.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+    e.Source = localSource();
     e.Number = DB_E_ERRORSINCOMMAND;
     e.NativeError = kNativeOther;
     e.SQLState = QStringLiteral("42000");
+    e.NativeText = message;
+    e.Description = QStringLiteral("La base de datos local no pudo ejecutar la instrucción.");
     const QString m = message.toLower();
-    if (m.contains(QLatin1String("unique constraint")) || m.contains(QLatin1String("primary key"))) {
+    // what follows "...: " in the engine's text (the object named)
+    const QString object = message.section(QStringLiteral(": "), 1).trimmed();
+    long native = 0;
+    QString text;
+    if (sqlitefn::parseServerError(message, &native, &text)) {
+        e.NativeError = native;
+        e.Description = text;
+        e.NativeText.clear();
+        e.SQLState = native == 8134 ? QStringLiteral("22012")
+            : native == 8115        ? QStringLiteral("22003")
+            : (native == 245 || native == 241 || native == 8114) ? QStringLiteral("22018")
+                                                                 : QStringLiteral("42000");
+    } else if (m.contains(QLatin1String("unique constraint")) || m.contains(QLatin1String("primary key"))) {
         e.Number = DB_E_INTEGRITYVIOLATION;
         e.NativeError = kNativeDuplicateKey;
         e.SQLState = QStringLiteral("23000");
+        e.Description = QStringLiteral("No se puede insertar una clave duplicada")
+            + (object.isEmpty() ? QString() : QStringLiteral(" en ") + object) + QLatin1Char('.');
     } else if (m.contains(QLatin1String("foreign key"))) {
         e.Number = DB_E_INTEGRITYVIOLATION;
         e.NativeError = kNativeReference;
         e.SQLState = QStringLiteral("23000");
+        e.Description = QStringLiteral("La instrucción entra en conflicto con una restricción de clave externa "
+                                       "(FOREIGN KEY).");
     } else if (m.contains(QLatin1String("not null constraint"))) {
         e.Number = DB_E_INTEGRITYVIOLATION;
         e.NativeError = kNativeNotNull;
         e.SQLState = QStringLiteral("23000");
+        e.Description = QStringLiteral("No se puede insertar el valor NULL en la columna ") + object
+            + QStringLiteral(": la columna no admite valores NULL.");
     } else if (m.contains(QLatin1String("no such table")) || m.contains(QLatin1String("no such view"))) {
         e.Number = DB_E_NOTABLE;
         e.NativeError = kNativeNoTable;
         e.SQLState = QStringLiteral("42S02");
+        e.Description = QStringLiteral("El nombre de objeto '") + object + QStringLiteral("' no es válido.");
     } else if (m.contains(QLatin1String("no such column")) || m.contains(QLatin1String("has no column"))) {
         e.NativeError = kNativeNoColumn;
         e.SQLState = QStringLiteral("42S22");
+        const QString column = m.contains(QLatin1String("has no column named"))
+            ? message.section(QStringLiteral("has no column named "), 1).trimmed()
+            : object;
+        e.Description = QStringLiteral("El nombre de columna '") + column + QStringLiteral("' no es válido.");
+    } else if (m.contains(QLatin1String("ambiguous column name"))) {
+        e.NativeError = 209;
+        e.Description = QStringLiteral("El nombre de columna '") + object + QStringLiteral("' es ambiguo.");
     } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input"))) {
         e.NativeError = kNativeSyntax;
+        static const QRegularExpression near(QStringLiteral("near \"(.*)\": syntax error"));
+        const QRegularExpressionMatch nm = near.match(message);
+        e.Description = nm.hasMatch()
+            ? QStringLiteral("Sintaxis incorrecta cerca de '") + nm.captured(1) + QStringLiteral("'.")
+            : QStringLiteral("Sintaxis incorrecta al final de la instrucción.");
     } else if (m.contains(QLatin1String("database is locked"))
                || m.contains(QLatin1String("database table is locked"))) {
         return errorFromSqlite(SQLITE_BUSY, message);
@@ -173,7 +215,7 @@ Error errorFromSqlite(int resultCode, const QString &message)
         e.NativeError = native;
         e.SQLState = QString::fromLatin1(state);
         e.Description = QString::fromUtf8(text);
-        e.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+        e.Source = localSource();
         e.NativeText = message;
         return e;
     };
@@ -482,7 +524,7 @@ static Error providerError(long number, long native, const QString &state, const
     e.NativeError = native;
     e.SQLState = state;
     e.Description = text;
-    e.Source = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+    e.Source = localSource();
     return e;
 }
 
@@ -611,7 +653,8 @@ static bool bindParameters(sqlite3_stmt *st, const QVariantList &params, Error *
 
 sqlite3_stmt *prepareSqliteStatement(sqlite3 *db, const QString &sql, const QVariantList &params, Error *err)
 {
-    const QByteArray text = sqldialect::rewriteStatement(sql, &params).toUtf8();
+    SqliteSchema schema(db);
+    const QByteArray text = sqldialect::rewriteStatement(sql, &params, &schema).toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
         *err = errorFromSqlite(db);
@@ -682,6 +725,7 @@ public:
                 return false;
             }
             m_db = sqliteHandle(db);
+            m_schema.setDatabase(m_db);
         }
         if (!m_db || !sqlitefn::registerAll(m_db)
             || !statsbuild::registerFunction(m_db, sqlitefn::appendCollationKey)) {
@@ -719,6 +763,7 @@ public:
     void close() override
     {
         m_db = nullptr;
+        m_schema.setDatabase(nullptr);
         m_depth = 0;
         if (!m_name.isEmpty()) {
             {
@@ -740,7 +785,9 @@ public:
     {
         const int startDepth = m_depth;
         out->rowsAffected = 0;
-        const bool ok = runBatch(sql, params, out, err);
+        sqldialect::BatchVariables vars;
+        vars.base = int(params.size());
+        const bool ok = runBatch(sql, params, out, err, &vars);
         if (!ok && m_depth > startDepth)
             rollbackAll();
         return ok;
@@ -751,7 +798,8 @@ public:
         QSqlQuery q(database());
         q.setForwardOnly(true);
         QVariantList values;
-        const QString text = plainPlaceholders(sqldialect::rewriteStatement(sql, &params), params, &values);
+        m_schema.refresh();
+        const QString text = plainPlaceholders(sqldialect::rewriteStatement(sql, &params, &m_schema), params, &values);
         if (text.isNull()) {
             *err = missingParameters();
             return QSqlQuery();
@@ -1047,7 +1095,8 @@ private:
         std::vector<PartStatement> parts;
         QString texts; // the parts' statements, one a line
         for (const GroupPart &p : req.parts) {
-            const QString text = sqldialect::rewriteStatement(p.sql, &p.params);
+            m_schema.refresh();
+            const QString text = sqldialect::rewriteStatement(p.sql, &p.params, &m_schema);
             texts += text + QLatin1Char('\n');
             parts.push_back(PartStatement{text.toUtf8(), p.params});
         }
@@ -1152,7 +1201,7 @@ private:
             if (m_depth == 0) {
                 *err = providerError(
                     DB_E_ERRORSINCOMMAND, 3902, QStringLiteral("25000"),
-                    QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+                    QStringLiteral("La solicitud COMMIT TRANSACTION no tiene la correspondiente BEGIN TRANSACTION."));
                 return false;
             }
             if (--m_depth == 0 && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -1281,7 +1330,7 @@ private:
         if (def.rows.isEmpty()) {
             *err =
                 providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
-                              QStringLiteral("Could not find stored procedure '") + call.name + QStringLiteral("'."));
+                              QStringLiteral("No se encontró el procedimiento almacenado '") + call.name + QStringLiteral("'."));
             return false;
         }
         const QStringList names = def.rows[0].value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -1319,13 +1368,32 @@ private:
         return true;
     }
 
-    bool runBatch(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
+    bool runBatch(const QString &sql, const QVariantList &params, ExecResult *out, Error *err,
+                  sqldialect::BatchVariables *vars)
     {
         using K = sqldialect::SqliteStatement;
-        const QVector<K> stmts = sqldialect::toSqlite(sql, &params);
+        m_schema.refresh();
+        const QVector<K> stmts = sqldialect::toSqlite(sql, &params, &m_schema, vars);
         for (const K &st : stmts) {
+            const QVariantList bound = vars->bound(params); // the caller's values, then the variables'
             switch (st.kind) {
             case K::Skip: break;
+            case K::Refused:
+                *err = providerError(DB_E_ERRORSINCOMMAND, kNativeOther, QStringLiteral("42000"), st.sql);
+                return false;
+            case K::Assign: {
+                ExecResult r;
+                if (!runOne(st.sql, bound, &r, err))
+                    return false;
+                if (!r.rows.isEmpty()) // the last row's values; no row leaves the variables as they were
+                    for (int c = 0; c < st.assignTo.size(); ++c) {
+                        const int idx = st.assignTo[c];
+                        if (idx >= 0 && idx < vars->values.size())
+                            vars->values[idx] = sqldialect::BatchVariables::converted(r.rows.last().value(c),
+                                                                                      vars->types.value(idx));
+                    }
+                break;
+            }
             case K::Begin:
             case K::Commit:
             case K::Rollback:
@@ -1338,16 +1406,16 @@ private:
                 break;
             case K::IfExists: {
                 ExecResult cond;
-                if (!runOne(st.sql, params, &cond, err))
+                if (!runOne(st.sql, bound, &cond, err))
                     return false;
                 const bool yes = !cond.rows.isEmpty() && cond.rows[0].value(0).toLongLong() != 0;
                 const QString part = yes ? st.body : st.elseBody;
-                if (!part.isEmpty() && !runBatch(part, params, out, err))
+                if (!part.isEmpty() && !runBatch(part, params, out, err, vars))
                     return false;
                 break;
             }
             case K::Plain:
-                if (!runOne(st.sql, params, out, err))
+                if (!runOne(st.sql, bound, out, err))
                     return false;
                 break;
             }
@@ -1357,6 +1425,7 @@ private:
 
     QString m_name;
     sqlite3 *m_db = nullptr;
+    SqliteSchema m_schema; // what the rewriting asks of this connection
     int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
 };
 

@@ -183,6 +183,162 @@ static int matchClose(const QVector<Token> &t, int i)
     return t.size();
 }
 
+// ---------------------------------------------------------------- schema
+
+// A table named by the statement being rewritten, with its alias.
+struct TableRef {
+    QString name, alias; // unquoted, as written
+};
+
+// What the rewriting of one statement knows beyond its text: the schema it
+// may ask, and the tables the statement names.
+struct RewriteContext {
+    SchemaInfo *schema = nullptr;
+    QVector<TableRef> tables;
+};
+static thread_local RewriteContext *g_ctx = nullptr;
+
+namespace {
+class ContextGuard {
+public:
+    explicit ContextGuard(SchemaInfo *schema) : m_prev(g_ctx)
+    {
+        m_ctx.schema = schema;
+        g_ctx = &m_ctx;
+    }
+    ~ContextGuard() { g_ctx = m_prev; }
+    ContextGuard(const ContextGuard &) = delete;
+    ContextGuard &operator=(const ContextGuard &) = delete;
+
+private:
+    RewriteContext m_ctx;
+    RewriteContext *m_prev;
+};
+} // namespace
+
+// A name token's text without its brackets or quotes.
+static QString nameOf(const Token &k)
+{
+    if (k.kind == TokKind::Bracketed)
+        return k.text.mid(1, k.text.size() - 2).replace(QLatin1String("]]"), QLatin1String("]"));
+    if (k.kind == TokKind::Quoted)
+        return k.text.mid(1, k.text.size() - 2);
+    return k.text;
+}
+
+static bool isNameToken(const Token &k)
+{
+    return k.kind == TokKind::Word || k.kind == TokKind::Bracketed || k.kind == TokKind::Quoted;
+}
+
+// Words that end a table reference (no alias).
+static bool isClauseWord(const Token &k)
+{
+    static const QSet<QString> s = {"WHERE", "JOIN",  "INNER", "LEFT",   "RIGHT",  "OUTER", "CROSS", "FULL",
+                                    "ON",    "ORDER", "GROUP", "HAVING", "UNION",  "SET",   "FROM",  "LIMIT",
+                                    "WITH",  "AS",    "VALUES", "SELECT", "EXCEPT", "INTERSECT", "OPTION",
+                                    "USING", "NATURAL", "DEFAULT", "OUTPUT", "WHEN", "THEN", "ELSE", "END",
+                                    "AND",   "OR",    "NOT", "IN", "IS", "BETWEEN", "LIKE", "INTO"};
+    return k.kind == TokKind::Word && s.contains(k.text.toUpper());
+}
+
+// The table reference starting at i (a name, possibly owner.name): its name,
+// its alias and the index after it. False when no name starts there.
+static bool tableRefAt(const QVector<Token> &t, int i, TableRef *ref, int *after)
+{
+    if (i < 0 || i >= t.size() || !isNameToken(t[i]) || isClauseWord(t[i]))
+        return false;
+    int last = i;
+    for (;;) {
+        const int d = nextSig(t, last + 1);
+        if (d < 0 || t[d].kind != TokKind::Dot)
+            break;
+        int n = nextSig(t, d + 1);
+        while (n >= 0 && t[n].kind == TokKind::Dot) // db..name
+            n = nextSig(t, n + 1);
+        if (n < 0 || !isNameToken(t[n]))
+            break;
+        last = n;
+    }
+    ref->name = nameOf(t[last]);
+    ref->alias.clear();
+    int a = nextSig(t, last + 1);
+    if (a >= 0 && t[a].kind == TokKind::Open) // a function (a table-valued one): no table
+        return false;
+    if (a >= 0 && t[a].is("AS"))
+        a = nextSig(t, a + 1);
+    if (a >= 0 && isNameToken(t[a]) && !isClauseWord(t[a])) {
+        ref->alias = nameOf(t[a]);
+        last = a;
+    }
+    *after = last + 1;
+    return true;
+}
+
+// Every table the statement names after FROM, JOIN, UPDATE, INTO and in
+// FROM lists, at any depth.
+static QVector<TableRef> collectTables(const QVector<Token> &t)
+{
+    QVector<TableRef> out;
+    for (int i = 0; i < t.size(); ++i) {
+        if (!(t[i].is("FROM") || t[i].is("JOIN") || t[i].is("UPDATE") || t[i].is("INTO")))
+            continue;
+        int j = nextSig(t, i + 1);
+        TableRef ref;
+        int after = 0;
+        while (j >= 0 && tableRefAt(t, j, &ref, &after)) {
+            out.append(ref);
+            const int c = nextSig(t, after);
+            if (c < 0 || t[c].kind != TokKind::Comma || !t[i].is("FROM"))
+                break;
+            j = nextSig(t, c + 1);
+        }
+    }
+    return out;
+}
+
+// A column name that reads as a date where no table can tell (an empty
+// table, a derived table's column).
+static bool dateLikeName(const QString &column)
+{
+    static const QRegularExpression re(QStringLiteral("fecha|date|^fec|^dia$|^hora$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(column).hasMatch();
+}
+
+// Whether the column (qualifier may be empty) holds dates, as the schema
+// tells for the tables of the statement.
+static bool dateColumn(const QString &qualifier, const QString &column)
+{
+    SchemaInfo *schema = g_ctx ? g_ctx->schema : nullptr;
+    if (!schema)
+        return true;
+    QStringList candidates;
+    bool qualifierKnown = false;
+    for (const TableRef &r : g_ctx->tables) {
+        if (!qualifier.isEmpty()) {
+            const bool byAlias = r.alias.compare(qualifier, Qt::CaseInsensitive) == 0;
+            const bool byName = r.alias.isEmpty() && r.name.compare(qualifier, Qt::CaseInsensitive) == 0;
+            if (!byAlias && !byName && r.name.compare(qualifier, Qt::CaseInsensitive) != 0)
+                continue;
+            qualifierKnown = true;
+        }
+        if (!candidates.contains(r.name, Qt::CaseInsensitive))
+            candidates.append(r.name);
+    }
+    if (!qualifier.isEmpty() && !qualifierKnown && schema->hasTable(qualifier))
+        candidates = {qualifier};
+    bool other = false;
+    for (const QString &table : candidates) {
+        const SchemaInfo::Kind k = schema->columnKind(table, column);
+        if (k == SchemaInfo::Kind::Date)
+            return true;
+        if (k == SchemaInfo::Kind::Other)
+            other = true;
+    }
+    return !other && dateLikeName(column);
+}
+
 // ---------------------------------------------------------------- rewriting
 
 static const QSet<QString> &lockHints()
@@ -377,6 +533,68 @@ static QVector<Token> tokensOf(const QString &sql)
     return tokenize(sql);
 }
 
+static QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int to);
+static QVector<Token> trimmed(const QVector<Token> &t);
+static int topLevelWord(const QVector<Token> &t, int from, int to, const char *word);
+
+// TOP n WITH TIES: the limit is the number of rows ranked n or better by the
+// ORDER BY of the select [from, to) (the select list from `from`), so the
+// rows tied with the n-th come too. Empty when the select has no ORDER BY.
+static QVector<Token> tiesLimit(const QVector<Token> &t, int from, int to, const QString &count)
+{
+    const int order = topLevelWord(t, from, to, "ORDER");
+    const int by = order >= 0 ? nextSig(t, order + 1) : -1;
+    const int fromAt = topLevelWord(t, from, order, "FROM");
+    if (by < 0 || !t[by].is("BY") || fromAt < 0)
+        return {};
+    // the select list's expressions and aliases
+    QVector<QVector<Token>> exprs;
+    QStringList aliases;
+    for (QVector<Token> item : commaItems(t, from, fromAt)) {
+        QString alias;
+        const int lastTok = prevSig(item, item.size() - 1);
+        const int before = lastTok > 0 ? prevSig(item, lastTok - 1) : -1;
+        if (lastTok > 0 && isNameToken(item[lastTok]) && before >= 0
+            && (item[before].is("AS")
+                || (item[before].kind != TokKind::Op && item[before].kind != TokKind::Dot
+                    && item[before].kind != TokKind::Comma))) {
+            alias = nameOf(item[lastTok]);
+            item = trimmed(item.mid(0, item[before].is("AS") ? before : lastTok));
+        }
+        exprs.append(item);
+        aliases.append(alias);
+    }
+    QVector<Token> keys;
+    for (QVector<Token> key : commaItems(t, by + 1, to)) {
+        QVector<Token> dir;
+        const int lastTok = prevSig(key, key.size() - 1);
+        if (lastTok > 0 && (key[lastTok].is("ASC") || key[lastTok].is("DESC"))) {
+            dir = {Token(TokKind::Space, QStringLiteral(" ")), key[lastTok]};
+            key = trimmed(key.mid(0, lastTok));
+        }
+        if (key.size() == 1 && isNameToken(key[0])) {
+            const int a = int(aliases.indexOf(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(nameOf(key[0])) + QStringLiteral("$"),
+                                                                QRegularExpression::CaseInsensitiveOption)));
+            if (a >= 0)
+                key = exprs[a];
+        } else if (key.size() == 1 && key[0].kind == TokKind::Number) {
+            const int a = key[0].text.toInt() - 1;
+            if (a >= 0 && a < exprs.size())
+                key = exprs[a];
+        }
+        if (!keys.isEmpty())
+            keys.append(Token(TokKind::Comma, QStringLiteral(", ")));
+        keys += key;
+        keys += dir;
+    }
+    QVector<Token> r = tokenize(QStringLiteral(" (SELECT count(*) FROM (SELECT RANK() OVER (ORDER BY "));
+    r += keys;
+    r += tokenize(QStringLiteral(") AS rp_rango "));
+    r += t.mid(fromAt, order - fromAt);
+    r += tokenize(QStringLiteral(") WHERE rp_rango <= (") + count + QStringLiteral("))"));
+    return r;
+}
+
 // SELECT [DISTINCT] TOP n ... -> SELECT [DISTINCT] ... LIMIT n at the end of
 // that select (its statement or parenthesis). A select that is a branch of a
 // UNION (EXCEPT, INTERSECT) keeps its limit to itself:
@@ -414,10 +632,13 @@ static void rewriteTop(QVector<Token> &t)
         if (percent)
             last = after;
         after = nextSig(t, last + 1);
-        if (after >= 0 && t[after].is("WITH")) { // WITH TIES: the plain limit
+        bool withTies = false;
+        if (after >= 0 && t[after].is("WITH")) {
             const int ties = nextSig(t, after + 1);
-            if (ties >= 0 && t[ties].is("TIES"))
+            if (ties >= 0 && t[ties].is("TIES")) {
                 last = ties;
+                withTies = true;
+            }
         }
         const int before = prevSig(t, i - 1);
         bool branch = before >= 0
@@ -457,6 +678,8 @@ static void rewriteTop(QVector<Token> &t)
                 limit += tokensOf(t[distinct].text + QLatin1Char(' '));
             limit += t.mid(last + 1, ins - last - 1);
             limit += tokensOf(QStringLiteral("))"));
+        } else if (withTies && !tiesLimit(t, last + 1, ins, count).isEmpty()) {
+            limit += tiesLimit(t, last + 1, ins, count);
         } else {
             limit += tokensOf(count);
         }
@@ -806,8 +1029,19 @@ static QVector<QVector<Token>> callArgs(const QVector<Token> &t, int open, int c
 
 // The known date an argument holds: a folded date expression, or a text
 // literal read with the style.
+static bool knownNumber(const QVector<Token> &a, qint64 *n);
+
 static bool knownDate(const QVector<Token> &a, int style, QDate *d, QTime *t, int *type = nullptr)
 {
+    // a number is the server's day count from 1900-01-01 (0 is that day)
+    qint64 days = 0;
+    if (!a.isEmpty() && knownNumber(a, &days)) {
+        *d = QDate(1900, 1, 1).addDays(days);
+        *t = QTime(0, 0);
+        if (type)
+            *type = 2;
+        return true;
+    }
     if (a.size() != 1)
         return false;
     if (a[0].kind == TokKind::Expr && !a[0].dateValue.isEmpty()) {
@@ -880,6 +1114,7 @@ static const DateStyle *dateStyle(int style)
         {104, "%d.%m.%Y", "dd.MM.yyyy"},
         {105, "%d-%m-%Y", "dd-MM-yyyy"},
         {108, "%H:%M:%S", "HH:mm:ss"},
+        {111, "%Y/%m/%d", "yyyy/MM/dd"},
         {112, "%Y%m%d", "yyyyMMdd"},
         {23, "%Y-%m-%d", "yyyy-MM-dd"},
         {20, "%Y-%m-%d %H:%M:%S", "yyyy-MM-dd HH:mm:ss"},
@@ -913,6 +1148,17 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
             return true;
         }
         const QString xs = argText(x, params);
+        if (x.size() == 1 && x[0].kind == TokKind::String) {
+            if (unquoted(x[0]).trimmed().isEmpty()) { // '' is day 0
+                *out = dateLiteral(QDate(1900, 1, 1), QTime(0, 0), dateType);
+                return true;
+            }
+            *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
+                                 + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString())
+                                 + QLatin1Char(')'),
+                             dateType);
+            return true;
+        }
         if (x.size() == 1 && x[0].kind == TokKind::Expr && x[0].dateType == dateType) {
             *out = exprToken(xs, dateType);
         } else if (hasParam(x)) {
@@ -937,8 +1183,12 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
         }
         return true;
     }
-    if (isCast)
-        return false; // other casts are SQLite's own
+    static const QSet<QString> exact = {"int",     "integer", "bigint",  "smallint", "tinyint",   "bit",
+                                        "decimal", "numeric", "dec",     "money",    "smallmoney"};
+    const bool literalArg = x.size() == 1 && (x[0].kind == TokKind::String || x[0].kind == TokKind::Param);
+    if (isCast && !exact.contains(base)
+        && !(literalArg && (base == QLatin1String("float") || base == QLatin1String("real"))))
+        return false; // texts, and floats of columns, are SQLite's own casts
     const bool text =
         base.contains(QLatin1String("char")) || base == QLatin1String("text") || base == QLatin1String("ntext");
     const int length = type.contains(QLatin1Char('('))
@@ -947,7 +1197,8 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
     const DateStyle *ds = dateStyle(style);
     if (text && styleGiven && ds) {
         const QString qt = QString::fromLatin1(ds->qt);
-        if (knownDate(x, 0, &d, &t)) {
+        qint64 number = 0;
+        if (!knownNumber(x, &number) && knownDate(x, 0, &d, &t)) {
             QString v = QDateTime(d, t).toString(qt);
             if (length > 0)
                 v = v.left(length);
@@ -1174,6 +1425,25 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
             return false;
         return datePartCall(u.toLower(), a[0], params, out);
     }
+    if (u == QLatin1String("EOMONTH")) {
+        if (a.isEmpty() || a.size() > 2)
+            return false;
+        qint64 months = 0;
+        const bool knownMonths = a.size() == 1 || knownNumber(a[1], &months);
+        QDate d;
+        QTime tm;
+        if (knownMonths && knownDate(a[0], 0, &d, &tm)) {
+            d = d.addMonths(int(months));
+            *out = dateLiteral(QDate(d.year(), d.month(), d.daysInMonth()), QTime(0, 0), 1);
+            return true;
+        }
+        const QString count = knownMonths ? quoted(QStringLiteral("%1%2 months").arg(months + 1 >= 0 ? "+" : "").arg(months + 1))
+                                          : QStringLiteral("((") + argText(a[1], params) + QStringLiteral(") + 1) || ' months'");
+        *out = exprToken(QStringLiteral("date(") + dateArgText(a[0], params) + QStringLiteral(", 'start of month', ")
+                             + count + QStringLiteral(", '-1 day')"),
+                         1);
+        return true;
+    }
     if (u == QLatin1String("FN_SOLO_FECHA")) {
         if (a.size() != 1)
             return false;
@@ -1192,8 +1462,8 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
 // later holds no unrewritten call).
 static void rewriteDates(QVector<Token> &t, const QVariantList *params)
 {
-    static const QSet<QString> names = {"GETDATE",  "CONVERT", "CAST",  "DATEADD", "DATEDIFF",
-                                        "DATEPART", "YEAR",    "MONTH", "DAY",     "FN_SOLO_FECHA"};
+    static const QSet<QString> names = {"GETDATE", "CONVERT", "CAST", "DATEADD",       "DATEDIFF", "DATEPART",
+                                        "YEAR",    "MONTH",   "DAY",  "FN_SOLO_FECHA", "EOMONTH"};
     for (int i = t.size() - 1; i >= 0; --i) {
         if (t[i].kind == TokKind::Word
             && t[i].text.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
@@ -1405,6 +1675,89 @@ static bool isAssignment(const QVector<Token> &t, int i)
     return false;
 }
 
+// Whether the operand that ends at i (backward) or starts at i (forward) is a
+// date: a date expression or parameter, a date column, or MAX/MIN/ISNULL/
+// COALESCE of one. Without a schema every operand is (the literal decides).
+static bool operandIsDate(const QVector<Token> &t, int i, bool backward, const QVariantList *params)
+{
+    if (!g_ctx || !g_ctx->schema)
+        return true;
+    if (i < 0 || i >= t.size())
+        return false;
+    const Token &k = t[i];
+    if (k.kind == TokKind::Expr)
+        return k.dateType != 0;
+    if (k.kind == TokKind::Param) {
+        if (!params)
+            return false;
+        const int idx = k.text.mid(1).toInt();
+        if (idx < 1 || idx > params->size())
+            return false;
+        const int id = params->at(idx - 1).typeId();
+        return id == QMetaType::QDate || id == QMetaType::QDateTime;
+    }
+    auto column = [&](int last) {
+        QString qualifier;
+        const int d = prevSig(t, last - 1);
+        if (d >= 0 && t[d].kind == TokKind::Dot) {
+            const int q = prevSig(t, d - 1);
+            if (q >= 0 && isNameToken(t[q]))
+                qualifier = nameOf(t[q]);
+        }
+        return dateColumn(qualifier, nameOf(t[last]));
+    };
+    // a call whose group is [open, close]: a date when it passes a date column through
+    auto call = [&](int open, int close) {
+        const int f = prevSig(t, open - 1);
+        if (f < 0 || t[f].kind != TokKind::Word)
+            return false;
+        static const QSet<QString> passing = {"MAX", "MIN", "ISNULL", "IFNULL", "COALESCE", "NULLIF"};
+        if (!passing.contains(t[f].text.toUpper()))
+            return false;
+        int a = nextSig(t, open + 1), e = a;
+        // the first argument: a column, possibly qualified
+        while (e >= 0 && e < close) {
+            const int n = nextSig(t, e + 1);
+            if (n < 0 || n >= close || t[n].kind == TokKind::Comma)
+                break;
+            e = n;
+        }
+        return a >= 0 && e >= 0 && isNameToken(t[e]) && operandIsDate(t, e, true, params);
+    };
+    if (backward) {
+        if (isNameToken(k) && !isClauseWord(k))
+            return column(i);
+        if (k.kind == TokKind::Close) {
+            int depth = 0, open = -1;
+            for (int j = i; j >= 0; --j) {
+                if (t[j].kind == TokKind::Close)
+                    ++depth;
+                else if (t[j].kind == TokKind::Open && --depth == 0) {
+                    open = j;
+                    break;
+                }
+            }
+            return open >= 0 && call(open, i);
+        }
+        return false;
+    }
+    if (isNameToken(k) && !isClauseWord(k)) {
+        int last = i;
+        for (;;) {
+            const int d = nextSig(t, last + 1);
+            const int n = d >= 0 ? nextSig(t, d + 1) : -1;
+            if (d < 0 || t[d].kind != TokKind::Dot || n < 0 || !isNameToken(t[n]))
+                break;
+            last = n;
+        }
+        const int o = nextSig(t, last + 1);
+        if (o >= 0 && t[o].kind == TokKind::Open)
+            return call(o, matchClose(t, o));
+        return column(last);
+    }
+    return false;
+}
+
 static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
 {
     for (int i = 0; i < t.size(); ++i) {
@@ -1412,13 +1765,21 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
             // a date literal assigned is written in the stored form
             const int r = nextSig(t, i + 1);
             DateOperand v;
-            if (r >= 0 && t[r].kind == TokKind::String && dateOperand(t, r, params, &v))
+            if (r >= 0 && t[r].kind == TokKind::String && operandIsDate(t, prevSig(t, i - 1), true, params)
+                && dateOperand(t, r, params, &v))
                 t[r] = exprToken(v.shortForm, 2);
             continue;
         }
         if (isComparison(t[i])) {
             const int r = nextSig(t, i + 1), l = prevSig(t, i - 1);
             DateOperand v;
+            // a text literal is a date only against a date; any other side compares it as a text
+            const bool literalRight = r >= 0 && t[r].kind == TokKind::String;
+            const bool literalLeft = l >= 0 && t[l].kind == TokKind::String;
+            if (literalRight && !literalLeft && !operandIsDate(t, l, true, params))
+                continue;
+            if (literalLeft && !literalRight && !operandIsDate(t, r, false, params))
+                continue;
             if (dateOperand(t, r, params, &v)) {
                 // a date-only value on the left (date(x)) needs no second form
                 if (l >= 0 && t[l].kind == TokKind::Expr && t[l].dateType == 1) {
@@ -1446,7 +1807,13 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
             if (b < 0 || !t[andAt].is("AND"))
                 continue;
             DateOperand lo, hi;
-            const bool dlo = dateOperand(t, a, params, &lo), dhi = dateOperand(t, b, params, &hi);
+            int left = prevSig(t, i - 1);
+            if (left >= 0 && t[left].is("NOT"))
+                left = prevSig(t, left - 1);
+            const bool textOnly = (t[a].kind == TokKind::String || t[b].kind == TokKind::String)
+                && !operandIsDate(t, left, true, params);
+            const bool dlo = !textOnly && dateOperand(t, a, params, &lo);
+            const bool dhi = !textOnly && dateOperand(t, b, params, &hi);
             if (dlo || dhi) {
                 if (dhi)
                     t[b] = exprToken(hi.fullForm, 2);
@@ -1489,11 +1856,219 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
     }
 }
 
+// The end (inclusive) of the primary that starts at i: a literal, a
+// parameter, a (qualified) name, a call, a group, a CASE; a sign before it
+// belongs to it.
+static int primaryEnd(const QVector<Token> &t, int i)
+{
+    if (i < 0 || i >= t.size())
+        return -1;
+    if (t[i].kind == TokKind::Op && (t[i].text == QLatin1String("-") || t[i].text == QLatin1String("+")))
+        return primaryEnd(t, nextSig(t, i + 1));
+    if (t[i].kind == TokKind::Open)
+        return matchClose(t, i) < t.size() ? matchClose(t, i) : -1;
+    if (t[i].is("CASE"))
+        return caseEnd(t, i);
+    if (isNameToken(t[i])) {
+        int last = i;
+        for (;;) {
+            const int d = nextSig(t, last + 1);
+            const int n = d >= 0 ? nextSig(t, d + 1) : -1;
+            if (d < 0 || t[d].kind != TokKind::Dot || n < 0 || !isNameToken(t[n]))
+                break;
+            last = n;
+        }
+        const int o = nextSig(t, last + 1);
+        if (o >= 0 && t[o].kind == TokKind::Open && !isClauseWord(t[last]))
+            return matchClose(t, o) < t.size() ? matchClose(t, o) : -1;
+        return last;
+    }
+    if (t[i].kind == TokKind::Number || t[i].kind == TokKind::String || t[i].kind == TokKind::Param
+        || t[i].kind == TokKind::Expr)
+        return i;
+    return -1;
+}
+
+// "a / b" and "a % b": the server fails the statement on a zero divisor,
+// SQLite gives NULL; every divisor that may be zero goes through rp_divisor.
+static void guardDivisors(QVector<Token> &t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind != TokKind::Op || (t[i].text != QLatin1String("/") && t[i].text != QLatin1String("%")))
+            continue;
+        const int b = nextSig(t, i + 1);
+        const int e = primaryEnd(t, b);
+        if (e < 0)
+            continue;
+        if (b == e && t[b].kind == TokKind::Number && t[b].text.toDouble() != 0)
+            continue; // a constant divisor
+        if (t[b].is("NULLIF") || t[b].is("rp_divisor"))
+            continue;
+        t.insert(e + 1, Token(TokKind::Close, QStringLiteral(")")));
+        t.insert(b, Token(TokKind::Open, QStringLiteral("(")));
+        t.insert(b, Token(TokKind::Word, QStringLiteral("rp_divisor")));
+        i = b + 1; // divisors inside this one are looked at too
+    }
+}
+
+// The catalogue views of the server as queries on SQLite's own catalogue.
+static QString catalogueQuery(const QString &nameIn)
+{
+    const QString name = nameIn.toLower();
+    const bool procedures = g_ctx && g_ctx->schema && g_ctx->schema->hasTable(QStringLiteral("RP_PROCEDURES"));
+    const QString userObjects = QStringLiteral("substr(name, 1, 7) <> 'sqlite_'");
+    const QString kind = QStringLiteral("CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN "
+                                        "'TR' ELSE 'K' END");
+    const QString objects =
+        QStringLiteral("SELECT name, rowid AS id, %1 AS xtype FROM sqlite_master WHERE %2 "
+                       "UNION ALL SELECT name, -rowid, %1 FROM sqlite_temp_master WHERE %2")
+            .arg(kind, userObjects)
+        + (procedures ? QStringLiteral(" UNION ALL SELECT NAME, 1000000000 + rowid, 'P' FROM RP_PROCEDURES")
+                      : QString());
+    const QString columns =
+        QStringLiteral("SELECT p.name AS name, m.rowid AS id, p.cid + 1 AS colid, p.type AS type, "
+                       "p.\"notnull\" AS \"notnull\", p.dflt_value AS dflt_value, m.name AS table_name "
+                       "FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type IN ('table', 'view') AND "
+                       "substr(m.name, 1, 7) <> 'sqlite_' UNION ALL SELECT p.name, -m.rowid, p.cid + 1, p.type, "
+                       "p.\"notnull\", p.dflt_value, m.name FROM sqlite_temp_master m JOIN "
+                       "pragma_table_info(m.name, 'temp') p WHERE m.type IN ('table', 'view')");
+    const QString dataType = QStringLiteral(
+        "CASE WHEN upper(c.type) LIKE '%DATE%' OR upper(c.type) LIKE '%TIME%' THEN 'datetime' WHEN upper(c.type) LIKE "
+        "'%INT%' THEN 'int' WHEN upper(c.type) LIKE '%REAL%' OR upper(c.type) LIKE '%FLOA%' OR upper(c.type) LIKE "
+        "'%DOUB%' THEN 'float' WHEN upper(c.type) LIKE '%DEC%' OR upper(c.type) LIKE '%NUM%' THEN 'decimal' WHEN "
+        "upper(c.type) LIKE '%BLOB%' OR upper(c.type) LIKE '%BINARY%' THEN 'varbinary' ELSE 'varchar' END");
+    if (name == QLatin1String("sysobjects") || name == QLatin1String("sys.objects")
+        || name == QLatin1String("sys.sysobjects") || name == QLatin1String("sys.all_objects"))
+        return QStringLiteral("(SELECT name, id, id AS object_id, xtype, xtype AS type, 0 AS uid, 0 AS parent_obj, "
+                              "1 AS schema_id, CASE xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'P' THEN "
+                              "'SQL_STORED_PROCEDURE' WHEN 'TR' THEN 'SQL_TRIGGER' ELSE 'OTHER' END AS type_desc FROM (")
+            + objects + QStringLiteral("))");
+    if (name == QLatin1String("sys.tables") || name == QLatin1String("sys.views")
+        || name == QLatin1String("sys.procedures"))
+        return QStringLiteral("(SELECT name, id AS object_id, xtype AS type, 1 AS schema_id FROM (") + objects
+            + QStringLiteral(") WHERE xtype = '")
+            + (name == QLatin1String("sys.tables") ? QStringLiteral("U")
+               : name == QLatin1String("sys.views") ? QStringLiteral("V")
+                                                   : QStringLiteral("P"))
+            + QStringLiteral("')");
+    if (name == QLatin1String("syscolumns") || name == QLatin1String("sys.columns")
+        || name == QLatin1String("sys.syscolumns"))
+        return QStringLiteral("(SELECT name, id, id AS object_id, colid, colid AS column_id, 1 - \"notnull\" AS "
+                              "isnullable, 1 - \"notnull\" AS is_nullable FROM (")
+            + columns + QStringLiteral("))");
+    if (name == QLatin1String("information_schema.tables"))
+        return QStringLiteral("(SELECT 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME, CASE xtype WHEN 'V' THEN 'VIEW' ELSE "
+                              "'BASE TABLE' END AS TABLE_TYPE, NULL AS TABLE_CATALOG FROM (")
+            + objects + QStringLiteral(") WHERE xtype IN ('U', 'V'))");
+    if (name == QLatin1String("information_schema.views"))
+        return QStringLiteral("(SELECT 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME, NULL AS TABLE_CATALOG FROM (") + objects
+            + QStringLiteral(") WHERE xtype = 'V')");
+    if (name == QLatin1String("information_schema.routines"))
+        return QStringLiteral("(SELECT 'dbo' AS ROUTINE_SCHEMA, name AS ROUTINE_NAME, name AS SPECIFIC_NAME, "
+                              "'PROCEDURE' AS ROUTINE_TYPE FROM (")
+            + objects + QStringLiteral(") WHERE xtype = 'P')");
+    if (name == QLatin1String("information_schema.columns"))
+        return QStringLiteral("(SELECT 'dbo' AS TABLE_SCHEMA, c.table_name AS TABLE_NAME, c.name AS COLUMN_NAME, "
+                              "c.colid AS ORDINAL_POSITION, c.dflt_value AS COLUMN_DEFAULT, CASE WHEN c.\"notnull\" "
+                              "THEN 'NO' ELSE 'YES' END AS IS_NULLABLE, ")
+            + dataType + QStringLiteral(" AS DATA_TYPE, NULL AS TABLE_CATALOG FROM (") + columns
+            + QStringLiteral(") c)");
+    return QString();
+}
+
+// OBJECT_ID('name'): the object's number in the catalogue above, NULL when
+// there is none ('tempdb..#T' a temporary table, owners and brackets dropped).
+static QString objectIdQuery(const QString &nameIn)
+{
+    QString name = nameIn.trimmed();
+    name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    const QString q = quoted(name);
+    return QStringLiteral("(SELECT rowid FROM sqlite_master WHERE name = %1 COLLATE NOCASE UNION ALL SELECT -rowid "
+                          "FROM sqlite_temp_master WHERE name = %1 COLLATE NOCASE LIMIT 1)")
+        .arg(q);
+}
+
+// Temporary tables (#T, ##T, tempdb..#T), OBJECT_ID, the catalogue views
+// (sysobjects, syscolumns, sys.*, INFORMATION_SCHEMA.*) and TRUNCATE TABLE.
+static void rewriteTsqlNames(QVector<Token> &t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        // tempdb..#T -> #T
+        if (t[i].is("tempdb")) {
+            int j = nextSig(t, i + 1);
+            int dots = 0;
+            while (j >= 0 && t[j].kind == TokKind::Dot) {
+                ++dots;
+                j = nextSig(t, j + 1);
+            }
+            if (dots > 0 && j >= 0 && t[j].kind == TokKind::Word && t[j].text.startsWith(u'#')) {
+                eraseRange(t, i, j - 1);
+                continue;
+            }
+        }
+        if (t[i].kind == TokKind::Word && t[i].text.startsWith(u'#')) {
+            t[i] = Token(TokKind::Quoted, QLatin1Char('"') + t[i].text + QLatin1Char('"'));
+            const int p = prevSig(t, i - 1), pp = p >= 0 ? prevSig(t, p - 1) : -1;
+            if (p >= 0 && t[p].is("TABLE") && pp >= 0 && t[pp].is("CREATE"))
+                t.insert(p, Token(TokKind::Word, QStringLiteral("TEMP ")));
+            continue;
+        }
+        if (t[i].is("TRUNCATE")) {
+            const int n = nextSig(t, i + 1);
+            if (n >= 0 && t[n].is("TABLE")) {
+                t[i].text = QStringLiteral("DELETE");
+                t[n].text = QStringLiteral("FROM");
+            }
+            continue;
+        }
+        if (t[i].is("OBJECT_ID")) {
+            const int o = nextSig(t, i + 1);
+            if (o < 0 || t[o].kind != TokKind::Open)
+                continue;
+            const int c = matchClose(t, o);
+            const int a = nextSig(t, o + 1);
+            if (c >= t.size() || a < 0 || t[a].kind != TokKind::String)
+                continue;
+            const QString q = objectIdQuery(unquoted(t[a]));
+            eraseRange(t, i, c);
+            t.insert(i, exprToken(q));
+            continue;
+        }
+        // catalogue views, where a table is named
+        if (!isNameToken(t[i]))
+            continue;
+        const int p = prevSig(t, i - 1);
+        if (p < 0 || !(t[p].is("FROM") || t[p].is("JOIN") || t[p].kind == TokKind::Comma))
+            continue;
+        QString name = nameOf(t[i]);
+        int last = i;
+        const int d = nextSig(t, i + 1);
+        const int n = d >= 0 ? nextSig(t, d + 1) : -1;
+        if (d >= 0 && t[d].kind == TokKind::Dot && n >= 0 && isNameToken(t[n])) {
+            name += QLatin1Char('.') + nameOf(t[n]);
+            last = n;
+        }
+        const QString q = catalogueQuery(name);
+        if (q.isEmpty())
+            continue;
+        const int after = nextSig(t, last + 1);
+        const bool aliased = after >= 0 && (t[after].is("AS") || (isNameToken(t[after]) && !isClauseWord(t[after])));
+        const QString alias = nameOf(t[last]);
+        eraseRange(t, i, last);
+        t.insert(i, exprToken(q + (aliased ? QString() : QStringLiteral(" AS ") + alias)));
+    }
+}
+
 static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
 {
     removeLockHints(t);
     removeOwner(t);
+    rewriteTsqlNames(t);
     rewriteDates(t, params);
+    guardDivisors(t);
     rewriteFunctions(t);
     rewriteTop(t);
     rewriteDeleteFrom(t);
@@ -1502,11 +2077,231 @@ static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
     return rewritePlus(t);
 }
 
-QString rewriteStatement(const QString &sql, const QVariantList *params)
+// The first index at or after `from` (and before `to`) of a word at depth 0.
+static int topLevelWord(const QVector<Token> &t, int from, int to, const char *word)
 {
+    int depth = 0;
+    for (int k = from; k < to && k < t.size(); ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        else if (t[k].is("CASE"))
+            k = caseEnd(t, k);
+        else if (depth == 0 && t[k].is(word))
+            return k;
+    }
+    return -1;
+}
+
+static QString tokensText(const QVector<Token> &t, int from, int to) // [from, to)
+{
+    QString r;
+    for (int k = qMax(0, from); k < to && k < t.size(); ++k)
+        r += t[k].text;
+    return r.trimmed();
+}
+
+// The table references of a FROM clause [from, to) at its top level.
+static QVector<QPair<TableRef, int>> fromClauseTables(const QVector<Token> &t, int from, int to)
+{
+    QVector<QPair<TableRef, int>> out;
+    int depth = 0;
+    for (int k = from; k < to; ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        if (depth != 0 || !(t[k].is("FROM") || t[k].is("JOIN") || t[k].kind == TokKind::Comma))
+            continue;
+        TableRef ref;
+        int after = 0;
+        const int n = nextSig(t, k + 1);
+        if (n >= 0 && n < to && tableRefAt(t, n, &ref, &after))
+            out.append({ref, n});
+    }
+    return out;
+}
+
+// The instance of the target in the FROM clause: by alias first, then by name.
+static int targetInstance(const QVector<QPair<TableRef, int>> &refs, const QString &target)
+{
+    for (int k = 0; k < refs.size(); ++k)
+        if (refs[k].first.alias.compare(target, Qt::CaseInsensitive) == 0)
+            return k;
+    for (int k = 0; k < refs.size(); ++k)
+        if (refs[k].first.name.compare(target, Qt::CaseInsensitive) == 0)
+            return k;
+    return -1;
+}
+
+// Whether a value needs no row of the FROM clause (constants only).
+static bool constantValue(const QVector<Token> &t, int from, int to)
+{
+    for (int k = from; k < to; ++k)
+        if (isNameToken(t[k]) || t[k].kind == TokKind::Param)
+            return false;
+    return true;
+}
+
+// UPDATE ... SET ... FROM ... and DELETE x FROM ... with the server's
+// meaning (the target is its instance in the FROM clause, and only the rows
+// the join and the condition give change), and SELECT ... INTO t.
+static QVector<Token> reshapeStatement(const QVector<Token> &t)
+{
+    const int f = nextSig(t, 0);
+    if (f < 0)
+        return t;
+    const int end = t.size();
+    if (t[f].is("SELECT")) {
+        const int into = topLevelWord(t, f + 1, end, "INTO");
+        const int fromAt = topLevelWord(t, f + 1, end, "FROM");
+        if (into < 0 || (fromAt >= 0 && fromAt < into))
+            return t;
+        const int name = nextSig(t, into + 1);
+        TableRef ref;
+        int after = 0;
+        if (name < 0 || !tableRefAt(t, name, &ref, &after))
+            return t;
+        int nameEnd = name; // the name without an alias
+        while (nameEnd + 1 < end && (t[nameEnd + 1].kind == TokKind::Dot || isNameToken(t[nameEnd + 1])))
+            ++nameEnd;
+        return tokenize(QStringLiteral("CREATE TABLE ") + tokensText(t, name, nameEnd + 1) + QStringLiteral(" AS ")
+                        + tokensText(t, f, into) + QLatin1Char(' ') + tokensText(t, nameEnd + 1, end));
+    }
+    const bool update = t[f].is("UPDATE");
+    if (!update && !t[f].is("DELETE"))
+        return t;
+    int targetAt = nextSig(t, f + 1);
+    if (!update && targetAt >= 0 && t[targetAt].is("FROM"))
+        targetAt = nextSig(t, targetAt + 1);
+    if (targetAt < 0 || !isNameToken(t[targetAt]))
+        return t;
+    int targetEnd = targetAt;
+    while (targetEnd + 2 < end && t[targetEnd + 1].kind == TokKind::Dot && isNameToken(t[targetEnd + 2]))
+        targetEnd += 2;
+    const QString target = nameOf(t[targetEnd]);
+    int setAt = -1, fromAt;
+    if (update) {
+        setAt = topLevelWord(t, targetEnd + 1, end, "SET");
+        if (setAt < 0)
+            return t;
+        fromAt = topLevelWord(t, setAt + 1, end, "FROM");
+    } else {
+        fromAt = nextSig(t, targetEnd + 1);
+        if (fromAt < 0 || !t[fromAt].is("FROM"))
+            return t; // DELETE [FROM] t WHERE ...: SQLite's own
+    }
+    // the assignments, their columns without the qualifier
+    QVector<QPair<QString, QVector<Token>>> sets;
+    if (update) {
+        const int setEnd = fromAt >= 0 ? fromAt : topLevelWord(t, setAt + 1, end, "WHERE");
+        QVector<Token> item;
+        int depth = 0;
+        auto flushItem = [&]() {
+            QVector<Token> it = trimmed(item);
+            item.clear();
+            int eq = -1;
+            for (int k = 0; k < it.size(); ++k)
+                if (it[k].kind == TokKind::Op && it[k].text == QLatin1String("=")) {
+                    eq = k;
+                    break;
+                }
+            if (eq < 0)
+                return false;
+            const int col = prevSig(it, eq - 1);
+            if (col < 0)
+                return false;
+            sets.append({it[col].text, trimmed(it.mid(eq + 1))});
+            return true;
+        };
+        for (int k = setAt + 1; k < (setEnd < 0 ? end : setEnd); ++k) {
+            if (t[k].kind == TokKind::Open)
+                ++depth;
+            else if (t[k].kind == TokKind::Close)
+                --depth;
+            if (depth == 0 && t[k].kind == TokKind::Comma) {
+                if (!flushItem())
+                    return t;
+                continue;
+            }
+            item.append(t[k]);
+        }
+        if (!flushItem())
+            return t;
+    }
+    const int whereAt = topLevelWord(t, (fromAt >= 0 ? fromAt : setAt) + 1, end, "WHERE");
+    if (fromAt < 0) {
+        // no FROM: only the qualifiers of the assigned columns go (SQLite takes bare names)
+        QString r = tokensText(t, 0, setAt + 1) + QLatin1Char(' ');
+        for (int k = 0; k < sets.size(); ++k)
+            r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ")
+                + join(sets[k].second);
+        return tokenize(r + QLatin1Char(' ') + tokensText(t, whereAt < 0 ? end : whereAt, end));
+    }
+    const int fromEnd = whereAt >= 0 ? whereAt : end;
+    const QVector<QPair<TableRef, int>> refs = fromClauseTables(t, fromAt, fromEnd);
+    const int inst = targetInstance(refs, target);
+    const QString fromText = tokensText(t, fromAt + 1, fromEnd);
+    const QString whereText = whereAt >= 0 ? tokensText(t, whereAt + 1, end) : QString();
+    const QString targetText = tokensText(t, targetAt, targetEnd + 1);
+    if (inst < 0) {
+        if (update) { // the target is not in the FROM clause: SQLite's UPDATE ... FROM means the same
+            QString r = tokensText(t, 0, setAt + 1) + QLatin1Char(' ');
+            for (int k = 0; k < sets.size(); ++k)
+                r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ")
+                    + join(sets[k].second);
+            return tokenize(r + QLatin1Char(' ') + tokensText(t, fromAt, end));
+        }
+        return tokenize(QStringLiteral("DELETE FROM ") + targetText + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ")
+                        + fromText + (whereText.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereText)
+                        + QLatin1Char(')'));
+    }
+    const TableRef &ref = refs[inst].first;
+    const QString table = ref.name;
+    const QString instName = ref.alias.isEmpty() ? ref.name : ref.alias;
+    const QString quotedInst = QLatin1Char('"') + QString(instName).replace(QLatin1Char('"'), QLatin1String("\"\""))
+        + QLatin1Char('"');
+    const QString quotedTable = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))
+        + QLatin1Char('"');
+    const QString rows = QStringLiteral("(SELECT ") + quotedInst + QStringLiteral(".rowid FROM ") + fromText
+        + (whereText.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereText) + QLatin1Char(')');
+    if (!update)
+        return tokenize(QStringLiteral("DELETE FROM ") + quotedTable + QStringLiteral(" WHERE rowid IN ") + rows);
+    QString r = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" AS rp_destino SET ");
+    for (int k = 0; k < sets.size(); ++k) {
+        const QVector<Token> &v = sets[k].second;
+        r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ");
+        if (constantValue(v, 0, v.size()))
+            r += join(v);
+        else
+            r += QStringLiteral("(SELECT ") + join(v) + QStringLiteral(" FROM ") + fromText + QStringLiteral(" WHERE ")
+                + (whereText.isEmpty() ? QString() : QLatin1Char('(') + whereText + QStringLiteral(") AND "))
+                + quotedInst + QStringLiteral(".rowid = rp_destino.rowid LIMIT 1)");
+    }
+    return tokenize(r + QStringLiteral(" WHERE rp_destino.rowid IN ") + rows);
+}
+
+// One whole statement: its shape, then the rewriting with its tables known.
+static QString rewriteWhole(const QVector<Token> &in, const QVariantList *params)
+{
+    const QVector<Token> t = reshapeStatement(in);
+    if (g_ctx) {
+        const QVector<TableRef> saved = g_ctx->tables;
+        g_ctx->tables = collectTables(t);
+        const QString r = rewriteTokens(t, params);
+        g_ctx->tables = saved;
+        return r;
+    }
+    return rewriteTokens(t, params);
+}
+
+QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaInfo *schema)
+{
+    ContextGuard guard(schema);
     QVector<Token> t = tokenize(sql);
     numberParams(t, 1);
-    return rewriteTokens(t, params);
+    return rewriteWhole(t, params);
 }
 
 // ---------------------------------------------------------------- splitting
@@ -1773,10 +2568,219 @@ static QString blockBody(const QVector<Token> &t, int from, int to)
     return textOf(t, from, to);
 }
 
-QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *params)
+// ---------------------------------------------------------------- variables
+
+int BatchVariables::indexOf(const QString &name) const
 {
+    return int(names.indexOf(name.toLower()));
+}
+
+QVariantList BatchVariables::bound(const QVariantList &params) const
+{
+    QVariantList r = params;
+    while (r.size() < base)
+        r.append(QVariant());
+    r += values;
+    return r;
+}
+
+QVariant BatchVariables::converted(const QVariant &value, const QString &typeIn)
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    const QString type = typeIn.toLower();
+    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed();
+    const QString args = type.section(QLatin1Char('('), 1).remove(QLatin1Char(')'));
+    if (base == QLatin1String("date") || base.contains(QLatin1String("datetime"))) {
+        QDate d;
+        QTime t;
+        bool withTime = false;
+        if (!sqlitefn::parseDateParts(value.toString(), &d, &t, &withTime)
+            && !sqlitefn::parseSqlServerDate(value.toString(), 0, &d, &t))
+            return value;
+        return base == QLatin1String("date") ? QVariant(d) : QVariant(QDateTime(d, t));
+    }
+    if (base.contains(QLatin1String("int")))
+        return value.typeId() == QMetaType::QString ? QVariant(value.toString().trimmed().toLongLong())
+                                                    : QVariant(qlonglong(std::trunc(value.toDouble())));
+    if (base == QLatin1String("bit"))
+        return QVariant(qlonglong(value.toDouble() != 0 ? 1 : 0));
+    if (base == QLatin1String("decimal") || base == QLatin1String("numeric") || base == QLatin1String("dec")) {
+        const int scale = args.contains(QLatin1Char(',')) ? args.section(QLatin1Char(','), 1).trimmed().toInt() : 0;
+        return QVariant(sqlitefn::roundHalfAway(value.toDouble(), scale));
+    }
+    if (base.contains(QLatin1String("money")))
+        return QVariant(sqlitefn::roundHalfAway(value.toDouble(), 4));
+    if (base == QLatin1String("float") || base == QLatin1String("real"))
+        return QVariant(value.toDouble());
+    if (base.contains(QLatin1String("char")) || base.contains(QLatin1String("text"))) {
+        const QString text = value.toString();
+        bool ok = false;
+        const int length = args.trimmed().toInt(&ok);
+        return QVariant(ok && length > 0 ? text.left(length) : base.contains(QLatin1String("char")) && args.isEmpty()
+                                                                   ? text.left(1)
+                                                                   : text);
+    }
+    return value;
+}
+
+// A value of the variable's type for the rewriting (dates are compared as dates).
+static QVariant typedPlaceholder(const QString &type)
+{
+    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed();
+    if (base == QLatin1String("date"))
+        return QVariant(QDate(2000, 1, 1));
+    if (base.contains(QLatin1String("datetime")))
+        return QVariant(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    return QVariant(QString());
+}
+
+// The variables' names in the tokens replaced by their numbered parameters;
+// *undeclared takes the first name no DECLARE gave.
+static void bindVariables(QVector<Token> &t, const BatchVariables &vars, QString *undeclared)
+{
+    for (Token &k : t) {
+        if (k.kind != TokKind::Param || !k.text.startsWith(u'@'))
+            continue;
+        const int idx = vars.indexOf(k.text.mid(1));
+        if (idx < 0) {
+            if (undeclared && undeclared->isEmpty())
+                *undeclared = k.text;
+            continue;
+        }
+        k.text = QLatin1Char('?') + QString::number(vars.base + idx + 1);
+    }
+}
+
+// ---------------------------------------------------------------- refused constructs
+
+static QString refusalText(const QString &construct)
+{
+    return QStringLiteral("La base de datos local no admite ") + construct + QLatin1Char('.');
+}
+
+// The first construct of the batch the embedded database cannot run, named
+// for the operator; empty when there is none.
+static QString unsupportedConstruct(const QVector<Token> &t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        const Token &k = t[i];
+        if (k.kind != TokKind::Word)
+            continue;
+        const int n = nextSig(t, i + 1);
+        const QString next = n >= 0 ? t[n].text.toUpper() : QString();
+        const QString u = k.text.toUpper();
+        const bool call = n >= 0 && t[n].kind == TokKind::Open;
+        if (u == QLatin1String("WHILE"))
+            return QStringLiteral("los ciclos WHILE");
+        if (u == QLatin1String("BEGIN") && (next == QLatin1String("TRY") || next == QLatin1String("CATCH")))
+            return QStringLiteral("los bloques TRY/CATCH");
+        if (u == QLatin1String("CURSOR") || u == QLatin1String("FETCH") || u == QLatin1String("DEALLOCATE"))
+            return QStringLiteral("los cursores (DECLARE ... CURSOR)");
+        if (u == QLatin1String("MERGE") && i == nextSig(t, 0))
+            return QStringLiteral("la instrucción MERGE");
+        if ((u == QLatin1String("PIVOT") || u == QLatin1String("UNPIVOT")) && call)
+            return u;
+        if ((u == QLatin1String("CROSS") || u == QLatin1String("OUTER")) && next == QLatin1String("APPLY"))
+            return u + QStringLiteral(" APPLY");
+        if (u == QLatin1String("FOR") && (next == QLatin1String("XML") || next == QLatin1String("JSON")))
+            return QStringLiteral("FOR ") + next;
+        if (u == QLatin1String("WAITFOR") || u == QLatin1String("GOTO") || u == QLatin1String("BULK"))
+            return u == QLatin1String("BULK") ? QStringLiteral("BULK INSERT") : u;
+        if ((u == QLatin1String("OPENROWSET") || u == QLatin1String("OPENQUERY") || u == QLatin1String("OPENXML")
+             || u == QLatin1String("OPENDATASOURCE"))
+            && call)
+            return u;
+        if (u == QLatin1String("SP_EXECUTESQL") || ((u == QLatin1String("EXEC") || u == QLatin1String("EXECUTE")) && call))
+            return QStringLiteral("el SQL dinámico (EXEC de un texto, sp_executesql)");
+        if (u == QLatin1String("OUTPUT") && (next == QLatin1String("INSERTED") || next == QLatin1String("DELETED")))
+            return QStringLiteral("la cláusula OUTPUT");
+        if (u == QLatin1String("USE") && i == nextSig(t, 0))
+            return QStringLiteral("el cambio de base de datos (USE)");
+        if (u == QLatin1String("RETURN"))
+            return QStringLiteral("RETURN fuera de un procedimiento");
+        if ((u == QLatin1String("CREATE") || u == QLatin1String("ALTER"))
+            && (next == QLatin1String("PROCEDURE") || next == QLatin1String("PROC") || next == QLatin1String("FUNCTION")))
+            return u + QLatin1Char(' ') + next;
+        if (u == QLatin1String("DECLARE") && n >= 0 && t[n].kind == TokKind::Param) {
+            const int ty = nextSig(t, n + 1);
+            const int ty2 = ty >= 0 && t[ty].is("AS") ? nextSig(t, ty + 1) : ty;
+            if (ty2 >= 0 && t[ty2].is("TABLE"))
+                return QStringLiteral("las variables de tabla (DECLARE @t TABLE)");
+        }
+        if (u.startsWith(QLatin1String("@@")) && u != QLatin1String("@@IDENTITY") && u != QLatin1String("@@ROWCOUNT")
+            && u != QLatin1String("@@ERROR"))
+            return u;
+    }
+    return QString();
+}
+
+// @@ROWCOUNT: the rows the last statement changed; @@ERROR: 0 (a failed
+// statement ends the batch).
+static void rewriteSystemValues(QVector<Token> &t)
+{
+    for (Token &k : t) {
+        if (k.is("@@ROWCOUNT"))
+            k.text = QStringLiteral("changes()");
+        else if (k.is("@@ERROR"))
+            k.text = QStringLiteral("0");
+    }
+}
+
+static SqliteStatement refused(const QString &message)
+{
+    SqliteStatement st;
+    st.kind = SqliteStatement::Refused;
+    st.sql = message;
+    return st;
+}
+
+// The top-level items of [from, to) split at commas.
+static QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int to)
+{
+    QVector<QVector<Token>> out;
+    QVector<Token> cur;
+    int depth = 0;
+    for (int k = from; k < to; ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        if (depth == 0 && t[k].kind == TokKind::Comma) {
+            out.append(trimmed(cur));
+            cur.clear();
+            continue;
+        }
+        cur.append(t[k]);
+    }
+    out.append(trimmed(cur));
+    return out;
+}
+
+QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *params, SchemaInfo *schema,
+                                  BatchVariables *vars)
+{
+    ContextGuard guard(schema);
     QVector<Token> all = tokenize(batch);
     numberParams(all, 1);
+    const QString construct = unsupportedConstruct(all);
+    if (!construct.isEmpty())
+        return {refused(refusalText(construct))};
+    rewriteSystemValues(all);
+    BatchVariables localVars;
+    if (!vars) {
+        localVars.base = params ? int(params->size()) : 0;
+        vars = &localVars;
+    }
+    // the caller's parameters, then a value of each variable's type
+    auto typedParams = [&]() {
+        QVariantList r = params ? *params : QVariantList();
+        while (r.size() < vars->base)
+            r.append(QVariant());
+        for (const QString &type : vars->types)
+            r.append(typedPlaceholder(type));
+        return r;
+    };
     QVector<QVector<Token>> parts;
     splitInto(all, &parts);
     QVector<SqliteStatement> out;
@@ -1785,9 +2789,117 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
         const int f = nextSig(s, 0);
         const int n = nextSig(s, f + 1);
         const QString w0 = wordAt(s, f), w1 = wordAt(s, n);
+        if (w0 == QLatin1String("DECLARE")) {
+            // DECLARE @a type [= value], @b type ...: each one set (to NULL without a value)
+            for (const QVector<Token> &item : commaItems(s, f + 1, s.size())) {
+                if (item.isEmpty() || item[0].kind != TokKind::Param || !item[0].text.startsWith(u'@'))
+                    return {refused(refusalText(QStringLiteral("esta forma de DECLARE")))};
+                int eq = -1;
+                QString type;
+                for (int k = 1; k < item.size(); ++k) {
+                    if (item[k].kind == TokKind::Op && item[k].text == QLatin1String("=")) {
+                        eq = k;
+                        break;
+                    }
+                    if (significant(item[k]) && !item[k].is("AS"))
+                        type += item[k].text;
+                }
+                const QString name = item[0].text.mid(1).toLower();
+                int idx = vars->indexOf(name);
+                if (idx < 0) {
+                    vars->names.append(name);
+                    vars->types.append(type.toLower());
+                    vars->values.append(QVariant());
+                    idx = int(vars->names.size()) - 1;
+                } else {
+                    vars->types[idx] = type.toLower();
+                }
+                SqliteStatement a;
+                a.kind = SqliteStatement::Assign;
+                a.assignTo = {idx};
+                if (eq < 0) {
+                    a.sql = QStringLiteral("SELECT NULL");
+                } else {
+                    QVector<Token> value = item.mid(eq + 1);
+                    QString undeclared;
+                    bindVariables(value, *vars, &undeclared);
+                    if (!undeclared.isEmpty())
+                        return {refused(QStringLiteral("Debe declarar la variable escalar \"") + undeclared
+                                        + QStringLiteral("\"."))};
+                    const QVariantList tp = typedParams();
+                    a.sql = QStringLiteral("SELECT ") + rewriteWhole(value, &tp).trimmed();
+                }
+                out.append(a);
+            }
+            continue;
+        }
+        const bool setVariable = w0 == QLatin1String("SET") && n >= 0 && s[n].kind == TokKind::Param
+            && s[n].text.startsWith(u'@');
+        QString undeclared;
+        QVector<Token> original = s;
+        if (w0 != QLatin1String("IF"))
+            bindVariables(s, *vars, &undeclared);
+        else
+            bindVariables(s, *vars, nullptr);
+        if (!undeclared.isEmpty() && w0 != QLatin1String("EXEC") && w0 != QLatin1String("EXECUTE"))
+            return {refused(QStringLiteral("Debe declarar la variable escalar \"") + undeclared
+                            + QStringLiteral("\"."))};
+        const QVariantList tp = typedParams();
         const bool tranWord = w1 == QLatin1String("TRAN") || w1 == QLatin1String("TRANSACTION") || w1.isEmpty()
             || w1 == QLatin1String("WORK");
-        if (w0 == QLatin1String("BEGIN") && tranWord)
+        // SELECT [TOP n] @a = x, @b = y FROM ...: the last row's values
+        int selectAssign = -1;
+        if (w0 == QLatin1String("SELECT")) {
+            int k = n;
+            if (k >= 0 && s[k].is("TOP")) {
+                k = nextSig(s, k + 1);
+                k = k >= 0 && s[k].kind == TokKind::Open ? nextSig(s, matchClose(s, k) + 1) : nextSig(s, k + 1);
+            }
+            const int eq = k >= 0 ? nextSig(s, k + 1) : -1;
+            if (k >= 0 && original[k].kind == TokKind::Param && original[k].text.startsWith(u'@') && eq >= 0
+                && s[eq].kind == TokKind::Op && s[eq].text == QLatin1String("="))
+                selectAssign = k;
+        }
+        if (setVariable) {
+            const int idx = vars->indexOf(original[n].text.mid(1));
+            const int eq = nextSig(s, n + 1);
+            if (eq < 0 || s[eq].kind != TokKind::Op || s[eq].text != QLatin1String("="))
+                return {refused(refusalText(QStringLiteral("esta forma de SET")))};
+            st.kind = SqliteStatement::Assign;
+            st.assignTo = {idx};
+            st.sql = QStringLiteral("SELECT ") + rewriteWhole(s.mid(eq + 1), &tp).trimmed();
+        } else if (selectAssign >= 0) {
+            const int fromAt = topLevelWord(s, selectAssign, s.size(), "FROM");
+            const int listEnd = fromAt < 0 ? int(s.size()) : fromAt;
+            QVector<Token> q = s.mid(0, selectAssign);
+            bool first = true;
+            for (const QVector<Token> &item : commaItems(s, selectAssign, listEnd)) {
+                const int eq = nextSig(item, 1);
+                if (item.isEmpty() || item[0].kind != TokKind::Param || eq < 0 || item[eq].kind != TokKind::Op
+                    || item[eq].text != QLatin1String("="))
+                    return {refused(refusalText(QStringLiteral("un SELECT que asigna variables y devuelve filas")))};
+                const int pnum = item[0].text.mid(1).toInt();
+                st.assignTo.append(pnum - vars->base - 1);
+                if (!first)
+                    q.append(Token(TokKind::Comma, QStringLiteral(",")));
+                q.append(Token(TokKind::Space, QStringLiteral(" ")));
+                q += item.mid(eq + 1);
+                first = false;
+            }
+            q.append(Token(TokKind::Space, QStringLiteral(" ")));
+            q += s.mid(listEnd);
+            st.kind = SqliteStatement::Assign;
+            st.sql = rewriteWhole(q, &tp).trimmed();
+        } else if (w0 == QLatin1String("RAISERROR") || w0 == QLatin1String("THROW")) {
+            // the batch fails here with the statement's own message
+            QString message = refusalText(w0);
+            for (const Token &k : s)
+                if (k.kind == TokKind::String) {
+                    message = unquoted(k);
+                    break;
+                }
+            st = refused(message);
+        } else if (w0 == QLatin1String("BEGIN") && tranWord)
             st.kind = SqliteStatement::Begin;
         else if ((w0 == QLatin1String("COMMIT")) && tranWord)
             st.kind = SqliteStatement::Commit;
@@ -1816,9 +2928,9 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
                     break;
             }
             QVector<Token> cond = s.mid(f + 1, j - f - 1);
-            st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteTokens(cond, params).trimmed()
+            st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteWhole(cond, &tp).trimmed()
                 + QStringLiteral(" THEN 1 ELSE 0 END");
-            // guarded part and ELSE part
+            // guarded part and ELSE part (SQL Server text: run as batches of their own)
             int elseAt = -1;
             d = 0;
             for (int x = j; x < s.size(); ++x) {
@@ -1835,12 +2947,12 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
                     break;
                 }
             }
-            st.body = blockBody(s, j, elseAt < 0 ? s.size() : elseAt);
+            st.body = blockBody(original, j, elseAt < 0 ? original.size() : elseAt);
             if (elseAt >= 0)
-                st.elseBody = blockBody(s, elseAt + 1, s.size());
+                st.elseBody = blockBody(original, elseAt + 1, original.size());
         } else {
             st.kind = SqliteStatement::Plain;
-            st.sql = rewriteTokens(s, params).trimmed();
+            st.sql = rewriteWhole(s, &tp).trimmed();
         }
         int count = 0;
         for (const Token &k : s)

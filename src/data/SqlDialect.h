@@ -43,14 +43,45 @@ struct Token {
 QVector<Token> tokenize(const QString &sql);
 QString join(const QVector<Token> &tokens);
 
+// What the rewriting may ask of the database it rewrites for: whether a
+// column holds dates (a text literal compared with it or assigned to it is
+// then read as a date; compared with any other column it stays a text).
+class SchemaInfo {
+public:
+    enum class Kind { Unknown, Date, Other };
+    virtual ~SchemaInfo() = default;
+    // The kind of a column of a table or view; Unknown when the table or the
+    // column is not known, or the column's values cannot tell.
+    virtual Kind columnKind(const QString &table, const QString &column) = 0;
+    // Whether a table or view of that name exists (temporary ones included).
+    virtual bool hasTable(const QString &table) = 0;
+};
+
+// The variables of a batch (DECLARE @name type): the k-th one (from 0) is
+// bound as the parameter ?(base + k + 1), after the caller's own. Shared by
+// the statements of one batch and the parts an IF runs.
+struct BatchVariables {
+    int base = 0;        // the caller's parameter count
+    QStringList names;   // without "@", lower case
+    QStringList types;   // declared type, lower case ("datetime", "varchar(10)", "decimal(10,2)")
+    QVariantList values; // current values (null until set)
+    int indexOf(const QString &name) const;
+    // The caller's parameters followed by the variables' values.
+    QVariantList bound(const QVariantList &params) const;
+    // A value converted to a variable's declared type, as SET does.
+    static QVariant converted(const QVariant &value, const QString &type);
+};
+
 // One statement of a script, rewritten for SQLite.
 struct SqliteStatement {
-    enum Kind { Plain, Begin, Commit, Rollback, Exec, IfExists, Skip };
+    enum Kind { Plain, Begin, Commit, Rollback, Exec, IfExists, Skip, Assign, Refused };
     Kind kind = Plain;
-    QString sql;        // SQLite text (Plain), the procedure call (Exec), the condition query (IfExists)
+    QString sql;        // SQLite text (Plain, Assign), the procedure call (Exec), the condition query (IfExists),
+                        // the operator's message (Refused)
     QString body;       // IfExists: the guarded statement (or block), SQL Server text
     QString elseBody;   // IfExists: the ELSE part, SQL Server text
     int paramCount = 0; // "?" placeholders of this statement (bound in order)
+    QVector<int> assignTo; // Assign: the variables that take the columns of the query's last row
 };
 
 // Splits a SQL Server batch into statements (";", "GO" lines, and the start
@@ -70,9 +101,19 @@ struct SqliteStatement {
 // value is written so that a date-only text and a date-time at midnight
 // compare equal (see docs/data.md). `params`, when given, are the values the
 // "?" placeholders will take: a QDate or QDateTime one is compared as a date.
-QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch, const QVariantList *params = nullptr);
+//
+// With `schema`, a text literal becomes a date only where the other side is
+// a date column or a date value; without it (tests of the text alone) every
+// date-looking literal compared is read as a date. `vars` carries the
+// batch's variables (DECLARE, SET @x, SELECT @x = ...); without it a batch
+// with variables is refused. Constructs the embedded database cannot run
+// (WHILE, cursors, TRY/CATCH, MERGE, ...) come back as one Refused statement
+// naming the construct.
+QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch, const QVariantList *params = nullptr,
+                                  SchemaInfo *schema = nullptr, BatchVariables *vars = nullptr);
 // One statement's rewrite only (no splitting); used by tests and OpenQuery.
-QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *params = nullptr);
+QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *params = nullptr,
+                         SchemaInfo *schema = nullptr);
 
 // Splits SQLite SQL at top-level ";" (procedure bodies).
 QStringList splitSemicolons(const QString &sql);

@@ -2,6 +2,8 @@
 // registers on its connection.
 #include "SqliteFunctions.h"
 
+#include "TextCodec1252.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -385,12 +388,18 @@ static void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, dateText(dateAdd(partName(argv[0]), sqlite3_value_int64(argv[1]), dt)));
 }
 
+// SQL Server's DATEDIFF counts the boundaries of the part crossed between the
+// two moments (23:59:59 to 00:00:01 is one hour and one day); weeks start on
+// Sunday whatever the first day of the week is set to.
 qint64 dateDiff(const QString &p, const QDateTime &a, const QDateTime &b)
 {
+    const qint64 da = a.date().toJulianDay(), db = b.date().toJulianDay();
+    auto floorDiv = [](qint64 x, qint64 y) { return x >= 0 ? x / y : -((-x + y - 1) / y); };
+    auto secs = [](const QDateTime &dt, qint64 day) { return day * 86400 + dt.time().msecsSinceStartOfDay() / 1000; };
     if (p == QLatin1String("day") || p == QLatin1String("dayofyear") || p == QLatin1String("weekday"))
-        return a.date().daysTo(b.date());
-    if (p == QLatin1String("week"))
-        return a.date().daysTo(b.date()) / 7;
+        return db - da;
+    if (p == QLatin1String("week")) // Julian day 0 is a Monday: day + 1 counts from a Sunday
+        return floorDiv(db + 1, 7) - floorDiv(da + 1, 7);
     if (p == QLatin1String("month"))
         return (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
     if (p == QLatin1String("quarter"))
@@ -398,10 +407,10 @@ qint64 dateDiff(const QString &p, const QDateTime &a, const QDateTime &b)
     if (p == QLatin1String("year"))
         return b.date().year() - a.date().year();
     if (p == QLatin1String("hour"))
-        return a.secsTo(b) / 3600;
+        return floorDiv(secs(b, db), 3600) - floorDiv(secs(a, da), 3600);
     if (p == QLatin1String("minute"))
-        return a.secsTo(b) / 60;
-    return a.secsTo(b);
+        return floorDiv(secs(b, db), 60) - floorDiv(secs(a, da), 60);
+    return secs(b, db) - secs(a, da);
 }
 
 static void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -460,7 +469,62 @@ static void fnYmd(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, Part == 0 ? dt.date().year() : Part == 1 ? dt.date().month() : dt.date().day());
 }
 
-// CONVERT(type, value[, style]) with the type as text.
+QString serverErrorText(long native, const QString &text)
+{
+    return QLatin1Char('[') + QString::number(native) + QStringLiteral("] ") + text;
+}
+
+bool parseServerError(const QString &message, long *native, QString *text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\[(\\d+)\\] (.+)$"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(message);
+    if (!m.hasMatch())
+        return false;
+    *native = m.captured(1).toLong();
+    *text = m.captured(2);
+    return true;
+}
+
+static void resultServerError(sqlite3_context *ctx, long native, const QString &text)
+{
+    const QByteArray b = serverErrorText(native, text).toUtf8();
+    sqlite3_result_error(ctx, b.constData(), int(b.size()));
+}
+
+double roundHalfAway(double v, int digits, bool truncate)
+{
+    if (!std::isfinite(v))
+        return v;
+    digits = qBound(-308, digits, 308);
+    // the value as its 15 significant digits, so 2.675 rounds as the literal
+    // it was written as, not as the binary fraction just below it
+    const double scale = std::pow(10.0, std::abs(digits));
+    const double scaled = QString::number(digits >= 0 ? v * scale : v / scale, 'g', 15).toDouble();
+    const double whole = truncate ? std::trunc(scaled) : std::round(scaled); // halves away from zero
+    const double r = digits >= 0 ? whole / scale : whole * scale;
+    return QString::number(r, 'g', 15).toDouble();
+}
+
+// A text as a whole number the way the server converts it: blanks around, an
+// optional sign, digits; "" is 0.
+static bool wholeNumberText(const QString &in, qint64 *out)
+{
+    const QString s = in.trimmed();
+    if (s.isEmpty()) {
+        *out = 0;
+        return true;
+    }
+    static const QRegularExpression re(QStringLiteral("^[+-]?\\d+$"));
+    if (!re.match(s).hasMatch())
+        return false;
+    bool ok = false;
+    *out = s.toLongLong(&ok);
+    return ok;
+}
+
+// CONVERT(type, value[, style]) with the type as text. Conversions the
+// server refuses fail the statement with its number and text.
 static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     sqlite3_value *v = argv[1];
@@ -470,12 +534,18 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     QString type = argText(argv[0]).trimmed().toLower();
     int length = -1;
+    int precision = -1, scale = -1;
     const int paren = type.indexOf(QLatin1Char('('));
     if (paren >= 0) {
+        const QStringList args = type.mid(paren + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
         bool ok = false;
-        const int n = type.mid(paren + 1).remove(QLatin1Char(')')).section(QLatin1Char(','), 0, 0).toInt(&ok);
-        if (ok && !type.startsWith(QLatin1String("dec")) && !type.startsWith(QLatin1String("num")))
+        const int n = args.value(0).trimmed().toInt(&ok);
+        if (type.startsWith(QLatin1String("dec")) || type.startsWith(QLatin1String("num"))) {
+            precision = ok ? n : 18;
+            scale = args.size() > 1 ? args.value(1).trimmed().toInt() : 0;
+        } else if (ok) {
             length = n;
+        }
         type = type.left(paren).trimmed();
     }
     const int style = argc > 2 && !isNull(argv[2]) ? sqlite3_value_int(argv[2]) : 0;
@@ -491,15 +561,18 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             case 103: out = dt.toString(QStringLiteral("dd/MM/yyyy")); break;
             case 3: out = dt.toString(QStringLiteral("dd/MM/yy")); break;
             case 101: out = dt.toString(QStringLiteral("MM/dd/yyyy")); break;
+            case 1: out = dt.toString(QStringLiteral("MM/dd/yy")); break;
             case 104: out = dt.toString(QStringLiteral("dd.MM.yyyy")); break;
             case 105: out = dt.toString(QStringLiteral("dd-MM-yyyy")); break;
             case 108: out = dt.toString(QStringLiteral("HH:mm:ss")); break;
+            case 111: out = dt.toString(QStringLiteral("yyyy/MM/dd")); break;
             case 112: out = dt.toString(QStringLiteral("yyyyMMdd")); break;
             case 23: out = dt.toString(QStringLiteral("yyyy-MM-dd")); break;
             case 20:
             case 120: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
             case 21:
             case 121: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); break;
+            case 126: out = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); break;
             default: out = argText(v); break;
             }
         } else if (vt == SQLITE_FLOAT) {
@@ -512,22 +585,64 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         resultText(ctx, out);
         return;
     }
-    if (type == QLatin1String("int") || type == QLatin1String("integer") || type == QLatin1String("bigint")
-        || type == QLatin1String("smallint") || type == QLatin1String("tinyint")) {
+    struct IntRange {
+        const char *name;
+        qint64 lo, hi;
+    };
+    static const IntRange ints[] = {{"int", -2147483648LL, 2147483647LL},
+                                    {"integer", -2147483648LL, 2147483647LL},
+                                    {"bigint", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()},
+                                    {"smallint", -32768, 32767},
+                                    {"tinyint", 0, 255}};
+    for (const IntRange &r : ints) {
+        if (type != QLatin1String(r.name))
+            continue;
+        qint64 n = 0;
         if (vt == SQLITE_TEXT) {
-            bool ok = false;
-            const double d = argText(v).trimmed().toDouble(&ok);
-            if (!ok) {
-                sqlite3_result_error(ctx, "Conversion failed when converting the varchar value to data type int.", -1);
+            if (!wholeNumberText(argText(v), &n)) {
+                resultServerError(ctx, 245,
+                                  QStringLiteral("Error de conversión al convertir el valor varchar '") + argText(v)
+                                      + QStringLiteral("' al tipo de datos ") + type + QLatin1Char('.'));
                 return;
             }
-            sqlite3_result_int64(ctx, sqlite3_int64(std::trunc(d)));
+        } else if (vt == SQLITE_INTEGER) {
+            n = sqlite3_value_int64(v);
         } else {
-            sqlite3_result_int64(ctx, sqlite3_int64(std::trunc(sqlite3_value_double(v))));
+            const double d = std::trunc(sqlite3_value_double(v));
+            if (d < double(r.lo) || d > double(r.hi)) {
+                resultServerError(ctx, 8115,
+                                  QStringLiteral("Error de desbordamiento aritmético al convertir expression al tipo "
+                                                 "de datos ")
+                                      + type + QLatin1Char('.'));
+                return;
+            }
+            n = qint64(d);
         }
+        if (n < r.lo || n > r.hi) {
+            resultServerError(ctx, 8115,
+                              QStringLiteral("Error de desbordamiento aritmético al convertir expression al tipo de "
+                                             "datos ")
+                                  + type + QLatin1Char('.'));
+            return;
+        }
+        sqlite3_result_int64(ctx, n);
         return;
     }
     if (type == QLatin1String("bit")) {
+        if (vt == SQLITE_TEXT) {
+            const QString t = argText(v).trimmed();
+            qint64 n = 0;
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                n = 1;
+            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && !wholeNumberText(t, &n)) {
+                resultServerError(ctx, 245,
+                                  QStringLiteral("Error de conversión al convertir el valor varchar '") + t
+                                      + QStringLiteral("' al tipo de datos bit."));
+                return;
+            }
+            sqlite3_result_int(ctx, n != 0 ? 1 : 0);
+            return;
+        }
         sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0);
         return;
     }
@@ -536,31 +651,187 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         bool ok = false;
         QDate d;
         QTime t;
-        if (vt == SQLITE_TEXT && parseSqlServerDate(argText(v), style, &d, &t)) { // the style's order
+        if (vt == SQLITE_TEXT && argText(v).trimmed().isEmpty()) { // '' is the server's day 0
+            dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+            ok = true;
+        } else if (vt == SQLITE_TEXT && parseSqlServerDate(argText(v), style, &d, &t)) { // the style's order
             dt = QDateTime(d, t);
             ok = true;
         } else {
             ok = dateArg(v, &dt);
         }
         if (!ok) {
-            sqlite3_result_null(ctx);
+            resultServerError(ctx, 241,
+                              QStringLiteral("Error de conversión al convertir una fecha u hora a partir de una "
+                                             "cadena de caracteres."));
             return;
         }
         resultText(ctx, type == QLatin1String("date") ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dateText(dt));
         return;
     }
-    // decimal, numeric, money, float, real
+    // decimal(p,s), numeric(p,s), money, smallmoney, float, real
+    double d = 0;
     if (vt == SQLITE_TEXT) {
         bool ok = false;
-        const double d = argText(v).trimmed().toDouble(&ok);
+        d = argText(v).trimmed().toDouble(&ok);
         if (!ok) {
-            sqlite3_result_error(ctx, "Error converting data type varchar to numeric.", -1);
+            const bool exact = precision >= 0 || type.contains(QLatin1String("money"));
+            resultServerError(ctx, 8114,
+                              QStringLiteral("Error al convertir el tipo de datos varchar a ")
+                                  + (exact ? QStringLiteral("numeric") : QStringLiteral("float")) + QLatin1Char('.'));
             return;
         }
-        sqlite3_result_double(ctx, d);
     } else {
-        sqlite3_result_double(ctx, sqlite3_value_double(v));
+        d = sqlite3_value_double(v);
     }
+    if (type.contains(QLatin1String("money")))
+        scale = 4, precision = type.startsWith(QLatin1String("small")) ? 10 : 19;
+    else if (precision < 0 && (type.startsWith(QLatin1String("dec")) || type.startsWith(QLatin1String("num"))))
+        precision = 18, scale = 0;
+    if (precision >= 0) {
+        d = roundHalfAway(d, scale);
+        if (std::abs(d) >= std::pow(10.0, precision - scale)) {
+            resultServerError(ctx, 8115,
+                              QStringLiteral("Error de desbordamiento aritmético al convertir ")
+                                  + (vt == SQLITE_TEXT ? QStringLiteral("varchar") : QStringLiteral("numeric"))
+                                  + QStringLiteral(" al tipo de datos numeric."));
+            return;
+        }
+        if (scale == 0 && std::abs(d) < 9.2e18) {
+            sqlite3_result_int64(ctx, sqlite3_int64(d));
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, d);
+}
+
+// A divisor: the server fails the statement on a division by zero.
+static void fnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    const int t = sqlite3_value_type(v);
+    const bool zero = (t == SQLITE_INTEGER && sqlite3_value_int64(v) == 0)
+        || (t == SQLITE_FLOAT && sqlite3_value_double(v) == 0.0)
+        || (t == SQLITE_TEXT && [&] {
+               bool ok = false;
+               const double d = argText(v).trimmed().toDouble(&ok);
+               return ok && d == 0.0;
+           }());
+    if (zero) {
+        resultServerError(ctx, 8134, QStringLiteral("Error de división entre cero."));
+        return;
+    }
+    sqlite3_result_value(ctx, v);
+}
+
+// ROUND(n, digits[, truncate]) of the server: halves away from zero, negative
+// digits round to tens, hundreds...; a third argument other than 0 truncates.
+static void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int digits = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    const bool truncate = argc > 2 && !isNull(argv[2]) && sqlite3_value_int(argv[2]) != 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(argv[0]);
+        if (digits >= 0) {
+            sqlite3_result_int64(ctx, n);
+            return;
+        }
+        sqlite3_result_int64(ctx, qint64(roundHalfAway(double(n), digits, truncate)));
+        return;
+    }
+    sqlite3_result_double(ctx, roundHalfAway(sqlite3_value_double(argv[0]), digits, truncate));
+}
+
+// STR(n[, length = 10[, decimals = 0]]): the number rounded and right-aligned
+// in `length` characters; fewer decimals when it does not fit, asterisks when
+// its whole part does not.
+static void fnStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1])) || (argc > 2 && isNull(argv[2]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int length = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
+    int decimals = argc > 2 ? qBound(0, sqlite3_value_int(argv[2]), 16) : 0;
+    if (length <= 0 || length > 8000) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double v = sqlite3_value_double(argv[0]);
+    auto format = [&](int dec) { return QString::number(roundHalfAway(v, dec), 'f', dec); };
+    QString out = format(decimals);
+    if (out.size() > length) {
+        const int whole = int(format(0).size());
+        if (whole > length) {
+            resultText(ctx, QString(length, u'*'));
+            return;
+        }
+        decimals = qMax(0, length - whole - 1);
+        out = format(decimals);
+    }
+    resultText(ctx, out.rightJustified(length, u' '));
+}
+
+// DATALENGTH: bytes of a value as the server stores it (a text one byte a
+// character, an integer 4 or 8, a real 8).
+static void fnDataLength(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_null(ctx); return;
+    case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_value_int64(argv[0]);
+        sqlite3_result_int(ctx, n >= -2147483648LL && n <= 2147483647LL ? 4 : 8);
+        return;
+    }
+    case SQLITE_FLOAT: sqlite3_result_int(ctx, 8); return;
+    case SQLITE_BLOB: sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0])); return;
+    default: sqlite3_result_int(ctx, int(argText(argv[0]).size())); return;
+    }
+}
+
+// ASCII: the code of the first character in the server's code page (Windows-1252).
+static void fnAscii(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const QString s = isNull(argv[0]) ? QString() : argText(argv[0]);
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, static_cast<unsigned char>(platform::toWindows1252(s.left(1)).at(0)));
+}
+
+// CHAR: the character of a code of the server's code page (Windows-1252).
+static void fnChar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 0 || n > 255) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, platform::fromWindows1252(QByteArray(1, char(n))));
+}
+
+// EOMONTH(date[, months]): the last day of the month.
+static void fnEoMonth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (!dateArg(argv[0], &dt) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDate d = dt.date();
+    if (argc > 1)
+        d = d.addMonths(sqlite3_value_int(argv[1]));
+    d = QDate(d.year(), d.month(), d.daysInMonth());
+    resultText(ctx, d.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 // The suite's date-only function: the date part of a date-time.
@@ -1292,6 +1563,18 @@ bool registerAll(sqlite3 *db)
         {"like", 2, fnLike, true},
         {"like", 3, fnLike, true},
         {"FN_SOLO_FECHA", 1, fnSoloFecha, true},
+        {"rp_divisor", 1, fnDivisor, true},
+        {"ROUND", 1, fnRound, true},
+        {"ROUND", 2, fnRound, true},
+        {"ROUND", 3, fnRound, true},
+        {"STR", 1, fnStr, true},
+        {"STR", 2, fnStr, true},
+        {"STR", 3, fnStr, true},
+        {"DATALENGTH", 1, fnDataLength, true},
+        {"ASCII", 1, fnAscii, true},
+        {"CHAR", 1, fnChar, true},
+        {"EOMONTH", 1, fnEoMonth, true},
+        {"EOMONTH", 2, fnEoMonth, true},
     };
     bool ok = true;
     for (const Fn &f : fns) {

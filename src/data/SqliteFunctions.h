@@ -10,7 +10,8 @@ struct sqlite3;
 namespace sqlitefn {
 // Registers rp_plus, GETDATE, rp_left, rp_right, LEN, CHARINDEX, UPPER, LOWER,
 // REPLICATE, SPACE, DATEADD, DATEDIFF, DATEPART, YEAR, MONTH, DAY, rp_convert,
-// ISNUMERIC, FLOOR, CEILING, like (SQL Server LIKE, case ignored beyond
+// ISNUMERIC, FLOOR, CEILING, ROUND, STR, DATALENGTH, ASCII, CHAR, EOMONTH,
+// rp_divisor (fails on zero), like (SQL Server LIKE, case ignored beyond
 // ASCII) and the NOCASE collation (case and trailing blanks ignored).
 bool registerAll(sqlite3 *db);
 // SQL Server's LIKE (% _ [set] [^set]), case and accents ignored, "ñ" a
@@ -56,4 +57,11 @@ QString canonicalDatePart(const QString &part);
 QDateTime dateAdd(const QString &part, qint64 n, const QDateTime &dt);
 qint64 dateDiff(const QString &part, const QDateTime &a, const QDateTime &b);
 int datePart(const QString &part, const QDateTime &dt);
+// ROUND of the server: halves away from zero (truncating when asked), on the
+// value's 15 significant digits; negative digits round to tens, hundreds...
+double roundHalfAway(double v, int digits, bool truncate = false);
+// A failure a function reports as the server would (a division by zero, a
+// conversion refused): "[native] Spanish text", read back by parseServerError.
+QString serverErrorText(long native, const QString &text);
+bool parseServerError(const QString &message, long *native, QString *text);
 } // namespace sqlitefn

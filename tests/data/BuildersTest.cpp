@@ -116,7 +116,7 @@ TEST(BatchRunner, CommitRollbackAndPassOver)
     GActualizarDatoScript(dup, hayError, numero, false, false, script, texto, true);
     EXPECT_TRUE(hayError);
     EXPECT_EQ(numero, 2627);
-    EXPECT_EQ(texto, QStringLiteral("2627 : UNIQUE constraint failed: T_LOG.Texto\r\n"));
+    EXPECT_EQ(texto, QStringLiteral("2627 : No se puede insertar una clave duplicada en T_LOG.Texto.\r\n"));
     EXPECT_EQ(datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG")),
               QStringLiteral("2")); // rolled back
     ASSERT_EQ(msgs.count(), 1);
@@ -131,7 +131,7 @@ TEST(BatchRunner, CommitRollbackAndPassOver)
     GActualizarDatoScript(dup, hayError, numero, true, false, script, texto, true);
     EXPECT_TRUE(hayError);
     EXPECT_EQ(numero, 2627);
-    EXPECT_EQ(texto, QStringLiteral("UNIQUE constraint failed: T_LOG.Texto"));
+    EXPECT_EQ(texto, QStringLiteral("No se puede insertar una clave duplicada en T_LOG.Texto."));
     EXPECT_EQ(msgs.count(), 1);
     ASSERT_EQ(services.auxErr.size(), 2);
     EXPECT_EQ(services.auxErr[1].descripcion, QString());

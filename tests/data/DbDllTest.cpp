@@ -211,9 +211,9 @@ TEST(Recordsets, OpenFailureGoesToTheErrorDialog)
     EXPECT_FALSE(o.db.AbrirRecordset(QStringLiteral("SELECT * FROM NO_EXISTE"), rs));
     ASSERT_EQ(msgs.count(), 2);
     EXPECT_EQ(msgs.last().text,
-              QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) no such table: NO_EXISTE"));
+              QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) El nombre de objeto 'NO_EXISTE' no es válido."));
     EXPECT_EQ(msgs.last().title,
-              QStringLiteral("Microsoft OLE DB Provider for SQL Server - AbrirRecordset Aviso al operador!!! - 2 "));
+              QStringLiteral("Base de datos local - AbrirRecordset Aviso al operador!!! - 2 "));
     EXPECT_EQ(msgs.last().style, 18);
 }
 

@@ -1,0 +1,132 @@
+#include "SqliteSchema.h"
+
+#include <QRegularExpression>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace ado {
+
+namespace {
+// The rows of a small query on the connection (texts; NULL as a null QString).
+QVector<QStringList> rowsOf(sqlite3 *db, const char *sql, const QStringList &args)
+{
+    QVector<QStringList> out;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return out;
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        const QByteArray b = args[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    const int cols = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < cols; ++c) {
+            const unsigned char *t = sqlite3_column_text(st, c);
+            row.append(t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(st, c))
+                         : QString());
+        }
+        out.append(row);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+} // namespace
+
+void SqliteSchema::setDatabase(sqlite3 *db)
+{
+    m_db = db;
+    m_kinds.clear();
+    m_types.clear();
+    m_version.clear();
+    m_checked = false;
+}
+
+void SqliteSchema::checkVersion()
+{
+    if (m_checked || !m_db)
+        return;
+    m_checked = true;
+    const QVector<QStringList> main = rowsOf(m_db, "PRAGMA main.schema_version", {});
+    const QVector<QStringList> temp = rowsOf(m_db, "PRAGMA temp.schema_version", {});
+    const QString version = (main.isEmpty() ? QString() : main[0].value(0)) + QLatin1Char('/')
+        + (temp.isEmpty() ? QString() : temp[0].value(0));
+    if (version != m_version) {
+        m_kinds.clear();
+        m_types.clear();
+        m_version = version;
+    }
+}
+
+QString SqliteSchema::objectType(const QString &table)
+{
+    checkVersion();
+    const QString key = table.toLower();
+    const auto it = m_types.constFind(key);
+    if (it != m_types.constEnd())
+        return *it;
+    const QVector<QStringList> rows =
+        rowsOf(m_db,
+               "SELECT type FROM sqlite_temp_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view') "
+               "UNION ALL SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')",
+               {table});
+    const QString type = rows.isEmpty() ? QString() : rows[0].value(0);
+    m_types.insert(key, type);
+    return type;
+}
+
+bool SqliteSchema::hasTable(const QString &table)
+{
+    return m_db && !objectType(table).isEmpty();
+}
+
+sqldialect::SchemaInfo::Kind SqliteSchema::columnKind(const QString &table, const QString &column)
+{
+    if (!m_db)
+        return Kind::Unknown;
+    const QString type = objectType(table);
+    if (type.isEmpty())
+        return Kind::Unknown;
+    const QString key = table.toLower() + QLatin1Char('\n') + column.toLower();
+    const auto it = m_kinds.constFind(key);
+    if (it != m_kinds.constEnd())
+        return *it;
+    const QVector<QStringList> info =
+        rowsOf(m_db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", {table, column});
+    Kind kind = Kind::Unknown;
+    if (!info.isEmpty()) {
+        const QString decl = info[0].value(0).toUpper();
+        if (decl.contains(QLatin1String("DATE")) || decl.contains(QLatin1String("TIME")))
+            kind = Kind::Date;
+        else if (!decl.isEmpty() && !decl.contains(QLatin1String("CHAR")) && !decl.contains(QLatin1String("TEXT"))
+                 && !decl.contains(QLatin1String("CLOB")))
+            kind = Kind::Other; // numbers, blobs
+        else if (type == QLatin1String("table")) {
+            // a text column: what its first values hold
+            static const QRegularExpression stored(
+                QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,3})?)?)?$"));
+            const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL LIMIT 20")
+                                    .arg(quotedName(column), quotedName(table));
+            const QVector<QStringList> values = rowsOf(m_db, sql.toUtf8().constData(), {});
+            for (const QStringList &v : values) {
+                if (!stored.match(v.value(0)).hasMatch()) {
+                    kind = Kind::Other;
+                    break;
+                }
+                kind = Kind::Date;
+            }
+        }
+    }
+    if (kind != Kind::Unknown || info.isEmpty())
+        m_kinds.insert(key, kind);
+    return kind;
+}
+
+} // namespace ado

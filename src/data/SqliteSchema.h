@@ -1,0 +1,41 @@
+#pragma once
+// What the SQLite provider's rewriting asks of the database: whether a column
+// holds dates, whether a table exists. Answers are kept until the schema of
+// the connection changes.
+#include "SqlDialect.h"
+
+#include <QHash>
+
+struct sqlite3;
+
+namespace ado {
+
+// A column is a date column when it is declared DATE, DATETIME or TIME, or
+// when it is declared as text (or without a type) in a table whose stored
+// values all have the stored date form ('yyyy-mm-dd[ hh:mm:ss]', the first
+// rows read); numbers and any other text make it no date column. A view's
+// column or a table without values there gives Unknown, and the rewriting
+// then goes by the column's name.
+class SqliteSchema : public sqldialect::SchemaInfo {
+public:
+    explicit SqliteSchema(sqlite3 *db = nullptr) : m_db(db) {}
+    void setDatabase(sqlite3 *db);
+    // Before each rewrite: the answers kept are checked once against the
+    // schema's version (a table created or dropped since).
+    void refresh() { m_checked = false; }
+    Kind columnKind(const QString &table, const QString &column) override;
+    bool hasTable(const QString &table) override;
+
+private:
+    void checkVersion();
+    // "table" or "view" (main or temporary), empty when there is none.
+    QString objectType(const QString &table);
+
+    sqlite3 *m_db = nullptr;
+    bool m_checked = false;
+    QString m_version;
+    QHash<QString, Kind> m_kinds;
+    QHash<QString, QString> m_types;
+};
+
+} // namespace ado
