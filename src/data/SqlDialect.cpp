@@ -2310,7 +2310,8 @@ static const QSet<QString> &statementWords()
 {
     static const QSet<QString> s = {"SELECT",  "INSERT",   "UPDATE",   "DELETE", "CREATE",  "DROP", "ALTER",
                                     "BEGIN",   "COMMIT",   "ROLLBACK", "EXEC",   "EXECUTE", "SET",  "IF",
-                                    "DECLARE", "TRUNCATE", "PRINT",    "GO",     "ELSE",    "WITH", "REPLACE"};
+                                    "DECLARE", "TRUNCATE", "PRINT",    "GO",     "ELSE",    "WITH", "REPLACE",
+                                    "RAISERROR", "THROW"};
     return s;
 }
 
@@ -2354,7 +2355,7 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
     if (u == QLatin1String("WITH")) {
         // WITH starts a statement only as a common table expression at the start
         int n = nextSig(all, k + 1);
-        return n >= 0 && all[n].kind == TokKind::Word && !first.is("CREATE") && !prevIs("AS");
+        return n >= 0 && all[n].kind == TokKind::Word && !all[n].is("TIES") && !first.is("CREATE") && !prevIs("AS");
     }
     if (u == QLatin1String("REPLACE"))
         return false;
