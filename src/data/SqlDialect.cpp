@@ -1095,6 +1095,16 @@ static QString dateArgText(const QVector<Token> &a, const QVariantList *params)
     int type = 2;
     if (knownDate(a, 0, &d, &t, &type))
         return quoted(type == 1 ? d.toString(QStringLiteral("yyyy-MM-dd")) : fullDateText(d, t));
+    // a count of days (DATEDIFF's, arithmetic on it): the server's day 0 is 1900-01-01
+    const QVector<Token> x = trimmed(a);
+    bool number = !x.isEmpty();
+    for (const Token &k : x)
+        if (significant(k) && !(k.kind == TokKind::Expr && k.dateType < 0) && k.kind != TokKind::Number
+            && !(k.kind == TokKind::Op && QStringLiteral("+-*/").contains(k.text))
+            && k.kind != TokKind::Open && k.kind != TokKind::Close)
+            number = false;
+    if (number)
+        return QStringLiteral("datetime('1900-01-01 00:00:00', (") + argText(a, params) + QStringLiteral(") || ' days')");
     return argText(a, params);
 }
 
@@ -1290,7 +1300,7 @@ static bool dateAddCall(const QVector<QVector<Token>> &a, const QVariantList *pa
         *out = dateLiteral(r.date(), r.time(), type);
         return true;
     }
-    if (a[2].size() == 1 && a[2][0].kind == TokKind::Expr && a[2][0].dateType)
+    if (a[2].size() == 1 && a[2][0].kind == TokKind::Expr && a[2][0].dateType > 0)
         type = a[2][0].dateType;
     const QString xs = dateArgText(a[2], params);
     const QString ns = knownN ? QString::number(n) : argText(a[1], params);
@@ -1363,7 +1373,7 @@ static bool dateDiffCall(const QVector<QVector<Token>> &a, const QVariantList *p
     else
         e = QStringLiteral("DATEDIFF('") + part + QStringLiteral("', ") + x + QStringLiteral(", ") + y
             + QLatin1Char(')');
-    *out = exprToken(e);
+    *out = exprToken(e, -1); // a number
     return true;
 }
 
@@ -1372,10 +1382,12 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
 {
     const QString u = t[i].text.toUpper();
     const QVector<QVector<Token>> a = callArgs(t, open, close);
-    if (u == QLatin1String("GETDATE")) {
+    if (u == QLatin1String("GETDATE") || u == QLatin1String("SYSDATETIME") || u == QLatin1String("GETUTCDATE")) {
         if (!a.isEmpty())
             return false;
-        *out = exprToken(QStringLiteral("datetime('now', 'localtime')"), 2);
+        *out = exprToken(u == QLatin1String("GETUTCDATE") ? QStringLiteral("datetime('now')")
+                                                         : QStringLiteral("datetime('now', 'localtime')"),
+                         2);
         return true;
     }
     if (u == QLatin1String("CONVERT")) {
@@ -1463,7 +1475,8 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
 static void rewriteDates(QVector<Token> &t, const QVariantList *params)
 {
     static const QSet<QString> names = {"GETDATE", "CONVERT", "CAST", "DATEADD",       "DATEDIFF", "DATEPART",
-                                        "YEAR",    "MONTH",   "DAY",  "FN_SOLO_FECHA", "EOMONTH"};
+                                        "YEAR",    "MONTH",   "DAY",  "FN_SOLO_FECHA", "EOMONTH",  "SYSDATETIME",
+                                        "GETUTCDATE"};
     for (int i = t.size() - 1; i >= 0; --i) {
         if (t[i].kind == TokKind::Word
             && t[i].text.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
@@ -1494,7 +1507,7 @@ static void rewriteDates(QVector<Token> &t, const QVariantList *params)
         return false;
     };
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].kind != TokKind::Expr || !t[i].dateType)
+        if (t[i].kind != TokKind::Expr || t[i].dateType <= 0)
             continue;
         const int op = nextSig(t, i + 1);
         const int n = op >= 0 ? nextSig(t, op + 1) : -1;
@@ -1686,7 +1699,7 @@ static bool operandIsDate(const QVector<Token> &t, int i, bool backward, const Q
         return false;
     const Token &k = t[i];
     if (k.kind == TokKind::Expr)
-        return k.dateType != 0;
+        return k.dateType > 0;
     if (k.kind == TokKind::Param) {
         if (!params)
             return false;
@@ -1848,6 +1861,17 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
             int at = prevSig(t, i - 1);
             if (at >= 0 && t[at].is("NOT"))
                 at = prevSig(t, at - 1);
+            if (texts && at >= 0 && g_ctx && g_ctx->schema && operandIsDate(t, at, true, params)) {
+                // a date column: each date of the list in both stored forms of its day
+                for (int k = c - 1; k > o; --k) {
+                    DateOperand v;
+                    if (t[k].kind == TokKind::String && dateOperand(t, k, params, &v))
+                        t[k] = exprToken(v.shortForm == v.fullForm ? v.fullForm
+                                                                    : v.shortForm + QStringLiteral(", ") + v.fullForm,
+                                         2);
+                }
+                continue;
+            }
             if (!texts || at < 0 || t[at].text.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
                 continue;
             t.insert(at + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
@@ -2024,6 +2048,94 @@ static void rewriteTsqlNames(QVector<Token> &t)
             }
             continue;
         }
+        if (t[i].is("OBJECTPROPERTY")) {
+            // OBJECTPROPERTY(id, 'IsUserTable' | 'IsTable' | 'IsView' | 'IsProcedure' | 'IsTrigger')
+            const int o = nextSig(t, i + 1);
+            if (o < 0 || t[o].kind != TokKind::Open)
+                continue;
+            const int c = matchClose(t, o);
+            const QVector<QVector<Token>> a = callArgs(t, o, c);
+            if (c >= t.size() || a.size() != 2 || a[1].size() != 1 || a[1][0].kind != TokKind::String)
+                continue;
+            const QString property = unquoted(a[1][0]).toLower();
+            const QString id = QLatin1Char('(') + join(a[0]) + QLatin1Char(')');
+            QString type;
+            if (property == QLatin1String("isusertable") || property == QLatin1String("istable"))
+                type = QStringLiteral("table");
+            else if (property == QLatin1String("isview"))
+                type = QStringLiteral("view");
+            else if (property == QLatin1String("istrigger"))
+                type = QStringLiteral("trigger");
+            QString q;
+            if (!type.isEmpty())
+                q = QStringLiteral("(%1 IN (SELECT rowid FROM sqlite_master WHERE type = '%2') OR -%1 IN (SELECT rowid "
+                                   "FROM sqlite_temp_master WHERE type = '%2'))")
+                        .arg(id, type);
+            else if (property == QLatin1String("isprocedure"))
+                q = g_ctx && g_ctx->schema && g_ctx->schema->hasTable(QStringLiteral("RP_PROCEDURES"))
+                    ? QStringLiteral("(%1 - 1000000000 IN (SELECT rowid FROM RP_PROCEDURES))").arg(id)
+                    : QStringLiteral("0");
+            else
+                continue;
+            eraseRange(t, i, c);
+            t.insert(i, exprToken(q));
+            continue;
+        }
+        if (t[i].is("IDENTITY")) {
+            // a column "type IDENTITY[(seed, step)]" of a CREATE TABLE: SQLite's own numbering
+            const int o = nextSig(t, i + 1);
+            const int e = o >= 0 && t[o].kind == TokKind::Open ? matchClose(t, o) : i;
+            int typeAt = prevSig(t, i - 1);
+            if (typeAt >= 0 && t[typeAt].kind == TokKind::Close) { // NUMERIC(18, 0)
+                int depth = 0;
+                for (int k = typeAt; k >= 0; --k) {
+                    if (t[k].kind == TokKind::Close)
+                        ++depth;
+                    else if (t[k].kind == TokKind::Open && --depth == 0) {
+                        typeAt = prevSig(t, k - 1);
+                        break;
+                    }
+                }
+            }
+            if (typeAt < 0 || e >= t.size() || t[typeAt].kind != TokKind::Word)
+                continue;
+            // PRIMARY KEY and (NON)CLUSTERED of the same column go: the numbering is the key
+            int depth = 0;
+            for (int k = e + 1; k < t.size(); ++k) {
+                if (t[k].kind == TokKind::Open)
+                    ++depth;
+                else if (t[k].kind == TokKind::Close && --depth < 0)
+                    break;
+                if (depth == 0 && t[k].kind == TokKind::Comma)
+                    break;
+                if (depth == 0 && t[k].is("PRIMARY")) {
+                    const int key = nextSig(t, k + 1);
+                    if (key >= 0 && t[key].is("KEY")) {
+                        eraseRange(t, k, key);
+                        --k;
+                    }
+                }
+            }
+            eraseRange(t, typeAt, e);
+            t.insert(typeAt, exprToken(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")));
+            i = typeAt;
+            continue;
+        }
+        if (t[i].is("CLUSTERED") || t[i].is("NONCLUSTERED")) {
+            t[i] = Token(TokKind::Space, QStringLiteral(" "));
+            continue;
+        }
+        if (t[i].is("MAX") && i > 0) {
+            // VARCHAR(MAX): a text without a length
+            const int p = prevSig(t, i - 1), n = nextSig(t, i + 1);
+            const int type = p >= 0 ? prevSig(t, p - 1) : -1;
+            if (p >= 0 && t[p].kind == TokKind::Open && n >= 0 && t[n].kind == TokKind::Close && type >= 0
+                && t[type].text.contains(QLatin1String("char"), Qt::CaseInsensitive)) {
+                eraseRange(t, p, n);
+                i = p - 1;
+            }
+            continue;
+        }
         if (t[i].is("OBJECT_ID")) {
             const int o = nextSig(t, i + 1);
             if (o < 0 || t[o].kind != TokKind::Open)
@@ -2062,12 +2174,39 @@ static void rewriteTsqlNames(QVector<Token> &t)
     }
 }
 
+// DEFAULT GETDATE() and other expressions of a column's default: SQLite
+// takes an expression there only in parentheses.
+static void parenthesiseDefaults(QVector<Token> &t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].is("DEFAULT"))
+            continue;
+        const int n = nextSig(t, i + 1);
+        if (n < 0)
+            continue;
+        int e = -1;
+        if (t[n].kind == TokKind::Expr)
+            e = n;
+        else if (t[n].kind == TokKind::Word && !isClauseWord(t[n]) && !t[n].is("NULL")) {
+            const int o = nextSig(t, n + 1);
+            if (o >= 0 && t[o].kind == TokKind::Open)
+                e = matchClose(t, o) < t.size() ? matchClose(t, o) : -1;
+        }
+        if (e < 0)
+            continue;
+        t.insert(e + 1, Token(TokKind::Close, QStringLiteral(")")));
+        t.insert(n, Token(TokKind::Open, QStringLiteral("(")));
+        i = e + 2;
+    }
+}
+
 static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
 {
     removeLockHints(t);
     removeOwner(t);
     rewriteTsqlNames(t);
     rewriteDates(t, params);
+    parenthesiseDefaults(t);
     guardDivisors(t);
     rewriteFunctions(t);
     rewriteTop(t);
@@ -2282,13 +2421,77 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
     return tokenize(r + QStringLiteral(" WHERE rp_destino.rowid IN ") + rows);
 }
 
+// INSERT INTO t [(columns)] VALUES (...): a date literal given to a date
+// column is stored in the stored form, as the server stores a date.
+static void insertDates(QVector<Token> &t)
+{
+    SchemaInfo *schema = g_ctx ? g_ctx->schema : nullptr;
+    const int f = nextSig(t, 0);
+    if (!schema || f < 0 || !t[f].is("INSERT"))
+        return;
+    int n = nextSig(t, f + 1);
+    if (n >= 0 && t[n].is("INTO"))
+        n = nextSig(t, n + 1);
+    if (n < 0 || !isNameToken(t[n]))
+        return;
+    int last = n; // owner.name: the name
+    while (last + 2 < t.size() && t[last + 1].kind == TokKind::Dot && isNameToken(t[last + 2]))
+        last += 2;
+    TableRef ref;
+    ref.name = nameOf(t[last]);
+    QStringList columns;
+    int v = nextSig(t, last + 1);
+    if (v >= 0 && t[v].kind == TokKind::Open) {
+        const int c = matchClose(t, v);
+        for (const QVector<Token> &item : commaItems(t, v + 1, c))
+            columns.append(item.isEmpty() ? QString() : nameOf(item.last()));
+        v = nextSig(t, c + 1);
+    } else {
+        columns = schema->columns(ref.name);
+    }
+    if (v < 0 || !t[v].is("VALUES"))
+        return;
+    QVector<bool> dates;
+    for (const QString &column : columns) {
+        const SchemaInfo::Kind k = schema->columnKind(ref.name, column);
+        dates.append(k == SchemaInfo::Kind::Date || (k == SchemaInfo::Kind::Unknown && dateLikeName(column)));
+    }
+    for (int o = nextSig(t, v + 1); o >= 0 && t[o].kind == TokKind::Open;) {
+        const int c = matchClose(t, o);
+        if (c >= t.size())
+            return;
+        int col = 0, depth = 0;
+        for (int k = o + 1; k < c; ++k) {
+            if (t[k].kind == TokKind::Open)
+                ++depth;
+            else if (t[k].kind == TokKind::Close)
+                --depth;
+            else if (depth == 0 && t[k].kind == TokKind::Comma)
+                ++col;
+            else if (depth == 0 && t[k].kind == TokKind::String && col < dates.size() && dates[col]) {
+                const int p = prevSig(t, k - 1), q = nextSig(t, k + 1);
+                QDate d;
+                QTime tm;
+                if (p >= 0 && (t[p].kind == TokKind::Open || t[p].kind == TokKind::Comma) && q >= 0
+                    && (t[q].kind == TokKind::Comma || t[q].kind == TokKind::Close)
+                    && parseDateLiteral(unquoted(t[k]), 0, &d, &tm))
+                    t[k] = Token(TokKind::String, quoted(tm == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
+                                                                          : fullDateText(d, tm)));
+            }
+        }
+        const int comma = nextSig(t, c + 1);
+        o = comma >= 0 && t[comma].kind == TokKind::Comma ? nextSig(t, comma + 1) : -1;
+    }
+}
+
 // One whole statement: its shape, then the rewriting with its tables known.
 static QString rewriteWhole(const QVector<Token> &in, const QVariantList *params)
 {
-    const QVector<Token> t = reshapeStatement(in);
+    QVector<Token> t = reshapeStatement(in);
     if (g_ctx) {
         const QVector<TableRef> saved = g_ctx->tables;
         g_ctx->tables = collectTables(t);
+        insertDates(t);
         const QString r = rewriteTokens(t, params);
         g_ctx->tables = saved;
         return r;

@@ -55,6 +55,8 @@ public:
     virtual Kind columnKind(const QString &table, const QString &column) = 0;
     // Whether a table or view of that name exists (temporary ones included).
     virtual bool hasTable(const QString &table) = 0;
+    // The columns of a table or view in their order (empty when unknown).
+    virtual QStringList columns(const QString &table) = 0;
 };
 
 // The variables of a batch (DECLARE @name type): the k-th one (from 0) is

@@ -6,8 +6,10 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QUuid>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -819,6 +821,70 @@ static void fnChar(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, platform::fromWindows1252(QByteArray(1, char(n))));
 }
 
+// CONCAT: the texts joined, NULL taken as an empty text.
+static void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    QString out;
+    for (int i = 0; i < argc; ++i)
+        if (!isNull(argv[i]))
+            out += sqlite3_value_type(argv[i]) == SQLITE_FLOAT ? QString::number(sqlite3_value_double(argv[i]), 'g', 15)
+                                                               : argText(argv[i]);
+    resultText(ctx, out);
+}
+
+static void fnNewId(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+// STUFF(text, start, length, insert): `length` characters from `start` replaced.
+static void fnStuff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = argText(argv[0]);
+    const int start = sqlite3_value_int(argv[1]), length = sqlite3_value_int(argv[2]);
+    if (start < 1 || start > s.size() || length < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, s.left(start - 1) + (isNull(argv[3]) ? QString() : argText(argv[3])) + s.mid(start - 1 + length));
+}
+
+static void fnReverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = argText(argv[0]);
+    std::reverse(s.begin(), s.end());
+    resultText(ctx, s);
+}
+
+// DATENAME(part, date) in the server's Spanish: month and weekday by name,
+// any other part as its number.
+static void fnDateName(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime dt;
+    if (!dateArg(argv[1], &dt)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    static const char *months[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto",
+                                   "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+    static const char *days[] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
+    const QString part = partName(argv[0]);
+    if (part == QLatin1String("month"))
+        resultText(ctx, QString::fromUtf8(months[dt.date().month() - 1]));
+    else if (part == QLatin1String("weekday"))
+        resultText(ctx, QString::fromUtf8(days[dt.date().dayOfWeek() - 1]));
+    else
+        resultText(ctx, QString::number(datePart(part, dt)));
+}
+
 // EOMONTH(date[, months]): the last day of the month.
 static void fnEoMonth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -1575,6 +1641,11 @@ bool registerAll(sqlite3 *db)
         {"CHAR", 1, fnChar, true},
         {"EOMONTH", 1, fnEoMonth, true},
         {"EOMONTH", 2, fnEoMonth, true},
+        {"CONCAT", -1, fnConcat, true},
+        {"NEWID", 0, fnNewId, false},
+        {"STUFF", 4, fnStuff, true},
+        {"REVERSE", 1, fnReverse, true},
+        {"DATENAME", 2, fnDateName, true},
     };
     bool ok = true;
     for (const Fn &f : fns) {

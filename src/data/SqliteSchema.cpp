@@ -87,6 +87,16 @@ bool SqliteSchema::hasTable(const QString &table)
     return m_db && !objectType(table).isEmpty();
 }
 
+QStringList SqliteSchema::columns(const QString &table)
+{
+    QStringList out;
+    if (!m_db || objectType(table).isEmpty())
+        return out;
+    for (const QStringList &row : rowsOf(m_db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid", {table}))
+        out.append(row.value(0));
+    return out;
+}
+
 sqldialect::SchemaInfo::Kind SqliteSchema::columnKind(const QString &table, const QString &column)
 {
     if (!m_db)

@@ -25,6 +25,7 @@ public:
     void refresh() { m_checked = false; }
     Kind columnKind(const QString &table, const QString &column) override;
     bool hasTable(const QString &table) override;
+    QStringList columns(const QString &table) override;
 
 private:
     void checkVersion();

@@ -204,6 +204,10 @@ TEST_F(SentenciasDemo, TextLiteralsAreDatesOnlyAgainstDates)
          {"12"}},
         {"MAX of a date column", "SELECT CASE WHEN MAX(FECHA) = '31/12/2025' THEN 'si' ELSE 'no' END FROM MV_CPTE",
          {"si"}},
+        {"IN on a date column", "SELECT COUNT(*) FROM MV_CPTE WHERE FECHA IN ('15/01/2025', '20250116')", {"24"}},
+        {"a day-first date inserted into a date column",
+         "INSERT INTO TA_COTIZACIONES (IdMoneda, FECHA, COTIZACION) VALUES ('   2', '15/03/2010', 1)", {}, 1,
+         "SELECT FECHA FROM TA_COTIZACIONES WHERE FECHA < '01/01/2011'", {"2010-03-15"}},
         {"a day-first date assigned to a date column", "UPDATE MV_CPTE SET FECHA = '15/03/2010' WHERE ID = 1", {}, 1,
          "SELECT FECHA FROM MV_CPTE WHERE ID = 1", {"2010-03-15"}},
     };
@@ -261,6 +265,10 @@ TEST_F(SentenciasDemo, DateArithmeticAsTheServer)
         {"DATEADD on a column",
          "SELECT DATEADD(mm, 1, FECHA), DATEADD(qq, 1, FECHA), DATEADD(wk, 1, FECHA) FROM MV_CPTE WHERE ID = 1",
          {"2024-02-01 00:00:00|2024-04-01 00:00:00|2024-01-08 00:00:00"}},
+        {"midnight of a day count", "SELECT DATEADD(dd, 0, DATEDIFF(dd, 0, '2025-02-14 10:30'))",
+         {"2025-02-14 00:00:00"}},
+        {"midnight of a day count, row by row", "SELECT DATEADD(dd, 0, DATEDIFF(dd, 0, FECHA)) FROM MV_CPTE WHERE ID = 1",
+         {"2024-01-01 00:00:00"}},
         {"EOMONTH", "SELECT EOMONTH('2025-02-14'), EOMONTH('2024-01-31', 1), EOMONTH('15/12/2025', -1)",
          {"2025-02-28|2024-02-29|2025-11-30"}},
         {"EOMONTH of a column", "SELECT EOMONTH(FECHA), EOMONTH(FECHA, 1) FROM MV_CPTE WHERE ID = 1",
@@ -349,6 +357,17 @@ TEST_F(SentenciasDemo, TheTsqlTheCallersUse)
          "IF @c = 'C00001' SELECT 'primera' ELSE SELECT 'otra'",
          {"primera"}},
         {"a decimal variable rounds", "DECLARE @d DECIMAL(10,2)\rSET @d = 2.675\rSELECT @d", {"2.68"}},
+        {"a temporary table with an identity, a long text and a default date",
+         "CREATE TABLE #X (ID INT IDENTITY(1,1) PRIMARY KEY CLUSTERED, N VARCHAR(MAX), F DATETIME DEFAULT GETDATE())\r"
+         "INSERT INTO #X (N) VALUES ('a')\rINSERT INTO #X (N) VALUES ('b')\r"
+         "SELECT ID, N, CASE WHEN F IS NULL THEN 'sin fecha' ELSE 'con fecha' END FROM #X ORDER BY ID",
+         {"1|a|con fecha", "2|b|con fecha"}},
+        {"the classic existence check of a generated script",
+         "IF EXISTS (SELECT * FROM dbo.sysobjects WHERE id = object_id(N'[dbo].[MA_STOCK]') AND OBJECTPROPERTY(id, "
+         "N'IsUserTable') = 1) SELECT 'tabla' ELSE SELECT 'no'",
+         {"tabla"}},
+        {"text functions", "SELECT CONCAT('a', NULL, 1), STUFF('abcdef', 2, 3, 'X'), REVERSE('abc'), "
+         "DATENAME(month, '2025-03-01'), LEN(NEWID())", {"a1|aXef|cba|Marzo|36"}},
         {"sysobjects, a table",
          "IF EXISTS (SELECT * FROM sysobjects WHERE name = 'MA_ARTICULOS' AND xtype = 'U') SELECT 'existe' ELSE "
          "SELECT 'no'",
