@@ -502,12 +502,17 @@ TEST(BaseDanada, DiarioDeUnaCaidaSeDeshaceAlArrancar)
     escrituraInterrumpida(archivo, QStringLiteral("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES; "
                                                   "INSERT INTO QM_CORVAX_DIA (FECHA, Consumo) VALUES ('2099-01-01', 1)"));
     escrituraInterrumpida(qm, QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '7'; "
-                                             "DELETE FROM TA_CONFIGURACION WHERE CLAVE <> 'TimeOut'"));
+                                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                             "WHERE x < 2000) INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) "
+                                             "SELECT 'X', 'K' || x, printf('%0500d', x) FROM n"));
     platform::ScriptedMessages msgs;
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
     EXPECT_EQ(msgs.count(), 0) << (msgs.count() ? msgs.last().text.toStdString() : "");
     EXPECT_TRUE(a.fin.isEmpty());
     EXPECT_EQ(TiempoEsperaSQL, 120);
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE GRUPO = 'X'"), {},
+                       QStringLiteral("QM_ESTADISTICAS")),
+              0);
     for (const QString &f : {archivo, qm}) {
         EXPECT_FALSE(QFileInfo::exists(f + QStringLiteral("-journal"))) << f.toStdString();
         EXPECT_EQ(revision::revisionCompleta(f), QString()) << f.toStdString();
