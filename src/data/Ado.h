@@ -42,6 +42,7 @@ constexpr long E_NOCONNECTION = -2147221503;          // &H80040001 "No hay cone
 constexpr long DB_E_ERRORSINCOMMAND = -2147217900;    // &H80040E14 the statement was rejected
 constexpr long DB_E_INTEGRITYVIOLATION = -2147217873; // &H80040E2F duplicate key, reference, not null
 constexpr long DB_E_NOTABLE = -2147217865;            // &H80040E37 table or view does not exist
+constexpr long DB_E_ABORTLIMITREACHED = -2147217871;  // &H80040E31 the command time-out ran out
 
 // Native (SQL Server) numbers the program keys on.
 constexpr long kNativeLostLink = 11; // general network error: the link broke
@@ -61,6 +62,7 @@ constexpr long kNativeDiskFull = 1105; // no room left for the database
 constexpr long kNativeCorrupt = 824;   // the file is damaged or is no database
 constexpr long kNativeIoError = 823;   // the file could not be read or written
 constexpr long kNativeReadOnly = 3906; // the file is read-only
+constexpr long kNativeTimeout = -2;    // the statement outlasted the command time-out and was stopped
 
 // ---- cursor, lock, state, cursor location ----
 constexpr int adOpenForwardOnly = 0;
@@ -102,10 +104,12 @@ struct Error {
 };
 
 // Whether an entry says that another user or process is using the database
-// (a lock that the busy time-out did not see released): never a lost link.
+// (a lock that the busy time-out did not see released) or that a statement
+// outlasted the command time-out: the operator is asked to retry or cancel,
+// never a lost link.
 inline bool isBusy(const Error &e)
 {
-    return e.NativeError == kNativeBusy;
+    return e.NativeError == kNativeBusy || e.NativeError == kNativeTimeout;
 }
 
 // The error collection of a connection: filled after every failed statement,

@@ -1130,11 +1130,8 @@ int DB_Dll::TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, con
 
 void DB_Dll::escribirLog(const QString &rutinaText, const QString &message, int answer)
 {
-    const QString path = gLogErr.isEmpty() ? platform::programFolder() + QStringLiteral("/QMERR.LOG") : gLogErr;
-    QFile f(path);
-    if (f.open(QIODevice::Append))
-        f.write(
-            platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer) + kCrLf));
+    AgregarLineaLog(rutinaText, message, answer,
+                    gLogErr.isEmpty() ? platform::programFolder() + QStringLiteral("/QMERR.LOG") : gLogErr);
 }
 
 void DB_Dll::registrarFalla(const ado::Error &e, const QString &rutina, int respuesta)

@@ -163,6 +163,9 @@ public:
 
     // The command time-out start-up set, restored after a reconnect.
     void setTiempoEspera(int seconds);
+    // A busy database (another user's lock outlasted the busy time-out): asks
+    // the operator to retry or cancel; true: run the statement again.
+    bool preguntaBaseOcupada(const ado::Error &e, const QString &rutina);
 
     // ---- tests ----
     // Pause between reconnect attempts of the reconnect window (500 ms).
@@ -187,9 +190,6 @@ private:
                      ado::Connection &cnn, bool oracle);
     void buildConnectionString();
     bool connectionWindowStep();
-    // A busy database (another user's lock outlasted the busy time-out): asks
-    // the operator to retry or cancel; true: run the statement again.
-    bool preguntaBaseOcupada(const ado::Error &e, const QString &rutina);
     bool consultarEsquema(const std::function<bool()> &pregunta);
     // Writes a log line for a fault of the database itself (busy, full disk,
     // damaged file) with the provider's own text beside the Spanish one.

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -231,6 +232,12 @@ Error errorFromSqlite(int resultCode, const QString &message)
         return fault(kNativeIoError, "HY000", "No se pudo leer o escribir el archivo de la base de datos.");
     case SQLITE_READONLY:
         return fault(kNativeReadOnly, "42000", "La base de datos es de sólo lectura: la operación no se grabó.");
+    case SQLITE_INTERRUPT: {
+        Error e = fault(kNativeTimeout, "HYT00",
+                        "La sentencia superó el tiempo de espera y se interrumpió: la operación no se hizo.");
+        e.Number = DB_E_ABORTLIMITREACHED;
+        return e;
+    }
     default: break;
     }
     return errorFromSqliteMessage(message);
@@ -735,6 +742,7 @@ public:
             return false;
         }
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        sqlite3_progress_handler(m_db, 10000, &SqliteProvider::progreso, this);
         // The statistics and the reports group hundreds of thousands of rows:
         // let the sorter use helper threads, and keep the pages a statistics
         // step and its report read in memory between statements.
@@ -783,6 +791,7 @@ public:
 
     bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) override
     {
+        const Plazo plazo(this);
         const int startDepth = m_depth;
         out->rowsAffected = 0;
         sqldialect::BatchVariables vars;
@@ -795,6 +804,7 @@ public:
 
     QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) override
     {
+        const Plazo plazo(this);
         QSqlQuery q(database());
         q.setForwardOnly(true);
         QVariantList values;
@@ -852,6 +862,7 @@ public:
     // hash table does in one pass.
     GroupResult groupRows(const GroupRequest &req, Error *err) override
     {
+        const Plazo plazo(this);
         if (!m_db || req.keys < 0 || req.sums < 0 || req.keys + req.sums == 0
             || !kTempName.match(req.table).hasMatch()) {
             *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
@@ -1423,10 +1434,50 @@ private:
         return true;
     }
 
+    // The command time-out: a statement that outlasts it is interrupted
+    // (SQLITE_INTERRUPT, told as the time-out) by the engine's progress
+    // callback. 0: no limit.
+    void setCommandTimeout(int seconds) override { m_timeout = std::chrono::seconds(qMax(0, seconds)); }
+
+    // Sets the deadline of one call of the provider (the outermost one).
+    class Plazo {
+    public:
+        explicit Plazo(SqliteProvider *p) : m_p(p)
+        {
+            m_propio = m_p->m_deadline == Clock::time_point{} && m_p->m_timeout.count() > 0;
+            if (m_propio)
+                m_p->m_deadline = Clock::now() + m_p->m_timeout;
+        }
+        ~Plazo()
+        {
+            if (!m_propio)
+                return;
+            m_p->m_deadline = Clock::time_point{};
+            // an interrupted statement inside a transaction rolls it back whole
+            if (m_p->m_db && m_p->m_depth > 0 && sqlite3_get_autocommit(m_p->m_db))
+                m_p->m_depth = 0;
+        }
+        Plazo(const Plazo &) = delete;
+        Plazo &operator=(const Plazo &) = delete;
+
+    private:
+        SqliteProvider *m_p;
+        bool m_propio = false;
+    };
+
+    static int progreso(void *p)
+    {
+        const auto *self = static_cast<const SqliteProvider *>(p);
+        return self->m_deadline != Clock::time_point{} && Clock::now() >= self->m_deadline ? 1 : 0;
+    }
+
+    using Clock = std::chrono::steady_clock;
     QString m_name;
     sqlite3 *m_db = nullptr;
     SqliteSchema m_schema; // what the rewriting asks of this connection
     int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+    std::chrono::seconds m_timeout{30};
+    Clock::time_point m_deadline{};
 };
 
 std::unique_ptr<DbProvider> createSqliteProvider()

@@ -2,6 +2,7 @@
 
 #include "DB_Dll.h"
 #include "DataServices.h"
+#include "FileWrite.h"
 #include "MsgBox.h"
 #include "ProgramFolder.h"
 #include "TextCodec1252.h"
@@ -22,19 +23,16 @@ QString errorLogLine(const QDateTime &when, const QString &rutinaText, const QSt
         + QStringLiteral(" Respondió : ") + platform::answerWord(answer);
 }
 
-namespace {
-void escribirLinea(QFile &log, const QString &rutinaText, const QString &message, int answer)
+bool AgregarLineaLog(const QString &rutinaText, const QString &message, int answer, const QString &ruta)
 {
-    log.write(platform::toWindows1252(errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer)
-                                      + QStringLiteral("\r\n")));
+    return platform::appendLine1252(ruta.isEmpty() ? ModuleErrorLogPath() : ruta,
+                                    errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer));
 }
-} // namespace
 
 int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)
 {
-    // the log is opened before asking (an empty log appears even for error 0)
-    QFile log(ModuleErrorLogPath());
-    const bool logOpen = log.open(QIODevice::Append);
+    // the log is made before asking (an empty log appears even for error 0)
+    const bool logOpen = platform::appendFile(ModuleErrorLogPath(), QByteArray());
     if (CodErr.number == 0)
         return 0;
     const QString message = platform::errorDialogText(CodErr);
@@ -42,7 +40,7 @@ int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QStri
     const QString title = CodErr.source + rutinaText + QStringLiteral(" Aviso al operador!!! - 2 ");
     const int answer = platform::MsgBox(message, Botones < 0 ? platform::kErrorDialogStyle : Botones, title);
     if (logOpen)
-        escribirLinea(log, rutinaText, message, answer);
+        AgregarLineaLog(rutinaText, message, answer);
     return answer;
 }
 
@@ -58,10 +56,8 @@ int InformarFalla(const QString &Ventana, const QString &Rutina, int Botones)
 void RegistrarFalla(const QString &Origen, const QString &Rutina)
 {
     platform::ErrInfo e = platform::currentError(Origen);
-    QFile log(ModuleErrorLogPath());
-    if (log.open(QIODevice::Append))
-        escribirLinea(log, QStringLiteral(" - ") + Rutina,
-                      e.source + QStringLiteral(": ") + platform::errorDialogText(e), vb::vbOK);
+    AgregarLineaLog(QStringLiteral(" - ") + Rutina, e.source + QStringLiteral(": ") + platform::errorDialogText(e),
+                    vb::vbOK);
 }
 
 // ---------------------------------------------------------------- builders

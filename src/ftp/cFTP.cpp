@@ -919,9 +919,9 @@ bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
             setErrorFromCurl(context, rc);
         return false;
     }
-    if (sink.ascii)
-        file.write(sink.decoder.finish());
-    if (!file.commit()) {
+    const QByteArray resto = sink.ascii ? sink.decoder.finish() : QByteArray();
+    if (file.write(resto) != resto.size() || !file.commit()) {
+        file.cancelWriting();
         setError(context, kErrAccessDenied);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "ConsultasQmf.h"
 
 #include "DialogoConsulta.h"
+#include "FileWrite.h"
 #include "ModGlobal.h"
 #include "ProgramFolder.h"
 #include "TextCodec1252.h"
@@ -68,17 +69,16 @@ const PredeterminadaTropa kTropas[] = {
 bool agregarRegistros(const QString &ruta, const QList<RegistroConsulta> &registros)
 {
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadWrite))
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    const qint64 posicion = (f.size() / kLargoRegistro) * kLargoRegistro;
-    if (!f.seek(posicion))
+    QByteArray todo = f.readAll();
+    if (f.error() != QFileDevice::NoError)
         return false;
-    QByteArray todo;
+    f.close();
+    todo.truncate((todo.size() / kLargoRegistro) * kLargoRegistro);
     for (const RegistroConsulta &r : registros)
         todo.append(r.aBytes());
-    if (f.write(todo) != todo.size())
-        return false;
-    return f.flush();
+    return platform::writeFile(ruta, todo);
 }
 
 // One value of the list-write format: "text" (doubled quotes are not used by
@@ -286,7 +286,6 @@ void ObtenerCamposConsulta(const QString &Tabla, QString &ListaCampos, QString &
 bool GrabarAnchosConsulta(const QString &Nombre, const QString &Anchos)
 {
     const QString ruta = archivoAnchos();
-    const QString aux = QFileInfo(ruta).absolutePath() + QStringLiteral("/CONSULTASLEN.AUX");
     QStringList lineas;
     if (QFileInfo::exists(ruta)) {
         bool ok = false;
@@ -306,21 +305,8 @@ bool GrabarAnchosConsulta(const QString &Nombre, const QString &Anchos)
     QByteArray bytes;
     for (const QString &l : lineas)
         bytes += platform::toWindows1252(l) + "\r\n";
-    QFile f(aux);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool escrito = f.write(bytes) == bytes.size() && f.flush();
-    f.close();
-    if (!escrito) {
-        QFile::remove(aux);
-        return false;
-    }
-    // rename() replaces the old file in one step: it is either the old or the new one.
-    if (std::rename(QFile::encodeName(aux).constData(), QFile::encodeName(ruta).constData()) != 0) {
-        QFile::remove(aux);
-        return false;
-    }
-    return true;
+    // replaced in one step: it is either the old or the new one
+    return platform::writeFile(ruta, bytes);
 }
 
 QList<double> LeerAnchosConsulta(const QString &Nombre)

@@ -46,8 +46,9 @@ QByteArray toWindows1252(const QString &text)
 
 } // namespace platform
 
+#include "FileWrite.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace platform {
 
@@ -85,23 +86,12 @@ bool writeLines1252(const QString &path, const QStringList &lines, bool crlf)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += toWindows1252(line) + eol;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeFile(path, bytes);
 }
 
 bool appendLine1252(const QString &path, const QString &line)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = toWindows1252(line) + "\r\n";
-    return f.write(bytes) == bytes.size();
+    return appendFile(path, toWindows1252(line) + "\r\n");
 }
 
 } // namespace platform

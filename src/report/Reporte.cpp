@@ -86,11 +86,7 @@ QString textoFallaReporte(int numero, const QString &texto)
 // One line in the error log for a failure the operator saw in plain words.
 void registrarEnLog(const QString &rutina, const QString &mensaje, int respuesta)
 {
-    QFile log(ModuleErrorLogPath());
-    if (log.open(QIODevice::Append))
-        log.write(platform::toWindows1252(
-            errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - ") + rutina, mensaje, respuesta)
-            + QStringLiteral("\r\n")));
+    AgregarLineaLog(QStringLiteral(" - ") + rutina, mensaje, respuesta);
 }
 
 } // namespace

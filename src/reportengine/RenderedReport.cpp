@@ -1,6 +1,7 @@
 #include "RenderedReport.h"
 
 #include "DocumentReport.h"
+#include "FileWrite.h"
 #include "PdfWriter.h"
 
 #include <QBarCategoryAxis>
@@ -26,7 +27,7 @@
 #include <QHash>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QValueAxis>
 #include <QCategoryAxis>
 #include <QLocale>
@@ -899,7 +900,8 @@ bool writeReportPdf(const RenderedReport &report, const QString &pdfFile, QStrin
 
 namespace {
 
-bool openPdf(QSaveFile &out, const QString &pdfFile, QString *error)
+// The document is made in memory and written whole by the one file routine.
+bool openPdf(QBuffer &out, const QString &pdfFile, QString *error)
 {
     if (out.open(QIODevice::WriteOnly))
         return true;
@@ -907,13 +909,15 @@ bool openPdf(QSaveFile &out, const QString &pdfFile, QString *error)
     return false;
 }
 
-// The file in place when it was written whole, else the writing's error.
-bool commitPdf(QSaveFile &out, bool written, const QString &pdfFile, QString *error)
+// The file in place when it was made and written whole, else the reason; a
+// file of an earlier run is not left to pass for this one.
+bool commitPdf(QBuffer &out, bool written, const QString &pdfFile, QString *error)
 {
-    if (written && out.size() > 0 && out.commit())
+    out.close();
+    if (written && !out.data().isEmpty() && platform::writeFile(pdfFile, out.data(), error))
         return true;
-    out.cancelWriting();
-    *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
+    if (!written || out.data().isEmpty())
+        *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
     QFile::remove(pdfFile);
     return false;
 }
@@ -921,7 +925,7 @@ bool commitPdf(QSaveFile &out, bool written, const QString &pdfFile, QString *er
 // The document through Qt's PDF writer: any page (charts, business documents).
 bool writeQtPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
-    QSaveFile out(pdfFile);
+    QBuffer out;
     if (!openPdf(out, pdfFile, error))
         return false;
     {
@@ -929,10 +933,8 @@ bool writeQtPdf(const ReportLayout &layout, const QString &pdfFile, QString *err
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("Rp_Corvix"));
         writer.setTitle(layout.report().title);
-        if (!paintReport(layout, &writer, error)) {
-            out.cancelWriting();
+        if (!paintReport(layout, &writer, error))
             return false;
-        }
     }
     return commitPdf(out, true, pdfFile, error);
 }
@@ -942,7 +944,7 @@ enum class OwnPdf { Written, Failed, Unsupported };
 // The table pages through the engine's own PDF writer (text runs, rules).
 OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
-    QSaveFile out(pdfFile);
+    QBuffer out;
     if (!openPdf(out, pdfFile, error))
         return OwnPdf::Failed;
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
@@ -959,10 +961,8 @@ OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *
         }
     }
     const bool finished = !pdf.unsupported() && !pdf.writeFailed() && pdf.finish();
-    if (pdf.unsupported()) {
-        out.cancelWriting();
+    if (pdf.unsupported())
         return OwnPdf::Unsupported;
-    }
     return commitPdf(out, finished, pdfFile, error) ? OwnPdf::Written : OwnPdf::Failed;
 }
 
@@ -1048,13 +1048,7 @@ bool writeExportFile(const RenderedReport &r, const QString &file, QString *erro
         charts.append(chart);
     }
     o.insert(QStringLiteral("charts"), charts);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0
-        || !out.commit()) {
-        *error = QStringLiteral("No se pudo escribir el archivo %1: %2").arg(file, out.errorString());
-        return false;
-    }
-    return true;
+    return platform::writeFile(file, QJsonDocument(o).toJson(QJsonDocument::Compact), error);
 }
 
 bool readExportFile(const QString &file, RenderedReport *r, QString *error)

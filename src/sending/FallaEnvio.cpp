@@ -19,11 +19,7 @@ void informarFalla(const QString &origen, const QString &rutina, bool silencioso
     if (e.number == 0)
         e.number = 5;
     // Nobody is there to answer: the log keeps the error, with no answer.
-    QFile log(ModuleErrorLogPath());
-    if (log.open(QIODevice::Append))
-        log.write(platform::toWindows1252(
-            errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - ") + rutina, platform::errorDialogText(e), 0)
-            + QStringLiteral("\r\n")));
+    AgregarLineaLog(QStringLiteral(" - ") + rutina, platform::errorDialogText(e), 0);
 }
 
 } // namespace sending

@@ -1,5 +1,7 @@
 #include "FrmEnviar.h"
 
+#include "FileWrite.h"
+#include "ImageFile.h"
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "DialogoConsulta.h"
@@ -1387,8 +1389,9 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
     const QString carpetaProg = platform::withTrailingSlash(platform::programFolder());
     const QString copia = carpetaProg + publicado;
     if (QFileInfo(archivoOriginal).isFile()) {
-        QFile::remove(copia);
-        QFile::copy(archivoOriginal, copia);
+        // a copy that cannot be written leaves none: the publication then fails and says so
+        if (!platform::copyFile(archivoOriginal, copia))
+            QFile::remove(copia);
     }
     const QString codigoSeguro = nombreArchivoSeguro(codigo.trimmed());
     QString remota;
@@ -1672,7 +1675,7 @@ void FrmEnviar::publicarImagen()
     const QString carpeta = platform::withTrailingSlash(platform::programFolder()) + QStringLiteral("IMAGENES/");
     QDir().mkpath(carpeta);
     QString tmp = carpeta + QStringLiteral("TMP_") + id + QStringLiteral(".jpg");
-    if (!m_imagen.save(tmp, "JPG"))
+    if (!platform::saveImage(m_imagen, tmp, "JPG"))
         return;
     Escalar_Imagen(m_imagen, PicLogo);
     m_ultimaSubidaOk = false;

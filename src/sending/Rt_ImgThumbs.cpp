@@ -1,5 +1,7 @@
 #include "Rt_ImgThumbs.h"
 
+#include "FileWrite.h"
+#include "ImageFile.h"
 #include "MsgBox.h"
 #include "ProgramFolder.h"
 
@@ -80,8 +82,7 @@ bool CrearThumbnail(const QString &carpetaImagen, const QString &origen, const Q
     QDir().mkpath(base + carpeta + QStringLiteral("thumbs5"));
     const bool copiar = copia != origenAbs && base + copia != origenAbs;
     if (copiar) {
-        QFile::remove(base + copia);
-        if (!QFile::copy(origenAbs, base + copia)) {
+        if (!platform::copyFile(origenAbs, base + copia)) {
             platform::MsgBox(QStringLiteral("No se pudo cargar la imagen ") + origen + QStringLiteral("\r\nen ")
                              + copia);
             return false;
@@ -96,8 +97,7 @@ bool CrearThumbnail(const QString &carpetaImagen, const QString &origen, const Q
     const QImage reducida =
         img.scaled(tam, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
     const QString destino = base + carpeta + QStringLiteral("thumbs5/") + nombre + QStringLiteral(".bmp");
-    QFile::remove(destino);
-    return reducida.save(destino, "BMP");
+    return platform::saveImage(reducida, destino, "BMP");
 }
 
 void Escalar_Imagen(const QImage &imagen, QLabel *destino)

@@ -2,6 +2,7 @@
 
 #include "Configuracion.h"
 #include "DB_Dll.h"
+#include "FileWrite.h"
 #include "MsgBox.h"
 #include "ProgramFolder.h"
 #include "ReportEngine.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <stdexcept>
 
@@ -64,30 +64,21 @@ QString sendLogFolder()
 
 bool SaveUtf8(const QString &filePath, const QString &text)
 {
-    QSaveFile f(filePath);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("\xEF\xBB\xBF");
-    f.write(text.toUtf8());
-    return f.commit();
+    return platform::writeFile(filePath, QByteArray("\xEF\xBB\xBF") + text.toUtf8());
 }
 
 bool AppendLogFile(const QString &logPath, const QString &s)
 {
-    QFile f(logPath);
-    if (!f.open(QIODevice::Append))
-        return false;
     const QString linea = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         + QStringLiteral(" | ") + s + QStringLiteral("\r\n");
-    return f.write(linea.toUtf8()) >= 0;
+    return platform::appendFile(logPath, linea.toUtf8());
 }
 
 void crearArchivo(const QString &ruta, const QString &dato, bool NoAgrega)
 {
-    QFile f(ruta);
-    if (!f.open(NoAgrega ? (QIODevice::WriteOnly | QIODevice::Truncate) : QIODevice::Append))
+    const QByteArray linea = platform::toWindows1252(dato + QStringLiteral("\r\n"));
+    if (!(NoAgrega ? platform::writeFile(ruta, linea) : platform::appendFile(ruta, linea)))
         return;
-    f.write(platform::toWindows1252(dato + QStringLiteral("\r\n")));
     QCoreApplication::processEvents();
 }
 
@@ -107,11 +98,7 @@ bool exportarUnaVez(const QString &reporte, const QString &destino, int formato,
     if (formato == 31)
         return reportengine::exportReportToPdf(reporte, destino, error);
     if (formato == 7) {
-        QFile::remove(destino);
-        if (QFile::copy(reporte, destino))
-            return true;
-        *error = QStringLiteral("No se pudo copiar el reporte a ") + destino;
-        return false;
+        return platform::copyFile(reporte, destino, error);
     }
     *error = QStringLiteral("Formato de exportación no disponible: ") + QString::number(formato);
     return false;

@@ -64,12 +64,8 @@ bool traspasoClave()
     }
     if (problema.isEmpty())
         return activo;
-    QFile log(ModuleErrorLogPath());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(platform::toWindows1252(
-            errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - traspasoClave"),
-                         problema + QStringLiteral(": el traspaso de clave queda desactivado"), vb::vbOK)
-            + QStringLiteral("\r\n")));
+    AgregarLineaLog(QStringLiteral(" - traspasoClave"),
+                    problema + QStringLiteral(": el traspaso de clave queda desactivado"), vb::vbOK);
     return false;
 }
 } // namespace Ajustes
@@ -84,11 +80,7 @@ void registrarFin(const QString &motivo, bool mostrar)
     Dll_Display::compartido().CartelCerrar();
     if (mostrar)
         platform::MsgBox(motivo, vb::vbCritical, QStringLiteral("Aviso al Operador"));
-    QFile log(ModuleErrorLogPath());
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(platform::toWindows1252(
-            errorLogLine(QDateTime::currentDateTime(), QStringLiteral(" - IniciarAplicacion"), motivo, vb::vbOK)
-            + QStringLiteral("\r\n")));
+    AgregarLineaLog(QStringLiteral(" - IniciarAplicacion"), motivo, vb::vbOK);
 }
 
 bool terminar(const QString &motivo, bool mostrar, int codigo = 1)
@@ -160,16 +152,14 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
         const bool pide =
             p.Servidor.trimmed().isEmpty() || (p.Usuario.trimmed().isEmpty() && p.UsuarioLogeado.trimmed().isEmpty());
         // A damaged embedded file is told once, naming it, before the data
-        // layer's own opening offers to retry or to look for another file.
+        // layer's own opening offers to retry or to look for another file; a
+        // busy one asks as the data layer asks (Cancelar ends the start).
         if (!pide && db.gServidor.trimmed().compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0) {
             const QString archivo = ado::sqliteFileFor(QStringLiteral("Server=LOCAL;Database=") + db.gDBName);
             if (QFileInfo(archivo).isFile()) {
                 revision::reiniciar();
-                const QString detalle = revision::revisionRapida(archivo);
-                if (!detalle.isEmpty()) {
-                    revision::informarDanio(archivo, detalle);
+                if (!revision::revisarArchivo(archivo, db))
                     return terminar(QString(), false);
-                }
             }
         }
         db.OpenServerADODB(pide, UbicacionCursor, CadenaConexion, true, true);

@@ -1,5 +1,6 @@
 #include "LBM_Common.h"
 
+#include "FileWrite.h"
 #include "PasswordCodec.h"
 #include "ProgramFolder.h"
 #include "TextCodec1252.h"
@@ -101,10 +102,7 @@ bool AgregarBaseTXT(const QString &nombre, const QString &db, const QString &usu
     const QString linea = nombre.trimmed() + QLatin1Char(',') + db.trimmed() + QLatin1Char(',') + usuario.trimmed()
         + QLatin1Char(',') + platform::passwordEncode(clave).trimmed() + QLatin1Char(',') + servidor.trimmed()
         + (oracle ? QStringLiteral("#") : QString()) + QStringLiteral("\r\n");
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = separador + platform::toWindows1252(linea);
-    return f.write(bytes) == bytes.size();
+    return platform::appendFile(ruta, separador + platform::toWindows1252(linea));
 }
 
 } // namespace LBM_Common

@@ -2,6 +2,7 @@
 
 #include "DB_Dll.h"
 #include "DbProvider.h"
+#include "ModErrores.h"
 #include "MsgBox.h"
 
 #include <QFile>
@@ -27,30 +28,43 @@ quint32 entero(const QByteArray &b, int pos, int largo)
     return v;
 }
 
-// Opens the file read-only on a handle of its own (never creating it).
-sqlite3 *abrirSoloLectura(const QString &archivo, QString *error)
+// A handle of its own on an existing file (never creating it), for reading
+// and writing when the file allows it: a journal left by a crash is rolled
+// back at the first read, as on any opening.
+sqlite3 *abrir(const QString &archivo)
 {
     sqlite3 *h = nullptr;
     const QByteArray ruta = QFile::encodeName(archivo);
-    if (sqlite3_open_v2(ruta.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(h ? sqlite3_errmsg(h) : "no se pudo abrir");
+    if (sqlite3_open_v2(ruta.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(h);
         return nullptr;
     }
-    sqlite3_busy_timeout(h, 5000);
+    sqlite3_busy_timeout(h, ado::sqliteBusyTimeoutMs());
     return h;
 }
 
-} // namespace
+Resultado con(Estado estado, const QString &detalle, const ado::Error &error = {})
+{
+    return Resultado{estado, detalle, error};
+}
 
-QString revisionRapida(const QString &archivo)
+bool ocupada(int rc)
+{
+    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
+
+bool danio(int rc)
+{
+    return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
+}
+
+// What the file's header and size tell; empty when they are sound.
+QString revisarCabecera(const QString &archivo)
 {
     QFile f(archivo);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("no se puede leer el archivo");
+        return QString();
     const qint64 tamano = f.size();
-    if (tamano == 0)
-        return QStringLiteral("el archivo está vacío");
     const QByteArray cabecera = f.read(100);
     f.close();
     if (cabecera.size() < 100 || !cabecera.startsWith(QByteArrayLiteral("SQLite format 3\0")))
@@ -66,50 +80,106 @@ QString revisionRapida(const QString &archivo)
     const bool cuentaValida = paginas > 0 && entero(cabecera, 24, 4) == entero(cabecera, 92, 4);
     if (tamano % pagina != 0 || (cuentaValida && quint64(tamano) < quint64(paginas) * pagina))
         return QStringLiteral("el archivo está incompleto (truncado)");
-    QString error;
-    sqlite3 *h = abrirSoloLectura(archivo, &error);
+    return QString();
+}
+
+// The engine's answer in the operator's words ("" for none).
+QString enPalabras(const ado::Error &e)
+{
+    QString t = e.Description;
+    while (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    if (!t.isEmpty())
+        t[0] = t[0].toLower();
+    return t;
+}
+
+void escribirLog(const QString &archivo, const QString &texto)
+{
+    AgregarLineaLog(QStringLiteral(" - revisionCompleta"), archivo + QStringLiteral(": ") + texto, vb::vbOK);
+}
+
+} // namespace
+
+Resultado revisar(const QString &archivo)
+{
+    const QFileInfo info(archivo);
+    if (!info.isFile())
+        return con(Estado::Falla, QStringLiteral("no existe el archivo"));
+    if (!info.isReadable())
+        return con(Estado::Falla, QStringLiteral("no se puede leer el archivo"));
+    if (info.size() == 0)
+        return con(Estado::Danada, QStringLiteral("el archivo está vacío"));
+    sqlite3 *h = abrir(archivo);
     if (!h)
-        return error;
+        return con(Estado::Falla, QStringLiteral("no se puede abrir el archivo"));
+    // The catalogue is read inside a read transaction: its lock keeps any
+    // writer from changing the file while the header is looked at.
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
-    QString problema;
-    if (sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr) != SQLITE_OK
-        || sqlite3_step(st) != SQLITE_ROW)
-        problema = QString::fromUtf8(sqlite3_errmsg(h));
-    else if (sqlite3_column_int(st, 0) == 0)
-        problema = QStringLiteral("la base de datos no contiene tablas");
+    int rc = sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    const int tablas = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    const ado::Error error = (rc == SQLITE_ROW) ? ado::Error{} : ado::errorFromSqlite(h);
     sqlite3_finalize(st);
+    Resultado r;
+    if (ocupada(rc)) {
+        r = con(Estado::Ocupada, enPalabras(error), error);
+    } else if ((rc & 0xFF) == SQLITE_READONLY) {
+        // a journal that cannot be rolled back: the file is as a write left
+        // it, no verdict on it
+        r = con(Estado::Falla, enPalabras(error), error);
+    } else if (const QString cabecera = revisarCabecera(archivo); !cabecera.isEmpty()) {
+        r = con(Estado::Danada, cabecera);
+    } else if (rc != SQLITE_ROW) {
+        r = con(danio(rc) ? Estado::Danada : Estado::Falla, enPalabras(error), error);
+    } else if (tablas == 0) {
+        r = con(Estado::Danada, QStringLiteral("la base de datos no contiene tablas"));
+    }
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(h);
-    return problema;
+    return r;
+}
+
+QString revisionRapida(const QString &archivo)
+{
+    return revisar(archivo).detalle;
 }
 
 QString revisionCompleta(const QString &archivo)
 {
-    const QString rapida = revisionRapida(archivo);
-    if (!rapida.isEmpty())
-        return rapida;
-    QString error;
-    sqlite3 *h = abrirSoloLectura(archivo, &error);
+    const Resultado rapida = revisar(archivo);
+    if (rapida.estado != Estado::Sana)
+        return rapida.estado == Estado::Danada ? rapida.detalle : QString();
+    sqlite3 *h = abrir(archivo);
     if (!h)
-        return error;
+        return QString();
     sqlite3_stmt *st = nullptr;
-    QStringList problemas;
-    if (sqlite3_prepare_v2(h, "PRAGMA integrity_check(5)", -1, &st, nullptr) != SQLITE_OK) {
-        problemas << QString::fromUtf8(sqlite3_errmsg(h));
-    } else {
-        int r = SQLITE_ROW;
+    int errores = 0;
+    QStringList lineas;
+    int r = sqlite3_prepare_v2(h, "PRAGMA integrity_check(5)", -1, &st, nullptr);
+    if (r == SQLITE_OK) {
         while ((r = sqlite3_step(st)) == SQLITE_ROW) {
             const QString linea = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            if (linea.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0)
-                problemas << linea;
+            if (linea.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) {
+                ++errores;
+                lineas << linea;
+            }
         }
-        if (r != SQLITE_DONE)
-            problemas << QString::fromUtf8(sqlite3_errmsg(h));
+    }
+    const bool sinVerificar = r != SQLITE_DONE && !danio(r);
+    if (r != SQLITE_DONE && danio(r)) {
+        ++errores;
+        lineas << QString::fromUtf8(sqlite3_errmsg(h));
     }
     sqlite3_finalize(st);
     sqlite3_close(h);
-    return problemas.isEmpty() ? QString()
-                               : QStringLiteral("la revisión de integridad encontró errores (")
-            + problemas.join(QStringLiteral("; ")) + QLatin1Char(')');
+    if (sinVerificar || errores == 0)
+        return QString();
+    // The engine's own lines go to the error log, not to the operator.
+    escribirLog(archivo, lineas.join(QStringLiteral("; ")));
+    return QStringLiteral("la revisión de integridad encontró errores en el archivo");
 }
 
 bool esErrorDeDanio(const QString &descripcion)
@@ -143,9 +213,12 @@ bool informarSiDanada(DB_Dll &db, const QString &error)
         return false;
     if (informadas().contains(archivo))
         return true;
+    // Damaged only when the check finds the damage (a busy file, or one the
+    // check finds sound, goes the caller's ordinary way).
     const QString detalle = revisionCompleta(archivo);
-    // The engine saw damage the check could not reach: its own words then.
-    informarDanio(archivo, detalle.isEmpty() ? error : detalle);
+    if (detalle.isEmpty())
+        return false;
+    informarDanio(archivo, detalle);
     return true;
 }
 
@@ -157,16 +230,28 @@ void informarDanio(const QString &archivo, const QString &detalle)
     platform::MsgBox(textoBaseDanada(archivo, detalle), vb::vbCritical, QStringLiteral("Aviso al Operador"));
 }
 
-bool revisarAlAbrir(const DB_Dll &db)
+bool revisarArchivo(const QString &archivo, DB_Dll &db)
+{
+    for (;;) {
+        const Resultado r = revisar(archivo);
+        switch (r.estado) {
+        case Estado::Sana:
+        case Estado::Falla: return true;
+        case Estado::Danada: informarDanio(archivo, r.detalle); return false;
+        case Estado::Ocupada:
+            if (!db.preguntaBaseOcupada(r.error, QStringLiteral("IniciarAplicacion")))
+                return false;
+            break;
+        }
+    }
+}
+
+bool revisarAlAbrir(DB_Dll &db)
 {
     if (!db.gOpenFlag)
         return true;
     const QString archivo = archivoDe(db);
-    const QString problema = archivo.isEmpty() ? QString() : revisionRapida(archivo);
-    if (problema.isEmpty())
-        return true;
-    informarDanio(archivo, problema);
-    return false;
+    return archivo.isEmpty() || revisarArchivo(archivo, db);
 }
 
 bool danada(const QString &archivo)

@@ -7,14 +7,32 @@
 //    and not empty (a truncated or emptied file fails here).
 //  - revisionCompleta: the engine's full integrity check, run when a
 //    statement reports damage (a file damaged in the middle).
+#include "Ado.h"
+
 #include <QString>
 
 class DB_Dll;
 
 namespace revision {
 
+// What the cheap check found. Only Danada says the file is damaged; a busy
+// file or one that cannot be read now is no verdict on the file.
+enum class Estado { Sana, Danada, Ocupada, Falla };
+struct Resultado {
+    Estado estado = Estado::Sana;
+    QString detalle;  // in the operator's words (empty when sound)
+    ado::Error error; // the engine's answer, for a busy or failed reading
+};
+
+// The cheap check, run as an ordinary opening would run: a journal left by a
+// crash is rolled back first (the file is opened for writing when it can
+// be), and the file is read under a read lock, so a writer in another
+// process is met as busy, never as damage.
+Resultado revisar(const QString &archivo);
 // Empty when the file passes; else what is wrong, in the operator's words.
 QString revisionRapida(const QString &archivo);
+// The cheap check and the engine's full integrity check: empty when the
+// file passes or could not be checked (busy, unreadable); else the damage.
 QString revisionCompleta(const QString &archivo);
 
 // True when an error text of the engine tells of a damaged file.
@@ -36,9 +54,14 @@ bool informarSiDanada(DB_Dll &db, const QString &error);
 // Shows the one message for a file found damaged (only the first time for
 // that file).
 void informarDanio(const QString &archivo, const QString &detalle);
-// The cheap check of the connection's file: false (and the message shown)
-// when it is damaged; true for a sound file or another provider.
-bool revisarAlAbrir(const DB_Dll &db);
+// The cheap check of a file before or after its opening: a busy file asks
+// the data layer's busy question (Reintentar/Cancelar) on `db`, a damaged one
+// shows the one message. True to go on (a sound file, another provider, or a
+// failure the opening itself reports); false when the file is damaged or the
+// operator cancelled.
+bool revisarArchivo(const QString &archivo, DB_Dll &db);
+// The same for the connection's own file.
+bool revisarAlAbrir(DB_Dll &db);
 // Whether that file was reported damaged during this run.
 bool danada(const QString &archivo);
 // Whether a damaged file was reported during this run.

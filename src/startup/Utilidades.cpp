@@ -1,6 +1,7 @@
 #include "Utilidades.h"
 
 #include "Currency.h"
+#include "FileWrite.h"
 #include "ModGlobal.h"
 #include "ProgramFolder.h"
 #include "SysInfo.h"
@@ -39,24 +40,7 @@ bool CopiarArchivo(const QString &origen, const QString &destino)
         return false;
     QString o = origen;
     o.remove(QLatin1Char('"'));
-    QFile in(o);
-    QFile out(destino);
-    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QByteArray bloque;
-    while (ok && !in.atEnd()) {
-        bloque = in.read(1 << 20);
-        if (bloque.isEmpty() && in.error() != QFileDevice::NoError)
-            ok = false;
-        else if (out.write(bloque) != bloque.size())
-            ok = false;
-    }
-    if (ok)
-        ok = out.flush() && in.error() == QFileDevice::NoError;
-    in.close();
-    out.close();
-    if (!ok && out.exists())
-        out.remove();
-    return ok;
+    return platform::copyFile(o, destino);
 }
 
 QString RutaCompleta(const QString &nombre)

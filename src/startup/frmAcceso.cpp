@@ -1,6 +1,7 @@
 #include "frmAcceso.h"
 
 #include "Estilo.h"
+#include "FileWrite.h"
 #include "LBM_Common.h"
 #include "LineaComando.h"
 #include "ModGlobal.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QEventLoop>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -256,6 +259,25 @@ QString frmAcceso::nombreEscrito() const
     return LBM_Common::nombreConexion(TxtDbName->text(), TxtServidor->text());
 }
 
+bool frmAcceso::EjecutarCmdRegDB(const QString &comando, QString &ErrDevuelto)
+{
+    QStringList partes = QProcess::splitCommand(comando);
+    QProcess proceso;
+    QEventLoop espera;
+    connect(&proceso, &QProcess::finished, &espera, &QEventLoop::quit);
+    if (!partes.isEmpty()) {
+        const QString programa = partes.takeFirst();
+        proceso.start(programa, partes);
+    }
+    if (proceso.program().isEmpty() || !proceso.waitForStarted()) {
+        ErrDevuelto = QStringLiteral("Error al ejecutar el comando");
+        return false;
+    }
+    if (proceso.state() != QProcess::NotRunning)
+        espera.exec();
+    return true;
+}
+
 void frmAcceso::llenarlist()
 {
     lstBases->clear();
@@ -434,15 +456,13 @@ void frmAcceso::CmdLineaComando_Click()
     }
     QDir().mkpath(QFileInfo(archivo).absolutePath());
     const QString programa = platform::programFolder() + QStringLiteral("/Rp_Corvix");
-    QFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-        || f.write(contenidoAccesoDirecto(programa, servidor, db, usuario).toUtf8()) < 0) {
-        platform::MsgBox(QStringLiteral("Se ha producido un error: ") + f.errorString(), vb::vbCritical,
-                         QStringLiteral("Error"));
+    QString error;
+    if (!platform::writeFile(archivo, contenidoAccesoDirecto(programa, servidor, db, usuario).toUtf8(), &error,
+                             platform::FileWriteMode::Create)) {
+        platform::MsgBox(QStringLiteral("Se ha producido un error: ") + error, vb::vbCritical, QStringLiteral("Error"));
         return;
     }
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    QFile::setPermissions(archivo, QFile::permissions(archivo) | QFileDevice::ExeOwner);
     platform::MsgBox(QStringLiteral("Acceso directo creado correctamente en el escritorio."), vb::vbInformation,
                      QStringLiteral("Acceso Directo"));
 }

@@ -35,6 +35,11 @@ public:
 
     // Registers the typed connection when the list file does not exist yet.
     void RegistrarBases();
+    // Runs a command (program and arguments split as a command line is, no
+    // shell) and waits for its end, the window's events going on meanwhile.
+    // False, with "Error al ejecutar el comando" in ErrDevuelto, when it
+    // could not be started.
+    bool EjecutarCmdRegDB(const QString &comando, QString &ErrDevuelto);
     // The platform choices: 0 "SQL Server", 1 "ORACLE", 2 the embedded
     // database (server "LOCAL").
     static constexpr int kPlataformaLocal = 2;

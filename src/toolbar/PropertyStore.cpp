@@ -1,5 +1,6 @@
 #include "PropertyStore.h"
 
+#include "FileWrite.h"
 #include "ToolbarCalc.h"
 
 #include <QFile>
@@ -168,11 +169,7 @@ PropertyStore PropertyStore::desdeArchivo(const QString &path)
 
 bool PropertyStore::guardar(const QString &path) const
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    const QByteArray bytes = aTexto().toUtf8();
-    return f.write(bytes) == bytes.size();
+    return platform::writeFile(path, aTexto().toUtf8());
 }
 
 PropertyStore almacenTBarRep1Ranking()

@@ -2,6 +2,11 @@
 
 #include "ProgramFolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -62,6 +67,37 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+DiscoPequeno::DiscoPequeno(qint64 bytes)
+{
+    const QByteArray opciones = "size=" + QByteArray::number(bytes) + ",mode=0777";
+    if (!m_dir.isValid())
+        m_motivo = QStringLiteral("no temporary folder");
+    else if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, opciones.constData()) != 0)
+        m_motivo = QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(strerror(errno));
+    else
+        m_montado = true;
+}
+
+DiscoPequeno::~DiscoPequeno()
+{
+    if (m_montado)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+bool DiscoPequeno::llenar()
+{
+    const int fd = ::open(QFile::encodeName(file(QStringLiteral("relleno"))).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray bloque(4096, 'x');
+    bool lleno = false;
+    for (int i = 0; i < 1 << 20 && !lleno; ++i)
+        lleno = ::write(fd, bloque.constData(), size_t(bloque.size())) < bloque.size();
+    ::close(fd);
+    return lleno;
 }
 
 QString systemPython()

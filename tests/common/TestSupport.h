@@ -39,6 +39,28 @@ bool copyTree(const QString &from, const QString &to);
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
 
+// A small filesystem of its own (a tmpfs of `bytes`, mounted while it lives)
+// to fill up: a full disk for real. Mounting needs the right to mount
+// (root); without it ok() is false and why() says so.
+class DiscoPequeno {
+public:
+    explicit DiscoPequeno(qint64 bytes);
+    ~DiscoPequeno();
+    bool ok() const { return m_montado; }
+    QString why() const { return m_motivo; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // Fills the filesystem until a write fails; false when it never filled.
+    bool llenar();
+    DiscoPequeno(const DiscoPequeno &) = delete;
+    DiscoPequeno &operator=(const DiscoPequeno &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_montado = false;
+    QString m_motivo;
+};
+
 // /usr/bin/python3 (Debian's interpreter with the test peers' modules).
 QString systemPython();
 // A free TCP port on 127.0.0.1.

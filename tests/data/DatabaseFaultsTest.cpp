@@ -187,6 +187,58 @@ TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
     EXPECT_EQ(f.services.ended, 0);
 }
 
+// A statement that never ends is stopped at the command time-out and asked
+// about as a failed statement: Reintentar runs it again, Cancelar gives up;
+// a transaction it was in is rolled back whole and the connection goes on.
+TEST(DatabaseFaults, RunawayStatementStopsAtTheCommandTimeout)
+{
+    Fixture f;
+    f.db->gCnn.setCommandTimeout(1);
+    const QString sinFin = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                                          "SELECT COUNT(*) FROM n");
+    const QString pregunta =
+        QStringLiteral("La sentencia superó el tiempo de espera y se interrumpió: la operación no se hizo.\r\n\r\n"
+                       "Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
+    struct Caso {
+        const char *nombre;
+        std::function<bool()> ejecutar;
+    };
+    const QList<Caso> casos{
+        {"statement", [&] { return f.db->EjecutaConsultaSQL(sinFin); }},
+        {"recordset",
+         [&] {
+             ado::Recordset rs;
+             return f.db->AbrirRecordset(sinFin, rs);
+         }},
+        {"script in a transaction",
+         [&] {
+             return f.db->EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES "
+                                                            "('a medias')\r")
+                                             + sinFin + QStringLiteral("\rCOMMIT TRANSACTION"));
+         }},
+    };
+    for (const Caso &c : casos) {
+        const int antes = f.msgs.count();
+        int preguntas = 0;
+        f.msgs.onShow = [&](const platform::RecordedMessage &) { return ++preguntas == 1 ? vb::vbRetry : vb::vbCancel; };
+        EXPECT_FALSE(c.ejecutar()) << c.nombre;
+        ASSERT_EQ(f.msgs.count(), antes + 2) << c.nombre;
+        EXPECT_EQ(f.msgs.last().text, pregunta) << c.nombre;
+        EXPECT_EQ(f.msgs.last().title, QStringLiteral("Aviso al Operador")) << c.nombre;
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 0) << c.nombre;
+    }
+    // the connection works on, inside a transaction too
+    f.msgs.onShow = nullptr;
+    EXPECT_TRUE(f.db->EjecutaConsultaSQL(
+        QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('entera')\rCOMMIT TRANSACTION")));
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 1);
+    // no limit with 0
+    f.db->gCnn.setCommandTimeout(0);
+    EXPECT_TRUE(f.db->EjecutaConsultaSQL(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
+                       "SELECT COUNT(*) FROM n")));
+}
+
 TEST(DatabaseFaults, DamagedFileIsReportedInSpanish)
 {
     FakeServices services;
@@ -247,6 +299,8 @@ TEST(DatabaseFaults, ProviderTextsMapToSpanish)
         {SQLITE_NOTADB, ado::kNativeCorrupt, "El archivo de la base de datos está dañado."},
         {SQLITE_IOERR_WRITE, ado::kNativeIoError, "No se pudo leer o escribir el archivo de la base de datos."},
         {SQLITE_READONLY, ado::kNativeReadOnly, "La base de datos es de sólo lectura: la operación no se grabó."},
+        {SQLITE_INTERRUPT, ado::kNativeTimeout,
+         "La sentencia superó el tiempo de espera y se interrumpió: la operación no se hizo."},
     };
     for (const Row &r : rows) {
         const ado::Error e = ado::errorFromSqlite(r.code, QString::fromUtf8(sqlite3_errstr(r.code)));

@@ -369,12 +369,22 @@ TEST(Values, TypeClassesAndNames)
     EXPECT_TRUE(DB_Dll::ADOText(202));
     EXPECT_TRUE(DB_Dll::adodate(7));
     EXPECT_TRUE(DB_Dll::ADOBoolean(11));
-    QString n = QStringLiteral("dbo.T.Campo");
-    EXPECT_EQ(DB_Dll::stSTF(n, 1), QStringLiteral("T.Campo"));
-    EXPECT_EQ(n, QStringLiteral("T.Campo"));
-    QString one = QStringLiteral("T.Campo");
-    EXPECT_EQ(DB_Dll::stSTF(one, 1), QStringLiteral("Campo"));
-    EXPECT_EQ(DB_Dll::stSTF(one, 0), QStringLiteral("T"));
+    // stSTF: two or more points strip the owner in the caller's variable too;
+    // one point or none leave it as it was.
+    struct CasoSTF {
+        const char *nombre;
+        int parte;
+        const char *resultado;
+        const char *variable;
+    };
+    for (const CasoSTF &c : {CasoSTF{"dbo.T.Campo", 1, "T.Campo", "T.Campo"}, CasoSTF{"a.b.c", 0, "b.c", "b.c"},
+                             CasoSTF{"a.b.c", 1, "b.c", "b.c"}, CasoSTF{"T.Campo", 1, "Campo", "T.Campo"},
+                             CasoSTF{"T.Campo", 0, "T", "T.Campo"}, CasoSTF{"Campo", 1, "Campo", "Campo"},
+                             CasoSTF{"Campo", 0, "Campo", "Campo"}}) {
+        QString n = QString::fromUtf8(c.nombre);
+        EXPECT_EQ(DB_Dll::stSTF(n, c.parte), QString::fromUtf8(c.resultado)) << c.nombre << " " << c.parte;
+        EXPECT_EQ(n, QString::fromUtf8(c.variable)) << c.nombre << " " << c.parte;
+    }
     EXPECT_EQ(DB_Dll::AddBrackets(QStringLiteral("Fecha DESDE")), QStringLiteral("[Fecha DESDE]"));
     EXPECT_EQ(DB_Dll::AddBrackets(QStringLiteral("[a b]")), QStringLiteral("[a b]"));
     EXPECT_EQ(DB_Dll::StripConnect(QStringLiteral("T -> U")), QStringLiteral("T"));

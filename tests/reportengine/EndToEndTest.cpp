@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace reportengine;
@@ -468,6 +469,31 @@ TEST_F(EndToEnd, QuotesInSelectionAreValuesNotSql)
     ASSERT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
     const QString text = pdfText(folder.file(QStringLiteral("q.pdf")));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {0, 0, 0}));
+}
+
+// An export (type 7) or a PDF (type 31) to a disk that is full fails with the
+// Spanish words of a full disk and leaves no file, never a short one.
+TEST_F(EndToEnd, ExportToAFullDiskFailsAndLeavesNoFile)
+{
+    testsupport::DiscoPequeno disco(64 * 1024);
+    if (!disco.ok())
+        GTEST_SKIP() << disco.why().toStdString();
+    ASSERT_TRUE(disco.llenar());
+    for (const int tipo : {7, 31}) {
+        const QString archivo = disco.file(QStringLiteral("ranking.rpx"));
+        ReportEngineControl ctl;
+        ctl.setReportFileName(folder.file(QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT")));
+        ctl.setProperty(platform::reportprop::Connect, kLogon);
+        ctl.setDestination(2);
+        ctl.setPropertyByName(QStringLiteral("PrintFileName"), archivo);
+        ctl.setPropertyByName(QStringLiteral("PrintFileType"), tipo);
+        EXPECT_FALSE(ctl.run()) << tipo;
+        EXPECT_EQ(ctl.lastErrorNumber(), platform::reporterror::OutputError) << tipo;
+        EXPECT_EQ(ctl.lastErrorText(), QStringLiteral("No hay espacio en el disco para grabar el archivo %1.").arg(archivo))
+            << tipo;
+        EXPECT_EQ(QDir(disco.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("relleno")})
+            << tipo;
+    }
 }
 
 TEST_F(EndToEnd, PrintObjectPrintsReportFilesThroughTheEngine)

@@ -14,6 +14,7 @@
 #include "ServiciosInicio.h"
 #include "frmAcceso.h"
 #include "DialogoConsulta.h"
+#include "DbProvider.h"
 #include "PrintObject.h"
 
 #include "ProgramFolder.h"
@@ -23,10 +24,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace ModGlobal;
@@ -434,6 +438,140 @@ TEST(BaseDanada, UnSoloMensajeQueNombraElArchivoYElArranqueTermina)
             << c.nombre << ": " << msgs.last().text.toStdString();
         EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador")) << c.nombre;
         EXPECT_TRUE(a.vistas.isEmpty()) << c.nombre;
+    }
+}
+
+namespace {
+
+// Another process killed (SIGKILL) in the middle of a write on `archivo`: its
+// page cache is kept small so the changed pages reach the file before the
+// kill, and its rollback journal stays beside it.
+void escrituraInterrumpida(const QString &archivo, const QString &sentencias)
+{
+    QProcess p;
+    p.start(testsupport::systemPython(),
+            {QStringLiteral("-c"),
+             QStringLiteral("import os, sqlite3, sys\n"
+                            "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                            "c.execute('PRAGMA cache_size = 2')\n"
+                            "c.execute('BEGIN')\n"
+                            "for s in sys.argv[2].split(';'):\n"
+                            "    c.execute(s)\n"
+                            "os.kill(os.getpid(), 9)\n"),
+             archivo, sentencias});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << p.readAllStandardError().toStdString();
+    ASSERT_GT(QFileInfo(archivo + QStringLiteral("-journal")).size(), 0);
+}
+
+// What the statistics hold, as one text.
+QString huellaEstadisticas(const std::function<QVariant(const QString &)> &valor)
+{
+    QString h;
+    for (const char *tabla : {"QM_CORVAX_DIA", "QM_CORVAX_MES"})
+        h += valor(QStringLiteral("SELECT COUNT(*) || '/' || printf('%.4f', TOTAL(Consumo)) || '/' || "
+                                  "printf('%.4f', TOTAL(ValorVenta)) || '/' || printf('%.4f', TOTAL(ValorCosto)) || '/' || "
+                                  "COUNT(DISTINCT IDARTICULO || FECHA) FROM ")
+                     + QLatin1String(tabla))
+                 .toString()
+            + QLatin1Char(' ');
+    return h;
+}
+
+} // namespace
+
+// A write cut by a crash (a statistics rebuild killed with -9) leaves a
+// journal: the start rolls it back as any opening does and goes on with no
+// box, and the statistics are those a full rebuild gives. The same for the
+// statistics database.
+TEST(BaseDanada, DiarioDeUnaCaidaSeDeshaceAlArrancar)
+{
+    Arranque a;
+    const QString archivo = archivoBase(a);
+    const QString qm = archivoBase(a, QStringLiteral("QM_ESTADISTICAS"));
+    const QString antes = huellaEstadisticas([&](const QString &q) { return a.valor(q); });
+    ASSERT_FALSE(antes.startsWith(QStringLiteral("0/")));
+    a.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'TimeOut'"), {},
+               QStringLiteral("QM_ESTADISTICAS"));
+    a.ejecutar(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('BaseDeDatos','TimeOut','120')"), {},
+        QStringLiteral("QM_ESTADISTICAS"));
+    QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+    QSqlDatabase::removeDatabase(QStringLiteral("prueba_QM_ESTADISTICAS"));
+    // the rebuild's first steps: both tables emptied, new rows begun
+    escrituraInterrumpida(archivo, QStringLiteral("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES; "
+                                                  "INSERT INTO QM_CORVAX_DIA (FECHA, Consumo) VALUES ('2099-01-01', 1)"));
+    escrituraInterrumpida(qm, QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '7'; "
+                                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                             "WHERE x < 2000) INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) "
+                                             "SELECT 'X', 'K' || x, printf('%0500d', x) FROM n"));
+    platform::ScriptedMessages msgs;
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_EQ(msgs.count(), 0) << (msgs.count() ? msgs.last().text.toStdString() : "");
+    EXPECT_TRUE(a.fin.isEmpty());
+    EXPECT_EQ(TiempoEsperaSQL, 120);
+    EXPECT_EQ(a.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE GRUPO = 'X'"), {},
+                       QStringLiteral("QM_ESTADISTICAS")),
+              0);
+    for (const QString &f : {archivo, qm}) {
+        EXPECT_FALSE(QFileInfo::exists(f + QStringLiteral("-journal"))) << f.toStdString();
+        EXPECT_EQ(revision::revisionCompleta(f), QString()) << f.toStdString();
+    }
+    DB_Dll &db = DB_Dll::Main();
+    auto delPrograma = [&](const QString &q) {
+        ado::Recordset rs;
+        return db.AbrirRecordset(q, rs) ? rs.Fields(0).Value() : QVariant();
+    };
+    EXPECT_EQ(huellaEstadisticas(delPrograma), antes);
+    ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_TOTAL 'V'")));
+    EXPECT_EQ(huellaEstadisticas(delPrograma), antes);
+}
+
+// Another process holding the database (a backup tool, another station's
+// rebuild) is busy, not damaged: the start asks the data layer's busy
+// question, goes on once the lock is gone (Reintentar), or ends (Cancelar);
+// never «dañada», never the engine's words.
+TEST(BaseDanada, BaseOcupadaAlArrancarPreguntaYNoEsDanada)
+{
+    const QString pregunta =
+        QStringLiteral("La base de datos está en uso por otro usuario o proceso.\r\n\r\n"
+                       "Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
+    for (const QString &base : {QStringLiteral("CORVIX_DEMO"), QStringLiteral("QM_ESTADISTICAS")}) {
+        for (const int respuesta : {vb::vbRetry, vb::vbCancel}) {
+            const std::string caso = base.toStdString() + (respuesta == vb::vbRetry ? " retry" : " cancel");
+            Arranque a;
+            testsupport::Gancho espera(&ado::setSqliteBusyTimeoutMs, 50, 5000);
+            QSqlDatabase::removeDatabase(QStringLiteral("prueba_") + base);
+            sqlite3 *otro = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(archivoBase(a, base)).constData(), &otro), SQLITE_OK);
+            testsupport::AlSalir cerrar([&] { sqlite3_close(otro); });
+            ASSERT_EQ(sqlite3_exec(otro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            platform::ScriptedMessages msgs;
+            msgs.onShow = [&](const platform::RecordedMessage &) {
+                if (respuesta == vb::vbRetry)
+                    sqlite3_exec(otro, "COMMIT", nullptr, nullptr, nullptr);
+                return respuesta;
+            };
+            const bool inicio = a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;"));
+            ASSERT_GE(msgs.count(), 1) << caso;
+            EXPECT_EQ(msgs.messages.first().text, pregunta) << caso;
+            EXPECT_EQ(msgs.messages.first().title, QStringLiteral("Aviso al Operador")) << caso;
+            for (const platform::RecordedMessage &m : msgs.messages) {
+                EXPECT_FALSE(m.text.contains(QStringLiteral("dañada"))) << caso << ": " << m.text.toStdString();
+                EXPECT_FALSE(m.text.contains(QStringLiteral("locked"))) << caso << ": " << m.text.toStdString();
+            }
+            if (respuesta == vb::vbRetry || base == QStringLiteral("QM_ESTADISTICAS")) {
+                // the statistics database is optional: Cancelar there goes on with the default time-out
+                EXPECT_TRUE(inicio) << caso;
+                EXPECT_TRUE(a.fin.isEmpty()) << caso;
+                EXPECT_EQ(msgs.count(), 1) << caso;
+                EXPECT_TRUE(DB_Dll::Main().gOpenFlag) << caso;
+            } else {
+                EXPECT_FALSE(inicio) << caso;
+                EXPECT_EQ(a.fin, QList<int>{1}) << caso;
+                EXPECT_EQ(msgs.count(), 1) << caso;
+            }
+        }
     }
 }
 

@@ -23,8 +23,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +217,48 @@ TEST(FrmAcceso, ArgumentosDelAccesoDirectoSeLeenComoLaLineaDeComandos)
     EXPECT_EQ(p.UsuarioLogeado, QStringLiteral("ANA"));
     EXPECT_TRUE(p.Password.isEmpty());
     EXPECT_TRUE(p.Caja.isEmpty());
+}
+
+TEST(FrmAcceso, EjecutarComandoEsperaSuFinConLaVentanaViva)
+{
+    // The command ends only after the window's timer has written to its
+    // pipe: it returns with the command's file written, so the timer kept
+    // firing while the window waited.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tubo = dir.filePath(QStringLiteral("tubo"));
+    const QString salida = dir.filePath(QStringLiteral("salida.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(tubo).constData(), 0600), 0);
+    frmAcceso w;
+    int disparos = 0;
+    bool avisado = false;
+    QTimer reloj;
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        ++disparos;
+        if (avisado)
+            return;
+        // no reader yet: open fails until the command waits on the pipe
+        const int fd = ::open(QFile::encodeName(tubo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            avisado = ::write(fd, "x\n", 2) == 2;
+            ::close(fd);
+        }
+    });
+    reloj.start(5);
+    QString error;
+    EXPECT_TRUE(w.EjecutarCmdRegDB(QStringLiteral("/bin/sh -c \"read x < '") + tubo + QStringLiteral("'; echo hecho > '")
+                                       + salida + QStringLiteral("'\""),
+                                   error));
+    EXPECT_TRUE(avisado);
+    EXPECT_GT(disparos, 0);
+    EXPECT_EQ(testsupport::readAll(salida), QByteArray("hecho\n"));
+    EXPECT_TRUE(error.isEmpty());
+
+    for (const QString &comando : {dir.filePath(QStringLiteral("no-existe")) + QStringLiteral(" a b"), QString()}) {
+        QString e;
+        EXPECT_FALSE(w.EjecutarCmdRegDB(comando, e)) << comando.toStdString();
+        EXPECT_EQ(e, QStringLiteral("Error al ejecutar el comando"));
+    }
 }
 
 TEST(FrmAcceso, EtiquetaWebAbreLaDireccionMinimizada)

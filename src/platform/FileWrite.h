@@ -1,0 +1,32 @@
+#pragma once
+// The one routine through which the program writes its files. A write is
+// whole or it is a failure: a short write or a full disk never leaves a
+// partial file behind, and the reason comes back in the operator's words
+// ("No hay espacio en el disco para grabar el archivo ...").
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+enum class FileWriteMode {
+    Replace, // the file becomes `bytes` (created when missing)
+    Create,  // the file is created with `bytes`; an existing file is left and is a failure
+};
+
+// Writes `bytes` to a new file beside `path`, flushes it to the disk and
+// renames it over `path`: until the rename the old file (or none) stays.
+// An existing file keeps its permissions. False, with the reason in *error,
+// when any step fails; the new file is then removed.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
+               FileWriteMode mode = FileWriteMode::Replace);
+// Appends `bytes` whole (the file is created when missing); a write that
+// stops short is cut back to the file's old end.
+bool appendFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+// Copies a file through writeFile (the destination replaced whole or left).
+bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
+
+// The operator's text for a file that could not be written, from the
+// system's error number.
+QString fileWriteErrorText(const QString &path, int errorNumber);
+
+} // namespace platform
