@@ -86,9 +86,6 @@ protected:
     }
     void TearDown() override
     {
-        if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
-            for (const QString &p : m_salida->pdfs)
-                QFile::copy(p, muestras + QStringLiteral("/cifras_") + QFileInfo(p).fileName());
         m_salida.reset();
         m_cajas.reset();
     }
@@ -212,6 +209,9 @@ protected:
         ImprimirComprobante(p);
         ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
         const QString pdf = m_salida->pdfs.first();
+        // RP_PDF_MUESTRAS=<folder> keeps each document's first copy.
+        if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
+            QFile::copy(pdf, QStringLiteral("%1/%2_%3.pdf").arg(muestras, tc, id));
         const QString texto = plano(textoPdf(pdf));
         EXPECT_FALSE(texto.contains(QChar(0x2026))) << "a figure cut short\n" << texto.toStdString();
 
