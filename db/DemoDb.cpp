@@ -49,6 +49,15 @@ double round2(double v)
     return std::nearbyint(v * 100.0) / 100.0;
 }
 
+// A sales document's total: its lines' prices are without VAT, every article
+// at 21%, the VAT worked out on the document's net and rounded to the cent.
+double totalConIva(double neto)
+{
+    const long long centavos = std::llround(neto * 100.0);
+    const long long iva = (centavos * 21 + (centavos < 0 ? -50 : 50)) / 100;
+    return double(centavos + iva) / 100.0;
+}
+
 // Days since 1970-01-01 <-> ISO text (proleptic Gregorian calendar).
 int64_t daysFromCivil(int y, int m, int d)
 {
@@ -732,7 +741,7 @@ private:
             }
             cab.row({I(docId), S(doc.credit ? "NC" : "FC"), S(id), I(0), S(isoDate(m_firstDay + doc.day)), S(cust.code),
                      S(code4(vendedor + 1)), S(code4(unit + 1)), S(code4(cust.condVta + 1)), S(code4(dolar ? 2 : 1)),
-                     R(docRate), R(round2(docTotal)), I(k % 113 == 112 ? 1 : 0)});
+                     R(docRate), R(totalConIva(docTotal)), I(k % 113 == 112 ? 1 : 0)});
         }
         keep(cab);
         keep(item);
@@ -834,7 +843,8 @@ bool generateMain(const Options &options, const std::string &path, std::string *
             return false;
         if (!generarDocumentosImpresion(db.handle(), error) || !generarImpresionDocumentos(db.handle(), error))
             return false;
-        if (!generarRecibos(db.handle(), error) || !generarEnvios(db.handle(), error))
+        if (!generarRecibos(db.handle(), error) || !generarEnvios(db.handle(), error)
+            || !completarRenglonesDocumentos(db.handle(), error))
             return false;
         // The statistics last: the document types the receipts add would
         // otherwise leave them to be rebuilt by the first request.

@@ -27,17 +27,19 @@ struct Documento {
     const char *comprobanteOrigen;
 };
 
-// The printable documents, all of branch 0005.
+// The printable documents, all of branch 0005. Each total is what its lines,
+// tasks and other concepts add up to: the net of each rate with its VAT
+// (worked out on the rate's whole net), exempt and untaxed amounts.
 const Documento kDocumentos[] = {
-    {"FC", "000500000101A", "2024-12-10", "   1", 1.0, 13310.0, 1, "80", "30-70999888-1", "1", nullptr, nullptr},
-    {"FC", "000500000102B", "2024-12-11", "   2", 1050.5, 363.0, 6, "96", "28.456.789", "5", nullptr, nullptr},
-    {"NC", "000500000103A", "2024-11-29", "   1", 1.0, 2420.0, 3, "80", "30-70999888-1", "1", nullptr, nullptr},
-    {"NC", "000500000104B", "2024-12-12", "   1", 1.0, 605.5, 8, "96", "28.456.789", "5", nullptr, nullptr},
-    {"NP", "000500000106X", "2024-12-02", "   1", 1.0, 9680.0, std::nullopt, "80", "30-70999888-1", "1", nullptr,
+    {"FC", "000500000101A", "2024-12-10", "   1", 1.0, 13310.0, 1, "80", "30-70999888-1", "   1", nullptr, nullptr},
+    {"FC", "000500000102B", "2024-12-11", "   2", 1050.5, 363.0, 6, "96", "28.456.789", "   5", nullptr, nullptr},
+    {"NC", "000500000103A", "2024-11-29", "   1", 1.0, 2299.0, 3, "80", "30-70999888-1", "   1", nullptr, nullptr},
+    {"NC", "000500000104B", "2024-12-12", "   1", 1.0, 605.0, 8, "96", "28.456.789", "   5", nullptr, nullptr},
+    {"NP", "000500000106X", "2024-12-02", "   1", 1.0, 11071.5, std::nullopt, "80", "30-70999888-1", "   1", nullptr,
      nullptr},
-    {"RM", "000500000105R", "2024-12-03", "   1", 1.0, 0.0, std::nullopt, "80", "30-70999888-1", "1", "NP",
+    {"RM", "000500000105R", "2024-12-03", "   1", 1.0, 0.0, std::nullopt, "80", "30-70999888-1", "   1", "NP",
      "000500000106X"},
-    {"OT", "000500000107X", "2024-12-04", "   1", 1.0, 48400.0, std::nullopt, "80", "30-70999888-1", "1", nullptr,
+    {"OT", "000500000107X", "2024-12-04", "   1", 1.0, 61710.0, std::nullopt, "80", "30-70999888-1", "   1", nullptr,
      nullptr},
 };
 
@@ -160,6 +162,94 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
     w.ejecutar(cfg, {S("RutaImagenes"), S("IMAGENES"), S("")});
     w.ejecutar(cfg, {S("cfgFechaInicioeFacARCA"), S("01/12/2024"), S("")});
     w.ejecutar(cfg, {S("FormaDePago_UN_1"), S("1"), S("Contado - Transferencia bancaria a 30 días")});
+    return error->empty();
+}
+
+namespace {
+
+// Lines of the invoices and credit notes that the receipts settle (branch
+// 0009), each adding up to its document's total.
+struct LineaCobrada {
+    const char *tc, *id, *descripcion;
+    double neto, alicuota;
+};
+const LineaCobrada kLineasCobradas[] = {
+    {"FC", "000900000201A", "MANTENIMIENTO DE INSTALACIONES", 4132.23, 21},
+    {"FC", "000900000202A", "MANTENIMIENTO DE INSTALACIONES", 6000, 21},
+    {"FC", "000900000203B", "MANTENIMIENTO DE INSTALACIONES", 2000, 21},
+    {"FC", "000900000204A", "OBRA DE AMPLIACION", 173636.36, 21},
+    {"FC", "000900000205A", "PROVISION DE ALIMENTOS", 4072.40, 10.5},
+    {"FC", "000900000206A", "MANTENIMIENTO DE INSTALACIONES", 11000, 21},
+    {"NC", "000900000210A", "BONIFICACION POR MANTENIMIENTO", 2000, 21},
+};
+
+} // namespace
+
+bool completarRenglonesDocumentos(sqlite3 *db, std::string *error)
+{
+    error->clear();
+    Escritor w(db, error);
+    for (const LineaCobrada &l : kLineasCobradas)
+        w.ejecutar("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, Descripcion, IdUnidad, Cantidad, "
+                   "Importe, Total, Importe_S_IVA, AlicIVA, Nro_Lote, Nro_Serie, PorcDto, Impuestos, CantidadUD, "
+                   "IdUnidadBase, Equiv_UDBase, CANTIDAD_ORIGEN) "
+                   "SELECT TC, IdComprobante, 0, ?, 'UN  ', 1, ?, ?, ?, ?, '', '', 0, 0, 1, 'UN', 1, 1 FROM MV_CPTE "
+                   "WHERE TC = ? AND IdComprobante = ?",
+                   {S(l.descripcion), R(l.neto), R(l.neto), R(l.neto), R(l.alicuota), S(l.tc), S(l.id)});
+
+    // The dollar's quotation of every day of the sales for the documents'
+    // QR data (the print documents' own day keeps its two rows).
+    w.ejecutar("INSERT INTO TA_COTIZACION (FECHA_HORA, MONEDA2) SELECT FECHA || ' 18:00:00', COTIZACION FROM "
+               "TA_COTIZACIONES c WHERE IdMoneda = '   2' AND NOT EXISTS (SELECT 1 FROM TA_COTIZACION t WHERE "
+               "substr(t.FECHA_HORA, 1, 10) = c.FECHA) ORDER BY FECHA");
+
+    // Printing reads every document's lines from V_MV_CPTEINSUMOS: the print
+    // documents' own lines and the sales lines of the statistics, whose prices
+    // are without VAT, at 21%.
+    std::string columnas;
+    std::string ventas;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('MV_CPTE_INSUMOS') ORDER BY cid", -1, &st,
+                           nullptr)
+        != SQLITE_OK) {
+        *error = sqlite3_errmsg(db);
+        return false;
+    }
+    const std::pair<const char *, const char *> desdeVentas[] = {
+        {"ID", "i.ID"},
+        {"TC", "c.TC"},
+        {"IdComprobante", "c.IdComprobante"},
+        {"IdComplemento", "c.IdComplemento"},
+        {"IdArticulo", "i.IDARTICULO"},
+        {"Descripcion", "a.DESCRIPCION"},
+        {"IdUnidad", "IFNULL(a.IDUNIDAD, 'UN')"},
+        {"Cantidad", "i.CANTIDAD"},
+        {"Importe", "i.PRECIO"},
+        {"Total", "ROUND(i.CANTIDAD * i.PRECIO, 2)"},
+        {"Importe_S_IVA", "i.PRECIO"},
+        {"AlicIVA", "21.0"},
+        {"PorcDto", "0"},
+        {"Impuestos", "0"},
+        {"CantidadUD", "i.CANTIDAD"},
+        {"IdUnidadBase", "IFNULL(a.IDUNIDAD, 'UN')"},
+        {"Equiv_UDBase", "1"},
+        {"CANTIDAD_ORIGEN", "i.CANTIDAD"},
+        {"CantidadPendiente", "0"},
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string nombre = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        std::string expresion = "NULL";
+        for (const auto &[columna, valor] : desdeVentas)
+            if (sqlite3_stricmp(columna, nombre.c_str()) == 0)
+                expresion = valor;
+        columnas += (columnas.empty() ? "" : ", ") + std::string("[") + nombre + "]";
+        ventas += (ventas.empty() ? "" : ", ") + expresion + " AS [" + nombre + "]";
+    }
+    sqlite3_finalize(st);
+    w.ejecutar("DROP VIEW IF EXISTS V_MV_CPTEINSUMOS");
+    w.ejecutar("CREATE VIEW V_MV_CPTEINSUMOS AS SELECT " + columnas + " FROM MV_CPTE_INSUMOS UNION ALL SELECT " + ventas
+               + " FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = "
+                 "i.IDARTICULO");
     return error->empty();
 }
 

@@ -13,4 +13,10 @@ namespace demodb {
 // message on failure.
 bool generarDocumentosImpresion(sqlite3 *db, std::string *error);
 
+// After every other part of the database: the lines of the documents the
+// receipts settle, and V_MV_CPTEINSUMOS over every document's lines (the
+// print documents' and the sales lines of the statistics). False with a
+// message on failure.
+bool completarRenglonesDocumentos(sqlite3 *db, std::string *error);
+
 } // namespace demodb

@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 
 namespace impresion {
@@ -81,6 +82,16 @@ QString codigosUnidos(const QString &lista)
 QString sinSeparadores(const QString &texto)
 {
     return platform::removeChars(texto, QLatin1Char('-'), QLatin1Char(' '), QLatin1Char('/'));
+}
+
+// The digits of a document number ("28.456.789", "30-70999888-1").
+QString soloDigitos(const QString &texto)
+{
+    QString r;
+    for (const QChar c : texto)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            r += c;
+    return r;
 }
 
 // Values read once per call.
@@ -190,8 +201,11 @@ public:
             generaFilasInsumosPendientes();
         if (todo) {
             generaFilasOtrosConceptos();
+            generaFilasDesglose();
             generaFilaPie();
         }
+        if (m_importeGrande)
+            avisos << QStringLiteral("El comprobante %1 tiene un importe demasiado grande para imprimirlo.").arg(m_mostrar);
         actualizar(QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras);
         if (todo)
             actualizar(QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral(".")));
@@ -212,6 +226,7 @@ private:
             m_tc.trimmed() + QLatin1Char(' ') + m_sucursal + QLatin1Char('-') + m_numero + QLatin1Char('-') + m_letra;
 
         m_cae.clear();
+        m_importeGrande = !importeImprimible(importe(campo(m_doc, QStringLiteral("Importe"))));
         if (platform::isOneOf(m_tc.trimmed(), {"FC", "NC", "ND"})) {
             const QList<QVariantMap> e = m_sql.filas(
                 QStringLiteral(
@@ -329,10 +344,17 @@ private:
         d.fecha = fecha.toString(QStringLiteral("yyyy-MM-dd"));
         d.cuit = m_cfg.cuit;
         d.ptoVta = qint32(platform::textToLong(m_sucursal));
-        d.tipoCmp = TipoComprobanteAFIP(m_tc, m_letra, m_facturaCredito);
+        // The document's own agency code when it carries one.
+        const qint64 codigoAfip = platform::textToLong(nz(campo(m_doc, QStringLiteral("CodCpteAfip"))));
+        d.tipoCmp = codigoAfip > 0 && codigoAfip < 1000 ? qint32(codigoAfip)
+                                                        : TipoComprobanteAFIP(m_tc, m_letra, m_facturaCredito);
         d.nroCmp = qint32(platform::textToLong(m_numero));
-        d.importe =
-            ModGlobal::FormatoNroAS400(importe(campo(m_doc, QStringLiteral("Importe"))).rounded(2).toText(2), 13, 2);
+        // The amount as issued: a credit note stored negative is issued for
+        // its absolute amount.
+        Currency total = importe(campo(m_doc, QStringLiteral("Importe"))).rounded(2);
+        if (total < Currency())
+            total = Currency() - total;
+        d.importe = ModGlobal::FormatoNroAS400(total.toText(2), 13, 2);
         if (m_moneda != QLatin1String("1")) {
             d.moneda = QStringLiteral("DOL");
             const std::optional<Currency> cotizacion = cotizacionDelDia(fecha);
@@ -343,7 +365,10 @@ private:
                               .arg(fecha.toString(QStringLiteral("dd/MM/yyyy")), m_moneda, m_mostrar);
         }
         d.tipoDocRec = TipoDocumentoAFIP(nz(campo(m_doc, QStringLiteral("documentotipo"))));
-        d.nroDocRec = sinSeparadores(nz(campo(m_doc, QStringLiteral("DOCUMENTONUMERO"))));
+        d.nroDocRec = soloDigitos(nz(campo(m_doc, QStringLiteral("DOCUMENTONUMERO"))));
+        if (d.nroDocRec.isEmpty())
+            d.nroDocRec = QStringLiteral("0");
+        d.tipoCodAut = QStringLiteral("E"); // the code is a CAE
         d.codAut = m_cae;
 
         // Only an authorised document carries the agency's QR and picture.
@@ -486,8 +511,8 @@ private:
         if (m_cfg.robaIvaProforma && platform::isOneOf(tcLinea, {"FP", "NCFP"})
             && nz(campo(m_doc, QStringLiteral("CondicionIva"))).trimmed() == QLatin1String("1") && conIva)
             return true;
-        return platform::isOneOf(tcLinea, {"FC", "NC"})
-            && idLinea.right(1).compare(QLatin1String("B"), Qt::CaseInsensitive) == 0 && conIva;
+        // Every letter but A (and M) shows its prices with VAT.
+        return !platform::isOneOf(idLinea.right(1), {"A", "M"}) && conIva;
     }
 
     static Currency masIva(Currency c, Currency alicuota)
@@ -596,6 +621,7 @@ private:
                 imp = masIva(imp, alicuota);
                 total = masIva(total, alicuota);
             }
+            m_importeGrande = m_importeGrande || !importeImprimible(imp) || !importeImprimible(total);
             const Lote lote = textoLoteItem(l);
 
             ListaCampos fila = nuevaFila(QStringLiteral("IN"));
@@ -727,6 +753,170 @@ private:
         }
     }
 
+    // ---- figures of the document: net, VAT per rate, exempt, untaxed, other taxes ----
+    // Rates in tenths of a percent, highest first, each with its code in the
+    // breakdown rows.
+    struct Alicuota {
+        int decimas;
+        int codigo;
+        const char *etiqueta;
+    };
+    static constexpr Alicuota kAlicuotas[] = {
+        {270, 2, "27%"}, {210, 3, "21%"}, {105, 4, "10,5%"}, {50, 5, "5%"}, {25, 6, "2,5%"}};
+
+    struct Desglose {
+        QMap<int, Currency> neto; // by rate in tenths of a percent
+        Currency exento, noGravado, otros;
+        Currency ivaDe(int decimas) const
+        {
+            // Rounded to the cent, halves away from zero, on the whole net of the rate.
+            const qint64 n = neto.value(decimas).units() * decimas; // units x 1000
+            qint64 centavos = n / 100000;
+            const qint64 resto = n % 100000;
+            if (2 * (resto < 0 ? -resto : resto) >= 100000)
+                centavos += n < 0 ? -1 : 1;
+            return Currency::fromUnits(centavos * 100);
+        }
+        Currency netoGravado() const
+        {
+            Currency t;
+            for (const Currency c : neto)
+                t += c;
+            return t;
+        }
+        Currency iva() const
+        {
+            Currency t;
+            for (auto it = neto.cbegin(); it != neto.cend(); ++it)
+                t += ivaDe(it.key());
+            return t;
+        }
+        Currency total() const { return netoGravado() + iva() + exento + noGravado + otros; }
+    };
+
+    // The rate of the table nearest to a percentage (0 when below 1,25%).
+    static int alicuotaCercana(double porcentaje)
+    {
+        if (porcentaje < 1.25)
+            return 0;
+        int mejor = kAlicuotas[0].decimas;
+        for (const Alicuota &a : kAlicuotas)
+            if (qAbs(porcentaje * 10 - a.decimas) < qAbs(porcentaje * 10 - mejor))
+                mejor = a.decimas;
+        return mejor;
+    }
+
+    // A line or concept of net `neto` and amount with VAT `bruto` (the rate
+    // read from their ratio); equal amounts are untaxed.
+    static void sumarPorCociente(Desglose &d, Currency neto, Currency bruto)
+    {
+        if (neto == Currency() && bruto == Currency())
+            return;
+        if (neto == bruto || neto == Currency()) {
+            d.noGravado += bruto;
+            return;
+        }
+        const int decimas = alicuotaCercana((bruto.toDouble() / neto.toDouble() - 1.0) * 100.0);
+        if (decimas == 0)
+            d.exento += neto;
+        else
+            d.neto[decimas] += neto;
+    }
+
+    Desglose desglose()
+    {
+        Desglose d;
+        for (const QVariantMap &l : m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTEINSUMOS") + condicionDocumento()
+                                                    + QStringLiteral(" ORDER BY ID"),
+                                                valoresDocumento())) {
+            const Currency imp = importe(campo(l, QStringLiteral("Importe")));
+            const Currency sinIva = importe(campo(l, QStringLiteral("Importe_S_IVA")));
+            const Currency total = importe(campo(l, QStringLiteral("Total")));
+            // The line's net: its total when its prices are without VAT, else
+            // the total in the proportion of the price without VAT.
+            const Currency neto = imp == sinIva || imp == Currency()
+                ? total.rounded(2)
+                : Currency::fromDouble(total.toDouble() * sinIva.toDouble() / imp.toDouble()).rounded(2);
+            const QVariant alicuota = campo(l, QStringLiteral("AlicIVA"));
+            if (alicuota.isNull() || !alicuota.isValid() || nz(alicuota).trimmed().isEmpty())
+                d.noGravado += neto; // a line without a rate is not subject to VAT
+            else if (const int decimas = alicuotaCercana(importe(alicuota).toDouble()); decimas == 0)
+                d.exento += neto;
+            else
+                d.neto[decimas] += neto;
+            d.otros += importe(campo(l, QStringLiteral("Impuestos"))).rounded(2);
+        }
+        for (const QVariantMap &t : m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTETAREAS") + condicionDocumento()
+                                                    + QStringLiteral(" ORDER BY ID"),
+                                                valoresDocumento())) {
+            const Currency horas = importe(campo(t, QStringLiteral("Horas")));
+            const Currency neto = Currency::fromDouble(horas.toDouble() / 60.0
+                                                       * importe(campo(t, QStringLiteral("valorHora_S_Iva"))).toDouble())
+                                      .rounded(2);
+            sumarPorCociente(d, neto, importe(campo(t, QStringLiteral("Total"))).rounded(2));
+        }
+        for (const QVariantMap &o : m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento()
+                                                    + QStringLiteral(" AND Tipo_Obs = 'OC' ORDER BY ID"),
+                                                valoresDocumento()))
+            sumarPorCociente(d, importe(campo(o, QStringLiteral("Importe_S_IVA"))).rounded(2),
+                             importe(campo(o, QStringLiteral("Importe"))).rounded(2));
+        return d;
+    }
+
+    // The largest amount a document prints (twelve whole digits, as the
+    // amount in words).
+    static bool importeImprimible(Currency c)
+    {
+        static const Currency limite = Currency::fromUnits(Q_INT64_C(1000000000000) * Currency::kScale);
+        return c < limite && -c < limite;
+    }
+
+    // The breakdown rows ("IV"): Columna1 the place of the line (1 to 9 above
+    // the total, 11 and on below it), COLUMNA17 its code, Columna2 its label,
+    // Columna6 its amount and Columna7 the net the VAT is worked out on.
+    // Letter A shows the net, the VAT of each rate, the exempt and untaxed
+    // amounts and other taxes; other letters the subtotal with VAT, other
+    // taxes and the VAT contained in each rate.
+    void generaFilasDesglose()
+    {
+        const Desglose d = desglose();
+        const bool discrimina = platform::isOneOf(m_letra, {"A", "M"});
+        int lugar = 0, lugarContenido = 10;
+        bool imprimible = importeImprimible(d.total());
+        const auto fila = [&](int lugarFila, int codigo, const QString &etiqueta, Currency monto, Currency base) {
+            imprimible = imprimible && importeImprimible(monto) && importeImprimible(base);
+            ListaCampos f = nuevaFila(QStringLiteral("IV"));
+            f.agregar(QStringLiteral("Columna1"), QString::number(lugarFila));
+            f.agregar(QStringLiteral("Columna2"), etiqueta);
+            f.agregar(QStringLiteral("Columna6"), moneda(monto));
+            f.agregar(QStringLiteral("Columna7"), moneda(base));
+            f.agregar(QStringLiteral("COLUMNA17"), double(codigo));
+            insertar(f);
+        };
+        if (discrimina) {
+            fila(++lugar, 1, QStringLiteral("Importe Neto Gravado"), d.netoGravado(), d.netoGravado());
+            for (const Alicuota &a : kAlicuotas)
+                if (d.neto.contains(a.decimas))
+                    fila(++lugar, a.codigo, QStringLiteral("IVA ") + QLatin1String(a.etiqueta), d.ivaDe(a.decimas),
+                         d.neto.value(a.decimas));
+            if (d.exento != Currency())
+                fila(++lugar, 7, QStringLiteral("Importe Exento"), d.exento, d.exento);
+            if (d.noGravado != Currency())
+                fila(++lugar, 8, QStringLiteral("Importe No Gravado"), d.noGravado, d.noGravado);
+        } else {
+            const Currency subtotal = d.total() - d.otros;
+            fila(++lugar, 10, QStringLiteral("Subtotal"), subtotal, subtotal);
+        }
+        if (d.otros != Currency())
+            fila(++lugar, 9, QStringLiteral("Otros Impuestos"), d.otros, d.otros);
+        if (!discrimina)
+            for (const Alicuota &a : kAlicuotas)
+                if (d.neto.contains(a.decimas) && d.ivaDe(a.decimas) != Currency())
+                    fila(++lugarContenido, 10 + a.codigo, QStringLiteral("IVA Contenido ") + QLatin1String(a.etiqueta),
+                         d.ivaDe(a.decimas), d.neto.value(a.decimas));
+        m_importeGrande = m_importeGrande || !imprimible;
+    }
+
     static QString fechaCorta(const QVariant &v)
     {
         const QDateTime f = FechaDeValor(v);
@@ -746,6 +936,7 @@ private:
     QString m_tc, m_sucursal, m_numero, m_letra, m_id, m_mostrar, m_cae, m_moneda, m_letras;
     qint64 m_complemento = 0;
     bool m_facturaCredito = false;
+    bool m_importeGrande = false; // an amount the layout cannot show
     QString m_resumenLotes;
 };
 

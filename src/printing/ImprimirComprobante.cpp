@@ -113,6 +113,16 @@ QString FormulaPieDePago(const QString &tc, const QString &idComprobante)
         ? QString()
         : QStringLiteral("Su pago: ");
     QString leyenda = cfg("LEYENDACOMPROBANTES").trimmed();
+    // The company's legend speaks of local-currency prices: a document in a
+    // foreign currency prints its currency and rate instead.
+    const QList<QVariantMap> moneda =
+        leer(QStringLiteral("SELECT Moneda FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"),
+             {tc.trimmed(), idComprobante.trimmed()});
+    if (!moneda.isEmpty()) {
+        const QString codigo = platform::nz(campo(moneda.first(), QStringLiteral("Moneda"))).trimmed();
+        if (!codigo.isEmpty() && codigo != QLatin1String("0") && codigo != QLatin1String("1"))
+            leyenda.clear();
+    }
     if (!leyenda.isEmpty()) {
         if (m.importeEfectivo + m.importeTarjeta + m.importeOtros + m.importeCheque != 0)
             leyenda = QStringLiteral("                      -> (") + leyenda + QLatin1Char(')');

@@ -1,15 +1,47 @@
 #include "TiposAfip.h"
 
+#include <QHash>
+
 namespace impresion {
 
-qint16 TipoComprobanteAFIP(const QString &, const QString &, bool)
+qint16 TipoComprobanteAFIP(const QString &tc, const QString &letra, bool facturaDeCredito)
 {
-    return 0;
+    const QString t = tc.trimmed().toUpper();
+    const int clase = t == QLatin1String("FC") || t == QLatin1String("FCE") ? 0
+        : t == QLatin1String("ND") || t == QLatin1String("NDE")             ? 1
+        : t == QLatin1String("NC") || t == QLatin1String("NCE")             ? 2
+                                                                            : -1;
+    if (clase < 0)
+        return 0;
+    const QString l = letra.trimmed().toUpper();
+    if (facturaDeCredito || t.endsWith(QLatin1Char('E'))) {
+        const int base = l == QLatin1String("A") ? 201 : l == QLatin1String("B") ? 206 : l == QLatin1String("C") ? 211 : 0;
+        return base == 0 ? qint16(0) : qint16(base + clase);
+    }
+    const int base = l == QLatin1String("A") ? 1
+        : l == QLatin1String("B")            ? 6
+        : l == QLatin1String("C")            ? 11
+        : l == QLatin1String("M")            ? 51
+        : l == QLatin1String("E")            ? 19
+                                             : 0;
+    return base == 0 ? qint16(0) : qint16(base + clase);
 }
 
-qint16 TipoDocumentoAFIP(const QString &)
+qint16 TipoDocumentoAFIP(const QString &documentoTipo)
 {
-    return 0;
+    static const QHash<QString, qint16> porNombre{
+        {QStringLiteral("CUIT"), 80},          {QStringLiteral("CUIL"), 86},
+        {QStringLiteral("CDI"), 87},           {QStringLiteral("LE"), 89},
+        {QStringLiteral("LC"), 90},            {QStringLiteral("CI EXTRANJERA"), 91},
+        {QStringLiteral("PASAPORTE"), 94},     {QStringLiteral("DNI"), 96},
+        {QStringLiteral("CONSUMIDOR FINAL"), 99}, {QStringLiteral("SIN IDENTIFICAR"), 99},
+    };
+    const QString t = documentoTipo.trimmed().toUpper();
+    bool numero = false;
+    const int codigo = t.toInt(&numero);
+    if (numero)
+        return codigo >= 0 && codigo <= 99 ? qint16(codigo) : qint16(99);
+    return porNombre.value(t, 99);
 }
 
 bool EsFacturaDeCredito(qint64 codCpteAfip)

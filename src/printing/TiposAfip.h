@@ -1,13 +1,20 @@
 #pragma once
-// The tax agency's codes carried by the electronic-invoice QR data.
+// The tax agency's codes carried by the electronic-invoice QR data, after its
+// published tables of voucher types and identity document types.
 #include <QString>
 
 namespace impresion {
 
-// The agency's voucher-type code of a document type and letter; no
-// translation table is kept, so it is 0 for every document.
+// The agency's voucher-type code of a document type ("FC", "ND", "NC") and
+// letter (A, B, C, M, E): 1 FC A, 2 ND A, 3 NC A, 6 FC B, 7 ND B, 8 NC B,
+// 11 FC C, 12 ND C, 13 NC C, 51-53 M, 19-21 E; an electronic credit invoice
+// (`facturaDeCredito`) 201-203 A, 206-208 B, 211-213 C. 0 for a document the
+// agency has no code for.
 qint16 TipoComprobanteAFIP(const QString &tc, const QString &letra, bool facturaDeCredito);
-// The agency's code of the receiver's identity document type; 0 likewise.
+// The agency's code of the receiver's identity document: a code of the table
+// as it is (80 CUIT, 86 CUIL, 87 CDI, 89 LE, 90 LC, 91 CI extranjera, 94
+// pasaporte, 96 DNI, 99 consumidor final), or the code of its name ("CUIT",
+// "DNI", ...); an empty or unknown kind is 99 (a receiver not identified).
 qint16 TipoDocumentoAFIP(const QString &documentoTipo);
 // The agency's codes of electronic credit invoices (201-203, 206-208, 211-213).
 bool EsFacturaDeCredito(qint64 codCpteAfip);

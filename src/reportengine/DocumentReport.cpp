@@ -837,8 +837,17 @@ void paintDocumentPage(QPainter &p, const DocumentPages &doc, int page)
             p.setFont(op.font);
             QString text = op.text;
             if (!op.wrap) {
+                // A text wider than its field is drawn in a smaller font, never cut
+                // (a figure must be read whole); only below a third of its size is
+                // it cut.
                 text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-                text = QFontMetricsF(op.font).elidedText(text, Qt::ElideRight, op.rect.width() + 0.5);
+                QFont font = op.font;
+                const qreal ancho = op.rect.width() + 0.5;
+                const int minimo = qMax(3, op.font.pixelSize() / 3);
+                while (QFontMetricsF(font).horizontalAdvance(text) > ancho && font.pixelSize() > minimo)
+                    font.setPixelSize(font.pixelSize() - 1);
+                p.setFont(font);
+                text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, ancho);
             }
             p.drawText(op.rect, op.align | (op.wrap ? Qt::TextWordWrap : 0), text);
             break;

@@ -24,10 +24,9 @@ QString decodificarQr(const QByteArray &png); // QrAfipTest.cpp
 
 using namespace impresion;
 
-namespace {
-
 using testsupport::PdfPorImpresion;
 
+// Shared with the other PDF tests of the folder.
 QString ejecutar(const QString &programa, const QStringList &args)
 {
     QProcess p;
@@ -53,6 +52,8 @@ QByteArray imagenPagina(const QString &pdf, int dpi)
     return testsupport::readAll(base + QStringLiteral(".png"));
 }
 
+namespace {
+
 // Page size in points, from pdfinfo.
 QSizeF tamanoPagina(const QString &pdf)
 {
@@ -67,11 +68,15 @@ QString dinero(double v)
     return QLocale(QLocale::Spanish, QLocale::Argentina).toString(v, 'f', 2);
 }
 
+} // namespace
+
 // Words of the text separated by any run of blanks (pdftotext's layout).
 QString plano(const QString &t)
 {
     return QString(t).replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
 }
+
+namespace {
 
 class DocumentosPdf : public impresiontest::BaseImpresion {
 protected:
@@ -198,7 +203,7 @@ TEST_F(DocumentosPdf, FacturaAConQrLogoIvaDiscriminadoYMediosDePago)
     ASSERT_TRUE(esperado.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << esperado.toStdString();
     EXPECT_EQ(decodificarQr(imagenPagina(pdfs.at(0), 200)), esperado);
     const QByteArray json = QByteArray::fromBase64(esperado.mid(esperado.indexOf(QLatin1Char('=')) + 1).toLatin1());
-    EXPECT_TRUE(json.contains("\"ptoVta\":6,\"tipoCmp\":0,\"nroCmp\":201,\"importe\":58746")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"ptoVta\":6,\"tipoCmp\":1,\"nroCmp\":201,\"importe\":58746")) << json.toStdString();
     EXPECT_NEAR(tamanoPagina(pdfs.at(0)).width(), 595.3, 0.5);
 }
 
@@ -211,7 +216,7 @@ TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
          {"FACTURA", "COD. 06", "ORIGINAL", "Comp. Nro: 00000202", "Señor(es): RESTAURANTE VEGA S.A. (C00001)",
           "Condición frente al IVA: RESPONSABLE MONOTRIBUTO", "CUIT: 30-70922687-2", "CAE N°: 74511234500012",
           "100004 VINO TINTO MALBEC SANTA INES X 6 UN 2,00 UN 12.100,00 24.200,00",
-          "100002 SHAMPOO EL CEIBO X 250 G 3,00 UN 1.815,00 5.445,00", "Subtotal: 29.645,00", "IVA contenido: 5.145,00",
+          "100002 SHAMPOO EL CEIBO X 250 G 3,00 UN 1.815,00 5.445,00", "Subtotal: 29.645,00", "IVA Contenido 21%: 5.145,00",
           "TOTAL: $ 29.645,00", "Son: veintinueve mil seiscientos cuarenta y cinco Pesos con 00/100"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("% IVA")));          // letter B does not show the rate
