@@ -857,13 +857,12 @@ void FrmEnviar::VerificarContacto()
                 ponerValor(p.second.first, v);
         }
     } else {
-        ponerValor(TxtNombre, QString());
+        // A new address: each box asks for its value by its prompt. The focus
+        // stays where the operator put it, so what is typed next (the
+        // message) never lands in the contact's name.
+        ponerPrompt(TxtNombre, kPromptNombre);
         ponerPrompt(TxtCargo, kPromptCargo);
         ponerPrompt(TxtTelefono, kPromptCelular);
-        // Invites the contact's name, unless the operator is pressing a
-        // button: taking the focus from it would swallow the click.
-        if (isVisible() && !qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
-            TxtNombre->setFocus();
     }
     if (igual(ModGlobal::ParametroAdicional, QStringLiteral("Email_Prueba"))) {
         setTexto(QStringLiteral("Asunto"), QStringLiteral("MENSAJE DE PRUEBA ORBE VEX"));
@@ -937,15 +936,21 @@ void FrmEnviar::EnvioCorrecto()
 
 void FrmEnviar::EnvioFallido(const QString &detalle)
 {
-    InformarErrorEnvio(kFallaEnvio, detalle);
+    // The server's reason (a refused recipient, sender or message) is what
+    // the operator reads and what the register keeps; the account is blamed
+    // only when nothing better is known.
+    InformarErrorEnvio(detalle.isEmpty() ? kFallaEnvio : detalle, detalle);
 }
 
 void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detalle)
 {
-    if (MostrarAntes && !pSilencioso)
+    // A reason is shown even when the window was not (a send without
+    // confirmation): only silent mode keeps it to the register.
+    if ((MostrarAntes || !detalle.isEmpty()) && !pSilencioso)
         platform::MsgBox(QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + mensaje
-                             + (detalle.isEmpty() ? QString() : QStringLiteral("\r\n") + detalle),
+                             + (detalle.isEmpty() || detalle == mensaje ? QString() : QStringLiteral("\r\n") + detalle),
                          vb::vbOKOnly);
+    m_ultimoRechazo = mensaje;
     if (!detalle.isEmpty())
         agregarEstado(detalle);
     lblProgress->clear();
@@ -971,9 +976,10 @@ void FrmEnviar::cmdSend_Click()
 void FrmEnviar::manejarErrorCorreo(long numero, const QString &descripcion)
 {
     reactivarEnvio();
+    const AvisoCorreo aviso = avisoErrorCorreo(numero, descripcion);
+    m_ultimoRechazo = aviso.texto.trimmed();
     if (pSilencioso)
         return;
-    const AvisoCorreo aviso = avisoErrorCorreo(numero, descripcion);
     platform::MsgBox(aviso.texto, vb::vbCritical, aviso.titulo);
 }
 
@@ -986,6 +992,7 @@ struct ErrorOutlook : std::runtime_error {
 
 bool FrmEnviar::EnviarPyMail()
 {
+    m_ultimoRechazo.clear();
     try {
         guardarMensajePorDefecto(texto(QStringLiteral("Mensaje")));
         const CuentaSmtp cuenta = cuentaSmtpConfigurada();
@@ -1189,12 +1196,14 @@ void FrmEnviar::enviarCorreo(PyEmail &correo, const QStringList &destinatarios)
 
 void FrmEnviar::avisarOperador(const QString &texto, int icono)
 {
+    m_ultimoRechazo = texto;
     if (!pSilencioso)
         platform::MsgBox(texto, icono, kAvisoOperador);
 }
 
 void FrmEnviar::rechazarEnvio(const QString &texto, QWidget *caja)
 {
+    m_ultimoRechazo = texto;
     reactivarEnvio();
     agregarEstado(texto.section(QStringLiteral("\r\n"), 0, 0));
     if (!pSilencioso)

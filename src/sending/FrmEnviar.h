@@ -115,6 +115,10 @@ public:
     void EnvioFallido(const QString &detalle = QString());
     void InformarErrorEnvio(const QString &mensaje, const QString &detalle = QString());
     bool EnviarPyMail();
+    // Why the last send did not go out, as the operator was told (a refused
+    // check, a transport failure, the server's refusal); empty after a send
+    // that went out or was never tried.
+    QString ultimoRechazo() const { return m_ultimoRechazo; }
     void EnviarDesdeOutLook();
     QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
                              bool EsContrato, bool EsPresupuesto);
@@ -218,5 +222,6 @@ private:
     bool m_salidaWhatsapp = false;
     bool m_ultimaSubidaOk = false;
     sending::SendSettings m_ajustes;
+    QString m_ultimoRechazo;
     QImage m_imagen;
 };
