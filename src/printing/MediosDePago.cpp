@@ -68,8 +68,8 @@ QString ObtieneMailsContactos(const QString &tc, const QString &codigoCuenta)
     // orders and purchase orders need their own mark as well. A NULL mark is
     // not set.
     const QString bandera = t == QLatin1String("OT") ? QStringLiteral("MAILOT")
-        : t == QLatin1String("OC")                  ? QStringLiteral("MAILOC")
-                                                    : QString();
+        : t == QLatin1String("OC")                   ? QStringLiteral("MAILOC")
+                                                     : QString();
     QString sql = QStringLiteral("SELECT EMail FROM ma_contactos WHERE CuentaRel = ? AND email <> '' AND MAILPGCB = 1");
     if (!bandera.isEmpty())
         sql += QStringLiteral(" AND ") + bandera + QStringLiteral(" = 1");

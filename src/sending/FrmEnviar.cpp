@@ -71,6 +71,7 @@ const QString kPromptCelular = QStringLiteral("Ingrese el Celular");
 const QString kAvisoOperador = QStringLiteral("Aviso al operador");
 const QString kFallaEnvio = QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta");
 constexpr int kTwip = 15;
+constexpr int kAltoVentana = 10635 / kTwip; // 709 px: with its title bar it fits a 768-pixel screen
 
 QString g_nombrePrograma;
 int g_esperaOutlook = 60000;
@@ -217,7 +218,7 @@ void FrmEnviar::construir()
     raiz->addWidget(construirEstado());
     conectarComandos();
     conectarTeclas();
-    resize(9600 / kTwip, 10635 / kTwip);
+    resize(9600 / kTwip, kAltoVentana);
 }
 
 QWidget *FrmEnviar::construirBarra()
@@ -1827,26 +1828,36 @@ void FrmEnviar::Image2_Click()
     optMetodoEnvio_Click(0);
 }
 
+void FrmEnviar::mostrarModo(std::initializer_list<QWidget *> mostrar, std::initializer_list<QWidget *> ocultar)
+{
+    // The other mode's boxes go first: were both shown at once for a moment,
+    // the window would grow to hold them all and stay that tall.
+    for (QWidget *w : ocultar)
+        w->hide();
+    for (QWidget *w : mostrar)
+        w->show();
+    ajustarAlto();
+}
+
+void FrmEnviar::ajustarAlto()
+{
+    // Every mode fits a 1366 x 768 screen: the window's own height, or what
+    // its boxes need when that is more.
+    layout()->activate();
+    resize(width(), qMax(kAltoVentana, minimumSizeHint().height()));
+}
+
 void FrmEnviar::optMetodoEnvio_Click(int Index)
 {
-    const int alto = 10635 / kTwip;
     UtilVex1->SetItemChecked(QStringLiteral("Email"), Index != 1);
     UtilVex1->SetItemChecked(QStringLiteral("Whatsapp"), Index == 1);
     if (Index != 1) {
         setWindowTitle(QStringLiteral("Formulario Envio de eMail"));
-        resize(width(), alto);
-        frameWhatsapp->hide();
-        Frame5[0]->show();
-        Frame3->show();
-        Frame4->show();
+        mostrarModo({Frame5[0], Frame3, Frame4}, {frameWhatsapp});
         return;
     }
     LinkPublicado.clear();
-    frameWhatsapp->show();
-    Frame5[0]->hide();
-    Frame3->hide();
-    Frame4->hide();
-    resize(width(), alto);
+    mostrarModo({frameWhatsapp}, {Frame5[0], Frame3, Frame4});
     setWindowTitle(QStringLiteral("Formulario Envio de Whatsapp"));
     frmEspera->show();
     QCoreApplication::processEvents();
@@ -1885,6 +1896,7 @@ void FrmEnviar::optMetodoEnvio_Click(int Index)
         }
     }
     frmEspera->hide();
+    ajustarAlto();
     const QString msg = texto(QStringLiteral("mensaje"));
     QString w = msg.trimmed().isEmpty() ? QString() : msg + QStringLiteral("\r\n");
     if (contiene(w, QStringLiteral("SALDO CONSOLIDADO DE CAJA ")))

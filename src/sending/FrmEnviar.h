@@ -206,6 +206,9 @@ private:
     void Form_Load();
     void Form_Unload();
     void prepararBarra();
+    // Shows one mode's boxes, hides the other's and sets the window's height.
+    void mostrarModo(std::initializer_list<QWidget *> mostrar, std::initializer_list<QWidget *> ocultar);
+    void ajustarAlto();
     void cierreEnvio();
     void manejarErrorCorreo(long numero, const QString &descripcion);
     bool publicarAdjuntosCorreo();

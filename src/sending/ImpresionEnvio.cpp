@@ -27,8 +27,9 @@ QString CarpetaEnvio()
     const QString envios = carpetaDatosPrivada(QStringLiteral("E-MAILS"));
     if (envios.isEmpty())
         return QString();
-    const QString carpeta = envios + QStringLiteral("ENVIOS/") + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))
-        + QLatin1Char('/') + QTime::currentTime().toString(QStringLiteral("HH.mm.ss")) + QLatin1Char('/');
+    const QString carpeta = envios + QStringLiteral("ENVIOS/")
+        + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('/')
+        + QTime::currentTime().toString(QStringLiteral("HH.mm.ss")) + QLatin1Char('/');
     return QDir().mkpath(carpeta) ? carpeta : QString();
 }
 

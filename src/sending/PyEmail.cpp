@@ -49,9 +49,33 @@ bool asciiImprimible(const QString &t)
     return true;
 }
 
-constexpr int kLineaCabecera = 78;  // recommended length of a header line
+constexpr int kLineaCabecera = 78;   // recommended length of a header line
 constexpr int kLineaCodificada = 76; // a line holding encoded words
 constexpr int kPalabraCodificada = 75;
+
+// A file-name parameter (RFC 2231) on continuation lines: UTF-8, percent
+// encoded, in numbered pieces when one line would be too long; a piece never
+// cuts a "%XX".
+QByteArray parametroNombre(const QByteArray &parametro, const QString &nombre)
+{
+    const QByteArray codificado = QUrl::toPercentEncoding(nombre);
+    const QByteArray entero = ' ' + parametro + "*=UTF-8''" + codificado;
+    if (entero.size() <= kLineaCabecera)
+        return entero;
+    QList<QByteArray> piezas{QByteArray()};
+    for (qsizetype i = 0; i < codificado.size();) {
+        const qsizetype largo = codificado.at(i) == '%' ? 3 : 1;
+        if (piezas.last().size() + largo > 48)
+            piezas << QByteArray();
+        piezas.last() += codificado.mid(i, largo);
+        i += largo;
+    }
+    QByteArray r;
+    for (int n = 0; n < piezas.size(); ++n)
+        r +=
+            (n ? ";\r\n " : " ") + parametro + '*' + QByteArray::number(n) + "*=" + (n ? "" : "UTF-8''") + piezas.at(n);
+    return r;
+}
 
 QByteArray direccionBytes(const QString &d)
 {
@@ -126,8 +150,9 @@ int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
 QString motivoDelServidor(const Rastro &r)
 {
     const QString t = r.respuesta.trimmed();
-    return t.startsWith(QLatin1Char('4')) || t.startsWith(QLatin1Char('5')) ? QStringLiteral(" (") + t + QLatin1Char(')')
-                                                                          : QString();
+    return t.startsWith(QLatin1Char('4')) || t.startsWith(QLatin1Char('5'))
+        ? QStringLiteral(" (") + t + QLatin1Char(')')
+        : QString();
 }
 
 // The failure of a send in the operator's words: the refused recipient,
@@ -164,7 +189,8 @@ QByteArray cabeceraPlegada(const QByteArray &nombre, const QString &valor)
         bool cabe = true;
         for (const QString &palabra : v.split(QLatin1Char(' '))) {
             const QByteArray pieza = ' ' + palabra.toLatin1();
-            if (!palabra.isEmpty() && linea.size() > nombre.size() + 1 && linea.size() + pieza.size() > kLineaCabecera) {
+            if (!palabra.isEmpty() && linea.size() > nombre.size() + 1
+                && linea.size() + pieza.size() > kLineaCabecera) {
                 r += linea + "\r\n";
                 linea.clear();
             }
@@ -364,9 +390,9 @@ QByteArray PyEmail::armarMensaje() const
     m += cabeceraPlegada("Subject", Motivo);
     m += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@rp-corvix>\r\n";
     m += "MIME-Version: 1.0\r\n";
-    m += "Content-Type: multipart/mixed; boundary=\"" + limite + "\"\r\n\r\n";
+    m += "Content-Type: multipart/mixed;\r\n boundary=\"" + limite + "\"\r\n\r\n";
     m += "--" + limite + "\r\n";
-    m += "Content-Type: multipart/alternative; boundary=\"" + alternativa + "\"\r\n\r\n";
+    m += "Content-Type: multipart/alternative;\r\n boundary=\"" + alternativa + "\"\r\n\r\n";
     m +=
         "--" + alternativa + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     m += base64Lineas(MensajeTexto.toUtf8());
@@ -377,10 +403,9 @@ QByteArray PyEmail::armarMensaje() const
     }
     m += "--" + alternativa + "--\r\n";
     for (const Adjunto &a : m_adjuntos) {
-        const QByteArray nombre = QUrl::toPercentEncoding(a.nombre);
         m += "--" + limite + "\r\n";
-        m += "Content-Type: application/octet-stream; name*=UTF-8''" + nombre + "\r\n";
-        m += "Content-Disposition: attachment; filename*=UTF-8''" + nombre + "\r\n";
+        m += "Content-Type: application/octet-stream;\r\n" + parametroNombre("name", a.nombre) + "\r\n";
+        m += "Content-Disposition: attachment;\r\n" + parametroNombre("filename", a.nombre) + "\r\n";
         m += "Content-Transfer-Encoding: base64\r\n\r\n";
         m += base64Lineas(a.datos);
     }

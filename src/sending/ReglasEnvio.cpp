@@ -242,7 +242,8 @@ QString textoFallaRed(int codigoCurl, int segundos)
     case CURLE_COULDNT_CONNECT: return QStringLiteral("No se pudo conectar con el servidor.");
     case CURLE_OPERATION_TIMEDOUT:
         return QStringLiteral("El servidor estuvo %1 segundos sin responder ni recibir datos.").arg(segundos);
-    case CURLE_RECV_ERROR: return QStringLiteral("Se cortó la conexión mientras se esperaba la respuesta del servidor.");
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Se cortó la conexión mientras se esperaba la respuesta del servidor.");
     case CURLE_SEND_ERROR: return QStringLiteral("Se cortó la conexión mientras se enviaban los datos al servidor.");
     case CURLE_GOT_NOTHING: return QStringLiteral("El servidor cerró la conexión sin responder.");
     case CURLE_WEIRD_SERVER_REPLY: return QStringLiteral("El servidor dio una respuesta que no corresponde.");

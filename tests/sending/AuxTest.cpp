@@ -166,8 +166,9 @@ TEST(Codificacion, TextoDeWhatsapp)
     EXPECT_EQ(codificarTextoWhatsapp(QStringLiteral("a\rb\nc")), QStringLiteral("a%0Ab%0Ac"));
     // Emoji are encoded whole, as UTF-8 (never "??"), and decode back equal.
     const QString emoji = QStringLiteral("¡Gracias! 😀👍🏽 te espero ❤️");
-    EXPECT_EQ(codificarTextoWhatsapp(emoji),
-              QStringLiteral("%C2%A1Gracias%21%20%F0%9F%98%80%F0%9F%91%8D%F0%9F%8F%BD%20te%20espero%20%E2%9D%A4%EF%B8%8F"));
+    EXPECT_EQ(
+        codificarTextoWhatsapp(emoji),
+        QStringLiteral("%C2%A1Gracias%21%20%F0%9F%98%80%F0%9F%91%8D%F0%9F%8F%BD%20te%20espero%20%E2%9D%A4%EF%B8%8F"));
     EXPECT_EQ(QUrl::fromPercentEncoding(codificarTextoWhatsapp(emoji).toLatin1()), emoji);
 }
 

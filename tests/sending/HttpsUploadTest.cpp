@@ -120,8 +120,10 @@ TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
     testsupport::writeAll(local, bytes);
 
     frm.uploadAdjuntoWeb(local, QStringLiteral("lento"), QStringLiteral("PDF"), true, false, false);
-    const QString carpeta = QStringLiteral("/Clientes/00012/") + QDate::currentDate().toString(QStringLiteral("yyyyMM"));
-    EXPECT_EQ(frm.LinkPublicado, QStringLiteral("https://archivos.corvix.test") + carpeta + QStringLiteral("/lento.PDF"));
+    const QString carpeta =
+        QStringLiteral("/Clientes/00012/") + QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    EXPECT_EQ(frm.LinkPublicado,
+              QStringLiteral("https://archivos.corvix.test") + carpeta + QStringLiteral("/lento.PDF"));
     EXPECT_EQ(msgs.count(), 0);
     EXPECT_EQ(testsupport::readAll(w.raiz + carpeta + QStringLiteral("/lento.PDF")), bytes);
     // The server took longer to read it than the silence allowed.

@@ -327,6 +327,11 @@ TEST(MailLayerCabeceras, AsuntosLargosLleganPlegadosYSeLeenIguales)
     };
     Conectado c;
     ASSERT_TRUE(c.listo) << c.m.lastError().toStdString();
+    // An attachment whose name fills a line many times over.
+    const QString nombreAdjunto =
+        QStringLiteral("Informe de órdenes pendientes ñandú ").repeated(5) + QStringLiteral(".pdf");
+    const QString adjunto = c.prueba.dir.path() + QLatin1Char('/') + nombreAdjunto;
+    testsupport::writeAll(adjunto, "%PDF-1.4\n");
     int n = 0;
     for (const auto &a : asuntos) {
         ASSERT_TRUE(c.m.Crear());
@@ -334,6 +339,9 @@ TEST(MailLayerCabeceras, AsuntosLargosLleganPlegadosYSeLeenIguales)
         c.m.Motivo = a.second;
         for (int i = 0; i < (n == 0 ? 40 : 1); ++i)
             ASSERT_TRUE(c.m.AgregarDestinatario(QStringLiteral("cliente%1@ejemplo.test").arg(i)));
+        if (n == 0) {
+            ASSERT_TRUE(c.m.Adjuntar(adjunto));
+        }
         ASSERT_TRUE(c.m.Enviar()) << a.first << ": " << c.m.lastError().toStdString();
         ++n;
         const QString eml = c.prueba.smtp->eml(n);
@@ -347,9 +355,11 @@ TEST(MailLayerCabeceras, AsuntosLargosLleganPlegadosYSeLeenIguales)
             enAsunto = l.startsWith("Subject:") || (enAsunto && continuacion);
             if (!enAsunto)
                 continue;
-            for (const QByteArray &palabra : l.split(' '))
-                if (palabra.startsWith("=?"))
+            for (const QByteArray &palabra : l.split(' ')) {
+                if (palabra.startsWith("=?")) {
                     EXPECT_LE(palabra.size(), 75) << a.first;
+                }
+            }
             EXPECT_NE(l.trimmed(), QByteArray()) << a.first; // no line of blanks only
         }
     }
@@ -357,6 +367,8 @@ TEST(MailLayerCabeceras, AsuntosLargosLleganPlegadosYSeLeenIguales)
     const Correo primero = leerCorreo(c.prueba.smtp->eml(1));
     EXPECT_EQ(primero.para.count(QLatin1Char('@')), 40);
     EXPECT_TRUE(primero.para.endsWith(QStringLiteral("cliente39@ejemplo.test")));
+    ASSERT_EQ(primero.adjuntos.size(), 1);
+    EXPECT_EQ(primero.adjuntos.first().first, nombreAdjunto);
 }
 
 TEST(MailLayerCabeceras, LineasDelAsuntoEnPalabrasCodificadas)
@@ -380,7 +392,8 @@ TEST(MailLayerCabeceras, LineasDelAsuntoEnPalabrasCodificadas)
         leido += QString::fromUtf8(bytes);
     }
     EXPECT_EQ(leido, QString(200, QChar(0xE9)));
-    EXPECT_EQ(cabeceraPlegada("Subject", QStringLiteral("Hola\r\nBcc: x@y")), QByteArray("Subject: Hola  Bcc: x@y\r\n"));
+    EXPECT_EQ(cabeceraPlegada("Subject", QStringLiteral("Hola\r\nBcc: x@y")),
+              QByteArray("Subject: Hola  Bcc: x@y\r\n"));
 }
 
 // Each refusal is told in Spanish, naming what was refused, with the
@@ -389,7 +402,7 @@ TEST(MailLayerErrores, CadaRechazoDiceQueFalloYLaRespuestaDelServidor)
 {
     struct Caso {
         const char *nombre;
-        QString remitente, destinatario, mensaje, error;
+        QString remitente, destinatario, asunto, error;
     };
     const QList<Caso> casos{
         {"destinatario", QStringLiteral("ventas@corvix.test"), QStringLiteral("rechazado@ejemplo.test"),
@@ -407,7 +420,7 @@ TEST(MailLayerErrores, CadaRechazoDiceQueFalloYLaRespuestaDelServidor)
     for (const Caso &k : casos) {
         ASSERT_TRUE(c.m.Crear());
         c.m.Remitente = k.remitente;
-        c.m.MensajeTexto = k.mensaje;
+        c.m.Motivo = k.asunto; // the subject travels as written
         ASSERT_TRUE(c.m.AgregarDestinatario(k.destinatario));
         EXPECT_FALSE(c.m.Enviar()) << k.nombre;
         EXPECT_EQ(c.m.lastError(), k.error) << k.nombre;

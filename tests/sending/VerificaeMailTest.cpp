@@ -471,14 +471,15 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
     // after the run's temporary folder is gone.
     const QString adjunto = filas.first().value(QStringLiteral("Adjunto")).toString();
     EXPECT_TRUE(adjunto.endsWith(QStringLiteral("/C00049_FC1.PDF"))) << adjunto.toStdString();
-    EXPECT_TRUE(adjunto.startsWith(platform::withTrailingSlash(platform::privateDataFolder()) +
-                                   QStringLiteral("E-MAILS/ENVIOS/")))
+    EXPECT_TRUE(adjunto.startsWith(platform::withTrailingSlash(platform::privateDataFolder())
+                                   + QStringLiteral("E-MAILS/ENVIOS/")))
         << adjunto.toStdString();
     platform::removeRunTempFolder();
     EXPECT_EQ(testsupport::readAll(adjunto), r.adjuntos.first().second);
-    EXPECT_EQ(QFileInfo(platform::withTrailingSlash(platform::privateDataFolder()) + QStringLiteral("E-MAILS"))
-                  .permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
-              QFile::Permissions());
+    EXPECT_EQ(
+        QFileInfo(platform::withTrailingSlash(platform::privateDataFolder()) + QStringLiteral("E-MAILS")).permissions()
+            & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+        QFile::Permissions());
 }
 
 // A collection receipt with withholdings, mailed at once by the demo rule of
@@ -611,8 +612,9 @@ TEST(VerificaeMail, RechazoDelServidorSeMuestraYQuedaConSuMotivo)
     for (const bool silencioso : {false, true}) {
         Correo_ e;
         ASSERT_TRUE(e.abierta);
-        e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, CuentaRel, MAILPGCB, MAILOT, "
-                                  "MAILOC) VALUES ('Compras', 'rechazado@c00049.corvix-demo.example', 'C00049', 1, 0, 0)"));
+        e.ejecutar(
+            QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, CuentaRel, MAILPGCB, MAILOT, "
+                           "MAILOC) VALUES ('Compras', 'rechazado@c00049.corvix-demo.example', 'C00049', 1, 0, 0)"));
         platform::ScriptedMessages msgs;
         FrmEnviar frm;
         frm.pSilencioso = silencioso;
@@ -625,11 +627,13 @@ TEST(VerificaeMail, RechazoDelServidorSeMuestraYQuedaConSuMotivo)
             EXPECT_EQ(msgs.count(), 0);
         } else {
             ASSERT_EQ(msgs.count(), 1);
-            EXPECT_EQ(msgs.last().text, QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + motivo);
+            EXPECT_EQ(msgs.last().text,
+                      QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + motivo);
         }
         const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
         ASSERT_EQ(filas.size(), 1);
-        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + motivo);
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(),
+                  QStringLiteral("ERROR AL ENVIAR: ") + motivo);
         EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("FC"));
         EXPECT_FALSE(frm.cargada());
     }
