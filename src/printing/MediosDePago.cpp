@@ -64,13 +64,13 @@ MediosDePago ObtieneMediosDePagoComprobante(const QString &tc, const QString &id
 QString ObtieneMailsContactos(const QString &tc, const QString &codigoCuenta)
 {
     const QString t = tc.trimmed().toUpper();
-    static const QStringList pagos{QStringLiteral("PG"), QStringLiteral("OPG"),  QStringLiteral("PGFP"),
-                                   QStringLiteral("CB"), QStringLiteral("CBFP"), QStringLiteral("CBCT")};
-    const QString bandera = pagos.contains(t) ? QStringLiteral("MAILPGCB")
-        : t == QLatin1String("OT")            ? QStringLiteral("MAILOT")
-        : t == QLatin1String("OC")            ? QStringLiteral("MAILOC")
-                                              : QString();
-    QString sql = QStringLiteral("SELECT EMail FROM ma_contactos WHERE CuentaRel = ? AND email <> ''");
+    // Only contacts marked to receive documents (MAILPGCB) take part; work
+    // orders and purchase orders need their own mark as well. A NULL mark is
+    // not set.
+    const QString bandera = t == QLatin1String("OT") ? QStringLiteral("MAILOT")
+        : t == QLatin1String("OC")                   ? QStringLiteral("MAILOC")
+                                                     : QString();
+    QString sql = QStringLiteral("SELECT EMail FROM ma_contactos WHERE CuentaRel = ? AND email <> '' AND MAILPGCB = 1");
     if (!bandera.isEmpty())
         sql += QStringLiteral(" AND ") + bandera + QStringLiteral(" = 1");
     sql += QStringLiteral(" ORDER BY IdContacto");

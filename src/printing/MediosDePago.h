@@ -18,9 +18,9 @@ struct MediosDePago {
 MediosDePago ObtieneMediosDePagoComprobante(const QString &tc, const QString &idComprobante);
 
 // The addresses of the account's contacts for the document type, joined by
-// ";"; each type by its own flag (payments and collections MAILPGCB, "OT"
-// MAILOT, "OC" MAILOC, any other type every contact with an address); when
-// none qualifies, the account's own address of MA_CUENTASADIC.
+// ";": contacts with an address and the MAILPGCB flag (invoices, payments,
+// collections and every other type), for "OT" also MAILOT, for "OC" also
+// MAILOC; when none qualifies, the account's own address of MA_CUENTASADIC.
 QString ObtieneMailsContactos(const QString &tc, const QString &codigoCuenta);
 
 } // namespace impresion

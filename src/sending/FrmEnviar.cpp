@@ -73,6 +73,7 @@ const QString kPromptCelular = QStringLiteral("Ingrese el Celular");
 const QString kAvisoOperador = QStringLiteral("Aviso al operador");
 const QString kFallaEnvio = QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta");
 constexpr int kTwip = 15;
+constexpr int kAltoVentana = 10635 / kTwip; // 709 px: with its title bar it fits a 768-pixel screen
 
 QString g_nombrePrograma;
 int g_esperaOutlook = 60000;
@@ -219,7 +220,7 @@ void FrmEnviar::construir()
     raiz->addWidget(construirEstado());
     conectarComandos();
     conectarTeclas();
-    resize(9600 / kTwip, 10635 / kTwip);
+    resize(9600 / kTwip, kAltoVentana);
 }
 
 QWidget *FrmEnviar::construirBarra()
@@ -859,13 +860,12 @@ void FrmEnviar::VerificarContacto()
                 ponerValor(p.second.first, v);
         }
     } else {
-        ponerValor(TxtNombre, QString());
+        // A new address: each box asks for its value by its prompt. The focus
+        // stays where the operator put it, so what is typed next (the
+        // message) never lands in the contact's name.
+        ponerPrompt(TxtNombre, kPromptNombre);
         ponerPrompt(TxtCargo, kPromptCargo);
         ponerPrompt(TxtTelefono, kPromptCelular);
-        // Invites the contact's name, unless the operator is pressing a
-        // button: taking the focus from it would swallow the click.
-        if (isVisible() && !qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
-            TxtNombre->setFocus();
     }
     if (igual(ModGlobal::ParametroAdicional, QStringLiteral("Email_Prueba"))) {
         setTexto(QStringLiteral("Asunto"), QStringLiteral("MENSAJE DE PRUEBA ORBE VEX"));
@@ -939,15 +939,21 @@ void FrmEnviar::EnvioCorrecto()
 
 void FrmEnviar::EnvioFallido(const QString &detalle)
 {
-    InformarErrorEnvio(kFallaEnvio, detalle);
+    // The server's reason (a refused recipient, sender or message) is what
+    // the operator reads and what the register keeps; the account is blamed
+    // only when nothing better is known.
+    InformarErrorEnvio(detalle.isEmpty() ? kFallaEnvio : detalle, detalle);
 }
 
 void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detalle)
 {
-    if (MostrarAntes && !pSilencioso)
+    // A reason is shown even when the window was not (a send without
+    // confirmation): only silent mode keeps it to the register.
+    if ((MostrarAntes || !detalle.isEmpty()) && !pSilencioso)
         platform::MsgBox(QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + mensaje
-                             + (detalle.isEmpty() ? QString() : QStringLiteral("\r\n") + detalle),
+                             + (detalle.isEmpty() || detalle == mensaje ? QString() : QStringLiteral("\r\n") + detalle),
                          vb::vbOKOnly);
+    m_ultimoRechazo = mensaje;
     if (!detalle.isEmpty())
         agregarEstado(detalle);
     lblProgress->clear();
@@ -973,9 +979,10 @@ void FrmEnviar::cmdSend_Click()
 void FrmEnviar::manejarErrorCorreo(long numero, const QString &descripcion)
 {
     reactivarEnvio();
+    const AvisoCorreo aviso = avisoErrorCorreo(numero, descripcion);
+    m_ultimoRechazo = aviso.texto.trimmed();
     if (pSilencioso)
         return;
-    const AvisoCorreo aviso = avisoErrorCorreo(numero, descripcion);
     platform::MsgBox(aviso.texto, vb::vbCritical, aviso.titulo);
 }
 
@@ -988,6 +995,7 @@ struct ErrorOutlook : std::runtime_error {
 
 bool FrmEnviar::EnviarPyMail()
 {
+    m_ultimoRechazo.clear();
     try {
         guardarMensajePorDefecto(texto(QStringLiteral("Mensaje")));
         const CuentaSmtp cuenta = cuentaSmtpConfigurada();
@@ -1191,12 +1199,14 @@ void FrmEnviar::enviarCorreo(PyEmail &correo, const QStringList &destinatarios)
 
 void FrmEnviar::avisarOperador(const QString &texto, int icono)
 {
+    m_ultimoRechazo = texto;
     if (!pSilencioso)
         platform::MsgBox(texto, icono, kAvisoOperador);
 }
 
 void FrmEnviar::rechazarEnvio(const QString &texto, QWidget *caja)
 {
+    m_ultimoRechazo = texto;
     reactivarEnvio();
     agregarEstado(texto.section(QStringLiteral("\r\n"), 0, 0));
     if (!pSilencioso)
@@ -1821,26 +1831,36 @@ void FrmEnviar::Image2_Click()
     optMetodoEnvio_Click(0);
 }
 
+void FrmEnviar::mostrarModo(std::initializer_list<QWidget *> mostrar, std::initializer_list<QWidget *> ocultar)
+{
+    // The other mode's boxes go first: were both shown at once for a moment,
+    // the window would grow to hold them all and stay that tall.
+    for (QWidget *w : ocultar)
+        w->hide();
+    for (QWidget *w : mostrar)
+        w->show();
+    ajustarAlto();
+}
+
+void FrmEnviar::ajustarAlto()
+{
+    // Every mode fits a 1366 x 768 screen: the window's own height, or what
+    // its boxes need when that is more.
+    layout()->activate();
+    resize(width(), qMax(kAltoVentana, minimumSizeHint().height()));
+}
+
 void FrmEnviar::optMetodoEnvio_Click(int Index)
 {
-    const int alto = 10635 / kTwip;
     UtilVex1->SetItemChecked(QStringLiteral("Email"), Index != 1);
     UtilVex1->SetItemChecked(QStringLiteral("Whatsapp"), Index == 1);
     if (Index != 1) {
         setWindowTitle(QStringLiteral("Formulario Envio de eMail"));
-        resize(width(), alto);
-        frameWhatsapp->hide();
-        Frame5[0]->show();
-        Frame3->show();
-        Frame4->show();
+        mostrarModo({Frame5[0], Frame3, Frame4}, {frameWhatsapp});
         return;
     }
     LinkPublicado.clear();
-    frameWhatsapp->show();
-    Frame5[0]->hide();
-    Frame3->hide();
-    Frame4->hide();
-    resize(width(), alto);
+    mostrarModo({frameWhatsapp}, {Frame5[0], Frame3, Frame4});
     setWindowTitle(QStringLiteral("Formulario Envio de Whatsapp"));
     frmEspera->show();
     QCoreApplication::processEvents();
@@ -1879,6 +1899,7 @@ void FrmEnviar::optMetodoEnvio_Click(int Index)
         }
     }
     frmEspera->hide();
+    ajustarAlto();
     const QString msg = texto(QStringLiteral("mensaje"));
     QString w = msg.trimmed().isEmpty() ? QString() : msg + QStringLiteral("\r\n");
     if (contiene(w, QStringLiteral("SALDO CONSOLIDADO DE CAJA ")))

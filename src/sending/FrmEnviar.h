@@ -115,6 +115,10 @@ public:
     void EnvioFallido(const QString &detalle = QString());
     void InformarErrorEnvio(const QString &mensaje, const QString &detalle = QString());
     bool EnviarPyMail();
+    // Why the last send did not go out, as the operator was told (a refused
+    // check, a transport failure, the server's refusal); empty after a send
+    // that went out or was never tried.
+    QString ultimoRechazo() const { return m_ultimoRechazo; }
     void EnviarDesdeOutLook();
     QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
                              bool EsContrato, bool EsPresupuesto);
@@ -202,6 +206,9 @@ private:
     void Form_Load();
     void Form_Unload();
     void prepararBarra();
+    // Shows one mode's boxes, hides the other's and sets the window's height.
+    void mostrarModo(std::initializer_list<QWidget *> mostrar, std::initializer_list<QWidget *> ocultar);
+    void ajustarAlto();
     void cierreEnvio();
     void manejarErrorCorreo(long numero, const QString &descripcion);
     bool publicarAdjuntosCorreo();
@@ -218,5 +225,6 @@ private:
     bool m_salidaWhatsapp = false;
     bool m_ultimaSubidaOk = false;
     sending::SendSettings m_ajustes;
+    QString m_ultimoRechazo;
     QImage m_imagen;
 };

@@ -22,7 +22,12 @@ namespace sending {
 
 QString CarpetaEnvio()
 {
-    const QString carpeta = GetWindowsTempFolder() + QStringLiteral("E-MAILS/ENVIOS/")
+    // Kept after the run: the register's attachment path must still name the
+    // file that was sent. Private to the user, as the documents are.
+    const QString envios = carpetaDatosPrivada(QStringLiteral("E-MAILS"));
+    if (envios.isEmpty())
+        return QString();
+    const QString carpeta = envios + QStringLiteral("ENVIOS/")
         + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QLatin1Char('/')
         + QTime::currentTime().toString(QStringLiteral("HH.mm.ss")) + QLatin1Char('/');
     return QDir().mkpath(carpeta) ? carpeta : QString();

@@ -13,8 +13,9 @@ namespace sending {
 
 // ---- send folder and attachment format ----
 
-// Base temporary folder + "E-MAILS/ENVIOS/" + date (dd-MM-yyyy) + "/" +
-// time (HH.mm.ss) + "/", created. Empty when it cannot be created.
+// The program's private data folder + "E-MAILS/ENVIOS/" + date (dd-MM-yyyy)
+// + "/" + time (HH.mm.ss) + "/", created and kept after the run ("E-MAILS"
+// open to its owner only). Empty when it cannot be created.
 QString CarpetaEnvio();
 
 // The attachment format of "eMail_formatoadjunto" (trimmed, "PDF" when

@@ -19,17 +19,6 @@ struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-QByteArray palabraCodificada(const QString &texto)
-{
-    bool ascii = true;
-    for (const QChar c : texto)
-        if (c.unicode() > 126 || (c.unicode() < 32 && c != QLatin1Char('\t')))
-            ascii = false;
-    if (ascii)
-        return texto.toLatin1();
-    return "=?UTF-8?B?" + texto.toUtf8().toBase64() + "?=";
-}
-
 QByteArray base64Lineas(const QByteArray &datos)
 {
     const QByteArray b = datos.toBase64();
@@ -39,17 +28,58 @@ QByteArray base64Lineas(const QByteArray &datos)
     return r;
 }
 
+// The characters of a text, a surrogate pair as one: a header is never cut
+// inside a character.
+QStringList caracteresDe(const QString &texto)
+{
+    QStringList r;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const bool par = texto.at(i).isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate();
+        r << texto.mid(i, par ? 2 : 1);
+        i += par ? 1 : 0;
+    }
+    return r;
+}
+
+bool asciiImprimible(const QString &t)
+{
+    for (const QChar c : t)
+        if (c.unicode() > 126 || (c.unicode() < 32 && c != QLatin1Char('\t')))
+            return false;
+    return true;
+}
+
+constexpr int kLineaCabecera = 78;   // recommended length of a header line
+constexpr int kLineaCodificada = 76; // a line holding encoded words
+constexpr int kPalabraCodificada = 75;
+
+// A file-name parameter (RFC 2231) on continuation lines: UTF-8, percent
+// encoded, in numbered pieces when one line would be too long; a piece never
+// cuts a "%XX".
+QByteArray parametroNombre(const QByteArray &parametro, const QString &nombre)
+{
+    const QByteArray codificado = QUrl::toPercentEncoding(nombre);
+    const QByteArray entero = ' ' + parametro + "*=UTF-8''" + codificado;
+    if (entero.size() <= kLineaCabecera)
+        return entero;
+    QList<QByteArray> piezas{QByteArray()};
+    for (qsizetype i = 0; i < codificado.size();) {
+        const qsizetype largo = codificado.at(i) == '%' ? 3 : 1;
+        if (piezas.last().size() + largo > 48)
+            piezas << QByteArray();
+        piezas.last() += codificado.mid(i, largo);
+        i += largo;
+    }
+    QByteArray r;
+    for (int n = 0; n < piezas.size(); ++n)
+        r +=
+            (n ? ";\r\n " : " ") + parametro + '*' + QByteArray::number(n) + "*=" + (n ? "" : "UTF-8''") + piezas.at(n);
+    return r;
+}
+
 QByteArray direccionBytes(const QString &d)
 {
     return direccionSola(d).toUtf8();
-}
-
-QByteArray cabeceraLimpia(const QString &t)
-{
-    QString s = t;
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return palabraCodificada(s);
 }
 
 struct Lector {
@@ -67,32 +97,147 @@ size_t leer(char *buf, size_t size, size_t n, void *userp)
     return size_t(k);
 }
 
-// Keeps the last RCPT TO the client sent, so a refused recipient can be
-// named. Nothing else of the exchange is kept (the login never).
+// What the exchange said, so a failure can be told in the operator's words:
+// the verb of the last command (never its arguments but a recipient's
+// address: the login is not kept) and the server's last complete answer.
 struct Rastro {
+    QByteArray comando; // "MAIL", "RCPT", "DATA", ...; "DATOS" once the server asked for the message
     QString ultimoRcpt;
     QString respuestaRcpt; // the server's answer to that RCPT TO
-    bool esperaRespuesta = false;
+    QString respuesta;     // the last complete answer
+    QString enCurso;       // lines of an answer still coming ("550-...")
+    bool cerrando = false; // QUIT sent: the goodbye is not the reason
 };
 
 int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
 {
     auto *r = static_cast<Rastro *>(userp);
-    const QByteArray linea = QByteArray(data, qsizetype(size)).trimmed();
-    if (tipo == CURLINFO_HEADER_OUT && linea.startsWith("RCPT TO:")) {
-        r->ultimoRcpt = QString::fromUtf8(linea.mid(8)).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-        r->respuestaRcpt.clear();
-        r->esperaRespuesta = true;
-    } else if (tipo == CURLINFO_HEADER_IN && r->esperaRespuesta) {
+    if ((tipo != CURLINFO_HEADER_OUT && tipo != CURLINFO_HEADER_IN) || r->cerrando)
+        return 0;
+    for (const QByteArray &crudo : QByteArray(data, qsizetype(size)).split('\n')) {
+        const QByteArray linea = crudo.trimmed();
+        if (linea.isEmpty())
+            continue;
+        if (tipo == CURLINFO_HEADER_OUT) {
+            const QByteArray verbo = linea.left(linea.indexOf(' ') < 0 ? linea.size() : linea.indexOf(' ')).toUpper();
+            if (verbo == "QUIT") {
+                r->cerrando = true;
+                return 0;
+            }
+            r->comando = verbo;
+            if (r->comando == "RCPT") {
+                r->ultimoRcpt = QString::fromUtf8(linea.mid(8)).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+                r->respuestaRcpt.clear();
+            }
+            r->enCurso.clear();
+            continue;
+        }
         // A multi-line answer ("550-...", "550 ...") is kept whole.
-        r->respuestaRcpt += (r->respuestaRcpt.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(linea);
-        if (linea.size() < 4 || linea.at(3) != '-')
-            r->esperaRespuesta = false;
+        r->enCurso += (r->enCurso.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(linea);
+        if (linea.size() >= 4 && linea.at(3) == '-')
+            continue;
+        r->respuesta = r->enCurso;
+        r->enCurso.clear();
+        if (r->comando == "RCPT")
+            r->respuestaRcpt = r->respuesta;
+        else if (r->comando == "DATA" && r->respuesta.startsWith(QLatin1String("354")))
+            r->comando = "DATOS";
     }
     return 0;
 }
 
+// A refusal of the server (4xx, 5xx) in parentheses, to follow the text.
+QString motivoDelServidor(const Rastro &r)
+{
+    const QString t = r.respuesta.trimmed();
+    return t.startsWith(QLatin1Char('4')) || t.startsWith(QLatin1Char('5'))
+        ? QStringLiteral(" (") + t + QLatin1Char(')')
+        : QString();
+}
+
+// The failure of a send in the operator's words: the refused recipient,
+// sender or message with the server's own answer, else what the network
+// layer could not do.
+QString textoFallaEnvio(CURLcode r, const Rastro &t, int segundos, const QString &remitente)
+{
+    if (t.comando == "RCPT" && !t.ultimoRcpt.isEmpty() && !t.respuestaRcpt.isEmpty()
+        && !t.respuestaRcpt.startsWith(QLatin1Char('2')))
+        return QStringLiteral("Dirección rechazada por el servidor: ") + t.ultimoRcpt + QStringLiteral(" (")
+            + t.respuestaRcpt + QLatin1Char(')');
+    const QString motivo = motivoDelServidor(t);
+    if (!motivo.isEmpty()) {
+        if (t.comando == "MAIL")
+            return QStringLiteral("El servidor rechazó el remitente ") + remitente + motivo;
+        if (t.comando == "DATA" || t.comando == "DATOS")
+            return QStringLiteral("El servidor rechazó el mensaje") + motivo;
+        if (r != CURLE_OPERATION_TIMEDOUT)
+            return QStringLiteral("El servidor de correo rechazó el envío") + motivo;
+    }
+    return textoFallaRed(int(r), segundos);
+}
+
 } // namespace
+
+QByteArray cabeceraPlegada(const QByteArray &nombre, const QString &valor)
+{
+    QString v = valor;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Plain text folds before a blank; a line may not grow past 78.
+    if (asciiImprimible(v) && !v.contains(QStringLiteral("=?"))) {
+        QByteArray r, linea = nombre + ':';
+        bool cabe = true;
+        for (const QString &palabra : v.split(QLatin1Char(' '))) {
+            const QByteArray pieza = ' ' + palabra.toLatin1();
+            if (!palabra.isEmpty() && linea.size() > nombre.size() + 1
+                && linea.size() + pieza.size() > kLineaCabecera) {
+                r += linea + "\r\n";
+                linea.clear();
+            }
+            linea += pieza;
+            cabe = cabe && linea.size() <= kLineaCabecera;
+        }
+        if (cabe)
+            return r + linea + "\r\n";
+    }
+    // Otherwise UTF-8 encoded words of whole characters, one a line.
+    const QByteArray inicio = "=?UTF-8?B?", fin = "?=";
+    QByteArray r, linea = nombre + ':', bytes;
+    auto cerrar = [&] {
+        linea += ' ' + inicio + bytes.toBase64() + fin;
+        r += linea + "\r\n";
+        linea.clear();
+        bytes.clear();
+    };
+    auto capacidad = [&] {
+        const qsizetype lugar =
+            qMin<qsizetype>(kLineaCodificada - linea.size() - 1, kPalabraCodificada) - inicio.size() - fin.size();
+        return lugar / 4 * 3;
+    };
+    for (const QString &c : caracteresDe(v)) {
+        const QByteArray u = c.toUtf8();
+        if (!bytes.isEmpty() && bytes.size() + u.size() > capacidad())
+            cerrar();
+        bytes += u;
+    }
+    if (!bytes.isEmpty() || r.isEmpty())
+        cerrar();
+    return r;
+}
+
+QByteArray listaPlegada(const QByteArray &nombre, const QStringList &direcciones)
+{
+    QByteArray r, linea = nombre + ':';
+    for (int i = 0; i < direcciones.size(); ++i) {
+        const QByteArray pieza = ' ' + direcciones.at(i).toUtf8() + (i + 1 < direcciones.size() ? "," : "");
+        if (i > 0 && linea.size() + pieza.size() > kLineaCabecera) {
+            r += linea + "\r\n";
+            linea.clear();
+        }
+        linea += pieza;
+    }
+    return r + linea + "\r\n";
+}
 
 long numeroErrorConexion(int c)
 {
@@ -173,9 +318,11 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
     CURL *c = static_cast<CURL *>(nuevaSesion());
     if (!c)
         throw MailError(kErrBaseCurl + CURLE_FAILED_INIT, QStringLiteral("No se pudo iniciar la conexión SMTP"));
-    char buf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, buf);
     curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    Rastro rastro;
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, depurar);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &rastro);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     const CURLcode r = curl_easy_perform(c);
     curl_easy_cleanup(c);
     m_curlCode = int(r);
@@ -183,17 +330,21 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
         m_conectado = true;
         return true;
     }
-    m_error = QString::fromUtf8(buf[0] ? buf : curl_easy_strerror(r));
-    const long numero = numeroErrorConexion(int(r));
+    const int segundos = qMax(tiempoEspera, 1);
+    m_error = textoFallaRed(int(r), segundos) + motivoDelServidor(rastro);
+    long numero = numeroErrorConexion(int(r));
     if (numero == 0)
         return false;
+    // A server that answered and then fell silent is not a missing connection.
+    if (r == CURLE_OPERATION_TIMEDOUT && !rastro.respuesta.isEmpty())
+        numero = kErrBaseCurl + r;
     if (numero == kErrSinConexion)
         throw MailError(numero, QStringLiteral(" No hay conexión a internet. Proceso cancelado."));
     if (r == CURLE_PEER_FAILED_VERIFICATION || r == CURLE_SSL_CACERT_BADFILE || r == CURLE_SSL_CONNECT_ERROR
         || r == CURLE_SSL_CERTPROBLEM || r == CURLE_USE_SSL_FAILED)
         throw MailError(numero,
                         QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: ") + m_error);
-    throw MailError(numero, m_error);
+    throw MailError(numero, QStringLiteral("Falló la conexión con el servidor SMTP: ") + m_error);
 }
 
 bool PyEmail::Crear()
@@ -235,16 +386,13 @@ QByteArray PyEmail::armarMensaje() const
     m += "From: " + direccionBytes(Remitente) + "\r\n";
     if (!ResponderA.trimmed().isEmpty())
         m += "Reply-To: " + direccionBytes(ResponderA) + "\r\n";
-    QByteArray para;
-    for (const QString &d : m_destinatarios)
-        para += (para.isEmpty() ? "" : ", ") + d.toUtf8();
-    m += "To: " + para + "\r\n";
-    m += "Subject: " + cabeceraLimpia(Motivo) + "\r\n";
+    m += listaPlegada("To", m_destinatarios);
+    m += cabeceraPlegada("Subject", Motivo);
     m += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@rp-corvix>\r\n";
     m += "MIME-Version: 1.0\r\n";
-    m += "Content-Type: multipart/mixed; boundary=\"" + limite + "\"\r\n\r\n";
+    m += "Content-Type: multipart/mixed;\r\n boundary=\"" + limite + "\"\r\n\r\n";
     m += "--" + limite + "\r\n";
-    m += "Content-Type: multipart/alternative; boundary=\"" + alternativa + "\"\r\n\r\n";
+    m += "Content-Type: multipart/alternative;\r\n boundary=\"" + alternativa + "\"\r\n\r\n";
     m +=
         "--" + alternativa + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     m += base64Lineas(MensajeTexto.toUtf8());
@@ -255,10 +403,9 @@ QByteArray PyEmail::armarMensaje() const
     }
     m += "--" + alternativa + "--\r\n";
     for (const Adjunto &a : m_adjuntos) {
-        const QByteArray nombre = QUrl::toPercentEncoding(a.nombre);
         m += "--" + limite + "\r\n";
-        m += "Content-Type: application/octet-stream; name*=UTF-8''" + nombre + "\r\n";
-        m += "Content-Disposition: attachment; filename*=UTF-8''" + nombre + "\r\n";
+        m += "Content-Type: application/octet-stream;\r\n" + parametroNombre("name", a.nombre) + "\r\n";
+        m += "Content-Disposition: attachment;\r\n" + parametroNombre("filename", a.nombre) + "\r\n";
         m += "Content-Transfer-Encoding: base64\r\n\r\n";
         m += base64Lineas(a.datos);
     }
@@ -296,8 +443,6 @@ bool PyEmail::Enviar()
         m_error = QStringLiteral("No se pudo iniciar la conexión SMTP");
         return false;
     }
-    char buf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, buf);
     const QByteArray de = "<" + direccionBytes(Remitente) + ">";
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, de.constData());
     curl_slist *rcpt = nullptr;
@@ -322,10 +467,7 @@ bool PyEmail::Enviar()
     m_curlCode = int(r);
     if (r == CURLE_OK)
         return true;
-    m_error = QString::fromUtf8(buf[0] ? buf : curl_easy_strerror(r));
-    if (m_error.startsWith(QStringLiteral("RCPT failed")) && !rastro.ultimoRcpt.isEmpty())
-        m_error = QStringLiteral("Dirección rechazada por el servidor: ") + rastro.ultimoRcpt + QStringLiteral(" (")
-            + rastro.respuestaRcpt + QLatin1Char(')');
+    m_error = textoFallaEnvio(r, rastro, qMax(tiempoEspera, 1), direccionSola(Remitente));
     return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPair>
 #include <QRegularExpression>
+#include <curl/curl.h>
 #include <cmath>
 
 namespace sending {
@@ -11,7 +12,7 @@ namespace sending {
 QString direccionSola(const QString &texto)
 {
     QString t = texto.trimmed();
-    const qsizetype a = t.indexOf(QLatin1Char('<')), b = t.lastIndexOf(QLatin1Char('>'));
+    const qsizetype b = t.lastIndexOf(QLatin1Char('>')), a = t.lastIndexOf(QLatin1Char('<'), b < 0 ? -1 : b);
     if (a >= 0 && b > a)
         t = t.mid(a + 1, b - a - 1).trimmed();
     return t;
@@ -109,11 +110,40 @@ bool direccionValida(const QString &texto)
     return at > 0 && at == a.lastIndexOf(QLatin1Char('@')) && at < a.size() - 1;
 }
 
+namespace {
+// The list split at ";" and "," outside a quoted display name and outside
+// "<...>": "\"Perez, Juan\" <juan@x>" is one recipient.
+QStringList piezasDeLista(const QString &texto)
+{
+    QStringList piezas{QString()};
+    bool comillas = false, angulo = false;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (comillas && c == QLatin1Char('\\') && i + 1 < texto.size()) {
+            piezas.last() += c;
+            piezas.last() += texto.at(++i);
+            continue;
+        }
+        if (c == QLatin1Char('"') && !angulo)
+            comillas = !comillas;
+        else if (c == QLatin1Char('<') && !comillas)
+            angulo = true;
+        else if (c == QLatin1Char('>') && !comillas)
+            angulo = false;
+        else if ((c == QLatin1Char(';') || c == QLatin1Char(',')) && !comillas && !angulo) {
+            piezas << QString();
+            continue;
+        }
+        piezas.last() += c;
+    }
+    return piezas;
+}
+} // namespace
+
 Destinatarios separarDestinatarios(const QString &texto)
 {
     Destinatarios r;
-    static const QRegularExpression separador(QStringLiteral("[;,]"));
-    for (const QString &pieza : texto.split(separador)) {
+    for (const QString &pieza : piezasDeLista(texto)) {
         const QString p = pieza.trimmed();
         if (p.isEmpty())
             continue;
@@ -201,6 +231,36 @@ AvisoCorreo avisoErrorCorreo(long numero, const QString &descripcion)
         return {QStringLiteral("La dirección de correo y/o la contraseña\r\nno son correctas."),
                 QStringLiteral(" No se envió el correo ")};
     default: return {descripcion, QStringLiteral(" No se envió el correo. ")};
+    }
+}
+
+QString textoFallaRed(int codigoCurl, int segundos)
+{
+    switch (codigoCurl) {
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("No se encontró el servidor (el nombre no existe).");
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("No se encontró el servidor proxy.");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("No se pudo conectar con el servidor.");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("El servidor estuvo %1 segundos sin responder ni recibir datos.").arg(segundos);
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Se cortó la conexión mientras se esperaba la respuesta del servidor.");
+    case CURLE_SEND_ERROR: return QStringLiteral("Se cortó la conexión mientras se enviaban los datos al servidor.");
+    case CURLE_GOT_NOTHING: return QStringLiteral("El servidor cerró la conexión sin responder.");
+    case CURLE_WEIRD_SERVER_REPLY: return QStringLiteral("El servidor dio una respuesta que no corresponde.");
+    case CURLE_LOGIN_DENIED: return QStringLiteral("El servidor rechazó la cuenta o la contraseña.");
+    case CURLE_USE_SSL_FAILED: return QStringLiteral("El servidor no ofrece conexión segura.");
+    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("No se pudo negociar la conexión segura con el servidor.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("El certificado del servidor no es de confianza o no corresponde a su nombre.");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("No se pudo leer el archivo de autoridades de certificación (CertificadoCA).");
+    case CURLE_SSL_CERTPROBLEM: return QStringLiteral("No se pudo usar el certificado local.");
+    case CURLE_URL_MALFORMAT: return QStringLiteral("La dirección del servidor no es válida.");
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("La dirección del servidor usa un protocolo no admitido.");
+    case CURLE_READ_ERROR: return QStringLiteral("No se pudo leer el archivo a enviar.");
+    case CURLE_OUT_OF_MEMORY: return QStringLiteral("No hay memoria suficiente para el envío.");
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("El envío fue cancelado.");
+    default: return QStringLiteral("Falló la comunicación con el servidor (error de red %1).").arg(codigoCurl);
     }
 }
 

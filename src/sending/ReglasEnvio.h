@@ -23,7 +23,8 @@ struct Destinatarios {
     QStringList validas;   // bare addresses, in the order written, repeats dropped
     QStringList invalidas; // pieces as written (trimmed)
 };
-// The "Para" text split at ";" and ","; empty pieces are skipped.
+// The "Para" text split at ";" and "," (not inside a quoted display name or
+// "<...>": "\"Perez, Juan\" <juan@x.com>" is one); empty pieces are skipped.
 Destinatarios separarDestinatarios(const QString &texto);
 
 // True when the text holds a line break (CR, LF or any other control
@@ -107,5 +108,10 @@ struct AvisoCorreo {
 // and description of MailError): refused account, no connection, missing
 // data, wrong password; anything else shows its own description.
 AvisoCorreo avisoErrorCorreo(long numero, const QString &descripcion);
+
+// What the network layer could not do, in the operator's words, for a
+// libcurl result of the mail, the upload or the file transfer; `segundos`
+// is the silence allowed (named when the server fell silent).
+QString textoFallaRed(int codigoCurl, int segundos);
 
 } // namespace sending

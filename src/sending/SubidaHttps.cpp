@@ -1,6 +1,7 @@
 #include "SubidaHttps.h"
 
 #include "MsgBox.h"
+#include "ReglasEnvio.h"
 #include "TextCodec1252.h"
 #include "eMailAux.h"
 
@@ -67,7 +68,6 @@ bool SubirArchivoHTTPS(const QString &sURL, const QString &sRutaArchivo, const Q
     CURL *c = curl_easy_init();
     if (!c)
         return fallar(QStringLiteral("Se produjo un error: no se pudo iniciar la conexión"), o, error);
-    char buf[CURL_ERROR_SIZE] = {0};
     QByteArray respuesta;
     curl_slist *cab = nullptr;
     const QByteArray tipo = "Content-Type: multipart/form-data; boundary=" + limite.toLatin1();
@@ -81,15 +81,19 @@ bool SubirArchivoHTTPS(const QString &sURL, const QString &sRutaArchivo, const Q
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, cab);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, guardarRespuesta);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &respuesta);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, buf);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
     const QByteArray ca = QFile::encodeName(o.certificadoCA);
     if (!o.certificadoCA.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMin(o.tiempoEspera, 30)));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(o.tiempoEspera));
+    // The limit counts silence, never the length of the upload: a large file
+    // on a slow line goes as long as bytes keep moving (or the answer comes)
+    // within tiempoEspera seconds.
+    const long espera = long(qMax(o.tiempoEspera, 1));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, qMin(espera, 30L));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, espera);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     const CURLcode r = curl_easy_perform(c);
     long estado = 0;
@@ -97,8 +101,7 @@ bool SubirArchivoHTTPS(const QString &sURL, const QString &sRutaArchivo, const Q
     curl_slist_free_all(cab);
     curl_easy_cleanup(c);
     if (r != CURLE_OK)
-        return fallar(QStringLiteral("Se produjo un error: ") + QString::fromUtf8(buf[0] ? buf : curl_easy_strerror(r)),
-                      o, error);
+        return fallar(QStringLiteral("Se produjo un error: ") + textoFallaRed(int(r), int(espera)), o, error);
     if (estado != 200)
         return fallar(QStringLiteral("Error en la subida: ") + QString::number(estado) + QStringLiteral(" - ")
                           + QString::fromUtf8(respuesta),

@@ -355,7 +355,13 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         for (const QString &campo : {De, Para, Asunto, Mensaje})
             frm.setTexto(campo, cajas.at(i++));
         frm.txtAttach->setText(cajas.at(4));
-        registrarFallo(frm, QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta"),
+        // The window already told the operator (unless silent); the row
+        // keeps its reason.
+        const QString motivo = frm.ultimoRechazo().trimmed();
+        registrarFallo(frm,
+                       motivo.isEmpty()
+                           ? QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta")
+                           : motivo,
                        false);
     }
     frm.Unload();

@@ -54,12 +54,18 @@ QString TempFilePath(const QString &prefix, const QString &ext, const QString &f
     return ruta;
 }
 
-QString sendLogFolder()
+QString carpetaDatosPrivada(const QString &nombre)
 {
-    const QString carpeta = platform::withTrailingSlash(platform::privateDataFolder()) + QStringLiteral("logs/");
-    QDir().mkpath(carpeta);
+    const QString carpeta = platform::withTrailingSlash(platform::privateDataFolder()) + nombre + QLatin1Char('/');
+    if (!QDir().mkpath(carpeta))
+        return QString();
     QFile::setPermissions(carpeta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return carpeta;
+}
+
+QString sendLogFolder()
+{
+    return carpetaDatosPrivada(QStringLiteral("logs"));
 }
 
 bool SaveUtf8(const QString &filePath, const QString &text)
@@ -317,6 +323,19 @@ bool sinCodificar(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '_'
         || u == '.' || u == '!';
 }
+// The text's characters, a pair of surrogates (an emoji) kept together:
+// encoded one half at a time each half would become "?".
+QStringList caracteres(const QString &texto)
+{
+    QStringList r;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const bool par = texto.at(i).isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate();
+        r << texto.mid(i, par ? 2 : 1);
+        if (par)
+            ++i;
+    }
+    return r;
+}
 QString porciento(const QByteArray &bytes)
 {
     QString r;
@@ -331,17 +350,17 @@ QString URLEncode(const QString &texto, const QString &codePage)
     const bool utf8 = codePage.compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0
         || codePage.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0;
     QString r;
-    for (const QChar c : texto) {
-        if (sinCodificar(c))
+    for (const QString &c : caracteres(texto)) {
+        if (c.size() == 1 && sinCodificar(c.at(0)))
             r += c;
-        else if (c == QLatin1Char(' '))
+        else if (c == QLatin1String(" "))
             r += QLatin1Char('+');
         else if (utf8)
-            r += porciento(QString(c).toUtf8());
+            r += porciento(c.toUtf8());
         else {
-            const QByteArray b = platform::toWindows1252(QString(c));
+            const QByteArray b = platform::toWindows1252(c);
             // A character the code page lacks goes as UTF-8 rather than "?".
-            r += porciento((b == "?" && c != QLatin1Char('?')) ? QString(c).toUtf8() : b);
+            r += porciento((b.contains('?') && c != QLatin1String("?")) ? c.toUtf8() : b);
         }
     }
     return r;
@@ -353,13 +372,14 @@ QString codificarTextoWhatsapp(const QString &texto)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QString r;
-    for (const QChar c : t) {
-        const ushort u = c.unicode();
-        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '_'
-            || u == '.' || u == '~')
+    for (const QString &c : caracteres(t)) {
+        const ushort u = c.at(0).unicode();
+        if (c.size() == 1
+            && ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '_'
+                || u == '.' || u == '~'))
             r += c;
         else
-            r += porciento(QString(c).toUtf8());
+            r += porciento(c.toUtf8());
     }
     return r;
 }

@@ -20,6 +20,9 @@ QString ArchivoTemporal(QString &prefijo, QString &extension);
 // a name that is already taken gets another random part. `folder` defaults to
 // the private temporary folder.
 QString TempFilePath(const QString &prefix, const QString &ext, const QString &folder = QString());
+// A folder of the program's private data folder (kept after the run), created
+// open to its owner only; with a trailing "/". Empty when it cannot be made.
+QString carpetaDatosPrivada(const QString &nombre);
 // The folder of send logs (private data folder + "/logs/"), created.
 QString sendLogFolder();
 // Writes the text as UTF-8 with the byte-order mark, replacing the file.

@@ -777,12 +777,12 @@ EntradaDisposicion BarraBase::entradaDisposicion() const
         if (it.visible)
             captionMasAncho = std::max(captionMasAncho, medirTexto(fuenteTitulo(it), it.caption));
     }
-    // A report bar laid out in a row gives every item the width of its
-    // widest caption in the font shown (plus the caption's margins), so no
-    // caption is cut; a bar in a column, and the menu bar's fixed boxes, keep
-    // their width.
+    // A bar laid out in a row (a report's, or a window's own such as the
+    // sending window's) gives every item the width of its widest caption in
+    // the font shown (plus the caption's margins), so no caption is cut; a
+    // bar in a column keeps its width.
     const bool enFila = e.autoOrientacion ? e.anchoInterior >= e.altoInterior : e.horizontal;
-    if (!e.vex && e.showCaptions && enFila)
+    if (e.showCaptions && enFila)
         e.anchoCaja = std::max(e.anchoCaja, std::ceil(captionMasAncho) + 20 + 60);
     return e;
 }

@@ -6,13 +6,18 @@ POST /subir?ruta_destino=<path> with a multipart/form-data body whose field
 "archivo" holds the file: the file is stored at ROOT/<path> (decoded with
 ENCODING, default cp1252) and the answer is 200 "OK". An empty body gets 400,
 a path that leaves ROOT 403, a path holding "fallo" 500 "fallo".
+A path holding "lento" is read slowly but steadily (32 KB every 0.1 s, from a
+small receive buffer) and the seconds the body took are written to
+ROOT/_duracion.txt; a path holding "mudo" is never read nor answered.
 The query of the last request is kept in ROOT/_query.txt.
 Prints READY when listening.
 """
 import http.server
 import os
+import socket
 import ssl
 import sys
+import time
 import urllib.parse
 
 port, root, cert, key = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
@@ -33,7 +38,21 @@ class Upload(http.server.BaseHTTPRequestHandler):
         with open(os.path.join(root, "_query.txt"), "w", encoding="utf-8") as f:
             f.write(parsed.query)
         length = int(self.headers.get("Content-Length", "0"))
-        body = self.rfile.read(length) if length else b""
+        if "mudo" in parsed.query:
+            time.sleep(120)  # silent: the client must give up first
+            return
+        if "lento" in parsed.query:
+            start, body = time.monotonic(), b""
+            while len(body) < length:
+                chunk = self.rfile.read(min(32768, length - len(body)))
+                if not chunk:
+                    break
+                body += chunk
+                time.sleep(0.1)
+            with open(os.path.join(root, "_duracion.txt"), "w") as f:
+                f.write("%.2f" % (time.monotonic() - start))
+        else:
+            body = self.rfile.read(length) if length else b""
         if not body:
             return self.answer(400, "cuerpo vacio")
         ctype = self.headers.get("Content-Type", "")
@@ -63,7 +82,16 @@ class Upload(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.HTTPServer(("127.0.0.1", port), Upload)
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def server_bind(self):
+        # A small receive buffer, so a slow reader really slows the sender.
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+        super().server_bind()
+
+
+server = Server(("127.0.0.1", port), Upload)
 context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
 context.load_cert_chain(cert, key)
 server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -5,7 +5,9 @@ usage: smtp_server.py PORT OUTDIR MODE [USER PASSWORD CERT KEY]
 MODE: plain (no TLS), starttls (STARTTLS required), tls (implicit TLS).
 USER "*" accepts any login (for a program run by hand).
 Every accepted mail is written to OUTDIR/<n>.eml with OUTDIR/<n>.env (sender
-and recipients, one a line). Recipients starting with "rechazado" get 550.
+and recipients, one a line). Recipients starting with "rechazado" get 550, a
+sender starting with "sinpermiso" 530, a message holding "rechazar-mensaje"
+554. Lines over 1000 bytes are refused as the standard says (500).
 Prints READY when listening; runs until killed.
 A slow server: SMTP_RETARDO (seconds) delays every answer to MAIL, RCPT and
 DATA; SMTP_RETARDO_DATOS (seconds) delays only the answer to the end of DATA.
@@ -35,6 +37,8 @@ class Handler:
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         await asyncio.sleep(RETARDO)
+        if address.lower().startswith("sinpermiso"):
+            return "530 5.7.0 sender not allowed"
         envelope.mail_from = address
         envelope.mail_options.extend(mail_options)
         return "250 OK"
@@ -48,6 +52,8 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         await asyncio.sleep(RETARDO + RETARDO_DATOS)
+        if b"rechazar-mensaje" in (envelope.original_content or envelope.content or b"").lower():
+            return "554 5.6.0 message content rejected"
         Handler.count += 1
         base = os.path.join(outdir, str(Handler.count))
         with open(base + ".eml", "wb") as f:

@@ -566,15 +566,19 @@ TEST_F(ImpresionComprobante, ContactosPorLaMarcaDeCadaTipo)
         "INSERT INTO MA_CONTACTOS (IdContacto, Email, CuentaRel, MAILPGCB, MAILOT, MAILOC) VALUES "
         "(90001, 'pagos@herrera.com', 'C00049', 1, 0, 0), (90002, 'taller@herrera.com', 'C00049', 0, 1, 0), "
         "(90003, 'compras@herrera.com', 'C00049', 0, 0, 1), (90004, '', 'C00049', 1, 1, 1), "
-        "(90005, 'todo@herrera.com', 'C00049', 1, 1, NULL)"));
+        "(90005, 'todo@herrera.com', 'C00049', 1, 1, NULL), (90006, 'oc@herrera.com', 'C00049', 1, 0, 1), "
+        "(90007, 'nadie@herrera.com', 'C00049', 0, 0, 0)"));
+    // Only contacts marked for documents (MAILPGCB) take part; a work order or
+    // a purchase order needs its own mark too. A contact with no mark never
+    // gets the invoice.
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OPG"), QStringLiteral("C00049")),
-              QStringLiteral("pagos@herrera.com;todo@herrera.com"));
+              QStringLiteral("pagos@herrera.com;todo@herrera.com;oc@herrera.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("ot"), QStringLiteral("C00049")),
-              QStringLiteral("taller@herrera.com;todo@herrera.com"));
+              QStringLiteral("todo@herrera.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OC"), QStringLiteral("C00049")),
-              QStringLiteral("compras@herrera.com"));
+              QStringLiteral("oc@herrera.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00049")),
-              QStringLiteral("pagos@herrera.com;taller@herrera.com;compras@herrera.com;todo@herrera.com"));
+              QStringLiteral("pagos@herrera.com;todo@herrera.com;oc@herrera.com"));
     sql(QStringLiteral(
         "INSERT OR REPLACE INTO MA_CUENTASADIC (Codigo, mail) VALUES ('C00001', 'vega@restaurante.com')"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00001")),

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -150,6 +151,9 @@ TEST(Codificacion, UrlEncodeDeLaRutaDestino)
         {"Año", "UTF-8", "A%C3%B1o"},
         {"€", "windows-1252", "%80"},
         {"日", "windows-1252", "%E6%97%A5"},
+        // A character outside the basic plane (two UTF-16 halves) goes whole.
+        {"Hola 😀", "windows-1252", "Hola+%F0%9F%98%80"},
+        {"😀👍", "UTF-8", "%F0%9F%98%80%F0%9F%91%8D"},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(URLEncode(c.entrada, c.pagina), c.salida) << c.entrada.toStdString();
@@ -160,6 +164,12 @@ TEST(Codificacion, TextoDeWhatsapp)
     EXPECT_EQ(codificarTextoWhatsapp(QStringLiteral("Hola mundo\r\nchau & más #1 +x=y")),
               QStringLiteral("Hola%20mundo%0Achau%20%26%20m%C3%A1s%20%231%20%2Bx%3Dy"));
     EXPECT_EQ(codificarTextoWhatsapp(QStringLiteral("a\rb\nc")), QStringLiteral("a%0Ab%0Ac"));
+    // Emoji are encoded whole, as UTF-8 (never "??"), and decode back equal.
+    const QString emoji = QStringLiteral("¡Gracias! 😀👍🏽 te espero ❤️");
+    EXPECT_EQ(
+        codificarTextoWhatsapp(emoji),
+        QStringLiteral("%C2%A1Gracias%21%20%F0%9F%98%80%F0%9F%91%8D%F0%9F%8F%BD%20te%20espero%20%E2%9D%A4%EF%B8%8F"));
+    EXPECT_EQ(QUrl::fromPercentEncoding(codificarTextoWhatsapp(emoji).toLatin1()), emoji);
 }
 
 TEST(Codificacion, GetStringFile)

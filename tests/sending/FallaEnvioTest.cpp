@@ -101,7 +101,7 @@ TEST(FallaEnvio, ContactosQueNoSePuedenLeerSeInforman)
     EXPECT_EQ(sending::mailsContactos(QStringLiteral("CB"), QStringLiteral("C00049"), true), QString());
     EXPECT_EQ(msgs.count(), 1);
     EXPECT_EQ(lineasDelLog().size(), lineas + 1);
-    // The other types do not read the missing flag.
-    EXPECT_NO_THROW(sending::mailsContactos(QStringLiteral("FC"), QStringLiteral("C00049"), false));
-    EXPECT_EQ(msgs.count(), 1);
+    // Every type reads the flag: an invoice's contacts are those marked too.
+    EXPECT_EQ(sending::mailsContactos(QStringLiteral("FC"), QStringLiteral("C00049"), false), QString());
+    EXPECT_EQ(msgs.count(), 2);
 }

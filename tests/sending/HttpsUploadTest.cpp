@@ -1,9 +1,11 @@
 // The HTTPS multipart upload against a local HTTPS server with a test
-// certificate authority.
+// certificate authority, alone and as the sending window publishes.
+#include "FrmEnviar.h"
 #include "MsgBox.h"
 #include "SendingTestSupport.h"
 #include "SubidaHttps.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -95,4 +97,42 @@ TEST(SubidaHttps, CuerpoMultiparte)
     const QString l = limiteMultiparte();
     EXPECT_TRUE(l.startsWith(QString(27, QLatin1Char('-'))));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^-{27}[0-9A-F]{1,7}$")).match(l).hasMatch());
+}
+
+// The publishing time-out counts silence, as set in the program's settings
+// ([Publicacion] TiempoEspera, here 2 s): a slow but steady upload that lasts
+// longer than that goes through; a server that neither reads nor answers is
+// cut, and the operator is told in Spanish what happened.
+TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
+{
+    Entorno e;
+    ASSERT_TRUE(e.abierta);
+    ASSERT_TRUE(e.codigoCliente(QStringLiteral("00012")));
+    Web w;
+    ASSERT_TRUE(w.par->listo()) << w.par->salida().toStdString();
+    w.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("TiempoEspera"), QStringLiteral("2"));
+    platform::ScriptedMessages msgs;
+    FrmEnviar frm;
+    frm.Load();
+    const QString local = w.dir.path() + QStringLiteral("/grande.pdf");
+    QByteArray bytes(1536 * 1024, 'p');
+    testsupport::writeAll(local, bytes);
+
+    frm.uploadAdjuntoWeb(local, QStringLiteral("lento"), QStringLiteral("PDF"), true, false, false);
+    const QString carpeta =
+        QStringLiteral("/Clientes/00012/") + QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    EXPECT_EQ(frm.LinkPublicado,
+              QStringLiteral("https://archivos.corvix.test") + carpeta + QStringLiteral("/lento.PDF"));
+    EXPECT_EQ(msgs.count(), 0);
+    EXPECT_EQ(testsupport::readAll(w.raiz + carpeta + QStringLiteral("/lento.PDF")), bytes);
+    // The server took longer to read it than the silence allowed.
+    EXPECT_GT(testsupport::readAll(w.raiz + QStringLiteral("/_duracion.txt")).toDouble(), 2.5);
+
+    frm.uploadAdjuntoWeb(local, QStringLiteral("mudo"), QStringLiteral("PDF"), true, false, false);
+    EXPECT_EQ(frm.LinkPublicado, QStringLiteral("** Error al subir el archivo mudo.PDF"));
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text,
+              QStringLiteral("Se produjo un error: El servidor estuvo 2 segundos sin responder ni recibir datos."));
+    EXPECT_FALSE(QFileInfo::exists(w.raiz + carpeta + QStringLiteral("/mudo.PDF")));
 }

@@ -1,6 +1,7 @@
 // The mail library layer against a real SMTP server on 127.0.0.1.
 #include "PyEmail.h"
 #include "SendingTestSupport.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -265,5 +266,164 @@ TEST(MailLayerTiempos, ServidorQueCallaMasQueElLimite_Falla)
     ASSERT_TRUE(s.prueba->smtp->par->listo());
     QString error;
     EXPECT_FALSE(enviarGrande(*s.prueba, 2, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, QStringLiteral("El servidor estuvo 2 segundos sin responder ni recibir datos. (curl 28)"));
+}
+
+namespace {
+// A connected client on a plain local server, with one recipient.
+struct Conectado {
+    Conectado() : prueba(QStringLiteral("plain"))
+    {
+        m.usarSSL = false;
+        m.tiempoEspera = 10;
+        int puerto = prueba.smtp->puerto;
+        listo = prueba.smtp->par->listo()
+            && m.Conectar(QStringLiteral("127.0.0.1"), QStringLiteral("ventas@corvix.test"),
+                          QStringLiteral("clave-prueba"), puerto)
+            && m.Crear();
+        m.Remitente = QStringLiteral("ventas@corvix.test");
+        m.MensajeTexto = QStringLiteral("Hola");
+    }
+    PruebaSmtp prueba;
+    PyEmail m;
+    bool listo = false;
+};
+
+// The header lines of a received message (up to the blank line), unfolded
+// lines kept apart.
+QList<QByteArray> lineasDeCabecera(const QString &eml)
+{
+    QList<QByteArray> r;
+    for (const QByteArray &l : testsupport::readAll(eml).split('\n')) {
+        const QByteArray s = l.endsWith('\r') ? l.chopped(1) : l;
+        if (s.isEmpty())
+            break;
+        r << s;
+    }
+    return r;
+}
+} // namespace
+
+// Long subjects (accents, a customer name of 3,000 characters, a word with no
+// blank, emoji) and a long recipient list reach the server folded as the mail
+// standard says, and read back equal.
+TEST(MailLayerCabeceras, AsuntosLargosLleganPlegadosYSeLeenIguales)
+{
+    QString acentos;
+    while (acentos.size() < 760)
+        acentos += QStringLiteral("Facturación de órdenes pendientes año 2024 ñandú ");
+    acentos.truncate(760);
+    QString cliente;
+    while (cliente.size() < 3000)
+        cliente += QStringLiteral("DISTRIBUIDORA PATAGÓNICA DEL SUR ");
+    cliente.truncate(3000);
+    const QList<QPair<const char *, QString>> asuntos{
+        {"760_con_acentos", acentos},
+        {"cliente_de_3000", QStringLiteral("Comprobante (fc 000500000101a) ") + cliente},
+        {"ascii_largo_con_blancos", QString(40, QLatin1Char('x')).append(QStringLiteral(" palabra")).repeated(12)},
+        {"palabra_sin_blancos", QString(300, QLatin1Char('z'))},
+        {"emoji_en_el_borde", QString(37, QLatin1Char('a')) + QStringLiteral("😀😀😀 fin ") + QString(80, QChar(0xF1))},
+        {"corto", QStringLiteral("Ranking de ventas")},
+    };
+    Conectado c;
+    ASSERT_TRUE(c.listo) << c.m.lastError().toStdString();
+    // An attachment whose name fills a line many times over.
+    const QString nombreAdjunto =
+        QStringLiteral("Informe de órdenes pendientes ñandú ").repeated(5) + QStringLiteral(".pdf");
+    const QString adjunto = c.prueba.dir.path() + QLatin1Char('/') + nombreAdjunto;
+    testsupport::writeAll(adjunto, "%PDF-1.4\n");
+    int n = 0;
+    for (const auto &a : asuntos) {
+        ASSERT_TRUE(c.m.Crear());
+        c.m.Remitente = QStringLiteral("ventas@corvix.test");
+        c.m.Motivo = a.second;
+        for (int i = 0; i < (n == 0 ? 40 : 1); ++i)
+            ASSERT_TRUE(c.m.AgregarDestinatario(QStringLiteral("cliente%1@ejemplo.test").arg(i)));
+        if (n == 0) {
+            ASSERT_TRUE(c.m.Adjuntar(adjunto));
+        }
+        ASSERT_TRUE(c.m.Enviar()) << a.first << ": " << c.m.lastError().toStdString();
+        ++n;
+        const QString eml = c.prueba.smtp->eml(n);
+        const Correo r = leerCorreo(eml);
+        ASSERT_TRUE(r.ok) << a.first;
+        EXPECT_EQ(r.asunto, a.second) << a.first;
+        bool enAsunto = false;
+        for (const QByteArray &l : lineasDeCabecera(eml)) {
+            EXPECT_LE(l.size(), 78) << a.first << ": " << l.constData();
+            const bool continuacion = l.startsWith(' ');
+            enAsunto = l.startsWith("Subject:") || (enAsunto && continuacion);
+            if (!enAsunto)
+                continue;
+            for (const QByteArray &palabra : l.split(' ')) {
+                if (palabra.startsWith("=?")) {
+                    EXPECT_LE(palabra.size(), 75) << a.first;
+                }
+            }
+            EXPECT_NE(l.trimmed(), QByteArray()) << a.first; // no line of blanks only
+        }
+    }
+    // The forty recipients of the first mail are all in its folded "To".
+    const Correo primero = leerCorreo(c.prueba.smtp->eml(1));
+    EXPECT_EQ(primero.para.count(QLatin1Char('@')), 40);
+    EXPECT_TRUE(primero.para.endsWith(QStringLiteral("cliente39@ejemplo.test")));
+    ASSERT_EQ(primero.adjuntos.size(), 1);
+    EXPECT_EQ(primero.adjuntos.first().first, nombreAdjunto);
+}
+
+TEST(MailLayerCabeceras, LineasDelAsuntoEnPalabrasCodificadas)
+{
+    // Encoded words hold whole characters and at most 75 characters; the
+    // first line leaves room for the header's name.
+    const QByteArray h = cabeceraPlegada("Subject", QString(200, QChar(0xE9)));
+    const QList<QByteArray> lineas = h.chopped(2).split('\n');
+    ASSERT_GT(lineas.size(), 1);
+    QString leido;
+    for (int i = 0; i < lineas.size(); ++i) {
+        QByteArray l = lineas.at(i);
+        if (l.endsWith('\r'))
+            l.chop(1);
+        EXPECT_LE(l.size(), 76) << i;
+        EXPECT_EQ(l.startsWith(' '), i > 0) << i;
+        const QByteArray palabra = l.mid(l.indexOf("=?"));
+        ASSERT_TRUE(palabra.startsWith("=?UTF-8?B?") && palabra.endsWith("?=")) << l.constData();
+        const QByteArray bytes = QByteArray::fromBase64(palabra.mid(10, palabra.size() - 12));
+        EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "a character cut at line " << i;
+        leido += QString::fromUtf8(bytes);
+    }
+    EXPECT_EQ(leido, QString(200, QChar(0xE9)));
+    EXPECT_EQ(cabeceraPlegada("Subject", QStringLiteral("Hola\r\nBcc: x@y")),
+              QByteArray("Subject: Hola  Bcc: x@y\r\n"));
+}
+
+// Each refusal is told in Spanish, naming what was refused, with the
+// server's own answer; a server that falls silent names the time waited.
+TEST(MailLayerErrores, CadaRechazoDiceQueFalloYLaRespuestaDelServidor)
+{
+    struct Caso {
+        const char *nombre;
+        QString remitente, destinatario, asunto, error;
+    };
+    const QList<Caso> casos{
+        {"destinatario", QStringLiteral("ventas@corvix.test"), QStringLiteral("rechazado@ejemplo.test"),
+         QStringLiteral("Hola"),
+         QStringLiteral("Dirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)")},
+        {"remitente", QStringLiteral("sinpermiso@corvix.test"), QStringLiteral("cliente@ejemplo.test"),
+         QStringLiteral("Hola"),
+         QStringLiteral("El servidor rechazó el remitente sinpermiso@corvix.test (530 5.7.0 sender not allowed)")},
+        {"mensaje", QStringLiteral("ventas@corvix.test"), QStringLiteral("cliente@ejemplo.test"),
+         QStringLiteral("rechazar-mensaje"),
+         QStringLiteral("El servidor rechazó el mensaje (554 5.6.0 message content rejected)")},
+    };
+    Conectado c;
+    ASSERT_TRUE(c.listo);
+    for (const Caso &k : casos) {
+        ASSERT_TRUE(c.m.Crear());
+        c.m.Remitente = k.remitente;
+        c.m.Motivo = k.asunto; // the subject travels as written
+        ASSERT_TRUE(c.m.AgregarDestinatario(k.destinatario));
+        EXPECT_FALSE(c.m.Enviar()) << k.nombre;
+        EXPECT_EQ(c.m.lastError(), k.error) << k.nombre;
+    }
+    EXPECT_FALSE(QFile::exists(c.prueba.smtp->eml()));
 }

@@ -9,6 +9,7 @@
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "PasswordCodec.h"
+#include "ProgramFolder.h"
 #include "ReportEngine.h"
 #include "SendingTestSupport.h"
 #include "TestSupport.h"
@@ -440,7 +441,8 @@ TEST(LinkDeDocumento, UnaSubidaFallidaNoSeRegistra)
 }
 
 // The demo invoice, mailed at once by the demo rule of sales documents to
-// every contact of its account, with its PDF.
+// the account's contacts marked to receive documents (not the work-order
+// contact), with its PDF.
 TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
 {
     Correo_ e;
@@ -449,7 +451,7 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
     const sendingtest::Correo r =
         enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")});
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example, obras@c00049.corvix-demo.example"));
+    EXPECT_EQ(r.para, QStringLiteral("tesoreria@c00049.corvix-demo.example"));
     EXPECT_EQ(r.responderA, QStringLiteral("ventas@corvix-demo.example"));
     EXPECT_TRUE(r.asunto.startsWith(QStringLiteral("Comprobante (fc 000500000101a) "))) << r.asunto.toStdString();
     EXPECT_TRUE(r.texto.contains(QStringLiteral("Adjuntamos el comprobante de referencia.")));
@@ -464,8 +466,20 @@ TEST(VerificaeMail, FacturaSeEnviaEnseguidaConSuPdf)
     EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("FC"));
     EXPECT_EQ(filas.first().value(QStringLiteral("IdComprobante")).toString(), QStringLiteral("000500000101A"));
     EXPECT_EQ(filas.first().value(QStringLiteral("Para")).toString(),
-              QStringLiteral("tesoreria@c00049.corvix-demo.example;obras@c00049.corvix-demo.example"));
-    EXPECT_TRUE(filas.first().value(QStringLiteral("Adjunto")).toString().endsWith(QStringLiteral("/C00049_FC1.PDF")));
+              QStringLiteral("tesoreria@c00049.corvix-demo.example"));
+    // The attachment the register names is kept in the private data folder
+    // after the run's temporary folder is gone.
+    const QString adjunto = filas.first().value(QStringLiteral("Adjunto")).toString();
+    EXPECT_TRUE(adjunto.endsWith(QStringLiteral("/C00049_FC1.PDF"))) << adjunto.toStdString();
+    EXPECT_TRUE(adjunto.startsWith(platform::withTrailingSlash(platform::privateDataFolder())
+                                   + QStringLiteral("E-MAILS/ENVIOS/")))
+        << adjunto.toStdString();
+    platform::removeRunTempFolder();
+    EXPECT_EQ(testsupport::readAll(adjunto), r.adjuntos.first().second);
+    EXPECT_EQ(
+        QFileInfo(platform::withTrailingSlash(platform::privateDataFolder()) + QStringLiteral("E-MAILS")).permissions()
+            & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+        QFile::Permissions());
 }
 
 // A collection receipt with withholdings, mailed at once by the demo rule of
@@ -588,4 +602,80 @@ TEST(LinkDeDocumento, ImprimeElComprobanteLoPublicaYLoRegistra)
     EXPECT_EQ(e.valor(QStringLiteral("SELECT COUNT(*) FROM MA_CUENTAS_ARCHIVOS_RELACIONADOS")).toInt(), 1);
     ASSERT_EQ(msgs2.count(), 1);
     EXPECT_TRUE(msgs2.last().text.startsWith(QStringLiteral("No se publicó el comprobante FC 000599999999A.\r\n")));
+}
+
+// An invoice sent at once whose recipient the server refuses (550): the
+// operator is told why (unless silent) and the register row keeps the
+// server's answer, not a guess about the account.
+TEST(VerificaeMail, RechazoDelServidorSeMuestraYQuedaConSuMotivo)
+{
+    for (const bool silencioso : {false, true}) {
+        Correo_ e;
+        ASSERT_TRUE(e.abierta);
+        e.ejecutar(
+            QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Email, CuentaRel, MAILPGCB, MAILOT, "
+                           "MAILOC) VALUES ('Compras', 'rechazado@c00049.corvix-demo.example', 'C00049', 1, 0, 0)"));
+        platform::ScriptedMessages msgs;
+        FrmEnviar frm;
+        frm.pSilencioso = silencioso;
+        Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")};
+        EXPECT_EQ(l.contandoVentanas(frm), 0);
+        EXPECT_FALSE(e.recibido());
+        const QString motivo = QStringLiteral("Dirección rechazada por el servidor: "
+                                              "rechazado@c00049.corvix-demo.example (550 5.1.1 mailbox unavailable)");
+        if (silencioso) {
+            EXPECT_EQ(msgs.count(), 0);
+        } else {
+            ASSERT_EQ(msgs.count(), 1);
+            EXPECT_EQ(msgs.last().text,
+                      QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + motivo);
+        }
+        const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+        ASSERT_EQ(filas.size(), 1);
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(),
+                  QStringLiteral("ERROR AL ENVIAR: ") + motivo);
+        EXPECT_EQ(filas.first().value(QStringLiteral("TC")).toString(), QStringLiteral("FC"));
+        EXPECT_FALSE(frm.cargada());
+    }
+}
+
+// A send the window refuses before anything goes out (here the server is
+// gone) keeps the window's reason in the row instead of blaming the account.
+TEST(VerificaeMail, FallaDelTransporteQuedaConSuMotivo)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    e.contactos(QStringLiteral("C00049"));
+    e.configuracion(QStringLiteral("email_puerto"), QString::number(testsupport::freePort()));
+    platform::ScriptedMessages msgs;
+    FrmEnviar frm;
+    Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")};
+    EXPECT_EQ(l.contandoVentanas(frm), 0);
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, QStringLiteral(" No hay conexión a internet. Proceso cancelado."));
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(),
+              QStringLiteral("ERROR AL ENVIAR: No hay conexión a internet. Proceso cancelado."));
+}
+
+// A customer name of 3,000 characters with accents makes a subject the
+// server accepts once folded; it reads back whole.
+TEST(VerificaeMail, AsuntoConNombreLargoLlegaEntero)
+{
+    Correo_ e;
+    ASSERT_TRUE(e.abierta);
+    e.contactos(QStringLiteral("C00049"));
+    QString nombre;
+    while (nombre.size() < 3000)
+        nombre += QStringLiteral("CONSTRUCCIONES Y MONTAJES PATAGÓNICOS ÑANDÚ ");
+    nombre.truncate(3000);
+    ASSERT_TRUE(e.ejecutar(QStringLiteral("UPDATE ma_cuentas SET descripcion = ? WHERE codigo = 'C00049'"), {nombre}));
+    const sendingtest::Correo r =
+        enviadoEnSeguida(e, {QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.asunto, QStringLiteral("Comprobante (fc 000500000101a) ") + nombre.toLower());
+    const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
 }

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace sendingtest;
@@ -287,7 +288,9 @@ TEST(CorreoVentana, AsuntoVacioYDestinatarioRechazado)
         << v.msgs.last().text.toStdString();
     const auto r = v.registro();
     ASSERT_EQ(r.size(), 1);
-    EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + kFalla);
+    EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(),
+              QStringLiteral("ERROR AL ENVIAR: Dirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 "
+                             "mailbox unavailable)"));
     EXPECT_FALSE(v.frm.cargada());
 }
 
@@ -922,9 +925,10 @@ TEST(CorreoVentana, CadaDireccionEscritaRecibeONadaSeEnvia)
         {"lista_con_blanco", QStringLiteral("a@x.test, b @y.test"), QString(),
          QStringLiteral("Dirección de correo no válida: b @y.test\r\nNo se envió el correo.")},
         {"una_rechazada_por_el_servidor", QStringLiteral("a@x.test; rechazado@ejemplo.test"), QString(),
-         QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + kFalla
-             + QStringLiteral(
-                 "\r\nDirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)")},
+         QStringLiteral("El envío del Email falló por las posibles razones:: \r\n"
+                        "Dirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)")},
+        {"coma_en_nombre_entre_comillas", QStringLiteral("\"Perez, Juan\" <juan@x.test>; b@y.test"),
+         QStringLiteral("juan@x.test\nb@y.test\n"), QString()},
     };
     int enviados = 0;
     for (const Caso &c : casos) {
@@ -939,6 +943,12 @@ TEST(CorreoVentana, CadaDireccionEscritaRecibeONadaSeEnvia)
             EXPECT_EQ(v.msgs.last().text, c.aviso) << c.nombre;
             for (const auto &fila : v.registro())
                 EXPECT_NE(fila.value(QStringLiteral("Status")).toString(), QStringLiteral("OK")) << c.nombre;
+            // A refusal of the server keeps its reason in the register.
+            if (c.aviso.startsWith(QStringLiteral("El envío"))) {
+                EXPECT_EQ(v.registro().value(0).value(QStringLiteral("Status")).toString(),
+                          QStringLiteral("ERROR AL ENVIAR: ") + c.aviso.section(QStringLiteral("\r\n"), 1))
+                    << c.nombre;
+            }
             continue;
         }
         ++enviados;
@@ -1044,4 +1054,128 @@ TEST(CorreoVentana, PrimerClicEnEnviarTrasEscribirParaNoSePierde)
     QCoreApplication::processEvents();
     EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Ingrese el Cargo"));
     v.frm.hide();
+}
+
+// The server refuses the recipient of a send without confirmation (the
+// window not shown): the operator still reads why, in Spanish, and the
+// register keeps the server's answer; silent mode only registers it.
+TEST(CorreoVentana, RechazoDelServidorSeMuestraAunqueLaVentanaNoSeMostro)
+{
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    const QString motivo =
+        QStringLiteral("Dirección rechazada por el servidor: rechazado@ejemplo.test (550 5.1.1 mailbox unavailable)");
+    for (const bool silencioso : {false, true}) {
+        Ventana v;
+        v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+        v.frm.MostrarAntes = false;
+        v.frm.pSilencioso = silencioso;
+        v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("rechazado@ejemplo.test"));
+        v.frm.cmdSend_Click();
+        ASSERT_EQ(v.msgs.count(), silencioso ? 0 : 1);
+        if (!silencioso) {
+            EXPECT_EQ(v.msgs.last().text,
+                      QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + motivo);
+        }
+        const auto r = v.registro();
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + motivo);
+        EXPECT_EQ(v.frm.ultimoRechazo(), motivo);
+    }
+    EXPECT_FALSE(QFile::exists(prueba.smtp->eml()));
+}
+
+// Leaving "Para" for the message does not move the typing into the
+// contact's name: the name box asks by its prompt, the message typed goes
+// out as the mail's body, and the new contact has no name.
+TEST(CorreoVentana, LoEscritoTrasParaQuedaEnElMensaje)
+{
+    PruebaSmtp prueba(QStringLiteral("plain"));
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    Ventana v;
+    v.e.configuracion(QStringLiteral("eMail_SSL"), QStringLiteral("NO"));
+    v.cuentaSmtp(prueba.smtp->puerto);
+    v.frm.setTexto(QStringLiteral("Para"), QString());
+    v.frm.setTexto(QStringLiteral("Mensaje"), QString());
+    v.frm.show();
+    v.frm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.frm));
+    QWidget *para = v.frm.campo(QStringLiteral("Para"));
+    auto *mensaje = qobject_cast<QPlainTextEdit *>(v.frm.campo(QStringLiteral("Mensaje")));
+    para->setFocus();
+    QTest::keyClicks(para, QStringLiteral("nuevo.contacto@ejemplo.test"));
+    QTest::mouseClick(mensaje->viewport(), Qt::LeftButton);
+    QCoreApplication::processEvents(); // the contact lookup after leaving "Para"
+    QTest::qWait(0);
+    ASSERT_EQ(QApplication::focusWidget(), mensaje);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hola Juan, va la factura."));
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Mensaje")), QStringLiteral("Hola Juan, va la factura."));
+    EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Ingrese el Nombre"));
+    EXPECT_TRUE(v.frm.TxtNombre->property("ConPrompt").toBool());
+    // Tab from "Para" does not land in the name either.
+    para->setFocus();
+    QTest::keyClick(para, Qt::Key_Tab);
+    QTest::qWait(0);
+    EXPECT_NE(QApplication::focusWidget(), v.frm.TxtNombre);
+    v.frm.cmdSend_Click();
+    EXPECT_EQ(v.msgs.count(), 0);
+    const Correo r = leerCorreo(prueba.smtp->eml());
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.texto.trimmed(), QStringLiteral("Hola Juan, va la factura."));
+    const auto f = v.e.filas(QStringLiteral("SELECT * FROM MA_CONTACTOS WHERE email = 'nuevo.contacto@ejemplo.test'"));
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_EQ(f.first().value(QStringLiteral("Nombre_y_Apellido")).toString(), QString());
+}
+
+// The window fits a 1366 x 768 screen in both modes, with every button of
+// the mode inside it and the toolbar's captions whole.
+TEST(CambioDeModo, LaVentanaCabeEnLaPantallaEnAmbosModos)
+{
+    Ventana v;
+    v.frm.show();
+    for (const int modo : {1, 0, 1}) {
+        v.frm.optMetodoEnvio_Click(modo);
+        QCoreApplication::processEvents();
+        const int alto = v.frm.height();
+        EXPECT_LE(alto, 728) << "modo " << modo; // 768 less the title bar and a margin
+        EXPECT_LE(v.frm.minimumSizeHint().height(), 728) << "modo " << modo;
+        EXPECT_LE(v.frm.width(), 1366);
+        const QList<QPushButton *> botones = modo == 1
+            ? QList<QPushButton *>{v.frm.cmdEnviarWhatsapp, v.frm.cmdSalir, v.frm.CmdCopiar, v.frm.CmdBuscar}
+            : QList<QPushButton *>{v.frm.cmdSend, v.frm.cmdExit, v.frm.CmdConsultar, v.frm.cmdBrowse};
+        for (QPushButton *b : botones) {
+            ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+            const QRect r(b->mapTo(&v.frm, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(v.frm.rect().contains(r)) << b->objectName().toStdString() << " modo " << modo;
+        }
+        for (int i = 0; i < v.frm.UtilVex1->Count(); ++i) {
+            if (v.frm.UtilVex1->item(i).visible) {
+                EXPECT_EQ(v.frm.UtilVex1->item(i).textoMostrado.simplified(),
+                          v.frm.UtilVex1->item(i).caption.simplified())
+                    << v.frm.UtilVex1->item(i).caption.toStdString();
+            }
+        }
+    }
+    v.frm.hide();
+}
+
+// An emoji in the WhatsApp message reaches the send link whole, as UTF-8.
+TEST(Whatsapp, EmojiEnElEnlaceDeEnvio)
+{
+    Ventana v;
+    v.e.ajuste(QStringLiteral("WhatsApp"), QStringLiteral("DireccionEnvio"), QStringLiteral("https://wa.test"));
+    v.frm.Unload();
+    v.frm.Load();
+    QStringList abiertos;
+    auto apertura = testsupport::aperturas([&](const QString &d, int) { abiertos << d; });
+    v.frm.optMetodoEnvio_Click(1);
+    v.frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
+    v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Gracias 😀👍"));
+    v.frm.cmdEnviarWhatsapp_Click();
+    ASSERT_EQ(abiertos.size(), 1);
+    EXPECT_EQ(abiertos.last(),
+              QStringLiteral("https://wa.test/send?phone=%2B5491144445555&text=Gracias%20%F0%9F%98%80%F0%9F%91%8D"));
+    const QString texto = abiertos.last().section(QStringLiteral("&text="), 1);
+    EXPECT_EQ(QUrl::fromPercentEncoding(texto.toLatin1()), QStringLiteral("Gracias 😀👍"));
+    EXPECT_EQ(v.registro().value(0).value(QStringLiteral("Mensaje")).toString(), QStringLiteral("Gracias 😀👍"));
 }

@@ -194,7 +194,7 @@ TEST_F(ToolbarVentana, PaintedItemBadgeCheckAndAttentionColours)
 
     // The attention dot of NUEVO, and GRABAR's count on its attention colour.
     const UbicacionItem &nuevo = vex->item(2).ubicacion;
-    EXPECT_EQ(img.pixelColor(v.punto(nuevo.caja.x + 742, nuevo.caja.y + 98)), qc(RGB(220, 64, 64)));
+    EXPECT_EQ(img.pixelColor(v.punto(nuevo.caja.x + nuevo.caja.w - 98, nuevo.caja.y + 98)), qc(RGB(220, 64, 64)));
     EXPECT_FALSE(nuevo.badgeVisible);
     const UbicacionItem &grabar = vex->item(3).ubicacion;
     EXPECT_GT(contar(img, *vex, grabar.badge, RGB(0, 160, 0)), 20);
