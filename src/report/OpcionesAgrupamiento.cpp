@@ -29,7 +29,7 @@ const Opcion kOpciones[] = {
     {"Por U.Negocio-Fecha", "G:{VT_Corvax.UNegocio} & \" \" & {VT_Corvax.Fecha}"},
     {"Otros...", "G:"},
     {"Por Categoria de Cliente", "CorvaxCategoria"},
-    {"Por Zona", "G:trim({MA_CUENTASADIC_1.zona}) & \" \" & {TA_ZONAS.DESCRIPCION}"},
+    {"Por Zona", "G:{MA_CUENTASADIC_1.zona} & \" \" & {TA_ZONAS.DESCRIPCION}"},
 };
 
 struct Campo {

@@ -527,15 +527,15 @@ QString TextoGrupoComparativo(const RankingState &s, int opcion)
     case 1: return rubro;
     case 2: return QStringLiteral("Grupo=trim({Vt_Corvax.Cuenta}) & ' ' & {Ma_Cuentas_1.Descripcion}");
     case 3: return QStringLiteral("Grupo=trim({Vt_Corvax.CuentaProveedor}) & ' ' & {MA_CUENTAS.Descripcion}");
-    case 5: return QStringLiteral("Grupo=trim({Vt_Corvax.IdTipo}) & '-' & {V_TA_TIPOARTICULO.Descripcion}");
-    case 6: return QStringLiteral("Grupo=trim({Vt_Corvax.IdVendedor}) & ' - ' & {V_TA_VENDEDORES.Nombre}");
+    case 5: return QStringLiteral("Grupo={Vt_Corvax.IdTipo} & '-' & {V_TA_TIPOARTICULO.Descripcion}");
+    case 6: return QStringLiteral("Grupo={Vt_Corvax.IdVendedor} & ' - ' & {V_TA_VENDEDORES.Nombre}");
     case 7: return QStringLiteral("Grupo={Vt_Corvax.IdFamilia} + ' ' +  {Vt_Corvax.Descripcion}");
     case 9: return QStringLiteral("Grupo={Vt_Corvax.Id%1} + ' ' +  {Vt_Corvax.Nivel%1}").arg(nivelComparativo(s));
     case 10:
-        return QStringLiteral("Grupo=trim({Vt_Corvax.UNegocio}) & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
+        return QStringLiteral("Grupo={Vt_Corvax.UNegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
     case 11: return s.GrupoOtros.trimmed().isEmpty() ? QString() : QStringLiteral("Grupo=") + s.GrupoOtros;
     case 12: return kGrupoCategoria;
-    case 13: return QStringLiteral("Grupo=trim({MA_CUENTASADIC_1.ZONA}) & ' ' & {TA_ZONAS.DESCRIPCION}");
+    case 13: return QStringLiteral("Grupo={MA_CUENTASADIC_1.ZONA} & ' ' & {TA_ZONAS.DESCRIPCION}");
     default: return {};
     }
 }
@@ -682,7 +682,7 @@ void formulasAgrupamiento(const RankingState &s, int tipoReporte, QStringList &f
     const QString tag = OptTipoRepTag(tipoReporte);
     if (tag.left(2).compare(QLatin1String("G:"), Qt::CaseInsensitive) == 0) {
         f[25] = s.ChkUnidadNegocio != 0
-            ? QStringLiteral("GrupoPrincipal=trim({VT_Corvax.Unegocio}) & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}")
+            ? QStringLiteral("GrupoPrincipal={VT_Corvax.Unegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}")
             : QStringLiteral("GrupoPrincipal=trim({VT_Corvax.ArtMoneda}) & ' ' & {TA_MONEDAS.DESCRIPCION}");
         if (tipoReporte == 11) {
             f[22] = QStringLiteral("SubTitulo=") + literal(s.txtotro);

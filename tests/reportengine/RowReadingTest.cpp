@@ -176,7 +176,7 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
     // "ZZ-1" and "zz-1 " are one article (in pesos: 2 and 3 of both months,
     // 10.5 + 1.125 and 20.25 + 7.375 of both); "Ñz-1" and "nz-1" are two.
     const QStringList byArticle = report(state(0, 0));
-    EXPECT_EQ(byArticle.filter(QStringLiteral("ZZ-1-Zeta   | 10,00 | 23,25 | 55,25 | 32,00 | 57,92")).size(), 1)
+    EXPECT_EQ(byArticle.filter(QStringLiteral("ZZ-1-Zeta | 10,00 | 23,25 | 55,25 | 32,00 | 57,92")).size(), 1)
         << byArticle.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(byArticle.filter(QStringLiteral("Ñz-1-Eñe")).size(), 1);
     EXPECT_EQ(byArticle.filter(QStringLiteral("nz-1-Ene")).size(), 1);
