@@ -13,10 +13,14 @@ const Opcion kOpciones[] = {
     // The code and description, and the brand and presentation the description does not already hold.
     {"Por Artículo",
      "G:trim({V_MA_ARTICULOS.IdArticulo}) & \"-\" & trim({V_MA_ARTICULOS.DESCRIPCION}) & "
-     "(if ISNULL({V_TA_TIPOARTICULO.DESCRIPCION}) or trim({V_TA_TIPOARTICULO.DESCRIPCION}) = \"\" or UpperCase({V_MA_ARTICULOS.DESCRIPCION}) like (\"*\" & "
-     "UpperCase(trim({V_TA_TIPOARTICULO.DESCRIPCION})) & \"*\") then \"\" else \" \" & trim({V_TA_TIPOARTICULO.DESCRIPCION})) & "
-     "(if ISNULL({V_MA_ARTICULOS.PRESENTACION}) or trim({V_MA_ARTICULOS.PRESENTACION}) = \"\" or UpperCase({V_MA_ARTICULOS.DESCRIPCION}) like (\"*\" & "
-     "UpperCase(trim({V_MA_ARTICULOS.PRESENTACION})) & \"*\") then \"\" else \" \" & trim({V_MA_ARTICULOS.PRESENTACION}))"},
+     "(if ISNULL({V_TA_TIPOARTICULO.DESCRIPCION}) or trim({V_TA_TIPOARTICULO.DESCRIPCION}) = \"\" or "
+     "UpperCase({V_MA_ARTICULOS.DESCRIPCION}) like (\"*\" & "
+     "UpperCase(trim({V_TA_TIPOARTICULO.DESCRIPCION})) & \"*\") then \"\" else \" \" & "
+     "trim({V_TA_TIPOARTICULO.DESCRIPCION})) & "
+     "(if ISNULL({V_MA_ARTICULOS.PRESENTACION}) or trim({V_MA_ARTICULOS.PRESENTACION}) = \"\" or "
+     "UpperCase({V_MA_ARTICULOS.DESCRIPCION}) like (\"*\" & "
+     "UpperCase(trim({V_MA_ARTICULOS.PRESENTACION})) & \"*\") then \"\" else \" \" & "
+     "trim({V_MA_ARTICULOS.PRESENTACION}))"},
     {"Por Rubro de Artículo", "G:{V_MA_ARTICULOS.IDRUBRO} + \"-\" + {V_TA_Rubros.Descripcion}"},
     {"Por Cliente", "G:{VT_Corvax.Cuenta} & \" \" & {Ma_Cuentas_1.Descripcion}"},
     {"Por Proveedor", "G:{V_MA_ARTICULOS.CUENTAPROVEEDOR} + \"  \" + {ma_cuentas.descripcion}"},

@@ -531,8 +531,7 @@ QString TextoGrupoComparativo(const RankingState &s, int opcion)
     case 6: return QStringLiteral("Grupo={Vt_Corvax.IdVendedor} & ' - ' & {V_TA_VENDEDORES.Nombre}");
     case 7: return QStringLiteral("Grupo={Vt_Corvax.IdFamilia} + ' ' +  {Vt_Corvax.Descripcion}");
     case 9: return QStringLiteral("Grupo={Vt_Corvax.Id%1} + ' ' +  {Vt_Corvax.Nivel%1}").arg(nivelComparativo(s));
-    case 10:
-        return QStringLiteral("Grupo={Vt_Corvax.UNegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
+    case 10: return QStringLiteral("Grupo={Vt_Corvax.UNegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
     case 11: return s.GrupoOtros.trimmed().isEmpty() ? QString() : QStringLiteral("Grupo=") + s.GrupoOtros;
     case 12: return kGrupoCategoria;
     case 13: return QStringLiteral("Grupo={MA_CUENTASADIC_1.ZONA} & ' ' & {TA_ZONAS.DESCRIPCION}");

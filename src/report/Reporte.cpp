@@ -137,12 +137,12 @@ ranking::RankingState Rp_Corvix::EstadoActual() const
     s.FrmCantidadVisible = !FrmCantidad->isHidden();
     const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
     if (!unidad.isEmpty())
-        s.nombreUnidadEquiv = DB_Dll::Main()
-                                  .DatosTabla(QStringLiteral("V_TA_UNIDAD"), ranking::codigoTabla(unidad, 4),
-                                              QStringLiteral("DESCRIPCION"), QStringLiteral("IDUnidad"), 8, QString(),
-                                              false, true)
-                                  .toString()
-                                  .trimmed();
+        s.nombreUnidadEquiv =
+            DB_Dll::Main()
+                .DatosTabla(QStringLiteral("V_TA_UNIDAD"), ranking::codigoTabla(unidad, 4),
+                            QStringLiteral("DESCRIPCION"), QStringLiteral("IDUnidad"), 8, QString(), false, true)
+                .toString()
+                .trimmed();
     s.CboCol1ListIndex = CboCol1->currentIndex();
     s.CboCol1Text = CboCol1->currentText();
     s.cboCol2ListIndex = cboCol2->currentIndex();

@@ -68,11 +68,11 @@ namespace {
 // A date's month as the pages write it ("Marzo 2024"); any other value as text.
 QString monthText(const QVariant &v)
 {
-    static const char *const names[] = {"Enero", "Febrero", "Marzo",     "Abril",   "Mayo",      "Junio",
+    static const char *const names[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
                                         "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
-    const QDate d = v.typeId() == QMetaType::QDate       ? v.toDate()
-        : v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
-                                             : QDate();
+    const QDate d = v.typeId() == QMetaType::QDate ? v.toDate()
+        : v.typeId() == QMetaType::QDateTime       ? v.toDateTime().date()
+                                                   : QDate();
     if (!d.isValid())
         return valueToText(v);
     return QString::fromLatin1(names[d.month() - 1]) + QLatin1Char(' ') + QString::number(d.year());

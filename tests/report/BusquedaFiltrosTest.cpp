@@ -327,7 +327,7 @@ TEST(BusquedaFiltros, ProvinciaElegidaLlenaDesdeYHasta)
             ASSERT_NE(lista, nullptr);
             v.tecla(Qt::Key_Down);
             for (int i = 0; i < lista->count() && lista->currentItem()
-                            && lista->currentItem()->data(Qt::UserRole).toString().trimmed() != QStringLiteral("2");
+                 && lista->currentItem()->data(Qt::UserRole).toString().trimmed() != QStringLiteral("2");
                  ++i)
                 v.tecla(Qt::Key_Down);
             ASSERT_TRUE(lista->currentItem());

@@ -80,9 +80,9 @@ class Services : public ranking::RankingServices {
 public:
     QString Cfg(const QString &key) override
     {
-        const auto r = queryRows(QStringLiteral("figures"),
-                                 QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE GRUPO = 'DATOS' AND CLAVE = '%1'")
-                                     .arg(key));
+        const auto r = queryRows(
+            QStringLiteral("figures"),
+            QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE GRUPO = 'DATOS' AND CLAVE = '%1'").arg(key));
         return r.isEmpty() ? QStringLiteral(" ") : r[0][0].toString();
     }
     bool ReescribirClaves(const QStringList &statements, const QVector<ranking::ClaveConfiguracion> &keys,
@@ -249,9 +249,9 @@ const Period kPlain(const char *from, const char *to)
 
 // The month of a sale as the monthly summary's rows read it ("Marzo 2024").
 #define MONTH_LABEL                                                                                                    \
-    "(CASE CAST(strftime('%m', c.FECHA) AS INTEGER) WHEN 1 THEN 'Enero' WHEN 2 THEN 'Febrero' WHEN 3 THEN 'Marzo' "  \
-    "WHEN 4 THEN 'Abril' WHEN 5 THEN 'Mayo' WHEN 6 THEN 'Junio' WHEN 7 THEN 'Julio' WHEN 8 THEN 'Agosto' "            \
-    "WHEN 9 THEN 'Septiembre' WHEN 10 THEN 'Octubre' WHEN 11 THEN 'Noviembre' ELSE 'Diciembre' END || ' ' || "      \
+    "(CASE CAST(strftime('%m', c.FECHA) AS INTEGER) WHEN 1 THEN 'Enero' WHEN 2 THEN 'Febrero' WHEN 3 THEN 'Marzo' "    \
+    "WHEN 4 THEN 'Abril' WHEN 5 THEN 'Mayo' WHEN 6 THEN 'Junio' WHEN 7 THEN 'Julio' WHEN 8 THEN 'Agosto' "             \
+    "WHEN 9 THEN 'Septiembre' WHEN 10 THEN 'Octubre' WHEN 11 THEN 'Noviembre' ELSE 'Diciembre' END || ' ' || "         \
     "strftime('%Y', c.FECHA))"
 #define HEADING_LABEL "a.IDRUBRO || '-' || (SELECT r.DESCRIPCION FROM TA_RUBROS r WHERE r.IDRubro = a.IDRUBRO)"
 #define BRAND_LABEL "a.IDTIPO || '-' || (SELECT b.DESCRIPCION FROM TA_TIPOARTICULO b WHERE b.IDTIPO = a.IDTIPO)"
@@ -286,7 +286,8 @@ void originCurrencyTotals(const QJsonObject &report, const char *from, const cha
     const QString rate = QStringLiteral(
         "(CASE WHEN (SELECT m.LOCAL FROM TA_MONEDAS m WHERE m.IdMoneda = a.IdMoneda) = 1 THEN 1.0 "
         "WHEN c.IdMoneda = a.IdMoneda THEN c.COTIZACION "
-        "ELSE COALESCE((SELECT q.COTIZACION FROM TA_COTIZACIONES q WHERE q.IdMoneda = a.IdMoneda AND q.FECHA <= c.FECHA "
+        "ELSE COALESCE((SELECT q.COTIZACION FROM TA_COTIZACIONES q WHERE q.IdMoneda = a.IdMoneda AND q.FECHA <= "
+        "c.FECHA "
         "ORDER BY q.FECHA DESC LIMIT 1), (SELECT q.COTIZACION FROM TA_COTIZACIONES q WHERE q.IdMoneda = a.IdMoneda "
         "ORDER BY q.FECHA LIMIT 1), (SELECT m.COTIZACION FROM TA_MONEDAS m WHERE m.IdMoneda = a.IdMoneda)) END)");
     const auto expected = queryRows(QStringLiteral("figures"),
@@ -629,7 +630,8 @@ const Request kRequests[] = {
      "'   1', '   1', '   1', 1.0, 30000, 0), (90003, 'FC', '000199999997A', 0, '2025-06-21', 'C00054', '   1', "
      "'   1', '   1', '   1', 1.0, 20000, 0);"
      "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
-     "VALUES (90002, 90002, 1, '100218 ', '   1', 3, 10000, 6000), (90003, 90003, 1, '100218', '   1', 2, 10000, 6000)"},
+     "VALUES (90002, 90002, 1, '100218 ', '   1', 3, 10000, 6000), (90003, 90003, 1, '100218', '   1', 2, 10000, "
+     "6000)"},
 
     // A monthly summary over part of its first and last months: the months
     // shown sum only the days inside the period, for every grouping.
@@ -701,11 +703,8 @@ const Request kRequests[] = {
          s = request(5, "01/04/2025", "30/04/2025");
          s.ChkComparativo = 1;
      },
-     "1",
-     APRIL_2025,
-     "Por Marca",
-     "trim(a.IDTIPO) || '-' || (SELECT b.DESCRIPCION FROM TA_TIPOARTICULO b WHERE b.IDTIPO = a.IDTIPO)",
-     nullptr,
+     "1", APRIL_2025, "Por Marca",
+     "trim(a.IDTIPO) || '-' || (SELECT b.DESCRIPCION FROM TA_TIPOARTICULO b WHERE b.IDTIPO = a.IDTIPO)", nullptr,
      nullptr,
      [](const QJsonObject &report) {
          EXPECT_TRUE(headingText(report).contains(
@@ -717,9 +716,7 @@ const Request kRequests[] = {
          s = request(13, "01/04/2025", "30/04/2025");
          s.ChkComparativo = 1;
      },
-     "1",
-     APRIL_2025,
-     "Por Zona",
+     "1", APRIL_2025, "Por Zona",
      "trim(d.ZONA) || ' ' || COALESCE((SELECT z.DESCRIPCION FROM TA_ZONAS z WHERE z.CODIGO = d.ZONA), '')"},
 
     // An article sold 1, returned 4 and sold 3: its sale nets to zero, shown
