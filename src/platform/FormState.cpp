@@ -128,7 +128,9 @@ void restoreList(QSettings &s, QListWidget *l)
     const QStringList selected = s.value(QStringLiteral("selected")).toStringList();
     for (int i = 0; i < l->count(); ++i) {
         QListWidgetItem *item = l->item(i);
-        if (item->flags() & Qt::ItemIsUserCheckable)
+        // Only rows that show a check box get their state back: a check state
+        // given to a plain row would show one (list items are checkable by default).
+        if ((item->flags() & Qt::ItemIsUserCheckable) && item->data(Qt::CheckStateRole).isValid())
             item->setCheckState(checked.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
         item->setSelected(selected.contains(item->text()));
     }

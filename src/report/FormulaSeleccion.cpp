@@ -213,13 +213,15 @@ bool RangosPeriodos(QString &desde, QString &hasta, const QString &tablaReporte,
         error = textos::FechaMayor + campoFecha;
         return false;
     }
+    // Every month the period touches, the last one also when it ends before
+    // the from date's day (15/01 to 10/03 holds March).
     QString r = QStringLiteral("(");
-    QDate c = d;
+    QDate c(d.year(), d.month(), 1);
     do {
         r += QLatin1Char('{') + tablaReporte + QStringLiteral(".Fecha} = '") + QString::number(c.month())
             + QLatin1Char('/') + QString::number(c.year()) + QStringLiteral("' or ");
         c = c.addMonths(1);
-    } while (h > c);
+    } while (c <= h);
     r = r.trimmed();
     r.chop(2);
     resultado = r + QLatin1Char(')');

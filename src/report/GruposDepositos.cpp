@@ -2,7 +2,6 @@
 
 #include "FormulaSeleccion.h"
 #include "MsgBoxStyle.h"
-#include "TextUtil.h"
 
 namespace ranking {
 
@@ -31,7 +30,8 @@ QVector<ClaveConfiguracion> ClavesGruposDepositos(const QStringList &listas)
         const QStringList piezas = piezasLista(listas.at(n - 1));
         for (int i = 0; i < piezas.size(); ++i)
             r.append({claveGrupo(n) + QLatin1Char('_') + QString::number(i),
-                      platform::codeWidth(piezas.at(i), 4).trimmed()});
+                      // As the selection reads a code: "03" is deposit "   3", written "3".
+                      codigoTabla(piezas.at(i), 4).trimmed()});
     }
     return r;
 }

@@ -10,10 +10,17 @@ struct Opcion {
 
 // Captions and tags of OptTipoRep(0..13).
 const Opcion kOpciones[] = {
+    // The code and description, and the brand and presentation the description does not already hold.
     {"Por Artículo",
-     "G:trim({V_MA_ARTICULOS.IdArticulo}) & \"-\" & trim({V_MA_ARTICULOS.DESCRIPCION}) & ' ' & "
-     "(if ISNULL({V_TA_TIPOARTICULO.DESCRIPCION}) then \"\" else trim({V_TA_TIPOARTICULO.DESCRIPCION})) & ' ' &  "
-     "(if ISNULL({V_MA_ARTICULOS.PRESENTACION}) then \"\" else trim({V_MA_ARTICULOS.PRESENTACION}))"},
+     "G:trim({V_MA_ARTICULOS.IdArticulo}) & \"-\" & trim({V_MA_ARTICULOS.DESCRIPCION}) & "
+     "(if ISNULL({V_TA_TIPOARTICULO.DESCRIPCION}) or trim({V_TA_TIPOARTICULO.DESCRIPCION}) = \"\" or "
+     "UpperCase({V_MA_ARTICULOS.DESCRIPCION}) like (\"*\" & "
+     "UpperCase(trim({V_TA_TIPOARTICULO.DESCRIPCION})) & \"*\") then \"\" else \" \" & "
+     "trim({V_TA_TIPOARTICULO.DESCRIPCION})) & "
+     "(if ISNULL({V_MA_ARTICULOS.PRESENTACION}) or trim({V_MA_ARTICULOS.PRESENTACION}) = \"\" or "
+     "UpperCase({V_MA_ARTICULOS.DESCRIPCION}) like (\"*\" & "
+     "UpperCase(trim({V_MA_ARTICULOS.PRESENTACION})) & \"*\") then \"\" else \" \" & "
+     "trim({V_MA_ARTICULOS.PRESENTACION}))"},
     {"Por Rubro de Artículo", "G:{V_MA_ARTICULOS.IDRUBRO} + \"-\" + {V_TA_Rubros.Descripcion}"},
     {"Por Cliente", "G:{VT_Corvax.Cuenta} & \" \" & {Ma_Cuentas_1.Descripcion}"},
     {"Por Proveedor", "G:{V_MA_ARTICULOS.CUENTAPROVEEDOR} + \"  \" + {ma_cuentas.descripcion}"},
@@ -26,7 +33,7 @@ const Opcion kOpciones[] = {
     {"Por U.Negocio-Fecha", "G:{VT_Corvax.UNegocio} & \" \" & {VT_Corvax.Fecha}"},
     {"Otros...", "G:"},
     {"Por Categoria de Cliente", "CorvaxCategoria"},
-    {"Por Zona", "G:{MA_CUENTASADIC_1.zona}"},
+    {"Por Zona", "G:{MA_CUENTASADIC_1.zona} & \" \" & {TA_ZONAS.DESCRIPCION}"},
 };
 
 struct Campo {
@@ -54,7 +61,7 @@ const Campo kCampos[] = {
     {"Cod.Art.Proveedor", "{V_MA_ARTICULOS.CodigoArtProveedor}"},
     {"Cuenta Proveedor ", "{V_MA_ARTICULOS.CUENTAPROVEEDOR}"},
     {"Nombre Proveedor ", "{MA_CUENTAS.DESCRIPCION}"},
-    {"Mensual          ", "month({VT_CORVAX.FECHA}) & '/' & year({VT_CORVAX.FECHA})"},
+    {"Mensual          ", "year({VT_CORVAX.FECHA}) & '-' & Right('0' & month({VT_CORVAX.FECHA}), 2)"},
 };
 
 const char *const kRanking[] = {"", "Costos", "Ventas", "Utilidad", "PorcUtilidad"};

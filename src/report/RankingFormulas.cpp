@@ -163,6 +163,16 @@ double valorInicial(const QString &t)
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
+// The family level of the comparative (box "NivelFamilia"): 1 to 6, else 3.
+int nivelComparativo(const RankingState &s)
+{
+    const double v = valorInicial(s.campo(QStringLiteral("NivelFamilia")));
+    for (int k = 1; k <= 6; ++k)
+        if (v == k)
+            return k;
+    return 3;
+}
+
 // ---- the record selection ----
 
 struct Seleccion {
@@ -335,6 +345,11 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
         QString meses;
         if (!RangosPeriodos(desde, hasta, T, s.finEjercicio, s.hoy, meses, error))
             return false;
+        // The months and the typed days within them: a month held only in
+        // part sums only its days inside the period.
+        const QString fecha = campoT(T, "FECHA");
+        meses = fecha + QStringLiteral(" >= ") + platform::formulaDate(desde) + QStringLiteral(" and ") + fecha
+            + QStringLiteral(" <= ") + platform::formulaDate(hasta) + QStringLiteral(" and ") + meses;
         f = f.isEmpty() ? meses : f + QStringLiteral(" and (") + meses + QLatin1Char(')');
     }
     sel.formula = f;
@@ -377,24 +392,43 @@ bool nombreContiene(const QString &slot, const char *nombre)
     return igual >= 0 && slot.left(igual + 1).contains(QLatin1String(nombre), Qt::CaseInsensitive);
 }
 
+// The grouping option the comparative groups by: the first selected one
+// (the profitability and ranking options group by article); -1 for none.
+int opcionComparativo(const RankingState &s)
+{
+    for (int o = 0; o < kCantidadOpciones; ++o)
+        if (s.OptTipoRep[o] && o != 4 && o != 8)
+            return o;
+    return -1;
+}
+
+// The caption of the comparative's grouping (its title line and label column).
+QString subtituloComparativo(const RankingState &s, int opcion)
+{
+    if (opcion == 9)
+        return QStringLiteral("Por Familia, Nivel: %1").arg(nivelComparativo(s));
+    if (opcion == 11 && !s.txtotro.trimmed().isEmpty())
+        return s.txtotro.trimmed();
+    return opcion < 0 ? QStringLiteral("Por Artículo") : OptTipoRepCaption(opcion);
+}
+
 // Comparative rewrite of the formula slots.
 void reescribirComparativo(const RankingState &s, QStringList &f)
 {
+    const int opcion = opcionComparativo(s);
+    const QString grupo = TextoGrupoComparativo(s, opcion);
     bool agrupado = false;
-    int detalle = 0;
+    int detalle = 0, subtitulo = -1;
     auto agrupar = [&](int slot) {
         agrupado = true;
-        for (int o = 0; o <= 12; ++o) {
-            if (!s.OptTipoRep[o] || o == 4 || o == 8)
-                continue;
-            const QString t = TextoGrupoComparativo(s, o);
-            if (!t.isEmpty())
-                f[slot] = t;
-        }
+        if (!grupo.isEmpty())
+            f[slot] = grupo;
     };
     for (int i = 0; i < kCantidadFormulas; ++i) {
         if (nombreContiene(f[i], "Grupo="))
             agrupar(i);
+        if (nombreContiene(f[i], "SubTitulo="))
+            subtitulo = i;
         for (const char *n : {"Col1=", "Col2=", "GrupoPrincipal=", "ResumenMensual="})
             if (nombreContiene(f[i], n))
                 f[i].clear();
@@ -405,6 +439,10 @@ void reescribirComparativo(const RankingState &s, QStringList &f)
     }
     if (!agrupado)
         agrupar(detalle);
+    if (subtitulo < 0)
+        subtitulo = int(f.indexOf(QString()));
+    if (subtitulo >= 0)
+        f[subtitulo] = QStringLiteral("SubTitulo=") + literal(subtituloComparativo(s, opcion));
 }
 
 } // namespace
@@ -486,21 +524,17 @@ QString TextoGrupoComparativo(const RankingState &s, int opcion)
     const QString rubro = QStringLiteral("Grupo={Vt_Corvax.IdRubro} + ' ' +  {Vt_Corvax.DescripcionRubro}");
     switch (opcion) {
     case 0: return QStringLiteral("Grupo=ltrim({Vt_Corvax.IdArticulo}) + ' ' + {Vt_Corvax.DescripcionArt}");
-    case 1:
-    case 5: return rubro;
-    case 2: return QStringLiteral("Grupo={Vt_Corvax.cuenta} ");
-    case 3: return QStringLiteral("Grupo={Vt_Corvax.cuentaproveedor}");
-    case 6: return QStringLiteral("Grupo={Vt_Corvax.IdVendedor}");
+    case 1: return rubro;
+    case 2: return QStringLiteral("Grupo=trim({Vt_Corvax.Cuenta}) & ' ' & {Ma_Cuentas_1.Descripcion}");
+    case 3: return QStringLiteral("Grupo=trim({Vt_Corvax.CuentaProveedor}) & ' ' & {MA_CUENTAS.Descripcion}");
+    case 5: return QStringLiteral("Grupo={Vt_Corvax.IdTipo} & '-' & {V_TA_TIPOARTICULO.Descripcion}");
+    case 6: return QStringLiteral("Grupo={Vt_Corvax.IdVendedor} & ' - ' & {V_TA_VENDEDORES.Nombre}");
     case 7: return QStringLiteral("Grupo={Vt_Corvax.IdFamilia} + ' ' +  {Vt_Corvax.Descripcion}");
-    case 9: {
-        const double v = valorInicial(s.campo(QStringLiteral("NivelFamilia")));
-        int n = 3;
-        for (int k = 1; k <= 6; ++k)
-            if (v == k)
-                n = k;
-        return QStringLiteral("Grupo={Vt_Corvax.Id%1} + ' ' +  {Vt_Corvax.Nivel%1}").arg(n);
-    }
-    case 10: return QStringLiteral("Grupo={Vt_Corvax.UNegocio}");
+    case 9: return QStringLiteral("Grupo={Vt_Corvax.Id%1} + ' ' +  {Vt_Corvax.Nivel%1}").arg(nivelComparativo(s));
+    case 10: return QStringLiteral("Grupo={Vt_Corvax.UNegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
+    case 11: return s.GrupoOtros.trimmed().isEmpty() ? QString() : QStringLiteral("Grupo=") + s.GrupoOtros;
+    case 12: return kGrupoCategoria;
+    case 13: return QStringLiteral("Grupo={MA_CUENTASADIC_1.ZONA} & ' ' & {TA_ZONAS.DESCRIPCION}");
     default: return {};
     }
 }
@@ -647,8 +681,8 @@ void formulasAgrupamiento(const RankingState &s, int tipoReporte, QStringList &f
     const QString tag = OptTipoRepTag(tipoReporte);
     if (tag.left(2).compare(QLatin1String("G:"), Qt::CaseInsensitive) == 0) {
         f[25] = s.ChkUnidadNegocio != 0
-            ? QStringLiteral("GrupoPrincipal= {VT_Corvax.Unegocio} ")
-            : QStringLiteral("GrupoPrincipal={VT_Corvax.ArtMoneda} & ' ' & {TA_MONEDAS.DESCRIPCION}");
+            ? QStringLiteral("GrupoPrincipal={VT_Corvax.Unegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}")
+            : QStringLiteral("GrupoPrincipal=trim({VT_Corvax.ArtMoneda}) & ' ' & {TA_MONEDAS.DESCRIPCION}");
         if (tipoReporte == 11) {
             f[22] = QStringLiteral("SubTitulo=") + literal(s.txtotro);
             f[23] = QStringLiteral("Grupo=") + s.GrupoOtros;
@@ -792,8 +826,12 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
 
     if (!formulasDePestana(s, r))
         return r;
-    if (resumen(s) && s.CHKMuestraCantidades == 1)
+    if (resumen(s) && s.CHKMuestraCantidades == 1) {
         r.formulas[12] = QStringLiteral("UnidadStock = ") + literal(s.campoRecortado(QStringLiteral("UnidadEquiv")));
+        // The unit's name for the quantity's heading ("Cantidad (CAJA X 12)").
+        if (!s.nombreUnidadEquiv.trimmed().isEmpty() && !s.campoRecortado(QStringLiteral("UnidadEquiv")).isEmpty())
+            r.formulas[0] = QStringLiteral("NombreUnidad=") + literal(s.nombreUnidadEquiv.trimmed());
+    }
     formulasAgrupamiento(s, r.tipoReporte, r.formulas);
 
     const NombreBase base =

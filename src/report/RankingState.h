@@ -76,6 +76,7 @@ struct RankingState {
     QString EstHorario = QStringLiteral(" "); // configuration "EstHorario"
     QDate finEjercicio;                       // last date of the current fiscal period
     QDate hoy = QDate::currentDate();         // today's date
+    QString nombreUnidadEquiv;                // description of the unit in "UnidadEquiv" ("CAJA X 12")
 
     // --- boxes by DataField (case ignored) ---
     int indiceCaja(const QString &dataField) const; // -1 when missing

@@ -13,6 +13,7 @@
 #include "ModErrores.h"
 #include "ModGlobal.h"
 #include "TextCodec1252.h"
+#include "FormulaSeleccion.h"
 #include "TextoParametros.h"
 #include "MsgBox.h"
 #include "PrintObject.h"
@@ -130,6 +131,14 @@ ranking::RankingState Rp_Corvix::EstadoActual() const
     s.chkGBarras = v(chkGBarras);
     s.chkGLineas = v(chkGLineas);
     s.FrmCantidadVisible = !FrmCantidad->isHidden();
+    const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
+    if (!unidad.isEmpty())
+        s.nombreUnidadEquiv =
+            DB_Dll::Main()
+                .DatosTabla(QStringLiteral("V_TA_UNIDAD"), ranking::codigoTabla(unidad, 4),
+                            QStringLiteral("DESCRIPCION"), QStringLiteral("IDUnidad"), 8, QString(), false, true)
+                .toString()
+                .trimmed();
     s.CboCol1ListIndex = CboCol1->currentIndex();
     s.CboCol1Text = CboCol1->currentText();
     s.cboCol2ListIndex = cboCol2->currentIndex();
@@ -140,8 +149,11 @@ ranking::RankingState Rp_Corvix::EstadoActual() const
     for (int i = 0; i < cboLista2->count(); ++i)
         s.cboLista2Items << cboLista2->itemText(i);
     s.LstUNeg.clear();
-    for (int i = 0; i < LstUNeg->count(); ++i)
-        s.LstUNeg.append({LstUNeg->item(i)->text(), LstUNeg->item(i)->isSelected()});
+    for (int i = 0; i < LstUNeg->count(); ++i) {
+        // Marked: selected, or ticked where a row shows a check box.
+        const QListWidgetItem *it = LstUNeg->item(i);
+        s.LstUNeg.append({it->text(), it->isSelected() || it->checkState() == Qt::Checked});
+    }
     for (int i = 0; i < kCantidadCampos; ++i)
         s.LstCampos[i] = m_camposOtros.estaTildado(i);
     s.txtotro = m_camposOtros.txtotro();

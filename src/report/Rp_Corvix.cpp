@@ -1056,6 +1056,9 @@ void Rp_Corvix::BusquedaCodigo1_CodigoSeleccionado()
         t->setFocus();
         int enter = 13;
         txtfields_KeyDown(m_campoActual, enter, 0);
+        // A pick fills the range as the F5 lookup does (an empty "Hasta" takes the code).
+        int confirma = 13;
+        txtfields_KeyPress(m_campoActual, confirma);
     } catch (...) {
         informarFalla(QStringLiteral("BusquedaCodigo1_CodigoSeleccionado"));
     }

@@ -102,9 +102,16 @@ QString TextoParametros(const RankingState &s)
         }
     }
     QStringList unidades;
-    for (const ItemLista &it : s.LstUNeg)
-        if (it.Selected)
-            unidades << it.Text.left(4).trimmed();
+    for (const ItemLista &it : s.LstUNeg) {
+        if (!it.Selected)
+            continue;
+        // The code and the unit's name ("   2     -   SUCURSAL ROSARIO").
+        QString nombre = it.Text.mid(4).trimmed();
+        if (nombre.startsWith(QLatin1Char('-')))
+            nombre = nombre.mid(1).trimmed();
+        const QString codigo = it.Text.left(4).trimmed();
+        unidades << (nombre.isEmpty() ? codigo : codigo + QStringLiteral(" ") + nombre);
+    }
     if (!unidades.isEmpty())
         partes << (unidades.size() == 1 ? QStringLiteral("Unidad de negocio ") : QStringLiteral("Unidades de negocio "))
                 + unidades.join(QStringLiteral(", "));

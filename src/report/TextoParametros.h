@@ -1,7 +1,7 @@
 #pragma once
 // The "Parámetros" line of a report as the operator reads it: the filters in
 // the window's own captions ("Fecha desde 01/01/2024 hasta 31/12/2024,
-// Cliente 00002, Unidad de negocio 1, 3"), never the boxes' internal names.
+// Cliente 00002, Unidad de negocio 2 SUCURSAL ROSARIO"), never the boxes' internal names.
 #include "RankingState.h"
 
 namespace ranking {

@@ -742,14 +742,20 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
 {
     const double usable = m_width - 2 * kMargin;
     p.setPen(Qt::black);
+    // The report's heading (company, title, grouping, period and filters),
+    // then the chart's own title.
     p.setFont(font(12, true));
     p.drawText(QRectF(kMargin, kMargin, usable, kHeadingLine), Qt::AlignLeft | Qt::AlignVCenter,
                m_report.heading.value(0));
+    double y = kMargin + kHeadingLine;
+    p.setFont(font(9));
+    for (qsizetype i = 1; i < m_report.heading.size(); ++i, y += 12)
+        p.drawText(QRectF(kMargin, y, usable, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(m_report.heading.at(i), Qt::ElideRight, int(usable)));
     p.setFont(font(11, true));
-    p.drawText(QRectF(kMargin, kMargin + kHeadingLine, usable, kHeadingLine), Qt::AlignLeft | Qt::AlignVCenter,
-               chart.title);
-    const QRectF target(kMargin, kMargin + 2 * kHeadingLine + 8, usable,
-                        m_height - 2 * kMargin - 2 * kHeadingLine - kFooter - 8);
+    p.drawText(QRectF(kMargin, y, usable, kHeadingLine), Qt::AlignLeft | Qt::AlignVCenter, chart.title);
+    y += kHeadingLine + 8;
+    const QRectF target(kMargin, y, usable, m_height - kMargin - y - kFooter);
     auto *c = new QChart();
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->setVisible(chart.kind == QLatin1String("T"));
@@ -798,6 +804,7 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
             }
             auto *axisNames = new QBarCategoryAxis();
             axisNames->append(cats);
+            axisNames->setTruncateLabels(false); // whole names, never "7-ELE…"
             axisNames->setLabelsFont(font(8));
             auto *bars = new QHorizontalBarSeries();
             bars->append(set);
@@ -821,6 +828,7 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
             line->setPointsVisible(true);
             auto *axisNames = new QBarCategoryAxis();
             axisNames->append(cats);
+            axisNames->setTruncateLabels(false); // whole names, never "7-ELE…"
             axisNames->setLabelsFont(font(7));
             axisNames->setLabelsAngle(-45);
             c->addSeries(line);
@@ -848,7 +856,7 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
             h += wrappedHeight(f, entry.second, width - 14) + 4;
         return h;
     }();
-    double y = target.top() + qMax(0.0, (target.height() - total) / 2);
+    y = target.top() + qMax(0.0, (target.height() - total) / 2);
     for (const auto &[colour, text] : legend) {
         const double h = wrappedHeight(f, text, width - 14);
         p.fillRect(QRectF(x, y + 2, 8, 8), colour);

@@ -65,6 +65,19 @@ const ReportBuilder::StoredView *ReportBuilder::storedView(const QString &source
 
 namespace {
 
+// A date's month as the pages write it ("Marzo 2024"); any other value as text.
+QString monthText(const QVariant &v)
+{
+    static const char *const names[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
+                                        "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+    const QDate d = v.typeId() == QMetaType::QDate ? v.toDate()
+        : v.typeId() == QMetaType::QDateTime       ? v.toDateTime().date()
+                                                   : QDate();
+    if (!d.isValid())
+        return valueToText(v);
+    return QString::fromLatin1(names[d.month() - 1]) + QLatin1Char(' ') + QString::number(d.year());
+}
+
 const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
 
 QVariant normalise(const QVariant &v)
@@ -838,6 +851,7 @@ bool ReportBuilder::planCurrencies(BuildError *error)
     m_levels.prepend(tree);
     m_levelTitles.prepend(QStringLiteral("Moneda"));
     m_levelHeaderOnly.prepend(false);
+    m_levelMonth.prepend(false);
     return true;
 }
 
@@ -963,6 +977,7 @@ void ReportBuilder::resetPlan()
     m_levels.clear();
     m_levelTitles.clear();
     m_levelHeaderOnly.clear();
+    m_levelMonth.clear();
     m_columns.clear();
     m_keys.clear();
     m_residual.clear();
@@ -1062,6 +1077,7 @@ bool ReportBuilder::planLevels(BuildError *e)
             return fail(e, te.number, te.text);
         m_levelTitles.append(title);
         m_levelHeaderOnly.append(l.headerOnly);
+        m_levelMonth.append(l.monthLabel);
         return addKeyFields(tree, e);
     };
     // Every level whose condition holds, then the first such detail.
@@ -1557,8 +1573,10 @@ double ReportBuilder::columnValue(const QVector<double> &sums, int column) const
         return sums.value(c.sumIndex);
     if (c.ratioOf < 0)
         return std::nan("");
+    // A denominator that prints as zero (a sale returned in full nets to a
+    // rounding residue) gives no percentage.
     const double den = columnValue(sums, c.ratioTo);
-    return den == 0 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
+    return std::abs(den) < 0.005 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
 }
 
 // The report of the request: its rows read and summed into the groups of
@@ -1733,7 +1751,7 @@ bool ReportBuilder::readRows(ReportRows &rows, GroupNode *rootNode, int sumCount
                 computed.value = evaluate(levels.at(l), rowCtx, &fe);
                 if (fe.isSet())
                     return formulaFail(error, QString(), fe);
-                computed.label = valueToText(computed.value);
+                computed.label = m_levelMonth.value(l) ? monthText(computed.value) : valueToText(computed.value);
                 computed.parent = nullptr;
                 known = memo.usable ? &*memo.values.insert(memoKey, computed) : &computed;
             }
@@ -1841,6 +1859,9 @@ AmountText::AmountText()
 
 QString AmountText::text(double v) const
 {
+    // A value that rounds to no cents is written as zero, never "-0,00".
+    if (std::abs(v) < 0.005)
+        v = 0.0;
     qint64 cents = 0;
     if (!m_fast || !std::isfinite(v) || std::abs(v) >= 1e15 || !roundedCents(v, &cents)
         || (cents == 0 && std::signbit(v)))

@@ -186,6 +186,7 @@ private:
     QVector<NodePtr> m_levels; // active levels then the detail (innermost last)
     QStringList m_levelTitles;
     QVector<bool> m_levelHeaderOnly; // header bands (no subtotal line)
+    QVector<bool> m_levelMonth;      // labels written as months ("Marzo 2024")
     QString m_labelTitle;
     QVector<ActiveColumn> m_columns;
     QVector<KeyField> m_keys;

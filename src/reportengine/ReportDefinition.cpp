@@ -60,7 +60,8 @@ LevelDef level(const QJsonValue &v)
 {
     const QJsonObject o = v.toObject();
     return LevelDef{str(o, "key"), str(o, "when"), str(o, "title"),
-                    str(o, "band").compare(QLatin1String("header"), Qt::CaseInsensitive) == 0};
+                    str(o, "band").compare(QLatin1String("header"), Qt::CaseInsensitive) == 0,
+                    str(o, "format").compare(QLatin1String("month"), Qt::CaseInsensitive) == 0};
 }
 
 } // namespace

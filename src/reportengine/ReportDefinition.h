@@ -28,6 +28,9 @@ struct LevelDef {
     // "band": "header": a header band only: the label above its rows, no
     // "Total" line of its own (the enclosing and inner groups total them).
     bool headerOnly = false;
+    // "format": "month": a date key is written as its month ("Marzo 2024");
+    // its groups still sort by date.
+    bool monthLabel = false;
 };
 
 struct ColumnDef {

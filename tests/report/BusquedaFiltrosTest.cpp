@@ -11,11 +11,13 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -298,4 +300,42 @@ TEST(BusquedaFiltros, ConsultaDeClientesConTitulosLegibles)
     EXPECT_EQ(op.cabeceras,
               (QStringList{QStringLiteral("Razón Social"), QStringLiteral("Código"), QStringLiteral("Contacto")}));
     EXPECT_EQ(v.caja("CLIENTE_DESDE")->text(), op.elegidos.value(0));
+}
+
+// ---------------------------------------------------------------- a pick fills the range
+
+// A province picked from the list shown while typing fills "Pcia." and its
+// "Hasta", as the same pick through F5 does: that province only, never
+// "from that province on".
+TEST(BusquedaFiltros, ProvinciaElegidaLlenaDesdeYHasta)
+{
+    for (const bool conF5 : {false, true}) {
+        Ventana v;
+        // province filters apply with a summary
+        QTest::mouseClick(v.w->chkRMensual, Qt::LeftButton, {}, QPoint(6, v.w->chkRMensual->height() / 2));
+        ASSERT_TRUE(v.caja("PCIA_DESDE")->isEnabled());
+        v.entrar("PCIA_DESDE");
+        if (conF5) {
+            Operador op;
+            op.filas = {1}; // the provinces by code: "   2" second
+            v.tecla(Qt::Key_F5);
+            ASSERT_EQ(op.corridas, 1);
+        } else {
+            v.teclear(QStringLiteral("2"));
+            ASSERT_TRUE(v.busqueda()->isVisible());
+            auto *lista = v.busqueda()->findChild<QListWidget *>();
+            ASSERT_NE(lista, nullptr);
+            v.tecla(Qt::Key_Down);
+            for (int i = 0; i < lista->count() && lista->currentItem()
+                 && lista->currentItem()->data(Qt::UserRole).toString().trimmed() != QStringLiteral("2");
+                 ++i)
+                v.tecla(Qt::Key_Down);
+            ASSERT_TRUE(lista->currentItem());
+            ASSERT_EQ(lista->currentItem()->data(Qt::UserRole).toString().trimmed(), QStringLiteral("2"));
+            v.tecla(Qt::Key_Return);
+            EXPECT_FALSE(v.busqueda()->isVisible());
+        }
+        EXPECT_EQ(v.caja("PCIA_DESDE")->text().trimmed(), QStringLiteral("2")) << (conF5 ? "F5" : "list");
+        EXPECT_EQ(v.caja("PCIA_HASTA")->text().trimmed(), QStringLiteral("2")) << (conF5 ? "F5" : "list");
+    }
 }

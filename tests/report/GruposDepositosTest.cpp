@@ -50,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilaClaves{"clave_faltante", {" "}, {{"STOCK_GRUPO1_DEPOSITOS_0", ""}}},
         FilaClaves{
             "codigo_no_numerico", {"D1 , 7"}, {{"STOCK_GRUPO1_DEPOSITOS_0", "D1"}, {"STOCK_GRUPO1_DEPOSITOS_1", "7"}}},
+        FilaClaves{
+            "ceros_a_la_izquierda",
+            {"03,04", " 0015"},
+            {{"STOCK_GRUPO1_DEPOSITOS_0", "3"}, {"STOCK_GRUPO1_DEPOSITOS_1", "4"}, {"STOCK_GRUPO2_DEPOSITOS_0", "15"}}},
         FilaClaves{"orden_de_grupos",
                    {"1", "", "3", "4,5"},
                    {{"STOCK_GRUPO1_DEPOSITOS_0", "1"},

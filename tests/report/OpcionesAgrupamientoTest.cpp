@@ -73,7 +73,7 @@ TEST_P(CamposOtrosTest, KeepsTheTickOrder)
 
 const QString kFecha = QStringLiteral("{VT_CORVAX.FECHA}");
 const QString kArticulo = QStringLiteral("{VT_CORVAX.IDARTICULO}");
-const QString kMensual = QStringLiteral("month({VT_CORVAX.FECHA}) & '/' & year({VT_CORVAX.FECHA})");
+const QString kMensual = QStringLiteral("year({VT_CORVAX.FECHA}) & '-' & Right('0' & month({VT_CORVAX.FECHA}), 2)");
 const QString kJunta = QStringLiteral(" & ' ' & ");
 
 INSTANTIATE_TEST_SUITE_P(

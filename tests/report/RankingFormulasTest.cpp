@@ -88,7 +88,7 @@ TEST_P(OpcionTest, Formulas)
     EXPECT_EQ(r.formulas[23], f.grupo);
 }
 
-const QString kGP = QStringLiteral("GrupoPrincipal={VT_Corvax.ArtMoneda} & ' ' & {TA_MONEDAS.DESCRIPCION}");
+const QString kGP = QStringLiteral("GrupoPrincipal=trim({VT_Corvax.ArtMoneda}) & ' ' & {TA_MONEDAS.DESCRIPCION}");
 
 INSTANTIATE_TEST_SUITE_P(
     Filas, OpcionTest,
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Grupo={VT_Corvax.UNegocio} & \" \" & {VT_Corvax.Fecha}", "CorvaxG", 10},
         FilaOpcion{"otros", 0, 11, true, "SubTitulo=''", "Grupo=", "CorvaxG", 11},
         FilaOpcion{"categoria", 0, 12, false, "", "", "CorvaxCategoria", 12},
-        FilaOpcion{"zona", 0, 13, true, "SubTitulo='Por Zona'", "Grupo={MA_CUENTASADIC_1.zona}", "CorvaxG", 13},
+        FilaOpcion{"zona", 0, 13, true, "SubTitulo='Por Zona'",
+                   "Grupo={MA_CUENTASADIC_1.zona} & \" \" & {TA_ZONAS.DESCRIPCION}", "CorvaxG", 13},
         FilaOpcion{"rentabilidad", 1, 4, true, "", "", "CorvaxAnalisisRentabilidad", 4},
         FilaOpcion{"corvexo", 2, 8, true, "", "", "CorvaxReal", 8},
         FilaOpcion{"tab2_sin_su_opcion", 2, 3, false, "SubTitulo='Por Artículo'", "Grupo=" + OptTipoRepTag(0).mid(2),
@@ -251,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            s.setCampo(QStringLiteral("Titulo"), QStringLiteral(" Ventas ")); },
                      {{17, "NomRep=' Ventas '"}}, {{0, "NombreEmpresa = 'Casa O''Neil'"}}},
         FilaFormulas{"unidad_de_negocio_principal", [](RankingState &s) { opcion(s, 1); s.ChkUnidadNegocio = 1; },
-                     {{25, "GrupoPrincipal= {VT_Corvax.Unegocio} "}, {15, ""}}, {}},
+                     {{25, "GrupoPrincipal={VT_Corvax.Unegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}"}, {15, ""}}, {}},
         FilaFormulas{"top_numero", [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); s.setCampo("TOP", " 25 "); },
                      {{20, "TOP=25"}, {19, ""}, {21, ""}}, {}},
         FilaFormulas{"top_texto", [](RankingState &s) { s.SSTab1 = 2; opcion(s, 8); s.setCampo("TOP", "abc"); },
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](RankingState &s) { opcion(s, 0); s.setCampo("CLIENTE_DESDE", "c1");
                                            s.LstUNeg = {{"0001     -   Central", true}, {"0002     -   Norte", false},
                                                         {"0003     -   Sur", true}}; },
-                     {}, {{4, "Parametros = 'Cliente c1, Unidades de negocio 0001, 0003'"}}}),
+                     {}, {{4, "Parametros = 'Cliente c1, Unidades de negocio 0001 Central, 0003 Sur'"}}}),
     [](const ::testing::TestParamInfo<FilaFormulas> &i) { return std::string(i.param.nombre); });
 
 TEST(Formulas, FamilyLevelThatIsNotAWholeNumberIsRefused)
@@ -541,6 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilaSeleccion{"solo_fechas", [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024"); }, kFechas, ""},
         FilaSeleccion{"mes_completo_lista_de_meses",
                       [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "31/03/2024"); },
+                      "{VT_Corvax.FECHA} >= Date(2024,03,01) and {VT_Corvax.FECHA} <= Date(2024,03,31) and "
                       "({VT_Corvax.Fecha} = '3/2024' )", ""},
         FilaSeleccion{"solo_clientes", [](RankingState &s) { opcion(s, 0); setc(s, "CLIENTE_DESDE", "c1"); },
                       " ({VT_Corvax.CUENTA}='c1')", ""},
@@ -600,7 +602,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilaSeleccion{"lista_de_zonas_resumen_mensual",
                       [](RankingState &s) { opcion(s, 0); s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024");
                                             setc(s, "ZONA_DESDE", "Z1,Z2"); },
-                      kEquivPlano + " and (({VT_Corvax.Fecha} = '3/2024' )) and ({MA_CUENTASADIC_1.ZONA}='Z1' or "
+                      kEquivPlano + " and ({VT_Corvax.FECHA} >= Date(2024,03,01) and {VT_Corvax.FECHA} <= "
+                      "Date(2024,03,31) and ({VT_Corvax.Fecha} = '3/2024' )) and ({MA_CUENTASADIC_1.ZONA}='Z1' or "
                       "{MA_CUENTASADIC_1.ZONA}='Z2')", ""},
         FilaSeleccion{"unidad_equivalente",
                       [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
@@ -616,7 +619,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](RankingState &s) { opcion(s, 1); fechas(s, "01/01/2024", "29/02/2024");
                                             setc(s, "RUBRO_DESDE", "R1"); setc(s, "RUBRO_HASTA", "R5"); },
                       "{V_MA_ARTICULOS.IdRUBRO} >= 'R1'  AND {V_MA_ARTICULOS.IdRUBRO} <= 'R5'  and "
-                      "(({VT_Corvax.Fecha} = '1/2024' or {VT_Corvax.Fecha} = '2/2024' ))", ""},
+                      "({VT_Corvax.FECHA} >= Date(2024,01,01) and {VT_Corvax.FECHA} <= Date(2024,02,29) and "
+                      "({VT_Corvax.Fecha} = '1/2024' or {VT_Corvax.Fecha} = '2/2024' ))", ""},
         FilaSeleccion{"familia_rango_tras_fechas",
                       [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024");
                                             setc(s, "FLIA_DESDE", "01*"); setc(s, "FLIA_HASTA", "02*"); },
@@ -1018,7 +1022,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "",
                         kCompNivel,
                         {{0, "Grupo={Vt_Corvax.Id3} + ' ' +  {Vt_Corvax.Nivel3}"}}},
-        FilaComparativo{"zona_sin_grupo",
+        FilaComparativo{"zona_agrupa_por_zona",
                         [](RankingState &s) {
                             opcion(s, 13);
                             fechas(s, "01/03/2024", "31/03/2024");
@@ -1028,7 +1032,9 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         "",
                         kComp,
-                        {{26, ""}, {23, ""}}},
+                        {{26, "Grupo={MA_CUENTASADIC_1.ZONA} & ' ' & {TA_ZONAS.DESCRIPCION}"},
+                         {22, "SubTitulo='Por Zona'"},
+                         {23, ""}}},
         FilaComparativo{"otros_conserva_grupo",
                         [](RankingState &s) {
                             opcion(s, 11);

@@ -308,6 +308,35 @@ TEST(VentanaRanking, EstadoGuardadoAlCerrarYRestauradoAlAbrir)
     EXPECT_FALSE(v.caja("ZONA_DESDE")->isEnabled());
 }
 
+// The unit list keeps plain rows from one start to the next (no check box
+// comes with the saved state); the unit the operator marks is the one the
+// request covers, and its parameters line names it.
+TEST(VentanaRanking, UnidadDeNegocioMarcadaEsLaDelReporte)
+{
+    Ventana v;
+    {
+        Rp_Corvix &w = v.abrir();
+        ASSERT_GE(w.LstUNeg->count(), 2);
+        w.TBarRep1_click(QStringLiteral("Cerrar"));
+    }
+    Rp_Corvix &w = v.abrir(); // the second start: the saved state restored
+    for (int i = 0; i < w.LstUNeg->count(); ++i)
+        EXPECT_FALSE(w.LstUNeg->item(i)->data(Qt::CheckStateRole).isValid()) << "row " << i << " shows a check box";
+    QListWidgetItem *rosario = w.LstUNeg->item(1);
+    ASSERT_TRUE(rosario->text().startsWith(QStringLiteral("   2")));
+    QTest::mouseClick(w.LstUNeg->viewport(), Qt::LeftButton, {}, w.LstUNeg->visualItemRect(rosario).center());
+    EXPECT_TRUE(rosario->isSelected());
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    const platform::ReportRequest &r = v.control()->runs[0];
+    EXPECT_TRUE(r.selectionFormula.contains(QStringLiteral("UNEGOCIO} = '   2'"))) << r.selectionFormula.toStdString();
+    EXPECT_FALSE(r.selectionFormula.contains(QStringLiteral("'   1'"))) << r.selectionFormula.toStdString();
+    EXPECT_TRUE(r.formulas.value(4).contains(QStringLiteral("Unidad de negocio 2 SUCURSAL ROSARIO")))
+        << r.formulas.value(4).toStdString();
+}
+
 TEST(VentanaRanking, PestanasAjustanLasCasillas)
 {
     Ventana v;
@@ -1189,7 +1218,7 @@ TEST(VentanaUso, ParametrosConLosTitulosDeLaVentana)
     const QString parametros = v.control()->runs[0].formulas.value(4);
     EXPECT_EQ(parametros,
               QStringLiteral("Parametros = 'Fecha desde 01/01/2024 hasta 31/12/2024, Rubro desde 3, "
-                             "Cliente 00002, Unidades de negocio 1, 2'"));
+                             "Cliente 00002, Unidades de negocio 1 CASA CENTRAL, 2 SUCURSAL ROSARIO'"));
     for (const char *interno : {"FECHA_DESDE", "CLIENTE_DESDE", "U.Neg", "RUBRO_DESDE"})
         EXPECT_FALSE(parametros.contains(QLatin1String(interno))) << interno;
 }

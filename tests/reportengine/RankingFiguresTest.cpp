@@ -4,6 +4,7 @@
 // an independent query over the sales documents and their lines, never over
 // the statistics.
 #include "FixtureDb.h"
+#include "GruposDepositos.h"
 #include "DemoConnection.h"
 #include "OpcionesAgrupamiento.h"
 #include "RankingFormulas.h"
@@ -52,6 +53,11 @@ struct Request {
     // group's "Total <label>" line (or its row) is checked for the first period.
     const char *groupLabel = nullptr;
     const char *before = nullptr; // SQL run on the database before the request
+    // Optional: label of each row of the innermost level (the months of a
+    // monthly summary), as SQL; its rows under every group added up.
+    const char *rowLabel = nullptr;
+    // Optional: further checks of the report.
+    std::function<void(const QJsonObject &)> check = nullptr;
 };
 
 void PrintTo(const Request &r, std::ostream *os)
@@ -67,6 +73,40 @@ const QString kSales = QStringLiteral(
     " WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA BETWEEN '%1' AND '%2' AND (%3)");
 const QString kFigures =
     QStringLiteral("TOTAL(t.SIGNO * i.CANTIDAD), TOTAL(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION)");
+
+// The configuration services the request uses for the deposit groups, over
+// the test's connection (as the window's services do over the data layer).
+class Services : public ranking::RankingServices {
+public:
+    QString Cfg(const QString &key) override
+    {
+        const auto r = queryRows(
+            QStringLiteral("figures"),
+            QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE GRUPO = 'DATOS' AND CLAVE = '%1'").arg(key));
+        return r.isEmpty() ? QStringLiteral(" ") : r[0][0].toString();
+    }
+    bool ReescribirClaves(const QStringList &statements, const QVector<ranking::ClaveConfiguracion> &keys,
+                          QString *error) override
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("figures")));
+        for (const QString &sql : statements)
+            if (!q.exec(sql))
+                return *error = q.lastError().text(), false;
+        for (const ranking::ClaveConfiguracion &k : keys) {
+            q.prepare(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', ?, ?)"));
+            q.addBindValue(k.clave.trimmed().toUpper());
+            q.addBindValue(k.valor);
+            if (!q.exec())
+                return *error = q.lastError().text(), false;
+        }
+        return true;
+    }
+    int MsgBox(const QString &text, int, const QString &) override
+    {
+        ADD_FAILURE() << text.toStdString();
+        return 0;
+    }
+};
 
 class RankingFigures : public ::testing::TestWithParam<Request> {
 protected:
@@ -101,6 +141,10 @@ protected:
         EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
         if (r.fin != ranking::Fin::Reporte)
             return {};
+        if (r.grabarGruposDepositos) {
+            Services services;
+            EXPECT_TRUE(ranking::GrabarGruposDepositos(services));
+        }
         ReportEngineControl ctl;
         enginetest::loadRankingRequest(ctl, r, folder.path(), kLogon);
         const QString file = folder.file(QStringLiteral("figures.json"));
@@ -137,9 +181,10 @@ double number(const QString &text)
 // The figures of the group `label`: its "Total <label>" lines (or, without
 // them, its rows) added up column by column, the group being repeated under
 // each outer group (the currencies).
-QVector<double> group(const QJsonObject &report, const QString &label)
+QVector<double> group(const QJsonObject &report, const QString &label, int *lineCount = nullptr)
 {
     QVector<double> totals, rows;
+    int totalLines = 0, rowLines = 0;
     auto add = [](QVector<double> &sum, const QStringList &cells) {
         sum.resize(std::max(sum.size(), cells.size()));
         for (int i = 1; i < cells.size(); ++i)
@@ -150,11 +195,16 @@ QVector<double> group(const QJsonObject &report, const QString &label)
         for (const QJsonValue &c : v.toArray().at(2).toArray())
             cells << c.toString();
         const QString first = cells.value(0).trimmed();
-        if (first == QStringLiteral("Total ") + label)
+        if (first.startsWith(QStringLiteral("Total ")) && first.mid(6).trimmed() == label) {
             add(totals, cells);
-        else if (first == label)
+            ++totalLines;
+        } else if (first == label) {
             add(rows, cells);
+            ++rowLines;
+        }
     }
+    if (lineCount)
+        *lineCount = totals.isEmpty() ? rowLines : totalLines;
     return totals.isEmpty() ? rows : totals;
 }
 
@@ -197,6 +247,73 @@ const Period kPlain(const char *from, const char *to)
     return {"Cantidad", "Valor Venta", from, to};
 }
 
+// The month of a sale as the monthly summary's rows read it ("Marzo 2024").
+#define MONTH_LABEL                                                                                                    \
+    "(CASE CAST(strftime('%m', c.FECHA) AS INTEGER) WHEN 1 THEN 'Enero' WHEN 2 THEN 'Febrero' WHEN 3 THEN 'Marzo' "    \
+    "WHEN 4 THEN 'Abril' WHEN 5 THEN 'Mayo' WHEN 6 THEN 'Junio' WHEN 7 THEN 'Julio' WHEN 8 THEN 'Agosto' "             \
+    "WHEN 9 THEN 'Septiembre' WHEN 10 THEN 'Octubre' WHEN 11 THEN 'Noviembre' ELSE 'Diciembre' END || ' ' || "         \
+    "strftime('%Y', c.FECHA))"
+#define HEADING_LABEL "a.IDRUBRO || '-' || (SELECT r.DESCRIPCION FROM TA_RUBROS r WHERE r.IDRubro = a.IDRUBRO)"
+#define BRAND_LABEL "a.IDTIPO || '-' || (SELECT b.DESCRIPCION FROM TA_TIPOARTICULO b WHERE b.IDTIPO = a.IDTIPO)"
+#define LEVEL_2_LABEL                                                                                                  \
+    "substr(a.IDFAMILIA, 1, 4) || ' ' || (SELECT DESCRIPCION FROM TA_FAMILIAS WHERE IDFAMILIA = substr(a.IDFAMILIA, "  \
+    "1, 4))"
+
+// The cells of every line of the report, the label first.
+QVector<QStringList> lines(const QJsonObject &report)
+{
+    QVector<QStringList> out;
+    for (const QJsonValue &v : report.value(QStringLiteral("lines")).toArray()) {
+        QStringList cells;
+        for (const QJsonValue &c : v.toArray().at(2).toArray())
+            cells << c.toString();
+        out << cells;
+    }
+    return out;
+}
+
+QString headingText(const QJsonObject &report)
+{
+    return report.value(QStringLiteral("heading")).toVariant().toStringList().join(QLatin1Char('\n'));
+}
+
+// The comparative in each article's own currency: per currency, the
+// "Total General <currency>" line against the sales of the period in that
+// currency (each sale at its own rate: the document's when the document is in
+// the article's currency, else the last daily rate on or before the day).
+void originCurrencyTotals(const QJsonObject &report, const char *from, const char *to)
+{
+    const QString rate = QStringLiteral(
+        "(CASE WHEN (SELECT m.LOCAL FROM TA_MONEDAS m WHERE m.IdMoneda = a.IdMoneda) = 1 THEN 1.0 "
+        "WHEN c.IdMoneda = a.IdMoneda THEN c.COTIZACION "
+        "ELSE COALESCE((SELECT q.COTIZACION FROM TA_COTIZACIONES q WHERE q.IdMoneda = a.IdMoneda AND q.FECHA <= "
+        "c.FECHA "
+        "ORDER BY q.FECHA DESC LIMIT 1), (SELECT q.COTIZACION FROM TA_COTIZACIONES q WHERE q.IdMoneda = a.IdMoneda "
+        "ORDER BY q.FECHA LIMIT 1), (SELECT m.COTIZACION FROM TA_MONEDAS m WHERE m.IdMoneda = a.IdMoneda)) END)");
+    const auto expected = queryRows(QStringLiteral("figures"),
+                                    QStringLiteral("SELECT trim(a.IdMoneda), TOTAL(t.SIGNO * i.CANTIDAD), "
+                                                   "TOTAL(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION / %1)")
+                                            .arg(rate)
+                                        + kSales.arg(QLatin1String(from), QLatin1String(to), QStringLiteral("1"))
+                                        + QStringLiteral(" GROUP BY 1"));
+    ASSERT_GE(expected.size(), 2) << "sales in two currencies";
+    const int qc = column(report, QStringLiteral("Cant. Período"));
+    const int sc = column(report, QStringLiteral("Venta Período"));
+    for (const QVariantList &e : expected) {
+        bool found = false;
+        for (const QStringList &cells : lines(report)) {
+            const QString label = cells.value(0).trimmed();
+            if (!label.startsWith(QStringLiteral("Total General"))
+                || label.mid(13).trimmed().section(QLatin1Char(' '), 0, 0) != e[0].toString())
+                continue;
+            found = true;
+            EXPECT_NEAR(number(cells.value(qc)), e[1].toDouble(), 0.006) << label.toStdString();
+            EXPECT_NEAR(number(cells.value(sc)), e[2].toDouble(), 0.006) << label.toStdString();
+        }
+        EXPECT_TRUE(found) << "currency " << e[0].toString().toStdString();
+    }
+}
+
 TEST_P(RankingFigures, EqualTheSalesDocuments)
 {
     const Request &row = GetParam();
@@ -218,32 +335,42 @@ TEST_P(RankingFigures, EqualTheSalesDocuments)
     }
     const QString filter = QString::fromLatin1(row.filter);
     const QVector<double> total = group(report, QStringLiteral("General"));
-    ASSERT_FALSE(total.isEmpty());
+    ASSERT_TRUE(row.periods.isEmpty() || !total.isEmpty());
     for (const Period &p : row.periods) {
         const auto expected =
             rows(QStringLiteral("SELECT ") + kFigures + kSales.arg(QLatin1String(p.from), QLatin1String(p.to), filter));
-        const int qc = column(report, QString::fromUtf8(p.quantityColumn));
+        const int qc = p.quantityColumn ? column(report, QString::fromUtf8(p.quantityColumn)) : 0;
         const int sc = column(report, QString::fromUtf8(p.saleColumn));
-        ASSERT_GT(qc, 0) << p.quantityColumn;
+        ASSERT_GE(qc, 0) << p.quantityColumn;
         ASSERT_GT(sc, 0) << p.saleColumn;
-        EXPECT_NEAR(total.value(qc), expected[0][0].toDouble(), 0.006) << p.quantityColumn << " " << p.from;
+        if (qc > 0)
+            EXPECT_NEAR(total.value(qc), expected[0][0].toDouble(), 0.006) << p.quantityColumn << " " << p.from;
         EXPECT_NEAR(total.value(sc), expected[0][1].toDouble(), 0.006) << p.saleColumn << " " << p.from;
     }
-    if (row.groupLabel) {
+    // Each group (or each innermost row label) against the sales of the first period.
+    for (const char *labelSql : {row.groupLabel, row.rowLabel}) {
+        if (!labelSql)
+            continue;
         const Period &p = row.periods.first();
         const auto groups =
-            rows(QStringLiteral("SELECT %1, %2").arg(QLatin1String(row.groupLabel), kFigures)
+            rows(QStringLiteral("SELECT %1, %2").arg(QLatin1String(labelSql), kFigures)
                  + kSales.arg(QLatin1String(p.from), QLatin1String(p.to), filter) + QStringLiteral(" GROUP BY 1"));
         ASSERT_FALSE(groups.isEmpty());
-        const int qc = column(report, QString::fromUtf8(p.quantityColumn));
+        const int qc = p.quantityColumn ? column(report, QString::fromUtf8(p.quantityColumn)) : 0;
         const int sc = column(report, QString::fromUtf8(p.saleColumn));
         for (const QVariantList &g : groups) {
-            const QVector<double> cells = group(report, g[0].toString().trimmed());
+            int count = 0;
+            const QVector<double> cells = group(report, g[0].toString().trimmed(), &count);
             ASSERT_FALSE(cells.isEmpty()) << g[0].toString().toStdString();
-            EXPECT_NEAR(cells.value(qc), g[1].toDouble(), 0.006 * cells.size()) << g[0].toString().toStdString();
-            EXPECT_NEAR(cells.value(sc), g[2].toDouble(), 0.006 * cells.size()) << g[0].toString().toStdString();
+            // each line summed is rounded to the cent
+            const double tolerance = 0.006 * std::max(count, int(cells.size()));
+            if (qc > 0)
+                EXPECT_NEAR(cells.value(qc), g[1].toDouble(), tolerance) << g[0].toString().toStdString();
+            EXPECT_NEAR(cells.value(sc), g[2].toDouble(), tolerance) << g[0].toString().toStdString();
         }
     }
+    if (row.check)
+        row.check(report);
 }
 
 const Request kRequests[] = {
@@ -471,7 +598,7 @@ const Request kRequests[] = {
      "1",
      {kPlain("2025-01-01", "2025-03-31")},
      nullptr,
-     "CAST(strftime('%m', c.FECHA) AS INTEGER) || '/' || strftime('%Y', c.FECHA)"},
+     "strftime('%Y-%m', c.FECHA)"},
 
     // A sale entered after the statistics were built counts in the next report.
     {"invoice_added_after_the_statistics",
@@ -503,7 +630,177 @@ const Request kRequests[] = {
      "'   1', '   1', '   1', 1.0, 30000, 0), (90003, 'FC', '000199999997A', 0, '2025-06-21', 'C00054', '   1', "
      "'   1', '   1', '   1', 1.0, 20000, 0);"
      "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
-     "VALUES (90002, 90002, 1, '100218 ', '   1', 3, 10000, 6000), (90003, 90003, 1, '100218', '   1', 2, 10000, 6000)"},
+     "VALUES (90002, 90002, 1, '100218 ', '   1', 3, 10000, 6000), (90003, 90003, 1, '100218', '   1', 2, 10000, "
+     "6000)"},
+
+    // A monthly summary over part of its first and last months: the months
+    // shown sum only the days inside the period, for every grouping.
+    {"heading_monthly_summary_over_part_months",
+     [](auto &s) {
+         s = request(1, "15/01/2024", "10/03/2024");
+         summary(s, true);
+     },
+     kIdentityUnit,
+     {kPlain("2024-01-15", "2024-03-10")},
+     "Por Rubro de Artículo",
+     HEADING_LABEL,
+     nullptr,
+     MONTH_LABEL},
+    {"family_level_2_monthly_summary_over_part_months",
+     [](auto &s) {
+         s = request(9, "10/01/2025", "20/03/2025");
+         summary(s, true);
+         box(s, "NivelDeFamilia", "2");
+     },
+     kIdentityUnit,
+     {kPlain("2025-01-10", "2025-03-20")},
+     "Por Familia, Nivel: 2",
+     LEVEL_2_LABEL,
+     nullptr,
+     MONTH_LABEL},
+    {"brand_monthly_summary_across_a_year_end",
+     [](auto &s) {
+         s = request(5, "15/11/2024", "20/01/2025");
+         summary(s, true);
+     },
+     kIdentityUnit,
+     {kPlain("2024-11-15", "2025-01-20")},
+     "Por Marca",
+     BRAND_LABEL,
+     nullptr,
+     MONTH_LABEL},
+    {"heading_monthly_summary_of_a_year_from_mid_month",
+     [](auto &s) {
+         s = request(1, "15/11/2024", "14/11/2025");
+         summary(s, true);
+     },
+     kIdentityUnit,
+     {kPlain("2024-11-15", "2025-11-14")},
+     nullptr,
+     nullptr,
+     nullptr,
+     MONTH_LABEL},
+
+    // The comparative in each article's own currency: amounts in the
+    // currency their label names, one total per currency.
+    {"comparative_in_origin_currency",
+     [](auto &s) {
+         s = request(1, "01/04/2025", "30/04/2025");
+         s.ChkComparativo = 1;
+         s.ChkMonedaOrigen = 1;
+     },
+     "1",
+     {},
+     "Por Rubro de Artículo",
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) { originCurrencyTotals(report, "2025-04-01", "2025-04-30"); }},
+    // The comparative groups by the grouping asked for, codes with names,
+    // and its title names the grouping and the earlier periods' dates.
+    {"comparative_by_brand",
+     [](auto &s) {
+         s = request(5, "01/04/2025", "30/04/2025");
+         s.ChkComparativo = 1;
+     },
+     "1", APRIL_2025, "Por Marca",
+     "trim(a.IDTIPO) || '-' || (SELECT b.DESCRIPCION FROM TA_TIPOARTICULO b WHERE b.IDTIPO = a.IDTIPO)", nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(headingText(report).contains(
+             QStringLiteral("Mes Ant.: 01/03/2025 al 31/03/2025    Año Ant.: 01/04/2024 al 30/04/2024")))
+             << headingText(report).toStdString();
+     }},
+    {"comparative_by_zone",
+     [](auto &s) {
+         s = request(13, "01/04/2025", "30/04/2025");
+         s.ChkComparativo = 1;
+     },
+     "1", APRIL_2025, "Por Zona",
+     "trim(d.ZONA) || ' ' || COALESCE((SELECT z.DESCRIPCION FROM TA_ZONAS z WHERE z.CODIGO = d.ZONA), '')"},
+
+    // An article sold 1, returned 4 and sold 3: its sale nets to zero, shown
+    // "0,00" with no percentage; no amount anywhere reads "-0,00".
+    {"sale_netting_to_zero",
+     [](auto &s) {
+         s = request(0, "22/06/2025", "22/06/2025");
+         box(s, "ARTICULO_DESDE", "100218");
+     },
+     "i.IDARTICULO = '100218'",
+     {kPlain("2025-06-22", "2025-06-22")},
+     nullptr,
+     nullptr,
+     "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, "
+     "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES "
+     "(90011, 'FC', '000199999911A', 0, '2025-06-22', 'C00054', '   1', '   1', '   1', '   1', 1.0, 0, 0), "
+     "(90012, 'NC', '000199999912A', 0, '2025-06-22', 'C00054', '   1', '   1', '   1', '   1', 1.0, 0, 0), "
+     "(90013, 'FC', '000199999913A', 0, '2025-06-22', 'C00054', '   1', '   1', '   1', '   1', 1.0, 0, 0);"
+     "DELETE FROM MV_CPTE_ITEMS WHERE IDARTICULO = '100218' AND IdCpte IN (SELECT ID FROM MV_CPTE WHERE FECHA = "
+     "'2025-06-22');"
+     "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) VALUES "
+     "(90011, 90011, 1, '100218', '   1', 1, 1234.1, 1000.3), (90012, 90012, 1, '100218', '   1', 4, 1234.1, 1000.3), "
+     "(90013, 90013, 1, '100218', '   1', 3, 1234.1, 1000.3)",
+     nullptr,
+     [](const QJsonObject &report) {
+         const int sale = column(report, QStringLiteral("Valor Venta"));
+         const int percent = column(report, QStringLiteral("% Util."));
+         ASSERT_GT(percent, 0);
+         bool seen = false;
+         for (const QStringList &cells : lines(report)) {
+             for (const QString &c : cells)
+                 EXPECT_NE(c.trimmed(), QStringLiteral("-0,00")) << cells.join(QLatin1Char('|')).toStdString();
+             if (!cells.value(0).startsWith(QStringLiteral("100218")))
+                 continue;
+             seen = true;
+             EXPECT_EQ(cells.value(sale).trimmed(), QStringLiteral("0,00"));
+             EXPECT_EQ(cells.value(percent).trimmed(), QString()) << cells.join(QLatin1Char('|')).toStdString();
+         }
+         EXPECT_TRUE(seen);
+     }},
+
+    // Deposit groups written with leading zeros: "03,04" are deposits 3 and 4.
+    {"deposit_group_with_leading_zeros",
+     [](auto &s) {
+         s = request(4, "01/04/2025", "30/04/2025");
+         s.SSTab1 = 1;
+     },
+     "CAST(trim(i.IDDEPOSITO) AS INTEGER) IN (3, 4)",
+     {{nullptr, "Venta G1", "2025-04-01", "2025-04-30"}},
+     nullptr,
+     nullptr,
+     "DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK_GRUPO%';"
+     "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'STOCK_GRUPO1_DEPOSITOS', '03,04')"},
+
+    // The business unit marked is what the report covers, and its
+    // parameters line names it.
+    {"one_business_unit_marked",
+     [](auto &s) {
+         s = request(2, "01/03/2024", "31/03/2024");
+         s.LstUNeg = {{QStringLiteral("   1     -   CASA CENTRAL"), false},
+                      {QStringLiteral("   2     -   SUCURSAL ROSARIO"), true}};
+     },
+     "trim(c.UNEGOCIO) = '2'",
+     {kPlain("2024-03-01", "2024-03-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(headingText(report).contains(QStringLiteral("Unidad de negocio 2 SUCURSAL ROSARIO")))
+             << headingText(report).toStdString();
+     }},
+
+    // A province picked from the list fills both boxes: that province only.
+    {"province_picked_fills_the_range",
+     [](auto &s) {
+         s = request(2, "01/03/2024", "31/03/2024");
+         summary(s, false);
+         box(s, "PCIA_DESDE", "2");
+         box(s, "PCIA_HASTA", "2");
+     },
+     "CAST(trim(d.PROVINCIA) AS INTEGER) = 2 AND "
+     "EXISTS (SELECT 1 FROM S_TA_EQUIV e WHERE e.IDUNIDAD = a.IDUNIDAD AND e.IDUNIDAD_EQUIV = a.IDUNIDAD)",
+     {kPlain("2024-03-01", "2024-03-31")}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RankingFigures, ::testing::ValuesIn(kRequests),

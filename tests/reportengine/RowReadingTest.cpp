@@ -176,15 +176,16 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
     // "ZZ-1" and "zz-1 " are one article (in pesos: 2 and 3 of both months,
     // 10.5 + 1.125 and 20.25 + 7.375 of both); "Ñz-1" and "nz-1" are two.
     const QStringList byArticle = report(state(0, 0));
-    EXPECT_EQ(byArticle.filter(QStringLiteral("ZZ-1-Zeta   | 10,00 | 23,25 | 55,25 | 32,00 | 57,92")).size(), 1)
+    EXPECT_EQ(byArticle.filter(QStringLiteral("ZZ-1-Zeta | 10,00 | 23,25 | 55,25 | 32,00 | 57,92")).size(), 1)
         << byArticle.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(byArticle.filter(QStringLiteral("Ñz-1-Eñe")).size(), 1);
     EXPECT_EQ(byArticle.filter(QStringLiteral("nz-1-Ene")).size(), 1);
 }
 
 // Two decimals with the locale's signs and groups, as QLocale writes them:
-// values halfway between two cents (Qt rounds them away from zero), values
-// that round to zero from below, the largest ones, and many at random.
+// values halfway between two cents (Qt rounds them away from zero), the
+// largest ones, and many at random; a value that rounds to zero from below is
+// written as zero (QLocale writes "-0,00", which no report shows).
 TEST(AmountTextTest, WritesWhatQLocaleWrites)
 {
     std::vector<double> values{0.0,     -0.0,       0.005,      -0.005,   0.125,        -0.125,  0.375,
@@ -204,11 +205,14 @@ TEST(AmountTextTest, WritesWhatQLocaleWrites)
         QLocale::setDefault(locale);
         const AmountText amounts;
         int wrong = 0;
-        for (const double v : values)
-            if (amounts.text(v) != locale.toString(v, 'f', 2) && ++wrong < 5)
+        for (const double v : values) {
+            const QString expected = locale.toString(std::abs(v) < 0.005 ? 0.0 : v, 'f', 2);
+            if (amounts.text(v) != expected && ++wrong < 5)
                 ADD_FAILURE() << locale.name().toStdString() << ": " << v << " written "
-                              << amounts.text(v).toStdString() << ", QLocale writes "
-                              << locale.toString(v, 'f', 2).toStdString();
+                              << amounts.text(v).toStdString() << ", expected " << expected.toStdString();
+        }
+        for (const double v : {-0.0, -0.001, -0.0049, -1e-12})
+            EXPECT_EQ(amounts.text(v), locale.toString(0.0, 'f', 2)) << locale.name().toStdString() << " " << v;
         EXPECT_EQ(wrong, 0) << locale.name().toStdString();
     }
     QLocale::setDefault(saved);

@@ -168,8 +168,11 @@ TEST_F(StatisticsReports, MonthlySummaryOfPartOfSomeMonthsSumsOnlyItsDays)
         if (line.kind == ReportLine::Row)
             shown << QVariantList{line.cells.first(), cell(line, 1)};
     ASSERT_EQ(shown.size(), expected.size());
+    // The months as the page writes them ("Enero 2024"), in date order.
+    const QStringList names{QStringLiteral("Enero"), QStringLiteral("Febrero"), QStringLiteral("Marzo")};
     for (int i = 0; i < shown.size(); ++i) {
-        EXPECT_EQ(shown[i][0].toString(), expected[i][0].toString());
+        const QString month = expected[i][0].toString();
+        EXPECT_EQ(shown[i][0].toString(), names.value(month.mid(5, 2).toInt() - 1) + QLatin1Char(' ') + month.left(4));
         EXPECT_NEAR(shown[i][1].toDouble(), expected[i][1].toDouble(), 0.001)
             << expected[i][0].toString().toStdString();
     }
