@@ -676,7 +676,8 @@ private:
             fila.agregar(QStringLiteral("Columna1"), nz(campo(l, QStringLiteral("IdArticulo"))).trimmed());
             fila.agregar(QStringLiteral("Columna2"), nz(campo(l, QStringLiteral("Descripcion"))).trimmed());
             fila.agregar(QStringLiteral("Columna3"), nz(campo(l, QStringLiteral("IdUnidad"))));
-            fila.agregar(QStringLiteral("Columna4"), QStringLiteral("0"));
+            // The line's quantity still pending (its ordered quantity stays in CANTIDAD_ORIGEN).
+            fila.agregar(QStringLiteral("Columna4"), textoCampo(campo(l, QStringLiteral("CantidadPendiente"))));
             fila.agregar(QStringLiteral("Columna5"), moneda(campo(l, QStringLiteral("Importe"))));
             fila.agregar(QStringLiteral("Columna6"), moneda(campo(l, QStringLiteral("Total"))));
             fila.agregar(QStringLiteral("Columna7"), moneda(campo(l, QStringLiteral("Importe_S_IVA"))));

@@ -219,6 +219,10 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         p.orden[0] = QStringLiteral("+{V_Mv_CpteInsumos.Id}");
         reporte(clave, QString(), QString());
     } else if (platform::sameText(t, "PE")) {
+        // The order itself only (without a condition every document with
+        // lines would print as a consumption slip).
+        unir(p.seleccion,
+             QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'PE'"));
         p.orden[0].clear();
         reporte(QStringLiteral("ParteConsumoPE"), QString(), QString());
     } else if (platform::sameText(t, "IR")) {
