@@ -64,31 +64,29 @@ protected:
     }
     void TearDown() override
     {
-        const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS");
-        if (!muestras.isEmpty())
-            for (const QString &p : m_salida->pdfs)
-                QFile::copy(p, muestras + QLatin1Char('/')
-                                   + QString::fromLatin1(
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name())
-                                   + QLatin1Char('_') + QFileInfo(p).fileName());
+        if (m_salida)
+            m_salida->guardarMuestras();
         m_salida.reset();
     }
 
-    // Prepares (unless `preparar` is false) and prints one document; the
-    // PDFs of its copies.
+    // Prepares (unless `preparar` is false) and prints one document with
+    // the key of its preparation; the PDFs printed so far.
     QStringList imprimir(const QString &tc, const QString &id, const QString &clave = QString(),
-                         bool preparar = true)
+                         bool preparar = true, bool unaCopia = false)
     {
+        ParametrosImpresion p;
         if (preparar) {
             QString t = tc;
             const ResultadoPreparacion r = PrepararComprobante(t, id, true);
             EXPECT_TRUE(r.listoParaImprimir()) << r.error.toStdString();
+            EXPECT_NE(r.preparacion, 0);
+            p.preparacion = r.preparacion;
         }
-        ParametrosImpresion p;
         p.tc = tc;
         p.idComprobante = id;
         p.claveReporte = clave.isEmpty() ? tc : clave;
         p.destino = platform::printdest::Printer;
+        p.copiaUnica = unaCopia;
         ImprimirComprobante(p);
         EXPECT_TRUE(m_salida->errores.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
         return m_salida->pdfs;
@@ -269,31 +267,10 @@ TEST_F(DocumentosDeLaBase, DosPreparacionesDeUnaEstacionALaVez)
             return;
         otraVentana = true;
         // The other window, between the first's ORIGINAL and DUPLICADO.
-        QString tc = QStringLiteral("NC");
-        const ResultadoPreparacion r = PrepararComprobante(tc, QStringLiteral("000600000203A"), true);
-        ASSERT_TRUE(r.listoParaImprimir());
-        ParametrosImpresion p;
-        p.tc = tc;
-        p.idComprobante = QStringLiteral("000600000203A");
-        p.claveReporte = tc;
-        p.destino = platform::printdest::Printer;
-        p.preparacion = r.preparacion;
-        p.copiaUnica = true;
         const qsizetype antes = m_salida->pdfs.size();
-        ImprimirComprobante(p);
-        pdfsDeLaOtra = m_salida->pdfs.mid(antes);
+        pdfsDeLaOtra = imprimir(QStringLiteral("NC"), QStringLiteral("000600000203A"), QString(), true, true).mid(antes);
     };
-    QString tc = QStringLiteral("FC");
-    const ResultadoPreparacion r = PrepararComprobante(tc, QStringLiteral("000600000201A"), true);
-    ASSERT_TRUE(r.listoParaImprimir());
-    ParametrosImpresion p;
-    p.tc = tc;
-    p.idComprobante = QStringLiteral("000600000201A");
-    p.claveReporte = tc;
-    p.destino = platform::printdest::Printer;
-    p.preparacion = r.preparacion;
-    ImprimirComprobante(p);
-    EXPECT_TRUE(m_salida->errores.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    imprimir(QStringLiteral("FC"), QStringLiteral("000600000201A"));
     ASSERT_EQ(pdfsDeLaOtra.size(), 1);
     const QString nc = textoPdf(pdfsDeLaOtra.first());
     EXPECT_TRUE(nc.contains(QStringLiteral("NOTA DE CRÉDITO"))) << nc.toStdString();
@@ -313,7 +290,6 @@ TEST_F(DocumentosDeLaBase, DosPreparacionesDeUnaEstacionALaVez)
         EXPECT_FALSE(t.contains(QStringLiteral("NOTA DE CRÉDITO")));
     }
     // Both preparations' rows are there, each under its own key.
-    EXPECT_NE(r.preparacion, 0);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(DISTINCT Preparacion) FROM AUX_MV_CPTE")), 2);
 }
 
