@@ -171,10 +171,7 @@ public:
         m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET Tipo = Tipo WHERE ID = ?"), {-1});
     }
 
-    void borrarFilasEstacion()
-    {
-        BorrarPreparacionesVencidas(m_sql, m_estacion);
-    }
+    void borrarFilasEstacion() { BorrarPreparacionesVencidas(m_sql, m_estacion); }
 
     QList<QVariantMap> seleccion(const QString &condicion, const QVariantList &valores)
     {

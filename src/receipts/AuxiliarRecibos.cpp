@@ -230,7 +230,8 @@ public:
     void copias(int copiasPorPagina)
     {
         static const QString columnas = QStringLiteral(
-            "TC, Usuario, Preparacion, %1, Seccion, IdComprobante, IdComplemento, Columna1, Columna2, Columna3, Columna4, Columna5, "
+            "TC, Usuario, Preparacion, %1, Seccion, IdComprobante, IdComplemento, Columna1, Columna2, Columna3, "
+            "Columna4, Columna5, "
             "Columna6, Columna7, Columna8, Encabezado, PieDePagina, Columna9, Columna10, Columna11, Columna12, "
             "Columna13");
         for (int k = 2; k <= copiasPorPagina; ++k)

@@ -105,8 +105,7 @@ void BorrarPreparacionesVencidas(Sentencias &s, const QString &estacion)
         const QVariant v = campo(f, QStringLiteral("Preparacion"));
         const qint64 clave = v.isNull() ? 0 : v.toLongLong();
         const qint64 pid = clave >> kBitsCuenta;
-        const bool vencida =
-            v.isNull() || (pid == propio ? !enCurso.contains(clave) : !procesoVivo(pid));
+        const bool vencida = v.isNull() || (pid == propio ? !enCurso.contains(clave) : !procesoVivo(pid));
         if (!vencida)
             continue;
         for (const char *tabla : {"AUX_MV_CPTE", "AUX_MV_CPTEQR"}) {

@@ -795,7 +795,7 @@ private:
             if (!roll && y + f.height > footerTop)
                 startPage();
             m_row = &last;
-                const double at = (!roll && !m_def.sameSheet && m_def.footerAtBottom) ? footerTop - f.height : y;
+            const double at = (!roll && !m_def.sameSheet && m_def.footerAtBottom) ? footerTop - f.height : y;
             y = at + put(f, at);
         }
         const int pages = out->pages.size() - firstPage;

@@ -16,17 +16,36 @@ struct Estado {
 
 bool isSkippedDestination(const QString &w)
 {
-    static const QStringList destinations{
-        QStringLiteral("fonttbl"),   QStringLiteral("colortbl"),     QStringLiteral("stylesheet"),
-        QStringLiteral("info"),      QStringLiteral("pict"),         QStringLiteral("header"),
-        QStringLiteral("footer"),    QStringLiteral("headerl"),      QStringLiteral("headerr"),
-        QStringLiteral("headerf"),   QStringLiteral("footerl"),      QStringLiteral("footerr"),
-        QStringLiteral("footerf"),   QStringLiteral("listtable"),    QStringLiteral("listoverridetable"),
-        QStringLiteral("rsidtbl"),   QStringLiteral("generator"),    QStringLiteral("themedata"),
-        QStringLiteral("latentstyles"), QStringLiteral("datastore"), QStringLiteral("xmlnstbl"),
-        QStringLiteral("filetbl"),   QStringLiteral("revtbl"),       QStringLiteral("object"),
-        QStringLiteral("footnote"),  QStringLiteral("field"),        QStringLiteral("fldinst"),
-        QStringLiteral("nonshppict"), QStringLiteral("colorschememapping"), QStringLiteral("mmathPr")};
+    static const QStringList destinations{QStringLiteral("fonttbl"),
+                                          QStringLiteral("colortbl"),
+                                          QStringLiteral("stylesheet"),
+                                          QStringLiteral("info"),
+                                          QStringLiteral("pict"),
+                                          QStringLiteral("header"),
+                                          QStringLiteral("footer"),
+                                          QStringLiteral("headerl"),
+                                          QStringLiteral("headerr"),
+                                          QStringLiteral("headerf"),
+                                          QStringLiteral("footerl"),
+                                          QStringLiteral("footerr"),
+                                          QStringLiteral("footerf"),
+                                          QStringLiteral("listtable"),
+                                          QStringLiteral("listoverridetable"),
+                                          QStringLiteral("rsidtbl"),
+                                          QStringLiteral("generator"),
+                                          QStringLiteral("themedata"),
+                                          QStringLiteral("latentstyles"),
+                                          QStringLiteral("datastore"),
+                                          QStringLiteral("xmlnstbl"),
+                                          QStringLiteral("filetbl"),
+                                          QStringLiteral("revtbl"),
+                                          QStringLiteral("object"),
+                                          QStringLiteral("footnote"),
+                                          QStringLiteral("field"),
+                                          QStringLiteral("fldinst"),
+                                          QStringLiteral("nonshppict"),
+                                          QStringLiteral("colorschememapping"),
+                                          QStringLiteral("mmathPr")};
     return destinations.contains(w);
 }
 
@@ -162,12 +181,15 @@ private:
             texto(e, QString(QChar(u)), pendientes);
             pendientes = e.uc;
         } else {
-            static const QHash<QString, QString> simbolos{
-                {QStringLiteral("emdash"), QString(QChar(0x2014))},    {QStringLiteral("endash"), QString(QChar(0x2013))},
-                {QStringLiteral("bullet"), QString(QChar(0x2022))},    {QStringLiteral("lquote"), QString(QChar(0x2018))},
-                {QStringLiteral("rquote"), QString(QChar(0x2019))},    {QStringLiteral("ldblquote"), QString(QChar(0x201C))},
-                {QStringLiteral("rdblquote"), QString(QChar(0x201D))}, {QStringLiteral("emspace"), QStringLiteral(" ")},
-                {QStringLiteral("enspace"), QStringLiteral(" ")}};
+            static const QHash<QString, QString> simbolos{{QStringLiteral("emdash"), QString(QChar(0x2014))},
+                                                          {QStringLiteral("endash"), QString(QChar(0x2013))},
+                                                          {QStringLiteral("bullet"), QString(QChar(0x2022))},
+                                                          {QStringLiteral("lquote"), QString(QChar(0x2018))},
+                                                          {QStringLiteral("rquote"), QString(QChar(0x2019))},
+                                                          {QStringLiteral("ldblquote"), QString(QChar(0x201C))},
+                                                          {QStringLiteral("rdblquote"), QString(QChar(0x201D))},
+                                                          {QStringLiteral("emspace"), QStringLiteral(" ")},
+                                                          {QStringLiteral("enspace"), QStringLiteral(" ")}};
             const auto it = simbolos.constFind(w);
             if (it != simbolos.cend())
                 texto(e, it.value(), pendientes);

@@ -46,8 +46,7 @@ public:
         const QString carpeta = qEnvironmentVariable("RP_PDF_MUESTRAS");
         if (carpeta.isEmpty())
             return;
-        const QString prueba =
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString prueba = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         for (const QString &p : pdfs)
             QFile::copy(p, carpeta + QLatin1Char('/') + prueba + QLatin1Char('_') + QFileInfo(p).fileName());
     }

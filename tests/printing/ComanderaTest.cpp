@@ -76,9 +76,8 @@ QByteArray ticketDeCocina(const char *mesa, const char *cliente, const QByteArra
 {
     return modo(32, 1) + linea("CORVIX DEMO S.A.") + modo(0, 1) + linea("Av. San Mart\xEDn 1450 - C\xF3rdoba")
         + modo(0, 2) + linea("") + linea("16/12/24 21:35") + linea(mesa) + modo(0, 2) + linea("PE 000600000206X")
-        + modo(0, 0) + linea(cliente) + linea("") + linea("") + items + linea("") + linea("") + modo(32, 2)
-        + linea("") + linea("") + linea("** COCINA **") + linea("") + linea("") + linea("") + linea("") + linea("")
-        + kCorte;
+        + modo(0, 0) + linea(cliente) + linea("") + linea("") + items + linea("") + linea("") + modo(32, 2) + linea("")
+        + linea("") + linea("** COCINA **") + linea("") + linea("") + linea("") + linea("") + linea("") + kCorte;
 }
 
 class Comandera : public impresiontest::BaseImpresion {
@@ -130,10 +129,9 @@ TEST_F(Comandera, TicketDeCocinaPorElPuertoSerie)
     p.idComprobante = QStringLiteral("000600000206X");
     ImprimirComprobante(p);
     // Kitchen lines still to prepare: the weighed article with its weight.
-    const QByteArray esperado =
-        ticketDeCocina("MESA:12  Mozo:PEREZ, JUAN", "FAMILIA RUIZ",
-                       linea("2,00  MILANESA NAPOLITANA CON PAP") + linea("      AS FRITAS")
-                           + linea("0,75  PAPAS FRITAS AL PESO (KG)"));
+    const QByteArray esperado = ticketDeCocina("MESA:12  Mozo:PEREZ, JUAN", "FAMILIA RUIZ",
+                                               linea("2,00  MILANESA NAPOLITANA CON PAP") + linea("      AS FRITAS")
+                                                   + linea("0,75  PAPAS FRITAS AL PESO (KG)"));
     EXPECT_EQ(m_cocina.leer(esperado.size()), esperado);
     EXPECT_TRUE(m_barra.pendiente().isEmpty());
     EXPECT_EQ(m_cajas.count(), 0);

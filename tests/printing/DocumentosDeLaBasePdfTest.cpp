@@ -29,8 +29,8 @@ QString textoPdf(const QString &pdf)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QRegularExpression(QStringLiteral("[ \\t]+")),
-                                                                 QStringLiteral(" "));
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
 }
 
 QString dinero(double v)
@@ -71,8 +71,8 @@ protected:
 
     // Prepares (unless `preparar` is false) and prints one document with
     // the key of its preparation; the PDFs printed so far.
-    QStringList imprimir(const QString &tc, const QString &id, const QString &clave = QString(),
-                         bool preparar = true, bool unaCopia = false)
+    QStringList imprimir(const QString &tc, const QString &id, const QString &clave = QString(), bool preparar = true,
+                         bool unaCopia = false)
     {
         ParametrosImpresion p;
         if (preparar) {
@@ -104,12 +104,13 @@ protected:
 // amount of its own.
 TEST_F(DocumentosDeLaBase, OrdenDeTrabajoConTareaEnTextoEnriquecido)
 {
-    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE_TAREAS SET descripcionadicional = ? WHERE TC = 'OT' AND "
-                                   "IdComprobante = '000500000107X' AND IDTAREA = 'T2'"),
-                    {QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f3 Courier;}}{\\colortbl;\\red0"
-                                    "\\green0\\blue255;}\\f3\\fs20 Revisi\\'f3n de la instalaci\\'f3n el\\'e9ctrica\\par"
-                                    "\\b Tablero principal:\\b0  cambio de t\\'e9rmica \\ul bipolar 32 A\\ulnone\\par"
-                                    " Medici\\'f3n de puesta a tierra: \\u8776?5 \\u937?\\par}")}));
+    ASSERT_TRUE(
+        sql(QStringLiteral("UPDATE MV_CPTE_TAREAS SET descripcionadicional = ? WHERE TC = 'OT' AND "
+                           "IdComprobante = '000500000107X' AND IDTAREA = 'T2'"),
+            {QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f3 Courier;}}{\\colortbl;\\red0"
+                            "\\green0\\blue255;}\\f3\\fs20 Revisi\\'f3n de la instalaci\\'f3n el\\'e9ctrica\\par"
+                            "\\b Tablero principal:\\b0  cambio de t\\'e9rmica \\ul bipolar 32 A\\ulnone\\par"
+                            " Medici\\'f3n de puesta a tierra: \\u8776?5 \\u937?\\par}")}));
     const QStringList pdfs = imprimir(QStringLiteral("OT"), QStringLiteral("000500000107X"));
     ASSERT_FALSE(pdfs.isEmpty());
     const QString t = textoPdf(pdfs.first());
@@ -180,8 +181,9 @@ TEST_F(DocumentosDeLaBase, ComprobanteDeCompra)
                                 .toDouble();
     for (const QString &esperado :
          {QStringLiteral("FACTURA DE COMPRA"), QStringLiteral("Comp. Nro: 0001-00004567 A"),
-          QStringLiteral("Fecha: ") + QDate::fromString(cpte.value(QStringLiteral("FECHA")).toString(), Qt::ISODate)
-                                          .toString(QStringLiteral("dd/MM/yyyy")),
+          QStringLiteral("Fecha: ")
+              + QDate::fromString(cpte.value(QStringLiteral("FECHA")).toString(), Qt::ISODate)
+                    .toString(QStringLiteral("dd/MM/yyyy")),
           cpte.value(QStringLiteral("Razon_Social")).toString().trimmed(),
           QStringLiteral("TOTAL: $ ") + dinero(cpte.value(QStringLiteral("IMPORTE")).toDouble()),
           QStringLiteral("OPG 0009-00000004 del 18/12/2024 ") + dinero(aplicado),
@@ -268,7 +270,8 @@ TEST_F(DocumentosDeLaBase, DosPreparacionesDeUnaEstacionALaVez)
         otraVentana = true;
         // The other window, between the first's ORIGINAL and DUPLICADO.
         const qsizetype antes = m_salida->pdfs.size();
-        pdfsDeLaOtra = imprimir(QStringLiteral("NC"), QStringLiteral("000600000203A"), QString(), true, true).mid(antes);
+        pdfsDeLaOtra =
+            imprimir(QStringLiteral("NC"), QStringLiteral("000600000203A"), QString(), true, true).mid(antes);
     };
     imprimir(QStringLiteral("FC"), QStringLiteral("000600000201A"));
     ASSERT_EQ(pdfsDeLaOtra.size(), 1);
@@ -279,9 +282,9 @@ TEST_F(DocumentosDeLaBase, DosPreparacionesDeUnaEstacionALaVez)
     for (const QString &o : pdfsDeLaOtra)
         propias.removeAll(o);
     ASSERT_EQ(propias.size(), 2); // ORIGINAL and DUPLICADO
-    const QString total = dinero(
-        valor(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000600000201A'"))
-            .toDouble());
+    const QString total =
+        dinero(valor(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000600000201A'"))
+                   .toDouble());
     for (int i = 0; i < 2; ++i) {
         const QString t = textoPdf(propias.at(i));
         EXPECT_TRUE(t.contains(i == 0 ? QStringLiteral("ORIGINAL") : QStringLiteral("DUPLICADO"))) << i;

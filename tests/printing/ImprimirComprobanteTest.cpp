@@ -68,9 +68,9 @@ TEST_F(ImpresionComprobante, FacturaElectronicaAPantallaUnaSolaVezConSusFormulas
               QStringLiteral(" {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000600000201A' AND "
                              "{V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '")
                   + kEstacion + QLatin1Char('\'')
-                  + (p.preparacion == 0 ? QString()
-                                        : QStringLiteral(" AND {AUX_MV_CPTE.Preparacion} = ")
-                             + QString::number(p.preparacion)));
+                  + (p.preparacion == 0
+                         ? QString()
+                         : QStringLiteral(" AND {AUX_MV_CPTE.Preparacion} = ") + QString::number(p.preparacion)));
     EXPECT_EQ(p.preparacion, UltimaPreparacion()); // the process's last preparation when none is given
     EXPECT_EQ(p.seleccion, j.selectionFormula);
     const QString direccion = QStringLiteral("AV. SAN MARTIN 1450 (5000) CORDOBA - CORDOBA Tel:(0351) 423-5566");

@@ -143,7 +143,8 @@ TEST_F(RecibosPdf, DosCopiasPorPaginaCadaUnaEnSuBloque)
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     info.waitForFinished(60000);
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
     const QString texto = pdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     // The copies in order, each with its caption, title and totals.
     const int original = texto.indexOf(QStringLiteral("RECIBO ORIGINAL"));
@@ -155,11 +156,11 @@ TEST_F(RecibosPdf, DosCopiasPorPaginaCadaUnaEnSuBloque)
     const double otros = valor(QStringLiteral("SELECT SUM(IMPORTE) FROM MV_APLICACION WHERE TC_PRINT = 'CB' AND "
                                               "IDCOMPROBANTE_PRINT = '000900000002X' AND TC <> 'CB'"))
                              .toDouble();
-    const QString total = QLocale(QLocale::Spanish, QLocale::Argentina)
-                              .toString(mediosEnAsientos("CB", "00000002") + otros, 'f', 2);
-    const QList<QVariantMap> aplicados = filas(
-        QStringLiteral("SELECT DISTINCT TC_ORIGEN || '-' || IDCOMPROBANTE_ORIGEN AS Doc FROM MV_APLICACION WHERE "
-                       "TC_PRINT = 'CB' AND IDCOMPROBANTE_PRINT = '000900000002X' AND TC = 'CB'"));
+    const QString total =
+        QLocale(QLocale::Spanish, QLocale::Argentina).toString(mediosEnAsientos("CB", "00000002") + otros, 'f', 2);
+    const QList<QVariantMap> aplicados =
+        filas(QStringLiteral("SELECT DISTINCT TC_ORIGEN || '-' || IDCOMPROBANTE_ORIGEN AS Doc FROM MV_APLICACION WHERE "
+                             "TC_PRINT = 'CB' AND IDCOMPROBANTE_PRINT = '000900000002X' AND TC = 'CB'"));
     ASSERT_GE(aplicados.size(), 2);
     for (const QString &copia : {primera, segunda}) {
         EXPECT_EQ(copia.count(QStringLiteral("TOTAL VALORES: $ ") + total), 1) << copia.toStdString();
