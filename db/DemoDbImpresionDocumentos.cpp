@@ -221,6 +221,13 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
                                std::pair{"COMANDA_BAR", "Comanda_Bar"}, std::pair{"COMANDA_BAR2", "Comanda_Bar"},
                                std::pair{"ParteConsumoPE", "ParteConsumoPE"}})
         w.ejecutar(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + f + ".RPT")});
+    // Purchase documents of every type and letter print from one layout;
+    // the withholding certificates from theirs.
+    for (const char *tc : {"RMC", "OC", "FCC", "NCC", "LNCC", "NCCP", "NDC", "LNDC", "FPC", "LQCO"})
+        for (const char *letra : {"A", "B", "C", "M", "X", "R"})
+            w.ejecutar(rep, {S(std::string(tc) + "-" + letra), S("RPTS_CORVAXIS\\CpteCompras.RPT")});
+    for (const char *k : {"RETIGAN", "RETIVA", "RETIBR"})
+        w.ejecutar(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + k + ".RPT")});
     // Printer rows: invoices to the screen, two copies of order notes,
     // restaurant orders to the kitchen and the bar.
     const char *const imp =

@@ -63,6 +63,38 @@ const char *const kEsquema = R"SQL(
 DROP VIEW IF EXISTS V_TA_Cpte;
 CREATE VIEW V_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SIGNO, ESTADISTICA, SISTEMA FROM TA_COMPROBANTES;
 CREATE INDEX IF NOT EXISTS IX_MV_ASIENTOS_CPTE ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA);
+-- Withholding regimes (tax: GAN income, IVA, IBR gross income) and the
+-- certificate of each withholding a payment made: number, regime, taxable
+-- base, rate (percent) and amount; one view per tax for its certificate's
+-- report file.
+CREATE TABLE IF NOT EXISTS TA_REGIMENES_RETENCION (
+    Impuesto    TEXT COLLATE NOCASE NOT NULL,
+    Regimen     TEXT COLLATE NOCASE NOT NULL,
+    Descripcion TEXT,
+    Alicuota    REAL,
+    PRIMARY KEY (Impuesto, Regimen)
+);
+CREATE TABLE IF NOT EXISTS MV_CERTIFICADOS_RETENCION (
+    ID                INTEGER PRIMARY KEY,
+    TC                TEXT COLLATE NOCASE NOT NULL,
+    IdComprobante     TEXT COLLATE NOCASE NOT NULL,
+    CUENTA            TEXT COLLATE NOCASE,
+    Impuesto          TEXT COLLATE NOCASE NOT NULL,
+    NroCertificado    TEXT,
+    Regimen           TEXT COLLATE NOCASE,
+    BaseImponible     REAL,
+    Alicuota          REAL,
+    Importe           REAL
+);
+CREATE VIEW IF NOT EXISTS V_CERTIFICADO_GAN AS
+SELECT c.*, r.Descripcion AS RegimenDescripcion FROM MV_CERTIFICADOS_RETENCION c
+LEFT JOIN TA_REGIMENES_RETENCION r ON r.Impuesto = c.Impuesto AND r.Regimen = c.Regimen WHERE c.Impuesto = 'GAN';
+CREATE VIEW IF NOT EXISTS V_CERTIFICADO_IVA AS
+SELECT c.*, r.Descripcion AS RegimenDescripcion FROM MV_CERTIFICADOS_RETENCION c
+LEFT JOIN TA_REGIMENES_RETENCION r ON r.Impuesto = c.Impuesto AND r.Regimen = c.Regimen WHERE c.Impuesto = 'IVA';
+CREATE VIEW IF NOT EXISTS V_CERTIFICADO_IBR AS
+SELECT c.*, r.Descripcion AS RegimenDescripcion FROM MV_CERTIFICADOS_RETENCION c
+LEFT JOIN TA_REGIMENES_RETENCION r ON r.Impuesto = c.Impuesto AND r.Regimen = c.Regimen WHERE c.Impuesto = 'IBR';
 )SQL";
 
 // The data. $CLI is the customer of the printable documents.
@@ -205,6 +237,24 @@ SELECT (SELECT MAX(NROASIENTO) FROM MV_ASIENTOS) + ROW_NUMBER() OVER (ORDER BY I
 FROM C_MV_CPTE ORDER BY ID;
 DROP TABLE lineas;
 DROP TABLE docs;
+-- A certificate per withholding line of a payment order (the withholding
+-- accounts of TA_CUENTASIVA), its base worked back from the regime's rate.
+INSERT INTO TA_REGIMENES_RETENCION (Impuesto, Regimen, Descripcion, Alicuota) VALUES
+ ('GAN', '116', 'Honorarios de profesionales y locaciones de servicios', 2),
+ ('IVA', '831', 'Retenciones de IVA a proveedores (RG 2854)', 1),
+ ('IBR', '4', 'Retenciones de Ingresos Brutos a proveedores', 0.5);
+INSERT INTO MV_CERTIFICADOS_RETENCION (TC, IdComprobante, CUENTA, Impuesto, NroCertificado, Regimen, BaseImponible,
+                                       Alicuota, Importe)
+SELECT a.TC, a.SUCURSAL || a.NUMERO || a.LETRA, c.CUENTA, r.Impuesto,
+       '0001-' || substr('0000000' || (ROW_NUMBER() OVER (PARTITION BY r.Impuesto ORDER BY a.ID) + 120), -8),
+       r.Regimen, ROUND((a.HABER - a.DEBE) * 100 / r.Alicuota, 2), r.Alicuota, a.HABER - a.DEBE
+FROM MV_ASIENTOS a
+JOIN MV_CPTE c ON c.TC = a.TC AND c.IdComprobante = a.SUCURSAL || a.NUMERO || a.LETRA
+JOIN TA_CUENTASIVA t
+JOIN TA_REGIMENES_RETENCION r ON r.Impuesto = CASE a.CUENTA WHEN t.PG_RETGAN THEN 'GAN' WHEN t.PG_RETIVA THEN 'IVA'
+                                                            WHEN t.PG_RETIB THEN 'IBR' END
+WHERE a.TC IN ('OPG', 'PG', 'PGFP') AND a.HABER - a.DEBE > 0
+ORDER BY a.ID;
 )SQL";
 
 } // namespace

@@ -1,10 +1,12 @@
 -- Per-station auxiliary print rows of documents, written by the print
 -- preparation and read by the document report files. Usuario is the station
 -- key (computer and user names, upper-cased); it compares without regard
--- to case.
+-- to case. Preparacion is the key of the preparation that wrote the row, so
+-- that two preparations of one station keep their own rows.
 CREATE TABLE AUX_MV_CPTE (
     ID              INTEGER PRIMARY KEY AUTOINCREMENT,
     Usuario         VARCHAR(50) COLLATE NOCASE NOT NULL,
+    Preparacion     INTEGER,
     TC              TEXT COLLATE NOCASE,
     IdComprobante   VARCHAR(13) COLLATE NOCASE,
     IdComplemento   INTEGER,
@@ -22,11 +24,13 @@ CREATE TABLE AUX_MV_CPTE (
     CANTIDAD_ORIGEN REAL
 );
 CREATE INDEX IX_AUX_MV_CPTE_USUARIO ON AUX_MV_CPTE (Usuario, TC, IdComprobante);
+CREATE INDEX IX_AUX_MV_CPTE_PREPARACION ON AUX_MV_CPTE (Preparacion);
 
 -- One image row per document and station: QR of the electronic invoice, the
 -- tax agency's picture and the company logo.
 CREATE TABLE AUX_MV_CPTEQR (
     Usuario       VARCHAR(50) COLLATE NOCASE NOT NULL,
+    Preparacion   INTEGER,
     TC            TEXT COLLATE NOCASE,
     IdComprobante VARCHAR(13) COLLATE NOCASE,
     QR_AFIP       BLOB,

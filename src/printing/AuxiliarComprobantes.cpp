@@ -166,6 +166,14 @@ public:
           m_estacion(ClaveEstacionImpresion())
     {}
 
+    // This call's key: a new one, or with the earlier rows kept the
+    // process's last preparation (they print as one).
+    qint64 clave(bool continuar)
+    {
+        m_clave = continuar && UltimaPreparacion() != 0 ? UltimaPreparacion() : NuevaPreparacion();
+        return m_clave;
+    }
+
     // The call's first statement writes, so that on an embedded database a
     // second station's call waits for this one instead of failing when its
     // read lock cannot be upgraded.
@@ -174,10 +182,7 @@ public:
         m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET Tipo = Tipo WHERE ID = ?"), {-1});
     }
 
-    void borrarFilasEstacion()
-    {
-        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTE WHERE ") + CondicionEstacion(), {m_estacion});
-    }
+    void borrarFilasEstacion() { BorrarPreparacionesVencidas(m_sql, m_estacion); }
 
     QList<QVariantMap> seleccion(const QString &condicion, const QVariantList &valores)
     {
@@ -263,6 +268,7 @@ private:
     {
         ListaCampos l;
         l.agregar(QStringLiteral("Usuario"), m_estacion);
+        l.agregar(QStringLiteral("Preparacion"), m_clave);
         l.agregar(QStringLiteral("TC"), m_tc);
         l.agregar(QStringLiteral("IdComprobante"), m_id);
         l.agregar(QStringLiteral("IdComplemento"), m_complemento);
@@ -321,9 +327,9 @@ private:
 
     void actualizar(const QString &columna, const QVariant &valor)
     {
-        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET %1 = ? WHERE ").arg(columna) + CondicionEstacion()
+        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET %1 = ? WHERE ").arg(columna) + CondicionPreparacion()
                            + QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ?"),
-                       QVariantList{valor, m_estacion} + valoresDocumento());
+                       QVariantList{valor, m_estacion, m_clave} + valoresDocumento());
     }
 
     void actualizaFormaDePago()
@@ -386,12 +392,13 @@ private:
             }
         }
 
-        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion()
+        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTEQR WHERE ") + CondicionPreparacion()
                            + QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ?"),
-                       {m_estacion, m_tc, m_id});
+                       {m_estacion, m_clave, m_tc, m_id});
         const QString posicion = m_cfg.logo.isEmpty() ? QStringLiteral("NO") : posicionLogo(m_cfg, m_tc);
         ListaCampos fila;
         fila.agregar(QStringLiteral("Usuario"), m_estacion);
+        fila.agregar(QStringLiteral("Preparacion"), m_clave);
         fila.agregar(QStringLiteral("TC"), m_tc);
         fila.agregar(QStringLiteral("IdComprobante"), m_id);
         fila.agregar(QStringLiteral("muestra_logo"), posicion);
@@ -585,10 +592,10 @@ private:
             texto += QStringLiteral(" Orig.") + origen;
         texto = platform::cleanText(texto).left(kAnchoSeccion);
         const QList<QVariantMap> existe = m_sql.filas(
-            QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE ") + CondicionEstacion()
+            QStringLiteral("SELECT ID FROM AUX_MV_CPTE WHERE ") + CondicionPreparacion()
                 + QStringLiteral(
                     " AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ? AND TIPO = 'XX' AND SECCION = ?"),
-            QVariantList{m_estacion} + valoresDocumento() << texto);
+            QVariantList{m_estacion, m_clave} + valoresDocumento() << texto);
         if (!existe.isEmpty())
             return;
         ListaCampos fila = nuevaFila(QStringLiteral("XX"));
@@ -702,7 +709,8 @@ private:
             fila.agregar(QStringLiteral("Columna1"), nz(campo(l, QStringLiteral("IdArticulo"))).trimmed());
             fila.agregar(QStringLiteral("Columna2"), nz(campo(l, QStringLiteral("Descripcion"))).trimmed());
             fila.agregar(QStringLiteral("Columna3"), nz(campo(l, QStringLiteral("IdUnidad"))));
-            fila.agregar(QStringLiteral("Columna4"), QStringLiteral("0"));
+            // The line's quantity still pending (its ordered quantity stays in CANTIDAD_ORIGEN).
+            fila.agregar(QStringLiteral("Columna4"), textoCampo(campo(l, QStringLiteral("CantidadPendiente"))));
             fila.agregar(QStringLiteral("Columna5"), moneda(campo(l, QStringLiteral("Importe"))));
             fila.agregar(QStringLiteral("Columna6"), moneda(campo(l, QStringLiteral("Total"))));
             fila.agregar(QStringLiteral("Columna7"), moneda(campo(l, QStringLiteral("Importe_S_IVA"))));
@@ -931,6 +939,7 @@ private:
     qint16 m_filasSeccion;
     QString m_idTarea;
     QString m_estacion;
+    qint64 m_clave = 0;
 
     QVariantMap m_doc;
     QString m_tc, m_sucursal, m_numero, m_letra, m_id, m_mostrar, m_cae, m_moneda, m_letras;
@@ -1057,6 +1066,7 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
     }
     try {
         p.reservarEscritura();
+        resultado.preparacion = p.clave(MantenerFilas);
         if (!MantenerFilas)
             p.borrarFilasEstacion();
         const QList<QVariantMap> documentos = p.seleccion(condicion, valores);

@@ -27,6 +27,8 @@ struct ResultadoPreparacion {
     // authorised document without QR, a foreign currency without quotation,
     // an amount too large for words.
     QStringList avisos;
+    // The key the rows were written under (ParametrosImpresion::preparacion).
+    qint64 preparacion = 0;
     bool listoParaImprimir() const { return ok && avisos.isEmpty(); }
 };
 

@@ -189,6 +189,10 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
     const QString letra = p.idComprobante.mid(12, 1);
     const QString clave = p.tc + QLatin1Char('-') + letra;
     const QString estacion = ClaveEstacionImpresion();
+    // The rows of this print's own preparation (another window of the station may have prepared since).
+    const QString propias = p.preparacion == 0
+        ? QString()
+        : QStringLiteral(" AND {AUX_MV_CPTE.Preparacion} = ") + QString::number(p.preparacion);
     const auto reporte = [&](QString k, const QString &s, const QString &idDoc) {
         const QString principal = NombreReporte(k, s, &e.archivos, idDoc);
         e.referencia = principal;
@@ -204,7 +208,7 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
     const QString t = p.tc.trimmed();
     const QString condId = QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
         + QStringLiteral("' AND {V_MV_CPTE.IDCOMPLEMENTO} = ") + p.idComplemento
-        + QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + f(estacion) + QLatin1Char('\'');
+        + QStringLiteral(" AND {Aux_MV_CPte.USUARIO} = '") + f(estacion) + QLatin1Char('\'') + propias;
     if (platform::isOneOf(t,
                           {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "REC",
                            "EEFC", "EENC", "EEND"})) {
@@ -229,6 +233,10 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         p.orden[0] = QStringLiteral("+{V_Mv_CpteInsumos.Id}");
         reporte(clave, QString(), QString());
     } else if (platform::sameText(t, "PE")) {
+        // The order itself only (without a condition every document with
+        // lines would print as a consumption slip).
+        unir(p.seleccion,
+             QStringLiteral("{V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QStringLiteral("' AND {V_MV_CPTE.TC} = 'PE'"));
         p.orden[0].clear();
         reporte(QStringLiteral("ParteConsumoPE"), QString(), QString());
     } else if (platform::sameText(t, "IR")) {
@@ -273,9 +281,15 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
             if (!p.sinIdComprobante)
                 unir(p.seleccion,
                      QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
-                         + QStringLiteral("' and {AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\''));
-        } else if (!p.sinIdComprobante) {
-            unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QLatin1Char('\''));
+                         + QStringLiteral("' and {AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\'')
+                         + propias);
+        } else {
+            // A withholding certificate prints from the report file of its key, as for "PG" (without one
+            // nothing would print).
+            const QString k = e.referencia;
+            if (!p.sinIdComprobante)
+                unir(p.seleccion, QStringLiteral(" {V_MV_CPTE.IDCOMPROBANTE} = '") + f(id) + QLatin1Char('\''));
+            reporte(k, QString(), QString());
         }
     } else if (platform::isOneOf(t, {"PG", "PGFP"})) {
         if (platform::isOneOf(e.referencia, retenciones)) {
@@ -286,7 +300,7 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
             reporte(k, QString(), QString());
         } else {
             p.seleccion = QStringLiteral("{AUX_MV_CPTE.TC} = '") + f(codigo(p.tc)) + QLatin1Char('\'');
-            unir(p.seleccion, QStringLiteral("{AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\''));
+            unir(p.seleccion, QStringLiteral("{AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\'') + propias);
             if (!p.sinIdComprobante)
                 unir(p.seleccion,
                      QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
@@ -298,7 +312,7 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
         unir(p.seleccion,
              QStringLiteral(" {AUX_MV_CPTE.IDCOMPROBANTE} = '") + f(id)
                  + QStringLiteral("' AND {AUX_MV_CPTE.IDCOMPLEMENTO} = ") + p.idComplemento);
-        unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\''));
+        unir(p.seleccion, QStringLiteral(" {AUX_MV_CPTE.USUARIO} = '") + f(estacion) + QLatin1Char('\'') + propias);
         p.orden = QStringList{QString()};
         reporte(clave, QString(), QString());
     } else if (platform::sameText(t, "AutOt")) {
@@ -319,6 +333,10 @@ EleccionReporte SeleccionPorTipo(ParametrosImpresion &p, bool esStock, const QSt
 
 void ImprimirComprobante(ParametrosImpresion &p)
 {
+    if (p.preparacion == 0)
+        p.preparacion = UltimaPreparacion();
+    // No other preparation of the process deletes these rows before the last copy.
+    const ImpresionEnCurso enCurso(p.preparacion);
     platform::PrintObject &po = platform::printObject();
     if (p.orden.isEmpty())
         p.orden << QString();

@@ -26,6 +26,9 @@ struct ParametrosImpresion {
     QString modo;            // "", "Todos", a report path, or "Asientos con Centro de Costo"
     bool esContable = false; // in/out
     bool copiaUnica = false;
+    // The preparation whose rows print (ResultadoPreparacion::preparacion,
+    // recibos::ResultadoRecibo::preparacion); 0: the process's last one.
+    qint64 preparacion = 0;
 };
 
 void ImprimirComprobante(ParametrosImpresion &p);

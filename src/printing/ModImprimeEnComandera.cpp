@@ -156,7 +156,10 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
     const auto modo = [&](int n, int a) {
         t += QByteArray("\x1b\x21", 2) + char(n) + QByteArray("\r\x1b\x61", 3) + char(a);
     };
-    const auto linea = [&](const QString &s) { t += platform::toWindows1252(s) + '\n'; };
+    // Texts reach the device without control characters (a description or a
+    // table name holding ESC or GS would open the drawer or cut the paper):
+    // only the ticket's own commands are bytes.
+    const auto linea = [&](const QString &s) { t += platform::toWindows1252(platform::singleLine(s)) + '\n'; };
     const bool preparacion = cocina || barra;
     Sentencias s(DB_Dll::Main());
     QList<QVariantMap> orden, items;
@@ -205,7 +208,7 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
     const QDateTime ahora = g_reloj ? g_reloj() : QDateTime::currentDateTime();
     linea(ahora.toString(QStringLiteral("dd/MM/yy")) + QLatin1Char(' ') + ahora.toString(QStringLiteral("HH:mm")));
     linea(QStringLiteral("MESA:") + platform::nz(campo(o, QStringLiteral("transporte"))).trimmed()
-          + QStringLiteral("  Mozo:") + platform::fitWidth(mozo, 15).trimmed());
+          + QStringLiteral("  Mozo:") + platform::fitWidth(platform::singleLine(mozo), 15).trimmed());
     if (reg.muestraComprobante) {
         modo(0, 2);
         linea(tc + QLatin1Char(' ') + idComprobante);
@@ -221,7 +224,7 @@ bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool 
         bool incluida = true;
         // A line that cannot be read is left out whole (Ignore skips it).
         const bool leida = Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-            const QString descripcion = platform::nz(campo(it, QStringLiteral("DESCRIPCION")));
+            const QString descripcion = platform::singleLine(platform::nz(campo(it, QStringLiteral("DESCRIPCION"))));
             const double precio = numero(campo(it, QStringLiteral("IMPORTE")));
             double cantidad = numero(campo(it, QStringLiteral("CANTIDAD")));
             const QString talle = platform::nz(campo(it, QStringLiteral("talledefault"))).toUpper();

@@ -130,9 +130,12 @@ public:
         return CuentaIVADF(m_ctaRetIVA, m_ctaRetIB, m_ctaRetGan, m_ctaDescuento, cobranza);
     }
 
-    void borrarFilasEstacion()
+    // The station's rows no other preparation needs go; this call's rows get a key of their own.
+    qint64 borrarFilasEstacion()
     {
-        m_sql.ejecutar(QStringLiteral("DELETE FROM AUX_MV_CPTE WHERE ") + impresion::CondicionEstacion(), {m_estacion});
+        impresion::BorrarPreparacionesVencidas(m_sql, m_estacion);
+        m_clave = impresion::NuevaPreparacion();
+        return m_clave;
     }
 
     // The rows of the receipt; false when it has neither applications nor
@@ -215,6 +218,7 @@ public:
             l.agregar(QStringLiteral("IdComprobante"), m_id);
             l.agregar(QStringLiteral("IdComplemento"), 0);
             l.agregar(QStringLiteral("Usuario"), m_estacion);
+            l.agregar(QStringLiteral("Preparacion"), m_clave);
             l.agregar(QStringLiteral("Columna4"), QStringLiteral("  "));
             l.agregar(QStringLiteral("Tipo"), QStringLiteral("1"));
             m_sql.insertar(QStringLiteral("AUX_MV_CPTE"), l);
@@ -226,7 +230,8 @@ public:
     void copias(int copiasPorPagina)
     {
         static const QString columnas = QStringLiteral(
-            "TC, Usuario, %1, Seccion, IdComprobante, IdComplemento, Columna1, Columna2, Columna3, Columna4, Columna5, "
+            "TC, Usuario, Preparacion, %1, Seccion, IdComprobante, IdComplemento, Columna1, Columna2, Columna3, "
+            "Columna4, Columna5, "
             "Columna6, Columna7, Columna8, Encabezado, PieDePagina, Columna9, Columna10, Columna11, Columna12, "
             "Columna13");
         for (int k = 2; k <= copiasPorPagina; ++k)
@@ -234,8 +239,8 @@ public:
                 QStringLiteral("INSERT INTO AUX_MV_CPTE (") + columnas.arg(QStringLiteral("Tipo"))
                     + QStringLiteral(") SELECT ") + columnas.arg(QStringLiteral("?"))
                     + QStringLiteral(" FROM AUX_MV_CPTE WHERE TC = ? AND IdComprobante = ? AND Tipo = '1' AND ")
-                    + impresion::CondicionEstacion() + QStringLiteral(" ORDER BY ID"),
-                {QString::number(k), m_tc, m_id, m_estacion});
+                    + impresion::CondicionPreparacion() + QStringLiteral(" ORDER BY ID"),
+                {QString::number(k), m_tc, m_id, m_estacion, m_clave});
     }
 
     // Withholdings and discount of the document itself when its journal
@@ -334,8 +339,8 @@ private:
     {
         const QList<QVariantMap> r =
             leer(QStringLiteral("SELECT COUNT(*) AS N FROM AUX_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ? AND ")
-                     + impresion::CondicionEstacion(),
-                 {m_tc, m_id, m_estacion});
+                     + impresion::CondicionPreparacion(),
+                 {m_tc, m_id, m_estacion, m_clave});
         return r.isEmpty() ? 0 : campo(r.first(), "N").toInt();
     }
 
@@ -343,6 +348,7 @@ private:
     {
         ListaCampos l;
         l.agregar(QStringLiteral("Usuario"), m_estacion);
+        l.agregar(QStringLiteral("Preparacion"), m_clave);
         l.agregar(QStringLiteral("TC"), m_tc);
         l.agregar(QStringLiteral("IdComprobante"), m_id);
         l.agregar(QStringLiteral("IdComplemento"), 0);
@@ -585,6 +591,7 @@ private:
     DB_Dll &m_db;
     impresion::Sentencias m_sql;
     const QString m_estacion, m_tc, m_tipo, m_id, m_sucursal, m_numero, m_letra, m_cuenta;
+    qint64 m_clave = 0;
     bool m_incluirCuit = false;
     QString m_ctaRetIVA, m_ctaRetIB, m_ctaRetGan, m_ctaDescuento;
     QList<QVariantMap> m_aplicaciones, m_lineas;
@@ -621,7 +628,7 @@ ResultadoRecibo GeneraAuxiliarRecibo_PagoCobranza(const QString &TC, const QStri
         enTransaccion = true;
         // The delete comes first: the station holds the write lock from the
         // start, so two stations preparing at once wait for each other.
-        p.borrarFilasEstacion();
+        resultado.preparacion = p.borrarFilasEstacion();
         if (p.filas()) {
             p.otrosComprobantes();
             p.relleno(Items);

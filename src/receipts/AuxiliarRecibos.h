@@ -25,6 +25,8 @@ struct ResultadoRecibo {
     // payment documents, filler rows and copies. 0 for a document without
     // applications and journal lines (no formulas are added then).
     int filas = 0;
+    // The key the rows were written under (impresion::NuevaPreparacion).
+    qint64 preparacion = 0;
     bool listoParaImprimir() const { return ok && filas > 0; }
 };
 

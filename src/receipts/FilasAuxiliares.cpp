@@ -4,9 +4,14 @@
 #include "Inicio.h"
 #include "MsgBox.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cerrno>
+#include <signal.h>
 
 namespace impresion {
 
@@ -18,6 +23,101 @@ QString ClaveEstacionImpresion()
 QString CondicionEstacion(const QString &columna)
 {
     return QStringLiteral("UPPER(LTRIM(RTRIM(%1))) = ?").arg(columna);
+}
+
+namespace {
+
+constexpr int kBitsCuenta = 24;
+
+struct Preparaciones {
+    QMutex mutex;
+    qint64 cuenta = 0;
+    qint64 ultima = 0;
+    QHash<qint64, int> enCurso; // preparation -> prints under way
+};
+
+Preparaciones &preparaciones()
+{
+    static Preparaciones p;
+    return p;
+}
+
+bool procesoVivo(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+qint64 NuevaPreparacion()
+{
+    Preparaciones &p = preparaciones();
+    QMutexLocker lock(&p.mutex);
+    p.cuenta = (p.cuenta + 1) & ((qint64(1) << kBitsCuenta) - 1);
+    p.ultima = (QCoreApplication::applicationPid() << kBitsCuenta) | p.cuenta;
+    return p.ultima;
+}
+
+qint64 UltimaPreparacion()
+{
+    Preparaciones &p = preparaciones();
+    QMutexLocker lock(&p.mutex);
+    return p.ultima;
+}
+
+QString CondicionPreparacion()
+{
+    return CondicionEstacion() + QStringLiteral(" AND Preparacion = ?");
+}
+
+ImpresionEnCurso::ImpresionEnCurso(qint64 preparacion) : m_preparacion(preparacion)
+{
+    Preparaciones &p = preparaciones();
+    QMutexLocker lock(&p.mutex);
+    ++p.enCurso[m_preparacion];
+}
+
+ImpresionEnCurso::~ImpresionEnCurso()
+{
+    Preparaciones &p = preparaciones();
+    QMutexLocker lock(&p.mutex);
+    if (--p.enCurso[m_preparacion] <= 0)
+        p.enCurso.remove(m_preparacion);
+}
+
+void BorrarPreparacionesVencidas(Sentencias &s, const QString &estacion)
+{
+    // A write first: on an embedded database a second station's call waits
+    // for this one instead of failing when its read lock cannot be upgraded.
+    s.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET Tipo = Tipo WHERE ID = ?"), {-1});
+    const QList<QVariantMap> claves = s.filas(
+        QStringLiteral("SELECT DISTINCT Preparacion FROM AUX_MV_CPTE WHERE ") + CondicionEstacion()
+            + QStringLiteral(" UNION SELECT DISTINCT Preparacion FROM AUX_MV_CPTEQR WHERE ") + CondicionEstacion(),
+        {estacion, estacion});
+    const qint64 propio = QCoreApplication::applicationPid();
+    QHash<qint64, int> enCurso;
+    {
+        Preparaciones &p = preparaciones();
+        QMutexLocker lock(&p.mutex);
+        enCurso = p.enCurso;
+    }
+    for (const QVariantMap &f : claves) {
+        const QVariant v = campo(f, QStringLiteral("Preparacion"));
+        const qint64 clave = v.isNull() ? 0 : v.toLongLong();
+        const qint64 pid = clave >> kBitsCuenta;
+        const bool vencida = v.isNull() || (pid == propio ? !enCurso.contains(clave) : !procesoVivo(pid));
+        if (!vencida)
+            continue;
+        for (const char *tabla : {"AUX_MV_CPTE", "AUX_MV_CPTEQR"}) {
+            if (v.isNull())
+                s.ejecutar(QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(tabla)) + CondicionEstacion()
+                               + QStringLiteral(" AND Preparacion IS NULL"),
+                           {estacion});
+            else
+                s.ejecutar(QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(tabla)) + CondicionPreparacion(),
+                           {estacion, clave});
+        }
+    }
 }
 
 void ArmarValoresInsert(QString &sentencia, QVariantList &valores, ListaCampos &lista, bool limpiar)

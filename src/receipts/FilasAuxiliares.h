@@ -22,6 +22,38 @@ QString ClaveEstacionImpresion();
 // The condition on the station column: "UPPER(LTRIM(RTRIM(<columna>))) = ?".
 QString CondicionEstacion(const QString &columna = QStringLiteral("USUARIO"));
 
+// Each preparation writes its rows under a key of its own (column
+// `Preparacion` of AUX_MV_CPTE and AUX_MV_CPTEQR) besides the station key,
+// and the print selects that key: two windows or two programs of one station
+// never print or delete each other's rows. The key is the process id times
+// 2^24 plus a count within the process.
+qint64 NuevaPreparacion();
+// The process's last preparation (0 before the first).
+qint64 UltimaPreparacion();
+// The condition on the station and the preparation: "UPPER(LTRIM(RTRIM(
+// USUARIO))) = ? AND Preparacion = ?"; its values are the station key and
+// the preparation key.
+QString CondicionPreparacion();
+// While a preparation is being printed (copies one after another, dialogs
+// in between) no other preparation of the process deletes its rows.
+class ImpresionEnCurso {
+public:
+    explicit ImpresionEnCurso(qint64 preparacion);
+    ~ImpresionEnCurso();
+    ImpresionEnCurso(const ImpresionEnCurso &) = delete;
+    ImpresionEnCurso &operator=(const ImpresionEnCurso &) = delete;
+
+private:
+    qint64 m_preparacion;
+};
+
+class Sentencias;
+// Deletes the station's rows (both tables) that no preparation needs any
+// more: the earlier preparations of this process not being printed, those
+// of programs that have ended and rows without a key. Rows of another
+// running program of the station are kept.
+void BorrarPreparacionesVencidas(Sentencias &s, const QString &estacion);
+
 // A statement that the database refused; its description is the database's.
 struct FalloSentencia : platform::NumberedError {
     explicit FalloSentencia(QString d) : descripcion(std::move(d)) {}

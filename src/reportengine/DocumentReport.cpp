@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTextLayout>
 #include <cmath>
 #include <optional>
 
@@ -50,6 +51,7 @@ struct Item {
     int align = Qt::AlignLeft | Qt::AlignVCenter;
     QFont font;
     bool wrap = false;
+    bool grow = false; // a wrapped text taller than the item makes its band taller
     bool border = false;
     bool fill = false;
     double pen = 0.5;
@@ -86,6 +88,7 @@ struct Definition {
     NodePtr copies, caption;
     double pageWidth = 595, pageHeight = 842; // 0 height: a roll, as long as its content
     double left = 28, top = 28, right = 28, bottom = 28;
+    bool sameSheet = false; // documents follow each other on a page while they fit
     Band pageHeader, documentHeader, documentFooter, pageFooter;
     bool footerAtBottom = true;
     QVector<Band> details;
@@ -100,6 +103,50 @@ QFont makeFont(const QJsonObject &o)
     // No optional ligatures, so the PDF's text reads back as written.
     f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
+}
+
+// Lays a text out in lines of its rectangle's width, paragraph by paragraph
+// (a rich text's runs bold, italic or underlined), from the rectangle's top;
+// paints it when a painter is given. Returns the height of its lines.
+double layoutRichText(const DocumentOp &op, QPainter *painter)
+{
+    double y = 0;
+    qsizetype offset = 0;
+    QTextOption option;
+    option.setWrapMode(op.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setAlignment(Qt::Alignment(op.align) & Qt::AlignHorizontal_Mask);
+    for (const QString &paragraph : op.text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, op.font);
+        QList<QTextLayout::FormatRange> formats;
+        qsizetype at = 0;
+        for (const RtfRun &run : op.runs) {
+            const qsizetype from = qMax(at, offset), to = qMin(at + run.text.size(), offset + paragraph.size());
+            at += run.text.size();
+            if (from >= to || !(run.bold || run.italic || run.underline))
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = int(from - offset);
+            range.length = int(to - from);
+            if (run.bold)
+                range.format.setFontWeight(QFont::Bold);
+            range.format.setFontItalic(run.italic);
+            range.format.setFontUnderline(run.underline);
+            formats << range;
+        }
+        layout.setFormats(formats);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(op.rect.width());
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, op.rect.topLeft());
+        offset += paragraph.size() + 1;
+    }
+    return y;
 }
 
 class Parser {
@@ -151,6 +198,7 @@ public:
                 | (io.value(QStringLiteral("wrap")).toBool() ? Qt::AlignTop : Qt::AlignVCenter);
             it.font = makeFont(io.value(QStringLiteral("font")).toObject());
             it.wrap = io.value(QStringLiteral("wrap")).toBool();
+            it.grow = io.value(QStringLiteral("grow")).toBool();
             it.border = io.value(QStringLiteral("border")).toBool();
             it.fill = io.value(QStringLiteral("fill")).toBool();
             it.pen = io.value(QStringLiteral("pen")).toDouble(0.5);
@@ -206,6 +254,7 @@ bool loadDefinition(const QString &file, Definition *d, QString *error)
     const QJsonObject page = o.value(QStringLiteral("page")).toObject();
     d->pageWidth = mm(page.value(QStringLiteral("width")), 210);
     d->pageHeight = mm(page.value(QStringLiteral("height")), 297);
+    d->sameSheet = page.value(QStringLiteral("sameSheet")).toBool();
     const QJsonArray margins = page.value(QStringLiteral("margins")).toArray();
     if (margins.size() == 4) {
         d->left = mm(margins.at(0));
@@ -634,6 +683,19 @@ private:
                 op.font = it.font;
                 op.align = it.align;
                 op.wrap = it.wrap;
+                // A rich text (a task's or diary's RTF) prints as its paragraphs and styles.
+                if (isRtfText(op.text)) {
+                    op.runs = rtfRuns(op.text);
+                    op.text.clear();
+                    for (const RtfRun &run : op.runs)
+                        op.text += run.text;
+                }
+                if (it.grow && it.wrap && !op.text.isEmpty()) {
+                    DocumentOp measured = op;
+                    if (measured.runs.isEmpty())
+                        measured.runs = {RtfRun{op.text}};
+                    m_grow = qMax(m_grow, it.y + layoutRichText(measured, nullptr));
+                }
                 if (it.border || it.fill) {
                     DocumentOp box;
                     box.kind = DocumentOp::Box;
@@ -666,8 +728,37 @@ private:
             m_row = &first;
             m_special.insert(QStringLiteral("copycaption"),
                              m_def.caption ? valueToText(eval(m_def.caption)) : QString());
+            const int firstPage = out->pages.size();
             copy(rows, first, last, out);
+            if (m_def.sameSheet)
+                shareSheet(firstPage, out);
         }
+    }
+
+    // A document run of one page moves up to the end of the page before it
+    // when it fits there, below a cutting line.
+    void shareSheet(int runPage, DocumentPages *out)
+    {
+        if (runPage < 1 || out->pages.size() != runPage + 1)
+            return;
+        constexpr double gap = 4 * kPointsPerMm;
+        DocumentPage &before = out->pages[runPage - 1];
+        DocumentPage &run = out->pages[runPage];
+        const double offset = before.used + gap - m_def.top;
+        if (offset + run.used > m_def.pageHeight - m_def.bottom)
+            return;
+        DocumentOp cut;
+        cut.kind = DocumentOp::Line;
+        cut.pen = 0.3;
+        const double y = before.used + gap / 2;
+        cut.rect = QRectF(QPointF(m_def.left, y), QPointF(m_def.pageWidth - m_def.right, y));
+        before.ops.append(cut);
+        for (DocumentOp op : run.ops) {
+            op.rect.translate(0, offset);
+            before.ops.append(op);
+        }
+        before.used = offset + run.used;
+        out->pages.removeLast();
     }
 
     void copy(const QVector<Row> &rows, Row &first, Row &last, DocumentPages *out)
@@ -704,7 +795,7 @@ private:
             if (!roll && y + f.height > footerTop)
                 startPage();
             m_row = &last;
-            const double at = (!roll && m_def.footerAtBottom) ? footerTop - f.height : y;
+            const double at = (!roll && !m_def.sameSheet && m_def.footerAtBottom) ? footerTop - f.height : y;
             y = at + put(f, at);
         }
         const int pages = out->pages.size() - firstPage;
@@ -712,12 +803,15 @@ private:
             DocumentPage &page = out->pages[firstPage + p];
             m_special.insert(QStringLiteral("pagenumber"), double(p + 1));
             m_special.insert(QStringLiteral("totalpagecount"), double(pages));
+            // On a shared sheet the last page's footer follows its content.
+            const bool follows = roll || (m_def.sameSheet && p == pages - 1);
             if (m_def.pageFooter.present) {
-                const double at = roll ? y : footerTop;
+                const double at = follows ? y : footerTop;
                 paintBand(m_def.pageFooter, m_def.left, at, &page.ops);
-                if (roll)
+                if (follows)
                     y += m_def.pageFooter.height;
             }
+            page.used = follows ? y : height - m_def.bottom;
             if (roll)
                 page.size.setHeight(y + m_def.bottom);
         }
@@ -835,6 +929,10 @@ void paintDocumentPage(QPainter &p, const DocumentPages &doc, int page)
         case DocumentOp::Text: {
             p.setPen(Qt::black);
             p.setFont(op.font);
+            if (!op.runs.isEmpty()) {
+                layoutRichText(op, &p);
+                break;
+            }
             QString text = op.text;
             if (!op.wrap) {
                 // A text wider than its field is drawn in a smaller font, never cut

@@ -5,6 +5,8 @@
 // boxes, copies with their caption and sub-reports. The pages are produced
 // whole and painted by the engine's PDF, printer and preview paths.
 // The definition format is described in docs/printing.md.
+#include "RtfText.h"
+
 #include <QFont>
 #include <QImage>
 #include <QRectF>
@@ -32,6 +34,7 @@ struct DocumentOp {
     QFont font;
     int align = 0; // Qt::Alignment flags
     bool wrap = false;
+    QVector<RtfRun> runs; // Text from rich text: its styled runs (text holds them plain)
     double pen = 0.5;  // line width in points
     bool fill = false; // Box: light grey background
     QImage image;
@@ -40,6 +43,7 @@ struct DocumentOp {
 struct DocumentPage {
     QSizeF size; // points
     QVector<DocumentOp> ops;
+    double used = 0; // how far down the page its content reaches (points)
 };
 
 struct DocumentPages {

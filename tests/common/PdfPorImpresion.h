@@ -6,8 +6,11 @@
 #include "PrintObject.h"
 #include "ReportEngine.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -35,6 +38,17 @@ public:
         else
             errores << *error;
         return ok;
+    }
+    // With RP_PDF_MUESTRAS set, the PDFs are copied into that folder as
+    // <test>_<n>.pdf, to be looked at.
+    void guardarMuestras() const
+    {
+        const QString carpeta = qEnvironmentVariable("RP_PDF_MUESTRAS");
+        if (carpeta.isEmpty())
+            return;
+        const QString prueba = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        for (const QString &p : pdfs)
+            QFile::copy(p, carpeta + QLatin1Char('/') + prueba + QLatin1Char('_') + QFileInfo(p).fileName());
     }
     QStringList pdfs, errores;
 

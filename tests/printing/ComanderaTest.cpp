@@ -70,6 +70,16 @@ QByteArray linea(const char *latin1)
 }
 const QByteArray kCorte("\x1d\x56\x00", 3);
 
+// The kitchen ticket of the station's record "COCINA" for order 206: its
+// table, customer and item lines as given.
+QByteArray ticketDeCocina(const char *mesa, const char *cliente, const QByteArray &items)
+{
+    return modo(32, 1) + linea("CORVIX DEMO S.A.") + modo(0, 1) + linea("Av. San Mart\xEDn 1450 - C\xF3rdoba")
+        + modo(0, 2) + linea("") + linea("16/12/24 21:35") + linea(mesa) + modo(0, 2) + linea("PE 000600000206X")
+        + modo(0, 0) + linea(cliente) + linea("") + linea("") + items + linea("") + linea("") + modo(32, 2) + linea("")
+        + linea("") + linea("** COCINA **") + linea("") + linea("") + linea("") + linea("") + linea("") + kCorte;
+}
+
 class Comandera : public impresiontest::BaseImpresion {
 protected:
     void SetUp() override
@@ -118,19 +128,42 @@ TEST_F(Comandera, TicketDeCocinaPorElPuertoSerie)
     p.tc = QStringLiteral("PECO");
     p.idComprobante = QStringLiteral("000600000206X");
     ImprimirComprobante(p);
-    const QByteArray esperado = modo(32, 1) + linea("CORVIX DEMO S.A.") + modo(0, 1)
-        + linea("Av. San Mart\xEDn 1450 - C\xF3rdoba") + modo(0, 2) + linea("") + linea("16/12/24 21:35")
-        + linea("MESA:12  Mozo:PEREZ, JUAN") + modo(0, 2) + linea("PE 000600000206X") + modo(0, 0)
-        + linea("FAMILIA RUIZ") + linea("") + linea("") +
-        // Kitchen lines still to prepare: the weighed article with its weight.
-        linea("2,00  MILANESA NAPOLITANA CON PAP") + linea("      AS FRITAS") + linea("0,75  PAPAS FRITAS AL PESO (KG)")
-        + linea("") + linea("") + modo(32, 2) + linea("") + linea("") + linea("** COCINA **") + linea("") + linea("")
-        + linea("") + linea("") + linea("") + kCorte;
+    // Kitchen lines still to prepare: the weighed article with its weight.
+    const QByteArray esperado = ticketDeCocina("MESA:12  Mozo:PEREZ, JUAN", "FAMILIA RUIZ",
+                                               linea("2,00  MILANESA NAPOLITANA CON PAP") + linea("      AS FRITAS")
+                                                   + linea("0,75  PAPAS FRITAS AL PESO (KG)"));
     EXPECT_EQ(m_cocina.leer(esperado.size()), esperado);
     EXPECT_TRUE(m_barra.pendiente().isEmpty());
     EXPECT_EQ(m_cajas.count(), 0);
     EXPECT_TRUE(m_motor.jobs.isEmpty()); // a ticket instead of a report
     EXPECT_EQ(m_motor.finishCodes, QList<int>{30});
+}
+
+TEST_F(Comandera, LosTextosDeLaBaseNoLleganComoComandos)
+{
+    // A description, a table name and a customer name holding the drawer's
+    // pulse (ESC p), a paper cut (GS V), a reset (ESC @), a tab and DEL.
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET DESCRIPCION = ? WHERE TC = 'PE' AND "
+                                   "IDCOMPROBANTE = '000600000206X' AND DESCRIPCION LIKE 'MILANESA%'"),
+                    {QStringLiteral("MILANESA\tNAPOLITANA\x1bp0\x19\x7f\x1d\x56\x01")}));
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET transporte = ?, nombre = ? WHERE TC = 'PE' AND "
+                                   "IDCOMPROBANTE = '000600000206X'"),
+                    {QStringLiteral("12\x1d\x56\x42"), QStringLiteral("FAMILIA\x1b@ RUIZ\r\n")}));
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("PECO");
+    p.idComprobante = QStringLiteral("000600000206X");
+    ImprimirComprobante(p);
+    const QByteArray esperado =
+        ticketDeCocina("MESA:12VB  Mozo:PEREZ, JUAN", "FAMILIA@ RUIZ",
+                       linea("2,00  MILANESA NAPOLITANAp0V") + linea("0,75  PAPAS FRITAS AL PESO (KG)"));
+    const QByteArray recibido = m_cocina.leer(esperado.size());
+    EXPECT_EQ(recibido, esperado);
+    // Only the ticket's own commands: one cut at the end, no drawer pulse, no reset.
+    EXPECT_EQ(recibido.count(QByteArray("\x1d\x56", 2)), 1);
+    EXPECT_FALSE(recibido.contains(QByteArray("\x1bp", 2)));
+    EXPECT_FALSE(recibido.contains(QByteArray("\x1b@", 2)));
+    EXPECT_FALSE(recibido.contains('\x7f'));
+    EXPECT_FALSE(recibido.contains('\t'));
 }
 
 TEST_F(Comandera, TicketDeBarraConDisposicionEnDosLineas)

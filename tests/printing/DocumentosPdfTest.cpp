@@ -87,17 +87,11 @@ protected:
             return;
         m_salida = std::make_unique<PdfPorImpresion>(m_pdfs.path());
         m_cajas = std::make_unique<platform::ScriptedMessages>();
-        if (::testing::UnitTest::GetInstance()->current_test_info()->name() != std::string())
-            dumpDir = qEnvironmentVariable("RP_PDF_MUESTRAS");
     }
     void TearDown() override
     {
-        if (!dumpDir.isEmpty())
-            for (const QString &p : m_salida->pdfs)
-                QFile::copy(p,
-                            dumpDir + QLatin1Char('/')
-                                + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                                + QLatin1Char('_') + QFileInfo(p).fileName());
+        if (m_salida)
+            m_salida->guardarMuestras();
         m_salida.reset();
         m_cajas.reset();
     }
@@ -137,7 +131,6 @@ protected:
     QTemporaryDir m_pdfs;
     std::unique_ptr<PdfPorImpresion> m_salida;
     std::unique_ptr<platform::ScriptedMessages> m_cajas;
-    QString dumpDir;
 };
 
 } // namespace

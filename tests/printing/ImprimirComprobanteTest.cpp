@@ -67,7 +67,11 @@ TEST_F(ImpresionComprobante, FacturaElectronicaAPantallaUnaSolaVezConSusFormulas
     EXPECT_EQ(j.selectionFormula,
               QStringLiteral(" {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000600000201A' AND "
                              "{V_MV_CPTE.IDCOMPLEMENTO} = 0 AND {Aux_MV_CPte.USUARIO} = '")
-                  + kEstacion + QLatin1Char('\''));
+                  + kEstacion + QLatin1Char('\'')
+                  + (p.preparacion == 0
+                         ? QString()
+                         : QStringLiteral(" AND {AUX_MV_CPTE.Preparacion} = ") + QString::number(p.preparacion)));
+    EXPECT_EQ(p.preparacion, UltimaPreparacion()); // the process's last preparation when none is given
     EXPECT_EQ(p.seleccion, j.selectionFormula);
     const QString direccion = QStringLiteral("AV. SAN MARTIN 1450 (5000) CORDOBA - CORDOBA Tel:(0351) 423-5566");
     EXPECT_EQ(j.formulaList,
@@ -610,10 +614,10 @@ TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
         {"OP ordena por insumos", "OP", "OP", "", false,
          " {V_MV_CPTE.TC} = 'OP' AND {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' ", "+{V_Mv_CpteInsumos.Id}",
          "OP-X.rpt"},
-        {"OPG con retencion no elige reporte", "OPG", "RETIGAN", "x", false,
-         "{V_MV_CPTE.TC} = 'OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X'", "previo", "RETIGAN"},
+        {"OPG con retencion: el reporte de la clave", "OPG", "RETIGAN", "x", false,
+         "{V_MV_CPTE.TC} = 'OPG' AND  {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X'", "previo", "RETIGAN.RPT"},
         {"PG con retencion: el reporte de la clave", "PG", "RETIGAN", "x", true, "{V_MV_CPTE.TC} = 'PG'", "previo",
-         "RETIGAN.rpt"},
+         "RETIGAN.RPT"},
         {"PG sin retencion: filas de la estacion", "PG", "PG", "x", true,
          "{AUX_MV_CPTE.TC} = 'PG' AND {AUX_MV_CPTE.USUARIO} = '" + est + "'", "previo", "LiqOPG.RPT"},
         {"T3 con id", "T3", "T3", "x", false,
@@ -625,8 +629,18 @@ TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
          "{AUX_MV_CPTE.USUARIO} = '"
              + est + "'",
          "", "CB-X.RPT"},
+        {"CB con su preparacion", "CB", "CB", "", false,
+         " {AUX_MV_CPTE.TC} = 'CB' AND  {AUX_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {AUX_MV_CPTE.IDCOMPLEMENTO} "
+         "= 0 AND  {AUX_MV_CPTE.USUARIO} = '"
+             + est + "' AND {AUX_MV_CPTE.Preparacion} = 4311744513",
+         "", "CB-X.RPT"},
+        {"factura con su preparacion", "FC", "FC", "", false,
+         " {V_MV_CPTE.TC} = 'FC' AND {V_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {V_MV_CPTE.IDCOMPLEMENTO} = 0 "
+         "AND {Aux_MV_CPte.USUARIO} = '"
+             + est + "' AND {AUX_MV_CPTE.Preparacion} = 4311744513",
+         "previo", "FC-X.rpt"},
         {"compras", "FCC", "FCC", "", false, "{C_MV_CPTE.IDCOMPROBANTE} = '000500000107X' AND {C_MV_CPTE.TC} = 'FCC'",
-         "previo", "FCC-X.rpt"},
+         "previo", "CpteCompras.RPT"},
         {"tipo sin familia", "ZZ", "ZZ", "propia", false, "propia", "previo", "ZZ"},
     };
     for (const auto &c : casos) {
@@ -636,6 +650,8 @@ TEST_F(ImpresionComprobante, SeleccionOrdenYReportePorFamilia)
         p.seleccion = QString::fromLatin1(c.seleccionPrevia);
         p.sinIdComprobante = c.sinId;
         p.orden = QStringList{QStringLiteral("previo"), QStringLiteral("segundo")};
+        if (QString::fromLatin1(c.nombre).endsWith(QLatin1String("su preparacion")))
+            p.preparacion = (qint64(257) << 24) | 1; // 4311744513
         const EleccionReporte e = SeleccionPorTipo(p, false, QString());
         EXPECT_EQ(p.seleccion, c.seleccion);
         EXPECT_EQ(p.orden.value(0), c.orden0);

@@ -63,9 +63,11 @@ protected:
             QStringList partes;
             for (int i = 0; i < rec.count(); ++i) {
                 const QString nombre = rec.fieldName(i);
-                // IDARTICULO is computed by the database from Tipo and Columna1.
+                // IDARTICULO is computed by the database from Tipo and Columna1;
+                // Preparacion holds the process id.
                 if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
                     || nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0
+                    || nombre.compare(QLatin1String("Preparacion"), Qt::CaseInsensitive) == 0
                     || nombre.compare(QLatin1String("IDARTICULO"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
                     continue;
                 QString v = rec.value(i).toString();
@@ -414,13 +416,15 @@ TEST_F(Impresion, DosEstacionesConservanSusFilas)
     EXPECT_EQ(volcadoQr(b).size(), 2);
     EXPECT_EQ(volcadoQr(a).first(), volcadoQr(b).first());
 
-    // The first station prepares again: only its rows and its image row change.
+    // The first station prepares again: only its rows and its image rows
+    // change (the earlier preparation's image row goes with its rows).
     estacion("PC-CAJA1", "ANA");
     ASSERT_TRUE(preparar(QStringLiteral("NC"), QStringLiteral("000500000104B")).ok);
     EXPECT_EQ(tiposYDocumentos(volcado(a)), QStringList{QStringLiteral("NC 000500000104B")});
     EXPECT_EQ(tiposYDocumentos(volcado(b)),
               (QStringList{QStringLiteral("FC 000500000101A"), QStringLiteral("RM 000500000105R")}));
-    EXPECT_EQ(volcadoQr(a).size(), 2);
+    ASSERT_EQ(volcadoQr(a).size(), 1);
+    EXPECT_TRUE(volcadoQr(a).first().startsWith(QStringLiteral("NC 000500000104B")));
     EXPECT_EQ(volcadoQr(b).size(), 2);
 }
 

@@ -25,8 +25,8 @@ namespace {
 
 class Recibos : public BaseDemo {
 protected:
-    // The station's rows in ID order, one line each: every column but ID
-    // and Usuario that holds a value.
+    // The station's rows in ID order, one line each: every column but ID,
+    // Usuario and Preparacion (it holds the process id) that holds a value.
     static QStringList volcado(const QString &clave = impresion::ClaveEstacionImpresion())
     {
         QStringList r;
@@ -39,7 +39,8 @@ protected:
             for (int i = 0; i < rec.count(); ++i) {
                 const QString nombre = rec.fieldName(i);
                 if (nombre.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0
-                    || nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
+                    || nombre.compare(QLatin1String("Usuario"), Qt::CaseInsensitive) == 0
+                    || nombre.compare(QLatin1String("Preparacion"), Qt::CaseInsensitive) == 0 || rec.isNull(i))
                     continue;
                 partes << nombre + QLatin1Char('=') + rec.value(i).toString();
             }

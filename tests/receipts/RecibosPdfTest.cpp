@@ -11,7 +11,9 @@
 #include "ReportEngine.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -110,5 +112,62 @@ TEST_F(RecibosPdf, ReciboYOrdenDePagoDeLaBaseDemo)
         const QString total =
             QLocale(QLocale::Spanish, QLocale::Argentina).toString(c.signo * mediosEnAsientos(c.tc, c.numero), 'f', 2);
         EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL VALORES: $ ") + total)) << total.toStdString();
+    }
+}
+
+// Two copies per page: each copy is a block of its own (header, its rows,
+// totals, caption) one below the other on the same page, and each lists
+// the receipt's applied documents and values once.
+TEST_F(RecibosPdf, DosCopiasPorPaginaCadaUnaEnSuBloque)
+{
+    QTemporaryDir carpeta;
+    PdfPorImpresion salida(carpeta.path());
+    QStringList formulas;
+    const recibos::ResultadoRecibo r = recibos::GeneraAuxiliarRecibo_PagoCobranza(
+        QStringLiteral("CB"), QStringLiteral("0009"), QStringLiteral("00000002"), QStringLiteral("X"), QString(),
+        formulas, 2, -1, true);
+    ASSERT_TRUE(r.listoParaImprimir());
+    impresion::ParametrosImpresion p;
+    p.tc = QStringLiteral("CB");
+    p.idComprobante = QStringLiteral("000900000002X");
+    p.claveReporte = p.tc;
+    p.formulasExtra = formulas;
+    p.destino = platform::printdest::Printer;
+    p.preparacion = r.preparacion;
+    impresion::ImprimirComprobante(p);
+    ASSERT_TRUE(salida.errores.isEmpty()) << salida.errores.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(salida.pdfs.size(), 1);
+    const QString pdf = salida.pdfs.first();
+    if (!qEnvironmentVariableIsEmpty("RP_PDF_MUESTRAS"))
+        QFile::copy(pdf, qEnvironmentVariable("RP_PDF_MUESTRAS") + QStringLiteral("/CB_dos_copias.pdf"));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(60000);
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    const QString texto = pdftotext({QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    // The copies in order, each with its caption, title and totals.
+    const int original = texto.indexOf(QStringLiteral("RECIBO ORIGINAL"));
+    const int duplicado = texto.indexOf(QStringLiteral("RECIBO DUPLICADO"));
+    ASSERT_GE(original, 0) << texto.toStdString();
+    ASSERT_GT(duplicado, original) << texto.toStdString();
+    const QString primera = texto.mid(original, duplicado - original), segunda = texto.mid(duplicado);
+    // The values: the journal's payment media and the other documents applied under the receipt.
+    const double otros = valor(QStringLiteral("SELECT SUM(IMPORTE) FROM MV_APLICACION WHERE TC_PRINT = 'CB' AND "
+                                              "IDCOMPROBANTE_PRINT = '000900000002X' AND TC <> 'CB'"))
+                             .toDouble();
+    const QString total =
+        QLocale(QLocale::Spanish, QLocale::Argentina).toString(mediosEnAsientos("CB", "00000002") + otros, 'f', 2);
+    const QList<QVariantMap> aplicados =
+        filas(QStringLiteral("SELECT DISTINCT TC_ORIGEN || '-' || IDCOMPROBANTE_ORIGEN AS Doc FROM MV_APLICACION WHERE "
+                             "TC_PRINT = 'CB' AND IDCOMPROBANTE_PRINT = '000900000002X' AND TC = 'CB'"));
+    ASSERT_GE(aplicados.size(), 2);
+    for (const QString &copia : {primera, segunda}) {
+        EXPECT_EQ(copia.count(QStringLiteral("TOTAL VALORES: $ ") + total), 1) << copia.toStdString();
+        EXPECT_EQ(copia.count(QStringLiteral("Nro: 0009-00000002")), 1);
+        for (const QVariantMap &a : aplicados) {
+            const QString doc = a.value(QStringLiteral("Doc")).toString();
+            EXPECT_EQ(copia.count(doc), 1) << doc.toStdString() << "\n" << copia.toStdString();
+        }
     }
 }
