@@ -2,8 +2,11 @@
 // registers on its connection.
 #include "SqliteFunctions.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -1258,6 +1261,39 @@ static int collateSpanish(void *, int la, const void *a, int lb, const void *b)
     return compareUtf8(static_cast<const unsigned char *>(a), la, static_cast<const unsigned char *>(b), lb);
 }
 
+namespace {
+
+std::function<void()> &waitPump()
+{
+    static std::function<void()> pump;
+    return pump;
+}
+
+// Every few thousand steps of a statement: the wait pump, on the main thread
+// only, never inside itself, at most every 50 ms.
+int progressPump(void *)
+{
+    static bool inside = false;
+    static QElapsedTimer last;
+    if (inside || !waitPump() || !QCoreApplication::instance()
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return 0;
+    if (last.isValid() && last.elapsed() < 50)
+        return 0;
+    inside = true;
+    waitPump()();
+    last.restart();
+    inside = false;
+    return 0;
+}
+
+} // namespace
+
+void setWaitPump(std::function<void()> pump)
+{
+    waitPump() = std::move(pump);
+}
+
 bool registerAll(sqlite3 *db)
 {
     struct Fn {
@@ -1301,6 +1337,7 @@ bool registerAll(sqlite3 *db)
             && ok;
     }
     ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateSpanish, nullptr) == SQLITE_OK && ok;
+    sqlite3_progress_handler(db, 4000, progressPump, nullptr);
     return ok;
 }
 

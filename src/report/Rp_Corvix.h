@@ -165,6 +165,10 @@ private:
     void bloquearComandos(bool bloquear);
     static int tabDeOpcion(int opcion);
     void asegurarAgrupamiento();
+    // Esc ends the program after a question; true for any other key.
+    bool salidaConfirmada(int KeyCode);
+    // Whether the box offers a lookup (its "Tag" names one).
+    bool tieneConsulta(int Index) const;
     // The typed dates, checked before anything runs; false after telling the
     // operator (the text stays in its box, which gets the focus).
     bool fechasValidas();
