@@ -1224,8 +1224,11 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyRelease:
             if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
-                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search
-                if ((static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search, also
+                // when Ctrl comes up before the letter (the letter's release then has no Ctrl)
+                const bool atajo = m_teclasConAtajo.remove(static_cast<QKeyEvent *>(event)->key())
+                    || (static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                if (atajo
                     && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
                     break;
                 const int k = static_cast<QKeyEvent *>(event)->key();
@@ -1256,6 +1259,8 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyPress: {
             auto *k = static_cast<QKeyEvent *>(event);
+            if (idx >= 0 && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                m_teclasConAtajo.insert(k->key());
             int codigo = toolbar::codigoTeclaVB(k->key());
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
                 codigo = 13;

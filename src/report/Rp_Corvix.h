@@ -7,6 +7,7 @@
 #include "OpcionesAgrupamiento.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 #include <array>
@@ -194,4 +195,5 @@ private:
     bool m_ocupado = false;
     bool m_cargando = false;
     bool m_descargado = false;
+    QSet<int> m_teclasConAtajo; // keys pressed with Ctrl or Alt in a filter box, until they come up
 };

@@ -319,6 +319,7 @@ TEST(BusquedaFiltros, SeleccionarYEscribirReemplaza)
     const Caso casos[] = {
         {"Ctrl+A then a date", "FECHA_DESDE", "31/01/2025", "", "todo", "15062024", "15/06/2024"},
         {"Ctrl+A then a date with slashes", "FECHA_Hasta", "31/01/2025", "", "todo", "15/06/2024", "15/06/2024"},
+        {"Ctrl+A, Ctrl up before the A", "FECHA_DESDE", "31/01/2025", "", "ctrl-antes", "15062024", "15/06/2024"},
         {"double click on the year", "FECHA_DESDE", "31/01/2025", "", "anio", "2024", "31/01/2024"},
         {"after a long search: digits", "FECHA_DESDE", "", "BEBIDAS GASEOSAS", "", "15062024", "15/06/2024"},
         {"after a long search: slashes", "FECHA_DESDE", "", "BEBIDAS GASEOSAS", "", "15/06/2024", "15/06/2024"},
@@ -338,6 +339,15 @@ TEST(BusquedaFiltros, SeleccionarYEscribirReemplaza)
         v.entrar(c.df);
         if (QByteArray(c.seleccion) == "todo") {
             v.atajo(Qt::Key_A);
+        } else if (QByteArray(c.seleccion) == "ctrl-antes") {
+            // as some keyboards and input tools send it: the letter's release comes without Ctrl
+            QWidget *f = QApplication::focusWidget();
+            QTest::sendKeyEvent(QTest::Press, f, Qt::Key_Control, QString(), Qt::ControlModifier);
+            QTest::sendKeyEvent(QTest::Press, f, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+            QTest::sendKeyEvent(QTest::Release, f, Qt::Key_Control, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, f, Qt::Key_A, QStringLiteral("a"), Qt::NoModifier);
+            ASSERT_FALSE(v.busqueda()->isVisible()) << c.nombre;
+            ASSERT_EQ(t->selectedText(), t->text()) << c.nombre;
         } else if (QByteArray(c.seleccion) == "anio") {
             t->setCursorPosition(8);
             QTest::mouseDClick(t, Qt::LeftButton, {}, t->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
