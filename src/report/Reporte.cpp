@@ -134,9 +134,14 @@ protected:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::Close: {
+            // input reaches the window system's window first, then the widget under it
             const QWidget *espera = m_espera();
+            if (!espera)
+                return true;
+            if (const auto *ventana = qobject_cast<const QWindow *>(watched))
+                return ventana != espera->windowHandle();
             const auto *w = qobject_cast<const QWidget *>(watched);
-            return !(espera && w && (w == espera || espera->isAncestorOf(w)));
+            return !(w && (w == espera || espera->isAncestorOf(w)));
         }
         default: return false;
         }

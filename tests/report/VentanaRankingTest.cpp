@@ -1384,11 +1384,16 @@ TEST(VentanaRanking, VentanaDeEsperaPintadaDuranteUnaSolicitudLenta)
                 vista = e;
                 // the operator clicks "_" and types into a box while the request runs
                 QTimer::singleShot(0, [&] {
+                    // through the window system's windows, as a desktop delivers them
                     if (vista && vista->isVisible()) {
-                        QTest::mouseClick(vista->lblMinimizar(), Qt::LeftButton);
+                        QLabel *l = vista->lblMinimizar();
+                        QTest::mouseClick(vista->windowHandle(), Qt::LeftButton, {},
+                                          l->mapTo(vista.data(), l->rect().center()));
                         minimizada = !vista->isVisible();
                     }
-                    QTest::keyClicks(v.caja("RUBRO_DESDE"), QStringLiteral("9"));
+                    QLineEdit *rubro = v.caja("RUBRO_DESDE");
+                    QTest::mouseClick(v.w->windowHandle(), Qt::LeftButton, {}, rubro->mapTo(v.w.get(), QPoint(5, 5)));
+                    QTest::keyClick(v.w->windowHandle(), Qt::Key_9, {});
                     tecleado = true;
                 });
             }
