@@ -1,6 +1,7 @@
 // The SQL Server functions, LIKE and text comparison the SQLite provider
 // registers on its connection.
 #include "SqliteFunctions.h"
+#include "SqliteWaitPump.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -1294,6 +1295,7 @@ void setWaitPump(std::function<void()> pump)
     waitPump() = std::move(pump);
 }
 
+// Also installs the progress handler that calls the wait pump.
 bool registerAll(sqlite3 *db)
 {
     struct Fn {

@@ -3,7 +3,6 @@
 // connection so the SQL Server SQL of the program runs there.
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -13,13 +12,7 @@ namespace sqlitefn {
 // REPLICATE, SPACE, DATEADD, DATEDIFF, DATEPART, YEAR, MONTH, DAY, rp_convert,
 // ISNUMERIC, FLOOR, CEILING, like (SQL Server LIKE, case ignored beyond
 // ASCII) and the NOCASE collation (case and trailing blanks ignored).
-// Also installs the progress handler that calls the wait pump.
 bool registerAll(sqlite3 *db);
-// A function called on the program's main thread now and then (at most once
-// every 50 ms) while a statement runs on a connection of the provider, so a
-// window can keep painting during a long request; none (the default) when
-// empty. Whatever it runs must not use the database.
-void setWaitPump(std::function<void()> pump);
 // SQL Server's LIKE (% _ [set] [^set]), case and accents ignored, "ñ" a
 // letter of its own. Patterns "%word%" and "%word%word%...%" with ASCII words
 // (the lookups' patterns) are searched for directly on the text's bytes.

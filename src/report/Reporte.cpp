@@ -23,7 +23,7 @@
 #include "Utility.h"
 #include "UtilidadesDatos.h"
 #include "DateText.h"
-#include "SqliteFunctions.h"
+#include "SqliteWaitPump.h"
 
 #include "ReportEngine.h"
 

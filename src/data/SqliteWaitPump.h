@@ -1,0 +1,12 @@
+#pragma once
+// The wait pump of the SQLite provider: every connection it opens has a
+// progress handler that calls it.
+#include <functional>
+
+namespace sqlitefn {
+// A function called on the program's main thread now and then (at most once
+// every 50 ms) while a statement runs on a connection of the provider, so a
+// window can keep painting during a long request; none (the default) when
+// empty. Whatever it runs must not use the database.
+void setWaitPump(std::function<void()> pump);
+} // namespace sqlitefn
