@@ -4,6 +4,7 @@
 #include "SqlDialect.h"
 #include "SqliteSchema.h"
 #include "SqliteFunctions.h"
+#include "SqliteWaitPump.h"
 #include "SqliteGroups.h"
 #include "StatisticsBuild.h"
 
@@ -742,7 +743,8 @@ public:
             return false;
         }
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        sqlite3_progress_handler(m_db, 10000, &SqliteProvider::progreso, this);
+        // one progress callback: the command time-out and the wait pump
+        sqlite3_progress_handler(m_db, 4000, &SqliteProvider::progreso, this);
         // The statistics and the reports group hundreds of thousands of rows:
         // let the sorter use helper threads, and keep the pages a statistics
         // step and its report read in memory between statements.
@@ -1468,6 +1470,7 @@ private:
     static int progreso(void *p)
     {
         const auto *self = static_cast<const SqliteProvider *>(p);
+        sqlitefn::progressPump(nullptr);
         return self->m_deadline != Clock::time_point{} && Clock::now() >= self->m_deadline ? 1 : 0;
     }
 

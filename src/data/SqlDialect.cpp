@@ -2200,9 +2200,23 @@ static void parenthesiseDefaults(QVector<Token> &t)
     }
 }
 
+// The server's case- and accent-insensitive collations ("COLLATE
+// Modern_Spanish_CI_AI", any "_CI_" name) are the provider's Spanish NOCASE.
+static void rewriteServerCollations(QVector<Token> &t)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].is("COLLATE"))
+            continue;
+        const int n = nextSig(t, i + 1);
+        if (n >= 0 && t[n].kind == TokKind::Word && t[n].text.contains(QLatin1String("_CI_"), Qt::CaseInsensitive))
+            t[n].text = QStringLiteral("NOCASE");
+    }
+}
+
 static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
 {
     removeLockHints(t);
+    rewriteServerCollations(t);
     removeOwner(t);
     rewriteTsqlNames(t);
     rewriteDates(t, params);

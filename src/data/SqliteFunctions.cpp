@@ -1,12 +1,16 @@
 // The SQL Server functions, LIKE and text comparison the SQLite provider
 // registers on its connection.
 #include "SqliteFunctions.h"
+#include "SqliteWaitPump.h"
 
 #include "TextCodec1252.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUuid>
+#include <QThread>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -1595,6 +1599,40 @@ static int collateSpanish(void *, int la, const void *a, int lb, const void *b)
     return compareUtf8(static_cast<const unsigned char *>(a), la, static_cast<const unsigned char *>(b), lb);
 }
 
+namespace {
+
+std::function<void()> &waitPump()
+{
+    static std::function<void()> pump;
+    return pump;
+}
+
+} // namespace
+
+// Every few thousand steps of a statement: the wait pump, on the main thread
+// only, never inside itself, at most every 50 ms.
+int progressPump(void *)
+{
+    static bool inside = false;
+    static QElapsedTimer last;
+    if (inside || !waitPump() || !QCoreApplication::instance()
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return 0;
+    if (last.isValid() && last.elapsed() < 50)
+        return 0;
+    inside = true;
+    waitPump()();
+    last.restart();
+    inside = false;
+    return 0;
+}
+
+void setWaitPump(std::function<void()> pump)
+{
+    waitPump() = std::move(pump);
+}
+
+// Also installs the progress handler that calls the wait pump.
 bool registerAll(sqlite3 *db)
 {
     struct Fn {
@@ -1655,6 +1693,7 @@ bool registerAll(sqlite3 *db)
             && ok;
     }
     ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateSpanish, nullptr) == SQLITE_OK && ok;
+    sqlite3_progress_handler(db, 4000, progressPump, nullptr);
     return ok;
 }
 

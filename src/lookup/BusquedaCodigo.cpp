@@ -30,6 +30,10 @@ namespace {
 const QString kAviso = QStringLiteral("Aviso al operador");
 const QString kErrorAlta = QStringLiteral("ERROR EN EL ALTA DIRECTA, UTILICE LA OPCION DEL MENÚ CORRESPONDIENTE.");
 constexpr int kBlancos = 50;
+// The lists come in Spanish order, as the search compares (case and accents
+// ignored, "ñ" after "n"), whatever the column's own collation: the 100 rows
+// shown are the first ones in that order.
+const QString kOrdenEspanol = QStringLiteral(" COLLATE Modern_Spanish_CI_AI");
 constexpr int kTwips = 15; // twips per pixel
 // The calendar frame of the date mode, in twips.
 constexpr int kTopMarcoTw = 240;
@@ -148,6 +152,8 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
     });
     m_txt->installEventFilter(this);
     m_lst->installEventFilter(this);
+    for (QWidget *w : m_calendario->findChildren<QWidget *>())
+        w->installEventFilter(this);
     // The focus moving out of the control (to another box of its window)
     // closes it.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ahora) { alCambiarFoco(ahora); });
@@ -499,7 +505,7 @@ void BusquedaCodigo::armarBusqueda(const QString &texto, QString *sentencia, QVa
             QStringLiteral("select top 100 DESCRIPCION, v_ma_articulos.IDarticulo from v_ma_articulos inner join "
                            "v_ma_precios on v_ma_articulos.idarticulo = v_ma_precios.idarticulo and idlista = ?"
                            "   where (v_ma_articulos.idarticulo like ? or Descripcion like ?)  ")
-            + m_filtro + QStringLiteral(" order by DESCRIPCION ");
+            + m_filtro + QStringLiteral(" order by DESCRIPCION") + kOrdenEspanol;
         *valores << FmtLeerCodigo(idLista, 4) << patron << patron << m_filtroValores;
         return;
     }
@@ -516,7 +522,7 @@ void BusquedaCodigo::armarBusqueda(const QString &texto, QString *sentencia, QVa
         return;
     *sentencia = QStringLiteral("select top 100 ") + d + QLatin1Char(',') + c + QStringLiteral(" from ") + m_tabla
         + QStringLiteral(" where (") + d + QStringLiteral(" like ? or ") + c + QStringLiteral(" like ? )  ") + m_filtro
-        + QStringLiteral(" order by ") + d;
+        + QStringLiteral(" order by ") + d + kOrdenEspanol;
     *valores << patron << patron << m_filtroValores;
 }
 
@@ -681,6 +687,8 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
             enterEnTexto();
             return true;
         case Qt::Key_Escape: cancelar(true); return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: seguirConTab(k->key() == Qt::Key_Backtab); return true;
         default:
             if (k->matches(QKeySequence::Paste))
                 return pegarFecha();
@@ -688,6 +696,14 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
                 && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
                 return ClsDatosOk(m_txt, k->text().at(0).unicode());
             break;
+        }
+    } else if (ev->type() == QEvent::KeyPress && obj != m_txt && obj->isWidgetType()
+               && m_marcoCalendario->isAncestorOf(static_cast<QWidget *>(obj))) {
+        // Tab in the calendar: as in the date's box
+        const int tecla = static_cast<QKeyEvent *>(ev)->key();
+        if (tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab) {
+            seguirConTab(tecla == Qt::Key_Backtab);
+            return true;
         }
     } else if (obj == m_lst && ev->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(ev);
@@ -707,6 +723,23 @@ bool BusquedaCodigo::eventFilter(QObject *obj, QEvent *ev)
     return QWidget::eventFilter(obj, ev);
 }
 
+void BusquedaCodigo::seguirConTab(bool atras)
+{
+    // Tab keeps what was typed in the host's box (a date put in order, no add
+    // question), closes the control and moves on from that box, as Tab does
+    // in any box.
+    QPointer<QLineEdit> caja = m_caja;
+    ClsDatosOk(m_txt, 13);
+    ObtieneCodigo(true);
+    hide();
+    if (!caja)
+        return;
+    caja->setFocus(Qt::TabFocusReason);
+    QKeyEvent tab(QEvent::KeyPress, atras ? Qt::Key_Backtab : Qt::Key_Tab,
+                  atras ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(caja, &tab);
+}
+
 void BusquedaCodigo::keyPressEvent(QKeyEvent *ev)
 {
     if (ev->key() == Qt::Key_Escape) {
@@ -718,13 +751,18 @@ void BusquedaCodigo::keyPressEvent(QKeyEvent *ev)
 
 void BusquedaCodigo::CargarCalendario()
 {
-    m_marcoCalendario->show();
-    m_lst->hide();
-    m_txt->setMaxLength(10);
     // The box takes the date it starts from (put in order, nothing but a
     // date); the caret goes where the host's box had it. While the operator
-    // types, the text is already the box's own and the caret stays.
+    // types, the text is already the box's own and the caret stays. The date
+    // is read before anything else: cutting an earlier search's text to the
+    // date's length would run a search that overwrites `Buscar`.
     const QString texto = fechaInicial(Buscar);
+    m_marcoCalendario->show();
+    m_lst->hide();
+    {
+        QSignalBlocker b(m_txt);
+        m_txt->setMaxLength(10);
+    }
     if (m_txt->text() != texto) {
         QSignalBlocker b(m_txt);
         m_txt->setText(texto);
@@ -966,6 +1004,8 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
     if ((KeyCode == 8 || KeyCode == 46) && texto.isEmpty())
         return;
     QString temporal = tabla;
+    if (caja)
+        Buscador->setSelStartInicial(caja->cursorPosition()); // the calendar's box starts with the host's caret
     if (!Buscador->BusquedaDisponible(temporal))
         return;
     if (KeyCode != 116 && Buscador->isVisible()) {

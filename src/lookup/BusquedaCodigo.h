@@ -122,6 +122,8 @@ private:
     void seguirFecha();
     void alElegirLinea(QListWidgetItem *item);
     void enterEnTexto();
+    // Tab (Shift+Tab with `atras`) in the control's box or calendar.
+    void seguirConTab(bool atras);
     void aplicarEstilo();
     void fijarCampos(const QString &desc, const QString &codigo, const QString &secundario);
     bool altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error);

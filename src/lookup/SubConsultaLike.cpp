@@ -1,5 +1,7 @@
 #include "SubConsultaLike.h"
 
+#include <functional>
+
 #include "ConsultasQmf.h"
 #include "Configuracion.h"
 #include "DB_Dll.h"
@@ -337,26 +339,49 @@ QStringList columnasDelEsquema(const QString &tabla)
 void SubConsultaLike(const QString &Tabla, const QString &Texto, QString &Clave, int BuscarPorCodigo,
                      const QString &Filtro, QString &Extra1, QString &Extra2, QString &Extra3)
 {
-    try {
-        EntradaLike e;
-        e.tabla = Tabla;
-        e.texto = Texto;
-        e.buscarPorCodigo = BuscarPorCodigo;
-        e.conImagen =
-            Cfg(QStringLiteral("ConsultaArticuloConImagen")).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive)
-            == 0;
-        e.top = qRound(data::numericForm(Cfg(QStringLiteral("TopConsArt")))
-                           .replace(QLatin1Char(','), QLatin1Char('.'))
-                           .toDouble());
-        if (e.top == 0)
-            e.top = 1000;
-        e.exigeClave = ModGlobal::EXIGECLAVECONSULTALIKEARTICULOS;
-        e.tituloClientes = ModGlobal::TituloClientes;
-        e.tituloProveedores = ModGlobal::TituloProveedores;
-        e.columnasDe = columnasDelEsquema;
-        QString trabajo = igual(Tabla.trimmed(), "STK_MA_ARTICULOS") ? QStringLiteral("V_MA_ARTICULOS") : Tabla;
-        QString F = Filtro;
-        if (QFileInfo(archivoConsultas()).isFile()) {
+    // Each step that fails goes to the common error routine: Reintentar runs
+    // the step again, Omitir goes on with the next one, any other answer ends
+    // the routine with the key as it then stands.
+    auto paso = [](const std::function<void()> &f) {
+        for (;;) {
+            try {
+                f();
+                return true;
+            } catch (...) {
+                const int r = DB_Dll::Main().TratamientoErrores(platform::currentError(QStringLiteral("SubConsultaLike")),
+                                                                -1, QStringLiteral("SubConsultaLike"));
+                if (r == vb::vbRetry)
+                    continue;
+                return r == vb::vbIgnore;
+            }
+        }
+    };
+    EntradaLike e;
+    e.tabla = Tabla;
+    e.texto = Texto;
+    e.exigeClave = ModGlobal::EXIGECLAVECONSULTALIKEARTICULOS;
+    e.tituloClientes = ModGlobal::TituloClientes;
+    e.tituloProveedores = ModGlobal::TituloProveedores;
+    e.columnasDe = columnasDelEsquema;
+    e.top = 1000;
+    const QString trabajo = igual(Tabla.trimmed(), "STK_MA_ARTICULOS") ? QStringLiteral("V_MA_ARTICULOS") : Tabla;
+    if (!paso([&] {
+            e.conImagen = Cfg(QStringLiteral("ConsultaArticuloConImagen"))
+                              .trimmed()
+                              .compare(QLatin1String("SI"), Qt::CaseInsensitive)
+                == 0;
+            e.top = qRound(data::numericForm(Cfg(QStringLiteral("TopConsArt")))
+                               .replace(QLatin1Char(','), QLatin1Char('.'))
+                               .toDouble());
+            if (e.top == 0)
+                e.top = 1000;
+        }))
+        return;
+    QString F = Filtro;
+    if (!paso([&] {
+            F = Filtro;
+            if (!QFileInfo(archivoConsultas()).isFile())
+                return;
             RegistroConsulta reg;
             if (!buscarConsulta(trabajo, &reg)) {
                 AgregarConsultaPredeterminada(trabajo);
@@ -365,46 +390,50 @@ void SubConsultaLike(const QString &Tabla, const QString &Texto, QString &Clave,
             const QString guardada = platform::removeChars(reg.FiltroConsulta, QChar(0), QChar(0xFF)).trimmed();
             if (condicionAdmitida(guardada) && !guardada.isEmpty())
                 F = F.isEmpty() ? guardada : guardada + QStringLiteral(" and ") + F;
+        }))
+        return;
+    e.filtro = F;
+    ConsultaLike r;
+    if (!paso([&] {
+            if (!Texto.trimmed().isEmpty() && igual(trabajo.trimmed(), "V_MA_ARTICULOS"))
+                e.usaLike = Cfg(QStringLiteral("UsaConsultaLIKE")).trimmed().compare(QLatin1String("SI"),
+                                                                                      Qt::CaseInsensitive)
+                    == 0;
+            r = armarConsultaLike(e);
+        }))
+        return;
+    if (!r.aviso.isEmpty())
+        platform::MsgBox(r.aviso, r.avisoEstilo, kTitulo);
+    if (r.sentencia.isEmpty())
+        return;
+    platform::DialogoConsulta *d = platform::dialogoConsulta();
+    if (!d)
+        return;
+    if (!paso([&] {
+            d->MultiSeleccion = false;
+            d->CamposRetorno = r.camposRetorno;
+            d->CampoClave = r.campoClave;
+            d->ClaveElegida.clear(); // a run that fails chooses nothing
+            d->ValoresRetorno.clear();
+            QStringList coleccion = d->CamposRetorno;
+            d->EjecutarConsulta(r.sentencia, r.conColeccion ? &coleccion : nullptr);
+        }))
+        return;
+    const QString K = d->ClaveElegida.trimmed();
+    if (r.caso == ConsultaLike::Destinatarios) {
+        if (K.isEmpty()) {
+            Clave.clear();
+            return;
         }
-        e.filtro = F;
-        if (!Texto.trimmed().isEmpty() && igual(trabajo.trimmed(), "V_MA_ARTICULOS"))
-            e.usaLike =
-                Cfg(QStringLiteral("UsaConsultaLIKE")).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
-        const ConsultaLike r = armarConsultaLike(e);
-        if (!r.aviso.isEmpty())
-            platform::MsgBox(r.aviso, r.avisoEstilo, kTitulo);
-        if (r.sentencia.isEmpty())
-            return;
-        platform::DialogoConsulta *d = platform::dialogoConsulta();
-        if (!d)
-            return;
-        d->MultiSeleccion = false;
-        d->CamposRetorno = r.camposRetorno;
-        d->CampoClave = r.campoClave;
-        QStringList coleccion = d->CamposRetorno;
-        d->EjecutarConsulta(r.sentencia, r.conColeccion ? &coleccion : nullptr);
-        const QString K = d->ClaveElegida.trimmed();
-        if (r.caso == ConsultaLike::Destinatarios) {
-            if (K.isEmpty()) {
-                Clave.clear();
-                return;
-            }
-            Clave = K.mid(4, 16).trimmed();
-            Extra1 = K.mid(20, 6).trimmed();
-            Extra3 = K.left(4).trimmed();
-            Extra2.clear();
-            return;
-        }
-        Clave = K;
-        if (r.caso == ConsultaLike::Tropa)
-            Extra1 = d->ValoresRetorno.value(1).trimmed();
-    } catch (const std::exception &ex) {
-        platform::ErrInfo err;
-        err.number = -1;
-        err.description = QString::fromLocal8Bit(ex.what());
-        err.source = QStringLiteral("SubConsultaLike");
-        DB_Dll::Main().TratamientoErrores(err, -1, QStringLiteral("SubConsultaLike"));
+        Clave = K.mid(4, 16).trimmed();
+        Extra1 = K.mid(20, 6).trimmed();
+        Extra3 = K.left(4).trimmed();
+        Extra2.clear();
+        return;
     }
+    Clave = K;
+    if (r.caso == ConsultaLike::Tropa)
+        Extra1 = d->ValoresRetorno.value(1).trimmed();
 }
 
 } // namespace lookup

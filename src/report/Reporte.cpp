@@ -24,6 +24,7 @@
 #include "Utility.h"
 #include "UtilidadesDatos.h"
 #include "DateText.h"
+#include "SqliteWaitPump.h"
 
 #include "ReportEngine.h"
 
@@ -40,6 +41,9 @@
 #include <QTabWidget>
 #include <QRegularExpression>
 #include <QTime>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <functional>
 
 using namespace ranking;
 
@@ -89,6 +93,61 @@ void registrarEnLog(const QString &rutina, const QString &mensaje, int respuesta
 {
     AgregarLineaLog(QStringLiteral(" - ") + rutina, mensaje, respuesta);
 }
+
+// While a request runs, the statements it waits for let the window paint:
+// every 50 ms the events waiting are processed (the wait window paints and
+// animates, its "_" answers), and while they are, input to every other
+// window is dropped: nothing else may start while a statement is running.
+class EsperaActiva : public QObject {
+public:
+    explicit EsperaActiva(std::function<QWidget *()> espera) : m_espera(std::move(espera))
+    {
+        qApp->installEventFilter(this);
+        sqlitefn::setWaitPump([this] {
+            m_procesando = true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            m_procesando = false;
+        });
+    }
+    ~EsperaActiva() override
+    {
+        sqlitefn::setWaitPump({});
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_procesando)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Close: {
+            // input reaches the window system's window first, then the widget under it
+            const QWidget *espera = m_espera();
+            if (!espera)
+                return true;
+            if (const auto *ventana = qobject_cast<const QWindow *>(watched))
+                return ventana != espera->windowHandle();
+            const auto *w = qobject_cast<const QWidget *>(watched);
+            return !(w && (w == espera || espera->isAncestorOf(w)));
+        }
+        default: return false;
+        }
+    }
+
+private:
+    std::function<QWidget *()> m_espera;
+    bool m_procesando = false;
+};
 
 } // namespace
 
@@ -225,7 +284,15 @@ void Rp_Corvix::mostrarEspera()
     cerrarEspera();
     m_espera = new FrmEsperaRpts(this);
     m_espera->show();
-    QCoreApplication::processEvents();
+    // Painted before the request goes on: the window system shows it first
+    // (a few events later), then it paints at once.
+    QElapsedTimer espera;
+    espera.start();
+    while (m_espera && m_espera->windowHandle() && !m_espera->windowHandle()->isExposed() && espera.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (m_espera)
+        m_espera->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Rp_Corvix::cerrarEspera()
@@ -279,6 +346,7 @@ bool Rp_Corvix::Aceptar()
     if (!m_control)
         m_control = crearControl();
     bloquearComandos(true);
+    const EsperaActiva activa([this]() -> QWidget * { return m_espera.data(); });
     bool producido = false;
     try {
         asegurarAgrupamiento();

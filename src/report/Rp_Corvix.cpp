@@ -369,6 +369,13 @@ QWidget *Rp_Corvix::construirPestanas()
     gu->addWidget(txtfields[19]);
     gc->addWidget(frmUD, 2, 0, 1, 2);
     g0->addWidget(FrmCantidad, f, 1, 3, 1);
+    // The quantity and unit frames keep their place while hidden: ticking a
+    // summary shows them without moving or growing anything.
+    for (QWidget *marco : {static_cast<QWidget *>(FrmCantidad), static_cast<QWidget *>(frmUD)}) {
+        QSizePolicy sp = marco->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        marco->setSizePolicy(sp);
+    }
     FrmCantidad->hide();
     frmUD->hide();
     SSTab1->addTab(p0, QStringLiteral("Estadística de Ventas"));
@@ -630,8 +637,9 @@ bool Rp_Corvix::Form_Load()
         },
         [this] { OptTipoRep_Click(0); },
         [this] {
+            // the title of the tab the window opens on (restored or not)
             if (QLineEdit *t = caja(QStringLiteral("titulo")))
-                t->setText(QStringLiteral("Estadística de Ventas"));
+                t->setText(SSTab1->tabText(qMax(0, SSTab1->currentIndex())));
         },
         [this] { CargarPlantillas(objectName(), this); },
         [this] { TBarRep1->setTopOffset(-50); },
@@ -995,11 +1003,24 @@ void Rp_Corvix::TbarPlantilla_ButtonMenuClick(const QString &item)
 
 // ---------------------------------------------------------------- keys and boxes
 
+bool Rp_Corvix::salidaConfirmada(int KeyCode)
+{
+    // Esc closes the program only when the operator says so: one Esc too many
+    // (after closing a search, in an empty box) loses nothing.
+    if (KeyCode != 27 || TBarRep1->ItemDisponible(QStringLiteral("CANCELAR"))
+        || !TBarRep1->ItemDisponible(QStringLiteral("CERRAR")))
+        return true;
+    return platform::MsgBox(QStringLiteral("¿Desea salir del programa?"),
+                            vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2, QStringLiteral("Aviso al Operador"))
+        == vb::vbYes;
+}
+
 void Rp_Corvix::Form_KeyDown(int KeyCode, int Shift)
 {
     Q_UNUSED(Shift);
     if (!BusquedaCodigo1->isVisible()) {
-        TBarRep1->KeyAnalisis(KeyCode);
+        if (salidaConfirmada(KeyCode))
+            TBarRep1->KeyAnalisis(KeyCode);
     } else if (KeyCode == 116) {
         if (m_campoActual >= 0 && m_campoActual < txtfields.size())
             txtfields[m_campoActual]->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->TextoIngresado);
@@ -1069,7 +1090,8 @@ void Rp_Corvix::txtfields_KeyDown(int Index, int &KeyCode, int Shift)
 {
     static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt = txtfields[Index]->text();
     platform::keyFilter().keyDown(KeyCode, Shift);
-    TBarRep1->KeyAnalisis(KeyCode);
+    if (salidaConfirmada(KeyCode))
+        TBarRep1->KeyAnalisis(KeyCode);
 }
 
 void Rp_Corvix::txtfields_KeyPress(int Index, int &KeyAscii)
@@ -1101,6 +1123,11 @@ void Rp_Corvix::txtfields_KeyPress(int Index, int &KeyAscii)
     } else {
         hasta->setText(desde->text());
     }
+}
+
+bool Rp_Corvix::tieneConsulta(int Index) const
+{
+    return Index >= 0 && Index < txtfields.size() && !txtfields[Index]->property("Tag").toString().trimmed().isEmpty();
 }
 
 void Rp_Corvix::ConsultarCampo()
@@ -1200,8 +1227,11 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyRelease:
             if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
-                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search
-                if ((static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search, also
+                // when Ctrl comes up before the letter (the letter's release then has no Ctrl)
+                const bool atajo = m_teclasConAtajo.remove(static_cast<QKeyEvent *>(event)->key())
+                    || (static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                if (atajo
                     && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
                     break;
                 const int k = static_cast<QKeyEvent *>(event)->key();
@@ -1217,14 +1247,23 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
                 if (idx != m_campoActual && BusquedaCodigo1->isVisible())
                     BusquedaCodigo1->setVisible(false);
                 m_campoActual = idx;
-                if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+                // A right click on a box with a lookup opens the lookup, and
+                // only that (no edit menu after it); other boxes keep their menu.
+                if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && tieneConsulta(idx)) {
+                    txtfields[idx]->setFocus(Qt::MouseFocusReason);
                     ConsultarCampo();
                     return true;
                 }
             }
             break;
+        case QEvent::ContextMenu:
+            if (idx >= 0 && tieneConsulta(idx))
+                return true;
+            break;
         case QEvent::KeyPress: {
             auto *k = static_cast<QKeyEvent *>(event);
+            if (idx >= 0 && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                m_teclasConAtajo.insert(k->key());
             int codigo = toolbar::codigoTeclaVB(k->key());
             if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
                 codigo = 13;

@@ -7,6 +7,7 @@
 #include "OpcionesAgrupamiento.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 #include <array>
@@ -165,6 +166,10 @@ private:
     void bloquearComandos(bool bloquear);
     static int tabDeOpcion(int opcion);
     void asegurarAgrupamiento();
+    // Esc ends the program after a question; true for any other key.
+    bool salidaConfirmada(int KeyCode);
+    // Whether the box offers a lookup (its "Tag" names one).
+    bool tieneConsulta(int Index) const;
     // The typed dates, checked before anything runs; false after telling the
     // operator (the text stays in its box, which gets the focus).
     bool fechasValidas();
@@ -190,4 +195,5 @@ private:
     bool m_ocupado = false;
     bool m_cargando = false;
     bool m_descargado = false;
+    QSet<int> m_teclasConAtajo; // keys pressed with Ctrl or Alt in a filter box, until they come up
 };

@@ -6,6 +6,8 @@
 #include "MsgBox.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QLocale>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
@@ -170,7 +172,7 @@ TEST(BusquedaCodigo, StatementBindsTypedTextAndLimitsRows)
     EXPECT_EQ(c.b.ultimaSentencia(),
               QStringLiteral(
                   "select top 100 Razon_Social,Codigo from VT_CLIENTES where (Razon_Social like ? or Codigo like ? )  "
-                  "and Dada_De_Baja = 0 order by Razon_Social"));
+                  "and Dada_De_Baja = 0 order by Razon_Social COLLATE Modern_Spanish_CI_AI"));
     EXPECT_EQ(c.b.ultimosValores(), (QVariantList{QStringLiteral("%juan%perez%"), QStringLiteral("%juan%perez%")}));
     ASSERT_TRUE(c.preparar(QStringLiteral("V_MA_ARTICULOS")));
     c.escribir(QStringLiteral("X"));
@@ -179,6 +181,68 @@ TEST(BusquedaCodigo, StatementBindsTypedTextAndLimitsRows)
     EXPECT_EQ(c.b.LstBusqueda()->count(), 0);
     EXPECT_TRUE(c.b.ultimaSentencia().isEmpty());
     EXPECT_TRUE(c.b.Buscar.isEmpty());
+}
+
+// Lists come in Spanish order (accents and case ignored, "ñ" after "n"),
+// so accented names are among the 100 rows shown. The order is checked
+// against Qt's own Spanish (Argentina) sort, independent of the provider.
+TEST(BusquedaCodigo, ListsInSpanishOrderWithAccentedNamesFirst)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    const QStringList nombres{QStringLiteral("ÁLVAREZ HERMANOS S.A."), QStringLiteral("JOSÉ PÉREZ"),
+                              QStringLiteral("JOSE PEREZ E HIJOS"),    QStringLiteral("PEÑA, JOSÉ"),
+                              QStringLiteral("PEREZ, JUAN"),           QStringLiteral("ÑANDÚ SRL"),
+                              QStringLiteral("NUÑEZ Y CIA"),           QStringLiteral("ÓPTICA AZUL"),
+                              QStringLiteral("aaron, pedro")};
+    for (int i = 0; i < nombres.size(); ++i)
+        ASSERT_TRUE(c.entorno.ejecutar(
+            QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Razon_Social, Descripcion, Dada_De_Baja, TipoCuenta) "
+                           "VALUES (?, ?, ?, 0, 'C')"),
+            {QStringLiteral("ZZ%1").arg(i), nombres[i], nombres[i]}));
+    // fill the customers with plain names after "A" so the 100-row limit bites
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(c.entorno.ejecutar(
+            QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Razon_Social, Descripcion, Dada_De_Baja, TipoCuenta) "
+                           "VALUES (?, ?, ?, 0, 'C')"),
+            {QStringLiteral("YY%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("ARCO %1").arg(i),
+             QStringLiteral("ARCO")}));
+    QCollator espanol(QLocale(QLocale::Spanish, QLocale::Argentina));
+    espanol.setCaseSensitivity(Qt::CaseInsensitive);
+    struct Caso {
+        const char *tecleado;
+        QStringList enOrden; // among the rows shown, in this order
+    };
+    const Caso casos[] = {
+        {"a", {QStringLiteral("aaron, pedro"), QStringLiteral("ÁLVAREZ HERMANOS S.A."), QStringLiteral("ARCO 0")}},
+        {"jose", {QStringLiteral("JOSÉ PÉREZ"), QStringLiteral("JOSE PEREZ E HIJOS"), QStringLiteral("PEÑA, JOSÉ")}},
+        {"pe",
+         {QStringLiteral("aaron, pedro"), QStringLiteral("JOSÉ PÉREZ"), QStringLiteral("JOSE PEREZ E HIJOS"),
+          QStringLiteral("PEÑA, JOSÉ"), QStringLiteral("PEREZ, JUAN")}},
+        {"ñ", {QStringLiteral("NUÑEZ Y CIA"), QStringLiteral("ÑANDÚ SRL"), QStringLiteral("PEÑA, JOSÉ")}},
+        {"op", {QStringLiteral("ÓPTICA AZUL")}},
+        {"arco 1", {QStringLiteral("ARCO 1"), QStringLiteral("ARCO 10"), QStringLiteral("ARCO 100")}},
+    };
+    ASSERT_TRUE(c.preparar(QStringLiteral("VT_CLIENTES")));
+    for (const Caso &caso : casos) {
+        c.escribir(QString());
+        c.escribir(QString::fromUtf8(caso.tecleado));
+        QStringList filas;
+        for (int i = 0; i < c.b.LstBusqueda()->count(); ++i)
+            filas << c.b.LstBusqueda()->item(i)->data(Qt::UserRole + 1).toString().trimmed();
+        EXPECT_LE(filas.size(), 100) << caso.tecleado;
+        int antes = -1;
+        for (const QString &nombre : caso.enOrden) {
+            const int en = int(filas.indexOf(nombre));
+            EXPECT_GT(en, antes) << caso.tecleado << ": " << nombre.toStdString() << " in "
+                                 << filas.join(QStringLiteral(" | ")).toStdString();
+            antes = en;
+        }
+        QStringList ordenadas = filas;
+        std::stable_sort(ordenadas.begin(), ordenadas.end(),
+                         [&](const QString &x, const QString &y) { return espanol.compare(x, y) < 0; });
+        EXPECT_EQ(filas, ordenadas) << caso.tecleado;
+    }
 }
 
 TEST(BusquedaCodigo, QuotePercentUnderscoreAndDashesAreLiteral)

@@ -9,7 +9,9 @@
 #include "SubConsultaLike.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace lookup;
 using lookuptest::plano;
@@ -273,4 +275,65 @@ TEST(SubConsultaLike, CustomersChoiceIsKeptAfterTheWarning)
     ado::Recordset rs = DB_Dll::Main().gCnn.Execute(r.sentencia);
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Fields(QStringLiteral("CODIGO")).Value().toString(), QStringLiteral("C00002"));
+}
+
+namespace {
+
+// The lookup dialog failing its first runs (a statement the database refuses).
+class DialogoQueFalla : public platform::ScriptedDialogoConsulta {
+public:
+    int fallas = 0;
+    void EjecutarConsulta(const QString &consulta, QStringList *coleccion, const QString &texto3, const QString &texto4,
+                          const QString &filtro, const QString &sentencia, int valor, const QString &texto8) override
+    {
+        if (fallas > 0) {
+            --fallas;
+            throw std::runtime_error("no such column: DESCRIPCION");
+        }
+        ScriptedDialogoConsulta::EjecutarConsulta(consulta, coleccion, texto3, texto4, filtro, sentencia, valor,
+                                                  texto8);
+    }
+};
+
+} // namespace
+
+// The article search's error box: Reintentar runs the failed step again,
+// Omitir goes on without it, any other answer ends the search.
+TEST(SubConsultaLike, ErrorBoxRetriesIgnoresOrEnds)
+{
+    lookuptest::Entorno entorno;
+    ASSERT_TRUE(entorno.listo);
+    struct Caso {
+        const char *nombre;
+        int fallas;
+        QList<int> respuestas;
+        int corridas;      // dialog runs that got through
+        const char *clave; // the key afterwards
+    };
+    const Caso casos[] = {
+        {"Reintentar, then the search goes through", 1, {vb::vbRetry}, 1, "100001"},
+        {"Reintentar twice", 2, {vb::vbRetry, vb::vbRetry}, 1, "100001"},
+        {"Omitir: goes on with nothing chosen", 1, {vb::vbIgnore}, 0, ""},
+        {"Anular: the key as it stood", 1, {vb::vbAbort}, 0, "antes"},
+    };
+    for (const Caso &c : casos) {
+        DialogoQueFalla dialogo;
+        platform::ScriptedMessages mensajes;
+        for (int r : c.respuestas)
+            mensajes.answer(r);
+        dialogo.ArchivoConsultas = entorno.archivo(QStringLiteral("consultas.qmf"));
+        CrearConsultasPredeterminadas();
+        dialogo.fallas = c.fallas;
+        dialogo.pick({QStringLiteral(" 100001 ")});
+        QString clave = QStringLiteral("antes"), e1, e2, e3;
+        SubConsultaLike(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("PAN"), clave, 0, QString(), e1, e2, e3);
+        EXPECT_EQ(dialogo.runs.size(), c.corridas) << c.nombre;
+        EXPECT_EQ(clave, QString::fromLatin1(c.clave)) << c.nombre;
+        ASSERT_EQ(mensajes.count(), c.respuestas.size()) << c.nombre;
+        EXPECT_TRUE(mensajes.last().text.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error")))
+            << mensajes.last().text.toStdString();
+        EXPECT_TRUE(mensajes.last().text.contains(QStringLiteral("no such column"))) << c.nombre;
+        EXPECT_TRUE(mensajes.last().title.contains(QStringLiteral("SubConsultaLike"))) << c.nombre;
+        QFile::remove(dialogo.ArchivoConsultas);
+    }
 }

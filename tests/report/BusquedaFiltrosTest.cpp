@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -337,5 +339,159 @@ TEST(BusquedaFiltros, ProvinciaElegidaLlenaDesdeYHasta)
         }
         EXPECT_EQ(v.caja("PCIA_DESDE")->text().trimmed(), QStringLiteral("2")) << (conF5 ? "F5" : "list");
         EXPECT_EQ(v.caja("PCIA_HASTA")->text().trimmed(), QStringLiteral("2")) << (conF5 ? "F5" : "list");
+    }
+}
+
+// ---------------------------------------------------------------- overwriting, Tab, right click, Esc
+
+// Selecting and typing replaces, as in any box; the first digit is never
+// lost, whatever an earlier search left in the control.
+TEST(BusquedaFiltros, SeleccionarYEscribirReemplaza)
+{
+    struct Caso {
+        const char *nombre;
+        const char *df, *antes;
+        const char *previa;    // typed first into RUBRO_DESDE, then Esc ("" none)
+        const char *seleccion; // "todo" Ctrl+A, "anio" a double click on the year, "" none
+        const char *teclas;
+        const char *queda; // the box after Enter
+    };
+    const Caso casos[] = {
+        {"Ctrl+A then a date", "FECHA_DESDE", "31/01/2025", "", "todo", "15062024", "15/06/2024"},
+        {"Ctrl+A then a date with slashes", "FECHA_Hasta", "31/01/2025", "", "todo", "15/06/2024", "15/06/2024"},
+        {"Ctrl+A, Ctrl up before the A", "FECHA_DESDE", "31/01/2025", "", "ctrl-antes", "15062024", "15/06/2024"},
+        {"double click on the year", "FECHA_DESDE", "31/01/2025", "", "anio", "2024", "31/01/2024"},
+        {"after a long search: digits", "FECHA_DESDE", "", "BEBIDAS GASEOSAS", "", "15062024", "15/06/2024"},
+        {"after a long search: slashes", "FECHA_DESDE", "", "BEBIDAS GASEOSAS", "", "15/06/2024", "15/06/2024"},
+        {"after a long search, Ctrl+A", "FECHA_DESDE", "01/01/2024", "BEBIDAS GASEOSAS", "todo", "15062024",
+         "15/06/2024"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        QLineEdit *t = v.caja(c.df);
+        t->setText(QString::fromLatin1(c.antes));
+        if (*c.previa) {
+            v.entrar("RUBRO_DESDE");
+            v.teclear(QString::fromLatin1(c.previa));
+            ASSERT_TRUE(v.busqueda()->isVisible()) << c.nombre;
+            v.tecla(Qt::Key_Escape);
+        }
+        v.entrar(c.df);
+        if (QByteArray(c.seleccion) == "todo") {
+            v.atajo(Qt::Key_A);
+        } else if (QByteArray(c.seleccion) == "ctrl-antes") {
+            // as some keyboards and input tools send it: the letter's release comes without Ctrl
+            QWidget *f = QApplication::focusWidget();
+            QTest::sendKeyEvent(QTest::Press, f, Qt::Key_Control, QString(), Qt::ControlModifier);
+            QTest::sendKeyEvent(QTest::Press, f, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+            QTest::sendKeyEvent(QTest::Release, f, Qt::Key_Control, QString(), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, f, Qt::Key_A, QStringLiteral("a"), Qt::NoModifier);
+            ASSERT_FALSE(v.busqueda()->isVisible()) << c.nombre;
+            ASSERT_EQ(t->selectedText(), t->text()) << c.nombre;
+        } else if (QByteArray(c.seleccion) == "anio") {
+            t->setCursorPosition(8);
+            QTest::mouseDClick(t, Qt::LeftButton, {}, t->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+            ASSERT_EQ(t->selectedText(), QStringLiteral("2025")) << c.nombre;
+        }
+        v.teclear(QString::fromLatin1(c.teclas));
+        v.tecla(Qt::Key_Return);
+        EXPECT_EQ(t->text(), QString::fromLatin1(c.queda)) << c.nombre;
+        EXPECT_FALSE(v.busqueda()->isVisible()) << c.nombre;
+    }
+    // a box with a lookup: Ctrl+A and typing replaces its code with the search
+    Ventana v;
+    v.caja("RUBRO_DESDE")->setText(QStringLiteral("   3"));
+    v.entrar("RUBRO_DESDE");
+    v.atajo(Qt::Key_A);
+    v.teclear(QStringLiteral("BEB"));
+    ASSERT_TRUE(v.busqueda()->isVisible());
+    auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
+    EXPECT_EQ(b->TxtBusqueda()->text(), QStringLiteral("BEB"));
+}
+
+// Tab with the calendar open keeps the typed date in its own box, closes
+// the calendar and moves on; Shift+Tab moves back.
+TEST(BusquedaFiltros, TabEnLaFechaLaGuardaYSigue)
+{
+    struct Caso {
+        const char *df;
+        const char *teclas;
+        bool atras;
+        const char *queda;
+    };
+    const Caso casos[] = {
+        {"FECHA_DESDE", "25112024", false, "25/11/2024"},
+        {"FECHA_DESDE", "1/6/2024", false, "01/06/2024"},
+        {"FECHA_Hasta", "31/12/2024", true, "31/12/2024"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        const QString articulo = v.caja("ARTICULO_DESDE")->text();
+        v.entrar(c.df);
+        v.teclear(QString::fromLatin1(c.teclas));
+        auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
+        ASSERT_TRUE(b->isVisible() && b->calendarioVisible()) << c.df;
+        if (c.atras)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            v.tecla(Qt::Key_Tab);
+        EXPECT_FALSE(b->isVisible()) << c.df;
+        EXPECT_EQ(v.caja(c.df)->text(), QString::fromLatin1(c.queda)) << c.df;
+        EXPECT_EQ(v.caja("ARTICULO_DESDE")->text(), articulo) << c.df;
+        QWidget *foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        EXPECT_NE(foco, v.caja(c.df)) << c.df << ": the focus moved on";
+        EXPECT_FALSE(b->isAncestorOf(foco)) << c.df;
+        EXPECT_EQ(v.fin, 0);
+    }
+}
+
+// A right click on a box with a lookup opens the lookup and nothing else (no
+// edit menu after it); the next typing goes to the box's own search.
+TEST(BusquedaFiltros, ClicDerechoAbreSoloLaConsulta)
+{
+    Ventana v;
+    Operador op;
+    op.filas = {1};
+    QLineEdit *t = v.caja("RUBRO_DESDE");
+    QTest::mouseClick(t, Qt::RightButton, {}, t->rect().center());
+    // the context menu comes as its own event after the press, as on a desktop
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, t->rect().center(), t->mapToGlobal(t->rect().center()));
+    QApplication::sendEvent(t, &menu);
+    QApplication::processEvents();
+    EXPECT_EQ(op.corridas, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_EQ(op.elegidos.size(), 1);
+    EXPECT_EQ(t->text(), op.elegidos.value(0));
+    EXPECT_FALSE(v.busqueda()->isVisible());
+    EXPECT_EQ(v.msgs.count(), 0);
+}
+
+// Esc in a filter box (no search open) asks before the program ends.
+TEST(BusquedaFiltros, EscEnUnaCajaPreguntaAntesDeSalir)
+{
+    struct Caso {
+        const char *df, *antes;
+        int respuesta;
+        int fin;
+    };
+    const Caso casos[] = {
+        {"RUBRO_DESDE", "", vb::vbNo, 0},
+        {"FECHA_DESDE", "01/01/2024", vb::vbNo, 0},
+        {"Titulo", "", vb::vbYes, 1},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.caja(c.df)->setText(QString::fromLatin1(c.antes));
+        v.entrar(c.df);
+        v.msgs.answer(c.respuesta);
+        v.tecla(Qt::Key_Escape);
+        ASSERT_EQ(v.msgs.count(), 1) << c.df;
+        EXPECT_EQ(v.msgs.last().text, QStringLiteral("¿Desea salir del programa?"));
+        EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+        EXPECT_EQ(v.msgs.last().style, vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2);
+        EXPECT_EQ(v.fin, c.fin) << c.df;
+        EXPECT_EQ(v.w->isVisible(), c.fin == 0) << c.df;
+        EXPECT_EQ(v.caja(c.df)->text(), QString::fromLatin1(c.antes)) << c.df;
     }
 }

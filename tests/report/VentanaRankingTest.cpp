@@ -280,7 +280,9 @@ TEST(VentanaRanking, EstadoGuardadoAlCerrarYRestauradoAlAbrir)
         v.escribir("RUBRO_DESDE", QStringLiteral("   3"));
         v.tildar(w.OptTipoRep[1]);
         v.tildar(w.chkDetalleMensual);
-        QTest::keyClick(&w, Qt::Key_Escape); // "CERRAR" through the toolbar
+        v.msgs.answer(vb::vbYes);
+        QTest::keyClick(&w, Qt::Key_Escape); // "CERRAR" through the toolbar, after the question
+        EXPECT_EQ(v.msgs.last().text, QStringLiteral("¿Desea salir del programa?"));
         EXPECT_EQ(v.finPrograma, 1);
         EXPECT_FALSE(w.isVisible());
     }
@@ -1296,4 +1298,149 @@ TEST(VentanaUso, DetallesDeLaVentana)
     ASSERT_EQ(v.msgs.count(), 1);
     EXPECT_EQ(v.msgs.last().text, QStringLiteral("Plantilla \"Anual\" grabada."));
     EXPECT_EQ(v.msgs.last().style, vb::vbInformation);
+}
+
+// ---------------------------------------------------------------- layout, title, the wait window
+
+// Ticking a summary shows the quantity frame in the place kept for it: the
+// window keeps its size and every control its place.
+TEST(VentanaRanking, ResumenNoMueveNiAgrandaLaVentana)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QList<QWidget *> controles{w.OptTipoRep[0], w.OptTipoRep[11], w.chkDetalleMensual, w.chkRMensual,
+                               w.chkResumido,   w.ChkComparativo, w.LstUNeg,           w.CboCol1,
+                               v.caja("FECHA_DESDE"), v.caja("Titulo"), w.CboPlantilla, w.FrmCantidad};
+    auto lugares = [&] {
+        QList<QRect> r;
+        for (QWidget *c : controles)
+            r << QRect(c->mapTo(&w, QPoint(0, 0)), c->size());
+        return r;
+    };
+    QApplication::processEvents();
+    const QSize tamano = w.size();
+    const QList<QRect> antes = lugares();
+    EXPECT_LE(w.height(), 700);
+    for (QCheckBox *resumen : {w.chkDetalleMensual, w.chkRMensual}) {
+        v.tildar(resumen);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.FrmCantidad->isVisible()) << resumen->objectName().toStdString();
+        EXPECT_EQ(w.size(), tamano) << resumen->objectName().toStdString();
+        const QList<QRect> ahora = lugares();
+        for (int i = 0; i < controles.size(); ++i)
+            EXPECT_EQ(ahora[i], antes[i]) << resumen->objectName().toStdString() << " moved "
+                                          << controles[i]->objectName().toStdString();
+        v.tildar(resumen, false);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.FrmCantidad->isVisible());
+        EXPECT_EQ(lugares(), antes);
+    }
+}
+
+// The title box reads the title of the tab the window opens on.
+TEST(VentanaRanking, TituloDeLaPestanaAlReabrir)
+{
+    const char *titulos[] = {"Estadística de Ventas", "Análisis de Rentabilidad", "Corvexo"};
+    for (int tab : {2, 1, 0}) {
+        Ventana v;
+        {
+            Rp_Corvix &w = v.abrir();
+            v.pestana(tab);
+            EXPECT_EQ(v.caja("Titulo")->text(), QString::fromUtf8(titulos[tab]));
+            w.TBarRep1_click(QStringLiteral("Cerrar"));
+        }
+        Rp_Corvix &w = v.abrir();
+        EXPECT_EQ(w.SSTab1->currentIndex(), tab);
+        EXPECT_EQ(v.caja("Titulo")->text(), QString::fromUtf8(titulos[tab])) << tab;
+    }
+}
+
+namespace {
+
+// A report run that waits for a slow statement on the main connection (as the
+// engine's data query does) until the wait window has been painted and its
+// "_" clicked, or 40 statements have run.
+class ControlLento : public platform::RecordingReportControl {
+public:
+    std::function<bool()> listo;
+    int sentencias = 0;
+
+protected:
+    bool execute(const platform::ReportRequest &r, int *n, QString *t) override
+    {
+        for (sentencias = 0; sentencias < 40 && !(listo && listo()); ++sentencias) {
+            QSqlQuery q(DB_Dll::Main().gCnn.database());
+            EXPECT_TRUE(q.exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                              "WHERE x < 400000) SELECT SUM(x) FROM c")))
+                << q.lastError().text().toStdString();
+        }
+        return RecordingReportControl::execute(r, n, t);
+    }
+};
+
+// Counts the paint events of the wait window and its controls.
+struct Pintadas : QObject {
+    int n = 0;
+    Pintadas() { qApp->installEventFilter(this); }
+    ~Pintadas() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType()
+            && qobject_cast<FrmEsperaRpts *>(static_cast<QWidget *>(o)->window()))
+            ++n;
+        return false;
+    }
+};
+
+} // namespace
+
+// While the request waits for the database, the wait window is painted and
+// animated, its "_" answers, and the rest of the window takes no input.
+TEST(VentanaRanking, VentanaDeEsperaPintadaDuranteUnaSolicitudLenta)
+{
+    Ventana v;
+    ControlLento *control = nullptr;
+    Pintadas pintadas;
+    bool minimizada = false, tecleado = false;
+    QPointer<FrmEsperaRpts> vista;
+    v.fabrica.cambiar([&] {
+        auto c = std::make_unique<ControlLento>();
+        control = c.get();
+        c->listo = [&] {
+            FrmEsperaRpts *e = v.w ? v.w->esperaActual() : nullptr;
+            if (e && !vista) {
+                vista = e;
+                // the operator clicks "_" and types into a box while the request runs
+                QTimer::singleShot(0, [&] {
+                    // through the window system's windows, as a desktop delivers them
+                    if (vista && vista->isVisible()) {
+                        QLabel *l = vista->lblMinimizar();
+                        QTest::mouseClick(vista->windowHandle(), Qt::LeftButton, {},
+                                          l->mapTo(vista.data(), l->rect().center()));
+                        minimizada = !vista->isVisible();
+                    }
+                    QLineEdit *rubro = v.caja("RUBRO_DESDE");
+                    QTest::mouseClick(v.w->windowHandle(), Qt::LeftButton, {}, rubro->mapTo(v.w.get(), QPoint(5, 5)));
+                    QTest::keyClick(v.w->windowHandle(), Qt::Key_9, {});
+                    tecleado = true;
+                });
+            }
+            return minimizada && tecleado;
+        };
+        return std::unique_ptr<platform::ReportControl>(std::move(c));
+    });
+    Rp_Corvix &w = v.abrir();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    v.escribir("FECHA_DESDE", QStringLiteral("01/01/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/01/2024"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_LT(control->sentencias, 40) << "the events were not processed during the statements";
+    EXPECT_TRUE(vista.isNull() || !vista->isVisible());
+    EXPECT_GT(pintadas.n, 0);
+    EXPECT_TRUE(minimizada);
+    EXPECT_TRUE(tecleado);
+    EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QString()) << "input during the request reached the window";
+    EXPECT_FALSE(w.solicitudEnCurso());
 }
