@@ -68,13 +68,16 @@ const PredeterminadaTropa kTropas[] = {
 // Appends whole records after the last whole record of the file.
 bool agregarRegistros(const QString &ruta, const QList<RegistroConsulta> &registros)
 {
+    QByteArray todo;
     QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray todo = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
-    f.close();
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        todo = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return false;
+        f.close();
+    }
     todo.truncate((todo.size() / kLargoRegistro) * kLargoRegistro);
     for (const RegistroConsulta &r : registros)
         todo.append(r.aBytes());

@@ -3,6 +3,7 @@
 #include "DialogoConsulta.h"
 #include "LookupTestSupport.h"
 #include "ModGlobal.h"
+#include "ProgramFolder.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -180,12 +181,16 @@ TEST(ConsultasQmf, WidthsRewriteKeepsOneLinePerKey)
 TEST(ConsultasQmf, FailedWidthsRewriteLosesNothing)
 {
     Carpeta c;
-    const QString len = c.carpeta.file(QStringLiteral("CONSULTASLEN.QMF"));
+    // the program folder on a disk that is full: the new file cannot be written
+    testsupport::DiscoPequeno disco(64 * 1024);
+    if (!disco.ok())
+        GTEST_SKIP() << disco.why().toStdString();
+    testsupport::Gancho carpeta(&platform::setProgramFolder, disco.path(), c.carpeta.path());
+    const QString len = disco.file(QStringLiteral("CONSULTASLEN.QMF"));
     const QByteArray antes = "\"MA_CUENTAS\",\"3|\"\r\n";
     testsupport::writeAll(len, antes);
-    // the temporary file cannot be created: a folder stands in its place
-    ASSERT_TRUE(QDir().mkpath(c.carpeta.file(QStringLiteral("CONSULTASLEN.AUX"))));
-    EXPECT_FALSE(GrabarAnchosConsulta(QStringLiteral("MA_CUENTAS"), QStringLiteral("9|")));
+    ASSERT_TRUE(disco.llenar());
+    EXPECT_FALSE(GrabarAnchosConsulta(QStringLiteral("MA_CUENTAS"), QString(60000, QLatin1Char('9'))));
     EXPECT_EQ(testsupport::readAll(len), antes);
 }
 
