@@ -209,7 +209,8 @@ public:
             generaFilasDesglose();
             generaFilaPie();
         }
-        if (m_importeGrande)
+        // A total too large for its words is reported once, as such.
+        if (m_importeGrande && !m_letras.isNull())
             avisos << QStringLiteral("El comprobante %1 tiene un importe demasiado grande para imprimirlo.").arg(m_mostrar);
         actualizar(QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras);
         if (todo)
@@ -257,7 +258,7 @@ private:
         o.moneda = palabraMoneda.isNull() ? QStringLiteral("") : palabraMoneda;
         o.centavosSiempre = true; // the figure is a number: whole amounts read "con 00/100"
         const std::optional<QString> letras = ImporteEnLetras(importe(campo(m_doc, QStringLiteral("Importe"))), o);
-        m_letras = letras.value_or(QString());
+        m_letras = letras ? *letras : QString(); // null when refused
         if (!letras)
             avisos << QStringLiteral("El importe del comprobante %1 es demasiado grande para escribirlo en letras.")
                           .arg(m_mostrar);
