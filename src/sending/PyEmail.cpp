@@ -28,19 +28,6 @@ QByteArray base64Lineas(const QByteArray &datos)
     return r;
 }
 
-// The characters of a text, a surrogate pair as one: a header is never cut
-// inside a character.
-QStringList caracteresDe(const QString &texto)
-{
-    QStringList r;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const bool par = texto.at(i).isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate();
-        r << texto.mid(i, par ? 2 : 1);
-        i += par ? 1 : 0;
-    }
-    return r;
-}
-
 bool asciiImprimible(const QString &t)
 {
     for (const QChar c : t)
@@ -214,7 +201,7 @@ QByteArray cabeceraPlegada(const QByteArray &nombre, const QString &valor)
             qMin<qsizetype>(kLineaCodificada - linea.size() - 1, kPalabraCodificada) - inicio.size() - fin.size();
         return lugar / 4 * 3;
     };
-    for (const QString &c : caracteresDe(v)) {
+    for (const QString &c : caracteresEnteros(v)) {
         const QByteArray u = c.toUtf8();
         if (!bytes.isEmpty() && bytes.size() + u.size() > capacidad())
             cerrar();

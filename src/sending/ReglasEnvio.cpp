@@ -18,6 +18,17 @@ QString direccionSola(const QString &texto)
     return t;
 }
 
+QStringList caracteresEnteros(const QString &texto)
+{
+    QStringList r;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const bool par = texto.at(i).isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate();
+        r << texto.mid(i, par ? 2 : 1);
+        i += par ? 1 : 0;
+    }
+    return r;
+}
+
 bool tieneSaltoDeLinea(const QString &texto)
 {
     for (const QChar c : texto)

@@ -27,6 +27,10 @@ struct Destinatarios {
 // "<...>": "\"Perez, Juan\" <juan@x.com>" is one); empty pieces are skipped.
 Destinatarios separarDestinatarios(const QString &texto);
 
+// The text's characters, a surrogate pair (an emoji) as one: what is encoded
+// or cut one character at a time never splits it.
+QStringList caracteresEnteros(const QString &texto);
+
 // True when the text holds a line break (CR, LF or any other control
 // character but the tab), which must never reach a mail header or an SMTP
 // command.

@@ -5,6 +5,7 @@
 #include "FileWrite.h"
 #include "MsgBox.h"
 #include "ProgramFolder.h"
+#include "ReglasEnvio.h"
 #include "ReportEngine.h"
 #include "SendSettings.h"
 #include "SysInfo.h"
@@ -323,19 +324,6 @@ bool sinCodificar(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '_'
         || u == '.' || u == '!';
 }
-// The text's characters, a pair of surrogates (an emoji) kept together:
-// encoded one half at a time each half would become "?".
-QStringList caracteres(const QString &texto)
-{
-    QStringList r;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const bool par = texto.at(i).isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate();
-        r << texto.mid(i, par ? 2 : 1);
-        if (par)
-            ++i;
-    }
-    return r;
-}
 QString porciento(const QByteArray &bytes)
 {
     QString r;
@@ -350,7 +338,7 @@ QString URLEncode(const QString &texto, const QString &codePage)
     const bool utf8 = codePage.compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0
         || codePage.compare(QStringLiteral("UTF8"), Qt::CaseInsensitive) == 0;
     QString r;
-    for (const QString &c : caracteres(texto)) {
+    for (const QString &c : caracteresEnteros(texto)) {
         if (c.size() == 1 && sinCodificar(c.at(0)))
             r += c;
         else if (c == QLatin1String(" "))
@@ -372,7 +360,7 @@ QString codificarTextoWhatsapp(const QString &texto)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QString r;
-    for (const QString &c : caracteres(t)) {
+    for (const QString &c : caracteresEnteros(t)) {
         const ushort u = c.at(0).unicode();
         if (c.size() == 1
             && ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '_'
