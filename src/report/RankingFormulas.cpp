@@ -407,8 +407,8 @@ QString subtituloComparativo(const RankingState &s, int opcion)
 {
     if (opcion == 9)
         return QStringLiteral("Por Familia, Nivel: %1").arg(nivelComparativo(s));
-    if (opcion == 11 && !s.txtotro.trimmed().isEmpty())
-        return s.txtotro.trimmed();
+    if (opcion == 11)
+        return s.txtotro.trimmed().isEmpty() ? QStringLiteral("Por Artículo") : s.txtotro.trimmed();
     return opcion < 0 ? QStringLiteral("Por Artículo") : OptTipoRepCaption(opcion);
 }
 
@@ -532,7 +532,8 @@ QString TextoGrupoComparativo(const RankingState &s, int opcion)
     case 7: return QStringLiteral("Grupo={Vt_Corvax.IdFamilia} + ' ' +  {Vt_Corvax.Descripcion}");
     case 9: return QStringLiteral("Grupo={Vt_Corvax.Id%1} + ' ' +  {Vt_Corvax.Nivel%1}").arg(nivelComparativo(s));
     case 10: return QStringLiteral("Grupo={Vt_Corvax.UNegocio} & ' ' & {V_TA_UNIDADNEGOCIO.DESCRIPCION}");
-    case 11: return s.GrupoOtros.trimmed().isEmpty() ? QString() : QStringLiteral("Grupo=") + s.GrupoOtros;
+    case 11: // the custom grouping; none ticked: by article
+        return s.GrupoOtros.trimmed().isEmpty() ? TextoGrupoComparativo(s, 0) : QStringLiteral("Grupo=") + s.GrupoOtros;
     case 12: return kGrupoCategoria;
     case 13: return QStringLiteral("Grupo={MA_CUENTASADIC_1.ZONA} & ' ' & {TA_ZONAS.DESCRIPCION}");
     default: return {};
@@ -634,6 +635,9 @@ bool formulasDePestana(const RankingState &s, ResultadoReporte &r)
             f[19] = QStringLiteral("RESUMIDO=") + num(s.chkResumido);
         if (s.OptTipoRep[4]) {
             r.grabarGruposDepositos = true;
+            // The deposits of each group, named, for the title.
+            if (!s.gruposDepositos.trimmed().isEmpty())
+                f[0] = QStringLiteral("GruposDepositos=") + literal(s.gruposDepositos.trimmed());
             titulosColumnas(s, f);
             const QStringList c = FormulasColumnasGrupos(s);
             for (int k = 0; k < c.size(); ++k)
@@ -829,7 +833,8 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
     if (resumen(s) && s.CHKMuestraCantidades == 1) {
         r.formulas[12] = QStringLiteral("UnidadStock = ") + literal(s.campoRecortado(QStringLiteral("UnidadEquiv")));
         // The unit's name for the quantity's heading ("Cantidad (CAJA X 12)").
-        if (!s.nombreUnidadEquiv.trimmed().isEmpty() && !s.campoRecortado(QStringLiteral("UnidadEquiv")).isEmpty())
+        if (r.formulas[0].isEmpty() && !s.nombreUnidadEquiv.trimmed().isEmpty()
+            && !s.campoRecortado(QStringLiteral("UnidadEquiv")).isEmpty())
             r.formulas[0] = QStringLiteral("NombreUnidad=") + literal(s.nombreUnidadEquiv.trimmed());
     }
     formulasAgrupamiento(s, r.tipoReporte, r.formulas);

@@ -77,6 +77,7 @@ struct RankingState {
     QDate finEjercicio;                       // last date of the current fiscal period
     QDate hoy = QDate::currentDate();         // today's date
     QString nombreUnidadEquiv;                // description of the unit in "UnidadEquiv" ("CAJA X 12")
+    QString gruposDepositos; // the deposit groups with their deposits' names ("G1: 3 DEPOSITO ROSARIO; G2: ...")
 
     // --- boxes by DataField (case ignored) ---
     int indiceCaja(const QString &dataField) const; // -1 when missing

@@ -1035,6 +1035,30 @@ INSTANTIATE_TEST_SUITE_P(
                         {{26, "Grupo={MA_CUENTASADIC_1.ZONA} & ' ' & {TA_ZONAS.DESCRIPCION}"},
                          {22, "SubTitulo='Por Zona'"},
                          {23, ""}}},
+        FilaComparativo{"marca_agrupa_por_marca",
+                        [](RankingState &s) {
+                            opcion(s, 5);
+                            fechas(s, "01/03/2024", "31/03/2024");
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kComp,
+                        {{26, "Grupo={Vt_Corvax.IdTipo} & '-' & {V_TA_TIPOARTICULO.Descripcion}"},
+                         {22, "SubTitulo='Por Marca'"}}},
+        FilaComparativo{"otros_sin_campos_por_articulo",
+                        [](RankingState &s) {
+                            opcion(s, 11);
+                            fechas(s, "01/03/2024", "31/03/2024");
+                        },
+                        Fin::Reporte,
+                        "",
+                        0,
+                        "",
+                        kComp,
+                        {{23, "Grupo=ltrim({Vt_Corvax.IdArticulo}) + ' ' + {Vt_Corvax.DescripcionArt}"},
+                         {22, "SubTitulo='Por Artículo'"}}},
         FilaComparativo{"otros_conserva_grupo",
                         [](RankingState &s) {
                             opcion(s, 11);

@@ -712,6 +712,9 @@ TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
         9);
     ASSERT_EQ(v.control()->runs.size(), 1);
     EXPECT_TRUE(v.control()->runs[0].reportFileName.contains(QLatin1String("CorvaxAnalisisRentabilidad")));
+    // the title names each group's deposits
+    EXPECT_TRUE(v.control()->runs[0].formulas.value(5).startsWith(QStringLiteral("GruposDepositos='G1: 5 ")))
+        << v.control()->runs[0].formulas.value(5).toStdString();
     EXPECT_EQ(v.msgs.count(), 0);
 }
 
