@@ -23,9 +23,18 @@ if(RP_SANITIZE)
 endif()
 target_link_libraries(rp_build_settings INTERFACE Threads::Threads)
 
+# Every helper refuses what it does not know: a misspelt keyword or a stray
+# argument is a configure error, not a silently different target.
+macro(rp_refuse_unparsed fn)
+  if(A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${fn}: unknown arguments: ${A_UNPARSED_ARGUMENTS}")
+  endif()
+endmacro()
+
 # Links the build settings and the named Qt modules ("Core Sql ...") to a target.
 function(rp_target_settings target)
   cmake_parse_arguments(A "" "" "QT" ${ARGN})
+  rp_refuse_unparsed(rp_target_settings)
   target_link_libraries(${target} PRIVATE rp_build_settings)
   foreach(m ${A_QT})
     target_link_libraries(${target} PUBLIC Qt6::${m})
@@ -39,6 +48,7 @@ function(rp_use_pch target)
     return()
   endif()
   cmake_parse_arguments(A "CORE" "" "" ${ARGN})
+  rp_refuse_unparsed(rp_use_pch)
   if(A_CORE)
     target_precompile_headers(${target} REUSE_FROM rp_pch_core)
   else()
@@ -52,6 +62,7 @@ endfunction()
 # precompiled header, so a widget header there fails to compile.
 function(rp_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;QT" ${ARGN})
+  rp_refuse_unparsed(rp_add_library)
   if(NOT A_QT)
     set(A_QT Core)
   endif()
@@ -70,23 +81,45 @@ endfunction()
 # tool of the project (not a test).
 function(rp_add_executable name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;QT" ${ARGN})
+  rp_refuse_unparsed(rp_add_executable)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   rp_target_settings(${name} QT ${A_QT})
+endfunction()
+
+# The definitions a test's sources read: where the sources, the test's data,
+# the built program folder and the build are.
+function(rp_test_definitions target)
+  target_compile_definitions(${target} PRIVATE
+    RP_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    RP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    RP_PROGRAM_DIR="${RP_PROGRAM_DIR}"
+    RP_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# rp_add_test_tool(<name> SOURCES ... [DEPS ...]): a program built from test
+# code (the screenshot programs): the test support and the test definitions,
+# its own main, never run by CTest.
+function(rp_add_test_tool name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  rp_refuse_unparsed(rp_add_test_tool)
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE rp_testsupport ${A_DEPS})
+  rp_target_settings(${name} QT Core Gui Widgets)
+  rp_test_definitions(${name})
+  rp_use_pch(${name})
+  add_dependencies(${name} rp_resources)
 endfunction()
 
 # rp_add_test(<name> SOURCES ... [DEPS ...])
 # One executable under CTest; every test case is discovered and runs offscreen.
 function(rp_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  rp_refuse_unparsed(rp_add_test)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE rp_testmain ${A_DEPS})
   rp_target_settings(${name})
-  target_compile_definitions(${name} PRIVATE
-    RP_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    RP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    RP_PROGRAM_DIR="${RP_PROGRAM_DIR}"
-    RP_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  rp_test_definitions(${name})
   rp_use_pch(${name})
   add_dependencies(${name} rp_resources)
   set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
@@ -104,6 +137,7 @@ endfunction()
 # with the shared runner (bench/common), built, never run by the tests.
 function(rp_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  rp_refuse_unparsed(rp_add_bench)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE rp_bench_common benchmark::benchmark ${A_DEPS})
   rp_target_settings(${name} QT Core Gui Widgets)

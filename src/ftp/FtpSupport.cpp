@@ -1,6 +1,7 @@
 #include "FtpSupport.h"
 
 #include "TextCodec1252.h"
+#include "Wildcard.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -397,21 +398,10 @@ QVector<RemoteEntry> parseListing(const QByteArray &data, bool mlsd, const QDate
 
 bool matchesPattern(const QString &name, const QString &pattern)
 {
+    // "*.*" is every name, with or without a dot, as on the suite's servers.
     if (pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
         return true;
-    QString rx;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('*'))
-            rx += QStringLiteral(".*");
-        else if (c == QLatin1Char('?'))
-            rx += QLatin1Char('.');
-        else
-            rx += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
-                                QRegularExpression::CaseInsensitiveOption
-                                    | QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch();
+    return platform::wildcardMatch(name, pattern);
 }
 
 quint32 attributesOf(const RemoteEntry &entry)

@@ -1,5 +1,7 @@
 #include "Formula.h"
 
+#include "Wildcard.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <cmath>
@@ -795,23 +797,6 @@ QString nodeToken(const Node &n)
     }
 }
 
-bool likeMatch(const QString &text, const QString &pattern)
-{
-    QString rx;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('*'))
-            rx += QLatin1String(".*");
-        else if (c == QLatin1Char('?'))
-            rx += QLatin1Char('.');
-        else
-            rx += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression re(QRegularExpression::anchoredPattern(rx),
-                                QRegularExpression::CaseInsensitiveOption
-                                    | QRegularExpression::DotMatchesEverythingOption);
-    return re.match(text).hasMatch();
-}
-
 QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error);
 
 QVariant evalBinary(const Node &n, const EvalContext &ctx, FormulaError *error)
@@ -858,7 +843,7 @@ QVariant evalBinary(const Node &n, const EvalContext &ctx, FormulaError *error)
     if (op == QLatin1String("like")) {
         if (isNull(a) || isNull(b))
             return false;
-        return likeMatch(valueToText(a), valueToText(b));
+        return platform::wildcardMatch(valueToText(a), valueToText(b));
     }
     if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
         || op == QLatin1String("<=") || op == QLatin1String(">=")) {

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -275,6 +277,36 @@ TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
                   "Fórmula Col1: Error en la fórmula, posición 26 ('fin de la fórmula'): se esperaba una expresión"));
     EXPECT_FALSE(b.setSelection(QStringLiteral("{VT_Corvax.CUENTA} = 'a"), &be));
     EXPECT_TRUE(be.text.contains(QStringLiteral("posición 22")));
+}
+
+
+// The committed definitions are what their generator writes from the list of
+// names: a template or generator change without regenerating fails here.
+TEST(Definitions, CommittedDefinitionsAreWhatTheGeneratorWrites)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess p;
+    p.start(testsupport::systemPython(),
+            {sourceFile(QStringLiteral("src/reportengine/definitions/generate_definitions.py")),
+             sourceFile(QStringLiteral("tests/report/data/report_file_names.txt")), out.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QDir committed(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS")));
+    const QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_GT(written.size(), 100);
+    for (const QString &name : written) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(testsupport::readAll(committed.filePath(name)), testsupport::readAll(out.filePath(name)))
+            << "regenerate with: /usr/bin/python3 src/reportengine/definitions/generate_definitions.py "
+               "tests/report/data/report_file_names.txt resources/RPTS_CORVAXIS";
+    }
+    // Nor is there a ranking definition (one that names a template) the
+    // generator no longer writes; documents' definitions are written by hand.
+    for (const QString &name : committed.entryList({QStringLiteral("*.RPT")}, QDir::Files, QDir::Name))
+        if (testsupport::readAll(committed.filePath(name)).contains("\"include\": \"plantillas/")) {
+            EXPECT_TRUE(written.contains(name)) << name.toStdString() << " is not in the list of names";
+        }
 }
 
 } // namespace
