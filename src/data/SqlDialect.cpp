@@ -1005,25 +1005,13 @@ static Token dateLiteral(const QDate &d, const QTime &t, int type)
 }
 
 // The arguments of the call whose group opens at `open`, split at top-level commas.
+static QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int to);
+
 static QVector<QVector<Token>> callArgs(const QVector<Token> &t, int open, int close)
 {
-    QVector<QVector<Token>> out;
-    QVector<Token> cur;
-    int depth = 0;
-    for (int k = open + 1; k < close; ++k) {
-        if (t[k].kind == TokKind::Open)
-            ++depth;
-        else if (t[k].kind == TokKind::Close)
-            --depth;
-        if (depth == 0 && t[k].kind == TokKind::Comma) {
-            out.append(trimmed(cur));
-            cur.clear();
-            continue;
-        }
-        cur.append(t[k]);
-    }
-    if (!trimmed(cur).isEmpty() || !out.isEmpty())
-        out.append(trimmed(cur));
+    QVector<QVector<Token>> out = commaItems(t, open + 1, close);
+    if (out.size() == 1 && out[0].isEmpty()) // no argument
+        out.clear();
     return out;
 }
 
@@ -2349,48 +2337,29 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
     QVector<QPair<QString, QVector<Token>>> sets;
     if (update) {
         const int setEnd = fromAt >= 0 ? fromAt : topLevelWord(t, setAt + 1, end, "WHERE");
-        QVector<Token> item;
-        int depth = 0;
-        auto flushItem = [&]() {
-            QVector<Token> it = trimmed(item);
-            item.clear();
+        for (const QVector<Token> &it : commaItems(t, setAt + 1, setEnd < 0 ? end : setEnd)) {
             int eq = -1;
-            for (int k = 0; k < it.size(); ++k)
-                if (it[k].kind == TokKind::Op && it[k].text == QLatin1String("=")) {
+            for (int k = 0; k < it.size() && eq < 0; ++k)
+                if (it[k].kind == TokKind::Op && it[k].text == QLatin1String("="))
                     eq = k;
-                    break;
-                }
-            if (eq < 0)
-                return false;
-            const int col = prevSig(it, eq - 1);
+            const int col = eq > 0 ? prevSig(it, eq - 1) : -1;
             if (col < 0)
-                return false;
+                return t;
             sets.append({it[col].text, trimmed(it.mid(eq + 1))});
-            return true;
-        };
-        for (int k = setAt + 1; k < (setEnd < 0 ? end : setEnd); ++k) {
-            if (t[k].kind == TokKind::Open)
-                ++depth;
-            else if (t[k].kind == TokKind::Close)
-                --depth;
-            if (depth == 0 && t[k].kind == TokKind::Comma) {
-                if (!flushItem())
-                    return t;
-                continue;
-            }
-            item.append(t[k]);
         }
-        if (!flushItem())
-            return t;
     }
     const int whereAt = topLevelWord(t, (fromAt >= 0 ? fromAt : setAt) + 1, end, "WHERE");
-    if (fromAt < 0) {
-        // no FROM: only the qualifiers of the assigned columns go (SQLite takes bare names)
+    // "UPDATE t SET a = x, b = y" with the assigned columns bare
+    const auto plainSets = [&]() {
         QString r = tokensText(t, 0, setAt + 1) + QLatin1Char(' ');
         for (int k = 0; k < sets.size(); ++k)
             r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ")
                 + join(sets[k].second);
-        return tokenize(r + QLatin1Char(' ') + tokensText(t, whereAt < 0 ? end : whereAt, end));
+        return r;
+    };
+    if (fromAt < 0) {
+        // no FROM: only the qualifiers of the assigned columns go (SQLite takes bare names)
+        return tokenize(plainSets() + QLatin1Char(' ') + tokensText(t, whereAt < 0 ? end : whereAt, end));
     }
     const int fromEnd = whereAt >= 0 ? whereAt : end;
     const QVector<QPair<TableRef, int>> refs = fromClauseTables(t, fromAt, fromEnd);
@@ -2399,13 +2368,8 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
     const QString whereText = whereAt >= 0 ? tokensText(t, whereAt + 1, end) : QString();
     const QString targetText = tokensText(t, targetAt, targetEnd + 1);
     if (inst < 0) {
-        if (update) { // the target is not in the FROM clause: SQLite's UPDATE ... FROM means the same
-            QString r = tokensText(t, 0, setAt + 1) + QLatin1Char(' ');
-            for (int k = 0; k < sets.size(); ++k)
-                r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ")
-                    + join(sets[k].second);
-            return tokenize(r + QLatin1Char(' ') + tokensText(t, fromAt, end));
-        }
+        if (update) // the target is not in the FROM clause: SQLite's UPDATE ... FROM means the same
+            return tokenize(plainSets() + QLatin1Char(' ') + tokensText(t, fromAt, end));
         return tokenize(QStringLiteral("DELETE FROM ") + targetText + QStringLiteral(" WHERE EXISTS (SELECT 1 FROM ")
                         + fromText + (whereText.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereText)
                         + QLatin1Char(')'));
