@@ -54,7 +54,7 @@ QString fileWriteErrorText(const QString &path, int errorNumber)
     case EPERM: return QStringLiteral("No se pudo escribir el archivo %1: no hay permiso para escribirlo.").arg(archivo);
     case EROFS: return QStringLiteral("No se pudo escribir el archivo %1: el disco es de sólo lectura.").arg(archivo);
     case ENOENT:
-    case ENOTDIR: return QStringLiteral("No se pudo escribir el archivo %1: no existe la carpeta.").arg(archivo);
+    case ENOTDIR: return QStringLiteral("No se pudo crear el archivo %1: no existe la carpeta.").arg(archivo);
     case EEXIST: return QStringLiteral("No se pudo escribir el archivo %1: el archivo ya existe.").arg(archivo);
     default:
         return QStringLiteral("No se pudo escribir el archivo %1: error %2 del sistema.").arg(archivo).arg(errorNumber);

@@ -54,7 +54,7 @@ TEST(FileWrite, ReplacesWholeAndKeepsPermissions)
 
     // a missing folder
     EXPECT_FALSE(writeFile(dir.filePath(QStringLiteral("no/c.txt")), "c", &error));
-    EXPECT_EQ(error, QStringLiteral("No se pudo escribir el archivo %1: no existe la carpeta.")
+    EXPECT_EQ(error, QStringLiteral("No se pudo crear el archivo %1: no existe la carpeta.")
                          .arg(dir.filePath(QStringLiteral("no/c.txt"))));
 }
 
