@@ -100,7 +100,7 @@ TEST(SubidaHttps, CuerpoMultiparte)
 }
 
 // The publishing time-out counts silence, as set in the program's settings
-// ([Publicacion] TiempoEspera, here 2 s): a slow but steady upload that lasts
+// ([Publicacion] TiempoEspera, here 4 s): a slow but steady upload that lasts
 // longer than that goes through; a server that neither reads nor answers is
 // cut, and the operator is told in Spanish what happened.
 TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
@@ -111,12 +111,14 @@ TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
     Web w;
     ASSERT_TRUE(w.par->listo()) << w.par->salida().toStdString();
     w.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
-    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("TiempoEspera"), QStringLiteral("2"));
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("TiempoEspera"), QStringLiteral("4"));
     platform::ScriptedMessages msgs;
     FrmEnviar frm;
     frm.Load();
     const QString local = w.dir.path() + QStringLiteral("/grande.pdf");
-    QByteArray bytes(1536 * 1024, 'p');
+    // Larger than what the sockets can hold, so the upload moves only as the
+    // slow page reads it (5 s at a slow pace).
+    QByteArray bytes(8 * 1024 * 1024, 'p');
     testsupport::writeAll(local, bytes);
 
     frm.uploadAdjuntoWeb(local, QStringLiteral("lento"), QStringLiteral("PDF"), true, false, false);
@@ -124,15 +126,17 @@ TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
         QStringLiteral("/Clientes/00012/") + QDate::currentDate().toString(QStringLiteral("yyyyMM"));
     EXPECT_EQ(frm.LinkPublicado,
               QStringLiteral("https://archivos.corvix.test") + carpeta + QStringLiteral("/lento.PDF"));
-    EXPECT_EQ(msgs.count(), 0);
-    EXPECT_EQ(testsupport::readAll(w.raiz + carpeta + QStringLiteral("/lento.PDF")), bytes);
+    for (const auto &m : msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_TRUE(testsupport::readAll(w.raiz + carpeta + QStringLiteral("/lento.PDF")) == bytes);
     // The server took longer to read it than the silence allowed.
-    EXPECT_GT(testsupport::readAll(w.raiz + QStringLiteral("/_duracion.txt")).toDouble(), 2.5);
+    EXPECT_GT(testsupport::readAll(w.raiz + QStringLiteral("/_duracion.txt")).toDouble(), 4.5);
 
+    msgs.messages.clear();
     frm.uploadAdjuntoWeb(local, QStringLiteral("mudo"), QStringLiteral("PDF"), true, false, false);
     EXPECT_EQ(frm.LinkPublicado, QStringLiteral("** Error al subir el archivo mudo.PDF"));
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_EQ(msgs.last().text,
-              QStringLiteral("Se produjo un error: El servidor estuvo 2 segundos sin responder ni recibir datos."));
+              QStringLiteral("Se produjo un error: El servidor estuvo 4 segundos sin responder ni recibir datos."));
     EXPECT_FALSE(QFileInfo::exists(w.raiz + carpeta + QStringLiteral("/mudo.PDF")));
 }
