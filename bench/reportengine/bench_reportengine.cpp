@@ -10,24 +10,33 @@
 // peak memory printed (ru_maxrss) is its own:
 //   request   Request/whole: the window's request: a day of new sales (added
 //             outside the timing), the statistics step the window runs, then
-//             the TOP-50 ranking of 2025 to PDF; held against Request/bare,
-//             the bare TOP-50 GROUP BY over the sales lines of 2025
-//             (targets: <= 1 s at 1 M lines, 1.5 s at 3 M, 3 s at 10 M;
-//             <= 2x the bare query)
-//   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF against
-//             Articulo/bare, the bare GROUP BY per article of that year's
-//             lines (target <= 5 s); Articulo/preview, the same report to the
-//             preview
+//             the TOP-50 ranking of 2025 to PDF (targets: <= 0.15 s at 1 M
+//             lines, 0.30 s at 10 M, the step alone <= 0.3 s at 10 M); held
+//             against Request/bare, the bare TOP-50 GROUP BY over the sales
+//             lines of 2025 (<= 2x), Request/stats, the same over the monthly
+//             statistics (a figure), and Request/duckdb, DuckDB with 8
+//             threads over a copy of the same documents and lines (<= 3x at
+//             1 M, 2x at 10 M; its library fetched by setup_duckdb.sh)
+//   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF (<= 1 s, 150 MB)
+//             against Articulo/bare, the bare GROUP BY per article of that
+//             year's lines; Articulo/preview, the same report to the preview
+//   mensual   Mensual/pdf: "Resumen Mensual" by article of 2025 to PDF
+//             (<= 2 s, 200 MB)
+//   largo     Largo/export, Largo/pdf: the monthly detail by article of 2024
+//             and 2025 to the export file, then that file to a PDF
+//             (<= 500 MB each; run with bench10m)
 //   rebuild   Rebuild/full: the first full build (the step on empty
 //             statistics, emptied outside the timing) against Rebuild/bare,
 //             one INSERT ... SELECT ... GROUP BY of the daily totals over the
-//             lines (target <= 1.5x); Rebuild/bare_cache, the same statement
-//             with the page cache the build reads with (64 MiB), a figure
+//             lines (target <= 1.5x), and Rebuild/bare_cache, the same
+//             statement with the page cache the build reads with (<= 1.0x)
 //   preview   (default size, 100,000 lines) Preview/<kind>: each kind of
 //             ranking request, click to preview: report built and its preview
-//             window laid out (target <= 0.3 s each)
+//             window laid out (target <= 0.15 s each)
 // Every case must stay under 500 MB. Each case prints its targets "met" or
-// "NOT met"; the exit status is 0 when every target holds.
+// "NOT met", the first run in its fresh process and the load average; the
+// exit status is 0 when every target holds. RP_BENCH_REPEATS=1 runs each
+// case once (a quick look, no median).
 #include "BenchTargets.h"
 #include "DemoConnection.h"
 #include "MsgBox.h"
