@@ -10,24 +10,33 @@
 // peak memory printed (ru_maxrss) is its own:
 //   request   Request/whole: the window's request: a day of new sales (added
 //             outside the timing), the statistics step the window runs, then
-//             the TOP-50 ranking of 2025 to PDF; held against Request/bare,
-//             the bare TOP-50 GROUP BY over the sales lines of 2025
-//             (targets: <= 1 s at 1 M lines, 1.5 s at 3 M, 3 s at 10 M;
-//             <= 2x the bare query)
-//   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF against
-//             Articulo/bare, the bare GROUP BY per article of that year's
-//             lines (target <= 5 s); Articulo/preview, the same report to the
-//             preview
+//             the TOP-50 ranking of 2025 to PDF (targets: <= 0.15 s at 1 M
+//             lines, 0.30 s at 10 M, the step alone <= 0.3 s at 10 M); held
+//             against Request/bare, the bare TOP-50 GROUP BY over the sales
+//             lines of 2025 (<= 2x), Request/stats, the same over the monthly
+//             statistics (a figure), and Request/duckdb, DuckDB with 8
+//             threads over a copy of the same documents and lines (<= 3x at
+//             1 M, 2x at 10 M; its library fetched by setup_duckdb.sh)
+//   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF (<= 1 s, 150 MB)
+//             against Articulo/bare, the bare GROUP BY per article of that
+//             year's lines; Articulo/preview, the same report to the preview
+//   mensual   Mensual/pdf: "Resumen Mensual" by article of 2025 to PDF
+//             (<= 2 s, 200 MB)
+//   largo     Largo/export, Largo/pdf: the monthly detail by article of 2024
+//             and 2025 to the export file, then that file to a PDF
+//             (<= 500 MB each; run with bench10m)
 //   rebuild   Rebuild/full: the first full build (the step on empty
 //             statistics, emptied outside the timing) against Rebuild/bare,
 //             one INSERT ... SELECT ... GROUP BY of the daily totals over the
-//             lines (target <= 1.5x); Rebuild/bare_cache, the same statement
-//             with the page cache the build reads with (64 MiB), a figure
+//             lines (target <= 1.5x), and Rebuild/bare_cache, the same
+//             statement with the page cache the build reads with (<= 1.0x)
 //   preview   (default size, 100,000 lines) Preview/<kind>: each kind of
 //             ranking request, click to preview: report built and its preview
-//             window laid out (target <= 0.3 s each)
+//             window laid out (target <= 0.15 s each)
 // Every case must stay under 500 MB. Each case prints its targets "met" or
-// "NOT met"; the exit status is 0 when every target holds.
+// "NOT met", the first run in its fresh process and the load average; the
+// exit status is 0 when every target holds. RP_BENCH_REPEATS=1 runs each
+// case once (a quick look, no median).
 #include "BenchTargets.h"
 #include "DemoConnection.h"
 #include "MsgBox.h"
@@ -43,11 +52,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 #include <vector>
 
@@ -85,6 +98,10 @@ const char kBareRanking[] =
     "FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
     "WHERE c.FECHA BETWEEN '2025-01-01' AND '2025-12-31' AND c.ANULADO = 0 GROUP BY i.IDARTICULO ORDER BY q DESC LIMIT "
     "50";
+// The same TOP-50 over the program's own monthly statistics of 2025.
+const char kStatsRanking[] =
+    "SELECT IDARTICULO, SUM(Consumo) AS q, SUM(ValorCosto), SUM(ValorVenta) FROM QM_CORVAX_MES "
+    "WHERE FECHA BETWEEN '2025-01-01' AND '2025-12-31' GROUP BY IDARTICULO ORDER BY q DESC LIMIT 50";
 const char kBareArticles[] =
     "SELECT i.IDARTICULO, SUM(i.CANTIDAD), SUM(i.CANTIDAD * i.COSTO), SUM(i.CANTIDAD * i.PRECIO * c.COTIZACION) "
     "FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
@@ -158,9 +175,11 @@ ranking::RankingState stateFor(const QString &kind)
         s.chkRMensual = 1;
         s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/03/2025"));
         s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/03/2025"));
-    } else if (kind == QLatin1String("mensual")) {
+    } else if (kind == QLatin1String("mensual") || kind == QLatin1String("largo")) {
         s.OptTipoRep[0] = true;
         s.chkDetalleMensual = 1;
+        if (kind == QLatin1String("largo"))
+            s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/2024"));
     } else if (kind == QLatin1String("rentabilidad")) {
         s.SSTab1 = 1;
         s.OptTipoRep[4] = true;
@@ -180,14 +199,15 @@ bool statisticsStep(const ranking::RankingState &s)
 }
 
 // The report of a request to its destination (0 preview, 2 PDF).
-bool report(const QString &folder, const ranking::RankingState &s, int destination)
+bool report(const QString &folder, const ranking::RankingState &s, int destination, int fileType = 31,
+            const QString &file = QStringLiteral("bench.pdf"))
 {
     const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
     reportengine::ReportEngineControl ctl;
     enginetest::loadRankingRequest(ctl, r, folder, kLogon);
     ctl.setDestination(destination);
-    ctl.setPropertyByName(QStringLiteral("PrintFileName"), folder + QStringLiteral("/bench.pdf"));
-    ctl.setPropertyByName(QStringLiteral("PrintFileType"), 31);
+    ctl.setPropertyByName(QStringLiteral("PrintFileName"), folder + QLatin1Char('/') + file);
+    ctl.setPropertyByName(QStringLiteral("PrintFileType"), fileType);
     if (!ctl.run()) {
         std::fprintf(stderr, "report: %s\n", qPrintable(ctl.lastErrorText()));
         return false;
@@ -223,25 +243,51 @@ int printStatement(const QString &folder, const QString &kind)
 QString g_folder;
 sqlite3 *g_db = nullptr;
 
-// The pages of the PDF the last report wrote (its page objects).
-int pdfPages()
+// The pages of a PDF the benchmark wrote (its page objects), read a block
+// at a time (a long report's file is larger than the memory counted).
+int pdfPages(const QString &file = QStringLiteral("bench.pdf"))
 {
-    QFile f(g_folder + QStringLiteral("/bench.pdf"));
+    QFile f(g_folder + QLatin1Char('/') + file);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
-    const QString text = QString::fromLatin1(f.readAll());
     int pages = 0;
-    for (QRegularExpressionMatchIterator it = page.globalMatch(text); it.hasNext(); it.next())
+    QByteArray carry;
+    for (QByteArray block = f.read(1 << 20); !block.isEmpty(); block = f.read(1 << 20)) {
+        const QString text = QString::fromLatin1(carry + block);
+        // Matches wholly inside the last 32 characters wait for the next block.
+        const qsizetype keep = qMin<qsizetype>(32, text.size());
+        for (QRegularExpressionMatchIterator it = page.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedStart() < text.size() - keep)
+                ++pages;
+        }
+        carry = text.right(keep).toLatin1();
+    }
+    for (QRegularExpressionMatchIterator it = page.globalMatch(QString::fromLatin1(carry)); it.hasNext(); it.next())
         ++pages;
     return pages;
 }
+
+// The machine's load average now (the 1-minute figure).
+double loadAverage()
+{
+    double load[3] = {0, 0, 0};
+    return getloadavg(load, 3) > 0 ? load[0] : -1;
+}
+
+// The time of the first run of a case in this process (a fresh process: the
+// first request's cold caches counted), by case.
+std::map<std::string, double> g_firstMs;
+// The case being run (set by the registration's wrapper).
+std::string g_case;
 
 // Each iteration one run: `before()` outside the timing, then `work()`
 // timed. False from either stops the case as failed.
 void timedRuns(benchmark::State &state, const std::function<bool()> &work,
                const std::function<bool()> &before = nullptr)
 {
+    const std::string name = g_case;
     for (auto _ : state) {
         if (before && !before()) {
             state.SkipWithError("the preparation failed");
@@ -254,8 +300,10 @@ void timedRuns(benchmark::State &state, const std::function<bool()> &work,
             break;
         }
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        g_firstMs.try_emplace(name, double(t.nsecsElapsed()) / 1e6);
     }
     rpbench::countPeakMemory(state);
+    state.counters["load"] = loadAverage();
 }
 
 void RequestWhole(benchmark::State &state)
@@ -342,47 +390,267 @@ void Preview(benchmark::State &state, const char *kind)
     timedRuns(state, [&] { return statisticsStep(s) && report(g_folder, s, 0); });
 }
 
+// DuckDB, the column engine a user would compare with: its C library from
+// the npm registry's package (bench/reportengine/setup_duckdb.sh), opened
+// at run time, never linked. The few C functions used are declared here.
+namespace duck {
+using State = int; // DuckDBSuccess 0
+struct Result {
+    void *words[16] = {}; // duckdb_result (six words) with room to spare
+};
+struct Api {
+    State (*open)(const char *, void **) = nullptr;
+    State (*connect)(void *, void **) = nullptr;
+    State (*query)(void *, const char *, Result *) = nullptr;
+    void (*destroyResult)(Result *) = nullptr;
+    const char *(*resultError)(Result *) = nullptr;
+    uint64_t (*rowCount)(Result *) = nullptr;
+    State (*appenderCreate)(void *, const char *, const char *, void **) = nullptr;
+    State (*appendInt64)(void *, int64_t) = nullptr;
+    State (*appendDouble)(void *, double) = nullptr;
+    State (*appendVarcharLength)(void *, const char *, uint64_t) = nullptr;
+    State (*appendNull)(void *) = nullptr;
+    State (*endRow)(void *) = nullptr;
+    State (*appenderDestroy)(void **) = nullptr;
+    void *db = nullptr, *con = nullptr;
+};
+Api g;
+
+// Where the setup script puts the library, or $RP_DUCKDB_LIB.
+QString libraryPath()
+{
+    const QString env = qEnvironmentVariable("RP_DUCKDB_LIB");
+    if (!env.isEmpty())
+        return env;
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache"));
+    return cache + QStringLiteral("/rp_bench/duckdb/libduckdb.so");
+}
+
+template<typename F> bool bind(void *lib, const char *name, F *out)
+{
+    *out = reinterpret_cast<F>(dlsym(lib, name));
+    return *out != nullptr;
+}
+
+bool exec(const char *text, uint64_t *rows = nullptr)
+{
+    Result r;
+    const bool ok = g.query(g.con, text, &r) == 0;
+    if (!ok)
+        std::fprintf(stderr, "duckdb: %s\n", g.resultError(&r));
+    else if (rows)
+        *rows = g.rowCount(&r);
+    g.destroyResult(&r);
+    return ok;
+}
+
+// The columns the bare query reads, of every document and line, copied from
+// the SQLite database into an in-memory DuckDB database (outside the timing).
+bool copyTable(const char *select, const char *table, const char *types)
+{
+    void *app = nullptr;
+    if (g.appenderCreate(g.con, nullptr, table, &app) != 0)
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(g_db, select, -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    while (ok && sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; types[c]; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
+                ok = ok && g.appendNull(app) == 0;
+            else if (types[c] == 'i')
+                ok = ok && g.appendInt64(app, sqlite3_column_int64(stmt, c)) == 0;
+            else if (types[c] == 'd')
+                ok = ok && g.appendDouble(app, sqlite3_column_double(stmt, c)) == 0;
+            else
+                ok = ok
+                    && g.appendVarcharLength(app, reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                             uint64_t(sqlite3_column_bytes(stmt, c)))
+                        == 0;
+        }
+        ok = ok && g.endRow(app) == 0;
+    }
+    sqlite3_finalize(stmt);
+    return g.appenderDestroy(&app) == 0 && ok;
+}
+
+bool load()
+{
+    if (g.con)
+        return true;
+    void *lib = dlopen(libraryPath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "DuckDB no instalado (%s): bench/reportengine/setup_duckdb.sh\n",
+                     qPrintable(libraryPath()));
+        return false;
+    }
+    if (!bind(lib, "duckdb_open", &g.open) || !bind(lib, "duckdb_connect", &g.connect)
+        || !bind(lib, "duckdb_query", &g.query) || !bind(lib, "duckdb_destroy_result", &g.destroyResult)
+        || !bind(lib, "duckdb_result_error", &g.resultError) || !bind(lib, "duckdb_row_count", &g.rowCount)
+        || !bind(lib, "duckdb_appender_create", &g.appenderCreate)
+        || !bind(lib, "duckdb_append_int64", &g.appendInt64) || !bind(lib, "duckdb_append_double", &g.appendDouble)
+        || !bind(lib, "duckdb_append_varchar_length", &g.appendVarcharLength)
+        || !bind(lib, "duckdb_append_null", &g.appendNull) || !bind(lib, "duckdb_appender_end_row", &g.endRow)
+        || !bind(lib, "duckdb_appender_destroy", &g.appenderDestroy))
+        return false;
+    if (g.open(nullptr, &g.db) != 0 || g.connect(g.db, &g.con) != 0)
+        return false;
+    return exec("SET threads = 8")
+        && exec("CREATE TABLE MV_CPTE (ID BIGINT, FECHA VARCHAR, ANULADO INTEGER, COTIZACION DOUBLE)")
+        && exec("CREATE TABLE MV_CPTE_ITEMS (IdCpte BIGINT, IDARTICULO VARCHAR, CANTIDAD DOUBLE, PRECIO DOUBLE, "
+                "COSTO DOUBLE)")
+        && copyTable("SELECT ID, FECHA, ANULADO, COTIZACION FROM MV_CPTE", "MV_CPTE", "isid")
+        && copyTable("SELECT IdCpte, IDARTICULO, CANTIDAD, PRECIO, COSTO FROM MV_CPTE_ITEMS", "MV_CPTE_ITEMS",
+                     "isddd");
+}
+} // namespace duck
+
+// The bare TOP-50 in DuckDB with 8 threads over a copy of the same lines.
+void Duck(benchmark::State &state, const char *query)
+{
+    if (!duck::load()) {
+        state.SkipWithError("DuckDB is not installed or the copy failed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    uint64_t rows = 0;
+    timedRuns(state, [&] { return duck::exec(query, &rows); });
+    state.counters["rows"] = double(rows);
+}
+
+// A long report (a monthly detail) to the export file, then that file to a
+// PDF as the sending window converts it.
+void LongReport(benchmark::State &state, const char *kind, bool pdf)
+{
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
+    const QString exported = QStringLiteral("largo.rpt");
+    if (!pdf) {
+        timedRuns(state, [&] { return report(g_folder, s, 2, 7, exported); });
+        state.counters["MB"] = double(QFileInfo(g_folder + QLatin1Char('/') + exported).size()) / 1e6;
+        return;
+    }
+    if (!QFile::exists(g_folder + QLatin1Char('/') + exported) && !report(g_folder, s, 2, 7, exported)) {
+        state.SkipWithError("the export file failed");
+        return;
+    }
+    timedRuns(state, [&] {
+        QString error;
+        if (reportengine::exportReportToPdf(g_folder + QLatin1Char('/') + exported,
+                                            g_folder + QStringLiteral("/largo.pdf"), &error))
+            return true;
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    });
+    state.counters["pages"] = pdfPages(QStringLiteral("largo.pdf"));
+}
+
+void MensualReport(benchmark::State &state)
+{
+    const ranking::RankingState s = stateFor(QStringLiteral("mensual"));
+    timedRuns(state, [&] { return report(g_folder, s, 2); });
+    state.counters["pages"] = pdfPages();
+}
+
 const char *const kPreviewKinds[] = {"ranking", "articulo", "cliente", "diario", "mensual", "rentabilidad"};
 
 // The cases, each run in a child of its own by the filter ^<Case>/.
 void registerCases()
 {
-    const auto timed = [](benchmark::internal::Benchmark *b) {
-        b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+    const auto add = [](const std::string &name, std::function<void(benchmark::State &)> fn) {
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [name, fn](benchmark::State &state) {
+                                         g_case = name;
+                                         fn(state);
+                                     })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Apply(rpbench::medianOfFive)
+            // RP_BENCH_REPEATS=1: one run of each, for a quick look (no median).
+            ->Repetitions(qEnvironmentVariableIntValue("RP_BENCH_REPEATS") > 0
+                              ? qEnvironmentVariableIntValue("RP_BENCH_REPEATS")
+                              : 5);
     };
-    benchmark::RegisterBenchmark("Request/whole", RequestWhole)->Apply(timed);
-    benchmark::RegisterBenchmark("Request/bare", Bare, kBareRanking)->Apply(timed);
-    benchmark::RegisterBenchmark("Articulo/preview", ArticuloReport, 0)->Apply(timed);
-    benchmark::RegisterBenchmark("Articulo/pdf", ArticuloReport, 2)->Apply(timed);
-    benchmark::RegisterBenchmark("Articulo/bare", Bare, kBareArticles)->Apply(timed);
-    benchmark::RegisterBenchmark("Rebuild/full", RebuildFull)->Apply(timed);
-    benchmark::RegisterBenchmark("Rebuild/bare", RebuildBare, false)->Apply(timed);
-    benchmark::RegisterBenchmark("Rebuild/bare_cache", RebuildBare, true)->Apply(timed);
+    add("Request/whole", RequestWhole);
+    add("Request/bare", [](benchmark::State &st) { Bare(st, kBareRanking); });
+    add("Request/stats", [](benchmark::State &st) { Bare(st, kStatsRanking); });
+    add("Request/duckdb", [](benchmark::State &st) { Duck(st, kBareRanking); });
+    add("Articulo/preview", [](benchmark::State &st) { ArticuloReport(st, 0); });
+    add("Articulo/pdf", [](benchmark::State &st) { ArticuloReport(st, 2); });
+    add("Articulo/bare", [](benchmark::State &st) { Bare(st, kBareArticles); });
+    add("Mensual/pdf", MensualReport);
+    add("Largo/export", [](benchmark::State &st) { LongReport(st, "largo", false); });
+    add("Largo/pdf", [](benchmark::State &st) { LongReport(st, "largo", true); });
+    add("Rebuild/full", RebuildFull);
+    add("Rebuild/bare", [](benchmark::State &st) { RebuildBare(st, false); });
+    add("Rebuild/bare_cache", [](benchmark::State &st) { RebuildBare(st, true); });
     for (const char *kind : kPreviewKinds)
-        benchmark::RegisterBenchmark((std::string("Preview/") + kind).c_str(), Preview, kind)->Apply(timed);
+        add(std::string("Preview/") + kind, [kind](benchmark::State &st) { Preview(st, kind); });
+}
+
+// A counter of a case's median run against a limit.
+rpbench::Target counterAtMost(const std::string &what, const std::string &name, const std::string &counter,
+                              double limit, const std::string &unit)
+{
+    return rpbench::Target{what,
+                           {name},
+                           [=](const rpbench::Medians &m) { return m.counter(name, counter); },
+                           limit,
+                           rpbench::Target::AtMost,
+                           unit};
+}
+
+// The first run of a case in this process.
+rpbench::Target firstRun(const std::string &what, const std::string &name)
+{
+    return rpbench::figure(what, {name}, [name](const rpbench::Medians &) {
+        const auto it = g_firstMs.find(name);
+        return it == g_firstMs.end() ? std::nan("") : it->second;
+    }, "ms");
 }
 
 std::vector<rpbench::Target> targets(const QString &size)
 {
     using rpbench::Medians;
-    const double limit = size == QLatin1String("bench10m") ? 3000 : size == QLatin1String("bench3m") ? 1500 : 1000;
+    const bool large = size == QLatin1String("bench10m");
+    const double limit = large ? 300 : size == QLatin1String("bench3m") ? 225 : 150;
     std::vector<rpbench::Target> t = {
+        rpbench::figure("load average (1 min) at the end of the request", {"Request/whole"},
+                        [](const Medians &m) { return m.counter("Request/whole", "load"); }, ""),
+        firstRun("first request in a fresh process", "Request/whole"),
         rpbench::figure("statistics step after a day of new sales", {"Request/whole"},
                         [](const Medians &m) { return m.counter("Request/whole", "step_ms"); }, "ms"),
         rpbench::figure("TOP-50 ranking of 2025 to PDF", {"Request/whole"},
                         [](const Medians &m) { return m.counter("Request/whole", "report_ms"); }, "ms"),
-        rpbench::timeAtMost("whole request", "Request/whole", limit),
+        rpbench::timeAtMost("whole request (step + TOP-50 to PDF)", "Request/whole", limit),
         rpbench::ratioAtMost("whole request / bare query", "Request/whole", "Request/bare", 2),
+        rpbench::figure("whole request / same TOP-50 over the monthly statistics", {"Request/whole", "Request/stats"},
+                        [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/stats"); }, "x"),
+        rpbench::ratioAtMost("whole request / DuckDB (8 threads) over the lines", "Request/whole", "Request/duckdb",
+                             large ? 2 : 3),
+        firstRun("\"Por Artículo\": first run in the process", "Articulo/pdf"),
         rpbench::figure("page writing (PDF less preview)", {"Articulo/pdf", "Articulo/preview"},
                         [](const Medians &m) { return m.ms("Articulo/pdf") - m.ms("Articulo/preview"); }, "ms"),
-        rpbench::timeAtMost("\"Por Artículo\" of 2025 to PDF", "Articulo/pdf", 5000),
+        rpbench::timeAtMost("\"Por Artículo\" of 2025 to PDF", "Articulo/pdf", 1000),
+        counterAtMost("\"Por Artículo\" peak memory", "Articulo/pdf", "peak_MiB", 150, "MiB"),
+        firstRun("\"Resumen Mensual\": first run in the process", "Mensual/pdf"),
+        rpbench::timeAtMost("\"Resumen Mensual\" by article of 2025 to PDF", "Mensual/pdf", 2000),
+        counterAtMost("\"Resumen Mensual\" peak memory", "Mensual/pdf", "peak_MiB", 200, "MiB"),
+        rpbench::figure("two-year monthly detail: export file", {"Largo/export"},
+                        [](const Medians &m) { return m.counter("Largo/export", "MB"); }, "MB"),
+        counterAtMost("two-year monthly detail exported: peak memory", "Largo/export", "peak_MiB", 500, "MiB"),
+        counterAtMost("  and its PDF conversion: peak memory", "Largo/pdf", "peak_MiB", 500, "MiB"),
         rpbench::ratioAtMost("full rebuild / single statement", "Rebuild/full", "Rebuild/bare", 1.5),
-        rpbench::figure("full rebuild / single statement with the build's page cache",
-                        {"Rebuild/full", "Rebuild/bare_cache"},
-                        [](const Medians &m) { return m.ms("Rebuild/full") / m.ms("Rebuild/bare_cache"); }, "x"),
+        rpbench::ratioAtMost("full rebuild / single statement with the build's page cache", "Rebuild/full",
+                             "Rebuild/bare_cache", 1.0),
     };
+    if (large)
+        t.push_back(counterAtMost("statistics step after a day of new sales (10 M)", "Request/whole", "step_ms",
+                                  300, "ms"));
     for (const char *kind : kPreviewKinds)
-        t.push_back(rpbench::timeAtMost(std::string("click to preview: ") + kind, std::string("Preview/") + kind, 300));
+        t.push_back(rpbench::timeAtMost(std::string("click to preview: ") + kind, std::string("Preview/") + kind, 150));
     t.push_back(rpbench::peakMemoryAtMost(500));
     return t;
 }
@@ -402,7 +670,7 @@ int runCase(const QString &folder, const QString &name, const QString &size)
     g_folder = folder;
     // The preview window is laid out, never waited on.
     platform::setModalHandler([](QDialog *) { return 0; });
-    std::printf("%s (%s):\n", qPrintable(name), qPrintable(size));
+    std::printf("%s (%s), load average %.2f:\n", qPrintable(name), qPrintable(size), loadAverage());
     std::fflush(stdout);
     registerCases();
     const int status = rpbench::runAndCheck(targets(size));
@@ -436,8 +704,9 @@ int main(int argc, char **argv)
         : QStringLiteral("bench");
     QStringList cases = size == QLatin1String("default") ? QStringList{QStringLiteral("preview")}
         : size == QLatin1String("bench")
-        ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"), QStringLiteral("rebuild")}
-        : QStringList{QStringLiteral("request")};
+        ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"), QStringLiteral("mensual"),
+                      QStringLiteral("rebuild")}
+        : QStringList{QStringLiteral("request"), QStringLiteral("largo")};
     if (args.contains(QStringLiteral("--cases")))
         cases = args.value(args.indexOf(QStringLiteral("--cases")) + 1).split(QLatin1Char(','));
     const QString folder = args.at(1) + QLatin1Char('/') + size;
@@ -458,6 +727,10 @@ int main(int argc, char **argv)
         std::printf("No se pudieron copiar los reportes de la carpeta del programa\n");
         return 2;
     }
+    // The reference engine's library, fetched once (only the request compares with it).
+    if (cases.contains(QStringLiteral("request")) && !QFile::exists(duck::libraryPath())
+        && QProcess::execute(QStringLiteral(RP_BENCH_SOURCE_DIR "/setup_duckdb.sh"), {}) != 0)
+        std::printf("No se pudo obtener DuckDB: su referencia queda sin medir\n");
     int failures = 0;
     for (const QString &name : cases) {
         QProcess child;

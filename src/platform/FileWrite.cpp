@@ -16,10 +16,8 @@ namespace {
 
 // Writes all of `bytes` to `fd`; the system's error number on a failure (a
 // write that makes no progress counts as a full disk).
-int writeAll(int fd, const QByteArray &bytes)
+int writeAll(int fd, const char *p, qint64 left)
 {
-    const char *p = bytes.constData();
-    qint64 left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(qMin<qint64>(left, 1 << 30)));
         if (n < 0) {
@@ -61,43 +59,89 @@ QString fileWriteErrorText(const QString &path, int errorNumber)
     }
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error, FileWriteMode mode)
+FileWriter::FileWriter(const QString &path, FileWriteMode mode)
+    : m_path(path), m_target(QFile::encodeName(path)), m_mode(mode)
 {
-    const QByteArray target = QFile::encodeName(path);
     struct stat old{};
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    if (existed && mode == FileWriteMode::Create)
-        return fail(path, EEXIST, error);
-    // The new file beside the old one, so the rename stays on one disk.
-    QByteArray temp;
-    int fd = -1;
-    for (int i = 0; i < 100 && fd < 0; ++i) {
-        temp = target + ".rp" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return fail(path, errno, error);
+    m_existed = ::stat(m_target.constData(), &old) == 0;
+    m_oldMode = old.st_mode & 07777;
+    if (m_existed && mode == FileWriteMode::Create) {
+        fail(EEXIST);
+        return;
     }
-    if (fd < 0)
-        return fail(path, EEXIST, error);
-    int e = writeAll(fd, bytes);
-    if (e == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+    // The new file beside the old one, so the rename stays on one disk.
+    for (int i = 0; i < 100 && m_fd < 0; ++i) {
+        m_temp = m_target + ".rp" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST) {
+            fail(errno);
+            m_temp.clear();
+            return;
+        }
+    }
+    if (m_fd < 0) {
+        m_temp.clear();
+        fail(EEXIST);
+    }
+}
+
+FileWriter::~FileWriter()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData()); // not committed: nothing of it stays
+}
+
+bool FileWriter::fail(int errorNumber)
+{
+    if (m_error.isEmpty())
+        m_error = fileWriteErrorText(m_path, errorNumber);
+    return false;
+}
+
+bool FileWriter::write(const char *data, qint64 size)
+{
+    if (!m_error.isEmpty() || m_fd < 0)
+        return false;
+    const int e = writeAll(m_fd, data, size);
+    return e == 0 ? true : fail(e);
+}
+
+bool FileWriter::commit()
+{
+    if (!m_error.isEmpty() || m_fd < 0)
+        return false;
+    int e = 0;
+    if (m_existed && ::fchmod(m_fd, m_oldMode) != 0)
         e = errno;
-    if (e == 0 && ::fsync(fd) != 0)
+    if (e == 0 && ::fsync(m_fd) != 0)
         e = errno;
-    if (::close(fd) != 0 && e == 0)
+    if (::close(m_fd) != 0 && e == 0)
         e = errno;
+    m_fd = -1;
     if (e == 0) {
-        if (mode == FileWriteMode::Create) {
+        if (m_mode == FileWriteMode::Create) {
             // link() refuses an existing name: a file made meanwhile is kept
-            if (::link(temp.constData(), target.constData()) != 0)
+            if (::link(m_temp.constData(), m_target.constData()) != 0)
                 e = errno;
-        } else if (::rename(temp.constData(), target.constData()) != 0) {
+        } else if (::rename(m_temp.constData(), m_target.constData()) == 0) {
+            m_temp.clear(); // in place: nothing to remove
+        } else {
             e = errno;
         }
     }
-    if (mode == FileWriteMode::Create || e != 0)
-        ::unlink(temp.constData());
-    return e == 0 ? true : fail(path, e, error);
+    return e == 0 ? true : fail(e);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error, FileWriteMode mode)
+{
+    FileWriter out(path, mode);
+    if (out.write(bytes) && out.commit())
+        return true;
+    if (error)
+        *error = out.errorString();
+    return false;
 }
 
 bool appendFile(const QString &path, const QByteArray &bytes, QString *error)
@@ -108,7 +152,7 @@ bool appendFile(const QString &path, const QByteArray &bytes, QString *error)
         return fail(path, errno, error);
     struct stat st{};
     const off_t end = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-    int e = writeAll(fd, bytes);
+    int e = writeAll(fd, bytes.constData(), bytes.size());
     if (e != 0 && end >= 0 && ::ftruncate(fd, end) != 0) {
         // the cut failed too: the write's own error is the one to tell
     }

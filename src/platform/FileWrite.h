@@ -19,6 +19,35 @@ enum class FileWriteMode {
 // when any step fails; the new file is then removed.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
                FileWriteMode mode = FileWriteMode::Replace);
+// The same, for a file written a piece at a time (a long report): the new
+// file grows beside `path` and replaces it at commit(); a failed write, a
+// failed commit or a writer destroyed without commit() leaves the old file
+// (or none) and no partial file.
+class FileWriter {
+public:
+    explicit FileWriter(const QString &path, FileWriteMode mode = FileWriteMode::Replace);
+    ~FileWriter();
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
+    // False once any step failed; later writes do nothing.
+    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Flushes the new file to the disk and puts it in place.
+    bool commit();
+    // The reason of the first failure, in the operator's words.
+    QString errorString() const { return m_error; }
+
+private:
+    bool fail(int errorNumber);
+    QString m_path;
+    QByteArray m_target, m_temp;
+    FileWriteMode m_mode;
+    int m_fd = -1;
+    bool m_existed = false;
+    unsigned m_oldMode = 0;
+    QString m_error;
+};
+
 // Appends `bytes` whole (the file is created when missing); a write that
 // stops short is cut back to the file's old end.
 bool appendFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

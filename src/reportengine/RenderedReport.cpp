@@ -365,33 +365,10 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     }
     // Lines as printed: month labels in words, and a group that holds one
     // row of its own name printed as that one row.
-    const QVector<ReportLine> &in = report.lines;
-    for (int i = 0; i < in.size(); ++i) {
-        const ReportLine &l = in.at(i);
-        if (l.kind == ReportLine::GroupHeader && i + 2 < in.size() && in.at(i + 1).kind == ReportLine::Row
-            && in.at(i + 2).kind == ReportLine::Subtotal && in.at(i + 2).level == l.level) {
-            const QString header = l.cells.value(0).trimmed();
-            const ReportLine &row = in.at(i + 1);
-            const QString rowLabel = row.cells.value(0).trimmed();
-            // The group's own label, without its caption ("Por Artículo: ").
-            const qsizetype colon = header.indexOf(QStringLiteral(": "));
-            const QString own = colon < 0 ? header : header.mid(colon + 2).trimmed();
-            // Same name, or the row's label is the start of the group's (the
-            // article's code and description, the group adding its brand).
-            if (rowLabel.isEmpty() || rowLabel == header || own == rowLabel
-                || own.startsWith(rowLabel + QLatin1Char(' '))) {
-                ReportLine one = row;
-                one.level = l.level;
-                one.cells[0] = own.isEmpty() ? header : own;
-                m_lines.append(one);
-                i += 2;
-                continue;
-            }
-        }
-        m_lines.append(l);
-    }
+    // Month labels in words as each line is kept.
     QHash<QString, QString> captions; // few labels name months, on many lines
-    for (ReportLine &l : m_lines)
+    m_empty = true;
+    auto keep = [&](ReportLine l) {
         if (!l.cells.isEmpty() && mayEndInMonth(l.cells.at(0))) {
             auto it = captions.constFind(l.cells.at(0));
             if (it == captions.constEnd())
@@ -399,9 +376,38 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
             if (*it != l.cells.at(0))
                 l.cells[0] = *it;
         }
-    m_empty = std::none_of(m_lines.cbegin(), m_lines.cend(), [](const ReportLine &l) {
-        return l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader;
-    });
+        if (l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader)
+            m_empty = false;
+        m_lines.append(l);
+    };
+    const ReportLines &in = report.lines;
+    const int inCount = in.size();
+    for (int i = 0; i < inCount; ++i) {
+        const ReportLine l = in.at(i);
+        if (l.kind == ReportLine::GroupHeader && i + 2 < inCount) {
+            const ReportLine row = in.at(i + 1);
+            const ReportLine after = in.at(i + 2);
+            if (row.kind == ReportLine::Row && after.kind == ReportLine::Subtotal && after.level == l.level) {
+                const QString header = l.cells.value(0).trimmed();
+                const QString rowLabel = row.cells.value(0).trimmed();
+                // The group's own label, without its caption ("Por Artículo: ").
+                const qsizetype colon = header.indexOf(QStringLiteral(": "));
+                const QString own = colon < 0 ? header : header.mid(colon + 2).trimmed();
+                // Same name, or the row's label is the start of the group's (the
+                // article's code and description, the group adding its brand).
+                if (rowLabel.isEmpty() || rowLabel == header || own == rowLabel
+                    || own.startsWith(rowLabel + QLatin1Char(' '))) {
+                    ReportLine one = row;
+                    one.level = l.level;
+                    one.cells[0] = own.isEmpty() ? header : own;
+                    keep(one);
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        keep(l);
+    }
 
     // Value columns as wide as their widest text (bold totals included), all
     // at one size; the label column takes the rest. Landscape when portrait
@@ -451,7 +457,7 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     {
         const TextWidths plain(font(kTableFont));
         for (int i = 0; i < m_lines.size(); ++i) {
-            const ReportLine &l = m_lines.at(i);
+            const ReportLine l = m_lines.at(i);
             if (l.kind != ReportLine::Row)
                 continue;
             rowLabelAdvances[i] = plain.advance(l.cells.value(0));
@@ -500,7 +506,7 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     m_lineHeights.reserve(m_lines.size());
     m_labelFits.reserve(m_lines.size());
     for (int i = 0; i < m_lines.size(); ++i) {
-        const ReportLine &l = m_lines.at(i);
+        const ReportLine l = m_lines.at(i);
         const bool bold = l.kind != ReportLine::Row;
         const double indent = l.level * 8;
         const double width =
@@ -632,7 +638,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     y += 2;
     const auto [first, count] = m_tablePages.at(page);
     for (int i = first; i < first + count; ++i) {
-        const ReportLine &line = m_lines.at(i);
+        const ReportLine line = m_lines.at(i);
         const double h = m_lineHeights.at(i);
         p.setFont(line.kind != ReportLine::Row ? m_boldFont : m_plainFont);
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
@@ -720,17 +726,17 @@ double ReportLayout::chartRest(const ReportChart &chart) const
     // two currencies has no single total).
     const QString column = chart.title.section(QStringLiteral(" - "), -1).trimmed();
     const int c = m_report.columnTitles.indexOf(column);
-    const ReportLine *total = nullptr;
+    ReportLine total;
     int totals = 0;
     for (const ReportLine &l : m_report.lines)
         if (l.kind == ReportLine::Total) {
-            total = &l;
+            total = l;
             ++totals;
         }
     if (c < 0 || totals != 1)
         return 0;
     bool ok = false;
-    const double sum = QLocale().toDouble(total->cells.value(c + 1).trimmed(), &ok);
+    const double sum = QLocale().toDouble(total.cells.value(c + 1).trimmed(), &ok);
     if (!ok)
         return 0;
     const double shown = std::accumulate(chart.values.cbegin(), chart.values.cend(), 0.0);
@@ -1029,6 +1035,9 @@ QStringList toStrings(const QJsonValue &v)
 
 bool writeExportFile(const RenderedReport &r, const QString &file, QString *error)
 {
+    // The lines are written one by one where the object's "lines" stands, so
+    // the file is the compact text of the whole object without the object
+    // ever held whole (an unescaped "lines":[] is only ever the key).
     QJsonObject o;
     o.insert(QStringLiteral("format"), kFormat);
     o.insert(QStringLiteral("version"), 1);
@@ -1038,10 +1047,7 @@ bool writeExportFile(const RenderedReport &r, const QString &file, QString *erro
     o.insert(QStringLiteral("columnTitles"), toArray(r.columnTitles));
     o.insert(QStringLiteral("printedAt"), r.printedAt);
     o.insert(QStringLiteral("landscape"), r.landscape);
-    QJsonArray lines;
-    for (const ReportLine &l : r.lines)
-        lines.append(QJsonArray{l.kind, l.level, toArray(l.cells)});
-    o.insert(QStringLiteral("lines"), lines);
+    o.insert(QStringLiteral("lines"), QJsonArray());
     QJsonArray charts;
     for (const ReportChart &c : r.charts) {
         QJsonArray values;
@@ -1056,8 +1062,126 @@ bool writeExportFile(const RenderedReport &r, const QString &file, QString *erro
         charts.append(chart);
     }
     o.insert(QStringLiteral("charts"), charts);
-    return platform::writeFile(file, QJsonDocument(o).toJson(QJsonDocument::Compact), error);
+    const QByteArray whole = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    static const QByteArray linesKey = QByteArrayLiteral("\"lines\":[");
+    const qsizetype at = whole.indexOf(linesKey + ']') + linesKey.size();
+    // The lines are written a piece at a time: a report of any length is
+    // never held whole as text.
+    platform::FileWriter out(file);
+    bool ok = out.write(whole.constData(), at);
+    QByteArray chunk;
+    for (int i = 0; ok && i < r.lines.size(); ++i) {
+        const ReportLine l = r.lines.at(i);
+        if (i > 0)
+            chunk.append(',');
+        chunk.append(QJsonDocument(QJsonArray{l.kind, l.level, toArray(l.cells)}).toJson(QJsonDocument::Compact));
+        if (chunk.size() >= 1 << 20) {
+            ok = out.write(chunk);
+            chunk.clear();
+        }
+    }
+    chunk.append(whole.mid(at));
+    if (ok && out.write(chunk) && out.commit())
+        return true;
+    *error = out.errorString();
+    return false;
 }
+
+namespace {
+
+// An export file read one value at a time: the object's members, and the
+// elements of "lines" one by one, each parsed on its own, so a file of any
+// length is read in bounded memory.
+class ExportReader {
+public:
+    explicit ExportReader(QFile &f) : m_f(f) {}
+
+    // The next non-blank character (0 at the end), left unread.
+    char peek()
+    {
+        for (;;) {
+            if (m_at >= m_buf.size() && !fill())
+                return 0;
+            const char c = m_buf.at(m_at);
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                return c;
+            ++m_at;
+        }
+    }
+    bool take(char c)
+    {
+        if (peek() != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    // The text of the next whole value (string, number, literal, array or
+    // object); empty at a malformed one.
+    QByteArray value()
+    {
+        QByteArray out;
+        if (!peek())
+            return out;
+        int depth = 0;
+        bool inString = false, escaped = false;
+        for (;;) {
+            if (m_at >= m_buf.size() && !fill())
+                return QByteArray();
+            const char c = m_buf.at(m_at);
+            if (inString) {
+                ++m_at;
+                out.append(c);
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"') {
+                    inString = false;
+                    if (depth == 0)
+                        return out;
+                }
+                continue;
+            }
+            if (depth == 0 && !out.isEmpty() && (c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n'))
+                return out;
+            ++m_at;
+            out.append(c);
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+                ++depth;
+            else if (c == ']' || c == '}') {
+                if (--depth == 0)
+                    return out;
+                if (depth < 0)
+                    return QByteArray();
+            }
+        }
+    }
+    // A value's text as JSON (wrapped in an array, so that any value parses).
+    static bool parse(const QByteArray &text, QJsonValue *v)
+    {
+        QJsonParseError e;
+        const QJsonDocument d = QJsonDocument::fromJson('[' + text + ']', &e);
+        if (e.error != QJsonParseError::NoError || !d.isArray() || d.array().size() != 1)
+            return false;
+        *v = d.array().at(0);
+        return true;
+    }
+
+private:
+    bool fill()
+    {
+        m_buf = m_f.read(1 << 20);
+        m_at = 0;
+        return !m_buf.isEmpty();
+    }
+    QFile &m_f;
+    QByteArray m_buf;
+    qsizetype m_at = 0;
+};
+
+} // namespace
 
 bool readExportFile(const QString &file, RenderedReport *r, QString *error)
 {
@@ -1066,23 +1190,45 @@ bool readExportFile(const QString &file, RenderedReport *r, QString *error)
         *error = QStringLiteral("No se encontró el Reporte: \r\n%1").arg(file);
         return false;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("format")).toString() != kFormat || o.value(QStringLiteral("version")).toInt() != 1) {
+    RenderedReport out;
+    QJsonObject o; // every member but the lines
+    ExportReader reader(in);
+    bool ok = reader.take('{');
+    bool first = true;
+    while (ok && !reader.take('}')) {
+        QJsonValue key;
+        ok = (first || reader.take(',')) && ExportReader::parse(reader.value(), &key) && key.isString()
+            && reader.take(':');
+        first = false;
+        if (!ok)
+            break;
+        if (key.toString() == QLatin1String("lines")) {
+            ok = reader.take('[');
+            for (bool firstLine = true; ok && !reader.take(']'); firstLine = false) {
+                QJsonValue v;
+                ok = (firstLine || reader.take(',')) && ExportReader::parse(reader.value(), &v) && v.isArray();
+                if (ok) {
+                    const QJsonArray a = v.toArray();
+                    out.lines.append(ReportLine{a.at(0).toInt(), a.at(1).toInt(), toStrings(a.at(2))});
+                }
+            }
+            continue;
+        }
+        QJsonValue v;
+        ok = ExportReader::parse(reader.value(), &v);
+        o.insert(key.toString(), v);
+    }
+    if (!ok || reader.peek() != 0 || o.value(QStringLiteral("format")).toString() != kFormat
+        || o.value(QStringLiteral("version")).toInt() != 1) {
         *error = QStringLiteral("El archivo %1 no es un reporte exportado válido").arg(file);
         return false;
     }
-    RenderedReport out;
     out.title = o.value(QStringLiteral("title")).toString();
     out.heading = toStrings(o.value(QStringLiteral("heading")));
     out.labelTitle = o.value(QStringLiteral("labelTitle")).toString();
     out.columnTitles = toStrings(o.value(QStringLiteral("columnTitles")));
     out.printedAt = o.value(QStringLiteral("printedAt")).toString();
     out.landscape = o.value(QStringLiteral("landscape")).toBool();
-    for (const QJsonValue &v : o.value(QStringLiteral("lines")).toArray()) {
-        const QJsonArray a = v.toArray();
-        out.lines.append(ReportLine{a.at(0).toInt(), a.at(1).toInt(), toStrings(a.at(2))});
-    }
     for (const QJsonValue &v : o.value(QStringLiteral("charts")).toArray()) {
         const QJsonObject c = v.toObject();
         ReportChart chart{c.value(QStringLiteral("kind")).toString(),

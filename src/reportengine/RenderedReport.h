@@ -2,6 +2,8 @@
 // A produced report: its lines and charts, ready to be laid out on pages.
 // The same model feeds the preview window, the printer, PDF files and the
 // export file (type 7), which holds this model and converts to the same PDF.
+#include "ReportLines.h"
+
 #include <QFont>
 #include <QRawFont>
 #include <QString>
@@ -17,13 +19,6 @@ class QPagedPaintDevice;
 namespace reportengine {
 
 struct DocumentPages; // DocumentReport.h
-
-struct ReportLine {
-    enum Kind { GroupHeader = 0, Row = 1, Subtotal = 2, Total = 3 };
-    int kind = Row;
-    int level = 0;     // nesting depth (indentation)
-    QStringList cells; // label, then one text per value column
-};
 
 struct ReportChart {
     QString kind;       // "T" pie, "B" bar, "L" line
@@ -41,7 +36,7 @@ struct RenderedReport {
     QStringList heading;      // title band lines (company, report, parameters)
     QString labelTitle;       // heading of the label column
     QStringList columnTitles; // headings of the value columns
-    QVector<ReportLine> lines;
+    ReportLines lines; // kept in bounded memory (ReportLines.h)
     QVector<ReportChart> charts;
     QString printedAt; // "dd/mm/yyyy hh:mm"
     bool landscape = false;
@@ -123,7 +118,7 @@ public:
     // The table's font size (pixels of one point), the same for every amount.
     double tableFontSize() const { return m_fontSize; }
     // The lines as printed (month labels in words, one-row groups as rows).
-    const QVector<ReportLine> &printedLines() const { return m_lines; }
+    const ReportLines &printedLines() const { return m_lines; }
     // True when the report has no rows: the first page says no sales match.
     bool empty() const { return m_empty; }
     // The pie's "Resto" slice of a chart.
@@ -138,7 +133,7 @@ private:
     const RenderedReport &m_report;
     QFont m_plainFont, m_boldFont; // the table's fonts at m_fontSize
     QVector<double> m_headingHeights;
-    QVector<ReportLine> m_lines;
+    ReportLines m_lines;
     QVector<double> m_lineHeights;
     QVector<bool> m_labelFits; // labels that plainly take one line
     QVector<double> m_columnWidths;

@@ -8,6 +8,12 @@
 
 #include "MsgBox.h"
 
+#include <QScopeGuard>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace reportengine {
 
 namespace err = platform::reporterror;
@@ -53,11 +59,26 @@ bool produceReport(const platform::ReportRequest &request, RenderedReport *out, 
     return true;
 }
 
+namespace {
+// The memory a long report freed, given back to the system: the parallel
+// readers' and the builder's blocks would otherwise stay with the process
+// (the allocator keeps them per thread), and each report would add to them.
+void giveBackMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+} // namespace
+
 bool runReport(const platform::ReportRequest &request, int *number, QString *text)
 {
+    const auto trimmed = qScopeGuard(giveBackMemory);
     RenderedReport report;
     if (!produceReport(request, &report, number, text))
         return false;
+    giveBackMemory();
+
     QString message;
     switch (request.destination) {
     case 0: {

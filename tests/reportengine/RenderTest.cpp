@@ -269,6 +269,12 @@ const ConversionFailure kFailures[] = {
     {"missingExportFile", QByteArray(), false, "No se encontró el Reporte: "},
     {"damagedExportFile", QByteArray("{\"format\": \"otro\"}"), false, "El archivo "},
     {"notJson", QByteArray("\x01\x02garbage"), false, "El archivo "},
+    {"cutInItsLines",
+     QByteArray("{\"charts\":[],\"format\":\"Rp_Corvix exported report\",\"lines\":[[1,0,[\"a\",\"1,00\"]],[1,0,[\"b"),
+     false, "El archivo "},
+    {"textAfterTheObject",
+     QByteArray("{\"charts\":[],\"format\":\"Rp_Corvix exported report\",\"lines\":[],\"version\":1} x"), false,
+     "El archivo "},
     {"unwritableTarget", QByteArray("valid"), true, "No se pudo crear el archivo "},
 };
 

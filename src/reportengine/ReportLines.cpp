@@ -1,0 +1,213 @@
+#include "ReportLines.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTemporaryFile>
+
+#include <cstring>
+#include <vector>
+
+namespace reportengine {
+
+namespace {
+
+// Packed bytes kept in memory before they go to the file, and the block read
+// back at once.
+constexpr qint64 kFlushBytes = 4 * 1024 * 1024;
+constexpr qint64 kReadBlock = 1024 * 1024;
+
+// About the memory a line takes as a ReportLine: the list, each text's
+// header and its characters.
+qint64 memoryOf(const ReportLine &l)
+{
+    qint64 bytes = 64;
+    for (const QString &c : l.cells)
+        bytes += 40 + 2 * c.size();
+    return bytes;
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    std::memcpy(b, &v, 4);
+    out.append(b, 4);
+}
+
+quint32 get32(const char *p)
+{
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// kind, level, the number of cells, then each cell's UTF-8 bytes after their
+// count.
+void pack(const ReportLine &l, QByteArray &out)
+{
+    put32(out, quint32(l.kind));
+    put32(out, quint32(l.level));
+    put32(out, quint32(l.cells.size()));
+    for (const QString &c : l.cells) {
+        const QByteArray u = c.toUtf8();
+        put32(out, quint32(u.size()));
+        out.append(u);
+    }
+}
+
+ReportLine unpack(const char *p)
+{
+    ReportLine l;
+    l.kind = int(get32(p));
+    l.level = int(get32(p + 4));
+    const quint32 n = get32(p + 8);
+    p += 12;
+    l.cells.reserve(n);
+    for (quint32 i = 0; i < n; ++i) {
+        const quint32 size = get32(p);
+        l.cells.append(QString::fromUtf8(p + 4, size));
+        p += 4 + size;
+    }
+    return l;
+}
+
+} // namespace
+
+struct ReportLines::Data {
+    // As they are, until they take kMemoryBudget.
+    QVector<ReportLine> lines;
+    qint64 memory = 0;
+    // Packed: where each line starts in the packed bytes, the bytes from
+    // `written` on still in memory (`tail`), those before in the file.
+    bool packed = false;
+    std::vector<qint64> starts;
+    qint64 length = 0; // of the packed bytes
+    QTemporaryFile file;
+    bool fileOpen = false, fileFailed = false;
+    qint64 written = 0;
+    QByteArray tail;
+    // The block of the file read last.
+    mutable QMutex mutex;
+    mutable QByteArray block;
+    mutable qint64 blockStart = -1;
+
+    int size() const { return packed ? int(starts.size()) : lines.size(); }
+
+    void packOne(const ReportLine &l)
+    {
+        starts.push_back(length);
+        const qsizetype before = tail.size();
+        pack(l, tail);
+        length += tail.size() - before;
+        if (tail.size() >= kFlushBytes)
+            flush();
+    }
+
+    // The tail to the file, unless the file cannot be written: then the
+    // lines stay in memory.
+    void flush()
+    {
+        if (fileFailed || tail.isEmpty())
+            return;
+        if (!fileOpen) {
+            fileOpen = file.open();
+            if (!fileOpen) {
+                fileFailed = true;
+                return;
+            }
+        }
+        QMutexLocker lock(&mutex);
+        if (!file.seek(written) || file.write(tail) != tail.size() || !file.flush()) {
+            // What the file holds from `written` on is not used again.
+            fileFailed = true;
+            return;
+        }
+        written += tail.size();
+        tail.clear();
+        tail.squeeze();
+    }
+
+    void toPacked()
+    {
+        packed = true;
+        for (const ReportLine &l : std::as_const(lines))
+            packOne(l);
+        lines = QVector<ReportLine>();
+        memory = 0;
+    }
+
+    ReportLine read(int i) const
+    {
+        const qint64 start = starts[size_t(i)];
+        const qint64 end = size_t(i) + 1 < starts.size() ? starts[size_t(i) + 1] : length;
+        if (start >= written)
+            return unpack(tail.constData() + (start - written));
+        QMutexLocker lock(&mutex);
+        if (blockStart < 0 || start < blockStart || end > blockStart + block.size()) {
+            const qint64 from = start;
+            const qint64 want = qMax(kReadBlock, end - start);
+            QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
+            block.resize(qMin(want, written - from));
+            if (!f.seek(from) || f.read(block.data(), block.size()) != block.size()) {
+                blockStart = -1;
+                return ReportLine{};
+            }
+            blockStart = from;
+        }
+        return unpack(block.constData() + (start - blockStart));
+    }
+};
+
+ReportLines::ReportLines() : d(std::make_shared<Data>()) {}
+
+ReportLines::ReportLines(const QVector<ReportLine> &lines) : ReportLines()
+{
+    for (const ReportLine &l : lines)
+        append(l);
+}
+
+ReportLines::ReportLines(std::initializer_list<ReportLine> lines) : ReportLines()
+{
+    for (const ReportLine &l : lines)
+        append(l);
+}
+
+int ReportLines::size() const
+{
+    return d->size();
+}
+
+bool ReportLines::packed() const
+{
+    return d->packed;
+}
+
+ReportLine ReportLines::at(int i) const
+{
+    return d->packed ? d->read(i) : d->lines.at(i);
+}
+
+void ReportLines::detach()
+{
+    if (d.use_count() == 1)
+        return;
+    auto copy = std::make_shared<Data>();
+    const ReportLines from = *this;
+    d = copy;
+    for (int i = 0; i < from.size(); ++i)
+        append(from.at(i));
+}
+
+void ReportLines::append(const ReportLine &line)
+{
+    detach();
+    if (d->packed) {
+        d->packOne(line);
+        return;
+    }
+    d->lines.append(line);
+    d->memory += memoryOf(line);
+    if (d->memory > kMemoryBudget)
+        d->toPacked();
+}
+
+} // namespace reportengine

@@ -1,0 +1,98 @@
+#pragma once
+// The lines of a report, in bounded memory whatever their number. While they
+// are few they are kept as they are; past a budget they are packed one after
+// the other (each cell as UTF-8) into a temporary file, only each line's
+// position kept in memory, and a line read back is decoded from a block of
+// the file read once for the lines around it (the layout and the pages read
+// them in order). The lines read back are the lines appended, whatever the
+// storage. Should the temporary file not be written (no room on the disk),
+// the packed lines stay in memory: nothing is lost.
+//
+// Copies share the lines; appending to a shared copy copies them first.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+
+namespace reportengine {
+
+struct ReportLine {
+    enum Kind { GroupHeader = 0, Row = 1, Subtotal = 2, Total = 3 };
+    int kind = Row;
+    int level = 0;     // nesting depth (indentation)
+    QStringList cells; // label, then one text per value column
+
+    bool operator==(const ReportLine &o) const
+    {
+        return kind == o.kind && level == o.level && cells == o.cells;
+    }
+};
+
+class ReportLines {
+public:
+    ReportLines();
+    ReportLines(const QVector<ReportLine> &lines);
+    ReportLines(std::initializer_list<ReportLine> lines);
+
+    int size() const;
+    bool isEmpty() const { return size() == 0; }
+    // The line at i (0 <= i < size()), as appended.
+    ReportLine at(int i) const;
+    ReportLine first() const { return at(0); }
+    ReportLine last() const { return at(size() - 1); }
+    void append(const ReportLine &line);
+    // Whether the lines went to the temporary file (for tests and figures).
+    bool packed() const;
+
+    // The bytes the lines in memory take, about.
+    static constexpr qint64 kMemoryBudget = 24 * 1024 * 1024;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ReportLine;
+        using difference_type = int;
+        using pointer = void;
+        using reference = ReportLine;
+        const_iterator() = default;
+        const_iterator(const ReportLines *lines, int i) : m_lines(lines), m_i(i) {}
+        ReportLine operator*() const { return m_lines->at(m_i); }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator c = *this;
+            ++m_i;
+            return c;
+        }
+        const_iterator &operator+=(int n)
+        {
+            m_i += n;
+            return *this;
+        }
+        int operator-(const const_iterator &o) const { return m_i - o.m_i; }
+        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator &o) const { return m_i != o.m_i; }
+
+    private:
+        const ReportLines *m_lines = nullptr;
+        int m_i = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+private:
+    struct Data;
+    void detach();
+    std::shared_ptr<Data> d;
+};
+
+} // namespace reportengine
