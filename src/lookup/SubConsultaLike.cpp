@@ -359,6 +359,7 @@ void SubConsultaLike(const QString &Tabla, const QString &Texto, QString &Clave,
     EntradaLike e;
     e.tabla = Tabla;
     e.texto = Texto;
+    e.buscarPorCodigo = BuscarPorCodigo;
     e.exigeClave = ModGlobal::EXIGECLAVECONSULTALIKEARTICULOS;
     e.tituloClientes = ModGlobal::TituloClientes;
     e.tituloProveedores = ModGlobal::TituloProveedores;
