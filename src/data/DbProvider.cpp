@@ -144,7 +144,8 @@ Error errorFromSqliteMessage(const QString &message)
     e.NativeError = kNativeOther;
     e.SQLState = QStringLiteral("42000");
     e.NativeText = message;
-    e.Description = QStringLiteral("La base de datos local no pudo ejecutar la instrucción.");
+    // a text the statement itself raised (a trigger's RAISE, a function of the program) reaches the operator
+    e.Description = message;
     const QString m = message.toLower();
     // what follows "...: " in the engine's text (the object named)
     const QString object = message.section(QStringLiteral(": "), 1).trimmed();
