@@ -67,16 +67,18 @@ void correr(DB_Dll &db, const Caso &c)
         if (db.gCnn.Errors().Count()) {
             EXPECT_EQ(db.gCnn.Errors()[0].NativeError, c.error) << c.nombre << ": " << error.toStdString();
             EXPECT_EQ(db.gCnn.Errors()[0].Source, QStringLiteral("Base de datos local")) << c.nombre;
-            if (c.mensaje)
+            if (c.mensaje) {
                 EXPECT_EQ(error, QString::fromUtf8(c.mensaje)) << c.nombre;
+            }
         } else {
             ADD_FAILURE() << c.nombre << ": no error in the collection";
         }
     } else {
         EXPECT_TRUE(ran) << c.nombre << ": " << error.toStdString();
         EXPECT_EQ(filasDe(rs), conHoy(c.filas)) << c.nombre;
-        if (c.cambiadas >= 0)
+        if (c.cambiadas >= 0) {
             EXPECT_EQ(n, c.cambiadas) << c.nombre;
+        }
     }
     if (c.despues) {
         ado::Recordset d;

@@ -343,8 +343,9 @@ TEST_P(RankingFigures, EqualTheSalesDocuments)
         const int sc = column(report, QString::fromUtf8(p.saleColumn));
         ASSERT_GE(qc, 0) << p.quantityColumn;
         ASSERT_GT(sc, 0) << p.saleColumn;
-        if (qc > 0)
+        if (qc > 0) {
             EXPECT_NEAR(total.value(qc), expected[0][0].toDouble(), 0.006) << p.quantityColumn << " " << p.from;
+        }
         EXPECT_NEAR(total.value(sc), expected[0][1].toDouble(), 0.006) << p.saleColumn << " " << p.from;
     }
     // Each group (or each innermost row label) against the sales of the first period.
@@ -364,8 +365,9 @@ TEST_P(RankingFigures, EqualTheSalesDocuments)
             ASSERT_FALSE(cells.isEmpty()) << g[0].toString().toStdString();
             // each line summed is rounded to the cent
             const double tolerance = 0.006 * std::max(count, int(cells.size()));
-            if (qc > 0)
+            if (qc > 0) {
                 EXPECT_NEAR(cells.value(qc), g[1].toDouble(), tolerance) << g[0].toString().toStdString();
+            }
             EXPECT_NEAR(cells.value(sc), g[2].toDouble(), tolerance) << g[0].toString().toStdString();
         }
     }
