@@ -209,8 +209,7 @@ bool completarRenglonesDocumentos(sqlite3 *db, std::string *error)
     std::string columnas;
     std::string ventas;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('MV_CPTE_INSUMOS') ORDER BY cid", -1, &st,
-                           nullptr)
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('MV_CPTE_INSUMOS') ORDER BY cid", -1, &st, nullptr)
         != SQLITE_OK) {
         *error = sqlite3_errmsg(db);
         return false;

@@ -365,16 +365,16 @@ struct MonthGroups {
     GroupSums daySums, monthSums;
     std::vector<sqlite3_int64> monthRows;
     std::vector<std::uint32_t> dayOrder, monthOrder;
-    KeyIndex codes[std::size(kCodes)];    // the month's texts of each code column
-    KeyIndex codeKeys[std::size(kCodes)]; // their collation keys
+    KeyIndex codes[std::size(kCodes)];       // the month's texts of each code column
+    KeyIndex codeKeys[std::size(kCodes)];    // their collation keys
     std::string lastCode[std::size(kCodes)]; // the last new one of each
     std::string key, collationKey, buffer;
     std::string firstDayKey; // the monthly rows' FECHA, as key bytes
     GroupOutput dailyRows{days, dayOrder, daySums, kOutputOfKey, kKeys};
     GroupOutput monthlyRows{months, monthOrder, monthSums, kOutputOfMonthKey, int(std::size(kMonthKeys))};
     std::atomic<bool> declined{false}; // by its codes, or out of memory
-    bool daysSorted = false; // the daily rows may be written
-    bool finished = false;   // and the monthly rows
+    bool daysSorted = false;           // the daily rows may be written
+    bool finished = false;             // and the monthly rows
 
     MonthGroups()
     {

@@ -24,8 +24,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     explicit CollectingReporter(Medians &medians)
         : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular), m_medians(medians)
-    {
-    }
+    {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -49,8 +48,12 @@ std::string padded(const std::string &text, size_t width)
 Target ratio(const std::string &what, const std::string &numerator, const std::string &denominator, double limit,
              Target::Compare compare)
 {
-    return Target{what, {numerator, denominator},
-                  [=](const Medians &m) { return m.ms(numerator) / m.ms(denominator); }, limit, compare, "x"};
+    return Target{what,
+                  {numerator, denominator},
+                  [=](const Medians &m) { return m.ms(numerator) / m.ms(denominator); },
+                  limit,
+                  compare,
+                  "x"};
 }
 
 } // namespace
@@ -63,7 +66,8 @@ void Medians::keep(const benchmark::BenchmarkReporter::Run &run)
         return;
     }
     // A case run once has no aggregates: its one run stands for the median.
-    const bool median = run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate && run.aggregate_name == "median";
+    const bool median =
+        run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate && run.aggregate_name == "median";
     if (!median && (run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration || has(name)))
         return;
     m_ms[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
@@ -90,14 +94,12 @@ Target timeAtMost(const std::string &what, const std::string &name, double limit
     return Target{what, {name}, [=](const Medians &m) { return m.ms(name); }, limitMs, Target::AtMost, "ms"};
 }
 
-Target ratioAtMost(const std::string &what, const std::string &numerator, const std::string &denominator,
-                   double limit)
+Target ratioAtMost(const std::string &what, const std::string &numerator, const std::string &denominator, double limit)
 {
     return ratio(what, numerator, denominator, limit, Target::AtMost);
 }
 
-Target ratioAtLeast(const std::string &what, const std::string &numerator, const std::string &denominator,
-                    double limit)
+Target ratioAtLeast(const std::string &what, const std::string &numerator, const std::string &denominator, double limit)
 {
     return ratio(what, numerator, denominator, limit, Target::AtLeast);
 }

@@ -49,8 +49,7 @@ struct Target {
 // The median time of a case at most `limitMs`.
 Target timeAtMost(const std::string &what, const std::string &name, double limitMs);
 // median(numerator) / median(denominator) against a limit (times in ms).
-Target ratioAtMost(const std::string &what, const std::string &numerator, const std::string &denominator,
-                   double limit);
+Target ratioAtMost(const std::string &what, const std::string &numerator, const std::string &denominator, double limit);
 Target ratioAtLeast(const std::string &what, const std::string &numerator, const std::string &denominator,
                     double limit);
 // The peak memory of this process when the targets are checked (ru_maxrss).

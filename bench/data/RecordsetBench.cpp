@@ -98,12 +98,8 @@ void LikeScan100k(benchmark::State &state, const char *pattern)
     }
     state.counters["rows"] = double(filas); // 33 333 for either pattern
 }
-BENCHMARK_CAPTURE(LikeScan100k, ascii, "%girasol%")
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(rpbench::medianOfFive);
-BENCHMARK_CAPTURE(LikeScan100k, beyond_ascii, "%peña%")
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(rpbench::medianOfFive);
+BENCHMARK_CAPTURE(LikeScan100k, ascii, "%girasol%")->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+BENCHMARK_CAPTURE(LikeScan100k, beyond_ascii, "%peña%")->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
 
 void RewriteStatement(benchmark::State &state)
 {

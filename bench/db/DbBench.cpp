@@ -97,7 +97,8 @@ int main(int argc, char **argv)
 
     const int status = rpbench::runAndCheck({
         rpbench::ratioAtMost("full rebuild / single statement", "Procedure/FullRebuild", "SingleStatement", 3),
-        rpbench::figure("peak memory", {}, [](const rpbench::Medians &) { return rpbench::peakMemoryMb(); }, "MiB"),
+        rpbench::figure(
+            "peak memory", {}, [](const rpbench::Medians &) { return rpbench::peakMemoryMb(); }, "MiB"),
     });
     sqlite3_close(g_db);
     if (keep.empty())

@@ -294,12 +294,18 @@ int main(int argc, char **argv)
          {bigMiB,
           {server.path(QStringLiteral("subido.bin")), server.path(QStringLiteral("subido_curl.bin"))},
           [=](cFTP &c) { return c.SimpleFTPPutFile(source, QStringLiteral("subido.bin")); },
-          {QStringLiteral("--user"), userPass, QStringLiteral("-T"), source, base + QStringLiteral("subido_curl.bin")}}},
+          {QStringLiteral("--user"), userPass, QStringLiteral("-T"), source,
+           base + QStringLiteral("subido_curl.bin")}}},
         {"Blocks/FTPDownloadFile",
-         {blockMiB, {localBlocks}, [=](cFTP &c) { return c.FTPDownloadFile(localBlocks, QStringLiteral("bloques.bin")); },
+         {blockMiB,
+          {localBlocks},
+          [=](cFTP &c) { return c.FTPDownloadFile(localBlocks, QStringLiteral("bloques.bin")); },
           {}}},
         {"Blocks/FTPUploadFile",
-         {blockMiB, {}, [=](cFTP &c) { return c.FTPUploadFile(localSmall, QStringLiteral("bloques_subido.bin")); }, {}}},
+         {blockMiB,
+          {},
+          [=](cFTP &c) { return c.FTPUploadFile(localSmall, QStringLiteral("bloques_subido.bin")); },
+          {}}},
     };
     std::vector<rpbench::Target> targets;
     for (const auto &[name, t] : transfers) {
@@ -307,19 +313,19 @@ int main(int argc, char **argv)
         const auto timed = [](benchmark::internal::Benchmark *b) {
             b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
         };
-        benchmark::RegisterBenchmark((name + "/ours_transfer").c_str(),
-                                     [=](benchmark::State &st) { OursTransfer(st, here, *transfer); })
-            ->Apply(timed);
+        benchmark::RegisterBenchmark((name + "/ours_transfer").c_str(), [=](benchmark::State &st) {
+            OursTransfer(st, here, *transfer);
+        })->Apply(timed);
         if (t.curlArgs.isEmpty())
             continue; // the block transfers: no whole-operation timing and no target
-        benchmark::RegisterBenchmark((name + "/ours_whole").c_str(),
-                                     [=](benchmark::State &st) { OursWhole(st, here, *transfer); })
-            ->Apply(timed);
+        benchmark::RegisterBenchmark((name + "/ours_whole").c_str(), [=](benchmark::State &st) {
+            OursWhole(st, here, *transfer);
+        })->Apply(timed);
         for (const bool whole : {false, true}) {
             const std::string how = whole ? "whole" : "transfer";
-            benchmark::RegisterBenchmark((name + "/curl_" + how).c_str(),
-                                         [=](benchmark::State &st) { Curl(st, *transfer, whole); })
-                ->Apply(timed);
+            benchmark::RegisterBenchmark((name + "/curl_" + how).c_str(), [=](benchmark::State &st) {
+                Curl(st, *transfer, whole);
+            })->Apply(timed);
             // curl's time over ours: at least 0.9 when ours reaches 90 % of curl's throughput.
             targets.push_back(rpbench::ratioAtLeast(name + " (" + how + "): curl time / ours", name + "/curl_" + how,
                                                     name + "/ours_" + how, 0.9));

@@ -146,15 +146,26 @@ int main(int argc, char **argv)
             std::printf("%s: our reader reported: %s\n", d.name.c_str(), qPrintable(JSON::GetParseErrors().left(200)));
             return 2;
         }
-        benchmark::RegisterBenchmark(("Ours/" + d.name).c_str(), [&d](benchmark::State &state) {
-            Reader(state, d.bytes,
-                   [](const std::string &b) { return JSON::ParseUtf8(QByteArrayView(b.data(), qsizetype(b.size()))); });
-        })->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
-        benchmark::RegisterBenchmark(("Nlohmann/" + d.name).c_str(), [&d](benchmark::State &state) {
-            Reader(state, d.bytes, [](const std::string &b) { return nlohmann::json::parse(b); });
-        })->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+        benchmark::RegisterBenchmark(("Ours/" + d.name).c_str(),
+                                     [&d](benchmark::State &state) {
+                                         Reader(state, d.bytes, [](const std::string &b) {
+                                             return JSON::ParseUtf8(QByteArrayView(b.data(), qsizetype(b.size())));
+                                         });
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Apply(rpbench::medianOfFive);
+        benchmark::RegisterBenchmark(("Nlohmann/" + d.name).c_str(),
+                                     [&d](benchmark::State &state) {
+                                         Reader(state, d.bytes,
+                                                [](const std::string &b) { return nlohmann::json::parse(b); });
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Apply(rpbench::medianOfFive);
         // nlohmann's time over ours: at least 1 when ours reads as fast or faster.
-        targets.push_back(rpbench::ratioAtLeast(d.name + ": nlohmann time / ours (" + std::to_string(d.bytes.size() / 1000000) + " MB)",
+        targets.push_back(rpbench::ratioAtLeast(d.name + ": nlohmann time / ours ("
+                                                    + std::to_string(d.bytes.size() / 1000000) + " MB)",
                                                 "Nlohmann/" + d.name, "Ours/" + d.name, 1.0));
     }
     return rpbench::runAndCheck(targets);

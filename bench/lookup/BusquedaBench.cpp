@@ -109,9 +109,15 @@ int main(int argc, char **argv)
         const QString typed = palabra.left(k);
         const std::string name = typed.toStdString();
         benchmark::RegisterBenchmark(("Lookup/" + name).c_str(), Keystroke, std::ref(b), typed)
-            ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Apply(rpbench::medianOfFive);
         benchmark::RegisterBenchmark(("Statement/" + name).c_str(), Statement, std::ref(b), typed)
-            ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Apply(rpbench::medianOfFive);
         targets.push_back(rpbench::timeAtMost("keystroke \"" + name + "\"", "Lookup/" + name, 20));
     }
     return rpbench::runAndCheck(targets);

@@ -359,7 +359,8 @@ void RebuildFull(benchmark::State &state)
         },
         // A first run: the statistics tables empty.
         [] {
-            return sql(g_db, "DELETE FROM QM_ESTADISTICAS_ESTADO; DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;");
+            return sql(g_db,
+                       "DELETE FROM QM_ESTADISTICAS_ESTADO; DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;");
         });
 }
 
@@ -426,7 +427,8 @@ QString libraryPath()
     return cache + QStringLiteral("/rp_bench/duckdb/libduckdb.so");
 }
 
-template<typename F> bool bind(void *lib, const char *name, F *out)
+template <typename F>
+bool bind(void *lib, const char *name, F *out)
 {
     *out = reinterpret_cast<F>(dlsym(lib, name));
     return *out != nullptr;
@@ -488,8 +490,8 @@ bool load()
     if (!bind(lib, "duckdb_open", &g.open) || !bind(lib, "duckdb_connect", &g.connect)
         || !bind(lib, "duckdb_query", &g.query) || !bind(lib, "duckdb_destroy_result", &g.destroyResult)
         || !bind(lib, "duckdb_result_error", &g.resultError) || !bind(lib, "duckdb_row_count", &g.rowCount)
-        || !bind(lib, "duckdb_appender_create", &g.appenderCreate)
-        || !bind(lib, "duckdb_append_int64", &g.appendInt64) || !bind(lib, "duckdb_append_double", &g.appendDouble)
+        || !bind(lib, "duckdb_appender_create", &g.appenderCreate) || !bind(lib, "duckdb_append_int64", &g.appendInt64)
+        || !bind(lib, "duckdb_append_double", &g.appendDouble)
         || !bind(lib, "duckdb_append_varchar_length", &g.appendVarcharLength)
         || !bind(lib, "duckdb_append_null", &g.appendNull) || !bind(lib, "duckdb_appender_end_row", &g.endRow)
         || !bind(lib, "duckdb_appender_destroy", &g.appenderDestroy))
@@ -501,8 +503,7 @@ bool load()
         && exec("CREATE TABLE MV_CPTE_ITEMS (IdCpte BIGINT, IDARTICULO VARCHAR, CANTIDAD DOUBLE, PRECIO DOUBLE, "
                 "COSTO DOUBLE)")
         && copyTable("SELECT ID, FECHA, ANULADO, COTIZACION FROM MV_CPTE", "MV_CPTE", "isid")
-        && copyTable("SELECT IdCpte, IDARTICULO, CANTIDAD, PRECIO, COSTO FROM MV_CPTE_ITEMS", "MV_CPTE_ITEMS",
-                     "isddd");
+        && copyTable("SELECT IdCpte, IDARTICULO, CANTIDAD, PRECIO, COSTO FROM MV_CPTE_ITEMS", "MV_CPTE_ITEMS", "isddd");
 }
 } // namespace duck
 
@@ -605,10 +606,13 @@ rpbench::Target counterAtMost(const std::string &what, const std::string &name, 
 // The first run of a case in this process.
 rpbench::Target firstRun(const std::string &what, const std::string &name)
 {
-    return rpbench::figure(what, {name}, [name](const rpbench::Medians &) {
-        const auto it = g_firstMs.find(name);
-        return it == g_firstMs.end() ? std::nan("") : it->second;
-    }, "ms");
+    return rpbench::figure(
+        what, {name},
+        [name](const rpbench::Medians &) {
+            const auto it = g_firstMs.find(name);
+            return it == g_firstMs.end() ? std::nan("") : it->second;
+        },
+        "ms");
 }
 
 std::vector<rpbench::Target> targets(const QString &size)
@@ -617,29 +621,35 @@ std::vector<rpbench::Target> targets(const QString &size)
     const bool large = size == QLatin1String("bench10m");
     const double limit = large ? 300 : size == QLatin1String("bench3m") ? 225 : 150;
     std::vector<rpbench::Target> t = {
-        rpbench::figure("load average (1 min) at the end of the request", {"Request/whole"},
-                        [](const Medians &m) { return m.counter("Request/whole", "load"); }, ""),
+        rpbench::figure(
+            "load average (1 min) at the end of the request", {"Request/whole"},
+            [](const Medians &m) { return m.counter("Request/whole", "load"); }, ""),
         firstRun("first request in a fresh process", "Request/whole"),
-        rpbench::figure("statistics step after a day of new sales", {"Request/whole"},
-                        [](const Medians &m) { return m.counter("Request/whole", "step_ms"); }, "ms"),
-        rpbench::figure("TOP-50 ranking of 2025 to PDF", {"Request/whole"},
-                        [](const Medians &m) { return m.counter("Request/whole", "report_ms"); }, "ms"),
+        rpbench::figure(
+            "statistics step after a day of new sales", {"Request/whole"},
+            [](const Medians &m) { return m.counter("Request/whole", "step_ms"); }, "ms"),
+        rpbench::figure(
+            "TOP-50 ranking of 2025 to PDF", {"Request/whole"},
+            [](const Medians &m) { return m.counter("Request/whole", "report_ms"); }, "ms"),
         rpbench::timeAtMost("whole request (step + TOP-50 to PDF)", "Request/whole", limit),
         rpbench::ratioAtMost("whole request / bare query", "Request/whole", "Request/bare", 2),
-        rpbench::figure("whole request / same TOP-50 over the monthly statistics", {"Request/whole", "Request/stats"},
-                        [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/stats"); }, "x"),
+        rpbench::figure(
+            "whole request / same TOP-50 over the monthly statistics", {"Request/whole", "Request/stats"},
+            [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/stats"); }, "x"),
         rpbench::ratioAtMost("whole request / DuckDB (8 threads) over the lines", "Request/whole", "Request/duckdb",
                              large ? 2 : 3),
         firstRun("\"Por Artículo\": first run in the process", "Articulo/pdf"),
-        rpbench::figure("page writing (PDF less preview)", {"Articulo/pdf", "Articulo/preview"},
-                        [](const Medians &m) { return m.ms("Articulo/pdf") - m.ms("Articulo/preview"); }, "ms"),
+        rpbench::figure(
+            "page writing (PDF less preview)", {"Articulo/pdf", "Articulo/preview"},
+            [](const Medians &m) { return m.ms("Articulo/pdf") - m.ms("Articulo/preview"); }, "ms"),
         rpbench::timeAtMost("\"Por Artículo\" of 2025 to PDF", "Articulo/pdf", 1000),
         counterAtMost("\"Por Artículo\" peak memory", "Articulo/pdf", "peak_MiB", 150, "MiB"),
         firstRun("\"Resumen Mensual\": first run in the process", "Mensual/pdf"),
         rpbench::timeAtMost("\"Resumen Mensual\" by article of 2025 to PDF", "Mensual/pdf", 2000),
         counterAtMost("\"Resumen Mensual\" peak memory", "Mensual/pdf", "peak_MiB", 200, "MiB"),
-        rpbench::figure("two-year monthly detail: export file", {"Largo/export"},
-                        [](const Medians &m) { return m.counter("Largo/export", "MB"); }, "MB"),
+        rpbench::figure(
+            "two-year monthly detail: export file", {"Largo/export"},
+            [](const Medians &m) { return m.counter("Largo/export", "MB"); }, "MB"),
         counterAtMost("two-year monthly detail exported: peak memory", "Largo/export", "peak_MiB", 500, "MiB"),
         counterAtMost("  and its PDF conversion: peak memory", "Largo/pdf", "peak_MiB", 500, "MiB"),
         rpbench::ratioAtMost("full rebuild / single statement", "Rebuild/full", "Rebuild/bare", 1.5),
@@ -647,8 +657,8 @@ std::vector<rpbench::Target> targets(const QString &size)
                              "Rebuild/bare_cache", 1.0),
     };
     if (large)
-        t.push_back(counterAtMost("statistics step after a day of new sales (10 M)", "Request/whole", "step_ms",
-                                  300, "ms"));
+        t.push_back(
+            counterAtMost("statistics step after a day of new sales (10 M)", "Request/whole", "step_ms", 300, "ms"));
     for (const char *kind : kPreviewKinds)
         t.push_back(rpbench::timeAtMost(std::string("click to preview: ") + kind, std::string("Preview/") + kind, 150));
     t.push_back(rpbench::peakMemoryAtMost(500));
@@ -703,10 +713,9 @@ int main(int argc, char **argv)
         ? args.value(args.indexOf(QStringLiteral("--size")) + 1)
         : QStringLiteral("bench");
     QStringList cases = size == QLatin1String("default") ? QStringList{QStringLiteral("preview")}
-        : size == QLatin1String("bench")
-        ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"), QStringLiteral("mensual"),
-                      QStringLiteral("rebuild")}
-        : QStringList{QStringLiteral("request"), QStringLiteral("largo")};
+        : size == QLatin1String("bench") ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"),
+                                                       QStringLiteral("mensual"), QStringLiteral("rebuild")}
+                                         : QStringList{QStringLiteral("request"), QStringLiteral("largo")};
     if (args.contains(QStringLiteral("--cases")))
         cases = args.value(args.indexOf(QStringLiteral("--cases")) + 1).split(QLatin1Char(','));
     const QString folder = args.at(1) + QLatin1Char('/') + size;
@@ -722,8 +731,9 @@ int main(int argc, char **argv)
             return 2;
     }
     // The shipped report definitions next to the database.
-    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"),
-                                                 QStringLiteral(RP_BINARY_DIR "/program/RPTS_CORVAXIS"), folder}) != 0) {
+    if (QProcess::execute(QStringLiteral("cp"),
+                          {QStringLiteral("-r"), QStringLiteral(RP_BINARY_DIR "/program/RPTS_CORVAXIS"), folder})
+        != 0) {
         std::printf("No se pudieron copiar los reportes de la carpeta del programa\n");
         return 2;
     }

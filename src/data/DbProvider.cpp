@@ -155,8 +155,8 @@ Error errorFromSqliteMessage(const QString &message)
         e.NativeError = native;
         e.Description = text;
         e.NativeText.clear();
-        e.SQLState = native == 8134 ? QStringLiteral("22012")
-            : native == 8115        ? QStringLiteral("22003")
+        e.SQLState = native == 8134                              ? QStringLiteral("22012")
+            : native == 8115                                     ? QStringLiteral("22003")
             : (native == 245 || native == 241 || native == 8114) ? QStringLiteral("22018")
                                                                  : QStringLiteral("42000");
     } else if (m.contains(QLatin1String("unique constraint")) || m.contains(QLatin1String("primary key"))) {
@@ -1342,9 +1342,9 @@ private:
         if (!runOne(QStringLiteral("SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1"), {call.name}, &def, err))
             return false;
         if (def.rows.isEmpty()) {
-            *err =
-                providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
-                              QStringLiteral("No se encontró el procedimiento almacenado '") + call.name + QStringLiteral("'."));
+            *err = providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
+                                 QStringLiteral("No se encontró el procedimiento almacenado '") + call.name
+                                     + QStringLiteral("'."));
             return false;
         }
         const QStringList names = def.rows[0].value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -1403,8 +1403,8 @@ private:
                     for (int c = 0; c < st.assignTo.size(); ++c) {
                         const int idx = st.assignTo[c];
                         if (idx >= 0 && idx < vars->values.size())
-                            vars->values[idx] = sqldialect::BatchVariables::converted(r.rows.last().value(c),
-                                                                                      vars->types.value(idx));
+                            vars->values[idx] =
+                                sqldialect::BatchVariables::converted(r.rows.last().value(c), vars->types.value(idx));
                     }
                 break;
             }
@@ -1479,7 +1479,7 @@ private:
     QString m_name;
     sqlite3 *m_db = nullptr;
     SqliteSchema m_schema; // what the rewriting asks of this connection
-    int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+    int m_depth = 0;       // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
 };

@@ -234,11 +234,11 @@ static bool isNameToken(const Token &k)
 // Words that end a table reference (no alias).
 static bool isClauseWord(const Token &k)
 {
-    static const QSet<QString> s = {"WHERE", "JOIN",  "INNER", "LEFT",   "RIGHT",  "OUTER", "CROSS", "FULL",
-                                    "ON",    "ORDER", "GROUP", "HAVING", "UNION",  "SET",   "FROM",  "LIMIT",
-                                    "WITH",  "AS",    "VALUES", "SELECT", "EXCEPT", "INTERSECT", "OPTION",
-                                    "USING", "NATURAL", "DEFAULT", "OUTPUT", "WHEN", "THEN", "ELSE", "END",
-                                    "AND",   "OR",    "NOT", "IN", "IS", "BETWEEN", "LIKE", "INTO"};
+    static const QSet<QString> s = {"WHERE",   "JOIN",    "INNER",  "LEFT",   "RIGHT",   "OUTER",     "CROSS",  "FULL",
+                                    "ON",      "ORDER",   "GROUP",  "HAVING", "UNION",   "SET",       "FROM",   "LIMIT",
+                                    "WITH",    "AS",      "VALUES", "SELECT", "EXCEPT",  "INTERSECT", "OPTION", "USING",
+                                    "NATURAL", "DEFAULT", "OUTPUT", "WHEN",   "THEN",    "ELSE",      "END",    "AND",
+                                    "OR",      "NOT",     "IN",     "IS",     "BETWEEN", "LIKE",      "INTO"};
     return k.kind == TokKind::Word && s.contains(k.text.toUpper());
 }
 
@@ -573,8 +573,9 @@ static QVector<Token> tiesLimit(const QVector<Token> &t, int from, int to, const
             key = trimmed(key.mid(0, lastTok));
         }
         if (key.size() == 1 && isNameToken(key[0])) {
-            const int a = int(aliases.indexOf(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(nameOf(key[0])) + QStringLiteral("$"),
-                                                                QRegularExpression::CaseInsensitiveOption)));
+            const int a = int(aliases.indexOf(QRegularExpression(
+                QStringLiteral("^") + QRegularExpression::escape(nameOf(key[0])) + QStringLiteral("$"),
+                QRegularExpression::CaseInsensitiveOption)));
             if (a >= 0)
                 key = exprs[a];
         } else if (key.size() == 1 && key[0].kind == TokKind::Number) {
@@ -1088,11 +1089,12 @@ static QString dateArgText(const QVector<Token> &a, const QVariantList *params)
     bool number = !x.isEmpty();
     for (const Token &k : x)
         if (significant(k) && !(k.kind == TokKind::Expr && k.dateType < 0) && k.kind != TokKind::Number
-            && !(k.kind == TokKind::Op && QStringLiteral("+-*/").contains(k.text))
-            && k.kind != TokKind::Open && k.kind != TokKind::Close)
+            && !(k.kind == TokKind::Op && QStringLiteral("+-*/").contains(k.text)) && k.kind != TokKind::Open
+            && k.kind != TokKind::Close)
             number = false;
     if (number)
-        return QStringLiteral("datetime('1900-01-01 00:00:00', (") + argText(a, params) + QStringLiteral(") || ' days')");
+        return QStringLiteral("datetime('1900-01-01 00:00:00', (") + argText(a, params)
+            + QStringLiteral(") || ' days')");
     return argText(a, params);
 }
 
@@ -1181,8 +1183,8 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
         }
         return true;
     }
-    static const QSet<QString> exact = {"int",     "integer", "bigint",  "smallint", "tinyint",   "bit",
-                                        "decimal", "numeric", "dec",     "money",    "smallmoney"};
+    static const QSet<QString> exact = {"int",     "integer", "bigint", "smallint", "tinyint",   "bit",
+                                        "decimal", "numeric", "dec",    "money",    "smallmoney"};
     const bool literalArg = x.size() == 1 && (x[0].kind == TokKind::String || x[0].kind == TokKind::Param);
     if (isCast && !exact.contains(base)
         && !(literalArg && (base == QLatin1String("float") || base == QLatin1String("real"))))
@@ -1374,7 +1376,7 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
         if (!a.isEmpty())
             return false;
         *out = exprToken(u == QLatin1String("GETUTCDATE") ? QStringLiteral("datetime('now')")
-                                                         : QStringLiteral("datetime('now', 'localtime')"),
+                                                          : QStringLiteral("datetime('now', 'localtime')"),
                          2);
         return true;
     }
@@ -1437,8 +1439,9 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
             *out = dateLiteral(QDate(d.year(), d.month(), d.daysInMonth()), QTime(0, 0), 1);
             return true;
         }
-        const QString count = knownMonths ? quoted(QStringLiteral("%1%2 months").arg(months + 1 >= 0 ? "+" : "").arg(months + 1))
-                                          : QStringLiteral("((") + argText(a[1], params) + QStringLiteral(") + 1) || ' months'");
+        const QString count = knownMonths
+            ? quoted(QStringLiteral("%1%2 months").arg(months + 1 >= 0 ? "+" : "").arg(months + 1))
+            : QStringLiteral("((") + argText(a[1], params) + QStringLiteral(") + 1) || ' months'");
         *out = exprToken(QStringLiteral("date(") + dateArgText(a[0], params) + QStringLiteral(", 'start of month', ")
                              + count + QStringLiteral(", '-1 day')"),
                          1);
@@ -1462,9 +1465,9 @@ static bool dateCall(const QVector<Token> &t, int i, int open, int close, const 
 // later holds no unrewritten call).
 static void rewriteDates(QVector<Token> &t, const QVariantList *params)
 {
-    static const QSet<QString> names = {"GETDATE", "CONVERT", "CAST", "DATEADD",       "DATEDIFF", "DATEPART",
-                                        "YEAR",    "MONTH",   "DAY",  "FN_SOLO_FECHA", "EOMONTH",  "SYSDATETIME",
-                                        "GETUTCDATE"};
+    static const QSet<QString> names = {"GETDATE",  "CONVERT",     "CAST",      "DATEADD", "DATEDIFF",
+                                        "DATEPART", "YEAR",        "MONTH",     "DAY",     "FN_SOLO_FECHA",
+                                        "EOMONTH",  "SYSDATETIME", "GETUTCDATE"};
     for (int i = t.size() - 1; i >= 0; --i) {
         if (t[i].kind == TokKind::Word
             && t[i].text.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0) {
@@ -1811,8 +1814,8 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
             int left = prevSig(t, i - 1);
             if (left >= 0 && t[left].is("NOT"))
                 left = prevSig(t, left - 1);
-            const bool textOnly = (t[a].kind == TokKind::String || t[b].kind == TokKind::String)
-                && !operandIsDate(t, left, true, params);
+            const bool textOnly =
+                (t[a].kind == TokKind::String || t[b].kind == TokKind::String) && !operandIsDate(t, left, true, params);
             const bool dlo = !textOnly && dateOperand(t, a, params, &lo);
             const bool dhi = !textOnly && dateOperand(t, b, params, &hi);
             if (dlo || dhi) {
@@ -1855,7 +1858,7 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
                     DateOperand v;
                     if (t[k].kind == TokKind::String && dateOperand(t, k, params, &v))
                         t[k] = exprToken(v.shortForm == v.fullForm ? v.fullForm
-                                                                    : v.shortForm + QStringLiteral(", ") + v.fullForm,
+                                                                   : v.shortForm + QStringLiteral(", ") + v.fullForm,
                                          2);
                 }
                 continue;
@@ -1931,10 +1934,9 @@ static QString catalogueQuery(const QString &nameIn)
     const QString userObjects = QStringLiteral("substr(name, 1, 7) <> 'sqlite_'");
     const QString kind = QStringLiteral("CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN "
                                         "'TR' ELSE 'K' END");
-    const QString objects =
-        QStringLiteral("SELECT name, rowid AS id, %1 AS xtype FROM sqlite_master WHERE %2 "
-                       "UNION ALL SELECT name, -rowid, %1 FROM sqlite_temp_master WHERE %2")
-            .arg(kind, userObjects)
+    const QString objects = QStringLiteral("SELECT name, rowid AS id, %1 AS xtype FROM sqlite_master WHERE %2 "
+                                           "UNION ALL SELECT name, -rowid, %1 FROM sqlite_temp_master WHERE %2")
+                                .arg(kind, userObjects)
         + (procedures ? QStringLiteral(" UNION ALL SELECT NAME, 1000000000 + rowid, 'P' FROM RP_PROCEDURES")
                       : QString());
     const QString columns =
@@ -1951,17 +1953,18 @@ static QString catalogueQuery(const QString &nameIn)
         "upper(c.type) LIKE '%BLOB%' OR upper(c.type) LIKE '%BINARY%' THEN 'varbinary' ELSE 'varchar' END");
     if (name == QLatin1String("sysobjects") || name == QLatin1String("sys.objects")
         || name == QLatin1String("sys.sysobjects") || name == QLatin1String("sys.all_objects"))
-        return QStringLiteral("(SELECT name, id, id AS object_id, xtype, xtype AS type, 0 AS uid, 0 AS parent_obj, "
-                              "1 AS schema_id, CASE xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'P' THEN "
-                              "'SQL_STORED_PROCEDURE' WHEN 'TR' THEN 'SQL_TRIGGER' ELSE 'OTHER' END AS type_desc FROM (")
+        return QStringLiteral(
+                   "(SELECT name, id, id AS object_id, xtype, xtype AS type, 0 AS uid, 0 AS parent_obj, "
+                   "1 AS schema_id, CASE xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'P' THEN "
+                   "'SQL_STORED_PROCEDURE' WHEN 'TR' THEN 'SQL_TRIGGER' ELSE 'OTHER' END AS type_desc FROM (")
             + objects + QStringLiteral("))");
     if (name == QLatin1String("sys.tables") || name == QLatin1String("sys.views")
         || name == QLatin1String("sys.procedures"))
         return QStringLiteral("(SELECT name, id AS object_id, xtype AS type, 1 AS schema_id FROM (") + objects
             + QStringLiteral(") WHERE xtype = '")
-            + (name == QLatin1String("sys.tables") ? QStringLiteral("U")
-               : name == QLatin1String("sys.views") ? QStringLiteral("V")
-                                                   : QStringLiteral("P"))
+            + (name == QLatin1String("sys.tables")      ? QStringLiteral("U")
+                   : name == QLatin1String("sys.views") ? QStringLiteral("V")
+                                                        : QStringLiteral("P"))
             + QStringLiteral("')");
     if (name == QLatin1String("syscolumns") || name == QLatin1String("sys.columns")
         || name == QLatin1String("sys.syscolumns"))
@@ -1973,8 +1976,8 @@ static QString catalogueQuery(const QString &nameIn)
                               "'BASE TABLE' END AS TABLE_TYPE, NULL AS TABLE_CATALOG FROM (")
             + objects + QStringLiteral(") WHERE xtype IN ('U', 'V'))");
     if (name == QLatin1String("information_schema.views"))
-        return QStringLiteral("(SELECT 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME, NULL AS TABLE_CATALOG FROM (") + objects
-            + QStringLiteral(") WHERE xtype = 'V')");
+        return QStringLiteral("(SELECT 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME, NULL AS TABLE_CATALOG FROM (")
+            + objects + QStringLiteral(") WHERE xtype = 'V')");
     if (name == QLatin1String("information_schema.routines"))
         return QStringLiteral("(SELECT 'dbo' AS ROUTINE_SCHEMA, name AS ROUTINE_NAME, name AS SPECIFIC_NAME, "
                               "'PROCEDURE' AS ROUTINE_TYPE FROM (")
@@ -2353,8 +2356,7 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
     const auto plainSets = [&]() {
         QString r = tokensText(t, 0, setAt + 1) + QLatin1Char(' ');
         for (int k = 0; k < sets.size(); ++k)
-            r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ")
-                + join(sets[k].second);
+            r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ") + join(sets[k].second);
         return r;
     };
     if (fromAt < 0) {
@@ -2377,10 +2379,10 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
     const TableRef &ref = refs[inst].first;
     const QString table = ref.name;
     const QString instName = ref.alias.isEmpty() ? ref.name : ref.alias;
-    const QString quotedInst = QLatin1Char('"') + QString(instName).replace(QLatin1Char('"'), QLatin1String("\"\""))
-        + QLatin1Char('"');
-    const QString quotedTable = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))
-        + QLatin1Char('"');
+    const QString quotedInst =
+        QLatin1Char('"') + QString(instName).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    const QString quotedTable =
+        QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     const QString rows = QStringLiteral("(SELECT ") + quotedInst + QStringLiteral(".rowid FROM ") + fromText
         + (whereText.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereText) + QLatin1Char(')');
     if (!update)
@@ -2453,8 +2455,9 @@ static void insertDates(QVector<Token> &t)
                 if (p >= 0 && (t[p].kind == TokKind::Open || t[p].kind == TokKind::Comma) && q >= 0
                     && (t[q].kind == TokKind::Comma || t[q].kind == TokKind::Close)
                     && parseDateLiteral(unquoted(t[k]), 0, &d, &tm))
-                    t[k] = Token(TokKind::String, quoted(tm == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
-                                                                          : fullDateText(d, tm)));
+                    t[k] = Token(
+                        TokKind::String,
+                        quoted(tm == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd")) : fullDateText(d, tm)));
             }
         }
         const int comma = nextSig(t, c + 1);
@@ -2489,10 +2492,10 @@ QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaI
 
 static const QSet<QString> &statementWords()
 {
-    static const QSet<QString> s = {"SELECT",  "INSERT",   "UPDATE",   "DELETE", "CREATE",  "DROP", "ALTER",
-                                    "BEGIN",   "COMMIT",   "ROLLBACK", "EXEC",   "EXECUTE", "SET",  "IF",
-                                    "DECLARE", "TRUNCATE", "PRINT",    "GO",     "ELSE",    "WITH", "REPLACE",
-                                    "RAISERROR", "THROW"};
+    static const QSet<QString> s = {"SELECT", "INSERT", "UPDATE",  "DELETE",    "CREATE", "DROP",
+                                    "ALTER",  "BEGIN",  "COMMIT",  "ROLLBACK",  "EXEC",   "EXECUTE",
+                                    "SET",    "IF",     "DECLARE", "TRUNCATE",  "PRINT",  "GO",
+                                    "ELSE",   "WITH",   "REPLACE", "RAISERROR", "THROW"};
     return s;
 }
 
@@ -2799,9 +2802,9 @@ QVariant BatchVariables::converted(const QVariant &value, const QString &typeIn)
         const QString text = value.toString();
         bool ok = false;
         const int length = args.trimmed().toInt(&ok);
-        return QVariant(ok && length > 0 ? text.left(length) : base.contains(QLatin1String("char")) && args.isEmpty()
-                                                                   ? text.left(1)
-                                                                   : text);
+        return QVariant(ok && length > 0                                             ? text.left(length)
+                            : base.contains(QLatin1String("char")) && args.isEmpty() ? text.left(1)
+                                                                                     : text);
     }
     return value;
 }
@@ -2873,7 +2876,8 @@ static QString unsupportedConstruct(const QVector<Token> &t)
              || u == QLatin1String("OPENDATASOURCE"))
             && call)
             return u;
-        if (u == QLatin1String("SP_EXECUTESQL") || ((u == QLatin1String("EXEC") || u == QLatin1String("EXECUTE")) && call))
+        if (u == QLatin1String("SP_EXECUTESQL")
+            || ((u == QLatin1String("EXEC") || u == QLatin1String("EXECUTE")) && call))
             return QStringLiteral("el SQL dinámico (EXEC de un texto, sp_executesql)");
         if (u == QLatin1String("OUTPUT") && (next == QLatin1String("INSERTED") || next == QLatin1String("DELETED")))
             return QStringLiteral("la cláusula OUTPUT");
@@ -2882,7 +2886,8 @@ static QString unsupportedConstruct(const QVector<Token> &t)
         if (u == QLatin1String("RETURN"))
             return QStringLiteral("RETURN fuera de un procedimiento");
         if ((u == QLatin1String("CREATE") || u == QLatin1String("ALTER"))
-            && (next == QLatin1String("PROCEDURE") || next == QLatin1String("PROC") || next == QLatin1String("FUNCTION")))
+            && (next == QLatin1String("PROCEDURE") || next == QLatin1String("PROC")
+                || next == QLatin1String("FUNCTION")))
             return u + QLatin1Char(' ') + next;
         if (u == QLatin1String("DECLARE") && n >= 0 && t[n].kind == TokKind::Param) {
             const int ty = nextSig(t, n + 1);
@@ -3015,8 +3020,8 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             }
             continue;
         }
-        const bool setVariable = w0 == QLatin1String("SET") && n >= 0 && s[n].kind == TokKind::Param
-            && s[n].text.startsWith(u'@');
+        const bool setVariable =
+            w0 == QLatin1String("SET") && n >= 0 && s[n].kind == TokKind::Param && s[n].text.startsWith(u'@');
         QString undeclared;
         QVector<Token> original = s;
         if (w0 != QLatin1String("IF"))
@@ -3024,8 +3029,8 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
         else
             bindVariables(s, *vars, nullptr);
         if (!undeclared.isEmpty() && w0 != QLatin1String("EXEC") && w0 != QLatin1String("EXECUTE"))
-            return {refused(QStringLiteral("Debe declarar la variable escalar \"") + undeclared
-                            + QStringLiteral("\"."))};
+            return {
+                refused(QStringLiteral("Debe declarar la variable escalar \"") + undeclared + QStringLiteral("\"."))};
         const QVariantList tp = typedParams();
         const bool tranWord = w1 == QLatin1String("TRAN") || w1 == QLatin1String("TRANSACTION") || w1.isEmpty()
             || w1 == QLatin1String("WORK");

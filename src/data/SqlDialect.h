@@ -78,11 +78,11 @@ struct BatchVariables {
 struct SqliteStatement {
     enum Kind { Plain, Begin, Commit, Rollback, Exec, IfExists, Skip, Assign, Refused };
     Kind kind = Plain;
-    QString sql;        // SQLite text (Plain, Assign), the procedure call (Exec), the condition query (IfExists),
-                        // the operator's message (Refused)
-    QString body;       // IfExists: the guarded statement (or block), SQL Server text
-    QString elseBody;   // IfExists: the ELSE part, SQL Server text
-    int paramCount = 0; // "?" placeholders of this statement (bound in order)
+    QString sql;           // SQLite text (Plain, Assign), the procedure call (Exec), the condition query (IfExists),
+                           // the operator's message (Refused)
+    QString body;          // IfExists: the guarded statement (or block), SQL Server text
+    QString elseBody;      // IfExists: the ELSE part, SQL Server text
+    int paramCount = 0;    // "?" placeholders of this statement (bound in order)
     QVector<int> assignTo; // Assign: the variables that take the columns of the query's last row
 };
 

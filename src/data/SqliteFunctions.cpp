@@ -717,12 +717,11 @@ static void fnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_value *v = argv[0];
     const int t = sqlite3_value_type(v);
     const bool zero = (t == SQLITE_INTEGER && sqlite3_value_int64(v) == 0)
-        || (t == SQLITE_FLOAT && sqlite3_value_double(v) == 0.0)
-        || (t == SQLITE_TEXT && [&] {
-               bool ok = false;
-               const double d = argText(v).trimmed().toDouble(&ok);
-               return ok && d == 0.0;
-           }());
+        || (t == SQLITE_FLOAT && sqlite3_value_double(v) == 0.0) || (t == SQLITE_TEXT && [&] {
+                          bool ok = false;
+                          const double d = argText(v).trimmed().toDouble(&ok);
+                          return ok && d == 0.0;
+                      }());
     if (zero) {
         resultServerError(ctx, 8134, QStringLiteral("Error de división entre cero."));
         return;
@@ -877,8 +876,8 @@ static void fnDateName(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    static const char *months[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto",
-                                   "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+    static const char *months[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
+                                   "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
     static const char *days[] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
     const QString part = partName(argv[0]);
     if (part == QLatin1String("month"))

@@ -59,7 +59,8 @@ bool SqliteRowReader::next()
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
             const bool text = type == SQLITE_TEXT;
-            const void *p = text ? static_cast<const void *>(sqlite3_column_text(m_st, c)) : sqlite3_column_blob(m_st, c);
+            const void *p =
+                text ? static_cast<const void *>(sqlite3_column_text(m_st, c)) : sqlite3_column_blob(m_st, c);
             cell.type = text ? Type::Text : Type::Blob;
             cell.at = m_bytes.size();
             cell.size = size_t(sqlite3_column_bytes(m_st, c));

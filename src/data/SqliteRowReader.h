@@ -28,8 +28,8 @@ public:
     // provider binds them) on `db`. nullptr when `db` is not an open SQLite
     // connection of the Qt driver (*err left empty), or when the statement
     // fails (*err set).
-    static std::unique_ptr<SqliteRowReader> open(const QSqlDatabase &db, const QString &sql,
-                                                 const QVariantList &params, Error *err);
+    static std::unique_ptr<SqliteRowReader> open(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                                 Error *err);
     ~SqliteRowReader();
     SqliteRowReader(const SqliteRowReader &) = delete;
     SqliteRowReader &operator=(const SqliteRowReader &) = delete;

@@ -735,8 +735,7 @@ void BusquedaCodigo::seguirConTab(bool atras)
     if (!caja)
         return;
     caja->setFocus(Qt::TabFocusReason);
-    QKeyEvent tab(QEvent::KeyPress, atras ? Qt::Key_Backtab : Qt::Key_Tab,
-                  atras ? Qt::ShiftModifier : Qt::NoModifier);
+    QKeyEvent tab(QEvent::KeyPress, atras ? Qt::Key_Backtab : Qt::Key_Tab, atras ? Qt::ShiftModifier : Qt::NoModifier);
     QApplication::sendEvent(caja, &tab);
 }
 

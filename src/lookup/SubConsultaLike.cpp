@@ -348,8 +348,8 @@ void SubConsultaLike(const QString &Tabla, const QString &Texto, QString &Clave,
                 f();
                 return true;
             } catch (...) {
-                const int r = DB_Dll::Main().TratamientoErrores(platform::currentError(QStringLiteral("SubConsultaLike")),
-                                                                -1, QStringLiteral("SubConsultaLike"));
+                const int r = DB_Dll::Main().TratamientoErrores(
+                    platform::currentError(QStringLiteral("SubConsultaLike")), -1, QStringLiteral("SubConsultaLike"));
                 if (r == vb::vbRetry)
                     continue;
                 return r == vb::vbIgnore;
@@ -397,8 +397,8 @@ void SubConsultaLike(const QString &Tabla, const QString &Texto, QString &Clave,
     ConsultaLike r;
     if (!paso([&] {
             if (!Texto.trimmed().isEmpty() && igual(trabajo.trimmed(), "V_MA_ARTICULOS"))
-                e.usaLike = Cfg(QStringLiteral("UsaConsultaLIKE")).trimmed().compare(QLatin1String("SI"),
-                                                                                      Qt::CaseInsensitive)
+                e.usaLike =
+                    Cfg(QStringLiteral("UsaConsultaLIKE")).trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive)
                     == 0;
             r = armarConsultaLike(e);
         }))

@@ -49,7 +49,8 @@ QString fileWriteErrorText(const QString &path, int errorNumber)
     case ENOSPC:
     case EDQUOT: return QStringLiteral("No hay espacio en el disco para grabar el archivo %1.").arg(archivo);
     case EACCES:
-    case EPERM: return QStringLiteral("No se pudo escribir el archivo %1: no hay permiso para escribirlo.").arg(archivo);
+    case EPERM:
+        return QStringLiteral("No se pudo escribir el archivo %1: no hay permiso para escribirlo.").arg(archivo);
     case EROFS: return QStringLiteral("No se pudo escribir el archivo %1: el disco es de sólo lectura.").arg(archivo);
     case ENOENT:
     case ENOTDIR: return QStringLiteral("No se pudo crear el archivo %1: no existe la carpeta.").arg(archivo);
@@ -62,7 +63,7 @@ QString fileWriteErrorText(const QString &path, int errorNumber)
 FileWriter::FileWriter(const QString &path, FileWriteMode mode)
     : m_path(path), m_target(QFile::encodeName(path)), m_mode(mode)
 {
-    struct stat old{};
+    struct stat old {};
     m_existed = ::stat(m_target.constData(), &old) == 0;
     m_oldMode = old.st_mode & 07777;
     if (m_existed && mode == FileWriteMode::Create) {
@@ -150,7 +151,7 @@ bool appendFile(const QString &path, const QByteArray &bytes, QString *error)
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(path, errno, error);
-    struct stat st{};
+    struct stat st {};
     const off_t end = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     int e = writeAll(fd, bytes.constData(), bytes.size());
     if (e != 0 && end >= 0 && ::ftruncate(fd, end) != 0) {

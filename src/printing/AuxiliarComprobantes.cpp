@@ -211,7 +211,8 @@ public:
         }
         // A total too large for its words is reported once, as such.
         if (m_importeGrande && !m_letras.isNull())
-            avisos << QStringLiteral("El comprobante %1 tiene un importe demasiado grande para imprimirlo.").arg(m_mostrar);
+            avisos << QStringLiteral("El comprobante %1 tiene un importe demasiado grande para imprimirlo.")
+                          .arg(m_mostrar);
         actualizar(QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras);
         if (todo)
             actualizar(QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral(".")));
@@ -859,9 +860,10 @@ private:
                                                     + QStringLiteral(" ORDER BY ID"),
                                                 valoresDocumento())) {
             const Currency horas = importe(campo(t, QStringLiteral("Horas")));
-            const Currency neto = Currency::fromDouble(horas.toDouble() / 60.0
-                                                       * importe(campo(t, QStringLiteral("valorHora_S_Iva"))).toDouble())
-                                      .rounded(2);
+            const Currency neto =
+                Currency::fromDouble(horas.toDouble() / 60.0
+                                     * importe(campo(t, QStringLiteral("valorHora_S_Iva"))).toDouble())
+                    .rounded(2);
             sumarPorCociente(d, neto, importe(campo(t, QStringLiteral("Total"))).rounded(2));
         }
         for (const QVariantMap &o : m_sql.filas(QStringLiteral("SELECT * FROM V_MV_CPTE_Observ") + condicionDocumento()

@@ -15,7 +15,10 @@ qint16 TipoComprobanteAFIP(const QString &tc, const QString &letra, bool factura
         return 0;
     const QString l = letra.trimmed().toUpper();
     if (facturaDeCredito || t.endsWith(QLatin1Char('E'))) {
-        const int base = l == QLatin1String("A") ? 201 : l == QLatin1String("B") ? 206 : l == QLatin1String("C") ? 211 : 0;
+        const int base = l == QLatin1String("A") ? 201
+            : l == QLatin1String("B")            ? 206
+            : l == QLatin1String("C")            ? 211
+                                                 : 0;
         return base == 0 ? qint16(0) : qint16(base + clase);
     }
     const int base = l == QLatin1String("A") ? 1
@@ -30,11 +33,16 @@ qint16 TipoComprobanteAFIP(const QString &tc, const QString &letra, bool factura
 qint16 TipoDocumentoAFIP(const QString &documentoTipo)
 {
     static const QHash<QString, qint16> porNombre{
-        {QStringLiteral("CUIT"), 80},          {QStringLiteral("CUIL"), 86},
-        {QStringLiteral("CDI"), 87},           {QStringLiteral("LE"), 89},
-        {QStringLiteral("LC"), 90},            {QStringLiteral("CI EXTRANJERA"), 91},
-        {QStringLiteral("PASAPORTE"), 94},     {QStringLiteral("DNI"), 96},
-        {QStringLiteral("CONSUMIDOR FINAL"), 99}, {QStringLiteral("SIN IDENTIFICAR"), 99},
+        {QStringLiteral("CUIT"), 80},
+        {QStringLiteral("CUIL"), 86},
+        {QStringLiteral("CDI"), 87},
+        {QStringLiteral("LE"), 89},
+        {QStringLiteral("LC"), 90},
+        {QStringLiteral("CI EXTRANJERA"), 91},
+        {QStringLiteral("PASAPORTE"), 94},
+        {QStringLiteral("DNI"), 96},
+        {QStringLiteral("CONSUMIDOR FINAL"), 99},
+        {QStringLiteral("SIN IDENTIFICAR"), 99},
     };
     const QString t = documentoTipo.trimmed().toUpper();
     bool numero = false;

@@ -35,8 +35,8 @@ struct DocumentOp {
     int align = 0; // Qt::Alignment flags
     bool wrap = false;
     QVector<RtfRun> runs; // Text from rich text: its styled runs (text holds them plain)
-    double pen = 0.5;  // line width in points
-    bool fill = false; // Box: light grey background
+    double pen = 0.5;     // line width in points
+    bool fill = false;    // Box: light grey background
     QImage image;
 };
 

@@ -902,8 +902,8 @@ QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error)
     case Node::Field: {
         bool found = false;
         const QVariant v = ctx.fieldOf ? ctx.fieldOf(n, &found)
-            : ctx.field                    ? ctx.field(n.name, n.field, &found)
-                                           : QVariant();
+            : ctx.field                ? ctx.field(n.name, n.field, &found)
+                                       : QVariant();
         if (!found)
             setError(error, n, nodeToken(n), QStringLiteral("campo desconocido"));
         return v;

@@ -145,8 +145,7 @@ void appendHex4(QByteArray &b, quint32 v)
 bool EmbeddedFont::load(const QRawFont &font)
 {
     m_font = font;
-    const QByteArray head = font.fontTable("head"), hhea = font.fontTable("hhea"),
-                     maxp = font.fontTable("maxp");
+    const QByteArray head = font.fontTable("head"), hhea = font.fontTable("hhea"), maxp = font.fontTable("maxp");
     if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || font.fontTable("glyf").isEmpty()
         || font.fontTable("loca").isEmpty())
         return false;
@@ -261,17 +260,17 @@ QByteArray EmbeddedFont::subsetFile() const
             newGlyf.append('\0');
     }
     put32(newLoca, quint32(newGlyf.size()));
-    set32(head, 8, 0);   // checkSumAdjustment, set below
-    set16(head, 50, 1);  // long offsets
+    set32(head, 8, 0);  // checkSumAdjustment, set below
+    set16(head, 50, 1); // long offsets
 
     // The tables a PDF reader uses of an embedded TrueType font, by tag.
     std::vector<std::pair<QByteArray, QByteArray>> tables;
     for (const char *tag : {"cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "prep"}) {
         const QByteArray name(tag);
         const QByteArray data = name == "glyf" ? newGlyf
-            : name == "loca"                  ? newLoca
-            : name == "head"                  ? head
-                                              : m_font.fontTable(tag);
+            : name == "loca"                   ? newLoca
+            : name == "head"                   ? head
+                                               : m_font.fontTable(tag);
         if (!data.isEmpty())
             tables.emplace_back(name, data);
     }

@@ -367,12 +367,11 @@ public:
             const int descriptor = newObject(), file = newObject(), unicode = newObject();
             const QByteArray name = f.baseFont();
             const int flags = 4 | (f.fixedPitch() ? 1 : 0) | (f.italic() ? 64 : 0);
-            object(descriptor, "<< /Type /FontDescriptor /FontName /" + name + " /Flags "
-                                   + QByteArray::number(flags) + " /FontBBox [" + f.boundingBox()
-                                   + "] /ItalicAngle 0 /Ascent " + QByteArray::number(f.ascent()) + " /Descent "
-                                   + QByteArray::number(f.descent()) + " /CapHeight "
-                                   + QByteArray::number(f.capHeight()) + " /StemV 80 /FontFile2 " + ref(file)
-                                   + " >>");
+            object(descriptor,
+                   "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(flags)
+                       + " /FontBBox [" + f.boundingBox() + "] /ItalicAngle 0 /Ascent " + QByteArray::number(f.ascent())
+                       + " /Descent " + QByteArray::number(f.descent()) + " /CapHeight "
+                       + QByteArray::number(f.capHeight()) + " /StemV 80 /FontFile2 " + ref(file) + " >>");
             const QByteArray ttf = f.subsetFile();
             stream(file, "/Length1 " + QByteArray::number(ttf.size()), ttf);
             stream(unicode, QByteArray(), f.toUnicode());
@@ -386,26 +385,28 @@ public:
             const int type0 = newObject(), cid = newObject();
             const QByteArray &name = names[size.face];
             fontDict += "/F" + QByteArray::number(qulonglong(i)) + ' ' + ref(type0) + ' ';
-            object(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name
-                              + " /Encoding /Identity-H /DescendantFonts [" + ref(cid) + "] /ToUnicode "
-                              + ref(unicodes[size.face]) + " >>");
-            object(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
-                            + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                              " /FontDescriptor "
-                            + ref(descriptors[size.face]) + " /DW 0 /W " + pdf::widthsArray(size.widths)
-                            + " /CIDToGIDMap /Identity >>");
+            object(type0,
+                   "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
+                       + ref(cid) + "] /ToUnicode " + ref(unicodes[size.face]) + " >>");
+            object(cid,
+                   "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+                       + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                         " /FontDescriptor "
+                       + ref(descriptors[size.face]) + " /DW 0 /W " + pdf::widthsArray(size.widths)
+                       + " /CIDToGIDMap /Identity >>");
         }
         object(kResources, "<< /Font << " + fontDict + ">> /ProcSet [/PDF /Text] >>");
         QByteArray kids;
         for (int page : m_pageObjects)
             kids += ref(page) + ' ';
         object(kPages,
-               "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pageObjects.size())) + " >>");
+               "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pageObjects.size()))
+                   + " >>");
         object(kCatalog, "<< /Type /Catalog /Pages " + ref(kPages) + " >>");
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        object(kInfo, "<< /Title " + textString(m_title) + " /Creator " + textString(m_creator)
-                          + " /Producer " + textString(QStringLiteral("Rp_Corvix")) + " /CreationDate (D:"
-                          + now.toLatin1() + ") >>");
+        object(kInfo,
+               "<< /Title " + textString(m_title) + " /Creator " + textString(m_creator) + " /Producer "
+                   + textString(QStringLiteral("Rp_Corvix")) + " /CreationDate (D:" + now.toLatin1() + ") >>");
         const qint64 xref = m_pos;
         QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size())) + "\n0000000000 65535 f \n";
         for (size_t n = 1; n < m_offsets.size(); ++n)
@@ -704,8 +705,9 @@ private:
         appendNumber(media, m_media.width());
         media += ' ';
         appendNumber(media, m_media.height());
-        object(page, "<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + media + "] /Resources "
-                         + ref(kResources) + " /Contents " + ref(contents) + " >>");
+        object(page,
+               "<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + media + "] /Resources " + ref(kResources)
+                   + " /Contents " + ref(contents) + " >>");
         m_pageObjects.push_back(page);
         m_page = std::string();
     }
@@ -805,8 +807,7 @@ private:
 
 PdfDevice::PdfDevice(QIODevice *out, const QSizeF &size, const QSizeF &mediaSize)
     : m_engine(std::make_unique<PdfEngine>(out, size, mediaSize)), m_size(size)
-{
-}
+{}
 
 PdfDevice::~PdfDevice() = default;
 
@@ -848,29 +849,19 @@ QPaintEngine *PdfDevice::paintEngine() const
 int PdfDevice::metric(PaintDeviceMetric metric) const
 {
     switch (metric) {
-    case PdmWidth:
-        return qRound(m_size.width());
-    case PdmHeight:
-        return qRound(m_size.height());
-    case PdmWidthMM:
-        return qRound(m_size.width() * 25.4 / 72);
-    case PdmHeightMM:
-        return qRound(m_size.height() * 25.4 / 72);
-    case PdmNumColors:
-        return INT_MAX;
-    case PdmDepth:
-        return 32;
+    case PdmWidth: return qRound(m_size.width());
+    case PdmHeight: return qRound(m_size.height());
+    case PdmWidthMM: return qRound(m_size.width() * 25.4 / 72);
+    case PdmHeightMM: return qRound(m_size.height() * 25.4 / 72);
+    case PdmNumColors: return INT_MAX;
+    case PdmDepth: return 32;
     case PdmDpiX:
     case PdmDpiY:
     case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-        return 72;
-    case PdmDevicePixelRatio:
-        return 1;
-    case PdmDevicePixelRatioScaled:
-        return int(devicePixelRatioFScale());
-    default:
-        return QPaintDevice::metric(metric);
+    case PdmPhysicalDpiY: return 72;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    default: return QPaintDevice::metric(metric);
     }
 }
 

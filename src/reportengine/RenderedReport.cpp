@@ -218,8 +218,7 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
     // One line at the top: its baseline the line's ascent below the cell's
     // top on 1/64 units, as the text layout places it (trailing blanks are
     // not drawn when wrapping, leading ones are: both left to drawText()).
-    if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace()
-        || cell.height() < current().height) {
+    if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace() || cell.height() < current().height) {
         m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         return;
     }
@@ -513,8 +512,8 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
             l.kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent : m_labelWidth - 4 - indent;
         const QString label = l.cells.value(0);
         const double advance = !bold && m_fontSize == kTableFont ? rowLabelAdvances.at(i)
-            : bold                                                ? boldWidths.advance(label)
-                                                                  : plainWidths.advance(label);
+            : bold                                               ? boldWidths.advance(label)
+                                                                 : plainWidths.advance(label);
         const bool fits = fitsOneLine(label, advance, qMax(1.0, width));
         const int rows = fits ? 1 : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
         m_lineHeights.append(rows * m_lineHeight);

@@ -36,7 +36,7 @@ struct RenderedReport {
     QStringList heading;      // title band lines (company, report, parameters)
     QString labelTitle;       // heading of the label column
     QStringList columnTitles; // headings of the value columns
-    ReportLines lines; // kept in bounded memory (ReportLines.h)
+    ReportLines lines;        // kept in bounded memory (ReportLines.h)
     QVector<ReportChart> charts;
     QString printedAt; // "dd/mm/yyyy hh:mm"
     bool landscape = false;
@@ -71,10 +71,8 @@ public:
     };
     using Fonts = QVector<FontRun>;
     // `fonts`: a table kept between pages (the painter's own otherwise).
-    explicit CellPainter(QPainter &painter, Fonts *fonts = nullptr)
-        : m_p(painter), m_fonts(fonts ? fonts : &m_ownFonts)
-    {
-    }
+    explicit CellPainter(QPainter &painter, Fonts *fonts = nullptr) : m_p(painter), m_fonts(fonts ? fonts : &m_ownFonts)
+    {}
     ~CellPainter() { flush(); }
     void drawAmount(const QRectF &cell, const QString &text);
     // `fits`: the label takes one line of the cell's width with room to spare.

@@ -1507,8 +1507,8 @@ static QVector<ado::GroupPart> monthParts(const QString &sql, const QVariantList
     const QDate to = QDate::fromString(params.value(index + 1).toString(), Qt::ISODate);
     if (!from.isValid() || !to.isValid() || from.daysTo(to) < 59)
         return {};
-    const QString monthSql = sql.left(at) + QStringLiteral("(t0.[FECHA] BETWEEN ? AND ? AND t0.[FECHA] < (?))")
-        + sql.mid(at + range.size());
+    const QString monthSql =
+        sql.left(at) + QStringLiteral("(t0.[FECHA] BETWEEN ? AND ? AND t0.[FECHA] < (?))") + sql.mid(at + range.size());
     QVector<ado::GroupPart> parts;
     for (QDate start = from; start <= to;) {
         const QDate next = QDate(start.year(), start.month(), 1).addMonths(1);

@@ -82,9 +82,10 @@ ReportDataProvider *g_provider = nullptr;
 void ReportRows::appendKey(int c, QByteArray *key) const
 {
     const QVariant v = value(c);
-    const QByteArray text = v.isNull() ? QByteArray() : v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-        : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
-                                             : v.toString().toUtf8();
+    const QByteArray text = v.isNull()        ? QByteArray()
+        : v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+        : v.typeId() == QMetaType::QDateTime  ? v.toDateTime().toString(Qt::ISODateWithMs).toUtf8()
+                                              : v.toString().toUtf8();
     const qint32 head[2] = {v.typeId(), v.isNull() ? -1 : qint32(text.size())};
     key->append(reinterpret_cast<const char *>(head), sizeof head);
     key->append(text);

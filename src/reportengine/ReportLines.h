@@ -25,10 +25,7 @@ struct ReportLine {
     int level = 0;     // nesting depth (indentation)
     QStringList cells; // label, then one text per value column
 
-    bool operator==(const ReportLine &o) const
-    {
-        return kind == o.kind && level == o.level && cells == o.cells;
-    }
+    bool operator==(const ReportLine &o) const { return kind == o.kind && level == o.level && cells == o.cells; }
 };
 
 class ReportLines {

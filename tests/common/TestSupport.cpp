@@ -88,8 +88,8 @@ DiscoPequeno::~DiscoPequeno()
 
 bool DiscoPequeno::llenar()
 {
-    const int fd = ::open(QFile::encodeName(file(QStringLiteral("relleno"))).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(file(QStringLiteral("relleno"))).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return false;
     const QByteArray bloque(4096, 'x');

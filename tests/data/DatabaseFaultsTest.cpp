@@ -220,7 +220,9 @@ TEST(DatabaseFaults, RunawayStatementStopsAtTheCommandTimeout)
     for (const Caso &c : casos) {
         const int antes = f.msgs.count();
         int preguntas = 0;
-        f.msgs.onShow = [&](const platform::RecordedMessage &) { return ++preguntas == 1 ? vb::vbRetry : vb::vbCancel; };
+        f.msgs.onShow = [&](const platform::RecordedMessage &) {
+            return ++preguntas == 1 ? vb::vbRetry : vb::vbCancel;
+        };
         EXPECT_FALSE(c.ejecutar()) << c.nombre;
         ASSERT_EQ(f.msgs.count(), antes + 2) << c.nombre;
         EXPECT_EQ(f.msgs.last().text, pregunta) << c.nombre;

@@ -210,10 +210,10 @@ TEST(Recordsets, OpenFailureGoesToTheErrorDialog)
     ado::Recordset rs;
     EXPECT_FALSE(o.db.AbrirRecordset(QStringLiteral("SELECT * FROM NO_EXISTE"), rs));
     ASSERT_EQ(msgs.count(), 2);
-    EXPECT_EQ(msgs.last().text,
-              QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) El nombre de objeto 'NO_EXISTE' no es válido."));
-    EXPECT_EQ(msgs.last().title,
-              QStringLiteral("Base de datos local - AbrirRecordset Aviso al operador!!! - 2 "));
+    EXPECT_EQ(
+        msgs.last().text,
+        QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) El nombre de objeto 'NO_EXISTE' no es válido."));
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Base de datos local - AbrirRecordset Aviso al operador!!! - 2 "));
     EXPECT_EQ(msgs.last().style, 18);
 }
 

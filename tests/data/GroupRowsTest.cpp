@@ -223,17 +223,17 @@ TEST(GroupRows, RefusesWhatItCannotRun)
 // NULL.
 void fillMovs(Opened &o, int rows)
 {
-    const QVariant codes[] = {QStringLiteral("A1"),    QStringLiteral("a1 "),  QStringLiteral("Á1"),
-                              QStringLiteral("ñandu"), QStringLiteral("ÑANDU"), QStringLiteral("nandu"),
-                              QVariant(),              QStringLiteral("B7"),    QStringLiteral("b7"),
-                              QStringLiteral("C3")};
-    const QVariant nums[] = {1,   1.0, QStringLiteral("1"), 2, QVariant(), 3.5, -0.0, -2.5, 0,
-                             QByteArray("\0b", 2), QByteArray("\0", 1)};
+    const QVariant codes[] = {
+        QStringLiteral("A1"),    QStringLiteral("a1 "),   QStringLiteral("Á1"), QStringLiteral("ñandu"),
+        QStringLiteral("ÑANDU"), QStringLiteral("nandu"), QVariant(),           QStringLiteral("B7"),
+        QStringLiteral("b7"),    QStringLiteral("C3")};
+    const QVariant nums[] = {
+        1, 1.0, QStringLiteral("1"), 2, QVariant(), 3.5, -0.0, -2.5, 0, QByteArray("\0b", 2), QByteArray("\0", 1)};
     const char *months[] = {"2025-01", "2025-02", "2025-03", "2025-05", "2025-06"};
     o.cnn.BeginTrans();
     for (int i = 0; i < rows; ++i) {
-        const QString fecha = QStringLiteral("%1-%2").arg(QLatin1String(months[(i / 3) % 5])).arg(i % 28 + 1, 2, 10,
-                                                                                                   QLatin1Char('0'));
+        const QString fecha =
+            QStringLiteral("%1-%2").arg(QLatin1String(months[(i / 3) % 5])).arg(i % 28 + 1, 2, 10, QLatin1Char('0'));
         o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, ?, ?, ?, ?)"),
                       {fecha, codes[(i * 7) % 10], nums[(i * 5) % 11], ((i * 37) % 1001) / 100.0 - 2.37,
                        i % 11 == 0 ? QVariant() : QVariant(((i * 53) % 997) * 0.01 + 1e-3 * (i % 7))});
@@ -246,9 +246,10 @@ void fillMovs(Opened &o, int rows)
 void splitByDate(ado::GroupRequest *req, const QStringList &starts)
 {
     for (int n = 0; n < starts.size(); ++n) {
-        ado::GroupPart part{req->sql + (req->sql.contains(QLatin1String(" WHERE ")) ? QStringLiteral(" AND ")
-                                                                                        : QStringLiteral(" WHERE ")),
-                            req->params};
+        ado::GroupPart part{
+            req->sql
+                + (req->sql.contains(QLatin1String(" WHERE ")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")),
+            req->params};
         part.sql += QStringLiteral("FECHA >= ?");
         part.params << starts.at(n);
         if (n + 1 < starts.size()) {
@@ -282,8 +283,9 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
         whole.top = c.top;
         whole.descending = c.descending;
         ado::GroupRequest parts = whole;
-        splitByDate(&parts, {QStringLiteral("2025-01-01"), QStringLiteral("2025-01-10"), QStringLiteral("2025-04-01"),
-                             QStringLiteral("2025-05-01"), QStringLiteral("2025-06-20")});
+        splitByDate(&parts,
+                    {QStringLiteral("2025-01-01"), QStringLiteral("2025-01-10"), QStringLiteral("2025-04-01"),
+                     QStringLiteral("2025-05-01"), QStringLiteral("2025-06-20")});
         const auto want = o.rows(movsGroupBy(whole, keys, where));
         ASSERT_FALSE(want.isEmpty()) << c.name;
         expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
@@ -342,8 +344,11 @@ TEST(GroupRows, PartsAreReadHereWhereOnlyThisConnectionSees)
 TEST(GroupRows, AGroupShowsTheFirstOfItsTextsInBinaryOrder)
 {
     Opened o;
-    const char *rows[][2] = {{"2025-01-05", "b7 "}, {"2025-01-06", "b7"}, {"2025-03-01", "ñandu "},
-                             {"2025-03-02", "ñandu"}, {"2025-05-01", "Ñandu "}};
+    const char *rows[][2] = {{"2025-01-05", "b7 "},
+                             {"2025-01-06", "b7"},
+                             {"2025-03-01", "ñandu "},
+                             {"2025-03-02", "ñandu"},
+                             {"2025-05-01", "Ñandu "}};
     for (const auto &r : rows)
         o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, ?, 1, 1, 1)"),
                       {QString::fromUtf8(r[0]), QString::fromUtf8(r[1])});

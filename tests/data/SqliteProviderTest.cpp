@@ -297,15 +297,14 @@ TEST(SqliteFunctions, LikeAndComparison)
 // Sort keys compare as the collation compares the texts, pair by pair.
 TEST(SqliteFunctions, SortKeysCompareAsTheCollation)
 {
-    const QStringList texts = {QStringLiteral("n"),       QStringLiteral("ñ"),       QStringLiteral("Ñandú"),
-                               QStringLiteral("nz"),      QStringLiteral("o"),       QStringLiteral("Ana"),
-                               QStringLiteral("ana  "),   QStringLiteral("ÁNA"),     QStringLiteral("ana\u0301"),
-                               QStringLiteral("an"),      QStringLiteral("anb"),     QStringLiteral("a b"),
-                               QStringLiteral("a_b"),     QStringLiteral("a-b"),     QStringLiteral("A10"),
-                               QStringLiteral("A9"),      QStringLiteral("0001"),    QStringLiteral("Zeta"),
-                               QStringLiteral("zz-1 "),   QStringLiteral("ZZ-1"),    QStringLiteral("€uro"),
-                               QStringLiteral("Ωmega"),   QStringLiteral("çedilla"), QStringLiteral("ß"),
-                               QStringLiteral("\u00A0x"), QStringLiteral(""),        QStringLiteral(" ")};
+    const QStringList texts = {
+        QStringLiteral("n"),         QStringLiteral("ñ"),     QStringLiteral("Ñandú"),   QStringLiteral("nz"),
+        QStringLiteral("o"),         QStringLiteral("Ana"),   QStringLiteral("ana  "),   QStringLiteral("ÁNA"),
+        QStringLiteral("ana\u0301"), QStringLiteral("an"),    QStringLiteral("anb"),     QStringLiteral("a b"),
+        QStringLiteral("a_b"),       QStringLiteral("a-b"),   QStringLiteral("A10"),     QStringLiteral("A9"),
+        QStringLiteral("0001"),      QStringLiteral("Zeta"),  QStringLiteral("zz-1 "),   QStringLiteral("ZZ-1"),
+        QStringLiteral("€uro"),      QStringLiteral("Ωmega"), QStringLiteral("çedilla"), QStringLiteral("ß"),
+        QStringLiteral("\u00A0x"),   QStringLiteral(""),      QStringLiteral(" ")};
     const auto key = [](const QString &t) {
         const QByteArray u = t.toUtf8();
         std::string k;
@@ -322,7 +321,8 @@ TEST(SqliteFunctions, SortKeysCompareAsTheCollation)
 // A text is its own collation key exactly when its key is its bytes.
 TEST(SqliteFunctions, OwnCollationKeys)
 {
-    const char *texts[] = {"", "0001", "a1", "a-b_c.d/e", "A1", "a1 ", " a1", "a 1", "zZ", "\x7f", "ñandu", "ana\xcc\x81"};
+    const char *texts[] = {"",    "0001", "a1", "a-b_c.d/e", "A1",    "a1 ",
+                           " a1", "a 1",  "zZ", "\x7f",      "ñandu", "ana\xcc\x81"};
     for (const char *t : texts) {
         const auto *s = reinterpret_cast<const unsigned char *>(t);
         const int n = int(std::strlen(t));

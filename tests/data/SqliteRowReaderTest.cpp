@@ -94,7 +94,9 @@ TEST(SqliteRowReader, KeysAreEqualOnlyForTheSameValue)
     r->appendKey(0, &ba);
     r->appendKey(8, &ba);
     EXPECT_NE(ab, ba);
-    EXPECT_EQ(r->bytes(0), QByteArrayView("\xc3\x91" "and\xc3\xba"));
+    EXPECT_EQ(r->bytes(0),
+              QByteArrayView("\xc3\x91"
+                             "and\xc3\xba"));
 }
 
 // Parameters are bound as the provider binds them: a date as its ISO day, a
@@ -103,8 +105,8 @@ TEST(SqliteRowReader, BindsParametersAsTheProvider)
 {
     Opened o;
     const QString sql = QStringLiteral("SELECT ?, ?, ?, ?, ?, ?");
-    const QVariantList params{QDate(2025, 2, 1), QDateTime(QDate(2025, 2, 1), QTime(13, 5, 9)), true,
-                              QStringLiteral("año"), 2.5, QVariant()};
+    const QVariantList params{
+        QDate(2025, 2, 1), QDateTime(QDate(2025, 2, 1), QTime(13, 5, 9)), true, QStringLiteral("año"), 2.5, QVariant()};
     QString error;
     QSqlQuery q = o.cnn.OpenQuery(sql, params, &error);
     ASSERT_TRUE(q.isActive() && q.next()) << qPrintable(error);
@@ -131,7 +133,8 @@ TEST(SqliteRowReader, BindsParametersAsTheProvider)
     while (dq.next())
         ids << dq.value(0).toLongLong();
     EXPECT_EQ(ids, (QList<qlonglong>{2, 4}));
-    EXPECT_FALSE(o.cnn.OpenQuery(QStringLiteral("SELECT ID FROM CELDAS WHERE ID = ? OR ID = ?"), {1}, &error).isActive());
+    EXPECT_FALSE(
+        o.cnn.OpenQuery(QStringLiteral("SELECT ID FROM CELDAS WHERE ID = ? OR ID = ?"), {1}, &error).isActive());
     EXPECT_EQ(error, QStringLiteral("Faltan valores para los parámetros de la instrucción."));
 }
 

@@ -54,8 +54,9 @@ TEST(FileWrite, ReplacesWholeAndKeepsPermissions)
 
     // a missing folder
     EXPECT_FALSE(writeFile(dir.filePath(QStringLiteral("no/c.txt")), "c", &error));
-    EXPECT_EQ(error, QStringLiteral("No se pudo crear el archivo %1: no existe la carpeta.")
-                         .arg(dir.filePath(QStringLiteral("no/c.txt"))));
+    EXPECT_EQ(error,
+              QStringLiteral("No se pudo crear el archivo %1: no existe la carpeta.")
+                  .arg(dir.filePath(QStringLiteral("no/c.txt"))));
 }
 
 TEST(FileWrite, AppendToAFullDeviceIsAFailure)
@@ -117,8 +118,8 @@ TEST(FileWrite, FullDiskLeavesNoPartialFile)
             EXPECT_EQ(testsupport::readAll(c.archivo), c.queda) << c.nombre;
         QStringList quedan = archivos(disco.path());
         quedan.sort();
-        EXPECT_EQ(quedan, (QStringList{QStringLiteral("QMERR.LOG"), QStringLiteral("previo.txt"),
-                                       QStringLiteral("relleno")}))
+        EXPECT_EQ(quedan,
+                  (QStringList{QStringLiteral("QMERR.LOG"), QStringLiteral("previo.txt"), QStringLiteral("relleno")}))
             << c.nombre;
     }
     EXPECT_FALSE(writeLines1252(previo, {QString(70000, QLatin1Char('x'))}));

@@ -22,10 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
-QString decodificarQr(const QByteArray &png);          // QrAfipTest.cpp
-QString textoPdf(const QString &pdf);                  // DocumentosPdfTest.cpp
-QByteArray imagenPagina(const QString &pdf, int dpi);  // DocumentosPdfTest.cpp
-QString plano(const QString &t);                       // DocumentosPdfTest.cpp
+QString decodificarQr(const QByteArray &png);         // QrAfipTest.cpp
+QString textoPdf(const QString &pdf);                 // DocumentosPdfTest.cpp
+QByteArray imagenPagina(const QString &pdf, int dpi); // DocumentosPdfTest.cpp
+QString plano(const QString &t);                      // DocumentosPdfTest.cpp
 
 using namespace impresion;
 
@@ -113,7 +113,8 @@ protected:
             const double importe = campo(l, QStringLiteral("Importe")).toDouble();
             const double sinIva = campo(l, QStringLiteral("Importe_S_IVA")).toDouble();
             const double total = campo(l, QStringLiteral("Total")).toDouble();
-            const qint64 neto = importe == sinIva || importe == 0 ? centavos(total) : centavos(total * sinIva / importe);
+            const qint64 neto =
+                importe == sinIva || importe == 0 ? centavos(total) : centavos(total * sinIva / importe);
             const QVariant alicuota = campo(l, QStringLiteral("AlicIVA"));
             if (alicuota.isNull())
                 c.noGravado += neto;
@@ -126,8 +127,8 @@ protected:
         c.neto[21] += valor(QStringLiteral("SELECT IFNULL(SUM(ROUND(i.CANTIDAD * i.PRECIO * 100)), 0) FROM MV_CPTE m "
                                            "JOIN MV_CPTE_ITEMS i ON i.IdCpte = m.ID WHERE m.TC = ? AND "
                                            "m.IdComprobante = ?"),
-                              clave)
-                            .toLongLong();
+                            clave)
+                          .toLongLong();
         if (c.neto.value(21) == 0)
             c.neto.remove(21);
         const auto porCociente = [&c](double neto, double bruto) {
@@ -138,14 +139,16 @@ protected:
             else
                 c.neto[alicuotaDe(neto, bruto)] += centavos(neto);
         };
-        for (const QVariantMap &t : filas(QStringLiteral("SELECT ROUND(Horas / 60.0 * valorHora_S_Iva, 2) AS Neto, "
-                                                         "Total FROM MV_CPTE_TAREAS WHERE TC = ? AND IdComprobante = ?"),
-                                          clave))
+        for (const QVariantMap &t :
+             filas(QStringLiteral("SELECT ROUND(Horas / 60.0 * valorHora_S_Iva, 2) AS Neto, "
+                                  "Total FROM MV_CPTE_TAREAS WHERE TC = ? AND IdComprobante = ?"),
+                   clave))
             porCociente(campo(t, QStringLiteral("Neto")).toDouble(), campo(t, QStringLiteral("Total")).toDouble());
         for (const QVariantMap &o : filas(QStringLiteral("SELECT Importe_S_IVA, Importe FROM MV_CPTE_OBSERV WHERE "
                                                          "Tipo_Obs = 'OC' AND TC = ? AND IdComprobante = ?"),
                                           clave))
-            porCociente(campo(o, QStringLiteral("Importe_S_IVA")).toDouble(), campo(o, QStringLiteral("Importe")).toDouble());
+            porCociente(campo(o, QStringLiteral("Importe_S_IVA")).toDouble(),
+                        campo(o, QStringLiteral("Importe")).toDouble());
         return c;
     }
 
@@ -170,13 +173,13 @@ protected:
         }
         const QString importe = QString::number(std::abs(campo(d, QStringLiteral("TOTAL")).toDouble()), 'f', 2)
                                     .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-        const QString nroDoc = campo(d, QStringLiteral("DocumentoNumero")).toString().remove(
-            QRegularExpression(QStringLiteral("[^0-9]")));
+        const QString nroDoc =
+            campo(d, QStringLiteral("DocumentoNumero")).toString().remove(QRegularExpression(QStringLiteral("[^0-9]")));
         return QStringLiteral("{\"ver\":1,\"fecha\":\"%1\",\"cuit\":%2,\"ptoVta\":%3,\"tipoCmp\":%4,\"nroCmp\":%5,"
                               "\"importe\":%6,\"moneda\":\"%7\",\"ctz\":%8,\"tipoDocRec\":%9,\"nroDocRec\":%10,"
                               "\"tipoCodAut\":\"E\",\"codAut\":%11}")
-            .arg(fecha, cuit, QString::number(id.left(4).toInt()),
-                 campo(d, QStringLiteral("CodCpteAfip")).toString(), QString::number(id.mid(4, 8).toInt()), importe,
+            .arg(fecha, cuit, QString::number(id.left(4).toInt()), campo(d, QStringLiteral("CodCpteAfip")).toString(),
+                 QString::number(id.mid(4, 8).toInt()), importe,
                  moneda == QLatin1String("1") ? QStringLiteral("PES") : QStringLiteral("DOL"), ctz,
                  campo(d, QStringLiteral("DocumentoTipo")).toString().trimmed(), nroDoc,
                  campo(d, QStringLiteral("CAE")).toString())
@@ -187,10 +190,10 @@ protected:
     void comprobar(const QString &tc, const QString &id)
     {
         SCOPED_TRACE((tc + QLatin1Char(' ') + id).toStdString());
-        const QList<QVariantMap> doc = filas(
-            QStringLiteral("SELECT c.*, e.CAE FROM MV_CPTE c LEFT JOIN MV_CPTE_ELECTRONICOS e ON e.TC = c.TC AND "
-                           "e.IDCOMPROBANTE = c.IdComprobante WHERE c.TC = ? AND c.IdComprobante = ?"),
-            {tc, id});
+        const QList<QVariantMap> doc =
+            filas(QStringLiteral("SELECT c.*, e.CAE FROM MV_CPTE c LEFT JOIN MV_CPTE_ELECTRONICOS e ON e.TC = c.TC AND "
+                                 "e.IDCOMPROBANTE = c.IdComprobante WHERE c.TC = ? AND c.IdComprobante = ?"),
+                  {tc, id});
         ASSERT_EQ(doc.size(), 1);
         const QVariantMap &d = doc.first();
         const Cifras c = cifras(tc, id);
@@ -224,11 +227,12 @@ protected:
         EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL: ") + simbolo + QLatin1Char(' ') + dinero(total)))
             << texto.toStdString();
         if (moneda != QLatin1String("1")) {
-            const QString linea = QStringLiteral("Moneda: %1 (%2) Cotización: $ %3")
-                                      .arg(valor(QStringLiteral("SELECT DESCRIPCION FROM TA_MONEDAS WHERE IdMoneda = ?"),
-                                                 {campo(d, QStringLiteral("IdMoneda"))})
-                                               .toString(),
-                                           simbolo, dinero(centavos(campo(d, QStringLiteral("COTIZACION")).toDouble())));
+            const QString linea =
+                QStringLiteral("Moneda: %1 (%2) Cotización: $ %3")
+                    .arg(valor(QStringLiteral("SELECT DESCRIPCION FROM TA_MONEDAS WHERE IdMoneda = ?"),
+                               {campo(d, QStringLiteral("IdMoneda"))})
+                             .toString(),
+                         simbolo, dinero(centavos(campo(d, QStringLiteral("COTIZACION")).toDouble())));
             EXPECT_TRUE(texto.contains(linea)) << linea.toStdString() << "\n" << texto.toStdString();
             EXPECT_FALSE(texto.contains(QStringLiteral("Precios en pesos")));
         }
@@ -298,9 +302,9 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeVentaSumaSuTotal)
         documentos << qMakePair(campo(d, QStringLiteral("TC")).toString(),
                                 campo(d, QStringLiteral("IdComprobante")).toString());
     ASSERT_GE(documentos.size(), 16);
-    for (const char *esperado : {"FC 000500000101A", "FC 000500000102B", "NC 000500000103A", "NC 000500000104B",
-                                 "NP 000500000106X", "OT 000500000107X", "FC 000600000201A", "FC 000600000202B",
-                                 "FC 000900000205A", "FC 000100000001A"})
+    for (const char *esperado :
+         {"FC 000500000101A", "FC 000500000102B", "NC 000500000103A", "NC 000500000104B", "NP 000500000106X",
+          "OT 000500000107X", "FC 000600000201A", "FC 000600000202B", "FC 000900000205A", "FC 000100000001A"})
         EXPECT_TRUE(std::any_of(documentos.cbegin(), documentos.cend(), [&](const auto &d) {
             return d.first + QLatin1Char(' ') + d.second == QLatin1String(esperado);
         })) << esperado;
@@ -324,8 +328,8 @@ TEST_F(CifrasComprobantes, AlicuotasExentoNoGravadoEImportesGrandes)
          "FC",
          "000500000101A",
          {QStringLiteral("GAS"), QStringLiteral("SERVICIO DE GAS"), 2, 500.0, 27.0, 150.0, QStringLiteral("LIB"),
-          QStringLiteral("LIBRO TECNICO"), 1, 500.0, 0.0, 0.0, QStringLiteral("SEL"), QStringLiteral("SELLADO"), 1, 200.0,
-          QVariant(), 0.0},
+          QStringLiteral("LIBRO TECNICO"), 1, 500.0, 0.0, 0.0, QStringLiteral("SEL"), QStringLiteral("SELLADO"), 1,
+          200.0, QVariant(), 0.0},
          {QStringLiteral("IVA 27%: 270,00"), QStringLiteral("Importe Exento: 500,00"),
           QStringLiteral("Importe No Gravado: 200,00"), QStringLiteral("Otros Impuestos: 150,00")}},
         {"27% y exento en una factura B",
@@ -352,8 +356,9 @@ TEST_F(CifrasComprobantes, AlicuotasExentoNoGravadoEImportesGrandes)
         const QString tc = QString::fromLatin1(caso.tc), id = QString::fromLatin1(caso.id);
         for (qsizetype i = 0; i + 5 < caso.lineas.size(); i += 6) {
             const double cantidad = caso.lineas.at(i + 2).toDouble(), precio = caso.lineas.at(i + 3).toDouble();
-            ASSERT_TRUE(sql(linea, {tc, id, caso.lineas.at(i), caso.lineas.at(i + 1), cantidad, precio,
-                                    cantidad * precio, precio, caso.lineas.at(i + 4), caso.lineas.at(i + 5)}));
+            ASSERT_TRUE(sql(linea,
+                            {tc, id, caso.lineas.at(i), caso.lineas.at(i + 1), cantidad, precio, cantidad * precio,
+                             precio, caso.lineas.at(i + 4), caso.lineas.at(i + 5)}));
         }
         // The document's total is what its lines now add up to.
         ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = ? WHERE TC = ? AND IdComprobante = ?"),
@@ -370,8 +375,8 @@ TEST_F(CifrasComprobantes, AlicuotasExentoNoGravadoEImportesGrandes)
 TEST_F(CifrasComprobantes, ImporteQueNoCabeSeRechazaAntesDeImprimir)
 {
     ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET Importe = 1500000000000, Importe_S_IVA = 1500000000000, "
-                            "Total = 15000000000000 WHERE TC = 'FC' AND IdComprobante = '000600000201A' AND "
-                            "IdArticulo = '100003'")));
+                                   "Total = 15000000000000 WHERE TC = 'FC' AND IdComprobante = '000600000201A' AND "
+                                   "IdArticulo = '100003'")));
     QString tc = QStringLiteral("FC");
     const ResultadoPreparacion r = PrepararComprobante(tc, QStringLiteral("000600000201A"), true);
     EXPECT_FALSE(r.listoParaImprimir());
@@ -385,7 +390,7 @@ TEST_F(CifrasComprobantes, ImporteQueNoCabeSeRechazaAntesDeImprimir)
 TEST_F(CifrasComprobantes, QrDeNotaDeCreditoGuardadaEnNegativo)
 {
     ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = -3630.5, DocumentoTipo = 'CUIT', DocumentoNumero = "
-                            "'30.60888155.0' WHERE TC = 'NC' AND IdComprobante = '000600000203A'")));
+                                   "'30.60888155.0' WHERE TC = 'NC' AND IdComprobante = '000600000203A'")));
     QString tc = QStringLiteral("NC");
     ASSERT_TRUE(PrepararComprobante(tc, QStringLiteral("000600000203A"), true).ok);
     const QString qr = decodificarQr(QByteArray::fromHex(

@@ -209,8 +209,9 @@ TEST_F(DocumentosPdf, FacturaBConIvaContenidoQrYLogo)
          {"FACTURA", "COD. 06", "ORIGINAL", "Comp. Nro: 00000202", "Señor(es): RESTAURANTE VEGA S.A. (C00001)",
           "Condición frente al IVA: RESPONSABLE MONOTRIBUTO", "CUIT: 30-70922687-2", "CAE N°: 74511234500012",
           "100004 VINO TINTO MALBEC SANTA INES X 6 UN 2,00 UN 12.100,00 24.200,00",
-          "100002 SHAMPOO EL CEIBO X 250 G 3,00 UN 1.815,00 5.445,00", "Subtotal: 29.645,00", "IVA Contenido 21%: 5.145,00",
-          "TOTAL: $ 29.645,00", "Son: veintinueve mil seiscientos cuarenta y cinco Pesos con 00/100"})
+          "100002 SHAMPOO EL CEIBO X 250 G 3,00 UN 1.815,00 5.445,00", "Subtotal: 29.645,00",
+          "IVA Contenido 21%: 5.145,00", "TOTAL: $ 29.645,00",
+          "Son: veintinueve mil seiscientos cuarenta y cinco Pesos con 00/100"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("% IVA")));          // letter B does not show the rate
     EXPECT_FALSE(t.contains(QStringLiteral("Forma de pago:"))); // no receipt settled it

@@ -579,8 +579,7 @@ TEST_F(ImpresionComprobante, ContactosPorLaMarcaDeCadaTipo)
               QStringLiteral("pagos@herrera.com;todo@herrera.com;oc@herrera.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("ot"), QStringLiteral("C00049")),
               QStringLiteral("todo@herrera.com"));
-    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OC"), QStringLiteral("C00049")),
-              QStringLiteral("oc@herrera.com"));
+    EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("OC"), QStringLiteral("C00049")), QStringLiteral("oc@herrera.com"));
     EXPECT_EQ(ObtieneMailsContactos(QStringLiteral("FC"), QStringLiteral("C00049")),
               QStringLiteral("pagos@herrera.com;todo@herrera.com;oc@herrera.com"));
     sql(QStringLiteral(

@@ -51,12 +51,12 @@ TEST(TiposAfip, CodigosDeComprobante)
         int codigo;
     };
     const Caso casos[] = {
-        {"FC", "A", false, 1},   {"ND", "A", false, 2},   {"NC", "A", false, 3},   {"FC", "B", false, 6},
-        {"ND", "B", false, 7},   {"NC", "B", false, 8},   {"FC", "C", false, 11},  {"ND", "C", false, 12},
-        {"NC", "C", false, 13},  {"FC", "M", false, 51},  {"NC", "M", false, 53},  {"FC", "E", false, 19},
-        {"NC", "E", false, 21},  {"FC", "A", true, 201},  {"ND", "A", true, 202},  {"NC", "A", true, 203},
-        {"FC", "B", true, 206},  {"NC", "C", true, 213},  {"FCE", "A", false, 201}, {" fc ", " a", false, 1},
-        {"RM", "R", false, 0},   {"NP", "X", false, 0},   {"FC", "X", false, 0},   {"", "", false, 0},
+        {"FC", "A", false, 1},  {"ND", "A", false, 2},  {"NC", "A", false, 3},    {"FC", "B", false, 6},
+        {"ND", "B", false, 7},  {"NC", "B", false, 8},  {"FC", "C", false, 11},   {"ND", "C", false, 12},
+        {"NC", "C", false, 13}, {"FC", "M", false, 51}, {"NC", "M", false, 53},   {"FC", "E", false, 19},
+        {"NC", "E", false, 21}, {"FC", "A", true, 201}, {"ND", "A", true, 202},   {"NC", "A", true, 203},
+        {"FC", "B", true, 206}, {"NC", "C", true, 213}, {"FCE", "A", false, 201}, {" fc ", " a", false, 1},
+        {"RM", "R", false, 0},  {"NP", "X", false, 0},  {"FC", "X", false, 0},    {"", "", false, 0},
         {"FC", "M", true, 0},
     };
     for (const Caso &c : casos)
@@ -67,8 +67,8 @@ TEST(TiposAfip, CodigosDeComprobante)
 TEST(TiposAfip, CodigosDeDocumento)
 {
     const std::pair<const char *, int> casos[] = {
-        {"80", 80}, {" 96 ", 96}, {"86", 86}, {"99", 99}, {"CUIT", 80}, {"dni", 96}, {"CUIL", 86},
-        {"PASAPORTE", 94}, {"", 99}, {"OTRO", 99}, {"1234", 99},
+        {"80", 80},   {" 96 ", 96},      {"86", 86}, {"99", 99},   {"CUIT", 80}, {"dni", 96},
+        {"CUIL", 86}, {"PASAPORTE", 94}, {"", 99},   {"OTRO", 99}, {"1234", 99},
     };
     for (const auto &[tipo, codigo] : casos)
         EXPECT_EQ(TipoDocumentoAFIP(QString::fromLatin1(tipo)), codigo) << tipo;

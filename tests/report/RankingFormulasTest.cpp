@@ -1035,18 +1035,18 @@ INSTANTIATE_TEST_SUITE_P(
                         {{26, "Grupo={MA_CUENTASADIC_1.ZONA} & ' ' & {TA_ZONAS.DESCRIPCION}"},
                          {22, "SubTitulo='Por Zona'"},
                          {23, ""}}},
-        FilaComparativo{"marca_agrupa_por_marca",
-                        [](RankingState &s) {
-                            opcion(s, 5);
-                            fechas(s, "01/03/2024", "31/03/2024");
-                        },
-                        Fin::Reporte,
-                        "",
-                        0,
-                        "",
-                        kComp,
-                        {{26, "Grupo={Vt_Corvax.IdTipo} & '-' & {V_TA_TIPOARTICULO.Descripcion}"},
-                         {22, "SubTitulo='Por Marca'"}}},
+        FilaComparativo{
+            "marca_agrupa_por_marca",
+            [](RankingState &s) {
+                opcion(s, 5);
+                fechas(s, "01/03/2024", "31/03/2024");
+            },
+            Fin::Reporte,
+            "",
+            0,
+            "",
+            kComp,
+            {{26, "Grupo={Vt_Corvax.IdTipo} & '-' & {V_TA_TIPOARTICULO.Descripcion}"}, {22, "SubTitulo='Por Marca'"}}},
         FilaComparativo{"otros_sin_campos_por_articulo",
                         [](RankingState &s) {
                             opcion(s, 11);

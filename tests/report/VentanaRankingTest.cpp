@@ -1312,9 +1312,9 @@ TEST(VentanaRanking, ResumenNoMueveNiAgrandaLaVentana)
     Ventana v;
     Rp_Corvix &w = v.abrir();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QList<QWidget *> controles{w.OptTipoRep[0], w.OptTipoRep[11], w.chkDetalleMensual, w.chkRMensual,
-                               w.chkResumido,   w.ChkComparativo, w.LstUNeg,           w.CboCol1,
-                               v.caja("FECHA_DESDE"), v.caja("Titulo"), w.CboPlantilla, w.FrmCantidad};
+    QList<QWidget *> controles{w.OptTipoRep[0],       w.OptTipoRep[11], w.chkDetalleMensual, w.chkRMensual,
+                               w.chkResumido,         w.ChkComparativo, w.LstUNeg,           w.CboCol1,
+                               v.caja("FECHA_DESDE"), v.caja("Titulo"), w.CboPlantilla,      w.FrmCantidad};
     auto lugares = [&] {
         QList<QRect> r;
         for (QWidget *c : controles)
@@ -1332,8 +1332,8 @@ TEST(VentanaRanking, ResumenNoMueveNiAgrandaLaVentana)
         EXPECT_EQ(w.size(), tamano) << resumen->objectName().toStdString();
         const QList<QRect> ahora = lugares();
         for (int i = 0; i < controles.size(); ++i)
-            EXPECT_EQ(ahora[i], antes[i]) << resumen->objectName().toStdString() << " moved "
-                                          << controles[i]->objectName().toStdString();
+            EXPECT_EQ(ahora[i], antes[i])
+                << resumen->objectName().toStdString() << " moved " << controles[i]->objectName().toStdString();
         v.tildar(resumen, false);
         QApplication::processEvents();
         EXPECT_FALSE(w.FrmCantidad->isVisible());

@@ -279,7 +279,6 @@ TEST(DefinitionQueries, FormulaErrorNamesFormulaPositionAndToken)
     EXPECT_TRUE(be.text.contains(QStringLiteral("posición 22")));
 }
 
-
 // The committed definitions are what their generator writes from the list of
 // names: a template or generator change without regenerating fails here.
 TEST(Definitions, CommittedDefinitionsAreWhatTheGeneratorWrites)

@@ -489,7 +489,8 @@ TEST_F(EndToEnd, ExportToAFullDiskFailsAndLeavesNoFile)
         ctl.setPropertyByName(QStringLiteral("PrintFileType"), tipo);
         EXPECT_FALSE(ctl.run()) << tipo;
         EXPECT_EQ(ctl.lastErrorNumber(), platform::reporterror::OutputError) << tipo;
-        EXPECT_EQ(ctl.lastErrorText(), QStringLiteral("No hay espacio en el disco para grabar el archivo %1.").arg(archivo))
+        EXPECT_EQ(ctl.lastErrorText(),
+                  QStringLiteral("No hay espacio en el disco para grabar el archivo %1.").arg(archivo))
             << tipo;
         EXPECT_EQ(QDir(disco.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("relleno")})
             << tipo;

@@ -44,9 +44,10 @@ RenderedReport accentedReport()
                  QStringLiteral("Parámetros: FECHA_DESDE: 01/01/2025 FECHA_HASTA: 31/12/2025 · Nº de lista 3")};
     r.labelTitle = QStringLiteral("Por Artículo");
     r.columnTitles = {QStringLiteral("Cantidad"), QStringLiteral("Valor Venta"), QStringLiteral("% Util.")};
-    const QStringList names{QStringLiteral("Azúcar refinada «Señorío» 1 kg"), QStringLiteral("Café molido Ñuñoa 500 g"),
-                            QStringLiteral("Termómetro clínico 42 °C"),      QStringLiteral("Caño galvanizado 3/4\" Nº 2"),
-                            QStringLiteral("Pingüino de peluche – 1º premio"), QStringLiteral("Agua tónica AVÉ 1½ L")};
+    const QStringList names{
+        QStringLiteral("Azúcar refinada «Señorío» 1 kg"),  QStringLiteral("Café molido Ñuñoa 500 g"),
+        QStringLiteral("Termómetro clínico 42 °C"),        QStringLiteral("Caño galvanizado 3/4\" Nº 2"),
+        QStringLiteral("Pingüino de peluche – 1º premio"), QStringLiteral("Agua tónica AVÉ 1½ L")};
     r.lines.append(ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("1 PESOS")}});
     for (int i = 0; i < 160; ++i)
         r.lines.append(ReportLine{ReportLine::Row,
@@ -165,7 +166,8 @@ TEST(PdfWriter, ChartsGoThroughQtsWriter)
     EXPECT_NE(pdfInfo(pdf, QStringLiteral("Producer")), QStringLiteral("Rp_Corvix"));
     EXPECT_EQ(pdfPageCount(pdf), layout.pageCount());
     EXPECT_GT(colouredPixels(pdfPageImage(pdf, layout.pageCount(), dir.path())), 300);
-    EXPECT_TRUE(pdfText(pdf).contains(QRegularExpression(QStringLiteral("C00007 Cliente 00007\\s+8,00\\s+1\\.234,50"))));
+    EXPECT_TRUE(
+        pdfText(pdf).contains(QRegularExpression(QStringLiteral("C00007 Cliente 00007\\s+8,00\\s+1\\.234,50"))));
 }
 
 TEST(PdfWriter, UnwritableTargetIsReportedAndNoFileLeft)
@@ -264,8 +266,7 @@ const Painting kPaintings[] = {
          p.fillRect(QRectF(36, 70, 50, 10), QColor(200, 200, 200));
          p.drawRect(QRectF(36, 90, 50, 10));
      },
-     true,
-     "Año º °"},
+     true, "Año º °"},
     {"textClippedToItsCell",
      [](QPainter &p) {
          p.setFont(tableFont());
@@ -273,8 +274,7 @@ const Painting kPaintings[] = {
          // The clip ends with the text it was set for.
          p.drawText(QPointF(300, 300), QStringLiteral("Después"));
      },
-     true,
-     "Después"},
+     true, "Después"},
     {"scaledPainter",
      [](QPainter &p) {
          p.scale(2, 2);
@@ -282,8 +282,7 @@ const Painting kPaintings[] = {
          p.drawText(QPointF(20, 20), QStringLiteral("Señal"));
          p.drawEllipse(QRectF(40, 40, 20, 10));
      },
-     true,
-     "Señal"},
+     true, "Señal"},
     {"image",
      [](QPainter &p) {
          QImage img(4, 4, QImage::Format_RGB32);

@@ -113,12 +113,11 @@ enum class CellsBy { DrawText, CellPainter, CellPainterLines };
 // line of a label and an amount at a time).
 void paintCells(QPainter &p, CellsBy by)
 {
-    const QStringList amounts{QStringLiteral("0,00"),      QStringLiteral("7,00"),
-                              QStringLiteral("-258,40"),   QStringLiteral("29,78"),
-                              QStringLiteral("100"),       QStringLiteral("1.234.567,89"),
-                              QStringLiteral("-0,01"),     QStringLiteral("12.062,47"),
-                              QString(),                   QStringLiteral("Total 1,5 %"),
-                              QStringLiteral(" 3,00"),     QStringLiteral("ÁÑ 4,50")};
+    const QStringList amounts{
+        QStringLiteral("0,00"),        QStringLiteral("7,00"),      QStringLiteral("-258,40"),
+        QStringLiteral("29,78"),       QStringLiteral("100"),       QStringLiteral("1.234.567,89"),
+        QStringLiteral("-0,01"),       QStringLiteral("12.062,47"), QString(),
+        QStringLiteral("Total 1,5 %"), QStringLiteral(" 3,00"),     QStringLiteral("ÁÑ 4,50")};
     const QStringList labels{QStringLiteral("100001-ALIMENTO GATO DON ALFREDO X 1 KG"),
                              QStringLiteral("Total General"),
                              QStringLiteral("  1 PESOS"),

@@ -27,8 +27,8 @@ ReportLine lineNo(int i)
                               QStringLiteral("1.234.567,8") + QString::number(at % 10)};
     if (at == 13)
         return ReportLine{ReportLine::Subtotal, 1, QStringList{QStringLiteral("Total ") + name} + amounts};
-    return ReportLine{ReportLine::Row, 2, QStringList{QStringLiteral("2025-%1").arg(at, 2, 10, QLatin1Char('0'))}
-                                              + amounts};
+    return ReportLine{ReportLine::Row, 2,
+                      QStringList{QStringLiteral("2025-%1").arg(at, 2, 10, QLatin1Char('0'))} + amounts};
 }
 
 // Enough lines to pass the memory budget.

@@ -34,10 +34,7 @@ public:
         return m_c->openQuery(sql, params, error);
     }
     QString confidentialSql(const QString &sql) const override { return m_c->confidentialSql(sql); }
-    ado::GroupResult groupRows(const ado::GroupRequest &r, QString *error) override
-    {
-        return m_c->groupRows(r, error);
-    }
+    ado::GroupResult groupRows(const ado::GroupRequest &r, QString *error) override { return m_c->groupRows(r, error); }
 
 private:
     std::unique_ptr<ReportConnection> m_c;
@@ -62,10 +59,10 @@ private:
 // with a trailing blank, "Ñ" against "N", no article, no customer, no
 // currency; days on the last of January and the first of February.
 const char *const kEdgeRows[] = {
-    "'ZZ-1', 'C00066', '   1', -2, -10.5, -20.25", "'zz-1 ', 'c00066', '   1', -3, -1.125, -7.375",
-    "'Ñz-1', 'C00054', '   1', -1, -3.5, -9.99",   "'ñZ-1', NULL, '   1', -4, -0.5, -1.005",
+    "'ZZ-1', 'C00066', '   1', -2, -10.5, -20.25",  "'zz-1 ', 'c00066', '   1', -3, -1.125, -7.375",
+    "'Ñz-1', 'C00054', '   1', -1, -3.5, -9.99",    "'ñZ-1', NULL, '   1', -4, -0.5, -1.005",
     "'nz-1', 'C00054', '   2', -5, -2.675, -8.125", "NULL, 'C00066', '   1', -6, -4.0, -12.5",
-    "'ZZ-1', NULL, NULL, -7, -1.0, -2.0",          "'100001 ', 'C00066', '   1', -1, -0.005, -0.015",
+    "'ZZ-1', NULL, NULL, -7, -1.0, -2.0",           "'100001 ', 'C00066', '   1', -1, -0.005, -0.015",
 };
 
 class RowReading : public ::testing::Test {
@@ -79,13 +76,12 @@ protected:
         // to them (through the data layer, whose collation the indexes use).
         for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
             ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
-        QStringList sql{
-            QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
-                           "VALUES ('ZZ-1', 'Zeta', '   1', '   1')"),
-            QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
-                           "VALUES ('Ñz-1', 'Eñe', '   1', '   1')"),
-            QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
-                           "VALUES ('nz-1', 'Ene', '   1', '   2')")};
+        QStringList sql{QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
+                                       "VALUES ('ZZ-1', 'Zeta', '   1', '   1')"),
+                        QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
+                                       "VALUES ('Ñz-1', 'Eñe', '   1', '   1')"),
+                        QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
+                                       "VALUES ('nz-1', 'Ene', '   1', '   2')")};
         for (const char *table : {"QM_CORVAX_DIA", "QM_CORVAX_MES"})
             for (const char *day : {"2025-01-31", "2025-02-01"})
                 for (const char *row : kEdgeRows) {
@@ -147,8 +143,7 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
         ranking::RankingState s;
         const char *mustShow; // a label the edge rows bring
     };
-    ranking::RankingState mensual = state(0, 0), diario = state(0, 2), ranking = state(2, 8),
-                          origen = state(0, 0);
+    ranking::RankingState mensual = state(0, 0), diario = state(0, 2), ranking = state(2, 8), origen = state(0, 0);
     mensual.chkDetalleMensual = 1;
     diario.chkRMensual = 1;
     diario.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("15/01/2025"));
@@ -156,9 +151,12 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
     ranking.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
     origen.ChkMonedaOrigen = 1;
     const Kind kinds[] = {
-        {"by article, months", mensual, "ZZ-1-Zeta"},     {"by article", state(0, 0), "Ñz-1-Eñe"},
-        {"by customer", state(0, 2), "C00054"},           {"by customer, days", diario, "31/01/2025"},
-        {"ranking, first 5", ranking, ""},                {"by article in its currency", origen, "nz-1-Ene"},
+        {"by article, months", mensual, "ZZ-1-Zeta"},
+        {"by article", state(0, 0), "Ñz-1-Eñe"},
+        {"by customer", state(0, 2), "C00054"},
+        {"by customer, days", diario, "31/01/2025"},
+        {"ranking, first 5", ranking, ""},
+        {"by article in its currency", origen, "nz-1-Ene"},
     };
     for (const Kind &k : kinds) {
         const QStringList direct = report(k.s);
@@ -188,10 +186,31 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
 // written as zero (QLocale writes "-0,00", which no report shows).
 TEST(AmountTextTest, WritesWhatQLocaleWrites)
 {
-    std::vector<double> values{0.0,     -0.0,       0.005,      -0.005,   0.125,        -0.125,  0.375,
-                               2.675,   1.005,      -0.001,     0.994999, 999.995,      1000,    -1234.5,
-                               1e13,    99999999999999.99, 999999999999999.0, 1e15, 123456789.125,
-                               -0.0049, 7.0 / 8,    1.0 / 3,    -2.0 / 3, std::nan(""), HUGE_VAL};
+    std::vector<double> values{0.0,
+                               -0.0,
+                               0.005,
+                               -0.005,
+                               0.125,
+                               -0.125,
+                               0.375,
+                               2.675,
+                               1.005,
+                               -0.001,
+                               0.994999,
+                               999.995,
+                               1000,
+                               -1234.5,
+                               1e13,
+                               99999999999999.99,
+                               999999999999999.0,
+                               1e15,
+                               123456789.125,
+                               -0.0049,
+                               7.0 / 8,
+                               1.0 / 3,
+                               -2.0 / 3,
+                               std::nan(""),
+                               HUGE_VAL};
     QRandomGenerator random(20250131);
     for (int i = 0; i < 20000; ++i) {
         const double scale = std::pow(10.0, random.bounded(12));

@@ -72,8 +72,8 @@ protected:
             EXPECT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
         RenderedReport out;
         QString error;
-        EXPECT_TRUE(enginetest::exportedReport(r, folder.path(), kLogon, folder.file(QStringLiteral("r.rpt")), &out,
-                                               &error))
+        EXPECT_TRUE(
+            enginetest::exportedReport(r, folder.path(), kLogon, folder.file(QStringLiteral("r.rpt")), &out, &error))
             << error.toStdString();
         return out;
     }

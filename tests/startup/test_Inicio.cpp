@@ -469,10 +469,11 @@ QString huellaEstadisticas(const std::function<QVariant(const QString &)> &valor
 {
     QString h;
     for (const char *tabla : {"QM_CORVAX_DIA", "QM_CORVAX_MES"})
-        h += valor(QStringLiteral("SELECT COUNT(*) || '/' || printf('%.4f', TOTAL(Consumo)) || '/' || "
-                                  "printf('%.4f', TOTAL(ValorVenta)) || '/' || printf('%.4f', TOTAL(ValorCosto)) || '/' || "
-                                  "COUNT(DISTINCT IDARTICULO || FECHA) FROM ")
-                     + QLatin1String(tabla))
+        h += valor(QStringLiteral(
+                       "SELECT COUNT(*) || '/' || printf('%.4f', TOTAL(Consumo)) || '/' || "
+                       "printf('%.4f', TOTAL(ValorVenta)) || '/' || printf('%.4f', TOTAL(ValorCosto)) || '/' || "
+                       "COUNT(DISTINCT IDARTICULO || FECHA) FROM ")
+                   + QLatin1String(tabla))
                  .toString()
             + QLatin1Char(' ');
     return h;
@@ -499,12 +500,14 @@ TEST(BaseDanada, DiarioDeUnaCaidaSeDeshaceAlArrancar)
     QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
     QSqlDatabase::removeDatabase(QStringLiteral("prueba_QM_ESTADISTICAS"));
     // the rebuild's first steps: both tables emptied, new rows begun
-    escrituraInterrumpida(archivo, QStringLiteral("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES; "
-                                                  "INSERT INTO QM_CORVAX_DIA (FECHA, Consumo) VALUES ('2099-01-01', 1)"));
-    escrituraInterrumpida(qm, QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '7'; "
-                                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
-                                             "WHERE x < 2000) INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) "
-                                             "SELECT 'X', 'K' || x, printf('%0500d', x) FROM n"));
+    escrituraInterrumpida(archivo,
+                          QStringLiteral("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES; "
+                                         "INSERT INTO QM_CORVAX_DIA (FECHA, Consumo) VALUES ('2099-01-01', 1)"));
+    escrituraInterrumpida(qm,
+                          QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '7'; "
+                                         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                         "WHERE x < 2000) INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) "
+                                         "SELECT 'X', 'K' || x, printf('%0500d', x) FROM n"));
     platform::ScriptedMessages msgs;
     ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
     EXPECT_EQ(msgs.count(), 0) << (msgs.count() ? msgs.last().text.toStdString() : "");

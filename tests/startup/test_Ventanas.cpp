@@ -246,8 +246,8 @@ TEST(FrmAcceso, EjecutarComandoEsperaSuFinConLaVentanaViva)
     });
     reloj.start(5);
     QString error;
-    EXPECT_TRUE(w.EjecutarCmdRegDB(QStringLiteral("/bin/sh -c \"read x < '") + tubo + QStringLiteral("'; echo hecho > '")
-                                       + salida + QStringLiteral("'\""),
+    EXPECT_TRUE(w.EjecutarCmdRegDB(QStringLiteral("/bin/sh -c \"read x < '") + tubo
+                                       + QStringLiteral("'; echo hecho > '") + salida + QStringLiteral("'\""),
                                    error));
     EXPECT_TRUE(avisado);
     EXPECT_GT(disparos, 0);
