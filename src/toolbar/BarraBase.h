@@ -16,16 +16,35 @@
 #include <QVector>
 #include <QWidget>
 
-// The standard-item property family: name and item key.
-#define RP_FAMILIA_BOTONES(X)                                                                                          \
-    X(Nuevo, "NUEVO")                                                                                                  \
-    X(Borrar, "BORRAR")                                                                                                \
-    X(Reporte, "REPORTE") X(Consulta, "CONSULTAR") X(consultar, "CONSULTAR") X(Planilla, "PLANILLA")                   \
-        X(Cancelar, "CANCELAR") X(Grabar, "GRABAR") X(Cerrar, "CERRAR") X(Cliente, "CLIENTE") X(Pedido, "PEDIDO")      \
-            X(Remito, "REMITO") X(Cajero, "CAJERO") X(Caja, "CAJA") X(UnidadNegocio, "UNIDADNEGOCIO")                  \
-                X(Importar, "IMPORTAR") X(ProcesarIA, "PROCESARIA") X(Pantalla, "PANTALLA") X(Impresora, "IMPRESORA")  \
-                    X(Compartir, "COMPARTIR") X(Ajustes, "AJUSTES") X(Cambiar, "CAMBIAR") X(Change, "CHANGE")          \
-                        X(Caus, "CAUS")
+// The standard-item property family: name and item key (one a line; the
+// formatter would fold them into a stair).
+// clang-format off
+#define RP_FAMILIA_BOTONES(X) \
+    X(Nuevo, "NUEVO") \
+    X(Borrar, "BORRAR") \
+    X(Reporte, "REPORTE") \
+    X(Consulta, "CONSULTAR") \
+    X(consultar, "CONSULTAR") \
+    X(Planilla, "PLANILLA") \
+    X(Cancelar, "CANCELAR") \
+    X(Grabar, "GRABAR") \
+    X(Cerrar, "CERRAR") \
+    X(Cliente, "CLIENTE") \
+    X(Pedido, "PEDIDO") \
+    X(Remito, "REMITO") \
+    X(Cajero, "CAJERO") \
+    X(Caja, "CAJA") \
+    X(UnidadNegocio, "UNIDADNEGOCIO") \
+    X(Importar, "IMPORTAR") \
+    X(ProcesarIA, "PROCESARIA") \
+    X(Pantalla, "PANTALLA") \
+    X(Impresora, "IMPRESORA") \
+    X(Compartir, "COMPARTIR") \
+    X(Ajustes, "AJUSTES") \
+    X(Cambiar, "CAMBIAR") \
+    X(Change, "CHANGE") \
+    X(Caus, "CAUS")
+// clang-format on
 
 #define RP_DECLARAR_BOTON(Nombre, CLAVE)                                                                               \
     QVariant Nombre##Enabled()                                                                                         \
