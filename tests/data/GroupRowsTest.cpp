@@ -78,12 +78,13 @@ void expectSameRows(const QVector<QVector<QVariant>> &got, const QVector<QVector
             EXPECT_EQ(g.isNull(), w.isNull()) << qPrintable(where);
             if (g.isNull() || w.isNull())
                 continue;
-            if (c < keys && w.typeId() == QMetaType::QString)
+            if (c < keys && w.typeId() == QMetaType::QString) {
                 EXPECT_EQ(sqlitefn::compareText(g.toString(), w.toString()), 0)
                     << qPrintable(where + QStringLiteral(": ") + g.toString() + QStringLiteral(" / ") + w.toString());
-            else
+            } else {
                 EXPECT_NEAR(g.toDouble(), w.toDouble(), 1e-10 * std::max(1.0, std::abs(w.toDouble())))
                     << qPrintable(where);
+            }
         }
     }
 }

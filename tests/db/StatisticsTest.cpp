@@ -416,10 +416,11 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
             const auto built = read(program, "SELECT rp_estadisticas_completas('V')", "the function");
             ASSERT_EQ(built.size(), 1u);
             EXPECT_EQ(built[0][0], (program ? c.builtByTheProgram : c.builtOnAPlainConnection) ? "1" : "0");
-            if (built[0][0] == "1")
+            if (built[0][0] == "1") {
                 EXPECT_EQ(read(program, dailyRows, "daily rows built again"), daily);
-            else
+            } else {
                 EXPECT_TRUE(read(program, dailyRows, "daily rows after declining").empty());
+            }
             if (!program && &c == &cases.front()) {
                 // Stray rows, more than the build deletes at a time, are all
                 // gone; it reads with a larger page cache, and the

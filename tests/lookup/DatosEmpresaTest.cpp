@@ -39,11 +39,12 @@ TEST(ExisteCuenta, ByCodeAndByOptionalCode)
         EXPECT_EQ(ExisteCuenta(codigo, rs, true, porOpcional), f.resultado) << f.nombre;
         EXPECT_EQ(codigo, QString::fromLatin1(f.codigoFinal)) << f.nombre;
         EXPECT_EQ(porOpcional, f.porOpcionalFinal) << f.nombre;
-        if (f.resultado)
+        if (f.resultado) {
             EXPECT_EQ(rs.Fields(QStringLiteral("Codigo")).Value().toString(), QString::fromLatin1(f.codigoFinal))
                 << f.nombre;
-        else
+        } else {
             EXPECT_TRUE(rs.Eof()) << f.nombre;
+        }
     }
 }
 

@@ -112,10 +112,11 @@ TEST(FileWrite, FullDiskLeavesNoPartialFile)
         EXPECT_FALSE(c.escribir(&e)) << c.nombre;
         EXPECT_EQ(e, QStringLiteral("No hay espacio en el disco para grabar el archivo %1.").arg(c.archivo))
             << c.nombre;
-        if (c.queda.isNull())
+        if (c.queda.isNull()) {
             EXPECT_FALSE(QFileInfo::exists(c.archivo)) << c.nombre;
-        else
+        } else {
             EXPECT_EQ(testsupport::readAll(c.archivo), c.queda) << c.nombre;
+        }
         QStringList quedan = archivos(disco.path());
         quedan.sort();
         EXPECT_EQ(quedan,

@@ -270,8 +270,9 @@ protected:
             suma += centavos(QLocale(QLocale::Spanish, QLocale::Argentina).toDouble(x.captured(2)));
         }
         EXPECT_EQ(dinero(suma), dinero(total)) << texto.toStdString();
-        if (!discrimina)
+        if (!discrimina) {
             EXPECT_FALSE(texto.contains(QStringLiteral("IVA 21%:")));
+        }
 
         // The QR on the page, with the agency's codes.
         if (!campo(d, QStringLiteral("CAE")).isNull()) {

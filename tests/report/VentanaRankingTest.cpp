@@ -607,10 +607,11 @@ TEST(VentanaRanking, PedidoPorPestanaYAgrupamientoLlegaAlMotor)
             EXPECT_EQ(r.formulas.value(k), esperado.titulos.value(k)) << k;
         for (int k = 0; k < 29; ++k)
             EXPECT_EQ(r.formulas.value(5 + k), esperado.formulas.value(k)) << k;
-        if (*c.grupo)
+        if (*c.grupo) {
             EXPECT_TRUE(r.formulas.value(28).startsWith(QLatin1String(c.grupo))) << r.formulas.value(28).toStdString();
-        else
+        } else {
             EXPECT_TRUE(r.formulas.value(28).isEmpty()) << r.formulas.value(28).toStdString();
+        }
         EXPECT_TRUE(r.formulas.value(0).startsWith(QLatin1String("NombreEmpresa = '")));
         EXPECT_EQ(r.sortFields.value(0), QString());
         EXPECT_EQ(r.sortFields.value(1), QString());

@@ -251,10 +251,11 @@ TEST_P(ExportFileFailures, ReportedAndNoPdfLeft)
     const QString exported = dir.filePath(QStringLiteral("x.RPT"));
     if (!GetParam().exportContent.isEmpty()) {
         QString error;
-        if (GetParam().exportContent == "valid")
+        if (GetParam().exportContent == "valid") {
             ASSERT_TRUE(writeExportFile(sampleReport(), exported, &error));
-        else
+        } else {
             ASSERT_TRUE(testsupport::writeAll(exported, GetParam().exportContent));
+        }
     }
     const QString pdf = GetParam().targetInMissingFolder ? dir.filePath(QStringLiteral("no/existe/x.pdf"))
                                                          : dir.filePath(QStringLiteral("x.pdf"));
