@@ -242,6 +242,19 @@ static bool isClauseWord(const Token &k)
     return k.kind == TokKind::Word && s.contains(k.text.toUpper());
 }
 
+// The last part of the dotted name that starts at i ("a", "a.b", "a.b.c").
+static int dottedNameEnd(const QVector<Token> &t, int i)
+{
+    int last = i;
+    for (;;) {
+        const int d = nextSig(t, last + 1);
+        const int n = d >= 0 ? nextSig(t, d + 1) : -1;
+        if (d < 0 || t[d].kind != TokKind::Dot || n < 0 || !isNameToken(t[n]))
+            return last;
+        last = n;
+    }
+}
+
 // The table reference starting at i (a name, possibly owner.name): its name,
 // its alias and the index after it. False when no name starts there.
 static bool tableRefAt(const QVector<Token> &t, int i, TableRef *ref, int *after)
@@ -1746,14 +1759,7 @@ static bool operandIsDate(const QVector<Token> &t, int i, bool backward, const Q
         return false;
     }
     if (isNameToken(k) && !isClauseWord(k)) {
-        int last = i;
-        for (;;) {
-            const int d = nextSig(t, last + 1);
-            const int n = d >= 0 ? nextSig(t, d + 1) : -1;
-            if (d < 0 || t[d].kind != TokKind::Dot || n < 0 || !isNameToken(t[n]))
-                break;
-            last = n;
-        }
+        const int last = dottedNameEnd(t, i);
         const int o = nextSig(t, last + 1);
         if (o >= 0 && t[o].kind == TokKind::Open)
             return call(o, matchClose(t, o));
@@ -1885,14 +1891,7 @@ static int primaryEnd(const QVector<Token> &t, int i)
     if (t[i].is("CASE"))
         return caseEnd(t, i);
     if (isNameToken(t[i])) {
-        int last = i;
-        for (;;) {
-            const int d = nextSig(t, last + 1);
-            const int n = d >= 0 ? nextSig(t, d + 1) : -1;
-            if (d < 0 || t[d].kind != TokKind::Dot || n < 0 || !isNameToken(t[n]))
-                break;
-            last = n;
-        }
+        const int last = dottedNameEnd(t, i);
         const int o = nextSig(t, last + 1);
         if (o >= 0 && t[o].kind == TokKind::Open && !isClauseWord(t[last]))
             return matchClose(t, o) < t.size() ? matchClose(t, o) : -1;

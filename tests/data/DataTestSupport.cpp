@@ -82,4 +82,26 @@ DB_Dll &TempDatabase::openMain(bool validaAdmin)
     return db;
 }
 
+QStringList rowsOf(ado::Recordset &rs)
+{
+    QStringList out;
+    if (rs.State() != ado::adStateOpen)
+        return out;
+    while (!rs.Eof()) {
+        QStringList cols;
+        for (int c = 0; c < rs.FieldCount(); ++c) {
+            const QVariant v = rs.Fields(c).Value();
+            if (v.typeId() == QMetaType::QDate)
+                cols << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            else if (v.typeId() == QMetaType::QDateTime)
+                cols << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            else
+                cols << v.toString();
+        }
+        out << cols.join(QLatin1Char('|'));
+        rs.MoveNext();
+    }
+    return out;
+}
+
 } // namespace datatest

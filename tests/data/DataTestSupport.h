@@ -95,6 +95,10 @@ bool sqliteExec(const QString &file, const QString &sql, QString *error = nullpt
 // First column of the first row of a plain SQLite query ("" when none).
 QString sqliteValue(const QString &file, const QString &sql);
 
+// The rows of an open recordset, each as its values joined by "|" (dates as
+// yyyy-MM-dd, date-times as yyyy-MM-dd HH:mm:ss); none when it is closed.
+QStringList rowsOf(ado::Recordset &rs);
+
 // A program folder with db/<name>.sqlite built from `schema` (SQLite SQL).
 class TempDatabase {
 public:

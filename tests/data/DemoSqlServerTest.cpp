@@ -5,6 +5,7 @@
 // a transaction of its own that is rolled back, so every case starts from
 // the demo database as shipped.
 #include "DB_Dll.h"
+#include "DataTestSupport.h"
 #include "DataServices.h"
 #include "EntornoDemo.h"
 #include "MsgBox.h"
@@ -33,28 +34,6 @@ QStringList conHoy(QStringList filas)
     return filas;
 }
 
-QStringList filasDe(ado::Recordset &rs)
-{
-    QStringList out;
-    if (rs.State() != ado::adStateOpen)
-        return out;
-    while (!rs.Eof()) {
-        QStringList cols;
-        for (int c = 0; c < rs.FieldCount(); ++c) {
-            const QVariant v = rs.Fields(c).Value();
-            if (v.typeId() == QMetaType::QDate)
-                cols << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-            else if (v.typeId() == QMetaType::QDateTime)
-                cols << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            else
-                cols << v.toString();
-        }
-        out << cols.join(QLatin1Char('|'));
-        rs.MoveNext();
-    }
-    return out;
-}
-
 void correr(DB_Dll &db, const Caso &c)
 {
     ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION")));
@@ -75,7 +54,7 @@ void correr(DB_Dll &db, const Caso &c)
         }
     } else {
         EXPECT_TRUE(ran) << c.nombre << ": " << error.toStdString();
-        EXPECT_EQ(filasDe(rs), conHoy(c.filas)) << c.nombre;
+        EXPECT_EQ(datatest::rowsOf(rs), conHoy(c.filas)) << c.nombre;
         if (c.cambiadas >= 0) {
             EXPECT_EQ(n, c.cambiadas) << c.nombre;
         }
@@ -83,7 +62,7 @@ void correr(DB_Dll &db, const Caso &c)
     if (c.despues) {
         ado::Recordset d;
         EXPECT_TRUE(db.EjecutaConsultaSQL(QString::fromUtf8(c.despues), nullptr, &d)) << c.nombre;
-        EXPECT_EQ(filasDe(d), c.filasDespues) << c.nombre << " (afterwards)";
+        EXPECT_EQ(datatest::rowsOf(d), c.filasDespues) << c.nombre << " (afterwards)";
     }
     db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
 }

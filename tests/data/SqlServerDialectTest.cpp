@@ -35,24 +35,6 @@ struct Case {
     QVariantList params = {};
 };
 
-// The rows of the last result of a statement run the program's way.
-QStringList rowsOf(ado::Recordset &rs)
-{
-    QStringList out;
-    if (rs.State() != ado::adStateOpen)
-        return out;
-    while (!rs.Eof()) {
-        QStringList cols;
-        for (int c = 0; c < rs.FieldCount(); ++c) {
-            const QVariant v = rs.Fields(c).Value();
-            cols << (v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : v.toString());
-        }
-        out << cols.join(QLatin1Char('|'));
-        rs.MoveNext();
-    }
-    return out;
-}
-
 TEST(SqlServerDialect, StatementsGiveTheServersRows)
 {
     FakeServices services;
@@ -232,7 +214,7 @@ TEST(SqlServerDialect, StatementsGiveTheServersRows)
             EXPECT_TRUE(ran) << c.name << ": "
                              << (db.gCnn.Errors().Count() ? db.gCnn.Errors()[0].Description.toStdString()
                                                           : std::string());
-            EXPECT_EQ(rowsOf(rs), c.rows) << c.name;
+            EXPECT_EQ(datatest::rowsOf(rs), c.rows) << c.name;
         }
         db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
     }
