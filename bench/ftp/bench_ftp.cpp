@@ -12,8 +12,8 @@
 // run, for both sides.
 // Then the latency of each operation in passive and active mode (medians of
 // 5 repetitions of 3; what an operation needs first, such as the file it
-// downloads, is done outside the timing), with the event loop's idle
-// wake-ups. RP_BENCH_FTP_SERVER=host:port:user:password runs the latency
+// downloads, is done outside the timing), with the event loop's blind
+// waits. RP_BENCH_FTP_SERVER=host:port:user:password runs the latency
 // cases against another server too.
 #include "BenchTargets.h"
 #include "FtpTestServer.h"
@@ -191,7 +191,7 @@ void Latency(benchmark::State &state, const Server &s, bool passive, const Opera
         return;
     }
     int i = 0;
-    quint64 idle = 0;
+    quint64 blind = 0;
     for (auto _ : state) {
         if (op.before)
             op.before(*ftp, i);
@@ -201,10 +201,10 @@ void Latency(benchmark::State &state, const Server &s, bool passive, const Opera
         if (!op.run(*ftp, i))
             state.SkipWithError(qPrintable(ftp->GetLastErrorMessage()));
         state.SetIterationTime(seconds(clock));
-        idle += ftp->loopStats().idleWakeups;
+        blind += ftp->loopStats().blindWaits;
         ++i;
     }
-    state.counters["idle_wakeups"] = benchmark::Counter(double(idle), benchmark::Counter::kAvgIterations);
+    state.counters["blind_waits"] = benchmark::Counter(double(blind), benchmark::Counter::kAvgIterations);
 }
 
 void registerLatency(const std::string &server, const Server &s, const QString &local)

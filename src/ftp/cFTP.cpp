@@ -70,6 +70,8 @@ struct Runner {
     static constexpr int kWaitCeilingMs = 1000;
     // Runs in a row while libcurl makes progress (data keeps coming).
     static constexpr int kMaxRuns = 16;
+    // The last wait ran to its ceiling without a socket event.
+    bool afterSilentWait = false;
 
     bool libcurlHasSockets() const
     {
@@ -100,7 +102,11 @@ struct Runner {
         for (int run = 0; run < kMaxRuns; ++run) {
             const quint64 before = *activity;
             runOnce();
-            if (finished || *activity == before)
+            const bool progress = *activity != before;
+            if (run == 0 && afterSilentWait && (progress || finished))
+                ++stats->blindWaits;
+            afterSilentWait = false;
+            if (finished || !progress)
                 break;
             ++stats->rounds;
         }
@@ -119,8 +125,7 @@ struct Runner {
         int events = 0;
         curl_multi_poll(multi, nullptr, 0, ownTimer ? int(due) : kWaitCeilingMs, &events);
         ++stats->waits;
-        if (events == 0 && !ownTimer)
-            ++stats->idleWakeups;
+        afterSilentWait = events == 0 && !ownTimer;
     }
     CURLcode runToEnd()
     {

@@ -70,7 +70,11 @@ public:
     // never needs.
     struct LoopStats {
         quint64 waits = 0;
-        quint64 idleWakeups = 0;
+        // A wait that ran to its ceiling with no socket event although libcurl
+        // had something to do at once afterwards: a wait blind to what it
+        // should have watched. A wait that ends because the server is slow
+        // (libcurl then has nothing to do either) is not counted.
+        quint64 blindWaits = 0;
         quint64 rounds = 0; // libcurl ran again at once: its last run made progress or left nothing to wait on
     };
     const LoopStats &loopStats() const { return m_loopStats; }

@@ -101,7 +101,7 @@ TEST_P(FtpLoopTest, NoOperationWaitsWithoutSomethingToWakeIt)
     // The wait that stalled passive transfers depends on when the server's
     // 229 arrives, so every operation runs several times.
     constexpr int kRounds = 8;
-    std::printf("  %s mode          waits idle rounds   best ms  worst ms\n", passive ? "passive" : "active ");
+    std::printf("  %s mode          waits blind rounds   best ms  worst ms\n", passive ? "passive" : "active ");
     for (const Operation &op : ops) {
         cFTP::LoopStats total;
         double best = 1e9, worst = 0;
@@ -114,15 +114,15 @@ TEST_P(FtpLoopTest, NoOperationWaitsWithoutSomethingToWakeIt)
             best = std::min(best, ms);
             worst = std::max(worst, ms);
             total.waits += ftp.loopStats().waits;
-            total.idleWakeups += ftp.loopStats().idleWakeups;
+            total.blindWaits += ftp.loopStats().blindWaits;
             total.rounds += ftp.loopStats().rounds;
         }
         std::printf("  %-20s %6llu %4llu %6llu %9.2f %9.2f\n", op.name, static_cast<unsigned long long>(total.waits),
-                    static_cast<unsigned long long>(total.idleWakeups), static_cast<unsigned long long>(total.rounds),
+                    static_cast<unsigned long long>(total.blindWaits), static_cast<unsigned long long>(total.rounds),
                     best, worst);
-        // A wait that ends with no socket event before libcurl's own timer is
-        // due is a fixed wait: an operation costs what the network costs.
-        EXPECT_EQ(total.idleWakeups, 0u) << op.name;
+        // No wait is blind to what libcurl waits for: an operation costs what
+        // the network costs (a slow server only makes the waits longer).
+        EXPECT_EQ(total.blindWaits, 0u) << op.name;
         EXPECT_GT(total.waits, 0u) << op.name;
     }
     EXPECT_EQ(server.logins(), 1);
