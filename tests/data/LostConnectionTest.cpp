@@ -63,20 +63,19 @@ struct Fixture {
     TempDatabase tdb;
     LinkControl link;
     platform::ScriptedMessages msgs;
+    // the provider double and no pause between reconnections, for this
+    // fixture only (the pause's value at rest is the program's 500 ms)
+    testsupport::Gancho<ado::ProviderFactory> fabrica{
+        &ado::setProviderFactory, [this](const QString &) { return std::make_unique<DroppingProvider>(link); }};
+    testsupport::Gancho<int> pausa{&DB_Dll::setReconnectPauseMs, 0, 500};
+    testsupport::Gancho<platform::ModalHandler> modal{&platform::setModalHandler, {}};
     DB_Dll *db = nullptr;
     Fixture()
     {
-        ado::setProviderFactory([this](const QString &) { return std::make_unique<DroppingProvider>(link); });
-        DB_Dll::setReconnectPauseMs(0);
         db = &tdb.openMain();
         db->gServidor = QStringLiteral("LOCAL");
     }
-    ~Fixture()
-    {
-        ado::setProviderFactory({});
-        platform::setModalHandler({});
-        DB_Dll::resetShared();
-    }
+    ~Fixture() { DB_Dll::resetShared(); }
     // the next execute breaks the link
     void dropNext() { link.dropAtExecute = link.executes + 1; }
 };
