@@ -838,11 +838,12 @@ const Request kRequests[] = {
              << headingText(report).toStdString();
      }},
 
-    // The quantity in another unit of measure: its heading names the unit.
+    // The quantities of a summary in another unit of measure: the heading
+    // names the unit.
     {"quantity_heading_names_the_unit",
      [](auto &s) {
          s = request(2, "01/03/2024", "31/03/2024");
-         s.CHKMuestraCantidades = 1;
+         summary(s, true);
          box(s, "UnidadEquiv", "4");
      },
      "1",
