@@ -38,7 +38,8 @@ void NombrarCodigos(RankingState &s, RankingServices &servicios)
     }
     const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
     if (!unidad.isEmpty())
-        s.nombreUnidadEquiv = descripcion(QStringLiteral("V_TA_UNIDAD"), codigoTabla(unidad, 4), QStringLiteral("IDUnidad"));
+        s.nombreUnidadEquiv =
+            descripcion(QStringLiteral("V_TA_UNIDAD"), codigoTabla(unidad, 4), QStringLiteral("IDUnidad"));
 }
 
 } // namespace ranking

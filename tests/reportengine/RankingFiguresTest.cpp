@@ -324,19 +324,21 @@ QString sqlText(const QString &sql)
     return r.isEmpty() ? QString() : r[0][0].toString();
 }
 
-// Group heading lines "(<unit> <its name>) -<code> - <name>" of a monthly
-// summary with the business unit shown: one per unit and group sold in the
-// period, `label` (SQL) giving the part after the unit. Spaces are left out
-// of the comparison (codes are padded).
-std::function<void(const QJsonObject &)> unitHeadings(const char *label, const char *from, const char *to)
+// March 2024 by `option` as a monthly summary with the business unit shown:
+// one group heading "(<unit> <its name>) -<code> - <name>" per unit and group
+// sold, `label` (SQL) giving the part after the unit. Spaces are left out of
+// the comparison (codes are padded).
+Request unitHeadings(const char *name, int option, const char *label)
 {
-    return [=](const QJsonObject &report) {
-        const auto expected = queryRows(
-            QStringLiteral("figures"),
-            QStringLiteral("SELECT DISTINCT '(' || trim(c.UNEGOCIO) || ' ' || (SELECT u.DESCRIPCION FROM "
-                           "TA_UNIDADNEGOCIO u WHERE u.CODIGO = c.UNEGOCIO) || ') -' || %1")
-                    .arg(QLatin1String(label))
-                + kSales.arg(QLatin1String(from), QLatin1String(to), QLatin1String(kIdentityUnit)));
+    const char *from = "2024-03-01";
+    const char *to = "2024-03-31";
+    auto check = [=](const QJsonObject &report) {
+        const auto expected =
+            queryRows(QStringLiteral("figures"),
+                      QStringLiteral("SELECT DISTINCT '(' || trim(c.UNEGOCIO) || ' ' || (SELECT u.DESCRIPCION FROM "
+                                     "TA_UNIDADNEGOCIO u WHERE u.CODIGO = c.UNEGOCIO) || ') -' || %1")
+                              .arg(QLatin1String(label))
+                          + kSales.arg(QLatin1String(from), QLatin1String(to), QLatin1String(kIdentityUnit)));
         ASSERT_GE(expected.size(), 2);
         QSet<QString> seen;
         for (const QStringList &cells : lines(report))
@@ -350,6 +352,19 @@ std::function<void(const QJsonObject &)> unitHeadings(const char *label, const c
         }
         EXPECT_GE(units.size(), 2) << "both units sold";
     };
+    return {name,
+            [option](auto &s) {
+                s = request(option, "01/03/2024", "31/03/2024");
+                summary(s, true);
+                s.ChkUnidadNegocio = 1;
+            },
+            kIdentityUnit,
+            {Period{"Cantidad", "Valor Venta", from, to}},
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            check};
 }
 
 TEST_P(RankingFigures, EqualTheSalesDocuments)
@@ -862,35 +877,11 @@ const Request kRequests[] = {
 
     // With the business unit shown, the heading and supplier groups'
     // headings name the unit.
-    {"heading_groups_name_the_business_unit",
-     [](auto &s) {
-         s = request(1, "01/03/2024", "31/03/2024");
-         summary(s, true);
-         s.ChkUnidadNegocio = 1;
-     },
-     kIdentityUnit,
-     {kPlain("2024-03-01", "2024-03-31")},
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     unitHeadings("trim(a.IDRUBRO) || ' - ' || (SELECT r.DESCRIPCION FROM TA_RUBROS r WHERE r.IDRubro = a.IDRUBRO)",
-                  "2024-03-01", "2024-03-31")},
-    {"supplier_groups_name_the_business_unit",
-     [](auto &s) {
-         s = request(3, "01/03/2024", "31/03/2024");
-         summary(s, true);
-         s.ChkUnidadNegocio = 1;
-     },
-     kIdentityUnit,
-     {kPlain("2024-03-01", "2024-03-31")},
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     unitHeadings("CASE WHEN a.CUENTAPROVEEDOR IS NULL THEN 'Sin Proveedor Asociado' ELSE trim(a.CUENTAPROVEEDOR) || "
-                  "(SELECT p.RAZON_SOCIAL FROM MA_CUENTAS p WHERE p.Codigo = a.CUENTAPROVEEDOR) END",
-                  "2024-03-01", "2024-03-31")},
+    unitHeadings("heading_groups_name_the_business_unit", 1,
+                 "trim(a.IDRUBRO) || ' - ' || (SELECT r.DESCRIPCION FROM TA_RUBROS r WHERE r.IDRubro = a.IDRUBRO)"),
+    unitHeadings("supplier_groups_name_the_business_unit", 3,
+                 "CASE WHEN a.CUENTAPROVEEDOR IS NULL THEN 'Sin Proveedor Asociado' ELSE trim(a.CUENTAPROVEEDOR) || "
+                 "(SELECT p.RAZON_SOCIAL FROM MA_CUENTAS p WHERE p.Codigo = a.CUENTAPROVEEDOR) END"),
 
     // The business unit marked is what the report covers, and its
     // parameters line names it.
