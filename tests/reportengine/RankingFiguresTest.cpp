@@ -813,21 +813,9 @@ const Request kRequests[] = {
          EXPECT_TRUE(seen);
      }},
 
-    // Deposit groups written with leading zeros: "03,04" are deposits 3 and 4.
+    // Deposit groups written with leading zeros: "03,04" are deposits 3 and 4;
+    // the title names each group's deposits as the deposit table does.
     {"deposit_group_with_leading_zeros",
-     [](auto &s) {
-         s = request(4, "01/04/2025", "30/04/2025");
-         s.SSTab1 = 1;
-     },
-     "CAST(trim(i.IDDEPOSITO) AS INTEGER) IN (3, 4)",
-     {{nullptr, "Venta G1", "2025-04-01", "2025-04-30"}},
-     nullptr,
-     nullptr,
-     "DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK_GRUPO%';"
-     "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'STOCK_GRUPO1_DEPOSITOS', '03,04')"},
-
-    // The title names each group's deposits as the deposit table does.
-    {"deposit_groups_named_in_the_title",
      [](auto &s) {
          s = request(4, "01/04/2025", "30/04/2025");
          s.SSTab1 = 1;
