@@ -108,16 +108,18 @@ void titulosColumnas(const RankingState &s, QStringList &f)
 
 QString encabezadoGrupo(int opcion)
 {
-    const QString inicio = QStringLiteral("RUBRO= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" & ");
+    // The business unit with its name: "(2 SUCURSAL ROSARIO) -".
+    const QString unidad =
+        QStringLiteral("\"(\" & {VT_CORVAX.UNEGOCIO} & \" \" & trim({V_TA_UNIDADNEGOCIO.DESCRIPCION}) & \") -\" & ");
+    const QString inicio = QStringLiteral("RUBRO= ") + unidad;
     switch (opcion) {
     case 1:
     case 10:
     case 11: return inicio + QStringLiteral("{V_MA_ARTICULOS.IDRUBRO} & \" - \" & {V_TA_Rubros.Descripcion}");
     case 3:
-        return QStringLiteral(
-            "PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) "
-            "then \"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & "
-            "{Vt_Proveedores.RAZON_SOCIAL} ");
+        return QStringLiteral("PROVEEDOR= ") + unidad
+            + QStringLiteral(" if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) then \"Sin Proveedor Asociado\" Else  "
+                             "{V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & {Vt_Proveedores.RAZON_SOCIAL} ");
     case 5: return inicio + QStringLiteral("{V_MA_ARTICULOS.IDTIPO} & \" - \" & {V_TA_tipoarticulo.Descripcion}");
     case 6: return inicio + QStringLiteral("{V_MA_ARTICULOS.idvendedor} & \" - \" & {V_TA_vendedores.nombre}");
     case 7:

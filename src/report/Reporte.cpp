@@ -20,6 +20,7 @@
 #include "ProgramFolder.h"
 #include "ReportControl.h"
 #include "ServiciosRanking.h"
+#include "NombresCodigos.h"
 #include "TBarRep.h"
 #include "Utility.h"
 #include "UtilidadesDatos.h"
@@ -190,35 +191,8 @@ ranking::RankingState Rp_Corvix::EstadoActual() const
     s.chkGBarras = v(chkGBarras);
     s.chkGLineas = v(chkGLineas);
     s.FrmCantidadVisible = !FrmCantidad->isHidden();
-    if (s.SSTab1 == 1) {
-        // Each deposit group as the request will write it, its deposits named.
-        QStringList grupos;
-        for (int n = 1; n <= 4; ++n) {
-            QStringList nombres;
-            for (const QString &c : ranking::piezasLista(::Cfg(QStringLiteral("STOCK_GRUPO%1_DEPOSITOS").arg(n)))) {
-                const QString k = ranking::codigoTabla(c, 4);
-                if (k.trimmed().isEmpty())
-                    continue;
-                const QString d = DB_Dll::Main()
-                                      .DatosTabla(QStringLiteral("V_TA_DEPOSITO"), k, QStringLiteral("DESCRIPCION"),
-                                                  QStringLiteral("IDDeposito"), 8, QString(), false, true)
-                                      .toString()
-                                      .trimmed();
-                nombres << (d.isEmpty() ? k.trimmed() : k.trimmed() + QLatin1Char(' ') + d);
-            }
-            if (!nombres.isEmpty())
-                grupos << QStringLiteral("G%1: ").arg(n) + nombres.join(QStringLiteral(", "));
-        }
-        s.gruposDepositos = grupos.join(QStringLiteral("; "));
-    }
-    const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
-    if (!unidad.isEmpty())
-        s.nombreUnidadEquiv =
-            DB_Dll::Main()
-                .DatosTabla(QStringLiteral("V_TA_UNIDAD"), ranking::codigoTabla(unidad, 4),
-                            QStringLiteral("DESCRIPCION"), QStringLiteral("IDUnidad"), 8, QString(), false, true)
-                .toString()
-                .trimmed();
+    ServiciosRanking servicios(DB_Dll::Main());
+    ranking::NombrarCodigos(s, servicios);
     s.CboCol1ListIndex = CboCol1->currentIndex();
     s.CboCol1Text = CboCol1->currentText();
     s.cboCol2ListIndex = cboCol2->currentIndex();

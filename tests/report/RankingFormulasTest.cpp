@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "CorvaxFamiliaNIVEL", 7},
         FilaOpcion{"familia_nivel", 0, 9, true, "", "", "CorvaxFamiliaNIVELTotalizado", 9},
         FilaOpcion{"unegocio_fecha", 0, 10, true, "SubTitulo='Por U.Negocio-Fecha'",
-                   "Grupo={VT_Corvax.UNegocio} & \" \" & {VT_Corvax.Fecha}", "CorvaxG", 10},
+                   "Grupo={VT_Corvax.UNegocio} & \" \" & {V_TA_UNIDADNEGOCIO.DESCRIPCION} & \" \" & {VT_Corvax.Fecha}",
+                   "CorvaxG", 10},
         FilaOpcion{"otros", 0, 11, true, "SubTitulo=''", "Grupo=", "CorvaxG", 11},
         FilaOpcion{"categoria", 0, 12, false, "", "", "CorvaxCategoria", 12},
         FilaOpcion{"zona", 0, 13, true, "SubTitulo='Por Zona'",
@@ -227,8 +228,9 @@ TEST_P(FormulasTest, Slots)
 }
 
 const QString kUnidadHeader = QStringLiteral(
-    "PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \") -\" &  if isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) then "
-    "\"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & \"   \" & {Vt_Proveedores.RAZON_SOCIAL} ");
+    "PROVEEDOR= \"(\" & {VT_CORVAX.UNEGOCIO} & \" \" & trim({V_TA_UNIDADNEGOCIO.DESCRIPCION}) & \") -\" &  if "
+    "isnull({V_MA_ARTICULOS.CUENTAPROVEEDOR}) then \"Sin Proveedor Asociado\" Else  {V_MA_ARTICULOS.CUENTAPROVEEDOR} & "
+    "\"   \" & {Vt_Proveedores.RAZON_SOCIAL} ");
 const QString kCategoria =
     QStringLiteral("Grupo=trim({MA_CUENTASADIC_1.IdCategoria}) & \"- \" &  trim({V_ta_categoria.descripcion}) ");
 

@@ -234,7 +234,7 @@ TEST_F(EndToEnd, QuantitiesWithoutUnitAreNotConverted)
 
 // Monthly summary by business unit with quantities: the heading (RUBRO) and
 // supplier (PROVEEDOR) formulas print as a header band above their groups,
-// with no "Total" line of their own.
+// the unit named, with no "Total" line of their own.
 struct HeaderRow {
     const char *name;
     int option;
@@ -277,12 +277,15 @@ TEST_P(HeaderBands, MonthlySummaryShowsTheHeaderBandAboveItsGroups)
     EXPECT_FALSE(text.contains(QStringLiteral("Total (")));
 }
 
+// The business unit with its name, as the band reads it.
+#define UNIT_NAMED                                                                                                     \
+    "'(' || c.UNEGOCIO || ' ' || (SELECT u.DESCRIPCION FROM TA_UNIDADNEGOCIO u WHERE u.CODIGO = c.UNEGOCIO)"
+
 const HeaderRow kHeaders[] = {
-    {"heading", 1, "'(' || c.UNEGOCIO || ') -' || a.IDRUBRO || ' - ' || r.DESCRIPCION",
-     "a.IDRUBRO || '-' || r.DESCRIPCION"},
+    {"heading", 1, UNIT_NAMED " || ') -' || a.IDRUBRO || ' - ' || r.DESCRIPCION", "a.IDRUBRO || '-' || r.DESCRIPCION"},
     {"supplier", 3,
-     "'(' || c.UNEGOCIO || ') -' || CASE WHEN a.CUENTAPROVEEDOR IS NULL THEN 'Sin Proveedor Asociado' "
-     "ELSE a.CUENTAPROVEEDOR || '   ' || p.RAZON_SOCIAL END",
+     UNIT_NAMED " || ') -' || CASE WHEN a.CUENTAPROVEEDOR IS NULL THEN 'Sin Proveedor Asociado' "
+                "ELSE a.CUENTAPROVEEDOR || '   ' || p.RAZON_SOCIAL END",
      "a.CUENTAPROVEEDOR || '  ' || m.Descripcion"},
 };
 

@@ -7,6 +7,7 @@
 #include "GruposDepositos.h"
 #include "DemoConnection.h"
 #include "OpcionesAgrupamiento.h"
+#include "NombresCodigos.h"
 #include "RankingFormulas.h"
 #include "QueryRows.h"
 #include "RankingRequest.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -130,6 +132,8 @@ protected:
     // The request as the window carries it out; the export file's content.
     QJsonObject runAsTheWindow(ranking::RankingState s)
     {
+        Services services;
+        ranking::NombrarCodigos(s, services); // the names the window looks up for the pages
         ranking::NormalizarFechas(s);
         const ranking::PlanEstadisticas plan = ranking::PlanEstadisticasDe(s);
         if (plan.ejecutar)
@@ -142,7 +146,6 @@ protected:
         if (r.fin != ranking::Fin::Reporte)
             return {};
         if (r.grabarGruposDepositos) {
-            Services services;
             EXPECT_TRUE(ranking::GrabarGruposDepositos(services));
         }
         ReportEngineControl ctl;
@@ -312,6 +315,56 @@ void originCurrencyTotals(const QJsonObject &report, const char *from, const cha
         }
         EXPECT_TRUE(found) << "currency " << e[0].toString().toStdString();
     }
+}
+
+// One independent query's single text.
+QString sqlText(const QString &sql)
+{
+    const auto r = queryRows(QStringLiteral("figures"), sql);
+    return r.isEmpty() ? QString() : r[0][0].toString();
+}
+
+// March 2024 by `option` as a monthly summary with the business unit shown:
+// one group heading "(<unit> <its name>) -<code> - <name>" per unit and group
+// sold, `label` (SQL) giving the part after the unit. Spaces are left out of
+// the comparison (codes are padded).
+Request unitHeadings(const char *name, int option, const char *label)
+{
+    const char *from = "2024-03-01";
+    const char *to = "2024-03-31";
+    auto check = [=](const QJsonObject &report) {
+        const auto expected =
+            queryRows(QStringLiteral("figures"),
+                      QStringLiteral("SELECT DISTINCT '(' || trim(c.UNEGOCIO) || ' ' || (SELECT u.DESCRIPCION FROM "
+                                     "TA_UNIDADNEGOCIO u WHERE u.CODIGO = c.UNEGOCIO) || ') -' || %1")
+                              .arg(QLatin1String(label))
+                          + kSales.arg(QLatin1String(from), QLatin1String(to), QLatin1String(kIdentityUnit)));
+        ASSERT_GE(expected.size(), 2);
+        QSet<QString> seen;
+        for (const QStringList &cells : lines(report))
+            seen << cells.value(0).remove(QRegularExpression(QStringLiteral("\\s")));
+        QSet<QString> units;
+        for (const QVariantList &e : expected) {
+            const QString heading = e[0].toString();
+            EXPECT_TRUE(seen.contains(QString(heading).remove(QRegularExpression(QStringLiteral("\\s")))))
+                << heading.toStdString();
+            units << heading.section(QLatin1Char(')'), 0, 0);
+        }
+        EXPECT_GE(units.size(), 2) << "both units sold";
+    };
+    return {name,
+            [option](auto &s) {
+                s = request(option, "01/03/2024", "31/03/2024");
+                summary(s, true);
+                s.ChkUnidadNegocio = 1;
+            },
+            kIdentityUnit,
+            {Period{"Cantidad", "Valor Venta", from, to}},
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            check};
 }
 
 TEST_P(RankingFigures, EqualTheSalesDocuments)
@@ -760,7 +813,8 @@ const Request kRequests[] = {
          EXPECT_TRUE(seen);
      }},
 
-    // Deposit groups written with leading zeros: "03,04" are deposits 3 and 4.
+    // Deposit groups written with leading zeros: "03,04" are deposits 3 and 4;
+    // the title names each group's deposits as the deposit table does.
     {"deposit_group_with_leading_zeros",
      [](auto &s) {
          s = request(4, "01/04/2025", "30/04/2025");
@@ -771,7 +825,51 @@ const Request kRequests[] = {
      nullptr,
      nullptr,
      "DELETE FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK_GRUPO%';"
-     "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'STOCK_GRUPO1_DEPOSITOS', '03,04')"},
+     "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'STOCK_GRUPO1_DEPOSITOS', '03,04');"
+     "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'STOCK_GRUPO2_DEPOSITOS', '1')",
+     nullptr,
+     [](const QJsonObject &report) {
+         auto names = [](const char *codes) {
+             return sqlText(QStringLiteral("SELECT group_concat(n, ', ') FROM (SELECT trim(IDDeposito) || ' ' || "
+                                           "DESCRIPCION AS n FROM TA_DEPOSITO WHERE CAST(trim(IDDeposito) AS "
+                                           "INTEGER) IN (%1) ORDER BY CAST(trim(IDDeposito) AS INTEGER))")
+                                .arg(QLatin1String(codes)));
+         };
+         const QString line = QStringLiteral("Depósitos: G1: %1; G2: %2").arg(names("3, 4"), names("1"));
+         EXPECT_TRUE(report.value(QStringLiteral("heading")).toVariant().toStringList().contains(line))
+             << line.toStdString() << "\n"
+             << headingText(report).toStdString();
+     }},
+
+    // The quantities of a summary in another unit of measure: the heading
+    // names the unit.
+    {"quantity_heading_names_the_unit",
+     [](auto &s) {
+         s = request(2, "01/03/2024", "31/03/2024");
+         summary(s, true);
+         box(s, "UnidadEquiv", "4");
+     },
+     "1",
+     {},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         const QString unit = sqlText(
+             QStringLiteral("SELECT trim(DESCRIPCION) FROM TA_UNIDAD WHERE CAST(trim(IDUnidad) AS INTEGER) = 4"));
+         ASSERT_FALSE(unit.isEmpty());
+         EXPECT_GT(column(report, QStringLiteral("Cantidad (%1)").arg(unit)), 0)
+             << QJsonDocument(report.value(QStringLiteral("columnTitles")).toArray()).toJson().toStdString();
+     }},
+
+    // With the business unit shown, the heading and supplier groups'
+    // headings name the unit.
+    unitHeadings("heading_groups_name_the_business_unit", 1,
+                 "trim(a.IDRUBRO) || ' - ' || (SELECT r.DESCRIPCION FROM TA_RUBROS r WHERE r.IDRubro = a.IDRUBRO)"),
+    unitHeadings("supplier_groups_name_the_business_unit", 3,
+                 "CASE WHEN a.CUENTAPROVEEDOR IS NULL THEN 'Sin Proveedor Asociado' ELSE trim(a.CUENTAPROVEEDOR) || "
+                 "(SELECT p.RAZON_SOCIAL FROM MA_CUENTAS p WHERE p.Codigo = a.CUENTAPROVEEDOR) END"),
 
     // The business unit marked is what the report covers, and its
     // parameters line names it.

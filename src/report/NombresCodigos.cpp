@@ -1,0 +1,45 @@
+#include "NombresCodigos.h"
+
+#include "DB_Dll.h"
+#include "FormulaSeleccion.h"
+#include "GruposDepositos.h"
+
+namespace ranking {
+
+namespace {
+
+QString descripcion(const QString &tabla, const QString &codigo, const QString &campoClave)
+{
+    return DB_Dll::Main()
+        .DatosTabla(tabla, codigo, QStringLiteral("DESCRIPCION"), campoClave, 8, QString(), false, true)
+        .toString()
+        .trimmed();
+}
+
+} // namespace
+
+void NombrarCodigos(RankingState &s, RankingServices &servicios)
+{
+    if (s.SSTab1 == 1) {
+        QStringList grupos;
+        for (int n = 1; n <= 4; ++n) {
+            QStringList nombres;
+            for (const QString &c : piezasLista(servicios.Cfg(QStringLiteral("STOCK_GRUPO%1_DEPOSITOS").arg(n)))) {
+                const QString k = codigoTabla(c, 4);
+                if (k.trimmed().isEmpty())
+                    continue;
+                const QString d = descripcion(QStringLiteral("V_TA_DEPOSITO"), k, QStringLiteral("IDDeposito"));
+                nombres << (d.isEmpty() ? k.trimmed() : k.trimmed() + QLatin1Char(' ') + d);
+            }
+            if (!nombres.isEmpty())
+                grupos << QStringLiteral("G%1: ").arg(n) + nombres.join(QStringLiteral(", "));
+        }
+        s.gruposDepositos = grupos.join(QStringLiteral("; "));
+    }
+    const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
+    if (!unidad.isEmpty())
+        s.nombreUnidadEquiv =
+            descripcion(QStringLiteral("V_TA_UNIDAD"), codigoTabla(unidad, 4), QStringLiteral("IDUnidad"));
+}
+
+} // namespace ranking
