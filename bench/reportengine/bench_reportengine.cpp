@@ -38,7 +38,7 @@
 // exit status is 0 when every target holds. RP_BENCH_REPEATS=1 runs each
 // case once (a quick look, no median).
 #include "BenchTargets.h"
-#include "DemoConnection.h"
+#include "BenchDemoConnection.h"
 #include "MsgBox.h"
 #include "ProcRunner.h"
 #include "ProgramFolder.h"
@@ -671,7 +671,7 @@ int runCase(const QString &folder, const QString &name, const QString &size)
     if (name == QLatin1String("sql"))
         return printStatement(folder, size);
     platform::setProgramFolder(folder);
-    if (!enginetest::openDemoMainConnection()) {
+    if (!rpbench::openDemoMainConnection()) {
         std::fprintf(stderr, "no se pudo abrir la base de datos\n");
         return 2;
     }

@@ -668,9 +668,9 @@ QString Connection::providerName() const
 {
     return m_provider ? m_provider->name() : QString();
 }
-bool Connection::isOracle() const
+bool Connection::can(Capability c) const
 {
-    return m_provider && m_provider->isOracle();
+    return m_provider && m_provider->capabilities().testFlag(c);
 }
 QSqlDatabase Connection::database() const
 {

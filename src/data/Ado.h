@@ -18,6 +18,7 @@
 // error collection (Connection::Errors()).
 #include "ErrInfo.h"
 
+#include <QFlags>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -249,6 +250,23 @@ struct GroupRequest {
 };
 enum class GroupResult { Unsupported, Done, Failed };
 
+// What a provider does beyond running statements; callers ask these instead
+// of testing the provider's name.
+enum class Capability : unsigned {
+    // groupRows groups in one pass itself (Connection::GroupRows).
+    GroupsRows = 1u << 0,
+    // database() is an SQLite connection whose rows SqliteRowReader reads
+    // straight from its statements, without a QSqlQuery.
+    ReadsRowsDirectly = 1u << 1,
+    // date-times are stored as texts: a lookup of a day compares date(column).
+    StoresDatesAsText = 1u << 2,
+    // statements go through the Oracle dictionary (DB_Dll::ORACLE_Dicc)
+    // before they are run.
+    NeedsOracleDictionary = 1u << 3,
+};
+Q_DECLARE_FLAGS(Capabilities, Capability)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Capabilities)
+
 // The connection ("gCnn"): opened from a connection text.
 class Connection {
 public:
@@ -301,7 +319,8 @@ public:
 
     // Provider facts.
     QString providerName() const; // "SQLite", "SQLServer", "Oracle", or a test double's name
-    bool isOracle() const;
+    // Whether the provider does `c` (false when there is none).
+    bool can(Capability c) const;
     DbProvider *provider() const { return m_provider.get(); }
     QSqlDatabase database() const; // the underlying Qt connection (invalid when closed)
     // Tables and views of the catalogue; columns of one table.

@@ -497,7 +497,7 @@ bool DB_Dll::ExisteEnTabla(const QString &Tabla, const QString &ValorBuscado, co
 {
     QString q;
     QVariantList params;
-    const bool sqlite = gCnn.providerName() == QLatin1String("SQLite");
+    const bool sqlite = gCnn.can(ado::Capability::StoresDatesAsText);
     if (Condicion.isEmpty()) {
         q = lookupQuery(
             Tipodato == 8 ? QStringLiteral("SELECT TOP 1  * FROM ") : QStringLiteral("SELECT TOP 1 * FROM "), Tabla,
@@ -558,7 +558,7 @@ bool DB_Dll::ExisteEnTablaST(const QString &Tabla, const QString &ValorBuscado, 
     QString q;
     QVariantList params;
     DB_Dll &m = Main();
-    const bool sqlite = m.gCnn.providerName() == QLatin1String("SQLite");
+    const bool sqlite = m.gCnn.can(ado::Capability::StoresDatesAsText);
     if (Condicion.isEmpty()) {
         q = lookupQuery(QStringLiteral("SELECT * FROM "), Tabla, QStringLiteral(" with(nolock)   WHERE "), ValorBuscado,
                         Campo, Tipodato, false, &params, sqlite);
@@ -577,7 +577,7 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
 {
     const QString suffix = Condicion.trimmed().isEmpty() ? Condicion : QStringLiteral(" AND ") + Condicion;
     QVariantList params;
-    const bool sqlite = gCnn.providerName() == QLatin1String("SQLite");
+    const bool sqlite = gCnn.can(ado::Capability::StoresDatesAsText);
     QString q = lookupQuery(QStringLiteral("SELECT TOP 1 * FROM "), Tabla, QStringLiteral(" with(nolock)  WHERE "),
                             ValorBuscado, Campo, Tipodato, UsaTrim, &params, sqlite);
     if (Tipodato == 8)
@@ -593,7 +593,7 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
                 if (!AsegurarConexion())
                     return QVariant();
                 QString text = SS_TSinonimos(q);
-                if (gCnn.isOracle())
+                if (gCnn.can(ado::Capability::NeedsOracleDictionary))
                     text = ORACLE_Dicc(text);
                 rs.Open(text, params, gCnn);
             } else {
@@ -1346,18 +1346,18 @@ QSqlQuery DB_Dll::OpenQuery(const QString &sql, const QVariantList &params, QStr
             *error = QStringLiteral("No hay conexión con la base de datos.");
         return QSqlQuery();
     }
-    const QString text = gCnn.isOracle() ? ORACLE_Dicc(sql) : sql;
+    const QString text = gCnn.can(ado::Capability::NeedsOracleDictionary) ? ORACLE_Dicc(sql) : sql;
     return gCnn.OpenQuery(text, params, error);
 }
 
 ado::GroupResult DB_Dll::GroupRows(const ado::GroupRequest &req, QString *error)
 {
-    if (gCnn.isOracle())
-        return ado::GroupResult::Unsupported;
     if (gCnn.State() != ado::adStateOpen && !AsegurarConexion()) {
         if (error)
             *error = QStringLiteral("No hay conexión con la base de datos.");
         return ado::GroupResult::Failed;
     }
+    if (!gCnn.can(ado::Capability::GroupsRows))
+        return ado::GroupResult::Unsupported;
     return gCnn.GroupRows(req, error);
 }

@@ -691,6 +691,10 @@ class SqliteProvider : public DbProvider {
 public:
     ~SqliteProvider() override { close(); }
     QString name() const override { return QStringLiteral("SQLite"); }
+    Capabilities capabilities() const override
+    {
+        return Capability::GroupsRows | Capability::ReadsRowsDirectly | Capability::StoresDatesAsText;
+    }
 
     bool open(const QString &connString, int, Error *err) override
     {
@@ -1519,7 +1523,10 @@ public:
     explicit OdbcProvider(bool oracle) : m_oracle(oracle) {}
     ~OdbcProvider() override { close(); }
     QString name() const override { return m_oracle ? QStringLiteral("Oracle") : QStringLiteral("SQLServer"); }
-    bool isOracle() const override { return m_oracle; }
+    Capabilities capabilities() const override
+    {
+        return m_oracle ? Capabilities(Capability::NeedsOracleDictionary) : Capabilities();
+    }
 
     bool open(const QString &connString, int timeout, Error *err) override
     {

@@ -34,8 +34,10 @@ struct ExecResult {
 class DbProvider {
 public:
     virtual ~DbProvider() = default;
+    // "SQLite", "SQLServer", "Oracle", or a test double's name: for the
+    // operator and the log; behaviour follows capabilities().
     virtual QString name() const = 0;
-    virtual bool isOracle() const { return false; }
+    virtual Capabilities capabilities() const { return {}; }
     // Opens from the connection text; on failure fills *err and returns false.
     virtual bool open(const QString &connString, int connectionTimeout, Error *err) = 0;
     virtual void close() = 0;
@@ -46,7 +48,7 @@ public:
     // Forward-only streaming query.
     virtual QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) = 0;
     // See Connection::GroupRows; a provider whose server groups well itself
-    // leaves it Unsupported.
+    // leaves it Unsupported and does not claim GroupsRows.
     virtual GroupResult groupRows(const GroupRequest &, Error *) { return GroupResult::Unsupported; }
     virtual bool beginTrans(Error *err) = 0;
     virtual bool commitTrans(Error *err) = 0;

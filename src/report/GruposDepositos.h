@@ -27,6 +27,11 @@ public:
                                   QString *error) = 0;
     // A message box (Windows styles and answers).
     virtual int MsgBox(const QString &text, int style, const QString &title) = 0;
+    // The DESCRIPCION of the row of `tabla` whose `campoClave` is `codigo`
+    // (a text key compared as written), trimmed; empty when there is no such
+    // row or the lookup fails (silently: a name beside a code is no reason
+    // to stop a report).
+    virtual QString Descripcion(const QString &tabla, const QString &codigo, const QString &campoClave) = 0;
 };
 
 // The four statements that remove the numbered keys of groups 1 to 4 ("_" of

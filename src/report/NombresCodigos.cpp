@@ -1,22 +1,9 @@
 #include "NombresCodigos.h"
 
-#include "DB_Dll.h"
 #include "FormulaSeleccion.h"
 #include "GruposDepositos.h"
 
 namespace ranking {
-
-namespace {
-
-QString descripcion(const QString &tabla, const QString &codigo, const QString &campoClave)
-{
-    return DB_Dll::Main()
-        .DatosTabla(tabla, codigo, QStringLiteral("DESCRIPCION"), campoClave, 8, QString(), false, true)
-        .toString()
-        .trimmed();
-}
-
-} // namespace
 
 void NombrarCodigos(RankingState &s, RankingServices &servicios)
 {
@@ -28,7 +15,8 @@ void NombrarCodigos(RankingState &s, RankingServices &servicios)
                 const QString k = codigoTabla(c, 4);
                 if (k.trimmed().isEmpty())
                     continue;
-                const QString d = descripcion(QStringLiteral("V_TA_DEPOSITO"), k, QStringLiteral("IDDeposito"));
+                const QString d =
+                    servicios.Descripcion(QStringLiteral("V_TA_DEPOSITO"), k, QStringLiteral("IDDeposito"));
                 nombres << (d.isEmpty() ? k.trimmed() : k.trimmed() + QLatin1Char(' ') + d);
             }
             if (!nombres.isEmpty())
@@ -39,7 +27,7 @@ void NombrarCodigos(RankingState &s, RankingServices &servicios)
     const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
     if (!unidad.isEmpty())
         s.nombreUnidadEquiv =
-            descripcion(QStringLiteral("V_TA_UNIDAD"), codigoTabla(unidad, 4), QStringLiteral("IDUnidad"));
+            servicios.Descripcion(QStringLiteral("V_TA_UNIDAD"), codigoTabla(unidad, 4), QStringLiteral("IDUnidad"));
 }
 
 } // namespace ranking

@@ -1,8 +1,8 @@
 #pragma once
 // The names the ranking's pages print beside codes that the request only
 // carries as codes: the deposits of each profitability group and the unit
-// of measure of the quantity column. Looked up in the master tables of the
-// main connection.
+// of measure of the quantity column. Looked up in the master tables through
+// the window's services (RankingServices::Descripcion).
 #include "RankingState.h"
 
 namespace ranking {

@@ -1,5 +1,9 @@
 #include "OpcionesAgrupamiento.h"
 
+#include "RankingState.h"
+
+#include <iterator>
+
 namespace ranking {
 
 namespace {
@@ -65,22 +69,25 @@ const Campo kCampos[] = {
     {"Mensual          ", "year({VT_CORVAX.FECHA}) & '-' & Right('0' & month({VT_CORVAX.FECHA}), 2)"},
 };
 
+static_assert(std::size(kOpciones) == kCantidadOpciones, "one caption and tag per OptTipoRep button");
+
 const char *const kRanking[] = {"", "Costos", "Ventas", "Utilidad", "PorcUtilidad"};
+constexpr int kCantidadRankings = int(std::size(kRanking));
 } // namespace
 
 QString OptTipoRepCaption(int index)
 {
-    return index >= 0 && index < 14 ? QString::fromUtf8(kOpciones[index].caption) : QString();
+    return index >= 0 && index < kCantidadOpciones ? QString::fromUtf8(kOpciones[index].caption) : QString();
 }
 
 QString OptTipoRepTag(int index)
 {
-    return index >= 0 && index < 14 ? QString::fromUtf8(kOpciones[index].tag) : QString();
+    return index >= 0 && index < kCantidadOpciones ? QString::fromUtf8(kOpciones[index].tag) : QString();
 }
 
 QString optTipoRankingTag(int index)
 {
-    return index >= 0 && index < 5 ? QString::fromLatin1(kRanking[index]) : QString();
+    return index >= 0 && index < kCantidadRankings ? QString::fromLatin1(kRanking[index]) : QString();
 }
 
 QStringList LstCamposCaptions()

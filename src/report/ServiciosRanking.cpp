@@ -52,3 +52,10 @@ int ServiciosRanking::MsgBox(const QString &text, int style, const QString &titl
 {
     return platform::MsgBox(text, style, title);
 }
+
+QString ServiciosRanking::Descripcion(const QString &tabla, const QString &codigo, const QString &campoClave)
+{
+    return m_db.DatosTabla(tabla, codigo, QStringLiteral("DESCRIPCION"), campoClave, 8, QString(), false, true)
+        .toString()
+        .trimmed();
+}

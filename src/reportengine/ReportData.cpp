@@ -43,7 +43,7 @@ public:
     }
     std::unique_ptr<ReportRows> openRows(const QString &sql, const QVariantList &params, QString *error) override
     {
-        if (m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.providerName() == QLatin1String("SQLite")) {
+        if (m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.can(ado::Capability::ReadsRowsDirectly)) {
             ado::Error e;
             if (auto r = ado::SqliteRowReader::open(m_db->gCnn.database(), sql, params, &e))
                 return std::make_unique<SqliteRows>(std::move(r));

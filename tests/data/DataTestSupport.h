@@ -66,6 +66,7 @@ class DelegatingProvider : public ado::DbProvider {
 public:
     DelegatingProvider() : m_real(ado::createSqliteProvider()) {}
     QString name() const override { return QStringLiteral("SQLite"); }
+    ado::Capabilities capabilities() const override { return m_real->capabilities(); }
     bool open(const QString &s, int t, ado::Error *err) override { return m_real->open(s, t, err); }
     void close() override { m_real->close(); }
     bool isOpen() const override { return m_real->isOpen(); }
@@ -80,6 +81,10 @@ public:
     bool beginTrans(ado::Error *e) override { return m_real->beginTrans(e); }
     bool commitTrans(ado::Error *e) override { return m_real->commitTrans(e); }
     bool rollbackTrans(ado::Error *e) override { return m_real->rollbackTrans(e); }
+    ado::GroupResult groupRows(const ado::GroupRequest &r, ado::Error *err) override
+    {
+        return m_real->groupRows(r, err);
+    }
     void setCommandTimeout(int s) override { m_real->setCommandTimeout(s); }
     QStringList tableNames() override { return m_real->tableNames(); }
     QStringList columnNames(const QString &t) override { return m_real->columnNames(t); }

@@ -18,11 +18,8 @@ namespace {
 
 const QString kOcupada = QStringLiteral("La base de datos está en uso por otro usuario o proceso.");
 
-// A short busy time-out for the test, restored afterwards.
-struct ShortBusyTimeout {
-    ShortBusyTimeout() { ado::setSqliteBusyTimeoutMs(50); }
-    ~ShortBusyTimeout() { ado::setSqliteBusyTimeoutMs(5000); }
-};
+// A short busy time-out for the fixture's scope (the program's 5000 ms at rest).
+using ShortBusyTimeout = testsupport::Gancho<int>;
 
 // Another process's connection to the same file.
 struct OtherProcess {
@@ -41,7 +38,7 @@ QString readAll(const QString &path)
 struct Fixture {
     FakeServices services;
     platform::ScriptedMessages msgs;
-    ShortBusyTimeout shortWait;
+    ShortBusyTimeout shortWait{&ado::setSqliteBusyTimeoutMs, 50, 5000};
     TempDatabase tdb;
     DB_Dll *db = nullptr;
     QString log;
@@ -337,12 +334,10 @@ private:
     QStringList &m_seen;
 };
 
+// The provider factory and the modal handler a test sets, for its scope only.
 struct ProviderGuard {
-    ~ProviderGuard()
-    {
-        ado::setProviderFactory({});
-        platform::setModalHandler({});
-    }
+    testsupport::Gancho<ado::ProviderFactory> fabrica{&ado::setProviderFactory, {}};
+    testsupport::Gancho<platform::ModalHandler> modal{&platform::setModalHandler, {}};
 };
 
 TEST(OpenLocalFileStates, MissingFolderAndUnopenableFileBrowseAgain)
@@ -370,7 +365,7 @@ TEST(OpenLocalFileStates, MissingFolderAndUnopenableFileBrowseAgain)
         db.gDBName = r.file;
         // the browse dialog offers another file: the good one
         int dialogs = 0;
-        platform::setModalHandler([&](QDialog *dlg) {
+        guard.modal.cambiar([&](QDialog *dlg) {
             ++dialogs;
             EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Buscar Base de Datos"));
             auto *fd = qobject_cast<QFileDialog *>(dlg);
@@ -402,11 +397,11 @@ TEST(OpenLocalFileStates, WrongPasswordAsksAndReopensWithIt)
     ProviderGuard guard;
     TempDatabase tdb;
     QStringList seen;
-    ado::setProviderFactory([&](const QString &) { return std::make_unique<PasswordProvider>(seen); });
+    guard.fabrica.cambiar([&](const QString &) { return std::make_unique<PasswordProvider>(seen); });
     // asked: a wrong answer first, then the right one
     QStringList answers = {QStringLiteral("mal"), QStringLiteral("secreto")};
     QStringList prompts;
-    platform::setModalHandler([&](QDialog *dlg) {
+    guard.modal.cambiar([&](QDialog *dlg) {
         auto *box = qobject_cast<QInputDialog *>(dlg);
         EXPECT_NE(box, nullptr);
         if (!box)
@@ -446,7 +441,7 @@ TEST(OpenLocalFileStates, WrongPasswordAsksAndReopensWithIt)
 
     // a cancelled password box ends the opening without a message
     seen.clear();
-    platform::setModalHandler([](QDialog *) { return int(QDialog::Rejected); });
+    guard.modal.cambiar([](QDialog *) { return int(QDialog::Rejected); });
     DB_Dll third;
     third.gProveedor = DB_Dll::pJETOLEDB40();
     third.gDBName = tdb.file();

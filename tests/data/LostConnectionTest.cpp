@@ -133,7 +133,7 @@ TEST(LostConnection, ReconnectWindowCyclesUntilTheServerIsBack)
     f.link.failOpens = 14; // the silent reconnect, a first cycle of 10, then 3 more attempts
     f.msgs.answers({vb::vbYes});
     WindowLog log;
-    platform::setModalHandler([&](QDialog *d) {
+    f.modal.cambiar([&](QDialog *d) {
         auto *w = qobject_cast<frmReconectar *>(d);
         ++log.calls;
         log.label = w->lblMensaje->text();
@@ -167,7 +167,7 @@ TEST(LostConnection, CerrarSistemaAndReintentar)
     f.msgs.answers({vb::vbYes});
     int calls = 0;
     int cycles = 0;
-    platform::setModalHandler([&](QDialog *d) {
+    f.modal.cambiar([&](QDialog *d) {
         auto *w = qobject_cast<frmReconectar *>(d);
         ++calls;
         if (w->prgIntentos->value() == 0)

@@ -15,7 +15,7 @@ class RecordingOracle : public ado::DbProvider {
 public:
     explicit RecordingOracle(Recorder &r) : m_r(r) {}
     QString name() const override { return QStringLiteral("Oracle"); }
-    bool isOracle() const override { return true; }
+    ado::Capabilities capabilities() const override { return ado::Capability::NeedsOracleDictionary; }
     bool open(const QString &, int, ado::Error *) override
     {
         m_open = true;
@@ -74,10 +74,12 @@ private:
 struct OracleFixture {
     datatest::FakeServices services;
     Recorder rec;
+    // the recording provider for the fixture's scope only
+    testsupport::Gancho<ado::ProviderFactory> fabrica{
+        &ado::setProviderFactory, [this](const QString &) { return std::make_unique<RecordingOracle>(rec); }};
     DB_Dll db;
     OracleFixture()
     {
-        ado::setProviderFactory([this](const QString &) { return std::make_unique<RecordingOracle>(rec); });
         db.gServidor = QStringLiteral("#ORCL");
         db.gDBName = QStringLiteral("ORCL");
         db.gUsuario = QStringLiteral("u");
@@ -85,7 +87,6 @@ struct OracleFixture {
         db.OpenServerADODB(false, 3, QString(), false, false);
         rec.calls.clear();
     }
-    ~OracleFixture() { ado::setProviderFactory({}); }
 };
 
 TEST(OracleRunner, ScriptRunsPieceByPiece)

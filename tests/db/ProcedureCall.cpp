@@ -1,28 +1,21 @@
 #include "ProcedureCall.h"
 
 #include "DB_Dll.h"
-#include "ProgramFolder.h"
+#include "EntornoDemo.h"
 
 #include <QStringList>
 
-bool runThroughProgram(const QString &programFolder, const QString &sql, std::string *error,
-                       std::vector<std::vector<std::string>> *rows)
+bool runThroughProgram(const QString &sql, std::string *error, std::vector<std::vector<std::string>> *rows)
 {
     // The main data-access object on the embedded provider, as the program
     // opens it for "@Server=LOCAL;@DbName=CORVIX_DEMO;".
-    platform::setProgramFolder(programFolder);
     DB_Dll::resetShared();
-    DB_Dll &db = DB_Dll::Main();
-    db.gServidor = QStringLiteral("LOCAL");
-    db.gDBName = QStringLiteral("CORVIX_DEMO");
-    db.gUsuario = db.gDBName;
-    db.gUserPassWord = db.gDBName;
-    db.OpenServerADODB(false, 3, QString(), false, false);
-    if (!db.gOpenFlag) {
+    if (!testsupport::EntornoDemo::abrirPrincipal()) {
         *error = "the database does not open";
         DB_Dll::resetShared();
         return false;
     }
+    DB_Dll &db = DB_Dll::Main();
     ado::Recordset rs;
     long affected = 0;
     db.EjecutaConsultaSQL(sql, &affected, &rs);
@@ -43,14 +36,13 @@ bool runThroughProgram(const QString &programFolder, const QString &sql, std::st
     return ok;
 }
 
-bool execProcedure(const QString &programFolder, const std::string &name, const std::vector<std::string> &args,
-                   std::string *error, std::vector<std::vector<std::string>> *rows)
+bool execProcedure(const std::string &name, const std::vector<std::string> &args, std::string *error,
+                   std::vector<std::vector<std::string>> *rows)
 {
     QStringList quoted;
     for (const std::string &a : args)
         quoted << DB_Dll::SQLValue(QString::fromStdString(a), QStringLiteral("'"));
-    return runThroughProgram(programFolder,
-                             QStringLiteral("EXEC ") + QString::fromStdString(name) + QLatin1Char(' ')
+    return runThroughProgram(QStringLiteral("EXEC ") + QString::fromStdString(name) + QLatin1Char(' ')
                                  + quoted.join(QStringLiteral(", ")),
                              error, rows);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Runs SQL on <programFolder>/db/CORVIX_DEMO.sqlite through the program's
-// data-access object (server LOCAL), as the program does.
+// Runs SQL on the demo database of the test's environment
+// (testsupport::EntornoDemo) through the program's data-access object
+// (server LOCAL), as the program does; the shared instances are reset after
+// each run.
 #include <QString>
 
 #include <string>
@@ -9,8 +11,7 @@
 // A statement in the program's SQL (SQL Server SQL, rewritten by the data
 // layer); `rows` gets the rows of a final SELECT. False with the first entry
 // of the connection's error collection.
-bool runThroughProgram(const QString &programFolder, const QString &sql, std::string *error,
-                       std::vector<std::vector<std::string>> *rows = nullptr);
+bool runThroughProgram(const QString &sql, std::string *error, std::vector<std::vector<std::string>> *rows = nullptr);
 // EXEC name 'arg1', 'arg2'
-bool execProcedure(const QString &programFolder, const std::string &name, const std::vector<std::string> &args,
-                   std::string *error, std::vector<std::vector<std::string>> *rows = nullptr);
+bool execProcedure(const std::string &name, const std::vector<std::string> &args, std::string *error,
+                   std::vector<std::vector<std::string>> *rows = nullptr);

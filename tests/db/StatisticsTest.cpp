@@ -1,6 +1,7 @@
 // The statistics procedures rebuild VT_Corvax and VT_Corvax_grupos from the
 // sales movements; checked against GROUP BY queries of the plain sqlite3
 // library over the documents.
+#include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "ProcRunner.h"
 #include "ProcedureCall.h"
@@ -66,8 +67,8 @@ class StatisticsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testsupport::installFixtureDatabase(m_folder.path())) << "fixture database missing";
-        m_path = m_folder.file(QStringLiteral("db/CORVIX_DEMO.sqlite"));
+        ASSERT_TRUE(m_entorno.preparado()) << "fixture database missing";
+        m_path = m_entorno.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite"));
         // Start from empty statistics not yet built, so the rows come from
         // the procedures' full rebuild.
         SqliteTestFile db(m_path);
@@ -78,7 +79,7 @@ protected:
     void rebuild(const char *procedure)
     {
         std::string error;
-        ASSERT_TRUE(execProcedure(m_folder.path(), procedure, {"V"}, &error)) << procedure << ": " << error;
+        ASSERT_TRUE(execProcedure(procedure, {"V"}, &error)) << procedure << ": " << error;
     }
     void rebuildBoth()
     {
@@ -86,7 +87,9 @@ protected:
         rebuild(kMonthly);
     }
 
-    testsupport::TempProgramFolder m_folder{false};
+    // the demo database; each run through the program opens the main
+    // connection on it
+    testsupport::EntornoDemo m_entorno{false, QStringLiteral("db_"), false};
     QString m_path;
 };
 
@@ -219,8 +222,7 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
         for (const char *view : {"VT_Corvax", "VT_Corvax_grupos"}) {
             std::vector<std::vector<std::string>> rows;
             std::string error;
-            ASSERT_TRUE(runThroughProgram(m_folder.path(),
-                                          QString::fromStdString("SELECT SUM(CASE WHEN TIPOREG = '" + c.expectedKind
+            ASSERT_TRUE(runThroughProgram(QString::fromStdString("SELECT SUM(CASE WHEN TIPOREG = '" + c.expectedKind
                                                                  + "' THEN 1 ELSE 0 END), COUNT(*) FROM " + view
                                                                  + " WHERE " + c.where),
                                           &error, &rows))
@@ -305,7 +307,7 @@ TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
         expectSameTotals(statisticsRows(db, "QM_CORVAX_MES"), monthly, "monthly step after the daily one");
     }
     std::string error;
-    ASSERT_TRUE(execProcedure(m_folder.path(), "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+    ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
     SqliteTestFile db(m_path, true);
     expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), "daily rows against a full rebuild");
     expectSameTotals(monthly, statisticsRows(db, "QM_CORVAX_MES"), "monthly rows against a full rebuild");
@@ -369,8 +371,7 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         std::vector<std::vector<std::string>> rows;
         std::string error;
         if (program) {
-            EXPECT_TRUE(runThroughProgram(m_folder.path(), QString::fromStdString(sql), &error, &rows))
-                << what << ": " << error;
+            EXPECT_TRUE(runThroughProgram(QString::fromStdString(sql), &error, &rows)) << what << ": " << error;
         } else {
             // With the function a plain connection running the procedure has.
             SqliteTestFile db(m_path);
@@ -396,7 +397,7 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
     for (const FullBuildCase &c : cases) {
         for (const bool program : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (program ? ", program's connection" : ", plain connection"));
-            ASSERT_TRUE(testsupport::installFixtureDatabase(m_folder.path()));
+            ASSERT_TRUE(m_entorno.reponerBase());
             {
                 SqliteTestFile db(m_path);
                 ASSERT_TRUE(db.exec(c.changes + "DELETE FROM QM_ESTADISTICAS_ESTADO;")) << db.lastError();
@@ -543,7 +544,7 @@ TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
             monthly = statisticsRows(db, "QM_CORVAX_MES");
         }
         std::string error;
-        ASSERT_TRUE(execProcedure(m_folder.path(), "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+        ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
         SqliteTestFile db(m_path, true);
         expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), std::string(c.name) + ": daily rows");
         expectSameTotals(monthly, statisticsRows(db, "QM_CORVAX_MES"), std::string(c.name) + ": monthly rows");
@@ -643,7 +644,7 @@ TEST_F(StatisticsTest, GroupedViewFollowsTheDepositGroupKeysWhenQueried)
     // The program's connection reads the same groups.
     std::vector<std::vector<std::string>> rows;
     std::string error;
-    ASSERT_TRUE(runThroughProgram(m_folder.path(), QString::fromStdString(group1), &error, &rows)) << error;
+    ASSERT_TRUE(runThroughProgram(QString::fromStdString(group1), &error, &rows)) << error;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NEAR(std::stod(rows[0][0]), db.number(group1), 1e-3);
     // The request rewrites the keys after the rebuild: the view follows.
@@ -673,7 +674,7 @@ TEST_F(StatisticsTest, FailingRebuildRollsBackAndReportsTheError)
         ASSERT_TRUE(db.exec("DROP TABLE TA_MONEDAS")) << db.lastError();
     }
     std::string error;
-    EXPECT_FALSE(execProcedure(m_folder.path(), kDaily, {"V"}, &error));
+    EXPECT_FALSE(execProcedure(kDaily, {"V"}, &error));
     EXPECT_NE(error.find("TA_MONEDAS"), std::string::npos) << error;
     SqliteTestFile db(m_path, true);
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA"), before);
@@ -683,7 +684,7 @@ TEST_F(StatisticsTest, UnknownKindIsRefusedAndChangesNothing)
 {
     rebuildBoth();
     std::string error;
-    EXPECT_FALSE(execProcedure(m_folder.path(), kMonthly, {"X"}, &error));
+    EXPECT_FALSE(execProcedure(kMonthly, {"X"}, &error));
     EXPECT_NE(error.find("Tipo de estadistica incorrecto"), std::string::npos) << error;
     SqliteTestFile db(m_path, true);
     EXPECT_GT(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES"), 0);
@@ -695,11 +696,11 @@ TEST_F(StatisticsTest, GetCfgReturnsValueAndAuxiliaryValue)
     std::vector<std::vector<std::string>> rows;
     std::string error;
     // The argument is fixed-length text: trailing blanks do not matter.
-    ASSERT_TRUE(execProcedure(m_folder.path(), "sp1_getCfg", {"nombre                    "}, &error, &rows)) << error;
+    ASSERT_TRUE(execProcedure("sp1_getCfg", {"nombre                    "}, &error, &rows)) << error;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"CORVIX DEMO S.A.", ""}));
     rows.clear();
-    ASSERT_TRUE(execProcedure(m_folder.path(), "sp1_getCfg", {"NO_EXISTE"}, &error, &rows)) << error;
+    ASSERT_TRUE(execProcedure("sp1_getCfg", {"NO_EXISTE"}, &error, &rows)) << error;
     EXPECT_TRUE(rows.empty());
 }
 

@@ -3,10 +3,10 @@
 // real window on the demo database, with the program's own lookup dialog.
 #include "BusquedaCodigo.h"
 #include "DatosEmpresa.h"
-#include "EntornoDemo.h"
 #include "LineaComando.h"
 #include "MsgBox.h"
 #include "Rp_Corvix.h"
+#include "VentanaDePrueba.h"
 #include "ServiciosInicio.h"
 #include "TestSupport.h"
 
@@ -61,53 +61,7 @@ struct Operador {
         }};
 };
 
-// The window open on the demo database: the one demo-database environment
-// of the tests (the window opens the main connection itself, from its
-// command line), the lookups registered as the program's main does, both
-// ends of the program counted; the search as you type on, as shipped.
-class Ventana : public testsupport::EntornoDemo {
-public:
-    Ventana() : EntornoDemo(false, QStringLiteral("busqueda_"))
-    {
-        EXPECT_TRUE(preparado());
-        lookup::registrar(); // as the program's main does
-        w = std::make_unique<Rp_Corvix>();
-        EXPECT_TRUE(w->Form_Load());
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    }
-    QLineEdit *caja(const char *df) const { return w->caja(QLatin1String(df)); }
-    QWidget *busqueda() const { return w->BusquedaCodigo1; }
-    // Clicks into a box (the caret at its end) and types there.
-    void entrar(const char *df)
-    {
-        QTest::mouseClick(caja(df), Qt::LeftButton);
-        QTest::keyClick(caja(df), Qt::Key_End);
-    }
-    // Each key goes where the focus is, as on a keyboard.
-    void tecla(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
-    void teclear(const QString &texto)
-    {
-        for (const QChar c : texto)
-            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    }
-    // Ctrl and a letter as a keyboard sends it (a control character, no letter).
-    void atajo(Qt::Key letra)
-    {
-        const QString control(QChar(letra - Qt::Key_A + 1));
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), letra, control, Qt::ControlModifier);
-    }
-    int fin = 0;
-    testsupport::Gancho<QString> linea{
-        &LineaComando::setLineaDelPrograma,
-        QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;")};
-    testsupport::Gancho<std::function<void(int)>> finDelInicio{&ServiciosInicio::setFinPrograma,
-                                                               [this](int) { ++fin; }};
-    testsupport::Gancho<std::function<void()>> finDeLaVentana{&Rp_Corvix::setFinPrograma, [this] { ++fin; }};
-    platform::ScriptedMessages msgs;
-    std::unique_ptr<Rp_Corvix> w; // closed first, while the hooks are still set
-};
+using Ventana = reporttest::VentanaConBusqueda;
 
 } // namespace
 
@@ -158,7 +112,7 @@ TEST(BusquedaFiltros, FechaTecleadaPegadaYEditada)
         v.tecla(Qt::Key_Return);
         EXPECT_EQ(fecha->text(), QString::fromLatin1(c.queda)) << c.nombre;
         EXPECT_FALSE(v.busqueda()->isVisible()) << c.nombre;
-        EXPECT_EQ(v.fin, 0) << c.nombre;
+        EXPECT_EQ(v.fines(), 0) << c.nombre;
     }
 }
 
@@ -189,7 +143,7 @@ TEST(BusquedaFiltros, EscCierraLaBusquedaSinTocarLaCaja)
         EXPECT_FALSE(v.busqueda()->isVisible()) << c.df << " " << c.teclas;
         EXPECT_EQ(v.caja(c.df)->text(), QString::fromLatin1(c.antes)) << c.df << " " << c.teclas;
         EXPECT_TRUE(v.caja(c.df)->hasFocus()) << c.df;
-        EXPECT_EQ(v.fin, 0) << "Esc in the search never closes the window";
+        EXPECT_EQ(v.fines(), 0) << "Esc in the search never closes the window";
     }
 }
 
@@ -442,7 +396,7 @@ TEST(BusquedaFiltros, TabEnLaFechaLaGuardaYSigue)
         ASSERT_NE(foco, nullptr);
         EXPECT_NE(foco, v.caja(c.df)) << c.df << ": the focus moved on";
         EXPECT_FALSE(b->isAncestorOf(foco)) << c.df;
-        EXPECT_EQ(v.fin, 0);
+        EXPECT_EQ(v.fines(), 0);
     }
 }
 
@@ -490,7 +444,7 @@ TEST(BusquedaFiltros, EscEnUnaCajaPreguntaAntesDeSalir)
         EXPECT_EQ(v.msgs.last().text, QStringLiteral("¿Desea salir del programa?"));
         EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
         EXPECT_EQ(v.msgs.last().style, vb::vbYesNo + vb::vbQuestion + vb::vbDefaultButton2);
-        EXPECT_EQ(v.fin, c.fin) << c.df;
+        EXPECT_EQ(v.fines(), c.fin) << c.df;
         EXPECT_EQ(v.w->isVisible(), c.fin == 0) << c.df;
         EXPECT_EQ(v.caja(c.df)->text(), QString::fromLatin1(c.antes)) << c.df;
     }

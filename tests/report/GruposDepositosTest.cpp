@@ -150,6 +150,8 @@ public:
     {
         return platform::MsgBox(text, style, title);
     }
+    // the deposit groups name no code
+    QString Descripcion(const QString &, const QString &, const QString &) override { return QString(); }
 
 private:
     QString m_nombre;

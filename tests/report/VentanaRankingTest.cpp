@@ -2,7 +2,6 @@
 // typing, ticking, tabs, toolbar clicks and keys; report requests reach the
 // recording report control.
 #include "DB_Dll.h"
-#include "EntornoDemo.h"
 #include "FrmEsperaRpts.h"
 #include "LineaComando.h"
 #include "ModErrores.h"
@@ -11,6 +10,7 @@
 #include "PrintObject.h"
 #include "RecordingReportControl.h"
 #include "Rp_Corvix.h"
+#include "VentanaDePrueba.h"
 #include "ServiciosInicio.h"
 #include "TBarRep.h"
 #include "TestSupport.h"
@@ -42,110 +42,8 @@
 
 namespace {
 
-// The recording control that also writes the export file, as the engine does.
-class ControlQueExporta : public platform::RecordingReportControl {
-protected:
-    bool execute(const platform::ReportRequest &r, int *n, QString *t) override
-    {
-        if (!RecordingReportControl::execute(r, n, t))
-            return false;
-        if (r.destination == platform::printdest::File)
-            testsupport::writeAll(r.printFileName, QByteArrayLiteral("RPT"));
-        return true;
-    }
-};
-
-struct Envio {
-    QString archivo, asunto;
-};
-
-// The window's environment: the one demo-database environment of the tests
-// (the window opens the main connection itself, from its command line), the
-// window's hooks set for the test: the command line, both ends of the
-// program (recorded), the recording report control, the sending of the
-// report (recorded), no search as you type unless a test asks for it.
-class Ventana : public testsupport::EntornoDemo {
-public:
-    Ventana() : EntornoDemo(false, QStringLiteral("ranking_")) { EXPECT_TRUE(preparado()); }
-    Rp_Corvix &abrir()
-    {
-        w = std::make_unique<Rp_Corvix>();
-        EXPECT_TRUE(w->Form_Load());
-        w->show();
-        return *w;
-    }
-    platform::RecordingReportControl *control() const
-    {
-        return dynamic_cast<platform::RecordingReportControl *>(w->CrystalReport1());
-    }
-    QLineEdit *caja(const char *df) const { return w->caja(QLatin1String(df)); }
-    // Types a text into a box as the operator does (focus, keys).
-    void escribir(const char *df, const QString &texto, bool enter = false)
-    {
-        QLineEdit *t = caja(df);
-        t->setFocus();
-        QApplication::processEvents();
-        t->clear();
-        QTest::keyClicks(t, texto);
-        if (enter)
-            QTest::keyClick(t, Qt::Key_Return);
-    }
-    void tildar(QAbstractButton *b, bool on = true)
-    {
-        if (b->isChecked() != on)
-            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-    }
-    void pestana(int i)
-    {
-        QTabBar *bar = w->SSTab1->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-    }
-    // Clicks the toolbar item of `clave` at its place on the bar.
-    void clicBarra(const QString &clave)
-    {
-        TBarRep *tb = w->TBarRep1;
-        const int item = tb->BuscarItem(clave);
-        ASSERT_GE(item, 0);
-        for (int y = 1; y < tb->height(); y += 3)
-            for (int x = 1; x < tb->width(); x += 3)
-                if (tb->itemEn(QPointF(x, y)) == item) {
-                    QTest::mouseClick(tb, Qt::LeftButton, {}, QPoint(x, y));
-                    return;
-                }
-        FAIL() << "item not on the bar";
-    }
-    // The recording control (failing with "Sin datos" while fallaControl).
-    std::unique_ptr<platform::ReportControl> controlDePrueba() const
-    {
-        auto c = std::make_unique<ControlQueExporta>();
-        if (fallaControl) {
-            c->failNumber = 20599;
-            c->failText = QStringLiteral("Sin datos");
-        }
-        return c;
-    }
-
-    QList<int> finInicio;
-    int finPrograma = 0;
-    bool fallaControl = false;
-    QList<Envio> envios;
-    testsupport::Gancho<QString> linea{
-        &LineaComando::setLineaDelPrograma,
-        QStringLiteral("@Server=LOCAL;@DbName=CORVIX_DEMO;@Usuario=ADMIN;@Password=admin;")};
-    testsupport::Gancho<std::function<void(int)>> finDelInicio{&ServiciosInicio::setFinPrograma,
-                                                               [this](int c) { finInicio.append(c); }};
-    testsupport::Gancho<Rp_Corvix::FabricaControl> fabrica{&Rp_Corvix::setFabricaControl,
-                                                           [this] { return controlDePrueba(); }};
-    testsupport::Gancho<std::function<void()>> finDeLaVentana{&Rp_Corvix::setFinPrograma, [this] { ++finPrograma; }};
-    // Typing opens the search as you type only where a test asks for it.
-    testsupport::Gancho<bool> busquedaAlEscribir{&Rp_Corvix::setBusquedaAlEscribir, false, true};
-    testsupport::Gancho<Rp_Corvix::EnvioReporte> envio{&Rp_Corvix::setEnvioReporte,
-                                                       [this](QWidget *, const QString &a, const QString &s) {
-                                                           envios.append({a, s});
-                                                       }};
-    platform::ScriptedMessages msgs;
-    std::unique_ptr<Rp_Corvix> w; // closed first, while the hooks are still set
-};
+using reporttest::Envio;
+using reporttest::Ventana;
 
 } // namespace
 

@@ -1,9 +1,9 @@
 // Requests built by the ranking formulas code, run by the engine on the demo
 // database, read back from the PDF and compared with independent SQL.
 #include "EngineTestSupport.h"
+#include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "MsgBox.h"
-#include "DemoConnection.h"
 #include "PrintObject.h"
 #include "RankingFormulas.h"
 #include "QueryRows.h"
@@ -31,20 +31,18 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testsupport::installFixtureDatabase(folder.path()))
-            GTEST_SKIP() << "fixture database not generated";
-        dbFile = folder.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite");
-        // Report connections come from the data layer, as in the program.
-        ASSERT_TRUE(openDemoMainConnection());
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(dbFile);
-        ASSERT_TRUE(db.open());
+        // Report connections come from the data layer, as in the program:
+        // the environment opens the main connection.
+        ASSERT_TRUE(entorno.preparado());
+        dbFile = entorno.carpeta() + QStringLiteral("/db/CORVIX_DEMO.sqlite");
+        ASSERT_TRUE(testsupport::fixtureConnection(QStringLiteral("check"), entorno.carpeta(),
+                                                   testsupport::EntornoDemo::nombreBase())
+                        .isOpen());
     }
     void TearDown() override
     {
         provider.reset();
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
-        DB_Dll::resetShared();
     }
 
     // Report connections from a stand-in that records the logon texts and
@@ -65,7 +63,7 @@ protected:
         ReportEngineControl local;
         ReportEngineControl &ctl = c ? *c : local;
         EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
-        loadRankingRequest(ctl, r, folder.path(), kLogon);
+        loadRankingRequest(ctl, r, entorno.carpeta(), kLogon);
         ctl.setDestination(2);
         ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
         ctl.setPropertyByName(QStringLiteral("PrintFileType"), type);
@@ -79,7 +77,7 @@ protected:
         const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
         if (reportFile)
             *reportFile = r.archivoReporte;
-        const QString pdf = folder.file(QStringLiteral("r.pdf"));
+        const QString pdf = entorno.archivo(QStringLiteral("r.pdf"));
         EXPECT_TRUE(run(r, pdf, 31)) << lastError.toStdString();
         return pdfText(pdf);
     }
@@ -98,7 +96,7 @@ protected:
         return text.contains(QRegularExpression(pattern));
     }
 
-    testsupport::TempProgramFolder folder;
+    testsupport::EntornoDemo entorno;
     QString dbFile;
     std::unique_ptr<SqliteProvider> provider;
     QString lastError;
@@ -416,22 +414,22 @@ TEST_F(EndToEnd, EachChartGetsAPageWithColour)
     s.chkGBarras = 1;
     s.chkGLineas = 1;
     const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
-    const QString pdf = folder.file(QStringLiteral("g.pdf"));
+    const QString pdf = entorno.archivo(QStringLiteral("g.pdf"));
     ASSERT_TRUE(run(r, pdf, 31)) << lastError.toStdString();
     const QString text = pdfText(pdf);
     for (const char *title : {"Gráfico de Torta", "Gráfico de Barras", "Gráfico de Líneas"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << "\n" << text.right(1500).toStdString();
     const int pages = pdfPageCount(pdf);
     for (int page = pages - 2; page <= pages; ++page)
-        EXPECT_GT(colouredPixels(pdfPageImage(pdf, page, folder.path())), 200) << page;
+        EXPECT_GT(colouredPixels(pdfPageImage(pdf, page, entorno.carpeta())), 200) << page;
 }
 
 TEST_F(EndToEnd, ExportFileConvertsToTheSamePdfText)
 {
     const ranking::ResultadoReporte r = ranking::ArmarReporte(state(0, 1));
-    const QString direct = folder.file(QStringLiteral("d.pdf"));
-    const QString exported = folder.file(QStringLiteral("143005.RPT"));
-    const QString converted = folder.file(QStringLiteral("c.pdf"));
+    const QString direct = entorno.archivo(QStringLiteral("d.pdf"));
+    const QString exported = entorno.archivo(QStringLiteral("143005.RPT"));
+    const QString converted = entorno.archivo(QStringLiteral("c.pdf"));
     ASSERT_TRUE(run(r, direct, 31)) << lastError.toStdString();
     ASSERT_TRUE(run(r, exported, 7)) << lastError.toStdString();
     QString error;
@@ -452,7 +450,7 @@ TEST_F(EndToEnd, WindowDestinationShowsThePreview)
         return int(QDialog::Accepted);
     });
     ReportEngineControl ctl;
-    ctl.setReportFileName(folder.path() + QLatin1Char('/') + r.archivoReporte);
+    ctl.setReportFileName(entorno.carpeta() + QLatin1Char('/') + r.archivoReporte);
     ctl.setProperty(platform::reportprop::Connect, kLogon);
     ctl.setSelectionFormula(r.seleccion);
     ctl.setDestination(0);
@@ -463,14 +461,14 @@ TEST_F(EndToEnd, WindowDestinationShowsThePreview)
 TEST_F(EndToEnd, QuotesInSelectionAreValuesNotSql)
 {
     ReportEngineControl ctl;
-    ctl.setReportFileName(folder.file(QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT")));
+    ctl.setReportFileName(entorno.archivo(QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT")));
     ctl.setProperty(platform::reportprop::Connect, kLogon);
     ctl.setSelectionFormula(QStringLiteral("{VT_Corvax.CUENTA} = 'x'' OR ''1''=''1'"));
     ctl.setDestination(2);
-    ctl.setPropertyByName(QStringLiteral("PrintFileName"), folder.file(QStringLiteral("q.pdf")));
+    ctl.setPropertyByName(QStringLiteral("PrintFileName"), entorno.archivo(QStringLiteral("q.pdf")));
     ctl.setPropertyByName(QStringLiteral("PrintFileType"), 31);
     ASSERT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
-    const QString text = pdfText(folder.file(QStringLiteral("q.pdf")));
+    const QString text = pdfText(entorno.archivo(QStringLiteral("q.pdf")));
     EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {0, 0, 0}));
 }
 
@@ -485,7 +483,7 @@ TEST_F(EndToEnd, ExportToAFullDiskFailsAndLeavesNoFile)
     for (const int tipo : {7, 31}) {
         const QString archivo = disco.file(QStringLiteral("ranking.rpx"));
         ReportEngineControl ctl;
-        ctl.setReportFileName(folder.file(QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT")));
+        ctl.setReportFileName(entorno.archivo(QStringLiteral("RPTS_CORVAXIS/CorvaxG.RPT")));
         ctl.setProperty(platform::reportprop::Connect, kLogon);
         ctl.setDestination(2);
         ctl.setPropertyByName(QStringLiteral("PrintFileName"), archivo);
@@ -505,15 +503,15 @@ TEST_F(EndToEnd, PrintObjectPrintsReportFilesThroughTheEngine)
     registerReportEngine();
     testsupport::AlSalir sinMotor([] { platform::setReportFilePrinter(nullptr); });
     platform::PrintObject &po = platform::printObject();
-    po.setProgramFolder(folder.path());
+    po.setProgramFolder(entorno.carpeta());
     po.setDestination(po.exportDestination());
     po.setFormulas({});
-    po.setSetting(QStringLiteral("PrintFileName"), folder.file(QStringLiteral("po.pdf")));
+    po.setSetting(QStringLiteral("PrintFileName"), entorno.archivo(QStringLiteral("po.pdf")));
     po.setSetting(QStringLiteral("PrintFileType"), 31);
     EXPECT_TRUE(po.print(QStringLiteral("rpts_corvaxis\\corvaxg"), {}, QStringLiteral("{VT_Corvax.CUENTA} = 'C00001'"),
                          kLogon, QStringLiteral("NombreEmpresa = 'Desde el objeto de impresión'")))
         << po.lastError().toStdString();
-    const QString text = pdfText(folder.file(QStringLiteral("po.pdf")));
+    const QString text = pdfText(entorno.archivo(QStringLiteral("po.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Desde el objeto de impresión")));
     const auto total =
         rows(QStringLiteral("SELECT SUM(-Consumo) FROM VT_Corvax WHERE TIPOREG = 'D' AND CUENTA = 'C00001'"));
@@ -538,16 +536,16 @@ TEST_P(EndToEndFailures, ReportedThroughTheControlsErrorPath)
     useProviderDouble();
     provider->failWith = f.logonFails ? QStringLiteral("Login failed for user") : QString();
     ReportEngineControl ctl;
-    ctl.setReportFileName(folder.path() + QLatin1Char('/') + f.file);
+    ctl.setReportFileName(entorno.carpeta() + QLatin1Char('/') + f.file);
     ctl.setProperty(platform::reportprop::Connect, kLogon);
     ctl.setSelectionFormula(f.selection);
     ctl.setDestination(2);
-    ctl.setPropertyByName(QStringLiteral("PrintFileName"), folder.file(QStringLiteral("f.pdf")));
+    ctl.setPropertyByName(QStringLiteral("PrintFileName"), entorno.archivo(QStringLiteral("f.pdf")));
     ctl.setPropertyByName(QStringLiteral("PrintFileType"), f.printFileType);
     EXPECT_FALSE(ctl.run());
     EXPECT_EQ(ctl.lastErrorNumber(), f.number);
     EXPECT_TRUE(ctl.lastErrorText().startsWith(f.textStart)) << ctl.lastErrorText().toStdString();
-    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("f.pdf"))));
+    EXPECT_FALSE(QFile::exists(entorno.archivo(QStringLiteral("f.pdf"))));
 }
 
 const FailingRun kFailing[] = {

@@ -3,9 +3,10 @@
 // report run by the engine to an export file), each figure checked against
 // an independent query over the sales documents and their lines, never over
 // the statistics.
+#include "DB_Dll.h"
+#include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "GruposDepositos.h"
-#include "DemoConnection.h"
 #include "OpcionesAgrupamiento.h"
 #include "NombresCodigos.h"
 #include "RankingFormulas.h"
@@ -76,8 +77,9 @@ const QString kSales = QStringLiteral(
 const QString kFigures =
     QStringLiteral("TOTAL(t.SIGNO * i.CANTIDAD), TOTAL(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION)");
 
-// The configuration services the request uses for the deposit groups, over
-// the test's connection (as the window's services do over the data layer).
+// The services the request uses for the deposit groups and the names of
+// codes: the configuration over the test's connection (as the window's
+// services do over the data layer), the names through the data layer.
 class Services : public ranking::RankingServices {
 public:
     QString Cfg(const QString &key) override
@@ -108,24 +110,27 @@ public:
         ADD_FAILURE() << text.toStdString();
         return 0;
     }
+    // The names of codes through the data layer's silent lookup, as the
+    // window's services read them.
+    QString Descripcion(const QString &table, const QString &code, const QString &keyField) override
+    {
+        return DB_Dll::Main()
+            .DatosTabla(table, code, QStringLiteral("DESCRIPCION"), keyField, 8, QString(), false, true)
+            .toString()
+            .trimmed();
+    }
 };
 
 class RankingFigures : public ::testing::TestWithParam<Request> {
 protected:
     void SetUp() override
     {
-        if (!testsupport::installFixtureDatabase(folder.path()))
-            GTEST_SKIP() << "fixture database not generated";
-        ASSERT_TRUE(enginetest::openDemoMainConnection());
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("figures"));
-        db.setDatabaseName(folder.path() + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
-        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(entorno.preparado());
+        ASSERT_TRUE(testsupport::fixtureConnection(QStringLiteral("figures"), entorno.carpeta(),
+                                                   testsupport::EntornoDemo::nombreBase())
+                        .isOpen());
     }
-    void TearDown() override
-    {
-        QSqlDatabase::removeDatabase(QStringLiteral("figures"));
-        DB_Dll::resetShared();
-    }
+    void TearDown() override { QSqlDatabase::removeDatabase(QStringLiteral("figures")); }
 
     QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("figures"), sql); }
 
@@ -149,8 +154,8 @@ protected:
             EXPECT_TRUE(ranking::GrabarGruposDepositos(services));
         }
         ReportEngineControl ctl;
-        enginetest::loadRankingRequest(ctl, r, folder.path(), kLogon);
-        const QString file = folder.file(QStringLiteral("figures.json"));
+        enginetest::loadRankingRequest(ctl, r, entorno.carpeta(), kLogon);
+        const QString file = entorno.archivo(QStringLiteral("figures.json"));
         ctl.setDestination(2);
         ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
         ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);
@@ -161,7 +166,7 @@ protected:
         return QJsonDocument::fromJson(f.readAll()).object();
     }
 
-    testsupport::TempProgramFolder folder;
+    testsupport::EntornoDemo entorno;
 };
 
 // Index of the value column titled `title` (cells: label first).

@@ -7,8 +7,8 @@
 //
 // RP_ACTUALIZAR_ESPERADOS=1 rewrites the expected files from what the
 // engine produces (review the diff before committing it).
-#include "DemoConnection.h"
 #include "Esperados.h"
+#include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "RankingFormulas.h"
 #include "RankingRequest.h"
@@ -118,14 +118,9 @@ QString asText(const RenderedReport &r)
 
 class ReportCases : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(testsupport::installFixtureDatabase(folder.path()));
-        ASSERT_TRUE(enginetest::openDemoMainConnection());
-    }
-    void TearDown() override { DB_Dll::resetShared(); }
+    void SetUp() override { ASSERT_TRUE(entorno.preparado()); }
 
-    testsupport::TempProgramFolder folder;
+    testsupport::EntornoDemo entorno;
 };
 
 TEST_P(ReportCases, ProducesTheExpectedLines)
@@ -143,8 +138,8 @@ TEST_P(ReportCases, ProducesTheExpectedLines)
     ASSERT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
 
     ReportEngineControl ctl;
-    enginetest::loadRankingRequest(ctl, r, folder.path(), kLogon);
-    const QString file = folder.file(QStringLiteral("caso.rpt"));
+    enginetest::loadRankingRequest(ctl, r, entorno.carpeta(), kLogon);
+    const QString file = entorno.archivo(QStringLiteral("caso.rpt"));
     ctl.setDestination(2);
     ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
     ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);

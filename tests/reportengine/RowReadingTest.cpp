@@ -4,7 +4,7 @@
 // only in case, accents or a trailing blank, keys without a value, and days
 // and months on either side of a month's end. Amounts are written as QLocale
 // writes them.
-#include "DemoConnection.h"
+#include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "RankingFormulas.h"
 #include "RankingRequest.h"
@@ -69,9 +69,7 @@ class RowReading : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testsupport::installFixtureDatabase(folder.path()))
-            GTEST_SKIP() << "fixture database not generated";
-        ASSERT_TRUE(enginetest::openDemoMainConnection());
+        ASSERT_TRUE(entorno.preparado());
         // The statistics brought up to date once, then the edge rows added
         // to them (through the data layer, whose collation the indexes use).
         for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
@@ -96,7 +94,6 @@ protected:
         for (const QString &s : sql)
             ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(s)) << s.toStdString();
     }
-    void TearDown() override { DB_Dll::resetShared(); }
 
     static ranking::RankingState state(int tab, int option)
     {
@@ -109,8 +106,8 @@ protected:
     {
         RenderedReport out;
         QString error;
-        EXPECT_TRUE(enginetest::exportedReport(ranking::ArmarReporte(s), folder.path(), kLogon,
-                                               folder.file(QStringLiteral("r.rpt")), &out, &error))
+        EXPECT_TRUE(enginetest::exportedReport(ranking::ArmarReporte(s), entorno.carpeta(), kLogon,
+                                               entorno.archivo(QStringLiteral("r.rpt")), &out, &error))
             << error.toStdString();
         QStringList lines;
         for (const ReportLine &l : out.lines)
@@ -118,7 +115,7 @@ protected:
         return lines;
     }
 
-    testsupport::TempProgramFolder folder;
+    testsupport::EntornoDemo entorno;
 };
 
 TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)

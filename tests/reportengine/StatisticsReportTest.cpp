@@ -3,7 +3,7 @@
 // each sale's own rate, a total per currency, rankings per currency), a
 // monthly summary over part of some months, and sales added, changed and
 // deleted between two requests.
-#include "DemoConnection.h"
+#include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "QueryRows.h"
 #include "RankingFormulas.h"
@@ -44,18 +44,15 @@ class StatisticsReports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testsupport::installFixtureDatabase(folder.path()))
-            GTEST_SKIP() << "fixture database not generated";
-        ASSERT_TRUE(enginetest::openDemoMainConnection());
-        check = testsupport::fixtureConnection(QStringLiteral("statistics_check"), folder.path(),
-                                               QStringLiteral("CORVIX_DEMO"));
+        ASSERT_TRUE(entorno.preparado());
+        check = testsupport::fixtureConnection(QStringLiteral("statistics_check"), entorno.carpeta(),
+                                               testsupport::EntornoDemo::nombreBase());
         ASSERT_TRUE(check.isOpen());
     }
     void TearDown() override
     {
         check = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("statistics_check"));
-        DB_Dll::resetShared();
     }
 
     static ranking::RankingState state(int tab, int option, const QString &from, const QString &to)
@@ -72,8 +69,8 @@ protected:
             EXPECT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
         RenderedReport out;
         QString error;
-        EXPECT_TRUE(
-            enginetest::exportedReport(r, folder.path(), kLogon, folder.file(QStringLiteral("r.rpt")), &out, &error))
+        EXPECT_TRUE(enginetest::exportedReport(r, entorno.carpeta(), kLogon, entorno.archivo(QStringLiteral("r.rpt")),
+                                               &out, &error))
             << error.toStdString();
         return out;
     }
@@ -83,7 +80,7 @@ protected:
     static double cell(const ReportLine &line, int column) { return QLocale().toDouble(line.cells.value(column)); }
     static int column(const RenderedReport &r, const QString &title) { return int(r.columnTitles.indexOf(title)) + 1; }
 
-    testsupport::TempProgramFolder folder;
+    testsupport::EntornoDemo entorno;
     QSqlDatabase check;
 };
 
@@ -146,7 +143,7 @@ TEST_F(StatisticsReports, MonthlySummaryOfPartOfSomeMonthsSumsOnlyItsDays)
 {
     ReportDefinition def;
     QString error;
-    ASSERT_TRUE(loadReportDefinition(folder.file(QStringLiteral("RPTS_CORVAXIS/CorvaxGMesRM.RPT")), &def, &error))
+    ASSERT_TRUE(loadReportDefinition(entorno.archivo(QStringLiteral("RPTS_CORVAXIS/CorvaxGMesRM.RPT")), &def, &error))
         << error.toStdString();
     ReportBuilder b(def);
     BuildError be;

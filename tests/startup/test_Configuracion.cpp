@@ -596,14 +596,13 @@ TEST(PlantillasFormulario, GrabacionConLaBaseOcupadaSeInformaYNoSeMuestraComoGra
     platform::ScriptedMessages msgs;
     // Another connection holds the database while the template is saved; the
     // operator gives up at the data layer's busy question.
-    const int espera = ado::sqliteBusyTimeoutMs();
-    ado::setSqliteBusyTimeoutMs(100);
+    testsupport::Gancho<int> espera{&ado::setSqliteBusyTimeoutMs, 100, ado::sqliteBusyTimeoutMs()};
     msgs.setDefaultAnswer(vb::vbCancel);
     ASSERT_TRUE(b.ejecutar(QStringLiteral("BEGIN EXCLUSIVE")));
     v.plantilla->setCurrentText(QStringLiteral("Trimestral"));
     EXPECT_FALSE(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w));
     ASSERT_TRUE(b.ejecutar(QStringLiteral("ROLLBACK")));
-    ado::setSqliteBusyTimeoutMs(espera);
+    espera.restaurar();
     ASSERT_EQ(msgs.count(), 2);
     EXPECT_TRUE(msgs.messages.first().text.startsWith(QStringLiteral("La base de datos está en uso")));
     EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se pudo grabar la plantilla \"Trimestral\".\r\n")))

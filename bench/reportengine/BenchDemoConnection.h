@@ -1,10 +1,12 @@
 #pragma once
-// Opens the program's main connection on the demo database of the program
-// folder (server LOCAL), as start-up does; report connections then come from
-// it. Used by the end-to-end tests and the benchmark.
+// The benchmark's own opening of the program's main connection on the demo
+// database it made in its folder (server LOCAL), as start-up does; report
+// connections then come from it. The benchmark links no test library, so it
+// keeps this helper; tests open the demo database with
+// testsupport::EntornoDemo.
 #include "DB_Dll.h"
 
-namespace enginetest {
+namespace rpbench {
 
 inline bool openDemoMainConnection()
 {
@@ -18,4 +20,4 @@ inline bool openDemoMainConnection()
     return main.gOpenFlag;
 }
 
-} // namespace enginetest
+} // namespace rpbench
