@@ -879,6 +879,8 @@ QVariant fechaTexto(const QVariantList &a, QString *)
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : v.toString();
 }
 
+} // namespace
+
 void registerDocumentFunctions()
 {
     static const bool once = [] {
@@ -889,8 +891,6 @@ void registerDocumentFunctions()
     }();
     Q_UNUSED(once);
 }
-
-} // namespace
 
 int documentPageCount(const DocumentPages &doc)
 {
@@ -1014,7 +1014,6 @@ bool isDocumentDefinition(const QString &file)
 bool produceDocument(const platform::ReportRequest &request, const QString &file, RenderedReport *out, int *number,
                      QString *text)
 {
-    registerDocumentFunctions();
     Definition def;
     QString message;
     if (!loadDefinition(file, &def, &message)) {

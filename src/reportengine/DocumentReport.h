@@ -56,6 +56,11 @@ void paintDocumentPage(QPainter &painter, const DocumentPages &doc, int page);
 // Every page on a paged device, each with its own page size.
 bool paintDocument(const DocumentPages &doc, QPagedPaintDevice *device, QString *error);
 
+// Adds the documents' formula functions (ImporteTexto, NumeroTexto,
+// FechaTexto) to the formula language, once; registerReportEngine calls it
+// at start, so every formula of the program may use them.
+void registerDocumentFunctions();
+
 // True when the definition file is of kind "document".
 bool isDocumentDefinition(const QString &file);
 

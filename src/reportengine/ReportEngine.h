@@ -22,7 +22,9 @@ protected:
 // and no PDF file on failure.
 bool exportReportToPdf(const QString &exportFile, const QString &pdfFile, QString *error);
 
-// Registers this engine as the print object's report-file printer.
+// Registers this engine as the print object's report-file printer and adds
+// the documents' formula functions to the formula language; the program's
+// main calls it at start.
 void registerReportEngine();
 
 } // namespace reportengine

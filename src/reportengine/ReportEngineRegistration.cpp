@@ -2,6 +2,7 @@
 // print object.
 #include "ReportEngine.h"
 
+#include "DocumentReport.h"
 #include "PrintObject.h"
 
 namespace reportengine {
@@ -33,6 +34,7 @@ public:
 
 void registerReportEngine()
 {
+    registerDocumentFunctions();
     static EngineFilePrinter printer;
     platform::setReportFilePrinter(&printer);
 }

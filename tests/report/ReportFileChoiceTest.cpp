@@ -111,7 +111,7 @@ TEST(ArchivoComparativo, ByFamilyLevel)
 
 QSet<QString> nombresEsperados()
 {
-    QFile f(QStringLiteral(RP_TEST_DATA_DIR "/report_file_names.txt"));
+    QFile f(QStringLiteral(RP_SOURCE_DIR "/src/reportengine/definitions/report_file_names.txt"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
     QSet<QString> r;
     for (const QByteArray &l : f.readAll().split('\n'))

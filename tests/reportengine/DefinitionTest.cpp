@@ -14,15 +14,15 @@ using namespace reportengine;
 
 namespace {
 
-// A file of the source tree (this folder is tests/reportengine).
+// A file of the source tree.
 QString sourceFile(const QString &relative)
 {
-    return QDir::cleanPath(QStringLiteral(RP_TEST_DATA_DIR "/../../../") + relative);
+    return QDir::cleanPath(QStringLiteral(RP_SOURCE_DIR "/") + relative);
 }
 
 QStringList listedNames()
 {
-    QFile f(sourceFile(QStringLiteral("tests/report/data/report_file_names.txt")));
+    QFile f(sourceFile(QStringLiteral("src/reportengine/definitions/report_file_names.txt")));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList out;
     for (const QByteArray &line : f.readAll().split('\n'))
@@ -288,7 +288,7 @@ TEST(Definitions, CommittedDefinitionsAreWhatTheGeneratorWrites)
     QProcess p;
     p.start(testsupport::systemPython(),
             {sourceFile(QStringLiteral("src/reportengine/definitions/generate_definitions.py")),
-             sourceFile(QStringLiteral("tests/report/data/report_file_names.txt")), out.path()});
+             sourceFile(QStringLiteral("src/reportengine/definitions/report_file_names.txt")), out.path()});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QDir committed(sourceFile(QStringLiteral("resources/RPTS_CORVAXIS")));
@@ -297,8 +297,7 @@ TEST(Definitions, CommittedDefinitionsAreWhatTheGeneratorWrites)
     for (const QString &name : written) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(testsupport::readAll(committed.filePath(name)), testsupport::readAll(out.filePath(name)))
-            << "regenerate with: /usr/bin/python3 src/reportengine/definitions/generate_definitions.py "
-               "tests/report/data/report_file_names.txt resources/RPTS_CORVAXIS";
+            << "regenerate with: /usr/bin/python3 src/reportengine/definitions/generate_definitions.py";
     }
     // Nor is there a ranking definition (one that names a template) the
     // generator no longer writes; documents' definitions are written by hand.

@@ -1,7 +1,12 @@
 #include "EngineTestSupport.h"
 #include "Formula.h"
+#include "PrintObject.h"
+#include "ReportEngine.h"
+#include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace reportengine;
@@ -176,6 +181,36 @@ TEST(FormulaEval, RegisteredFunctionIsCallable)
     registerFunction(QStringLiteral("Doble"), 1, 1,
                      [](const QVariantList &a, QString *) { return a.value(0).toDouble() * 2; });
     EXPECT_EQ(run("doble(4)").toDouble(), 8.0);
+}
+
+// A formula may use the documents' functions from the program's start (main
+// registers the engine), not only once a first document was printed. Checked
+// in a process of its own, where nothing has been printed before.
+TEST(DocumentFunctions, UsableBeforeAnyDocumentIsPrinted)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RP_FUNCIONES_HIJO"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DocumentFunctionsChild.*")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test."))) << out.toStdString();
+}
+
+TEST(DocumentFunctionsChild, FormulasUseThemAfterTheProgramsStart)
+{
+    if (!qEnvironmentVariableIsSet("RP_FUNCIONES_HIJO"))
+        GTEST_SKIP() << "run by DocumentFunctions.UsableBeforeAnyDocumentIsPrinted in a process of its own";
+    testsupport::AlSalir sinMotor([] { platform::setReportFilePrinter(nullptr); });
+    registerReportEngine(); // as the program's main does
+    FormulaError error;
+    EXPECT_EQ(run(QStringLiteral("ImporteTexto('1.234,50')"), &error).toDouble(), 1234.5)
+        << error.message.toStdString();
+    EXPECT_EQ(run(QStringLiteral("NumeroTexto(1234.5)")).toString(), QStringLiteral("1.234,50"));
+    EXPECT_EQ(run(QStringLiteral("FechaTexto({VT_CORVAX.FECHA})")).toString(), QStringLiteral("15/03/2024"));
 }
 
 // ---- selection formulas to SQL ----

@@ -6,22 +6,49 @@ its template (plantillas/<base>.json) and the variations its name carries:
 "Mes" (monthly statistics), "RD"/"PreRM" (daily summary), "RM"/"PreDM"
 (monthly summary), the ranking criterion (Costos, Ventas, Utilidad,
 PorcUtilidad), the order ("Asc" ascending, "_desc_" descending) and "Pre"
-(the price list join). Run: /usr/bin/python3 generate_definitions.py NAMES_FILE OUT_DIR
+(the price list join).
+
+The names are the lines of report_file_names.txt beside this script. A
+name's base is the template of plantillas/ its name starts with (the longest
+one whose rest is made of the variations above), so a new ranking kind is
+its lines in the list and its template.
+
+Run: /usr/bin/python3 generate_definitions.py [NAMES_FILE OUT_DIR]
+(by default the list beside this script and resources/RPTS_CORVAXIS).
 """
 import json
 import os
 import re
 import sys
 
-NAME = re.compile(r'^(CorvaxComparativoNivel|CorvaxComparativo|CorvaxFamiliaNIVELTotalizado|CorvaxFamiliaNIVEL|'
-                  r'CorvaxAnalisisRentabilidad|CorvaxCategoria|CorvaxReal|CorvaxG)(Mes)?(RM|RD)?'
-                  r'(Costos|Ventas|Utilidad|PorcUtilidad)?(Asc|_desc_)?(PreRM|PreDM|Pre)?$', re.IGNORECASE)
+# The variations a name carries after its base, in this order.
+VARIATIONS = re.compile(r'^(Mes)?(RM|RD)?(Costos|Ventas|Utilidad|PorcUtilidad)?(Asc|_desc_)?(PreRM|PreDM|Pre)?$',
+                        re.IGNORECASE)
 
 SORT = {'costos': 'c1h', 'ventas': 'c2h', 'utilidad': 'uh', 'porcutilidad': 'ph'}
 
 
-TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'resources', 'RPTS_CORVAXIS',
-                         'plantillas')
+HERE = os.path.dirname(os.path.abspath(__file__))
+RESOURCES = os.path.join(HERE, '..', '..', '..', 'resources', 'RPTS_CORVAXIS')
+TEMPLATES = os.path.join(RESOURCES, 'plantillas')
+NAMES = os.path.join(HERE, 'report_file_names.txt')
+
+
+def template_names():
+    """The bases a name may start with: the templates, longest first (so
+    "CorvaxComparativoNivel" is tried before "CorvaxComparativo")."""
+    bases = [f[:-5] for f in os.listdir(TEMPLATES) if f.endswith('.json')]
+    return sorted(bases, key=lambda b: (-len(b), b.lower()))
+
+
+def split_name(name, bases):
+    """(base, mes, summary, criterion, order, pre) of a name, or None."""
+    for base in bases:
+        if name.lower().startswith(base.lower()):
+            m = VARIATIONS.match(name[len(base):])
+            if m:
+                return (base,) + m.groups()
+    return None
 
 
 def template_charts(base):
@@ -37,11 +64,11 @@ def template_charts(base):
         path = os.path.join(os.path.dirname(path), t['include'])
 
 
-def definition(name):
-    m = NAME.match(name)
-    if not m:
+def definition(name, bases):
+    parts = split_name(name, bases)
+    if not parts:
         raise SystemExit('nombre no reconocido: ' + name)
-    base, mes, summary, criterion, order, pre = m.groups()
+    base, mes, summary, criterion, order, pre = parts
     d = {'include': 'plantillas/%s.json' % base}
     formulas = {}
     monthly = bool(mes) or (pre or '').lower() == 'predm' or (summary or '').lower() == 'rm'
@@ -71,7 +98,10 @@ def definition(name):
 
 
 def main():
-    names_file, out_dir = sys.argv[1], sys.argv[2]
+    if len(sys.argv) not in (1, 3):
+        raise SystemExit('uso: generate_definitions.py [NAMES_FILE OUT_DIR]')
+    names_file, out_dir = (sys.argv[1], sys.argv[2]) if len(sys.argv) == 3 else (NAMES, RESOURCES)
+    bases = template_names()
     seen = {}
     with open(names_file, encoding='utf-8') as f:
         for line in f:
@@ -85,7 +115,7 @@ def main():
                 continue
             seen[key] = True
             with open(os.path.join(out_dir, file_name), 'w', encoding='utf-8') as out:
-                json.dump(definition(stem), out, ensure_ascii=False, indent=1)
+                json.dump(definition(stem, bases), out, ensure_ascii=False, indent=1)
                 out.write('\n')
 
 
