@@ -5,6 +5,7 @@
 #include "DemoDbRecibos.h"
 
 #include "DbScripts.h"
+#include "EscritorDemo.h"
 #include "PasswordCodec.h"
 #include "Prng.h"
 #include "ProcRunner.h"
@@ -27,8 +28,6 @@ namespace demodb {
 namespace {
 
 // ---------------------------------------------------------------- helpers
-
-using Value = std::variant<std::monostate, int64_t, double, std::string>;
 
 std::string code4(int n)
 {
@@ -95,6 +94,8 @@ std::string isoDate(int64_t days)
     return buf;
 }
 
+// The generated file, open while it is written (journal and syncing off: an
+// interrupted run leaves only a temporary file behind).
 class Db {
 public:
     ~Db()
@@ -108,84 +109,19 @@ public:
             *error = "cannot create " + path;
             return false;
         }
-        return exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;", error);
+        return Escritor(m_db, error)
+            .guion("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
     }
-    bool exec(const std::string &sql, std::string *error) { return execScript(m_db, sql, error); }
     sqlite3 *handle() const { return m_db; }
 
 private:
     sqlite3 *m_db = nullptr;
 };
 
-// One prepared INSERT, reused for every row.
-class Inserter {
-public:
-    Inserter(sqlite3 *db, const std::string &table, std::initializer_list<const char *> columns) : m_db(db)
-    {
-        std::string sql = "INSERT INTO " + table + " (";
-        std::string marks;
-        for (const char *c : columns) {
-            if (!marks.empty()) {
-                sql += ", ";
-                marks += ", ";
-            }
-            sql += c;
-            marks += "?";
-        }
-        sql += ") VALUES (" + marks + ")";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
-            m_error = sqlite3_errmsg(db);
-    }
-    ~Inserter() { sqlite3_finalize(m_stmt); }
-    Inserter(const Inserter &) = delete;
-    Inserter &operator=(const Inserter &) = delete;
-
-    void row(std::initializer_list<Value> values)
-    {
-        if (!m_stmt || !m_error.empty())
-            return;
-        int i = 1;
-        for (const Value &v : values) {
-            if (const auto *n = std::get_if<int64_t>(&v))
-                sqlite3_bind_int64(m_stmt, i, *n);
-            else if (const auto *d = std::get_if<double>(&v))
-                sqlite3_bind_double(m_stmt, i, *d);
-            else if (const auto *s = std::get_if<std::string>(&v))
-                sqlite3_bind_text(m_stmt, i, s->c_str(), int(s->size()), SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_null(m_stmt, i);
-            ++i;
-        }
-        if (sqlite3_step(m_stmt) != SQLITE_DONE)
-            m_error = sqlite3_errmsg(m_db);
-        sqlite3_reset(m_stmt);
-    }
-    // First failure of this inserter, empty when none.
-    const std::string &error() const { return m_error; }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-    std::string m_error;
-};
-
-Value S(const std::string &s)
-{
-    return Value(s);
-}
-Value I(int64_t n)
-{
-    return Value(n);
-}
-Value R(double d)
-{
-    return Value(d);
-}
-
-bool runFiles(Db &db, const std::vector<SqlFile> &files, std::string *error)
+bool runFiles(sqlite3 *db, const std::vector<SqlFile> &files, std::string *error)
 {
     for (const SqlFile &f : files) {
-        if (!db.exec(f.text, error)) {
+        if (!Escritor(db, error).guion(f.text)) {
             *error = f.name + ": " + *error;
             return false;
         }
@@ -288,11 +224,11 @@ public:
     }
 
 private:
-    void keep(const Inserter &ins) { m_errors.push_back(ins.error()); }
+    void keep(const Filas &ins) { m_errors.push_back(ins.error()); }
 
     void configuration()
     {
-        Inserter cfg(m_db, "TA_CONFIGURACION", {"GRUPO", "CLAVE", "VALOR", "ValorAux", "PoliticaNegocio"});
+        Filas cfg(m_db, "TA_CONFIGURACION", {"GRUPO", "CLAVE", "VALOR", "ValorAux", "PoliticaNegocio"});
         auto key = [&](const std::string &k, const std::string &v) { cfg.row({S("DATOS"), S(k), S(v), S(""), I(0)}); };
         key("NOMBRE", "CORVIX DEMO S.A.");
         key("CUIT", "30-71234567-9");
@@ -367,7 +303,7 @@ private:
         key("DESHABILITABUSQUEDACODIGOART", "NO");
         keep(cfg);
 
-        Inserter ej(m_db, "MV_EJERCICIOS", {"PERIODO", "DESCRIPCION", "\"Fecha DESDE\"", "\"Fecha Hasta\""});
+        Filas ej(m_db, "MV_EJERCICIOS", {"PERIODO", "DESCRIPCION", "\"Fecha DESDE\"", "\"Fecha Hasta\""});
         for (int p = 1; p <= kYears + 1; ++p) {
             const int y = kFirstYear + p - 1;
             ej.row({I(p), S("EJERCICIO " + std::to_string(y)), S(std::to_string(y) + "-01-01"),
@@ -378,21 +314,21 @@ private:
 
     void users()
     {
-        Inserter u(
+        Filas u(
             m_db, "TA_USUARIOS",
             {"Nombre", "SISTEMA", "PassWord", "Administrador", "UNegocio", "verproforma", "clasepusa", "IdVendedor"});
         u.row({S("ADMIN"), S("tq300xm"), S(platform::passwordEncode(QStringLiteral("admin")).toStdString()), I(1),
-               S(code4(1)), I(0), S("1,2,3,4,5,6,7,8"), Value()});
+               S(code4(1)), I(0), S("1,2,3,4,5,6,7,8"), N});
         u.row({S("VENDEDOR"), S("tq300xm"), S(platform::passwordEncode(QStringLiteral("vendedor")).toStdString()), I(0),
                S(code4(1)), I(0), S("1,2"), S(code4(1))});
         keep(u);
-        Inserter menu(m_db, "TA_MENU", {"Clave", "Proceso", "Nombre"});
+        Filas menu(m_db, "TA_MENU", {"Clave", "Proceso", "Nombre"});
         menu.row({S("R0101"), S("RP_CORVIX"), S("RANKING DE VENTAS")});
         menu.row({S("D010301"), S("ALTA DIRECTA TABLAS"), S("ALTA DIRECTA DE TABLAS")});
         menu.row({S("D010180"), S("ALTA DIRECTA MANTENIMIENTOS"), S("ALTA DIRECTA DE MANTENIMIENTOS")});
         menu.row({S("D010160"), S("ALTA DIRECTA VENDEDORES"), S("ALTA DIRECTA DE VENDEDORES")});
         keep(menu);
-        Inserter t(m_db, "TA_TAREAS", {"USUARIO", "TAREA"});
+        Filas t(m_db, "TA_TAREAS", {"USUARIO", "TAREA"});
         for (const char *task : {"R0101", "D010301", "D010180", "D010160"})
             t.row({S("ADMIN"), S(task)});
         t.row({S("VENDEDOR"), S("R0101")});
@@ -401,7 +337,7 @@ private:
 
     void simple(const std::string &table, const char *codeCol, const char *const *names, int count)
     {
-        Inserter ins(m_db, table, {codeCol, "DESCRIPCION"});
+        Filas ins(m_db, table, {codeCol, "DESCRIPCION"});
         for (int i = 0; i < count; ++i)
             ins.row({S(code4(i + 1)), S(names[i])});
         keep(ins);
@@ -409,17 +345,17 @@ private:
 
     void codeTables()
     {
-        Inserter mon(m_db, "TA_MONEDAS", {"IdMoneda", "DESCRIPCION", "SIMBOLO", "COTIZACION", "LOCAL"});
+        Filas mon(m_db, "TA_MONEDAS", {"IdMoneda", "DESCRIPCION", "SIMBOLO", "COTIZACION", "LOCAL"});
         mon.row({S(code4(1)), S("PESOS"), S("$"), R(1.0), I(1)});
         mon.row({S(code4(2)), S("DOLARES"), S("U$S"), R(rate(m_days - 1)), I(0)});
         keep(mon);
 
-        Inserter un(m_db, "TA_UNIDADNEGOCIO", {"CODIGO", "DESCRIPCION", "razon_social", "Cuit", "PDV"});
+        Filas un(m_db, "TA_UNIDADNEGOCIO", {"CODIGO", "DESCRIPCION", "razon_social", "Cuit", "PDV"});
         un.row({S(code4(1)), S("CASA CENTRAL"), S("CORVIX DEMO S.A."), S("30-71234567-9"), S("0001")});
         un.row({S(code4(2)), S("SUCURSAL ROSARIO"), S("CORVIX DEMO S.A."), S("30-71234567-9"), S("0002")});
         keep(un);
 
-        Inserter dep(m_db, "TA_DEPOSITO", {"IDDeposito", "DESCRIPCION", "UNegocio", "CONFIDENCIAL"});
+        Filas dep(m_db, "TA_DEPOSITO", {"IDDeposito", "DESCRIPCION", "UNegocio", "CONFIDENCIAL"});
         dep.row({S(code4(1)), S("DEPOSITO CENTRAL"), S(code4(1)), I(0)});
         dep.row({S(code4(2)), S("DEPOSITO NORTE"), S(code4(1)), I(0)});
         dep.row({S(code4(3)), S("DEPOSITO ROSARIO"), S(code4(2)), I(0)});
@@ -434,27 +370,27 @@ private:
         simple("TA_ZONAS", "CODIGO", kZonas, 6);
         simple("TA_UNIDAD", "IDUnidad", kUnidades, 4);
 
-        Inserter ven(m_db, "TA_VENDEDORES", {"IDVENDEDOR", "NOMBRE", "DESCRIPCION", "Email"});
+        Filas ven(m_db, "TA_VENDEDORES", {"IDVENDEDOR", "NOMBRE", "DESCRIPCION", "Email"});
         for (int i = 0; i < 8; ++i)
             ven.row({S(code4(i + 1)), S(kVendedores[i]), S(kVendedores[i]),
                      S("vendedor" + std::to_string(i + 1) + "@corvix-demo.example")});
         keep(ven);
 
-        Inserter cv(
+        Filas cv(
             m_db, "TA_CPRA_VTA",
             {"IDCOND_CPRA_VTA", "DESCRIPCION", "CantidadDias", "HabilitadoPara", "DtoMaximo", "FechaHora_Grabacion"});
         for (int i = 0; i < 4; ++i)
             cv.row({S(code4(i + 1)), S(kCondVta[i]), I(kCondVtaDias[i]), S("VC"), R(100.0), S("2023-12-01")});
         keep(cv);
 
-        Inserter eq(m_db, "S_TA_EQUIV", {"IDUNIDAD", "IDUNIDAD_EQUIV", "FACTOR"});
+        Filas eq(m_db, "S_TA_EQUIV", {"IDUNIDAD", "IDUNIDAD_EQUIV", "FACTOR"});
         for (int i = 1; i <= 4; ++i)
             eq.row({S(code4(i)), S(code4(i)), R(1.0)});
         eq.row({S(code4(4)), S(code4(1)), R(12.0)});
         keep(eq);
 
-        Inserter cp(m_db, "TA_COMPROBANTES", {"CODIGO", "DESCRIPCION", "SIGNO", "ESTADISTICA"});
-        Inserter cp2(m_db, "TA_Cpte", {"CODIGO", "DESCRIPCION"});
+        Filas cp(m_db, "TA_COMPROBANTES", {"CODIGO", "DESCRIPCION", "SIGNO", "ESTADISTICA"});
+        Filas cp2(m_db, "TA_Cpte", {"CODIGO", "DESCRIPCION"});
         const struct {
             const char *code, *name;
             int sign;
@@ -469,7 +405,7 @@ private:
         keep(cp);
         keep(cp2);
 
-        Inserter pc(m_db, "MA_PRECIOSCAB", {"IdLista", "NOMBRE", "TIPOLISTA", "IdMoneda"});
+        Filas pc(m_db, "MA_PRECIOSCAB", {"IdLista", "NOMBRE", "TIPOLISTA", "IdMoneda"});
         pc.row({S(code4(1)), S("LISTA MAYORISTA"), S("V"), S(code4(1))});
         pc.row({S(code4(2)), S("LISTA MINORISTA"), S("V"), S(code4(1))});
         pc.row({S(code4(3)), S("LISTA COMPRAS"), S("C"), S(code4(1))});
@@ -478,7 +414,7 @@ private:
 
     void families()
     {
-        Inserter f(m_db, "TA_FAMILIAS", {"IDFAMILIA", "DESCRIPCION", "NIVEL", "CONFIDENCIAL"});
+        Filas f(m_db, "TA_FAMILIAS", {"IDFAMILIA", "DESCRIPCION", "NIVEL", "CONFIDENCIAL"});
         for (int a = 0; a < 5; ++a) {
             const std::string c1 = fmt("%02lld", a + 1);
             f.row({S(c1), S(kFamilias1[a]), I(1), I(0)});
@@ -495,11 +431,11 @@ private:
 
     void accounts()
     {
-        Inserter acc(m_db, "MA_CUENTAS",
-                     {"Codigo", "CodigoOpcional", "Descripcion", "Razon_Social", "TipoCuenta", "Cuit", "CondIva",
-                      "Domicilio", "Localidad", "Telefono", "Email", "IdVendedor", "IDCOND_CPRA_VTA", "Dada_De_Baja",
-                      "CONFIDENCIAL", "NUMERO_DOCUMENTO", "CONTACTO"});
-        Inserter adic(m_db, "MA_CUENTASADIC", {"Codigo", "PROVINCIA", "ZONA", "IdCategoria"});
+        Filas acc(m_db, "MA_CUENTAS",
+                  {"Codigo", "CodigoOpcional", "Descripcion", "Razon_Social", "TipoCuenta", "Cuit", "CondIva",
+                   "Domicilio", "Localidad", "Telefono", "Email", "IdVendedor", "IDCOND_CPRA_VTA", "Dada_De_Baja",
+                   "CONFIDENCIAL", "NUMERO_DOCUMENTO", "CONTACTO"});
+        Filas adic(m_db, "MA_CUENTASADIC", {"Codigo", "PROVINCIA", "ZONA", "IdCategoria"});
         for (int i = 0; i < m_spec.customers; ++i) {
             const std::string code = fmt("C%05lld", i + 1);
             const int prov = m_rng.skewed(8, 1.6);
@@ -526,8 +462,7 @@ private:
                      S(fmt("30-%08lld-", 60000000 + m_rng.below(30000000)) + std::to_string(m_rng.below(10))),
                      S(code4(1)), S("PARQUE INDUSTRIAL LOTE " + std::to_string(i + 1)), S(kLocalidades[i % 8]),
                      S(fmt("011-4%06lld", m_rng.below(1000000))),
-                     S("ventas@proveedor" + std::to_string(i + 1) + ".example"), Value(), S(code4(2)), I(0), I(0),
-                     Value(), Value()});
+                     S("ventas@proveedor" + std::to_string(i + 1) + ".example"), N, S(code4(2)), I(0), I(0), N, N});
         }
         // A small accounting plan, one account confidential.
         const struct {
@@ -541,8 +476,7 @@ private:
                     {"5.1.1.01", "COSTO DE MERCADERIA VENDIDA", 0},
                     {"5.2.1.01", "HONORARIOS DIRECTORIO", 1}};
         for (const auto &p : plan)
-            acc.row({S(p.code), Value(), S(p.name), S(p.name), S("A"), Value(), Value(), Value(), Value(), Value(),
-                     Value(), Value(), Value(), I(0), I(p.conf), Value(), Value()});
+            acc.row({S(p.code), N, S(p.name), S(p.name), S("A"), N, N, N, N, N, N, N, N, I(0), I(p.conf), N, N});
         keep(acc);
         keep(adic);
     }
@@ -558,35 +492,35 @@ private:
 
     void articles()
     {
-        Inserter art(m_db, "MA_ARTICULOS",
-                     {"IdArticulo",
-                      "DESCRIPCION",
-                      "DESCRIPABREV",
-                      "PRESENTACION",
-                      "IDRUBRO",
-                      "IDTIPO",
-                      "IDFAMILIA",
-                      "IDUNIDAD",
-                      "CODIGOBARRA",
-                      "CodigoBarraDun",
-                      "CodigoArtProveedor",
-                      "CUENTAPROVEEDOR",
-                      "IdVendedor",
-                      "IdMoneda",
-                      "COSTO",
-                      "PRECIO1",
-                      "PRECIO2",
-                      "PRECIO3",
-                      "PRECIO4",
-                      "PRECIO5",
-                      "PRECIO6",
-                      "PRECIO7",
-                      "PRECIO8",
-                      "SUSPENDIDO"});
-        Inserter precio(m_db, "MA_PRECIOS",
-                        {"IdLista", "IdArticulo", "IDARTICULOPROVEEDOR", "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4",
-                         "PRECIO5", "PRECIO6", "PRECIO7", "PRECIO8"});
-        Inserter stock(m_db, "MA_STOCK", {"IdArticulo", "IdDeposito", "Stock", "PuntoPedido"});
+        Filas art(m_db, "MA_ARTICULOS",
+                  {"IdArticulo",
+                   "DESCRIPCION",
+                   "DESCRIPABREV",
+                   "PRESENTACION",
+                   "IDRUBRO",
+                   "IDTIPO",
+                   "IDFAMILIA",
+                   "IDUNIDAD",
+                   "CODIGOBARRA",
+                   "CodigoBarraDun",
+                   "CodigoArtProveedor",
+                   "CUENTAPROVEEDOR",
+                   "IdVendedor",
+                   "IdMoneda",
+                   "COSTO",
+                   "PRECIO1",
+                   "PRECIO2",
+                   "PRECIO3",
+                   "PRECIO4",
+                   "PRECIO5",
+                   "PRECIO6",
+                   "PRECIO7",
+                   "PRECIO8",
+                   "SUSPENDIDO"});
+        Filas precio(m_db, "MA_PRECIOS",
+                     {"IdLista", "IdArticulo", "IDARTICULOPROVEEDOR", "PRECIO1", "PRECIO2", "PRECIO3", "PRECIO4",
+                      "PRECIO5", "PRECIO6", "PRECIO7", "PRECIO8"});
+        Filas stock(m_db, "MA_STOCK", {"IdArticulo", "IdDeposito", "Stock", "PuntoPedido"});
         for (int i = 0; i < m_spec.articles; ++i) {
             const int rubro = m_rng.below(12);
             const int prod = m_rng.below(5);
@@ -617,7 +551,7 @@ private:
                      S(familia),
                      S(code4(unidad)),
                      S(ean13(779000000000LL + 100001 + i)),
-                     unidad == 4 ? S(ean13(179000000000LL + 100001 + i)) : Value(),
+                     unidad == 4 ? S(ean13(179000000000LL + 100001 + i)) : N,
                      S(artProv),
                      S(fmt("P%05lld", proveedor + 1)),
                      S(code4(m_rng.below(8) + 1)),
@@ -632,10 +566,10 @@ private:
                      R(p[6]),
                      R(p[7]),
                      I(i % 151 == 150 ? 1 : 0)});
-            precio.row({S(code4(1)), S(code), Value(), R(p[1]), R(p[1]), R(p[2]), R(p[3]), R(p[4]), R(p[5]), R(p[6]),
-                        R(p[7])});
-            precio.row({S(code4(2)), S(code), Value(), R(round2(p[0] * 1.05)), R(p[1]), R(p[2]), R(p[3]), R(p[4]),
-                        R(p[5]), R(p[6]), R(p[7])});
+            precio.row(
+                {S(code4(1)), S(code), N, R(p[1]), R(p[1]), R(p[2]), R(p[3]), R(p[4]), R(p[5]), R(p[6]), R(p[7])});
+            precio.row({S(code4(2)), S(code), N, R(round2(p[0] * 1.05)), R(p[1]), R(p[2]), R(p[3]), R(p[4]), R(p[5]),
+                        R(p[6]), R(p[7])});
             precio.row({S(code4(3)), S(code), S(artProv), R(costo), R(costo), R(costo), R(costo), R(costo), R(costo),
                         R(costo), R(costo)});
             stock.row({S(code), S(code4(1)), R(double(m_rng.below(500))), R(20.0)});
@@ -655,7 +589,7 @@ private:
 
     void rates()
     {
-        Inserter cot(m_db, "TA_COTIZACIONES", {"IdMoneda", "FECHA", "COTIZACION"});
+        Filas cot(m_db, "TA_COTIZACIONES", {"IdMoneda", "FECHA", "COTIZACION"});
         for (int d = 0; d < m_days; ++d)
             cot.row({S(code4(2)), S(isoDate(m_firstDay + d)), R(rate(d))});
         keep(cot);
@@ -708,11 +642,11 @@ private:
         for (size_t i = custOrder.size(); i > 1; --i)
             std::swap(custOrder[i - 1], custOrder[size_t(m_rng.below(int(i)))]);
 
-        Inserter cab(m_db, "MV_CPTE",
-                     {"ID", "TC", "IdComprobante", "IdComplemento", "FECHA", "CUENTA", "IDVENDEDOR", "UNEGOCIO",
-                      "IDCOND_CPRA_VTA", "IdMoneda", "COTIZACION", "TOTAL", "ANULADO"});
-        Inserter item(m_db, "MV_CPTE_ITEMS",
-                      {"ID", "IdCpte", "RENGLON", "IDARTICULO", "IDDEPOSITO", "CANTIDAD", "PRECIO", "COSTO"});
+        Filas cab(m_db, "MV_CPTE",
+                  {"ID", "TC", "IdComprobante", "IdComplemento", "FECHA", "CUENTA", "IDVENDEDOR", "UNEGOCIO",
+                   "IDCOND_CPRA_VTA", "IdMoneda", "COTIZACION", "TOTAL", "ANULADO"});
+        Filas item(m_db, "MV_CPTE_ITEMS",
+                   {"ID", "IdCpte", "RENGLON", "IDARTICULO", "IDDEPOSITO", "CANTIDAD", "PRECIO", "COSTO"});
         int64_t itemId = 0;
         int numbers[2][2][2] = {}; // [credit][unit][letter B]
         for (size_t k = 0; k < docs.size(); ++k) {
@@ -749,23 +683,23 @@ private:
 
     void confidential()
     {
-        Inserter caja(m_db, "TA_CAJAS", {"IDCajas", "DESCRIPCION", "CUENTA", "CONFIDENCIAL"});
+        Filas caja(m_db, "TA_CAJAS", {"IDCajas", "DESCRIPCION", "CUENTA", "CONFIDENCIAL"});
         caja.row({S(code4(1)), S("CAJA PRINCIPAL"), S("1.1.1.01"), I(0)});
         caja.row({S(code4(2)), S("CAJA GERENCIA"), S("1.1.1.01"), I(1)});
         keep(caja);
-        Inserter as(m_db, "MV_ASIENTOS",
-                    {"NROASIENTO", "FECHA", "RENGLON", "CUENTA", "DEBE", "HABER", "LEYENDA", "CONFIDENCIAL"});
+        Filas as(m_db, "MV_ASIENTOS",
+                 {"NROASIENTO", "FECHA", "RENGLON", "CUENTA", "DEBE", "HABER", "LEYENDA", "CONFIDENCIAL"});
         as.row({I(1), S("2024-01-31"), I(1), S("1.1.3.01"), R(150000.0), R(0.0), S("VENTAS DEL MES"), I(0)});
         as.row({I(1), S("2024-01-31"), I(2), S("4.1.1.01"), R(0.0), R(150000.0), S("VENTAS DEL MES"), I(0)});
         as.row({I(2), S("2024-01-31"), I(1), S("5.2.1.01"), R(90000.0), R(0.0), S("HONORARIOS"), I(1)});
         as.row({I(2), S("2024-01-31"), I(2), S("1.1.1.02"), R(0.0), R(90000.0), S("HONORARIOS"), I(1)});
         keep(as);
-        Inserter diario(m_db, "AC_CUENTASDIARIO", {"CUENTA", "FECHA", "DEBE", "HABER", "SALDO", "CONFIDENCIAL"});
+        Filas diario(m_db, "AC_CUENTASDIARIO", {"CUENTA", "FECHA", "DEBE", "HABER", "SALDO", "CONFIDENCIAL"});
         diario.row({S("1.1.3.01"), S("2024-01-31"), R(150000.0), R(0.0), R(150000.0), I(0)});
         diario.row({S("5.2.1.01"), S("2024-01-31"), R(90000.0), R(0.0), R(90000.0), I(1)});
         keep(diario);
-        Inserter cc(m_db, "AC_CUENTASDIARIO_CCOSTO",
-                    {"CUENTA", "IdCCosto", "FECHA", "DEBE", "HABER", "SALDO", "CONFIDENCIAL"});
+        Filas cc(m_db, "AC_CUENTASDIARIO_CCOSTO",
+                 {"CUENTA", "IdCCosto", "FECHA", "DEBE", "HABER", "SALDO", "CONFIDENCIAL"});
         cc.row({S("5.1.1.01"), S(code4(1)), S("2024-01-31"), R(80000.0), R(0.0), R(80000.0), I(0)});
         keep(cc);
     }
@@ -780,7 +714,7 @@ private:
         simple("V_TA_Bancos", "IDBanco", bancos, 3);
         const char *const paises[] = {"ARGENTINA", "URUGUAY", "CHILE", "PARAGUAY", "BRASIL"};
         simple("TA_PAISES", "CODIGO", paises, 5);
-        Inserter mp(m_db, "VT_MP_PAGOS", {"CodigoOpcional", "Descripcion"});
+        Filas mp(m_db, "VT_MP_PAGOS", {"CodigoOpcional", "Descripcion"});
         for (const auto &[c, d] :
              {std::pair{"EF", "EFECTIVO"}, {"CH", "CHEQUE"}, {"TR", "TRANSFERENCIA"}, {"TJ", "TARJETA"}})
             mp.row({S(c), S(d)});
@@ -799,7 +733,7 @@ private:
 
 bool writeProcedures(sqlite3 *db, std::string *error)
 {
-    Inserter proc(db, "RP_PROCEDURES", {"NAME", "PARAMS", "BODY"});
+    Filas proc(db, "RP_PROCEDURES", {"NAME", "PARAMS", "BODY"});
     for (const SqlFile &f : procedures()) {
         const ProcedureSource src = parseProcedureFile(f.text);
         std::string body = src.body;
@@ -836,10 +770,11 @@ bool generateMain(const Options &options, const std::string &path, std::string *
 {
     {
         Db db;
-        if (!db.open(path, error) || !db.exec("BEGIN", error) || !createMainSchema(db.handle(), error))
+        if (!db.open(path, error) || !Escritor(db.handle(), error).guion("BEGIN")
+            || !createMainSchema(db.handle(), error))
             return false;
         Generator gen(db.handle(), options.size, options.seed);
-        if (!gen.run(error) || !db.exec("COMMIT", error))
+        if (!gen.run(error) || !Escritor(db.handle(), error).guion("COMMIT"))
             return false;
         if (!generarDocumentosImpresion(db.handle(), error) || !generarImpresionDocumentos(db.handle(), error))
             return false;
@@ -854,7 +789,7 @@ bool generateMain(const Options &options, const std::string &path, std::string *
                 return false;
             }
         }
-        if (!db.exec("ANALYZE", error))
+        if (!Escritor(db.handle(), error).guion("ANALYZE"))
             return false;
     }
     return true;
@@ -863,15 +798,16 @@ bool generateMain(const Options &options, const std::string &path, std::string *
 bool generateStatistics(const std::string &path, std::string *error)
 {
     Db db;
-    if (!db.open(path, error) || !db.exec("BEGIN", error) || !runFiles(db, statisticsSchema(), error))
+    if (!db.open(path, error) || !Escritor(db.handle(), error).guion("BEGIN")
+        || !runFiles(db.handle(), statisticsSchema(), error))
         return false;
-    Inserter cfg(db.handle(), "TA_CONFIGURACION", {"GRUPO", "CLAVE", "VALOR", "ValorAux", "PoliticaNegocio"});
+    Filas cfg(db.handle(), "TA_CONFIGURACION", {"GRUPO", "CLAVE", "VALOR", "ValorAux", "PoliticaNegocio"});
     cfg.row({S("BaseDeDatos"), S("TIMEOUT"), S("45"), S(""), I(0)});
     if (!cfg.error().empty()) {
         *error = cfg.error();
         return false;
     }
-    return db.exec("COMMIT", error);
+    return Escritor(db.handle(), error).guion("COMMIT");
 }
 
 } // namespace
@@ -907,17 +843,13 @@ bool parseSize(const std::string &text, Size *size)
 
 bool createMainSchema(sqlite3 *handle, std::string *error)
 {
-    for (const SqlFile &f : mainSchema()) {
-        if (!execScript(handle, f.text, error)) {
-            *error = f.name + ": " + *error;
-            return false;
-        }
-    }
-    return writeProcedures(handle, error);
+    error->clear();
+    return runFiles(handle, mainSchema(), error) && writeProcedures(handle, error);
 }
 
 bool generate(const Options &options, std::string *error)
 {
+    error->clear();
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(options.outDir, ec);

@@ -208,12 +208,6 @@ bool completarRenglonesDocumentos(sqlite3 *db, std::string *error)
     // are without VAT, at 21%.
     std::string columnas;
     std::string ventas;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('MV_CPTE_INSUMOS') ORDER BY cid", -1, &st, nullptr)
-        != SQLITE_OK) {
-        *error = sqlite3_errmsg(db);
-        return false;
-    }
     const std::pair<const char *, const char *> desdeVentas[] = {
         {"ID", "i.ID"},
         {"TC", "c.TC"},
@@ -235,8 +229,7 @@ bool completarRenglonesDocumentos(sqlite3 *db, std::string *error)
         {"CANTIDAD_ORIGEN", "i.CANTIDAD"},
         {"CantidadPendiente", "0"},
     };
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::string nombre = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    for (const std::string &nombre : w.textos("SELECT name FROM pragma_table_info('MV_CPTE_INSUMOS') ORDER BY cid")) {
         std::string expresion = "NULL";
         for (const auto &[columna, valor] : desdeVentas)
             if (sqlite3_stricmp(columna, nombre.c_str()) == 0)
@@ -244,7 +237,6 @@ bool completarRenglonesDocumentos(sqlite3 *db, std::string *error)
         columnas += (columnas.empty() ? "" : ", ") + std::string("[") + nombre + "]";
         ventas += (ventas.empty() ? "" : ", ") + expresion + " AS [" + nombre + "]";
     }
-    sqlite3_finalize(st);
     w.ejecutar("DROP VIEW IF EXISTS V_MV_CPTEINSUMOS");
     w.ejecutar("CREATE VIEW V_MV_CPTEINSUMOS AS SELECT " + columnas + " FROM MV_CPTE_INSUMOS UNION ALL SELECT " + ventas
                + " FROM MV_CPTE c JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = "

@@ -8,33 +8,9 @@
 namespace demodb {
 namespace {
 
-bool columnas(Escritor &w)
+bool vistas(Escritor &w)
 {
-    return w.columna("MV_ASIENTOS", "TC", "TEXT COLLATE NOCASE")
-        && w.columna("MV_ASIENTOS", "SUCURSAL", "TEXT COLLATE NOCASE")
-        && w.columna("MV_ASIENTOS", "NUMERO", "TEXT COLLATE NOCASE")
-        && w.columna("MV_ASIENTOS", "LETRA", "TEXT COLLATE NOCASE")
-        && w.columna("MV_ASIENTOS", "MES_OPERATIVO", "INTEGER") && w.columna("MV_ASIENTOS", "PERIODO", "INTEGER")
-        && w.columna("MV_ASIENTOS", "NUMERO ASIENTO", "INTEGER GENERATED ALWAYS AS (NROASIENTO) VIRTUAL")
-        && w.columna("MV_ASIENTOS", "importe", "REAL GENERATED ALWAYS AS (DEBE + HABER) VIRTUAL")
-        && w.columna("MV_ASIENTOS", "DEBE-HABER",
-                     "TEXT GENERATED ALWAYS AS (CASE WHEN DEBE <> 0 THEN 'D' ELSE 'H' END) VIRTUAL")
-        && w.columna("MA_CONTACTOS", "CuentaRel", "TEXT COLLATE NOCASE")
-        && w.columna("MA_CONTACTOS", "MAILPGCB", "INTEGER") && w.columna("MA_CONTACTOS", "MAILOT", "INTEGER")
-        && w.columna("MA_CONTACTOS", "MAILOC", "INTEGER") && w.columna("MA_CUENTASADIC", "mail", "TEXT")
-        && w.columna("MV_CPTE", "transporte", "TEXT") && w.columna("MV_CPTE", "nombre", "TEXT")
-        && w.columna("MV_CPTE_INSUMOS", "Cantidadpreparada", "REAL")
-        && w.columna("MV_CPTE_INSUMOS", "CANTIDADAFACTURAR", "REAL") && w.columna("MA_ARTICULOS", "Pesable", "INTEGER")
-        && w.columna("MA_ARTICULOS", "talledefault", "TEXT") && w.columna("TA_UNIDADNEGOCIO", "usaefc", "INTEGER")
-        && w.columna("TA_UNIDADNEGOCIO", "ruta_reporte", "TEXT")
-        && w.columna("TA_COMPROBANTES", "SISTEMA", "TEXT COLLATE NOCASE") &&
-        // The article of an item row, for the area prints of order notes.
-        w.columna("AUX_MV_CPTE", "IDARTICULO",
-                  "TEXT GENERATED ALWAYS AS (CASE WHEN Tipo = 'IN' THEN TRIM(Columna1) END) VIRTUAL")
-        && w.ejecutar("DROP VIEW IF EXISTS V_TA_Cpte")
-        && w.ejecutar("CREATE VIEW V_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SIGNO, "
-                      "ESTADISTICA, SISTEMA FROM TA_COMPROBANTES")
-        && w.ejecutar("DROP VIEW IF EXISTS V_MV_CPTE_ELECTRONICOS")
+    return w.ejecutar("DROP VIEW IF EXISTS V_MV_CPTE_ELECTRONICOS")
         && w.ejecutar(
             "CREATE VIEW V_MV_CPTE_ELECTRONICOS AS SELECT e.*, c.FECHA AS Fecha_CPTE FROM MV_CPTE_ELECTRONICOS e "
             "LEFT JOIN MV_CPTE c ON c.TC = e.TC AND c.IdComprobante = e.IDCOMPROBANTE AND c.IdComplemento = 0")
@@ -131,7 +107,7 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
 {
     error->clear();
     Escritor w(db, error);
-    if (!columnas(w))
+    if (!vistas(w))
         return false;
 
     w.ejecutar(

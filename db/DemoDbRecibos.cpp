@@ -1,67 +1,12 @@
 #include "DemoDbRecibos.h"
 
-#include "ProcRunner.h"
-
-#include <sqlite3.h>
+#include "EscritorDemo.h"
 
 namespace demodb {
 namespace {
 
-// Columns that receipts read from tables other parts of the program also
-// extend; each is added only when the table does not have it yet, with the
-// same definition everywhere (a line's amount and side come from DEBE and
-// HABER).
-const struct {
-    const char *tabla, *columna, *tipo;
-} kColumnas[] = {
-    {"TA_COMPROBANTES", "SISTEMA", "TEXT COLLATE NOCASE"},
-    {"MV_CPTE", "RetGan_Importe", "REAL"},
-    {"MV_CPTE", "RetIVA_importe", "REAL"},
-    {"MV_CPTE", "RETIBR_Importe", "REAL"},
-    {"MV_CPTE", "ImpDescuento1", "REAL"},
-    {"MV_CPTE", "retsuss_importe", "REAL"},
-    {"MV_ASIENTOS", "TC", "TEXT COLLATE NOCASE"},
-    {"MV_ASIENTOS", "SUCURSAL", "TEXT COLLATE NOCASE"},
-    {"MV_ASIENTOS", "NUMERO", "TEXT COLLATE NOCASE"},
-    {"MV_ASIENTOS", "LETRA", "TEXT COLLATE NOCASE"},
-    {"MV_ASIENTOS", "FECHASUBDIARIO", "TEXT"},
-    {"MV_ASIENTOS", "IMPORTE", "REAL GENERATED ALWAYS AS (DEBE + HABER) VIRTUAL"},
-    {"MV_ASIENTOS", "CABIMPORTE", "REAL"},
-    {"MV_ASIENTOS", "DETALLE", "TEXT"},
-    {"MV_ASIENTOS", "[DEBE-HABER]", "TEXT GENERATED ALWAYS AS (CASE WHEN DEBE <> 0 THEN 'D' ELSE 'H' END) VIRTUAL"},
-    {"MV_ASIENTOS", "MONEDA", "TEXT"},
-    {"MV_ASIENTOS", "COTIZACION", "REAL"},
-    {"MV_ASIENTOS", "CHPROPIO", "INTEGER"},
-    {"MV_ASIENTOS", "NROCOMPROBANTEBANCARIO", "TEXT"},
-    {"MV_ASIENTOS", "TJ_OBSERVACIONES", "TEXT"},
-    {"MV_ASIENTOS", "IDBANCO", "TEXT COLLATE NOCASE"},
-    {"MV_ASIENTOS", "VENCIMIENTO", "TEXT"},
-    {"MV_ASIENTOS", "TJ_NROCUPON", "TEXT"},
-    {"MV_ASIENTOS", "TJ_NROSOCIO", "TEXT"},
-    {"MV_ASIENTOS", "TJ_CUOTAS", "INTEGER"},
-};
-
-bool tieneColumna(sqlite3 *db, const std::string &tabla, std::string columna)
-{
-    if (columna.front() == '[')
-        columna = columna.substr(1, columna.size() - 2);
-    sqlite3_stmt *st = nullptr;
-    bool hay = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_xinfo(?) WHERE name = ? COLLATE NOCASE", -1, &st, nullptr)
-        == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, tabla.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, columna.c_str(), -1, SQLITE_TRANSIENT);
-        hay = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
-    return hay;
-}
-
-// The schema additions: the columns, the document-type view with its area,
-// the index of a document's journal lines.
+// The schema additions: the index of a document's journal lines.
 const char *const kEsquema = R"SQL(
-DROP VIEW IF EXISTS V_TA_Cpte;
-CREATE VIEW V_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SIGNO, ESTADISTICA, SISTEMA FROM TA_COMPROBANTES;
 CREATE INDEX IF NOT EXISTS IX_MV_ASIENTOS_CPTE ON MV_ASIENTOS (TC, SUCURSAL, NUMERO, LETRA);
 -- Withholding regimes (tax: GAN income, IVA, IBR gross income) and the
 -- certificate of each withholding a payment made: number, regime, taxable
@@ -262,29 +207,18 @@ ORDER BY a.ID;
 bool generarRecibos(sqlite3 *db, std::string *error)
 {
     error->clear();
-    std::string esquema;
-    for (const auto &c : kColumnas)
-        if (!tieneColumna(db, c.tabla, c.columna))
-            esquema += std::string("ALTER TABLE ") + c.tabla + " ADD COLUMN " + c.columna + ' ' + c.tipo + ";\n";
-    if (!execScript(db, esquema + kEsquema, error))
+    Escritor w(db, error);
+    if (!w.guion(kEsquema))
         return false;
-
-    std::string cliente;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT CUENTA FROM MV_CPTE ORDER BY ID LIMIT 1", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
-        cliente = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
+    const std::string cliente = w.texto("SELECT CUENTA FROM MV_CPTE ORDER BY ID LIMIT 1");
     std::string datos = kDatos;
     for (size_t p = datos.find("$CLI"); p != std::string::npos; p = datos.find("$CLI", p + cliente.size()))
         datos.replace(p, 4, cliente);
-    // The report files of the receipt and the payment orders, where the
-    // database keeps a report table.
-    if (tieneColumna(db, "TA_REPORTES", "NOMBRE"))
-        datos += "INSERT OR IGNORE INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('CB-X', 'RPTS_CORVAXIS\\CB-X.RPT'), "
-                 "('OPG-X', 'RPTS_CORVAXIS\\OPG-X.RPT'), ('PG-X', 'RPTS_CORVAXIS\\PG-X.RPT'), "
-                 "('LiqOPG', 'RPTS_CORVAXIS\\LiqOPG.RPT');\n";
-    return execScript(db, "BEGIN;" + datos + "COMMIT;", error);
+    // The report files of the receipt and the payment orders.
+    datos += "INSERT OR IGNORE INTO TA_REPORTES (NOMBRE, Archivo) VALUES ('CB-X', 'RPTS_CORVAXIS\\CB-X.RPT'), "
+             "('OPG-X', 'RPTS_CORVAXIS\\OPG-X.RPT'), ('PG-X', 'RPTS_CORVAXIS\\PG-X.RPT'), "
+             "('LiqOPG', 'RPTS_CORVAXIS\\LiqOPG.RPT');\n";
+    return w.guion("BEGIN;" + datos + "COMMIT;");
 }
 
 } // namespace demodb

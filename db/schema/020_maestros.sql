@@ -25,7 +25,9 @@ CREATE TABLE TA_UNIDADNEGOCIO (
     DESCRIPCION  TEXT,
     razon_social TEXT,
     Cuit         TEXT,
-    PDV          TEXT
+    PDV          TEXT,
+    usaefc       INTEGER,
+    ruta_reporte TEXT
 );
 CREATE VIEW V_TA_UNIDADNEGOCIO AS SELECT * FROM TA_UNIDADNEGOCIO;
 
@@ -164,7 +166,8 @@ CREATE TABLE MA_CUENTASADIC (
     Codigo      TEXT COLLATE NOCASE PRIMARY KEY,
     PROVINCIA   TEXT COLLATE NOCASE,
     ZONA        TEXT COLLATE NOCASE,
-    IdCategoria TEXT COLLATE NOCASE
+    IdCategoria TEXT COLLATE NOCASE,
+    mail        TEXT
 );
 
 CREATE VIEW VT_CLIENTES AS
@@ -220,7 +223,9 @@ CREATE TABLE MA_ARTICULOS (
     PRECIO8            REAL NOT NULL DEFAULT 0,
     RutaImagen         TEXT,
     SUSPENDIDO         INTEGER NOT NULL DEFAULT 0,
-    SUSPENDIDOV        INTEGER NOT NULL DEFAULT 0
+    SUSPENDIDOV        INTEGER NOT NULL DEFAULT 0,
+    Pesable            INTEGER,
+    talledefault       TEXT
 );
 -- The article search by description: read in description order and stopped
 -- at its row limit, without touching the table.

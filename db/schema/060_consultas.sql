@@ -96,7 +96,11 @@ CREATE TABLE MA_CONTACTOS (
     Codigo            TEXT COLLATE NOCASE,
     Descripcion       TEXT,
     Domicilio         TEXT,
-    Localidad         TEXT
+    Localidad         TEXT,
+    CuentaRel         TEXT COLLATE NOCASE,
+    MAILPGCB          INTEGER,
+    MAILOT            INTEGER,
+    MAILOC            INTEGER
 );
 
 -- Streets and localities of the map lookups, and the cattle-lot records.

@@ -75,7 +75,9 @@ CREATE TABLE MV_CPTE_INSUMOS (
     CANTIDAD_ORIGEN    REAL,
     Ud_Pr              TEXT,
     Importe_Ud         REAL,
-    CantidadPendiente  REAL NOT NULL DEFAULT 0
+    CantidadPendiente  REAL NOT NULL DEFAULT 0,
+    Cantidadpreparada  REAL,
+    CANTIDADAFACTURAR  REAL
 );
 CREATE INDEX IX_MV_CPTE_INSUMOS ON MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento);
 CREATE VIEW V_MV_CPTEINSUMOS AS SELECT * FROM MV_CPTE_INSUMOS;

@@ -21,7 +21,9 @@ CREATE TABLE AUX_MV_CPTE (
     Columna9 TEXT, Columna10 TEXT, Columna11 TEXT, Columna12 TEXT,
     Columna13 TEXT, Columna14 TEXT, Columna15 TEXT, Columna16 TEXT,
     COLUMNA17       REAL,
-    CANTIDAD_ORIGEN REAL
+    CANTIDAD_ORIGEN REAL,
+    -- the article of an item row, for the area prints of order notes
+    IDARTICULO      TEXT GENERATED ALWAYS AS (CASE WHEN Tipo = 'IN' THEN TRIM(Columna1) END) VIRTUAL
 );
 CREATE INDEX IX_AUX_MV_CPTE_USUARIO ON AUX_MV_CPTE (Usuario, TC, IdComprobante);
 CREATE INDEX IX_AUX_MV_CPTE_PREPARACION ON AUX_MV_CPTE (Preparacion);

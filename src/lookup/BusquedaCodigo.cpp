@@ -315,11 +315,21 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
         return false;
     m_marcoCalendario->hide();
     m_tabla = NombreTabla.trimmed();
-    bool respuesta = true;
+    const QString n = NombreTabla;
+    const CamposDeTabla campos = fijarCamposDeTabla(NombreTabla);
+    if (campos == CamposDeTabla::Deshabilitada)
+        return false;
+    const bool conFiltro = fijarFiltro(n);
+    prepararCaja();
+    return campos == CamposDeTabla::Conocida || conFiltro;
+}
+
+// The fields of the name table: description, code and secondary field of
+// each table the control knows (some names stand for another table).
+BusquedaCodigo::CamposDeTabla BusquedaCodigo::fijarCamposDeTabla(QString &NombreTabla)
+{
     const QString n = NombreTabla;
     const QString up6 = n.left(6).toUpper();
-
-    // Stage 2: the name table.
     if (es(n, "vt_clientes") || es(n, "vt_proveedores")) {
         fijarCampos(QStringLiteral("Razon_Social"), QStringLiteral("Codigo"), QString());
     } else if (es(n, "V_TA_Cpte") || es(n, "TA_COMPROBANTES")) {
@@ -352,7 +362,7 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
     } else if (es(n, "V_MA_ARTICULOS")) {
         fijarCampos(QStringLiteral("DESCRIPCION"), idDe(n, 5), QStringLiteral("DESCRIPCION"));
         if (DeshabilitarBCArticulos)
-            return false;
+            return CamposDeTabla::Deshabilitada;
     } else if (es(n, "V_MV_COTIZAR")) {
         fijarCampos(QStringLiteral("COT_OBSERVACIONES"), QStringLiteral("IDARTICULO"),
                     QStringLiteral("COT_OBSERVACIONES"));
@@ -404,26 +414,32 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
     } else if (es(n, "FECHA")) {
         CargarCalendario();
     } else {
-        respuesta = false;
+        return CamposDeTabla::Desconocida;
     }
+    return CamposDeTabla::Conocida;
+}
 
-    // Stage 3: filters and late rows.
+// The filter of the table searched (and the tables that become searchable
+// only through it); true when the table is searchable because of it.
+bool BusquedaCodigo::fijarFiltro(const QString &n)
+{
+    bool disponible = false;
     m_filtro.clear();
     m_filtroValores.clear();
     if (es(m_tabla, "MA_CUENTAS_CAJAYBANCO")) {
         m_tabla = QStringLiteral("MA_CUENTAS");
         m_filtro = QStringLiteral("and (MEDIODEPAGO='' or MEDIODEPAGO IS NULL) and titulo = 0 AND CAJAYBANCO = 1");
-        respuesta = true;
+        disponible = true;
     } else if (es(m_tabla, "MA_CUENTAS")) {
         m_filtro = QStringLiteral(" and Dada_De_Baja = 0 ");
-        respuesta = true;
+        disponible = true;
     } else if (es(m_tabla, "MA_CUENTAS/SOLOIMPUTABLES")) {
         m_tabla = QStringLiteral("MA_CUENTAS");
         m_filtro =
             QStringLiteral(" and (TIPOVISTA IS NULL OR TIPOVISTA = '') AND (MEDIODEPAGO IS NULL OR MEDIODEPAGO = '' "
                            "OR MEDIODEPAGO = 'RI' OR MEDIODEPAGO = 'RG' OR MEDIODEPAGO = 'RB')  AND TITULO = 0 "
                            "AND Dada_De_Baja = 0 ");
-        respuesta = true;
+        disponible = true;
     } else if (es(m_tabla, "VT_PROVEEDORES") || es(m_tabla, "VT_CLIENTES")) {
         m_filtro = QStringLiteral("and Dada_De_Baja = 0");
         const QString usuario = platform::nz(Usuario).trimmed();
@@ -447,19 +463,24 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
         }
     } else if (es(m_tabla, "V_MA_ARTICULOS") || es(m_tabla, "VT_MA_ARTICULOS")) {
         m_filtro = QStringLiteral("and SUSPENDIDO = 0");
-        respuesta = true;
+        disponible = true;
     } else if (es(m_tabla, "MA_CONTACTOS")) {
         fijarCampos(QStringLiteral("Nombre_y_Apellido"), QStringLiteral("IdContacto"),
                     QStringLiteral("Nombre_y_Apellido"));
-        respuesta = true;
+        disponible = true;
     } else if (es(m_tabla, "V_TA_FAMILIAS")) {
         m_campos[2] = QStringLiteral("DESCRIPCION");
         m_campos[0] = QStringLiteral("IDFAMILIA");
         m_tabla = n;
-        respuesta = true;
+        disponible = true;
     }
+    return disponible;
+}
 
-    // Stage 4: finishing.
+// The box ready for the table: the direct-add button when the operator may
+// add rows, the length and menu of the text, the text the host handed over.
+void BusquedaCodigo::prepararCaja()
+{
     if (!m_conectado)
         AbrirConexion();
     bool alta = false;
@@ -475,7 +496,6 @@ bool BusquedaCodigo::BusquedaDisponible(QString &NombreTabla)
     m_txt->setContextMenuPolicy(fecha ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     if (!fecha && !m_tabla.isEmpty() && !Buscar.isEmpty() && m_txt->text() != Buscar.trimmed())
         m_txt->setText(Buscar.trimmed());
-    return respuesta;
 }
 
 QString BusquedaCodigo::patronBuscado(const QString &texto)

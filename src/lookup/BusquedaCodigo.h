@@ -116,6 +116,11 @@ protected:
     void keyPressEvent(QKeyEvent *ev) override;
 
 private:
+    // The steps of BusquedaDisponible.
+    enum class CamposDeTabla { Conocida, Desconocida, Deshabilitada };
+    CamposDeTabla fijarCamposDeTabla(QString &NombreTabla);
+    bool fijarFiltro(const QString &n);
+    void prepararCaja();
     void alCambiarTexto(const QString &texto);
     void alCambiarFoco(QWidget *ahora);
     bool pegarFecha();

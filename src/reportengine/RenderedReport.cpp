@@ -362,8 +362,16 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         m_height = size.height();
         return;
     }
-    // Lines as printed: month labels in words, and a group that holds one
-    // row of its own name printed as that one row.
+    keepPrintedLines(report.lines);
+    QVector<double> rowLabelAdvances;
+    const double widestLabel = widestRowLabel(&rowLabelAdvances);
+    chooseOrientationAndSize(widestLabel);
+    measureLines(rowLabelAdvances);
+    paginate();
+}
+
+void ReportLayout::keepPrintedLines(const ReportLines &in)
+{
     // Month labels in words as each line is kept.
     QHash<QString, QString> captions; // few labels name months, on many lines
     m_empty = true;
@@ -379,7 +387,6 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
             m_empty = false;
         m_lines.append(l);
     };
-    const ReportLines &in = report.lines;
     const int inCount = in.size();
     for (int i = 0; i < inCount; ++i) {
         const ReportLine l = in.at(i);
@@ -407,12 +414,34 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         }
         keep(l);
     }
+}
 
+double ReportLayout::widestRowLabel(QVector<double> *rowLabelAdvances) const
+{
+    // The widest row label: a portrait page whose label column is narrower
+    // turns landscape when that gives every row its one line. The rows'
+    // advances serve again for their heights at this size.
+    double widestLabel = 0;
+    QVector<double> &advances = *rowLabelAdvances;
+    advances = QVector<double>(m_lines.size(), -1);
+    const TextWidths plain(font(kTableFont));
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const ReportLine l = m_lines.at(i);
+        if (l.kind != ReportLine::Row)
+            continue;
+        advances[i] = plain.advance(l.cells.value(0));
+        widestLabel = qMax(widestLabel, advances[i] + l.level * 8 + 6);
+    }
+    return widestLabel;
+}
+
+void ReportLayout::chooseOrientationAndSize(double widestLabel)
+{
     // Value columns as wide as their widest text (bold totals included), all
     // at one size; the label column takes the rest. Landscape when portrait
     // leaves the labels too little room, a smaller size only when even
     // landscape does.
-    const int n = report.columnTitles.size();
+    const int n = m_report.columnTitles.size();
     // The widest text of each value column at a size, measured once per size.
     QVector<QPair<double, QVector<double>>> cellWidthsBySize;
     auto cellWidths = [&](double size) -> const QVector<double> & {
@@ -439,31 +468,16 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
             // A title on one line when there is room, else wrapped at its
             // blanks (its longest word counts).
             if (wholeTitles)
-                w[c] = qMax(w[c], bold.horizontalAdvance(report.columnTitles.at(c)));
+                w[c] = qMax(w[c], bold.horizontalAdvance(m_report.columnTitles.at(c)));
             else
-                for (const QString &word : report.columnTitles.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                for (const QString &word : m_report.columnTitles.at(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                     w[c] = qMax(w[c], bold.horizontalAdvance(word));
         }
         for (double &x : w)
             x += kCellPad;
         return w;
     };
-    // The widest row label: a portrait page whose label column is narrower
-    // turns landscape when that gives every row its one line. The rows'
-    // advances serve again for their heights at this size.
-    double widestLabel = 0;
-    QVector<double> rowLabelAdvances(m_lines.size(), -1);
-    {
-        const TextWidths plain(font(kTableFont));
-        for (int i = 0; i < m_lines.size(); ++i) {
-            const ReportLine l = m_lines.at(i);
-            if (l.kind != ReportLine::Row)
-                continue;
-            rowLabelAdvances[i] = plain.advance(l.cells.value(0));
-            widestLabel = qMax(widestLabel, rowLabelAdvances[i] + l.level * 8 + 6);
-        }
-    }
-    m_landscape = report.landscape;
+    m_landscape = m_report.landscape;
     m_fontSize = kTableFont;
     if (!m_landscape) {
         const QVector<double> widths = columnWidths(kTableFont, true);
@@ -492,12 +506,15 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     m_lineHeight = kLine * m_fontSize / kTableFont;
     m_plainFont = font(m_fontSize);
     m_boldFont = font(m_fontSize, true);
+}
 
+void ReportLayout::measureLines(const QVector<double> &rowLabelAdvances)
+{
     // Column titles wrap at their blanks.
     m_titleLines = 1;
-    for (int c = 0; c < n; ++c)
+    for (int c = 0; c < m_report.columnTitles.size(); ++c)
         m_titleLines =
-            qMax(m_titleLines, wrappedLines(m_boldFont, report.columnTitles.at(c), m_columnWidths.at(c) - 2));
+            qMax(m_titleLines, wrappedLines(m_boldFont, m_report.columnTitles.at(c), m_columnWidths.at(c) - 2));
 
     // Heights of every line: labels whole, wrapped in their column (a label
     // that plainly fits its width is one line without laying it out).
@@ -521,10 +538,13 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
     }
 
     // The heading lines' heights (the same on every page that shows them).
-    for (int i = 0; i < report.heading.size(); ++i)
+    for (int i = 0; i < m_report.heading.size(); ++i)
         m_headingHeights.append(
-            qMax(kHeadingLine, wrappedHeight(headingFont(i), report.heading.at(i), m_width - 2 * kMargin) + 3));
+            qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3));
+}
 
+void ReportLayout::paginate()
+{
     int line = 0;
     int page = 0;
     const int total = m_lines.size();

@@ -123,6 +123,19 @@ public:
     double chartRest(const ReportChart &chart) const;
 
 private:
+    // The steps of laying the report out, in order.
+    // The lines as printed: month labels in words, a group holding one row
+    // of its own name printed as that row.
+    void keepPrintedLines(const ReportLines &in);
+    // The widest row label at the table's size (its indent included); each
+    // row's label advance goes to *rowLabelAdvances (-1 for other lines).
+    double widestRowLabel(QVector<double> *rowLabelAdvances) const;
+    // Portrait or landscape, the table's font size and the column widths.
+    void chooseOrientationAndSize(double widestLabel);
+    // The title lines, every line's height and the heading lines' heights.
+    void measureLines(const QVector<double> &rowLabelAdvances);
+    // The table's lines spread over the pages.
+    void paginate();
     void paintTablePage(QPainter &p, int page) const;
     void paintChartPage(QPainter &p, const ReportChart &chart) const;
     void paintFooter(QPainter &p, int page) const;
