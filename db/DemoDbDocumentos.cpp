@@ -78,7 +78,7 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
     const std::string cuenta = w.texto("SELECT CUENTA FROM MV_CPTE ORDER BY ID LIMIT 1");
     const std::string vendedor = w.texto("SELECT IDVENDEDOR FROM MV_CPTE ORDER BY ID LIMIT 1");
     const std::string condicion = w.texto("SELECT IDCOND_CPRA_VTA FROM MV_CPTE ORDER BY ID LIMIT 1");
-    int64_t id = std::stoll("0" + w.texto("SELECT MAX(ID) FROM MV_CPTE"));
+    int64_t id = w.entero("SELECT MAX(ID) FROM MV_CPTE");
 
     for (const Documento &d : kDocumentos) {
         w.ejecutar(

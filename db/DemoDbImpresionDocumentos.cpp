@@ -128,7 +128,7 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     w.ejecutar(cuenta, {S("2.1.2.01"), S("SUELDOS A PAGAR"), S("SUELDOS A PAGAR"), N});
     w.ejecutar(cuenta, {S("5.2.1.03"), S("SUELDOS Y JORNALES"), S("SUELDOS Y JORNALES"), N});
 
-    int64_t id = std::stoll("0" + w.texto("SELECT MAX(ID) FROM MV_CPTE"));
+    int64_t id = w.entero("SELECT MAX(ID) FROM MV_CPTE");
     for (const Documento &d : kDocumentos) {
         const bool pedido = std::string(d.tc) == "PE";
         w.ejecutar("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, "
@@ -178,7 +178,7 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     w.ejecutar("INSERT INTO MV_APLICACION (tc, Sucursal, Numero, Letra, tc_origen, sucursal_origen, numero_origen, "
                "letra_origen, Importe) "
                "VALUES ('CBCT', '0006', '00000301', 'X', 'FC', '0006', '00000201', 'A', 58746)");
-    int64_t idAsiento = std::stoll("0" + w.texto("SELECT MAX(ID) FROM MV_ASIENTOS"));
+    int64_t idAsiento = w.entero("SELECT MAX(ID) FROM MV_ASIENTOS");
     for (const Asiento &a : kAsientos)
         w.ejecutar("INSERT INTO MV_ASIENTOS (ID, NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, IdCCosto, "
                    "CONFIDENCIAL, TC, "

@@ -90,6 +90,14 @@ public:
         return r.empty() ? std::string() : r.front();
     }
 
+    // The first column of the first row as a whole number (0 when none or
+    // NULL): the last key of a table, say.
+    int64_t entero(const std::string &sql)
+    {
+        const std::string t = texto(sql);
+        return t.empty() ? 0 : std::stoll(t);
+    }
+
     // The first column of the rows as texts (a NULL as ""), at most `limite`
     // rows when it is above zero.
     std::vector<std::string> textos(const std::string &sql, int limite = 0)

@@ -9,7 +9,9 @@ CREATE TABLE TA_MONEDAS (
     DESCRIPCION TEXT,
     SIMBOLO     TEXT,
     COTIZACION  REAL NOT NULL DEFAULT 1,
-    LOCAL       INTEGER NOT NULL DEFAULT 0
+    LOCAL       INTEGER NOT NULL DEFAULT 0,
+    -- the code as the suite's documents read it
+    Codigo      TEXT COLLATE NOCASE GENERATED ALWAYS AS (IdMoneda) VIRTUAL
 );
 
 -- Daily exchange rate of each foreign currency (local-currency units per unit).

@@ -34,6 +34,16 @@ CREATE TABLE MV_CPTE (
     COTIZACION      REAL NOT NULL DEFAULT 1,
     TOTAL           REAL NOT NULL DEFAULT 0,
     ANULADO         INTEGER NOT NULL DEFAULT 0,
+    -- Document data beyond the sales figures, for printing: the tax agency's
+    -- voucher code, the receiver's identity document, the customer's VAT
+    -- condition and the document it came from.
+    CodCpteAfip     INTEGER,
+    DocumentoTipo   TEXT,
+    DocumentoNumero TEXT,
+    CondicionIva    TEXT,
+    TcOrigen        TEXT COLLATE NOCASE,
+    ComprobanteOrigen TEXT COLLATE NOCASE,
+    -- what the printed documents and the receipts read
     transporte      TEXT,
     nombre          TEXT,
     RetGan_Importe  REAL,

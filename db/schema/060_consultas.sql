@@ -97,6 +97,9 @@ CREATE TABLE MA_CONTACTOS (
     Descripcion       TEXT,
     Domicilio         TEXT,
     Localidad         TEXT,
+    -- the contacts of the sending
+    Cargo             TEXT,
+    CELULAR           TEXT,
     CuentaRel         TEXT COLLATE NOCASE,
     MAILPGCB          INTEGER,
     MAILOT            INTEGER,

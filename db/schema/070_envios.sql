@@ -1,9 +1,6 @@
 -- Sending: the send register, the automatic-mail rules, the contacts of the
 -- customers and the files related to an account.
 
-ALTER TABLE MA_CONTACTOS ADD COLUMN Cargo TEXT;
-ALTER TABLE MA_CONTACTOS ADD COLUMN CELULAR TEXT;
-
 CREATE TABLE MA_CONTACTOS_CUENTAS (
     IDCONTACTO INTEGER NOT NULL,
     CUENTA     TEXT COLLATE NOCASE NOT NULL,

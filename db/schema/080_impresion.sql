@@ -3,22 +3,12 @@
 -- tasks, diary entries, dispatches, quotations) and the per-station
 -- auxiliary print rows it writes.
 
--- Document data beyond the sales figures: the tax agency's voucher code, the
--- receiver's identity document, the customer's VAT condition and the
--- document it came from. The print documents carry their lines in
--- MV_CPTE_INSUMOS (not in MV_CPTE_ITEMS, so the sales statistics never see
--- them).
-ALTER TABLE MV_CPTE ADD COLUMN CodCpteAfip INTEGER;
-ALTER TABLE MV_CPTE ADD COLUMN DocumentoTipo TEXT;
-ALTER TABLE MV_CPTE ADD COLUMN DocumentoNumero TEXT;
-ALTER TABLE MV_CPTE ADD COLUMN CondicionIva TEXT;
-ALTER TABLE MV_CPTE ADD COLUMN TcOrigen TEXT COLLATE NOCASE;
-ALTER TABLE MV_CPTE ADD COLUMN ComprobanteOrigen TEXT COLLATE NOCASE;
+-- The documents' own data (MV_CPTE's printing columns) with the amount and
+-- currency under the names the suite reads. The print documents carry their
+-- lines in MV_CPTE_INSUMOS (not in MV_CPTE_ITEMS, so the sales statistics
+-- never see them).
 DROP VIEW V_MV_CPTE;
 CREATE VIEW V_MV_CPTE AS SELECT *, TOTAL AS Importe, IdMoneda AS Moneda FROM MV_CPTE;
-
--- The currency table as the suite's documents read it (code "Codigo").
-ALTER TABLE TA_MONEDAS ADD COLUMN Codigo TEXT COLLATE NOCASE GENERATED ALWAYS AS (IdMoneda) VIRTUAL;
 
 -- Electronic authorisation of a document (CAE and its due date).
 CREATE TABLE MV_CPTE_ELECTRONICOS (

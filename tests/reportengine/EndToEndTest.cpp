@@ -1,6 +1,7 @@
 // Requests built by the ranking formulas code, run by the engine on the demo
 // database, read back from the PDF and compared with independent SQL.
 #include "EngineTestSupport.h"
+#include "DB_Dll.h"
 #include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "MsgBox.h"

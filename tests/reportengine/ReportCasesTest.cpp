@@ -8,6 +8,7 @@
 // RP_ACTUALIZAR_ESPERADOS=1 rewrites the expected files from what the
 // engine produces (review the diff before committing it).
 #include "Esperados.h"
+#include "DB_Dll.h"
 #include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "RankingFormulas.h"

@@ -4,6 +4,7 @@
 // only in case, accents or a trailing blank, keys without a value, and days
 // and months on either side of a month's end. Amounts are written as QLocale
 // writes them.
+#include "DB_Dll.h"
 #include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "RankingFormulas.h"

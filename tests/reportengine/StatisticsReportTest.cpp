@@ -3,6 +3,7 @@
 // each sale's own rate, a total per currency, rankings per currency), a
 // monthly summary over part of some months, and sales added, changed and
 // deleted between two requests.
+#include "DB_Dll.h"
 #include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "QueryRows.h"
