@@ -51,17 +51,34 @@ def split_name(name, bases):
     return None
 
 
-def template_charts(base):
-    """The charts of a template, following its includes."""
+def template_value(base, key, default=None):
+    """A key of a template, following its includes (a template's own keys
+    replace those of the file it includes)."""
     path = os.path.join(TEMPLATES, base + '.json')
     while True:
         with open(path, encoding='utf-8') as f:
             t = json.load(f)
-        if 'charts' in t:
-            return t['charts']
+        if key in t:
+            return t[key]
         if 'include' not in t:
-            return []
+            return default
         path = os.path.join(os.path.dirname(path), t['include'])
+
+
+def template_charts(base):
+    """The charts of a template, following its includes."""
+    return template_value(base, 'charts', [])
+
+
+def quantity_column(base):
+    """The column an order without a criterion sorts by: the template's own
+    sort, else the quantity total ("cnth"), else the row total ("st") of a
+    template without quantities."""
+    sort = template_value(base, 'sort')
+    if sort:
+        return sort['column']
+    ids = [c.get('id') for c in template_value(base, 'columns', [])]
+    return 'cnth' if 'cnth' in ids or 'st' not in ids else 'st'
 
 
 def definition(name, bases):
@@ -72,7 +89,9 @@ def definition(name, bases):
     d = {'include': 'plantillas/%s.json' % base}
     formulas = {}
     monthly = bool(mes) or (pre or '').lower() == 'predm' or (summary or '').lower() == 'rm'
-    if not base.startswith('CorvaxComparativo'):
+    # A template with a row filter of its own (the comparatives, over their
+    # three periods) keeps it; the others read the daily or monthly rows.
+    if template_value(base, 'where') is None:
         d['where'] = "{VT_Corvax.TIPOREG} = '%s'" % ('M' if monthly else 'D')
     if (summary or '').lower() == 'rd' or (pre or '').lower() == 'prerm':
         formulas['ResumenMensual'] = '1'
@@ -83,8 +102,9 @@ def definition(name, bases):
     if formulas:
         d['formulas'] = formulas
     column = SORT.get((criterion or '').lower())
-    if column is None and (order or base == 'CorvaxReal'):
-        column = 'st' if base == 'CorvaxAnalisisRentabilidad' else 'cnth'
+    # A ranking (a template sorted of its own) and any ordered name sort.
+    if column is None and (order or template_value(base, 'sort')):
+        column = quantity_column(base)
     if column:
         d['sort'] = {'column': column, 'descending': (order or '').lower() != 'asc'}
         # A ranking's charts plot its own criterion.
