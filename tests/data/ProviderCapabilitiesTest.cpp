@@ -69,8 +69,9 @@ TEST(ProviderCapabilities, TheDataLayerFollowsTheFlagsNotTheName)
     // A lookup by a day finds a date-time stored as text only when the
     // provider says it stores dates so.
     const auto diaDe = [&] {
-        return db.DatosTabla(QStringLiteral("V"), QStringLiteral("15/03/2024"), QStringLiteral("K"), QStringLiteral("F"),
-                             7, QString(), false, true)
+        return db
+            .DatosTabla(QStringLiteral("V"), QStringLiteral("15/03/2024"), QStringLiteral("K"), QStringLiteral("F"), 7,
+                        QString(), false, true)
             .toString();
     };
     flags = {};

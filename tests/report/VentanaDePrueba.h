@@ -11,6 +11,7 @@
 #include "EntornoDemo.h"
 #include "LineaComando.h"
 #include "MsgBox.h"
+#include "PrintObject.h"
 #include "RecordingReportControl.h"
 #include "Rp_Corvix.h"
 #include "ServiciosInicio.h"
