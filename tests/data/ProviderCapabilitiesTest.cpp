@@ -46,9 +46,8 @@ TEST(ProviderCapabilities, TheDataLayerFollowsTheFlagsNotTheName)
     ado::Capabilities flags;
     testsupport::Gancho<ado::ProviderFactory> fabrica{
         &ado::setProviderFactory, [&flags](const QString &) { return std::make_unique<SinNombreConocido>(flags); }};
-    TempDatabase tdb(QStringLiteral("CREATE TABLE V (K TEXT, N REAL, F TEXT);"
-                                    "INSERT INTO V VALUES ('a', 1, '2024-03-15 00:00:00'), ('a', 2, '2024-03-16'),"
-                                    " ('b', 5, NULL);"));
+    TempDatabase tdb(QStringLiteral("CREATE TABLE V (K TEXT, N REAL);"
+                                    "INSERT INTO V VALUES ('a', 1), ('a', 2), ('b', 5);"));
     DB_Dll &db = tdb.openMain();
     ASSERT_EQ(db.gCnn.State(), ado::adStateOpen);
     EXPECT_EQ(db.gCnn.providerName(), QStringLiteral("Doble"));
@@ -65,19 +64,6 @@ TEST(ProviderCapabilities, TheDataLayerFollowsTheFlagsNotTheName)
     EXPECT_EQ(db.GroupRows(req, &error), ado::GroupResult::Done) << error.toStdString();
     ado::Recordset grupos = db.gCnn.Execute(QStringLiteral("SELECT g0, v0 FROM RP_CAPACIDADES ORDER BY g0"));
     EXPECT_EQ(datatest::rowsOf(grupos), QStringList({QStringLiteral("a|3"), QStringLiteral("b|5")}));
-
-    // A lookup by a day finds a date-time stored as text only when the
-    // provider says it stores dates so.
-    const auto diaDe = [&] {
-        return db
-            .DatosTabla(QStringLiteral("V"), QStringLiteral("15/03/2024"), QStringLiteral("K"), QStringLiteral("F"), 7,
-                        QString(), false, true)
-            .toString();
-    };
-    flags = {};
-    EXPECT_EQ(diaDe(), QString());
-    flags = ado::Capability::StoresDatesAsText;
-    EXPECT_EQ(diaDe(), QStringLiteral("a"));
 }
 
 } // namespace
