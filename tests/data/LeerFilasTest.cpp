@@ -39,7 +39,8 @@ TEST_F(LeerFilasDemo, QuienNoEsAdministradorLeeLasVistasConfidenciales)
     ModGlobal::SS_CONFIDENCIALIDAD = true;
     const QString cuenta = QStringLiteral("SELECT Codigo FROM MA_CUENTAS WHERE Codigo = ?");
     const QString lineas = QStringLiteral("SELECT CUENTA AS Codigo FROM MV_ASIENTOS WHERE CONFIDENCIAL <> 0");
-    const int confidenciales = entorno.contar(QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOS WHERE CONFIDENCIAL <> 0"));
+    const int confidenciales =
+        entorno.contar(QStringLiteral("SELECT COUNT(*) FROM MV_ASIENTOS WHERE CONFIDENCIAL <> 0"));
     ASSERT_GT(confidenciales, 0);
 
     db.gEsAdmin = true;
@@ -107,7 +108,8 @@ TEST_F(LeerFilasDemo, UnaConsultaRechazadaSeMuestraOSeDevuelve)
         if (c.cajas > 0) {
             EXPECT_EQ(msgs.last().text, QStringLiteral("Ha ocurrido el Siguiente Error (-2147217865) ") + texto)
                 << c.nombre;
-            EXPECT_EQ(msgs.last().title, QStringLiteral("Base de datos local - AbrirRecordset Aviso al operador!!! - 2 "))
+            EXPECT_EQ(msgs.last().title,
+                      QStringLiteral("Base de datos local - AbrirRecordset Aviso al operador!!! - 2 "))
                 << c.nombre;
         }
     }
