@@ -314,6 +314,35 @@ TEST_F(Recibos, LecturaRechazadaSeMuestraYSeDeshace)
     EXPECT_EQ(m_mensajes.last().text, r.text);
 }
 
+// The preparations' reads (Sentencias::filas) go the data layer's way: a
+// user who is not an administrator reads the confidential views, and a
+// refused query is raised with the database's text, shown first only when
+// asked (the preparations of documents tell it in their own words).
+TEST_F(Recibos, SentenciasLeenPorLaCapaDeDatos)
+{
+    impresion::Sentencias s(DB_Dll::Main());
+    const QString cuenta = QStringLiteral("SELECT Codigo FROM MA_CUENTAS WHERE Codigo = ?");
+    EXPECT_EQ(s.filas(cuenta, {QStringLiteral("1.1.1.12")}).size(), 1);
+    DB_Dll::Main().gEsAdmin = false;
+    EXPECT_TRUE(s.filas(cuenta, {QStringLiteral("1.1.1.12")}).isEmpty());
+    EXPECT_EQ(m_mensajes.count(), 0);
+
+    for (const bool mostrar : {false, true}) {
+        m_mensajes.clear();
+        m_mensajes.answers({vb::vbAbort});
+        QString texto;
+        try {
+            s.filas(QStringLiteral("SELECT * FROM NO_EXISTE"), {},
+                    mostrar ? DB_Dll::AvisoFallo::Mostrar : DB_Dll::AvisoFallo::Devolver);
+            ADD_FAILURE() << "no failure raised";
+        } catch (const impresion::FalloSentencia &f) {
+            texto = f.descripcion;
+        }
+        EXPECT_EQ(texto, QStringLiteral("El nombre de objeto 'NO_EXISTE' no es válido.")) << mostrar;
+        EXPECT_EQ(m_mensajes.count(), mostrar ? 1 : 0);
+    }
+}
+
 // A user who is not an administrator sees only the confidential views: a
 // line on a confidential cash account is no payment medium for him.
 TEST_F(Recibos, CuentaConfidencialSoloParaAdministradores)
