@@ -18,6 +18,7 @@ namespace recibos {
 namespace {
 
 using impresion::FalloSentencia;
+using impresion::importe;
 using impresion::ListaCampos;
 using platform::Currency;
 using platform::nz;
@@ -25,23 +26,28 @@ using platform::nz;
 constexpr int kColumnas = 13;
 const QString kMonedaLocal = QStringLiteral("   1");
 
+// The other documents a receipt's print lists after its paired rows, each as
+// a payment medium of its own: the documents the receipt applies under the
+// same print that settle part of it instead of money changing hands.
+// Collections: the customer's credit notes and his other receipts.
+const QStringList kOtrosComprobantesCobranza{QStringLiteral("NC"), QStringLiteral("CB"), QStringLiteral("CBCT"),
+                                             QStringLiteral("CBFP")};
+// Payment orders: the supplier's credit notes (NCCP, a purchase credit note
+// of its own kind, is listed beside NCC on purpose), debit notes and
+// invoices, other payments and payment orders, and the cash (CJA) and
+// current-account (CC, RC) movements the payment system applies as payment
+// documents.
+const QStringList kOtrosComprobantesPago{QStringLiteral("NCC"), QStringLiteral("NCCP"), QStringLiteral("ND"),
+                                         QStringLiteral("FC"),  QStringLiteral("PG"),   QStringLiteral("OPG"),
+                                         QStringLiteral("CJA"), QStringLiteral("CC"),   QStringLiteral("RC")};
+
 QVariant campo(const QVariantMap &fila, const char *nombre)
 {
-    return fila.value(QString::fromLatin1(nombre).toUpper());
+    return data::campo(fila, QString::fromLatin1(nombre));
 }
 QString texto(const QVariantMap &fila, const char *nombre)
 {
     return nz(campo(fila, nombre));
-}
-
-// A field as an amount: Null and blank are 0.
-Currency importe(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return Currency();
-    if (v.typeId() == QMetaType::QString)
-        return Currency::fromText(v.toString());
-    return Currency::fromDouble(v.toDouble());
 }
 
 // Dates as the program shows them (dd/mm/yyyy); the embedded database
@@ -181,14 +187,11 @@ public:
 
     void otrosComprobantes()
     {
-        QString tipos;
-        if (platform::isOneOf(m_tc, {"CB", "CBCT", "CBFP"}))
-            tipos = QStringLiteral("'NC','CB','CBCT','CBFP'");
-        else
-            tipos = QStringLiteral("'NCC','NCCP','ND','FC','PG','OPG','CJA','CC','RC'");
+        const QStringList &tipos =
+            platform::isOneOf(m_tc, {"CB", "CBCT", "CBFP"}) ? kOtrosComprobantesCobranza : kOtrosComprobantesPago;
         QString sql =
-            QStringLiteral("SELECT * FROM MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? AND TC IN (")
-            + tipos + QStringLiteral(")");
+            QStringLiteral("SELECT * FROM MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? AND TC IN ('")
+            + tipos.join(QStringLiteral("','")) + QStringLiteral("')");
         QVariantList valores{m_tipo, m_id};
         filtroCuenta(sql, valores);
         sql +=
@@ -304,27 +307,11 @@ public:
     int filasEscritas() { return contarFilas(); }
 
 private:
-    // The rows of a query read whole through the data layer.
+    // The rows of a query; a refused one is shown in the data layer's error
+    // box and then raised.
     QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
     {
-        ado::Recordset rs;
-        m_db.gCnn.Errors().Clear();
-        if (!m_db.AbrirRecordset(sql, valores, rs)) {
-            const ado::Errors &e = m_db.gCnn.Errors();
-            throw FalloSentencia{e.isEmpty() ? QStringLiteral("No se pudo leer el comprobante.") : e[0].Description};
-        }
-        QList<QVariantMap> r;
-        const QStringList nombres = rs.FieldNames();
-        while (!rs.Bof() && !rs.Eof()) {
-            QVariantMap fila;
-            for (int i = 0; i < nombres.size(); ++i)
-                if (!fila.contains(nombres[i].toUpper()))
-                    fila.insert(nombres[i].toUpper(), rs.Fields(i).Value());
-            r.append(fila);
-            rs.MoveNext();
-        }
-        m_db.CierraRecordset(rs);
-        return r;
+        return m_sql.filas(sql, valores, DB_Dll::AvisoFallo::Mostrar);
     }
 
     void filtroCuenta(QString &sql, QVariantList &valores) const
@@ -613,8 +600,7 @@ ResultadoRecibo GeneraAuxiliarRecibo_PagoCobranza(const QString &TC, const QStri
     const auto fallo = [&](const QString &texto) {
         impresion::DeshacerYAvisar(db, enTransaccion, texto, silencioso);
         ResultadoRecibo r;
-        r.ok = false;
-        r.error = texto;
+        r.fail(texto);
         return r;
     };
 

@@ -11,16 +11,16 @@
 // all of it (the station's earlier rows stay), is reported, and the result
 // says the receipt must not be printed or mailed. Every value reaches SQL
 // bound; every read goes through the data layer (confidential views).
+#include "ErrInfo.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace recibos {
 
-struct ResultadoRecibo {
-    // The rows and formulas were prepared (false: nothing of the call was
-    // kept, `error` says why and the formulas were not touched).
-    bool ok = true;
-    QString error;
+// `ok`: the rows and formulas were prepared (false: nothing of the call was
+// kept, `text` says why and the formulas were not touched).
+struct ResultadoRecibo : platform::Result {
     // Rows written for the document at this station: paired rows, other
     // payment documents, filler rows and copies. 0 for a document without
     // applications and journal lines (no formulas are added then).

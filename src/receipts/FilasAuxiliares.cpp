@@ -7,9 +7,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <cerrno>
 #include <signal.h>
 
@@ -144,22 +141,12 @@ void Sentencias::ejecutar(const QString &sql, const QVariantList &valores)
     }
 }
 
-QList<QVariantMap> Sentencias::filas(const QString &sql, const QVariantList &valores)
+QList<QVariantMap> Sentencias::filas(const QString &sql, const QVariantList &valores, DB_Dll::AvisoFallo aviso)
 {
-    QString error;
-    QSqlQuery q = m_db.OpenQuery(sql, valores, &error);
-    if (!error.isEmpty() || !q.isActive())
-        throw FalloSentencia{error.isEmpty() ? sql : error};
-    QList<QVariantMap> r;
-    while (q.next()) {
-        const QSqlRecord rec = q.record();
-        QVariantMap fila;
-        for (int i = 0; i < rec.count(); ++i)
-            if (!fila.contains(rec.fieldName(i).toUpper()))
-                fila.insert(rec.fieldName(i).toUpper(), rec.value(i));
-        r.append(fila);
-    }
-    return r;
+    data::Filas f = m_db.LeerFilas(sql, valores, aviso);
+    if (!f.ok)
+        throw FalloSentencia{f.text};
+    return std::move(f.filas);
 }
 
 void Sentencias::insertar(const QString &tabla, ListaCampos &lista)
@@ -170,9 +157,13 @@ void Sentencias::insertar(const QString &tabla, ListaCampos &lista)
     ejecutar(sql, valores);
 }
 
-QVariant campo(const QVariantMap &fila, const QString &nombre)
+platform::Currency importe(const QVariant &valor)
 {
-    return fila.value(nombre.toUpper());
+    if (valor.isNull() || !valor.isValid())
+        return platform::Currency();
+    if (valor.typeId() == QMetaType::QString)
+        return platform::Currency::fromText(valor.toString());
+    return platform::Currency::fromDouble(valor.toDouble());
 }
 
 void DeshacerYAvisar(DB_Dll &db, bool deshacer, const QString &texto, bool silencioso)

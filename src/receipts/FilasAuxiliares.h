@@ -3,14 +3,14 @@
 // column and value pairs a row is inserted from, and the writer that binds
 // every value. The printing of a document reads the rows it wrote through
 // the same station key.
+#include "Currency.h"
+#include "DB_Dll.h"
 #include "ErrInfo.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QVariant>
-
-class DB_Dll;
 
 namespace impresion {
 
@@ -79,13 +79,18 @@ private:
 void ArmarValoresInsert(QString &sentencia, QVariantList &valores, ListaCampos &lista, bool limpiar);
 
 // Runs statements and queries on a connection, every value bound; a refused
-// statement raises FalloSentencia.
+// statement raises FalloSentencia (the preparations run inside a
+// transaction their caller rolls back).
 class Sentencias {
 public:
     explicit Sentencias(DB_Dll &db) : m_db(db) {}
     void ejecutar(const QString &sql, const QVariantList &valores);
-    // The rows of a query, read whole before anything else runs.
-    QList<QVariantMap> filas(const QString &sql, const QVariantList &valores);
+    // The rows of a query, read whole before anything else runs
+    // (DB_Dll::LeerFilas: upper-case keys, read with campo). By default a
+    // refused query shows nothing before it is raised; with
+    // AvisoFallo::Mostrar the data layer's error box comes first.
+    QList<QVariantMap> filas(const QString &sql, const QVariantList &valores,
+                             DB_Dll::AvisoFallo aviso = DB_Dll::AvisoFallo::Devolver);
     // INSERT INTO tabla (...) VALUES (...) from the list, which is emptied.
     void insertar(const QString &tabla, ListaCampos &lista);
     DB_Dll &db() { return m_db; }
@@ -100,6 +105,11 @@ void DeshacerYAvisar(DB_Dll &db, bool deshacer, const QString &texto, bool silen
 
 // A value of a row read with Sentencias::filas, by column name in any
 // letter case (an invalid QVariant when the column is missing).
-QVariant campo(const QVariantMap &fila, const QString &nombre);
+using data::campo;
+
+// A value of a row as an amount: Null (and a missing column) is 0, a text is
+// read as the amount it writes, a number is rounded to the amount's four
+// decimals.
+platform::Currency importe(const QVariant &valor);
 
 } // namespace impresion

@@ -262,10 +262,8 @@ ReportBuilder::ReportBuilder(const ReportDefinition &def) : m_def(def)
 
 bool ReportBuilder::fail(BuildError *error, int number, const QString &text)
 {
-    if (error) {
-        error->number = number;
-        error->text = text;
-    }
+    if (error)
+        error->fail(text, number);
     return false;
 }
 

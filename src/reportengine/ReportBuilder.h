@@ -3,6 +3,7 @@
 // replacements, the selection formula and the definition's joins become one
 // parameterised SQL query that groups and sums in the database; the grouped
 // rows become the report's lines, subtotals, total and charts.
+#include "ErrInfo.h"
 #include "Formula.h"
 #include "RenderedReport.h"
 #include "ReportDefinition.h"
@@ -19,10 +20,9 @@ namespace reportengine {
 class ReportConnection;
 class ReportRows;
 
-struct BuildError {
-    int number = 0;
-    QString text;
-};
+// A build step's outcome: a failure carries the engine's error number
+// (never 0) and its text.
+using BuildError = platform::Result;
 
 // Amounts with two decimals in the operator's regional format: the text
 // QLocale().toString(v, 'f', 2) gives, written from the correctly rounded

@@ -46,9 +46,9 @@ void ObtenerLinkDocumento(FrmEnviar &frm, const QString &Suc, const QString &Nro
             avisar(frm, QStringLiteral("No se pudo crear la carpeta de envío."));
             return;
         }
-        const PasoImpresion prep = prepararComprobante(frm.TC, Suc + Nro + Letra);
+        const platform::Result prep = prepararComprobante(frm.TC, Suc + Nro + Letra);
         if (!prep.ok) {
-            avisar(frm, prep.error);
+            avisar(frm, prep.text);
             return;
         }
         Impresion p{frm.TC, frm.IdComprobante, frm.TC.trimmed(), QString(), {}, QString()};
@@ -68,13 +68,12 @@ void ObtenerLinkDocumento(FrmEnviar &frm, const QString &Suc, const QString &Nro
         return; // the upload reported why
     const bool propuesta = propuestaConLink(frm);
     DB_Dll &db = DB_Dll::Main();
-    ado::Recordset rs;
     const QString cuenta = frm.Cuenta.trimmed();
-    if (db.AbrirRecordset(
-            QStringLiteral("Select * from MA_CUENTAS_ARCHIVOS_RELACIONADOS where CUENTA = ? AND NroPresupuesto = ?"),
-            {cuenta, id}, rs)) {
-        const bool existe = !rs.Eof();
-        db.CierraRecordset(rs);
+    const data::Filas relacionados = db.LeerFilas(
+        QStringLiteral("Select * from MA_CUENTAS_ARCHIVOS_RELACIONADOS where CUENTA = ? AND NroPresupuesto = ?"),
+        {cuenta, id});
+    if (relacionados.ok) {
+        const bool existe = !relacionados.filas.isEmpty();
         const QString nombre = id + QStringLiteral(".PDF");
         if (!existe
             && !db.EjecutaConsultaSQL(

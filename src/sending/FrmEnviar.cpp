@@ -473,23 +473,13 @@ void FrmEnviar::conectarTeclas()
 // cannot read goes through the window's trap).
 QVariantMap FrmEnviar::primeraFila(const QString &sql, const QVariantList &params)
 {
-    QVariantMap fila;
-    DB_Dll &db = DB_Dll::Main();
-    if (!db.gOpenFlag)
-        return fila;
     try {
-        ado::Recordset rs;
-        if (db.AbrirRecordset(sql, params, rs)) {
-            if (!rs.Eof())
-                for (const QString &n : rs.FieldNames())
-                    fila.insert(n.toLower(), rs.Fields(n).Value());
-            db.CierraRecordset(rs);
-        }
+        const data::Filas f = filasSiHayBase(sql, params);
+        return f.filas.isEmpty() ? QVariantMap() : f.filas.first();
     } catch (...) {
         informarFalla(QStringLiteral("primeraFila"));
-        fila.clear();
+        return QVariantMap();
     }
-    return fila;
 }
 
 void FrmEnviar::informarFalla(const QString &rutina)
@@ -766,7 +756,7 @@ void FrmEnviar::CargarConfiguracionMail()
     OtroServidor.clear();
     CorreoRemitente.clear();
     const QVariantMap u = primeraFila(QStringLiteral("select * from ta_usuarios where nombre = ?"), {UsuarioLogeado});
-    auto col = [&u](const char *n) { return nz(u.value(QString::fromLatin1(n).toLower())); };
+    auto col = [&u](const char *n) { return nz(data::campo(u, QString::fromLatin1(n))); };
     if (!u.isEmpty()) {
         ServidorCorreo = col("eMail_Server");
         UsuarioCorreo = col("email_usuario");
@@ -853,7 +843,7 @@ void FrmEnviar::VerificarContacto()
             {QStringLiteral("cargo"), {TxtCargo, kPromptCargo}},
             {QStringLiteral("telefono"), {TxtTelefono, kPromptCelular}}};
         for (const auto &p : pares) {
-            const QString v = nz(fila.value(p.first));
+            const QString v = nz(data::campo(fila, p.first));
             if (v.isEmpty())
                 ponerPrompt(p.second.first, p.second.second);
             else
@@ -905,6 +895,10 @@ void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const Q
     else
         status = CodigoActivador.isEmpty() ? QStringLiteral("ERROR AL ENVIAR: ") + TextoError : CodigoActivador;
     status = status.left(255);
+    if (!esWhatsapp) {
+        m_envio.registrado = true;
+        m_envio.ok = !HayError;
+    }
     const QString fecha = FechaServidor().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ejecutar(
         QStringLiteral("INSERT INTO v_ma_emailmov (De, Para, Asunto, Mensaje, Adjunto, CodigoActivador, FechaHora, "
@@ -964,16 +958,22 @@ void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detall
 // ---------------------------------------------------------------------------
 // e-mail send
 
-void FrmEnviar::cmdSend_Click()
+sending::ResultadoEnvio FrmEnviar::cmdSend_Click()
 {
+    m_envio = {};
+    m_envio.ok = false; // until the mail goes out
+    m_ultimoRechazo.clear();
     EstadoEnvioAutomatico = ChkAutomatico->isChecked() ? 1 : 0;
     if (texto(QStringLiteral("Asunto")).trimmed().isEmpty()) {
-        platform::MsgBox(QStringLiteral("Debe informar el asunto del mensaje"), vb::vbInformation,
-                         QStringLiteral("Aviso al operador!"));
+        m_ultimoRechazo = QStringLiteral("Debe informar el asunto del mensaje");
+        platform::MsgBox(m_ultimoRechazo, vb::vbInformation, QStringLiteral("Aviso al operador!"));
         txtfields[2]->setFocus();
-        return;
+    } else {
+        EnviarPyMail();
     }
-    EnviarPyMail();
+    if (!m_envio.ok)
+        m_envio.text = m_ultimoRechazo;
+    return m_envio;
 }
 
 void FrmEnviar::manejarErrorCorreo(long numero, const QString &descripcion)
@@ -1519,7 +1519,7 @@ qint32 FrmEnviar::ObtenerIdContacto(const QString &EMail)
     const QVariantMap f =
         primeraFila(QStringLiteral("SELECT TOP 1 IdContacto FROM MA_CONTACTOS where email = ? or email = ?"),
                     {texto(QStringLiteral("Para")).trimmed(), EMail.trimmed()});
-    return f.isEmpty() ? 0 : f.value(QStringLiteral("idcontacto")).toInt();
+    return f.isEmpty() ? 0 : data::campo(f, QStringLiteral("IdContacto")).toInt();
 }
 
 void FrmEnviar::ActualizaContestado(const QString &Usuario, const QString &UIDL, const QString &)
@@ -1540,10 +1540,10 @@ void FrmEnviar::EnviarMail_Especial(const QString &CuentaArg, const QString &Arc
     ArchivoWeb = Arch;
     const QVariantMap cta =
         primeraFila(QStringLiteral("select Mail from MA_CUENTASADIC where CODIGO = ?"), {CuentaArg});
-    const QString destinatario = nz(cta.value(QStringLiteral("mail")));
+    const QString destinatario = nz(data::campo(cta, QStringLiteral("Mail")));
     const QVariantMap u = primeraFila(QStringLiteral("select * from ta_usuarios where nombre = ?"), {UsuarioLogeado});
     if (!u.isEmpty())
-        setTexto(QStringLiteral("De"), nz(u.value(QStringLiteral("email_usuario"))));
+        setTexto(QStringLiteral("De"), nz(data::campo(u, QStringLiteral("email_usuario"))));
     if (Arch.isEmpty())
         return;
     QFile f(Arch);
@@ -1924,9 +1924,12 @@ void FrmEnviar::optMetodoEnvio_Click(int Index)
 void FrmEnviar::UtilVex1_click(const QString &Caption)
 {
     const bool wa = modoWhatsapp();
-    if (igual(Caption, QStringLiteral("Enviar")))
-        wa ? cmdEnviarWhatsapp_Click() : cmdSend_Click();
-    else if (igual(Caption, QStringLiteral("Consultar")))
+    if (igual(Caption, QStringLiteral("Enviar"))) {
+        if (wa)
+            cmdEnviarWhatsapp_Click();
+        else
+            cmdSend_Click(); // the window itself told the outcome
+    } else if (igual(Caption, QStringLiteral("Consultar")))
         wa ? cmdConsultarContacto_Click() : CmdConsultar_Click();
     else if (igual(Caption, QStringLiteral("CERRAR")))
         wa ? cmdSalir_Click() : cmdExit_Click();

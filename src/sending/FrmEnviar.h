@@ -5,6 +5,7 @@
 //
 // A caller sets the parameter block, reaches the window (campo() or Load()
 // runs the load step once), and shows it modally with Show().
+#include "ErrInfo.h"
 #include "MsgBox.h"
 #include "ReglasEnvio.h"
 #include "SendSettings.h"
@@ -28,7 +29,17 @@ class QTextBrowser;
 class UtilVex;
 namespace sending {
 class PyEmail;
-}
+
+// The outcome of a send (FrmEnviar::cmdSend_Click): `ok` when the mail went
+// out; otherwise `text` says why, as the operator was told. `registrado`:
+// the send itself wrote its row in the send register (a mail that went out,
+// one the server or the mail program refused); a send refused before
+// anything went out (no subject, an invalid address or attachment, no
+// connection to the server) wrote none and leaves that to its caller.
+struct ResultadoEnvio : platform::Result {
+    bool registrado = false;
+};
+} // namespace sending
 
 // Shared by the sending window's module.
 extern int EstadoEnvioAutomatico;         // 1/0 "ENVIO AUTOMATICO" at the last send, 2 after the e-mail exit
@@ -115,10 +126,6 @@ public:
     void EnvioFallido(const QString &detalle = QString());
     void InformarErrorEnvio(const QString &mensaje, const QString &detalle = QString());
     bool EnviarPyMail();
-    // Why the last send did not go out, as the operator was told (a refused
-    // check, a transport failure, the server's refusal); empty after a send
-    // that went out or was never tried.
-    QString ultimoRechazo() const { return m_ultimoRechazo; }
     void EnviarDesdeOutLook();
     QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
                              bool EsContrato, bool EsPresupuesto);
@@ -134,7 +141,7 @@ public:
     void Rtf_Html_EliminarTemp(const QString &) {}
 
     // ---- commands ----
-    void cmdSend_Click();
+    sending::ResultadoEnvio cmdSend_Click();
     void CmdConsultar_Click();
     void cmdExit_Click();
     void cmdSalir_Click();
@@ -200,7 +207,8 @@ private:
     // The window's one trap for an unexpected failure (inside a catch):
     // shown unless silent, and logged, by the common error routine.
     void informarFalla(const QString &rutina);
-    // One row of a bound query (lower-case column names); empty when none.
+    // The first row of a bound query (upper-case column names, read with
+    // data::campo); empty when none.
     QVariantMap primeraFila(const QString &sql, const QVariantList &params);
 
     void Form_Load();
@@ -225,6 +233,7 @@ private:
     bool m_salidaWhatsapp = false;
     bool m_ultimaSubidaOk = false;
     sending::SendSettings m_ajustes;
-    QString m_ultimoRechazo;
+    QString m_ultimoRechazo;         // why the send under way did not go out
+    sending::ResultadoEnvio m_envio; // the send under way
     QImage m_imagen;
 };

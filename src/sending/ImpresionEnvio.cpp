@@ -61,37 +61,33 @@ QString parteNombreArchivo(const QString &texto)
 
 // ---- printing services ----
 
-PasoImpresion prepararComprobante(const QString &tc, const QString &idComprobante)
+platform::Result prepararComprobante(const QString &tc, const QString &idComprobante)
 {
     QString tipo = tc;
     const impresion::ResultadoPreparacion r = impresion::PrepararComprobante(tipo, idComprobante, true);
-    PasoImpresion p;
-    p.ok = r.listoParaImprimir() && r.comprobantes > 0;
     if (!r.ok)
-        p.error = r.error;
-    else if (!r.avisos.isEmpty())
-        p.error = r.avisos.join(QStringLiteral(" "));
-    else if (r.comprobantes == 0)
-        p.error = QStringLiteral("No se encontró el comprobante.");
-    return p;
+        return platform::Result::failure(r.error);
+    if (!r.avisos.isEmpty())
+        return platform::Result::failure(r.avisos.join(QStringLiteral(" ")));
+    if (r.comprobantes == 0)
+        return platform::Result::failure(QStringLiteral("No se encontró el comprobante."));
+    return {};
 }
 
-PasoImpresion prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta,
-                             QStringList &formulas, int copiasPorPagina, int items)
+platform::Result prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta,
+                                QStringList &formulas, int copiasPorPagina, int items)
 {
     const recibos::ResultadoRecibo r = recibos::GeneraAuxiliarRecibo_PagoCobranza(
         tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1), cuenta, formulas, copiasPorPagina,
         items, true);
-    PasoImpresion p;
-    p.ok = r.listoParaImprimir();
     if (!r.ok)
-        p.error = r.error;
-    else if (!p.ok)
-        p.error = QStringLiteral("No se encontró el comprobante.");
-    return p;
+        return r;
+    if (!r.listoParaImprimir())
+        return platform::Result::failure(QStringLiteral("No se encontró el comprobante."));
+    return {};
 }
 
-PasoImpresion imprimirComprobante(Impresion &p)
+platform::Result imprimirComprobante(Impresion &p)
 {
     impresion::ParametrosImpresion param;
     param.tc = p.tc;
@@ -106,20 +102,14 @@ PasoImpresion imprimirComprobante(Impresion &p)
     impresion::ImprimirComprobante(param);
     p.seleccion = param.seleccion;
     p.destino = param.destino;
-    return {true, QString()};
+    return {};
 }
 
 QString archivoReporte(const QString &clave)
 {
-    DB_Dll &db = DB_Dll::Main();
-    ado::Recordset rs;
-    QString archivo;
-    if (db.gOpenFlag
-        && db.AbrirRecordset(QStringLiteral("SELECT Archivo FROM TA_REPORTES WHERE NOMBRE = ?"), {clave}, rs)) {
-        if (!rs.Eof())
-            archivo = rs.Fields(QStringLiteral("Archivo")).Value().toString().trimmed();
-        db.CierraRecordset(rs);
-    }
+    const data::Filas f = filasSiHayBase(QStringLiteral("SELECT Archivo FROM TA_REPORTES WHERE NOMBRE = ?"), {clave});
+    const QString archivo =
+        f.filas.isEmpty() ? QString() : data::campo(f.filas.first(), QStringLiteral("Archivo")).toString().trimmed();
     return !archivo.isEmpty() && impresion::ExisteArchivoReporte(archivo)
         ? impresion::RutaArchivoReporte(archivo)
         : platform::printObject().resolveReportFile(clave);
@@ -148,13 +138,13 @@ QString imprimirAArchivo(Impresion &p, const QString &carpeta, const QString &ba
         po.setSetting(QStringLiteral("PrintFileType"), f.tipo);
     po.setDestination(po.exportDestination());
     p.destino = po.destination();
-    const PasoImpresion r = imprimirComprobante(p);
+    const platform::Result r = imprimirComprobante(p);
     QFile escrito(archivo);
     const bool ok = r.ok && escrito.open(QIODevice::ReadOnly) && escrito.size() > 0
         && (f.tipo != platform::printfiletype::Pdf || escrito.read(5).startsWith("%PDF"));
     if (ok)
         return archivo;
-    *error = !r.ok ? r.error : QStringLiteral("No se generó el archivo ") + QFileInfo(archivo).fileName();
+    *error = !r.ok ? r.text : QStringLiteral("No se generó el archivo ") + QFileInfo(archivo).fileName();
     return QString();
 }
 

@@ -6,6 +6,8 @@
 //
 // Document printing and receipt preparation are reached only through the
 // functions of the block "printing services" below.
+#include "ErrInfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,21 +36,18 @@ QString parteNombreArchivo(const QString &texto);
 
 // ---- printing services ----
 
-// Result of a preparation or print step; `error` says why it failed.
-struct PasoImpresion {
-    bool ok = false;
-    QString error;
-};
+// A preparation or print step answers a platform::Result: `text` says why
+// it failed.
 
 // The station's print rows of one document (GeneraAuxiliarComprobante with
 // the 13-character id, complement "0", sections of 3 rows, nothing kept).
-PasoImpresion prepararComprobante(const QString &tc, const QString &idComprobante);
+platform::Result prepararComprobante(const QString &tc, const QString &idComprobante);
 
 // The station's print rows and the receipt formulas of a collection receipt
 // or payment order (GeneraAuxiliarRecibo_PagoCobranza); the formulas are
 // appended to `formulas`.
-PasoImpresion prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta,
-                             QStringList &formulas, int copiasPorPagina, int items);
+platform::Result prepararRecibo(const QString &tc, const QString &idComprobante, const QString &cuenta,
+                                QStringList &formulas, int copiasPorPagina, int items);
 
 // One print of a prepared document (ImprimirComprobante): complement "0",
 // this document only, one copy, not an accounting document; to the print
@@ -62,7 +61,7 @@ struct Impresion {
     QString modo;
     int destino = -1;
 };
-PasoImpresion imprimirComprobante(Impresion &p);
+platform::Result imprimirComprobante(Impresion &p);
 
 // The report file of a report key: the report table's, else the file of
 // that name the print object finds (program folder, then RPTS_CORVAXIS).

@@ -19,30 +19,19 @@ namespace sending {
 
 namespace {
 
-QList<QVariantMap> filas(const QString &sql, const QVariantList &params, bool *ok = nullptr)
-{
-    QList<QVariantMap> r;
-    DB_Dll &db = DB_Dll::Main();
-    ado::Recordset rs;
-    const bool abierto = db.gOpenFlag && db.AbrirRecordset(sql, params, rs);
-    if (ok)
-        *ok = abierto;
-    if (!abierto)
-        return r;
-    for (; !rs.Eof(); rs.MoveNext()) {
-        QVariantMap fila;
-        for (const QString &n : rs.FieldNames())
-            fila.insert(n.toLower(), rs.Fields(n).Value());
-        r << fila;
-    }
-    db.CierraRecordset(rs);
-    return r;
-}
-
 QString texto(const QVariantMap &fila, const char *campo)
 {
-    return fila.value(QLatin1String(campo)).toString();
+    return data::campo(fila, QLatin1String(campo)).toString();
 }
+
+// The purchase documents (read from C_MV_CPTE): their numbers are the
+// supplier's, so one number may belong to several suppliers and the report
+// of one is narrowed to the account as well. NCCP, the purchase credit note
+// of its own kind, is one of them here, although the printing of a copy
+// leaves it out of its own purchase list.
+const QStringList kComprobantesDeCompra{QStringLiteral("FCC"), QStringLiteral("NCC"),  QStringLiteral("LNCC"),
+                                        QStringLiteral("NDC"), QStringLiteral("LNDC"), QStringLiteral("RMC"),
+                                        QStringLiteral("FPC"), QStringLiteral("NCCP")};
 
 // Withholding certificates of a payment, in the order they are attached.
 struct Certificado {
@@ -77,9 +66,9 @@ public:
             platform::PrintObject &po = platform::printObject();
             po.setDestination(po.windowDestination());
             p.destino = po.destination();
-            const PasoImpresion r = imprimirComprobante(p);
+            const platform::Result r = imprimirComprobante(p);
             if (!r.ok)
-                m_e.error = r.error;
+                m_e.error = r.text;
             return QString();
         }
         const QString base =
@@ -91,10 +80,10 @@ public:
         return adjunto;
     }
 
-    bool fallo(const PasoImpresion &r)
+    bool fallo(const platform::Result &r)
     {
         if (!r.ok && m_e.error.isEmpty())
-            m_e.error = r.error;
+            m_e.error = r.text;
         return !m_e.error.isEmpty();
     }
 
@@ -127,12 +116,13 @@ public:
         QString certificados[3];
         for (int i = 0; i < 3; ++i) {
             const Certificado &c = kCertificados[i];
-            bool ok = false;
             const QString sql = QStringLiteral("select * from MV_ASIENTOS where tc = ? and SUCURSAL = ? and NUMERO = ? "
                                                "and LETRA = ? and cuenta = ? and ")
                 + QLatin1String(c.columna) + QStringLiteral(" > 0");
-            const bool hay = !filas(sql, {tc, m_id.left(4), m_id.mid(4, 8), m_id.mid(12, 1), m_cuenta}, &ok).isEmpty();
-            if (!ok) {
+            const data::Filas lineas =
+                filasSiHayBase(sql, {tc, m_id.left(4), m_id.mid(4, 8), m_id.mid(12, 1), m_cuenta});
+            const bool hay = !lineas.filas.isEmpty();
+            if (!lineas.ok) {
                 m_e.error = QStringLiteral("No se pudieron leer los certificados de retención.");
                 return;
             }
@@ -176,21 +166,18 @@ void prepararDocumento(Envio &e, QString &Cuenta, const QString &TC, const QStri
 QString nombreCuenta(const QString &cuenta)
 {
     const QList<QVariantMap> f =
-        filas(QStringLiteral("SELECT descripcion FROM ma_cuentas WHERE LTRIM(RTRIM(codigo)) = ?"), {cuenta.trimmed()});
+        filasSiHayBase(QStringLiteral("SELECT descripcion FROM ma_cuentas WHERE LTRIM(RTRIM(codigo)) = ?"),
+                       {cuenta.trimmed()})
+            .filas;
     return f.isEmpty() ? QString() : texto(f.first(), "descripcion");
 }
 
 QString faxCliente(const QString &cuenta)
 {
     const QList<QVariantMap> f =
-        filas(QStringLiteral("SELECT * FROM vt_clientes WHERE LTRIM(RTRIM(Codigo)) = ?"), {cuenta.trimmed()});
+        filasSiHayBase(QStringLiteral("SELECT * FROM vt_clientes WHERE LTRIM(RTRIM(Codigo)) = ?"), {cuenta.trimmed()})
+            .filas;
     return f.isEmpty() ? QString() : texto(f.first(), "fax");
-}
-
-int filasRegistro()
-{
-    const QList<QVariantMap> f = filas(QStringLiteral("SELECT COUNT(*) AS n FROM v_ma_emailmov"), {});
-    return f.isEmpty() ? -1 : f.first().value(QStringLiteral("n")).toInt();
 }
 
 // Why the filled window must not send at once; empty when it may.
@@ -219,7 +206,7 @@ void registrarFallo(FrmEnviar &frm, const QString &motivo, bool avisar = true)
 
 ClaseDocumento claseDocumento(const QString &tc)
 {
-    if (platform::isOneOf(tc, {"FCC", "NCC", "LNCC", "NDC", "LNDC", "RMC", "FPC", "NCCP"}))
+    if (platform::isOneOf(tc, kComprobantesDeCompra))
         return ClaseDocumento::Compra;
     if (platform::sameText(tc, "@CJA"))
         return ClaseDocumento::CierreCaja;
@@ -263,14 +250,15 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
             prepararDocumento(e, Cuenta, TC, IdComprobante, PorPantalla);
     } else {
         const QList<QVariantMap> reglas =
-            filas(QStringLiteral("select * from v_ma_email where codigoactivador like ? and baja = 0"),
-                  {QLatin1Char('%') + TC + QLatin1Char('%')});
+            filasSiHayBase(QStringLiteral("select * from v_ma_email where codigoactivador like ? and baja = 0"),
+                           {QLatin1Char('%') + TC + QLatin1Char('%')})
+                .filas;
         if (reglas.isEmpty()) {
             frm.Unload();
             return;
         }
         regla = reglas.first();
-        const QVariant sin = regla.value(QStringLiteral("sinconfirmacion"));
+        const QVariant sin = data::campo(regla, QStringLiteral("SinConfirmacion"));
         e.sinConfirmacion = !sin.isNull() && sin.toBool();
         prepararDocumento(e, Cuenta, TC, IdComprobante, PorPantalla);
     }
@@ -343,13 +331,12 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         frm.Unload();
         return;
     }
-    const int antes = filasRegistro();
     const QStringList cajas{frm.texto(De), frm.texto(Para), frm.texto(Asunto), frm.texto(Mensaje),
                             frm.txtAttach->text()};
-    frm.cmdSend_Click();
-    // A send refused before anything went out (the window told why) leaves
+    const ResultadoEnvio envio = frm.cmdSend_Click();
+    // A send refused before anything went out (the window told why) wrote
     // no row of its own: it is registered as failed with what was to be sent.
-    if (filasRegistro() == antes) {
+    if (!envio.registrado) {
         frm.Load();
         int i = 0;
         for (const QString &campo : {De, Para, Asunto, Mensaje})
@@ -357,7 +344,7 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         frm.txtAttach->setText(cajas.at(4));
         // The window already told the operator (unless silent); the row
         // keeps its reason.
-        const QString motivo = frm.ultimoRechazo().trimmed();
+        const QString motivo = envio.text.trimmed();
         registrarFallo(frm,
                        motivo.isEmpty()
                            ? QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta")

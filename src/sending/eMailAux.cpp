@@ -225,22 +225,24 @@ QStringList estiloCssLineas(const QList<QPair<QString, QString>> &clasificacione
     return l;
 }
 
+data::Filas filasSiHayBase(const QString &sql, const QVariantList &params)
+{
+    DB_Dll &db = DB_Dll::Main();
+    if (!db.gOpenFlag) {
+        data::Filas f;
+        f.fail(QStringLiteral("No hay conexión con la base de datos."), ado::E_NOCONNECTION);
+        return f;
+    }
+    return db.LeerFilas(sql, params);
+}
+
 QString GenerarEstiloCSS(const QString &carpeta)
 {
     QList<QPair<QString, QString>> filas;
-    DB_Dll &db = DB_Dll::Main();
-    if (db.gOpenFlag) {
-        ado::Recordset rs;
-        if (db.AbrirRecordset(QStringLiteral("select * from ta_clasificaciones"), QVariantList(), rs)) {
-            const bool conColor = rs.HasField(QStringLiteral("Color"));
-            while (conColor && !rs.Eof()) {
-                const QVariant c = rs.Fields(QStringLiteral("Color")).Value();
-                if (!c.isNull())
-                    filas.append({rs.Fields(QStringLiteral("Codigo")).Value().toString(), c.toString()});
-                rs.MoveNext();
-            }
-            db.CierraRecordset(rs);
-        }
+    for (const QVariantMap &f : filasSiHayBase(QStringLiteral("select * from ta_clasificaciones"), {}).filas) {
+        const QVariant c = data::campo(f, QStringLiteral("Color")); // invalid when the table has no such column
+        if (c.isValid() && !c.isNull())
+            filas.append({data::campo(f, QStringLiteral("Codigo")).toString(), c.toString()});
     }
     const QStringList lineas = estiloCssLineas(filas);
     const QString base = platform::withTrailingSlash(carpeta);

@@ -1,11 +1,20 @@
 #pragma once
 // Plain routines of the sending side: temporary names, report export,
 // mail-body HTML, the style sheet, colours, the footer page, send logs,
-// document links and the URL encoders.
+// document links and the URL encoders; the rows the sending side reads.
+#include "DB_Dll.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace sending {
+
+// ---- rows ----
+// The rows of a query on the main database (DB_Dll::LeerFilas: a refused
+// query is shown in the data layer's error box). Without an open database
+// nothing is asked and nothing shown: the result fails with the data
+// layer's "No hay conexión con la base de datos.".
+data::Filas filasSiHayBase(const QString &sql, const QVariantList &params);
 
 // ---- temporary files and logs ----
 // The program's private temporary folder, ending in "/".

@@ -178,7 +178,7 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
             {impresion::ClaveEstacionImpresion()});
         QStringList formulas{QStringLiteral("Previa = 'x'")};
         const ResultadoRecibo r = preparar(c.tc, c.numero, c.cuenta, c.copias, c.items, formulas);
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(r.ok) << r.text.toStdString();
         EXPECT_EQ(m_mensajes.count(), 0);
         QStringList lineas{QStringLiteral("# filas: %1").arg(r.filas)};
         lineas << volcado() << QStringLiteral("# formulas") << formulas;
@@ -224,7 +224,7 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
         const ResultadoRecibo r =
             GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"), QStringLiteral("00000002"),
                                               QStringLiteral("X"), QString(), formulas, 2, 6, true);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_TRUE(r.ok) << r.text.toStdString();
         ASSERT_EQ(r.filas, 12);
     }
 }
@@ -274,14 +274,73 @@ TEST_F(Recibos, RechazoNoDejaNadaAMedias)
                                           QStringLiteral("X"), QString(), otras, 2, 12, false);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.listoParaImprimir());
-    EXPECT_TRUE(r.error.startsWith(QStringLiteral("No se pudo preparar la impresión del recibo.\n")));
-    EXPECT_TRUE(r.error.contains(QStringLiteral("fila rechazada"))) << r.error.toStdString();
+    EXPECT_TRUE(r.text.startsWith(QStringLiteral("No se pudo preparar la impresión del recibo.\n")));
+    EXPECT_TRUE(r.text.contains(QStringLiteral("fila rechazada"))) << r.text.toStdString();
     EXPECT_EQ(otras, QStringList{QStringLiteral("Previa = 'x'")});
     EXPECT_EQ(volcado(), antes);
     ASSERT_EQ(m_mensajes.count(), 1);
     EXPECT_EQ(m_mensajes.last().title, QStringLiteral("Aviso al Operador"));
     EXPECT_EQ(m_mensajes.last().style, vb::vbCritical);
-    EXPECT_EQ(m_mensajes.last().text, r.error);
+    EXPECT_EQ(m_mensajes.last().text, r.text);
+}
+
+// A read the database refuses half-way (the balances' view is gone): the data
+// layer's error box first (here answered Abort), then the receipt's own
+// message; nothing of the call is kept.
+TEST_F(Recibos, LecturaRechazadaSeMuestraYSeDeshace)
+{
+    QStringList formulas;
+    ASSERT_TRUE(preparar("CB", "00000002", "", 1, -1, formulas).ok);
+    const QStringList antes = volcado();
+    {
+        QSqlQuery q(conexion());
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP VIEW VE_SALDOAPLICACION")));
+    }
+    m_mensajes.answers({vb::vbAbort});
+    QStringList otras;
+    const ResultadoRecibo r =
+        GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"), QStringLiteral("00000001"),
+                                          QStringLiteral("X"), QString(), otras, 1, -1, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.text.startsWith(QStringLiteral("No se pudo preparar la impresión del recibo.\n")));
+    EXPECT_TRUE(r.text.contains(QStringLiteral("VE_SALDOAPLICACION"))) << r.text.toStdString();
+    EXPECT_TRUE(otras.isEmpty());
+    EXPECT_EQ(volcado(), antes);
+    ASSERT_EQ(m_mensajes.count(), 2);
+    EXPECT_TRUE(m_mensajes.messages[0].title.contains(QStringLiteral("AbrirRecordset")))
+        << m_mensajes.messages[0].title.toStdString();
+    EXPECT_EQ(m_mensajes.messages[0].style, platform::kErrorDialogStyle);
+    EXPECT_EQ(m_mensajes.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(m_mensajes.last().text, r.text);
+}
+
+// The preparations' reads (Sentencias::filas) go the data layer's way: a
+// user who is not an administrator reads the confidential views, and a
+// refused query is raised with the database's text, shown first only when
+// asked (the preparations of documents tell it in their own words).
+TEST_F(Recibos, SentenciasLeenPorLaCapaDeDatos)
+{
+    impresion::Sentencias s(DB_Dll::Main());
+    const QString cuenta = QStringLiteral("SELECT Codigo FROM MA_CUENTAS WHERE Codigo = ?");
+    EXPECT_EQ(s.filas(cuenta, {QStringLiteral("1.1.1.12")}).size(), 1);
+    DB_Dll::Main().gEsAdmin = false;
+    EXPECT_TRUE(s.filas(cuenta, {QStringLiteral("1.1.1.12")}).isEmpty());
+    EXPECT_EQ(m_mensajes.count(), 0);
+
+    for (const bool mostrar : {false, true}) {
+        m_mensajes.clear();
+        m_mensajes.answers({vb::vbAbort});
+        QString texto;
+        try {
+            s.filas(QStringLiteral("SELECT * FROM NO_EXISTE"), {},
+                    mostrar ? DB_Dll::AvisoFallo::Mostrar : DB_Dll::AvisoFallo::Devolver);
+            ADD_FAILURE() << "no failure raised";
+        } catch (const impresion::FalloSentencia &f) {
+            texto = f.descripcion;
+        }
+        EXPECT_EQ(texto, QStringLiteral("El nombre de objeto 'NO_EXISTE' no es válido.")) << mostrar;
+        EXPECT_EQ(m_mensajes.count(), mostrar ? 1 : 0);
+    }
 }
 
 // A user who is not an administrator sees only the confidential views: a

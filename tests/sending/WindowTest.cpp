@@ -256,13 +256,17 @@ TEST(CorreoVentana, AdjuntoFaltanteSeRechazaAntesDeEnviar)
     Ventana v;
     v.cuentaSmtp(testsupport::freePort());
     v.frm.txtAttach->setText(QStringLiteral("/no/existe/informe.pdf"));
-    v.frm.cmdSend_Click();
+    const sending::ResultadoEnvio envio = v.frm.cmdSend_Click();
     ASSERT_EQ(v.msgs.count(), 1);
     EXPECT_EQ(v.msgs.last().text,
               QStringLiteral("No se ha podido Adjuntar al correo con los parametros indicados, verifiquelo y vuelva a "
                              "intentarlo\r\n/no/existe/informe.pdf"));
     EXPECT_TRUE(v.frm.cargada());
     EXPECT_TRUE(v.registro().isEmpty());
+    // refused before anything went out: the send says so and why, with no row of its own
+    EXPECT_FALSE(envio.ok);
+    EXPECT_FALSE(envio.registrado);
+    EXPECT_EQ(envio.text, v.msgs.last().text);
 }
 
 TEST(CorreoVentana, AsuntoVacioYDestinatarioRechazado)
@@ -273,16 +277,22 @@ TEST(CorreoVentana, AsuntoVacioYDestinatarioRechazado)
     v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
     v.frm.ChkAutomatico->setChecked(true);
     v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("  "));
-    v.frm.cmdSend_Click();
+    const sending::ResultadoEnvio sinAsunto = v.frm.cmdSend_Click();
     EXPECT_EQ(EstadoEnvioAutomatico, 1);
     ASSERT_EQ(v.msgs.count(), 1);
     EXPECT_EQ(v.msgs.last().text, QStringLiteral("Debe informar el asunto del mensaje"));
+    EXPECT_FALSE(sinAsunto.ok);
+    EXPECT_FALSE(sinAsunto.registrado);
+    EXPECT_EQ(sinAsunto.text, QStringLiteral("Debe informar el asunto del mensaje"));
     EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al operador!"));
     // A refused address: the send fails, is registered as failed and named.
     v.frm.MostrarAntes = true;
     v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Hola"));
     v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("rechazado@ejemplo.test;;"));
-    v.frm.cmdSend_Click();
+    const sending::ResultadoEnvio rechazado = v.frm.cmdSend_Click();
+    EXPECT_FALSE(rechazado.ok);
+    EXPECT_TRUE(rechazado.registrado); // the server refused it: the send wrote its own failed row
+    EXPECT_TRUE(rechazado.text.contains(QStringLiteral("rechazado@ejemplo.test"))) << rechazado.text.toStdString();
     ASSERT_EQ(v.msgs.count(), 2);
     EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("rechazado@ejemplo.test")))
         << v.msgs.last().text.toStdString();
@@ -649,7 +659,10 @@ TEST(Outlook, CompanionRecibeArgumentosYRegistraUnaFila)
     v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral(" INFORME \"ÁGIL\""));
     v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("Hola\r\nchau"));
     v.frm.txtAttach->setText(QStringLiteral("/t/a.pdf;/t/b.pdf"));
-    v.frm.cmdSend_Click();
+    const sending::ResultadoEnvio envio = v.frm.cmdSend_Click();
+    EXPECT_TRUE(envio.ok);
+    EXPECT_TRUE(envio.registrado);
+    EXPECT_TRUE(envio.text.isEmpty());
     const QStringList args = QString::fromUtf8(testsupport::readAll(registro)).split(QLatin1Char('\n'));
     ASSERT_GE(args.size(), 11);
     EXPECT_EQ(args[0], QStringLiteral("--to"));
@@ -1071,7 +1084,7 @@ TEST(CorreoVentana, RechazoDelServidorSeMuestraAunqueLaVentanaNoSeMostro)
         v.frm.MostrarAntes = false;
         v.frm.pSilencioso = silencioso;
         v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("rechazado@ejemplo.test"));
-        v.frm.cmdSend_Click();
+        const sending::ResultadoEnvio envio = v.frm.cmdSend_Click();
         ASSERT_EQ(v.msgs.count(), silencioso ? 0 : 1);
         if (!silencioso) {
             EXPECT_EQ(v.msgs.last().text,
@@ -1080,7 +1093,9 @@ TEST(CorreoVentana, RechazoDelServidorSeMuestraAunqueLaVentanaNoSeMostro)
         const auto r = v.registro();
         ASSERT_EQ(r.size(), 1);
         EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("ERROR AL ENVIAR: ") + motivo);
-        EXPECT_EQ(v.frm.ultimoRechazo(), motivo);
+        EXPECT_FALSE(envio.ok);
+        EXPECT_TRUE(envio.registrado);
+        EXPECT_EQ(envio.text, motivo);
     }
     EXPECT_FALSE(QFile::exists(prueba.smtp->eml()));
 }
