@@ -333,11 +333,18 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
                 + QStringLiteral(
                     " AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR ({S_TA_EQUIV.IDUNIDAD_EQUIV}= ")
                 + u + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))");
-        } else {
+        } else if (s.CHKMuestraCantidades == 1 && !unidad.isEmpty()) {
+            // The quantity names a unit (formula UnidadStock), so its factor
+            // reads the equivalences: the article's own unit, factor 1.
             clausula = QStringLiteral("({S_TA_EQUIV.IDUNIDAD}= {V_MA_ARTICULOS.IDUNIDAD} AND "
                                       "{S_TA_EQUIV.IDUNIDAD_EQUIV}= {V_MA_ARTICULOS.IDUNIDAD})");
         }
-        f = unirY(f, QStringLiteral(" AND "), clausula);
+        // Without a unit to convert to, no formula reads the equivalences and
+        // the clause would only test, per row, that the article's unit is
+        // equivalent to itself: every article counts, as in the reports
+        // without a summary (an article without a unit included).
+        if (!clausula.isEmpty())
+            f = unirY(f, QStringLiteral(" AND "), clausula);
     }
 
     // Month list.

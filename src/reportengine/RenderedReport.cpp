@@ -974,12 +974,58 @@ bool writeQtPdf(const ReportLayout &layout, const QString &pdfFile, QString *err
 
 enum class OwnPdf { Written, Failed, Unsupported };
 
-// The table pages through the engine's own PDF writer (text runs, rules).
+// The file a PDF is written to a piece at a time, in blocks of 1 MB: a long
+// report's document is never held whole. The file is in place only when
+// committed; until then an earlier file (or none) stays.
+class PdfFileDevice : public QIODevice {
+public:
+    explicit PdfFileDevice(const QString &path) : m_file(path) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    qint64 written() const { return m_written; }
+    // Why the file could not be written, in the operator's words; empty
+    // while nothing failed.
+    QString failure() const { return m_file.errorString(); }
+    // Flushes the last block and puts the file in place; false with the
+    // reason in the operator's words.
+    bool commit(QString *error)
+    {
+        if (flushBlock() && m_file.commit())
+            return true;
+        *error = m_file.errorString();
+        return false;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (!m_file.errorString().isEmpty())
+            return -1; // not even created: the pages stop here
+        m_block.append(data, size);
+        m_written += size;
+        if (m_block.size() >= kBlock && !flushBlock())
+            return -1;
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kBlock = 1 << 20;
+    bool flushBlock()
+    {
+        const bool ok = m_block.isEmpty() || m_file.write(m_block);
+        m_block.clear();
+        return ok;
+    }
+    platform::FileWriter m_file;
+    QByteArray m_block;
+    qint64 m_written = 0;
+};
+
+// The table pages through the engine's own PDF writer (text runs, rules),
+// written to the file as the pages are made.
 OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
-    QBuffer out;
-    if (!openPdf(out, pdfFile, error))
-        return OwnPdf::Failed;
+    PdfFileDevice out(pdfFile);
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
     const QSizeF media = layout.landscape() ? a4.transposed() : a4;
     PdfDevice pdf(&out, QSizeF(layout.pageWidth(), layout.pageHeight()), media);
@@ -995,8 +1041,16 @@ OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *
     }
     const bool finished = !pdf.unsupported() && !pdf.writeFailed() && pdf.finish();
     if (pdf.unsupported())
-        return OwnPdf::Unsupported;
-    return commitPdf(out, finished, pdfFile, error) ? OwnPdf::Written : OwnPdf::Failed;
+        return OwnPdf::Unsupported; // the file untouched: Qt's writer makes it
+    QString reason;
+    if (finished && out.written() > 0 && out.commit(&reason))
+        return OwnPdf::Written;
+    if (reason.isEmpty())
+        reason = out.failure();
+    // A file of an earlier run is not left to pass for this one.
+    QFile::remove(pdfFile);
+    *error = !reason.isEmpty() ? reason : QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
+    return OwnPdf::Failed;
 }
 
 } // namespace

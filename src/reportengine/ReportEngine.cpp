@@ -63,10 +63,15 @@ namespace {
 // The memory a long report freed, given back to the system: the parallel
 // readers' and the builder's blocks would otherwise stay with the process
 // (the allocator keeps them per thread), and each report would add to them.
+// Only when the allocator holds that much free: trimming walks and releases
+// every free page of every arena, a cost a short report would feel on its
+// way to the screen.
 void giveBackMemory()
 {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    constexpr size_t kWorthTrimming = 32u << 20;
+    if (mallinfo2().fordblks >= kWorthTrimming)
+        malloc_trim(0);
 #endif
 }
 } // namespace

@@ -518,7 +518,7 @@ TEST_P(SeleccionTest, Formula)
     const ResultadoReporte r = ArmarReporte(estado(f.prepara));
     if (f.error.isEmpty()) {
         ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
-        EXPECT_EQ(r.seleccion, f.seleccion);
+        EXPECT_EQ(r.seleccion, f.seleccion) << r.seleccion.toStdString();
     } else {
         EXPECT_EQ(r.fin, Fin::Detener);
         EXPECT_EQ(r.aviso.texto, f.error);
@@ -587,16 +587,16 @@ INSTANTIATE_TEST_SUITE_P(
                       [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; setc(s, "ZONA_DESDE", "Z1");
                                             setc(s, "PCIA_DESDE", "B"); setc(s, "PCIA_HASTA", "C"); },
                       "{ma_cuentasadic.PROVINCIA} >= 'B'  AND {ma_cuentasadic.PROVINCIA} <= 'C'  AND "
-                      "{ma_cuentasadic_1.ZONA} >= 'Z1'  AND " + kEquivPlano, ""},
+                      "{ma_cuentasadic_1.ZONA} >= 'Z1' ", ""},
         // Codes as the tables hold them, whatever blanks or zeros were typed.
         FilaSeleccion{"zona_y_provincia_numericas",
                       [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; setc(s, "ZONA_DESDE", " 3");
                                             setc(s, "PCIA_DESDE", "03"); setc(s, "PCIA_HASTA", "12"); },
                       "{ma_cuentasadic.PROVINCIA} >= '   3'  AND {ma_cuentasadic.PROVINCIA} <= '  12'  AND "
-                      "{ma_cuentasadic_1.ZONA} >= '   3'  AND " + kEquivPlano, ""},
+                      "{ma_cuentasadic_1.ZONA} >= '   3' ", ""},
         FilaSeleccion{"lista_de_zonas_numericas",
                       [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; setc(s, "ZONA_DESDE", "3, 04,Z1"); },
-                      kEquivPlano + " and ({MA_CUENTASADIC_1.ZONA}='   3' or {MA_CUENTASADIC_1.ZONA}='   4' or "
+                      " ({MA_CUENTASADIC_1.ZONA}='   3' or {MA_CUENTASADIC_1.ZONA}='   4' or "
                       "{MA_CUENTASADIC_1.ZONA}='Z1')", ""},
         FilaSeleccion{"rubros_con_ceros",
                       [](RankingState &s) { opcion(s, 0); setc(s, "RUBRO_DESDE", "009"); setc(s, "RUBRO_HASTA", " 10"); },
@@ -604,14 +604,18 @@ INSTANTIATE_TEST_SUITE_P(
         FilaSeleccion{"lista_de_zonas_resumen_mensual",
                       [](RankingState &s) { opcion(s, 0); s.chkDetalleMensual = 1; fechas(s, "01/03/2024", "31/03/2024");
                                             setc(s, "ZONA_DESDE", "Z1,Z2"); },
-                      kEquivPlano + " and ({VT_Corvax.FECHA} >= Date(2024,03,01) and {VT_Corvax.FECHA} <= "
-                      "Date(2024,03,31) and ({VT_Corvax.Fecha} = '3/2024' )) and ({MA_CUENTASADIC_1.ZONA}='Z1' or "
+                      "{VT_Corvax.FECHA} >= Date(2024,03,01) and {VT_Corvax.FECHA} <= "
+                      "Date(2024,03,31) and ({VT_Corvax.Fecha} = '3/2024' ) and ({MA_CUENTASADIC_1.ZONA}='Z1' or "
                       "{MA_CUENTASADIC_1.ZONA}='Z2')", ""},
         FilaSeleccion{"unidad_equivalente",
                       [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
                                             setc(s, "UnidadEquiv", "KG"); },
                       "(({S_TA_EQUIV.IDUNIDAD}= 'KG' AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR "
                       "({S_TA_EQUIV.IDUNIDAD_EQUIV}= 'KG' AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))", ""},
+        // Quantities without a unit to convert to: nothing reads the
+        // equivalences, every article counts.
+        FilaSeleccion{"cantidades_sin_unidad",
+                      [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1; }, "", ""},
         FilaSeleccion{"unidad_equivalente_oculta",
                       [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
                                             setc(s, "UnidadEquiv", "KG");

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QDir>
+#include <QSqlError>
 #include <gtest/gtest.h>
 
 using namespace reportengine;
@@ -230,6 +231,46 @@ TEST_F(EndToEnd, QuantitiesWithoutUnitAreNotConverted)
         << text.right(1500).toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Cantidad (")));
 }
+
+// Without a unit to convert to, the summaries count every article's sales,
+// as the reports without a summary do: an article without a unit, or whose
+// unit has no equivalence row of its own, included.
+struct UnitlessRow {
+    const char *name;
+    const char *change; // made to the database before the report
+};
+
+class UnitlessArticles : public EndToEnd, public ::testing::WithParamInterface<UnitlessRow> {};
+
+TEST_P(UnitlessArticles, SummariesCountEveryArticle)
+{
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+    ASSERT_TRUE(q.exec(QString::fromLatin1(GetParam().change))) << q.lastError().text().toStdString();
+    const QString period = QStringLiteral("TIPOREG = 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15'");
+    const auto affected = rows(QStringLiteral("SELECT COUNT(*) FROM VT_Corvax c JOIN MA_ARTICULOS a ON a.IdArticulo = "
+                                              "c.IDARTICULO WHERE (a.IDUNIDAD IS NULL OR trim(a.IDUNIDAD) = '4') AND ")
+                               + period);
+    ASSERT_GT(affected[0][0].toInt(), 0);
+    const auto total = rows(QStringLiteral("SELECT SUM(-Consumo) FROM VT_Corvax WHERE ") + period);
+    // Quantities shown, no unit typed: the total quantity of every line.
+    ranking::RankingState s = state(0, 1);
+    s.chkRMensual = 1;
+    s.FrmCantidadVisible = true;
+    s.CHKMuestraCantidades = 1;
+    const QString text = runToText(s);
+    EXPECT_TRUE(hasLine(text, QStringLiteral("Total General"), {total[0][0].toDouble()}))
+        << text.right(1500).toStdString();
+}
+
+const UnitlessRow kUnitless[] = {
+    {"articleWithoutUnit",
+     "UPDATE MA_ARTICULOS SET IDUNIDAD = NULL WHERE IdArticulo = (SELECT MIN(IDARTICULO) FROM VT_Corvax WHERE TIPOREG "
+     "= 'D' AND FECHA BETWEEN '2024-01-01' AND '2024-03-15')"},
+    {"unitWithoutItsOwnEquivalence", "DELETE FROM S_TA_EQUIV WHERE trim(IDUNIDAD) = '4' AND IDUNIDAD = IDUNIDAD_EQUIV"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitlessArticles, ::testing::ValuesIn(kUnitless),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Monthly summary by business unit with quantities: the heading (RUBRO) and
 // supplier (PROVEEDOR) formulas print as a header band above their groups,

@@ -6,7 +6,9 @@
 #include "RenderedReport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QLinearGradient>
@@ -178,6 +180,25 @@ TEST(PdfWriter, UnwritableTargetIsReportedAndNoFileLeft)
     EXPECT_FALSE(writeReportPdf(accentedReport(), pdf, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("No se pudo crear el archivo "))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A long report's document goes to the file a block at a time: every page
+// is there, its last rows included, and it replaces an earlier file.
+TEST(PdfWriter, LongReportIsWrittenWholeOverAnEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("largo.pdf"));
+    ASSERT_TRUE(testsupport::writeAll(pdf, QByteArray("an earlier file")));
+    RenderedReport r = sampleReport(50000);
+    r.charts.clear(); // table pages only: the engine's own writer
+    QString error;
+    ASSERT_TRUE(writeReportPdf(r, pdf, &error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 1 << 20); // more than one block
+    EXPECT_EQ(pdfPageCount(pdf), ReportLayout(r).pageCount());
+    const QString text = pdfText(pdf);
+    for (const char *label : {"C00000 Cliente 00000", "C49999 Cliente 49999", "Total General"})
+        EXPECT_TRUE(text.contains(QLatin1String(label))) << label;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("largo.pdf")});
 }
 
 QFont tableFont()
