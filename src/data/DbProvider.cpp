@@ -24,6 +24,10 @@
 #include <QThread>
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -527,6 +531,24 @@ public:
             ++row;
         }
         return rc;
+    }
+
+    // Room for partition p of `others` to be merged into this one's.
+    void reservePartition(size_t p, const std::vector<GroupTable> &others)
+    {
+        GroupPartition &to = parts[p];
+        size_t n = to.count(), keyBytes = to.index.keyBytes(), valueBytes = to.values.size();
+        for (const GroupTable &o : others)
+            if (&o != this) {
+                n += o.parts[p].count();
+                keyBytes += o.parts[p].index.keyBytes();
+                valueBytes += o.parts[p].values.size();
+            }
+        to.index.reserve(n, keyBytes);
+        to.values.reserve(valueBytes);
+        to.valueAt.reserve(n);
+        to.first.reserve(n);
+        to.sums.reserve(n * m_ns);
     }
 
     // Adds partition p of another table's groups to this one's; the other's
@@ -1065,7 +1087,7 @@ public:
     {
         const size_t ns = table.sumCount();
         if (req.top <= 0 && table.keys() > 0)
-            return groupsInKeyOrder(table, readerThreads());
+            return groupsInKeyOrder(table, kSortThreads);
         std::vector<quint64> order;
         order.reserve(table.count());
         for (size_t p = 0; p < GroupTable::kPartitions; ++p)
@@ -1094,6 +1116,12 @@ public:
         order.resize(kept);
         return order;
     }
+
+    // The threads that sort the groups, each holding the sort keys of one
+    // partition while it sorts it: few, so that few partitions' keys are
+    // held at once beside the groups.
+    static constexpr size_t kSortThreads = 2;
+    static constexpr size_t kMergeThreads = 2;
 
     // The threads a grouping reads and merges with.
     static size_t readerThreads()
@@ -1394,10 +1422,18 @@ private:
             if (rc != SQLITE_DONE)
                 return false;
         // Each partition of the keys merged by one thread, the readers' groups
-        // of it given back as they are added.
-        forEachPartition(threads, [&](size_t p) {
+        // of it given back as they are added: few threads, as a partition
+        // being merged is held twice for a while.
+        forEachPartition(kMergeThreads, [&](size_t p) {
+            tables[0].reservePartition(p, tables);
             for (size_t w = 1; w < readers; ++w)
                 tables[0].mergePartition(p, tables[w]);
+#ifdef __GLIBC__
+            // The readers' blocks of the partition, freed, stay with the
+            // allocator's arena of each reader's thread unless given back:
+            // the next partitions merged would take fresh memory beside them.
+            malloc_trim(0);
+#endif
         });
         *table = std::move(tables[0]);
         return true;
@@ -1654,7 +1690,10 @@ private:
     // The command time-out: a statement that outlasts it is interrupted
     // (SQLITE_INTERRUPT, told as the time-out) by the engine's progress
     // callback. 0: no limit.
-    void setCommandTimeout(int seconds) override { m_timeout = std::chrono::seconds(qMax(0, seconds)); }
+    void setCommandTimeout(int seconds) override
+    {
+        m_timeout = std::chrono::seconds(qMax(0, seconds));
+    }
 
     // Sets the deadline of one call of the provider (the outermost one).
     class Plazo {
