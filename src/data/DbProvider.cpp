@@ -394,6 +394,14 @@ static void appendGroupSortKey(const GroupKeyValue &k, std::string *key)
         bits = (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
         for (int shift = 56; shift >= 0; shift -= 8)
             key->push_back(char((bits >> shift) & 0xFF));
+        // An integer beyond 2^53 and the nearest real are one double: what
+        // the integer lies above or below it orders them (a real: nothing).
+        const qint64 off = k.type == SQLITE_INTEGER && std::abs(d) > 9007199254740992.0
+            ? qint64(static_cast<__int128>(k.i) - static_cast<__int128>(d))
+            : 0;
+        const quint64 offBits = quint64(off) ^ (quint64(1) << 63);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            key->push_back(char((offBits >> shift) & 0xFF));
         break;
     }
     case SQLITE_TEXT:
@@ -422,14 +430,59 @@ static void appendGroupSortKey(const GroupKeyValue &k, std::string *key)
 struct GroupPartition {
     KeyIndex index;
     std::string values;
+    // Where group n's values are, or kFromKey | bit c set for each integer
+    // column c: a group whose key holds its values as they came (its texts
+    // their own collation key, no -0.0) keeps no copy of them.
     std::vector<quint64> valueAt;
+    static constexpr quint64 kFromKey = quint64(1) << 63;
+    static constexpr size_t kMaxKeysFromKey = 62;
     GroupSums sums;
     // Where the first row of group n came: part << 40 | the row's number in
     // the part (ties of a TOP go to the group that came first).
     std::vector<quint64> first;
 
     size_t count() const { return first.size(); }
-    const char *valuesOf(size_t n) const { return values.data() + valueAt[n]; }
+    // Group n's values (nk of them), read from its key into *scratch when
+    // it keeps no copy.
+    const char *valuesOf(size_t n, size_t nk, std::string *scratch) const
+    {
+        const quint64 at = valueAt[n];
+        if (!(at & kFromKey))
+            return values.data() + at;
+        scratch->clear();
+        const std::string_view key = index.key(n);
+        const char *p = key.data();
+        for (size_t c = 0; c < nk; ++c) {
+            const bool integer = (at >> c) & 1;
+            const char tag = *p++;
+            if (tag == 'N') {
+                scratch->push_back(char(SQLITE_NULL));
+            } else if (tag == 'R' || tag == 'I') {
+                double d;
+                sqlite3_int64 i;
+                if (tag == 'R') {
+                    std::memcpy(&d, p, 8);
+                    i = sqlite3_int64(d);
+                } else {
+                    std::memcpy(&i, p, 8);
+                    d = double(i);
+                }
+                p += 8;
+                scratch->push_back(char(integer ? SQLITE_INTEGER : SQLITE_FLOAT));
+                if (integer)
+                    scratch->append(reinterpret_cast<const char *>(&i), 8);
+                else
+                    scratch->append(reinterpret_cast<const char *>(&d), 8);
+            } else { // 'T' or 'B': the length and bytes as the values keep them
+                quint32 len;
+                std::memcpy(&len, p, 4);
+                scratch->push_back(char(tag == 'T' ? SQLITE_TEXT : SQLITE_BLOB));
+                scratch->append(p, 4 + len);
+                p += 4 + len;
+            }
+        }
+        return scratch->data();
+    }
     void release() { *this = GroupPartition(); }
 };
 
@@ -439,7 +492,8 @@ struct GroupPartition {
 // values are written anew when one of the candidate's texts comes first.
 static void keepFirstTexts(GroupPartition &p, size_t n, size_t nk, const std::string_view *texts)
 {
-    const char *at = p.valuesOf(n);
+    thread_local std::string scratch;
+    const char *at = p.valuesOf(n, nk, &scratch);
     bool earlier = false;
     GroupKeyValue k;
     for (size_t c = 0; c < nk; ++c) {
@@ -450,7 +504,7 @@ static void keepFirstTexts(GroupPartition &p, size_t n, size_t nk, const std::st
     if (!earlier)
         return;
     std::string rewritten;
-    at = p.valuesOf(n);
+    at = p.valuesOf(n, nk, &scratch);
     for (size_t c = 0; c < nk; ++c) {
         const char *from = at;
         at = readKeyValue(at, &k);
@@ -510,14 +564,14 @@ public:
                 appendGroupKey(values[c], &m_raw, false, &folds);
             quint64 g;
             if (!folds) {
-                g = groupOf(m_raw, KeyIndex::hash(m_raw), values.data(), row);
+                g = groupOf(m_raw, KeyIndex::hash(m_raw), values.data(), row, true);
             } else if (const size_t h = KeyIndex::hash(m_raw), seen = m_seen.find(m_raw, h); seen != KeyIndex::npos) {
                 g = m_seenGroup[seen];
             } else {
                 m_key.clear();
                 for (size_t c = 0; c < m_nk; ++c)
                     appendGroupKey(values[c], &m_key);
-                g = groupOf(m_key, KeyIndex::hash(m_key), values.data(), row);
+                g = groupOf(m_key, KeyIndex::hash(m_key), values.data(), row, false);
                 m_seen.add(m_raw, h);
                 m_seenGroup.push_back(g);
             }
@@ -533,8 +587,9 @@ public:
         return rc;
     }
 
-    // Room for partition p of `others` to be merged into this one's.
-    void reservePartition(size_t p, const std::vector<GroupTable> &others)
+    // Room for partition p of `others` to be merged into this one's; the
+    // groups it then may hold.
+    size_t reservePartition(size_t p, const std::vector<GroupTable> &others)
     {
         GroupPartition &to = parts[p];
         size_t n = to.count(), keyBytes = to.index.keyBytes(), valueBytes = to.values.size();
@@ -549,6 +604,7 @@ public:
         to.valueAt.reserve(n);
         to.first.reserve(n);
         to.sums.reserve(n * m_ns);
+        return n;
     }
 
     // Adds partition p of another table's groups to this one's; the other's
@@ -559,9 +615,16 @@ public:
         GroupPartition &from = other.parts[p];
         std::vector<std::string_view> texts(m_nk);
         GroupKeyValue k;
+        std::string scratch;
         for (size_t n = 0; n < from.count(); ++n) {
             const auto [group, added] = to.index.add(from.index.key(n), from.index.hashOf(n));
-            const char *begin = from.valuesOf(n), *end = begin;
+            if (added && (from.valueAt[n] & GroupPartition::kFromKey)) {
+                to.first.push_back(from.first[n]);
+                to.valueAt.push_back(from.valueAt[n]);
+                to.sums.append(from.sums, n * m_ns, m_ns);
+                continue;
+            }
+            const char *begin = from.valuesOf(n, m_nk, &scratch), *end = begin;
             for (size_t c = 0; c < m_nk; ++c) {
                 end = readKeyValue(end, &k);
                 texts[c] = k.type == SQLITE_TEXT ? k.s : std::string_view();
@@ -587,7 +650,7 @@ public:
         if (m_nk == 0 && count() == 0) {
             GroupPartition &p = parts[partitionOf(KeyIndex::hash(std::string_view()))];
             p.index.add(std::string_view(), KeyIndex::hash(std::string_view()));
-            p.valueAt.push_back(0);
+            p.valueAt.push_back(GroupPartition::kFromKey);
             p.sums.grow(m_ns);
             p.first.assign(1, 0);
         }
@@ -607,18 +670,33 @@ private:
     // The group of a key (new with the row's values when it has none), as
     // partition << 32 | its number there; the texts of an existing group's
     // key are kept as keepFirstTexts says.
-    quint64 groupOf(const std::string &key, size_t h, sqlite3_value *const *values, quint64 row)
+    quint64 groupOf(const std::string &key, size_t h, sqlite3_value *const *values, quint64 row, bool ownKey)
     {
         const size_t p = partitionOf(h);
         GroupPartition &part = parts[p];
         const auto [group, added] = part.index.add(key, h);
         if (added) {
             part.first.push_back(row);
-            part.valueAt.push_back(part.values.size());
-            for (size_t c = 0; c < m_nk; ++c)
-                appendKeyValue(values[c], &part.values);
+            quint64 fromKey = GroupPartition::kFromKey;
+            for (size_t c = 0; c < m_nk && ownKey; ++c) {
+                const int type = sqlite3_value_type(values[c]);
+                if (type == SQLITE_INTEGER)
+                    fromKey |= quint64(1) << c;
+                else if (type == SQLITE_FLOAT && sqlite3_value_double(values[c]) == 0
+                         && std::signbit(sqlite3_value_double(values[c])))
+                    ownKey = false;
+            }
+            if (ownKey && m_nk <= GroupPartition::kMaxKeysFromKey) {
+                part.valueAt.push_back(fromKey);
+            } else {
+                part.valueAt.push_back(part.values.size());
+                for (size_t c = 0; c < m_nk; ++c)
+                    appendKeyValue(values[c], &part.values);
+            }
             part.sums.grow(m_ns);
-        } else {
+        } else if (!ownKey || !(part.valueAt[group] & GroupPartition::kFromKey)) {
+            // (a row whose texts are their own key, in a group that shows
+            // its key, has the group's very bytes)
             keepRowTexts(quint64(p) << 32 | group, values);
         }
         return quint64(p) << 32 | group;
@@ -670,7 +748,8 @@ static std::vector<quint64> groupsInKeyOrder(const GroupTable &table, size_t thr
     const size_t nk = table.keys();
     std::vector<std::vector<quint32>> sorted(GroupTable::kPartitions);
     const auto sortKeyOf = [nk](const GroupPartition &p, size_t n, std::string *key) {
-        const char *at = p.valuesOf(n);
+        thread_local std::string scratch;
+        const char *at = p.valuesOf(n, nk, &scratch);
         GroupKeyValue k;
         for (size_t c = 0; c < nk; ++c) {
             at = readKeyValue(at, &k);
@@ -1194,10 +1273,11 @@ public:
         }
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> insGuard(ins, sqlite3_finalize);
         GroupKeyValue k;
+        std::string scratch;
         for (const quint64 g : order) {
             const GroupPartition &part = table.parts[g >> 32];
             const size_t n = size_t(g & 0xFFFFFFFFu);
-            const char *at = part.valuesOf(n);
+            const char *at = part.valuesOf(n, nk, &scratch);
             for (size_t c = 0; c < nk; ++c) {
                 at = readKeyValue(at, &k);
                 const int to = int(c) + 1;
@@ -1425,14 +1505,16 @@ private:
         // of it given back as they are added: few threads, as a partition
         // being merged is held twice for a while.
         forEachPartition(kMergeThreads, [&](size_t p) {
-            tables[0].reservePartition(p, tables);
+            [[maybe_unused]] const size_t groups = tables[0].reservePartition(p, tables);
             for (size_t w = 1; w < readers; ++w)
                 tables[0].mergePartition(p, tables[w]);
 #ifdef __GLIBC__
-            // The readers' blocks of the partition, freed, stay with the
+            // The readers' blocks of a large partition, freed, stay with the
             // allocator's arena of each reader's thread unless given back:
             // the next partitions merged would take fresh memory beside them.
-            malloc_trim(0);
+            static constexpr size_t kGiveBackFrom = 65536;
+            if (groups >= kGiveBackFrom)
+                malloc_trim(0);
 #endif
         });
         *table = std::move(tables[0]);
