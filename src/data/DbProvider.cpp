@@ -24,11 +24,16 @@
 #include <QThread>
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -320,15 +325,55 @@ namespace {
 using sqlitegroups::GroupSums;
 using sqlitegroups::KeyIndex;
 
-// A key value of a group as the statement gave it.
+// A key value of a group as the statement gave it, read from the bytes the
+// group keeps: a type byte, then the integer or the real (8 bytes) or the
+// length (4 bytes) and bytes of a text or a blob.
 struct GroupKeyValue {
-    std::string s; // a text or a blob
-    union {
-        sqlite3_int64 i = 0;
-        double d;
-    };
+    std::string_view s; // a text or a blob
+    sqlite3_int64 i = 0;
+    double d = 0;
     int type = SQLITE_NULL;
 };
+
+static void appendKeyValue(sqlite3_value *v, std::string *out)
+{
+    const int type = sqlite3_value_type(v);
+    out->push_back(char(type));
+    if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        out->append(reinterpret_cast<const char *>(&i), sizeof i);
+    } else if (type == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v);
+        out->append(reinterpret_cast<const char *>(&d), sizeof d);
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const char *p = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_value_text(v))
+                                            : static_cast<const char *>(sqlite3_value_blob(v));
+        const quint32 len = quint32(sqlite3_value_bytes(v));
+        out->append(reinterpret_cast<const char *>(&len), 4);
+        out->append(p, len);
+    }
+}
+
+// Reads the value at p; returns where the next one starts.
+static const char *readKeyValue(const char *p, GroupKeyValue *k)
+{
+    k->type = static_cast<unsigned char>(*p++);
+    if (k->type == SQLITE_INTEGER) {
+        std::memcpy(&k->i, p, 8);
+        return p + 8;
+    }
+    if (k->type == SQLITE_FLOAT) {
+        std::memcpy(&k->d, p, 8);
+        return p + 8;
+    }
+    if (k->type == SQLITE_TEXT || k->type == SQLITE_BLOB) {
+        quint32 len;
+        std::memcpy(&len, p, 4);
+        k->s = std::string_view(p + 4, len);
+        return p + 4 + len;
+    }
+    return p;
+}
 
 // Appends one key of a group to its sort key: NULLs first, then numbers by
 // value, then texts as the NOCASE collation orders them, then blobs by their
@@ -349,6 +394,14 @@ static void appendGroupSortKey(const GroupKeyValue &k, std::string *key)
         bits = (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
         for (int shift = 56; shift >= 0; shift -= 8)
             key->push_back(char((bits >> shift) & 0xFF));
+        // An integer beyond 2^53 and the nearest real are one double: what
+        // the integer lies above or below it orders them (a real: nothing).
+        const qint64 off = k.type == SQLITE_INTEGER && std::abs(d) > 9007199254740992.0
+            ? qint64(static_cast<__int128>(k.i) - static_cast<__int128>(d))
+            : 0;
+        const quint64 offBits = quint64(off) ^ (quint64(1) << 63);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            key->push_back(char((offBits >> shift) & 0xFF));
         break;
     }
     case SQLITE_TEXT:
@@ -368,28 +421,124 @@ static void appendGroupSortKey(const GroupKeyValue &k, std::string *key)
     }
 }
 
-// Texts the collation finds equal ("C1", "c1 "): the group shows the first
-// of them in binary order, whatever the order the rows came in.
-static void keepFirstText(GroupKeyValue *k, const char *t, size_t n)
-{
-    if (k->type == SQLITE_TEXT && k->s.compare(0, std::string::npos, t, n) > 0)
-        k->s.assign(t, n);
-}
-
-// The groups of the rows read so far: group n has the key values
-// keys[n * nk ...] and the sums sums[n * ns ...], groups numbered in the
-// order their first row came.
-class GroupTable {
-public:
-    GroupTable(size_t nk, size_t ns) : m_nk(nk), m_ns(ns) {}
-
-    size_t count() const { return m_count; }
-    std::vector<GroupKeyValue> keys;
+// The groups whose keys hash to one partition: group n has the key n of
+// `index`, its key values as the statement gave them at values[valueAt[n]]
+// and the sums sums[n * ns ...]; numbered in the order their first row came.
+// Each group takes a few bytes in flat arrays (no object of its own), so a
+// grouping of millions of groups fits in memory and grows without moving
+// strings.
+struct GroupPartition {
+    KeyIndex index;
+    std::string values;
+    // Where group n's values are, or kFromKey | bit c set for each integer
+    // column c: a group whose key holds its values as they came (its texts
+    // their own collation key, no -0.0) keeps no copy of them.
+    std::vector<quint64> valueAt;
+    static constexpr quint64 kFromKey = quint64(1) << 63;
+    static constexpr size_t kMaxKeysFromKey = 62;
     GroupSums sums;
-
     // Where the first row of group n came: part << 40 | the row's number in
     // the part (ties of a TOP go to the group that came first).
     std::vector<quint64> first;
+
+    size_t count() const { return first.size(); }
+    // Group n's values (nk of them), read from its key into *scratch when
+    // it keeps no copy.
+    const char *valuesOf(size_t n, size_t nk, std::string *scratch) const
+    {
+        const quint64 at = valueAt[n];
+        if (!(at & kFromKey))
+            return values.data() + at;
+        scratch->clear();
+        const std::string_view key = index.key(n);
+        const char *p = key.data();
+        for (size_t c = 0; c < nk; ++c) {
+            const bool integer = (at >> c) & 1;
+            const char tag = *p++;
+            if (tag == 'N') {
+                scratch->push_back(char(SQLITE_NULL));
+            } else if (tag == 'R' || tag == 'I') {
+                double d;
+                sqlite3_int64 i;
+                if (tag == 'R') {
+                    std::memcpy(&d, p, 8);
+                    i = sqlite3_int64(d);
+                } else {
+                    std::memcpy(&i, p, 8);
+                    d = double(i);
+                }
+                p += 8;
+                scratch->push_back(char(integer ? SQLITE_INTEGER : SQLITE_FLOAT));
+                if (integer)
+                    scratch->append(reinterpret_cast<const char *>(&i), 8);
+                else
+                    scratch->append(reinterpret_cast<const char *>(&d), 8);
+            } else { // 'T' or 'B': the length and bytes as the values keep them
+                quint32 len;
+                std::memcpy(&len, p, 4);
+                scratch->push_back(char(tag == 'T' ? SQLITE_TEXT : SQLITE_BLOB));
+                scratch->append(p, 4 + len);
+                p += 4 + len;
+            }
+        }
+        return scratch->data();
+    }
+    void release() { *this = GroupPartition(); }
+};
+
+// Texts the collation finds equal ("C1", "c1 "): a group shows the first of
+// them in binary order, whatever the order the rows came in. `texts` are
+// the candidate's key values (nk of them, text columns compared); group n's
+// values are written anew when one of the candidate's texts comes first.
+static void keepFirstTexts(GroupPartition &p, size_t n, size_t nk, const std::string_view *texts)
+{
+    thread_local std::string scratch;
+    const char *at = p.valuesOf(n, nk, &scratch);
+    bool earlier = false;
+    GroupKeyValue k;
+    for (size_t c = 0; c < nk; ++c) {
+        at = readKeyValue(at, &k);
+        if (k.type == SQLITE_TEXT && texts[c].data() && texts[c] < k.s)
+            earlier = true;
+    }
+    if (!earlier)
+        return;
+    std::string rewritten;
+    at = p.valuesOf(n, nk, &scratch);
+    for (size_t c = 0; c < nk; ++c) {
+        const char *from = at;
+        at = readKeyValue(at, &k);
+        if (k.type == SQLITE_TEXT && texts[c].data() && texts[c] < k.s) {
+            rewritten.push_back(char(SQLITE_TEXT));
+            const quint32 len = quint32(texts[c].size());
+            rewritten.append(reinterpret_cast<const char *>(&len), 4);
+            rewritten.append(texts[c]);
+        } else {
+            rewritten.append(from, size_t(at - from));
+        }
+    }
+    p.valueAt[n] = p.values.size();
+    p.values.append(rewritten);
+}
+
+// The groups of the rows read so far, split by their keys' hash into
+// kPartitions partitions: the groups of parts read in parallel are merged
+// partition by partition, each in a thread of its own, and no table of
+// every group is built by one thread.
+class GroupTable {
+public:
+    static constexpr size_t kPartitions = 16;
+    GroupTable(size_t nk, size_t ns) : m_nk(nk), m_ns(ns), parts(kPartitions) {}
+
+    size_t count() const
+    {
+        size_t n = 0;
+        for (const GroupPartition &p : parts)
+            n += p.count();
+        return n;
+    }
+    size_t keys() const { return m_nk; }
+    size_t sumCount() const { return m_ns; }
 
     // Reads the rows of a statement (part `part` of the rows grouped) to its
     // end into the groups; SQLITE_DONE or the failing step's code.
@@ -413,105 +562,253 @@ public:
             bool folds = false;
             for (size_t c = 0; c < m_nk; ++c)
                 appendGroupKey(values[c], &m_raw, false, &folds);
-            size_t g;
+            quint64 g;
             if (!folds) {
-                g = groupOf(m_raw, values.data(), row);
+                g = groupOf(m_raw, KeyIndex::hash(m_raw), values.data(), row, true);
             } else if (const size_t h = KeyIndex::hash(m_raw), seen = m_seen.find(m_raw, h); seen != KeyIndex::npos) {
                 g = m_seenGroup[seen];
             } else {
                 m_key.clear();
                 for (size_t c = 0; c < m_nk; ++c)
                     appendGroupKey(values[c], &m_key);
-                g = groupOf(m_key, values.data(), row);
+                g = groupOf(m_key, KeyIndex::hash(m_key), values.data(), row, false);
                 m_seen.add(m_raw, h);
                 m_seenGroup.push_back(g);
             }
+            GroupSums &sums = parts[g >> 32].sums;
+            const size_t at = size_t(g & 0xFFFFFFFFu) * m_ns;
             for (size_t j = 0; j < m_ns; ++j) {
                 sqlite3_value *v = values[m_nk + j];
                 if (sqlite3_value_type(v) != SQLITE_NULL)
-                    sums.add(g * m_ns + j, sqlite3_value_double(v));
+                    sums.add(at + j, sqlite3_value_double(v));
             }
             ++row;
         }
         return rc;
     }
 
-    // Adds the groups of another part of the rows.
-    void merge(GroupTable &&later)
+    // Room for partition p of `others` to be merged into this one's; the
+    // groups it then may hold.
+    size_t reservePartition(size_t p, const std::vector<GroupTable> &others)
     {
-        for (size_t n = 0; n < later.m_count; ++n) {
-            const auto [group, added] = m_index.add(later.m_index.key(n), later.m_index.hashOf(n));
-            GroupKeyValue *from = later.keys.data() + n * m_nk;
-            if (added) {
-                ++m_count;
-                first.push_back(later.first[n]);
-                for (size_t c = 0; c < m_nk; ++c)
-                    keys.push_back(std::move(from[c]));
-                sums.append(later.sums, n * m_ns, m_ns);
+        GroupPartition &to = parts[p];
+        size_t n = to.count(), keyBytes = to.index.keyBytes(), valueBytes = to.values.size();
+        for (const GroupTable &o : others)
+            if (&o != this) {
+                n += o.parts[p].count();
+                keyBytes += o.parts[p].index.keyBytes();
+                valueBytes += o.parts[p].values.size();
+            }
+        to.index.reserve(n, keyBytes);
+        to.values.reserve(valueBytes);
+        to.valueAt.reserve(n);
+        to.first.reserve(n);
+        to.sums.reserve(n * m_ns);
+        return n;
+    }
+
+    // Adds partition p of another table's groups to this one's; the other's
+    // partition is emptied (its memory given back as it goes).
+    void mergePartition(size_t p, GroupTable &other)
+    {
+        GroupPartition &to = parts[p];
+        GroupPartition &from = other.parts[p];
+        std::vector<std::string_view> texts(m_nk);
+        GroupKeyValue k;
+        std::string scratch;
+        for (size_t n = 0; n < from.count(); ++n) {
+            const auto [group, added] = to.index.add(from.index.key(n), from.index.hashOf(n));
+            if (added && (from.valueAt[n] & GroupPartition::kFromKey)) {
+                to.first.push_back(from.first[n]);
+                to.valueAt.push_back(from.valueAt[n]);
+                to.sums.append(from.sums, n * m_ns, m_ns);
                 continue;
             }
-            first[group] = std::min(first[group], later.first[n]);
-            for (size_t c = 0; c < m_nk; ++c)
-                if (from[c].type == SQLITE_TEXT)
-                    keepFirstText(&keys[group * m_nk + c], from[c].s.data(), from[c].s.size());
+            const char *begin = from.valuesOf(n, m_nk, &scratch), *end = begin;
+            for (size_t c = 0; c < m_nk; ++c) {
+                end = readKeyValue(end, &k);
+                texts[c] = k.type == SQLITE_TEXT ? k.s : std::string_view();
+            }
+            if (added) {
+                to.first.push_back(from.first[n]);
+                to.valueAt.push_back(to.values.size());
+                to.values.append(begin, size_t(end - begin));
+                to.sums.append(from.sums, n * m_ns, m_ns);
+                continue;
+            }
+            to.first[group] = std::min(to.first[group], from.first[n]);
+            keepFirstTexts(to, group, m_nk, texts.data());
             for (size_t j = 0; j < m_ns; ++j)
-                sums.add(group * m_ns + j, later.sums, n * m_ns + j);
+                to.sums.add(group * m_ns + j, from.sums, n * m_ns + j);
         }
+        from.release();
     }
 
     // The one group of a total without keys over no rows.
     void addEmptyTotal()
     {
-        if (m_nk == 0 && m_count == 0) {
-            m_count = 1;
-            sums.grow(m_ns);
-            first.assign(1, 0);
+        if (m_nk == 0 && count() == 0) {
+            GroupPartition &p = parts[partitionOf(KeyIndex::hash(std::string_view()))];
+            p.index.add(std::string_view(), KeyIndex::hash(std::string_view()));
+            p.valueAt.push_back(GroupPartition::kFromKey);
+            p.sums.grow(m_ns);
+            p.first.assign(1, 0);
         }
     }
+
+    // Bits of the hash neither the slot of a key (its low bits) nor its tag
+    // (the high half) use.
+    static size_t partitionOf(size_t h) { return (h >> 28) & (kPartitions - 1); }
 
 private:
-    // The group of a key (new with the row's values when it has none); the
-    // texts of an existing group's key are kept as keepFirstText says.
-    size_t groupOf(const std::string &key, sqlite3_value *const *values, quint64 row)
+    size_t m_nk, m_ns;
+
+public:
+    std::vector<GroupPartition> parts;
+
+private:
+    // The group of a key (new with the row's values when it has none), as
+    // partition << 32 | its number there; the texts of an existing group's
+    // key are kept as keepFirstTexts says.
+    quint64 groupOf(const std::string &key, size_t h, sqlite3_value *const *values, quint64 row, bool ownKey)
     {
-        const auto [group, added] = m_index.add(key, KeyIndex::hash(key));
+        const size_t p = partitionOf(h);
+        GroupPartition &part = parts[p];
+        const auto [group, added] = part.index.add(key, h);
         if (added) {
-            ++m_count;
-            first.push_back(row);
-            for (size_t c = 0; c < m_nk; ++c) {
-                GroupKeyValue k;
-                k.type = sqlite3_value_type(values[c]);
-                if (k.type == SQLITE_INTEGER)
-                    k.i = sqlite3_value_int64(values[c]);
-                else if (k.type == SQLITE_FLOAT)
-                    k.d = sqlite3_value_double(values[c]);
-                else if (k.type == SQLITE_TEXT)
-                    k.s.assign(reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
-                               size_t(sqlite3_value_bytes(values[c])));
-                else if (k.type == SQLITE_BLOB)
-                    k.s.assign(static_cast<const char *>(sqlite3_value_blob(values[c])),
-                               size_t(sqlite3_value_bytes(values[c])));
-                keys.push_back(std::move(k));
+            part.first.push_back(row);
+            quint64 fromKey = GroupPartition::kFromKey;
+            for (size_t c = 0; c < m_nk && ownKey; ++c) {
+                const int type = sqlite3_value_type(values[c]);
+                if (type == SQLITE_INTEGER)
+                    fromKey |= quint64(1) << c;
+                else if (type == SQLITE_FLOAT && sqlite3_value_double(values[c]) == 0
+                         && std::signbit(sqlite3_value_double(values[c])))
+                    ownKey = false;
             }
-            sums.grow(m_ns);
-        } else {
-            for (size_t c = 0; c < m_nk; ++c)
-                if (sqlite3_value_type(values[c]) == SQLITE_TEXT)
-                    keepFirstText(&keys[group * m_nk + c],
-                                  reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
-                                  size_t(sqlite3_value_bytes(values[c])));
+            if (ownKey && m_nk <= GroupPartition::kMaxKeysFromKey) {
+                part.valueAt.push_back(fromKey);
+            } else {
+                part.valueAt.push_back(part.values.size());
+                for (size_t c = 0; c < m_nk; ++c)
+                    appendKeyValue(values[c], &part.values);
+            }
+            part.sums.grow(m_ns);
+        } else if (!ownKey || !(part.valueAt[group] & GroupPartition::kFromKey)) {
+            // (a row whose texts are their own key, in a group that shows
+            // its key, has the group's very bytes)
+            keepRowTexts(quint64(p) << 32 | group, values);
         }
-        return group;
+        return quint64(p) << 32 | group;
     }
 
-    size_t m_nk, m_ns;
-    size_t m_count = 0;
-    KeyIndex m_index; // group n: key n (texts by their collation key)
+    void keepRowTexts(quint64 g, sqlite3_value *const *values)
+    {
+        m_texts.assign(m_nk, std::string_view());
+        bool any = false;
+        for (size_t c = 0; c < m_nk; ++c)
+            if (sqlite3_value_type(values[c]) == SQLITE_TEXT) {
+                m_texts[c] = std::string_view(reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
+                                              size_t(sqlite3_value_bytes(values[c])));
+                any = true;
+            }
+        if (any)
+            keepFirstTexts(parts[g >> 32], size_t(g & 0xFFFFFFFFu), m_nk, m_texts.data());
+    }
+
     // the keys with their texts as they came, and their groups
     KeyIndex m_seen;
-    std::vector<size_t> m_seenGroup;
+    std::vector<quint64> m_seenGroup;
     std::string m_raw, m_key;
+    std::vector<std::string_view> m_texts;
 };
+
+// Runs fn(p) for every partition, on up to `threads` threads.
+static void forEachPartition(size_t threads, const std::function<void(size_t)> &fn)
+{
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t p; (p = next.fetch_add(1)) < GroupTable::kPartitions;)
+            fn(p);
+    };
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < std::min(threads, GroupTable::kPartitions); ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &w : workers)
+        w.join();
+}
+
+// The groups in the order of their keys, as GROUP BY gives them (ties, of
+// texts the collation finds equal, by their first row): each partition
+// sorted on its own, its groups' sort keys made once and dropped after,
+// then the partitions merged. Each group as partition << 32 | its number.
+static std::vector<quint64> groupsInKeyOrder(const GroupTable &table, size_t threads)
+{
+    const size_t nk = table.keys();
+    std::vector<std::vector<quint32>> sorted(GroupTable::kPartitions);
+    const auto sortKeyOf = [nk](const GroupPartition &p, size_t n, std::string *key) {
+        thread_local std::string scratch;
+        const char *at = p.valuesOf(n, nk, &scratch);
+        GroupKeyValue k;
+        for (size_t c = 0; c < nk; ++c) {
+            at = readKeyValue(at, &k);
+            appendGroupSortKey(k, key);
+        }
+    };
+    forEachPartition(threads, [&](size_t pn) {
+        const GroupPartition &p = table.parts[pn];
+        std::string keys;
+        std::vector<size_t> at(p.count() + 1, 0);
+        for (size_t n = 0; n < p.count(); ++n) {
+            sortKeyOf(p, n, &keys);
+            at[n + 1] = keys.size();
+        }
+        const auto key = [&](size_t n) { return std::string_view(keys).substr(at[n], at[n + 1] - at[n]); };
+        std::vector<quint32> &order = sorted[pn];
+        order.resize(p.count());
+        for (size_t n = 0; n < p.count(); ++n)
+            order[n] = quint32(n);
+        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            const int cmp = key(a).compare(key(b));
+            return cmp != 0 ? cmp < 0 : p.first[a] < p.first[b];
+        });
+    });
+    // The partitions' heads, the smallest first.
+    struct Head {
+        std::string key;
+        quint64 first;
+        size_t partition, next;
+    };
+    const auto after = [](const Head &a, const Head &b) {
+        const int cmp = a.key.compare(b.key);
+        return cmp != 0 ? cmp > 0 : a.first > b.first;
+    };
+    std::vector<Head> heads;
+    const auto push = [&](size_t pn, size_t next) {
+        if (next >= sorted[pn].size())
+            return;
+        const GroupPartition &p = table.parts[pn];
+        Head h{std::string(), p.first[sorted[pn][next]], pn, next};
+        sortKeyOf(p, sorted[pn][next], &h.key);
+        heads.push_back(std::move(h));
+        std::push_heap(heads.begin(), heads.end(), after);
+    };
+    for (size_t pn = 0; pn < GroupTable::kPartitions; ++pn)
+        push(pn, 0);
+    std::vector<quint64> order;
+    order.reserve(table.count());
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), after);
+        const Head h = std::move(heads.back());
+        heads.pop_back();
+        order.push_back(quint64(h.partition) << 32 | sorted[h.partition][h.next]);
+        push(h.partition, h.next + 1);
+        if (h.next + 1 == sorted[h.partition].size())
+            std::vector<quint32>().swap(sorted[h.partition]);
+    }
+    return order;
+}
 
 } // namespace
 
@@ -864,6 +1161,58 @@ public:
                                e.databaseText().isEmpty() ? e.driverText() : e.databaseText());
     }
 
+    // The groups in the order the temporary table gets them, each as
+    // partition << 32 | its number there: by their keys, as GROUP BY gives
+    // them (what is summed from them next adds up in the same order); TOP n
+    // ORDER BY a sum: the first n by that sum, a sum of no value (NULL) the
+    // smallest, ties to the group that came first.
+    static std::vector<quint64> orderedGroups(const GroupRequest &req, const GroupTable &table)
+    {
+        const size_t ns = table.sumCount();
+        if (req.top <= 0 && table.keys() > 0)
+            return groupsInKeyOrder(table, kSortThreads);
+        std::vector<quint64> order;
+        order.reserve(table.count());
+        for (size_t p = 0; p < GroupTable::kPartitions; ++p)
+            for (size_t n = 0; n < table.parts[p].count(); ++n)
+                order.push_back(quint64(p) << 32 | n);
+        const auto firstOf = [&](quint64 g) { return table.parts[g >> 32].first[g & 0xFFFFFFFFu]; };
+        if (req.top <= 0 || req.sortSum < 0 || req.sortSum >= req.sums) {
+            // in the order their first rows came
+            std::sort(order.begin(), order.end(), [&](quint64 a, quint64 b) { return firstOf(a) < firstOf(b); });
+            return order;
+        }
+        const size_t col = size_t(req.sortSum);
+        const auto before = [&](quint64 a, quint64 b) {
+            const GroupSums &sa = table.parts[a >> 32].sums, &sb = table.parts[b >> 32].sums;
+            const size_t at = (a & 0xFFFFFFFFu) * ns + col, bt = (b & 0xFFFFFFFFu) * ns + col;
+            const bool xa = sa.any(at), ya = sb.any(bt);
+            const double x = sa.value(at), y = sb.value(bt);
+            if (xa != ya)
+                return req.descending ? xa > ya : xa < ya;
+            if (x != y)
+                return req.descending ? x > y : x < y;
+            return firstOf(a) < firstOf(b);
+        };
+        const size_t kept = std::min(order.size(), size_t(req.top));
+        std::partial_sort(order.begin(), order.begin() + qsizetype(kept), order.end(), before);
+        order.resize(kept);
+        return order;
+    }
+
+    // The threads that sort the groups, each holding the sort keys of one
+    // partition while it sorts it: few, so that few partitions' keys are
+    // held at once beside the groups.
+    static constexpr size_t kSortThreads = 2;
+    static constexpr size_t kMergeThreads = 2;
+
+    // The threads a grouping reads and merges with.
+    static size_t readerThreads()
+    {
+        static constexpr int kMaxThreads = 8;
+        return size_t(qBound(1, QThread::idealThreadCount(), kMaxThreads));
+    }
+
     // SQLite groups by sorting every row; a report's first stage groups
     // hundreds of thousands of statistics rows into far fewer groups, which a
     // hash table does in one pass.
@@ -892,42 +1241,7 @@ public:
             return GroupResult::Failed;
         }
         table.addEmptyTotal(); // a total of no rows is one row
-        const size_t count = table.count();
-        const std::vector<GroupKeyValue> &keys = table.keys;
-        const GroupSums &sums = table.sums;
-        // The groups in the order of their keys, as GROUP BY gives them (what
-        // is summed from them next adds up in the same order); TOP n ORDER BY
-        // a sum: a sum of no value (NULL) is the smallest.
-        std::vector<size_t> order(count);
-        for (size_t n = 0; n < count; ++n)
-            order[n] = n;
-        // Without a TOP the groups go in key order: each group's keys in one
-        // sort key made once, whose bytes compare as the keys do.
-        if (req.top <= 0 && nk > 0) {
-            std::vector<std::string> sortKeys(count);
-            for (size_t n = 0; n < count; ++n)
-                for (size_t c = 0; c < nk; ++c)
-                    appendGroupSortKey(keys[n * nk + c], &sortKeys[n]);
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                const int cmp = sortKeys[a].compare(sortKeys[b]);
-                return cmp != 0 ? cmp < 0 : table.first[a] < table.first[b];
-            });
-        }
-        if (req.top > 0 && req.sortSum >= 0 && req.sortSum < req.sums) {
-            const size_t col = size_t(req.sortSum);
-            const auto before = [&](size_t a, size_t b) {
-                const bool xa = sums.any(a * ns + col), ya = sums.any(b * ns + col);
-                const double x = sums.value(a * ns + col), y = sums.value(b * ns + col);
-                if (xa != ya)
-                    return req.descending ? xa > ya : xa < ya;
-                if (x != y)
-                    return req.descending ? x > y : x < y;
-                return table.first[a] < table.first[b];
-            };
-            const size_t kept = std::min(order.size(), size_t(req.top));
-            std::partial_sort(order.begin(), order.begin() + qsizetype(kept), order.end(), before);
-            order.resize(kept);
-        }
+        const std::vector<quint64> order = orderedGroups(req, table);
         // The groups into the temporary table, keys compared as NOCASE.
         QStringList columns;
         for (int c = 0; c < req.keys; ++c)
@@ -962,27 +1276,32 @@ public:
             return GroupResult::Failed;
         }
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> insGuard(ins, sqlite3_finalize);
-        for (size_t n : order) {
+        GroupKeyValue k;
+        std::string scratch;
+        for (const quint64 g : order) {
+            const GroupPartition &part = table.parts[g >> 32];
+            const size_t n = size_t(g & 0xFFFFFFFFu);
+            const char *at = part.valuesOf(n, nk, &scratch);
             for (size_t c = 0; c < nk; ++c) {
-                const GroupKeyValue &k = keys[n * nk + c];
-                const int at = int(c) + 1;
+                at = readKeyValue(at, &k);
+                const int to = int(c) + 1;
                 if (k.type == SQLITE_INTEGER)
-                    sqlite3_bind_int64(ins, at, k.i);
+                    sqlite3_bind_int64(ins, to, k.i);
                 else if (k.type == SQLITE_FLOAT)
-                    sqlite3_bind_double(ins, at, k.d);
+                    sqlite3_bind_double(ins, to, k.d);
                 else if (k.type == SQLITE_TEXT)
-                    sqlite3_bind_text(ins, at, k.s.data(), int(k.s.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(ins, to, k.s.data(), int(k.s.size()), SQLITE_STATIC);
                 else if (k.type == SQLITE_BLOB)
-                    sqlite3_bind_blob(ins, at, k.s.data(), int(k.s.size()), SQLITE_STATIC);
+                    sqlite3_bind_blob(ins, to, k.s.data(), int(k.s.size()), SQLITE_STATIC);
                 else
-                    sqlite3_bind_null(ins, at);
+                    sqlite3_bind_null(ins, to);
             }
             for (size_t j = 0; j < ns; ++j) {
-                const int at = int(nk + j) + 1;
-                if (sums.any(n * ns + j))
-                    sqlite3_bind_double(ins, at, sums.value(n * ns + j));
+                const int to = int(nk + j) + 1;
+                if (part.sums.any(n * ns + j))
+                    sqlite3_bind_double(ins, to, part.sums.value(n * ns + j));
                 else
-                    sqlite3_bind_null(ins, at);
+                    sqlite3_bind_null(ins, to);
             }
             if (sqlite3_step(ins) != SQLITE_DONE) {
                 fail(err);
@@ -1105,8 +1424,7 @@ private:
     // fails: the caller then reads req.sql on this connection.
     bool readParts(const GroupRequest &req, GroupTable *table)
     {
-        static constexpr int kMaxThreads = 8;
-        const size_t threads = size_t(qBound(1, QThread::idealThreadCount(), kMaxThreads));
+        const size_t threads = readerThreads();
         // Inside a transaction the rows it wrote are seen only here.
         if (req.parts.size() < 2 || threads < 2 || sqlite3_get_autocommit(m_db) == 0)
             return false;
@@ -1187,8 +1505,22 @@ private:
         for (int rc : results)
             if (rc != SQLITE_DONE)
                 return false;
-        for (size_t w = 1; w < readers; ++w)
-            tables[0].merge(std::move(tables[w]));
+        // Each partition of the keys merged by one thread, the readers' groups
+        // of it given back as they are added: few threads, as a partition
+        // being merged is held twice for a while.
+        forEachPartition(kMergeThreads, [&](size_t p) {
+            [[maybe_unused]] const size_t groups = tables[0].reservePartition(p, tables);
+            for (size_t w = 1; w < readers; ++w)
+                tables[0].mergePartition(p, tables[w]);
+#ifdef __GLIBC__
+            // The readers' blocks of a large partition, freed, stay with the
+            // allocator's arena of each reader's thread unless given back:
+            // the next partitions merged would take fresh memory beside them.
+            static constexpr size_t kGiveBackFrom = 65536;
+            if (groups >= kGiveBackFrom)
+                malloc_trim(0);
+#endif
+        });
         *table = std::move(tables[0]);
         return true;
     }
@@ -1444,7 +1776,10 @@ private:
     // The command time-out: a statement that outlasts it is interrupted
     // (SQLITE_INTERRUPT, told as the time-out) by the engine's progress
     // callback. 0: no limit.
-    void setCommandTimeout(int seconds) override { m_timeout = std::chrono::seconds(qMax(0, seconds)); }
+    void setCommandTimeout(int seconds) override
+    {
+        m_timeout = std::chrono::seconds(qMax(0, seconds));
+    }
 
     // Sets the deadline of one call of the provider (the outermost one).
     class Plazo {

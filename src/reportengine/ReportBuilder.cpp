@@ -16,15 +16,6 @@ namespace reportengine {
 
 namespace err = platform::reporterror;
 
-struct ReportBuilder::GroupNode {
-    QString label;
-    QVariant sortKey;
-    QString sortText; // the key as its siblings' texts compare it
-    QVector<double> sums;
-    std::vector<std::unique_ptr<GroupNode>> children;
-    QHash<QString, int> index;
-};
-
 // A statistics view whose rows the engine reads from its tables: the daily
 // or the monthly table (or both, for a monthly report over part of a month),
 // its other fields through the definition's joins, TIPOREG a constant.
@@ -1564,11 +1555,11 @@ bool ReportBuilder::prepareQuery(QString *sql, QVariantList *params, BuildError 
     return true;
 }
 
-double ReportBuilder::columnValue(const QVector<double> &sums, int column) const
+double ReportBuilder::columnValue(const double *sums, int column) const
 {
     const ActiveColumn &c = m_columns.at(column);
     if (c.sumIndex >= 0)
-        return sums.value(c.sumIndex);
+        return sums[c.sumIndex];
     if (c.ratioOf < 0)
         return std::nan("");
     // A denominator that prints as zero (a sale returned in full nets to a
@@ -1576,6 +1567,304 @@ double ReportBuilder::columnValue(const QVector<double> &sums, int column) const
     const double den = columnValue(sums, c.ratioTo);
     return std::abs(den) < 0.005 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
 }
+
+// The groups of the report's levels in flat arrays (a long report has
+// millions of them, each a few bytes here rather than an object of its own):
+// group 0 is the whole report; group g sits under parent[g], shows
+// values[value[g]] (its label and the value it sorts by: groups of rows
+// whose levels were worked out once share it) and has the sums
+// sums[g * sumCount ...]. Children are found by (parent, label) in one open
+// addressing table; once read, each group's children are listed in
+// `children` from childStart[g], in the order arrangeGroups gives them.
+struct ReportBuilder::GroupTree {
+    struct Value {
+        QString label;
+        QVariant sortKey;
+        size_t hash = 0; // of the label
+    };
+    explicit GroupTree(int sums) : sumCount(sums), sums(size_t(sums), 0.0) {}
+
+    int sumCount;
+    std::vector<int> parent{-1};
+    std::vector<int> value{-1};
+    std::vector<double> sums;
+    std::vector<Value> values;
+    std::vector<int> childStart, childCount, children;
+
+    int count() const { return int(parent.size()); }
+    double *sumsOf(int g) { return sums.data() + size_t(g) * size_t(sumCount); }
+    const double *sumsOf(int g) const { return sums.data() + size_t(g) * size_t(sumCount); }
+    const QString &label(int g) const { return values[size_t(value[size_t(g)])].label; }
+    const QVariant &sortKey(int g) const { return values[size_t(value[size_t(g)])].sortKey; }
+    void add(int g, const std::vector<double> &row)
+    {
+        double *s = sumsOf(g);
+        for (int j = 0; j < sumCount; ++j)
+            s[j] += row[size_t(j)];
+    }
+    int addValue(Value v)
+    {
+        v.hash = qHash(v.label);
+        values.push_back(std::move(v));
+        return int(values.size()) - 1;
+    }
+    // The child of `under` labelled as values[v] (v < 0: as *fresh, a value
+    // kept only when the child is new), made when there is none.
+    int childOf(int under, int v, Value *fresh)
+    {
+        if (v < 0)
+            fresh->hash = qHash(fresh->label);
+        const Value &val = v >= 0 ? values[size_t(v)] : *fresh;
+        const size_t h = (val.hash ^ (size_t(under) * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+        if ((size_t(count()) + 1) * 2 > m_slots.size())
+            grow();
+        size_t i = (h >> 16) & m_mask;
+        for (; m_slots[i] != 0; i = (i + 1) & m_mask) {
+            const int g = m_slots[i];
+            if (parent[size_t(g)] == under && (value[size_t(g)] == v || label(g) == val.label))
+                return g;
+        }
+        const int g = count();
+        m_slots[i] = g;
+        if (v < 0) {
+            values.push_back(std::move(*fresh));
+            v = int(values.size()) - 1;
+        }
+        parent.push_back(under);
+        value.push_back(v);
+        sums.resize(sums.size() + size_t(sumCount), 0.0);
+        return g;
+    }
+    // Lists each group's children, in the order they were made.
+    void listChildren()
+    {
+        childStart.assign(size_t(count()) + 1, 0);
+        childCount.assign(size_t(count()), 0);
+        for (int g = 1; g < count(); ++g)
+            ++childStart[size_t(parent[size_t(g)]) + 1];
+        for (size_t g = 1; g < childStart.size(); ++g)
+            childStart[g] += childStart[g - 1];
+        children.assign(size_t(count()), 0);
+        for (int g = 1; g < count(); ++g) {
+            const size_t p = size_t(parent[size_t(g)]);
+            children[size_t(childStart[p] + childCount[p]++)] = g;
+        }
+        std::vector<int>().swap(m_slots);
+    }
+    // Group g's children (after listChildren).
+    int *childrenOf(int g) { return children.data() + childStart[size_t(g)]; }
+    const int *childrenOf(int g) const { return children.data() + childStart[size_t(g)]; }
+
+private:
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        m_mask = m_slots.size() - 1;
+        for (int g = 1; g < count(); ++g) {
+            const Value &val = values[size_t(value[size_t(g)])];
+            const size_t h = (val.hash ^ (size_t(parent[size_t(g)]) * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+            size_t i = (h >> 16) & m_mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & m_mask;
+            m_slots[i] = g;
+        }
+    }
+    std::vector<int> m_slots; // group numbers (0: empty; group 0 is nobody's child)
+    size_t m_mask = 0;
+};
+
+// The steps of reading one row into the groups: the row's keys read as
+// formulas ask for them, the conditions the database could not apply, and
+// each level's group, worked out once for rows with the same keys.
+class ReportBuilder::RowGrouper {
+public:
+    RowGrouper(ReportBuilder &b, ReportRows &rows, GroupTree &tree) : m_b(b), m_rows(rows), m_tree(tree)
+    {
+        m_keys.resize(b.m_keys.size());
+        m_keyRead.resize(b.m_keys.size());
+        setUpContext();
+        for (const NodePtr &r : b.m_residual)
+            m_residual.append(b.inlined(r));
+        for (const NodePtr &level : b.m_levels)
+            m_levels.append(b.inlined(level));
+        setUpMemos();
+    }
+
+    int levels() const { return m_levels.size(); }
+    // A new row: none of its keys read yet.
+    void nextRow() { m_keyRead.fill(0); }
+
+    // Whether the row passes the conditions the database could not apply;
+    // false on a formula's failure.
+    bool keep(bool *kept, BuildError *error)
+    {
+        *kept = true;
+        for (const NodePtr &r : m_residual) {
+            FormulaError fe;
+            const QVariant v = evaluate(r, m_ctx, &fe);
+            if (fe.isSet())
+                return m_b.formulaFail(error, QString(), fe);
+            *kept = *kept && truthValue(v);
+        }
+        return true;
+    }
+
+    // The row's group at level l, under group `under`, made when new.
+    bool groupAt(int l, int under, int *group, BuildError *error)
+    {
+        LevelMemo &memo = m_memos[l];
+        Remembered *known = nullptr;
+        if (memo.usable) {
+            m_memoKey.truncate(0);
+            for (int k : memo.keys)
+                m_rows.appendKey(k, &m_memoKey);
+            ++memo.looked;
+            const auto hit = memo.values.find(m_memoKey);
+            if (hit != memo.values.end()) {
+                known = &*hit;
+                ++memo.found;
+            }
+        }
+        if (!known) {
+            FormulaError fe;
+            m_fresh.sortKey = evaluate(m_levels.at(l), m_ctx, &fe);
+            if (fe.isSet())
+                return m_b.formulaFail(error, QString(), fe);
+            m_fresh.label = m_b.m_levelMonth.value(l) ? monthText(m_fresh.sortKey) : valueToText(m_fresh.sortKey);
+            forgetIfUseless(memo);
+            m_computed = Remembered{memo.usable ? m_tree.addValue(std::move(m_fresh)) : -1, -1, -1};
+            known = memo.usable ? &*memo.values.insert(m_memoKey, m_computed) : &m_computed;
+        }
+        if (known->parent != under) {
+            known->parent = under;
+            known->group = m_tree.childOf(under, known->value, &m_fresh);
+        }
+        *group = known->group;
+        return true;
+    }
+
+private:
+    // The row's key i as a value, read from the row the first time a
+    // formula asks for it: rows whose levels are remembered read none.
+    const QVariant &key(int i)
+    {
+        if (!m_keyRead[i]) {
+            m_keys[i] = normalise(m_rows.value(i));
+            m_keyRead[i] = 1;
+        }
+        return m_keys[i];
+    }
+
+    // Which key a field reference reads (-1: none), looked up once per
+    // reference.
+    int keyIndex(const QString &table, const QString &field)
+    {
+        const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
+        auto it = m_keyOfField.constFind(ref);
+        if (it == m_keyOfField.constEnd()) {
+            QString sql, alias, message;
+            int index = -1;
+            if (m_b.resolveField(table, field, &sql, &alias, &message)) {
+                const QString key = alias + QLatin1Char('.') + field.toLower();
+                for (int i = 0; i < m_b.m_keys.size() && index < 0; ++i)
+                    if (m_b.m_keys.at(i).key == key)
+                        index = i;
+            }
+            it = m_keyOfField.insert(ref, index);
+        }
+        return *it;
+    }
+
+    // The formulas read the row's keys (and the day's field of a daily
+    // report), looked up once per reference node.
+    void setUpContext()
+    {
+        m_ctx = m_b.makeContext([this](const QString &table, const QString &field, bool *found) {
+            *found = table == kDayTable;
+            if (*found)
+                return QVariant(QDate::fromString(field, Qt::ISODate));
+            const int index = keyIndex(table, field);
+            *found = index >= 0;
+            return *found ? key(index) : QVariant();
+        });
+        m_ctx.fieldOf = [this](const Node &n, bool *found) -> QVariant {
+            auto it = m_keyOfNode.constFind(&n);
+            if (it == m_keyOfNode.constEnd())
+                it = m_keyOfNode.insert(&n, n.name == kDayTable ? -2 : keyIndex(n.name, n.field));
+            *found = *it != -1;
+            if (*it == -2)
+                return QDate::fromString(n.field, Qt::ISODate);
+            return *found ? key(*it) : QVariant();
+        };
+    }
+
+    // A level reads only grouping keys (and constants): rows with the same
+    // values of the keys it reads share its value, worked out once.
+    void setUpMemos()
+    {
+        m_memos.resize(m_levels.size());
+        for (int l = 0; l < m_levels.size(); ++l) {
+            QStringList fields;
+            m_b.collectAllFields(m_b.m_levels.at(l), &fields);
+            for (const QString &ref : fields) {
+                const int dot = ref.lastIndexOf(QLatin1Char('.'));
+                if (ref.left(dot) == kDayTable)
+                    continue;
+                const int k = keyIndex(ref.left(dot), ref.mid(dot + 1));
+                if (k < 0) {
+                    m_memos[l].usable = false;
+                    break;
+                }
+                if (!m_memos[l].keys.contains(k))
+                    m_memos[l].keys.append(k);
+            }
+        }
+    }
+
+    // Each value remembered, the group it last went to and under which parent.
+    struct Remembered {
+        int value = -1;
+        int parent = -1, group = -1;
+    };
+    struct LevelMemo {
+        QVector<int> keys;
+        bool usable = true;
+        QHash<QByteArray, Remembered> values; // by the keys' bytes
+        qint64 looked = 0, found = 0;
+        qsizetype limit = kMemoCheck;
+    };
+    // A level whose rows rarely repeat stops remembering, checked each time
+    // the memo doubles from kMemoCheck values on: rows may come in an order
+    // where every value is new at first (a monthly detail's rows come month
+    // by month, each month naming every article once), so a level is judged
+    // only once it has more values than such a pass brings.
+    static constexpr qsizetype kMemoCheck = 1 << 18;
+    void forgetIfUseless(LevelMemo &memo)
+    {
+        if (!memo.usable || memo.values.size() < memo.limit)
+            return;
+        if (memo.found < memo.looked / 4) {
+            memo.usable = false;
+            memo.values.clear();
+        } else {
+            memo.limit *= 2;
+        }
+    }
+
+    ReportBuilder &m_b;
+    ReportRows &m_rows;
+    GroupTree &m_tree;
+    QVector<QVariant> m_keys;
+    QVector<char> m_keyRead;
+    QHash<QString, int> m_keyOfField;
+    QHash<const Node *, int> m_keyOfNode; // -2: the day's field
+    EvalContext m_ctx;
+    QVector<NodePtr> m_residual, m_levels; // their formulas and parameters in place
+    QVector<LevelMemo> m_memos;
+    QByteArray m_memoKey;
+    Remembered m_computed;
+    GroupTree::Value m_fresh; // a level's value worked out for this row alone
+};
 
 // The report of the request: its rows read and summed into the groups of
 // its levels, ordered and cut to the TOP, then its lines and charts.
@@ -1589,17 +1878,16 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
         sumCount = qMax(sumCount, c.sumIndex + 1);
-    GroupNode root;
-    root.sums.fill(0, sumCount);
-    if (!readRows(*rows, &root, sumCount, error))
+    GroupTree tree(sumCount);
+    if (!readRows(*rows, &tree, error))
         return false;
     rows.reset();
-    arrangeGroups(root, sumCount);
+    arrangeGroups(tree);
     RenderedReport r;
     if (!writeHeading(&r, error))
         return false;
-    writeLines(root, &r);
-    if (!addCharts(root, sumCount, &r, error))
+    writeLines(tree, &r);
+    if (!addCharts(tree, &r, error))
         return false;
     *out = r;
     return true;
@@ -1621,165 +1909,28 @@ bool ReportBuilder::openRows(ReportConnection *connection, std::unique_ptr<Repor
 }
 
 // Every row kept by the conditions the database could not apply, summed
-// into its group at each level.
-bool ReportBuilder::readRows(ReportRows &rows, GroupNode *rootNode, int sumCount, BuildError *error)
+// into its group at each level and into the whole report's.
+bool ReportBuilder::readRows(ReportRows &rows, GroupTree *tree, BuildError *error)
 {
-    GroupNode &root = *rootNode;
+    RowGrouper grouper(*this, rows, *tree);
     const int keyCount = m_keys.size();
-    // The row's keys as values, each read from the row the first time a
-    // formula asks for it: rows whose levels are remembered read none.
-    QVector<QVariant> keys(keyCount);
-    QVector<char> keyRead(keyCount);
-    auto key = [&keys, &keyRead, &rows](int i) -> const QVariant & {
-        if (!keyRead[i]) {
-            keys[i] = normalise(rows.value(i));
-            keyRead[i] = 1;
-        }
-        return keys[i];
-    };
-    // Which key a field reference reads, looked up once per reference (by
-    // name) and once per reference node.
-    QHash<QString, int> keyOfField;
-    auto keyIndex = [this, &keyOfField](const QString &table, const QString &field) {
-        const QString ref = table.toLower() + QLatin1Char('.') + field.toLower();
-        auto it = keyOfField.constFind(ref);
-        if (it == keyOfField.constEnd()) {
-            QString sql, alias, message;
-            int index = -1;
-            if (resolveField(table, field, &sql, &alias, &message)) {
-                const QString key = alias + QLatin1Char('.') + field.toLower();
-                for (int i = 0; i < m_keys.size() && index < 0; ++i)
-                    if (m_keys.at(i).key == key)
-                        index = i;
-            }
-            it = keyOfField.insert(ref, index);
-        }
-        return *it;
-    };
-    EvalContext rowCtx = makeContext([&key, &keyIndex](const QString &table, const QString &field, bool *found) {
-        *found = table == kDayTable;
-        if (*found)
-            return QVariant(QDate::fromString(field, Qt::ISODate));
-        const int index = keyIndex(table, field);
-        *found = index >= 0;
-        return *found ? key(index) : QVariant();
-    });
-    QHash<const Node *, int> keyOfNode; // -2: the day's field
-    rowCtx.fieldOf = [&key, &keyIndex, &keyOfNode](const Node &n, bool *found) -> QVariant {
-        auto it = keyOfNode.constFind(&n);
-        if (it == keyOfNode.constEnd())
-            it = keyOfNode.insert(&n, n.name == kDayTable ? -2 : keyIndex(n.name, n.field));
-        *found = *it != -1;
-        if (*it == -2)
-            return QDate::fromString(n.field, Qt::ISODate);
-        return *found ? key(*it) : QVariant();
-    };
-    // The trees read per row, their formulas and parameters in place.
-    QVector<NodePtr> residual, levels;
-    for (const NodePtr &r : m_residual)
-        residual.append(inlined(r));
-    for (const NodePtr &level : m_levels)
-        levels.append(inlined(level));
-    // A level reads only grouping keys (and constants): rows with the same
-    // values of the keys it reads share its value, worked out once. Each
-    // label remembers the group it last went to under which parent.
-    struct Remembered {
-        QString label;
-        QVariant value;
-        const GroupNode *parent = nullptr;
-        GroupNode *group = nullptr;
-    };
-    struct LevelMemo {
-        QVector<int> keys;
-        bool usable = true;
-        QHash<QByteArray, Remembered> values; // by the keys' bytes
-        int looked = 0, found = 0;            // a level whose rows rarely repeat stops remembering
-    };
-    QVector<LevelMemo> memos(levels.size());
-    for (int l = 0; l < levels.size(); ++l) {
-        QStringList fields;
-        collectAllFields(m_levels.at(l), &fields);
-        for (const QString &ref : fields) {
-            const int dot = ref.lastIndexOf(QLatin1Char('.'));
-            if (ref.left(dot) == kDayTable)
-                continue;
-            const int k = keyIndex(ref.left(dot), ref.mid(dot + 1));
-            if (k < 0) {
-                memos[l].usable = false;
-                break;
-            }
-            if (!memos[l].keys.contains(k))
-                memos[l].keys.append(k);
-        }
-    }
-    QVector<double> values(sumCount);
-    QByteArray memoKey;
-    Remembered computed;
+    std::vector<double> values(size_t(tree->sumCount));
     while (rows.next()) {
-        keyRead.fill(0);
-        bool keep = true;
-        for (const NodePtr &r : residual) {
-            FormulaError fe;
-            const QVariant v = evaluate(r, rowCtx, &fe);
-            if (fe.isSet())
-                return formulaFail(error, QString(), fe);
-            keep = keep && truthValue(v);
-        }
-        if (!keep)
+        grouper.nextRow();
+        bool kept = false;
+        if (!grouper.keep(&kept, error))
+            return false;
+        if (!kept)
             continue;
-        for (int j = 0; j < sumCount; ++j)
-            values[j] = rows.number(keyCount + j);
-        GroupNode *node = &root;
-        for (int l = 0; l < levels.size(); ++l) {
-            LevelMemo &memo = memos[l];
-            Remembered *known = nullptr;
-            if (memo.usable) {
-                memoKey.truncate(0);
-                for (int k : memo.keys)
-                    rows.appendKey(k, &memoKey);
-                ++memo.looked;
-                const auto hit = memo.values.find(memoKey);
-                if (hit != memo.values.end()) {
-                    known = &*hit;
-                    ++memo.found;
-                }
-            }
-            if (!known) {
-                FormulaError fe;
-                computed.value = evaluate(levels.at(l), rowCtx, &fe);
-                if (fe.isSet())
-                    return formulaFail(error, QString(), fe);
-                computed.label = m_levelMonth.value(l) ? monthText(computed.value) : valueToText(computed.value);
-                computed.parent = nullptr;
-                known = memo.usable ? &*memo.values.insert(memoKey, computed) : &computed;
-            }
-            GroupNode *child = known->parent == node ? known->group : nullptr;
-            if (!child) {
-                auto it = node->index.constFind(known->label);
-                if (it == node->index.constEnd()) {
-                    auto made = std::make_unique<GroupNode>();
-                    made->label = known->label;
-                    made->sortKey = known->value;
-                    made->sums.fill(0, sumCount);
-                    node->index.insert(known->label, int(node->children.size()));
-                    node->children.push_back(std::move(made));
-                    child = node->children.back().get();
-                } else {
-                    child = node->children.at(*it).get();
-                }
-                known->parent = node;
-                known->group = child;
-            }
-            if (memo.usable && memo.looked == 4096 && memo.found < memo.looked / 4) {
-                memo.usable = false;
-                memo.values.clear();
-            }
-            node = child;
-            for (int j = 0; j < sumCount; ++j)
-                node->sums[j] += values[j];
+        for (int j = 0; j < tree->sumCount; ++j)
+            values[size_t(j)] = rows.number(keyCount + j);
+        int group = 0;
+        for (int l = 0; l < grouper.levels(); ++l) {
+            if (!grouper.groupAt(l, group, &group, error))
+                return false;
+            tree->add(group, values);
         }
-        for (int j = 0; j < sumCount; ++j)
-            root.sums[j] += values[j];
+        tree->add(0, values);
     }
     if (!rows.error().isEmpty())
         return fail(error, err::DataError, rows.error());
@@ -1787,31 +1938,40 @@ bool ReportBuilder::readRows(ReportRows &rows, GroupNode *rootNode, int sumCount
 }
 
 // Order, TOP and totals of what is shown.
-void ReportBuilder::arrangeGroups(GroupNode &root, int sumCount)
+void ReportBuilder::arrangeGroups(GroupTree &tree)
 {
+    tree.listChildren();
     const int depth = m_levels.size();
-    std::function<void(GroupNode &, int)> arrange = [&](GroupNode &n, int d) {
-        // Keys that are all texts compare as compareValues() compares texts
-        // (case aside, trailing blanks ignored), from texts made once.
-        const bool texts = std::all_of(n.children.cbegin(), n.children.cend(), [](const auto &c) {
-            return c->sortKey.typeId() == QMetaType::QString && !c->sortKey.isNull();
+    // Texts as compareValues() compares them (case aside, trailing blanks
+    // ignored), made once per value.
+    std::vector<QString> sortTexts(tree.values.size());
+    std::vector<char> sortTextMade(tree.values.size(), 0);
+    const auto sortText = [&](int g) -> const QString & {
+        const size_t v = size_t(tree.value[size_t(g)]);
+        if (!sortTextMade[v]) {
+            QString t = tree.values[v].sortKey.toString();
+            while (t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            sortTexts[v] = t;
+            sortTextMade[v] = 1;
+        }
+        return sortTexts[v];
+    };
+    std::function<void(int, int)> arrange = [&](int n, int d) {
+        int *first = tree.childrenOf(n), *last = first + tree.childCount[size_t(n)];
+        const bool texts = std::all_of(first, last, [&](int c) {
+            return tree.sortKey(c).typeId() == QMetaType::QString && !tree.sortKey(c).isNull();
         });
-        if (texts)
-            for (auto &c : n.children) {
-                c->sortText = c->sortKey.toString();
-                while (c->sortText.endsWith(QLatin1Char(' ')))
-                    c->sortText.chop(1);
-            }
-        auto byKey = [texts](const std::unique_ptr<GroupNode> &a, const std::unique_ptr<GroupNode> &b) {
+        auto byKey = [&](int a, int b) {
             if (texts)
-                return a->sortText.compare(b->sortText, Qt::CaseInsensitive) < 0;
+                return sortText(a).compare(sortText(b), Qt::CaseInsensitive) < 0;
             bool comparable = false;
-            const int c = compareValues(a->sortKey, b->sortKey, &comparable);
-            return comparable ? c < 0 : a->label < b->label;
+            const int c = compareValues(tree.sortKey(a), tree.sortKey(b), &comparable);
+            return comparable ? c < 0 : tree.label(a) < tree.label(b);
         };
         if (m_sortColumn >= 0) {
-            auto byValue = [&](const std::unique_ptr<GroupNode> &a, const std::unique_ptr<GroupNode> &b) {
-                double x = columnValue(a->sums, m_sortColumn), y = columnValue(b->sums, m_sortColumn);
+            auto byValue = [&](int a, int b) {
+                double x = columnValue(tree.sumsOf(a), m_sortColumn), y = columnValue(tree.sumsOf(b), m_sortColumn);
                 if (std::isnan(x))
                     x = -1e300;
                 if (std::isnan(y))
@@ -1820,25 +1980,30 @@ void ReportBuilder::arrangeGroups(GroupNode &root, int sumCount)
                     return m_def.sortDescending ? x > y : x < y;
                 return byKey(a, b);
             };
-            std::stable_sort(n.children.begin(), n.children.end(), byValue);
-        } else if (!std::is_sorted(n.children.begin(), n.children.end(), byKey)) {
+            std::stable_sort(first, last, byValue);
+        } else if (!std::is_sorted(first, last, byKey)) {
             // Groups mostly come in their keys' order (the rows do).
-            std::stable_sort(n.children.begin(), n.children.end(), byKey);
+            std::stable_sort(first, last, byKey);
         }
-        if (d == depth - 1 && m_top > 0 && int(n.children.size()) > m_top)
-            n.children.resize(m_top);
+        if (d == depth - 1 && m_top > 0 && int(last - first) > m_top) {
+            last = first + m_top;
+            tree.childCount[size_t(n)] = m_top;
+        }
         if (d < depth - 1 || (m_top > 0 && d == depth - 1)) {
             if (d < depth - 1)
-                for (auto &c : n.children)
+                for (const int *c = first; c != last; ++c)
                     arrange(*c, d + 1);
-            n.sums.fill(0);
-            for (auto &c : n.children)
-                for (int j = 0; j < sumCount; ++j)
-                    n.sums[j] += c->sums[j];
+            double *sums = tree.sumsOf(n);
+            std::fill(sums, sums + tree.sumCount, 0.0);
+            for (const int *c = first; c != last; ++c) {
+                const double *cs = tree.sumsOf(*c);
+                for (int j = 0; j < tree.sumCount; ++j)
+                    sums[j] += cs[j];
+            }
         }
     };
     if (depth > 0)
-        arrange(root, 0);
+        arrange(0, 0);
 }
 
 AmountText::AmountText()
@@ -1932,12 +2097,12 @@ bool ReportBuilder::writeHeading(RenderedReport *out, BuildError *error)
 }
 
 // The rows, group headers, subtotals and totals, level by level.
-void ReportBuilder::writeLines(const GroupNode &root, RenderedReport *out)
+void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
 {
     RenderedReport &r = *out;
     const int depth = m_levels.size();
     const AmountText amounts;
-    auto cells = [&](const QString &label, const QVector<double> &sums) {
+    auto cells = [&](const QString &label, const double *sums) {
         QStringList out{label};
         for (int i = 0; i < m_columns.size(); ++i) {
             if (m_columns.at(i).def.hidden)
@@ -1947,35 +2112,39 @@ void ReportBuilder::writeLines(const GroupNode &root, RenderedReport *out)
         }
         return out;
     };
-    std::function<void(const GroupNode &, int)> emitLines = [&](const GroupNode &n, int d) {
-        for (const auto &c : n.children) {
+    std::function<void(int, int)> emitLines = [&](int n, int d) {
+        const int *first = tree.childrenOf(n), *last = first + tree.childCount[size_t(n)];
+        for (const int *c = first; c != last; ++c) {
+            const QString &label = tree.label(*c);
             if (d == depth - 1) {
-                r.lines.append(ReportLine{ReportLine::Row, d, cells(c->label, c->sums)});
+                r.lines.append(ReportLine{ReportLine::Row, d, cells(label, tree.sumsOf(*c))});
                 continue;
             }
             const QString title = m_levelTitles.value(d);
-            const QString header = title.isEmpty() ? c->label : title + QStringLiteral(": ") + c->label;
+            const QString header = title.isEmpty() ? label : title + QStringLiteral(": ") + label;
             r.lines.append(ReportLine{ReportLine::GroupHeader, d, {header}});
             emitLines(*c, d + 1);
             if (!m_levelHeaderOnly.value(d))
                 r.lines.append(
-                    ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + c->label, c->sums)});
+                    ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + label, tree.sumsOf(*c))});
         }
     };
-    emitLines(root, 0);
-    if (m_currencySplit) {
+    if (depth > 0)
+        emitLines(0, 0);
+    if (m_currencySplit && depth > 0) {
         // Amounts of different currencies are never added: one total per
         // currency (the outermost groups).
-        for (const auto &c : root.children)
-            r.lines.append(
-                ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General ") + c->label, c->sums)});
-    } else {
-        r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), root.sums)});
+        const int *first = tree.childrenOf(0), *last = first + tree.childCount[0];
+        for (const int *c = first; c != last; ++c)
+            r.lines.append(ReportLine{ReportLine::Total, 0,
+                                      cells(QStringLiteral("Total General ") + tree.label(*c), tree.sumsOf(*c))});
+    } else if (!m_currencySplit) {
+        r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), tree.sumsOf(0))});
     }
 }
 
 // Charts of the innermost rows.
-bool ReportBuilder::addCharts(const GroupNode &root, int sumCount, RenderedReport *out, BuildError *error)
+bool ReportBuilder::addCharts(const GroupTree &tree, RenderedReport *out, BuildError *error)
 {
     RenderedReport &r = *out;
     const int depth = m_levels.size();
@@ -1998,25 +2167,28 @@ bool ReportBuilder::addCharts(const GroupNode &root, int sumCount, RenderedRepor
         // The innermost rows, one per label across the outer groups.
         QVector<QPair<QString, QVector<double>>> rows;
         QHash<QString, int> rowIndex;
-        std::function<void(const GroupNode &, int)> collect = [&](const GroupNode &n, int d) {
-            for (const auto &c : n.children) {
+        std::function<void(int, int)> collect = [&](int n, int d) {
+            const int *first = tree.childrenOf(n), *last = first + tree.childCount[size_t(n)];
+            for (const int *c = first; c != last; ++c) {
                 if (d < depth - 1) {
                     collect(*c, d + 1);
                     continue;
                 }
-                const auto it = rowIndex.constFind(c->label);
+                const QString &label = tree.label(*c);
+                const double *sums = tree.sumsOf(*c);
+                const auto it = rowIndex.constFind(label);
                 if (it == rowIndex.constEnd()) {
-                    rowIndex.insert(c->label, rows.size());
-                    rows.append({c->label, c->sums});
+                    rowIndex.insert(label, rows.size());
+                    rows.append({label, QVector<double>(sums, sums + tree.sumCount)});
                 } else {
-                    for (int j = 0; j < sumCount; ++j)
-                        rows[*it].second[j] += c->sums[j];
+                    for (int j = 0; j < tree.sumCount; ++j)
+                        rows[*it].second[j] += sums[j];
                 }
             }
         };
-        collect(root, 0);
+        collect(0, 0);
         std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
-            return columnValue(a.second, column) > columnValue(b.second, column);
+            return columnValue(a.second.constData(), column) > columnValue(b.second.constData(), column);
         });
         if (rows.size() > cd.count)
             rows.resize(cd.count);
@@ -2029,7 +2201,7 @@ bool ReportBuilder::addCharts(const GroupNode &root, int sumCount, RenderedRepor
             ReportChart chart{letter, caption + QStringLiteral(" - ") + m_columns.at(column).title, {}, {}};
             for (const auto &[label, sums] : rows) {
                 chart.labels << label;
-                const double v = columnValue(sums, column);
+                const double v = columnValue(sums.constData(), column);
                 chart.values << (std::isnan(v) ? 0 : v);
             }
             r.charts.append(chart);

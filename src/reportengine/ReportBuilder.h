@@ -83,7 +83,8 @@ private:
         int sumIndex = -1;              // position among the summed values
         int ratioOf = -1, ratioTo = -1; // column positions
     };
-    struct GroupNode;
+    struct GroupTree;
+    class RowGrouper;
 
     // The statistics views read from their tables: the kind of rows
     // ("D" daily, "M" monthly) and the days of the period, taken from the
@@ -167,13 +168,13 @@ private:
     bool joinLeft(const QString &ref, QString *sql);
     bool groupFirstStage(ReportConnection *connection, QString *dbError);
     bool openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, BuildError *error);
-    bool readRows(ReportRows &rows, GroupNode *root, int sumCount, BuildError *error);
-    void arrangeGroups(GroupNode &root, int sumCount);
+    bool readRows(ReportRows &rows, GroupTree *tree, BuildError *error);
+    void arrangeGroups(GroupTree &tree);
     bool writeHeading(RenderedReport *out, BuildError *error);
-    void writeLines(const GroupNode &root, RenderedReport *out);
-    bool addCharts(const GroupNode &root, int sumCount, RenderedReport *out, BuildError *error);
+    void writeLines(const GroupTree &tree, RenderedReport *out);
+    bool addCharts(const GroupTree &tree, RenderedReport *out, BuildError *error);
     QVariant rowValue(const QString &table, const QString &field, const QVector<QVariant> &keys, bool *found);
-    double columnValue(const QVector<double> &sums, int column) const;
+    double columnValue(const double *sums, int column) const;
 
     ReportDefinition m_def;
     QHash<QString, FormulaEntry> m_formulas; // by lower-case name

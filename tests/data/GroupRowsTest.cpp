@@ -386,4 +386,57 @@ TEST(GroupRows, SumsAddUpAsSqlitesSum)
     EXPECT_EQ(onePass.value(2).toDouble(), want.value(2).toDouble());
 }
 
+// Thousands of groups, spread over every partition of the keys and merged
+// from the parts' readers: each group keeps its key values as the rows
+// stored them (integers as integers, reals as reals, integers beyond 2^53,
+// integral reals beyond it, minus zero, texts, blobs, NULLs), in GROUP BY's
+// order, with its sums; read in parts and in one pass.
+TEST(GroupRows, ManyGroupsKeepTheirValuesAndOrder)
+{
+    Opened o;
+    const QVariant kinds[] = {QVariant(), qint64(1) << 60, 1e20, -0.0, QByteArray("\0x", 2), QStringLiteral("n")};
+    const char *months[] = {"2025-01", "2025-02", "2025-03", "2025-05", "2025-06"};
+    o.cnn.BeginTrans();
+    for (int i = 0; i < 12000; ++i) {
+        // NUM: one kind of value per group (the value GROUP BY shows is then
+        // the one every row has)
+        const int g = i % 2400;
+        QVariant num;
+        switch (g % 8) {
+        case 0: num = g; break;
+        case 1: num = g + 0.25; break;
+        case 2: num = (qint64(1) << 60) + g; break;
+        default: num = kinds[g % 6]; break;
+        }
+        const QString fecha =
+            QStringLiteral("%1-%2").arg(QLatin1String(months[i % 5])).arg(i % 28 + 1, 2, 10, QLatin1Char('0'));
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, ?, ?, ?, ?)"),
+                      {fecha, QStringLiteral("C%1").arg(g % 700, 4, 10, QLatin1Char('0')), num, i % 13, i % 7});
+    }
+    o.cnn.CommitTrans();
+    const QString keys = QStringLiteral("NUM, CODIGO");
+    const QString shown = QStringLiteral("typeof(%1), quote(%1), typeof(%2), quote(%2)");
+    const auto want = o.rows(QStringLiteral("SELECT ") + shown.arg(QStringLiteral("NUM"), QStringLiteral("CODIGO"))
+                             + QStringLiteral(", SUM(CANTIDAD), SUM(IMPORTE * 3) FROM MOVS GROUP BY NUM, CODIGO"));
+    ASSERT_GT(want.size(), 1000);
+    ado::GroupRequest whole = movsRequest(keys);
+    ado::GroupRequest parts = whole;
+    splitByDate(&parts,
+                {QStringLiteral("2025-01-01"), QStringLiteral("2025-02-01"), QStringLiteral("2025-03-01"),
+                 QStringLiteral("2025-05-01"), QStringLiteral("2025-06-01")});
+    for (const ado::GroupRequest &req : {whole, parts}) {
+        const char *what = req.parts.isEmpty() ? "one pass" : "in parts";
+        grouped(o, req, what);
+        const auto got = o.rows(QStringLiteral("SELECT ") + shown.arg(QStringLiteral("g0"), QStringLiteral("g1"))
+                                + QStringLiteral(", v0, v1 FROM RP_PRUEBA ORDER BY rowid"));
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (int r = 0; r < got.size(); ++r) {
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(got[r][c].toString(), want[r][c].toString()) << what << ", row " << r << ", column " << c;
+            EXPECT_EQ(got[r][4].toDouble(), want[r][4].toDouble()) << what << ", row " << r;
+            EXPECT_EQ(got[r][5].toDouble(), want[r][5].toDouble()) << what << ", row " << r;
+        }
+    }
+}
+
 } // namespace

@@ -63,6 +63,9 @@ TEST(Wildcard, MatchesWholeTextWithoutRegardToCase)
         {"archivo.txt.bak", "*.txt", false},
         {"**", "***", true},
         {"𝄞x", "?x", true},
+        {"a😀b", "a??b", false},
+        {"GASEOSA COLA 1,5 LT", "*cola*lt", true},
+        {"GASEOSA COLA 1,5 LT", "*cola*kg", false},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text), pattern = QString::fromUtf8(c.pattern);

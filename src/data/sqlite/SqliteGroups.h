@@ -35,6 +35,13 @@ public:
         m_err.clear();
         m_any.clear();
     }
+    void reserve(size_t n)
+    {
+        m_sum.reserve(n);
+        m_any.reserve(n);
+        if (kCompensatedSum)
+            m_err.reserve(n);
+    }
     void grow(size_t n)
     {
         m_sum.resize(m_sum.size() + n, 0.0);
@@ -107,6 +114,24 @@ public:
         return size_t(h ^ (h >> 32));
     }
     size_t size() const { return m_offsets.empty() ? 0 : m_offsets.size() - 1; }
+    // Room for n keys of `bytes` bytes in all, made at once (a table filled
+    // to a known size grows no step at a time).
+    void reserve(size_t n, size_t bytes)
+    {
+        m_keys.reserve(bytes);
+        m_offsets.reserve(n + 1);
+        m_hashes.reserve(n);
+        size_t room = 1024;
+        while (room < n * 2)
+            room *= 2;
+        if (room > m_slots.size()) {
+            m_slots.assign(room, Slot());
+            m_mask = room - 1;
+            for (size_t k = 0; k < size(); ++k)
+                place(k, m_hashes[k]);
+        }
+    }
+    size_t keyBytes() const { return m_keys.size(); }
     // No keys, the memory kept for the next ones.
     void clear()
     {
