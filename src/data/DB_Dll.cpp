@@ -829,7 +829,8 @@ QString DB_Dll::StripFileName(const QString &n)
 // ====================================================================== recordsets and statements
 
 bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params, ado::Recordset &LRCS,
-                               ado::Connection *Conexionactiva, int CursorType, int LockType, bool ConvOracle)
+                               ado::Connection *Conexionactiva, int CursorType, int LockType, bool ConvOracle,
+                               ado::Error *fallo, bool mostrarError)
 {
     CierraRecordset(LRCS);
     SentenciaSQL = SS_TSinonimos(SentenciaSQL);
@@ -850,6 +851,8 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
             return true;
         } catch (const ado::Exception &ex) {
             // a busy database is no lost connection: the operator decides
+            if (fallo)
+                *fallo = ex.error();
             if (ado::isBusy(ex.error())) {
                 if (preguntaBaseOcupada(ex.error(), QStringLiteral("AbrirRecordset")))
                     continue;
@@ -863,6 +866,8 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
                 data::services().endProgram();
                 return false;
             }
+            if (!mostrarError)
+                return false; // the caller tells the failure in its own words
             const int a =
                 d->util.errorDialog(ex.errInfo(), platform::kErrorDialogStyle, QStringLiteral("AbrirRecordset"));
             if (a == vb::vbRetry) {
@@ -898,6 +903,37 @@ bool DB_Dll::AbrirRecordset(const QString &SentenciaSQL, const QVariantList &Par
 {
     QString text = SentenciaSQL;
     return openRecordsetCore(text, Params, LRCS, nullptr, CursorType, LockType, true);
+}
+
+data::Filas DB_Dll::LeerFilas(const QString &SentenciaSQL, const QVariantList &Params, AvisoFallo aviso)
+{
+    data::Filas r;
+    QString text = SentenciaSQL;
+    ado::Recordset rs;
+    ado::Error error;
+    if (!openRecordsetCore(text, Params, rs, nullptr, ado::adOpenForwardOnly, ado::adLockReadOnly, true, &error,
+                           aviso == AvisoFallo::Mostrar)) {
+        r.fail(error.Description, error.Number);
+        return r;
+    }
+    const QStringList nombres = rs.FieldNames();
+    QStringList claves;
+    for (const QString &n : nombres)
+        claves << n.toUpper();
+    for (; !rs.Eof(); rs.MoveNext()) {
+        QVariantMap fila;
+        for (int i = 0; i < claves.size(); ++i)
+            if (!fila.contains(claves[i]))
+                fila.insert(claves[i], rs.Fields(i).Value());
+        r.filas.append(std::move(fila));
+    }
+    CierraRecordset(rs);
+    return r;
+}
+
+QVariant data::campo(const QVariantMap &fila, const QString &nombre)
+{
+    return fila.value(nombre.toUpper());
 }
 
 void DB_Dll::CierraRecordset(ado::Recordset &rs)

@@ -17,9 +17,24 @@
 #include "ErrInfo.h"
 
 #include <functional>
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
+
+namespace data {
+// The rows of a business query (DB_Dll::LeerFilas): one map a row, keyed by
+// the column names in upper case; of two columns with one name the first is
+// kept. Read a value with data::campo. A failure leaves `filas` empty with
+// the database's number and text.
+struct Filas : platform::Result {
+    QList<QVariantMap> filas;
+};
+// A value of a row read with DB_Dll::LeerFilas, by column name in any letter
+// case (an invalid QVariant when the row has no such column).
+QVariant campo(const QVariantMap &fila, const QString &nombre);
+} // namespace data
 
 class DB_Dll {
 public:
@@ -114,6 +129,26 @@ public:
     bool AbrirRecordset(const QString &SentenciaSQL, const QVariantList &Params, ado::Recordset &LRCS,
                         int CursorType = ado::adOpenForwardOnly, int LockType = ado::adLockReadOnly);
     void CierraRecordset(ado::Recordset &LrcsTemp);
+
+    // How LeerFilas tells a query the database refused.
+    enum class AvisoFallo {
+        // The error box with Retry, Ignore, Abort, as AbrirRecordset shows it
+        // (Retry runs the query again); the result then says it failed.
+        Mostrar,
+        // Nothing shown: the number and text come back for the caller, which
+        // tells them in its own words (a caller inside a transaction rolls it
+        // back first).
+        Devolver,
+    };
+    // The rows of a query of business code, read whole. This is the one way
+    // business code reads rows: the same road as AbrirRecordset (the
+    // confidential-view rewrite, the Oracle rewriting, the connection made
+    // sure of, the busy-database question, the lost-connection handling),
+    // "?" placeholders bound to Params in order. A busy database the operator
+    // cancels and an end of the program chosen after a lost connection are
+    // failures too.
+    data::Filas LeerFilas(const QString &SentenciaSQL, const QVariantList &Params = {},
+                          AvisoFallo aviso = AvisoFallo::Mostrar);
     void QConsulta(const QString &, const QString &, const QString &, const QString &, const QString &,
                    const QString & = QString())
     {}
@@ -156,7 +191,11 @@ public:
     // successfully opened main connection, for the database named by DSN in
     // the logon text ("DSN=...; UID=...; PWD=..."). nullptr and *error on failure.
     static std::unique_ptr<DB_Dll> OpenReportConnection(const QString &logon, QString *error);
-    // Forward-only query (SQL Server SQL, "?" bound to params).
+    // The raw form of a query, for the report engine's streaming reads only:
+    // forward-only, SQL Server SQL rewritten for the provider and Oracle, "?"
+    // bound to params; no confidential-view rewrite, no busy question, no
+    // lost-connection handling beyond reopening a closed connection, no box
+    // (the text comes back in *error). Business code reads with LeerFilas.
     QSqlQuery OpenQuery(const QString &sql, const QVariantList &params, QString *error);
     // The rows of a query grouped by the provider itself (ado::Connection::GroupRows).
     ado::GroupResult GroupRows(const ado::GroupRequest &req, QString *error);
@@ -183,8 +222,12 @@ private:
     QString EjecutarSentenciaOracle(QString &SentenciaSQL, long *RecordsAffected);
     bool runStatement(QString &text, const QVariantList &params, long *RecordsAffected, ado::Recordset *LRCS,
                       bool lostLinkLoop);
+    // AbrirRecordset's road. `fallo`, when given, receives the last error of
+    // a failed open; without `mostrarError` no error box is shown (the busy
+    // question and the lost-connection handling still are).
     bool openRecordsetCore(QString &SentenciaSQL, const QVariantList &params, ado::Recordset &LRCS,
-                           ado::Connection *Conexionactiva, int CursorType, int LockType, bool ConvOracle);
+                           ado::Connection *Conexionactiva, int CursorType, int LockType, bool ConvOracle,
+                           ado::Error *fallo = nullptr, bool mostrarError = true);
     bool lookupLostLink(int &contador, bool datosTabla);
     bool existsQuery(const QString &q, const QVariantList &params, ado::Recordset *LRCS, bool SoloLectura,
                      ado::Connection &cnn, bool oracle);

@@ -1,6 +1,9 @@
 #pragma once
-// An error as the error dialogs show it: number, description and source.
+// An error as the error dialogs show it: number, description and source;
+// the outcome of an operation that reports instead of raising.
 #include <QString>
+
+#include <utility>
 
 namespace platform {
 
@@ -8,6 +11,33 @@ struct ErrInfo {
     long number = 0;
     QString description;
     QString source;
+};
+
+// The outcome of an operation that tells its failure instead of raising it:
+// whether it did its work and, when not, the error's number and text (a text
+// the operator can read). Results that carry more (the rows read, the key a
+// preparation wrote its rows under) derive from it and add their fields.
+struct Result {
+    bool ok = true;
+    long number = 0;
+    QString text;
+
+    // Turns the result into a failure; number 5 ("Invalid procedure call or
+    // argument") is the number of the program's own refusals.
+    void fail(QString why, long errorNumber = 5)
+    {
+        ok = false;
+        number = errorNumber;
+        text = std::move(why);
+    }
+    static Result failure(QString why, long errorNumber = 5)
+    {
+        Result r;
+        r.fail(std::move(why), errorNumber);
+        return r;
+    }
+    // The failure as the error dialogs show it.
+    ErrInfo errInfo(const QString &source) const { return {number, text, source}; }
 };
 
 // Default style of the error dialogs: Abort, Retry, Ignore + critical icon.
