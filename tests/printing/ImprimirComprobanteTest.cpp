@@ -533,6 +533,47 @@ TEST_F(ImpresionComprobante, FormularioPedidoQueNoExiste)
     EXPECT_EQ(m_motor.finishCodes, QList<int>{30});
 }
 
+TEST_F(ImpresionComprobante, CopiasYArchivoNombradoConSusPropiasListas)
+{
+    // The copies give "NCCP" the purchase sub-reports and print "RETSUSS" from the report reference; one
+    // report file named by the caller does neither.
+    crearArchivo(QStringLiteral("nombrado.RPT"));
+    crearArchivo(QStringLiteral("retsuss.RPT"));
+    crearArchivo(QStringLiteral("retsuss2.RPT"));
+    sql(QStringLiteral(
+        "INSERT INTO TA_REPORTES (NOMBRE, Archivo, Archivo2) VALUES ('RETSUSS', 'retsuss.RPT', 'retsuss2.RPT')"));
+    sql(QStringLiteral("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, DestinoDefault) "
+                       "VALUES ('OPG', 'X', NULL, '', '2', 'Pantalla')"));
+    const QStringList compras{QStringLiteral("RP_CPTESER"), QStringLiteral("RP_CpteObs")};
+    const struct {
+        const char *nombre;
+        const char *tc, *clave, *modo;
+        QStringList archivos, subinformes;
+    } casos[] = {
+        {"NCCP en copias", "NCCP", "NCCP", "", {"CpteCompras.RPT"}, compras},
+        {"NCCP con archivo nombrado", "NCCP", "NCCP", "nombrado.RPT", {"nombrado.RPT"}, {}},
+        {"NCC con archivo nombrado", "NCC", "NCC", "nombrado.RPT", {"nombrado.RPT"}, compras},
+        {"RETSUSS en copias: la referencia en cada una", "OPG", "RETSUSS", "", {"retsuss.RPT", "retsuss.RPT"}, {}},
+        {"RETSUSS con archivo nombrado", "ZZ", "RETSUSS", "nombrado.RPT", {"nombrado.RPT"}, {}},
+        {"RETIVA con archivo nombrado", "ZZ", "RETIVA", "nombrado.RPT", {"RETIVA"}, {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        m_motor.jobs.clear();
+        ParametrosImpresion p = parametros(c.tc, "000500000107X", platform::printdest::Window);
+        p.claveReporte = QString::fromLatin1(c.clave);
+        p.modo = QString::fromLatin1(c.modo);
+        ImprimirComprobante(p);
+        QStringList archivos;
+        for (const platform::PrintJob &j : m_motor.jobs) {
+            archivos << QFileInfo(QString(j.reportFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            EXPECT_EQ(j.subReports, c.subinformes);
+        }
+        EXPECT_EQ(archivos, c.archivos);
+    }
+    EXPECT_EQ(m_cajas.count(), 0);
+}
+
 TEST_F(ImpresionComprobante, MediosDePagoDeTodosLosRecibos)
 {
     // A second receipt settles the same invoice: cash again with another
