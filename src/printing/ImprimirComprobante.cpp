@@ -25,12 +25,6 @@ namespace {
 
 const QString kRutina = QStringLiteral("ImprimirComprobante");
 
-QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
-{
-    Sentencias s(DB_Dll::Main());
-    return s.filas(sql, valores);
-}
-
 // A formula value between apostrophes: one line, apostrophes doubled.
 QString f(const QString &valor)
 {
@@ -116,9 +110,9 @@ QString FormulaPieDePago(const QString &tc, const QString &idComprobante)
     QString leyenda = cfg("LEYENDACOMPROBANTES").trimmed();
     // The company's legend speaks of local-currency prices: a document in a
     // foreign currency prints its currency and rate instead.
-    const QList<QVariantMap> moneda =
-        leer(QStringLiteral("SELECT Moneda FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"),
-             {tc.trimmed(), idComprobante.trimmed()});
+    const QList<QVariantMap> moneda = FilasLeidas(
+        DB_Dll::Main().LeerFilas(QStringLiteral("SELECT Moneda FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                                 {tc.trimmed(), idComprobante.trimmed()}, DB_Dll::AvisoFallo::Devolver));
     if (!moneda.isEmpty()) {
         const QString codigo = platform::nz(campo(moneda.first(), QStringLiteral("Moneda"))).trimmed();
         if (!codigo.isEmpty() && codigo != QLatin1String("0") && codigo != QLatin1String("1"))
@@ -172,7 +166,7 @@ QString CondicionArea(const QString &tc, const QString &idComprobante, const QSt
         grupo(unidades, "a.unegocio");
     sql += QStringLiteral(" ORDER BY b.ID");
     QStringList terminos;
-    for (const QVariantMap &r : leer(sql, valores)) {
+    for (const QVariantMap &r : FilasLeidas(DB_Dll::Main().LeerFilas(sql, valores, DB_Dll::AvisoFallo::Devolver))) {
         const QString art = platform::nz(campo(r, QStringLiteral("IDARTICULO"))).trimmed();
         if (!art.isEmpty())
             terminos << QStringLiteral("{AUX_MV_CPTE.IDARTICULO} = '") + f(art) + QLatin1Char('\'');
@@ -492,8 +486,10 @@ void leerSistema(Impresion &x)
 {
     Paso(kRutina, [&] {
         const auto sistema = [&](const char *s) {
-            return !leer(QStringLiteral("SELECT TOP 1 CODIGO FROM V_TA_CPTE WHERE CODIGO = ? AND SISTEMA = ?"),
-                         {x.p.tc, QString::fromLatin1(s)})
+            return !FilasLeidas(
+                        DB_Dll::Main().LeerFilas(
+                            QStringLiteral("SELECT TOP 1 CODIGO FROM V_TA_CPTE WHERE CODIGO = ? AND SISTEMA = ?"),
+                            {x.p.tc, QString::fromLatin1(s)}, DB_Dll::AvisoFallo::Devolver))
                         .isEmpty();
         };
         if (sistema("CONTABLE") || platform::isOneOf(x.p.tc, {"NCPE", "RN"}))
@@ -518,9 +514,9 @@ void leerEmpresa(Impresion &x)
         if (platform::isOneOf(x.p.tc,
                               {"OT", "PR", "RM", "FC", "FCE", "NC", "NCFP", "ND", "FP", "NP", "GF", "TK", "TKFC", "CB",
                                "CBFP", "CBCT", "OPG", "PG", "REC"})) {
-            const QList<QVariantMap> u =
-                leer(QStringLiteral("SELECT UNegocio FROM v_mv_cpte WHERE TC = ? AND IDCOMPROBANTE = ?"),
-                     {x.p.tc, x.p.idComprobante});
+            const QList<QVariantMap> u = FilasLeidas(DB_Dll::Main().LeerFilas(
+                QStringLiteral("SELECT UNegocio FROM v_mv_cpte WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                {x.p.tc, x.p.idComprobante}, DB_Dll::AvisoFallo::Devolver));
             e.unidad = u.isEmpty() ? QString() : platform::nz(campo(u.first(), QStringLiteral("UNegocio")));
         }
         try {
@@ -557,9 +553,9 @@ void armarFormulas(Impresion &x)
     if (!platform::isOneOf(p.claveReporte.trimmed(), {"STK5", "STK7", "RMC", "STK5CLIENTE"})
         && !platform::isOneOf(p.tc, {"T3", "IR"}) && !x.esStock) {
         Paso(kRutina, [&] {
-            const QList<QVariantMap> c =
-                leer(QStringLiteral("SELECT TOP 1 DESCRIPCION FROM TA_CONDIVA WHERE LTRIM(RTRIM(Codigo)) = ?"),
-                     {x.empresa.condicion.trimmed()});
+            const QList<QVariantMap> c = FilasLeidas(DB_Dll::Main().LeerFilas(
+                QStringLiteral("SELECT TOP 1 DESCRIPCION FROM TA_CONDIVA WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                {x.empresa.condicion.trimmed()}, DB_Dll::AvisoFallo::Devolver));
             x.formulas << QStringLiteral("Condicion IVA= 'IVA:")
                     + f(c.isEmpty() ? QString() : platform::nz(campo(c.first(), QStringLiteral("DESCRIPCION"))))
                     + QLatin1Char('\'');
@@ -585,8 +581,10 @@ void leerElectronico(Impresion &x)
 {
     Paso(kRutina, [&] {
         x.electronico =
-            !leer(QStringLiteral("SELECT TOP 1 TC FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
-                  {x.p.tc, x.p.idComprobante})
+            !FilasLeidas(
+                 DB_Dll::Main().LeerFilas(
+                     QStringLiteral("SELECT TOP 1 TC FROM V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                     {x.p.tc, x.p.idComprobante}, DB_Dll::AvisoFallo::Devolver))
                  .isEmpty();
     });
     if (x.electronico) {
@@ -696,8 +694,9 @@ void imprimirAreas(const Impresion &x, const QString &archivo, const QString &le
     const ParametrosImpresion &p = x.p;
     QList<QVariantMap> areas;
     Paso(kRutina, [&] {
-        areas = leer(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE ? ESCAPE '\\' ORDER BY CLAVE"),
-                     {QStringLiteral("NPS\\_IMPRESION\\_%")});
+        areas = FilasLeidas(DB_Dll::Main().LeerFilas(
+            QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE LIKE ? ESCAPE '\\' ORDER BY CLAVE"),
+            {QStringLiteral("NPS\\_IMPRESION\\_%")}, DB_Dll::AvisoFallo::Devolver));
     });
     for (const QVariantMap &a : areas) {
         Paso(kRutina, [&] {

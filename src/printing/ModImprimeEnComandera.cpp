@@ -179,11 +179,11 @@ struct Pedido {
 // False when the order cannot be read (the operator was told).
 bool leerPedido(const QString &tc, const QString &idComprobante, Pedido &pedido)
 {
-    Sentencias s(DB_Dll::Main());
     QList<QVariantMap> orden;
     Paso(kRutinaComandera, [&] {
-        orden =
-            s.filas(QStringLiteral("SELECT * FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"), {tc, idComprobante});
+        orden = FilasLeidas(
+            DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                                     {tc, idComprobante}, DB_Dll::AvisoFallo::Devolver));
         if (orden.isEmpty())
             throw FalloPaso{QStringLiteral("No se encontró el comprobante ") + tc + QLatin1Char(' ') + idComprobante,
                             3021};
@@ -192,20 +192,20 @@ bool leerPedido(const QString &tc, const QString &idComprobante, Pedido &pedido)
         return false;
     pedido.orden = orden.first();
     Paso(kRutinaComandera, [&] {
-        pedido.items =
-            s.filas(QStringLiteral(
-                        "SELECT V_MV_CpteInsumos.IDARTICULO, V_MV_CpteInsumos.DESCRIPCION, V_MV_CpteInsumos.CANTIDAD, "
-                        "V_MV_CpteInsumos.Cantidadpreparada, V_MV_CpteInsumos.CANTIDADAFACTURAR, "
-                        "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, V_MA_ARTICULOS.Pesable, "
-                        "V_MA_ARTICULOS.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN V_MA_ARTICULOS "
-                        "ON V_MV_CpteInsumos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO "
-                        "WHERE TC = ? AND IDCOMPROBANTE = ? ORDER BY V_MV_CpteInsumos.ID"),
-                    {tc, idComprobante});
+        pedido.items = FilasLeidas(DB_Dll::Main().LeerFilas(
+            QStringLiteral(
+                "SELECT V_MV_CpteInsumos.IDARTICULO, V_MV_CpteInsumos.DESCRIPCION, V_MV_CpteInsumos.CANTIDAD, "
+                "V_MV_CpteInsumos.Cantidadpreparada, V_MV_CpteInsumos.CANTIDADAFACTURAR, "
+                "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, V_MA_ARTICULOS.Pesable, "
+                "V_MA_ARTICULOS.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN V_MA_ARTICULOS "
+                "ON V_MV_CpteInsumos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO "
+                "WHERE TC = ? AND IDCOMPROBANTE = ? ORDER BY V_MV_CpteInsumos.ID"),
+            {tc, idComprobante}, DB_Dll::AvisoFallo::Devolver));
     });
     Paso(kRutinaComandera, [&] {
-        const QList<QVariantMap> v =
-            s.filas(QStringLiteral("SELECT TOP 1 NOMBRE FROM V_TA_VENDEDORES WHERE LTRIM(RTRIM(IdVendedor)) = ?"),
-                    {platform::nz(campo(pedido.orden, QStringLiteral("IdVendedor"))).trimmed()});
+        const QList<QVariantMap> v = FilasLeidas(DB_Dll::Main().LeerFilas(
+            QStringLiteral("SELECT TOP 1 NOMBRE FROM V_TA_VENDEDORES WHERE LTRIM(RTRIM(IdVendedor)) = ?"),
+            {platform::nz(campo(pedido.orden, QStringLiteral("IdVendedor"))).trimmed()}, DB_Dll::AvisoFallo::Devolver));
         pedido.mozo = v.isEmpty() ? QString() : platform::nz(campo(v.first(), QStringLiteral("NOMBRE"))).trimmed();
     });
     return true;

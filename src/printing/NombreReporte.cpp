@@ -23,12 +23,6 @@ QString texto(const QVariantMap &fila, const char *columna)
     return platform::nz(campo(fila, QString::fromLatin1(columna)));
 }
 
-QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
-{
-    Sentencias s(DB_Dll::Main());
-    return s.filas(sql, valores);
-}
-
 QString estacionSistema()
 {
     return platform::computerName() + QLatin1Char('|') + platform::windowsUserName();
@@ -36,8 +30,9 @@ QString estacionSistema()
 
 bool esCompras(const QString &tipo)
 {
-    const QList<QVariantMap> f =
-        leer(QStringLiteral("SELECT TOP 1 SISTEMA FROM V_TA_CPTE WHERE LTRIM(RTRIM(Codigo)) = ?"), {tipo.trimmed()});
+    const QList<QVariantMap> f = FilasLeidas(
+        DB_Dll::Main().LeerFilas(QStringLiteral("SELECT TOP 1 SISTEMA FROM V_TA_CPTE WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                                 {tipo.trimmed()}, DB_Dll::AvisoFallo::Devolver));
     return !f.isEmpty()
         && texto(f.first(), "SISTEMA").trimmed().compare(QLatin1String("Compras"), Qt::CaseInsensitive) == 0;
 }
@@ -142,9 +137,9 @@ struct Busqueda {
 void leerElectronico(Busqueda &b)
 {
     Paso(kRutinaNombre, [&] {
-        const QList<QVariantMap> e =
-            leer(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
-                 {b.tipoCpte, b.id});
+        const QList<QVariantMap> e = FilasLeidas(DB_Dll::Main().LeerFilas(
+            QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
+            {b.tipoCpte, b.id}, DB_Dll::AvisoFallo::Devolver));
         b.electronico = !e.isEmpty();
         if (b.electronico)
             b.fecha = fechaDe(campo(e.first(), QStringLiteral("Fecha_CPTE")));
@@ -186,18 +181,22 @@ void archivosDeLaTabla(Busqueda &b, const QString &nombre)
 {
     const QString sql = QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = ?");
     QList<QVariantMap> fila;
-    Paso(kRutinaNombre, [&] { fila = leer(sql, {nombre.trimmed()}); });
+    Paso(kRutinaNombre,
+         [&] { fila = FilasLeidas(DB_Dll::Main().LeerFilas(sql, {nombre.trimmed()}, DB_Dll::AvisoFallo::Devolver)); });
     b.porEstacion = !fila.isEmpty();
     if (b.porEstacion) {
         archivosDeLaFila(b, fila.first());
         return;
     }
-    Paso(kRutinaNombre, [&] { fila = leer(sql, {b.clave.trimmed()}); });
+    Paso(kRutinaNombre,
+         [&] { fila = FilasLeidas(DB_Dll::Main().LeerFilas(sql, {b.clave.trimmed()}, DB_Dll::AvisoFallo::Devolver)); });
     if (!fila.isEmpty()) {
         archivosDeLaClave(b, fila.first());
     } else if (b.clave.compare(QLatin1String("LiqOpg"), Qt::CaseInsensitive) == 0) {
         Paso(kRutinaNombre, [&] {
-            fila = leer(QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {});
+            fila = FilasLeidas(DB_Dll::Main().LeerFilas(
+                QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {},
+                DB_Dll::AvisoFallo::Devolver));
         });
         if (!fila.isEmpty())
             archivosDeLaFila(b, fila.first());
@@ -223,8 +222,9 @@ void archivosDelRemitoR(Busqueda &b, const QString &idComprobante)
                 .trimmed();
         if (unidad.isEmpty())
             return;
-        const QList<QVariantMap> un = leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO = ?"),
-                                           {unidad.rightJustified(4, QLatin1Char(' '))});
+        const QList<QVariantMap> un = FilasLeidas(
+            DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO = ?"),
+                                     {unidad.rightJustified(4, QLatin1Char(' '))}, DB_Dll::AvisoFallo::Devolver));
         const QString ruta = un.isEmpty() ? QString() : texto(un.first(), "ruta_reporte").trimmed();
         if (!ruta.isEmpty()) {
             const QString archivo = platform::withTrailingSlash(ruta) + QStringLiteral("RM-R.rpt");
@@ -253,7 +253,8 @@ QString carpetaElectronica(const Busqueda &b)
     if (b.id.isEmpty())
         return carpeta;
     const QList<QVariantMap> un =
-        leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV) = ?"), {b.id.left(4).trimmed()});
+        FilasLeidas(DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV) = ?"),
+                                             {b.id.left(4).trimmed()}, DB_Dll::AvisoFallo::Devolver));
     if (!un.isEmpty()) {
         const QString usa = texto(un.first(), "usaefc").trimmed();
         const QString ruta = texto(un.first(), "ruta_reporte").trimmed();
@@ -333,12 +334,13 @@ void ObtieneImpresoraComprobante(const QString &tc, const QString &letra, QStrin
     try {
         QList<QVariantMap> f;
         Paso(QStringLiteral("ObtieneImpresoraComprobante"), [&] {
-            f = leer(QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO = ?"),
-                     {tc, letra, claveEstacion});
+            f = FilasLeidas(DB_Dll::Main().LeerFilas(
+                QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO = ?"),
+                {tc, letra, claveEstacion}, DB_Dll::AvisoFallo::Devolver));
             if (f.isEmpty())
-                f = leer(
+                f = FilasLeidas(DB_Dll::Main().LeerFilas(
                     QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO IS NULL"),
-                    {tc, letra});
+                    {tc, letra}, DB_Dll::AvisoFallo::Devolver));
         });
         if (f.isEmpty()) {
             impresora.clear();

@@ -68,7 +68,7 @@ PasoImpresion prepararComprobante(const QString &tc, const QString &idComprobant
     PasoImpresion p;
     p.ok = r.listoParaImprimir() && r.comprobantes > 0;
     if (!r.ok)
-        p.error = r.error;
+        p.error = r.text;
     else if (!r.avisos.isEmpty())
         p.error = r.avisos.join(QStringLiteral(" "));
     else if (r.comprobantes == 0)
