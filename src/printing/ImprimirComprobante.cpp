@@ -658,13 +658,17 @@ QStringList formulasLeyenda(const QString &leyenda)
     return QStringList{QString(), QString(), QString(), QStringLiteral("Encabezado = '") + leyenda + QLatin1Char('\'')};
 }
 
-// "T3" and "LQ" print with the company's name and address formulas.
-void imprimirT3(const Impresion &x, const QString &archivo)
+// What every print starts with: a missing report file is told and not printed; "T3" and "LQ" print with the
+// company's name and address formulas whatever their family. True when nothing else is to be done.
+bool sinImpresionPorFamilia(const Impresion &x, const QString &archivo)
 {
-    if (!existe(archivo))
+    const bool hay = existe(archivo);
+    const bool t3 = platform::isOneOf(x.p.tc, {"T3", "LQ"});
+    if (!hay)
         mensajeFaltaFormulario(archivo);
-    else
+    else if (t3)
         Paso(kRutina, [&] { imprimir(archivo, x.p.orden, x.p.seleccion, x.formulasT3, {}); });
+    return !hay || t3;
 }
 
 // One copy, by family.
@@ -724,14 +728,8 @@ void imprimirCopias(const Impresion &x)
             fijarImpresora(x.impresora);
         const QString archivo = x.eleccion.archivos.value(qMin(n, 4) - 1);
         const QString anterior = std::exchange(ultimo, archivo);
-        if (platform::isOneOf(p.tc, {"T3", "LQ"})) {
-            imprimirT3(x, archivo);
+        if (sinImpresionPorFamilia(x, archivo))
             continue;
-        }
-        if (!existe(archivo)) {
-            mensajeFaltaFormulario(archivo);
-            continue;
-        }
         if (x.po.destination() == x.po.windowDestination() && !anterior.isEmpty() && anterior == archivo)
             continue;
         const QString leyenda = leyendaCopia(n);
@@ -746,14 +744,8 @@ void imprimirArchivoUnico(const Impresion &x)
 {
     const ParametrosImpresion &p = x.p;
     const QString &archivo = p.modo;
-    if (platform::isOneOf(p.tc, {"T3", "LQ"})) {
-        imprimirT3(x, archivo);
+    if (sinImpresionPorFamilia(x, archivo))
         return;
-    }
-    if (!existe(archivo)) {
-        mensajeFaltaFormulario(archivo);
-        return;
-    }
     Paso(kRutina, [&] {
         if (platform::isOneOf(p.tc, kComprasConSubreportesArchivoUnico))
             imprimir(archivo, p.orden, p.seleccion, {}, kSubreportesCompra);
