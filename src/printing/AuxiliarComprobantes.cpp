@@ -1015,8 +1015,7 @@ ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &Sucu
     const auto fallo = [&db, silencioso](const QString &texto, bool deshacer) {
         DeshacerYAvisar(db, deshacer, texto, silencioso);
         ResultadoPreparacion r;
-        r.ok = false;
-        r.error = texto;
+        r.fail(texto);
         return r;
     };
     const QString noSePudo = QStringLiteral("No se pudo preparar la impresión del comprobante.\n");

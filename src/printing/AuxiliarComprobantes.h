@@ -11,16 +11,16 @@
 // One call is one transaction: when a statement is refused nothing of the
 // call is kept (the station's earlier rows stay as they were) and the
 // failure is reported. Every value reaches SQL bound.
+#include "ErrInfo.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace impresion {
 
-struct ResultadoPreparacion {
-    // The call's rows were written (false: a statement or the document
-    // selection failed and nothing of the call was kept).
-    bool ok = true;
-    QString error;
+// `ok`: the call's rows were written; false when a statement or the document
+// selection failed and nothing of the call was kept, `text` saying why.
+struct ResultadoPreparacion : platform::Result {
     // Documents prepared.
     int comprobantes = 0;
     // Problems that keep a prepared document from being printed: an
@@ -39,7 +39,8 @@ struct ResultadoPreparacion {
 // and whether the station's earlier rows are kept. TC comes back normalised
 // (with "Todo", the type of the documents when they share one, else empty).
 // Problems are shown to the operator (title "Aviso al Operador") unless
-// `silencioso`; they are always in the result.
+// `silencioso`; they are always in the result (`text` for a refused call,
+// `avisos` for a prepared document that must not be printed).
 ResultadoPreparacion GeneraAuxiliarComprobantes(QString &TC, const QString &SucursalDesde, const QString &NumeroDesde,
                                                 const QString &LetraDesde, const QString &ComplementoDesde,
                                                 qint16 nFilasSeccion, const QString &SucursalHasta,

@@ -85,18 +85,16 @@ void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante,
     QDate dia = QDate::fromString(fecha.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
     if (!dia.isValid())
         dia = QDate::fromString(fecha.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    DB_Dll &db = DB_Dll::Main();
-    Sentencias s(db);
     // MV_ASIENTOS without the marker: a user who is not an administrator
     // reads the confidential view.
-    const QList<QVariantMap> asientos =
-        s.filas(db.SS_TSinonimos(QStringLiteral(
-                    "SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO FROM MV_ASIENTOS "
-                    "WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ? AND FECHA = ? "
-                    "GROUP BY TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO "
-                    "ORDER BY MIN(ID)")),
-                {tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),
-                 dia.isValid() ? dia.toString(QStringLiteral("yyyy-MM-dd")) : fecha});
+    const QList<QVariantMap> asientos = FilasLeidas(DB_Dll::Main().LeerFilas(
+        QStringLiteral("SELECT TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO FROM MV_ASIENTOS "
+                       "WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ? AND FECHA = ? "
+                       "GROUP BY TC, SUCURSAL, NUMERO, LETRA, [NUMERO ASIENTO], MES_OPERATIVO, PERIODO "
+                       "ORDER BY MIN(ID)"),
+        {tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),
+         dia.isValid() ? dia.toString(QStringLiteral("yyyy-MM-dd")) : fecha},
+        DB_Dll::AvisoFallo::Devolver));
     for (const QVariantMap &a : asientos)
         Paso(QStringLiteral("ImprimirComprobante"), [&] {
             ImprimirAsiento(tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),

@@ -2,20 +2,12 @@
 
 #include "DB_Dll.h"
 #include "FilasAuxiliares.h"
+#include "PasosImpresion.h"
 #include "TextUtil.h"
 
 #include <QStringList>
 
 namespace impresion {
-
-namespace {
-QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
-{
-    DB_Dll &db = DB_Dll::Main();
-    Sentencias s(db);
-    return s.filas(db.SS_TSinonimos(sql), valores);
-}
-} // namespace
 
 MediosDePago ObtieneMediosDePagoComprobante(const QString &tc, const QString &idComprobante)
 {
@@ -23,14 +15,15 @@ MediosDePago ObtieneMediosDePagoComprobante(const QString &tc, const QString &id
     const QString recibo = tc.trimmed().compare(QLatin1String("FP"), Qt::CaseInsensitive) == 0 ? QStringLiteral("CBFP")
                                                                                                : QStringLiteral("CBCT");
     // Every receipt that settled the invoice, in the order of its applications.
-    const QList<QVariantMap> lineas =
-        leer(QStringLiteral("SELECT c.MedioDePago, c.DESCRIPCION, a.importe, a.[DEBE-HABER] "
-                            "FROM MV_ASIENTOS a INNER JOIN MA_CUENTAS c ON a.cuenta = c.codigo "
-                            "WHERE a.tc = ? AND NOT c.MedioDePago IS NULL AND EXISTS (SELECT 1 FROM mv_aplicacion p "
-                            "WHERE p.tc = ? AND p.sucursal_origen = ? AND p.numero_origen = ? AND p.letra_origen = ? "
-                            "AND p.Sucursal = a.sucursal AND p.Numero = a.numero AND p.Letra = a.letra) "
-                            "ORDER BY a.sucursal, a.numero, a.letra, a.ID"),
-             {recibo, recibo, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1)});
+    const QList<QVariantMap> lineas = FilasLeidas(DB_Dll::Main().LeerFilas(
+        QStringLiteral("SELECT c.MedioDePago, c.DESCRIPCION, a.importe, a.[DEBE-HABER] "
+                       "FROM MV_ASIENTOS a INNER JOIN MA_CUENTAS c ON a.cuenta = c.codigo "
+                       "WHERE a.tc = ? AND NOT c.MedioDePago IS NULL AND EXISTS (SELECT 1 FROM mv_aplicacion p "
+                       "WHERE p.tc = ? AND p.sucursal_origen = ? AND p.numero_origen = ? AND p.letra_origen = ? "
+                       "AND p.Sucursal = a.sucursal AND p.Numero = a.numero AND p.Letra = a.letra) "
+                       "ORDER BY a.sucursal, a.numero, a.letra, a.ID"),
+        {recibo, recibo, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1)},
+        DB_Dll::AvisoFallo::Devolver));
     struct Grupo {
         double *importe;
         QString *texto;
@@ -75,13 +68,15 @@ QString ObtieneMailsContactos(const QString &tc, const QString &codigoCuenta)
         sql += QStringLiteral(" AND ") + bandera + QStringLiteral(" = 1");
     sql += QStringLiteral(" ORDER BY IdContacto");
     QStringList direcciones;
-    for (const QVariantMap &c : leer(sql, {codigoCuenta}))
+    for (const QVariantMap &c :
+         FilasLeidas(DB_Dll::Main().LeerFilas(sql, {codigoCuenta}, DB_Dll::AvisoFallo::Devolver)))
         if (!platform::nz(campo(c, QStringLiteral("EMail"))).trimmed().isEmpty())
             direcciones << platform::nz(campo(c, QStringLiteral("EMail")));
     QString r = direcciones.join(QLatin1Char(';')).trimmed();
     if (r.isEmpty()) {
-        const QList<QVariantMap> a = leer(
-            QStringLiteral("SELECT mail FROM ma_cuentasadic WHERE LTRIM(RTRIM(Codigo)) = ?"), {codigoCuenta.trimmed()});
+        const QList<QVariantMap> a = FilasLeidas(
+            DB_Dll::Main().LeerFilas(QStringLiteral("SELECT mail FROM ma_cuentasadic WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                                     {codigoCuenta.trimmed()}, DB_Dll::AvisoFallo::Devolver));
         r = a.isEmpty() ? QString() : platform::nz(campo(a.first(), QStringLiteral("mail"))).trimmed();
     }
     return r;

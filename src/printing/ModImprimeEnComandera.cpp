@@ -149,156 +149,199 @@ QString DispositivoPuertoSerie(const QString &puerto)
         .trimmed();
 }
 
-bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool cocina, bool barra,
-                          const RegistroComanderaCfg &reg, QByteArray *ticket)
+namespace {
+
+const QString kRutinaComandera = QStringLiteral("ImprimeEnComandera");
+
+// The ticket's bytes. Texts reach the device without control characters (a description or a table name
+// holding ESC or GS would open the drawer or cut the paper): only the ticket's own commands are bytes.
+struct Ticket {
+    QByteArray bytes;
+
+    // Print mode n (32: double width) and alignment a (0 left, 1 centre, 2 right).
+    void modo(int n, int a) { bytes += QByteArray("\x1b\x21", 2) + char(n) + QByteArray("\r\x1b\x61", 3) + char(a); }
+    void linea(const QString &s) { bytes += platform::toWindows1252(platform::singleLine(s)) + '\n'; }
+    void lineas(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            linea(QString());
+    }
+    void cortar() { bytes += QByteArray("\x1d\x56\x00", 3); }
+};
+
+// What a ticket prints of an order: its row, its lines and the waiter's name.
+struct Pedido {
+    QVariantMap orden;
+    QList<QVariantMap> items;
+    QString mozo;
+};
+
+// False when the order cannot be read (the operator was told).
+bool leerPedido(const QString &tc, const QString &idComprobante, Pedido &pedido)
 {
-    QByteArray t;
-    const auto modo = [&](int n, int a) {
-        t += QByteArray("\x1b\x21", 2) + char(n) + QByteArray("\r\x1b\x61", 3) + char(a);
-    };
-    // Texts reach the device without control characters (a description or a
-    // table name holding ESC or GS would open the drawer or cut the paper):
-    // only the ticket's own commands are bytes.
-    const auto linea = [&](const QString &s) { t += platform::toWindows1252(platform::singleLine(s)) + '\n'; };
-    const bool preparacion = cocina || barra;
-    Sentencias s(DB_Dll::Main());
-    QList<QVariantMap> orden, items;
-    Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-        orden =
-            s.filas(QStringLiteral("SELECT * FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"), {tc, idComprobante});
+    QList<QVariantMap> orden;
+    Paso(kRutinaComandera, [&] {
+        orden = FilasLeidas(
+            DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"),
+                                     {tc, idComprobante}, DB_Dll::AvisoFallo::Devolver));
         if (orden.isEmpty())
             throw FalloPaso{QStringLiteral("No se encontró el comprobante ") + tc + QLatin1Char(' ') + idComprobante,
                             3021};
     });
     if (orden.isEmpty())
         return false;
-    const QVariantMap &o = orden.first();
-    Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-        items =
-            s.filas(QStringLiteral(
-                        "SELECT V_MV_CpteInsumos.IDARTICULO, V_MV_CpteInsumos.DESCRIPCION, V_MV_CpteInsumos.CANTIDAD, "
-                        "V_MV_CpteInsumos.Cantidadpreparada, V_MV_CpteInsumos.CANTIDADAFACTURAR, "
-                        "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, V_MA_ARTICULOS.Pesable, "
-                        "V_MA_ARTICULOS.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN V_MA_ARTICULOS "
-                        "ON V_MV_CpteInsumos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO "
-                        "WHERE TC = ? AND IDCOMPROBANTE = ? ORDER BY V_MV_CpteInsumos.ID"),
-                    {tc, idComprobante});
+    pedido.orden = orden.first();
+    Paso(kRutinaComandera, [&] {
+        pedido.items = FilasLeidas(DB_Dll::Main().LeerFilas(
+            QStringLiteral(
+                "SELECT V_MV_CpteInsumos.IDARTICULO, V_MV_CpteInsumos.DESCRIPCION, V_MV_CpteInsumos.CANTIDAD, "
+                "V_MV_CpteInsumos.Cantidadpreparada, V_MV_CpteInsumos.CANTIDADAFACTURAR, "
+                "V_MV_CpteInsumos.IMPORTE_S_IVA, V_MV_CpteInsumos.IMPORTE, V_MA_ARTICULOS.Pesable, "
+                "V_MA_ARTICULOS.talledefault FROM V_MV_CPTEINSUMOS LEFT OUTER JOIN V_MA_ARTICULOS "
+                "ON V_MV_CpteInsumos.IDARTICULO = V_MA_ARTICULOS.IDARTICULO "
+                "WHERE TC = ? AND IDCOMPROBANTE = ? ORDER BY V_MV_CpteInsumos.ID"),
+            {tc, idComprobante}, DB_Dll::AvisoFallo::Devolver));
     });
-    QString mozo;
-    Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-        const QList<QVariantMap> v =
-            s.filas(QStringLiteral("SELECT TOP 1 NOMBRE FROM V_TA_VENDEDORES WHERE LTRIM(RTRIM(IdVendedor)) = ?"),
-                    {platform::nz(campo(o, QStringLiteral("IdVendedor"))).trimmed()});
-        mozo = v.isEmpty() ? QString() : platform::nz(campo(v.first(), QStringLiteral("NOMBRE"))).trimmed();
+    Paso(kRutinaComandera, [&] {
+        const QList<QVariantMap> v = FilasLeidas(DB_Dll::Main().LeerFilas(
+            QStringLiteral("SELECT TOP 1 NOMBRE FROM V_TA_VENDEDORES WHERE LTRIM(RTRIM(IdVendedor)) = ?"),
+            {platform::nz(campo(pedido.orden, QStringLiteral("IdVendedor"))).trimmed()}, DB_Dll::AvisoFallo::Devolver));
+        pedido.mozo = v.isEmpty() ? QString() : platform::nz(campo(v.first(), QStringLiteral("NOMBRE"))).trimmed();
     });
+    return true;
+}
 
+// The headings of the station's record, the date, the table and the waiter, the document and the customer.
+void encabezado(Ticket &t, const RegistroComanderaCfg &reg, const QString &tc, const QString &idComprobante,
+                const Pedido &pedido)
+{
     if (reg.muestraEncabezado1) {
-        modo(32, 1);
-        linea(reg.encabezado1.isEmpty() ? Cfg(QStringLiteral("NOMBRE")).trimmed() : reg.encabezado1);
+        t.modo(32, 1);
+        t.linea(reg.encabezado1.isEmpty() ? Cfg(QStringLiteral("NOMBRE")).trimmed() : reg.encabezado1);
     }
     if (reg.muestraEncabezado2) {
-        modo(0, 1);
-        linea(reg.encabezado2.isEmpty()
-                  ? Cfg(QStringLiteral("CALLE")).trimmed() + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO")).trimmed()
-                      + QStringLiteral(" - ") + Cfg(QStringLiteral("LOCALIDAD")).trimmed()
-                  : reg.encabezado2);
+        t.modo(0, 1);
+        t.linea(reg.encabezado2.isEmpty() ? Cfg(QStringLiteral("CALLE")).trimmed() + QLatin1Char(' ')
+                        + Cfg(QStringLiteral("NUMERO")).trimmed() + QStringLiteral(" - ")
+                        + Cfg(QStringLiteral("LOCALIDAD")).trimmed()
+                                          : reg.encabezado2);
     }
-    modo(0, 2);
-    linea(QString());
+    t.modo(0, 2);
+    t.linea(QString());
     const QDateTime ahora = g_reloj ? g_reloj() : QDateTime::currentDateTime();
-    linea(ahora.toString(QStringLiteral("dd/MM/yy")) + QLatin1Char(' ') + ahora.toString(QStringLiteral("HH:mm")));
-    linea(QStringLiteral("MESA:") + platform::nz(campo(o, QStringLiteral("transporte"))).trimmed()
-          + QStringLiteral("  Mozo:") + platform::fitWidth(platform::singleLine(mozo), 15).trimmed());
+    t.linea(ahora.toString(QStringLiteral("dd/MM/yy")) + QLatin1Char(' ') + ahora.toString(QStringLiteral("HH:mm")));
+    t.linea(QStringLiteral("MESA:") + platform::nz(campo(pedido.orden, QStringLiteral("transporte"))).trimmed()
+            + QStringLiteral("  Mozo:") + platform::fitWidth(platform::singleLine(pedido.mozo), 15).trimmed());
     if (reg.muestraComprobante) {
-        modo(0, 2);
-        linea(tc + QLatin1Char(' ') + idComprobante);
+        t.modo(0, 2);
+        t.linea(tc + QLatin1Char(' ') + idComprobante);
     }
     if (reg.muestraCliente) {
-        modo(0, 0);
-        linea(platform::nz(campo(o, QStringLiteral("nombre"))).trimmed());
-        linea(QString());
-        linea(QString());
+        t.modo(0, 0);
+        t.linea(platform::nz(campo(pedido.orden, QStringLiteral("nombre"))).trimmed());
+        t.lineas(2);
     }
-    for (const QVariantMap &it : items) {
+}
+
+// The quantity a kitchen or bar ticket still has to prepare or serve of a line: its quantity less the
+// quantity already prepared (kitchen) or to invoice (bar); 0 when either is missing.
+double pendiente(const QVariantMap &item, const char *hecha)
+{
+    bool n1 = false, n2 = false;
+    const double total = numero(campo(item, QStringLiteral("CANTIDAD")), &n1);
+    const double restar = numero(campo(item, QString::fromLatin1(hecha)), &n2);
+    return (n1 || n2) ? 0 : total - restar;
+}
+
+// The lines one order line prints; none when the kitchen or the bar has nothing of it to do.
+QStringList lineasDelItem(const QVariantMap &it, bool cocina, bool barra, bool muestraPrecios)
+{
+    const bool preparacion = cocina || barra;
+    const QString descripcion = platform::singleLine(platform::nz(campo(it, QStringLiteral("DESCRIPCION"))));
+    const double precio = numero(campo(it, QStringLiteral("IMPORTE")));
+    double cantidad = numero(campo(it, QStringLiteral("CANTIDAD")));
+    const QString talle = platform::nz(campo(it, QStringLiteral("talledefault"))).toUpper();
+    if (cocina) {
+        cantidad = pendiente(it, "Cantidadpreparada");
+        if (cantidad == 0 || !talle.contains(QLatin1Char('C')))
+            return {};
+    }
+    if (barra) {
+        cantidad = pendiente(it, "CANTIDADAFACTURAR");
+        if (cantidad == 0 || !talle.contains(QLatin1Char('B')))
+            return {};
+    }
+    // A weighed article keeps its weighed quantity (and amount).
+    const double importe = redondeo2(precio * cantidad);
+    const QString corchete =
+        QLatin1Char('[') + formato2(cantidad) + QStringLiteral(" X $ ") + formato2(precio) + QLatin1Char(']');
+    QStringList lineas;
+    if (muestraPrecios)
+        lineas << QStringLiteral("\x01"); // mode (0, 0) before the lines
+    if (preparacion) {
+        lineas << formato2(cantidad) + QStringLiteral("  ") + descripcion.left(27);
+        for (int desde = 27; desde < 81 && desde < descripcion.size(); desde += 27)
+            lineas << QStringLiteral("      ") + descripcion.mid(desde, 27);
+    } else if (muestraPrecios) {
+        lineas << corchete << FormatoImporteComandera(descripcion, importe, 33);
+    } else {
+        lineas << FormatoImporteComandera(corchete + QLatin1Char(' ') + descripcion, importe, 33);
+    }
+    return lineas;
+}
+
+void items(Ticket &t, const Pedido &pedido, bool cocina, bool barra, bool muestraPrecios)
+{
+    for (const QVariantMap &it : pedido.items) {
         QStringList lineas;
-        bool incluida = true;
         // A line that cannot be read is left out whole (Ignore skips it).
-        const bool leida = Paso(QStringLiteral("ImprimeEnComandera"), [&] {
-            const QString descripcion = platform::singleLine(platform::nz(campo(it, QStringLiteral("DESCRIPCION"))));
-            const double precio = numero(campo(it, QStringLiteral("IMPORTE")));
-            double cantidad = numero(campo(it, QStringLiteral("CANTIDAD")));
-            const QString talle = platform::nz(campo(it, QStringLiteral("talledefault"))).toUpper();
-            if (cocina) {
-                bool n1 = false, n2 = false;
-                const double total = numero(campo(it, QStringLiteral("CANTIDAD")), &n1);
-                const double hecha = numero(campo(it, QStringLiteral("Cantidadpreparada")), &n2);
-                cantidad = (n1 || n2) ? 0 : total - hecha;
-                if (cantidad == 0 || !talle.contains(QLatin1Char('C')))
-                    incluida = false;
-            }
-            if (barra && incluida) {
-                bool n1 = false, n2 = false;
-                const double total = numero(campo(it, QStringLiteral("CANTIDAD")), &n1);
-                const double facturar = numero(campo(it, QStringLiteral("CANTIDADAFACTURAR")), &n2);
-                cantidad = (n1 || n2) ? 0 : total - facturar;
-                if (cantidad == 0 || !talle.contains(QLatin1Char('B')))
-                    incluida = false;
-            }
-            if (!incluida)
-                return;
-            // A weighed article keeps its weighed quantity (and amount).
-            const double importe = redondeo2(precio * cantidad);
-            const QString corchete =
-                QLatin1Char('[') + formato2(cantidad) + QStringLiteral(" X $ ") + formato2(precio) + QLatin1Char(']');
-            auto lineasDescripcion = [&] {
-                lineas << formato2(cantidad) + QStringLiteral("  ") + descripcion.left(27);
-                for (int desde = 27; desde < 81 && desde < descripcion.size(); desde += 27)
-                    lineas << QStringLiteral("      ") + descripcion.mid(desde, 27);
-            };
-            if (reg.muestraPrecios) {
-                lineas << QStringLiteral("\x01"); // mode (0, 0) before the lines
-                if (!preparacion) {
-                    lineas << corchete << FormatoImporteComandera(descripcion, importe, 33);
-                } else {
-                    lineasDescripcion();
-                }
-            } else if (!preparacion) {
-                lineas << FormatoImporteComandera(corchete + QLatin1Char(' ') + descripcion, importe, 33);
-            } else {
-                lineasDescripcion();
-            }
-        });
-        if (!leida || !incluida)
+        if (!Paso(kRutinaComandera, [&] { lineas = lineasDelItem(it, cocina, barra, muestraPrecios); }))
             continue;
         for (const QString &l : lineas) {
             if (l == QLatin1String("\x01"))
-                modo(0, 0);
+                t.modo(0, 0);
             else
-                linea(l);
+                t.linea(l);
         }
     }
-    linea(QString());
-    linea(QString());
-    modo(32, 2);
-    linea(preparacion ? QString()
-                      : QStringLiteral("TOTAL $")
-                  + platform::alignRight(formato2(numero(campo(o, QStringLiteral("Importe")))), 9));
-    linea(QString());
+}
+
+// The total (not on a kitchen or bar ticket), the ticket's kind, the station's footer and the cut.
+void pie(Ticket &t, const RegistroComanderaCfg &reg, const Pedido &pedido, bool cocina, bool barra)
+{
+    const bool preparacion = cocina || barra;
+    t.lineas(2);
+    t.modo(32, 2);
+    t.linea(preparacion ? QString()
+                        : QStringLiteral("TOTAL $")
+                    + platform::alignRight(formato2(numero(campo(pedido.orden, QStringLiteral("Importe")))), 9));
+    t.linea(QString());
     if (cocina)
-        linea(QStringLiteral("** COCINA **"));
+        t.linea(QStringLiteral("** COCINA **"));
     else if (barra)
-        linea(QStringLiteral("** BARRA **"));
-    linea(QString());
-    linea(QString());
+        t.linea(QStringLiteral("** BARRA **"));
+    t.lineas(2);
     if (reg.muestraPie && !preparacion) {
-        modo(0, 1);
-        linea(reg.pie);
+        t.modo(0, 1);
+        t.linea(reg.pie);
     }
-    linea(QString());
-    linea(QString());
-    linea(QString());
-    t += QByteArray("\x1d\x56\x00", 3);
-    *ticket = t;
+    t.lineas(3);
+    t.cortar();
+}
+
+} // namespace
+
+bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool cocina, bool barra,
+                          const RegistroComanderaCfg &reg, QByteArray *ticket)
+{
+    Pedido pedido;
+    if (!leerPedido(tc, idComprobante, pedido))
+        return false;
+    Ticket t;
+    encabezado(t, reg, tc, idComprobante, pedido);
+    items(t, pedido, cocina, barra, reg.muestraPrecios);
+    pie(t, reg, pedido, cocina, barra);
+    *ticket = t.bytes;
     return true;
 }
 

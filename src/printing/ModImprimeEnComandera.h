@@ -37,8 +37,8 @@ bool ExisteComandera(const QString &impresora);
 // wider than 7 characters is never cut: the text gives way.
 QString FormatoImporteComandera(const QString &texto, double importe, int ancho = 33);
 
-// The ticket's bytes for an order (no port involved). False with *error
-// when the order cannot be read.
+// The ticket's bytes for an order (no port involved). False when the order
+// cannot be read (the error routine has told the operator).
 bool ArmarTicketComandera(const QString &tc, const QString &idComprobante, bool cocina, bool barra,
                           const RegistroComanderaCfg &registro, QByteArray *ticket);
 

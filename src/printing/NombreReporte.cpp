@@ -23,12 +23,6 @@ QString texto(const QVariantMap &fila, const char *columna)
     return platform::nz(campo(fila, QString::fromLatin1(columna)));
 }
 
-QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
-{
-    Sentencias s(DB_Dll::Main());
-    return s.filas(sql, valores);
-}
-
 QString estacionSistema()
 {
     return platform::computerName() + QLatin1Char('|') + platform::windowsUserName();
@@ -36,8 +30,9 @@ QString estacionSistema()
 
 bool esCompras(const QString &tipo)
 {
-    const QList<QVariantMap> f =
-        leer(QStringLiteral("SELECT TOP 1 SISTEMA FROM V_TA_CPTE WHERE LTRIM(RTRIM(Codigo)) = ?"), {tipo.trimmed()});
+    const QList<QVariantMap> f = FilasLeidas(
+        DB_Dll::Main().LeerFilas(QStringLiteral("SELECT TOP 1 SISTEMA FROM V_TA_CPTE WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                                 {tipo.trimmed()}, DB_Dll::AvisoFallo::Devolver));
     return !f.isEmpty()
         && texto(f.first(), "SISTEMA").trimmed().compare(QLatin1String("Compras"), Qt::CaseInsensitive) == 0;
 }
@@ -117,152 +112,210 @@ QString VerificarArchivoReporte(QString &archivo, const QString &tipo)
     return archivo;
 }
 
+namespace {
+
+const QString kRutinaNombre = QStringLiteral("NombreReporte$");
+
+// The working values of one look-up, shared by its steps.
+struct Busqueda {
+    QStringList *archivos; // the four report files, when the caller wants them
+    QString id;            // the document id, trimmed
+    QString tipoCpte;      // the document type before the key's "-" (empty without one)
+    QString clave;         // the report key
+    bool electronico = false;
+    QDate fecha;              // the electronic document's date
+    bool porEstacion = false; // the per-station name has a row
+    QString principal;
+
+    void todos(const QString &archivo)
+    {
+        if (archivos)
+            *archivos = QStringList{archivo, archivo, archivo, archivo};
+    }
+};
+
+void leerElectronico(Busqueda &b)
+{
+    Paso(kRutinaNombre, [&] {
+        const QList<QVariantMap> e = FilasLeidas(DB_Dll::Main().LeerFilas(
+            QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
+            {b.tipoCpte, b.id}, DB_Dll::AvisoFallo::Devolver));
+        b.electronico = !e.isEmpty();
+        if (b.electronico)
+            b.fecha = fechaDe(campo(e.first(), QStringLiteral("Fecha_CPTE")));
+    });
+}
+
+const char *const kColumnasArchivo[] = {"Archivo", "Archivo2", "Archivo3", "Archivo4"};
+
+// The main file and each column of the row, every one verified (an empty column gives the default file).
+void archivosDeLaFila(Busqueda &b, const QVariantMap &fila)
+{
+    QString a = texto(fila, "Archivo");
+    b.principal = VerificarArchivoReporte(a, b.clave);
+    if (b.archivos)
+        for (int n = 0; n < 4; ++n) {
+            QString c = texto(fila, kColumnasArchivo[n]);
+            (*b.archivos)[n] = VerificarArchivoReporte(c, b.clave);
+        }
+}
+
+// The row of the plain key: an empty column repeats the file before it.
+void archivosDeLaClave(Busqueda &b, const QVariantMap &fila)
+{
+    QString a = texto(fila, "Archivo");
+    b.principal = VerificarArchivoReporte(a, b.clave);
+    QString a1 = texto(fila, "Archivo");
+    QStringList lista{VerificarArchivoReporte(a1, b.clave)};
+    for (int n = 1; n < 4; ++n) {
+        QString c = texto(fila, kColumnasArchivo[n]);
+        lista << (c.isEmpty() ? lista.last() : VerificarArchivoReporte(c, b.clave));
+    }
+    if (b.archivos)
+        *b.archivos = lista;
+}
+
+// TA_REPORTES: the row of `nombre` (the per-station name, or the key), else the key's; "LiqOpg" without a row
+// of its own takes the payment orders' row; no row at all gives the default file everywhere.
+void archivosDeLaTabla(Busqueda &b, const QString &nombre)
+{
+    const QString sql = QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = ?");
+    QList<QVariantMap> fila;
+    Paso(kRutinaNombre,
+         [&] { fila = FilasLeidas(DB_Dll::Main().LeerFilas(sql, {nombre.trimmed()}, DB_Dll::AvisoFallo::Devolver)); });
+    b.porEstacion = !fila.isEmpty();
+    if (b.porEstacion) {
+        archivosDeLaFila(b, fila.first());
+        return;
+    }
+    Paso(kRutinaNombre,
+         [&] { fila = FilasLeidas(DB_Dll::Main().LeerFilas(sql, {b.clave.trimmed()}, DB_Dll::AvisoFallo::Devolver)); });
+    if (!fila.isEmpty()) {
+        archivosDeLaClave(b, fila.first());
+    } else if (b.clave.compare(QLatin1String("LiqOpg"), Qt::CaseInsensitive) == 0) {
+        Paso(kRutinaNombre, [&] {
+            fila = FilasLeidas(DB_Dll::Main().LeerFilas(
+                QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {},
+                DB_Dll::AvisoFallo::Devolver));
+        });
+        if (!fila.isEmpty())
+            archivosDeLaFila(b, fila.first());
+    } else {
+        archivosDeLaFila(b, QVariantMap());
+    }
+}
+
+// A delivery note of letter R prints "RM-R.rpt" from its business unit's report folder, else from the
+// configured folder of the electronic forms.
+void archivosDelRemitoR(Busqueda &b, const QString &idComprobante)
+{
+    Paso(kRutinaNombre, [&] {
+        const QString unidad =
+            DB_Dll::Main()
+                .DatosTabla(QStringLiteral("V_MV_CPTE"), idComprobante, QStringLiteral("UNEGOCIO"),
+                            QStringLiteral("IDCOMPROBANTE"), 8,
+                            QStringLiteral(" TC='RM' AND IDCOMPROBANTE='")
+                                + idComprobante.trimmed().replace(QLatin1Char('\''), QStringLiteral("''"))
+                                + QLatin1Char('\''),
+                            true, false)
+                .toString()
+                .trimmed();
+        if (unidad.isEmpty())
+            return;
+        const QList<QVariantMap> un = FilasLeidas(
+            DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO = ?"),
+                                     {unidad.rightJustified(4, QLatin1Char(' '))}, DB_Dll::AvisoFallo::Devolver));
+        const QString ruta = un.isEmpty() ? QString() : texto(un.first(), "ruta_reporte").trimmed();
+        if (!ruta.isEmpty()) {
+            const QString archivo = platform::withTrailingSlash(ruta) + QStringLiteral("RM-R.rpt");
+            if (ExisteArchivoReporte(archivo))
+                b.todos(archivo);
+            return;
+        }
+        const QString carpeta = Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed();
+        if (!carpeta.isEmpty()) {
+            const QString archivo = platform::withTrailingSlash(carpeta) + QStringLiteral("RM-R.rpt");
+            if (ExisteArchivoReporte(archivo)) {
+                b.principal = archivo;
+                b.todos(archivo);
+            }
+        }
+    });
+}
+
+// The folder of the electronic forms: the station's or the configured one, or the report folder of the
+// business unit that uses electronic invoices at the document's point of sale.
+QString carpetaElectronica(const Busqueda &b)
+{
+    const QString porEstacion =
+        Cfg(platform::computerName().trimmed().toUpper() + QStringLiteral("_RUTA_FORMULARIOS_EFACTURA")).trimmed();
+    QString carpeta = porEstacion.isEmpty() ? Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed() : porEstacion;
+    if (b.id.isEmpty())
+        return carpeta;
+    const QList<QVariantMap> un =
+        FilasLeidas(DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV) = ?"),
+                                             {b.id.left(4).trimmed()}, DB_Dll::AvisoFallo::Devolver));
+    if (!un.isEmpty()) {
+        const QString usa = texto(un.first(), "usaefc").trimmed();
+        const QString ruta = texto(un.first(), "ruta_reporte").trimmed();
+        if ((usa == QLatin1String("1") || usa.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            && !ruta.isEmpty())
+            carpeta = ruta;
+    } else if (b.porEstacion && b.archivos) {
+        carpeta.clear();
+    }
+    return carpeta;
+}
+
+// An electronic document prints "e" + key from the folder of the electronic forms; one dated before the QR
+// began prints the file of the same name ending in "_SINQR".
+void archivosElectronicos(Busqueda &b)
+{
+    Paso(kRutinaNombre, [&] {
+        QString inicio = Cfg(QStringLiteral("FechaInicioeFacQR")).trimmed();
+        if (inicio.isEmpty())
+            inicio = QStringLiteral("01/03/2021");
+        const QString carpeta = carpetaElectronica(b);
+        if (carpeta.isEmpty())
+            return;
+        QString ruta = platform::withTrailingSlash(carpeta) + QStringLiteral("e") + b.clave + QStringLiteral(".RPT");
+        const QDate desde = QDate::fromString(inicio, QStringLiteral("dd/MM/yyyy"));
+        if (desde.isValid() && b.fecha.isValid() && desde > b.fecha
+            && ruta.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive))
+            ruta = ruta.left(ruta.size() - 4) + QStringLiteral("_SINQR.RPT"); // only the file's own extension
+        b.principal = VerificarArchivoReporte(ruta, b.clave);
+        b.todos(b.principal);
+    });
+}
+
+} // namespace
+
 QString NombreReporte(QString &tipo, const QString &claveEstacion, QStringList *archivos, const QString &idComprobante)
 {
-    QString principal;
-    if (archivos)
-        *archivos = QStringList{QString(), QString(), QString(), QString()};
-    const QString id = idComprobante.trimmed();
+    Busqueda b;
+    b.archivos = archivos;
+    b.todos(QString());
+    b.id = idComprobante.trimmed();
     try {
         const int guion = tipo.indexOf(QLatin1Char('-'));
-        const QString tipoCpte = guion < 0 ? QString() : tipo.left(guion);
-        bool electronico = false;
-        QDate fechaCpte;
-        Paso(QStringLiteral("NombreReporte$"), [&] {
-            const QList<QVariantMap> e =
-                leer(QStringLiteral("select * from V_MV_CPTE_ELECTRONICOS WHERE TC = ? AND IDCOMPROBANTE = ?"),
-                     {tipoCpte, id});
-            electronico = !e.isEmpty();
-            if (electronico)
-                fechaCpte = fechaDe(campo(e.first(), QStringLiteral("Fecha_CPTE")));
-        });
+        b.tipoCpte = guion < 0 ? QString() : tipo.left(guion);
+        leerElectronico(b);
         for (const char *largo : {"EEFC-E", "EENC-E", "EEND-E"})
             if (tipo.compare(QLatin1String(largo), Qt::CaseInsensitive) == 0)
                 tipo = tipo.mid(2);
-        const QString clave = tipo;
+        b.clave = tipo;
         if (claveEstacion.trimmed().isEmpty())
-            tipo = estacionSistema() + QLatin1Char('|') + clave;
-        const QString sqlReporte = QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = ?");
-        QList<QVariantMap> fila;
-        Paso(QStringLiteral("NombreReporte$"), [&] { fila = leer(sqlReporte, {tipo.trimmed()}); });
-        const bool primera = !fila.isEmpty();
-        static const char *const columnas[] = {"Archivo", "Archivo2", "Archivo3", "Archivo4"};
-        // The main file and each column of the row, every one verified
-        // (an empty column gives the default file).
-        const auto cadaColumna = [&](const QVariantMap &f) {
-            QString a = texto(f, "Archivo");
-            principal = VerificarArchivoReporte(a, clave);
-            if (archivos)
-                for (int n = 0; n < 4; ++n) {
-                    QString c = texto(f, columnas[n]);
-                    (*archivos)[n] = VerificarArchivoReporte(c, clave);
-                }
-        };
-        if (primera) {
-            cadaColumna(fila.first());
-        } else {
-            Paso(QStringLiteral("NombreReporte$"), [&] { fila = leer(sqlReporte, {clave.trimmed()}); });
-            if (!fila.isEmpty()) {
-                QString a = texto(fila.first(), "Archivo");
-                principal = VerificarArchivoReporte(a, clave);
-                QString a1 = texto(fila.first(), "Archivo");
-                QStringList lista{VerificarArchivoReporte(a1, clave)};
-                for (int n = 1; n < 4; ++n) {
-                    QString c = texto(fila.first(), columnas[n]);
-                    lista << (c.isEmpty() ? lista.last() : VerificarArchivoReporte(c, clave));
-                }
-                if (archivos)
-                    *archivos = lista;
-            } else if (clave.compare(QLatin1String("LiqOpg"), Qt::CaseInsensitive) == 0) {
-                Paso(QStringLiteral("NombreReporte$"), [&] {
-                    fila =
-                        leer(QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = 'OPG-X' OR NOMBRE = 'PG-X'"), {});
-                });
-                if (!fila.isEmpty())
-                    cadaColumna(fila.first());
-            } else {
-                cadaColumna(QVariantMap()); // no row: the default file everywhere
-            }
-        }
-        // Delivery notes of letter R.
-        if (tipoCpte.trimmed().compare(QLatin1String("RM"), Qt::CaseInsensitive) == 0
-            && idComprobante.endsWith(QLatin1Char('R'))) {
-            Paso(QStringLiteral("NombreReporte$"), [&] {
-                const QString unidad =
-                    DB_Dll::Main()
-                        .DatosTabla(QStringLiteral("V_MV_CPTE"), idComprobante, QStringLiteral("UNEGOCIO"),
-                                    QStringLiteral("IDCOMPROBANTE"), 8,
-                                    QStringLiteral(" TC='RM' AND IDCOMPROBANTE='")
-                                        + idComprobante.trimmed().replace(QLatin1Char('\''), QStringLiteral("''"))
-                                        + QLatin1Char('\''),
-                                    true, false)
-                        .toString()
-                        .trimmed();
-                if (unidad.isEmpty())
-                    return;
-                const QList<QVariantMap> un = leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE CODIGO = ?"),
-                                                   {unidad.rightJustified(4, QLatin1Char(' '))});
-                const QString ruta = un.isEmpty() ? QString() : texto(un.first(), "ruta_reporte").trimmed();
-                if (!ruta.isEmpty()) {
-                    const QString archivo = platform::withTrailingSlash(ruta) + QStringLiteral("RM-R.rpt");
-                    if (ExisteArchivoReporte(archivo) && archivos)
-                        *archivos = QStringList{archivo, archivo, archivo, archivo};
-                    return;
-                }
-                const QString carpeta = Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed();
-                if (!carpeta.isEmpty()) {
-                    const QString archivo = platform::withTrailingSlash(carpeta) + QStringLiteral("RM-R.rpt");
-                    if (ExisteArchivoReporte(archivo)) {
-                        principal = archivo;
-                        if (archivos)
-                            *archivos = QStringList{archivo, archivo, archivo, archivo};
-                    }
-                }
-            });
-        }
-        // Electronic documents: "e" + key from the unit's or the configured folder.
-        if (electronico) {
-            Paso(QStringLiteral("NombreReporte$"), [&] {
-                QString inicio = Cfg(QStringLiteral("FechaInicioeFacQR")).trimmed();
-                if (inicio.isEmpty())
-                    inicio = QStringLiteral("01/03/2021");
-                const QString porEstacion =
-                    Cfg(platform::computerName().trimmed().toUpper() + QStringLiteral("_RUTA_FORMULARIOS_EFACTURA"))
-                        .trimmed();
-                const QString configurada =
-                    porEstacion.isEmpty() ? Cfg(QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed() : porEstacion;
-                QString carpeta = configurada;
-                if (!id.isEmpty()) {
-                    const QList<QVariantMap> un =
-                        leer(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO WHERE LTRIM(PDV) = ?"),
-                             {id.left(4).trimmed()});
-                    if (!un.isEmpty()) {
-                        const QString usa = texto(un.first(), "usaefc").trimmed();
-                        const QString ruta = texto(un.first(), "ruta_reporte").trimmed();
-                        if ((usa == QLatin1String("1") || usa.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-                            && !ruta.isEmpty())
-                            carpeta = ruta;
-                    } else if (primera && archivos) {
-                        carpeta.clear();
-                    }
-                }
-                if (carpeta.isEmpty())
-                    return;
-                QString ruta =
-                    platform::withTrailingSlash(carpeta) + QStringLiteral("e") + clave + QStringLiteral(".RPT");
-                const QDate desde = QDate::fromString(inicio, QStringLiteral("dd/MM/yyyy"));
-                if (desde.isValid() && fechaCpte.isValid() && desde > fechaCpte
-                    && ruta.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive))
-                    ruta = ruta.left(ruta.size() - 4) + QStringLiteral("_SINQR.RPT"); // only the file's own extension
-                principal = VerificarArchivoReporte(ruta, clave);
-                if (archivos)
-                    *archivos = QStringList{principal, principal, principal, principal};
-            });
-        }
+            tipo = estacionSistema() + QLatin1Char('|') + b.clave;
+        archivosDeLaTabla(b, tipo);
+        if (b.tipoCpte.trimmed().compare(QLatin1String("RM"), Qt::CaseInsensitive) == 0
+            && idComprobante.endsWith(QLatin1Char('R')))
+            archivosDelRemitoR(b, idComprobante);
+        if (b.electronico)
+            archivosElectronicos(b);
     } catch (const PasoAbandonado &) {
         // the operator left from the error dialog: the names found so far are the answer
     }
-    return principal;
+    return b.principal;
 }
 
 void ObtieneImpresoraComprobante(const QString &tc, const QString &letra, QString &impresora, int &cantCopias,
@@ -281,12 +334,13 @@ void ObtieneImpresoraComprobante(const QString &tc, const QString &letra, QStrin
     try {
         QList<QVariantMap> f;
         Paso(QStringLiteral("ObtieneImpresoraComprobante"), [&] {
-            f = leer(QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO = ?"),
-                     {tc, letra, claveEstacion});
+            f = FilasLeidas(DB_Dll::Main().LeerFilas(
+                QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO = ?"),
+                {tc, letra, claveEstacion}, DB_Dll::AvisoFallo::Devolver));
             if (f.isEmpty())
-                f = leer(
+                f = FilasLeidas(DB_Dll::Main().LeerFilas(
                     QStringLiteral("SELECT * FROM TA_CONFIG_IMP_CPTE WHERE TC = ? AND LETRA = ? AND USUARIO IS NULL"),
-                    {tc, letra});
+                    {tc, letra}, DB_Dll::AvisoFallo::Devolver));
         });
         if (f.isEmpty()) {
             impresora.clear();

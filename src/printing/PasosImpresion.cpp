@@ -7,6 +7,13 @@
 
 namespace impresion {
 
+QList<QVariantMap> FilasLeidas(const data::Filas &filas)
+{
+    if (!filas.ok)
+        throw FalloSentencia{filas.text};
+    return filas.filas;
+}
+
 bool Paso(const QString &rutina, const std::function<void()> &paso)
 {
     for (;;) {

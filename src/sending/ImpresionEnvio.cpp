@@ -66,7 +66,7 @@ platform::Result prepararComprobante(const QString &tc, const QString &idComprob
     QString tipo = tc;
     const impresion::ResultadoPreparacion r = impresion::PrepararComprobante(tipo, idComprobante, true);
     if (!r.ok)
-        return platform::Result::failure(r.error);
+        return platform::Result::failure(r.text);
     if (!r.avisos.isEmpty())
         return platform::Result::failure(r.avisos.join(QStringLiteral(" ")));
     if (r.comprobantes == 0)

@@ -203,7 +203,7 @@ protected:
         m_salida->pdfs.clear();
         QString t = tc;
         const ResultadoPreparacion r = PrepararComprobante(t, id, true);
-        ASSERT_TRUE(r.listoParaImprimir()) << r.error.toStdString() << r.avisos.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(r.listoParaImprimir()) << r.text.toStdString() << r.avisos.join(QLatin1Char('\n')).toStdString();
         ParametrosImpresion p;
         p.tc = tc;
         p.idComprobante = id;

@@ -78,7 +78,7 @@ protected:
         if (preparar) {
             QString t = tc;
             const ResultadoPreparacion r = PrepararComprobante(t, id, true);
-            EXPECT_TRUE(r.listoParaImprimir()) << r.error.toStdString();
+            EXPECT_TRUE(r.listoParaImprimir()) << r.text.toStdString();
             EXPECT_NE(r.preparacion, 0);
             p.preparacion = r.preparacion;
         }

@@ -101,7 +101,7 @@ protected:
     {
         QString t = tc;
         const ResultadoPreparacion r = PrepararComprobante(t, id, true);
-        EXPECT_TRUE(r.listoParaImprimir()) << r.error.toStdString();
+        EXPECT_TRUE(r.listoParaImprimir()) << r.text.toStdString();
         ParametrosImpresion p;
         p.tc = tc;
         p.idComprobante = id;
@@ -376,28 +376,12 @@ TEST_F(DocumentosPdf, VariosDocumentosYCopiasEnUnaCorrida)
                            "FACTURA B DUPLICADO 2/2", "FACTURA B TRIPLICADO 1/2", "FACTURA B TRIPLICADO 2/2"}));
 }
 
-namespace {
-// The data layer's services with confidentiality on (the start-up key
-// "SS_CONFIDENCIALIDAD" "SI"), while it lives.
-class Confidencialidad : public data::DataServices {
-public:
-    Confidencialidad() { data::setDataServices(this); }
-    ~Confidencialidad() override { data::setDataServices(nullptr); }
-    void showConnectionWindow(data::ConnectionWindowValues &values) override { values.Aceptar = false; }
-    void GrabarErrorAuxErr(const QString &, const QString &, long, const QString &) override {}
-    QString UsuarioLogeado() const override { return QStringLiteral("CORVIX_DEMO"); }
-    QString ClaveUsuario() const override { return QString(); }
-    bool SS_CONFIDENCIALIDAD() const override { return true; }
-    void endProgram() override {}
-};
-} // namespace
-
 // A user who is not an administrator reads the entries through the
 // confidential views: the confidential lines are not printed.
 TEST_F(DocumentosPdf, AsientoSinLasLineasConfidencialesParaQuienNoEsAdministrador)
 {
     DB_Dll::Main().gEsAdmin = false; // the demo login as a user without the administrator flag
-    Confidencialidad confidencialidad;
+    impresiontest::Confidencialidad confidencialidad;
     ParametrosImpresion p;
     p.tc = QStringLiteral("AS");
     p.idComprobante = QStringLiteral("000600000401X");

@@ -4,6 +4,7 @@
 // entries, payment media and contacts, on the demo database.
 #include "AuxiliarComprobantes.h"
 #include "BaseImpresion.h"
+#include "DB_Dll.h"
 #include "FilasAuxiliares.h"
 #include "ImprimirAsiento.h"
 #include "ImprimirComprobante.h"
@@ -521,6 +522,35 @@ TEST_F(ImpresionComprobante, ElCierreCorreTambienAlAbandonar)
     EXPECT_EQ(m_motor.finishCodes, QList<int>{30});
 }
 
+TEST_F(ImpresionComprobante, ConsultaRechazadaLaTrataLaRutinaDeLaImpresion)
+{
+    // A query the database refuses is told once, by the print's own error routine: Ignore prints without the
+    // formula the query was for, Abort leaves without printing; the closing call runs either way.
+    sql(QStringLiteral("DROP TABLE TA_CONDIVA"));
+    for (const int respuesta : {int(vb::vbIgnore), int(vb::vbAbort)}) {
+        SCOPED_TRACE(respuesta);
+        m_cajas.clear();
+        m_cajas.answer(respuesta);
+        m_motor.jobs.clear();
+        m_motor.finishCodes.clear();
+        ParametrosImpresion p = parametros("FC", "000600000201A", platform::printdest::Window);
+        ImprimirComprobante(p);
+        ASSERT_EQ(m_cajas.count(), 1);
+        EXPECT_TRUE(m_cajas.last().text.contains(QStringLiteral("TA_CONDIVA"))) << m_cajas.last().text.toStdString();
+        EXPECT_TRUE(m_cajas.last().title.contains(QStringLiteral("ImprimirComprobante")))
+            << m_cajas.last().title.toStdString();
+        EXPECT_EQ(m_motor.finishCodes, QList<int>{30});
+        if (respuesta == vb::vbAbort) {
+            EXPECT_TRUE(m_motor.jobs.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(m_motor.jobs.size(), 1);
+        const QStringList &lista = m_motor.jobs.first().formulaList;
+        EXPECT_FALSE(lista.join(QLatin1Char('|')).contains(QStringLiteral("Condicion IVA")));
+        EXPECT_TRUE(lista.contains(QStringLiteral("CUIT= 'CUIT:30-71234567-9'")));
+    }
+}
+
 TEST_F(ImpresionComprobante, FormularioPedidoQueNoExiste)
 {
     ParametrosImpresion p = parametros("NC", "000500000104B");
@@ -531,6 +561,47 @@ TEST_F(ImpresionComprobante, FormularioPedidoQueNoExiste)
     EXPECT_EQ(m_cajas.last().text, QStringLiteral("No se encuentra el Formulario no/existe.RPT"));
     EXPECT_EQ(m_cajas.last().title, QStringLiteral("Atención"));
     EXPECT_EQ(m_motor.finishCodes, QList<int>{30});
+}
+
+TEST_F(ImpresionComprobante, CopiasYArchivoNombradoConSusPropiasListas)
+{
+    // The copies give "NCCP" the purchase sub-reports and print "RETSUSS" from the report reference; one
+    // report file named by the caller does neither.
+    crearArchivo(QStringLiteral("nombrado.RPT"));
+    crearArchivo(QStringLiteral("retsuss.RPT"));
+    crearArchivo(QStringLiteral("retsuss2.RPT"));
+    sql(QStringLiteral(
+        "INSERT INTO TA_REPORTES (NOMBRE, Archivo, Archivo2) VALUES ('RETSUSS', 'retsuss.RPT', 'retsuss2.RPT')"));
+    sql(QStringLiteral("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, DestinoDefault) "
+                       "VALUES ('OPG', 'X', NULL, '', '2', 'Pantalla')"));
+    const QStringList compras{QStringLiteral("RP_CPTESER"), QStringLiteral("RP_CpteObs")};
+    const struct {
+        const char *nombre;
+        const char *tc, *clave, *modo;
+        QStringList archivos, subinformes;
+    } casos[] = {
+        {"NCCP en copias", "NCCP", "NCCP", "", {"CpteCompras.RPT"}, compras},
+        {"NCCP con archivo nombrado", "NCCP", "NCCP", "nombrado.RPT", {"nombrado.RPT"}, {}},
+        {"NCC con archivo nombrado", "NCC", "NCC", "nombrado.RPT", {"nombrado.RPT"}, compras},
+        {"RETSUSS en copias: la referencia en cada una", "OPG", "RETSUSS", "", {"retsuss.RPT", "retsuss.RPT"}, {}},
+        {"RETSUSS con archivo nombrado", "ZZ", "RETSUSS", "nombrado.RPT", {"nombrado.RPT"}, {}},
+        {"RETIVA con archivo nombrado", "ZZ", "RETIVA", "nombrado.RPT", {"RETIVA"}, {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        m_motor.jobs.clear();
+        ParametrosImpresion p = parametros(c.tc, "000500000107X", platform::printdest::Window);
+        p.claveReporte = QString::fromLatin1(c.clave);
+        p.modo = QString::fromLatin1(c.modo);
+        ImprimirComprobante(p);
+        QStringList archivos;
+        for (const platform::PrintJob &j : m_motor.jobs) {
+            archivos << QFileInfo(QString(j.reportFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            EXPECT_EQ(j.subReports, c.subinformes);
+        }
+        EXPECT_EQ(archivos, c.archivos);
+    }
+    EXPECT_EQ(m_cajas.count(), 0);
 }
 
 TEST_F(ImpresionComprobante, MediosDePagoDeTodosLosRecibos)
@@ -562,6 +633,19 @@ TEST_F(ImpresionComprobante, MediosDePagoDeTodosLosRecibos)
     const MediosDePago n = ObtieneMediosDePagoComprobante(QStringLiteral("FC"), QStringLiteral("000600000202B"));
     EXPECT_DOUBLE_EQ(n.importeEfectivo + n.importeTarjeta + n.importeCheque + n.importeOtros, 0);
     EXPECT_TRUE((n.descEfectivo + n.descTarjeta + n.descCheque + n.descOtros).isEmpty());
+}
+
+TEST_F(ImpresionComprobante, MediosDePagoSinLasLineasConfidenciales)
+{
+    // A user who is not an administrator reads the receipts' journal lines through the confidential views.
+    sql(QStringLiteral("UPDATE MV_ASIENTOS SET CONFIDENCIAL = 1 WHERE TC = 'CBCT' AND NUMERO = '00000301' "
+                       "AND CUENTA = '1.1.1.05'"));
+    DB_Dll::Main().gEsAdmin = false;
+    impresiontest::Confidencialidad confidencialidad;
+    const MediosDePago m = ObtieneMediosDePagoComprobante(QStringLiteral("FC"), QStringLiteral("000600000201A"));
+    EXPECT_DOUBLE_EQ(m.importeEfectivo, 40000);
+    EXPECT_DOUBLE_EQ(m.importeTarjeta, 0);
+    EXPECT_EQ(m.descTarjeta, QString());
 }
 
 TEST_F(ImpresionComprobante, ContactosPorLaMarcaDeCadaTipo)

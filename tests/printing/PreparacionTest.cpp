@@ -226,7 +226,7 @@ TEST_F(Impresion, FilasPorDocumento)
         ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
         c.preparacion();
         const ResultadoPreparacion r = c.llamada();
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(r.ok) << r.text.toStdString();
         EXPECT_EQ(r.comprobantes, 1);
         EXPECT_EQ(r.avisos.size(), c.avisos) << r.avisos.join(QLatin1Char('\n')).toStdString();
         compararConArchivo(QString::fromLatin1(c.nombre),
@@ -371,7 +371,7 @@ TEST_F(Impresion, FormasDeSeleccion)
         const ResultadoPreparacion r =
             GeneraAuxiliarComprobantes(tc, c.desde[0], c.desde[1], c.desde[2], c.desde[3], 3, c.hasta[0], c.hasta[1],
                                        c.hasta[2], c.hasta[3], c.listaId, c.listaIdComprobante, {}, false, true);
-        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_TRUE(r.ok) << r.text.toStdString();
         EXPECT_EQ(tc, c.tcDespues);
         EXPECT_EQ(tiposYDocumentos(volcado()), c.documentos);
         EXPECT_EQ(r.comprobantes, c.documentos.size());
@@ -453,6 +453,7 @@ TEST_F(Impresion, UnaSentenciaRechazadaNoDejaMedioComprobante)
         << m_mensajes.last().text.toStdString();
     EXPECT_EQ(m_mensajes.last().title, QStringLiteral("Aviso al Operador"));
     EXPECT_EQ(m_mensajes.last().style & 0x70, vb::vbCritical);
+    EXPECT_EQ(r.text, m_mensajes.last().text); // the result says what the operator was told
 }
 
 TEST_F(Impresion, ListasQueNoSonDeNumerosSeRechazan)
@@ -546,7 +547,7 @@ TEST(ImpresionHija, PreparaEnLaCarpetaDada)
             const ResultadoPreparacion r =
                 GeneraAuxiliarComprobantes(tc, id.left(4), id.mid(4, 8), id.mid(12, 1), QStringLiteral("0"), 3, {}, {},
                                            {}, {}, {}, {}, {}, mantener, true);
-            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            ASSERT_TRUE(r.ok) << r.text.toStdString();
             mantener = true;
         }
     }
