@@ -52,20 +52,7 @@ QString textoCampo(const QVariant &v)
     }
 }
 
-Currency importe(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return Currency();
-    if (v.typeId() == QMetaType::QString)
-        return Currency::fromText(v.toString());
-    return Currency::fromDouble(v.toDouble());
-}
-
-// FmtMoneda with the configured decimals, no grouping and no width.
-QString moneda(Currency c)
-{
-    return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0);
-}
+using impresion::moneda;
 QString moneda(const QVariant &v)
 {
     return moneda(importe(v));

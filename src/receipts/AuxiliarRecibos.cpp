@@ -20,6 +20,7 @@ namespace {
 using impresion::FalloSentencia;
 using impresion::importe;
 using impresion::ListaCampos;
+using impresion::moneda;
 using platform::Currency;
 using platform::nz;
 
@@ -66,11 +67,6 @@ QString fecha(const QVariant &v)
     return nz(v);
 }
 
-// FmtMoneda with the configured decimals, no grouping, no width.
-QString moneda(Currency c)
-{
-    return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0);
-}
 // The payment-media pattern "########0.00".
 QString patron(Currency c)
 {

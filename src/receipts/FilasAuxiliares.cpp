@@ -3,6 +3,7 @@
 #include "DB_Dll.h"
 #include "Inicio.h"
 #include "MsgBox.h"
+#include "Utilidades.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -164,6 +165,11 @@ platform::Currency importe(const QVariant &valor)
     if (valor.typeId() == QMetaType::QString)
         return platform::Currency::fromText(valor.toString());
     return platform::Currency::fromDouble(valor.toDouble());
+}
+
+QString moneda(platform::Currency c)
+{
+    return ModGlobal::FmtMoneda(c.toText(4), -1, false, 0);
 }
 
 void DeshacerYAvisar(DB_Dll &db, bool deshacer, const QString &texto, bool silencioso)

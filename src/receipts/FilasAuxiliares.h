@@ -111,5 +111,8 @@ using data::campo;
 // read as the amount it writes, a number is rounded to the amount's four
 // decimals.
 platform::Currency importe(const QVariant &valor);
+// An amount as the rows show it: FmtMoneda with the configured decimals, no
+// grouping and no width.
+QString moneda(platform::Currency c);
 
 } // namespace impresion
