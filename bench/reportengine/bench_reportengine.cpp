@@ -30,6 +30,9 @@
 //             one INSERT ... SELECT ... GROUP BY of the daily totals over the
 //             lines (target <= 1.5x), and Rebuild/bare_cache, the same
 //             statement with the page cache the build reads with (<= 1.0x)
+//   repair    Repair/total: the statistics repair (QM_RECONS_ESTADISTICAS_TOTAL
+//             'V': every statistics row deleted and built again), its peak
+//             memory (<= 350 MB; run with bench10m)
 //   preview   (default size, 100,000 lines) Preview/<kind>: each kind of
 //             ranking request, click to preview: report built and its preview
 //             window laid out (target <= 0.15 s each)
@@ -385,6 +388,20 @@ void RebuildBare(benchmark::State &state, bool buildCache)
     sql(g_db, restore.constData());
 }
 
+// The repair over full statistics tables, as the procedure runs it (on the
+// benchmark's own connection, as Rebuild/full: the program's connection
+// would interrupt it at its command timeout).
+void RepairTotal(benchmark::State &state)
+{
+    std::string error;
+    timedRuns(state, [&] {
+        if (demodb::runProcedure(g_db, "QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error))
+            return true;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    });
+}
+
 void Preview(benchmark::State &state, const char *kind)
 {
     const ranking::RankingState s = stateFor(QLatin1String(kind));
@@ -587,6 +604,7 @@ void registerCases()
     add("Rebuild/full", RebuildFull);
     add("Rebuild/bare", [](benchmark::State &st) { RebuildBare(st, false); });
     add("Rebuild/bare_cache", [](benchmark::State &st) { RebuildBare(st, true); });
+    add("Repair/total", RepairTotal);
     for (const char *kind : kPreviewKinds)
         add(std::string("Preview/") + kind, [kind](benchmark::State &st) { Preview(st, kind); });
 }
@@ -656,6 +674,7 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::ratioAtMost("full rebuild / single statement with the build's page cache", "Rebuild/full",
                              "Rebuild/bare_cache", 1.0),
     };
+    t.push_back(counterAtMost("statistics repair: peak memory", "Repair/total", "peak_MiB", 350, "MiB"));
     if (large)
         t.push_back(
             counterAtMost("statistics step after a day of new sales (10 M)", "Request/whole", "step_ms", 300, "ms"));

@@ -6,12 +6,14 @@
 -- first day).
 -- First run, or after QM_ESTADISTICAS_ESTADO lost its row (a repair, or a
 -- change that touches every day): both tables are rebuilt from all the
--- lines. The connection builds them (rp_estadisticas_completas: the lines
--- of each month read once and grouped into daily and monthly rows by hash
--- tables, the rows those of the two statements below) and records the kind
--- as built; where it declines (two spellings of one code in a month, dates
--- it cannot split into months) the two INSERT ... SELECT ... GROUP BY
--- below build them. Both group in the order of their table's date index, so
+-- lines. The connection empties and builds them (rp_estadisticas_completas:
+-- the tables emptied a slice of rows at a time, never by one DELETE that
+-- would first gather every row number in memory; the lines of each month
+-- read once and grouped into daily and monthly rows by hash tables, the rows
+-- those of the two statements below) and records the kind as built; where
+-- it declines (two spellings of one code in a month, dates it cannot split
+-- into months) it leaves them empty and the two INSERT ... SELECT ... GROUP
+-- BY below build them. Both group in the order of their table's date index, so
 -- their rows are written in index order. They read FECHA >= '' when the kind
 -- is not recorded as built and FECHA >= '9999' (nothing, through the date
 -- indexes) otherwise.
@@ -34,8 +36,6 @@
 -- gives.
 INSERT INTO QM_TIPO_ESTADISTICA (TIPO) VALUES (upper(@Tipo));
 DELETE FROM QM_TIPO_ESTADISTICA;
-DELETE FROM QM_CORVAX_DIA WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END);
-DELETE FROM QM_CORVAX_MES WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END);
 DELETE FROM QM_ESTADISTICAS_PENDIENTES WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
 DELETE FROM QM_ESTADISTICAS_DOCUMENTOS WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
 INSERT INTO QM_ESTADISTICAS_ESTADO (TIPO)
