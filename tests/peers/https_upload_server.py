@@ -44,7 +44,7 @@ class Upload(http.server.BaseHTTPRequestHandler):
             time.sleep(120)  # silent: the client must give up first
             return
         if "lento" in parsed.query:
-            start, body = time.monotonic(), b""
+            start, body = time.monotonic(), bytearray()  # grown in place: no copy of the whole body per chunk
             while len(body) < length:
                 chunk = self.rfile.read(min(32768, length - len(body)))
                 if not chunk:
@@ -54,6 +54,7 @@ class Upload(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.1)
             with open(os.path.join(root, "_duracion.txt"), "w") as f:
                 f.write("%.2f" % (time.monotonic() - start))
+            body = bytes(body)
         else:
             body = self.rfile.read(length) if length else b""
         if not body:
