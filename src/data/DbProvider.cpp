@@ -24,17 +24,15 @@
 #include <QThread>
 #include <sqlite3.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -521,10 +519,23 @@ static void keepFirstTexts(GroupPartition &p, size_t n, size_t nk, const std::st
     p.values.append(rewritten);
 }
 
+// What one reader keeps of its own while it reads rows into the groups.
+struct RowKeys {
+    // the keys with their texts as they came, and their groups
+    KeyIndex seen;
+    std::vector<quint64> seenGroup;
+    std::string raw, key, previous;
+    std::vector<std::string_view> texts;
+    // the sums of the rows after the first of a run of one key, added to
+    // its group when the run ends (a reader among others)
+    GroupSums run;
+    bool runSized = false, inRun = false;
+};
+
 // The groups of the rows read so far, split by their keys' hash into
-// kPartitions partitions: the groups of parts read in parallel are merged
-// partition by partition, each in a thread of its own, and no table of
-// every group is built by one thread.
+// kPartitions partitions. Readers of parts in parallel read into one table,
+// each holding a partition's lock while it finds a group there and adds a
+// row to it: each group is held once, whatever the number of readers.
 class GroupTable {
 public:
     static constexpr size_t kPartitions = 16;
@@ -541,8 +552,10 @@ public:
     size_t sumCount() const { return m_ns; }
 
     // Reads the rows of a statement (part `part` of the rows grouped) to its
-    // end into the groups; SQLITE_DONE or the failing step's code.
-    int read(sqlite3_stmt *st, quint64 part = 0)
+    // end into the groups; SQLITE_DONE or the failing step's code. With
+    // `locks` (kPartitions of them) other readers read into the same groups
+    // at the same time.
+    int read(sqlite3_stmt *st, RowKeys &own, quint64 part = 0, std::mutex *locks = nullptr)
     {
         quint64 row = part << 40;
         // The connection's lock held for the whole pass: the column values
@@ -551,97 +564,75 @@ public:
         sqlite3_mutex_enter(mutex);
         const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
         std::vector<sqlite3_value *> values(m_nk + m_ns);
+        if (locks && !own.runSized) {
+            own.run.grow(m_ns);
+            own.runSized = true;
+        }
         int rc;
+        bool previous = false; // own.previous holds the previous row's key as it came
+        quint64 previousGroup = 0;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (size_t c = 0; c < m_nk + m_ns; ++c)
                 values[c] = sqlite3_column_value(st, int(c));
             // The key with its texts as they are: rows of the same article
             // repeat the same bytes, whose collation key is built once (a
             // code of digits is its own).
-            m_raw.clear();
+            own.raw.clear();
             bool folds = false;
             for (size_t c = 0; c < m_nk; ++c)
-                appendGroupKey(values[c], &m_raw, false, &folds);
+                appendGroupKey(values[c], &own.raw, false, &folds);
+            if (previous && own.raw == own.previous) {
+                // the same bytes as the row before (rows read through an
+                // index come in runs of one key): its group, looked up once
+                if (locks) {
+                    addRow(own.run, 0, values.data());
+                    own.inRun = true;
+                } else {
+                    addRow(parts[previousGroup >> 32].sums, size_t(previousGroup & 0xFFFFFFFFu) * m_ns, values.data());
+                }
+                ++row;
+                continue;
+            }
+            if (locks && own.inRun)
+                endRun(own, previousGroup, locks);
             quint64 g;
+            std::unique_lock<std::mutex> held;
             if (!folds) {
-                g = groupOf(m_raw, KeyIndex::hash(m_raw), values.data(), row, true);
-            } else if (const size_t h = KeyIndex::hash(m_raw), seen = m_seen.find(m_raw, h); seen != KeyIndex::npos) {
-                g = m_seenGroup[seen];
+                const size_t h = KeyIndex::hash(own.raw);
+                if (locks)
+                    held = std::unique_lock<std::mutex>(locks[partitionOf(h)]);
+                g = groupOf(own.raw, h, values.data(), row, true, own);
+            } else if (const size_t h = KeyIndex::hash(own.raw), seen = own.seen.find(own.raw, h);
+                       seen != KeyIndex::npos) {
+                g = own.seenGroup[seen];
+                if (locks)
+                    held = std::unique_lock<std::mutex>(locks[g >> 32]);
             } else {
-                m_key.clear();
+                own.key.clear();
                 for (size_t c = 0; c < m_nk; ++c)
-                    appendGroupKey(values[c], &m_key);
-                g = groupOf(m_key, KeyIndex::hash(m_key), values.data(), row, false);
-                m_seen.add(m_raw, h);
-                m_seenGroup.push_back(g);
+                    appendGroupKey(values[c], &own.key);
+                const size_t kh = KeyIndex::hash(own.key);
+                if (locks)
+                    held = std::unique_lock<std::mutex>(locks[partitionOf(kh)]);
+                g = groupOf(own.key, kh, values.data(), row, false, own);
+                own.seen.add(own.raw, h);
+                own.seenGroup.push_back(g);
             }
-            GroupSums &sums = parts[g >> 32].sums;
-            const size_t at = size_t(g & 0xFFFFFFFFu) * m_ns;
-            for (size_t j = 0; j < m_ns; ++j) {
-                sqlite3_value *v = values[m_nk + j];
-                if (sqlite3_value_type(v) != SQLITE_NULL)
-                    sums.add(at + j, sqlite3_value_double(v));
-            }
+            GroupPartition &p = parts[g >> 32];
+            const size_t n = size_t(g & 0xFFFFFFFFu);
+            // the group's first row, whichever reader read it
+            p.first[n] = std::min(p.first[n], row);
+            addRow(p.sums, n * m_ns, values.data());
+            if (held.owns_lock())
+                held.unlock();
+            own.previous.swap(own.raw);
+            previousGroup = g;
+            previous = true;
             ++row;
         }
+        if (locks && own.inRun)
+            endRun(own, previousGroup, locks);
         return rc;
-    }
-
-    // Room for partition p of `others` to be merged into this one's; the
-    // groups it then may hold.
-    size_t reservePartition(size_t p, const std::vector<GroupTable> &others)
-    {
-        GroupPartition &to = parts[p];
-        size_t n = to.count(), keyBytes = to.index.keyBytes(), valueBytes = to.values.size();
-        for (const GroupTable &o : others)
-            if (&o != this) {
-                n += o.parts[p].count();
-                keyBytes += o.parts[p].index.keyBytes();
-                valueBytes += o.parts[p].values.size();
-            }
-        to.index.reserve(n, keyBytes);
-        to.values.reserve(valueBytes);
-        to.valueAt.reserve(n);
-        to.first.reserve(n);
-        to.sums.reserve(n * m_ns);
-        return n;
-    }
-
-    // Adds partition p of another table's groups to this one's; the other's
-    // partition is emptied (its memory given back as it goes).
-    void mergePartition(size_t p, GroupTable &other)
-    {
-        GroupPartition &to = parts[p];
-        GroupPartition &from = other.parts[p];
-        std::vector<std::string_view> texts(m_nk);
-        GroupKeyValue k;
-        std::string scratch;
-        for (size_t n = 0; n < from.count(); ++n) {
-            const auto [group, added] = to.index.add(from.index.key(n), from.index.hashOf(n));
-            if (added && (from.valueAt[n] & GroupPartition::kFromKey)) {
-                to.first.push_back(from.first[n]);
-                to.valueAt.push_back(from.valueAt[n]);
-                to.sums.append(from.sums, n * m_ns, m_ns);
-                continue;
-            }
-            const char *begin = from.valuesOf(n, m_nk, &scratch), *end = begin;
-            for (size_t c = 0; c < m_nk; ++c) {
-                end = readKeyValue(end, &k);
-                texts[c] = k.type == SQLITE_TEXT ? k.s : std::string_view();
-            }
-            if (added) {
-                to.first.push_back(from.first[n]);
-                to.valueAt.push_back(to.values.size());
-                to.values.append(begin, size_t(end - begin));
-                to.sums.append(from.sums, n * m_ns, m_ns);
-                continue;
-            }
-            to.first[group] = std::min(to.first[group], from.first[n]);
-            keepFirstTexts(to, group, m_nk, texts.data());
-            for (size_t j = 0; j < m_ns; ++j)
-                to.sums.add(group * m_ns + j, from.sums, n * m_ns + j);
-        }
-        from.release();
     }
 
     // The one group of a total without keys over no rows.
@@ -670,7 +661,8 @@ private:
     // The group of a key (new with the row's values when it has none), as
     // partition << 32 | its number there; the texts of an existing group's
     // key are kept as keepFirstTexts says.
-    quint64 groupOf(const std::string &key, size_t h, sqlite3_value *const *values, quint64 row, bool ownKey)
+    quint64 groupOf(const std::string &key, size_t h, sqlite3_value *const *values, quint64 row, bool ownKey,
+                    RowKeys &own)
     {
         const size_t p = partitionOf(h);
         GroupPartition &part = parts[p];
@@ -697,30 +689,49 @@ private:
         } else if (!ownKey || !(part.valueAt[group] & GroupPartition::kFromKey)) {
             // (a row whose texts are their own key, in a group that shows
             // its key, has the group's very bytes)
-            keepRowTexts(quint64(p) << 32 | group, values);
+            keepRowTexts(quint64(p) << 32 | group, values, own);
         }
         return quint64(p) << 32 | group;
     }
 
-    void keepRowTexts(quint64 g, sqlite3_value *const *values)
+    // Adds a row's values to the sums from `at`.
+    void addRow(GroupSums &sums, size_t at, sqlite3_value *const *values) const
     {
-        m_texts.assign(m_nk, std::string_view());
+        for (size_t j = 0; j < m_ns; ++j) {
+            sqlite3_value *v = values[m_nk + j];
+            if (sqlite3_value_type(v) != SQLITE_NULL)
+                sums.add(at + j, sqlite3_value_double(v));
+        }
+    }
+
+    // Adds the sums of a run of rows to their group g, and starts the next.
+    void endRun(RowKeys &own, quint64 g, std::mutex *locks)
+    {
+        {
+            const std::lock_guard<std::mutex> held(locks[g >> 32]);
+            GroupSums &sums = parts[g >> 32].sums;
+            const size_t at = size_t(g & 0xFFFFFFFFu) * m_ns;
+            for (size_t j = 0; j < m_ns; ++j)
+                sums.add(at + j, own.run, j);
+        }
+        own.run.clear();
+        own.run.grow(m_ns);
+        own.inRun = false;
+    }
+
+    void keepRowTexts(quint64 g, sqlite3_value *const *values, RowKeys &own)
+    {
+        own.texts.assign(m_nk, std::string_view());
         bool any = false;
         for (size_t c = 0; c < m_nk; ++c)
             if (sqlite3_value_type(values[c]) == SQLITE_TEXT) {
-                m_texts[c] = std::string_view(reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
-                                              size_t(sqlite3_value_bytes(values[c])));
+                own.texts[c] = std::string_view(reinterpret_cast<const char *>(sqlite3_value_text(values[c])),
+                                                size_t(sqlite3_value_bytes(values[c])));
                 any = true;
             }
         if (any)
-            keepFirstTexts(parts[g >> 32], size_t(g & 0xFFFFFFFFu), m_nk, m_texts.data());
+            keepFirstTexts(parts[g >> 32], size_t(g & 0xFFFFFFFFu), m_nk, own.texts.data());
     }
-
-    // the keys with their texts as they came, and their groups
-    KeyIndex m_seen;
-    std::vector<quint64> m_seenGroup;
-    std::string m_raw, m_key;
-    std::vector<std::string_view> m_texts;
 };
 
 // Runs fn(p) for every partition, on up to `threads` threads.
@@ -1204,9 +1215,7 @@ public:
     // partition while it sorts it: few, so that few partitions' keys are
     // held at once beside the groups.
     static constexpr size_t kSortThreads = 2;
-    static constexpr size_t kMergeThreads = 2;
-
-    // The threads a grouping reads and merges with.
+    // The threads a grouping reads with.
     static size_t readerThreads()
     {
         static constexpr int kMaxThreads = 8;
@@ -1236,7 +1245,8 @@ public:
         }
         const size_t nk = size_t(req.keys), ns = size_t(req.sums);
         GroupTable table(nk, ns);
-        if (!readParts(req, &table) && table.read(st) != SQLITE_DONE) {
+        RowKeys keys;
+        if (!readParts(req, &table) && table.read(st, keys) != SQLITE_DONE) {
             fail(err);
             return GroupResult::Failed;
         }
@@ -1365,8 +1375,9 @@ private:
     // Reads the parts whose numbers *next hands out, one after another, on db
     // into *table; SQLITE_DONE or the failing code.
     static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, std::atomic<size_t> *next, int columns,
-                           GroupTable *table)
+                           GroupTable *table, std::mutex *locks)
     {
+        RowKeys own;
         for (size_t n; (n = next->fetch_add(1)) < parts.size();) {
             sqlite3_stmt *st = nullptr;
             int rc = sqlite3_prepare_v2(db, parts[n].text.constData(), int(parts[n].text.size()), &st, nullptr);
@@ -1376,7 +1387,7 @@ private:
             Error ignored;
             if (sqlite3_column_count(st) != columns || !bindParameters(st, parts[n].params, &ignored))
                 return SQLITE_ERROR;
-            rc = table->read(st, n);
+            rc = table->read(st, own, n, locks);
             if (rc != SQLITE_DONE)
                 return rc;
         }
@@ -1409,6 +1420,11 @@ private:
             }
             sqlite3_finalize(attach);
         }
+        // Pages read straight from the files' mapping (up to the library's
+        // limit): a reader reads each page once, and through its own cache it
+        // would copy every page into memory taken for one request.
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_close(db);
             return nullptr;
@@ -1489,39 +1505,24 @@ private:
         }
         const size_t readers = std::min(threads, parts.size());
         const int columns = req.keys + req.sums;
-        std::vector<GroupTable> tables(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
+        GroupTable groups(size_t(req.keys), size_t(req.sums));
+        std::array<std::mutex, GroupTable::kPartitions> locks;
         std::vector<int> results(readers, SQLITE_DONE);
         std::atomic<size_t> next{0};
         std::vector<std::thread> workers;
         for (size_t w = 1; w < readers; ++w)
             workers.emplace_back([&, w] {
                 sqlite3 *db = openReader(files);
-                results[w] = db ? readPartsOn(db, parts, &next, columns, &tables[w]) : SQLITE_CANTOPEN;
+                results[w] = db ? readPartsOn(db, parts, &next, columns, &groups, locks.data()) : SQLITE_CANTOPEN;
                 sqlite3_close(db);
             });
-        results[0] = readPartsOn(m_db, parts, &next, columns, &tables[0]);
+        results[0] = readPartsOn(m_db, parts, &next, columns, &groups, locks.data());
         for (std::thread &w : workers)
             w.join();
         for (int rc : results)
             if (rc != SQLITE_DONE)
                 return false;
-        // Each partition of the keys merged by one thread, the readers' groups
-        // of it given back as they are added: few threads, as a partition
-        // being merged is held twice for a while.
-        forEachPartition(kMergeThreads, [&](size_t p) {
-            [[maybe_unused]] const size_t groups = tables[0].reservePartition(p, tables);
-            for (size_t w = 1; w < readers; ++w)
-                tables[0].mergePartition(p, tables[w]);
-#ifdef __GLIBC__
-            // The readers' blocks of a large partition, freed, stay with the
-            // allocator's arena of each reader's thread unless given back:
-            // the next partitions merged would take fresh memory beside them.
-            static constexpr size_t kGiveBackFrom = 65536;
-            if (groups >= kGiveBackFrom)
-                malloc_trim(0);
-#endif
-        });
-        *table = std::move(tables[0]);
+        *table = std::move(groups);
         return true;
     }
 
@@ -1776,10 +1777,7 @@ private:
     // The command time-out: a statement that outlasts it is interrupted
     // (SQLITE_INTERRUPT, told as the time-out) by the engine's progress
     // callback. 0: no limit.
-    void setCommandTimeout(int seconds) override
-    {
-        m_timeout = std::chrono::seconds(qMax(0, seconds));
-    }
+    void setCommandTimeout(int seconds) override { m_timeout = std::chrono::seconds(qMax(0, seconds)); }
 
     // Sets the deadline of one call of the provider (the outermost one).
     class Plazo {
