@@ -1420,11 +1420,6 @@ private:
             }
             sqlite3_finalize(attach);
         }
-        // Pages read straight from the files' mapping (up to the library's
-        // limit): a reader reads each page once, and through its own cache it
-        // would copy every page into memory taken for one request.
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_close(db);
             return nullptr;
