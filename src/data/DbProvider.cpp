@@ -254,6 +254,7 @@ Error errorFromSqlite(sqlite3 *db)
 }
 
 static int g_busyTimeoutMs = 5000;
+static std::atomic<bool> g_groupsAlwaysHeld{false};
 // The name of a temporary table of a grouping (a plain identifier).
 static const QRegularExpression kTempName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
 
@@ -525,17 +526,29 @@ struct RowKeys {
     KeyIndex seen;
     std::vector<quint64> seenGroup;
     std::string raw, key, previous;
+    quint64 previousGroup = 0; // the group of `previous` (a reader among others)
     std::vector<std::string_view> texts;
-    // the sums of the rows after the first of a run of one key, added to
-    // its group when the run ends (a reader among others)
-    GroupSums run;
-    bool runSized = false, inRun = false;
+};
+
+class GroupTable;
+
+// Where a reader among others puts its rows: the groups they share, a lock
+// per partition of them, and a table of its own for the rows of a partition
+// another reader holds at that moment (the reader goes on instead of
+// waiting; its table is merged into the shared one when every part is read).
+struct SharedGroups {
+    GroupTable *groups;
+    std::mutex *locks;
+    GroupTable *own;
+    RowKeys *ownKeys; // the keys seen in `own`
 };
 
 // The groups of the rows read so far, split by their keys' hash into
 // kPartitions partitions. Readers of parts in parallel read into one table,
-// each holding a partition's lock while it finds a group there and adds a
-// row to it: each group is held once, whatever the number of readers.
+// each taking a partition's lock, when no other reader holds it, to find a
+// group there and add a row to it (else the row goes to the reader's own
+// table, merged at the end): each group is held about once, whatever the
+// number of readers, and no reader waits for another.
 class GroupTable {
 public:
     static constexpr size_t kPartitions = 16;
@@ -555,7 +568,7 @@ public:
     // end into the groups; SQLITE_DONE or the failing step's code. With
     // `locks` (kPartitions of them) other readers read into the same groups
     // at the same time.
-    int read(sqlite3_stmt *st, RowKeys &own, quint64 part = 0, std::mutex *locks = nullptr)
+    int read(sqlite3_stmt *st, RowKeys &own, quint64 part = 0, const SharedGroups *shared = nullptr)
     {
         quint64 row = part << 40;
         // The connection's lock held for the whole pass: the column values
@@ -564,10 +577,6 @@ public:
         sqlite3_mutex_enter(mutex);
         const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
         std::vector<sqlite3_value *> values(m_nk + m_ns);
-        if (locks && !own.runSized) {
-            own.run.grow(m_ns);
-            own.runSized = true;
-        }
         int rc;
         bool previous = false; // own.previous holds the previous row's key as it came
         quint64 previousGroup = 0;
@@ -581,58 +590,139 @@ public:
             bool folds = false;
             for (size_t c = 0; c < m_nk; ++c)
                 appendGroupKey(values[c], &own.raw, false, &folds);
-            if (previous && own.raw == own.previous) {
-                // the same bytes as the row before (rows read through an
-                // index come in runs of one key): its group, looked up once
-                if (locks) {
-                    addRow(own.run, 0, values.data());
-                    own.inRun = true;
+            if (!shared) {
+                quint64 g;
+                if (previous && own.raw == own.previous) {
+                    // the same bytes as the row before (rows read through an
+                    // index come in runs of one key): its group, looked up once
+                    g = previousGroup;
                 } else {
-                    addRow(parts[previousGroup >> 32].sums, size_t(previousGroup & 0xFFFFFFFFu) * m_ns, values.data());
+                    g = findGroup(own, folds, values.data(), row);
+                    own.previous.swap(own.raw);
+                    previousGroup = g;
+                    previous = true;
                 }
-                ++row;
-                continue;
+                addRow(g, values.data(), row);
+            } else if (!shared->groups->readShared(own, folds, values.data(), row, *shared)) {
+                // the partition is another reader's at this moment: the row
+                // goes to this reader's own groups (its key looked up there)
+                own.previous.clear();
+                RowKeys &mine = *shared->ownKeys;
+                mine.raw = own.raw;
+                shared->own->addRow(shared->own->findGroup(mine, folds, values.data(), row), values.data(), row);
             }
-            if (locks && own.inRun)
-                endRun(own, previousGroup, locks);
-            quint64 g;
-            std::unique_lock<std::mutex> held;
+            ++row;
+        }
+        return rc;
+    }
+
+    // A row into the shared groups when the partition of its group is free
+    // (its lock taken without waiting); false, nothing done, when it is not.
+    bool readShared(RowKeys &own, bool folds, sqlite3_value *const *values, quint64 row, const SharedGroups &shared)
+    {
+        if (g_groupsAlwaysHeld.load(std::memory_order_relaxed))
+            return false;
+        std::unique_lock<std::mutex> held;
+        quint64 g;
+        if (!own.previous.empty() && own.raw == own.previous) {
+            g = own.previousGroup;
+            held = std::unique_lock<std::mutex>(shared.locks[g >> 32], std::try_to_lock);
+            if (!held.owns_lock())
+                return false;
+        } else {
+            const size_t h = KeyIndex::hash(own.raw);
+            size_t p;
             if (!folds) {
-                const size_t h = KeyIndex::hash(own.raw);
-                if (locks)
-                    held = std::unique_lock<std::mutex>(locks[partitionOf(h)]);
-                g = groupOf(own.raw, h, values.data(), row, true, own);
-            } else if (const size_t h = KeyIndex::hash(own.raw), seen = own.seen.find(own.raw, h);
-                       seen != KeyIndex::npos) {
-                g = own.seenGroup[seen];
-                if (locks)
-                    held = std::unique_lock<std::mutex>(locks[g >> 32]);
+                p = partitionOf(h);
+            } else if (const size_t seen = own.seen.find(own.raw, h); seen != KeyIndex::npos) {
+                p = own.seenGroup[seen] >> 32;
             } else {
                 own.key.clear();
                 for (size_t c = 0; c < m_nk; ++c)
                     appendGroupKey(values[c], &own.key);
-                const size_t kh = KeyIndex::hash(own.key);
-                if (locks)
-                    held = std::unique_lock<std::mutex>(locks[partitionOf(kh)]);
-                g = groupOf(own.key, kh, values.data(), row, false, own);
-                own.seen.add(own.raw, h);
-                own.seenGroup.push_back(g);
+                p = partitionOf(KeyIndex::hash(own.key));
             }
-            GroupPartition &p = parts[g >> 32];
-            const size_t n = size_t(g & 0xFFFFFFFFu);
-            // the group's first row, whichever reader read it
-            p.first[n] = std::min(p.first[n], row);
-            addRow(p.sums, n * m_ns, values.data());
-            if (held.owns_lock())
-                held.unlock();
+            held = std::unique_lock<std::mutex>(shared.locks[p], std::try_to_lock);
+            if (!held.owns_lock())
+                return false;
+            g = findGroup(own, folds, values, row, true);
             own.previous.swap(own.raw);
-            previousGroup = g;
-            previous = true;
-            ++row;
+            own.previousGroup = g;
         }
-        if (locks && own.inRun)
-            endRun(own, previousGroup, locks);
-        return rc;
+        addRow(g, values, row);
+        return true;
+    }
+
+    // The group of the row whose key as it came is own.raw (folds: its texts
+    // are not their collation key), made when there is none; own.key holds
+    // the key folded when `keyReady` and the row's texts fold.
+    quint64 findGroup(RowKeys &own, bool folds, sqlite3_value *const *values, quint64 row, bool keyReady = false)
+    {
+        if (!folds)
+            return groupOf(own.raw, KeyIndex::hash(own.raw), values, row, true, own);
+        const size_t h = KeyIndex::hash(own.raw);
+        if (const size_t seen = own.seen.find(own.raw, h); seen != KeyIndex::npos)
+            return own.seenGroup[seen];
+        if (!keyReady) {
+            own.key.clear();
+            for (size_t c = 0; c < m_nk; ++c)
+                appendGroupKey(values[c], &own.key);
+        }
+        const quint64 g = groupOf(own.key, KeyIndex::hash(own.key), values, row, false, own);
+        own.seen.add(own.raw, h);
+        own.seenGroup.push_back(g);
+        return g;
+    }
+
+    // Adds a row to group g: its values to the sums, its number to the
+    // group's first row (the earliest of any reader's).
+    void addRow(quint64 g, sqlite3_value *const *values, quint64 row)
+    {
+        GroupPartition &p = parts[g >> 32];
+        const size_t n = size_t(g & 0xFFFFFFFFu), at = n * m_ns;
+        p.first[n] = std::min(p.first[n], row);
+        for (size_t j = 0; j < m_ns; ++j) {
+            sqlite3_value *v = values[m_nk + j];
+            if (sqlite3_value_type(v) != SQLITE_NULL)
+                p.sums.add(at + j, sqlite3_value_double(v));
+        }
+    }
+
+    // Adds partition p of another table's groups to this one's; the other's
+    // partition is emptied.
+    void mergePartition(size_t p, GroupTable &other)
+    {
+        GroupPartition &to = parts[p];
+        GroupPartition &from = other.parts[p];
+        std::vector<std::string_view> texts(m_nk);
+        GroupKeyValue k;
+        std::string scratch;
+        for (size_t n = 0; n < from.count(); ++n) {
+            const auto [group, added] = to.index.add(from.index.key(n), from.index.hashOf(n));
+            if (added && (from.valueAt[n] & GroupPartition::kFromKey)) {
+                to.first.push_back(from.first[n]);
+                to.valueAt.push_back(from.valueAt[n]);
+                to.sums.append(from.sums, n * m_ns, m_ns);
+                continue;
+            }
+            const char *begin = from.valuesOf(n, m_nk, &scratch), *end = begin;
+            for (size_t c = 0; c < m_nk; ++c) {
+                end = readKeyValue(end, &k);
+                texts[c] = k.type == SQLITE_TEXT ? k.s : std::string_view();
+            }
+            if (added) {
+                to.first.push_back(from.first[n]);
+                to.valueAt.push_back(to.values.size());
+                to.values.append(begin, size_t(end - begin));
+                to.sums.append(from.sums, n * m_ns, m_ns);
+                continue;
+            }
+            to.first[group] = std::min(to.first[group], from.first[n]);
+            keepFirstTexts(to, group, m_nk, texts.data());
+            for (size_t j = 0; j < m_ns; ++j)
+                to.sums.add(group * m_ns + j, from.sums, n * m_ns + j);
+        }
+        from.release();
     }
 
     // The one group of a total without keys over no rows.
@@ -692,31 +782,6 @@ private:
             keepRowTexts(quint64(p) << 32 | group, values, own);
         }
         return quint64(p) << 32 | group;
-    }
-
-    // Adds a row's values to the sums from `at`.
-    void addRow(GroupSums &sums, size_t at, sqlite3_value *const *values) const
-    {
-        for (size_t j = 0; j < m_ns; ++j) {
-            sqlite3_value *v = values[m_nk + j];
-            if (sqlite3_value_type(v) != SQLITE_NULL)
-                sums.add(at + j, sqlite3_value_double(v));
-        }
-    }
-
-    // Adds the sums of a run of rows to their group g, and starts the next.
-    void endRun(RowKeys &own, quint64 g, std::mutex *locks)
-    {
-        {
-            const std::lock_guard<std::mutex> held(locks[g >> 32]);
-            GroupSums &sums = parts[g >> 32].sums;
-            const size_t at = size_t(g & 0xFFFFFFFFu) * m_ns;
-            for (size_t j = 0; j < m_ns; ++j)
-                sums.add(at + j, own.run, j);
-        }
-        own.run.clear();
-        own.run.grow(m_ns);
-        own.inRun = false;
     }
 
     void keepRowTexts(quint64 g, sqlite3_value *const *values, RowKeys &own)
@@ -832,6 +897,10 @@ void setSqliteBusyTimeoutMs(int ms)
 int sqliteBusyTimeoutMs()
 {
     return g_busyTimeoutMs;
+}
+void setSqliteGroupsAlwaysHeld(bool held)
+{
+    g_groupsAlwaysHeld = held;
 }
 
 static Error providerError(long number, long native, const QString &state, const QString &text)
@@ -1373,9 +1442,9 @@ private:
     };
 
     // Reads the parts whose numbers *next hands out, one after another, on db
-    // into *table; SQLITE_DONE or the failing code.
+    // into the shared groups; SQLITE_DONE or the failing code.
     static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, std::atomic<size_t> *next, int columns,
-                           GroupTable *table, std::mutex *locks)
+                           const SharedGroups &shared)
     {
         RowKeys own;
         for (size_t n; (n = next->fetch_add(1)) < parts.size();) {
@@ -1387,7 +1456,7 @@ private:
             Error ignored;
             if (sqlite3_column_count(st) != columns || !bindParameters(st, parts[n].params, &ignored))
                 return SQLITE_ERROR;
-            rc = table->read(st, own, n, locks);
+            rc = shared.groups->read(st, own, n, &shared);
             if (rc != SQLITE_DONE)
                 return rc;
         }
@@ -1502,21 +1571,29 @@ private:
         const int columns = req.keys + req.sums;
         GroupTable groups(size_t(req.keys), size_t(req.sums));
         std::array<std::mutex, GroupTable::kPartitions> locks;
+        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
+        std::vector<RowKeys> ownKeys(readers);
         std::vector<int> results(readers, SQLITE_DONE);
         std::atomic<size_t> next{0};
         std::vector<std::thread> workers;
+        const auto sharedBy = [&](size_t w) { return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w]}; };
         for (size_t w = 1; w < readers; ++w)
             workers.emplace_back([&, w] {
                 sqlite3 *db = openReader(files);
-                results[w] = db ? readPartsOn(db, parts, &next, columns, &groups, locks.data()) : SQLITE_CANTOPEN;
+                results[w] = db ? readPartsOn(db, parts, &next, columns, sharedBy(w)) : SQLITE_CANTOPEN;
                 sqlite3_close(db);
             });
-        results[0] = readPartsOn(m_db, parts, &next, columns, &groups, locks.data());
+        results[0] = readPartsOn(m_db, parts, &next, columns, sharedBy(0));
         for (std::thread &w : workers)
             w.join();
         for (int rc : results)
             if (rc != SQLITE_DONE)
                 return false;
+        // The rows a reader kept apart while another held their partition.
+        forEachPartition(readers, [&](size_t p) {
+            for (GroupTable &mine : own)
+                groups.mergePartition(p, mine);
+        });
         *table = std::move(groups);
         return true;
     }

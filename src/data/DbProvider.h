@@ -114,4 +114,11 @@ sqlite3_stmt *prepareSqliteStatement(sqlite3 *db, const QString &sql, const QVar
 void setSqliteBusyTimeoutMs(int ms);
 int sqliteBusyTimeoutMs();
 
+// Whether the readers of a grouping read in parallel find every partition of
+// the groups they share held by another reader (false unless set; tests set
+// it to have each reader keep every row in groups of its own, merged into the
+// shared ones when every part is read, as it does with the rows of a
+// partition another reader holds at that moment).
+void setSqliteGroupsAlwaysHeld(bool held);
+
 } // namespace ado

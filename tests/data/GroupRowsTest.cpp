@@ -5,6 +5,7 @@
 #include "DbProvider.h"
 #include "SqliteFunctions.h"
 
+#include <QDate>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -294,6 +295,47 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
     }
 }
 
+// Rows that come in runs of one key, as a part read through an index on its
+// date and key gives them: a run is looked up once, while other readers add
+// to the same groups; texts the collation finds equal but written apart
+// ("A1", "a1 ") come in runs of their own. More parts than readers. Read
+// into the shared groups, and with every partition held by another reader
+// (each reader's rows kept in groups of its own, merged at the end): the
+// groups, sums and order of GROUP BY, in parts and in one pass.
+TEST(GroupRows, RowsInRunsOfOneKeyGiveWhatGroupByGives)
+{
+    const Caso casos[] = {
+        {"text key", "CODIGO", "", 0, true},
+        {"two keys", "CODIGO, NUM", "", 0, true},
+        {"first three", "CODIGO, NUM", "", 3, true},
+        {"last three", "NUM", "", 3, false},
+    };
+    Opened o;
+    fillMovs(o, 6000);
+    QStringList starts;
+    for (QDate day(2025, 1, 1); day < QDate(2025, 7, 1); day = day.addDays(9))
+        starts << day.toString(Qt::ISODate);
+    for (const bool held : {false, true})
+        for (const Caso &c : casos) {
+            const testsupport::Gancho partitions(&ado::setSqliteGroupsAlwaysHeld, held);
+            SCOPED_TRACE(held ? "every partition held" : "partitions free");
+            const QString keys = QString::fromLatin1(c.keys);
+            const QString inRuns = QStringLiteral(" ORDER BY ") + keys;
+            ado::GroupRequest whole = movsRequest(keys);
+            whole.top = c.top;
+            whole.descending = c.descending;
+            ado::GroupRequest parts = whole;
+            splitByDate(&parts, starts);
+            for (ado::GroupPart &part : parts.parts)
+                part.sql += inRuns;
+            whole.sql += inRuns;
+            const auto want = o.rows(movsGroupBy(whole, keys));
+            ASSERT_FALSE(want.isEmpty()) << c.name;
+            expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
+            expectSameRows(grouped(o, whole, c.name), want, whole.keys, c.name);
+        }
+}
+
 // The parts are what is read: a request whose parts leave rows out sums
 // only theirs; a part that cannot be read on another connection (no such
 // table there) leaves the request to the one pass over its statement.
@@ -386,11 +428,12 @@ TEST(GroupRows, SumsAddUpAsSqlitesSum)
     EXPECT_EQ(onePass.value(2).toDouble(), want.value(2).toDouble());
 }
 
-// Thousands of groups, spread over every partition of the keys and merged
-// from the parts' readers: each group keeps its key values as the rows
-// stored them (integers as integers, reals as reals, integers beyond 2^53,
-// integral reals beyond it, minus zero, texts, blobs, NULLs), in GROUP BY's
-// order, with its sums; read in parts and in one pass.
+// Thousands of groups, spread over every partition of the keys, read by the
+// parts' readers into the shared groups or kept apart by each and merged:
+// each group keeps its key values as the rows stored them (integers as
+// integers, reals as reals, integers beyond 2^53, integral reals beyond it,
+// minus zero, texts, blobs, NULLs), in GROUP BY's order, with its sums; read
+// in parts and in one pass.
 TEST(GroupRows, ManyGroupsKeepTheirValuesAndOrder)
 {
     Opened o;
@@ -424,8 +467,16 @@ TEST(GroupRows, ManyGroupsKeepTheirValuesAndOrder)
     splitByDate(&parts,
                 {QStringLiteral("2025-01-01"), QStringLiteral("2025-02-01"), QStringLiteral("2025-03-01"),
                  QStringLiteral("2025-05-01"), QStringLiteral("2025-06-01")});
-    for (const ado::GroupRequest &req : {whole, parts}) {
-        const char *what = req.parts.isEmpty() ? "one pass" : "in parts";
+    struct Lectura {
+        const ado::GroupRequest &req;
+        bool held; // every partition held by another reader: each reader's rows merged at the end
+        const char *what;
+    };
+    for (const Lectura &l : {Lectura{whole, false, "one pass"}, Lectura{parts, false, "in parts"},
+                             Lectura{parts, true, "in parts, merged"}}) {
+        const testsupport::Gancho partitions(&ado::setSqliteGroupsAlwaysHeld, l.held);
+        const ado::GroupRequest &req = l.req;
+        const char *what = l.what;
         grouped(o, req, what);
         const auto got = o.rows(QStringLiteral("SELECT ") + shown.arg(QStringLiteral("g0"), QStringLiteral("g1"))
                                 + QStringLiteral(", v0, v1 FROM RP_PRUEBA ORDER BY rowid"));
