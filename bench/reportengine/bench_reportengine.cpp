@@ -16,7 +16,9 @@
 //             lines of 2025 (<= 2x), Request/stats, the same over the monthly
 //             statistics (a figure), and Request/duckdb, DuckDB with 8
 //             threads over a copy of the same documents and lines (<= 3x at
-//             1 M, 2x at 10 M; its library fetched by setup_duckdb.sh)
+//             1 M, 2x at 10 M; its library fetched by setup_duckdb.sh); one
+//             more run after the timed ones times the report built and its
+//             PDF written apart (build_ms, pdf_ms)
 //   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF (<= 1 s, 150 MB)
 //             against Articulo/bare, the bare GROUP BY per article of that
 //             year's lines; Articulo/preview, the same report to the preview
@@ -50,6 +52,7 @@
 #include "ReportBuilder.h"
 #include "ReportDefinition.h"
 #include "ReportEngine.h"
+#include "RenderedReport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -309,6 +312,33 @@ void timedRuns(benchmark::State &state, const std::function<bool()> &work,
     state.counters["load"] = loadAverage();
 }
 
+// The report part of a request in its two stages, timed apart in one more
+// run after the timed ones: the report built (the rows read and grouped, the
+// lines written) and its pages written to PDF.
+bool reportStages(const ranking::RankingState &s, double *buildMs, double *pdfMs)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+    reportengine::ReportEngineControl ctl;
+    enginetest::loadRankingRequest(ctl, r, g_folder, kLogon);
+    reportengine::RenderedReport report;
+    int number = 0;
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    if (!reportengine::produceReport(ctl.request(), &report, &number, &error)) {
+        std::fprintf(stderr, "report: %s\n", qPrintable(error));
+        return false;
+    }
+    *buildMs = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    if (!reportengine::writeReportPdf(report, g_folder + QStringLiteral("/stages.pdf"), &error)) {
+        std::fprintf(stderr, "PDF: %s\n", qPrintable(error));
+        return false;
+    }
+    *pdfMs = double(t.nsecsElapsed()) / 1e6;
+    return true;
+}
+
 void RequestWhole(benchmark::State &state)
 {
     static int run = 0; // counts on across the repetitions: one more day each
@@ -331,6 +361,11 @@ void RequestWhole(benchmark::State &state)
     state.counters["step_ms"] = benchmark::Counter(stepMs, benchmark::Counter::kAvgIterations);
     state.counters["report_ms"] = benchmark::Counter(reportMs, benchmark::Counter::kAvgIterations);
     state.counters["pages"] = pdfPages();
+    double buildMs = 0, pdfMs = 0;
+    if (reportStages(s, &buildMs, &pdfMs)) {
+        state.counters["build_ms"] = buildMs;
+        state.counters["pdf_ms"] = pdfMs;
+    }
 }
 
 // A bare query read to the end, its rows counted.
@@ -649,6 +684,12 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::figure(
             "TOP-50 ranking of 2025 to PDF", {"Request/whole"},
             [](const Medians &m) { return m.counter("Request/whole", "report_ms"); }, "ms"),
+        rpbench::figure(
+            "  of which the report built (rows read and grouped, lines)", {"Request/whole"},
+            [](const Medians &m) { return m.counter("Request/whole", "build_ms"); }, "ms"),
+        rpbench::figure(
+            "  and its pages written to PDF", {"Request/whole"},
+            [](const Medians &m) { return m.counter("Request/whole", "pdf_ms"); }, "ms"),
         rpbench::timeAtMost("whole request (step + TOP-50 to PDF)", "Request/whole", limit),
         rpbench::ratioAtMost("whole request / bare query", "Request/whole", "Request/bare", 2),
         rpbench::figure(
