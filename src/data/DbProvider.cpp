@@ -551,7 +551,7 @@ struct SharedGroups {
 // number of readers, and no reader waits for another.
 class GroupTable {
 public:
-    static constexpr size_t kPartitions = 16;
+    static constexpr size_t kPartitions = 64;
     GroupTable(size_t nk, size_t ns) : m_nk(nk), m_ns(ns), parts(kPartitions) {}
 
     size_t count() const
@@ -739,7 +739,7 @@ public:
 
     // Bits of the hash neither the slot of a key (its low bits) nor its tag
     // (the high half) use.
-    static size_t partitionOf(size_t h) { return (h >> 28) & (kPartitions - 1); }
+    static size_t partitionOf(size_t h) { return (h >> 26) & (kPartitions - 1); }
 
 private:
     size_t m_nk, m_ns;
