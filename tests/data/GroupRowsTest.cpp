@@ -264,7 +264,13 @@ void splitByDate(ado::GroupRequest *req, const QStringList &starts)
 
 // Parts read in parallel, each on a connection of its own: the groups, sums
 // and order of GROUP BY over the whole, and of the same request read in one
-// pass; parts of different sizes, one of them empty (April).
+// pass. Read three ways: parts of different sizes, one of them empty
+// (April); more parts than readers whose rows come in runs of one key, as a
+// part read through an index on its date and key gives them (a run is looked
+// up once while other readers add to the same groups; texts the collation
+// finds equal but written apart, "A1" and "a1 ", come in runs of their own);
+// and those with every partition of the shared groups held by another reader
+// (each reader's rows kept in groups of its own, merged at the end).
 TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
 {
     const Caso casos[] = {
@@ -277,59 +283,43 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
         {"top above the groups", "CODIGO", "", 50, true},
         {"a condition of its own", "CODIGO", "CANTIDAD > 0", 0, true},
     };
-    Opened o;
-    fillMovs(o, 3000);
-    for (const Caso &c : casos) {
-        const QString keys = QString::fromLatin1(c.keys), where = QString::fromLatin1(c.where);
-        ado::GroupRequest whole = movsRequest(keys, where);
-        whole.top = c.top;
-        whole.descending = c.descending;
-        ado::GroupRequest parts = whole;
-        splitByDate(&parts,
-                    {QStringLiteral("2025-01-01"), QStringLiteral("2025-01-10"), QStringLiteral("2025-04-01"),
-                     QStringLiteral("2025-05-01"), QStringLiteral("2025-06-20")});
-        const auto want = o.rows(movsGroupBy(whole, keys, where));
-        ASSERT_FALSE(want.isEmpty()) << c.name;
-        expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
-        expectSameRows(grouped(o, whole, c.name), want, whole.keys, c.name);
-    }
-}
-
-// Rows that come in runs of one key, as a part read through an index on its
-// date and key gives them: a run is looked up once, while other readers add
-// to the same groups; texts the collation finds equal but written apart
-// ("A1", "a1 ") come in runs of their own. More parts than readers. Read
-// into the shared groups, and with every partition held by another reader
-// (each reader's rows kept in groups of its own, merged at the end): the
-// groups, sums and order of GROUP BY, in parts and in one pass.
-TEST(GroupRows, RowsInRunsOfOneKeyGiveWhatGroupByGives)
-{
-    const Caso casos[] = {
-        {"text key", "CODIGO", "", 0, true},
-        {"two keys", "CODIGO, NUM", "", 0, true},
-        {"first three", "CODIGO, NUM", "", 3, true},
-        {"last three", "NUM", "", 3, false},
+    QStringList everyNineDays;
+    for (QDate day(2025, 1, 1); day < QDate(2025, 7, 1); day = day.addDays(9))
+        everyNineDays << day.toString(Qt::ISODate);
+    const struct Lectura {
+        const char *name;
+        QStringList starts;
+        bool inRuns, held;
+    } lecturas[] = {
+        {"uneven parts",
+         {QStringLiteral("2025-01-01"), QStringLiteral("2025-01-10"), QStringLiteral("2025-04-01"),
+          QStringLiteral("2025-05-01"), QStringLiteral("2025-06-20")},
+         false,
+         false},
+        {"rows in runs of one key", everyNineDays, true, false},
+        {"every partition held", everyNineDays, true, true},
     };
     Opened o;
     fillMovs(o, 6000);
-    QStringList starts;
-    for (QDate day(2025, 1, 1); day < QDate(2025, 7, 1); day = day.addDays(9))
-        starts << day.toString(Qt::ISODate);
-    for (const bool held : {false, true})
+    for (const Lectura &l : lecturas)
         for (const Caso &c : casos) {
-            const testsupport::Gancho partitions(&ado::setSqliteGroupsAlwaysHeld, held);
-            SCOPED_TRACE(held ? "every partition held" : "partitions free");
-            const QString keys = QString::fromLatin1(c.keys);
-            const QString inRuns = QStringLiteral(" ORDER BY ") + keys;
-            ado::GroupRequest whole = movsRequest(keys);
+            const QString keys = QString::fromLatin1(c.keys), where = QString::fromLatin1(c.where);
+            if (l.inRuns && keys.isEmpty())
+                continue;
+            SCOPED_TRACE(l.name);
+            const testsupport::Gancho partitions(&ado::setSqliteGroupsAlwaysHeld, l.held);
+            ado::GroupRequest whole = movsRequest(keys, where);
             whole.top = c.top;
             whole.descending = c.descending;
             ado::GroupRequest parts = whole;
-            splitByDate(&parts, starts);
-            for (ado::GroupPart &part : parts.parts)
-                part.sql += inRuns;
-            whole.sql += inRuns;
-            const auto want = o.rows(movsGroupBy(whole, keys));
+            splitByDate(&parts, l.starts);
+            if (l.inRuns) {
+                const QString byKeys = QStringLiteral(" ORDER BY ") + keys;
+                for (ado::GroupPart &part : parts.parts)
+                    part.sql += byKeys;
+                whole.sql += byKeys;
+            }
+            const auto want = o.rows(movsGroupBy(whole, keys, where));
             ASSERT_FALSE(want.isEmpty()) << c.name;
             expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
             expectSameRows(grouped(o, whole, c.name), want, whole.keys, c.name);
