@@ -1352,9 +1352,35 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
                 return true;
         return false;
     };
+    // The first stage groups by its columns in the order of the keys that
+    // read them: a key of a later join puts the columns its join is joined
+    // on in its place. Its groups, in that order, come to the second stage
+    // as the report nests them (each article's months together rather than
+    // each month's articles), so the later joins read their masters in
+    // order and the report's groups are made one after the other.
+    QSet<int> anchored;
+    const std::function<void(const QString &)> anchorsOf = [&](const QString &expr) {
+        for (int j : p.keyJoins) {
+            if (!expr.startsWith(QStringLiteral("j%1.").arg(j + 1)) || anchored.contains(j))
+                continue;
+            anchored.insert(j);
+            for (const auto &on : m_def.joins.at(j).on) {
+                QString sql;
+                if (!joinLeft(on.first, &sql))
+                    continue;
+                if (inKeyJoin(sql))
+                    anchorsOf(sql);
+                else
+                    innerColumn(sql, false);
+            }
+        }
+    };
     QStringList keySql;
-    for (const KeyField &k : m_keys)
+    for (const KeyField &k : m_keys) {
+        if (inKeyJoin(k.sql))
+            anchorsOf(k.sql);
         keySql << (inKeyJoin(k.sql) ? k.sql : innerColumn(k.sql, true));
+    }
     QString later;
     bool filtersOrMultiplies = false;
     for (int i = 0; i < m_def.joins.size(); ++i) {
@@ -2102,11 +2128,15 @@ void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
     RenderedReport &r = *out;
     const int depth = m_levels.size();
     const AmountText amounts;
+    QVector<int> shown; // the columns written, in order
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (!m_columns.at(i).def.hidden)
+            shown << i;
     auto cells = [&](const QString &label, const double *sums) {
-        QStringList out{label};
-        for (int i = 0; i < m_columns.size(); ++i) {
-            if (m_columns.at(i).def.hidden)
-                continue;
+        QStringList out;
+        out.reserve(shown.size() + 1);
+        out << label;
+        for (const int i : shown) {
             const double v = columnValue(sums, i);
             out << (std::isnan(v) ? QString() : amounts.text(v));
         }
