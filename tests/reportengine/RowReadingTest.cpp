@@ -41,6 +41,15 @@ private:
     std::unique_ptr<ReportConnection> m_c;
 };
 
+// The same, leaving the first stage to the statement's own GROUP BY, as the
+// server databases' providers do.
+class StatementGroupingConnection : public QueryConnection {
+public:
+    using QueryConnection::QueryConnection;
+    ado::GroupResult groupRows(const ado::GroupRequest &, QString *) override { return ado::GroupResult::Unsupported; }
+};
+
+template <typename Connection>
 class QueryProvider : public ReportDataProvider {
 public:
     QueryProvider() : m_dataLayer(reportDataProvider()) { setReportDataProvider(this); }
@@ -48,7 +57,7 @@ public:
     std::unique_ptr<ReportConnection> open(const QString &logon, QString *error) override
     {
         auto c = m_dataLayer->open(logon, error);
-        return c ? std::make_unique<QueryConnection>(std::move(c)) : nullptr;
+        return c ? std::make_unique<Connection>(std::move(c)) : nullptr;
     }
 
 private:
@@ -116,6 +125,30 @@ protected:
         return lines;
     }
 
+    struct Kind {
+        const char *name;
+        ranking::RankingState s;
+        const char *mustShow; // a label the edge rows bring
+    };
+    static QVector<Kind> kinds()
+    {
+        ranking::RankingState mensual = state(0, 0), diario = state(0, 2), ranking = state(2, 8), origen = state(0, 0);
+        mensual.chkDetalleMensual = 1;
+        diario.chkRMensual = 1;
+        diario.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("15/01/2025"));
+        diario.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/02/2025"));
+        ranking.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
+        origen.ChkMonedaOrigen = 1;
+        return {
+            {"by article, months", mensual, "ZZ-1-Zeta"},
+            {"by article", state(0, 0), "Ñz-1-Eñe"},
+            {"by customer", state(0, 2), "C00054"},
+            {"by customer, days", diario, "31/01/2025"},
+            {"ranking, first 5", ranking, ""},
+            {"by article in its currency", origen, "nz-1-Ene"},
+        };
+    }
+
     testsupport::EntornoDemo entorno;
 };
 
@@ -136,31 +169,11 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
         const ReportRows &d = *direct, &q = *query;
         EXPECT_NE(typeid(d), typeid(q));
     }
-    struct Kind {
-        const char *name;
-        ranking::RankingState s;
-        const char *mustShow; // a label the edge rows bring
-    };
-    ranking::RankingState mensual = state(0, 0), diario = state(0, 2), ranking = state(2, 8), origen = state(0, 0);
-    mensual.chkDetalleMensual = 1;
-    diario.chkRMensual = 1;
-    diario.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("15/01/2025"));
-    diario.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/02/2025"));
-    ranking.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
-    origen.ChkMonedaOrigen = 1;
-    const Kind kinds[] = {
-        {"by article, months", mensual, "ZZ-1-Zeta"},
-        {"by article", state(0, 0), "Ñz-1-Eñe"},
-        {"by customer", state(0, 2), "C00054"},
-        {"by customer, days", diario, "31/01/2025"},
-        {"ranking, first 5", ranking, ""},
-        {"by article in its currency", origen, "nz-1-Ene"},
-    };
-    for (const Kind &k : kinds) {
+    for (const Kind &k : kinds()) {
         const QStringList direct = report(k.s);
         QStringList viaQuery;
         {
-            QueryProvider p;
+            QueryProvider<QueryConnection> p;
             viaQuery = report(k.s);
         }
         EXPECT_GT(direct.size(), 3) << k.name;
@@ -176,6 +189,37 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
         << byArticle.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(byArticle.filter(QStringLiteral("Ñz-1-Eñe")).size(), 1);
     EXPECT_EQ(byArticle.filter(QStringLiteral("nz-1-Ene")).size(), 1);
+}
+
+// The first stage grouped by the connection (into its temporary table, in
+// the order the report nests its keys: each article's months together) gives
+// the lines of the one statement that groups the rows itself: figures, order
+// and labels, over the demo's statistics. (The edge rows above are left out:
+// the statement groups codes that differ only in case apart, as the
+// statistics table's column compares them, where the connection groups them
+// as the server would.)
+class StagedGrouping : public RowReading {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(entorno.preparado());
+        for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
+            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
+    }
+};
+
+TEST_F(StagedGrouping, GivesTheReportOfTheOneStatement)
+{
+    for (const Kind &k : kinds()) {
+        const QStringList grouped = report(k.s);
+        QStringList byStatement;
+        {
+            QueryProvider<StatementGroupingConnection> p;
+            byStatement = report(k.s);
+        }
+        EXPECT_GT(grouped.size(), 3) << k.name;
+        EXPECT_EQ(grouped, byStatement) << k.name;
+    }
 }
 
 // Two decimals with the locale's signs and groups, as QLocale writes them:
