@@ -79,11 +79,9 @@ class RowReading : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(entorno.preparado());
         // The statistics brought up to date once, then the edge rows added
         // to them (through the data layer, whose collation the indexes use).
-        for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
-            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
+        ASSERT_NO_FATAL_FAILURE(prepareStatistics());
         QStringList sql{QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
                                        "VALUES ('ZZ-1', 'Zeta', '   1', '   1')"),
                         QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
@@ -105,6 +103,13 @@ protected:
             ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(s)) << s.toStdString();
     }
 
+    void prepareStatistics()
+    {
+        ASSERT_TRUE(entorno.preparado());
+        for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
+            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
+    }
+
     static ranking::RankingState state(int tab, int option)
     {
         return enginetest::rankingState(tab, option, QStringLiteral("01/01/2025"), QStringLiteral("28/02/2025"));
@@ -123,6 +128,13 @@ protected:
         for (const ReportLine &l : out.lines)
             lines << QStringLiteral("%1 %2 | ").arg(int(l.kind)).arg(l.level) + l.cells.join(QStringLiteral(" | "));
         return lines;
+    }
+    // The same report over the data layer's connection as `Connection` wraps it.
+    template <typename Connection>
+    QStringList reportThrough(const ranking::RankingState &s)
+    {
+        QueryProvider<Connection> p;
+        return report(s);
     }
 
     struct Kind {
@@ -171,13 +183,8 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
     }
     for (const Kind &k : kinds()) {
         const QStringList direct = report(k.s);
-        QStringList viaQuery;
-        {
-            QueryProvider<QueryConnection> p;
-            viaQuery = report(k.s);
-        }
         EXPECT_GT(direct.size(), 3) << k.name;
-        EXPECT_EQ(direct, viaQuery) << k.name;
+        EXPECT_EQ(direct, reportThrough<QueryConnection>(k.s)) << k.name;
         if (*k.mustShow) {
             EXPECT_TRUE(direct.join(QLatin1Char('\n')).contains(QString::fromUtf8(k.mustShow))) << k.name;
         }
@@ -200,25 +207,15 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
 // as the server would.)
 class StagedGrouping : public RowReading {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(entorno.preparado());
-        for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
-            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(prepareStatistics()); }
 };
 
 TEST_F(StagedGrouping, GivesTheReportOfTheOneStatement)
 {
     for (const Kind &k : kinds()) {
         const QStringList grouped = report(k.s);
-        QStringList byStatement;
-        {
-            QueryProvider<StatementGroupingConnection> p;
-            byStatement = report(k.s);
-        }
         EXPECT_GT(grouped.size(), 3) << k.name;
-        EXPECT_EQ(grouped, byStatement) << k.name;
+        EXPECT_EQ(grouped, reportThrough<StatementGroupingConnection>(k.s)) << k.name;
     }
 }
 
