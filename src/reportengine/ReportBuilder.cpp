@@ -4,9 +4,6 @@
 #include "ReportData.h"
 
 #include <QDateTime>
-#include <QElapsedTimer> // DBGSTAGE
-#include <cstdio>        // DBGSTAGE
-#include <ctime>         // DBGSTAGE
 #include <QLocale>
 #include <QRegularExpression>
 #include <QMap>
@@ -1958,69 +1955,23 @@ private:
 // its levels, ordered and cut to the TOP, then its lines and charts.
 bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, BuildError *error)
 {
-    QElapsedTimer dbgT;
-    dbgT.start(); // DBGSTAGE
-    timespec dbgC0;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &dbgC0); // DBGSTAGE
-    const auto dbgStage = [&](const char *what) {
-        if (qEnvironmentVariableIsSet("RP_STAGES")) {
-            timespec c;
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
-            fprintf(stderr, "STAGE %s %.1f ms cpu %.1f ms\n", what, dbgT.nsecsElapsed() / 1e6,
-                    (c.tv_sec - dbgC0.tv_sec) * 1e3 + (c.tv_nsec - dbgC0.tv_nsec) / 1e6);
-            dbgC0 = c;
-        }
-        dbgT.restart();
-    }; // DBGSTAGE
     if (!plan(error))
         return false;
     std::unique_ptr<ReportRows> rows;
     if (!openRows(connection, &rows, error))
         return false;
-    dbgStage("open"); // DBGSTAGE
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
         sumCount = qMax(sumCount, c.sumIndex + 1);
-    if (qEnvironmentVariableIntValue("RP_STAGES") == 4) { // DBGSTAGE
-        const auto cpu = [] {
-            timespec c;
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c);
-            return c.tv_sec * 1e3 + c.tv_nsec / 1e6;
-        };                                                     // DBGSTAGE
-        double bestRead = 1e9, bestLines = 1e9, bestArr = 1e9; // DBGSTAGE
-        for (int rep = 0; rep < 5; ++rep) {
-            QString e;
-            auto r = connection->openRows(m_groupedSql, m_groupedParams, &e);
-            GroupTree t(sumCount); // DBGSTAGE
-            double t0 = cpu();
-            readRows(*r, &t, error);
-            r.reset();
-            if (rep == 0)
-                fprintf(stderr, "FIRST read %.1f\n", cpu() - t0);
-            bestRead = qMin(bestRead, cpu() - t0); // DBGSTAGE
-            t0 = cpu();
-            arrangeGroups(t);
-            bestArr = qMin(bestArr, cpu() - t0);
-            RenderedReport rr;
-            t0 = cpu();
-            writeLines(t, &rr);
-            bestLines = qMin(bestLines, cpu() - t0);
-        } // DBGSTAGE
-        fprintf(stderr, "BEST read %.1f arrange %.1f lines %.1f ms\n", bestRead, bestArr, bestLines);
-    } // DBGSTAGE
     GroupTree tree(sumCount);
     if (!readRows(*rows, &tree, error))
         return false;
     rows.reset();
-    dbgStage("read"); // DBGSTAGE
     arrangeGroups(tree);
-    dbgStage("arrange"); // DBGSTAGE
     RenderedReport r;
     if (!writeHeading(&r, error))
         return false;
-    dbgStage("heading"); // DBGSTAGE
     writeLines(tree, &r);
-    dbgStage("lines"); // DBGSTAGE
     if (!addCharts(tree, &r, error))
         return false;
     *out = r;
