@@ -1,16 +1,29 @@
 #include "Wildcard.h"
 
 #include <QList>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace platform {
 
 namespace {
-// The text's characters (code points), each in its case-folded form.
-QList<uint> folded(const QString &s)
+// The text's characters (code points), each in its case-folded form; a
+// short text without surrogates is folded in place, without a copy on the
+// heap (a report's label formula matches once per article).
+using Folded = QVarLengthArray<uint, 128>;
+Folded folded(const QString &s)
 {
-    QList<uint> out = s.toUcs4();
-    for (uint &c : out)
-        c = QChar::toCaseFolded(c);
+    Folded out;
+    const bool plain = std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (plain) {
+        out.resize(s.size());
+        for (qsizetype i = 0; i < s.size(); ++i)
+            out[i] = QChar::toCaseFolded(uint(s.at(i).unicode()));
+        return out;
+    }
+    for (uint c : s.toUcs4())
+        out.append(QChar::toCaseFolded(c));
     return out;
 }
 } // namespace
@@ -21,7 +34,7 @@ QList<uint> folded(const QString &s)
 // (a report's label formula asks once per row).
 bool wildcardMatch(const QString &text, const QString &pattern)
 {
-    const QList<uint> t = folded(text), p = folded(pattern);
+    const Folded t = folded(text), p = folded(pattern);
     qsizetype i = 0, j = 0;
     qsizetype star = -1, resume = 0; // the last "*" seen and where its run ends
     while (i < t.size()) {

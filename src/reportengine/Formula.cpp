@@ -551,7 +551,10 @@ QHash<QString, FunctionEntry> &functions();
 
 QVariant textArg(const QVariantList &a, int i)
 {
-    return isNull(a.value(i)) ? QVariant() : QVariant(valueToText(a.value(i)));
+    if (i >= a.size() || isNull(a.at(i)))
+        return QVariant();
+    const QVariant &v = a.at(i);
+    return v.typeId() == QMetaType::QString ? v : QVariant(valueToText(v));
 }
 
 void addBuiltins(QHash<QString, FunctionEntry> &f)
@@ -584,7 +587,7 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
     f.insert(QStringLiteral("lowercase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
     f.insert(QStringLiteral("lcase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
     f.insert(QStringLiteral("isnull"),
-             {1, 1, [](const QVariantList &a, QString *) -> QVariant { return isNull(a.value(0)); }});
+             {1, 1, [](const QVariantList &a, QString *) -> QVariant { return isNull(a.at(0)); }});
     auto length = [](const QVariantList &a, QString *) -> QVariant {
         return isNull(a.value(0)) ? QVariant() : QVariant(double(valueToText(a.value(0)).size()));
     };
@@ -968,6 +971,7 @@ QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error)
             return QVariant();
         }
         QVariantList args;
+        args.reserve(n.args.size());
         for (const NodePtr &a : n.args) {
             args.append(eval(a, ctx, error));
             if (error->isSet())

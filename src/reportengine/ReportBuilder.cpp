@@ -1352,9 +1352,35 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
                 return true;
         return false;
     };
+    // The first stage groups by its columns in the order of the keys that
+    // read them: a key of a later join puts the columns its join is joined
+    // on in its place. Its groups, in that order, come to the second stage
+    // as the report nests them (each article's months together rather than
+    // each month's articles), so the later joins read their masters in
+    // order and the report's groups are made one after the other.
+    QSet<int> anchored;
+    const std::function<void(const QString &)> anchorsOf = [&](const QString &expr) {
+        for (int j : p.keyJoins) {
+            if (!expr.startsWith(QStringLiteral("j%1.").arg(j + 1)) || anchored.contains(j))
+                continue;
+            anchored.insert(j);
+            for (const auto &on : m_def.joins.at(j).on) {
+                QString sql;
+                if (!joinLeft(on.first, &sql))
+                    continue;
+                if (inKeyJoin(sql))
+                    anchorsOf(sql);
+                else
+                    innerColumn(sql, false);
+            }
+        }
+    };
     QStringList keySql;
-    for (const KeyField &k : m_keys)
+    for (const KeyField &k : m_keys) {
+        if (inKeyJoin(k.sql))
+            anchorsOf(k.sql);
         keySql << (inKeyJoin(k.sql) ? k.sql : innerColumn(k.sql, true));
+    }
     QString later;
     bool filtersOrMultiplies = false;
     for (int i = 0; i < m_def.joins.size(); ++i) {
@@ -1572,28 +1598,36 @@ double ReportBuilder::columnValue(const double *sums, int column) const
 // millions of them, each a few bytes here rather than an object of its own):
 // group 0 is the whole report; group g sits under parent[g], shows
 // values[value[g]] (its label and the value it sorts by: groups of rows
-// whose levels were worked out once share it) and has the sums
-// sums[g * sumCount ...]. Children are found by (parent, label) in one open
-// addressing table; once read, each group's children are listed in
-// `children` from childStart[g], in the order arrangeGroups gives them.
+// whose levels were worked out once share it) and has the sums sumsOf(g),
+// kept in blocks that are never moved as the groups grow. A group's
+// children are found by label in its list of them while they are few (a
+// month under its article: made one after the other, read without a cache
+// miss each), in one open addressing table by (parent, label) once they
+// are many; once read, each group's children are listed in `children` from
+// childStart[g], in the order arrangeGroups gives them.
 struct ReportBuilder::GroupTree {
     struct Value {
         QString label;
         QVariant sortKey;
         size_t hash = 0; // of the label
     };
-    explicit GroupTree(int sums) : sumCount(sums), sums(size_t(sums), 0.0) {}
+    explicit GroupTree(int sums) : sumCount(sums) { newGroup(-1, -1); }
 
     int sumCount;
-    std::vector<int> parent{-1};
-    std::vector<int> value{-1};
-    std::vector<double> sums;
+    std::vector<int> parent;
+    std::vector<int> value;
     std::vector<Value> values;
     std::vector<int> childStart, childCount, children;
 
     int count() const { return int(parent.size()); }
-    double *sumsOf(int g) { return sums.data() + size_t(g) * size_t(sumCount); }
-    const double *sumsOf(int g) const { return sums.data() + size_t(g) * size_t(sumCount); }
+    double *sumsOf(int g)
+    {
+        return m_sums[size_t(g) >> kBlockBits].get() + (size_t(g) & kBlockMask) * size_t(sumCount);
+    }
+    const double *sumsOf(int g) const
+    {
+        return m_sums[size_t(g) >> kBlockBits].get() + (size_t(g) & kBlockMask) * size_t(sumCount);
+    }
     const QString &label(int g) const { return values[size_t(value[size_t(g)])].label; }
     const QVariant &sortKey(int g) const { return values[size_t(value[size_t(g)])].sortKey; }
     void add(int g, const std::vector<double> &row)
@@ -1615,24 +1649,35 @@ struct ReportBuilder::GroupTree {
         if (v < 0)
             fresh->hash = qHash(fresh->label);
         const Value &val = v >= 0 ? values[size_t(v)] : *fresh;
-        const size_t h = (val.hash ^ (size_t(under) * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-        if ((size_t(count()) + 1) * 2 > m_slots.size())
-            grow();
-        size_t i = (h >> 16) & m_mask;
-        for (; m_slots[i] != 0; i = (i + 1) & m_mask) {
-            const int g = m_slots[i];
-            if (parent[size_t(g)] == under && (value[size_t(g)] == v || label(g) == val.label))
-                return g;
+        const auto same = [&](int g) {
+            const int gv = value[size_t(g)];
+            return gv == v || (values[size_t(gv)].hash == val.hash && values[size_t(gv)].label == val.label);
+        };
+        const size_t u = size_t(under);
+        const bool listed = m_kids[u] <= kListed;
+        if (listed) {
+            for (int g = m_firstChild[u]; g != 0; g = m_nextSibling[size_t(g)])
+                if (same(g))
+                    return g;
+        } else {
+            for (size_t i = slotOf(val.hash, under); m_slots[i] != 0; i = (i + 1) & m_mask)
+                if (parent[size_t(m_slots[i])] == under && same(m_slots[i]))
+                    return m_slots[i];
         }
-        const int g = count();
-        m_slots[i] = g;
         if (v < 0) {
             values.push_back(std::move(*fresh));
             v = int(values.size()) - 1;
         }
-        parent.push_back(under);
-        value.push_back(v);
-        sums.resize(sums.size() + size_t(sumCount), 0.0);
+        const int g = newGroup(under, v);
+        m_nextSibling[size_t(g)] = m_firstChild[u];
+        m_firstChild[u] = g;
+        if (!listed) {
+            put(g);
+        } else if (++m_kids[u] > kListed) {
+            // Many children: from now on they are found in the table.
+            for (int c = g; c != 0; c = m_nextSibling[size_t(c)])
+                put(c);
+        }
         return g;
     }
     // Lists each group's children, in the order they were made.
@@ -1650,27 +1695,67 @@ struct ReportBuilder::GroupTree {
             children[size_t(childStart[p] + childCount[p]++)] = g;
         }
         std::vector<int>().swap(m_slots);
+        std::vector<int>().swap(m_firstChild);
+        std::vector<int>().swap(m_nextSibling);
+        std::vector<quint8>().swap(m_kids);
     }
     // Group g's children (after listChildren).
     int *childrenOf(int g) { return children.data() + childStart[size_t(g)]; }
     const int *childrenOf(int g) const { return children.data() + childStart[size_t(g)]; }
 
 private:
+    static constexpr int kListed = 16; // children found by their list up to this many
+    static constexpr size_t kBlockBits = 12, kBlockMask = (size_t(1) << kBlockBits) - 1;
+
+    int newGroup(int under, int v)
+    {
+        const size_t g = parent.size();
+        if ((g & kBlockMask) == 0)
+            m_sums.emplace_back(new double[(kBlockMask + 1) * size_t(sumCount)]());
+        parent.push_back(under);
+        value.push_back(v);
+        m_firstChild.push_back(0);
+        m_nextSibling.push_back(0);
+        m_kids.push_back(0);
+        return int(g);
+    }
+    size_t slotOf(size_t hash, int under) const
+    {
+        return (((hash ^ (size_t(under) * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull) >> 16) & m_mask;
+    }
+    // Group g into the table of children (of a parent with many of them).
+    void put(int g)
+    {
+        if ((m_tabled + 1) * 2 > m_slots.size())
+            grow();
+        size_t i = slotOf(values[size_t(value[size_t(g)])].hash, parent[size_t(g)]);
+        while (m_slots[i] != 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = g;
+        ++m_tabled;
+    }
     void grow()
     {
-        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        std::vector<int> old(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        old.swap(m_slots);
         m_mask = m_slots.size() - 1;
-        for (int g = 1; g < count(); ++g) {
-            const Value &val = values[size_t(value[size_t(g)])];
-            const size_t h = (val.hash ^ (size_t(parent[size_t(g)]) * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-            size_t i = (h >> 16) & m_mask;
+        for (const int g : old) {
+            if (g == 0)
+                continue;
+            size_t i = slotOf(values[size_t(value[size_t(g)])].hash, parent[size_t(g)]);
             while (m_slots[i] != 0)
                 i = (i + 1) & m_mask;
             m_slots[i] = g;
         }
     }
-    std::vector<int> m_slots; // group numbers (0: empty; group 0 is nobody's child)
-    size_t m_mask = 0;
+    std::vector<std::unique_ptr<double[]>> m_sums; // blocks of 2^kBlockBits groups' sums
+    // While reading: each group's first child and next sibling (0: none;
+    // group 0 is nobody's child), its number of children, and the table of
+    // the children of groups with many.
+    std::vector<int> m_firstChild, m_nextSibling;
+    std::vector<quint8> m_kids; // up to kListed + 1
+    std::vector<int> m_slots;
+    size_t m_mask = 0, m_tabled = 0;
 };
 
 // The steps of reading one row into the groups: the row's keys read as
@@ -2102,11 +2187,15 @@ void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
     RenderedReport &r = *out;
     const int depth = m_levels.size();
     const AmountText amounts;
+    QVector<int> shown; // the columns written, in order
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (!m_columns.at(i).def.hidden)
+            shown << i;
     auto cells = [&](const QString &label, const double *sums) {
-        QStringList out{label};
-        for (int i = 0; i < m_columns.size(); ++i) {
-            if (m_columns.at(i).def.hidden)
-                continue;
+        QStringList out;
+        out.reserve(shown.size() + 1);
+        out << label;
+        for (const int i : shown) {
             const double v = columnValue(sums, i);
             out << (std::isnan(v) ? QString() : amounts.text(v));
         }

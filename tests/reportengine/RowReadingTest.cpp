@@ -41,6 +41,15 @@ private:
     std::unique_ptr<ReportConnection> m_c;
 };
 
+// The same, leaving the first stage to the statement's own GROUP BY, as the
+// server databases' providers do.
+class StatementGroupingConnection : public QueryConnection {
+public:
+    using QueryConnection::QueryConnection;
+    ado::GroupResult groupRows(const ado::GroupRequest &, QString *) override { return ado::GroupResult::Unsupported; }
+};
+
+template <typename Connection>
 class QueryProvider : public ReportDataProvider {
 public:
     QueryProvider() : m_dataLayer(reportDataProvider()) { setReportDataProvider(this); }
@@ -48,7 +57,7 @@ public:
     std::unique_ptr<ReportConnection> open(const QString &logon, QString *error) override
     {
         auto c = m_dataLayer->open(logon, error);
-        return c ? std::make_unique<QueryConnection>(std::move(c)) : nullptr;
+        return c ? std::make_unique<Connection>(std::move(c)) : nullptr;
     }
 
 private:
@@ -70,11 +79,9 @@ class RowReading : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(entorno.preparado());
         // The statistics brought up to date once, then the edge rows added
         // to them (through the data layer, whose collation the indexes use).
-        for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
-            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
+        ASSERT_NO_FATAL_FAILURE(prepareStatistics());
         QStringList sql{QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
                                        "VALUES ('ZZ-1', 'Zeta', '   1', '   1')"),
                         QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IDUNIDAD, IdMoneda) "
@@ -96,6 +103,13 @@ protected:
             ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(s)) << s.toStdString();
     }
 
+    void prepareStatistics()
+    {
+        ASSERT_TRUE(entorno.preparado());
+        for (const auto &step : ranking::PlanEstadisticasDe(state(0, 0)).pasos)
+            ASSERT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
+    }
+
     static ranking::RankingState state(int tab, int option)
     {
         return enginetest::rankingState(tab, option, QStringLiteral("01/01/2025"), QStringLiteral("28/02/2025"));
@@ -114,6 +128,37 @@ protected:
         for (const ReportLine &l : out.lines)
             lines << QStringLiteral("%1 %2 | ").arg(int(l.kind)).arg(l.level) + l.cells.join(QStringLiteral(" | "));
         return lines;
+    }
+    // The same report over the data layer's connection as `Connection` wraps it.
+    template <typename Connection>
+    QStringList reportThrough(const ranking::RankingState &s)
+    {
+        QueryProvider<Connection> p;
+        return report(s);
+    }
+
+    struct Kind {
+        const char *name;
+        ranking::RankingState s;
+        const char *mustShow; // a label the edge rows bring
+    };
+    static QVector<Kind> kinds()
+    {
+        ranking::RankingState mensual = state(0, 0), diario = state(0, 2), ranking = state(2, 8), origen = state(0, 0);
+        mensual.chkDetalleMensual = 1;
+        diario.chkRMensual = 1;
+        diario.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("15/01/2025"));
+        diario.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/02/2025"));
+        ranking.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
+        origen.ChkMonedaOrigen = 1;
+        return {
+            {"by article, months", mensual, "ZZ-1-Zeta"},
+            {"by article", state(0, 0), "Ñz-1-Eñe"},
+            {"by customer", state(0, 2), "C00054"},
+            {"by customer, days", diario, "31/01/2025"},
+            {"ranking, first 5", ranking, ""},
+            {"by article in its currency", origen, "nz-1-Ene"},
+        };
     }
 
     testsupport::EntornoDemo entorno;
@@ -136,35 +181,10 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
         const ReportRows &d = *direct, &q = *query;
         EXPECT_NE(typeid(d), typeid(q));
     }
-    struct Kind {
-        const char *name;
-        ranking::RankingState s;
-        const char *mustShow; // a label the edge rows bring
-    };
-    ranking::RankingState mensual = state(0, 0), diario = state(0, 2), ranking = state(2, 8), origen = state(0, 0);
-    mensual.chkDetalleMensual = 1;
-    diario.chkRMensual = 1;
-    diario.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("15/01/2025"));
-    diario.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("15/02/2025"));
-    ranking.setCampo(QStringLiteral("TOP"), QStringLiteral("5"));
-    origen.ChkMonedaOrigen = 1;
-    const Kind kinds[] = {
-        {"by article, months", mensual, "ZZ-1-Zeta"},
-        {"by article", state(0, 0), "Ñz-1-Eñe"},
-        {"by customer", state(0, 2), "C00054"},
-        {"by customer, days", diario, "31/01/2025"},
-        {"ranking, first 5", ranking, ""},
-        {"by article in its currency", origen, "nz-1-Ene"},
-    };
-    for (const Kind &k : kinds) {
+    for (const Kind &k : kinds()) {
         const QStringList direct = report(k.s);
-        QStringList viaQuery;
-        {
-            QueryProvider p;
-            viaQuery = report(k.s);
-        }
         EXPECT_GT(direct.size(), 3) << k.name;
-        EXPECT_EQ(direct, viaQuery) << k.name;
+        EXPECT_EQ(direct, reportThrough<QueryConnection>(k.s)) << k.name;
         if (*k.mustShow) {
             EXPECT_TRUE(direct.join(QLatin1Char('\n')).contains(QString::fromUtf8(k.mustShow))) << k.name;
         }
@@ -176,6 +196,27 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
         << byArticle.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(byArticle.filter(QStringLiteral("Ñz-1-Eñe")).size(), 1);
     EXPECT_EQ(byArticle.filter(QStringLiteral("nz-1-Ene")).size(), 1);
+}
+
+// The first stage grouped by the connection (into its temporary table, in
+// the order the report nests its keys: each article's months together) gives
+// the lines of the one statement that groups the rows itself: figures, order
+// and labels, over the demo's statistics. (The edge rows above are left out:
+// the statement groups codes that differ only in case apart, as the
+// statistics table's column compares them, where the connection groups them
+// as the server would.)
+class StagedGrouping : public RowReading {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(prepareStatistics()); }
+};
+
+TEST_F(StagedGrouping, GivesTheReportOfTheOneStatement)
+{
+    for (const Kind &k : kinds()) {
+        const QStringList grouped = report(k.s);
+        EXPECT_GT(grouped.size(), 3) << k.name;
+        EXPECT_EQ(grouped, reportThrough<StatementGroupingConnection>(k.s)) << k.name;
+    }
 }
 
 // Two decimals with the locale's signs and groups, as QLocale writes them:
