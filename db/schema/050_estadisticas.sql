@@ -129,9 +129,13 @@ CREATE TABLE QM_ESTADISTICAS_CAMBIOS (
 CREATE INDEX IX_QM_ESTADISTICAS_CAMBIOS_MES ON QM_ESTADISTICAS_CAMBIOS (FILA_MES);
 
 -- What the incremental step reads: the documents of a day, the lines of a
--- document, the rate of a day.
+-- document, the rate of a day, the currency of an article.
 CREATE INDEX IF NOT EXISTS IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);
 CREATE INDEX IF NOT EXISTS IX_MV_CPTE_ITEMS_CPTE ON MV_CPTE_ITEMS (IdCpte);
+-- The currency of each line's article, read from this small index instead
+-- of the article's whole row (a day's lines name articles all over the
+-- table, whose pages do not stay in the page cache).
+CREATE INDEX IF NOT EXISTS IX_MA_ARTICULOS_MONEDA ON MA_ARTICULOS (IdArticulo, IdMoneda);
 
 -- Every sales line with its signed quantity and values, the source of the
 -- daily rows: negative for goods that leave (SIGNO +1, invoices), positive
