@@ -34,6 +34,11 @@
 -- touched is updated once with the sum of its changes, deleted when it sums
 -- no daily row any more, or inserted. The result is the rows a full rebuild
 -- gives.
+-- The months from QM_ESTADISTICAS_ESTADO.MES_DESDE on are in the daily rows
+-- only (readers group them by month): their changes touch no monthly row.
+-- Once a later month has sales, the months before it are folded into
+-- monthly rows at once and MES_DESDE moves to that month. A build leaves
+-- MES_DESDE on the month after the last one with sales.
 INSERT INTO QM_TIPO_ESTADISTICA (TIPO) VALUES (upper(@Tipo));
 DELETE FROM QM_TIPO_ESTADISTICA;
 DELETE FROM QM_ESTADISTICAS_PENDIENTES WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));

@@ -23,7 +23,8 @@
 -- every day whose sales changed otherwise (QM_ESTADISTICAS_PENDIENTES); the
 -- statistics procedures add the new documents' lines to their days, rebuild
 -- only the recorded days, and carry to the months the daily rows that
--- changed. QM_ESTADISTICAS_ESTADO holds one row per kind once a full rebuild
+-- changed (the months from QM_ESTADISTICAS_ESTADO.MES_DESDE on stay in the
+-- daily rows until a later month has sales). QM_ESTADISTICAS_ESTADO holds one row per kind once a full rebuild
 -- has run; without it (first run, or after a change that touches every day)
 -- the procedures rebuild everything.
 

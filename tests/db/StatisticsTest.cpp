@@ -255,6 +255,26 @@ Totals statisticsRows(SqliteTestFile &db, const char *table)
 // (FECHA as the views write a month, 'm/yyyy').
 const char kMonthlyAsRead[] = "(SELECT * FROM QM_CORVAX_FILAS WHERE TIPOREG = 'M')";
 
+// A full rebuild (the repair) gives these daily rows and these monthly rows
+// as read, every month in the monthly table: MES_DESDE is the month after
+// the last one with sales.
+void expectAFullRebuildGives(const QString &path, const Totals &daily, const Totals &monthly,
+                             const std::string &monthsFrom)
+{
+    std::string error;
+    ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+    SqliteTestFile db(path, true);
+    EXPECT_EQ(db.text("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO"), monthsFrom);
+    expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), "daily rows against a full rebuild");
+    expectSameTotals(monthly, statisticsRows(db, kMonthlyAsRead), "monthly rows against a full rebuild");
+    expectSameTotals(statisticsRows(db,
+                                    "(SELECT 'M' AS TIPOREG, CAST(substr(FECHA, 6, 2) AS INTEGER) || '/' || "
+                                    "substr(FECHA, 1, 4) AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
+                                    "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta "
+                                    "FROM QM_CORVAX_MES)"),
+                     monthly, "monthly table of a full rebuild");
+}
+
 TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
 {
     rebuildBoth();
@@ -316,19 +336,8 @@ TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
         SqliteTestFile db(m_path, true);
         expectSameTotals(statisticsRows(db, kMonthlyAsRead), monthly, "monthly step after the daily one");
     }
-    std::string error;
-    ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+    expectAFullRebuildGives(m_path, daily, monthly, "2026-03-01");
     SqliteTestFile db(m_path, true);
-    // The full build leaves every month in the monthly rows.
-    EXPECT_EQ(db.text("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO"), "2026-03-01");
-    expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), "daily rows against a full rebuild");
-    expectSameTotals(monthly, statisticsRows(db, kMonthlyAsRead), "monthly rows against a full rebuild");
-    expectSameTotals(statisticsRows(db,
-                                    "(SELECT 'M' AS TIPOREG, CAST(substr(FECHA, 6, 2) AS INTEGER) || '/' || "
-                                    "substr(FECHA, 1, 4) AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
-                                    "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta "
-                                    "FROM QM_CORVAX_MES)"),
-                     monthly, "monthly table of a full rebuild");
     // And both against the documents themselves.
     expectSameTotals(totals(db, "SELECT FECHA, SUM(Consumo), SUM(ValorVenta) FROM QM_CORVAX_DIA GROUP BY 1", 1),
                      totals(db, "SELECT FECHA, SUM(Q), SUM(V) FROM " + kLines + " GROUP BY 1", 1), "per day");
@@ -655,16 +664,7 @@ TEST_F(StatisticsTest, MonthsNotFoldedYetAreReadFromTheDailyRows)
                   db.integer("SELECT COUNT(*) FROM " + std::string(kMonthlyAsRead) + " WHERE FECHA = '1/2026'"));
         EXPECT_GT(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA >= '2026-03-01'"), 0);
     }
-    // A full rebuild gives the same daily rows and the same monthly rows as
-    // read, all of them in the monthly table.
-    std::string error;
-    ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
-    SqliteTestFile db(m_path, true);
-    EXPECT_EQ(db.text("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO"), "2026-04-01");
-    expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), "daily rows against a full rebuild");
-    expectSameTotals(monthly, statisticsRows(db, kMonthlyAsRead), "monthly rows against a full rebuild");
-    EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2026-03-01'"),
-              db.integer("SELECT COUNT(*) FROM " + std::string(kMonthlyAsRead) + " WHERE FECHA = '3/2026'"));
+    expectAFullRebuildGives(m_path, daily, monthly, "2026-04-01");
 }
 
 TEST_F(StatisticsTest, NewDocumentsRecordNoDayAndADayGroupedToTheSameRowsKeepsThem)
