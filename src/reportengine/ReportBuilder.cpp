@@ -824,6 +824,15 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     } else if (whole.isEmpty()) {
         m_sourceSql = view->daily;
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), part, params);
+    } else if (unfolded.isValid()
+               && std::all_of(part.cbegin(), part.cend(), [&](const auto &r) { return r.first >= unfolded; })) {
+        // Only the months not folded yet come from the daily rows: the
+        // period stays one condition on t0 (its month parts can be read in
+        // parallel), the boundary splits the tables.
+        m_sourceSql = QStringLiteral("(SELECT * FROM %1 WHERE FECHA < ? UNION ALL SELECT * FROM %2 WHERE FECHA >= ?)")
+                          .arg(view->monthly, view->daily);
+        m_sourceParams << isoDay(unfolded) << isoDay(unfolded);
+        *where << betweenSql(QStringLiteral("t0.[FECHA]"), merged(whole + part), params);
     } else {
         const QString monthly = betweenSql(QStringLiteral("FECHA"), whole, &m_sourceParams);
         const QString daily = betweenSql(QStringLiteral("FECHA"), part, &m_sourceParams);
