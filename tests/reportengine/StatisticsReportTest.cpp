@@ -255,6 +255,7 @@ TEST_F(StatisticsReports, MonthsNotFoldedYetAreReadFromTheDailyRows)
         {"01/01/2026", "28/02/2026", "2026-01-01", "2026-02-28"}, // a folded month and one that is not
         {"01/02/2026", "28/02/2026", "2026-02-01", "2026-02-28"}, // only the month not folded
         {"01/12/2025", "31/01/2026", "2025-12-01", "2026-01-31"}, // folded months only
+        {"10/01/2026", "28/02/2026", "2026-01-10", "2026-02-28"}, // part of a folded month, one not folded
     };
     for (const auto &p : periods) {
         ranking::RankingState s = state(0, 0, QLatin1String(p.from), QLatin1String(p.to));
