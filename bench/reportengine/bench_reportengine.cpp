@@ -32,6 +32,11 @@
 //             one INSERT ... SELECT ... GROUP BY of the daily totals over the
 //             lines (target <= 1.5x), and Rebuild/bare_cache, the same
 //             statement with the page cache the build reads with (<= 1.0x)
+//   paso      Paso/after: the statistics step alone after a day of new sales
+//             dated after the last month with sales (in the daily rows only
+//             until a later month sells; target <= 0.15 s, 0.3 s at 10 M);
+//             Paso/late: the same after a day of December 2025, a month
+//             already in the monthly rows (a figure)
 //   repair    Repair/total: the statistics repair (QM_RECONS_ESTADISTICAS_TOTAL
 //             'V': every statistics row deleted and built again), its peak
 //             memory (<= 350 MB; run with bench10m)
@@ -123,10 +128,10 @@ const char kBareRebuild[] =
     "GROUP BY c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, c.COTIZACION";
 
 // A day of new sales: the documents of 22/12/2025 once more, dated
-// 26/12/2025 for the first run, 27/12/2025 for the second and so on,
-// numbered after the last document (IdComplemento 1000000 and up, so that
-// the next benchmark removes them first).
-bool addDayOfSales(sqlite3 *db, int run)
+// 26/12/2025 (or `first`) for the first run, the day after for the second
+// and so on, numbered after the last document (IdComplemento 1000000 and
+// up, so that the next benchmark removes them first).
+bool addDayOfSales(sqlite3 *db, int run, const QDate &first = QDate(2025, 12, 26))
 {
     if (run == 0
         && !sql(db,
@@ -139,7 +144,7 @@ bool addDayOfSales(sqlite3 *db, int run)
     sqlite3_step(stmt);
     const QByteArray offset = QByteArray::number(sqlite3_column_int64(stmt, 0));
     sqlite3_finalize(stmt);
-    const QByteArray day = "'2025-12-" + QByteArray::number(26 + run) + "'";
+    const QByteArray day = "'" + first.addDays(run).toString(Qt::ISODate).toLatin1() + "'";
     const QByteArray text =
         "BEGIN;"
         "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, "
@@ -366,6 +371,17 @@ void RequestWhole(benchmark::State &state)
         state.counters["build_ms"] = buildMs;
         state.counters["pdf_ms"] = pdfMs;
     }
+}
+
+// The statistics step alone after a day of new sales dated `first` on:
+// Paso/after, days after the last month with sales (the daily rows only),
+// Paso/late, days of December 2025, a month already in the monthly rows.
+void StepAfterADay(benchmark::State &state, const QDate &first)
+{
+    static int run = 0; // one more day each run
+    const ranking::RankingState s = stateFor(QStringLiteral("ranking"));
+    timedRuns(
+        state, [&] { return statisticsStep(s); }, [&] { return addDayOfSales(g_db, run++, first); });
 }
 
 // A bare query read to the end, its rows counted.
@@ -640,6 +656,8 @@ void registerCases()
     add("Rebuild/bare", [](benchmark::State &st) { RebuildBare(st, false); });
     add("Rebuild/bare_cache", [](benchmark::State &st) { RebuildBare(st, true); });
     add("Repair/total", RepairTotal);
+    add("Paso/after", [](benchmark::State &st) { StepAfterADay(st, QDate(2026, 1, 5)); });
+    add("Paso/late", [](benchmark::State &st) { StepAfterADay(st, QDate(2025, 12, 26)); });
     for (const char *kind : kPreviewKinds)
         add(std::string("Preview/") + kind, [kind](benchmark::State &st) { Preview(st, kind); });
 }
@@ -716,6 +734,13 @@ std::vector<rpbench::Target> targets(const QString &size)
                              "Rebuild/bare_cache", 1.0),
     };
     t.push_back(counterAtMost("statistics repair: peak memory", "Repair/total", "peak_MiB", 350, "MiB"));
+    t.push_back(firstRun("statistics step, first in the process", "Paso/after"));
+    t.push_back(rpbench::timeAtMost(large ? "statistics step after a day of sales after the last month (10 M)"
+                                          : "statistics step after a day of sales after the last month",
+                                    "Paso/after", large ? 300 : 150));
+    t.push_back(rpbench::figure(
+        "statistics step after a day of sales in a month already folded", {"Paso/late"},
+        [](const Medians &m) { return m.ms("Paso/late"); }, "ms"));
     if (large)
         t.push_back(
             counterAtMost("statistics step after a day of new sales (10 M)", "Request/whole", "step_ms", 300, "ms"));

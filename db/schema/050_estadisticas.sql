@@ -23,7 +23,8 @@
 -- every day whose sales changed otherwise (QM_ESTADISTICAS_PENDIENTES); the
 -- statistics procedures add the new documents' lines to their days, rebuild
 -- only the recorded days, and carry to the months the daily rows that
--- changed. QM_ESTADISTICAS_ESTADO holds one row per kind once a full rebuild
+-- changed (the months from QM_ESTADISTICAS_ESTADO.MES_DESDE on stay in the
+-- daily rows until a later month has sales). QM_ESTADISTICAS_ESTADO holds one row per kind once a full rebuild
 -- has run; without it (first run, or after a change that touches every day)
 -- the procedures rebuild everything.
 
@@ -63,9 +64,16 @@ CREATE TABLE QM_CORVAX_MES (
 CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES
     (FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
 
--- One row per kind of statistics ('V') once fully built.
+-- One row per kind of statistics ('V') once fully built. MES_DESDE: the
+-- first day of the first month the monthly rows do not hold yet ('' for
+-- none: every month is in the daily rows only). A step adds the sales of
+-- those months to the daily rows alone; once a later month has sales, the
+-- step folds the months before it into monthly rows and moves MES_DESDE to
+-- that month. The full build leaves it after the last month with sales.
+-- Readers take the months from MES_DESDE on from the daily rows.
 CREATE TABLE QM_ESTADISTICAS_ESTADO (
-    TIPO TEXT PRIMARY KEY
+    TIPO      TEXT PRIMARY KEY,
+    MES_DESDE TEXT NOT NULL DEFAULT '9999-12-01'
 );
 
 -- Days ('yyyy-mm-dd') whose sales changed since the last statistics step.
@@ -129,9 +137,13 @@ CREATE TABLE QM_ESTADISTICAS_CAMBIOS (
 CREATE INDEX IX_QM_ESTADISTICAS_CAMBIOS_MES ON QM_ESTADISTICAS_CAMBIOS (FILA_MES);
 
 -- What the incremental step reads: the documents of a day, the lines of a
--- document, the rate of a day.
+-- document, the rate of a day, the currency of an article.
 CREATE INDEX IF NOT EXISTS IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);
 CREATE INDEX IF NOT EXISTS IX_MV_CPTE_ITEMS_CPTE ON MV_CPTE_ITEMS (IdCpte);
+-- The currency of each line's article, read from this small index instead
+-- of the article's whole row (a day's lines name articles all over the
+-- table, whose pages do not stay in the page cache).
+CREATE INDEX IF NOT EXISTS IX_MA_ARTICULOS_MONEDA ON MA_ARTICULOS (IdArticulo, IdMoneda);
 
 -- Every sales line with its signed quantity and values, the source of the
 -- daily rows: negative for goods that leave (SIGNO +1, invoices), positive
@@ -168,8 +180,10 @@ WHERE c.ANULADO = 0;
 
 -- Daily and monthly rows together, the monthly ones with FECHA as the text
 -- 'm/yyyy' (month without a leading zero), so that date(FECHA) is NULL for
--- them and a month test FECHA = '3/2024' never equals a day. The report
--- engine reads the tables themselves.
+-- them and a month test FECHA = '3/2024' never equals a day; the months not
+-- folded into the monthly rows yet (QM_ESTADISTICAS_ESTADO.MES_DESDE on)
+-- show as monthly rows grouped from their daily rows. The report engine
+-- reads the tables themselves.
 CREATE VIEW QM_CORVAX_FILAS AS
 SELECT 'D' AS TIPOREG, FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
        ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta
@@ -178,7 +192,14 @@ UNION ALL
 SELECT 'M' AS TIPOREG, CAST(substr(FECHA, 6, 2) AS INTEGER) || '/' || substr(FECHA, 1, 4) AS FECHA,
        UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
        ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta
-FROM QM_CORVAX_MES;
+FROM QM_CORVAX_MES
+UNION ALL
+SELECT 'M' AS TIPOREG, CAST(substr(FECHA, 6, 2) AS INTEGER) || '/' || substr(FECHA, 1, 4) AS FECHA,
+       UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
+       ArtMoneda, ArtCotizacion, SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta)
+FROM QM_CORVAX_DIA
+WHERE FECHA >= (SELECT MIN(MES_DESDE) FROM QM_ESTADISTICAS_ESTADO)
+GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR;
 
 -- The statistics of the ranking (tabs 0 and 2), with the article's heading,
 -- supplier and family levels for the comparative report.

@@ -702,13 +702,39 @@ NodePtr ReportBuilder::plainSums(const NodePtr &n)
     return changed ? copy : n;
 }
 
+namespace {
+
+// The first day of the first month the statistics step has not folded into
+// the monthly rows yet, when the daily rows hold sales of it (those months
+// are read from the daily rows); invalid when the monthly rows hold every
+// month with sales, or the state cannot be read.
+QDate firstUnfoldedMonth(ReportConnection *connection)
+{
+    if (!connection)
+        return {};
+    QString error;
+    QSqlQuery q =
+        connection->openQuery(QStringLiteral("SELECT e.MES_DESDE FROM QM_ESTADISTICAS_ESTADO e WHERE e.TIPO = 'V' "
+                                             "AND EXISTS (SELECT 1 FROM QM_CORVAX_DIA d WHERE d.FECHA >= e.MES_DESDE)"),
+                              {}, &error);
+    if (!q.isActive() || !q.next())
+        return {};
+    const QString text = q.value(0).toString();
+    if (text.isEmpty())
+        return kFirstDay;
+    const QDate first = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return first.isValid() && first.day() == 1 ? first : QDate();
+}
+
+} // namespace
+
 // When the source is a statistics view and the terms name the kind of rows,
 // the report reads that kind's table: the terms on TIPOREG and the period
 // terms on FECHA leave the conditions; the period becomes ranges on the
-// stored FECHA (and, for monthly rows over part of a month, that part's
-// days from the daily table).
-bool ReportBuilder::planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where, QVariantList *params,
-                                BuildError *error)
+// stored FECHA (and, for monthly rows over part of a month or over months
+// not folded into the monthly rows yet, those days from the daily table).
+bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection, NodePtr *definitionWhere,
+                                QStringList *where, QVariantList *params, BuildError *error)
 {
     Q_UNUSED(error);
     m_stored = nullptr;
@@ -766,18 +792,22 @@ bool ReportBuilder::planStorage(NodePtr *selection, NodePtr *definitionWhere, QS
         days.clear();
     const QString table = kind == QLatin1String("M") ? view->monthly : view->daily;
     m_sourceSql = table;
-    if (!period && !contradiction)
+    const QDate unfolded = kind == QLatin1String("M") ? firstUnfoldedMonth(connection) : QDate();
+    if (!period && !contradiction && !unfolded.isValid())
         return true;
     if (kind == QLatin1String("D")) {
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), days, params);
         return true;
     }
     // Monthly rows for the whole months of the period, daily rows for the
-    // days of a month it holds only in part.
+    // days of a month it holds only in part and for the months not folded
+    // into the monthly rows yet.
     DayRanges whole, part;
     for (const auto &[from, to] : days) {
         const QDate wholeFrom = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
-        const QDate wholeTo = to.day() == to.daysInMonth() ? to : QDate(to.year(), to.month(), 1).addDays(-1);
+        QDate wholeTo = to.day() == to.daysInMonth() ? to : QDate(to.year(), to.month(), 1).addDays(-1);
+        if (unfolded.isValid() && wholeTo >= unfolded)
+            wholeTo = unfolded.addDays(-1);
         if (wholeFrom > wholeTo) {
             part.append({from, to});
             continue;
@@ -788,11 +818,21 @@ bool ReportBuilder::planStorage(NodePtr *selection, NodePtr *definitionWhere, QS
         if (to > wholeTo)
             part.append({wholeTo.addDays(1), to});
     }
+    part = merged(part);
     if (part.isEmpty()) {
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), whole, params);
     } else if (whole.isEmpty()) {
         m_sourceSql = view->daily;
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), part, params);
+    } else if (unfolded.isValid()
+               && std::all_of(part.cbegin(), part.cend(), [&](const auto &r) { return r.first >= unfolded; })) {
+        // Only the months not folded yet come from the daily rows: the
+        // period stays one condition on t0 (its month parts can be read in
+        // parallel), the boundary splits the tables.
+        m_sourceSql = QStringLiteral("(SELECT * FROM %1 WHERE FECHA < ? UNION ALL SELECT * FROM %2 WHERE FECHA >= ?)")
+                          .arg(view->monthly, view->daily);
+        m_sourceParams << isoDay(unfolded) << isoDay(unfolded);
+        *where << betweenSql(QStringLiteral("t0.[FECHA]"), merged(whole + part), params);
     } else {
         const QString monthly = betweenSql(QStringLiteral("FECHA"), whole, &m_sourceParams);
         const QString daily = betweenSql(QStringLiteral("FECHA"), part, &m_sourceParams);
@@ -989,7 +1029,7 @@ void ReportBuilder::resetPlan()
 // The request's statement, in the order of its parts: the source and its
 // period, the lookups' terms, the levels, the columns, the conditions, the
 // TOP, where each join goes, and the statement in one or two stages.
-bool ReportBuilder::plan(BuildError *error)
+bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
 {
     resetPlan();
     BuildError local;
@@ -1006,7 +1046,7 @@ bool ReportBuilder::plan(BuildError *error)
     {
         QStringList period;
         QVariantList periodParams;
-        if (!planStorage(&selection, &definitionWhere, &period, &periodParams, e))
+        if (!planStorage(connection, &selection, &definitionWhere, &period, &periodParams, e))
             return false;
         if (!period.isEmpty())
             conditions.append({period.join(QStringLiteral(" AND ")), periodParams, {}, true});
@@ -1955,7 +1995,7 @@ private:
 // its levels, ordered and cut to the TOP, then its lines and charts.
 bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, BuildError *error)
 {
-    if (!plan(error))
+    if (!plan(error, connection))
         return false;
     std::unique_ptr<ReportRows> rows;
     if (!openRows(connection, &rows, error))

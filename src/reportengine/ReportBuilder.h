@@ -96,8 +96,8 @@ private:
     QString m_sourceKind;
     QString m_sourceSql; // "QM_CORVAX_DIA" or a sub-select
     QVariantList m_sourceParams;
-    bool planStorage(NodePtr *selection, NodePtr *definitionWhere, QStringList *where, QVariantList *params,
-                     BuildError *error);
+    bool planStorage(ReportConnection *connection, NodePtr *selection, NodePtr *definitionWhere, QStringList *where,
+                     QVariantList *params, BuildError *error);
     bool periodRanges(const NodePtr &n, DayRanges *out);
     bool isSourceField(const NodePtr &n, const char *field) const;
     NodePtr withIsoDates(const NodePtr &n);
@@ -136,7 +136,10 @@ private:
     NodePtr formulaTree(const QString &name) const;
     void collectAllFields(const NodePtr &node, QStringList *out);
     bool addKeyFields(const NodePtr &node, BuildError *error);
-    bool plan(BuildError *error);
+    // With the connection the rows will be read from, the period of a
+    // monthly report reads the months not folded into the monthly rows yet
+    // from the daily rows (planStorage).
+    bool plan(BuildError *error, ReportConnection *connection = nullptr);
     void resetPlan();
     // The summed expressions: "SUM(x) AS v<n>", their texts, the joins they read.
     struct Sums {

@@ -250,6 +250,31 @@ Totals statisticsRows(SqliteTestFile &db, const char *table)
                   8);
 }
 
+// The monthly rows as every reader sees them: the monthly table's rows and,
+// for the months not folded into it yet, the daily rows grouped by month
+// (FECHA as the views write a month, 'm/yyyy').
+const char kMonthlyAsRead[] = "(SELECT * FROM QM_CORVAX_FILAS WHERE TIPOREG = 'M')";
+
+// A full rebuild (the repair) gives these daily rows and these monthly rows
+// as read, every month in the monthly table: MES_DESDE is the month after
+// the last one with sales.
+void expectAFullRebuildGives(const QString &path, const Totals &daily, const Totals &monthly,
+                             const std::string &monthsFrom)
+{
+    std::string error;
+    ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+    SqliteTestFile db(path, true);
+    EXPECT_EQ(db.text("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO"), monthsFrom);
+    expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), "daily rows against a full rebuild");
+    expectSameTotals(monthly, statisticsRows(db, kMonthlyAsRead), "monthly rows against a full rebuild");
+    expectSameTotals(statisticsRows(db,
+                                    "(SELECT 'M' AS TIPOREG, CAST(substr(FECHA, 6, 2) AS INTEGER) || '/' || "
+                                    "substr(FECHA, 1, 4) AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
+                                    "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta "
+                                    "FROM QM_CORVAX_MES)"),
+                     monthly, "monthly table of a full rebuild");
+}
+
 TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
 {
     rebuildBoth();
@@ -297,20 +322,22 @@ TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
         EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_PENDIENTES"), 0);
         // An untouched day keeps its rows as they were.
         EXPECT_EQ(db.integer("SELECT MIN(rowid) FROM QM_CORVAX_DIA WHERE FECHA = '2024-06-03'"), untouchedRowid);
-        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2026-02-01'"), 1);
+        // The sale of February 2026, a month after the last one with sales,
+        // folds January (without sales) and stays in the daily rows; the
+        // views show its monthly row.
+        EXPECT_EQ(db.text("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO"), "2026-02-01");
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2026-02-01'"), 0);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM " + std::string(kMonthlyAsRead) + " WHERE FECHA = '2/2026'"), 1);
         daily = statisticsRows(db, "QM_CORVAX_DIA");
-        monthly = statisticsRows(db, "QM_CORVAX_MES");
+        monthly = statisticsRows(db, kMonthlyAsRead);
     }
     rebuild(kMonthly);
     {
         SqliteTestFile db(m_path, true);
-        expectSameTotals(statisticsRows(db, "QM_CORVAX_MES"), monthly, "monthly step after the daily one");
+        expectSameTotals(statisticsRows(db, kMonthlyAsRead), monthly, "monthly step after the daily one");
     }
-    std::string error;
-    ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
+    expectAFullRebuildGives(m_path, daily, monthly, "2026-03-01");
     SqliteTestFile db(m_path, true);
-    expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), "daily rows against a full rebuild");
-    expectSameTotals(monthly, statisticsRows(db, "QM_CORVAX_MES"), "monthly rows against a full rebuild");
     // And both against the documents themselves.
     expectSameTotals(totals(db, "SELECT FECHA, SUM(Consumo), SUM(ValorVenta) FROM QM_CORVAX_DIA GROUP BY 1", 1),
                      totals(db, "SELECT FECHA, SUM(Q), SUM(V) FROM " + kLines + " GROUP BY 1", 1), "per day");
@@ -541,13 +568,13 @@ TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
         {
             SqliteTestFile db(m_path, true);
             daily = statisticsRows(db, "QM_CORVAX_DIA");
-            monthly = statisticsRows(db, "QM_CORVAX_MES");
+            monthly = statisticsRows(db, kMonthlyAsRead);
         }
         std::string error;
         ASSERT_TRUE(execProcedure("QM_RECONS_ESTADISTICAS_TOTAL", {"V"}, &error)) << error;
         SqliteTestFile db(m_path, true);
         expectSameTotals(daily, statisticsRows(db, "QM_CORVAX_DIA"), std::string(c.name) + ": daily rows");
-        expectSameTotals(monthly, statisticsRows(db, "QM_CORVAX_MES"), std::string(c.name) + ": monthly rows");
+        expectSameTotals(monthly, statisticsRows(db, kMonthlyAsRead), std::string(c.name) + ": monthly rows");
         // Each monthly row counts the daily rows it sums.
         EXPECT_EQ(
             db.integer("SELECT COUNT(*) FROM (SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
@@ -561,6 +588,83 @@ TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
     SqliteTestFile db(m_path, true);
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA = '2026-03-01'"), 0);
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2026-03-01'"), 0);
+}
+
+// The months from MES_DESDE on live in the daily rows only, until a later
+// month has sales: the step then folds them into monthly rows. Steps one
+// after the other (the fixture sells until December 2025, so the full build
+// leaves MES_DESDE at January 2026); after each, the monthly rows as read
+// (the views) are the daily rows grouped by month, and the monthly table
+// holds no row of a month not folded yet.
+TEST_F(StatisticsTest, MonthsNotFoldedYetAreReadFromTheDailyRows)
+{
+    struct FoldStep {
+        const char *name;
+        std::string changes;
+        const char *monthsFrom; // MES_DESDE after the step
+    };
+    const std::vector<FoldStep> steps = {
+        {"sales after the last month with sales", newDocument(900601, "2026-01-05", 3), "2026-01-01"},
+        {"a late entry on a folded day, and more sales after it",
+         copyOfFirstInvoice(900602, "2025-12-10") + newDocument(900603, "2026-01-06", 2), "2026-01-01"},
+        {"documents changed and deleted on either side",
+         "UPDATE MV_CPTE_ITEMS SET CANTIDAD = CANTIDAD + 4 WHERE IdCpte = 900601;"
+         "UPDATE MV_CPTE SET FECHA = '2026-01-09' WHERE ID = 900602;"
+         "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900603 AND RENGLON = 1;"
+         "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = (SELECT MAX(ID) FROM MV_CPTE WHERE FECHA = '2025-12-12' "
+         " AND ID < 900000);",
+         "2026-01-01"},
+        {"a sale of a later month folds the months before it", newDocument(900604, "2026-03-02", 2), "2026-03-01"},
+        {"late entries into the month just folded, one moved out of it",
+         "UPDATE MV_CPTE SET FECHA = '2026-03-03' WHERE ID = 900601;" + newDocument(900605, "2026-01-20", 1)
+             + "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte = 900603; DELETE FROM MV_CPTE WHERE ID = 900603;",
+         "2026-03-01"},
+    };
+    const std::string byMonth = "(SELECT 'M' AS TIPOREG, CAST(substr(FECHA, 6, 2) AS INTEGER) || '/' || "
+                                "substr(FECHA, 1, 4) AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+                                "ArtMoneda, ArtCotizacion, SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, "
+                                "SUM(ValorVenta) AS ValorVenta FROM QM_CORVAX_DIA "
+                                "GROUP BY 2, 3, 4, 5, 6, 7, 8, 9)";
+    rebuildBoth();
+    {
+        SqliteTestFile db(m_path, true);
+        EXPECT_EQ(db.text("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO"), "2026-01-01");
+    }
+    Totals daily, monthly;
+    for (const FoldStep &step : steps) {
+        {
+            SqliteTestFile db(m_path);
+            ASSERT_TRUE(db.exec(step.changes)) << step.name << ": " << db.lastError();
+        }
+        rebuild(kDaily);
+        SqliteTestFile db(m_path, true);
+        EXPECT_EQ(db.text("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO"), step.monthsFrom) << step.name;
+        EXPECT_EQ(
+            db.integer(std::string("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA >= '") + step.monthsFrom + "'"), 0)
+            << step.name;
+        // The folded months' rows count the daily rows they sum.
+        EXPECT_EQ(
+            db.integer(std::string("SELECT COUNT(*) FROM (SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
+                                   "IDARTICULO, ArtMoneda, ArtCotizacion, Filas FROM QM_CORVAX_MES EXCEPT "
+                                   "SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
+                                   "IDARTICULO, ArtMoneda, ArtCotizacion, COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA < '")
+                       + step.monthsFrom + "' GROUP BY 1, 2, 3, 4, 5, 6, 7, 8)"),
+            0)
+            << step.name;
+        daily = statisticsRows(db, "QM_CORVAX_DIA");
+        monthly = statisticsRows(db, kMonthlyAsRead);
+        expectSameTotals(monthly, statisticsRows(db, byMonth.c_str()), std::string(step.name) + ": monthly rows");
+        expectSameTotals(totals(db, "SELECT FECHA, SUM(Consumo), SUM(ValorVenta) FROM QM_CORVAX_DIA GROUP BY 1", 1),
+                         totals(db, "SELECT FECHA, SUM(Q), SUM(V) FROM " + kLines + " GROUP BY 1", 1),
+                         std::string(step.name) + ": daily rows against the documents");
+    }
+    {
+        SqliteTestFile db(m_path, true);
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2026-01-01'"),
+                  db.integer("SELECT COUNT(*) FROM " + std::string(kMonthlyAsRead) + " WHERE FECHA = '1/2026'"));
+        EXPECT_GT(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA WHERE FECHA >= '2026-03-01'"), 0);
+    }
+    expectAFullRebuildGives(m_path, daily, monthly, "2026-04-01");
 }
 
 TEST_F(StatisticsTest, NewDocumentsRecordNoDayAndADayGroupedToTheSameRowsKeepsThem)

@@ -215,4 +215,57 @@ TEST_F(StatisticsReports, SalesChangedBetweenTwoRequestsShowInTheSecond)
     EXPECT_NEAR(total(monthly), after, 0.001);
 }
 
+// Sales of January and February 2026, after the last month with sales: the
+// step folds January into the monthly rows once February sells, and keeps
+// February in the daily rows only. Monthly summaries of whole months read
+// each month from where it is.
+TEST_F(StatisticsReports, MonthsNotFoldedYetAreReadFromTheDailyRows)
+{
+    QSqlQuery q(check);
+    for (const char *change :
+         {"INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+          "VALUES (990101, 'FC', '0001X0000101A', '2026-01-12', 'C00001', '   1', '   1', '   1', 1), "
+          "       (990102, 'FC', '0001X0000102A', '2026-02-03', 'C00002', '   2', '   2', '   1', 1), "
+          "       (990103, 'NC', '0001X0000103A', '2026-02-04', 'C00001', '   1', '   1', '   1', 1)",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990101, 1, MIN(IdArticulo), '   1', 40, 10, 5 FROM MA_ARTICULOS",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990102, 1, MAX(IdArticulo), '   3', 7, 10, 5 FROM MA_ARTICULOS",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990102, 2, MIN(IdArticulo), '   3', 3, 12, 5 FROM MA_ARTICULOS",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990103, 1, MIN(IdArticulo), '   1', 2, 10, 5 FROM MA_ARTICULOS"})
+        ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
+    const auto total = [&](const RenderedReport &r) {
+        for (const ReportLine &line : r.lines)
+            if (line.kind == ReportLine::Total)
+                return cell(line, 1);
+        return -1.0;
+    };
+    const auto independent = [&](const char *from, const char *to) {
+        return rows(QStringLiteral("SELECT SUM(Q) FROM ") + kOriginLines
+                    + QStringLiteral(" WHERE FECHA BETWEEN '%1' AND '%2'").arg(QLatin1String(from), QLatin1String(to)))
+            .value(0)
+            .value(0)
+            .toDouble();
+    };
+    const struct {
+        const char *from, *to, *isoFrom, *isoTo;
+    } periods[] = {
+        {"01/01/2026", "28/02/2026", "2026-01-01", "2026-02-28"}, // a folded month and one that is not
+        {"01/02/2026", "28/02/2026", "2026-02-01", "2026-02-28"}, // only the month not folded
+        {"01/12/2025", "31/01/2026", "2025-12-01", "2026-01-31"}, // folded months only
+        {"10/01/2026", "28/02/2026", "2026-01-10", "2026-02-28"}, // part of a folded month, one not folded
+    };
+    for (const auto &p : periods) {
+        ranking::RankingState s = state(0, 0, QLatin1String(p.from), QLatin1String(p.to));
+        s.chkDetalleMensual = 1;
+        const double expected = independent(p.isoFrom, p.isoTo);
+        EXPECT_GT(expected, 0.0) << p.from;
+        EXPECT_NEAR(total(request(s)), expected, 0.001) << p.from << " - " << p.to;
+        EXPECT_EQ(rows(QStringLiteral("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO")).value(0).value(0).toString(),
+                  QStringLiteral("2026-02-01"));
+    }
+}
+
 } // namespace
