@@ -80,6 +80,7 @@ public:
                          o.m_err.begin() + std::ptrdiff_t(from + n));
     }
     bool any(size_t at) const { return m_any[at] != 0; }
+    size_t size() const { return m_any.size(); }
     double value(size_t at) const
     {
         return kCompensatedSum && std::isfinite(m_err[at]) ? m_sum[at] + m_err[at] : m_sum[at];
@@ -88,6 +89,155 @@ public:
 private:
     std::vector<double> m_sum, m_err;
     std::vector<unsigned char> m_any;
+};
+
+// The sums of a report's groups. Read in one pass they add up as SQLite's
+// SUM adds them (GroupSums). Read by several readers at once, each sum is
+// kept exactly, in units of 2^-64 in a 128-bit integer, so that it does not
+// depend on the order in which the rows, or the partial sums of parts of
+// them, are added: a running or compensated sum does, in its last bits, and
+// an amount half a cent away from two cents then printed one or the other
+// from one run to the next. The value is the exact sum rounded once to the
+// nearest double. Amounts of 2^60 and over, and sums past 2^62, are kept as
+// plain doubles from then on.
+class ExactSums {
+public:
+    // exact: the sums of rows read at once by several readers; else as GroupSums.
+    explicit ExactSums(bool exact = false) : m_exact(exact) {}
+    bool exact() const { return m_exact; }
+    void clear()
+    {
+        m_plain.clear();
+        m_acc.clear();
+        m_state.clear();
+    }
+    void reserve(size_t n)
+    {
+        if (!m_exact) {
+            m_plain.reserve(n);
+            return;
+        }
+        m_acc.reserve(n);
+        m_state.reserve(n);
+    }
+    void grow(size_t n)
+    {
+        if (!m_exact) {
+            m_plain.grow(n);
+            return;
+        }
+        m_acc.resize(m_acc.size() + n, 0);
+        m_state.resize(m_state.size() + n, kNone);
+    }
+    void add(size_t at, double r)
+    {
+        if (!m_exact) {
+            m_plain.add(at, r);
+            return;
+        }
+        unsigned char &state = m_state[at];
+        if (state != kDouble) {
+            __int128 x, sum;
+            if (fixed(r, &x) && !__builtin_add_overflow(m_acc[at], x, &sum) && inRange(sum)) {
+                m_acc[at] = sum;
+                state = kFixed;
+                return;
+            }
+            toDouble(at);
+        }
+        setDouble(at, asDouble(at) + r);
+    }
+    // Adds sum `from` of another part's sums.
+    void add(size_t at, const ExactSums &o, size_t from)
+    {
+        if (!m_exact || !o.m_exact) {
+            if (o.any(from))
+                addValue(at, o.value(from));
+            return;
+        }
+        const unsigned char other = o.m_state[from];
+        if (other == kNone)
+            return;
+        unsigned char &state = m_state[at];
+        if (other == kFixed && state != kDouble) {
+            __int128 sum;
+            if (!__builtin_add_overflow(m_acc[at], o.m_acc[from], &sum) && inRange(sum)) {
+                m_acc[at] = sum;
+                state = kFixed;
+                return;
+            }
+        }
+        if (state != kDouble)
+            toDouble(at);
+        setDouble(at, asDouble(at) + o.value(from));
+    }
+    // Appends n sums of another part's sums, from `from`.
+    void append(const ExactSums &o, size_t from, size_t n)
+    {
+        if (m_exact != o.m_exact) {
+            const size_t at = size();
+            grow(n);
+            for (size_t k = 0; k < n; ++k)
+                add(at + k, o, from + k);
+            return;
+        }
+        if (!m_exact) {
+            m_plain.append(o.m_plain, from, n);
+            return;
+        }
+        m_acc.insert(m_acc.end(), o.m_acc.begin() + std::ptrdiff_t(from), o.m_acc.begin() + std::ptrdiff_t(from + n));
+        m_state.insert(m_state.end(), o.m_state.begin() + std::ptrdiff_t(from),
+                       o.m_state.begin() + std::ptrdiff_t(from + n));
+    }
+    bool any(size_t at) const { return m_exact ? m_state[at] != kNone : m_plain.any(at); }
+    double value(size_t at) const
+    {
+        if (!m_exact)
+            return m_plain.value(at);
+        if (m_state[at] == kDouble)
+            return asDouble(at);
+        return double(m_acc[at]) * 0x1p-64;
+    }
+
+private:
+    enum : unsigned char { kNone, kFixed, kDouble };
+    size_t size() const { return m_exact ? m_state.size() : m_plain.size(); }
+    void addValue(size_t at, double v) { add(at, v); }
+    static constexpr double kLimit = 0x1p60;
+    static bool fixed(double r, __int128 *x)
+    {
+        if (!(std::abs(r) < kLimit)) // also NaN
+            return false;
+        *x = static_cast<__int128>(r * 0x1p64);
+        return true;
+    }
+    static bool inRange(__int128 v)
+    {
+        const __int128 limit = static_cast<__int128>(1) << 126;
+        return v < limit && v > -limit;
+    }
+    // A sum that left the exact range: its value so far, as a double.
+    void toDouble(size_t at)
+    {
+        const double v = m_state[at] == kFixed ? double(m_acc[at]) * 0x1p-64 : 0.0;
+        m_state[at] = kDouble;
+        setDouble(at, v);
+    }
+    double asDouble(size_t at) const
+    {
+        double d;
+        std::memcpy(&d, &m_acc[at], sizeof d);
+        return d;
+    }
+    void setDouble(size_t at, double d)
+    {
+        m_acc[at] = 0;
+        std::memcpy(&m_acc[at], &d, sizeof d);
+    }
+    bool m_exact;
+    GroupSums m_plain;
+    std::vector<__int128> m_acc;
+    std::vector<unsigned char> m_state;
 };
 
 // Byte keys -> numbers 0, 1, 2... in the order they were added: an open
