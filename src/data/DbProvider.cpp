@@ -321,7 +321,9 @@ static void appendGroupKey(sqlite3_value *v, std::string *key, bool fold = true,
 
 namespace {
 
-using sqlitegroups::GroupSums;
+// Rows read by several readers at once are summed exactly: their sums do not
+// depend on which reader finished first.
+using GroupSums = sqlitegroups::ExactSums;
 using sqlitegroups::KeyIndex;
 
 // A key value of a group as the statement gave it, read from the bytes the
@@ -482,7 +484,12 @@ struct GroupPartition {
         }
         return scratch->data();
     }
-    void release() { *this = GroupPartition(); }
+    void release()
+    {
+        const bool exact = sums.exact();
+        *this = GroupPartition();
+        sums = GroupSums(exact);
+    }
 };
 
 // Texts the collation finds equal ("C1", "c1 "): a group shows the first of
@@ -552,7 +559,12 @@ struct SharedGroups {
 class GroupTable {
 public:
     static constexpr size_t kPartitions = 64;
-    GroupTable(size_t nk, size_t ns) : m_nk(nk), m_ns(ns), parts(kPartitions) {}
+    // exact: rows read by several readers at once (see GroupSums).
+    GroupTable(size_t nk, size_t ns, bool exact = false) : m_nk(nk), m_ns(ns), parts(kPartitions)
+    {
+        for (GroupPartition &p : parts)
+            p.sums = GroupSums(exact);
+    }
 
     size_t count() const
     {
@@ -1569,9 +1581,9 @@ private:
         }
         const size_t readers = std::min(threads, parts.size());
         const int columns = req.keys + req.sums;
-        GroupTable groups(size_t(req.keys), size_t(req.sums));
+        GroupTable groups(size_t(req.keys), size_t(req.sums), true);
         std::array<std::mutex, GroupTable::kPartitions> locks;
-        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
+        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums), true));
         std::vector<RowKeys> ownKeys(readers);
         std::vector<int> results(readers, SQLITE_DONE);
         std::atomic<size_t> next{0};
