@@ -39,7 +39,8 @@
 //   pages     Pages/<kind>: the pages alone of a report built once (outside
 //             the timing, through the export file): its layout, its first
 //             page as the preview shows it, and its PDF by the engine's own
-//             writer (counters layout_ms, preview_ms, pdf_ms, pages); a
+//             writer (counters layout_ms, preview_ms, pdf_ms, pages, and
+//             layout_cpu, pdf_cpu: the main thread's processor time, ms); a
 //             figure per kind, for the per-page cost
 // Every case must stay under 500 MB. Each case prints its targets "met" or
 // "NOT met", the first run in its fresh process and the load average; the
@@ -67,6 +68,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <dlfcn.h>
 #include <functional>
 #include <map>
@@ -594,19 +596,30 @@ void Pages(benchmark::State &state, const char *kind)
         }
         return;
     }
-    double layoutMs = 0, previewMs = 0, pdfMs = 0;
+    double layoutMs = 0, previewMs = 0, pdfMs = 0, layoutCpu = 0, pdfCpu = 0;
     int pages = 0;
+    // The main thread's processor time (the pages' compression runs beside it).
+    const auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
     timedRuns(state, [&] {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuMs();
         const reportengine::ReportLayout layout(built);
         const double laid = double(t.nsecsElapsed()) / 1e6;
+        const double cpu1 = cpuMs();
         const QImage first = reportengine::pageImage(layout, 0, 96.0);
         const double previewed = double(t.nsecsElapsed()) / 1e6;
+        const double cpu2 = cpuMs();
         const bool ok = reportengine::writeReportPdf(layout, g_folder + QStringLiteral("/pages.pdf"), &error);
         layoutMs += laid;
         previewMs += previewed - laid;
         pdfMs += double(t.nsecsElapsed()) / 1e6 - previewed;
+        layoutCpu += cpu1 - cpu0;
+        pdfCpu += cpuMs() - cpu2;
         pages = layout.pageCount();
         if (!ok)
             std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -615,6 +628,8 @@ void Pages(benchmark::State &state, const char *kind)
     state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
     state.counters["preview_ms"] = benchmark::Counter(previewMs, benchmark::Counter::kAvgIterations);
     state.counters["pdf_ms"] = benchmark::Counter(pdfMs, benchmark::Counter::kAvgIterations);
+    state.counters["layout_cpu"] = benchmark::Counter(layoutCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pdf_cpu"] = benchmark::Counter(pdfCpu, benchmark::Counter::kAvgIterations);
     state.counters["pages"] = pages;
     state.counters["lines"] = built.lines.size();
 }

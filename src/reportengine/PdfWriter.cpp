@@ -118,6 +118,10 @@ public:
     void updateState(const QPaintEngineState &state) override
     {
         const DirtyFlags flags = state.state();
+        // A text whose drawing changes the clip or the transformation (a
+        // text larger than its rectangle is clipped to it) is not kept.
+        if (m_capture && (flags & (DirtyClipEnabled | DirtyClipRegion | DirtyClipPath | DirtyTransform)))
+            m_captureSpoilt = true;
         if (flags & DirtyTransform)
             m_transform = state.transform();
         if (flags & DirtyPen)
@@ -156,6 +160,8 @@ public:
             QList<QPointF> positions = run.positions;
             for (QPointF &at : positions)
                 at += p;
+            if (m_capture)
+                m_capture->push_back(Drawn{run.font, run.glyphs, positions, m_transform, m_pen.color(), currentClip()});
             drawGlyphs(run.font, run.glyphs, positions, m_transform, m_pen.color(), currentClip());
         }
     }
@@ -422,6 +428,68 @@ public:
     bool m_unsupported = false;
     bool m_writeFailed = false;
     QString m_title, m_creator;
+
+    // Glyphs as a text drawn by QPainter::drawText() gave them to the page.
+    struct Drawn {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QTransform transform;
+        QColor colour;
+        int clip;
+    };
+    // A text drawn in a rectangle, and what drawing it gave.
+    struct TextKey {
+        QString text;
+        QFont font;
+        QRectF rect;
+        int flags;
+        QTransform transform;
+        QRgb colour;
+        bool operator==(const TextKey &o) const
+        {
+            return text == o.text && rect == o.rect && flags == o.flags && colour == o.colour
+                && transform == o.transform && font == o.font;
+        }
+        friend size_t qHash(const TextKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.rect.x(), k.rect.y(), k.rect.width(), k.flags);
+        }
+    };
+    std::vector<Drawn> *m_capture = nullptr;
+    bool m_captureSpoilt = false;
+    QHash<TextKey, std::vector<Drawn>> m_drawnTexts;
+
+    // QPainter::drawText(rect, flags, text) on this engine's painter: the
+    // first time, drawn by the painter and what it gives kept; again, the
+    // same glyphs written at the same places.
+    void drawText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+    {
+        const bool plain = !painter.hasClipping() && painter.opacity() >= 1
+            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.pen().style() != Qt::NoPen
+            && painter.pen().brush().style() == Qt::SolidPattern && painter.backgroundMode() == Qt::TransparentMode;
+        if (!plain || m_unsupported) {
+            painter.drawText(rect, flags, text);
+            return;
+        }
+        TextKey key{text, painter.font(), rect, flags, painter.combinedTransform(), painter.pen().color().rgba()};
+        const auto known = m_drawnTexts.constFind(key);
+        if (known != m_drawnTexts.cend()) {
+            for (const Drawn &d : *known)
+                drawGlyphs(d.font, d.glyphs, d.positions, d.transform, d.colour, d.clip);
+            return;
+        }
+        std::vector<Drawn> drawn;
+        m_capture = &drawn;
+        m_captureSpoilt = false;
+        painter.drawText(rect, flags, text);
+        m_capture = nullptr;
+        bool keep = !m_captureSpoilt && !m_unsupported && m_drawnTexts.size() < 1024;
+        for (const Drawn &d : drawn)
+            keep = keep && d.clip == 0 && d.transform == key.transform && d.colour.rgba() == key.colour;
+        if (keep)
+            m_drawnTexts.insert(key, std::move(drawn));
+    }
 
 private:
     // A text's glyphs as the text engine gives them (fallback fonts
@@ -863,6 +931,14 @@ int PdfDevice::metric(PaintDeviceMetric metric) const
     case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
     default: return QPaintDevice::metric(metric);
     }
+}
+
+bool drawTextOnPdf(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != kPdfEngineType)
+        return false;
+    static_cast<PdfEngine *>(painter.paintEngine())->drawText(painter, rect, flags, text);
+    return true;
 }
 
 bool drawGlyphRunOnPdf(QPainter &painter, const QGlyphRun &run)
