@@ -15,7 +15,10 @@
 #include <charconv>
 #include <climits>
 #include <deque>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <map>
 #include <system_error>
@@ -56,7 +59,13 @@ void appendNumber(Buffer &b, double v)
 // A glyph's two-byte code in a literal string.
 void appendCode(std::string &b, quint32 glyph)
 {
-    for (const char c : {char(glyph >> 8), char(glyph & 0xff)}) {
+    const char two[2] = {char(glyph >> 8), char(glyph & 0xff)};
+    auto plain = [](char c) { return c != '(' && c != ')' && c != '\\' && c != '\r' && c != '\n'; };
+    if (plain(two[0]) && plain(two[1])) {
+        b.append(two, 2);
+        return;
+    }
+    for (const char c : two) {
         if (c == '(' || c == ')' || c == '\\')
             b += '\\';
         if (c == '\r')
@@ -91,6 +100,74 @@ QByteArray textString(const QString &text)
 }
 
 } // namespace
+
+// Page descriptions deflated on threads of their own, started once for the
+// document, while the next pages are painted; without a thread to spare,
+// deflated at once.
+class PageDeflater {
+public:
+    ~PageDeflater()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    std::future<QByteArray> deflate(std::string page)
+    {
+        Job job{std::move(page), {}};
+        std::future<QByteArray> done = job.done.get_future();
+        if (!m_started) {
+            m_started = true;
+            try {
+                for (int i = 0; i < kThreads; ++i)
+                    m_threads.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                // Fewer threads, or none: the pages are deflated here.
+            }
+        }
+        if (m_threads.empty()) {
+            job.done.set_value(deflated(job.page.data(), job.page.size()));
+            return done;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_ready.notify_one();
+        return done;
+    }
+
+private:
+    static constexpr int kThreads = 3;
+    struct Job {
+        std::string page;
+        std::promise<QByteArray> done;
+    };
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job.done.set_value(deflated(job.page.data(), job.page.size()));
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Job> m_jobs;
+    std::vector<std::thread> m_threads;
+    bool m_started = false, m_stop = false;
+};
 
 // The paint engine behind PdfDevice: keeps the painter's state, writes each
 // page's description as it is painted and the document's objects around them.
@@ -756,17 +833,7 @@ private:
         useClip(0);
         endText();
         const int contents = newObject(), page = newObject();
-        const auto data = std::make_shared<const std::string>(std::move(m_page));
-        std::future<QByteArray> zipped;
-        try {
-            zipped = std::async(std::launch::async, [data] { return deflated(data->data(), data->size()); });
-        } catch (const std::system_error &) {
-            // No thread to spare: compressed here.
-            std::promise<QByteArray> now;
-            now.set_value(deflated(data->data(), data->size()));
-            zipped = now.get_future();
-        }
-        m_pending.push_back(PendingPage{contents, std::move(zipped)});
+        m_pending.push_back(PendingPage{contents, m_deflater.deflate(std::move(m_page))});
         while (m_pending.size() > 4)
             writeCompressedPage();
         QByteArray media;
@@ -844,6 +911,7 @@ private:
         std::future<QByteArray> zipped;
     };
     std::deque<PendingPage> m_pending;
+    PageDeflater m_deflater;
 
     // The painter's state.
     QTransform m_transform;
