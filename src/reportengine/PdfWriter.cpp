@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <condition_variable>
@@ -116,9 +117,9 @@ public:
         for (std::thread &t : m_threads)
             t.join();
     }
-    std::future<QByteArray> deflate(std::string page)
+    std::future<QByteArray> deflate(const std::string &page)
     {
-        Job job{std::move(page), {}};
+        Job job{page, {}};
         std::future<QByteArray> done = job.done.get_future();
         if (!m_started) {
             m_started = true;
@@ -133,16 +134,35 @@ public:
             job.done.set_value(deflated(job.page.data(), job.page.size()));
             return done;
         }
+        bool wake;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_jobs.push_back(std::move(job));
+            wake = m_idle > 0 && m_jobs.size() >= kBatch;
         }
-        m_ready.notify_one();
+        // A busy thread takes the page when it is done with its own; a
+        // waiting one is woken for a few pages at once (waking a thread
+        // costs about as much as painting a page), or when the pages are
+        // wanted (wanted()).
+        if (wake)
+            m_ready.notify_one();
         return done;
+    }
+    // The pages given are wanted now: a waiting thread takes them.
+    void wanted()
+    {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wake = m_idle > 0 && !m_jobs.empty();
+        }
+        if (wake)
+            m_ready.notify_one();
     }
 
 private:
     static constexpr int kThreads = 3;
+    static constexpr size_t kBatch = 4;
     struct Job {
         std::string page;
         std::promise<QByteArray> done;
@@ -153,7 +173,9 @@ private:
             Job job;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
+                ++m_idle;
                 m_ready.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                --m_idle;
                 if (m_jobs.empty())
                     return;
                 job = std::move(m_jobs.front());
@@ -166,6 +188,7 @@ private:
     std::condition_variable m_ready;
     std::deque<Job> m_jobs;
     std::vector<std::thread> m_threads;
+    int m_idle = 0; // threads waiting for a page
     bool m_started = false, m_stop = false;
 };
 
@@ -833,8 +856,11 @@ private:
         useClip(0);
         endText();
         const int contents = newObject(), page = newObject();
-        m_pending.push_back(PendingPage{contents, m_deflater.deflate(std::move(m_page))});
-        while (m_pending.size() > 4)
+        // A copy of the description: the page's buffer keeps its room for
+        // the next page.
+        m_pending.push_back(PendingPage{contents, m_deflater.deflate(m_page)});
+        // Room for the threads to deflate pages while the next are painted.
+        while (m_pending.size() > 16)
             writeCompressedPage();
         QByteArray media;
         appendNumber(media, m_media.width());
@@ -844,7 +870,7 @@ private:
                "<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + media + "] /Resources " + ref(kResources)
                    + " /Contents " + ref(contents) + " >>");
         m_pageObjects.push_back(page);
-        m_page = std::string();
+        m_page.clear();
     }
 
     static QByteArray ref(int object) { return QByteArray::number(object) + " 0 R"; }
@@ -888,6 +914,8 @@ private:
     {
         PendingPage page = std::move(m_pending.front());
         m_pending.pop_front();
+        if (page.zipped.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            m_deflater.wanted();
         writeStream(page.object, QByteArray(), page.zipped.get());
     }
 

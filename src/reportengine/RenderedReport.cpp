@@ -249,6 +249,9 @@ CellPainter::FontRun &CellPainter::current()
         return (*m_fonts)[m_last];
     for (int i = 0; i < m_fonts->size(); ++i)
         if ((*m_fonts)[i].font == f) {
+            // The painter's own copy kept: compared again, it is found at
+            // once.
+            (*m_fonts)[i].font = f;
             m_last = i;
             return (*m_fonts)[i];
         }
@@ -722,10 +725,16 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     p.drawLine(QPointF(kMargin, y), QPointF(m_width - kMargin, y));
     y += 2;
     const auto [first, count] = m_tablePages.at(page);
+    bool boldSet = true; // the column titles' font
     for (int i = first; i < first + count; ++i) {
         const ReportLine line = m_lines.at(i);
         const double h = m_lineHeights.at(i);
-        p.setFont(line.kind != ReportLine::Row ? m_boldFont : m_plainFont);
+        // The font set again only when it changes (rows follow rows).
+        const bool bold = line.kind != ReportLine::Row;
+        if (bold != boldSet) {
+            p.setFont(bold ? m_boldFont : m_plainFont);
+            boldSet = bold;
+        }
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
         cellPainter.beginLine();
