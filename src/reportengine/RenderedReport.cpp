@@ -471,6 +471,10 @@ void ReportLayout::keepPrintedLines(const ReportLines &in, Measures *measures)
         }
     };
     const int inCount = in.size();
+    // No more printed lines than the report's: room made once.
+    m_lines.m_lines.reserve(size_t(inCount));
+    measures->labelAdvance.reserve(size_t(inCount));
+    measures->labelBreaks.reserve(size_t(inCount));
     // The lines read last, by their index modulo 3.
     std::array<std::pair<int, ReportLine>, 3> held;
     for (auto &h : held)
