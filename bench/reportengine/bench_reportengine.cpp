@@ -43,6 +43,12 @@
 //   preview   (default size, 100,000 lines) Preview/<kind>: each kind of
 //             ranking request, click to preview: report built and its preview
 //             window laid out (target <= 0.15 s each)
+//   pages     Pages/<kind>: the pages alone of a report built once (outside
+//             the timing, through the export file): its layout, its first
+//             page as the preview shows it, and its PDF by the engine's own
+//             writer (counters layout_ms, preview_ms, pdf_ms, pages, and
+//             layout_cpu, pdf_cpu: the main thread's processor time, ms); a
+//             figure per kind, for the per-page cost
 // Every case must stay under 500 MB. Each case prints its targets "met" or
 // "NOT met", the first run in its fresh process and the load average; the
 // exit status is 0 when every target holds. RP_BENCH_REPEATS=1 runs each
@@ -64,11 +70,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <dlfcn.h>
 #include <functional>
 #include <map>
@@ -624,6 +632,59 @@ void MensualReport(benchmark::State &state)
 
 const char *const kPreviewKinds[] = {"ranking", "articulo", "cliente", "diario", "mensual", "rentabilidad"};
 
+// The layout and the pages of a report built once, outside the timing: the
+// export file holds its lines as the builder made them.
+void Pages(benchmark::State &state, const char *kind)
+{
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
+    const QString exported = QStringLiteral("pages-%1.rpt").arg(QLatin1String(kind));
+    reportengine::RenderedReport built;
+    QString error;
+    if (!(statisticsStep(s) && report(g_folder, s, 2, 7, exported))
+        || !reportengine::readExportFile(g_folder + QLatin1Char('/') + exported, &built, &error)) {
+        state.SkipWithError("the report failed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    double layoutMs = 0, previewMs = 0, pdfMs = 0, layoutCpu = 0, pdfCpu = 0;
+    int pages = 0;
+    // The main thread's processor time (the pages' compression runs beside it).
+    const auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    timedRuns(state, [&] {
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = cpuMs();
+        const reportengine::ReportLayout layout(built);
+        const double laid = double(t.nsecsElapsed()) / 1e6;
+        const double cpu1 = cpuMs();
+        const QImage first = reportengine::pageImage(layout, 0, 96.0);
+        const double previewed = double(t.nsecsElapsed()) / 1e6;
+        const double cpu2 = cpuMs();
+        const bool ok = reportengine::writeReportPdf(layout, g_folder + QStringLiteral("/pages.pdf"), &error);
+        layoutMs += laid;
+        previewMs += previewed - laid;
+        pdfMs += double(t.nsecsElapsed()) / 1e6 - previewed;
+        layoutCpu += cpu1 - cpu0;
+        pdfCpu += cpuMs() - cpu2;
+        pages = layout.pageCount();
+        if (!ok)
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        return ok && !first.isNull();
+    });
+    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["preview_ms"] = benchmark::Counter(previewMs, benchmark::Counter::kAvgIterations);
+    state.counters["pdf_ms"] = benchmark::Counter(pdfMs, benchmark::Counter::kAvgIterations);
+    state.counters["layout_cpu"] = benchmark::Counter(layoutCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pdf_cpu"] = benchmark::Counter(pdfCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pages"] = pages;
+    state.counters["lines"] = built.lines.size();
+}
+
 // The cases, each run in a child of its own by the filter ^<Case>/.
 void registerCases()
 {
@@ -660,6 +721,8 @@ void registerCases()
     add("Paso/late", [](benchmark::State &st) { StepAfterADay(st, QDate(2025, 12, 26)); });
     for (const char *kind : kPreviewKinds)
         add(std::string("Preview/") + kind, [kind](benchmark::State &st) { Preview(st, kind); });
+    for (const char *kind : kPreviewKinds)
+        add(std::string("Pages/") + kind, [kind](benchmark::State &st) { Pages(st, kind); });
 }
 
 // A counter of a case's median run against a limit.

@@ -13,9 +13,13 @@
 #include <QTextLayout>
 
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <deque>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <map>
 #include <system_error>
@@ -56,7 +60,13 @@ void appendNumber(Buffer &b, double v)
 // A glyph's two-byte code in a literal string.
 void appendCode(std::string &b, quint32 glyph)
 {
-    for (const char c : {char(glyph >> 8), char(glyph & 0xff)}) {
+    const char two[2] = {char(glyph >> 8), char(glyph & 0xff)};
+    auto plain = [](char c) { return c != '(' && c != ')' && c != '\\' && c != '\r' && c != '\n'; };
+    if (plain(two[0]) && plain(two[1])) {
+        b.append(two, 2);
+        return;
+    }
+    for (const char c : two) {
         if (c == '(' || c == ')' || c == '\\')
             b += '\\';
         if (c == '\r')
@@ -92,6 +102,96 @@ QByteArray textString(const QString &text)
 
 } // namespace
 
+// Page descriptions deflated on threads of their own, started once for the
+// document, while the next pages are painted; without a thread to spare,
+// deflated at once.
+class PageDeflater {
+public:
+    ~PageDeflater()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    std::future<QByteArray> deflate(const std::string &page)
+    {
+        Job job{page, {}};
+        std::future<QByteArray> done = job.done.get_future();
+        if (!m_started) {
+            m_started = true;
+            try {
+                for (int i = 0; i < kThreads; ++i)
+                    m_threads.emplace_back([this] { work(); });
+            } catch (const std::system_error &) {
+                // Fewer threads, or none: the pages are deflated here.
+            }
+        }
+        if (m_threads.empty()) {
+            job.done.set_value(deflated(job.page.data(), job.page.size()));
+            return done;
+        }
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            wake = m_idle > 0 && m_jobs.size() >= kBatch;
+        }
+        // A busy thread takes the page when it is done with its own; a
+        // waiting one is woken for a few pages at once (waking a thread
+        // costs about as much as painting a page), or when the pages are
+        // wanted (wanted()).
+        if (wake)
+            m_ready.notify_one();
+        return done;
+    }
+    // The pages given are wanted now: a waiting thread takes them.
+    void wanted()
+    {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wake = m_idle > 0 && !m_jobs.empty();
+        }
+        if (wake)
+            m_ready.notify_one();
+    }
+
+private:
+    static constexpr int kThreads = 3;
+    static constexpr size_t kBatch = 4;
+    struct Job {
+        std::string page;
+        std::promise<QByteArray> done;
+    };
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                ++m_idle;
+                m_ready.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                --m_idle;
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job.done.set_value(deflated(job.page.data(), job.page.size()));
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Job> m_jobs;
+    std::vector<std::thread> m_threads;
+    int m_idle = 0; // threads waiting for a page
+    bool m_started = false, m_stop = false;
+};
+
 // The paint engine behind PdfDevice: keeps the painter's state, writes each
 // page's description as it is painted and the document's objects around them.
 class PdfEngine : public QPaintEngine {
@@ -118,6 +218,10 @@ public:
     void updateState(const QPaintEngineState &state) override
     {
         const DirtyFlags flags = state.state();
+        // A text whose drawing changes the clip or the transformation (a
+        // text larger than its rectangle is clipped to it) is not kept.
+        if (m_capture && (flags & (DirtyClipEnabled | DirtyClipRegion | DirtyClipPath | DirtyTransform)))
+            m_captureSpoilt = true;
         if (flags & DirtyTransform)
             m_transform = state.transform();
         if (flags & DirtyPen)
@@ -156,6 +260,8 @@ public:
             QList<QPointF> positions = run.positions;
             for (QPointF &at : positions)
                 at += p;
+            if (m_capture)
+                m_capture->push_back(Drawn{run.font, run.glyphs, positions, m_transform, m_pen.color(), currentClip()});
             drawGlyphs(run.font, run.glyphs, positions, m_transform, m_pen.color(), currentClip());
         }
     }
@@ -423,6 +529,68 @@ public:
     bool m_writeFailed = false;
     QString m_title, m_creator;
 
+    // Glyphs as a text drawn by QPainter::drawText() gave them to the page.
+    struct Drawn {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QTransform transform;
+        QColor colour;
+        int clip;
+    };
+    // A text drawn in a rectangle, and what drawing it gave.
+    struct TextKey {
+        QString text;
+        QFont font;
+        QRectF rect;
+        int flags;
+        QTransform transform;
+        QRgb colour;
+        bool operator==(const TextKey &o) const
+        {
+            return text == o.text && rect == o.rect && flags == o.flags && colour == o.colour
+                && transform == o.transform && font == o.font;
+        }
+        friend size_t qHash(const TextKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.rect.x(), k.rect.y(), k.rect.width(), k.flags);
+        }
+    };
+    std::vector<Drawn> *m_capture = nullptr;
+    bool m_captureSpoilt = false;
+    QHash<TextKey, std::vector<Drawn>> m_drawnTexts;
+
+    // QPainter::drawText(rect, flags, text) on this engine's painter: the
+    // first time, drawn by the painter and what it gives kept; again, the
+    // same glyphs written at the same places.
+    void drawText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+    {
+        const bool plain = !painter.hasClipping() && painter.opacity() >= 1
+            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.pen().style() != Qt::NoPen
+            && painter.pen().brush().style() == Qt::SolidPattern && painter.backgroundMode() == Qt::TransparentMode;
+        if (!plain || m_unsupported) {
+            painter.drawText(rect, flags, text);
+            return;
+        }
+        TextKey key{text, painter.font(), rect, flags, painter.combinedTransform(), painter.pen().color().rgba()};
+        const auto known = m_drawnTexts.constFind(key);
+        if (known != m_drawnTexts.cend()) {
+            for (const Drawn &d : *known)
+                drawGlyphs(d.font, d.glyphs, d.positions, d.transform, d.colour, d.clip);
+            return;
+        }
+        std::vector<Drawn> drawn;
+        m_capture = &drawn;
+        m_captureSpoilt = false;
+        painter.drawText(rect, flags, text);
+        m_capture = nullptr;
+        bool keep = !m_captureSpoilt && !m_unsupported && m_drawnTexts.size() < 1024;
+        for (const Drawn &d : drawn)
+            keep = keep && d.clip == 0 && d.transform == key.transform && d.colour.rgba() == key.colour;
+        if (keep)
+            m_drawnTexts.insert(key, std::move(drawn));
+    }
+
 private:
     // A text's glyphs as the text engine gives them (fallback fonts
     // included), placed from its baseline origin; the texts every page
@@ -688,18 +856,11 @@ private:
         useClip(0);
         endText();
         const int contents = newObject(), page = newObject();
-        const auto data = std::make_shared<const std::string>(std::move(m_page));
-        std::future<QByteArray> zipped;
-        try {
-            zipped = std::async(std::launch::async, [data] { return deflated(data->data(), data->size()); });
-        } catch (const std::system_error &) {
-            // No thread to spare: compressed here.
-            std::promise<QByteArray> now;
-            now.set_value(deflated(data->data(), data->size()));
-            zipped = now.get_future();
-        }
-        m_pending.push_back(PendingPage{contents, std::move(zipped)});
-        while (m_pending.size() > 4)
+        // A copy of the description: the page's buffer keeps its room for
+        // the next page.
+        m_pending.push_back(PendingPage{contents, m_deflater.deflate(m_page)});
+        // Room for the threads to deflate pages while the next are painted.
+        while (m_pending.size() > 16)
             writeCompressedPage();
         QByteArray media;
         appendNumber(media, m_media.width());
@@ -709,7 +870,7 @@ private:
                "<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + media + "] /Resources " + ref(kResources)
                    + " /Contents " + ref(contents) + " >>");
         m_pageObjects.push_back(page);
-        m_page = std::string();
+        m_page.clear();
     }
 
     static QByteArray ref(int object) { return QByteArray::number(object) + " 0 R"; }
@@ -753,6 +914,8 @@ private:
     {
         PendingPage page = std::move(m_pending.front());
         m_pending.pop_front();
+        if (page.zipped.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            m_deflater.wanted();
         writeStream(page.object, QByteArray(), page.zipped.get());
     }
 
@@ -776,6 +939,7 @@ private:
         std::future<QByteArray> zipped;
     };
     std::deque<PendingPage> m_pending;
+    PageDeflater m_deflater;
 
     // The painter's state.
     QTransform m_transform;
@@ -863,6 +1027,14 @@ int PdfDevice::metric(PaintDeviceMetric metric) const
     case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
     default: return QPaintDevice::metric(metric);
     }
+}
+
+bool drawTextOnPdf(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != kPdfEngineType)
+        return false;
+    static_cast<PdfEngine *>(painter.paintEngine())->drawText(painter, rect, flags, text);
+    return true;
 }
 
 bool drawGlyphRunOnPdf(QPainter &painter, const QGlyphRun &run)

@@ -19,6 +19,7 @@
 class QGlyphRun;
 class QIODevice;
 class QPainter;
+class QRectF;
 
 namespace reportengine {
 
@@ -50,6 +51,13 @@ private:
     std::unique_ptr<PdfEngine> m_engine;
     QSizeF m_size;
 };
+
+// Draws a text as QPainter::drawText(rect, flags, text) draws it when the
+// painter paints on a PdfDevice; a text drawn again in the same rectangle,
+// font, transformation and colour (the headings of every page) is written
+// from the glyphs its first drawing gave, without laying it out again.
+// False on any other device.
+bool drawTextOnPdf(QPainter &painter, const QRectF &rect, int flags, const QString &text);
 
 // Draws a glyph run as QPainter::drawGlyphRun() would (in the painter's pen
 // colour and transformation) when the painter paints on a PdfDevice, with

@@ -180,6 +180,14 @@ int headingLines(const RenderedReport &r, int page)
     return page == 0 ? int(r.heading.size()) : int(qMin<qsizetype>(2, r.heading.size()));
 }
 
+// A text every page draws in the same place (headings, column titles): on
+// the PDF written from its first drawing's glyphs, elsewhere drawn.
+void drawRepeatedText(QPainter &p, const QRectF &r, int flags, const QString &text)
+{
+    if (!drawTextOnPdf(p, r, flags, text))
+        p.drawText(r, flags, text);
+}
+
 QFont headingFont(int i)
 {
     return font(i == 0 ? 12 : i == 1 ? 11 : 8, i < 2);
@@ -226,10 +234,8 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
     // Letters drawn one after the other (no marks, controls or scripts
     // that the text engine would shape) join the line's glyph run.
     const bool plain = std::all_of(text.cbegin(), text.cend(), plainCharacter);
-    QList<quint32> glyphs;
-    QList<QPointF> advances;
-    if (plain && glyphsOf(text, &glyphs, &advances))
-        appendRun(glyphs, advances, qint64(cell.x() * 64), y);
+    if (plain && glyphsOf(text, &m_cellGlyphs, &m_cellAdvances))
+        appendRun(m_cellGlyphs, m_cellAdvances, qint64(cell.x() * 64), y);
     else
         m_p.drawText(QPointF(cell.x(), y / 64.0), text);
 }
@@ -237,9 +243,18 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
 CellPainter::FontRun &CellPainter::current()
 {
     const QFont &f = m_p.font();
-    for (FontRun &run : *m_fonts)
-        if (run.font == f)
-            return run;
+    // The cells of a line share their font: the one found last is looked
+    // at first.
+    if (m_last >= 0 && m_last < m_fonts->size() && (*m_fonts)[m_last].font == f)
+        return (*m_fonts)[m_last];
+    for (int i = 0; i < m_fonts->size(); ++i)
+        if ((*m_fonts)[i].font == f) {
+            // The painter's own copy kept: compared again, it is found at
+            // once.
+            (*m_fonts)[i].font = f;
+            m_last = i;
+            return (*m_fonts)[i];
+        }
     FontRun run;
     run.font = f;
     run.raw = QRawFont::fromFont(f);
@@ -252,6 +267,7 @@ CellPainter::FontRun &CellPainter::current()
     run.height = line.ascent() + line.descent();
     run.ascent = qint64(line.ascent() * 64);
     m_fonts->append(run);
+    m_last = int(m_fonts->size() - 1);
     return m_fonts->last();
 }
 
@@ -295,8 +311,8 @@ bool CellPainter::glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QP
 
 bool CellPainter::drawRun(const QRectF &r, const QString &text)
 {
-    QList<quint32> glyphs;
-    QList<QPointF> advances;
+    QList<quint32> &glyphs = m_cellGlyphs;
+    QList<QPointF> &advances = m_cellAdvances;
     if (text.at(0).isSpace() || !glyphsOf(text, &glyphs, &advances))
         return false;
     const FontRun &font = current();
@@ -316,9 +332,10 @@ bool CellPainter::drawRun(const QRectF &r, const QString &text)
 void CellPainter::appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y)
 {
     const QRawFont &font = current().raw;
-    if (!m_glyphs.isEmpty() && !(m_runFont == font))
+    if (!(m_runFont == font)) {
         flush();
-    m_runFont = font;
+        m_runFont = font;
+    }
     for (int i = 0; i < glyphs.size(); ++i) {
         m_glyphs.append(glyphs.at(i));
         m_positions.append(QPointF(x / 64.0, y / 64.0));
@@ -344,12 +361,15 @@ void CellPainter::flush()
 {
     if (m_glyphs.isEmpty())
         return;
-    QGlyphRun run;
-    run.setRawFont(m_runFont);
-    run.setGlyphIndexes(m_glyphs);
-    run.setPositions(m_positions);
-    if (!drawGlyphRunOnPdf(m_p, run))
-        m_p.drawGlyphRun(QPointF(0, 0), run);
+    {
+        QGlyphRun run;
+        run.setRawFont(m_runFont);
+        run.setGlyphIndexes(m_glyphs);
+        run.setPositions(m_positions);
+        if (!drawGlyphRunOnPdf(m_p, run))
+            m_p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    // The run's copies gone, the lists keep their room for the next line.
     m_glyphs.clear();
     m_positions.clear();
 }
@@ -362,88 +382,132 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         m_height = size.height();
         return;
     }
-    keepPrintedLines(report.lines);
-    QVector<double> rowLabelAdvances;
-    const double widestLabel = widestRowLabel(&rowLabelAdvances);
-    chooseOrientationAndSize(widestLabel);
-    measureLines(rowLabelAdvances);
+    Measures measures;
+    keepPrintedLines(report.lines, &measures);
+    chooseOrientationAndSize(measures);
+    measureLines(measures);
     paginate();
 }
 
-void ReportLayout::keepPrintedLines(const ReportLines &in)
+bool PrintedLines::oneRowGroup(const ReportLine &l, const ReportLine &row, const ReportLine &after, ReportLine *printed)
 {
-    // Month labels in words as each line is kept.
-    QHash<QString, QString> captions; // few labels name months, on many lines
+    return l.kind == ReportLine::GroupHeader && row.kind == ReportLine::Row && after.kind == ReportLine::Subtotal
+        && after.level == l.level && ownRow(l, row, printed);
+}
+
+bool PrintedLines::ownRow(const ReportLine &l, const ReportLine &row, ReportLine *printed)
+{
+    const QString header = l.cells.value(0).trimmed();
+    const QString rowLabel = row.cells.value(0).trimmed();
+    // The group's own label, without its caption ("Por Artículo: ").
+    const qsizetype colon = header.indexOf(QStringLiteral(": "));
+    const QString own = colon < 0 ? header : header.mid(colon + 2).trimmed();
+    // Same name, or the row's label is the start of the group's (the
+    // article's code and description, the group adding its brand).
+    if (!(rowLabel.isEmpty() || rowLabel == header || own == rowLabel || own.startsWith(rowLabel + QLatin1Char(' '))))
+        return false;
+    const int level = l.level; // `printed` may be the header itself
+    *printed = row;
+    printed->level = level;
+    printed->cells[0] = own.isEmpty() ? header : own;
+    return true;
+}
+
+QString PrintedLines::caption(const QString &label) const
+{
+    if (!mayEndInMonth(label))
+        return label;
+    const auto it = m_captions.constFind(label);
+    return it != m_captions.constEnd() ? *it : monthCaption(label);
+}
+
+ReportLine PrintedLines::at(int i) const
+{
+    const Line &p = m_lines[size_t(i)];
+    ReportLine l = m_source->at(p.source);
+    if (p.oneRow)
+        ownRow(l, m_source->at(p.source + 1), &l);
+    if (!l.cells.isEmpty()) {
+        const QString printed = caption(l.cells.at(0));
+        if (printed != l.cells.at(0))
+            l.cells[0] = printed;
+    }
+    return l;
+}
+
+void ReportLayout::keepPrintedLines(const ReportLines &in, Measures *measures)
+{
+    // The report's lines are read once, in order (the three after a group's
+    // header at most are held); what the layout needs of each printed line
+    // is measured at the table's usual size as it is kept.
+    m_lines.m_source = &in;
     m_empty = true;
-    auto keep = [&](ReportLine l) {
+    const int n = m_report.columnTitles.size();
+    const TextWidths plain(font(kTableFont)), bold(font(kTableFont, true));
+    measures->cellWidths = QVector<double>(n, 0);
+    auto keep = [&](ReportLine &l, int source, bool oneRow) {
         if (!l.cells.isEmpty() && mayEndInMonth(l.cells.at(0))) {
-            auto it = captions.constFind(l.cells.at(0));
-            if (it == captions.constEnd())
-                it = captions.insert(l.cells.at(0), monthCaption(l.cells.at(0)));
+            // Few labels name months, on many lines.
+            auto it = m_lines.m_captions.constFind(l.cells.at(0));
+            if (it == m_lines.m_captions.constEnd())
+                it = m_lines.m_captions.insert(l.cells.at(0), monthCaption(l.cells.at(0)));
             if (*it != l.cells.at(0))
                 l.cells[0] = *it;
         }
         if (l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader)
             m_empty = false;
-        m_lines.append(l);
+        m_lines.m_lines.push_back(PrintedLines::Line{source, l.kind, l.level, oneRow});
+        const TextWidths &tw = l.kind == ReportLine::Row ? plain : bold;
+        const QString label = l.cells.value(0);
+        const double advance = tw.advance(label);
+        measures->labelAdvance.push_back(advance);
+        measures->labelBreaks.push_back(!fitsOneLine(label, 0, 2));
+        if (l.kind == ReportLine::Row)
+            measures->widestRowLabel = qMax(measures->widestRowLabel, advance + l.level * 8 + 6);
+        for (int c = 1; c < l.cells.size() && c <= n; ++c) {
+            const QString &text = l.cells.at(c);
+            if (!text.isEmpty())
+                measures->cellWidths[c - 1] = qMax(measures->cellWidths[c - 1], tw.advance(text));
+        }
     };
     const int inCount = in.size();
+    // No more printed lines than the report's: room made once.
+    m_lines.m_lines.reserve(size_t(inCount));
+    measures->labelAdvance.reserve(size_t(inCount));
+    measures->labelBreaks.reserve(size_t(inCount));
+    // The lines read last, by their index modulo 3.
+    std::array<std::pair<int, ReportLine>, 3> held;
+    for (auto &h : held)
+        h.first = -1;
+    auto line = [&](int i) -> ReportLine & {
+        auto &h = held[size_t(i % 3)];
+        if (h.first != i)
+            h = {i, in.at(i)};
+        return h.second;
+    };
     for (int i = 0; i < inCount; ++i) {
-        const ReportLine l = in.at(i);
-        if (l.kind == ReportLine::GroupHeader && i + 2 < inCount) {
-            const ReportLine row = in.at(i + 1);
-            const ReportLine after = in.at(i + 2);
-            if (row.kind == ReportLine::Row && after.kind == ReportLine::Subtotal && after.level == l.level) {
-                const QString header = l.cells.value(0).trimmed();
-                const QString rowLabel = row.cells.value(0).trimmed();
-                // The group's own label, without its caption ("Por Artículo: ").
-                const qsizetype colon = header.indexOf(QStringLiteral(": "));
-                const QString own = colon < 0 ? header : header.mid(colon + 2).trimmed();
-                // Same name, or the row's label is the start of the group's (the
-                // article's code and description, the group adding its brand).
-                if (rowLabel.isEmpty() || rowLabel == header || own == rowLabel
-                    || own.startsWith(rowLabel + QLatin1Char(' '))) {
-                    ReportLine one = row;
-                    one.level = l.level;
-                    one.cells[0] = own.isEmpty() ? header : own;
-                    keep(one);
-                    i += 2;
-                    continue;
-                }
-            }
-        }
-        keep(l);
-    }
-}
-
-double ReportLayout::widestRowLabel(QVector<double> *rowLabelAdvances) const
-{
-    // The widest row label: a portrait page whose label column is narrower
-    // turns landscape when that gives every row its one line. The rows'
-    // advances serve again for their heights at this size.
-    double widestLabel = 0;
-    QVector<double> &advances = *rowLabelAdvances;
-    advances = QVector<double>(m_lines.size(), -1);
-    const TextWidths plain(font(kTableFont));
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const ReportLine l = m_lines.at(i);
-        if (l.kind != ReportLine::Row)
+        ReportLine &l = line(i);
+        ReportLine one;
+        if (l.kind == ReportLine::GroupHeader && i + 2 < inCount
+            && PrintedLines::oneRowGroup(l, line(i + 1), line(i + 2), &one)) {
+            keep(one, i, true);
+            i += 2;
             continue;
-        advances[i] = plain.advance(l.cells.value(0));
-        widestLabel = qMax(widestLabel, advances[i] + l.level * 8 + 6);
+        }
+        keep(l, i, false);
     }
-    return widestLabel;
 }
 
-void ReportLayout::chooseOrientationAndSize(double widestLabel)
+void ReportLayout::chooseOrientationAndSize(const Measures &measures)
 {
     // Value columns as wide as their widest text (bold totals included), all
     // at one size; the label column takes the rest. Landscape when portrait
     // leaves the labels too little room, a smaller size only when even
     // landscape does.
     const int n = m_report.columnTitles.size();
+    const double widestLabel = measures.widestRowLabel;
     // The widest text of each value column at a size, measured once per size.
-    QVector<QPair<double, QVector<double>>> cellWidthsBySize;
+    QVector<QPair<double, QVector<double>>> cellWidthsBySize{{kTableFont, measures.cellWidths}};
     auto cellWidths = [&](double size) -> const QVector<double> & {
         for (const auto &[s, w] : cellWidthsBySize)
             if (s == size)
@@ -508,7 +572,7 @@ void ReportLayout::chooseOrientationAndSize(double widestLabel)
     m_boldFont = font(m_fontSize, true);
 }
 
-void ReportLayout::measureLines(const QVector<double> &rowLabelAdvances)
+void ReportLayout::measureLines(const Measures &measures)
 {
     // Column titles wrap at their blanks.
     m_titleLines = 1;
@@ -517,21 +581,29 @@ void ReportLayout::measureLines(const QVector<double> &rowLabelAdvances)
             qMax(m_titleLines, wrappedLines(m_boldFont, m_report.columnTitles.at(c), m_columnWidths.at(c) - 2));
 
     // Heights of every line: labels whole, wrapped in their column (a label
-    // that plainly fits its width is one line without laying it out).
+    // that plainly fits its width is one line without laying it out). The
+    // labels measured at the usual size are not read again; at another size
+    // they are measured at it.
+    const bool usualSize = m_fontSize == kTableFont;
     const TextWidths plainWidths(m_plainFont), boldWidths(m_boldFont);
-    m_lineHeights.reserve(m_lines.size());
-    m_labelFits.reserve(m_lines.size());
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const ReportLine l = m_lines.at(i);
-        const bool bold = l.kind != ReportLine::Row;
-        const double indent = l.level * 8;
+    const int count = m_lines.size();
+    m_lineHeights.reserve(count);
+    m_labelFits.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int kind = m_lines.kind(i);
+        const bool bold = kind != ReportLine::Row;
+        const double indent = m_lines.level(i) * 8;
         const double width =
-            l.kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent : m_labelWidth - 4 - indent;
-        const QString label = l.cells.value(0);
-        const double advance = !bold && m_fontSize == kTableFont ? rowLabelAdvances.at(i)
-            : bold                                               ? boldWidths.advance(label)
-                                                                 : plainWidths.advance(label);
-        const bool fits = fitsOneLine(label, advance, qMax(1.0, width));
+            kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent : m_labelWidth - 4 - indent;
+        QString label;
+        if (!usualSize)
+            label = m_lines.at(i).cells.value(0);
+        const double advance = usualSize ? measures.labelAdvance[size_t(i)]
+            : bold                       ? boldWidths.advance(label)
+                                         : plainWidths.advance(label);
+        const bool fits = advance <= qMax(1.0, width) - 1 && !measures.labelBreaks[size_t(i)];
+        if (!fits && label.isNull())
+            label = m_lines.at(i).cells.value(0);
         const int rows = fits ? 1 : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
         m_lineHeights.append(rows * m_lineHeight);
         m_labelFits.append(fits);
@@ -602,7 +674,7 @@ void ReportLayout::paintFooter(QPainter &p, int page) const
     p.setPen(Qt::black);
     const QRectF r(kMargin, m_height - kMargin, m_width - 2 * kMargin, 12);
     p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Página %1 de %2").arg(page + 1).arg(pageCount()));
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, m_report.printedAt);
+    drawRepeatedText(p, r, Qt::AlignLeft | Qt::AlignVCenter, m_report.printedAt);
 }
 
 void ReportLayout::paintTablePage(QPainter &p, int page) const
@@ -613,8 +685,8 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     for (int i = 0; i < headingLines(m_report, page); ++i) {
         p.setFont(headingFont(i));
         const double h = m_headingHeights.at(i);
-        p.drawText(QRectF(kMargin, y, usable, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                   m_report.heading.at(i));
+        drawRepeatedText(p, QRectF(kMargin, y, usable, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                         m_report.heading.at(i));
         y += h;
     }
     y += 8;
@@ -648,18 +720,25 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     };
     p.setFont(m_boldFont);
     const double titleHeight = m_titleLines * m_lineHeight;
-    p.drawText(cellRect(0, y, titleHeight), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, m_report.labelTitle);
+    drawRepeatedText(p, cellRect(0, y, titleHeight), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                     m_report.labelTitle);
     for (int c = 1; c <= n; ++c)
-        p.drawText(cellRect(c, y, titleHeight), Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap,
-                   m_report.columnTitles.at(c - 1));
+        drawRepeatedText(p, cellRect(c, y, titleHeight), Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap,
+                         m_report.columnTitles.at(c - 1));
     y += titleHeight + 2;
     p.drawLine(QPointF(kMargin, y), QPointF(m_width - kMargin, y));
     y += 2;
     const auto [first, count] = m_tablePages.at(page);
+    bool boldSet = true; // the column titles' font
     for (int i = first; i < first + count; ++i) {
         const ReportLine line = m_lines.at(i);
         const double h = m_lineHeights.at(i);
-        p.setFont(line.kind != ReportLine::Row ? m_boldFont : m_plainFont);
+        // The font set again only when it changes (rows follow rows).
+        const bool bold = line.kind != ReportLine::Row;
+        if (bold != boldSet) {
+            p.setFont(bold ? m_boldFont : m_plainFont);
+            boldSet = bold;
+        }
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
         cellPainter.beginLine();

@@ -5,11 +5,13 @@
 #include "ReportLines.h"
 
 #include <QFont>
+#include <QHash>
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -92,11 +94,55 @@ private:
     QPainter &m_p;
     Fonts m_ownFonts;
     Fonts *m_fonts;
+    int m_last = -1; // the font found last
+    // A cell's glyphs and advances (kept for their room).
+    QList<quint32> m_cellGlyphs;
+    QList<QPointF> m_cellAdvances;
     // The glyphs of the line being drawn, in one font.
     bool m_inLine = false;
     QRawFont m_runFont;
     QList<quint32> m_glyphs;
     QList<QPointF> m_positions;
+};
+
+// The lines of a report as printed: month labels in words ("Enero 2024"), a
+// group holding one row of its own name printed as that row. They are read
+// from the report's own lines as they are asked for (a few bytes a line
+// kept), never copied.
+class PrintedLines {
+public:
+    int size() const { return int(m_lines.size()); }
+    bool isEmpty() const { return m_lines.empty(); }
+    ReportLine at(int i) const;
+    ReportLine first() const { return at(0); }
+    ReportLine last() const { return at(size() - 1); }
+    using const_iterator = LineIterator<PrintedLines>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    // What the layout reads of a printed line without the line itself.
+    int kind(int i) const { return m_lines[size_t(i)].kind; }
+    int level(int i) const { return m_lines[size_t(i)].level; }
+
+private:
+    friend class ReportLayout;
+    struct Line {
+        qint32 source; // the report's line (a one-row group: its header)
+        qint32 kind;   // ReportLine::Kind as printed
+        qint32 level;  // as printed
+        bool oneRow;   // a group of one row printed as that row
+    };
+    // Whether a group's header, the line after it and the one after that
+    // are a group of one row of the group's own name; *printed is then
+    // that row as printed (the group's level, its own label).
+    static bool oneRowGroup(const ReportLine &header, const ReportLine &row, const ReportLine &after,
+                            ReportLine *printed);
+    // The same without the kinds: whether the row names the group.
+    static bool ownRow(const ReportLine &header, const ReportLine &row, ReportLine *printed);
+    // The label as printed: a month in words.
+    QString caption(const QString &label) const;
+    const ReportLines *m_source = nullptr;
+    std::vector<Line> m_lines;
+    QHash<QString, QString> m_captions; // labels naming months, as printed
 };
 
 // Page layout in points (1/72 inch) on A4. Value columns are as wide as
@@ -116,7 +162,7 @@ public:
     // The table's font size (pixels of one point), the same for every amount.
     double tableFontSize() const { return m_fontSize; }
     // The lines as printed (month labels in words, one-row groups as rows).
-    const ReportLines &printedLines() const { return m_lines; }
+    const PrintedLines &printedLines() const { return m_lines; }
     // True when the report has no rows: the first page says no sales match.
     bool empty() const { return m_empty; }
     // The pie's "Resto" slice of a chart.
@@ -124,16 +170,21 @@ public:
 
 private:
     // The steps of laying the report out, in order.
-    // The lines as printed: month labels in words, a group holding one row
-    // of its own name printed as that row.
-    void keepPrintedLines(const ReportLines &in);
-    // The widest row label at the table's size (its indent included); each
-    // row's label advance goes to *rowLabelAdvances (-1 for other lines).
-    double widestRowLabel(QVector<double> *rowLabelAdvances) const;
+    // What the layout needs of each line, in one reading of the report's
+    // lines at the table's usual size.
+    struct Measures {
+        double widestRowLabel = 0;        // its indent included
+        QVector<double> cellWidths;       // the widest text of each value column
+        std::vector<double> labelAdvance; // each printed line's label in its font
+        std::vector<bool> labelBreaks;    // labels with line breaks of their own
+    };
+    // The lines as printed (month labels in words, a group holding one row
+    // of its own name printed as that row), measured as they are read.
+    void keepPrintedLines(const ReportLines &in, Measures *measures);
     // Portrait or landscape, the table's font size and the column widths.
-    void chooseOrientationAndSize(double widestLabel);
+    void chooseOrientationAndSize(const Measures &measures);
     // The title lines, every line's height and the heading lines' heights.
-    void measureLines(const QVector<double> &rowLabelAdvances);
+    void measureLines(const Measures &measures);
     // The table's lines spread over the pages.
     void paginate();
     void paintTablePage(QPainter &p, int page) const;
@@ -144,7 +195,7 @@ private:
     const RenderedReport &m_report;
     QFont m_plainFont, m_boldFont; // the table's fonts at m_fontSize
     QVector<double> m_headingHeights;
-    ReportLines m_lines;
+    PrintedLines m_lines;
     QVector<double> m_lineHeights;
     QVector<bool> m_labelFits; // labels that plainly take one line
     QVector<double> m_columnWidths;

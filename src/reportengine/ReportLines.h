@@ -28,6 +28,43 @@ struct ReportLine {
     bool operator==(const ReportLine &o) const { return kind == o.kind && level == o.level && cells == o.cells; }
 };
 
+// An iterator over lines read by index (`Lines::at(int)`), each given by value.
+template <class Lines>
+class LineIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = ReportLine;
+    using difference_type = int;
+    using pointer = void;
+    using reference = ReportLine;
+    LineIterator() = default;
+    LineIterator(const Lines *lines, int i) : m_lines(lines), m_i(i) {}
+    ReportLine operator*() const { return m_lines->at(m_i); }
+    LineIterator &operator++()
+    {
+        ++m_i;
+        return *this;
+    }
+    LineIterator operator++(int)
+    {
+        LineIterator c = *this;
+        ++m_i;
+        return c;
+    }
+    LineIterator &operator+=(int n)
+    {
+        m_i += n;
+        return *this;
+    }
+    int operator-(const LineIterator &o) const { return m_i - o.m_i; }
+    bool operator==(const LineIterator &o) const { return m_i == o.m_i; }
+    bool operator!=(const LineIterator &o) const { return m_i != o.m_i; }
+
+private:
+    const Lines *m_lines = nullptr;
+    int m_i = 0;
+};
+
 class ReportLines {
 public:
     ReportLines();
@@ -47,40 +84,7 @@ public:
     // The bytes the lines in memory take, about.
     static constexpr qint64 kMemoryBudget = 24 * 1024 * 1024;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = ReportLine;
-        using difference_type = int;
-        using pointer = void;
-        using reference = ReportLine;
-        const_iterator() = default;
-        const_iterator(const ReportLines *lines, int i) : m_lines(lines), m_i(i) {}
-        ReportLine operator*() const { return m_lines->at(m_i); }
-        const_iterator &operator++()
-        {
-            ++m_i;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator c = *this;
-            ++m_i;
-            return c;
-        }
-        const_iterator &operator+=(int n)
-        {
-            m_i += n;
-            return *this;
-        }
-        int operator-(const const_iterator &o) const { return m_i - o.m_i; }
-        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
-        bool operator!=(const const_iterator &o) const { return m_i != o.m_i; }
-
-    private:
-        const ReportLines *m_lines = nullptr;
-        int m_i = 0;
-    };
+    using const_iterator = LineIterator<ReportLines>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     const_iterator cbegin() const { return begin(); }

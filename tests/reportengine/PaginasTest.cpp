@@ -121,6 +121,12 @@ TEST(Paginas, UnaLineaPorArticuloYMesesEnPalabras)
                   QStringLiteral("C00001 KIOSCO"), QStringLiteral("Enero 2024"), QStringLiteral("Total C00001 KIOSCO"),
                   QStringLiteral("Mes: Diciembre 2024"), QStringLiteral("Total Febrero 2024")}));
     EXPECT_EQ(layout.printedLines().first().kind, ReportLine::Row);
+    // at the group's level, read back as often as asked
+    for (int vez = 0; vez < 2; ++vez) {
+        EXPECT_EQ(layout.printedLines().at(0).level, 0);
+        EXPECT_EQ(layout.printedLines().at(1).level, 0);
+        EXPECT_EQ(layout.printedLines().at(3).level, 1);
+    }
     const QString texto = enPdf(r);
     EXPECT_TRUE(texto.contains(QStringLiteral("Enero 2024")));
     EXPECT_FALSE(texto.contains(QStringLiteral("2024-01")));

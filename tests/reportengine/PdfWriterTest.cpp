@@ -269,6 +269,60 @@ TEST(PdfWriter, AWriteThatFailsAnywhereIsReported)
     EXPECT_FALSE(device.writeFailed());
 }
 
+// Texts drawn again in the same rectangle, font and colour (the headings of
+// every page) are written from their first drawing: the file is the one
+// QPainter::drawText() gives, byte for byte, whatever the texts (wrapped,
+// clipped to a rectangle too small for them, in another colour, a scaled
+// painter), and the painter's state after them is as drawText() leaves it.
+TEST(PdfWriter, RepeatedTextsAreWrittenAsDrawTextWritesThem)
+{
+    const auto write = [](bool repeated) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        PdfDevice device(&out, QSizeF(595, 842), QSizeF(595, 842));
+        {
+            QPainter p(&device);
+            const auto text = [&](const QRectF &r, int flags, const QString &t) {
+                if (!repeated || !drawTextOnPdf(p, r, flags, t))
+                    p.drawText(r, flags, t);
+            };
+            QFont bold = tableFont();
+            bold.setBold(true);
+            for (int page = 0; page < 3; ++page) {
+                if (page > 0)
+                    device.newPage();
+                p.setPen(Qt::black);
+                p.setFont(bold);
+                text(QRectF(36, 36, 500, 15), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     QStringLiteral("Distribuidora Ñandú S.A."));
+                text(QRectF(400, 60, 50, 22), Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap,
+                     QStringLiteral("Valor Venta Año Ant."));
+                p.setFont(tableFont());
+                text(QRectF(36, 90, 20, 8), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1.234.567,89"));
+                p.drawText(QPointF(36, 110), QStringLiteral("Página %1").arg(page + 1));
+                p.setFont(bold);
+                p.setPen(Qt::red);
+                text(QRectF(36, 36, 500, 15), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     QStringLiteral("Distribuidora Ñandú S.A."));
+                p.save();
+                p.scale(2, 2);
+                text(QRectF(18, 60, 200, 15), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Señal"));
+                p.restore();
+                text(QRectF(36, 800, 200, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("12/12/2026 10:00"));
+                p.drawLine(QPointF(36, 130), QPointF(500, 130));
+            }
+        }
+        EXPECT_TRUE(device.finish());
+        EXPECT_FALSE(device.unsupported());
+        // The time the file was made aside.
+        static const QRegularExpression made(QStringLiteral("/CreationDate \\([^)]*\\)|/ID \\[[^]]*\\]"));
+        return QString::fromLatin1(out.data()).remove(made);
+    };
+    const QString drawn = write(false);
+    EXPECT_EQ(write(true), drawn);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("/Type /Page")));
+}
+
 // What a page may hold: each case paints on the PDF device and says whether
 // the device writes it.
 struct Painting {
