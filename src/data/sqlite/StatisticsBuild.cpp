@@ -60,7 +60,8 @@ enum LineColumn {
     LineValues,
     LineCpte = LineValues + kValues,
     LineMoneda,
-    LineCotizacion
+    LineCotizacion,
+    LineColumns
 };
 const char kLines[] =
     "SELECT c.FECHA, i.IDARTICULO, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, "
@@ -146,31 +147,36 @@ void appendBytes(Tag tag, const char *p, size_t n, std::string *key)
     key->append(2, '\0');
 }
 
-// Appends column c of the statement's row; false for an integer a real
-// cannot hold (its grouping with reals is left to SQLite).
-bool appendColumn(sqlite3_stmt *st, int c, std::string *key)
+// Appends a value of a row (a column of a statement whose connection's lock
+// its caller holds, or whose connection no other thread uses); false for an
+// integer a real cannot hold (its grouping with reals is left to SQLite).
+bool appendValue(sqlite3_value *v, std::string *key)
 {
-    switch (sqlite3_column_type(st, c)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: key->push_back(TagNull); return true;
     case SQLITE_INTEGER: {
-        const sqlite3_int64 i = sqlite3_column_int64(st, c);
+        const sqlite3_int64 i = sqlite3_value_int64(v);
         if (i > (sqlite3_int64(1) << 53) || i < -(sqlite3_int64(1) << 53))
             return false;
         appendNumber(double(i), key);
         return true;
     }
-    case SQLITE_FLOAT: appendNumber(sqlite3_column_double(st, c), key); return true;
+    case SQLITE_FLOAT: appendNumber(sqlite3_value_double(v), key); return true;
     case SQLITE_TEXT: {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-        appendBytes(TagText, t, size_t(sqlite3_column_bytes(st, c)), key);
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        appendBytes(TagText, t, size_t(sqlite3_value_bytes(v)), key);
         return true;
     }
     default: {
-        const auto *b = static_cast<const char *>(sqlite3_column_blob(st, c));
-        appendBytes(TagBlob, b, size_t(sqlite3_column_bytes(st, c)), key);
+        const auto *b = static_cast<const char *>(sqlite3_value_blob(v));
+        appendBytes(TagBlob, b, size_t(sqlite3_value_bytes(v)), key);
         return true;
     }
     }
+}
+bool appendColumn(sqlite3_stmt *st, int c, std::string *key)
+{
+    return appendValue(sqlite3_column_value(st, c), key);
 }
 
 // The values of a key, each with its tag.
@@ -793,15 +799,19 @@ private:
         m_rates.clear();
         m_rateValues.clear();
         int rc;
+        sqlite3_value *line[LineColumns];
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < LineColumns; ++c)
+                line[c] = sqlite3_column_value(st, c);
             // The key in the daily grouping's order (kFecha ... kVendedor).
-            if (!appendColumn(st, LineFecha, &chunk.keys))
+            if (!appendValue(line[LineFecha], &chunk.keys))
                 return Outcome::Declined;
             const size_t articleAt = chunk.keys.size();
-            if (!appendColumn(st, LineArticulo, &chunk.keys))
+            if (!appendValue(line[LineArticulo], &chunk.keys))
                 return Outcome::Declined;
             size_t currency;
-            const Outcome found = currencyOf(std::string_view(chunk.keys).substr(articleAt), &currency);
+            const Outcome found =
+                currencyOf(std::string_view(chunk.keys).substr(articleAt), line[LineArticulo], &currency);
             if (found != Outcome::Built)
                 return found;
             chunk.keys.append(m_currencies.key(currency));
@@ -809,19 +819,20 @@ private:
                 chunk.keys.append(m_one);
             } else {
                 std::string_view rate;
-                const Outcome given = rateOf(currency, &rate);
+                const Outcome given = rateOf(currency, line, &rate);
                 if (given != Outcome::Built)
                     return given;
                 chunk.keys.append(rate);
             }
             for (const int c : {LineUnegocio, LineDeposito, LineCuenta, LineVendedor})
-                if (!appendColumn(st, c, &chunk.keys))
+                if (!appendValue(line[c], &chunk.keys))
                     return Outcome::Declined;
             chunk.ends.push_back(std::uint32_t(chunk.keys.size()));
             for (int j = 0; j < kValues; ++j) {
-                const bool present = sqlite3_column_type(st, LineValues + j) != SQLITE_NULL;
+                sqlite3_value *v = line[LineValues + j];
+                const bool present = sqlite3_value_type(v) != SQLITE_NULL;
                 // SUM reads a text as the number it begins with.
-                chunk.values.push_back(present ? sqlite3_column_double(st, LineValues + j) : 0.0);
+                chunk.values.push_back(present ? sqlite3_value_double(v) : 0.0);
                 chunk.present.push_back(present ? 1 : 0);
             }
             if (chunk.ends.size() == kChunkLines || chunk.keys.size() >= kChunkBytes) {
@@ -872,19 +883,18 @@ private:
         return rc == SQLITE_DONE ? Outcome::Built : fail();
     }
 
-    // The currency of the line's article (`article` its code's key bytes),
+    // The currency of the line's article (`code`, `article` its key bytes),
     // its number in m_currencies: found by the code's bytes the first time
     // they come.
-    Outcome currencyOf(std::string_view article, size_t *currency)
+    Outcome currencyOf(std::string_view article, sqlite3_value *code, size_t *currency)
     {
         const size_t h = KeyIndex::hash(article);
         size_t n = m_articles.find(article, h);
         if (n == KeyIndex::npos) {
-            sqlite3_stmt *st = m_lines.st;
-            if (sqlite3_column_type(st, LineArticulo) != SQLITE_TEXT)
+            if (sqlite3_value_type(code) != SQLITE_TEXT)
                 return Outcome::Declined;
             m_key.clear();
-            m_state->nocase(sqlite3_column_text(st, LineArticulo), sqlite3_column_bytes(st, LineArticulo), &m_key);
+            m_state->nocase(sqlite3_value_text(code), sqlite3_value_bytes(code), &m_key);
             const size_t code = m_codes.find(m_key, KeyIndex::hash(m_key));
             const std::uint32_t c = code == KeyIndex::npos ? 0 : m_codeCurrency[code];
             if (c == kTwoArticles)
@@ -899,20 +909,19 @@ private:
     // The line's ArtCotizacion for an article of a currency that is not the
     // local one, as key bytes: looked up once per currency and document's
     // currency, rate and date in the month, through the view.
-    Outcome rateOf(size_t currency, std::string_view *rate)
+    Outcome rateOf(size_t currency, sqlite3_value *const *line, std::string_view *rate)
     {
-        sqlite3_stmt *st = m_lines.st;
         m_key.assign(reinterpret_cast<const char *>(&currency), sizeof currency);
         for (const int c : {LineMoneda, LineCotizacion, LineFecha})
-            if (!appendColumn(st, c, &m_key))
+            if (!appendValue(line[c], &m_key))
                 return Outcome::Declined;
         const size_t h = KeyIndex::hash(m_key);
         size_t n = m_rates.find(m_key, h);
         if (n == KeyIndex::npos) {
             sqlite3_stmt *r = m_rate.st;
             sqlite3_reset(r);
-            if (sqlite3_bind_value(r, 1, sqlite3_column_value(st, LineCpte)) != SQLITE_OK
-                || sqlite3_bind_value(r, 2, sqlite3_column_value(st, LineArticulo)) != SQLITE_OK)
+            if (sqlite3_bind_value(r, 1, line[LineCpte]) != SQLITE_OK
+                || sqlite3_bind_value(r, 2, line[LineArticulo]) != SQLITE_OK)
                 return fail();
             const int rc = sqlite3_step(r);
             if (rc != SQLITE_ROW)
