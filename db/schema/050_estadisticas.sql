@@ -143,6 +143,9 @@ CREATE INDEX IF NOT EXISTS IX_MV_CPTE_ITEMS_CPTE ON MV_CPTE_ITEMS (IdCpte);
 -- day (the first one after it for days before the first rate; the current
 -- rate only for a currency without any daily rate). Cancelled documents are
 -- left out. IdCpte: the line's document.
+-- The full build (src/data/sqlite/StatisticsBuild.cpp) reads the same lines
+-- with these joins and values but the article's, which it looks up once per
+-- article and rate: a change here is made there too.
 CREATE VIEW QM_LINEAS_ESTADISTICA AS
 SELECT t.ESTADISTICA AS ESTADISTICA, c.FECHA AS FECHA, c.UNEGOCIO AS UNEGOCIO, i.IDDEPOSITO AS IDDEPOSITO,
        c.CUENTA AS CUENTA, c.IDVENDEDOR AS IDVENDEDOR, i.IDARTICULO AS IDARTICULO,
