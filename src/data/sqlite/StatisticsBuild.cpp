@@ -870,7 +870,7 @@ private:
             const auto [currency, added] = m_currencies.add(m_key, KeyIndex::hash(m_key));
             if (added)
                 m_localCurrency.push_back(local);
-            else if (m_localCurrency[currency] != local) // one currency, two rows of it
+            else if (m_localCurrency[currency] != local) // one code, two currency rows found
                 return Outcome::Declined;
             m_key.clear();
             m_state->nocase(sqlite3_column_text(articles.st, 0), sqlite3_column_bytes(articles.st, 0), &m_key);
@@ -895,8 +895,8 @@ private:
                 return Outcome::Declined;
             m_key.clear();
             m_state->nocase(sqlite3_value_text(code), sqlite3_value_bytes(code), &m_key);
-            const size_t code = m_codes.find(m_key, KeyIndex::hash(m_key));
-            const std::uint32_t c = code == KeyIndex::npos ? 0 : m_codeCurrency[code];
+            const size_t master = m_codes.find(m_key, KeyIndex::hash(m_key));
+            const std::uint32_t c = master == KeyIndex::npos ? 0 : m_codeCurrency[master];
             if (c == kTwoArticles)
                 return Outcome::Declined;
             n = m_articles.add(article, h).first;
