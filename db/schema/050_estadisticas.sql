@@ -155,6 +155,9 @@ CREATE INDEX IF NOT EXISTS IX_MA_ARTICULOS_MONEDA ON MA_ARTICULOS (IdArticulo, I
 -- day (the first one after it for days before the first rate; the current
 -- rate only for a currency without any daily rate). Cancelled documents are
 -- left out. IdCpte: the line's document.
+-- The full build (src/data/sqlite/StatisticsBuild.cpp) reads the same lines
+-- with these joins and values but the article's, which it looks up once per
+-- article and rate: a change here is made there too.
 CREATE VIEW QM_LINEAS_ESTADISTICA AS
 SELECT t.ESTADISTICA AS ESTADISTICA, c.FECHA AS FECHA, c.UNEGOCIO AS UNEGOCIO, i.IDDEPOSITO AS IDDEPOSITO,
        c.CUENTA AS CUENTA, c.IDVENDEDOR AS IDVENDEDOR, i.IDARTICULO AS IDARTICULO,

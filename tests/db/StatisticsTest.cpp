@@ -366,6 +366,9 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         "(SELECT c.ID FROM MV_CPTE c JOIN MV_CPTE d ON d.CUENTA = c.CUENTA AND d.ID > c.ID "
         " AND substr(d.FECHA, 1, 7) = substr(c.FECHA, 1, 7) WHERE c.ANULADO = 0 AND d.ANULADO = 0 "
         " AND c.TC = 'FC' AND d.TC = 'FC' ORDER BY c.ID LIMIT 1)";
+    const std::string soldForeignArticle =
+        "(SELECT a.IdArticulo FROM MA_ARTICULOS a WHERE a.IdMoneda = '   2' AND EXISTS "
+        " (SELECT 1 FROM MV_CPTE_ITEMS i WHERE i.IDARTICULO = a.IdArticulo) ORDER BY a.IdArticulo LIMIT 1)";
     const std::vector<FullBuildCase> cases = {
         {"as generated", "", true, true},
         {"no salesman, an article without its master row",
@@ -379,6 +382,30 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
          "UPDATE MV_CPTE SET CUENTA = CUENTA || '  ' WHERE ID = " + sameMonthCustomer + ";", false, true},
         {"two spellings of a customer in different months",
          "UPDATE MV_CPTE SET CUENTA = lower(CUENTA) WHERE CUENTA = 'C00003' AND FECHA < '2024-07-01';", true, true},
+        // The article's currency and rate, which the build looks up once per
+        // article and once per rate instead of on every line.
+        {"the foreign currency without daily rates", "DELETE FROM TA_COTIZACIONES WHERE IdMoneda = '   2';", true,
+         true},
+        {"daily rates only from the middle of the period", "DELETE FROM TA_COTIZACIONES WHERE FECHA < '2024-07-01';",
+         true, true},
+        {"articles of a currency missing from the currencies",
+         "UPDATE MA_ARTICULOS SET IdMoneda = '   9' WHERE IdArticulo IN "
+         "(SELECT IdArticulo FROM MA_ARTICULOS WHERE IdMoneda = '   2' ORDER BY IdArticulo LIMIT 10);",
+         true, true},
+        // Equal to the currency's code for the program's collation, not for
+        // SQLite's own.
+        {"the foreign currency spelled with a trailing blank on its articles",
+         "UPDATE MA_ARTICULOS SET IdMoneda = '   2 ' WHERE IdMoneda = '   2';", true, true},
+        {"a foreign article's code with a trailing blank on all its lines",
+         "UPDATE MV_CPTE_ITEMS SET IDARTICULO = IDARTICULO || ' ' WHERE IDARTICULO = " + soldForeignArticle + ";", true,
+         true},
+        // Two master rows of one code for the program's collation (whose
+        // join would repeat the lines): left to the statements there.
+        {"an article twice for the program's collation",
+         "INSERT INTO MA_ARTICULOS (IdArticulo, DESCRIPCION, IdMoneda) SELECT IdArticulo || ' ', DESCRIPCION, '   1' "
+         "FROM MA_ARTICULOS WHERE IdArticulo = "
+             + soldForeignArticle + ";",
+         false, true},
     };
     const std::string dailyRows = "SELECT " + keys
         + ", Consumo, ValorCosto, ValorVenta, Filas FROM QM_CORVAX_DIA ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";

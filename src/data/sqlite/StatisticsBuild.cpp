@@ -44,9 +44,45 @@ constexpr int kCodes[] = {kArticulo, kMoneda, kUnegocio, kDeposito, kCuenta, kVe
 // ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR.
 constexpr int kMonthKeys[] = {kArticulo, kCuenta, kMoneda, kCotizacion, kUnegocio, kDeposito, kVendedor};
 
-const char kLines[] = "SELECT FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
-                      "Consumo, ValorCosto, ValorVenta FROM QM_LINEAS_ESTADISTICA "
-                      "WHERE ESTADISTICA = ?1 AND FECHA >= ?2 AND FECHA < ?3";
+// The lines of QM_LINEAS_ESTADISTICA without its article and currency: the
+// view's joins and values but those of MA_ARTICULOS and TA_MONEDAS, whose
+// look-up of the article by its collated code for every line costs most of
+// the view's reading. ArtMoneda comes from the articles read once (kArticles)
+// and ArtCotizacion, when it is not 1, from the view once per rate (kRate):
+// the rows are those of the view. Then the document, its currency and rate.
+enum LineColumn {
+    LineFecha,
+    LineArticulo,
+    LineUnegocio,
+    LineDeposito,
+    LineCuenta,
+    LineVendedor,
+    LineValues,
+    LineCpte = LineValues + kValues,
+    LineMoneda,
+    LineCotizacion,
+    LineColumns
+};
+const char kLines[] =
+    "SELECT c.FECHA, i.IDARTICULO, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, "
+    "-t.SIGNO * i.CANTIDAD, -t.SIGNO * i.CANTIDAD * i.COSTO, "
+    "-t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION, c.ID, c.IdMoneda, c.COTIZACION "
+    "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
+    "WHERE c.ANULADO = 0 AND t.ESTADISTICA = ?1 AND c.FECHA >= ?2 AND c.FECHA < ?3";
+// Every article with its currency as the view joins them, and whether its
+// ArtCotizacion is 1 on every line (no currency, or the local one). A line
+// names the article whose code the connection's NOCASE collation finds
+// equal to its own, none when there is none; an article listed twice (two
+// codes the collation finds equal, or its currency twice) would make two
+// lines of one.
+const char kArticles[] =
+    "SELECT a.IdArticulo, a.IdMoneda, CASE WHEN m.IdMoneda IS NULL OR m.LOCAL = 1 THEN 1 ELSE 0 END "
+    "FROM MA_ARTICULOS a LEFT JOIN TA_MONEDAS m ON m.IdMoneda = a.IdMoneda";
+// Any other ArtCotizacion as the view gives it for a line of the document
+// and the article; the same for every line of the article's currency and
+// the document's date, currency and rate (all the view's rate reads).
+const char kRate[] = "SELECT ArtMoneda, ArtCotizacion FROM QM_LINEAS_ESTADISTICA WHERE IdCpte = ?1 AND IDARTICULO = ?2 "
+                     "LIMIT 1";
 // The rows a month's grouping hands to the inserts below, one statement
 // each: the virtual table rp_filas_estadistica (its columns those of
 // kOutputTable) reads them from the builder.
@@ -111,31 +147,36 @@ void appendBytes(Tag tag, const char *p, size_t n, std::string *key)
     key->append(2, '\0');
 }
 
-// Appends column c of the statement's row; false for an integer a real
-// cannot hold (its grouping with reals is left to SQLite).
-bool appendColumn(sqlite3_stmt *st, int c, std::string *key)
+// Appends a value of a row (a column of a statement whose connection's lock
+// its caller holds, or whose connection no other thread uses); false for an
+// integer a real cannot hold (its grouping with reals is left to SQLite).
+bool appendValue(sqlite3_value *v, std::string *key)
 {
-    switch (sqlite3_column_type(st, c)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: key->push_back(TagNull); return true;
     case SQLITE_INTEGER: {
-        const sqlite3_int64 i = sqlite3_column_int64(st, c);
+        const sqlite3_int64 i = sqlite3_value_int64(v);
         if (i > (sqlite3_int64(1) << 53) || i < -(sqlite3_int64(1) << 53))
             return false;
         appendNumber(double(i), key);
         return true;
     }
-    case SQLITE_FLOAT: appendNumber(sqlite3_column_double(st, c), key); return true;
+    case SQLITE_FLOAT: appendNumber(sqlite3_value_double(v), key); return true;
     case SQLITE_TEXT: {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-        appendBytes(TagText, t, size_t(sqlite3_column_bytes(st, c)), key);
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        appendBytes(TagText, t, size_t(sqlite3_value_bytes(v)), key);
         return true;
     }
     default: {
-        const auto *b = static_cast<const char *>(sqlite3_column_blob(st, c));
-        appendBytes(TagBlob, b, size_t(sqlite3_column_bytes(st, c)), key);
+        const auto *b = static_cast<const char *>(sqlite3_value_blob(v));
+        appendBytes(TagBlob, b, size_t(sqlite3_value_bytes(v)), key);
         return true;
     }
     }
+}
+bool appendColumn(sqlite3_stmt *st, int c, std::string *key)
+{
+    return appendValue(sqlite3_column_value(st, c), key);
 }
 
 // The values of a key, each with its tag.
@@ -630,8 +671,14 @@ public:
         const Outcome found = monthPrefixes(&months);
         if (found != Outcome::Built)
             return found;
-        if (!prepare(kLines, &m_lines) || !prepare(kInsertDay, &m_insertDay) || !prepare(kInsertMonth, &m_insertMonth))
+        if (!prepare(kLines, &m_lines) || !prepare(kRate, &m_rate) || !prepare(kInsertDay, &m_insertDay)
+            || !prepare(kInsertMonth, &m_insertMonth))
             return Outcome::Failed;
+        appendNumber(1.0, &m_one);
+        // (Declined here, the tables are as empty as it leaves them.)
+        const Outcome articles = readArticles();
+        if (articles != Outcome::Built)
+            return articles;
         if (sqlite3_bind_text(m_lines.st, 1, kind.data(), int(kind.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             return fail();
         const Outcome o = buildMonths(months);
@@ -749,16 +796,43 @@ private:
         sqlite3_mutex *mutex = sqlite3_db_mutex(m_db);
         sqlite3_mutex_enter(mutex);
         const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
+        m_rates.clear();
+        m_rateValues.clear();
         int rc;
+        sqlite3_value *line[LineColumns];
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < kKeys; ++c)
-                if (!appendColumn(st, c, &chunk.keys))
+            for (int c = 0; c < LineColumns; ++c)
+                line[c] = sqlite3_column_value(st, c);
+            // The key in the daily grouping's order (kFecha ... kVendedor).
+            if (!appendValue(line[LineFecha], &chunk.keys))
+                return Outcome::Declined;
+            const size_t articleAt = chunk.keys.size();
+            if (!appendValue(line[LineArticulo], &chunk.keys))
+                return Outcome::Declined;
+            size_t currency;
+            const Outcome found =
+                currencyOf(std::string_view(chunk.keys).substr(articleAt), line[LineArticulo], &currency);
+            if (found != Outcome::Built)
+                return found;
+            chunk.keys.append(m_currencies.key(currency));
+            if (m_localCurrency[currency]) {
+                chunk.keys.append(m_one);
+            } else {
+                std::string_view rate;
+                const Outcome given = rateOf(currency, line, &rate);
+                if (given != Outcome::Built)
+                    return given;
+                chunk.keys.append(rate);
+            }
+            for (const int c : {LineUnegocio, LineDeposito, LineCuenta, LineVendedor})
+                if (!appendValue(line[c], &chunk.keys))
                     return Outcome::Declined;
             chunk.ends.push_back(std::uint32_t(chunk.keys.size()));
             for (int j = 0; j < kValues; ++j) {
-                const bool present = sqlite3_column_type(st, kKeys + j) != SQLITE_NULL;
+                sqlite3_value *v = line[LineValues + j];
+                const bool present = sqlite3_value_type(v) != SQLITE_NULL;
                 // SUM reads a text as the number it begins with.
-                chunk.values.push_back(present ? sqlite3_column_double(st, kKeys + j) : 0.0);
+                chunk.values.push_back(present ? sqlite3_value_double(v) : 0.0);
                 chunk.present.push_back(present ? 1 : 0);
             }
             if (chunk.ends.size() == kChunkLines || chunk.keys.size() >= kChunkBytes) {
@@ -771,6 +845,100 @@ private:
         if (o == Outcome::Built && !chunk.ends.empty())
             grouping->push(std::move(chunk));
         return o;
+    }
+
+    // The articles' codes and currencies, each code by the bytes of its
+    // collation key.
+    Outcome readArticles()
+    {
+        Statement articles;
+        if (!prepare(kArticles, &articles))
+            return Outcome::Failed;
+        // A line without its article: no currency.
+        m_key.assign(1, TagNull);
+        m_currencies.add(m_key, KeyIndex::hash(m_key));
+        m_localCurrency.push_back(true);
+        int rc;
+        while ((rc = sqlite3_step(articles.st)) == SQLITE_ROW) {
+            // No line's code (a text) is equal to another kind of value.
+            if (sqlite3_column_type(articles.st, 0) != SQLITE_TEXT)
+                continue;
+            m_key.clear();
+            if (!appendColumn(articles.st, 1, &m_key))
+                return Outcome::Declined;
+            const bool local = sqlite3_column_int(articles.st, 2) != 0;
+            const auto [currency, added] = m_currencies.add(m_key, KeyIndex::hash(m_key));
+            if (added)
+                m_localCurrency.push_back(local);
+            else if (m_localCurrency[currency] != local) // one code, two currency rows found
+                return Outcome::Declined;
+            m_key.clear();
+            m_state->nocase(sqlite3_column_text(articles.st, 0), sqlite3_column_bytes(articles.st, 0), &m_key);
+            const auto [code, first] = m_codes.add(m_key, KeyIndex::hash(m_key));
+            if (first)
+                m_codeCurrency.push_back(std::uint32_t(currency));
+            else
+                m_codeCurrency[code] = kTwoArticles;
+        }
+        return rc == SQLITE_DONE ? Outcome::Built : fail();
+    }
+
+    // The currency of the line's article (`code`, `article` its key bytes),
+    // its number in m_currencies: found by the code's bytes the first time
+    // they come.
+    Outcome currencyOf(std::string_view article, sqlite3_value *code, size_t *currency)
+    {
+        const size_t h = KeyIndex::hash(article);
+        size_t n = m_articles.find(article, h);
+        if (n == KeyIndex::npos) {
+            if (sqlite3_value_type(code) != SQLITE_TEXT)
+                return Outcome::Declined;
+            m_key.clear();
+            m_state->nocase(sqlite3_value_text(code), sqlite3_value_bytes(code), &m_key);
+            const size_t master = m_codes.find(m_key, KeyIndex::hash(m_key));
+            const std::uint32_t c = master == KeyIndex::npos ? 0 : m_codeCurrency[master];
+            if (c == kTwoArticles)
+                return Outcome::Declined;
+            n = m_articles.add(article, h).first;
+            m_articleCurrency.push_back(c);
+        }
+        *currency = m_articleCurrency[n];
+        return Outcome::Built;
+    }
+
+    // The line's ArtCotizacion for an article of a currency that is not the
+    // local one, as key bytes: looked up once per currency and document's
+    // currency, rate and date in the month, through the view.
+    Outcome rateOf(size_t currency, sqlite3_value *const *line, std::string_view *rate)
+    {
+        m_key.assign(reinterpret_cast<const char *>(&currency), sizeof currency);
+        for (const int c : {LineMoneda, LineCotizacion, LineFecha})
+            if (!appendValue(line[c], &m_key))
+                return Outcome::Declined;
+        const size_t h = KeyIndex::hash(m_key);
+        size_t n = m_rates.find(m_key, h);
+        if (n == KeyIndex::npos) {
+            sqlite3_stmt *r = m_rate.st;
+            sqlite3_reset(r);
+            if (sqlite3_bind_value(r, 1, line[LineCpte]) != SQLITE_OK
+                || sqlite3_bind_value(r, 2, line[LineArticulo]) != SQLITE_OK)
+                return fail();
+            const int rc = sqlite3_step(r);
+            if (rc != SQLITE_ROW)
+                return rc == SQLITE_DONE ? Outcome::Declined : fail();
+            // The view's article currency is the one looked up.
+            m_value.clear();
+            if (!appendColumn(r, 0, &m_value) || m_value != m_currencies.key(currency))
+                return Outcome::Declined;
+            m_value.clear();
+            if (!appendColumn(r, 1, &m_value))
+                return Outcome::Declined;
+            sqlite3_reset(r);
+            n = m_rates.add(m_key, h).first;
+            m_rateValues.push_back(m_value);
+        }
+        *rate = m_rateValues[n];
+        return Outcome::Built;
     }
 
     // A month's daily rows, written once sorted (while the grouping thread
@@ -805,7 +973,20 @@ private:
     sqlite3 *m_db;
     ConnectionState *m_state;
     std::string *m_error = nullptr;
-    Statement m_lines, m_insertDay, m_insertMonth;
+    Statement m_lines, m_rate, m_insertDay, m_insertMonth;
+    // The currencies (ArtMoneda's key bytes; the first NULL), each local or
+    // not; the articles' codes (their collation keys), each with its
+    // currency's number; the lines' codes met so far (their key bytes), each
+    // with its article's currency.
+    static constexpr std::uint32_t kTwoArticles = ~std::uint32_t(0);
+    KeyIndex m_currencies, m_codes, m_articles;
+    std::vector<bool> m_localCurrency;
+    std::vector<std::uint32_t> m_codeCurrency, m_articleCurrency;
+    // The month's rates of other currencies (by currency, the document's
+    // currency, rate and date), each ArtCotizacion's key bytes.
+    KeyIndex m_rates;
+    std::vector<std::string> m_rateValues;
+    std::string m_one, m_key, m_value; // m_one: the key bytes of 1.0
 };
 
 // The connection's page cache made at least kPassCacheKiB for the pass and
