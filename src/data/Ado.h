@@ -247,6 +247,10 @@ struct GroupRequest {
     bool descending = true;
     QString table;
     QVector<GroupPart> parts;
+    // Every group's rows lie in one part (a key tells the parts apart): its
+    // sums are added in the order its part's rows come, whoever reads it, so
+    // they need not be kept exactly.
+    bool partsApart = false;
 };
 enum class GroupResult { Unsupported, Done, Failed };
 

@@ -1581,9 +1581,9 @@ private:
         }
         const size_t readers = std::min(threads, parts.size());
         const int columns = req.keys + req.sums;
-        GroupTable groups(size_t(req.keys), size_t(req.sums), true);
+        GroupTable groups(size_t(req.keys), size_t(req.sums), !req.partsApart);
         std::array<std::mutex, GroupTable::kPartitions> locks;
-        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums), true));
+        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums), !req.partsApart));
         std::vector<RowKeys> ownKeys(readers);
         std::vector<int> results(readers, SQLITE_DONE);
         std::atomic<size_t> next{0};

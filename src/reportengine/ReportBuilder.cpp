@@ -1335,6 +1335,13 @@ bool ReportBuilder::placeJoins(const QVector<Condition> &conditions, const QSet<
     return true;
 }
 
+// Whether one of the first stage's grouping expressions is the stored FECHA:
+// its groups then lie each in one of the month parts the rows are read in.
+static bool groupsByDay(const QStringList &expressions)
+{
+    return expressions.contains(QStringLiteral("t0.[FECHA]"), Qt::CaseInsensitive);
+}
+
 // One stage: the rows grouped by the keys (no join waits for the groups).
 void ReportBuilder::writeOneStage(const Placement &p, const Sums &sums, const StatementTop &t)
 {
@@ -1349,6 +1356,7 @@ void ReportBuilder::writeOneStage(const Placement &p, const Sums &sums, const St
         grouped << QStringLiteral("s.g%1 AS k%1").arg(i);
     }
     m_rowKeys = m_keys.size();
+    m_rowsByDay = groupsByDay(group);
     select << sums.exprs;
     QString sql = QStringLiteral("SELECT ") + t.top + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
         + p.from + p.whereText;
@@ -1479,6 +1487,7 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
     m_rowsSql =
         QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.from + p.whereText;
     m_rowKeys = inner.size();
+    m_rowsByDay = groupsByDay(inner);
     m_rowsTop = innerTop ? m_top : 0;
     m_sql = sql;
     return true;
@@ -1597,6 +1606,7 @@ bool ReportBuilder::groupFirstStage(ReportConnection *connection, QString *dbErr
     g.descending = m_def.sortDescending;
     g.table = kGroupTable;
     g.parts = monthParts(m_rowsSql, m_rowsParams);
+    g.partsApart = m_rowsByDay;
     return connection->groupRows(g, dbError) == ado::GroupResult::Done;
 }
 

@@ -217,7 +217,8 @@ private:
     QVariantList m_rowsParams;
     int m_rowKeys = 0;
     int m_rowSums = 0;
-    int m_rowsTop = 0; // the first stage keeps the first m_rowsTop groups
+    int m_rowsTop = 0;        // the first stage keeps the first m_rowsTop groups
+    bool m_rowsByDay = false; // the first stage groups by the stored FECHA
     int m_rowsSortSum = -1;
     QString m_groupedSql;
     QVariantList m_groupedParams;
