@@ -65,7 +65,11 @@
 #include "ReportEngine.h"
 #include "RenderedReport.h"
 
+#include <thread>
 #include <QApplication>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -592,6 +596,10 @@ void Duck(benchmark::State &state, const char *query)
 {
     if (g_peakBeforeDuck < 0)
         g_peakBeforeDuck = rpbench::peakMemoryMb();
+#ifdef __GLIBC__
+    // DuckDB with glibc's own number of heaps, not the program's two.
+    mallopt(M_ARENA_MAX, 8 * int(std::thread::hardware_concurrency()));
+#endif
     if (!duck::load()) {
         state.SkipWithError("DuckDB is not installed or the copy failed");
         for (auto _ : state) {
@@ -862,6 +870,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+    reportengine::registerReportEngine(); // as the program's main does
     const QStringList args = app.arguments();
     if (args.size() >= 5 && args.at(1) == QLatin1String("--case"))
         return runCase(args.at(2), args.at(3), args.at(4));

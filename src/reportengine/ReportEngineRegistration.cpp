@@ -5,6 +5,10 @@
 #include "DocumentReport.h"
 #include "PrintObject.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace reportengine {
 
 namespace {
@@ -34,6 +38,14 @@ public:
 
 void registerReportEngine()
 {
+#ifdef __GLIBC__
+    // Two heaps for the whole process instead of one per thread: the parallel
+    // readers of a report are new threads each time, and each would otherwise
+    // fill a heap of its own with fresh pages that later reports do not reuse
+    // ("Resumen Mensual" five times in one process peaked at 221 MiB with a
+    // heap per thread, 157 MiB with two, and ran faster).
+    mallopt(M_ARENA_MAX, 2);
+#endif
     registerDocumentFunctions();
     static EngineFilePrinter printer;
     platform::setReportFilePrinter(&printer);
