@@ -321,9 +321,7 @@ static void appendGroupKey(sqlite3_value *v, std::string *key, bool fold = true,
 
 namespace {
 
-// Rows read by several readers at once are summed exactly: their sums do not
-// depend on which reader finished first.
-using GroupSums = sqlitegroups::ExactSums;
+using sqlitegroups::GroupingSums;
 using sqlitegroups::KeyIndex;
 
 // A key value of a group as the statement gave it, read from the bytes the
@@ -437,7 +435,7 @@ struct GroupPartition {
     std::vector<quint64> valueAt;
     static constexpr quint64 kFromKey = quint64(1) << 63;
     static constexpr size_t kMaxKeysFromKey = 62;
-    GroupSums sums;
+    GroupingSums sums;
     // Where the first row of group n came: part << 40 | the row's number in
     // the part (ties of a TOP go to the group that came first).
     std::vector<quint64> first;
@@ -488,7 +486,7 @@ struct GroupPartition {
     {
         const bool exact = sums.exact();
         *this = GroupPartition();
-        sums = GroupSums(exact);
+        sums = GroupingSums(exact);
     }
 };
 
@@ -548,6 +546,11 @@ struct SharedGroups {
     std::mutex *locks;
     GroupTable *own;
     RowKeys *ownKeys; // the keys seen in `own`
+    // Every group's rows lie in one part: a reader waits for a partition held
+    // by another instead of keeping the row apart, so a group's sums are added
+    // in its rows' order, never split between two tables by another reader's
+    // timing (they are not kept exactly).
+    bool apart;
 };
 
 // The groups of the rows read so far, split by their keys' hash into
@@ -559,11 +562,11 @@ struct SharedGroups {
 class GroupTable {
 public:
     static constexpr size_t kPartitions = 64;
-    // exact: rows read by several readers at once (see GroupSums).
+    // exact: rows read by several readers at once (see GroupingSums).
     GroupTable(size_t nk, size_t ns, bool exact = false) : m_nk(nk), m_ns(ns), parts(kPartitions)
     {
         for (GroupPartition &p : parts)
-            p.sums = GroupSums(exact);
+            p.sums = GroupingSums(exact);
     }
 
     size_t count() const
@@ -629,17 +632,21 @@ public:
     }
 
     // A row into the shared groups when the partition of its group is free
-    // (its lock taken without waiting); false, nothing done, when it is not.
+    // (its lock taken without waiting, or waited for where the parts' groups
+    // are apart); false, nothing done, when it is not.
     bool readShared(RowKeys &own, bool folds, sqlite3_value *const *values, quint64 row, const SharedGroups &shared)
     {
         if (g_groupsAlwaysHeld.load(std::memory_order_relaxed))
             return false;
         std::unique_lock<std::mutex> held;
+        const auto take = [&](std::mutex &m) {
+            held = shared.apart ? std::unique_lock<std::mutex>(m) : std::unique_lock<std::mutex>(m, std::try_to_lock);
+            return held.owns_lock();
+        };
         quint64 g;
         if (!own.previous.empty() && own.raw == own.previous) {
             g = own.previousGroup;
-            held = std::unique_lock<std::mutex>(shared.locks[g >> 32], std::try_to_lock);
-            if (!held.owns_lock())
+            if (!take(shared.locks[g >> 32]))
                 return false;
         } else {
             const size_t h = KeyIndex::hash(own.raw);
@@ -654,8 +661,7 @@ public:
                     appendGroupKey(values[c], &own.key);
                 p = partitionOf(KeyIndex::hash(own.key));
             }
-            held = std::unique_lock<std::mutex>(shared.locks[p], std::try_to_lock);
-            if (!held.owns_lock())
+            if (!take(shared.locks[p]))
                 return false;
             g = findGroup(own, folds, values, row, true);
             own.previous.swap(own.raw);
@@ -1276,7 +1282,7 @@ public:
         }
         const size_t col = size_t(req.sortSum);
         const auto before = [&](quint64 a, quint64 b) {
-            const GroupSums &sa = table.parts[a >> 32].sums, &sb = table.parts[b >> 32].sums;
+            const GroupingSums &sa = table.parts[a >> 32].sums, &sb = table.parts[b >> 32].sums;
             const size_t at = (a & 0xFFFFFFFFu) * ns + col, bt = (b & 0xFFFFFFFFu) * ns + col;
             const bool xa = sa.any(at), ya = sb.any(bt);
             const double x = sa.value(at), y = sb.value(bt);
@@ -1588,7 +1594,9 @@ private:
         std::vector<int> results(readers, SQLITE_DONE);
         std::atomic<size_t> next{0};
         std::vector<std::thread> workers;
-        const auto sharedBy = [&](size_t w) { return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w]}; };
+        const auto sharedBy = [&](size_t w) {
+            return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w], req.partsApart};
+        };
         for (size_t w = 1; w < readers; ++w)
             workers.emplace_back([&, w] {
                 sqlite3 *db = openReader(files);

@@ -1335,11 +1335,14 @@ bool ReportBuilder::placeJoins(const QVector<Condition> &conditions, const QSet<
     return true;
 }
 
+// The stored FECHA, the column the first stage's rows are read in month parts by.
+static const QString kPartColumn = QStringLiteral("t0.[FECHA]");
+
 // Whether one of the first stage's grouping expressions is the stored FECHA:
 // its groups then lie each in one of the month parts the rows are read in.
 static bool groupsByDay(const QStringList &expressions)
 {
-    return expressions.contains(QStringLiteral("t0.[FECHA]"), Qt::CaseInsensitive);
+    return expressions.contains(kPartColumn, Qt::CaseInsensitive);
 }
 
 // One stage: the rows grouped by the keys (no join waits for the groups).
@@ -1560,7 +1563,7 @@ bool ReportBuilder::joinText(int index, const std::function<bool(const QString &
 // exactly the period, whatever time of day a stored FECHA carries.
 static QVector<ado::GroupPart> monthParts(const QString &sql, const QVariantList &params)
 {
-    static const QString range = QStringLiteral("t0.[FECHA] BETWEEN ? AND ?");
+    static const QString range = kPartColumn + QStringLiteral(" BETWEEN ? AND ?");
     const qsizetype at = sql.indexOf(range);
     if (at < 0 || sql.indexOf(range, at + 1) >= 0)
         return {};
@@ -1571,8 +1574,8 @@ static QVector<ado::GroupPart> monthParts(const QString &sql, const QVariantList
     const QDate to = QDate::fromString(params.value(index + 1).toString(), Qt::ISODate);
     if (!from.isValid() || !to.isValid() || from.daysTo(to) < 59)
         return {};
-    const QString monthSql =
-        sql.left(at) + QStringLiteral("(t0.[FECHA] BETWEEN ? AND ? AND t0.[FECHA] < (?))") + sql.mid(at + range.size());
+    const QString monthSql = sql.left(at) + QStringLiteral("(%1 BETWEEN ? AND ? AND %1 < (?))").arg(kPartColumn)
+        + sql.mid(at + range.size());
     QVector<ado::GroupPart> parts;
     for (QDate start = from; start <= to;) {
         const QDate next = QDate(start.year(), start.month(), 1).addMonths(1);

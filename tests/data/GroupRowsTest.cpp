@@ -282,6 +282,9 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
         {"last three", "CODIGO, NUM", "", 3, false},
         {"top above the groups", "CODIGO", "", 50, true},
         {"a condition of its own", "CODIGO", "CANTIDAD > 0", 0, true},
+        // the day the parts are split by among the keys: each group in one
+        // part (partsApart), every reader keeping its own groups
+        {"by the day of the parts", "FECHA, CODIGO", "", 0, true},
     };
     QStringList everyNineDays;
     for (QDate day(2025, 1, 1); day < QDate(2025, 7, 1); day = day.addDays(9))
@@ -313,6 +316,7 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
             whole.descending = c.descending;
             ado::GroupRequest parts = whole;
             splitByDate(&parts, l.starts);
+            parts.partsApart = keys.startsWith(QLatin1String("FECHA"));
             if (l.inRuns) {
                 const QString byKeys = QStringLiteral(" ORDER BY ") + keys;
                 for (ado::GroupPart &part : parts.parts)

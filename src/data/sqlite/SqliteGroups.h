@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -80,7 +81,6 @@ public:
                          o.m_err.begin() + std::ptrdiff_t(from + n));
     }
     bool any(size_t at) const { return m_any[at] != 0; }
-    size_t size() const { return m_any.size(); }
     double value(size_t at) const
     {
         return kCompensatedSum && std::isfinite(m_err[at]) ? m_sum[at] + m_err[at] : m_sum[at];
@@ -91,19 +91,19 @@ private:
     std::vector<unsigned char> m_any;
 };
 
-// The sums of a report's groups. Read in one pass they add up as SQLite's
-// SUM adds them (GroupSums). Read by several readers at once, each sum is
-// kept exactly, in units of 2^-64 in a 128-bit integer, so that it does not
-// depend on the order in which the rows, or the partial sums of parts of
-// them, are added: a running or compensated sum does, in its last bits, and
-// an amount half a cent away from two cents then printed one or the other
-// from one run to the next. The value is the exact sum rounded once to the
-// nearest double. Amounts of 2^60 and over, and sums past 2^62, are kept as
-// plain doubles from then on.
-class ExactSums {
+// The sums of a report's groups. Read in one pass, or where each group's rows
+// come from one part, they add up as SQLite's SUM adds them (GroupSums).
+// Where a group's rows may come from several parts read at once, each sum is
+// kept exactly (`exact`), in units of 2^-64 in a 128-bit integer, so that it
+// does not depend on the order in which the rows, or the partial sums of
+// parts of them, are added: a running or compensated sum does, in its last
+// bits, and an amount half a cent away from two cents then printed one or the
+// other from one run to the next. The value is the exact sum rounded once to
+// the nearest double. Amounts of 2^60 and over, and sums past 2^62, are kept
+// as plain doubles from then on. Sums added together are of the same kind.
+class GroupingSums {
 public:
-    // exact: the sums of rows read at once by several readers; else as GroupSums.
-    explicit ExactSums(bool exact = false) : m_exact(exact) {}
+    explicit GroupingSums(bool exact = false) : m_exact(exact) {}
     bool exact() const { return m_exact; }
     void clear()
     {
@@ -148,11 +148,11 @@ public:
         setDouble(at, asDouble(at) + r);
     }
     // Adds sum `from` of another part's sums.
-    void add(size_t at, const ExactSums &o, size_t from)
+    void add(size_t at, const GroupingSums &o, size_t from)
     {
-        if (!m_exact || !o.m_exact) {
-            if (o.any(from))
-                addValue(at, o.value(from));
+        assert(m_exact == o.m_exact);
+        if (!m_exact) {
+            m_plain.add(at, o.m_plain, from);
             return;
         }
         const unsigned char other = o.m_state[from];
@@ -172,15 +172,9 @@ public:
         setDouble(at, asDouble(at) + o.value(from));
     }
     // Appends n sums of another part's sums, from `from`.
-    void append(const ExactSums &o, size_t from, size_t n)
+    void append(const GroupingSums &o, size_t from, size_t n)
     {
-        if (m_exact != o.m_exact) {
-            const size_t at = size();
-            grow(n);
-            for (size_t k = 0; k < n; ++k)
-                add(at + k, o, from + k);
-            return;
-        }
+        assert(m_exact == o.m_exact);
         if (!m_exact) {
             m_plain.append(o.m_plain, from, n);
             return;
@@ -201,8 +195,6 @@ public:
 
 private:
     enum : unsigned char { kNone, kFixed, kDouble };
-    size_t size() const { return m_exact ? m_state.size() : m_plain.size(); }
-    void addValue(size_t at, double v) { add(at, v); }
     static constexpr double kLimit = 0x1p60;
     static bool fixed(double r, __int128 *x)
     {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using sqlitegroups::ExactSums;
+using sqlitegroups::GroupingSums;
 
 std::uint64_t bits(double d)
 {
@@ -21,15 +21,15 @@ std::uint64_t bits(double d)
     return b;
 }
 
-// The values in `order`, split into `parts` parts summed apart and then added
-// together in the order of `partOrder`.
+// The values shuffled by `seed`, split into `parts` parts summed apart and
+// then added together in a shuffled order of the parts.
 double summedInParts(const std::vector<double> &values, int parts, unsigned seed)
 {
     std::vector<double> v = values;
     std::mt19937 rng(seed);
     std::shuffle(v.begin(), v.end(), rng);
-    std::vector<ExactSums> sums(static_cast<size_t>(parts), ExactSums(true));
-    for (ExactSums &s : sums)
+    std::vector<GroupingSums> sums(static_cast<size_t>(parts), GroupingSums(true));
+    for (GroupingSums &s : sums)
         s.grow(1);
     for (size_t i = 0; i < v.size(); ++i)
         sums[i % static_cast<size_t>(parts)].add(0, v[i]);
@@ -37,7 +37,7 @@ double summedInParts(const std::vector<double> &values, int parts, unsigned seed
     for (int i = 0; i < parts; ++i)
         order[static_cast<size_t>(i)] = i;
     std::shuffle(order.begin(), order.end(), rng);
-    ExactSums total(true);
+    GroupingSums total(true);
     total.grow(1);
     for (int p : order)
         total.add(0, sums[static_cast<size_t>(p)], 0);
@@ -49,7 +49,7 @@ double summedInParts(const std::vector<double> &values, int parts, unsigned seed
 // Amounts of a sales table (prices times quantities times a rate, both
 // signs): every order and split gives the same bits, the exact sum rounded
 // once (here against a sum in long double of values whose exact sum it holds).
-TEST(ExactSums, SameBitsWhateverTheOrderAndTheParts)
+TEST(GroupingSums, SameBitsWhateverTheOrderAndTheParts)
 {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> cents(-500000, 2000000), qty(1, 40);
@@ -68,7 +68,7 @@ TEST(ExactSums, SameBitsWhateverTheOrderAndTheParts)
 
 // What SQLite's compensated SUM gives for values that cancel, a sum to which
 // nothing was added, and amounts beyond the exact range.
-TEST(ExactSums, CancellingValuesNothingAddedAndHugeAmounts)
+TEST(GroupingSums, CancellingValuesNothingAddedAndHugeAmounts)
 {
     struct Case {
         std::vector<double> values;
@@ -80,7 +80,7 @@ TEST(ExactSums, CancellingValuesNothingAddedAndHugeAmounts)
         {{1e19, 1e19, 1e19, 1e19, 1e19}, 5e19},
     };
     for (const Case &c : cases) {
-        ExactSums s(true);
+        GroupingSums s(true);
         s.grow(2);
         for (double v : c.values)
             s.add(0, v);
@@ -88,7 +88,7 @@ TEST(ExactSums, CancellingValuesNothingAddedAndHugeAmounts)
         EXPECT_FALSE(s.any(1));
         EXPECT_DOUBLE_EQ(s.value(0), c.want) << c.values.front();
     }
-    ExactSums a(true), b(true);
+    GroupingSums a(true), b(true);
     a.grow(1);
     b.grow(1);
     a.add(0, 0x1p59);
