@@ -133,6 +133,9 @@ bool generarDocumentosImpresion(sqlite3 *db, std::string *error)
     w.ejecutar("INSERT INTO TA_COTIZACION (FECHA_HORA, MONEDA2, MONEDA3) VALUES (?, ?, ?)",
                {S("2024-12-11 10:30:00"), R(1050.5), R(1.25)});
 
+    // The agency's code of each currency of the master.
+    w.ejecutar("UPDATE TA_MONEDAS SET CodigoAfip = CASE TRIM(IdMoneda) WHEN '1' THEN 'PES' WHEN '2' THEN 'DOL' END");
+
     // Work order: two tasks (one with a rich-text description) and the diary
     // entries of a third task that has no task line.
     const char *const tarea =

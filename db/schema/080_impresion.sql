@@ -120,3 +120,16 @@ CREATE TABLE TA_COTIZACION (
     MONEDA3    REAL
 );
 CREATE INDEX IX_TA_COTIZACION_FECHA ON TA_COTIZACION (FECHA_HORA);
+
+-- The tax agency's table of currency codes ("PES" pesos, "DOL" US dollars,
+-- "060" euros, ...) and, kept with the currency master, the agency's code of
+-- each currency (the electronic documents' QR carries it).
+CREATE TABLE TA_MONEDAS_AFIP (
+    Codigo      TEXT COLLATE NOCASE PRIMARY KEY,
+    Descripcion TEXT
+);
+INSERT INTO TA_MONEDAS_AFIP (Codigo, Descripcion) VALUES
+ ('PES', 'PESOS'), ('DOL', 'DOLAR ESTADOUNIDENSE'), ('002', 'DOLAR LIBRE EEUU'), ('009', 'FRANCO SUIZO'),
+ ('011', 'PESOS URUGUAYOS'), ('012', 'REAL'), ('018', 'DOLAR CANADIENSE'), ('019', 'YENS'),
+ ('021', 'LIBRA ESTERLINA'), ('033', 'PESO CHILENO'), ('060', 'EURO'), ('064', 'YUAN');
+ALTER TABLE TA_MONEDAS ADD COLUMN CodigoAfip TEXT COLLATE NOCASE REFERENCES TA_MONEDAS_AFIP (Codigo);

@@ -9,7 +9,8 @@
 -- One row per amount that a document (TC, SUCURSAL, NUMERO, LETRA) applies
 -- to an origin document (TC_ORIGEN and its branch, number and letter),
 -- printed under TC_PRINT + IDCOMPROBANTE_PRINT (the receipt or payment
--- order it was entered with). The joined ids and TCO_ORIGEN are computed.
+-- order it was entered with). IMPORTE is in the applying document's
+-- currency, the local one. The joined ids and TCO_ORIGEN are computed.
 CREATE TABLE IF NOT EXISTS MV_APLICACION (
     ID                   INTEGER PRIMARY KEY,
     TC                   TEXT COLLATE NOCASE NOT NULL,
@@ -21,6 +22,9 @@ CREATE TABLE IF NOT EXISTS MV_APLICACION (
     NUMERO_ORIGEN        TEXT COLLATE NOCASE NOT NULL,
     LETRA_ORIGEN         TEXT COLLATE NOCASE NOT NULL,
     IMPORTE              REAL,
+    -- the rate the amount was applied at (local-currency units per unit of
+    -- the origin's currency); Null: the origin's own rate
+    COTIZACION           REAL,
     CUENTA               TEXT COLLATE NOCASE,
     FECHA                TEXT,
     TC_PRINT             TEXT COLLATE NOCASE,
@@ -59,13 +63,20 @@ CREATE TABLE IF NOT EXISTS TA_CUENTASIVA (
     CFI_RETIBTOS TEXT COLLATE NOCASE
 );
 
--- Open balance of a sales or purchase document: its amount less every
--- application to it. Documents found in neither table have no row.
+-- Open balance of a sales or purchase document, in its own currency: its
+-- amount less every application to it (an application to a document in
+-- another currency counts at the rate it was made at). Documents found in
+-- neither table have no row.
 CREATE VIEW IF NOT EXISTS VE_SALDOAPLICACION AS
 SELECT a.TCO_ORIGEN AS TCO_ORIGEN, a.SUCURSAL_ORIGEN AS SUCURSAL_ORIGEN, a.NUMERO_ORIGEN AS NUMERO_ORIGEN,
-       a.LETRA_ORIGEN AS LETRA_ORIGEN, a.CUENTA AS CUENTA, MAX(d.IMPORTE) - SUM(a.IMPORTE) AS SALDO
+       a.LETRA_ORIGEN AS LETRA_ORIGEN, a.CUENTA AS CUENTA,
+       MAX(d.IMPORTE) - SUM(CASE WHEN d.LOCAL THEN a.IMPORTE
+                                 ELSE a.IMPORTE / COALESCE(NULLIF(a.COTIZACION, 0), NULLIF(d.COTIZACION, 0), 1) END)
+           AS SALDO,
+       MAX(d.MONEDA) AS MONEDA
 FROM MV_APLICACION a
-JOIN (SELECT TC, IdComprobante, TOTAL AS IMPORTE FROM MV_CPTE
-      UNION ALL SELECT TC, IDCOMPROBANTE, IMPORTE FROM C_MV_CPTE) d
+JOIN (SELECT TC, IdComprobante, TOTAL AS IMPORTE, IdMoneda AS MONEDA, COTIZACION,
+             IFNULL(TRIM(IdMoneda), '') IN ('', '0', '1') AS LOCAL FROM MV_CPTE
+      UNION ALL SELECT TC, IDCOMPROBANTE, IMPORTE, '   1', 1, 1 FROM C_MV_CPTE) d
   ON d.TC = a.TCO_ORIGEN AND d.IdComprobante = a.IDCOMPROBANTE_ORIGEN
 GROUP BY a.TCO_ORIGEN, a.SUCURSAL_ORIGEN, a.NUMERO_ORIGEN, a.LETRA_ORIGEN, a.CUENTA;

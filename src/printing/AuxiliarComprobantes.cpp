@@ -81,6 +81,22 @@ QString soloDigitos(const QString &texto)
     return r;
 }
 
+__extension__ typedef __int128 Entero128;
+
+// n / d rounded to the nearest whole number, ties to the even one (d > 0).
+Entero128 dividirAlPar(Entero128 n, Entero128 d)
+{
+    Entero128 q = n / d;
+    Entero128 r = n % d;
+    if (r < 0) {
+        r += d;
+        --q; // floor division: 0 <= r < d
+    }
+    if (2 * r > d || (2 * r == d && q % 2 != 0))
+        ++q;
+    return q;
+}
+
 // Values read once per call.
 struct Configuracion {
     bool entregadoMostrador = false;
@@ -183,6 +199,9 @@ public:
         m_tc = tc;
         leeDatosComprobante(avisos);
         const bool todo = m_idTarea.isEmpty();
+        // A credit or debit note whose lines are stored negative shows them
+        // (and its figures) as issued.
+        m_lineasNegativas = todo && m_nota && desglose().total() < Currency();
         if (todo)
             generaFilaEncabezado();
         generaFilaQR(avisos);
@@ -245,7 +264,12 @@ private:
         OpcionesLetras o;
         o.moneda = palabraMoneda.isNull() ? QStringLiteral("") : palabraMoneda;
         o.centavosSiempre = true; // the figure is a number: whole amounts read "con 00/100"
-        const std::optional<QString> letras = ImporteEnLetras(importe(campo(m_doc, QStringLiteral("Importe"))), o);
+        // A credit or debit note reads as issued: its amount without the sign it is stored with.
+        m_nota = platform::isOneOf(m_tc.trimmed().left(2), {"NC", "ND"});
+        Currency total = importe(campo(m_doc, QStringLiteral("Importe")));
+        if (m_nota && total < Currency())
+            total = -total;
+        const std::optional<QString> letras = ImporteEnLetras(total, o);
         m_letras = letras ? *letras : QString(); // null when refused
         if (!letras)
             avisos << QStringLiteral("El importe del comprobante %1 es demasiado grande para escribirlo en letras.")
@@ -350,9 +374,23 @@ private:
         if (total < Currency())
             total = Currency() - total;
         d.importe = ModGlobal::FormatoNroAS400(total.toText(2), 13, 2);
+        // The agency's code of the document's currency, from the currency
+        // master; the rate the document was issued at (the day's last
+        // quotation only when the document has none).
+        const QString codigoMoneda = codigoMonedaAfip();
+        if (!codigoMoneda.isEmpty())
+            d.moneda = codigoMoneda;
+        else if (m_moneda == QLatin1String("1"))
+            d.moneda = QStringLiteral("PES");
+        else if (!m_cae.isEmpty())
+            avisos << QStringLiteral("La moneda %1 del comprobante %2 no tiene su código de la AFIP (TA_MONEDAS).")
+                          .arg(m_moneda, m_mostrar);
         if (m_moneda != QLatin1String("1")) {
-            d.moneda = QStringLiteral("DOL");
-            const std::optional<Currency> cotizacion = cotizacionDelDia(fecha);
+            std::optional<Currency> cotizacion;
+            if (const Currency propia = importe(campo(m_doc, QStringLiteral("COTIZACION"))); propia > Currency())
+                cotizacion = propia;
+            else
+                cotizacion = cotizacionDelDia(fecha);
             if (cotizacion)
                 d.ctz = ModGlobal::FormatoNroAS400(cotizacion->toText(4), 13, 6);
             else
@@ -396,6 +434,15 @@ private:
         if (posicion != QLatin1String("NO"))
             fila.agregar(QStringLiteral("LOGO_EMPRESA"), leerArchivo(m_cfg.logo));
         m_sql.insertar(QStringLiteral("AUX_MV_CPTEQR"), fila);
+    }
+
+    // The agency's code of the document's currency (empty when the master has none).
+    QString codigoMonedaAfip()
+    {
+        const QList<QVariantMap> m =
+            m_sql.filas(QStringLiteral("SELECT CodigoAfip FROM ta_monedas WHERE LTRIM(RTRIM(Codigo)) = ?"),
+                        {platform::codeWidth(m_moneda, 4).trimmed()});
+        return m.isEmpty() ? QString() : nz(campo(m.first(), QStringLiteral("CodigoAfip"))).trimmed();
     }
 
     // The last quotation of the document's day for its currency.
@@ -511,9 +558,12 @@ private:
         return !platform::isOneOf(idLinea.right(1), {"A", "M"}) && conIva;
     }
 
+    // The amount with its VAT, worked out on the decimal values (to the
+    // ten-thousandth, ties to even), never on their binary approximations.
     static Currency masIva(Currency c, Currency alicuota)
     {
-        return c + Currency::fromDouble(c.toDouble() * alicuota.toDouble() / 100.0);
+        const Entero128 producto = Entero128(c.units()) * alicuota.units();
+        return c + Currency::fromUnits(qint64(dividirAlPar(producto, Entero128(100) * Currency::kScale)));
     }
 
     // The line's lot text (for Columna8 and the dispatch) and its summary part.
@@ -612,6 +662,13 @@ private:
                     + QStringLiteral(" ***");
             Currency imp = importe(campo(l, QStringLiteral("Importe")));
             Currency total = importe(campo(l, QStringLiteral("Total")));
+            Currency sinIva = importe(campo(l, QStringLiteral("Importe_S_IVA")));
+            // A note stored negative shows its lines as issued.
+            if (m_lineasNegativas) {
+                imp = -imp;
+                total = -total;
+                sinIva = -sinIva;
+            }
             if (sumaIva(l)) {
                 const Currency alicuota = importe(campo(l, QStringLiteral("AlicIVA")));
                 imp = masIva(imp, alicuota);
@@ -627,7 +684,7 @@ private:
             fila.agregar(QStringLiteral("Columna4"), textoCampo(campo(l, QStringLiteral("Cantidad"))));
             fila.agregar(QStringLiteral("Columna5"), moneda(imp));
             fila.agregar(QStringLiteral("Columna6"), moneda(total));
-            fila.agregar(QStringLiteral("Columna7"), moneda(campo(l, QStringLiteral("Importe_S_IVA"))));
+            fila.agregar(QStringLiteral("Columna7"), moneda(sinIva));
             fila.agregar(QStringLiteral("Columna8"), lote.texto.trimmed().left(50));
             agregarColumnasComunes(fila, l);
             if (m_cfg.maderera) {
@@ -721,7 +778,7 @@ private:
             return;
         generaFilasSeccion(QStringLiteral("Otros Conceptos - Observaciones - Comentarios"));
         const auto columnaImporte = [this](const QVariant &v) -> QString {
-            const Currency c = importe(v);
+            const Currency c = m_lineasNegativas ? -importe(v) : importe(v);
             return m_cfg.ignoraImportesCeroEnOC && c == Currency() ? QString("") : moneda(c);
         };
         for (const QVariantMap &o : obs) {
@@ -766,13 +823,10 @@ private:
         Currency exento, noGravado, otros;
         Currency ivaDe(int decimas) const
         {
-            // Rounded to the cent, halves away from zero, on the whole net of the rate.
-            const qint64 n = neto.value(decimas).units() * decimas; // units x 1000
-            qint64 centavos = n / 100000;
-            const qint64 resto = n % 100000;
-            if (2 * (resto < 0 ? -resto : resto) >= 100000)
-                centavos += n < 0 ? -1 : 1;
-            return Currency::fromUnits(centavos * 100);
+            // Rounded to the cent on the whole net of the rate, ties to even
+            // like every other amount of the document.
+            const Entero128 n = Entero128(neto.value(decimas).units()) * decimas; // units x 1000
+            return Currency::fromUnits(qint64(dividirAlPar(n, 100000)) * 100);
         }
         Currency netoGravado() const
         {
@@ -789,6 +843,16 @@ private:
             return t;
         }
         Currency total() const { return netoGravado() + iva() + exento + noGravado + otros; }
+        Desglose negado() const
+        {
+            Desglose n;
+            for (auto it = neto.cbegin(); it != neto.cend(); ++it)
+                n.neto.insert(it.key(), -it.value());
+            n.exento = -exento;
+            n.noGravado = -noGravado;
+            n.otros = -otros;
+            return n;
+        }
     };
 
     // The rate of the table nearest to a percentage (0 when below 1,25%).
@@ -877,7 +941,10 @@ private:
     // taxes and the VAT contained in each rate.
     void generaFilasDesglose()
     {
-        const Desglose d = desglose();
+        Desglose d = desglose();
+        // A note stored negative shows its figures as issued.
+        if (m_lineasNegativas)
+            d = d.negado();
         const bool discrimina = platform::isOneOf(m_letra, {"A", "M"});
         int lugar = 0, lugarContenido = 10;
         bool imprimible = importeImprimible(d.total());
@@ -935,6 +1002,8 @@ private:
     QString m_tc, m_sucursal, m_numero, m_letra, m_id, m_mostrar, m_cae, m_moneda, m_letras;
     qint64 m_complemento = 0;
     bool m_facturaCredito = false;
+    bool m_nota = false;            // a credit or debit note
+    bool m_lineasNegativas = false; // a note whose lines are stored negative
     bool m_importeGrande = false; // an amount the layout cannot show
     QString m_resumenLotes;
 };

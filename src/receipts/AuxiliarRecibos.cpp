@@ -24,7 +24,7 @@ using impresion::moneda;
 using platform::Currency;
 using platform::nz;
 
-constexpr int kColumnas = 13;
+constexpr int kColumnas = 14;
 const QString kMonedaLocal = QStringLiteral("   1");
 
 // The other documents a receipt's print lists after its paired rows, each as
@@ -71,6 +71,12 @@ QString fecha(const QVariant &v)
 QString patron(Currency c)
 {
     return c.rounded(2).toText(2, false);
+}
+// A rate as stored: two decimals at least, up to its own.
+QString textoCotizacion(Currency c)
+{
+    const qint64 u = c.units() < 0 ? -c.units() : c.units();
+    return c.toText(u % 100 == 0 ? 2 : u % 10 == 0 ? 3 : 4, true);
 }
 // Formulas: two decimals with thousands separators.
 QString monedaFormula(Currency c)
@@ -146,6 +152,8 @@ public:
     {
         m_aplicaciones =
             leer(QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, "
+                                "SUM(IMPORTE / NULLIF(COTIZACION, 0)) AS IMPORTE_COTIZADO, "
+                                "SUM(CASE WHEN IFNULL(COTIZACION, 0) = 0 THEN IMPORTE ELSE 0 END) AS IMPORTE_SIN_COTIZACION, "
                                 "TC_PRINT, IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
                                 "From MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? "
                                 "GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, "
@@ -232,7 +240,7 @@ public:
             "TC, Usuario, Preparacion, %1, Seccion, IdComprobante, IdComplemento, Columna1, Columna2, Columna3, "
             "Columna4, Columna5, "
             "Columna6, Columna7, Columna8, Encabezado, PieDePagina, Columna9, Columna10, Columna11, Columna12, "
-            "Columna13");
+            "Columna13, Columna14");
         for (int k = 2; k <= copiasPorPagina; ++k)
             m_sql.ejecutar(
                 QStringLiteral("INSERT INTO AUX_MV_CPTE (") + columnas.arg(QStringLiteral("Tipo"))
@@ -392,7 +400,8 @@ private:
                 }
             }
         }
-        f[3] = moneda(importe(campo(a, "IMPORTE")));
+        const Currency aplicado = importe(campo(a, "IMPORTE"));
+        f[3] = moneda(aplicado);
 
         QString sql =
             QStringLiteral("SELECT SALDO FROM VE_SALDOAPLICACION WHERE TCO_ORIGEN = ? AND SUCURSAL_ORIGEN = ? "
@@ -401,11 +410,49 @@ private:
         filtroCuenta(sql, v);
         const QList<QVariantMap> saldo = leer(sql, v);
         f[11] = saldo.isEmpty() ? QStringLiteral("0") : moneda(importe(campo(saldo.first(), "SALDO")));
+
+        // A document in another currency: its amount and balance (kept in
+        // its own currency) are shown in the receipt's, at the rate the
+        // application was made at, and its own figures beside them.
+        if (doc.isEmpty())
+            return;
+        const QString monedaOrigen = texto(doc.first(), "Moneda").trimmed();
+        if (monedaOrigen.isEmpty() || monedaOrigen == QLatin1String("0") || monedaOrigen == QLatin1String("1"))
+            return;
+        const Currency cotizacionOrigen = importe(campo(doc.first(), "COTIZACION"));
+        const double cotizado = campo(a, "IMPORTE_COTIZADO").toDouble();
+        const double sinCotizacion = campo(a, "IMPORTE_SIN_COTIZACION").toDouble();
+        double enOrigen = cotizado;
+        if (sinCotizacion != 0.0 && cotizacionOrigen != Currency())
+            enOrigen += sinCotizacion / cotizacionOrigen.toDouble();
+        const Currency cotizacion =
+            enOrigen != 0.0 ? Currency::fromDouble(aplicado.toDouble() / enOrigen) : cotizacionOrigen;
+        if (cotizacion == Currency())
+            return;
+        const Currency total = importe(campo(doc.first(), "IMPORTE"));
+        const Currency pendiente = saldo.isEmpty() ? Currency() : importe(campo(saldo.first(), "SALDO"));
+        f[9] = moneda(porCotizacion(total, cotizacion));
+        f[11] = saldo.isEmpty() ? QStringLiteral("0") : moneda(porCotizacion(pendiente, cotizacion));
+        QString simbolo = m_db.DatosTabla(QStringLiteral("TA_MONEDAS"), monedaOrigen, QStringLiteral("SIMBOLO"),
+                                          QStringLiteral("IdMoneda"), 8, QString(), true, false)
+                              .toString()
+                              .trimmed();
+        if (simbolo.isEmpty())
+            simbolo = monedaOrigen;
+        f[14] = QStringLiteral("%1 %2 - Saldo %1 %3 - Cotiz. $ %4")
+                    .arg(simbolo, monedaFormula(total), monedaFormula(pendiente),
+                         textoCotizacion(cotizacion));
+    }
+
+    // An amount of another currency in the receipt's, to the cent.
+    static Currency porCotizacion(Currency c, Currency cotizacion)
+    {
+        return Currency::fromDouble(c.toDouble() * cotizacion.toDouble()).rounded(2);
     }
 
     QList<QVariantMap> buscarDocumento(const QString &tabla, const QString &tipo, const QString &id)
     {
-        QString sql = QStringLiteral("SELECT FECHA,IMPORTE FROM ") + tabla
+        QString sql = QStringLiteral("SELECT * FROM ") + tabla
             + QStringLiteral(" WHERE TC = ? AND IDCOMPROBANTE = ?");
         QVariantList v{tipo, id};
         filtroCuenta(sql, v);
