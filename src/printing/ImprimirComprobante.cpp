@@ -10,6 +10,8 @@
 #include "ModGlobal.h"
 #include "ModImprimeEnComandera.h"
 #include "MsgBox.h"
+
+#include <QFileInfo>
 #include "NombreReporte.h"
 #include "PasosImpresion.h"
 #include "PrintObject.h"
@@ -61,6 +63,19 @@ void mensajeFaltaFormulario(const QString &archivo)
 {
     platform::MsgBox(QStringLiteral("No se encuentra el Formulario ") + archivo, vb::vbInformation,
                      QStringLiteral("Atención"));
+}
+
+// A document whose layout cannot be found: nothing of it is printed.
+void mensajeSinFormulario(const ParametrosImpresion &p, const QString &archivo)
+{
+    const QString id = p.idComprobante.trimmed();
+    const QString documento = id.size() == 13 ? p.tc.trimmed() + QLatin1Char(' ') + id.left(4) + QLatin1Char('-')
+            + id.mid(4, 8) + QLatin1Char('-') + id.right(1)
+                                              : (p.tc.trimmed() + QLatin1Char(' ') + id).trimmed();
+    platform::MsgBox(QStringLiteral("El comprobante %1 no se puede imprimir: no se encuentra el formulario %2.")
+                         .arg(documento, QFileInfo(archivo).fileName().isEmpty() ? archivo
+                                                                                 : QFileInfo(archivo).fileName()),
+                     vb::vbCritical, QStringLiteral("Aviso al Operador"));
 }
 
 bool existe(const QString &archivo)
@@ -660,12 +675,18 @@ QStringList formulasLeyenda(const QString &leyenda)
 
 // What every print starts with: a missing report file is told and not printed; "T3" and "LQ" print with the
 // company's name and address formulas whatever their family. True when nothing else is to be done.
-bool sinImpresionPorFamilia(const Impresion &x, const QString &archivo)
+bool sinImpresionPorFamilia(const Impresion &x, const QString &archivo, bool *avisado = nullptr)
 {
     const bool hay = existe(archivo);
     const bool t3 = platform::isOneOf(x.p.tc, {"T3", "LQ"});
-    if (!hay)
+    if (!hay && avisado) {
+        // The document has no layout: said once for the whole print, naming the document.
+        if (!*avisado)
+            mensajeSinFormulario(x.p, archivo);
+        *avisado = true;
+    } else if (!hay) {
         mensajeFaltaFormulario(archivo);
+    }
     else if (t3)
         Paso(kRutina, [&] { imprimir(archivo, x.p.orden, x.p.seleccion, x.formulasT3, {}); });
     return !hay || t3;
@@ -723,12 +744,13 @@ void imprimirCopias(const Impresion &x)
 {
     const ParametrosImpresion &p = x.p;
     QString ultimo;
+    bool avisado = false;
     for (int n = 1; n <= x.copias; ++n) {
         if (x.po.destination() == x.po.printerDestination())
             fijarImpresora(x.impresora);
         const QString archivo = x.eleccion.archivos.value(qMin(n, 4) - 1);
         const QString anterior = std::exchange(ultimo, archivo);
-        if (sinImpresionPorFamilia(x, archivo))
+        if (sinImpresionPorFamilia(x, archivo, &avisado))
             continue;
         if (x.po.destination() == x.po.windowDestination() && !anterior.isEmpty() && anterior == archivo)
             continue;

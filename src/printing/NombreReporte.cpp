@@ -96,6 +96,10 @@ QString VerificarArchivoReporte(QString &archivo, const QString &tipo)
             }
             if (corto.isEmpty() && esCompras(guion < 0 ? tipo : tipo.left(guion)))
                 corto = carpeta + QStringLiteral("CpteCompras.RPT");
+            // No layout at all: the default file stays, untold; the print
+            // refuses the document once, naming it.
+            if (corto.isEmpty())
+                return archivo;
             archivo = corto;
         }
     }
