@@ -557,7 +557,7 @@ void armarFormulas(Impresion &x)
     const ParametrosImpresion &p = x.p;
     const QString fLocalidad = QStringLiteral("Localidad= '") + f(cfg("LOCALIDAD")) + QLatin1Char('\'');
     const QString fCodigoPostal = QStringLiteral("CodigoPostal= '") + f(cfg("CPOSTAL")) + QLatin1Char('\'');
-    const QString fTelefono = QStringLiteral("Telefono= 'Telefono:") + f(cfg("TELEFONO").trimmed()) + QLatin1Char('\'');
+    const QString fTelefono = QStringLiteral("Telefono= 'Teléfono: ") + f(cfg("TELEFONO").trimmed()) + QLatin1Char('\'');
     const QString fDireccion = QStringLiteral("Direccion = '") + f(x.direccion) + QLatin1Char('\'');
     if (!platform::sameText(p.tc, "IR") && !x.esStock)
         x.formulas << QStringLiteral("NombreEmpresa = '") + f(x.empresa.nombre) + QLatin1Char('\'') << fDireccion

@@ -5,6 +5,7 @@
 // page carries the agency's codes. Every expected figure comes from SQL over
 // the documents' own tables, not from the print code.
 #include "AuxiliarComprobantes.h"
+#include "AuxiliarRecibos.h"
 #include "BaseImpresion.h"
 #include "FilasAuxiliares.h"
 #include "ImprimirComprobante.h"
@@ -37,6 +38,28 @@ qint64 centavos(double v)
     return std::llround(v * 100.0);
 }
 
+// n / d to the nearest whole number, ties to the even one (d > 0): money is
+// rounded so on every document, on its decimal value.
+qint64 alPar(qint64 n, qint64 d)
+{
+    qint64 q = n / d, r = n % d;
+    if (r < 0) {
+        r += d;
+        --q;
+    }
+    if (2 * r > d || (2 * r == d && q % 2 != 0))
+        ++q;
+    return q;
+}
+
+// A rate as the page prints it: as stored, two decimals at least.
+QString cotizacionTexto(double v)
+{
+    const qint64 u = std::llround(v * 10000.0);
+    const int decimales = u % 100 == 0 ? 2 : u % 10 == 0 ? 3 : 4;
+    return QLocale(QLocale::Spanish, QLocale::Argentina).toString(double(u) / 10000.0, 'f', decimales);
+}
+
 QString dinero(qint64 c)
 {
     return QLocale(QLocale::Spanish, QLocale::Argentina).toString(double(c) / 100.0, 'f', 2);
@@ -51,7 +74,8 @@ QString etiquetaAlicuota(double alicuota)
 struct Cifras {
     QMap<double, qint64> neto; // cents by rate
     qint64 exento = 0, noGravado = 0, otros = 0;
-    qint64 ivaDe(double alicuota) const { return std::llround(double(neto.value(alicuota)) * alicuota / 100.0); }
+    // The VAT of a rate on its whole net, to the cent, ties to even.
+    qint64 ivaDe(double alicuota) const { return alPar(neto.value(alicuota) * std::llround(alicuota * 10), 1000); }
     qint64 netoGravado() const
     {
         qint64 t = 0;
@@ -67,6 +91,21 @@ struct Cifras {
         return t;
     }
 };
+
+// The agency's code of a kind of document number: a code as it is, the
+// names it knows, anything else (no kind at all among them) 99.
+int tipoDocRec(const QString &tipo)
+{
+    const QString t = tipo.trimmed().toUpper();
+    bool numero = false;
+    const int n = t.toInt(&numero);
+    if (numero)
+        return n >= 0 && n <= 99 ? n : 99;
+    static const QMap<QString, int> nombres{{QStringLiteral("CUIT"), 80}, {QStringLiteral("CUIL"), 86},
+                                            {QStringLiteral("CDI"), 87},  {QStringLiteral("PASAPORTE"), 94},
+                                            {QStringLiteral("DNI"), 96}};
+    return nombres.value(t, 99);
+}
 
 // The rate a net and its amount with VAT imply, to the tenth.
 double alicuotaDe(double neto, double bruto)
@@ -151,6 +190,16 @@ protected:
                         campo(o, QStringLiteral("Importe")).toDouble());
         return c;
     }
+    static Cifras negadas(const Cifras &c)
+    {
+        Cifras n;
+        for (auto it = c.neto.cbegin(); it != c.neto.cend(); ++it)
+            n.neto.insert(it.key(), -it.value());
+        n.exento = -c.exento;
+        n.noGravado = -c.noGravado;
+        n.otros = -c.otros;
+        return n;
+    }
 
     // The agency's QR data the document must carry, from its tables.
     QByteArray qrEsperado(const QVariantMap &d)
@@ -163,14 +212,20 @@ protected:
         const QString moneda = campo(d, QStringLiteral("IdMoneda")).toString().trimmed();
         QString ctz = QStringLiteral("1");
         if (moneda != QLatin1String("1")) {
-            const double cotizacion =
-                valor(QStringLiteral("SELECT MONEDA%1 FROM TA_COTIZACION WHERE substr(FECHA_HORA, 1, 10) = ? "
-                                     "ORDER BY ID DESC LIMIT 1")
-                          .arg(moneda),
-                      {fecha})
-                    .toDouble();
+            // The document's own rate; the day's last quotation only without one.
+            double cotizacion = campo(d, QStringLiteral("COTIZACION")).toDouble();
+            if (cotizacion <= 0)
+                cotizacion =
+                    valor(QStringLiteral("SELECT MONEDA%1 FROM TA_COTIZACION WHERE substr(FECHA_HORA, 1, 10) = ? "
+                                         "ORDER BY ID DESC LIMIT 1")
+                              .arg(moneda),
+                          {fecha})
+                        .toDouble();
             ctz = QString::number(cotizacion, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
         }
+        const QString codigoMoneda =
+            valor(QStringLiteral("SELECT CodigoAfip FROM TA_MONEDAS WHERE IdMoneda = ?"), {campo(d, QStringLiteral("IdMoneda"))})
+                .toString();
         const QString importe = QString::number(std::abs(campo(d, QStringLiteral("TOTAL")).toDouble()), 'f', 2)
                                     .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
         const QString nroDoc =
@@ -180,8 +235,8 @@ protected:
                               "\"tipoCodAut\":\"E\",\"codAut\":%11}")
             .arg(fecha, cuit, QString::number(id.left(4).toInt()), campo(d, QStringLiteral("CodCpteAfip")).toString(),
                  QString::number(id.mid(4, 8).toInt()), importe,
-                 moneda == QLatin1String("1") ? QStringLiteral("PES") : QStringLiteral("DOL"), ctz,
-                 campo(d, QStringLiteral("DocumentoTipo")).toString().trimmed(), nroDoc,
+                 codigoMoneda, ctz, QString::number(tipoDocRec(campo(d, QStringLiteral("DocumentoTipo")).toString())),
+                 nroDoc.isEmpty() ? QStringLiteral("0") : nroDoc,
                  campo(d, QStringLiteral("CAE")).toString())
             .toUtf8();
     }
@@ -190,14 +245,22 @@ protected:
     void comprobar(const QString &tc, const QString &id)
     {
         SCOPED_TRACE((tc + QLatin1Char(' ') + id).toStdString());
+        m_qr = QJsonObject();
+        m_texto.clear();
         const QList<QVariantMap> doc =
             filas(QStringLiteral("SELECT c.*, e.CAE FROM MV_CPTE c LEFT JOIN MV_CPTE_ELECTRONICOS e ON e.TC = c.TC AND "
                                  "e.IDCOMPROBANTE = c.IdComprobante WHERE c.TC = ? AND c.IdComprobante = ?"),
                   {tc, id});
         ASSERT_EQ(doc.size(), 1);
         const QVariantMap &d = doc.first();
-        const Cifras c = cifras(tc, id);
-        const qint64 total = centavos(campo(d, QStringLiteral("TOTAL")).toDouble());
+        Cifras c = cifras(tc, id);
+        qint64 total = centavos(campo(d, QStringLiteral("TOTAL")).toDouble());
+        // A credit or debit note stored negative reads as issued.
+        const bool nota = tc.startsWith(QLatin1String("NC")) || tc.startsWith(QLatin1String("ND"));
+        if (nota && total < 0)
+            total = -total;
+        if (nota && c.suma() < 0)
+            c = negadas(c);
         EXPECT_EQ(c.suma(), total) << "the document contradicts its lines";
 
         m_salida->pdfs.clear();
@@ -232,14 +295,14 @@ protected:
                     .arg(valor(QStringLiteral("SELECT DESCRIPCION FROM TA_MONEDAS WHERE IdMoneda = ?"),
                                {campo(d, QStringLiteral("IdMoneda"))})
                              .toString(),
-                         simbolo, dinero(centavos(campo(d, QStringLiteral("COTIZACION")).toDouble())));
+                         simbolo, cotizacionTexto(campo(d, QStringLiteral("COTIZACION")).toDouble()));
             EXPECT_TRUE(texto.contains(linea)) << linea.toStdString() << "\n" << texto.toStdString();
             EXPECT_FALSE(texto.contains(QStringLiteral("Precios en pesos")));
         }
 
         // The lines the page shows, each with its expected amount.
         QStringList lineas;
-        const bool discrimina = id.endsWith(QLatin1Char('A'));
+        const bool discrimina = id.endsWith(QLatin1Char('A')) || id.endsWith(QLatin1Char('M'));
         if (discrimina) {
             lineas << QStringLiteral("Importe Neto Gravado: ") + dinero(c.netoGravado());
             for (auto it = c.neto.cbegin(); it != c.neto.cend(); ++it)
@@ -278,11 +341,69 @@ protected:
         if (!campo(d, QStringLiteral("CAE")).isNull()) {
             const QString qr = decodificarQr(imagenPagina(pdf, 200));
             ASSERT_TRUE(qr.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << qr.toStdString();
-            EXPECT_EQ(QByteArray::fromBase64(qr.mid(qr.indexOf(QLatin1Char('=')) + 1).toLatin1()), qrEsperado(d));
+            // Field by field, each from the document's tables.
+            const QJsonObject leido =
+                QJsonDocument::fromJson(QByteArray::fromBase64(qr.mid(qr.indexOf(QLatin1Char('=')) + 1).toLatin1()))
+                    .object();
+            const QJsonObject esperado = QJsonDocument::fromJson(qrEsperado(d)).object();
+            ASSERT_FALSE(esperado.isEmpty()) << qrEsperado(d).toStdString();
+            EXPECT_EQ(leido.keys(), esperado.keys());
+            for (auto it = esperado.constBegin(); it != esperado.constEnd(); ++it)
+                EXPECT_EQ(leido.value(it.key()), it.value()) << it.key().toStdString();
+            m_qr = leido;
         }
+        // The kind of number the page prints is the one the QR carries.
+        const int kind = tipoDocRec(campo(d, QStringLiteral("DocumentoTipo")).toString());
+        const QString numeroDoc = campo(d, QStringLiteral("DocumentoNumero")).toString().trimmed();
+        if (kind == 99 && !numeroDoc.isEmpty()) {
+            EXPECT_FALSE(texto.contains(QStringLiteral(": ") + numeroDoc)) << texto.toStdString();
+        }
+        if (kind == 80 && !numeroDoc.isEmpty()) {
+            EXPECT_TRUE(texto.contains(QStringLiteral("CUIT: ") + numeroDoc)) << texto.toStdString();
+        }
+        m_texto = texto;
+    }
+
+    // A new sales document like FC 0006-00000201-A (same customer), in
+    // currency `moneda` at `cotizacion`; authorised when `cae` is given.
+    void nuevoDocumento(const QString &tc, const QString &id, const QString &fecha, const QString &moneda,
+                        double cotizacion, int codigoAfip, const char *cae = nullptr)
+    {
+        ASSERT_TRUE(sql(QStringLiteral(
+                            "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, "
+                            "UNEGOCIO, IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO, CodCpteAfip, "
+                            "DocumentoTipo, DocumentoNumero, CondicionIva) SELECT (SELECT MAX(ID) + 1 FROM MV_CPTE), ?, "
+                            "?, 0, ?, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, ?, ?, 0, 0, ?, DocumentoTipo, "
+                            "DocumentoNumero, CondicionIva FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = "
+                            "'000600000201A'"),
+                        {tc, id, fecha, moneda, cotizacion, codigoAfip}));
+        if (cae) {
+            ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) VALUES "
+                                           "(?, ?, ?, '2025-12-31')"),
+                            {tc, id, QString::fromLatin1(cae)}));
+        }
+    }
+    // A line whose prices are stored without VAT: `cantidad` x `precio` less
+    // the discount `dto` %; a Null rate is not subject to VAT.
+    void linea(const QString &tc, const QString &id, const QString &descripcion, double cantidad, double precio,
+               const QVariant &alicuota, double impuestos = 0, double dto = 0)
+    {
+        const double total = cantidad * precio * (1.0 - dto / 100.0);
+        ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, "
+                                       "Descripcion, IdUnidad, Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, "
+                                       "Impuestos, PorcDto) VALUES (?, ?, 0, 'ART', ?, 'UN', ?, ?, ?, ?, ?, ?, ?)"),
+                        {tc, id, descripcion, cantidad, precio, total, precio, alicuota, impuestos, dto}));
+    }
+    // The document's total: what its lines add up to.
+    void totalDeSusLineas(const QString &tc, const QString &id)
+    {
+        ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = ? WHERE TC = ? AND IdComprobante = ?"),
+                        {double(cifras(tc, id).suma()) / 100.0, tc, id}));
     }
 
     QTemporaryDir m_pdfs;
+    QJsonObject m_qr; // the last document's QR as read from its page
+    QString m_texto;  // the last document's page as text
     std::unique_ptr<testsupport::PdfPorImpresion> m_salida;
     std::unique_ptr<platform::ScriptedMessages> m_cajas;
 };
@@ -407,4 +528,338 @@ TEST_F(CifrasComprobantes, QrDeNotaDeCreditoGuardadaEnNegativo)
     EXPECT_TRUE(j.value(QStringLiteral("nroDocRec")).isDouble());
     EXPECT_EQ(j.value(QStringLiteral("nroDocRec")).toDouble(), 30608881550.0);
     EXPECT_EQ(j.value(QStringLiteral("tipoCodAut")).toString(), QStringLiteral("E"));
+}
+
+// Every breakdown row the preparation can write has its place on an A and a
+// B invoice: five rates, exempt, untaxed and other taxes (nine places above
+// the total on A; the subtotal, other taxes and five rates contained on B).
+TEST_F(CifrasComprobantes, TodasLasAlicuotasYOtrosImpuestosEnAyB)
+{
+    for (const char *idLatin : {"000600000220A", "000600000221B"}) {
+        const QString id = QString::fromLatin1(idLatin);
+        SCOPED_TRACE(idLatin);
+        ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
+                                               QStringLiteral("   1"), 1, id.endsWith(QLatin1Char('A')) ? 1 : 6,
+                                               "74511234500099"));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("GAS"), 1, 1000, 27.0));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("CINTA"), 1, 1000, 21.0, 50));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("PAN"), 1, 500, 10.5));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("DIARIO"), 1, 400, 5.0));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("LIBRO"), 1, 300.2, 2.5));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("MEDICAMENTO"), 1, 200, 0.0));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("SELLADO"), 1, 100, QVariant()));
+        ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+        comprobar(QStringLiteral("FC"), id);
+        const Cifras c = cifras(QStringLiteral("FC"), id);
+        EXPECT_EQ(c.otros, 5000);
+        EXPECT_EQ(c.neto.size(), 5);
+        QStringList vistos{QStringLiteral("Otros Impuestos: 50,00")};
+        for (auto it = c.neto.cbegin(); it != c.neto.cend(); ++it)
+            vistos << (id.endsWith(QLatin1Char('A')) ? QStringLiteral("IVA ") : QStringLiteral("IVA Contenido "))
+                    + etiquetaAlicuota(it.key()) + QStringLiteral(": ") + dinero(c.ivaDe(it.key()));
+        for (const QString &v : vistos)
+            EXPECT_TRUE(m_texto.contains(v)) << v.toStdString() << "\n" << m_texto.toStdString();
+    }
+}
+
+// A layout that shows the breakdown has a place for each row the preparation
+// can write (1 to 9 above the total, 11 to 15 below it): a layout that drops
+// one prints a breakdown that does not add up to its total.
+TEST_F(CifrasComprobantes, CadaFormularioConDesgloseTieneTodosLosLugares)
+{
+    const QDir carpeta(platform::programFolder() + QStringLiteral("/RPTS_CORVAXIS"));
+    const auto leer = [&carpeta](const QString &nombre) {
+        QFile f(carpeta.filePath(nombre));
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    };
+    int conDesglose = 0;
+    for (const QString &nombre : carpeta.entryList({QStringLiteral("*.RPT")}, QDir::Files)) {
+        // The layout as printed: its include chain, items hidden on the way left out.
+        QStringList ocultos;
+        QJsonObject definicion = leer(nombre);
+        for (int i = 0; i < 10 && definicion.contains(QStringLiteral("include")); ++i) {
+            for (const QJsonValue &h : definicion.value(QStringLiteral("hide")).toArray())
+                ocultos << h.toString();
+            definicion = leer(definicion.value(QStringLiteral("include")).toString());
+        }
+        const QString texto = QString::fromUtf8(QJsonDocument(definicion).toJson(QJsonDocument::Compact));
+        if (!texto.contains(QStringLiteral("{AUX_MV_CPTE.Tipo} = 'IV'")))
+            continue;
+        SCOPED_TRACE(nombre.toStdString());
+        ++conDesglose;
+        QSet<QString> sumas;
+        for (const QJsonValue &t : definicion.value(QStringLiteral("totals")).toArray())
+            sumas << t.toObject().value(QStringLiteral("when")).toString().simplified();
+        QStringList itemsVisibles;
+        const QJsonObject bandas = definicion.value(QStringLiteral("bands")).toObject();
+        for (auto b = bandas.constBegin(); b != bandas.constEnd(); ++b)
+            for (const QJsonValue &item : b.value().toObject().value(QStringLiteral("items")).toArray())
+                if (!ocultos.contains(item.toObject().value(QStringLiteral("id")).toString()))
+                    itemsVisibles << item.toObject().value(QStringLiteral("value")).toString();
+        for (int lugar : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}) {
+            EXPECT_TRUE(sumas.contains(
+                QStringLiteral("{AUX_MV_CPTE.Tipo} = 'IV' and Trim({AUX_MV_CPTE.Columna1}) = '%1'").arg(lugar)))
+                << "no total reads place " << lugar;
+            EXPECT_TRUE(std::any_of(itemsVisibles.cbegin(), itemsVisibles.cend(), [lugar](const QString &v) {
+                return v.contains(QStringLiteral("{@Monto%1}").arg(lugar));
+            })) << "place " << lugar << " is not printed";
+        }
+    }
+    EXPECT_GE(conDesglose, 30); // every invoice and note layout, plain and electronic
+}
+
+// A dollar and a euro invoice dated a day without quotations: each prints
+// with its own rate (as stored, every decimal), and its QR carries that rate
+// and the agency's code of its currency.
+TEST_F(CifrasComprobantes, MonedaExtranjeraEnUnDiaSinCotizacion)
+{
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO TA_MONEDAS (IdMoneda, DESCRIPCION, SIMBOLO, COTIZACION, LOCAL, "
+                                   "CodigoAfip) VALUES ('   3', 'EUROS', 'EUR', 1100, 0, '060')")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TA_COTIZACION WHERE substr(FECHA_HORA, 1, 10) = '2023-06-01'"))
+                  .toInt(),
+              0);
+    const struct {
+        const char *id, *moneda, *codigo;
+        double cotizacion;
+    } casos[] = {{"000600000222A", "   3", "060", 1234.5678}, {"000600000223B", "   2", "DOL", 1008.66}};
+    for (const auto &caso : casos) {
+        const QString id = QString::fromLatin1(caso.id);
+        SCOPED_TRACE(caso.id);
+        ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2023-06-01"),
+                                               QString::fromLatin1(caso.moneda), caso.cotizacion,
+                                               id.endsWith(QLatin1Char('A')) ? 1 : 6, "74511234500098"));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO DE CONSULTORIA"), 1, 100, 21.0));
+        ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+        comprobar(QStringLiteral("FC"), id);
+        EXPECT_EQ(m_qr.value(QStringLiteral("moneda")).toString(), QString::fromLatin1(caso.codigo));
+        EXPECT_EQ(m_qr.value(QStringLiteral("ctz")).toDouble(), caso.cotizacion);
+        EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ ") + cotizacionTexto(caso.cotizacion)))
+            << m_texto.toStdString();
+    }
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ 1.008,66"))) << m_texto.toStdString();
+}
+
+// A line with a discount shows it beside its price and amount.
+TEST_F(CifrasComprobantes, DescuentoDeLaLinea)
+{
+    const QString id = QStringLiteral("000600000224A");
+    ASSERT_NO_FATAL_FAILURE(
+        nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"), QStringLiteral("   1"), 1, 1));
+    ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("BOMBA CON DESCUENTO"), 2, 500, 21.0, 0, 10));
+    ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+    comprobar(QStringLiteral("FC"), id);
+    const double dto =
+        valor(QStringLiteral("SELECT PorcDto FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ?"), {id})
+            .toDouble();
+    const QString porcentaje = QLocale(QLocale::Spanish, QLocale::Argentina).toString(dto, 'f', 2) + QLatin1Char('%');
+    EXPECT_TRUE(m_texto.contains(QRegularExpression(QStringLiteral("BOMBA CON DESCUENTO ") + porcentaje
+                                                    + QStringLiteral(" 2,00 UN 500,00 .*900,00"))))
+        << m_texto.toStdString();
+}
+
+// Every letter the suite issues prints from a layout with no box on the way;
+// a document with no possible layout is refused once, naming it.
+TEST_F(CifrasComprobantes, LetrasCEyMSinAvisos)
+{
+    const struct {
+        const char *id;
+        int codigo;
+        const char *cae;
+        QVariant alicuota;
+    } casos[] = {{"000600000225C", 11, nullptr, 21.0},
+                 {"000600000226M", 51, "74511234500097", 21.0},
+                 {"000600000227E", 19, "74511234500096", 0.0}};
+    for (const auto &caso : casos) {
+        const QString id = QString::fromLatin1(caso.id);
+        SCOPED_TRACE(caso.id);
+        ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
+                                               QStringLiteral("   1"), 1, caso.codigo, caso.cae));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO TECNICO"), 3, 1210, caso.alicuota));
+        ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+        m_cajas->messages.clear();
+        comprobar(QStringLiteral("FC"), id);
+        EXPECT_EQ(m_cajas->count(), 0) << m_cajas->last().text.toStdString();
+        EXPECT_TRUE(m_texto.contains(QStringLiteral("FACTURA"))) << m_texto.toStdString();
+        if (caso.cae) {
+            EXPECT_EQ(m_qr.value(QStringLiteral("tipoCmp")).toInt(), caso.codigo);
+        }
+    }
+
+    const QString id = QStringLiteral("000600000228Z");
+    ASSERT_NO_FATAL_FAILURE(
+        nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"), QStringLiteral("   1"), 1, 0));
+    ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO TECNICO"), 1, 100, 21.0));
+    ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO TA_CONFIG_IMP_CPTE (TC, LETRA, USUARIO, impresora, CantCopias, "
+                                   "CantLineas, DestinoDefault) VALUES ('FC', 'Z', NULL, 'Oficina | LPT1', '3', '0', "
+                                   "'Pantalla')")));
+    m_cajas->messages.clear();
+    m_salida->pdfs.clear();
+    QString tc = QStringLiteral("FC");
+    ASSERT_TRUE(PrepararComprobante(tc, id, true).listoParaImprimir());
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("FC");
+    p.idComprobante = id;
+    p.claveReporte = QStringLiteral("FC");
+    p.destino = platform::printdest::Printer;
+    ImprimirComprobante(p);
+    EXPECT_TRUE(m_salida->pdfs.isEmpty());
+    ASSERT_EQ(m_cajas->count(), 1);
+    EXPECT_EQ(m_cajas->last().text,
+              QStringLiteral("El comprobante FC 0006-00000228-Z no se puede imprimir: no se encuentra el formulario "
+                             "FC-Z.rpt."));
+    EXPECT_EQ(m_cajas->last().title, QStringLiteral("Aviso al Operador"));
+}
+
+// A credit note stored negative (total and lines) prints as the agency and
+// the customer read it: positive figures, positive words, and the kind of
+// number its QR carries.
+TEST_F(CifrasComprobantes, NotaDeCreditoNegativaSeImprimeComoSeEmitio)
+{
+    const QString id = QStringLiteral("000600000203A");
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = -TOTAL WHERE TC = 'NC' AND IdComprobante = ?"), {id}));
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET Importe = -Importe, Total = -Total, Importe_S_IVA = "
+                                   "-Importe_S_IVA WHERE TC = 'NC' AND IdComprobante = ?"),
+                    {id}));
+    const double total =
+        valor(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'NC' AND IdComprobante = ?"), {id}).toDouble();
+    ASSERT_LT(total, 0);
+    comprobar(QStringLiteral("NC"), id);
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("TOTAL: $ ") + dinero(-centavos(total)))) << m_texto.toStdString();
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("menos"))) << m_texto.toStdString();
+    EXPECT_FALSE(m_texto.contains(QRegularExpression(QStringLiteral(" -[\\d.]+,\\d\\d")))) << m_texto.toStdString();
+    EXPECT_EQ(m_qr.value(QStringLiteral("importe")).toDouble(), -total);
+}
+
+// A number without a kind: neither the page nor the QR calls it a CUIT.
+TEST_F(CifrasComprobantes, NumeroSinTipoDeDocumento)
+{
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET DocumentoTipo = NULL, DocumentoNumero = '20-12345678-6' WHERE "
+                                   "TC = 'FC' AND IdComprobante = '000600000201A'")));
+    comprobar(QStringLiteral("FC"), QStringLiteral("000600000201A"));
+    EXPECT_EQ(m_qr.value(QStringLiteral("tipoDocRec")).toInt(), 99);
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("CUIT: 20-12345678-6"))) << m_texto.toStdString();
+}
+
+// One rounding on the page: 38,50 at 21% is 46,585 (a tie, although its
+// binary double lies below it), to the even cent on the line and in the VAT
+// contained (8,085).
+TEST_F(CifrasComprobantes, UnSoloRedondeoAlParEnUnaFacturaB)
+{
+    const QString id = QStringLiteral("000600000229B");
+    ASSERT_NO_FATAL_FAILURE(
+        nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"), QStringLiteral("   1"), 1, 6));
+    ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("ARANDELA"), 1, 38.5, 21.0));
+    ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+    comprobar(QStringLiteral("FC"), id);
+    // 3850 cents x 1,21 = 4658,5 cents; 3850 x 0,21 = 808,5 cents: both ties, both to even.
+    const qint64 conIva = alPar(3850 * 121, 100), iva = alPar(3850 * 21, 100);
+    EXPECT_EQ(conIva, 4658);
+    EXPECT_EQ(iva, 808);
+    EXPECT_TRUE(m_texto.contains(QRegularExpression(QStringLiteral("ARANDELA .*1,00 UN +") + dinero(conIva)
+                                                    + QStringLiteral(" +") + dinero(conIva))))
+        << m_texto.toStdString();
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("IVA Contenido 21%: ") + dinero(iva))) << m_texto.toStdString();
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("46,59")));
+}
+
+// A receipt that settles part of a dollar invoice and a peso invoice: every
+// amount of a row and of the totals in the receipt's currency, the dollar
+// invoice converted at the rate the application was made at, and its own
+// currency and amounts stated beside it.
+TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
+{
+    const QString cuenta =
+        valor(QStringLiteral("SELECT CUENTA FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000900000205A'")).toString();
+    ASSERT_FALSE(cuenta.isEmpty());
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, "
+                                   "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES ((SELECT MAX(ID) + 1 FROM MV_CPTE), "
+                                   "'FC', '000900000207A', 0, '2024-12-10', ?, '   1', '   2', 1005, 120.99, 0), "
+                                   "((SELECT MAX(ID) + 2 FROM MV_CPTE), 'CB', '000900000010X', 0, '2024-12-27', ?, "
+                                   "'   1', '   1', 1, 101500, 0)"),
+                    {cuenta, cuenta}));
+    // 100.000 pesos to the dollar invoice at 1.010, the rest of the peso invoice.
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, FECHA, TC_ORIGEN, "
+                                   "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, COTIZACION, TC_PRINT, "
+                                   "IDCOMPROBANTE_PRINT) VALUES ('CB', '0009', '00000010', 'X', ?, '2024-12-27', 'FC', "
+                                   "'0009', '00000207', 'A', 100000, 1010, 'CB', '000900000010X'), ('CB', '0009', "
+                                   "'00000010', 'X', ?, '2024-12-27', 'FC', '0009', '00000205', 'A', 1500, NULL, 'CB', "
+                                   "'000900000010X')"),
+                    {cuenta, cuenta}));
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, "
+                                   "CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, FECHASUBDIARIO, CABIMPORTE, DETALLE, "
+                                   "MONEDA, COTIZACION) SELECT MAX(NROASIENTO) + 1, '2024-12-27', r, c, d, h, '', 0, "
+                                   "'CB', '0009', '00000010', 'X', '2024-12-27', 101500, t, '   1', 1 FROM MV_ASIENTOS, "
+                                   "(SELECT 1 AS r, ? AS c, 0 AS d, 101500 AS h, 'Cobranza en dos monedas' AS t UNION "
+                                   "ALL SELECT 2, '1.1.1.10', 101500, 0, NULL) GROUP BY r ORDER BY r"),
+                    {cuenta}));
+
+    // Each applied document in the receipt's currency, from the tables: its
+    // amount and open balance (kept in its own currency) at the application's rate.
+    struct Fila {
+        QString documento;
+        qint64 importe, aplicado, saldo;
+        QString propia; // its own currency and amounts, where they differ
+    };
+    QList<Fila> esperadas;
+    for (const QVariantMap &f : filas(
+             QStringLiteral(
+                 "SELECT a.TC_ORIGEN || '-' || a.SUCURSAL_ORIGEN || a.NUMERO_ORIGEN || a.LETRA_ORIGEN AS DOC, "
+                 "c.TOTAL, SUM(a.IMPORTE) AS APLICADO, COALESCE(MAX(a.COTIZACION), 1) AS COT, TRIM(c.IdMoneda) AS MON, "
+                 "m.SIMBOLO, (SELECT SUM(x.IMPORTE / COALESCE(x.COTIZACION, 1)) FROM MV_APLICACION x WHERE "
+                 "x.TC_ORIGEN = a.TC_ORIGEN AND x.SUCURSAL_ORIGEN = a.SUCURSAL_ORIGEN AND x.NUMERO_ORIGEN = "
+                 "a.NUMERO_ORIGEN AND x.LETRA_ORIGEN = a.LETRA_ORIGEN) AS TODO_APLICADO FROM MV_APLICACION a JOIN "
+                 "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN LEFT JOIN TA_MONEDAS m "
+                 "ON m.IdMoneda = c.IdMoneda WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000010X' "
+                 "GROUP BY DOC ORDER BY DOC"))) {
+        const double cot = campo(f, QStringLiteral("COT")).toDouble();
+        const double total = campo(f, QStringLiteral("TOTAL")).toDouble();
+        const double saldoPropio = total - campo(f, QStringLiteral("TODO_APLICADO")).toDouble();
+        Fila e{campo(f, QStringLiteral("DOC")).toString(), centavos(total * cot),
+               centavos(campo(f, QStringLiteral("APLICADO")).toDouble()), centavos(saldoPropio * cot), QString()};
+        if (campo(f, QStringLiteral("MON")).toString() != QLatin1String("1"))
+            e.propia = QStringLiteral("%1 %2 - Saldo %1 %3 - Cotiz. $ %4")
+                           .arg(campo(f, QStringLiteral("SIMBOLO")).toString(), dinero(centavos(total)),
+                                dinero(centavos(saldoPropio)), cotizacionTexto(cot));
+        esperadas << e;
+    }
+    ASSERT_EQ(esperadas.size(), 2);
+    EXPECT_EQ(esperadas.at(1).documento, QStringLiteral("FC-000900000207A"));
+    EXPECT_EQ(esperadas.at(1).importe, 12219990); // 120,99 x 1.010
+    EXPECT_EQ(esperadas.at(1).saldo, 2219990);
+
+    QStringList formulas;
+    ASSERT_TRUE(recibos::GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
+                                                           QStringLiteral("00000010"), QStringLiteral("X"), QString(),
+                                                           formulas, 1, 10, true)
+                    .listoParaImprimir());
+    m_salida->pdfs.clear();
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("CB");
+    p.idComprobante = QStringLiteral("000900000010X");
+    p.claveReporte = p.tc;
+    p.formulasExtra = formulas;
+    p.destino = platform::printdest::Printer;
+    ImprimirComprobante(p);
+    ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
+        QFile::copy(m_salida->pdfs.first(), muestras + QStringLiteral("/CB_000900000010X.pdf"));
+    const QString texto = plano(textoPdf(m_salida->pdfs.first()));
+
+    qint64 importes = 0, aplicados = 0, saldos = 0;
+    for (const Fila &e : esperadas) {
+        const QString fila = e.documento + QLatin1Char(' ') + dinero(e.importe) + QLatin1Char(' ')
+            + dinero(e.aplicado) + QLatin1Char(' ') + dinero(e.saldo);
+        EXPECT_TRUE(texto.contains(fila)) << fila.toStdString() << "\n" << texto.toStdString();
+        if (!e.propia.isEmpty()) {
+            EXPECT_TRUE(texto.contains(e.propia)) << e.propia.toStdString() << "\n" << texto.toStdString();
+        }
+        importes += e.importe;
+        aplicados += e.aplicado;
+        saldos += e.saldo;
+    }
+    EXPECT_TRUE(texto.contains(QStringLiteral("Total comprobantes: ") + dinero(importes))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Total aplicado: ") + dinero(aplicados))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Saldo de los comprobantes: ") + dinero(saldos))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral(" -[\\d.]+,\\d\\d")))) << texto.toStdString();
 }

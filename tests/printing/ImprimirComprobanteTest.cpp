@@ -79,7 +79,7 @@ TEST_F(ImpresionComprobante, FacturaElectronicaAPantallaUnaSolaVezConSusFormulas
               (QStringList{QStringLiteral("NombreEmpresa = 'CORVIX DEMO S.A.'"),
                            QStringLiteral("Direccion = '") + direccion + QLatin1Char('\''),
                            QStringLiteral("Localidad= 'CORDOBA'"), QStringLiteral("CodigoPostal= '5000'"),
-                           QStringLiteral("Telefono= 'Telefono:(0351) 423-5566'"),
+                           QStringLiteral("Telefono= 'Teléfono: (0351) 423-5566'"),
                            QStringLiteral("Condicion IVA= 'IVA:RESPONSABLE INSCRIPTO'"),
                            QStringLiteral("CUIT= 'CUIT:30-71234567-9'"),
                            QStringLiteral("PieDePagina = 'Su pago: CAJA 40000 TARJETAS DE CREDITO A COBRAR 18746   "
@@ -261,7 +261,7 @@ TEST_F(ImpresionComprobante, ArchivosDeReportePorClaveYEstacion)
          {},
          "clave.RPT",
          {"clave.RPT", fca, fca, fca},
-         3}, // found by the first look-up: empty columns give the (missing) default
+         0}, // found by the first look-up: empty columns give the (missing) default, untold here
         {"fila de la clave: vacios repiten el anterior",
          "FC-A",
          "",
@@ -292,7 +292,9 @@ TEST_F(ImpresionComprobante, ArchivosDeReportePorClaveYEstacion)
          "$/FC.RPT",
          {"$/FC.RPT", "$/FC.RPT", "$/FC.RPT", "$/FC.RPT"},
          0},
-        {"sin fila ni archivos: cinco avisos", "FC-A", "", "", {}, {}, {}, fca, {fca, fca, fca, fca}, 5},
+        // No layout at all: the key's default file, without a box on the way
+        // (the print refuses the document once).
+        {"sin fila ni archivos: el de la clave, sin avisos", "FC-A", "", "", {}, {}, {}, fca, {fca, fca, fca, fca}, 0},
         {"nombre sin extension",
          "NC-A",
          "",

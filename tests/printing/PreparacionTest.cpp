@@ -184,8 +184,16 @@ TEST_F(Impresion, FilasPorDocumento)
              sql(QStringLiteral("UPDATE MV_CPTE_OBSERV SET TC = 'FP' WHERE IdComprobante = '000500000103A'"));
          },
          uno("FP", "000500000103A"), 0},
-        {"foranea_sin_cotizacion", [] { sql(QStringLiteral("DELETE FROM TA_COTIZACION")); }, uno("FC", "000500000102B"),
-         1},
+        // Neither a rate of its own nor a quotation of its day.
+        {"foranea_sin_cotizacion",
+         [] {
+             sql(QStringLiteral("DELETE FROM TA_COTIZACION"));
+             sql(QStringLiteral("UPDATE MV_CPTE SET COTIZACION = 0 WHERE TC = 'FC' AND IdComprobante = '000500000102B'"));
+         },
+         uno("FC", "000500000102B"), 1},
+        // Its own rate, on a day without quotations: the QR carries the document's rate.
+        {"foranea_con_cotizacion_propia", [] { sql(QStringLiteral("DELETE FROM TA_COTIZACION")); },
+         uno("FC", "000500000102B"), 0},
         {"autorizada_sin_qr",
          [] {
              sql(QStringLiteral("UPDATE MV_CPTE_ELECTRONICOS SET CAE = ? WHERE IDCOMPROBANTE = '000500000101A'"),
@@ -481,6 +489,7 @@ TEST_F(Impresion, ListasQueNoSonDeNumerosSeRechazan)
 TEST_F(Impresion, ProblemasQueImpidenImprimirSeInforman)
 {
     sql(QStringLiteral("DELETE FROM TA_COTIZACION"));
+    sql(QStringLiteral("UPDATE MV_CPTE SET COTIZACION = NULL WHERE TC = 'FC' AND IdComprobante = '000500000102B'"));
     QString tc = QStringLiteral("FC");
     const ResultadoPreparacion r = PrepararComprobante(tc, QStringLiteral("000500000102B"));
     EXPECT_TRUE(r.ok);
