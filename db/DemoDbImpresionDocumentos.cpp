@@ -190,8 +190,8 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
 
     // Report files of the documents the database holds.
     const char *const rep = "INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES (?, ?)";
-    for (const char *k : {"FC-A", "FC-B", "FC-C", "FC-E", "FC-M", "NC-A", "NC-B", "NC-C", "NC-E", "NC-M", "ND-A",
-                          "ND-B", "ND-C", "ND-E", "ND-M", "NP-X", "OT-X", "RM-R", "RM-X", "PR-X"})
+    for (const char *k : {"FC-A", "FC-B", "FC-C", "FC-E", "FC-M", "NC-A", "NC-B", "NC-C", "NC-E", "NC-M",
+                          "ND-A", "ND-B", "ND-C", "ND-E", "ND-M", "NP-X", "OT-X", "RM-R", "RM-X", "PR-X"})
         w.ejecutar(rep, {S(k), S(std::string("RPTS_CORVAXIS\\") + k + ".RPT")});
     // Counter tickets of restaurant orders (80 mm).
     for (const auto &[k, f] : {std::pair{"COMANDA", "Comanda"}, std::pair{"COMANDA_COCINA", "Comanda_Cocina"},

@@ -1004,7 +1004,7 @@ private:
     bool m_facturaCredito = false;
     bool m_nota = false;            // a credit or debit note
     bool m_lineasNegativas = false; // a note whose lines are stored negative
-    bool m_importeGrande = false; // an amount the layout cannot show
+    bool m_importeGrande = false;   // an amount the layout cannot show
     QString m_resumenLotes;
 };
 

@@ -72,10 +72,10 @@ void mensajeSinFormulario(const ParametrosImpresion &p, const QString &archivo)
     const QString documento = id.size() == 13 ? p.tc.trimmed() + QLatin1Char(' ') + id.left(4) + QLatin1Char('-')
             + id.mid(4, 8) + QLatin1Char('-') + id.right(1)
                                               : (p.tc.trimmed() + QLatin1Char(' ') + id).trimmed();
-    platform::MsgBox(QStringLiteral("El comprobante %1 no se puede imprimir: no se encuentra el formulario %2.")
-                         .arg(documento, QFileInfo(archivo).fileName().isEmpty() ? archivo
-                                                                                 : QFileInfo(archivo).fileName()),
-                     vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    platform::MsgBox(
+        QStringLiteral("El comprobante %1 no se puede imprimir: no se encuentra el formulario %2.")
+            .arg(documento, QFileInfo(archivo).fileName().isEmpty() ? archivo : QFileInfo(archivo).fileName()),
+        vb::vbCritical, QStringLiteral("Aviso al Operador"));
 }
 
 bool existe(const QString &archivo)
@@ -557,7 +557,8 @@ void armarFormulas(Impresion &x)
     const ParametrosImpresion &p = x.p;
     const QString fLocalidad = QStringLiteral("Localidad= '") + f(cfg("LOCALIDAD")) + QLatin1Char('\'');
     const QString fCodigoPostal = QStringLiteral("CodigoPostal= '") + f(cfg("CPOSTAL")) + QLatin1Char('\'');
-    const QString fTelefono = QStringLiteral("Telefono= 'Teléfono: ") + f(cfg("TELEFONO").trimmed()) + QLatin1Char('\'');
+    const QString fTelefono =
+        QStringLiteral("Telefono= 'Teléfono: ") + f(cfg("TELEFONO").trimmed()) + QLatin1Char('\'');
     const QString fDireccion = QStringLiteral("Direccion = '") + f(x.direccion) + QLatin1Char('\'');
     if (!platform::sameText(p.tc, "IR") && !x.esStock)
         x.formulas << QStringLiteral("NombreEmpresa = '") + f(x.empresa.nombre) + QLatin1Char('\'') << fDireccion
@@ -686,8 +687,7 @@ bool sinImpresionPorFamilia(const Impresion &x, const QString &archivo, bool *av
         *avisado = true;
     } else if (!hay) {
         mensajeFaltaFormulario(archivo);
-    }
-    else if (t3)
+    } else if (t3)
         Paso(kRutina, [&] { imprimir(archivo, x.p.orden, x.p.seleccion, x.formulasT3, {}); });
     return !hay || t3;
 }

@@ -151,14 +151,15 @@ public:
     bool filas()
     {
         m_aplicaciones =
-            leer(QStringLiteral("SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, "
-                                "SUM(IMPORTE / NULLIF(COTIZACION, 0)) AS IMPORTE_COTIZADO, "
-                                "SUM(CASE WHEN IFNULL(COTIZACION, 0) = 0 THEN IMPORTE ELSE 0 END) AS IMPORTE_SIN_COTIZACION, "
-                                "TC_PRINT, IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
-                                "From MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? "
-                                "GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, "
-                                "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
-                                "ORDER BY TCO_ORIGEN, IDCOMPROBANTE_ORIGEN"),
+            leer(QStringLiteral(
+                     "SELECT CUENTA,TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, SUM(IMPORTE) AS IMPORTE, "
+                     "SUM(IMPORTE / NULLIF(COTIZACION, 0)) AS IMPORTE_COTIZADO, "
+                     "SUM(CASE WHEN IFNULL(COTIZACION, 0) = 0 THEN IMPORTE ELSE 0 END) AS IMPORTE_SIN_COTIZACION, "
+                     "TC_PRINT, IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
+                     "From MV_APLICACION WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ? "
+                     "GROUP BY CUENTA, TCO_ORIGEN, IDCOMPROBANTE_ORIGEN, TC_PRINT, "
+                     "IDCOMPROBANTE_PRINT, SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN "
+                     "ORDER BY TCO_ORIGEN, IDCOMPROBANTE_ORIGEN"),
                  {m_tipo, m_id});
         m_lineas =
             leer(QStringLiteral("SELECT * FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? AND LETRA = ?"),
@@ -440,8 +441,7 @@ private:
         if (simbolo.isEmpty())
             simbolo = monedaOrigen;
         f[14] = QStringLiteral("%1 %2 - Saldo %1 %3 - Cotiz. $ %4")
-                    .arg(simbolo, monedaFormula(total), monedaFormula(pendiente),
-                         textoCotizacion(cotizacion));
+                    .arg(simbolo, monedaFormula(total), monedaFormula(pendiente), textoCotizacion(cotizacion));
     }
 
     // An amount of another currency in the receipt's, to the cent.
@@ -452,8 +452,7 @@ private:
 
     QList<QVariantMap> buscarDocumento(const QString &tabla, const QString &tipo, const QString &id)
     {
-        QString sql = QStringLiteral("SELECT * FROM ") + tabla
-            + QStringLiteral(" WHERE TC = ? AND IDCOMPROBANTE = ?");
+        QString sql = QStringLiteral("SELECT * FROM ") + tabla + QStringLiteral(" WHERE TC = ? AND IDCOMPROBANTE = ?");
         QVariantList v{tipo, id};
         filtroCuenta(sql, v);
         return leer(sql, v);

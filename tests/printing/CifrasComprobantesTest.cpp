@@ -101,8 +101,10 @@ int tipoDocRec(const QString &tipo)
     const int n = t.toInt(&numero);
     if (numero)
         return n >= 0 && n <= 99 ? n : 99;
-    static const QMap<QString, int> nombres{{QStringLiteral("CUIT"), 80}, {QStringLiteral("CUIL"), 86},
-                                            {QStringLiteral("CDI"), 87},  {QStringLiteral("PASAPORTE"), 94},
+    static const QMap<QString, int> nombres{{QStringLiteral("CUIT"), 80},
+                                            {QStringLiteral("CUIL"), 86},
+                                            {QStringLiteral("CDI"), 87},
+                                            {QStringLiteral("PASAPORTE"), 94},
                                             {QStringLiteral("DNI"), 96}};
     return nombres.value(t, 99);
 }
@@ -223,9 +225,9 @@ protected:
                         .toDouble();
             ctz = QString::number(cotizacion, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
         }
-        const QString codigoMoneda =
-            valor(QStringLiteral("SELECT CodigoAfip FROM TA_MONEDAS WHERE IdMoneda = ?"), {campo(d, QStringLiteral("IdMoneda"))})
-                .toString();
+        const QString codigoMoneda = valor(QStringLiteral("SELECT CodigoAfip FROM TA_MONEDAS WHERE IdMoneda = ?"),
+                                           {campo(d, QStringLiteral("IdMoneda"))})
+                                         .toString();
         const QString importe = QString::number(std::abs(campo(d, QStringLiteral("TOTAL")).toDouble()), 'f', 2)
                                     .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
         const QString nroDoc =
@@ -234,10 +236,9 @@ protected:
                               "\"importe\":%6,\"moneda\":\"%7\",\"ctz\":%8,\"tipoDocRec\":%9,\"nroDocRec\":%10,"
                               "\"tipoCodAut\":\"E\",\"codAut\":%11}")
             .arg(fecha, cuit, QString::number(id.left(4).toInt()), campo(d, QStringLiteral("CodCpteAfip")).toString(),
-                 QString::number(id.mid(4, 8).toInt()), importe,
-                 codigoMoneda, ctz, QString::number(tipoDocRec(campo(d, QStringLiteral("DocumentoTipo")).toString())),
-                 nroDoc.isEmpty() ? QStringLiteral("0") : nroDoc,
-                 campo(d, QStringLiteral("CAE")).toString())
+                 QString::number(id.mid(4, 8).toInt()), importe, codigoMoneda, ctz,
+                 QString::number(tipoDocRec(campo(d, QStringLiteral("DocumentoTipo")).toString())),
+                 nroDoc.isEmpty() ? QStringLiteral("0") : nroDoc, campo(d, QStringLiteral("CAE")).toString())
             .toUtf8();
     }
 
@@ -369,14 +370,14 @@ protected:
     void nuevoDocumento(const QString &tc, const QString &id, const QString &fecha, const QString &moneda,
                         double cotizacion, int codigoAfip, const char *cae = nullptr)
     {
-        ASSERT_TRUE(sql(QStringLiteral(
-                            "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, "
-                            "UNEGOCIO, IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO, CodCpteAfip, "
-                            "DocumentoTipo, DocumentoNumero, CondicionIva) SELECT (SELECT MAX(ID) + 1 FROM MV_CPTE), ?, "
-                            "?, 0, ?, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, ?, ?, 0, 0, ?, DocumentoTipo, "
-                            "DocumentoNumero, CondicionIva FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = "
-                            "'000600000201A'"),
-                        {tc, id, fecha, moneda, cotizacion, codigoAfip}));
+        ASSERT_TRUE(sql(
+            QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, "
+                           "UNEGOCIO, IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO, CodCpteAfip, "
+                           "DocumentoTipo, DocumentoNumero, CondicionIva) SELECT (SELECT MAX(ID) + 1 FROM MV_CPTE), ?, "
+                           "?, 0, ?, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, ?, ?, 0, 0, ?, DocumentoTipo, "
+                           "DocumentoNumero, CondicionIva FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = "
+                           "'000600000201A'"),
+            {tc, id, fecha, moneda, cotizacion, codigoAfip}));
         if (cae) {
             ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) VALUES "
                                            "(?, ?, ?, '2025-12-31')"),
@@ -600,9 +601,10 @@ TEST_F(CifrasComprobantes, CadaFormularioConDesgloseTieneTodosLosLugares)
             EXPECT_TRUE(sumas.contains(
                 QStringLiteral("{AUX_MV_CPTE.Tipo} = 'IV' and Trim({AUX_MV_CPTE.Columna1}) = '%1'").arg(lugar)))
                 << "no total reads place " << lugar;
-            EXPECT_TRUE(std::any_of(itemsVisibles.cbegin(), itemsVisibles.cend(), [lugar](const QString &v) {
-                return v.contains(QStringLiteral("{@Monto%1}").arg(lugar));
-            })) << "place " << lugar << " is not printed";
+            EXPECT_TRUE(
+                std::any_of(itemsVisibles.cbegin(), itemsVisibles.cend(),
+                            [lugar](const QString &v) { return v.contains(QStringLiteral("{@Monto%1}").arg(lugar)); }))
+                << "place " << lugar << " is not printed";
         }
     }
     EXPECT_GE(conDesglose, 30); // every invoice and note layout, plain and electronic
@@ -628,7 +630,8 @@ TEST_F(CifrasComprobantes, MonedaExtranjeraEnUnDiaSinCotizacion)
         ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2023-06-01"),
                                                QString::fromLatin1(caso.moneda), caso.cotizacion,
                                                id.endsWith(QLatin1Char('A')) ? 1 : 6, "74511234500098"));
-        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO DE CONSULTORIA"), 1, 100, 21.0));
+        ASSERT_NO_FATAL_FAILURE(
+            linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO DE CONSULTORIA"), 1, 100, 21.0));
         ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
         comprobar(QStringLiteral("FC"), id);
         EXPECT_EQ(m_qr.value(QStringLiteral("moneda")).toString(), QString::fromLatin1(caso.codigo));
@@ -645,7 +648,8 @@ TEST_F(CifrasComprobantes, DescuentoDeLaLinea)
     const QString id = QStringLiteral("000600000224A");
     ASSERT_NO_FATAL_FAILURE(
         nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"), QStringLiteral("   1"), 1, 1));
-    ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("BOMBA CON DESCUENTO"), 2, 500, 21.0, 0, 10));
+    ASSERT_NO_FATAL_FAILURE(
+        linea(QStringLiteral("FC"), id, QStringLiteral("BOMBA CON DESCUENTO"), 2, 500, 21.0, 0, 10));
     ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
     comprobar(QStringLiteral("FC"), id);
     const double dto =
@@ -674,7 +678,8 @@ TEST_F(CifrasComprobantes, LetrasCEyMSinAvisos)
         SCOPED_TRACE(caso.id);
         ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
                                                QStringLiteral("   1"), 1, caso.codigo, caso.cae));
-        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO TECNICO"), 3, 1210, caso.alicuota));
+        ASSERT_NO_FATAL_FAILURE(
+            linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO TECNICO"), 3, 1210, caso.alicuota));
         ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
         m_cajas->messages.clear();
         comprobar(QStringLiteral("FC"), id);
@@ -770,14 +775,16 @@ TEST_F(CifrasComprobantes, UnSoloRedondeoAlParEnUnaFacturaB)
 TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
 {
     const QString cuenta =
-        valor(QStringLiteral("SELECT CUENTA FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000900000205A'")).toString();
+        valor(QStringLiteral("SELECT CUENTA FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000900000205A'"))
+            .toString();
     ASSERT_FALSE(cuenta.isEmpty());
-    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, "
-                                   "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES ((SELECT MAX(ID) + 1 FROM MV_CPTE), "
-                                   "'FC', '000900000207A', 0, '2024-12-10', ?, '   1', '   2', 1005, 120.99, 0), "
-                                   "((SELECT MAX(ID) + 2 FROM MV_CPTE), 'CB', '000900000010X', 0, '2024-12-27', ?, "
-                                   "'   1', '   1', 1, 101500, 0)"),
-                    {cuenta, cuenta}));
+    ASSERT_TRUE(
+        sql(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, "
+                           "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES ((SELECT MAX(ID) + 1 FROM MV_CPTE), "
+                           "'FC', '000900000207A', 0, '2024-12-10', ?, '   1', '   2', 1005, 120.99, 0), "
+                           "((SELECT MAX(ID) + 2 FROM MV_CPTE), 'CB', '000900000010X', 0, '2024-12-27', ?, "
+                           "'   1', '   1', 1, 101500, 0)"),
+            {cuenta, cuenta}));
     // 100.000 pesos to the dollar invoice at 1.010, the rest of the peso invoice.
     ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, FECHA, TC_ORIGEN, "
                                    "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, COTIZACION, TC_PRINT, "
@@ -786,13 +793,14 @@ TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
                                    "'00000010', 'X', ?, '2024-12-27', 'FC', '0009', '00000205', 'A', 1500, NULL, 'CB', "
                                    "'000900000010X')"),
                     {cuenta, cuenta}));
-    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, "
-                                   "CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, FECHASUBDIARIO, CABIMPORTE, DETALLE, "
-                                   "MONEDA, COTIZACION) SELECT MAX(NROASIENTO) + 1, '2024-12-27', r, c, d, h, '', 0, "
-                                   "'CB', '0009', '00000010', 'X', '2024-12-27', 101500, t, '   1', 1 FROM MV_ASIENTOS, "
-                                   "(SELECT 1 AS r, ? AS c, 0 AS d, 101500 AS h, 'Cobranza en dos monedas' AS t UNION "
-                                   "ALL SELECT 2, '1.1.1.10', 101500, 0, NULL) GROUP BY r ORDER BY r"),
-                    {cuenta}));
+    ASSERT_TRUE(
+        sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, "
+                           "CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, FECHASUBDIARIO, CABIMPORTE, DETALLE, "
+                           "MONEDA, COTIZACION) SELECT MAX(NROASIENTO) + 1, '2024-12-27', r, c, d, h, '', 0, "
+                           "'CB', '0009', '00000010', 'X', '2024-12-27', 101500, t, '   1', 1 FROM MV_ASIENTOS, "
+                           "(SELECT 1 AS r, ? AS c, 0 AS d, 101500 AS h, 'Cobranza en dos monedas' AS t UNION "
+                           "ALL SELECT 2, '1.1.1.10', 101500, 0, NULL) GROUP BY r ORDER BY r"),
+            {cuenta}));
 
     // Each applied document in the receipt's currency, from the tables: its
     // amount and open balance (kept in its own currency) at the application's rate.
@@ -802,16 +810,15 @@ TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
         QString propia; // its own currency and amounts, where they differ
     };
     QList<Fila> esperadas;
-    for (const QVariantMap &f : filas(
-             QStringLiteral(
-                 "SELECT a.TC_ORIGEN || '-' || a.SUCURSAL_ORIGEN || a.NUMERO_ORIGEN || a.LETRA_ORIGEN AS DOC, "
-                 "c.TOTAL, SUM(a.IMPORTE) AS APLICADO, COALESCE(MAX(a.COTIZACION), 1) AS COT, TRIM(c.IdMoneda) AS MON, "
-                 "m.SIMBOLO, (SELECT SUM(x.IMPORTE / COALESCE(x.COTIZACION, 1)) FROM MV_APLICACION x WHERE "
-                 "x.TC_ORIGEN = a.TC_ORIGEN AND x.SUCURSAL_ORIGEN = a.SUCURSAL_ORIGEN AND x.NUMERO_ORIGEN = "
-                 "a.NUMERO_ORIGEN AND x.LETRA_ORIGEN = a.LETRA_ORIGEN) AS TODO_APLICADO FROM MV_APLICACION a JOIN "
-                 "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN LEFT JOIN TA_MONEDAS m "
-                 "ON m.IdMoneda = c.IdMoneda WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000010X' "
-                 "GROUP BY DOC ORDER BY DOC"))) {
+    for (const QVariantMap &f : filas(QStringLiteral(
+             "SELECT a.TC_ORIGEN || '-' || a.SUCURSAL_ORIGEN || a.NUMERO_ORIGEN || a.LETRA_ORIGEN AS DOC, "
+             "c.TOTAL, SUM(a.IMPORTE) AS APLICADO, COALESCE(MAX(a.COTIZACION), 1) AS COT, TRIM(c.IdMoneda) AS MON, "
+             "m.SIMBOLO, (SELECT SUM(x.IMPORTE / COALESCE(x.COTIZACION, 1)) FROM MV_APLICACION x WHERE "
+             "x.TC_ORIGEN = a.TC_ORIGEN AND x.SUCURSAL_ORIGEN = a.SUCURSAL_ORIGEN AND x.NUMERO_ORIGEN = "
+             "a.NUMERO_ORIGEN AND x.LETRA_ORIGEN = a.LETRA_ORIGEN) AS TODO_APLICADO FROM MV_APLICACION a JOIN "
+             "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN LEFT JOIN TA_MONEDAS m "
+             "ON m.IdMoneda = c.IdMoneda WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000010X' "
+             "GROUP BY DOC ORDER BY DOC"))) {
         const double cot = campo(f, QStringLiteral("COT")).toDouble();
         const double total = campo(f, QStringLiteral("TOTAL")).toDouble();
         const double saldoPropio = total - campo(f, QStringLiteral("TODO_APLICADO")).toDouble();
@@ -848,8 +855,8 @@ TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
 
     qint64 importes = 0, aplicados = 0, saldos = 0;
     for (const Fila &e : esperadas) {
-        const QString fila = e.documento + QLatin1Char(' ') + dinero(e.importe) + QLatin1Char(' ')
-            + dinero(e.aplicado) + QLatin1Char(' ') + dinero(e.saldo);
+        const QString fila = e.documento + QLatin1Char(' ') + dinero(e.importe) + QLatin1Char(' ') + dinero(e.aplicado)
+            + QLatin1Char(' ') + dinero(e.saldo);
         EXPECT_TRUE(texto.contains(fila)) << fila.toStdString() << "\n" << texto.toStdString();
         if (!e.propia.isEmpty()) {
             EXPECT_TRUE(texto.contains(e.propia)) << e.propia.toStdString() << "\n" << texto.toStdString();

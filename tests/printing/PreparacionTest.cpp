@@ -188,7 +188,8 @@ TEST_F(Impresion, FilasPorDocumento)
         {"foranea_sin_cotizacion",
          [] {
              sql(QStringLiteral("DELETE FROM TA_COTIZACION"));
-             sql(QStringLiteral("UPDATE MV_CPTE SET COTIZACION = 0 WHERE TC = 'FC' AND IdComprobante = '000500000102B'"));
+             sql(QStringLiteral(
+                 "UPDATE MV_CPTE SET COTIZACION = 0 WHERE TC = 'FC' AND IdComprobante = '000500000102B'"));
          },
          uno("FC", "000500000102B"), 1},
         // Its own rate, on a day without quotations: the QR carries the document's rate.
