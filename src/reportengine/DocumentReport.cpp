@@ -51,6 +51,7 @@ struct Item {
     int align = Qt::AlignLeft | Qt::AlignVCenter;
     QFont font;
     bool wrap = false;
+    int lines = 1;     // "lines": wrapped on up to this many lines before the font shrinks
     bool grow = false; // a wrapped text taller than the item makes its band taller
     bool border = false;
     bool fill = false;
@@ -198,6 +199,7 @@ public:
                 | (io.value(QStringLiteral("wrap")).toBool() ? Qt::AlignTop : Qt::AlignVCenter);
             it.font = makeFont(io.value(QStringLiteral("font")).toObject());
             it.wrap = io.value(QStringLiteral("wrap")).toBool();
+            it.lines = qMax(1, io.value(QStringLiteral("lines")).toInt(1));
             it.grow = io.value(QStringLiteral("grow")).toBool();
             it.border = io.value(QStringLiteral("border")).toBool();
             it.fill = io.value(QStringLiteral("fill")).toBool();
@@ -683,6 +685,7 @@ private:
                 op.font = it.font;
                 op.align = it.align;
                 op.wrap = it.wrap;
+                op.lines = it.lines;
                 // A rich text (a task's or diary's RTF) prints as its paragraphs and styles.
                 if (isRtfText(op.text)) {
                     op.runs = rtfRuns(op.text);
@@ -934,6 +937,26 @@ void paintDocumentPage(QPainter &p, const DocumentPages &doc, int page)
                 break;
             }
             QString text = op.text;
+            if (!op.wrap && op.lines > 1
+                && QFontMetricsF(op.font).horizontalAdvance(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+                    > op.rect.width() + 0.5) {
+                // Too wide for one line: wrapped on up to `lines` lines, the
+                // font made smaller only while they do not hold it.
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                QFont font = op.font;
+                const int minimo = qMax(3, op.font.pixelSize() / 3);
+                const auto cabe = [&](const QFont &f) {
+                    const QFontMetricsF m(f);
+                    const QRectF r = m.boundingRect(op.rect, Qt::TextWordWrap | op.align, text);
+                    return r.height() <= op.rect.height() + 0.5 && r.height() <= m.lineSpacing() * op.lines + 0.5
+                        && r.width() <= op.rect.width() + 0.5;
+                };
+                while (!cabe(font) && font.pixelSize() > minimo)
+                    font.setPixelSize(font.pixelSize() - 1);
+                p.setFont(font);
+                p.drawText(op.rect, op.align | Qt::TextWordWrap, text);
+                break;
+            }
             if (!op.wrap) {
                 // A text wider than its field is drawn in a smaller font, never cut
                 // (a figure must be read whole); only below a third of its size is

@@ -23,10 +23,11 @@
 #include <algorithm>
 #include <cmath>
 
-QString decodificarQr(const QByteArray &png);         // QrAfipTest.cpp
-QString textoPdf(const QString &pdf);                 // DocumentosPdfTest.cpp
-QByteArray imagenPagina(const QString &pdf, int dpi); // DocumentosPdfTest.cpp
-QString plano(const QString &t);                      // DocumentosPdfTest.cpp
+QString decodificarQr(const QByteArray &png);                       // QrAfipTest.cpp
+QString textoPdf(const QString &pdf);                               // DocumentosPdfTest.cpp
+QByteArray imagenPagina(const QString &pdf, int dpi);               // DocumentosPdfTest.cpp
+QString plano(const QString &t);                                    // DocumentosPdfTest.cpp
+QString ejecutar(const QString &programa, const QStringList &args); // DocumentosPdfTest.cpp
 
 using namespace impresion;
 
@@ -869,4 +870,43 @@ TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
     EXPECT_TRUE(texto.contains(QStringLiteral("Total aplicado: ") + dinero(aplicados))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Saldo de los comprobantes: ") + dinero(saldos))) << texto.toStdString();
     EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral(" -[\\d.]+,\\d\\d")))) << texto.toStdString();
+}
+
+// A long customer name wraps on two lines at its own size instead of
+// shrinking to a size no one reads.
+TEST_F(CifrasComprobantes, NombreLargoDelClienteEnDosLineas)
+{
+    const QString nombre = QStringLiteral(
+        "COOPERATIVA DE PROVISION DE SERVICIOS ELECTRICOS Y OTROS SERVICIOS PUBLICOS DE VIVIENDA Y CREDITO DE "
+        "VILLA GENERAL BELGRANO");
+    ASSERT_GE(nombre.size(), 118);
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MA_CUENTAS SET Razon_Social = ? WHERE Codigo = (SELECT CUENTA FROM MV_CPTE "
+                                   "WHERE TC = 'FC' AND IdComprobante = '000600000201A')"),
+                    {nombre}));
+    comprobar(QStringLiteral("FC"), QStringLiteral("000600000201A"));
+    // Every word of the name on the page, on two lines, none drawn below 6
+    // points (the name's own size is 9; shrunk on one line it drew at 4).
+    const QString cajas =
+        ::ejecutar(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                    QStringLiteral("1"), m_salida->pdfs.value(0), QStringLiteral("-")});
+    static const QRegularExpression palabra(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QMap<QString, double> alto;
+    QSet<double> renglones;
+    for (auto m = palabra.globalMatch(cajas); m.hasNext();) {
+        const QRegularExpressionMatch x = m.next();
+        const QString w = x.captured(3);
+        // The customer's block (the payment footer below names "CREDITO" too).
+        const bool cabecera = x.captured(1).toDouble() < 300;
+        if (cabecera
+            && (w == QLatin1String("COOPERATIVA") || w == QLatin1String("BELGRANO") || w == QLatin1String("CREDITO"))) {
+            alto.insert(w, x.captured(2).toDouble() - x.captured(1).toDouble());
+            renglones.insert(std::round(x.captured(1).toDouble()));
+        }
+    }
+    ASSERT_EQ(alto.size(), 3) << cajas.toStdString();
+    for (auto it = alto.cbegin(); it != alto.cend(); ++it)
+        EXPECT_GE(it.value(), 6.0) << it.key().toStdString();
+    EXPECT_EQ(renglones.size(), 2) << "the name takes two lines";
 }

@@ -490,7 +490,7 @@ TEST_F(Impresion, ListasQueNoSonDeNumerosSeRechazan)
 TEST_F(Impresion, ProblemasQueImpidenImprimirSeInforman)
 {
     sql(QStringLiteral("DELETE FROM TA_COTIZACION"));
-    sql(QStringLiteral("UPDATE MV_CPTE SET COTIZACION = NULL WHERE TC = 'FC' AND IdComprobante = '000500000102B'"));
+    sql(QStringLiteral("UPDATE MV_CPTE SET COTIZACION = 0 WHERE TC = 'FC' AND IdComprobante = '000500000102B'"));
     QString tc = QStringLiteral("FC");
     const ResultadoPreparacion r = PrepararComprobante(tc, QStringLiteral("000500000102B"));
     EXPECT_TRUE(r.ok);
