@@ -432,8 +432,10 @@ private:
             return;
         const Currency total = importe(campo(doc.first(), "IMPORTE"));
         const Currency pendiente = saldo.isEmpty() ? Currency() : importe(campo(saldo.first(), "SALDO"));
-        f[9] = moneda(porCotizacion(total, cotizacion));
-        f[11] = saldo.isEmpty() ? QStringLiteral("0") : moneda(porCotizacion(pendiente, cotizacion));
+        f[9] = moneda(porCotizacion(total.toDouble(), cotizacion));
+        // The balance as the view holds it, not cut to four decimals first.
+        f[11] = saldo.isEmpty() ? QStringLiteral("0")
+                                : moneda(porCotizacion(campo(saldo.first(), "SALDO").toDouble(), cotizacion));
         QString simbolo = m_db.DatosTabla(QStringLiteral("TA_MONEDAS"), monedaOrigen, QStringLiteral("SIMBOLO"),
                                           QStringLiteral("IdMoneda"), 8, QString(), true, false)
                               .toString()
@@ -445,9 +447,9 @@ private:
     }
 
     // An amount of another currency in the receipt's, to the cent.
-    static Currency porCotizacion(Currency c, Currency cotizacion)
+    static Currency porCotizacion(double c, Currency cotizacion)
     {
-        return Currency::fromDouble(c.toDouble() * cotizacion.toDouble()).rounded(2);
+        return Currency::fromDouble(c * cotizacion.toDouble()).rounded(2);
     }
 
     QList<QVariantMap> buscarDocumento(const QString &tabla, const QString &tipo, const QString &id)

@@ -49,6 +49,23 @@ protected:
         return r;
     }
 
+    // A dollar invoice of the customer (U$S 120,99 at 1.005) that CB
+    // 0009-00000003-X settles in part with 100.000 pesos at `cotizacion`.
+    static void facturaEnDolares(const QString &cotizacion)
+    {
+        EXPECT_TRUE(sql(QStringLiteral(
+            "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, IdMoneda, COTIZACION, "
+            "TOTAL, ANULADO) SELECT (SELECT MAX(ID) + 1 FROM MV_CPTE), 'FC', '000900000207A', 0, '2024-12-10', CUENTA, "
+            "'   1', '   2', 1005, "
+            "120.99, 0 FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000900000204A'")));
+        EXPECT_TRUE(
+            sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, FECHA, TC_ORIGEN, "
+                               "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, COTIZACION, TC_PRINT, "
+                               "IDCOMPROBANTE_PRINT) SELECT 'CB', '0009', '00000003', 'X', CUENTA, '2024-12-17', 'FC', "
+                               "'0009', '00000207', 'A', 100000, %1, "
+                               "'CB', '000900000003X' FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000900000207A'")
+                    .arg(cotizacion)));
+    }
     static ResultadoRecibo preparar(const char *tc, const char *numero, const char *cuenta, int copias, int items,
                                     QStringList &formulas)
     {
@@ -116,6 +133,13 @@ TEST_F(Recibos, FilasYFormulasPorCaso)
                  "'0009', '00000300', 'A', '2024-12-02', 1000, 1000)"));
          },
          "CB", "00000003", "", 1, -1},
+        // A dollar invoice beside the peso one: its amount and balance in
+        // pesos at the rate of the application, its own figures in Columna14.
+        {"cobranza_documento_en_otra_moneda", [] { facturaEnDolares(QStringLiteral("1010")); }, "CB", "00000003", "", 1,
+         -1},
+        // The application without a rate of its own: the invoice's rate.
+        {"cobranza_otra_moneda_cotizacion_del_documento", [] { facturaEnDolares(QStringLiteral("NULL")); }, "CB",
+         "00000003", "", 1, -1},
         // Withholdings and discount of the document itself (no lines).
         {"cobranza_sin_lineas_retenciones_del_documento", nada, "CB", "00000006", "", 1, -1},
         // No tax-account row: the discount is the granted-discount account.
