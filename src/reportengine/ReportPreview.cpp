@@ -67,12 +67,9 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
         QKeySequence keys;
         int step; // pages; 0: the first, INT_MAX: the last
     } pageKeys[] = {
-        {QKeySequence(Qt::Key_PageDown), 1},
-        {QKeySequence(Qt::Key_PageUp), -1},
-        {QKeySequence(Qt::Key_Home), 0},
-        {QKeySequence(Qt::CTRL | Qt::Key_Home), 0},
-        {QKeySequence(Qt::Key_End), INT_MAX},
-        {QKeySequence(Qt::CTRL | Qt::Key_End), INT_MAX},
+        {QKeySequence(Qt::Key_PageDown), 1},  {QKeySequence(Qt::Key_PageUp), -1},
+        {QKeySequence(Qt::Key_Home), 0},      {QKeySequence(Qt::CTRL | Qt::Key_Home), 0},
+        {QKeySequence(Qt::Key_End), INT_MAX}, {QKeySequence(Qt::CTRL | Qt::Key_End), INT_MAX},
     };
     for (const auto &k : pageKeys) {
         auto *s = new QShortcut(k.keys, this);

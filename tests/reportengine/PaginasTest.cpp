@@ -270,14 +270,10 @@ TEST(Paginas, VistaPreviaSePaginaPorNumeroYConTeclas)
         int desde, queda;
     };
     const Caso casos[] = {
-        {Qt::Key_PageDown, Qt::NoModifier, 5, 6},
-        {Qt::Key_PageUp, Qt::NoModifier, 5, 4},
-        {Qt::Key_PageUp, Qt::NoModifier, 0, 0},
-        {Qt::Key_PageDown, Qt::NoModifier, paginas - 1, paginas - 1},
-        {Qt::Key_Home, Qt::NoModifier, 7, 0},
-        {Qt::Key_End, Qt::NoModifier, 7, paginas - 1},
-        {Qt::Key_Home, Qt::ControlModifier, 9, 0},
-        {Qt::Key_End, Qt::ControlModifier, 9, paginas - 1},
+        {Qt::Key_PageDown, Qt::NoModifier, 5, 6},  {Qt::Key_PageUp, Qt::NoModifier, 5, 4},
+        {Qt::Key_PageUp, Qt::NoModifier, 0, 0},    {Qt::Key_PageDown, Qt::NoModifier, paginas - 1, paginas - 1},
+        {Qt::Key_Home, Qt::NoModifier, 7, 0},      {Qt::Key_End, Qt::NoModifier, 7, paginas - 1},
+        {Qt::Key_Home, Qt::ControlModifier, 9, 0}, {Qt::Key_End, Qt::ControlModifier, 9, paginas - 1},
     };
     for (QWidget *foco : {static_cast<QWidget *>(area), static_cast<QWidget *>(numero)}) {
         for (const Caso &c : casos) {
