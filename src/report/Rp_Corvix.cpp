@@ -1417,7 +1417,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
                 return k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
             }
             if (teclaBarra) {
-                Form_KeyDown(codigo, 0);
+                // F5 opens the list of the box the operator is in: outside a box it opens none
+                if (codigo != 116 || BusquedaCodigo1->isAncestorOf(w))
+                    Form_KeyDown(codigo, 0);
                 return true;
             }
             break;
@@ -1434,7 +1436,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
 void Rp_Corvix::keyPressEvent(QKeyEvent *event)
 {
     try {
-        Form_KeyDown(toolbar::codigoTeclaVB(event->key()), 0);
+        const int codigo = toolbar::codigoTeclaVB(event->key());
+        if (codigo != 116 || BusquedaCodigo1->isVisible()) // F5 outside a box opens no list
+            Form_KeyDown(codigo, 0);
     } catch (...) {
         informarFalla(QStringLiteral("Form_KeyDown"));
     }
