@@ -662,6 +662,22 @@ protected:
     }
 };
 
+// Lets waiting events through when the search first shows, as a slow start
+// on a busy machine does.
+struct Lento : QObject {
+    explicit Lento(QWidget *busqueda) : busqueda(busqueda) { busqueda->installEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == busqueda && e->type() == QEvent::Show && !abierto) {
+            abierto = true;
+            QApplication::processEvents();
+        }
+        return false;
+    }
+    QWidget *busqueda;
+    bool abierto = false;
+};
+
 } // namespace
 
 // The first calendar after the window opens (the search's connection opens
@@ -682,9 +698,15 @@ TEST(BusquedaFiltros, TeclasQueLleganMientrasAbreElCalendarioVanEnOrden)
         QLineEdit *t = v.caja("FECHA_DESDE");
         t->setText(QString::fromLatin1(c.antes));
         v.entrar("FECHA_DESDE");
+        // the first key typed, the others already waiting behind it; the
+        // calendar, slow to open the first time, lets the waiting events
+        // through while it shows
+        const QString teclas = QString::fromLatin1(c.teclas);
         Teclado teclado;
-        teclado.encolar(QString::fromLatin1(c.teclas));
-        QApplication::processEvents();
+        teclado.encolar(teclas.mid(1));
+        Lento lento(v.busqueda());
+        v.teclear(teclas.left(1));
+        EXPECT_TRUE(lento.abierto);
         QApplication::processEvents();
         auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
         ASSERT_TRUE(b->isVisible() && b->calendarioVisible()) << c.teclas;
