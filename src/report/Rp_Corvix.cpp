@@ -242,8 +242,9 @@ Rp_Corvix::Rp_Corvix(QWidget *parent) : QWidget(parent)
     // frame and task bar included; on a smaller screen (1024 x 768) the
     // controls scroll under the toolbar.
     const QRect libre = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
-    const QSize cuerpo = m_area->widget()->sizeHint();
-    const QSize deseado(qMax(cuerpo.width() + 8, 1240), cuerpo.height() + TBarRep1->sizeHint().height() + 16);
+    const QSize cuerpo = m_area->widget()->sizeHint().expandedTo(m_area->widget()->minimumSizeHint());
+    const int barra = qMax(TBarRep1->sizeHint().height(), TBarRep1->minimumHeight());
+    const QSize deseado(qMax(cuerpo.width() + 8, 1240), cuerpo.height() + barra + layout()->spacing() + 12);
     resize(qMin(deseado.width(), libre.width() - 16), qMin(deseado.height(), libre.height() - 40));
 }
 
