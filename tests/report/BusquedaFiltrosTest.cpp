@@ -625,56 +625,30 @@ TEST(BusquedaFiltros, FechaEnteraEscritaSobreUnaCajaLlenaLaReemplaza)
 
 namespace {
 
-// Keys as the window system hands them over on a busy machine: queued, each
-// going to the widget with the focus when its turn comes.
-class Teclado : public QObject {
-public:
-    static QEvent::Type tipo()
-    {
-        static const int t = QEvent::registerEventType();
-        return QEvent::Type(t);
-    }
-    struct Tecla : QEvent {
-        Tecla(QEvent::Type kind, int key, const QString &text) : QEvent(tipo()), kind(kind), key(key), text(text) {}
-        QEvent::Type kind;
-        int key;
-        QString text;
-    };
-    void encolar(const QString &teclas)
-    {
-        for (const QChar ch : teclas)
-            for (QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease})
-                QCoreApplication::postEvent(this, new Tecla(kind, ch.unicode(), QString(ch)));
-    }
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != tipo())
-            return QObject::event(e);
-        auto *t = static_cast<Tecla *>(e);
-        QWidget *foco = QApplication::focusWidget();
-        if (foco) {
-            QKeyEvent k(t->kind, t->key, Qt::NoModifier, t->text);
-            QApplication::sendEvent(foco, &k);
-        }
-        return true;
-    }
-};
-
-// Lets waiting events through when the search first shows, as a slow start
-// on a busy machine does.
+// A search slow to open, as the first one on a busy machine: while it shows,
+// the keys the operator typed meanwhile arrive, each to the widget with the
+// focus at that moment, as the window system hands them over.
 struct Lento : QObject {
-    explicit Lento(QWidget *busqueda) : busqueda(busqueda) { busqueda->installEventFilter(this); }
+    Lento(lookup::BusquedaCodigo *busqueda, const QString &pendientes)
+        : caja(busqueda->TxtBusqueda()), pendientes(pendientes)
+    {
+        caja->installEventFilter(this);
+    }
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o == busqueda && e->type() == QEvent::Show && !abierto) {
+        if (o == caja && e->type() == QEvent::DynamicPropertyChange && !abierto) {
             abierto = true;
-            QApplication::processEvents();
+            for (const QChar ch : pendientes)
+                for (QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent k(tipo, ch.unicode(), Qt::NoModifier, QString(ch));
+                    if (QWidget *foco = QApplication::focusWidget())
+                        QApplication::sendEvent(foco, &k);
+                }
         }
         return false;
     }
-    QWidget *busqueda;
+    QWidget *caja;
+    QString pendientes;
     bool abierto = false;
 };
 
@@ -698,16 +672,11 @@ TEST(BusquedaFiltros, TeclasQueLleganMientrasAbreElCalendarioVanEnOrden)
         QLineEdit *t = v.caja("FECHA_DESDE");
         t->setText(QString::fromLatin1(c.antes));
         v.entrar("FECHA_DESDE");
-        // the first key typed, the others already waiting behind it; the
-        // calendar, slow to open the first time, lets the waiting events
-        // through while it shows
+        // the first key typed; the others arrive while the calendar opens
         const QString teclas = QString::fromLatin1(c.teclas);
-        Teclado teclado;
-        teclado.encolar(teclas.mid(1));
-        Lento lento(v.busqueda());
+        Lento lento(static_cast<lookup::BusquedaCodigo *>(v.busqueda()), teclas.mid(1));
         v.teclear(teclas.left(1));
         EXPECT_TRUE(lento.abierto);
-        QApplication::processEvents();
         auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
         ASSERT_TRUE(b->isVisible() && b->calendarioVisible()) << c.teclas;
         v.tecla(Qt::Key_Return);
