@@ -1326,7 +1326,7 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::FocusIn:
             // a control reached with the keys scrolls into view on a small screen
-            if (w && m_area->widget()->isAncestorOf(w))
+            if (w && m_area && m_area->widget()->isAncestorOf(w))
                 m_area->ensureWidgetVisible(w, 8, 8);
             if (idx >= 0)
                 txtfields_GotFocus(idx);
