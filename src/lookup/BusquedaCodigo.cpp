@@ -818,14 +818,38 @@ bool TeclaFecha(QLineEdit *Textos, int KeyAscii)
             Textos->setText(ordenada);
         return false;
     }
-    if (KeyAscii < 32)
-        return false; // Backspace and the other editing keys work as in any box
+    if (KeyAscii < 32 || KeyAscii == 0x7f)
+        return false; // Backspace, Delete and the other editing keys work as in any box
+    // The keys typed one after another, also from the box into its calendar's
+    // box (same text, same caret): once they make a whole date, the box holds
+    // that date, wherever the caret stood in a filled box.
+    static struct {
+        QString tecleado, texto;
+        int cursor = -1;
+    } seguidas;
+    if (Textos->text() != seguidas.texto || Textos->cursorPosition() != seguidas.cursor || Textos->hasSelectedText())
+        seguidas.tecleado.clear();
+    seguidas.tecleado += QChar(KeyAscii);
     EdicionFecha r;
-    if (editarFecha(Textos->text(), Textos->cursorPosition(), Textos->selectionStart(),
-                    int(Textos->selectedText().length()), QString(QChar(KeyAscii)), &r)) {
-        Textos->setText(r.texto);
-        Textos->setCursorPosition(r.cursor);
+    if (!editarFecha(Textos->text(), Textos->cursorPosition(), Textos->selectionStart(),
+                     int(Textos->selectedText().length()), QString(QChar(KeyAscii)), &r)) {
+        r.texto = Textos->text();
+        r.cursor = Textos->cursorPosition();
     }
+    const QString entera = fechaTecleadaEntera(seguidas.tecleado);
+    if (!entera.isEmpty()) {
+        // the date typed, unless editing in place already gave it
+        if (ordenarFecha(r.texto) != entera) {
+            r.texto = entera;
+            r.cursor = int(entera.size());
+        }
+        seguidas.tecleado.clear();
+    }
+    if (r.texto != Textos->text())
+        Textos->setText(r.texto);
+    Textos->setCursorPosition(r.cursor);
+    seguidas.texto = r.texto;
+    seguidas.cursor = r.cursor;
     return true; // the key itself is never inserted
 }
 

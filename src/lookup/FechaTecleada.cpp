@@ -44,6 +44,25 @@ QString ordenarFecha(const QString &texto)
         + m.captured(2).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + m.captured(3);
 }
 
+QString fechaTecleadaEntera(const QString &tecleado)
+{
+    // only digits and separators count; anything else typed was refused
+    QString limpio;
+    for (const QChar c : tecleado)
+        if ((c.isDigit() && c.unicode() < 0x80) || esSeparador(c))
+            limpio += esSeparador(c) ? QLatin1Char('/') : c;
+    static const QRegularExpression conBarras(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+    QString fecha;
+    if (limpio.size() >= 8 && !limpio.right(8).contains(QLatin1Char('/')))
+        fecha = limpio.right(8); // the last eight digits typed
+    else if (conBarras.match(limpio).hasMatch())
+        fecha = limpio;
+    if (fecha.isEmpty())
+        return QString();
+    const QString ordenada = ordenarFecha(fecha);
+    return ordenada.size() == kLargo ? ordenada : QString();
+}
+
 QString fechaInicial(const QString &texto)
 {
     QString t = texto;

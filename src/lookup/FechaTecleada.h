@@ -30,6 +30,11 @@ bool editarFecha(const QString &texto, int cursor, int selInicio, int selLargo, 
 // keeps its digits for correction.
 QString ordenarFecha(const QString &texto);
 
+// The keys typed one after another into a date box when they end in a whole
+// date: eight digits ("01012025") or day, month and a four-digit year with
+// separators ("1/1/2025"); the date as dd/mm/yyyy, else empty.
+QString fechaTecleadaEntera(const QString &tecleado);
+
 // The text a date box starts from: ordenarFecha of `texto` when it holds only
 // digits, blanks and separators (at most ten characters kept), else empty.
 QString fechaInicial(const QString &texto);

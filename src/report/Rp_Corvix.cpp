@@ -42,10 +42,13 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <deque>
 #include <type_traits>
 
 using namespace ranking;
@@ -136,6 +139,65 @@ QColor colorVB(qint32 c)
 
 } // namespace
 
+// Keys that come while the window opens a search wait and then go, in their
+// order, where the focus is: opening the first search may let queued events
+// through (its connection opens then), and a key delivered in the middle
+// would land before the ones typed earlier.
+class Rp_Corvix::RetenTeclas : public QObject {
+public:
+    explicit RetenTeclas(QWidget *ventana) : m_ventana(ventana) {}
+    void empezar()
+    {
+        if (m_nivel++ == 0)
+            qApp->installEventFilter(this);
+    }
+    void terminar()
+    {
+        if (m_nivel == 1)
+            soltar();
+        if (--m_nivel == 0)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        // a key sent on by the window's own handling while the held ones go passes
+        if (event == m_reenviada || (m_soltando && !event->spontaneous()))
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->window() != m_ventana)
+            return false;
+        m_cola.emplace_back(static_cast<QKeyEvent *>(event)->clone());
+        return true;
+    }
+
+private:
+    void soltar()
+    {
+        m_soltando = true;
+        while (!m_cola.empty()) {
+            std::unique_ptr<QKeyEvent> ev = std::move(m_cola.front());
+            m_cola.pop_front();
+            QWidget *destino = QApplication::focusWidget();
+            if (!destino)
+                destino = m_ventana;
+            m_reenviada = ev.get();
+            QApplication::sendEvent(destino, ev.get());
+            m_reenviada = nullptr;
+        }
+        m_soltando = false;
+    }
+
+    QWidget *m_ventana;
+    int m_nivel = 0;
+    bool m_soltando = false;
+    QEvent *m_reenviada = nullptr;
+    std::deque<std::unique_ptr<QKeyEvent>> m_cola;
+};
+
 Rp_Corvix::FabricaControl &Rp_Corvix::fabricaControlActual()
 {
     return fabricaControl();
@@ -173,12 +235,16 @@ Rp_Corvix::Rp_Corvix(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Rp_Corvix"));
     setWindowTitle(QStringLiteral("Ranking de Ventas"));
     m_formulasCampos = ranking::FormulasCampos();
+    m_retenTeclas = std::make_unique<RetenTeclas>(this);
     construir();
     conectar();
-    // Opens at a size that fits the screen it is on (1366 x 768 at least),
-    // frame and task bar included.
+    // Opens at the size its controls ask for, within the screen it is on,
+    // frame and task bar included; on a smaller screen (1024 x 768) the
+    // controls scroll under the toolbar.
     const QRect libre = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
-    const QSize deseado(qMax(sizeHint().width(), 1240), sizeHint().height());
+    const QSize cuerpo = m_area->widget()->sizeHint().expandedTo(m_area->widget()->minimumSizeHint());
+    const int barra = qMax(TBarRep1->sizeHint().height(), TBarRep1->minimumHeight());
+    const QSize deseado(qMax(cuerpo.width() + 8, 1240), cuerpo.height() + barra + layout()->spacing() + 12);
     resize(qMin(deseado.width(), libre.width() - 16), qMin(deseado.height(), libre.height() - 40));
 }
 
@@ -202,7 +268,11 @@ void Rp_Corvix::construir()
     // Three columns, so the window fits a 1366 x 768 screen: the filters;
     // the tabs with the title and the presentation boxes; the value columns,
     // business units and templates.
-    auto *cuerpo = new QHBoxLayout;
+    // On a screen narrower or lower than they need, the columns scroll; the
+    // toolbar stays in view.
+    auto *contenido = new QWidget;
+    auto *cuerpo = new QHBoxLayout(contenido);
+    cuerpo->setContentsMargins(0, 0, 0, 0);
     cuerpo->addWidget(construirFiltros(), 3);
     auto *centro = new QVBoxLayout;
     centro->addWidget(construirPestanas());
@@ -211,7 +281,14 @@ void Rp_Corvix::construir()
     centro->addStretch();
     cuerpo->addLayout(centro, 4);
     cuerpo->addWidget(m_columnaDerecha, 3);
-    raiz->addLayout(cuerpo);
+    m_area = new QScrollArea(this);
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setWidgetResizable(true);
+    m_area->setWidget(contenido);
+    m_area->viewport()->setBackgroundRole(QPalette::Window);
+    contenido->setBackgroundRole(QPalette::Window);
+    m_area->setFocusPolicy(Qt::NoFocus);
+    raiz->addWidget(m_area, 1);
 
     auto *busqueda = new lookup::BusquedaCodigo(this);
     connect(busqueda, &lookup::BusquedaCodigo::CodigoSeleccionado, this,
@@ -1022,10 +1099,22 @@ void Rp_Corvix::Form_KeyDown(int KeyCode, int Shift)
         if (salidaConfirmada(KeyCode))
             TBarRep1->KeyAnalisis(KeyCode);
     } else if (KeyCode == 116) {
-        if (m_campoActual >= 0 && m_campoActual < txtfields.size())
-            txtfields[m_campoActual]->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->TextoIngresado);
-        BusquedaCodigo1->setVisible(false);
+        // F5 in the search: the text typed goes into the box the search lies
+        // over, the box takes the focus back (hiding the search must not move
+        // it to another box), the key goes on to the box's list, then the
+        // search hides.
+        auto *b = static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1);
+        int idx = int(txtfields.indexOf(b->CajaAnfitriona()));
+        if (idx < 0)
+            idx = m_campoActual;
+        if (idx >= 0 && idx < txtfields.size()) {
+            m_campoActual = idx;
+            txtfields[idx]->setText(b->TextoIngresado);
+            if (!txtfields[idx]->hasFocus())
+                txtfields[idx]->setFocus(Qt::OtherFocusReason);
+        }
         TBarRep1->KeyAnalisis(KeyCode);
+        BusquedaCodigo1->setVisible(false);
     }
 }
 
@@ -1037,19 +1126,25 @@ void Rp_Corvix::txtfields_GotFocus(int Index)
         t->setSelection(0, t->text().trimmed().size());
     }
     TBarRep1->setConsultaEnabled(!t->property("Tag").toString().trimmed().isEmpty());
+    colorearCaja(t, colorVB(ModGlobal::ColorFondo), colorVB(ModGlobal::ColorLetra));
+}
+
+void Rp_Corvix::colorearCaja(QLineEdit *t, const QColor &fondo, const QColor &letra)
+{
+    // Only the colours of an enabled box: a box that is disabled later looks
+    // disabled, whatever box had the focus before.
     QPalette pal = t->palette();
-    pal.setColor(QPalette::Base, colorVB(ModGlobal::ColorFondo));
-    pal.setColor(QPalette::Text, colorVB(ModGlobal::ColorLetra));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(g, QPalette::Base, fondo);
+        pal.setColor(g, QPalette::Text, letra);
+    }
     t->setPalette(pal);
 }
 
 void Rp_Corvix::txtfields_LostFocus(int Index)
 {
     QLineEdit *t = txtfields[Index];
-    QPalette pal = t->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    t->setPalette(pal);
+    colorearCaja(t, Qt::white, Qt::black);
     const QString df = t->property("DataField").toString();
     if ((df.compare(QStringLiteral("FLIA_DESDE"), Qt::CaseInsensitive) == 0
          || df.compare(QStringLiteral("FLIA_HASTA"), Qt::CaseInsensitive) == 0)
@@ -1061,6 +1156,18 @@ void Rp_Corvix::txtfields_KeyUp(int Index, int KeyCode)
 {
     if (!g_busquedaAlEscribir)
         return;
+    m_retenTeclas->empezar();
+    struct Fin {
+        RetenTeclas &r;
+        ~Fin()
+        {
+            try {
+                r.terminar();
+            } catch (...) {
+                // a key sent on failed: its handler already told the operator
+            }
+        }
+    } fin{*m_retenTeclas};
     auto *b = static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1);
     b->setgConnString(DB_Dll::Main().gConnString);
     b->Buscar = txtfields[Index]->text();
@@ -1136,6 +1243,8 @@ void Rp_Corvix::ConsultarCampo()
     if (m_campoActual < 0 || m_campoActual >= txtfields.size())
         return;
     QLineEdit *t = txtfields[m_campoActual];
+    if (!t->isEnabled())
+        return; // a box disabled since it was used takes nothing
     const QString tag = t->property("Tag").toString().trimmed();
     if (tag.isEmpty())
         return;
@@ -1216,6 +1325,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
     try {
         switch (event->type()) {
         case QEvent::FocusIn:
+            // a control reached with the keys scrolls into view on a small screen
+            if (w && m_area && m_area->widget()->isAncestorOf(w))
+                m_area->ensureWidgetVisible(w, 8, 8);
             if (idx >= 0)
                 txtfields_GotFocus(idx);
             break;
@@ -1242,7 +1354,8 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::MouseButtonPress:
-            if (idx >= 0) {
+            // a click on a disabled box does nothing: the box in use stays the one with the caret
+            if (idx >= 0 && txtfields[idx]->isEnabled()) {
                 // a click on another box closes the search of the box before
                 if (idx != m_campoActual && BusquedaCodigo1->isVisible())
                     BusquedaCodigo1->setVisible(false);
@@ -1262,6 +1375,10 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::KeyPress: {
             auto *k = static_cast<QKeyEvent *>(event);
+            // Keys in a list, a menu or a calendar that opened over the
+            // window are theirs: Esc there closes it and nothing else.
+            if (w && w->window() != window())
+                break;
             if (idx >= 0 && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
                 m_teclasConAtajo.insert(k->key());
             int codigo = toolbar::codigoTeclaVB(k->key());
@@ -1278,7 +1395,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
                 if (m_descargado)
                     return true;
                 const QString texto = k->text();
-                if (codigo == 13 || (!texto.isEmpty() && texto.at(0).unicode() >= 32)) {
+                // Delete (0x7F) edits as Backspace does: it is no character
+                if (codigo == 13
+                    || (!texto.isEmpty() && texto.at(0).unicode() >= 32 && texto.at(0).unicode() != 0x7f)) {
                     int ascii = codigo == 13 ? 13 : texto.at(0).unicode();
                     const int original = ascii;
                     txtfields_KeyPress(idx, ascii);
@@ -1299,7 +1418,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
                 return k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
             }
             if (teclaBarra) {
-                Form_KeyDown(codigo, 0);
+                // F5 opens the list of the box the operator is in: outside a box it opens none
+                if (codigo != 116 || BusquedaCodigo1->isAncestorOf(w))
+                    Form_KeyDown(codigo, 0);
                 return true;
             }
             break;
@@ -1316,7 +1437,9 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
 void Rp_Corvix::keyPressEvent(QKeyEvent *event)
 {
     try {
-        Form_KeyDown(toolbar::codigoTeclaVB(event->key()), 0);
+        const int codigo = toolbar::codigoTeclaVB(event->key());
+        if (codigo != 116 || BusquedaCodigo1->isVisible()) // F5 outside a box opens no list
+            Form_KeyDown(codigo, 0);
     } catch (...) {
         informarFalla(QStringLiteral("Form_KeyDown"));
     }

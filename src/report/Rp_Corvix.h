@@ -16,6 +16,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QColor;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -25,6 +26,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 class TBarRep;
@@ -175,6 +177,7 @@ private:
     bool fechasValidas();
     // Shows the error being handled (call it from a catch block) and logs it.
     void informarFalla(const QString &rutina);
+    static void colorearCaja(QLineEdit *t, const QColor &fondo, const QColor &letra);
     void aplicarCheck(QCheckBox *c, const ranking::CambioCheck &cambio);
     void ponerCheck(QCheckBox *c, int valor);
     void multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta);
@@ -183,6 +186,9 @@ private:
     static FabricaControl &fabricaControlActual();
     static EnvioReporte &envioActual();
 
+    class RetenTeclas;
+    std::unique_ptr<RetenTeclas> m_retenTeclas;
+    QScrollArea *m_area = nullptr; // the three columns, scrolled on a small screen
     QWidget *m_columnaDerecha = nullptr;
     std::array<int, 3> m_opcionDeTab{{0, 4, 8}}; // the grouping chosen on each tab
     std::unique_ptr<platform::ReportControl> m_control;

@@ -3,6 +3,7 @@
 #include "MsgBox.h"
 
 #include <QComboBox>
+#include <climits>
 #include <QDir>
 #include <QRegularExpression>
 #include <QScreen>
@@ -10,6 +11,9 @@
 #include <QStandardPaths>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -30,6 +34,8 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     auto button = [&](const QString &name, const QString &text) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
+        // Enter in the page number jumps there; it never presses a button.
+        b->setAutoDefault(false);
         bar->addWidget(b);
         return b;
     };
@@ -43,6 +49,40 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
             [this] { setPage(m_page + 1); });
     connect(button(QStringLiteral("last"), QStringLiteral(">|")), &QPushButton::clicked, this,
             [this] { setPage(m_pageCount - 1); });
+    // A page typed by its number: a long report is never paged one by one.
+    auto *goTo = new QLabel(QStringLiteral("Ir a la página:"), this);
+    m_pageNumber = new QSpinBox(this);
+    m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
+    m_pageNumber->setRange(1, qMax(1, m_pageCount));
+    m_pageNumber->setKeyboardTracking(false); // the page changes on Enter, not on each digit
+    m_pageNumber->setAccelerated(true);
+    goTo->setBuddy(m_pageNumber);
+    bar->addWidget(goTo);
+    bar->addWidget(m_pageNumber);
+    connect(m_pageNumber, &QSpinBox::valueChanged, this, [this](int n) { setPage(n - 1); });
+    m_pageNumber->installEventFilter(this);
+    // Page keys, wherever the focus is in the preview (the page number box
+    // keeps Home and End for its text).
+    const struct {
+        QKeySequence keys;
+        int step; // pages; 0: the first, INT_MAX: the last
+    } pageKeys[] = {
+        {QKeySequence(Qt::Key_PageDown), 1},  {QKeySequence(Qt::Key_PageUp), -1},
+        {QKeySequence(Qt::Key_Home), 0},      {QKeySequence(Qt::CTRL | Qt::Key_Home), 0},
+        {QKeySequence(Qt::Key_End), INT_MAX}, {QKeySequence(Qt::CTRL | Qt::Key_End), INT_MAX},
+    };
+    for (const auto &k : pageKeys) {
+        auto *s = new QShortcut(k.keys, this);
+        const int step = k.step;
+        connect(s, &QShortcut::activated, this, [this, step] {
+            if (step == 0)
+                setPage(0);
+            else if (step == INT_MAX)
+                setPage(m_pageCount - 1);
+            else
+                setPage(m_page + step);
+        });
+    }
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("zoom"));
     for (int z : {50, 75, 100, 150, 200})
@@ -78,6 +118,29 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     refresh();
 }
 
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Home and Ctrl+End page also from the page number box (its text
+    // keeps Home and End alone).
+    if (watched == m_pageNumber && event->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->key() == Qt::Key_Home || k->key() == Qt::Key_End) && (k->modifiers() & Qt::ControlModifier))
+            return true; // left to the preview's page keys
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    // Enter that reaches the window (after the page number took it) presses
+    // no button and does not close the preview.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ReportPreview::setPage(int page)
 {
     m_page = qBound(0, page, qMax(0, m_pageCount - 1));
@@ -103,6 +166,10 @@ void ReportPreview::refresh()
     m_view->setPixmap(QPixmap::fromImage(m_image));
     m_view->resize(m_image.size());
     m_pageLabel->setText(QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(m_pageCount));
+    if (m_pageNumber->value() != m_page + 1) {
+        const QSignalBlocker b(m_pageNumber);
+        m_pageNumber->setValue(m_page + 1);
+    }
 }
 
 bool ReportPreview::printReport(QString *error)

@@ -1,6 +1,6 @@
 #pragma once
-// The preview window: the report's pages with page buttons, zoom, print and
-// export to PDF.
+// The preview window: the report's pages with page buttons, a page number to
+// jump to, page keys, zoom, print and export to PDF.
 #include "RenderedReport.h"
 
 #include <QDialog>
@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QScrollArea;
+class QSpinBox;
 
 namespace reportengine {
 
@@ -33,6 +34,10 @@ public:
     // The file name "Exportar" proposes: the report's title.
     QString suggestedFileName() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void refresh();
     void askExport();
@@ -43,6 +48,7 @@ private:
     int m_zoom = 100;
     QImage m_image;
     QLabel *m_pageLabel = nullptr;
+    QSpinBox *m_pageNumber = nullptr;
     QLabel *m_view = nullptr;
     QComboBox *m_zoomBox = nullptr;
     QScrollArea *m_scroll = nullptr;

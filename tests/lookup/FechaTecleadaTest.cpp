@@ -87,3 +87,29 @@ TEST(FechaTecleada, StartingTextAndOrder)
     EXPECT_EQ(fechaInicial(QStringLiteral("hoy")), QString());
     EXPECT_EQ(fechaInicial(QStringLiteral("05/03/2024  ")), QStringLiteral("05/03/2024"));
 }
+
+// The keys typed one after another make a whole date only when they end in
+// one: eight digits (the last eight when more were typed) or day, month and
+// a four-digit year with separators; letters typed in between do not count.
+TEST(FechaTecleada, WholeDateFromTheKeysTyped)
+{
+    struct Caso {
+        const char *tecleado, *fecha;
+    };
+    const Caso casos[] = {
+        {"01012025", "01/01/2025"},
+        {"1/1/2025", "01/01/2025"},
+        {"01/01/2025", "01/01/2025"},
+        {"5.3.2024", "05/03/2024"},
+        {"501012025", "01/01/2025"},
+        {"x15a06b2024", "15/06/2024"},
+        {"31022024", "31/02/2024"},
+        {"0101202", ""},
+        {"1/1/202", ""},
+        {"2024", ""},
+        {"", ""},
+        {"1/1/20255", ""},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(fechaTecleadaEntera(QString::fromLatin1(c.tecleado)), QString::fromLatin1(c.fecha)) << c.tecleado;
+}

@@ -449,3 +449,237 @@ TEST(BusquedaFiltros, EscEnUnaCajaPreguntaAntesDeSalir)
         EXPECT_EQ(v.caja(c.df)->text(), QString::fromLatin1(c.antes)) << c.df;
     }
 }
+
+// ---------------------------------------------------------------- F5 with the typed search open
+
+namespace {
+
+// The operator in whatever list F5 opens: what list it was (its kind, title
+// and column titles), then the first row taken (the date as it comes in a
+// calendar).
+struct Lista {
+    QString firma;
+    int corridas = 0;
+    testsupport::Gancho<platform::ModalHandler> modal{
+        &platform::setModalHandler, [this](QDialog *d) {
+            ++corridas;
+            d->show();
+            QStringList partes{QLatin1String(d->metaObject()->className()), d->windowTitle()};
+            auto *g = d->findChild<QTableWidget *>(QStringLiteral("Grilla"));
+            if (!g) {
+                firma = partes.join(QLatin1Char('|'));
+                return int(QDialog::Accepted);
+            }
+            for (int c = 0; c < g->columnCount(); ++c)
+                partes << g->horizontalHeaderItem(c)->text();
+            firma = partes.join(QLatin1Char('|'));
+            g->setFocus();
+            if (g->rowCount() > 0)
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(0, 0)).center());
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
+            return d->result();
+        }};
+};
+
+QStringList textos(const Rp_Corvix &w)
+{
+    QStringList t;
+    for (const QLineEdit *c : w.txtfields)
+        t << c->text();
+    return t;
+}
+
+} // namespace
+
+// F5 opens the list of the box the operator is in, whether the search typed
+// in it is open or not: the same list as F5 in that box alone, the focus and
+// the pick in that box, no other box touched.
+TEST(BusquedaFiltros, F5ConLaBusquedaAbiertaAbreLaListaDeSuCaja)
+{
+    struct Caso {
+        const char *df, *teclas;
+        bool busqueda; // the typed search opens for this box
+    };
+    const Caso casos[] = {
+        {"ARTICULO_DESDE", "a", true},  {"ARTICULO_Hasta", "a", true},    {"FECHA_DESDE", "1", true},
+        {"FECHA_Hasta", "1", true},     {"RUBRO_DESDE", "b", true},       {"RUBRO_Hasta", "b", true},
+        {"CLIENTE_DESDE", "dis", true}, {"PROVEEDOR_DESDE", "dis", true}, {"FLIA_DESDE", "0", true},
+        {"FLIA_HASTA", "0", true},      {"VDOR_DESDE", "a", true},        {"CpraVta_DESDE", "c", true},
+        {"CpraVta_HASTA", "c", true},   {"PCIA_DESDE", "b", true},        {"PCIA_HASTA", "b", true},
+        {"ZONA_DESDE", "a", false},     {"ZONA_HASTA", "a", false},       {"MARCA_DESDE", "a", true},
+        {"CATEGORIA_DESDE", "a", true}, {"UnidadEquiv", "u", true},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        v.tildar(v.w->chkRMensual); // the province, zone and unit boxes apply with a summary
+        QLineEdit *t = v.caja(c.df);
+        ASSERT_TRUE(t->isEnabled() && t->isVisible()) << c.df;
+        const int idx = int(v.w->txtfields.indexOf(t));
+        // the box's own list, F5 with nothing typed
+        QString propia;
+        {
+            Lista ref;
+            v.entrar(c.df);
+            v.tecla(Qt::Key_F5);
+            ASSERT_EQ(ref.corridas, 1) << c.df;
+            propia = ref.firma;
+        }
+        // back in the window after the list, as when the list closes on a desktop
+        v.w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.w.get()));
+        for (QLineEdit *b : v.w->txtfields)
+            if (b != v.caja("Titulo"))
+                b->clear();
+        const QStringList antes = textos(*v.w);
+        v.entrar(c.df);
+        v.teclear(QString::fromLatin1(c.teclas));
+        EXPECT_EQ(v.busqueda()->isVisible(), c.busqueda) << c.df;
+        Lista op;
+        v.tecla(Qt::Key_F5);
+        ASSERT_EQ(op.corridas, 1) << c.df;
+        EXPECT_EQ(op.firma, propia) << c.df;
+        EXPECT_FALSE(v.busqueda()->isVisible()) << c.df;
+        EXPECT_EQ(QApplication::focusWidget(), t) << c.df;
+        EXPECT_EQ(v.w->CampoActual(), idx) << c.df;
+        const QStringList despues = textos(*v.w);
+        for (int i = 0; i < despues.size(); ++i) {
+            // the box itself, and the "Hasta" that Enter fills from its "Desde"
+            const QString hasta =
+                QString::fromLatin1(c.df).toUpper().replace(QStringLiteral("_DESDE"), QStringLiteral("_HASTA"));
+            if (i == idx
+                || (hasta != QString::fromLatin1(c.df).toUpper()
+                    && v.w->txtfields[i]->property("DataField").toString().toUpper() == hasta))
+                continue;
+            EXPECT_EQ(despues[i], antes[i]) << c.df << ": box " << i << " touched";
+        }
+        EXPECT_EQ(v.fines(), 0);
+    }
+}
+
+// ---------------------------------------------------------------- date boxes: Delete, a whole date, keys in order
+
+// Delete as the keyboard sends it (with its character 0x7F) edits a date box
+// as Backspace does: after Ctrl+A it empties the box, at the caret it takes
+// the character after it.
+TEST(BusquedaFiltros, SuprimirBorraEnLaFecha)
+{
+    struct Caso {
+        const char *df, *antes;
+        bool todo; // Ctrl+A first; else the caret at the start
+        const char *queda;
+    };
+    const Caso casos[] = {
+        {"FECHA_DESDE", "01/01/2024", true, ""},
+        {"FECHA_Hasta", "31/12/2024", true, ""},
+        {"FECHA_DESDE", "01/01/2024", false, "1/01/2024"},
+    };
+    for (const bool conBusqueda : {true, false}) {
+        for (const Caso &c : casos) {
+            Ventana v;
+            v.busquedaAlEscribir.cambiar(conBusqueda);
+            QLineEdit *t = v.caja(c.df);
+            t->setText(QString::fromLatin1(c.antes));
+            v.entrar(c.df);
+            if (c.todo)
+                v.atajo(Qt::Key_A);
+            else
+                v.tecla(Qt::Key_Home);
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Delete, QString(QChar(0x7f)),
+                                Qt::NoModifier);
+            EXPECT_EQ(t->text(), QString::fromLatin1(c.queda)) << c.df << " " << c.antes;
+            // the box, or its calendar opened over it
+            EXPECT_TRUE(t->hasFocus() || v.busqueda()->isAncestorOf(QApplication::focusWidget())) << c.df;
+            EXPECT_FALSE(v.busqueda()->isVisible() && c.todo) << c.df << ": an emptied box opens no search";
+        }
+    }
+}
+
+// A whole date typed over a filled date box replaces it, wherever the caret
+// stood: no digit is dropped. Editing a part in place keeps working.
+TEST(BusquedaFiltros, FechaEnteraEscritaSobreUnaCajaLlenaLaReemplaza)
+{
+    struct Caso {
+        int caret;
+        const char *teclas, *queda;
+    };
+    const Caso casos[] = {
+        {8, "01012025", "01/01/2025"}, {3, "01012025", "01/01/2025"},  {9, "01/01/2025", "01/01/2025"},
+        {0, "01012025", "01/01/2025"}, {5, "15/6/2024", "15/06/2024"}, {4, "31122024", "31/12/2024"},
+        {0, "04", "04/12/2010"},       {6, "2024", "31/12/2024"},
+    };
+    for (const bool conBusqueda : {true, false}) {
+        for (const Caso &c : casos) {
+            Ventana v;
+            v.busquedaAlEscribir.cambiar(conBusqueda);
+            QLineEdit *t = v.caja("FECHA_DESDE");
+            t->setText(QStringLiteral("31/12/2010"));
+            v.entrar("FECHA_DESDE");
+            t->setCursorPosition(c.caret);
+            v.teclear(QString::fromLatin1(c.teclas));
+            v.tecla(Qt::Key_Return);
+            EXPECT_EQ(t->text(), QString::fromLatin1(c.queda))
+                << c.teclas << " at " << c.caret << (conBusqueda ? " with the calendar" : "");
+        }
+    }
+}
+
+namespace {
+
+// A search slow to open, as the first one on a busy machine: while it shows,
+// the keys the operator typed meanwhile arrive, each to the widget with the
+// focus at that moment, as the window system hands them over.
+struct Lento : QObject {
+    Lento(lookup::BusquedaCodigo *busqueda, const QString &pendientes)
+        : caja(busqueda->TxtBusqueda()), pendientes(pendientes)
+    {
+        caja->installEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == caja && e->type() == QEvent::DynamicPropertyChange && !abierto) {
+            abierto = true;
+            for (const QChar ch : pendientes)
+                for (QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent k(tipo, ch.unicode(), Qt::NoModifier, QString(ch));
+                    if (QWidget *foco = QApplication::focusWidget())
+                        QApplication::sendEvent(foco, &k);
+                }
+        }
+        return false;
+    }
+    QWidget *caja;
+    QString pendientes;
+    bool abierto = false;
+};
+
+} // namespace
+
+// The first calendar after the window opens (the search's connection opens
+// then, and lets waiting events through): keys typed meanwhile are taken in
+// their order, none lost.
+TEST(BusquedaFiltros, TeclasQueLleganMientrasAbreElCalendarioVanEnOrden)
+{
+    struct Caso {
+        const char *antes, *teclas, *queda;
+    };
+    const Caso casos[] = {
+        {"", "01012025", "01/01/2025"},
+        {"", "1/10/2025", "01/10/2025"},
+        {"", "31122024", "31/12/2024"},
+    };
+    for (const Caso &c : casos) {
+        Ventana v;
+        QLineEdit *t = v.caja("FECHA_DESDE");
+        t->setText(QString::fromLatin1(c.antes));
+        v.entrar("FECHA_DESDE");
+        // the first key typed; the others arrive while the calendar opens
+        const QString teclas = QString::fromLatin1(c.teclas);
+        Lento lento(static_cast<lookup::BusquedaCodigo *>(v.busqueda()), teclas.mid(1));
+        v.teclear(teclas.left(1));
+        EXPECT_TRUE(lento.abierto);
+        auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
+        ASSERT_TRUE(b->isVisible() && b->calendarioVisible()) << c.teclas;
+        v.tecla(Qt::Key_Return);
+        EXPECT_EQ(t->text(), QString::fromLatin1(c.queda)) << c.teclas;
+    }
+}

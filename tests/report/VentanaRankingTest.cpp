@@ -35,6 +35,9 @@
 #include <QSqlError>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -1345,4 +1348,172 @@ TEST(VentanaRanking, VentanaDeEsperaPintadaDuranteUnaSolicitudLenta)
     EXPECT_TRUE(tecleado);
     EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QString()) << "input during the request reached the window";
     EXPECT_FALSE(w.solicitudEnCurso());
+}
+
+// ---------------------------------------------------------------- keyboard, focus and small screens
+
+// Esc in a list, a menu or a calendar opened over the window closes it and
+// only that: no question, the window stays; the next Esc in the window asks.
+TEST(VentanaUso, EscQueCierraUnaListaSoloLaCierra)
+{
+    enum Que { Plantillas, ListaDePrecios, MenuDePlantillas, Calendario };
+    for (const Que que : {Plantillas, ListaDePrecios, MenuDePlantillas, Calendario}) {
+        Ventana v;
+        v.busquedaAlEscribir.cambiar(que == Calendario);
+        Rp_Corvix &w = v.abrir();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        // a saved template, so the template list has a row
+        w.CboPlantilla->setEditText(QStringLiteral("Mensual"));
+        w.TbarPlantilla_ButtonMenuClick(QStringLiteral("Grabar"));
+        const int avisos = v.msgs.count();
+        QWidget *volver = nullptr; // where the next Esc is typed
+        bool cerrada = false;
+        auto esc = [&] {
+            QWidget *popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << que;
+            QWidget *foco = popup->focusWidget() ? popup->focusWidget() : popup;
+            QTest::keyClick(foco, Qt::Key_Escape);
+            cerrada = QApplication::activePopupWidget() == nullptr;
+        };
+        switch (que) {
+        case Plantillas:
+        case ListaDePrecios: {
+            QComboBox *combo = que == Plantillas ? w.CboPlantilla : w.cboLista2;
+            if (que == ListaDePrecios) {
+                w.cboCol2->setCurrentIndex(1); // a price list applies to a price column
+                ASSERT_TRUE(combo->isEnabled());
+            }
+            ASSERT_GT(combo->count(), 0);
+            QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 8, combo->height() / 2));
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+            esc();
+            volver = combo;
+            break;
+        }
+        case MenuDePlantillas:
+            QTimer::singleShot(0, &w, esc);
+            w.TbarPlantilla->showMenu(); // returns when the menu closes
+            volver = w.TbarPlantilla;
+            break;
+        case Calendario:
+            v.entrar("FECHA_DESDE");
+            v.teclear(QStringLiteral("1"));
+            ASSERT_TRUE(v.busqueda()->isVisible());
+            v.tecla(Qt::Key_Escape);
+            cerrada = !v.busqueda()->isVisible();
+            volver = v.caja("FECHA_DESDE");
+            break;
+        }
+        EXPECT_TRUE(cerrada) << que;
+        EXPECT_EQ(v.msgs.count(), avisos) << que << ": no question after closing a list";
+        EXPECT_EQ(v.fines(), 0) << que;
+        EXPECT_TRUE(w.isVisible()) << que;
+        // the next Esc, in the window, asks as always
+        v.msgs.answer(vb::vbNo);
+        volver->setFocus();
+        QTest::keyClick(volver, Qt::Key_Escape);
+        ASSERT_EQ(v.msgs.count(), avisos + 1) << que;
+        EXPECT_EQ(v.msgs.last().text, QStringLiteral("¿Desea salir del programa?"));
+        EXPECT_EQ(v.fines(), 0) << que;
+    }
+}
+
+namespace {
+
+// The colour a box shows in the middle of its empty part.
+QColor colorDeFondo(QLineEdit *t)
+{
+    const QImage img = t->grab().toImage();
+    return img.pixelColor(img.width() - 6, img.height() / 2);
+}
+
+} // namespace
+
+// A box that is disabled looks disabled, also after it had the focus; a
+// click on it and the keys typed next never change it nor another box, and
+// F5 opens no list from outside a box.
+TEST(VentanaUso, CajaDeshabilitadaSeVeYSeComportaComoTal)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    platform::ScriptedDialogoConsulta dlg;
+    v.tildar(w.chkRMensual); // the province and zone boxes apply
+    QLineEdit *pcia = v.caja("PCIA_DESDE");
+    QLineEdit *categoria = v.caja("CATEGORIA_DESDE");
+    ASSERT_TRUE(pcia->isEnabled());
+    const QColor habilitada = colorDeFondo(v.caja("PCIA_HASTA"));
+    v.entrar("PCIA_DESDE"); // the box had the focus once
+    v.escribir("CATEGORIA_DESDE", QStringLiteral("1, 3"));
+    EXPECT_EQ(colorDeFondo(pcia), habilitada);
+    v.tildar(w.chkRMensual, false);
+    ASSERT_FALSE(pcia->isEnabled());
+    // it looks as the boxes that never had the focus
+    const QColor deshabilitada = colorDeFondo(v.caja("PCIA_HASTA"));
+    EXPECT_NE(deshabilitada, habilitada);
+    EXPECT_EQ(colorDeFondo(pcia), deshabilitada);
+    EXPECT_EQ(colorDeFondo(v.caja("ZONA_DESDE")), deshabilitada);
+
+    const int campo = w.CampoActual();
+    QTest::mouseClick(pcia, Qt::LeftButton);
+    EXPECT_EQ(w.CampoActual(), campo) << "a click on a disabled box does not make it the box in use";
+    EXPECT_FALSE(pcia->hasFocus());
+    v.teclear(QStringLiteral("2"));
+    v.tecla(Qt::Key_F5);
+    EXPECT_EQ(dlg.runs.size(), 0) << "F5 outside a box opens no list";
+    EXPECT_EQ(pcia->text(), QString());
+    EXPECT_EQ(categoria->text(), QStringLiteral("1, 3"));
+    // the toolbar's lookup skips a box disabled since it was used
+    v.entrar("PCIA_HASTA");
+    v.tildar(w.chkRMensual, true);
+    v.entrar("PCIA_HASTA");
+    v.tildar(w.chkRMensual, false);
+    w.ConsultarCampo();
+    EXPECT_EQ(dlg.runs.size(), 0);
+    EXPECT_EQ(v.caja("PCIA_HASTA")->text(), QString());
+}
+
+// On a 1024 x 768 screen the window fits and every control can be reached:
+// the columns scroll, Tab brings each control into view; at 1366 x 768
+// nothing scrolls.
+TEST(VentanaUso, CabeEnUnaPantallaDe1024x768)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    EXPECT_LE(w.minimumSizeHint().width(), 1000);
+    EXPECT_LE(w.minimumSizeHint().height(), 700);
+    auto *area = w.findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    w.resize(1366, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "nothing scrolls at 1366 x 768";
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+    w.resize(1008, 700);
+    for (QCheckBox *c : {w.chkDetalleMensual, w.CHKMuestraCantidades})
+        v.tildar(c);
+    QApplication::processEvents();
+    EXPECT_LE(w.width(), 1008);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    v.caja("ARTICULO_DESDE")->setFocus();
+    QSet<QWidget *> vistos;
+    for (int i = 0; i < 200; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        if (f->window() == &w && area->widget()->isAncestorOf(f)) {
+            vistos.insert(f);
+            const QRect enVentana(f->mapTo(&w, QPoint(0, 0)), f->size());
+            const QRect visible(area->viewport()->mapTo(&w, QPoint(0, 0)), area->viewport()->size());
+            EXPECT_TRUE(visible.intersects(enVentana) && visible.contains(enVentana.center()))
+                << f->objectName().toStdString() << " out of view";
+        }
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    for (QWidget *c : {static_cast<QWidget *>(w.CboPlantilla), static_cast<QWidget *>(w.LstUNeg),
+                       static_cast<QWidget *>(w.txtfields[19]), static_cast<QWidget *>(w.ChkComparativo)})
+        EXPECT_TRUE(vistos.contains(c) || vistos.contains(c->focusProxy())) << c->objectName().toStdString();
 }

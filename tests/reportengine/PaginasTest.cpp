@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,6 +228,68 @@ TEST(Paginas, VistaPreviaAbreCadaPaginaArriba)
     QTest::mouseClick(vista.findChild<QPushButton *>(QStringLiteral("previous")), Qt::LeftButton);
     EXPECT_EQ(barra->value(), 0);
     EXPECT_EQ(vista.suggestedFileName(), QStringLiteral("Estadística de Ventas.pdf"));
+}
+
+// A long report is paged by number and by the page keys, wherever the focus
+// is; Enter in the page number never closes the preview.
+TEST(Paginas, VistaPreviaSePaginaPorNumeroYConTeclas)
+{
+    ReportPreview vista(sampleReport(3000));
+    vista.show();
+    vista.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&vista));
+    const int paginas = vista.pageCount();
+    ASSERT_GT(paginas, 20);
+    auto *numero = vista.findChild<QSpinBox *>(QStringLiteral("pageNumber"));
+    ASSERT_NE(numero, nullptr);
+    EXPECT_EQ(numero->maximum(), paginas);
+    EXPECT_EQ(numero->value(), 1);
+    auto *etiqueta = vista.findChild<QLabel *>(QStringLiteral("pageLabel"));
+    QScrollArea *area = vista.findChild<QScrollArea *>();
+
+    // the number typed, then Enter
+    numero->setFocus();
+    QTest::keyClick(numero, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(numero, QString::number(paginas - 3));
+    EXPECT_EQ(vista.currentPage(), 0) << "the page changes on Enter, not on each digit";
+    QTest::keyClick(numero, Qt::Key_Return);
+    EXPECT_EQ(vista.currentPage(), paginas - 4);
+    EXPECT_EQ(etiqueta->text(), QStringLiteral("Página %1 de %2").arg(paginas - 3).arg(paginas));
+    EXPECT_TRUE(vista.isVisible()) << "Enter in the page number keeps the preview open";
+    // a number past the end stops at the last page
+    QTest::keyClick(numero, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(numero, QString::number(paginas * 10));
+    QTest::keyClick(numero, Qt::Key_Enter);
+    EXPECT_EQ(vista.currentPage(), paginas - 1);
+    EXPECT_TRUE(vista.isVisible());
+
+    // the page keys, from the page itself and from the page number box
+    struct Caso {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mod;
+        int desde, queda;
+    };
+    const Caso casos[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, 5, 6},  {Qt::Key_PageUp, Qt::NoModifier, 5, 4},
+        {Qt::Key_PageUp, Qt::NoModifier, 0, 0},    {Qt::Key_PageDown, Qt::NoModifier, paginas - 1, paginas - 1},
+        {Qt::Key_Home, Qt::NoModifier, 7, 0},      {Qt::Key_End, Qt::NoModifier, 7, paginas - 1},
+        {Qt::Key_Home, Qt::ControlModifier, 9, 0}, {Qt::Key_End, Qt::ControlModifier, 9, paginas - 1},
+    };
+    for (QWidget *foco : {static_cast<QWidget *>(area), static_cast<QWidget *>(numero)}) {
+        for (const Caso &c : casos) {
+            if (foco == numero && (c.tecla == Qt::Key_Home || c.tecla == Qt::Key_End) && c.mod == Qt::NoModifier)
+                continue; // Home and End move the caret in the number's text
+            vista.setPage(c.desde);
+            foco->setFocus();
+            QTest::keyClick(foco, c.tecla, c.mod);
+            EXPECT_EQ(vista.currentPage(), c.queda) << foco->metaObject()->className() << " " << c.tecla;
+            EXPECT_EQ(numero->value(), c.queda + 1);
+        }
+    }
+    // the buttons keep the number in step
+    QTest::mouseClick(vista.findChild<QPushButton *>(QStringLiteral("first")), Qt::LeftButton);
+    EXPECT_EQ(numero->value(), 1);
+    EXPECT_TRUE(vista.isVisible());
 }
 
 TEST(Paginas, ExportarAbreEnDocumentos)
