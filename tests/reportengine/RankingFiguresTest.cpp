@@ -895,6 +895,56 @@ const Request kRequests[] = {
              << headingText(report).toStdString();
      }},
 
+    // Province and zone typed under a summary that was then unticked: the
+    // figures are the whole company's, and the parameters line says so; with
+    // the summary they are the province's and zones', and the line names them.
+    {"province_and_zone_left_without_summary",
+     [](auto &s) {
+         s = request(0, "01/01/2025", "31/01/2025");
+         box(s, "PCIA_DESDE", "1");
+         box(s, "PCIA_HASTA", "1");
+         box(s, "ZONA_DESDE", "2");
+         box(s, "ZONA_HASTA", "22");
+     },
+     "1",
+     {kPlain("2025-01-01", "2025-01-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(
+             report.value(QStringLiteral("heading"))
+                 .toVariant()
+                 .toStringList()
+                 .contains(QStringLiteral("Parámetros: Fecha desde 01/01/2025 hasta 31/01/2025, En moneda local")))
+             << headingText(report).toStdString();
+     }},
+    {"province_and_zone_with_monthly_summary",
+     [](auto &s) {
+         s = request(0, "01/01/2025", "31/01/2025");
+         summary(s, true);
+         box(s, "PCIA_DESDE", "1");
+         box(s, "PCIA_HASTA", "1");
+         box(s, "ZONA_DESDE", "2");
+         box(s, "ZONA_HASTA", "22");
+     },
+     "CAST(trim(d.PROVINCIA) AS INTEGER) = 1 AND CAST(trim(d.ZONA) AS INTEGER) BETWEEN 2 AND 22 AND "
+     "EXISTS (SELECT 1 FROM S_TA_EQUIV e WHERE e.IDUNIDAD = a.IDUNIDAD AND e.IDUNIDAD_EQUIV = a.IDUNIDAD)",
+     {kPlain("2025-01-01", "2025-01-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(report.value(QStringLiteral("heading"))
+                         .toVariant()
+                         .toStringList()
+                         .contains(QStringLiteral("Parámetros: Fecha desde 01/01/2025 hasta 31/01/2025, Pcia. desde 1 "
+                                                  "hasta 1, Zona desde 2 hasta 22, En moneda local")))
+             << headingText(report).toStdString();
+     }},
+
     // A province picked from the list fills both boxes: that province only.
     {"province_picked_fills_the_range",
      [](auto &s) {
