@@ -1641,10 +1641,11 @@ double ReportBuilder::columnValue(const double *sums, int column) const
         return sums[c.sumIndex];
     if (c.ratioOf < 0)
         return std::nan("");
-    // A denominator that prints as zero (a sale returned in full nets to a
-    // rounding residue) gives no percentage.
+    // A denominator that prints as zero or below gives no percentage: a sale
+    // returned in full nets to a rounding residue, and a margin over net
+    // returns (sale and profit both negative) would read as a gain.
     const double den = columnValue(sums, c.ratioTo);
-    return std::abs(den) < 0.005 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
+    return den < 0.005 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
 }
 
 // The groups of the report's levels in flat arrays (a long report has
@@ -2109,11 +2110,15 @@ void ReportBuilder::arrangeGroups(GroupTree &tree)
         };
         if (m_sortColumn >= 0) {
             auto byValue = [&](int a, int b) {
-                double x = columnValue(tree.sumsOf(a), m_sortColumn), y = columnValue(tree.sumsOf(b), m_sortColumn);
-                if (std::isnan(x))
-                    x = -1e300;
-                if (std::isnan(y))
-                    y = -1e300;
+                const double x = columnValue(tree.sumsOf(a), m_sortColumn),
+                             y = columnValue(tree.sumsOf(b), m_sortColumn);
+                // A blank value (no percentage) comes after every figure, in
+                // either order.
+                if (std::isnan(x) || std::isnan(y)) {
+                    if (std::isnan(x) != std::isnan(y))
+                        return std::isnan(y);
+                    return byKey(a, b);
+                }
                 if (x != y)
                     return m_def.sortDescending ? x > y : x < y;
                 return byKey(a, b);

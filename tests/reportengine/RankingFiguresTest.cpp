@@ -372,6 +372,66 @@ Request unitHeadings(const char *name, int option, const char *label)
             check};
 }
 
+// Two articles with net returns on 23/06/2025: 100144 returned at 160,26
+// without cost (profit -160,26), 100275 returned at 300 with cost 180
+// (profit -120); neither sold otherwise that day.
+const char *const kReturnsOnly =
+    "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, "
+    "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES "
+    "(90021, 'NC', '000199999921A', 0, '2025-06-23', 'C00054', '   1', '   1', '   1', '   1', 1.0, 0, 0);"
+    "DELETE FROM MV_CPTE_ITEMS WHERE IDARTICULO IN ('100144', '100275') AND IdCpte IN (SELECT ID FROM MV_CPTE WHERE "
+    "FECHA = '2025-06-23');"
+    "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) VALUES "
+    "(90021, 90021, 1, '100144', '   1', 1, 160.26, 0), (90022, 90021, 2, '100275', '   1', 1, 300, 180)";
+
+// The ranking by profit percentage over 23/06/2025: the net returns show no
+// percentage and come after every article with one, in either order.
+Request marginRanking(const char *name, const char *order)
+{
+    return {name,
+            [order](auto &s) {
+                s = request(8, "23/06/2025", "23/06/2025");
+                s.SSTab1 = 2;
+                s.optTipoRanking = {false, false, false, false, true};
+                s.chkDescendenteTag = QString::fromLatin1(order);
+            },
+            "1",
+            {kPlain("2025-06-23", "2025-06-23")},
+            nullptr,
+            "trim(a.IdArticulo) || '-' || trim(a.DESCRIPCION)",
+            kReturnsOnly,
+            nullptr,
+            [](const QJsonObject &report) {
+                const int sale = column(report, QStringLiteral("Valor Venta"));
+                const int percent = column(report, QStringLiteral("% Util."));
+                ASSERT_GT(percent, 0);
+                QStringList blanks;
+                int withPercent = 0;
+                QVector<double> margins;
+                for (const QStringList &cells : lines(report)) {
+                    const QString label = cells.value(0).trimmed();
+                    if (!label.contains(QRegularExpression(QStringLiteral("^\\d{6}-"))))
+                        continue;
+                    const QString p = cells.value(percent).trimmed();
+                    if (p.isEmpty()) {
+                        blanks << label.left(6);
+                        EXPECT_LE(number(cells.value(sale)), 0.0) << cells.join(QLatin1Char('|')).toStdString();
+                        continue;
+                    }
+                    ++withPercent;
+                    margins << number(p);
+                    EXPECT_TRUE(blanks.isEmpty()) << "a margin after a blank one: " << label.toStdString();
+                    EXPECT_GT(number(cells.value(sale)), 0.0) << cells.join(QLatin1Char('|')).toStdString();
+                }
+                EXPECT_GE(withPercent, 2);
+                EXPECT_TRUE(blanks.contains(QStringLiteral("100144"))) << blanks.join(QLatin1Char(',')).toStdString();
+                EXPECT_TRUE(blanks.contains(QStringLiteral("100275"))) << blanks.join(QLatin1Char(',')).toStdString();
+                const bool ascending = std::is_sorted(margins.begin(), margins.end());
+                const bool descending = std::is_sorted(margins.rbegin(), margins.rend());
+                EXPECT_TRUE(ascending || descending);
+            }};
+}
+
 TEST_P(RankingFigures, EqualTheSalesDocuments)
 {
     const Request &row = GetParam();
@@ -944,6 +1004,10 @@ const Request kRequests[] = {
                                                   "hasta 1, Zona desde 2 hasta 22, En moneda local")))
              << headingText(report).toStdString();
      }},
+
+    // Net returns have no profit percentage and never rank above a margin.
+    marginRanking("margin_ranking_with_net_returns", ""),
+    marginRanking("margin_ranking_with_net_returns_ascending", "Asc"),
 
     // A province picked from the list fills both boxes: that province only.
     {"province_picked_fills_the_range",
