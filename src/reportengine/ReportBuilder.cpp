@@ -2076,13 +2076,47 @@ bool ReportBuilder::readRows(ReportRows &rows, GroupTree *tree, BuildError *erro
     return true;
 }
 
+namespace {
+
+// A text with its days ("30/12/2024") and months ("1/2025") written year
+// first ("2024-12-30", "2025-01"), so that texts compare by date where they
+// hold one. Other numbers with slashes are left as they are.
+QString datesInSortOrder(const QString &text)
+{
+    if (!text.contains(QLatin1Char('/')))
+        return text;
+    static const QRegularExpression fecha(QStringLiteral("(?<![\\d/])(?:(\\d{1,2})/)?(\\d{1,2})/(\\d{4})(?![\\d/])"));
+    QString out;
+    qsizetype last = 0;
+    auto it = fecha.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int month = m.captured(2).toInt();
+        const int day = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+        if (month < 1 || month > 12 || day < 1 || day > 31)
+            continue;
+        out += QStringView(text).mid(last, m.capturedStart(0) - last);
+        out += m.captured(3) + QLatin1Char('-') + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+        if (!m.captured(1).isEmpty())
+            out += QLatin1Char('-') + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+        last = m.capturedEnd(0);
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+} // namespace
+
 // Order, TOP and totals of what is shown.
 void ReportBuilder::arrangeGroups(GroupTree &tree)
 {
     tree.listChildren();
     const int depth = m_levels.size();
     // Texts as compareValues() compares them (case aside, trailing blanks
-    // ignored), made once per value.
+    // ignored), made once per value; a day or month joined into a text key
+    // ("2 SUCURSAL ROSARIO 30/12/2024", "1/2025") sorts by date.
     std::vector<QString> sortTexts(tree.values.size());
     std::vector<char> sortTextMade(tree.values.size(), 0);
     const auto sortText = [&](int g) -> const QString & {
@@ -2091,7 +2125,7 @@ void ReportBuilder::arrangeGroups(GroupTree &tree)
             QString t = tree.values[v].sortKey.toString();
             while (t.endsWith(QLatin1Char(' ')))
                 t.chop(1);
-            sortTexts[v] = t;
+            sortTexts[v] = datesInSortOrder(t);
             sortTextMade[v] = 1;
         }
         return sortTexts[v];

@@ -432,6 +432,63 @@ Request marginRanking(const char *name, const char *order)
             }};
 }
 
+// The days and months in the lines' labels ("1 CASA CENTRAL 30/12/2024",
+// "12/2024", "Diciembre 2024") ascend: lines whose labels share the text
+// before the date come in date order until a line without a date (an outer
+// group) begins; lines that are a date alone (the rows of a summary) ascend
+// from one to the next. At least `least` dated lines.
+void datesAscend(const QJsonObject &report, int least)
+{
+    static const QStringList months = {
+        QStringLiteral("Enero"),   QStringLiteral("Febrero"),   QStringLiteral("Marzo"),
+        QStringLiteral("Abril"),   QStringLiteral("Mayo"),      QStringLiteral("Junio"),
+        QStringLiteral("Julio"),   QStringLiteral("Agosto"),    QStringLiteral("Septiembre"),
+        QStringLiteral("Octubre"), QStringLiteral("Noviembre"), QStringLiteral("Diciembre")};
+    static const QRegularExpression day(QStringLiteral("^(.*?)(?:(\\d{1,2})/)?(\\d{1,2})/(\\d{4})$"));
+    static const QRegularExpression named(QStringLiteral("^(.*?)([A-Za-z]+) (\\d{4})$"));
+    QMap<QString, QDate> lastOf; // the last date after each text
+    QDate lastRow;               // the previous line's date, when it was a date alone
+    int dated = 0;
+    for (const QStringList &cells : lines(report)) {
+        const QString label = cells.value(0).trimmed();
+        if (label.startsWith(QStringLiteral("Total ")))
+            continue;
+        QString prefix;
+        QDate date;
+        if (const auto m = day.match(label); m.hasMatch()) {
+            prefix = m.captured(1).trimmed();
+            date = QDate(m.captured(4).toInt(), m.captured(3).toInt(),
+                         m.captured(2).isEmpty() ? 1 : m.captured(2).toInt());
+        } else if (const auto n = named.match(label); n.hasMatch() && months.contains(n.captured(2))) {
+            prefix = n.captured(1).trimmed();
+            date = QDate(n.captured(3).toInt(), int(months.indexOf(n.captured(2))) + 1, 1);
+        } else {
+            lastOf.clear(); // an outer group without a date begins
+            lastRow = QDate();
+            continue;
+        }
+        ASSERT_TRUE(date.isValid()) << label.toStdString();
+        ++dated;
+        if (prefix.isEmpty()) {
+            if (lastRow.isValid()) {
+                EXPECT_LT(lastRow, date) << label.toStdString();
+            }
+            lastRow = date;
+            continue;
+        }
+        lastRow = QDate();
+        if (lastOf.contains(prefix)) {
+            EXPECT_LT(lastOf.value(prefix), date) << label.toStdString();
+        }
+        lastOf[prefix] = date;
+    }
+    EXPECT_GE(dated, least);
+}
+
+#define UNIT_DAY_LABEL                                                                                                 \
+    "trim(c.UNEGOCIO) || ' ' || (SELECT u.DESCRIPCION FROM TA_UNIDADNEGOCIO u WHERE u.CODIGO = c.UNEGOCIO) || ' ' || " \
+    "strftime('%d/%m/%Y', c.FECHA)"
+
 TEST_P(RankingFigures, EqualTheSalesDocuments)
 {
     const Request &row = GetParam();
@@ -1008,6 +1065,53 @@ const Request kRequests[] = {
     // Net returns have no profit percentage and never rank above a margin.
     marginRanking("margin_ranking_with_net_returns", ""),
     marginRanking("margin_ranking_with_net_returns_ascending", "Asc"),
+
+    // Days and months joined into a group's text sort by date across a year end.
+    {"unit_and_day_across_a_year_end",
+     [](auto &s) { s = request(10, "30/12/2024", "02/01/2025"); },
+     "1",
+     {kPlain("2024-12-30", "2025-01-02")},
+     nullptr,
+     UNIT_DAY_LABEL,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) { datesAscend(report, 4); }},
+    {"unit_and_month_monthly_summary_across_a_year_end",
+     [](auto &s) {
+         s = request(10, "01/11/2024", "31/01/2025");
+         summary(s, true);
+     },
+     kIdentityUnit,
+     {kPlain("2024-11-01", "2025-01-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) { datesAscend(report, 3); }},
+    {"heading_monthly_summary_across_a_year_end_in_order",
+     [](auto &s) {
+         s = request(1, "01/11/2024", "31/01/2025");
+         summary(s, true);
+     },
+     kIdentityUnit,
+     {kPlain("2024-11-01", "2025-01-31")},
+     nullptr,
+     HEADING_LABEL,
+     nullptr,
+     MONTH_LABEL,
+     [](const QJsonObject &report) { datesAscend(report, 3); }},
+    {"heading_daily_summary_across_a_year_end_in_order",
+     [](auto &s) {
+         s = request(1, "30/12/2024", "02/01/2025");
+         summary(s, false);
+     },
+     kIdentityUnit,
+     {kPlain("2024-12-30", "2025-01-02")},
+     nullptr,
+     HEADING_LABEL,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) { datesAscend(report, 3); }},
 
     // A province picked from the list fills both boxes: that province only.
     {"province_picked_fills_the_range",
