@@ -157,22 +157,11 @@ bool agrupaFecha(const RankingState &s)
     return s.OptTipoRep[10] || (s.OptTipoRep[11] && s.LstCampos.value(kCampoFecha));
 }
 
-// Leading numeric value of a text (0 when it does not start with one).
-double valorInicial(const QString &t)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+(\\.\\d*)?|\\.\\d+))"));
-    const QRegularExpressionMatch m = re.match(t);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
-}
-
-// The family level of the comparative (box "NivelFamilia"): 1 to 6, else 3.
+// The family level of the comparative: the level typed beside "Por Familia,
+// Nivel:" (box "NivelDeFamilia"), as the other reports of that grouping read it.
 int nivelComparativo(const RankingState &s)
 {
-    const double v = valorInicial(s.campo(QStringLiteral("NivelFamilia")));
-    for (int k = 1; k <= 6; ++k)
-        if (v == k)
-            return k;
-    return 3;
+    return nivelFamilia(s.campoRecortado(QStringLiteral("NivelDeFamilia")));
 }
 
 // ---- the record selection ----

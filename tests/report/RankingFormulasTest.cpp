@@ -1179,7 +1179,9 @@ INSTANTIATE_TEST_SUITE_P(
                         [](RankingState &s) {
                             opcion(s, 9);
                             fechas(s, "01/03/2024", "31/03/2024");
-                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("4"));
+                            s.setCampo(QStringLiteral("NivelDeFamilia"), QStringLiteral("4"));
+                            // the hidden box keeps an old level
+                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("2"));
                         },
                         Fin::Reporte,
                         "",
@@ -1202,7 +1204,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](RankingState &s) {
                             opcion(s, 9);
                             fechas(s, "01/03/2024", "31/03/2024");
-                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("9"));
+                            s.setCampo(QStringLiteral("NivelDeFamilia"), QStringLiteral("9"));
                         },
                         Fin::Reporte,
                         "",

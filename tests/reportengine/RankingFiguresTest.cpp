@@ -1113,6 +1113,16 @@ const Request kRequests[] = {
      nullptr,
      [](const QJsonObject &report) { datesAscend(report, 3); }},
 
+    // The comparative by family level groups at the level typed beside the
+    // option, and its title names that level.
+    {"comparative_by_family_level_2",
+     [](auto &s) {
+         s = request(9, "01/04/2025", "30/04/2025");
+         s.ChkComparativo = 1;
+         box(s, "NivelDeFamilia", "2");
+     },
+     "1", APRIL_2025, "Por Familia, Nivel: 2", LEVEL_2_LABEL},
+
     // A province picked from the list fills both boxes: that province only.
     {"province_picked_fills_the_range",
      [](auto &s) {
