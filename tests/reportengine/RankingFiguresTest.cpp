@@ -401,7 +401,13 @@ Request marginRanking(const char *name, const char *order)
             "trim(a.IdArticulo) || '-' || trim(a.DESCRIPCION)",
             kReturnsOnly,
             nullptr,
-            [](const QJsonObject &report) {
+            [order](const QJsonObject &report) {
+                // The heading says by what and in which order.
+                const QString heading =
+                    QStringLiteral("Ordenado por % Utilidad, de %1")
+                        .arg(*order ? QStringLiteral("menor a mayor") : QStringLiteral("mayor a menor"));
+                EXPECT_TRUE(report.value(QStringLiteral("heading")).toVariant().toStringList().contains(heading))
+                    << headingText(report).toStdString();
                 const int sale = column(report, QStringLiteral("Valor Venta"));
                 const int percent = column(report, QStringLiteral("% Util."));
                 ASSERT_GT(percent, 0);
@@ -983,6 +989,9 @@ const Request kRequests[] = {
          ASSERT_FALSE(unit.isEmpty());
          EXPECT_GT(column(report, QStringLiteral("Cantidad (%1)").arg(unit)), 0)
              << QJsonDocument(report.value(QStringLiteral("columnTitles")).toArray()).toJson().toStdString();
+         // The unit restricts the articles counted: the parameters line names it.
+         EXPECT_TRUE(headingText(report).contains(QStringLiteral("Unidad de medida 4 %1").arg(unit)))
+             << headingText(report).toStdString();
      }},
 
     // With the business unit shown, the heading and supplier groups'
@@ -1122,6 +1131,46 @@ const Request kRequests[] = {
          box(s, "NivelDeFamilia", "2");
      },
      "1", APRIL_2025, "Por Familia, Nivel: 2", LEVEL_2_LABEL},
+
+    // The first three by sales: the heading names the criterion and order.
+    {"first_three_by_sales",
+     [](auto &s) {
+         s = request(8, "01/03/2024", "31/03/2024");
+         s.SSTab1 = 2;
+         s.optTipoRanking = {false, false, true, false, false};
+         box(s, "TOP", "3");
+     },
+     "1",
+     {},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(report.value(QStringLiteral("heading"))
+                         .toVariant()
+                         .toStringList()
+                         .contains(QStringLiteral("Los primeros 3 por Valor Venta, de mayor a menor")))
+             << headingText(report).toStdString();
+         // The three articles of the largest sales, largest first.
+         const auto expected = queryRows(
+             QStringLiteral("figures"),
+             QStringLiteral("SELECT trim(i.IDARTICULO), TOTAL(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION) AS v")
+                 + kSales.arg(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"), QStringLiteral("1"))
+                 + QStringLiteral(" GROUP BY 1 ORDER BY v DESC LIMIT 3"));
+         ASSERT_EQ(expected.size(), 3);
+         const int sale = column(report, QStringLiteral("Valor Venta"));
+         QVector<QStringList> rows;
+         for (const QStringList &cells : lines(report))
+             if (cells.value(0).contains(QRegularExpression(QStringLiteral("^\\s*\\d{6}-"))))
+                 rows << cells;
+         ASSERT_EQ(rows.size(), 3);
+         for (int k = 0; k < 3; ++k) {
+             EXPECT_TRUE(rows[k].value(0).trimmed().startsWith(expected[k][0].toString() + QLatin1Char('-')))
+                 << rows[k].value(0).toStdString() << " / " << expected[k][0].toString().toStdString();
+             EXPECT_NEAR(number(rows[k].value(sale)), expected[k][1].toDouble(), 0.006);
+         }
+     }},
 
     // A province picked from the list fills both boxes: that province only.
     {"province_picked_fills_the_range",
