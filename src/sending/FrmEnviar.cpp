@@ -218,9 +218,24 @@ void FrmEnviar::construir()
     raiz->addWidget(construirWhatsapp(), 1);
     raiz->addWidget(construirEspera());
     raiz->addWidget(construirEstado());
+    ordenDeTabulacion();
     conectarComandos();
     conectarTeclas();
     resize(9600 / kTwip, kAltoVentana);
+}
+
+// Tab follows the screen, row by row, rather than the order the boxes were
+// made in.
+void FrmEnviar::ordenDeTabulacion()
+{
+    const QList<QWidget *> correo{txtfields[0], txtfields[1], CmdConsultar, txtfields[2], txtAttach,
+                                  cmdBrowse,    CmdAbrir,     txtfields[3], TxtNombre,    TxtCargo,
+                                  TxtTelefono,  cmdSend,      cmdExit,      ChkAutomatico};
+    const QList<QWidget *> whatsapp{txtParaWhatsapp, txtMensajeWhatsapp, CmdCopiar,         CmdBuscar, cmdPegar,
+                                    cmdAbrirImg,     txtfields[4],       cmdEnviarWhatsapp, cmdSalir};
+    for (const QList<QWidget *> *cadena : {&correo, &whatsapp})
+        for (qsizetype i = 1; i < cadena->size(); ++i)
+            setTabOrder(cadena->at(i - 1), cadena->at(i));
 }
 
 QWidget *FrmEnviar::construirBarra()
