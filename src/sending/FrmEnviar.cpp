@@ -1,5 +1,7 @@
 #include "FrmEnviar.h"
 
+#include "ImpresionEnvio.h"
+
 #include "FileWrite.h"
 #include "ImageFile.h"
 #include "Configuracion.h"
@@ -630,9 +632,23 @@ QString FrmEnviar::nombreAdjuntoReporte(const QString &reporte) const
     if (nombre.isEmpty())
         nombre = QStringLiteral("Reporte");
     nombre = nombreArchivoSeguro(nombre);
-    const QString carpeta = TempFilePath(QStringLiteral("envio"), QStringLiteral("dir"));
-    QDir().mkpath(carpeta);
-    return platform::withTrailingSlash(carpeta) + nombre + QStringLiteral(".PDF");
+    // Kept after the run, where the documents' sends are kept: the register
+    // names the file that was sent. A name already there (another report of
+    // the same title in the same second) goes to a numbered folder inside,
+    // so the mail still carries the report's name.
+    QString carpeta = CarpetaEnvio();
+    if (carpeta.isEmpty()) {
+        carpeta = TempFilePath(QStringLiteral("envio"), QStringLiteral("dir"));
+        QDir().mkpath(carpeta);
+    }
+    carpeta = platform::withTrailingSlash(carpeta);
+    QString ruta = carpeta + nombre + QStringLiteral(".PDF");
+    for (int n = 2; QFileInfo::exists(ruta); ++n) {
+        const QString otra = carpeta + QString::number(n) + QLatin1Char('/');
+        QDir().mkpath(otra);
+        ruta = otra + nombre + QStringLiteral(".PDF");
+    }
+    return ruta;
 }
 
 void FrmEnviar::prepararBarra()
