@@ -1100,13 +1100,43 @@ inline char32_t decodeUtf8(const unsigned char *s, int n, int i, int *len)
     return c;
 }
 
+// Whether a combining accent (U+0300 to U+036F, bytes CC or CD and one more)
+// may start at s[i].
+inline bool markStartsAt(const unsigned char *s, int n, int i)
+{
+    return i + 1 < n && (s[i] == 0xCC || s[i] == 0xCD);
+}
+
+// The character at s[i] with the combining accents written after it (text
+// written decomposed), as its composed form reads: "n" or "N" and a combining
+// tilde are "ñ" or "Ñ", a letter of its own; any other accent is left out (the
+// folding drops accents). *len covers the accents too.
+inline char32_t letterAt(const unsigned char *s, int n, int i, int *len)
+{
+    char32_t c = s[i] < 0x80 ? char32_t(s[i]) : decodeUtf8(s, n, i, len);
+    if (s[i] < 0x80)
+        *len = 1;
+    int k = i + *len;
+    while (markStartsAt(s, n, k)) {
+        int ml = 1;
+        const char32_t m = decodeUtf8(s, n, k, &ml);
+        if (!isCombiningMark(m))
+            break;
+        if (m == 0x303 && (c == U'n' || c == U'N'))
+            c = c == U'n' ? char32_t(0xF1) : char32_t(0xD1);
+        k += ml;
+    }
+    *len = k - i;
+    return c;
+}
+
 inline char32_t foldedAt(const unsigned char *s, int n, int i, int *len)
 {
-    if (s[i] < 0x80) {
+    if (s[i] < 0x80 && !markStartsAt(s, n, i + 1)) {
         *len = 1;
         return kAsciiFold.map[s[i]];
     }
-    return foldChar(decodeUtf8(s, n, i, len));
+    return foldChar(letterAt(s, n, i, len));
 }
 
 std::u32string foldedCodePoints(const unsigned char *s, int n)
@@ -1478,7 +1508,8 @@ static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb,
         --lb;
     int i = 0, j = 0;
     while (i < la && j < lb) {
-        if (pa[i] < 0x80 && pb[j] < 0x80) { // ASCII: no decoding
+        if (pa[i] < 0x80 && pb[j] < 0x80 && !markStartsAt(pa, la, i + 1)
+            && !markStartsAt(pb, lb, j + 1)) { // ASCII: no decoding
             const unsigned char ca = kAsciiFold.map[pa[i]], cb = kAsciiFold.map[pb[j]];
             if (ca != cb)
                 return ca < cb ? -1 : 1;
@@ -1487,8 +1518,8 @@ static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb,
             continue;
         }
         int na = 1, nb = 1;
-        const char32_t a = decodeUtf8(pa, la, i, &na);
-        const char32_t b = decodeUtf8(pb, lb, j, &nb);
+        const char32_t a = letterAt(pa, la, i, &na);
+        const char32_t b = letterAt(pb, lb, j, &nb);
         if (isCombiningMark(a)) {
             i += na;
             continue;
@@ -1531,13 +1562,13 @@ static void forEachWeight(const unsigned char *s, int n, F f)
     while (n > 0 && s[n - 1] == ' ')
         --n;
     for (int i = 0; i < n;) {
-        if (s[i] < 0x80) {
+        if (s[i] < 0x80 && !markStartsAt(s, n, i + 1)) {
             f(quint32(kAsciiFold.map[s[i]]) << 8);
             ++i;
             continue;
         }
         int len = 1;
-        const char32_t c = decodeUtf8(s, n, i, &len);
+        const char32_t c = letterAt(s, n, i, &len);
         i += len;
         if (!isCombiningMark(c))
             f(collationWeight(c));

@@ -502,7 +502,9 @@ QString BusquedaCodigo::patronBuscado(const QString &texto)
 {
     QString r;
     r.reserve(texto.size() + 8);
-    for (const QChar c : texto) {
+    // Accents typed as separate marks ("n" and a combining tilde) search as
+    // the composed letter ("ñ").
+    for (const QChar c : texto.normalized(QString::NormalizationForm_C)) {
         if (c == QLatin1Char('[') || c == QLatin1Char('%') || c == QLatin1Char('_'))
             r += QLatin1Char('[') + QString(c) + QLatin1Char(']');
         else if (c == QLatin1Char(' '))

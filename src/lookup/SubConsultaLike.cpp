@@ -147,7 +147,8 @@ void articulos(const EntradaLike &e, const QString &X, QString F, ConsultaLike &
 
 QString literalLike(const QString &prefijo, const QString &texto, const QString &sufijo, bool blancosComoComodin)
 {
-    QString medio = data::likeLiteral(texto);
+    // Accents typed as separate marks search as the composed letter.
+    QString medio = data::likeLiteral(texto.normalized(QString::NormalizationForm_C));
     if (blancosComoComodin)
         medio.replace(QLatin1Char(' '), QLatin1Char('%'));
     return QLatin1Char('\'') + prefijo + medio + sufijo + QLatin1Char('\'');

@@ -157,22 +157,11 @@ bool agrupaFecha(const RankingState &s)
     return s.OptTipoRep[10] || (s.OptTipoRep[11] && s.LstCampos.value(kCampoFecha));
 }
 
-// Leading numeric value of a text (0 when it does not start with one).
-double valorInicial(const QString &t)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+(\\.\\d*)?|\\.\\d+))"));
-    const QRegularExpressionMatch m = re.match(t);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
-}
-
-// The family level of the comparative (box "NivelFamilia"): 1 to 6, else 3.
+// The family level of the comparative: the level typed beside "Por Familia,
+// Nivel:" (box "NivelDeFamilia"), as the other reports of that grouping read it.
 int nivelComparativo(const RankingState &s)
 {
-    const double v = valorInicial(s.campo(QStringLiteral("NivelFamilia")));
-    for (int k = 1; k <= 6; ++k)
-        if (v == k)
-            return k;
-    return 3;
+    return nivelFamilia(s.campoRecortado(QStringLiteral("NivelDeFamilia")));
 }
 
 // ---- the record selection ----
@@ -196,36 +185,34 @@ QString anchoCodigo(const QString &codigo, int ancho)
     return ancho == 4 ? codigoTabla(codigo, 4) : platform::codeWidth(codigo);
 }
 
-// Step 1: comma lists. `filtrosCliente`: the zone filter applies (a summary,
-// or the comparative, which shows it among its parameters).
-QString gruposLista(const RankingState &s, const QString &T, bool filtrosCliente)
+// Step 1: comma lists, of the filters the request applies (the zone only
+// with a summary or in the comparative).
+QString gruposLista(const RankingState &s, const QString &T, const QVector<FiltroAplicado> &filtros)
 {
     struct Fila {
         const char *caja;
-        bool presente;
+        bool soloLista; // a single code is a range (article, zone)
         QString campo;
         int ancho; // 0 = no width
     };
-    const QString articulo = s.campoRecortado(QStringLiteral("ARTICULO_DESDE"));
-    const QString zona = s.campoRecortado(QStringLiteral("ZONA_DESDE"));
     const Fila filas[] = {
-        {"CLIENTE_DESDE", true, campoT(T, "CUENTA"), 0},
-        {"CATEGORIA_DESDE", true,
+        {"CLIENTE_DESDE", false, campoT(T, "CUENTA"), 0},
+        {"CATEGORIA_DESDE", false,
          s.OptTipoRep[12] ? QStringLiteral("{MA_CUENTASADIC.IdCategoria}")
                           : QStringLiteral("{MA_CUENTASADIC_1.IdCategoria}"),
          4},
-        {"PROVEEDOR_DESDE", true, QStringLiteral("{V_MA_ARTICULOS.CUENTAPROVEEDOR}"), 0},
-        {"ARTICULO_DESDE", articulo.contains(QLatin1Char(',')), campoT(T, "IDARTICULO"), 25},
-        {"ZONA_DESDE", filtrosCliente && zona.contains(QLatin1Char(',')), QStringLiteral("{MA_CUENTASADIC_1.ZONA}"), 4},
-        {"VDOR_DESDE", true, campoT(T, "IDVENDEDOR"), 4},
+        {"PROVEEDOR_DESDE", false, QStringLiteral("{V_MA_ARTICULOS.CUENTAPROVEEDOR}"), 0},
+        {"ARTICULO_DESDE", true, campoT(T, "IDARTICULO"), 25},
+        {"ZONA_DESDE", true, QStringLiteral("{MA_CUENTASADIC_1.ZONA}"), 4},
+        {"VDOR_DESDE", false, campoT(T, "IDVENDEDOR"), 4},
     };
     QString r;
     for (const Fila &f : filas) {
-        const QString texto = s.campoRecortado(QLatin1String(f.caja));
-        if (texto.isEmpty() || !f.presente)
+        const FiltroAplicado *filtro = FiltroDe(filtros, f.caja);
+        if (!filtro || filtro->desde.isEmpty() || (f.soloLista && !filtro->lista))
             continue;
         QString grupo;
-        for (const QString &v : piezasLista(texto)) {
+        for (const QString &v : piezasLista(filtro->desde)) {
             QString w = platform::codeWidth(v).trimmed();
             if (f.ancho > 0)
                 w = anchoCodigo(w, f.ancho);
@@ -272,17 +259,23 @@ FiltroSeleccion rangoTexto(const QString &desde, const QString &hasta, const QSt
     return f;
 }
 
-// Steps 1 to 6 of the selection; false with the refusal in `error`.
+// Steps 1 to 6 of the selection; false with the refusal in `error`. The
+// filters are those of FiltrosAplicados, the list the parameters line states.
 bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Seleccion &sel, QString &error)
 {
-    const bool diarioOMensual = resumen(s);
-    // Province and zone: with a summary, and in the comparative, whose
-    // parameters line shows every filter.
-    const bool filtrosCliente = diarioOMensual || s.ChkComparativo == 1;
-    sel.listas = gruposLista(s, T, filtrosCliente);
+    const QVector<FiltroAplicado> filtros = FiltrosAplicados(s);
+    sel.listas = gruposLista(s, T, filtros);
 
-    auto p4 = [&](const char *caja, int ancho) { return anchoCodigo(s.campoRecortado(QLatin1String(caja)), ancho); };
     QVector<FiltroSeleccion> items(1); // item 0 is never filled
+    // A range of the applied filters, codes fitted to `ancho` (as the tables
+    // hold them, whatever was typed); a comma list goes with the lists.
+    auto rango = [&](const char *caja, int ancho, const QString &campo, bool unico = false) {
+        const FiltroAplicado *f = FiltroDe(filtros, caja);
+        if (!f || f->lista)
+            return;
+        const QString d = anchoCodigo(f->desde, ancho);
+        items.append(rangoTexto(d, unico ? d : anchoCodigo(f->hasta, ancho), campo));
+    };
     FiltroSeleccion fecha;
     fecha.Campo = campoT(T, "FECHA");
     if (listaMeses) {
@@ -293,46 +286,36 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
         fecha.Hasta = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
     }
     items.append(fecha);
-    items.append(rangoTexto(p4("RUBRO_DESDE", 4), p4("RUBRO_HASTA", 4), QStringLiteral("{V_MA_ARTICULOS.IdRUBRO}")));
-    const QString marca = p4("MARCA_DESDE", 4);
-    items.append(rangoTexto(marca, marca, QStringLiteral("{V_MA_ARTICULOS.IdTipo}")));
-    if (!s.campoRecortado(QStringLiteral("ARTICULO_DESDE")).contains(QLatin1Char(',')))
-        items.append(rangoTexto(p4("ARTICULO_DESDE", 25), p4("ARTICULO_HASTA", 25), campoT(T, "IDARTICULO")));
-    if (filtrosCliente) {
-        // Codes as the tables hold them ("   3"), whatever was typed.
-        items.append(
-            rangoTexto(p4("PCIA_DESDE", 4), p4("PCIA_HASTA", 4), QStringLiteral("{ma_cuentasadic.PROVINCIA}")));
-        if (!s.campoRecortado(QStringLiteral("ZONA_DESDE")).contains(QLatin1Char(',')))
-            items.append(
-                rangoTexto(p4("ZONA_DESDE", 4), p4("ZONA_HASTA", 4), QStringLiteral("{ma_cuentasadic_1.ZONA}")));
-    }
+    rango("RUBRO_DESDE", 4, QStringLiteral("{V_MA_ARTICULOS.IdRUBRO}"));
+    rango("MARCA_DESDE", 4, QStringLiteral("{V_MA_ARTICULOS.IdTipo}"), true);
+    rango("ARTICULO_DESDE", 25, campoT(T, "IDARTICULO"));
+    rango("PCIA_DESDE", 4, QStringLiteral("{ma_cuentasadic.PROVINCIA}"));
+    rango("ZONA_DESDE", 4, QStringLiteral("{ma_cuentasadic_1.ZONA}"));
     QString f;
     if (!ArmarFormulaSeleccion(items, f, error))
         return false;
 
     // Family.
-    const QString fliaD = s.campoRecortado(QStringLiteral("FLIA_DESDE"));
-    const QString fliaH = s.campoRecortado(QStringLiteral("FLIA_HASTA"));
-    if (!fliaD.isEmpty() || !fliaH.isEmpty()) {
+    if (const FiltroAplicado *flia = FiltroDe(filtros, "FLIA_DESDE")) {
         QString parte;
-        if (fliaD.contains(QLatin1Char(',')))
-            parte = familiaLista(fliaD);
-        else if (!FiltroFlia(fliaD, fliaH, parte, error))
+        if (flia->lista)
+            parte = familiaLista(flia->desde);
+        else if (!FiltroFlia(flia->desde, flia->hasta, parte, error))
             return false;
         f = unirY(f, QStringLiteral(" and "), parte);
     }
 
     // Unit equivalence.
-    if (diarioOMensual) {
+    if (resumen(s)) {
         const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
         QString clausula;
-        if (s.CHKMuestraCantidades == 1 && !unidad.isEmpty() && s.cajaVisible(QStringLiteral("UnidadEquiv"))) {
-            const QString u = literal(anchoCodigo(unidad, 4));
+        if (const FiltroAplicado *u = FiltroDe(filtros, "UnidadEquiv")) {
+            const QString codigo = literal(anchoCodigo(u->desde, 4));
             clausula =
-                QStringLiteral("(({S_TA_EQUIV.IDUNIDAD}= ") + u
+                QStringLiteral("(({S_TA_EQUIV.IDUNIDAD}= ") + codigo
                 + QStringLiteral(
                     " AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = {V_MA_ARTICULOS.IDUNIDAD}) OR ({S_TA_EQUIV.IDUNIDAD_EQUIV}= ")
-                + u + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))");
+                + codigo + QStringLiteral(" AND {S_TA_EQUIV.IDUNIDAD} = {V_MA_ARTICULOS.IDUNIDAD}))");
         } else if (s.CHKMuestraCantidades == 1 && !unidad.isEmpty()) {
             // The quantity names a unit (formula UnidadStock), so its factor
             // reads the equivalences: the article's own unit, factor 1.

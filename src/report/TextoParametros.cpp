@@ -7,25 +7,33 @@ namespace ranking {
 namespace {
 
 // The filters as the window shows them: caption, from box, to box (empty
-// for a single box).
+// for a single box), whether a comma list in the from box is read as a list,
+// and when the selection reads the box.
+enum class Alcance {
+    Siempre,
+    ConCliente, // with a daily or monthly summary, or in the comparative
+    Nunca,      // the statistics carry no sale condition: the box is not read
+};
 struct Filtro {
     const char *caption;
     const char *desde;
     const char *hasta;
+    bool lista;
+    Alcance alcance;
 };
 const Filtro kFiltros[] = {
-    {"Artículo", "ARTICULO_DESDE", "ARTICULO_Hasta"},
-    {"Fecha", "FECHA_DESDE", "FECHA_Hasta"},
-    {"Rubro", "RUBRO_DESDE", "RUBRO_Hasta"},
-    {"Cliente", "CLIENTE_DESDE", ""},
-    {"Proveedor", "PROVEEDOR_DESDE", ""},
-    {"Familia", "FLIA_DESDE", "FLIA_HASTA"},
-    {"Vendedor", "VDOR_DESDE", ""},
-    {"Cond. Vta.", "CpraVta_DESDE", "CpraVta_HASTA"},
-    {"Pcia.", "PCIA_DESDE", "PCIA_HASTA"},
-    {"Zona", "ZONA_DESDE", "ZONA_HASTA"},
-    {"Marca", "MARCA_DESDE", ""},
-    {"Categoría", "CATEGORIA_DESDE", ""},
+    {"Artículo", "ARTICULO_DESDE", "ARTICULO_Hasta", true, Alcance::Siempre},
+    {"Fecha", "FECHA_DESDE", "FECHA_Hasta", false, Alcance::Siempre},
+    {"Rubro", "RUBRO_DESDE", "RUBRO_Hasta", false, Alcance::Siempre},
+    {"Cliente", "CLIENTE_DESDE", "", true, Alcance::Siempre},
+    {"Proveedor", "PROVEEDOR_DESDE", "", true, Alcance::Siempre},
+    {"Familia", "FLIA_DESDE", "FLIA_HASTA", true, Alcance::Siempre},
+    {"Vendedor", "VDOR_DESDE", "", true, Alcance::Siempre},
+    {"Cond. Vta.", "CpraVta_DESDE", "CpraVta_HASTA", false, Alcance::Nunca},
+    {"Pcia.", "PCIA_DESDE", "PCIA_HASTA", false, Alcance::ConCliente},
+    {"Zona", "ZONA_DESDE", "ZONA_HASTA", true, Alcance::ConCliente},
+    {"Marca", "MARCA_DESDE", "", false, Alcance::Siempre},
+    {"Categoría", "CATEGORIA_DESDE", "", true, Alcance::Siempre},
 };
 
 bool es(const QString &dataField, const char *nombre)
@@ -34,11 +42,20 @@ bool es(const QString &dataField, const char *nombre)
 }
 
 // A long family list reads by its ends.
-QString abreviado(const char *caja, const QString &t)
+QString abreviado(const QString &caja, const QString &t)
 {
-    if (es(QLatin1String(caja), "FLIA_DESDE") && t.size() > 40)
+    if (es(caja, "FLIA_DESDE") && t.size() > 40)
         return t.left(18) + QStringLiteral(" … ") + t.right(18);
     return t;
+}
+
+// The to box of a range ("" for a single box).
+QString CajaHasta(const QString &desde)
+{
+    for (const Filtro &f : kFiltros)
+        if (es(desde, f.desde))
+            return QLatin1String(f.hasta);
+    return QString();
 }
 
 } // namespace
@@ -82,23 +99,61 @@ QString TextoParaOperador(const QString &aviso)
     return r.trimmed();
 }
 
+QVector<FiltroAplicado> FiltrosAplicados(const RankingState &s)
+{
+    const bool resumen = s.chkDetalleMensual == 1 || s.chkRMensual == 1;
+    const bool conCliente = resumen || s.ChkComparativo == 1;
+    QVector<FiltroAplicado> r;
+    for (const Filtro &f : kFiltros) {
+        if (f.alcance == Alcance::Nunca || (f.alcance == Alcance::ConCliente && !conCliente))
+            continue;
+        FiltroAplicado a;
+        a.caja = QLatin1String(f.desde);
+        a.caption = QString::fromUtf8(f.caption);
+        a.desde = s.campoRecortado(a.caja);
+        a.lista = f.lista && a.desde.contains(QLatin1Char(','));
+        if (*f.hasta && !a.lista)
+            a.hasta = s.campoRecortado(QLatin1String(f.hasta));
+        if (!a.desde.isEmpty() || !a.hasta.isEmpty())
+            r << a;
+    }
+    // Quantities converted to the typed unit count only the articles whose
+    // unit is equivalent to it.
+    const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
+    if (resumen && s.CHKMuestraCantidades == 1 && !unidad.isEmpty() && s.cajaVisible(QStringLiteral("UnidadEquiv"))) {
+        FiltroAplicado a;
+        a.caja = QStringLiteral("UnidadEquiv");
+        a.caption = QStringLiteral("Unidad de medida");
+        a.desde = unidad;
+        r << a;
+    }
+    return r;
+}
+
+const FiltroAplicado *FiltroDe(const QVector<FiltroAplicado> &filtros, const char *caja)
+{
+    for (const FiltroAplicado &f : filtros)
+        if (es(f.caja, caja))
+            return &f;
+    return nullptr;
+}
+
 QString TextoParametros(const RankingState &s)
 {
     QStringList partes;
-    for (const Filtro &f : kFiltros) {
-        const QString desde = abreviado(f.desde, s.campoRecortado(QLatin1String(f.desde)));
-        const QString hasta = *f.hasta ? s.campoRecortado(QLatin1String(f.hasta)) : QString();
-        const QString caption = QString::fromUtf8(f.caption);
-        if (!*f.hasta || (desde.contains(QLatin1Char(',')) && hasta.isEmpty())) {
-            // a single box, or a list typed in the from box
-            if (!desde.isEmpty())
-                partes << caption + QLatin1Char(' ') + desde;
-        } else if (!desde.isEmpty() && !hasta.isEmpty()) {
-            partes << QStringLiteral("%1 desde %2 hasta %3").arg(caption, desde, hasta);
+    for (const FiltroAplicado &f : FiltrosAplicados(s)) {
+        const QString desde = abreviado(f.caja, f.desde);
+        if (es(f.caja, "UnidadEquiv")) {
+            const QString nombre = s.nombreUnidadEquiv.trimmed();
+            partes << f.caption + QLatin1Char(' ') + (nombre.isEmpty() ? desde : desde + QLatin1Char(' ') + nombre);
+        } else if (f.lista || CajaHasta(f.caja).isEmpty()) {
+            partes << f.caption + QLatin1Char(' ') + desde;
+        } else if (!desde.isEmpty() && !f.hasta.isEmpty()) {
+            partes << QStringLiteral("%1 desde %2 hasta %3").arg(f.caption, desde, f.hasta);
         } else if (!desde.isEmpty()) {
-            partes << QStringLiteral("%1 desde %2").arg(caption, desde);
-        } else if (!hasta.isEmpty()) {
-            partes << QStringLiteral("%1 hasta %2").arg(caption, hasta);
+            partes << QStringLiteral("%1 desde %2").arg(f.caption, desde);
+        } else {
+            partes << QStringLiteral("%1 hasta %2").arg(f.caption, f.hasta);
         }
     }
     QStringList unidades;
@@ -115,6 +170,8 @@ QString TextoParametros(const RankingState &s)
     if (!unidades.isEmpty())
         partes << (unidades.size() == 1 ? QStringLiteral("Unidad de negocio ") : QStringLiteral("Unidades de negocio "))
                 + unidades.join(QStringLiteral(", "));
+    // The amounts: each in local currency, or in its article's own currency.
+    partes << (s.ChkMonedaOrigen == 1 ? QStringLiteral("En moneda origen") : QStringLiteral("En moneda local"));
     return partes.join(QStringLiteral(", "));
 }
 

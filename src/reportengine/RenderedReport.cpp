@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include <QCategoryAxis>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -866,6 +868,8 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     c->legend()->setFont(font(9));
     QRectF chartArea = target;
     QVector<QPair<QColor, QString>> legend;
+    QCategoryAxis *firstNameAxis = nullptr; // the line chart's names
+    int firstNameWidth = 0;
     if (chart.kind == QLatin1String("T")) {
         // The plotted rows and one slice for the rest; the legend beside the
         // pie names each slice whole, with its value and share.
@@ -921,20 +925,37 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
             series = bars;
         } else {
             auto *line = new QLineSeries();
-            QStringList cats;
-            for (int i = 0; i < chart.values.size(); ++i) {
+            // Each name under its own point, half a step of room on either
+            // side; the names slant down to the left, so the chart keeps room
+            // on its left for the first one (the axis leaves out a name that
+            // would cross the chart's edge).
+            auto *axisNames = new QCategoryAxis();
+            axisNames->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            const int n = int(chart.values.size());
+            axisNames->setRange(-0.5, n - 0.5);
+            axisNames->setStartValue(-0.5);
+            QSet<QString> used;
+            for (int i = 0; i < n; ++i) {
                 line->append(i, chart.values.at(i));
-                cats << shortLabel(chart.labels.value(i), 22);
+                QString name = shortLabel(chart.labels.value(i), 22);
+                // the axis tells its names apart by their text
+                while (used.contains(name))
+                    name += QChar(0x200B);
+                used.insert(name);
+                axisNames->append(name, i);
             }
             QPen pen(QColor(32, 96, 200));
             pen.setWidthF(3);
             line->setPen(pen);
             line->setPointsVisible(true);
-            auto *axisNames = new QBarCategoryAxis();
-            axisNames->append(cats);
             axisNames->setTruncateLabels(false); // whole names, never "7-ELE…"
             axisNames->setLabelsFont(font(7));
             axisNames->setLabelsAngle(-45);
+            axisNames->setGridLineVisible(false);
+            const QFontMetrics names(font(7));
+            c->setMargins(QMargins(0, 0, names.horizontalAdvance(QString(3, QLatin1Char('M'))), 0));
+            firstNameAxis = axisNames;
+            firstNameWidth = names.horizontalAdvance(axisNames->categoriesLabels().value(0));
             c->addSeries(line);
             c->addAxis(axisNames, Qt::AlignBottom);
             c->addAxis(axisValues, Qt::AlignLeft);
@@ -948,6 +969,19 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     scene.addItem(c); // the scene owns the chart
     c->setGeometry(QRectF(QPointF(0, 0), chartArea.size()));
     QCoreApplication::sendPostedEvents();
+    if (firstNameAxis) {
+        // The first name slants to the left of its point: the axis starts
+        // early enough for all of it to lie over the axis (a name that would
+        // reach past the axis's start is left out).
+        const double room = firstNameWidth * 0.75 + 8, width = c->plotArea().width();
+        const double span = firstNameAxis->max() + 0.5;
+        if (width > 2 * room) {
+            const double before = qMax(0.5, room * span / (width - room));
+            firstNameAxis->setRange(-before, firstNameAxis->max());
+            firstNameAxis->setStartValue(-before);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
     scene.render(&p, chartArea, QRectF(QPointF(0, 0), chartArea.size()));
     if (legend.isEmpty())
         return;

@@ -1641,10 +1641,11 @@ double ReportBuilder::columnValue(const double *sums, int column) const
         return sums[c.sumIndex];
     if (c.ratioOf < 0)
         return std::nan("");
-    // A denominator that prints as zero (a sale returned in full nets to a
-    // rounding residue) gives no percentage.
+    // A denominator that prints as zero or below gives no percentage: a sale
+    // returned in full nets to a rounding residue, and a margin over net
+    // returns (sale and profit both negative) would read as a gain.
     const double den = columnValue(sums, c.ratioTo);
-    return std::abs(den) < 0.005 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
+    return den < 0.005 ? std::nan("") : columnValue(sums, c.ratioOf) / den * c.def.scale;
 }
 
 // The groups of the report's levels in flat arrays (a long report has
@@ -2075,13 +2076,47 @@ bool ReportBuilder::readRows(ReportRows &rows, GroupTree *tree, BuildError *erro
     return true;
 }
 
+namespace {
+
+// A text with its days ("30/12/2024") and months ("1/2025") written year
+// first ("2024-12-30", "2025-01"), so that texts compare by date where they
+// hold one. Other numbers with slashes are left as they are.
+QString datesInSortOrder(const QString &text)
+{
+    if (!text.contains(QLatin1Char('/')))
+        return text;
+    static const QRegularExpression fecha(QStringLiteral("(?<![\\d/])(?:(\\d{1,2})/)?(\\d{1,2})/(\\d{4})(?![\\d/])"));
+    QString out;
+    qsizetype last = 0;
+    auto it = fecha.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int month = m.captured(2).toInt();
+        const int day = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
+        if (month < 1 || month > 12 || day < 1 || day > 31)
+            continue;
+        out += QStringView(text).mid(last, m.capturedStart(0) - last);
+        out += m.captured(3) + QLatin1Char('-') + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+        if (!m.captured(1).isEmpty())
+            out += QLatin1Char('-') + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+        last = m.capturedEnd(0);
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+} // namespace
+
 // Order, TOP and totals of what is shown.
 void ReportBuilder::arrangeGroups(GroupTree &tree)
 {
     tree.listChildren();
     const int depth = m_levels.size();
     // Texts as compareValues() compares them (case aside, trailing blanks
-    // ignored), made once per value.
+    // ignored), made once per value; a day or month joined into a text key
+    // ("2 SUCURSAL ROSARIO 30/12/2024", "1/2025") sorts by date.
     std::vector<QString> sortTexts(tree.values.size());
     std::vector<char> sortTextMade(tree.values.size(), 0);
     const auto sortText = [&](int g) -> const QString & {
@@ -2090,7 +2125,7 @@ void ReportBuilder::arrangeGroups(GroupTree &tree)
             QString t = tree.values[v].sortKey.toString();
             while (t.endsWith(QLatin1Char(' ')))
                 t.chop(1);
-            sortTexts[v] = t;
+            sortTexts[v] = datesInSortOrder(t);
             sortTextMade[v] = 1;
         }
         return sortTexts[v];
@@ -2109,11 +2144,15 @@ void ReportBuilder::arrangeGroups(GroupTree &tree)
         };
         if (m_sortColumn >= 0) {
             auto byValue = [&](int a, int b) {
-                double x = columnValue(tree.sumsOf(a), m_sortColumn), y = columnValue(tree.sumsOf(b), m_sortColumn);
-                if (std::isnan(x))
-                    x = -1e300;
-                if (std::isnan(y))
-                    y = -1e300;
+                const double x = columnValue(tree.sumsOf(a), m_sortColumn),
+                             y = columnValue(tree.sumsOf(b), m_sortColumn);
+                // A blank value (no percentage) comes after every figure, in
+                // either order.
+                if (std::isnan(x) || std::isnan(y)) {
+                    if (std::isnan(x) != std::isnan(y))
+                        return std::isnan(y);
+                    return byKey(a, b);
+                }
                 if (x != y)
                     return m_def.sortDescending ? x > y : x < y;
                 return byKey(a, b);

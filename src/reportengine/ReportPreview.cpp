@@ -15,6 +15,10 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -214,6 +218,42 @@ void ReportPreview::askExport()
         platform::MsgBox(error, vb::vbCritical, QStringLiteral("Aviso al Operador"));
 }
 
+namespace {
+
+// The captions of the print dialog that Qt's Spanish catalogue leaves in
+// English.
+void enEspanol(QPrintDialog *dlg)
+{
+    static const struct {
+        const char *ingles;
+        const char *espanol;
+    } kTextos[] = {
+        {"Pages", "Páginas"},
+        {"Off", "No"},
+        {"Long side binding", "Por el lado largo"},
+        {"Short side binding", "Por el lado corto"},
+        {"Double Sided Printing", "Impresión a doble cara"},
+    };
+    auto traducido = [](const QString &texto) {
+        const QString plano = QString(texto).remove(QLatin1Char('&'));
+        for (const auto &t : kTextos)
+            if (plano == QLatin1String(t.ingles))
+                return QString::fromUtf8(t.espanol);
+        return texto;
+    };
+    for (QAbstractButton *b : dlg->findChildren<QAbstractButton *>())
+        b->setText(traducido(b->text()));
+    for (QLabel *l : dlg->findChildren<QLabel *>())
+        l->setText(traducido(l->text()));
+    for (QGroupBox *g : dlg->findChildren<QGroupBox *>())
+        g->setTitle(traducido(g->title()));
+    for (QComboBox *c : dlg->findChildren<QComboBox *>())
+        for (int i = 0; i < c->count(); ++i)
+            c->setItemText(i, traducido(c->itemText(i)));
+}
+
+} // namespace
+
 bool printWithDialog(const RenderedReport &report, const QString &printerName, QWidget *parent, QString *error)
 {
     return printWithDialog(ReportLayout(report), printerName, parent, error);
@@ -226,6 +266,7 @@ bool printWithDialog(const ReportLayout &layout, const QString &printerName, QWi
         printer.setPrinterName(printerName);
     QPrintDialog dlg(&printer, parent);
     dlg.setObjectName(QStringLiteral("printDialog"));
+    enEspanol(&dlg);
     if (platform::execModal(&dlg) != QDialog::Accepted)
         return false;
     return paintReport(layout, &printer, error);

@@ -1,5 +1,7 @@
 #include "FrmEnviar.h"
 
+#include "ImpresionEnvio.h"
+
 #include "FileWrite.h"
 #include "ImageFile.h"
 #include "Configuracion.h"
@@ -218,9 +220,24 @@ void FrmEnviar::construir()
     raiz->addWidget(construirWhatsapp(), 1);
     raiz->addWidget(construirEspera());
     raiz->addWidget(construirEstado());
+    ordenDeTabulacion();
     conectarComandos();
     conectarTeclas();
     resize(9600 / kTwip, kAltoVentana);
+}
+
+// Tab follows the screen, row by row, rather than the order the boxes were
+// made in.
+void FrmEnviar::ordenDeTabulacion()
+{
+    const QList<QWidget *> correo{txtfields[0], txtfields[1], CmdConsultar, txtfields[2], txtAttach,
+                                  cmdBrowse,    CmdAbrir,     txtfields[3], TxtNombre,    TxtCargo,
+                                  TxtTelefono,  cmdSend,      cmdExit,      ChkAutomatico};
+    const QList<QWidget *> whatsapp{txtParaWhatsapp, txtMensajeWhatsapp, CmdCopiar,         CmdBuscar, cmdPegar,
+                                    cmdAbrirImg,     txtfields[4],       cmdEnviarWhatsapp, cmdSalir};
+    for (const QList<QWidget *> *cadena : {&correo, &whatsapp})
+        for (qsizetype i = 1; i < cadena->size(); ++i)
+            setTabOrder(cadena->at(i - 1), cadena->at(i));
 }
 
 QWidget *FrmEnviar::construirBarra()
@@ -615,9 +632,23 @@ QString FrmEnviar::nombreAdjuntoReporte(const QString &reporte) const
     if (nombre.isEmpty())
         nombre = QStringLiteral("Reporte");
     nombre = nombreArchivoSeguro(nombre);
-    const QString carpeta = TempFilePath(QStringLiteral("envio"), QStringLiteral("dir"));
-    QDir().mkpath(carpeta);
-    return platform::withTrailingSlash(carpeta) + nombre + QStringLiteral(".PDF");
+    // Kept after the run, where the documents' sends are kept: the register
+    // names the file that was sent. A name already there (another report of
+    // the same title in the same second) goes to a numbered folder inside,
+    // so the mail still carries the report's name.
+    QString carpeta = CarpetaEnvio();
+    if (carpeta.isEmpty()) {
+        carpeta = TempFilePath(QStringLiteral("envio"), QStringLiteral("dir"));
+        QDir().mkpath(carpeta);
+    }
+    carpeta = platform::withTrailingSlash(carpeta);
+    QString ruta = carpeta + nombre + QStringLiteral(".PDF");
+    for (int n = 2; QFileInfo::exists(ruta); ++n) {
+        const QString otra = carpeta + QString::number(n) + QLatin1Char('/');
+        QDir().mkpath(otra);
+        ruta = otra + nombre + QStringLiteral(".PDF");
+    }
+    return ruta;
 }
 
 void FrmEnviar::prepararBarra()

@@ -174,7 +174,8 @@ protected:
 private:
     // ---- building the window: each builder makes its box, fills the members
     // it names and returns the box for the window's column ----
-    void construir();                    // the column of boxes, then the connections and the keys
+    void construir(); // the column of boxes, then the connections and the keys
+    void ordenDeTabulacion();
     QWidget *construirBarra();           // UtilVex1
     QGroupBox *construirMetodo();        // Image1, Image2, optMetodoEnvio, lblinfo2
     QGroupBox *construirComposicion();   // Frame3: txtfields, CmdConsultar, txtAttach, cmdBrowse, CmdAbrir, WebBrowser1

@@ -245,6 +245,55 @@ TEST(BusquedaCodigo, ListsInSpanishOrderWithAccentedNamesFirst)
     }
 }
 
+// Accents written as separate marks (a letter and a combining accent), typed
+// or stored, search as the composed letter: "n" and a combining tilde is "ñ",
+// never "n"; other marks are ignored as accents are. The rows come in
+// Spanish order all the same.
+TEST(BusquedaCodigo, CombiningAccentsSearchAsTheComposedLetter)
+{
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    const QString tilde(QChar(0x303)), agudo(QChar(0x301));
+    const struct {
+        const char *codigo;
+        QString nombre;
+    } filas[] = {
+        {"ZP1", QStringLiteral("PIÑA EN ALMÍBAR")},
+        {"ZP2", QStringLiteral("PIN") + tilde + QStringLiteral("A COLADA")},
+        {"ZP3", QStringLiteral("PINAR DEL SUR")},
+        {"ZP4", QStringLiteral("CAFE") + agudo + QStringLiteral(" DEL PUERTO")},
+        {"ZP5", QStringLiteral("CAFETERÍA CENTRAL")},
+    };
+    for (const auto &f : filas)
+        ASSERT_TRUE(c.entorno.ejecutar(
+            QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Razon_Social, Descripcion, Dada_De_Baja, TipoCuenta) "
+                           "VALUES (?, ?, ?, 0, 'C')"),
+            {QLatin1String(f.codigo), f.nombre, f.nombre}));
+    struct Caso {
+        QString tecleado;
+        QStringList codigos; // in this order
+    };
+    const Caso casos[] = {
+        {QStringLiteral("piña"), {QStringLiteral("ZP2"), QStringLiteral("ZP1")}},
+        {QStringLiteral("pin") + tilde + QStringLiteral("a"), {QStringLiteral("ZP2"), QStringLiteral("ZP1")}},
+        {QStringLiteral("PIN") + tilde + QStringLiteral("A EN"), {QStringLiteral("ZP1")}},
+        {QStringLiteral("pina"), {QStringLiteral("ZP3")}},
+        {QStringLiteral("café del"), {QStringLiteral("ZP4")}},
+        {QStringLiteral("cafe") + agudo, {QStringLiteral("ZP4"), QStringLiteral("ZP5")}},
+        {QStringLiteral("cafe del"), {QStringLiteral("ZP4")}},
+    };
+    ASSERT_TRUE(c.preparar(QStringLiteral("VT_CLIENTES")));
+    for (const Caso &caso : casos) {
+        c.escribir(QString());
+        c.escribir(caso.tecleado);
+        QStringList nuestros;
+        for (const QString &k : c.codigos())
+            if (k.trimmed().startsWith(QLatin1String("ZP")))
+                nuestros << k.trimmed();
+        EXPECT_EQ(nuestros, caso.codigos) << caso.tecleado.toStdString();
+    }
+}
+
 TEST(BusquedaCodigo, QuotePercentUnderscoreAndDashesAreLiteral)
 {
     Control c;

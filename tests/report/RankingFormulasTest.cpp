@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](RankingState &s) { opcion(s, 0); s.ChkIncluyeGrafico = 1; },
                      {{0, ""}, {1, "MonedaOrigen=0"}, {18, "Graficos=''"}, {19, "RESUMIDO=0"}, {21, ""},
                       {24, "ResumenMensual=0"}, {25, kGP}, {26, "DetalleMensual=0"}, {17, "NomRep=''"}},
-                     {{0, "NombreEmpresa = ' '"}, {1, "IncluyeGrafico= '0'"}, {2, ""}, {3, ""}, {4, "Parametros = ''"}}},
+                     {{0, "NombreEmpresa = ' '"}, {1, "IncluyeGrafico= '0'"}, {2, ""}, {3, ""}, {4, "Parametros = 'En moneda local'"}}},
         FilaFormulas{"torta_y_barras",
                      [](RankingState &s) { opcion(s, 2); s.chkGTorta = 1; s.chkGBarras = 1; s.chkResumido = 1;
                                            s.chkFamilias = 1; s.ChkMonedaOrigen = 1; },
@@ -323,15 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{12, ""}}, {}},
         FilaFormulas{"parametros_fechas",
                      [](RankingState &s) { opcion(s, 0); fechas(s, "01/03/2024", "15/03/2024"); },
-                     {}, {{4, "Parametros = 'Fecha desde 01/03/2024 hasta 15/03/2024'"}}},
+                     {}, {{4, "Parametros = 'Fecha desde 01/03/2024 hasta 15/03/2024, En moneda local'"}}},
         FilaFormulas{"parametros_familia_larga",
                      [](RankingState &s) { opcion(s, 0); s.setCampo("FLIA_DESDE", "01*, 02*, 03*, 04*, 05*, 06*"); },
-                     {}, {{4, "Parametros = 'Familia 01*, 02*, 03*, 04*, 05*, 06*'"}}},
+                     {}, {{4, "Parametros = 'Familia 01*, 02*, 03*, 04*, 05*, 06*, En moneda local'"}}},
         FilaFormulas{"parametros_unidades",
                      [](RankingState &s) { opcion(s, 0); s.setCampo("CLIENTE_DESDE", "c1");
                                            s.LstUNeg = {{"0001     -   Central", true}, {"0002     -   Norte", false},
                                                         {"0003     -   Sur", true}}; },
-                     {}, {{4, "Parametros = 'Cliente c1, Unidades de negocio 0001 Central, 0003 Sur'"}}}),
+                     {}, {{4, "Parametros = 'Cliente c1, Unidades de negocio 0001 Central, 0003 Sur, En moneda local'"}}}),
     [](const ::testing::TestParamInfo<FilaFormulas> &i) { return std::string(i.param.nombre); });
 
 TEST(Formulas, FamilyLevelThatIsNotAWholeNumberIsRefused)
@@ -876,6 +876,188 @@ TEST(Comparativo, AppliesTheListFilters)
                              " and ({VT_Corvax.IDVENDEDOR}='   5')"));
 }
 
+// ---- the parameters line states exactly the filters the selection applies ----
+
+struct FilaParametros {
+    const char *nombre;
+    Prepara prepara;
+    QString parametros;   // title entry 4
+    QStringList leidos;   // fields the selection reads
+    QStringList noLeidos; // fields it does not
+};
+
+void PrintTo(const FilaParametros &f, std::ostream *os)
+{
+    *os << f.nombre;
+}
+
+class ParametrosTest : public ::testing::TestWithParam<FilaParametros> {};
+
+TEST_P(ParametrosTest, StateWhatTheSelectionApplies)
+{
+    const FilaParametros &f = GetParam();
+    const ResultadoReporte r = ArmarReporte(estado(f.prepara));
+    ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+    EXPECT_EQ(r.titulos[4], QStringLiteral("Parametros = '") + f.parametros + QLatin1Char('\''));
+    for (const QString &c : f.leidos)
+        EXPECT_TRUE(r.seleccion.contains(c, Qt::CaseInsensitive)) << c.toStdString() << "\n"
+                                                                  << r.seleccion.toStdString();
+    for (const QString &c : f.noLeidos)
+        EXPECT_FALSE(r.seleccion.contains(c, Qt::CaseInsensitive)) << c.toStdString() << "\n"
+                                                                   << r.seleccion.toStdString();
+}
+
+// Every filter box typed, province and zone as ranges.
+void todasLasCajas(RankingState &s)
+{
+    opcion(s, 0);
+    fechas(s, "01/01/2025", "31/01/2025");
+    setc(s, "ARTICULO_DESDE", "A1");
+    setc(s, "ARTICULO_HASTA", "A9");
+    setc(s, "RUBRO_DESDE", "1");
+    setc(s, "RUBRO_HASTA", "5");
+    setc(s, "CLIENTE_DESDE", "C1");
+    setc(s, "PROVEEDOR_DESDE", "P1");
+    setc(s, "FLIA_DESDE", "01");
+    setc(s, "FLIA_HASTA", "02");
+    setc(s, "VDOR_DESDE", "3");
+    setc(s, "CpraVta_DESDE", "1");
+    setc(s, "CpraVta_HASTA", "2");
+    setc(s, "PCIA_DESDE", "1");
+    setc(s, "PCIA_HASTA", "1");
+    setc(s, "ZONA_DESDE", "2");
+    setc(s, "ZONA_HASTA", "22");
+    setc(s, "MARCA_DESDE", "4");
+    setc(s, "CATEGORIA_DESDE", "7");
+}
+
+const QString kTodasSinCliente = QStringLiteral(
+    "Artículo desde A1 hasta A9, Fecha desde 01/01/2025 hasta 31/01/2025, Rubro desde 1 hasta 5, Cliente C1, "
+    "Proveedor P1, Familia desde 01 hasta 02, Vendedor 3");
+
+INSTANTIATE_TEST_SUITE_P(
+    Filas, ParametrosTest,
+    ::testing::Values(
+        // Province and zone typed while a summary was ticked, then unticked:
+        // the selection leaves them out, and so does the line.
+        FilaParametros{"provincia_y_zona_sin_resumen",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           fechas(s, "01/01/2025", "31/01/2025");
+                           setc(s, "PCIA_DESDE", "1");
+                           setc(s, "PCIA_HASTA", "1");
+                           setc(s, "ZONA_DESDE", "2");
+                           setc(s, "ZONA_HASTA", "22");
+                           s.chkResumido = 1;
+                       },
+                       "Fecha desde 01/01/2025 hasta 31/01/2025, En moneda local",
+                       {"{VT_Corvax.FECHA}"},
+                       {"PROVINCIA", "ZONA"}},
+        FilaParametros{"provincia_y_zona_con_resumen_mensual",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           fechas(s, "01/01/2025", "31/01/2025");
+                           setc(s, "PCIA_DESDE", "1");
+                           setc(s, "PCIA_HASTA", "1");
+                           setc(s, "ZONA_DESDE", "2");
+                           setc(s, "ZONA_HASTA", "22");
+                           s.chkDetalleMensual = 1;
+                       },
+                       "Fecha desde 01/01/2025 hasta 31/01/2025, Pcia. desde 1 hasta 1, Zona desde 2 hasta 22, "
+                       "En moneda local",
+                       {"{ma_cuentasadic.PROVINCIA}", "{ma_cuentasadic_1.ZONA}"},
+                       {}},
+        // Every box: the sale condition is no filter of the statistics.
+        FilaParametros{"todas_las_cajas_sin_resumen",
+                       todasLasCajas,
+                       kTodasSinCliente + QStringLiteral(", Marca 4, Categoría 7, En moneda local"),
+                       {"IDARTICULO", "{VT_Corvax.FECHA}", "IdRUBRO", "CUENTA", "CUENTAPROVEEDOR", "IDFAMILIA",
+                        "IDVENDEDOR", "IdTipo", "IdCategoria"},
+                       {"PROVINCIA", "ZONA", "CPRA_VTA"}},
+        FilaParametros{"todas_las_cajas_con_resumen_diario",
+                       [](RankingState &s) {
+                           todasLasCajas(s);
+                           s.chkRMensual = 1;
+                       },
+                       kTodasSinCliente
+                           + QStringLiteral(", Pcia. desde 1 hasta 1, Zona desde 2 hasta 22, Marca 4, Categoría 7, "
+                                            "En moneda local"),
+                       {"PROVINCIA", "ZONA"},
+                       {"CPRA_VTA"}},
+        FilaParametros{"todas_las_cajas_comparativo",
+                       [](RankingState &s) {
+                           todasLasCajas(s);
+                           s.ChkComparativo = 1;
+                           s.ChkMonedaOrigen = 1;
+                       },
+                       kTodasSinCliente
+                           + QStringLiteral(", Pcia. desde 1 hasta 1, Zona desde 2 hasta 22, Marca 4, Categoría 7, "
+                                            "En moneda origen"),
+                       {"PROVINCIA", "ZONA"},
+                       {"CPRA_VTA"}},
+        // A list in the from box: the to box is not read, nor stated.
+        FilaParametros{"lista_de_articulos_con_hasta",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           setc(s, "ARTICULO_DESDE", "A1,A2");
+                           setc(s, "ARTICULO_HASTA", "Z9");
+                           setc(s, "FLIA_DESDE", "01,02");
+                           setc(s, "FLIA_HASTA", "09");
+                       },
+                       "Artículo A1,A2, Familia 01,02, En moneda local",
+                       {"'A1'", "'A2'", "'01*'", "'02*'"},
+                       {"Z9", "09"}},
+        FilaParametros{"lista_de_zonas_sin_resumen",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           setc(s, "ZONA_DESDE", "1, 3");
+                       },
+                       "En moneda local",
+                       {},
+                       {"ZONA"}},
+        FilaParametros{"lista_de_zonas_con_resumen",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.chkRMensual = 1;
+                           setc(s, "ZONA_DESDE", "1, 3");
+                       },
+                       "Zona 1, 3, En moneda local",
+                       {"{MA_CUENTASADIC_1.ZONA}='   1'"},
+                       {}},
+        // The unit the quantities are converted to restricts the articles.
+        FilaParametros{"unidad_de_medida",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.chkDetalleMensual = 1;
+                           s.CHKMuestraCantidades = 1;
+                           setc(s, "UnidadEquiv", "4");
+                           s.nombreUnidadEquiv = QStringLiteral("CAJA X 12");
+                       },
+                       "Unidad de medida 4 CAJA X 12, En moneda local",
+                       {"{S_TA_EQUIV.IDUNIDAD}= '   4'"},
+                       {}},
+        FilaParametros{"unidad_de_medida_en_caja_oculta",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.chkDetalleMensual = 1;
+                           s.CHKMuestraCantidades = 1;
+                           setc(s, "UnidadEquiv", "4");
+                           s.txtfields[s.indiceCaja(QStringLiteral("UnidadEquiv"))].Visible = false;
+                       },
+                       "En moneda local",
+                       {},
+                       {"'   4'"}},
+        FilaParametros{"unidad_sin_resumen",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.CHKMuestraCantidades = 1;
+                           setc(s, "UnidadEquiv", "4");
+                       },
+                       "En moneda local",
+                       {},
+                       {"S_TA_EQUIV"}}),
+    [](const ::testing::TestParamInfo<FilaParametros> &i) { return std::string(i.param.nombre); });
+
 struct FilaComparativo {
     const char *nombre;
     Prepara prepara;
@@ -997,7 +1179,9 @@ INSTANTIATE_TEST_SUITE_P(
                         [](RankingState &s) {
                             opcion(s, 9);
                             fechas(s, "01/03/2024", "31/03/2024");
-                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("4"));
+                            s.setCampo(QStringLiteral("NivelDeFamilia"), QStringLiteral("4"));
+                            // the hidden box keeps an old level
+                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("2"));
                         },
                         Fin::Reporte,
                         "",
@@ -1020,7 +1204,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](RankingState &s) {
                             opcion(s, 9);
                             fechas(s, "01/03/2024", "31/03/2024");
-                            s.setCampo(QStringLiteral("NivelFamilia"), QStringLiteral("9"));
+                            s.setCampo(QStringLiteral("NivelDeFamilia"), QStringLiteral("9"));
                         },
                         Fin::Reporte,
                         "",

@@ -1123,9 +1123,10 @@ TEST(VentanaUso, ParametrosConLosTitulosDeLaVentana)
     v.clicBarra(QStringLiteral("PANTALLA"));
     ASSERT_EQ(v.control()->runs.size(), 1);
     const QString parametros = v.control()->runs[0].formulas.value(4);
-    EXPECT_EQ(parametros,
-              QStringLiteral("Parametros = 'Fecha desde 01/01/2024 hasta 31/12/2024, Rubro desde 3, "
-                             "Cliente 00002, Unidades de negocio 1 CASA CENTRAL, 2 SUCURSAL ROSARIO'"));
+    EXPECT_EQ(
+        parametros,
+        QStringLiteral("Parametros = 'Fecha desde 01/01/2024 hasta 31/12/2024, Rubro desde 3, "
+                       "Cliente 00002, Unidades de negocio 1 CASA CENTRAL, 2 SUCURSAL ROSARIO, En moneda local'"));
     for (const char *interno : {"FECHA_DESDE", "CLIENTE_DESDE", "U.Neg", "RUBRO_DESDE"})
         EXPECT_FALSE(parametros.contains(QLatin1String(interno))) << interno;
 }

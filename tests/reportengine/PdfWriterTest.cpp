@@ -172,6 +172,39 @@ TEST(PdfWriter, ChartsGoThroughQtsWriter)
         pdfText(pdf).contains(QRegularExpression(QStringLiteral("C00007 Cliente 00007\\s+8,00\\s+1\\.234,50"))));
 }
 
+// Every category of a chart is named on its axis, the first and the last
+// too, in the line chart (names slanted) as in the bar chart: the chart's
+// page changes when either name is another of the same length.
+TEST(PdfWriter, ChartsNameEveryCategory)
+{
+    QStringList names;
+    for (const char *n :
+         {"Ananas", "Banana", "Cereza", "Damasco", "Frutilla", "Guinda", "Higo", "Kiwi", "Lima", "Mango"})
+        names << QStringLiteral("%1 DISTRIBUIDORA DEL SUR").arg(QLatin1String(n));
+    auto chartPage = [](const char *kind, const QStringList &labels) {
+        RenderedReport report = sampleReport(3);
+        report.charts = {ReportChart{
+            QLatin1String(kind), QStringLiteral("Gráfico - Valor Venta"), labels, {50, 40, 30, 20, 10, 9, 8, 7, 6, 5}}};
+        const ReportLayout layout(report);
+        return pageImage(layout, layout.pageCount() - 1, 96);
+    };
+    auto differing = [](const QImage &a, const QImage &b) {
+        int n = 0;
+        for (int y = 0; y < qMin(a.height(), b.height()); ++y)
+            for (int x = 0; x < qMin(a.width(), b.width()); ++x)
+                n += (qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128) ? 1 : 0;
+        return n;
+    };
+    for (const char *kind : {"L", "B"}) {
+        const QImage whole = chartPage(kind, names);
+        for (const int left : {0, 9}) {
+            QStringList without = names; // one name changed
+            without[left] = QStringLiteral("Wxyzqw DISTRIBUIDORA DEL SUR");
+            EXPECT_GT(differing(whole, chartPage(kind, without)), 50) << kind << ": " << names[left].toStdString();
+        }
+    }
+}
+
 TEST(PdfWriter, UnwritableTargetIsReportedAndNoFileLeft)
 {
     QTemporaryDir dir;

@@ -372,6 +372,129 @@ Request unitHeadings(const char *name, int option, const char *label)
             check};
 }
 
+// Two articles with net returns on 23/06/2025: 100144 returned at 160,26
+// without cost (profit -160,26), 100275 returned at 300 with cost 180
+// (profit -120); neither sold otherwise that day.
+const char *const kReturnsOnly =
+    "INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IDCOND_CPRA_VTA, "
+    "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES "
+    "(90021, 'NC', '000199999921A', 0, '2025-06-23', 'C00054', '   1', '   1', '   1', '   1', 1.0, 0, 0);"
+    "DELETE FROM MV_CPTE_ITEMS WHERE IDARTICULO IN ('100144', '100275') AND IdCpte IN (SELECT ID FROM MV_CPTE WHERE "
+    "FECHA = '2025-06-23');"
+    "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) VALUES "
+    "(90021, 90021, 1, '100144', '   1', 1, 160.26, 0), (90022, 90021, 2, '100275', '   1', 1, 300, 180)";
+
+// The ranking by profit percentage over 23/06/2025: the net returns show no
+// percentage and come after every article with one, in either order.
+Request marginRanking(const char *name, const char *order)
+{
+    return {name,
+            [order](auto &s) {
+                s = request(8, "23/06/2025", "23/06/2025");
+                s.SSTab1 = 2;
+                s.optTipoRanking = {false, false, false, false, true};
+                s.chkDescendenteTag = QString::fromLatin1(order);
+            },
+            "1",
+            {kPlain("2025-06-23", "2025-06-23")},
+            nullptr,
+            "trim(a.IdArticulo) || '-' || trim(a.DESCRIPCION)",
+            kReturnsOnly,
+            nullptr,
+            [order](const QJsonObject &report) {
+                // The heading says by what and in which order.
+                const QString heading =
+                    QStringLiteral("Ordenado por % Utilidad, de %1")
+                        .arg(*order ? QStringLiteral("menor a mayor") : QStringLiteral("mayor a menor"));
+                EXPECT_TRUE(report.value(QStringLiteral("heading")).toVariant().toStringList().contains(heading))
+                    << headingText(report).toStdString();
+                const int sale = column(report, QStringLiteral("Valor Venta"));
+                const int percent = column(report, QStringLiteral("% Util."));
+                ASSERT_GT(percent, 0);
+                QStringList blanks;
+                int withPercent = 0;
+                QVector<double> margins;
+                for (const QStringList &cells : lines(report)) {
+                    const QString label = cells.value(0).trimmed();
+                    if (!label.contains(QRegularExpression(QStringLiteral("^\\d{6}-"))))
+                        continue;
+                    const QString p = cells.value(percent).trimmed();
+                    if (p.isEmpty()) {
+                        blanks << label.left(6);
+                        EXPECT_LE(number(cells.value(sale)), 0.0) << cells.join(QLatin1Char('|')).toStdString();
+                        continue;
+                    }
+                    ++withPercent;
+                    margins << number(p);
+                    EXPECT_TRUE(blanks.isEmpty()) << "a margin after a blank one: " << label.toStdString();
+                    EXPECT_GT(number(cells.value(sale)), 0.0) << cells.join(QLatin1Char('|')).toStdString();
+                }
+                EXPECT_GE(withPercent, 2);
+                EXPECT_TRUE(blanks.contains(QStringLiteral("100144"))) << blanks.join(QLatin1Char(',')).toStdString();
+                EXPECT_TRUE(blanks.contains(QStringLiteral("100275"))) << blanks.join(QLatin1Char(',')).toStdString();
+                const bool ascending = std::is_sorted(margins.begin(), margins.end());
+                const bool descending = std::is_sorted(margins.rbegin(), margins.rend());
+                EXPECT_TRUE(ascending || descending);
+            }};
+}
+
+// The days and months in the lines' labels ("1 CASA CENTRAL 30/12/2024",
+// "12/2024", "Diciembre 2024") ascend: lines whose labels share the text
+// before the date come in date order until a line without a date (an outer
+// group) begins; lines that are a date alone (the rows of a summary) ascend
+// from one to the next. At least `least` dated lines.
+void datesAscend(const QJsonObject &report, int least)
+{
+    static const QStringList months = {
+        QStringLiteral("Enero"),   QStringLiteral("Febrero"),   QStringLiteral("Marzo"),
+        QStringLiteral("Abril"),   QStringLiteral("Mayo"),      QStringLiteral("Junio"),
+        QStringLiteral("Julio"),   QStringLiteral("Agosto"),    QStringLiteral("Septiembre"),
+        QStringLiteral("Octubre"), QStringLiteral("Noviembre"), QStringLiteral("Diciembre")};
+    static const QRegularExpression day(QStringLiteral("^(.*?)(?:(\\d{1,2})/)?(\\d{1,2})/(\\d{4})$"));
+    static const QRegularExpression named(QStringLiteral("^(.*?)([A-Za-z]+) (\\d{4})$"));
+    QMap<QString, QDate> lastOf; // the last date after each text
+    QDate lastRow;               // the previous line's date, when it was a date alone
+    int dated = 0;
+    for (const QStringList &cells : lines(report)) {
+        const QString label = cells.value(0).trimmed();
+        if (label.startsWith(QStringLiteral("Total ")))
+            continue;
+        QString prefix;
+        QDate date;
+        if (const auto m = day.match(label); m.hasMatch()) {
+            prefix = m.captured(1).trimmed();
+            date = QDate(m.captured(4).toInt(), m.captured(3).toInt(),
+                         m.captured(2).isEmpty() ? 1 : m.captured(2).toInt());
+        } else if (const auto n = named.match(label); n.hasMatch() && months.contains(n.captured(2))) {
+            prefix = n.captured(1).trimmed();
+            date = QDate(n.captured(3).toInt(), int(months.indexOf(n.captured(2))) + 1, 1);
+        } else {
+            lastOf.clear(); // an outer group without a date begins
+            lastRow = QDate();
+            continue;
+        }
+        ASSERT_TRUE(date.isValid()) << label.toStdString();
+        ++dated;
+        if (prefix.isEmpty()) {
+            if (lastRow.isValid()) {
+                EXPECT_LT(lastRow, date) << label.toStdString();
+            }
+            lastRow = date;
+            continue;
+        }
+        lastRow = QDate();
+        if (lastOf.contains(prefix)) {
+            EXPECT_LT(lastOf.value(prefix), date) << label.toStdString();
+        }
+        lastOf[prefix] = date;
+    }
+    EXPECT_GE(dated, least);
+}
+
+#define UNIT_DAY_LABEL                                                                                                 \
+    "trim(c.UNEGOCIO) || ' ' || (SELECT u.DESCRIPCION FROM TA_UNIDADNEGOCIO u WHERE u.CODIGO = c.UNEGOCIO) || ' ' || " \
+    "strftime('%d/%m/%Y', c.FECHA)"
+
 TEST_P(RankingFigures, EqualTheSalesDocuments)
 {
     const Request &row = GetParam();
@@ -866,6 +989,9 @@ const Request kRequests[] = {
          ASSERT_FALSE(unit.isEmpty());
          EXPECT_GT(column(report, QStringLiteral("Cantidad (%1)").arg(unit)), 0)
              << QJsonDocument(report.value(QStringLiteral("columnTitles")).toArray()).toJson().toStdString();
+         // The unit restricts the articles counted: the parameters line names it.
+         EXPECT_TRUE(headingText(report).contains(QStringLiteral("Unidad de medida 4 %1").arg(unit)))
+             << headingText(report).toStdString();
      }},
 
     // With the business unit shown, the heading and supplier groups'
@@ -893,6 +1019,157 @@ const Request kRequests[] = {
      [](const QJsonObject &report) {
          EXPECT_TRUE(headingText(report).contains(QStringLiteral("Unidad de negocio 2 SUCURSAL ROSARIO")))
              << headingText(report).toStdString();
+     }},
+
+    // Province and zone typed under a summary that was then unticked: the
+    // figures are the whole company's, and the parameters line says so; with
+    // the summary they are the province's and zones', and the line names them.
+    {"province_and_zone_left_without_summary",
+     [](auto &s) {
+         s = request(0, "01/01/2025", "31/01/2025");
+         box(s, "PCIA_DESDE", "1");
+         box(s, "PCIA_HASTA", "1");
+         box(s, "ZONA_DESDE", "2");
+         box(s, "ZONA_HASTA", "22");
+     },
+     "1",
+     {kPlain("2025-01-01", "2025-01-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(
+             report.value(QStringLiteral("heading"))
+                 .toVariant()
+                 .toStringList()
+                 .contains(QStringLiteral("Parámetros: Fecha desde 01/01/2025 hasta 31/01/2025, En moneda local")))
+             << headingText(report).toStdString();
+     }},
+    {"province_and_zone_with_monthly_summary",
+     [](auto &s) {
+         s = request(0, "01/01/2025", "31/01/2025");
+         summary(s, true);
+         box(s, "PCIA_DESDE", "1");
+         box(s, "PCIA_HASTA", "1");
+         box(s, "ZONA_DESDE", "2");
+         box(s, "ZONA_HASTA", "22");
+     },
+     "CAST(trim(d.PROVINCIA) AS INTEGER) = 1 AND CAST(trim(d.ZONA) AS INTEGER) BETWEEN 2 AND 22 AND "
+     "EXISTS (SELECT 1 FROM S_TA_EQUIV e WHERE e.IDUNIDAD = a.IDUNIDAD AND e.IDUNIDAD_EQUIV = a.IDUNIDAD)",
+     {kPlain("2025-01-01", "2025-01-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(report.value(QStringLiteral("heading"))
+                         .toVariant()
+                         .toStringList()
+                         .contains(QStringLiteral("Parámetros: Fecha desde 01/01/2025 hasta 31/01/2025, Pcia. desde 1 "
+                                                  "hasta 1, Zona desde 2 hasta 22, En moneda local")))
+             << headingText(report).toStdString();
+     }},
+
+    // Net returns have no profit percentage and never rank above a margin.
+    marginRanking("margin_ranking_with_net_returns", ""),
+    marginRanking("margin_ranking_with_net_returns_ascending", "Asc"),
+
+    // Days and months joined into a group's text sort by date across a year end.
+    {"unit_and_day_across_a_year_end",
+     [](auto &s) { s = request(10, "30/12/2024", "02/01/2025"); },
+     "1",
+     {kPlain("2024-12-30", "2025-01-02")},
+     nullptr,
+     UNIT_DAY_LABEL,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) { datesAscend(report, 4); }},
+    {"unit_and_month_monthly_summary_across_a_year_end",
+     [](auto &s) {
+         s = request(10, "01/11/2024", "31/01/2025");
+         summary(s, true);
+     },
+     kIdentityUnit,
+     {kPlain("2024-11-01", "2025-01-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) { datesAscend(report, 3); }},
+    {"heading_monthly_summary_across_a_year_end_in_order",
+     [](auto &s) {
+         s = request(1, "01/11/2024", "31/01/2025");
+         summary(s, true);
+     },
+     kIdentityUnit,
+     {kPlain("2024-11-01", "2025-01-31")},
+     nullptr,
+     HEADING_LABEL,
+     nullptr,
+     MONTH_LABEL,
+     [](const QJsonObject &report) { datesAscend(report, 3); }},
+    {"heading_daily_summary_across_a_year_end_in_order",
+     [](auto &s) {
+         s = request(1, "30/12/2024", "02/01/2025");
+         summary(s, false);
+     },
+     kIdentityUnit,
+     {kPlain("2024-12-30", "2025-01-02")},
+     nullptr,
+     HEADING_LABEL,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) { datesAscend(report, 3); }},
+
+    // The comparative by family level groups at the level typed beside the
+    // option, and its title names that level.
+    {"comparative_by_family_level_2",
+     [](auto &s) {
+         s = request(9, "01/04/2025", "30/04/2025");
+         s.ChkComparativo = 1;
+         box(s, "NivelDeFamilia", "2");
+     },
+     "1", APRIL_2025, "Por Familia, Nivel: 2", LEVEL_2_LABEL},
+
+    // The first three by sales: the heading names the criterion and order.
+    {"first_three_by_sales",
+     [](auto &s) {
+         s = request(8, "01/03/2024", "31/03/2024");
+         s.SSTab1 = 2;
+         s.optTipoRanking = {false, false, true, false, false};
+         box(s, "TOP", "3");
+     },
+     "1",
+     {},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         EXPECT_TRUE(report.value(QStringLiteral("heading"))
+                         .toVariant()
+                         .toStringList()
+                         .contains(QStringLiteral("Los primeros 3 por Valor Venta, de mayor a menor")))
+             << headingText(report).toStdString();
+         // The three articles of the largest sales, largest first.
+         const auto expected = queryRows(
+             QStringLiteral("figures"),
+             QStringLiteral("SELECT trim(i.IDARTICULO), TOTAL(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION) AS v")
+                 + kSales.arg(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"), QStringLiteral("1"))
+                 + QStringLiteral(" GROUP BY 1 ORDER BY v DESC LIMIT 3"));
+         ASSERT_EQ(expected.size(), 3);
+         const int sale = column(report, QStringLiteral("Valor Venta"));
+         QVector<QStringList> rows;
+         for (const QStringList &cells : lines(report))
+             if (cells.value(0).contains(QRegularExpression(QStringLiteral("^\\s*\\d{6}-"))))
+                 rows << cells;
+         ASSERT_EQ(rows.size(), 3);
+         for (int k = 0; k < 3; ++k) {
+             EXPECT_TRUE(rows[k].value(0).trimmed().startsWith(expected[k][0].toString() + QLatin1Char('-')))
+                 << rows[k].value(0).toStdString() << " / " << expected[k][0].toString().toStdString();
+             EXPECT_NEAR(number(rows[k].value(sale)), expected[k][1].toDouble(), 0.006);
+         }
      }},
 
     // A province picked from the list fills both boxes: that province only.

@@ -16,6 +16,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QComboBox>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -332,6 +336,37 @@ TEST(Printer, PrintDialogAcceptedPrintsEveryPage)
     EXPECT_TRUE(printWithDialog(sampleReport(), QString(), nullptr, &error)) << error.toStdString();
     EXPECT_EQ(pdfPageCount(out), 2);
     EXPECT_TRUE(pdfText(out).contains(QStringLiteral("Distribuidora Demo")));
+}
+
+// The print dialog speaks Spanish: none of its captions is one of Qt's
+// English texts.
+TEST(Printer, PrintDialogInSpanish)
+{
+    QStringList texts;
+    testsupport::Gancho modal(&platform::setModalHandler, [&](QDialog *dlg) {
+        for (const QAbstractButton *b : dlg->findChildren<QAbstractButton *>())
+            texts << b->text();
+        for (const QLabel *l : dlg->findChildren<QLabel *>())
+            texts << l->text();
+        for (const QGroupBox *g : dlg->findChildren<QGroupBox *>())
+            texts << g->title();
+        for (const QComboBox *c : dlg->findChildren<QComboBox *>())
+            for (int i = 0; i < c->count(); ++i)
+                texts << c->itemText(i);
+        for (const QTabWidget *t : dlg->findChildren<QTabWidget *>())
+            for (int i = 0; i < t->count(); ++i)
+                texts << t->tabText(i);
+        texts << dlg->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    QString error;
+    EXPECT_FALSE(printWithDialog(sampleReport(), QString(), nullptr, &error));
+    ASSERT_GT(texts.size(), 10);
+    for (const char *english : {"Pages", "Off", "Long side binding", "Short side binding", "Double Sided Printing",
+                                "Print", "Cancel", "Copies", "Options", "Properties"})
+        for (const QString &t : texts)
+            EXPECT_NE(QString(t).remove(QLatin1Char('&')), QLatin1String(english)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Páginas"))) << texts.join(" | ").toStdString();
 }
 
 TEST(Printer, CancelledDialogPrintsNothingAndIsNoError)

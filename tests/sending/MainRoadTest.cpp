@@ -7,6 +7,7 @@
 #include "FrmMsgBox.h"
 #include "MsgBox.h"
 #include "PasswordCodec.h"
+#include "ProgramFolder.h"
 #include "RenderedReport.h"
 #include "SendingTestSupport.h"
 #include "SysInfo.h"
@@ -144,6 +145,16 @@ TEST(CaminoPrincipal, ReporteExportadoSeConvierteAPdfYSeEnviaPorCorreo)
     EXPECT_EQ(f.value(QStringLiteral("Para")).toString(), QStringLiteral("cliente@ejemplo.test"));
     EXPECT_EQ(f.value(QStringLiteral("Asunto")).toString(), QStringLiteral("Ranking de Ventas"));
     EXPECT_EQ(f.value(QStringLiteral("Adjunto")).toString(), pdf);
+    // The attachment the register names is kept where the documents' sends
+    // are, after the run's temporary folder is gone.
+    EXPECT_TRUE(
+        pdf.startsWith(platform::withTrailingSlash(platform::privateDataFolder()) + QStringLiteral("E-MAILS/ENVIOS/")))
+        << pdf.toStdString();
+    {
+        const QByteArray enviado = r.adjuntos.first().second;
+        platform::removeRunTempFolder();
+        EXPECT_EQ(testsupport::readAll(pdf), enviado);
+    }
     EXPECT_EQ(f.value(QStringLiteral("Usuario")).toString(), QStringLiteral("ADMIN"));
     EXPECT_EQ(f.value(QStringLiteral("CodigoActivador")).toString(), QString());
     EXPECT_EQ(f.value(QStringLiteral("TC")).toString(), QString());

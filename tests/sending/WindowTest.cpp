@@ -1103,6 +1103,44 @@ TEST(CorreoVentana, RechazoDelServidorSeMuestraAunqueLaVentanaNoSeMostro)
 // Leaving "Para" for the message does not move the typing into the
 // contact's name: the name box asks by its prompt, the message typed goes
 // out as the mail's body, and the new contact has no name.
+// Tab goes through the window as it reads, row by row: "De", "Para" and its
+// lookup, "Asunto", the attachments and their buttons, "Mensaje", the
+// contact, then the buttons; the WhatsApp box likewise.
+TEST(CorreoVentana, TabSigueLaPantalla)
+{
+    Ventana v;
+    FrmEnviar &f = v.frm;
+    struct Caso {
+        const char *nombre;
+        QList<QWidget *> enOrden;
+    };
+    const Caso casos[] = {
+        {"correo",
+         {f.campo(QStringLiteral("De")), f.campo(QStringLiteral("Para")), f.CmdConsultar,
+          f.campo(QStringLiteral("Asunto")), f.txtAttach, f.cmdBrowse, f.CmdAbrir, f.campo(QStringLiteral("Mensaje")),
+          f.TxtNombre, f.TxtCargo, f.TxtTelefono, f.cmdSend, f.cmdExit, f.ChkAutomatico}},
+        {"whatsapp",
+         {f.txtParaWhatsapp, f.txtMensajeWhatsapp, f.CmdCopiar, f.CmdBuscar, f.cmdPegar, f.cmdAbrirImg,
+          f.campo(QStringLiteral("RutaImagen")), f.cmdEnviarWhatsapp, f.cmdSalir}},
+    };
+    for (const Caso &caso : casos) {
+        // The widgets of the list in the order the focus chain reaches them
+        // from the first one.
+        QList<QWidget *> vistos;
+        QWidget *w = caso.enOrden.first();
+        for (int guard = 0; guard < 1000 && vistos.size() < caso.enOrden.size(); ++guard) {
+            if (caso.enOrden.contains(w) && !vistos.contains(w))
+                vistos << w;
+            w = w->nextInFocusChain();
+        }
+        ASSERT_EQ(vistos.size(), caso.enOrden.size()) << caso.nombre;
+        for (int i = 0; i < vistos.size(); ++i)
+            EXPECT_EQ(vistos[i], caso.enOrden[i])
+                << caso.nombre << " " << i << ": " << vistos[i]->objectName().toStdString() << " / "
+                << caso.enOrden[i]->objectName().toStdString();
+    }
+}
+
 TEST(CorreoVentana, LoEscritoTrasParaQuedaEnElMensaje)
 {
     PruebaSmtp prueba(QStringLiteral("plain"));

@@ -27,6 +27,11 @@ VARIATIONS = re.compile(r'^(Mes)?(RM|RD)?(Costos|Ventas|Utilidad|PorcUtilidad)?(
 
 SORT = {'costos': 'c1h', 'ventas': 'c2h', 'utilidad': 'uh', 'porcutilidad': 'ph'}
 
+# What each sort column is called in the heading's "por ..." (a formula):
+# the value columns by the titles the request gives them.
+SORT_CAPTION = {'cnth': "'Cantidad'", 'st': "'Total'", 'c1h': '{@TCol1}', 'c2h': '{@TCol2}',
+                'uh': "'Utilidad'", 'ph': "'% Utilidad'"}
+
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.join(HERE, '..', '..', '..', 'resources', 'RPTS_CORVAXIS')
@@ -106,7 +111,12 @@ def definition(name, bases):
     if column is None and (order or template_value(base, 'sort')):
         column = quantity_column(base)
     if column:
-        d['sort'] = {'column': column, 'descending': (order or '').lower() != 'asc'}
+        descending = (order or '').lower() != 'asc'
+        d['sort'] = {'column': column, 'descending': descending}
+        # The heading says what the groups are sorted by, and in which order.
+        formulas['Orden'] = "'por ' & Trim(%s) & '%s'" % (
+            SORT_CAPTION.get(column, "'%s'" % column), ', de mayor a menor' if descending else ', de menor a mayor')
+        d['formulas'] = formulas
         # A ranking's charts plot its own criterion.
         charts = template_charts(base)
         if charts:
