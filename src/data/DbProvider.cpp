@@ -1310,6 +1310,40 @@ public:
         return order;
     }
 
+    // The files of a connection read through a memory mapping while its rows
+    // are grouped (the size a connection maps set back afterwards): a page
+    // comes straight from the system's cache of the file instead of being
+    // copied by a read into a fresh page of the connection's own cache.
+    // Nothing can shorten the files under the mapping meanwhile: the rows
+    // are read under a read lock on every file (a statement's, or the read
+    // transaction of the parts), which no writer's commit passes.
+    class MappedFiles {
+    public:
+        explicit MappedFiles(sqlite3 *db) : m_db(db)
+        {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA mmap_size", -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                m_restore = "PRAGMA mmap_size = " + std::to_string(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+            if (!m_restore.empty())
+                sqlite3_exec(db, kMapped, nullptr, nullptr, nullptr);
+        }
+        ~MappedFiles()
+        {
+            if (!m_restore.empty())
+                sqlite3_exec(m_db, m_restore.c_str(), nullptr, nullptr, nullptr);
+        }
+        MappedFiles(const MappedFiles &) = delete;
+        MappedFiles &operator=(const MappedFiles &) = delete;
+        // As much as SQLite maps at most (2 GB as it is usually built).
+        static constexpr const char *kMapped = "PRAGMA mmap_size = 2147418112";
+
+    private:
+        sqlite3 *m_db;
+        std::string m_restore;
+    };
+
     // The threads that sort the groups, each holding the sort keys of one
     // partition while it sorts it: few, so that few partitions' keys are
     // held at once beside the groups.
@@ -1344,10 +1378,13 @@ public:
         }
         const size_t nk = size_t(req.keys), ns = size_t(req.sums);
         GroupTable table(nk, ns);
-        RowKeys keys;
-        if (!readParts(req, &table) && table.read(st, keys) != SQLITE_DONE) {
-            fail(err);
-            return GroupResult::Failed;
+        {
+            const MappedFiles mapped(m_db);
+            RowKeys keys;
+            if (!readParts(req, &table) && table.read(st, keys) != SQLITE_DONE) {
+                fail(err);
+                return GroupResult::Failed;
+            }
         }
         table.addEmptyTotal(); // a total of no rows is one row
         const std::vector<quint64> order = orderedGroups(req, table);
@@ -1523,6 +1560,8 @@ private:
             // pump runs: no progress callback (it would read the pump's
             // state while the main thread changes it).
             sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            // It reads only inside the read transaction of a grouping.
+            sqlite3_exec(db, MappedFiles::kMapped, nullptr, nullptr, nullptr);
         }
         for (size_t f = 1; f < files.size() && rc == SQLITE_OK; ++f) {
             sqlite3_stmt *attach = nullptr;
