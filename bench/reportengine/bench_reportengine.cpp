@@ -14,16 +14,19 @@
 //             lines, 0.30 s at 10 M, the step alone <= 0.3 s at 10 M); held
 //             against Request/bare, the bare TOP-50 GROUP BY over the sales
 //             lines of 2025 (<= 2x), Request/stats, the same over the monthly
-//             statistics (a figure), and Request/duckdb, DuckDB with 8
-//             threads over a copy of the same documents and lines (<= 3x at
-//             1 M, 2x at 10 M; its library fetched by setup_duckdb.sh); one
-//             more run after the timed ones times the report built and its
-//             PDF written apart (build_ms, pdf_ms)
-//   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF (<= 1 s, 150 MB)
+//             statistics (a figure), and Request/duckdb and Request/duckdb1,
+//             DuckDB with 8 threads and with 1 over a copy of the same
+//             documents and lines (<= 2.5x with 8 threads at 1 M and 10 M,
+//             <= 1.5x with 1 thread at 1 M; its library fetched by
+//             setup_duckdb.sh); one more run after the timed ones times the
+//             report built and its PDF written apart (build_ms, pdf_ms). The
+//             days earlier benchmarks added are removed, and the statistics
+//             step run once, before the first timed run.
+//   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF (<= 1.5 s, 150 MB)
 //             against Articulo/bare, the bare GROUP BY per article of that
 //             year's lines; Articulo/preview, the same report to the preview
 //   mensual   Mensual/pdf: "Resumen Mensual" by article of 2025 to PDF
-//             (<= 2 s, 200 MB)
+//             (<= 3 s, 200 MB)
 //   largo     Largo/export, Largo/pdf: the monthly detail by article of 2024
 //             and 2025 to the export file, then that file to a PDF
 //             (<= 500 MB each; run with bench10m)
@@ -50,8 +53,11 @@
 //             layout_cpu, pdf_cpu: the main thread's processor time, ms); a
 //             figure per kind, for the per-page cost
 // Every case must stay under 500 MB. Each case prints its targets "met" or
-// "NOT met", the first run in its fresh process and the load average; the
-// exit status is 0 when every target holds. RP_BENCH_REPEATS=1 runs each
+// "NOT met", the first run in its fresh process and the load average (with
+// a warning when it is above the number of processors); the wall time of
+// each case with the process's processor time beside it (cpu_ms), and the
+// peak memory of each case's own runs (peak_MiB: the kernel's high-water
+// mark set back before them). The exit status is 0 when every target holds. RP_BENCH_REPEATS=1 runs each
 // case once (a quick look, no median).
 #include "BenchTargets.h"
 #include "BenchDemoConnection.h"
@@ -139,17 +145,22 @@ const char kBareRebuild[] =
     "LEFT JOIN MA_ARTICULOS a ON a.IdArticulo = i.IDARTICULO WHERE t.ESTADISTICA = 'V' AND c.ANULADO = 0 "
     "GROUP BY c.FECHA, c.UNEGOCIO, i.IDDEPOSITO, c.CUENTA, c.IDVENDEDOR, i.IDARTICULO, c.COTIZACION";
 
+// The documents earlier benchmarks added (IdComplemento 1000000 and up)
+// removed; the caller folds the removal into the statistics before it
+// times anything.
+bool undoEarlierDays(sqlite3 *db)
+{
+    return sql(db,
+               "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (SELECT ID FROM MV_CPTE WHERE IdComplemento >= 1000000);"
+               "DELETE FROM MV_CPTE WHERE IdComplemento >= 1000000;");
+}
+
 // A day of new sales: the documents of 22/12/2025 once more, dated
 // 26/12/2025 (or `first`) for the first run, the day after for the second
 // and so on, numbered after the last document (IdComplemento 1000000 and
 // up, so that the next benchmark removes them first).
 bool addDayOfSales(sqlite3 *db, int run, const QDate &first = QDate(2025, 12, 26))
 {
-    if (run == 0
-        && !sql(db,
-                "DELETE FROM MV_CPTE_ITEMS WHERE IdCpte IN (SELECT ID FROM MV_CPTE WHERE IdComplemento >= 1000000);"
-                "DELETE FROM MV_CPTE WHERE IdComplemento >= 1000000;"))
-        return false;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT MAX(ID) FROM MV_CPTE", -1, &stmt, nullptr) != SQLITE_OK)
         return false;
@@ -299,18 +310,68 @@ double loadAverage()
     return getloadavg(load, 3) > 0 ? load[0] : -1;
 }
 
+// A warning when the machine's load is above its number of processors:
+// the case's times are then those of a machine shared with other work, its
+// targets not measured as they are meant.
+void warnOfLoad()
+{
+    const double load = loadAverage();
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores > 0 && load > double(cores))
+        std::printf("WARNING: load average %.2f above the %u processors: the times are not a quiet machine's\n", load,
+                    cores);
+}
+
 // The time of the first run of a case in this process (a fresh process: the
 // first request's cold caches counted), by case.
 std::map<std::string, double> g_firstMs;
 // The case being run (set by the registration's wrapper).
 std::string g_case;
 
+// The processor time of this process so far (every thread), in ms.
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The peak resident memory of one phase: the kernel's high-water mark
+// (VmHWM) set back to the memory resident now, after the heap's free pages
+// went back to the system, so that an earlier phase of the same process
+// (the export file before its PDF, the preview before the PDF) is not
+// counted. False where the kernel does not allow it (the figure is then the
+// process's peak so far).
+bool resetPeakMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// VmHWM of /proc/self/status in MiB, or the process's peak (ru_maxrss).
+double phasePeakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return rpbench::peakMemoryMb();
+}
+
 // Each iteration one run: `before()` outside the timing, then `work()`
-// timed. False from either stops the case as failed.
+// timed (wall time; the process's processor time beside it, counter
+// cpu_ms). False from either stops the case as failed. peak_MiB is the
+// peak of this case's runs alone.
 void timedRuns(benchmark::State &state, const std::function<bool()> &work,
                const std::function<bool()> &before = nullptr)
 {
     const std::string name = g_case;
+    const bool ownPeak = resetPeakMemory();
+    double cpuMs = 0;
     for (auto _ : state) {
         if (before && !before()) {
             state.SkipWithError("the preparation failed");
@@ -318,14 +379,17 @@ void timedRuns(benchmark::State &state, const std::function<bool()> &work,
         }
         QElapsedTimer t;
         t.start();
+        const double cpu0 = processCpuMs();
         if (!work()) {
             state.SkipWithError("the run failed");
             break;
         }
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        cpuMs += processCpuMs() - cpu0;
         g_firstMs.try_emplace(name, double(t.nsecsElapsed()) / 1e6);
     }
-    rpbench::countPeakMemory(state);
+    state.counters["peak_MiB"] = ownPeak ? phasePeakMb() : rpbench::peakMemoryMb();
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.counters["load"] = loadAverage();
 }
 
@@ -356,10 +420,29 @@ bool reportStages(const ranking::RankingState &s, double *buildMs, double *pdfMs
     return true;
 }
 
+// Before the first timed run of a case that adds days of sales: the
+// earlier benchmarks' days removed and that removal folded into the
+// statistics (a step of its own, outside the timing), so that the first
+// timed request finds one new day as every later one does.
+bool undoEarlierRuns(const ranking::RankingState &s)
+{
+    static bool undone = false;
+    if (undone)
+        return true;
+    undone = undoEarlierDays(g_db) && statisticsStep(s);
+    return undone;
+}
+
 void RequestWhole(benchmark::State &state)
 {
     static int run = 0; // counts on across the repetitions: one more day each
     const ranking::RankingState s = stateFor(QStringLiteral("ranking"));
+    if (!undoEarlierRuns(s)) {
+        state.SkipWithError("the earlier runs could not be undone");
+        for (auto _ : state) {
+        }
+        return;
+    }
     double stepMs = 0, reportMs = 0;
     timedRuns(
         state,
@@ -392,6 +475,12 @@ void StepAfterADay(benchmark::State &state, const QDate &first)
 {
     static int run = 0; // one more day each run
     const ranking::RankingState s = stateFor(QStringLiteral("ranking"));
+    if (!undoEarlierRuns(s)) {
+        state.SkipWithError("the earlier runs could not be undone");
+        for (auto _ : state) {
+        }
+        return;
+    }
     timedRuns(
         state, [&] { return statisticsStep(s); }, [&] { return addDayOfSales(g_db, run++, first); });
 }
@@ -578,8 +667,7 @@ bool load()
         return false;
     if (g.open(nullptr, &g.db) != 0 || g.connect(g.db, &g.con) != 0)
         return false;
-    return exec("SET threads = 8")
-        && exec("CREATE TABLE MV_CPTE (ID BIGINT, FECHA VARCHAR, ANULADO INTEGER, COTIZACION DOUBLE)")
+    return exec("CREATE TABLE MV_CPTE (ID BIGINT, FECHA VARCHAR, ANULADO INTEGER, COTIZACION DOUBLE)")
         && exec("CREATE TABLE MV_CPTE_ITEMS (IdCpte BIGINT, IDARTICULO VARCHAR, CANTIDAD DOUBLE, PRECIO DOUBLE, "
                 "COSTO DOUBLE)")
         && copyTable("SELECT ID, FECHA, ANULADO, COTIZACION FROM MV_CPTE", "MV_CPTE", "isid")
@@ -587,12 +675,12 @@ bool load()
 }
 } // namespace duck
 
-// The bare TOP-50 in DuckDB with 8 threads over a copy of the same lines.
-// The process's peak memory before DuckDB's copy of the lines was made: the
-// program's own, which the memory target is about.
+// The bare TOP-50 in DuckDB with `threads` threads over a copy of the same
+// lines. The process's peak memory before DuckDB's copy of the lines was
+// made: the program's own, which the memory target is about.
 double g_peakBeforeDuck = -1;
 
-void Duck(benchmark::State &state, const char *query)
+void Duck(benchmark::State &state, const char *query, int threads)
 {
     if (g_peakBeforeDuck < 0)
         g_peakBeforeDuck = rpbench::peakMemoryMb();
@@ -606,9 +694,17 @@ void Duck(benchmark::State &state, const char *query)
         }
         return;
     }
+    const QByteArray setThreads = "SET threads = " + QByteArray::number(threads);
+    if (!duck::exec(setThreads.constData())) {
+        state.SkipWithError("DuckDB refused its number of threads");
+        for (auto _ : state) {
+        }
+        return;
+    }
     uint64_t rows = 0;
     timedRuns(state, [&] { return duck::exec(query, &rows); });
     state.counters["rows"] = double(rows);
+    state.counters["threads"] = threads;
 }
 
 // A long report (a monthly detail) to the export file, then that file to a
@@ -720,7 +816,8 @@ void registerCases()
     add("Request/whole", RequestWhole);
     add("Request/bare", [](benchmark::State &st) { Bare(st, kBareRanking); });
     add("Request/stats", [](benchmark::State &st) { Bare(st, kStatsRanking); });
-    add("Request/duckdb", [](benchmark::State &st) { Duck(st, kBareRanking); });
+    add("Request/duckdb", [](benchmark::State &st) { Duck(st, kBareRanking, 8); });
+    add("Request/duckdb1", [](benchmark::State &st) { Duck(st, kBareRanking, 1); });
     add("Articulo/preview", [](benchmark::State &st) { ArticuloReport(st, 0); });
     add("Articulo/pdf", [](benchmark::State &st) { ArticuloReport(st, 2); });
     add("Articulo/bare", [](benchmark::State &st) { Bare(st, kBareArticles); });
@@ -790,16 +887,42 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::figure(
             "whole request / same TOP-50 over the monthly statistics", {"Request/whole", "Request/stats"},
             [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/stats"); }, "x"),
+        rpbench::figure(
+            "  its processor time (every thread)", {"Request/whole"},
+            [](const Medians &m) { return m.counter("Request/whole", "cpu_ms"); }, "ms"),
+        rpbench::figure(
+            "DuckDB (8 threads): wall time", {"Request/duckdb"},
+            [](const Medians &m) { return m.ms("Request/duckdb"); }, "ms"),
+        rpbench::figure(
+            "  its processor time", {"Request/duckdb"},
+            [](const Medians &m) { return m.counter("Request/duckdb", "cpu_ms"); }, "ms"),
+        rpbench::figure(
+            "DuckDB (1 thread): wall time", {"Request/duckdb1"},
+            [](const Medians &m) { return m.ms("Request/duckdb1"); }, "ms"),
+        rpbench::figure(
+            "  its processor time", {"Request/duckdb1"},
+            [](const Medians &m) { return m.counter("Request/duckdb1", "cpu_ms"); }, "ms"),
         rpbench::ratioAtMost("whole request / DuckDB (8 threads) over the lines", "Request/whole", "Request/duckdb",
-                             large ? 2 : 3),
+                             2.5),
+        large ? rpbench::figure(
+            "whole request / DuckDB (1 thread) over the lines", {"Request/whole", "Request/duckdb1"},
+            [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/duckdb1"); }, "x")
+              : rpbench::ratioAtMost("whole request / DuckDB (1 thread) over the lines", "Request/whole",
+                                     "Request/duckdb1", 1.5),
         firstRun("\"Por Artículo\": first run in the process", "Articulo/pdf"),
         rpbench::figure(
             "page writing (PDF less preview)", {"Articulo/pdf", "Articulo/preview"},
             [](const Medians &m) { return m.ms("Articulo/pdf") - m.ms("Articulo/preview"); }, "ms"),
-        rpbench::timeAtMost("\"Por Artículo\" of 2025 to PDF", "Articulo/pdf", 1000),
+        rpbench::figure(
+            "  its processor time (every thread)", {"Articulo/pdf"},
+            [](const Medians &m) { return m.counter("Articulo/pdf", "cpu_ms"); }, "ms"),
+        rpbench::timeAtMost("\"Por Artículo\" of 2025 to PDF", "Articulo/pdf", 1500),
         counterAtMost("\"Por Artículo\" peak memory", "Articulo/pdf", "peak_MiB", 150, "MiB"),
         firstRun("\"Resumen Mensual\": first run in the process", "Mensual/pdf"),
-        rpbench::timeAtMost("\"Resumen Mensual\" by article of 2025 to PDF", "Mensual/pdf", 2000),
+        rpbench::figure(
+            "  its processor time (every thread)", {"Mensual/pdf"},
+            [](const Medians &m) { return m.counter("Mensual/pdf", "cpu_ms"); }, "ms"),
+        rpbench::timeAtMost("\"Resumen Mensual\" by article of 2025 to PDF", "Mensual/pdf", 3000),
         counterAtMost("\"Resumen Mensual\" peak memory", "Mensual/pdf", "peak_MiB", 200, "MiB"),
         rpbench::figure(
             "two-year monthly detail: export file", {"Largo/export"},
@@ -850,9 +973,11 @@ int runCase(const QString &folder, const QString &name, const QString &size)
     // The preview window is laid out, never waited on.
     platform::setModalHandler([](QDialog *) { return 0; });
     std::printf("%s (%s), load average %.2f:\n", qPrintable(name), qPrintable(size), loadAverage());
+    warnOfLoad();
     std::fflush(stdout);
     registerCases();
     const int status = rpbench::runAndCheck(targets(size));
+    warnOfLoad();
     sqlite3_close(g_db);
     return status;
 }

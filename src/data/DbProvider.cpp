@@ -255,6 +255,7 @@ Error errorFromSqlite(sqlite3 *db)
 
 static int g_busyTimeoutMs = 5000;
 static std::atomic<bool> g_groupsAlwaysHeld{false};
+static std::atomic<size_t> g_groupRowsPerReader{kSqliteGroupRowsPerReader};
 // The name of a temporary table of a grouping (a plain identifier).
 static const QRegularExpression kTempName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
 
@@ -482,12 +483,7 @@ struct GroupPartition {
         }
         return scratch->data();
     }
-    void release()
-    {
-        const bool exact = sums.exact();
-        *this = GroupPartition();
-        sums = GroupingSums(exact);
-    }
+    void release() { *this = GroupPartition(); }
 };
 
 // Texts the collation finds equal ("C1", "c1 "): a group shows the first of
@@ -547,9 +543,8 @@ struct SharedGroups {
     GroupTable *own;
     RowKeys *ownKeys; // the keys seen in `own`
     // Every group's rows lie in one part: a reader waits for a partition held
-    // by another instead of keeping the row apart, so a group's sums are added
-    // in its rows' order, never split between two tables by another reader's
-    // timing (they are not kept exactly).
+    // by another instead of keeping the row apart (its rows are then never
+    // split between two tables by another reader's timing).
     bool apart;
 };
 
@@ -562,11 +557,20 @@ struct SharedGroups {
 class GroupTable {
 public:
     static constexpr size_t kPartitions = 64;
-    // exact: rows read by several readers at once (see GroupingSums).
-    GroupTable(size_t nk, size_t ns, bool exact = false) : m_nk(nk), m_ns(ns), parts(kPartitions)
+    GroupTable(size_t nk, size_t ns) : m_nk(nk), m_ns(ns), parts(kPartitions) {}
+
+    // Room for about `groups` groups made at once, spread over the
+    // partitions, so that no table of keys grows step by step while rows
+    // are read.
+    void reserve(size_t groups)
     {
-        for (GroupPartition &p : parts)
-            p.sums = GroupingSums(exact);
+        const size_t each = groups / kPartitions + 1;
+        for (GroupPartition &p : parts) {
+            p.index.reserve(each, each * 16);
+            p.first.reserve(each);
+            p.valueAt.reserve(each);
+            p.sums.reserve(each * m_ns);
+        }
     }
 
     size_t count() const
@@ -583,7 +587,8 @@ public:
     // end into the groups; SQLITE_DONE or the failing step's code. With
     // `locks` (kPartitions of them) other readers read into the same groups
     // at the same time.
-    int read(sqlite3_stmt *st, RowKeys &own, quint64 part = 0, const SharedGroups *shared = nullptr)
+    int read(sqlite3_stmt *st, RowKeys &own, quint64 part = 0, const SharedGroups *shared = nullptr,
+             size_t *rows = nullptr)
     {
         quint64 row = part << 40;
         // The connection's lock held for the whole pass: the column values
@@ -628,6 +633,8 @@ public:
             }
             ++row;
         }
+        if (rows)
+            *rows = size_t(row - (part << 40));
         return rc;
     }
 
@@ -916,6 +923,10 @@ int sqliteBusyTimeoutMs()
 {
     return g_busyTimeoutMs;
 }
+void setSqliteGroupRowsPerReader(size_t rows)
+{
+    g_groupRowsPerReader.store(std::max<size_t>(rows, 1));
+}
 void setSqliteGroupsAlwaysHeld(bool held)
 {
     g_groupsAlwaysHeld = held;
@@ -1172,6 +1183,7 @@ public:
 
     void close() override
     {
+        closeReaders();
         m_db = nullptr;
         m_schema.setDatabase(nullptr);
         m_depth = 0;
@@ -1298,6 +1310,40 @@ public:
         return order;
     }
 
+    // The files of a connection read through a memory mapping while its rows
+    // are grouped (the size a connection maps set back afterwards): a page
+    // comes straight from the system's cache of the file instead of being
+    // copied by a read into a fresh page of the connection's own cache.
+    // Nothing can shorten the files under the mapping meanwhile: the rows
+    // are read under a read lock on every file (a statement's, or the read
+    // transaction of the parts), which no writer's commit passes.
+    class MappedFiles {
+    public:
+        explicit MappedFiles(sqlite3 *db) : m_db(db)
+        {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA mmap_size", -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                m_restore = "PRAGMA mmap_size = " + std::to_string(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+            if (!m_restore.empty())
+                sqlite3_exec(db, kMapped, nullptr, nullptr, nullptr);
+        }
+        ~MappedFiles()
+        {
+            if (!m_restore.empty())
+                sqlite3_exec(m_db, m_restore.c_str(), nullptr, nullptr, nullptr);
+        }
+        MappedFiles(const MappedFiles &) = delete;
+        MappedFiles &operator=(const MappedFiles &) = delete;
+        // As much as SQLite maps at most (2 GB as it is usually built).
+        static constexpr const char *kMapped = "PRAGMA mmap_size = 2147418112";
+
+    private:
+        sqlite3 *m_db;
+        std::string m_restore;
+    };
+
     // The threads that sort the groups, each holding the sort keys of one
     // partition while it sorts it: few, so that few partitions' keys are
     // held at once beside the groups.
@@ -1332,10 +1378,13 @@ public:
         }
         const size_t nk = size_t(req.keys), ns = size_t(req.sums);
         GroupTable table(nk, ns);
-        RowKeys keys;
-        if (!readParts(req, &table) && table.read(st, keys) != SQLITE_DONE) {
-            fail(err);
-            return GroupResult::Failed;
+        {
+            const MappedFiles mapped(m_db);
+            RowKeys keys;
+            if (!readParts(req, &table) && table.read(st, keys) != SQLITE_DONE) {
+                fail(err);
+                return GroupResult::Failed;
+            }
         }
         table.addEmptyTotal(); // a total of no rows is one row
         const std::vector<quint64> order = orderedGroups(req, table);
@@ -1459,6 +1508,24 @@ private:
         QVariantList params;
     };
 
+    // Reads part n on db into `table` (into the shared groups when `shared`
+    // is given, else straight into the table, which no other thread uses);
+    // SQLITE_DONE or the failing code. *rows, when given, gets the part's
+    // number of rows.
+    static int readPart(sqlite3 *db, const PartStatement &part, int columns, size_t n, GroupTable &table, RowKeys &keys,
+                        const SharedGroups *shared, size_t *rows)
+    {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db, part.text.constData(), int(part.text.size()), &st, nullptr);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+        if (rc != SQLITE_OK || !st)
+            return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+        Error ignored;
+        if (sqlite3_column_count(st) != columns || !bindParameters(st, part.params, &ignored))
+            return SQLITE_ERROR;
+        return table.read(st, keys, n, shared, rows);
+    }
+
     // Reads the parts whose numbers *next hands out, one after another, on db
     // into the shared groups; SQLITE_DONE or the failing code.
     static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, std::atomic<size_t> *next, int columns,
@@ -1466,15 +1533,7 @@ private:
     {
         RowKeys own;
         for (size_t n; (n = next->fetch_add(1)) < parts.size();) {
-            sqlite3_stmt *st = nullptr;
-            int rc = sqlite3_prepare_v2(db, parts[n].text.constData(), int(parts[n].text.size()), &st, nullptr);
-            const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-            if (rc != SQLITE_OK || !st)
-                return rc == SQLITE_OK ? SQLITE_ERROR : rc;
-            Error ignored;
-            if (sqlite3_column_count(st) != columns || !bindParameters(st, parts[n].params, &ignored))
-                return SQLITE_ERROR;
-            rc = shared.groups->read(st, own, n, &shared);
+            const int rc = readPart(db, parts[n], columns, n, *shared.groups, own, &shared, nullptr);
             if (rc != SQLITE_DONE)
                 return rc;
         }
@@ -1495,8 +1554,15 @@ private:
             sqlite3_open_v2(files.front().second.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK && !sqlitefn::registerAll(db))
             rc = SQLITE_ERROR;
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(db, g_busyTimeoutMs);
+            // A reader never runs on the main thread, where alone the wait
+            // pump runs: no progress callback (it would read the pump's
+            // state while the main thread changes it).
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            // It reads only inside the read transaction of a grouping.
+            sqlite3_exec(db, MappedFiles::kMapped, nullptr, nullptr, nullptr);
+        }
         for (size_t f = 1; f < files.size() && rc == SQLITE_OK; ++f) {
             sqlite3_stmt *attach = nullptr;
             rc = sqlite3_prepare_v2(db, "ATTACH ?1 AS ?2", -1, &attach, nullptr);
@@ -1585,27 +1651,52 @@ private:
             if (sqlite3_exec(m_db, lock.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 return false;
         }
-        const size_t readers = std::min(threads, parts.size());
         const int columns = req.keys + req.sums;
-        GroupTable groups(size_t(req.keys), size_t(req.sums), !req.partsApart);
+        GroupTable groups(size_t(req.keys), size_t(req.sums));
+        // The first part read here alone: its rows, times the number of
+        // parts, are the rows planned, which decide how many readers the
+        // others are worth (a reader costs a connection, a thread and pages
+        // of its own, and readers wait for one another's partitions: below
+        // about 1.5 million rows each, one more saves no time).
+        size_t firstRows = 0;
+        {
+            RowKeys keys;
+            if (readPart(m_db, parts[0], columns, 0, groups, keys, nullptr, &firstRows) != SQLITE_DONE)
+                return false;
+        }
+        const size_t planned = firstRows * parts.size();
+        groups.reserve(std::min(planned, kMaxGroupsReserved) / 2);
+        const size_t readers =
+            std::clamp<size_t>(planned / g_groupRowsPerReader.load(), 1, std::min(threads, parts.size() - 1));
+        if (readers == 1) {
+            RowKeys keys;
+            for (size_t n = 1; n < parts.size(); ++n)
+                if (readPart(m_db, parts[n], columns, n, groups, keys, nullptr, nullptr) != SQLITE_DONE)
+                    return false;
+            *table = std::move(groups);
+            return true;
+        }
         std::array<std::mutex, GroupTable::kPartitions> locks;
-        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums), !req.partsApart));
+        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
         std::vector<RowKeys> ownKeys(readers);
         std::vector<int> results(readers, SQLITE_DONE);
-        std::atomic<size_t> next{0};
+        std::atomic<size_t> next{1};
         std::vector<std::thread> workers;
         const auto sharedBy = [&](size_t w) {
             return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w], req.partsApart};
         };
+        std::vector<sqlite3 *> connections = readerConnections(files, readers - 1);
         for (size_t w = 1; w < readers; ++w)
             workers.emplace_back([&, w] {
-                sqlite3 *db = openReader(files);
+                sqlite3 *&db = connections[w - 1];
+                if (!db)
+                    db = openReader(files);
                 results[w] = db ? readPartsOn(db, parts, &next, columns, sharedBy(w)) : SQLITE_CANTOPEN;
-                sqlite3_close(db);
             });
         results[0] = readPartsOn(m_db, parts, &next, columns, sharedBy(0));
         for (std::thread &w : workers)
             w.join();
+        keepReaderConnections(files, std::move(connections), results);
         for (int rc : results)
             if (rc != SQLITE_DONE)
                 return false;
@@ -1616,6 +1707,49 @@ private:
         });
         *table = std::move(groups);
         return true;
+    }
+
+    // The most groups made room for at once.
+    static constexpr size_t kMaxGroupsReserved = 4000000;
+
+    // `count` read-only connections to `files`: those kept from an earlier
+    // grouping of the same files (a null one is opened by its reader). The
+    // caller hands them back with keepReaderConnections.
+    std::vector<sqlite3 *> readerConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files, size_t count)
+    {
+        if (files != m_readerFiles)
+            closeReaders();
+        m_readerFiles = files;
+        std::vector<sqlite3 *> out(count, nullptr);
+        for (size_t n = 0; n < count && !m_readers.empty(); ++n) {
+            out[n] = m_readers.back();
+            m_readers.pop_back();
+            sqlite3_busy_timeout(out[n], g_busyTimeoutMs);
+        }
+        return out;
+    }
+
+    // The readers' connections kept open for the next grouping, but that of
+    // a reader that failed (closed: its state is not known).
+    void keepReaderConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files,
+                               std::vector<sqlite3 *> connections, const std::vector<int> &results)
+    {
+        for (size_t n = 0; n < connections.size(); ++n) {
+            if (!connections[n])
+                continue;
+            if (results[n + 1] == SQLITE_DONE && files == m_readerFiles)
+                m_readers.push_back(connections[n]);
+            else
+                sqlite3_close(connections[n]);
+        }
+    }
+
+    void closeReaders()
+    {
+        for (sqlite3 *db : m_readers)
+            sqlite3_close(db);
+        m_readers.clear();
+        m_readerFiles.clear();
     }
 
     bool fail(Error *err)
@@ -1908,7 +2042,11 @@ private:
     QString m_name;
     sqlite3 *m_db = nullptr;
     SqliteSchema m_schema; // what the rewriting asks of this connection
-    int m_depth = 0;       // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+    // Read-only connections of a grouping's readers, kept open between
+    // groupings of the same files (m_readerFiles: schema and file of each).
+    std::vector<sqlite3 *> m_readers;
+    std::vector<std::pair<QByteArray, QByteArray>> m_readerFiles;
+    int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
 };

@@ -121,4 +121,11 @@ int sqliteBusyTimeoutMs();
 // partition another reader holds at that moment).
 void setSqliteGroupsAlwaysHeld(bool held);
 
+// The rows planned for a grouping in parts (the first part's rows times the
+// number of parts) that make each more reader worth its cost
+// (kSqliteGroupRowsPerReader unless set; tests set 1 to have the parts read
+// by as many readers as there are processors, up to one per part).
+constexpr size_t kSqliteGroupRowsPerReader = 1500000;
+void setSqliteGroupRowsPerReader(size_t rows);
+
 } // namespace ado

@@ -2199,13 +2199,14 @@ AmountText::AmountText()
 
 QString AmountText::text(double v) const
 {
-    // A value that rounds to no cents is written as zero, never "-0,00".
-    if (std::abs(v) < 0.005)
-        v = 0.0;
     qint64 cents = 0;
-    if (!m_fast || !std::isfinite(v) || std::abs(v) >= 1e15 || !roundedCents(v, &cents)
-        || (cents == 0 && std::signbit(v)))
+    if (!std::isfinite(v) || std::abs(v) >= 1e15 || !roundedCents(v, &cents))
         return m_locale.toString(v, 'f', 2);
+    // A value that rounds to no cents is written as zero, never "-0,00".
+    if (cents == 0)
+        v = 0.0;
+    if (!m_fast)
+        return m_locale.toString(double(v < 0 ? -cents : cents) / 100.0, 'f', 2);
     QChar out[32];
     QChar *p = out + 32;
     qint64 n = cents;
@@ -2225,27 +2226,27 @@ QString AmountText::text(double v) const
     return QString(p, out + 32 - p);
 }
 
-// |v| in cents, rounded to the nearest: from v * 100 when that product is
-// plainly on one side of a half cent, else from v's exact decimal digits;
-// false for a value exactly halfway (an odd number of eighths).
+// |v| in cents: the amount the double stands for rounded to the nearest
+// cent, ties to the even cent. Amounts are decimals held as doubles, of four
+// places at most: the double of an amount of half a cent (0.125, 356906.685,
+// or a difference of two larger amounts) lies on it or a few units of the
+// last place of the amounts it comes from below or above it, while any other
+// amount is at least a hundredth of a cent away from the half. A value
+// within a millionth of a unit (10^-4 cents), or eight units of its last
+// place, of half a cent is half a cent; any other value rounds to the nearer
+// cent.
 bool AmountText::roundedCents(double v, qint64 *cents)
 {
-    const double eighths = v * 8;
-    if (eighths == std::floor(eighths) && std::fmod(eighths, 2) != 0)
-        return false;
     const double c = std::abs(v) * 100, whole = std::floor(c), fraction = c - whole;
+    if (c >= 0x1p52) // no fraction of a cent left in the double
+        return false;
     const double ulp = c > 0 ? std::ldexp(1.0, std::ilogb(c) - 52) : 0;
-    if (std::abs(fraction - 0.5) > 2 * ulp) {
-        *cents = qint64(whole) + (fraction > 0.5 ? 1 : 0);
-        return true;
-    }
-    char digits[32];
-    const char *end = std::to_chars(digits, digits + sizeof digits, std::abs(v), std::chars_format::fixed, 2).ptr;
-    qint64 n = 0;
-    for (const char *d = digits; d < end; ++d)
-        if (*d != '.')
-            n = n * 10 + (*d - '0');
-    *cents = n;
+    const double tie = std::max(8 * ulp, 1e-4);
+    const qint64 below = qint64(whole);
+    if (std::abs(fraction - 0.5) <= tie)
+        *cents = below + (below % 2 != 0 ? 1 : 0);
+    else
+        *cents = below + (fraction > 0.5 ? 1 : 0);
     return true;
 }
 

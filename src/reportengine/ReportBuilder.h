@@ -25,11 +25,12 @@ class ReportRows;
 using BuildError = platform::Result;
 
 // Amounts with two decimals in the operator's regional format: the text
-// QLocale().toString(v, 'f', 2) gives, written from the correctly rounded
-// cents with the locale's signs and groups of three. Where the two could
-// part (a value exactly halfway between two cents, which Qt rounds away from
-// zero; a negative value that rounds to zero; very large values) and for a
-// locale that writes its numbers otherwise, QLocale writes it.
+// QLocale().toString(v, 'f', 2) gives, with the locale's signs and groups of
+// three, of the amount rounded to the cent with ties to the even cent (an
+// amount of half a cent, whose double lies on it or just below or above it,
+// is a tie: 0,125 is written 0,12 and 2,675 2,68, where Qt rounds the double
+// away from zero); a negative value that rounds to zero is written as zero.
+// Very large values and values that are no number are written by QLocale.
 class AmountText {
 public:
     AmountText();

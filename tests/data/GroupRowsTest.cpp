@@ -65,8 +65,9 @@ struct Opened {
 
 // Two rows of groups are the same when their keys are equal as GROUP BY
 // finds them (texts by the collation) and their sums are equal to far more
-// digits than any report shows (the provider's sums are compensated: they may
-// differ from a plain running sum in the last bits).
+// digits than any report shows (the provider's sums are the decimal sums of
+// the amounts: they may differ from SQLite's sum of the doubles in the last
+// bits).
 void expectSameRows(const QVector<QVector<QVariant>> &got, const QVector<QVector<QVariant>> &want, int keys,
                     const char *what)
 {
@@ -304,30 +305,36 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
     };
     Opened o;
     fillMovs(o, 6000);
-    for (const Lectura &l : lecturas)
-        for (const Caso &c : casos) {
-            const QString keys = QString::fromLatin1(c.keys), where = QString::fromLatin1(c.where);
-            if (l.inRuns && keys.isEmpty())
-                continue;
-            SCOPED_TRACE(l.name);
-            const testsupport::Gancho partitions(&ado::setSqliteGroupsAlwaysHeld, l.held);
-            ado::GroupRequest whole = movsRequest(keys, where);
-            whole.top = c.top;
-            whole.descending = c.descending;
-            ado::GroupRequest parts = whole;
-            splitByDate(&parts, l.starts);
-            parts.partsApart = keys.startsWith(QLatin1String("FECHA"));
-            if (l.inRuns) {
-                const QString byKeys = QStringLiteral(" ORDER BY ") + keys;
-                for (ado::GroupPart &part : parts.parts)
-                    part.sql += byKeys;
-                whole.sql += byKeys;
+    // Few rows: one reader reads every part; with a reader for every row
+    // planned, as many readers as there are processors, up to one a part.
+    for (const size_t perReader : {ado::kSqliteGroupRowsPerReader, size_t(1)})
+        for (const Lectura &l : lecturas)
+            for (const Caso &c : casos) {
+                const QString keys = QString::fromLatin1(c.keys), where = QString::fromLatin1(c.where);
+                if (l.inRuns && keys.isEmpty())
+                    continue;
+                SCOPED_TRACE(l.name);
+                SCOPED_TRACE(perReader == 1 ? "many readers" : "one reader");
+                const testsupport::Gancho readers(&ado::setSqliteGroupRowsPerReader, perReader,
+                                                  ado::kSqliteGroupRowsPerReader);
+                const testsupport::Gancho partitions(&ado::setSqliteGroupsAlwaysHeld, l.held);
+                ado::GroupRequest whole = movsRequest(keys, where);
+                whole.top = c.top;
+                whole.descending = c.descending;
+                ado::GroupRequest parts = whole;
+                splitByDate(&parts, l.starts);
+                parts.partsApart = keys.startsWith(QLatin1String("FECHA"));
+                if (l.inRuns) {
+                    const QString byKeys = QStringLiteral(" ORDER BY ") + keys;
+                    for (ado::GroupPart &part : parts.parts)
+                        part.sql += byKeys;
+                    whole.sql += byKeys;
+                }
+                const auto want = o.rows(movsGroupBy(whole, keys, where));
+                ASSERT_FALSE(want.isEmpty()) << c.name;
+                expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
+                expectSameRows(grouped(o, whole, c.name), want, whole.keys, c.name);
             }
-            const auto want = o.rows(movsGroupBy(whole, keys, where));
-            ASSERT_FALSE(want.isEmpty()) << c.name;
-            expectSameRows(grouped(o, parts, c.name), want, whole.keys, c.name);
-            expectSameRows(grouped(o, whole, c.name), want, whole.keys, c.name);
-        }
 }
 
 // The parts are what is read: a request whose parts leave rows out sums
@@ -339,6 +346,7 @@ TEST(GroupRows, ThePartsAreWhatIsRead)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     Opened o;
     fillMovs(o, 600);
+    const testsupport::Gancho readers(&ado::setSqliteGroupRowsPerReader, size_t(1), ado::kSqliteGroupRowsPerReader);
     ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
     splitByDate(&req, {QStringLiteral("2025-01-01"), QStringLiteral("2025-02-01"), QStringLiteral("2025-03-01")});
     req.parts.removeLast(); // March on are left out
@@ -398,28 +406,43 @@ TEST(GroupRows, AGroupShowsTheFirstOfItsTextsInBinaryOrder)
         return out;
     };
     EXPECT_EQ(shown("one pass"), (QStringList{QStringLiteral("b7"), QStringLiteral("ñandu")}));
+    const testsupport::Gancho readers(&ado::setSqliteGroupRowsPerReader, size_t(1), ado::kSqliteGroupRowsPerReader);
     o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES ('2025-04-30', 'B7 ', 1, 1, 1)"));
     req = movsRequest(QStringLiteral("CODIGO"));
     splitByDate(&req, {QStringLiteral("2025-01-01"), QStringLiteral("2025-03-02"), QStringLiteral("2025-04-01")});
     EXPECT_EQ(shown("in parts"), (QStringList{QStringLiteral("B7 "), QStringLiteral("Ñandu ")}));
 }
 
-// Sums add up as SQLite's SUM adds them, to the last bit where the rows come
-// in one pass: a running sum, or a compensated one from SQLite 3.43 on
-// (1e16 + 1 + 1 - 1e16 is then 2).
-TEST(GroupRows, SumsAddUpAsSqlitesSum)
+// Sums are the decimal sums of the amounts the rows hold (each double read
+// as the decimal of four places it stands for, added as whole units), the
+// same in one pass and in parts: 1e16 + 1 + 1 - 1e16 + 0.1 + 0.2 + 0.3 is 2.6
+// and three times each of them 7.8, where a running sum of the doubles gives
+// 0 or 7.800000000000001; and half a cent stays half a cent (1.005 three
+// times is 3.015, where the doubles add up to 3.0149999999999997).
+TEST(GroupRows, SumsAreTheDecimalSumsOfTheRows)
 {
     Opened o;
     const double amounts[] = {1e16, 1, 1, -1e16, 0.1, 0.2, 0.3};
     for (int i = 0; i < 7; ++i)
         o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, 'A', 1, ?, ?)"),
                       {QStringLiteral("2025-0%1-01").arg(i + 1), amounts[i], amounts[6 - i]});
-    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
-    const auto want = o.rows(movsGroupBy(req, QStringLiteral("CODIGO"))).value(0);
-    const auto onePass = grouped(o, req, "one pass").value(0);
-    ASSERT_EQ(onePass.size(), 3);
-    EXPECT_EQ(onePass.value(1).toDouble(), want.value(1).toDouble());
-    EXPECT_EQ(onePass.value(2).toDouble(), want.value(2).toDouble());
+    for (int i = 0; i < 3; ++i)
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, 'B', 1, 1.005, 0)"),
+                      {QStringLiteral("2025-0%1-15").arg(i + 1)});
+    ado::GroupRequest whole = movsRequest(QStringLiteral("CODIGO"));
+    ado::GroupRequest parts = whole;
+    splitByDate(&parts, {QStringLiteral("2025-01-01"), QStringLiteral("2025-03-01"), QStringLiteral("2025-05-01")});
+    const testsupport::Gancho readers(&ado::setSqliteGroupRowsPerReader, size_t(1), ado::kSqliteGroupRowsPerReader);
+    for (const ado::GroupRequest *req : {&whole, &parts}) {
+        const char *what = req == &whole ? "one pass" : "in parts";
+        grouped(o, *req, what);
+        const auto rows = o.rows(QStringLiteral("SELECT g0, v0, v1 FROM RP_PRUEBA ORDER BY g0"));
+        ASSERT_EQ(rows.size(), 2) << what;
+        EXPECT_EQ(rows[0].value(1).toDouble(), 2.6) << what;
+        EXPECT_EQ(rows[0].value(2).toDouble(), 7.8) << what;
+        EXPECT_EQ(rows[1].value(1).toDouble(), 3.015) << what;
+        EXPECT_EQ(rows[1].value(2).toDouble(), 0.0) << what;
+    }
 }
 
 // Thousands of groups, spread over every partition of the keys, read by the
@@ -469,6 +492,7 @@ TEST(GroupRows, ManyGroupsKeepTheirValuesAndOrder)
     for (const Lectura &l : {Lectura{whole, false, "one pass"}, Lectura{parts, false, "in parts"},
                              Lectura{parts, true, "in parts, merged"}}) {
         const testsupport::Gancho partitions(&ado::setSqliteGroupsAlwaysHeld, l.held);
+        const testsupport::Gancho readers(&ado::setSqliteGroupRowsPerReader, size_t(1), ado::kSqliteGroupRowsPerReader);
         const ado::GroupRequest &req = l.req;
         const char *what = l.what;
         grouped(o, req, what);

@@ -220,41 +220,32 @@ TEST_F(StagedGrouping, GivesTheReportOfTheOneStatement)
 }
 
 // Two decimals with the locale's signs and groups, as QLocale writes them:
-// values halfway between two cents (Qt rounds them away from zero), the
-// largest ones, and many at random; a value that rounds to zero from below is
-// written as zero (QLocale writes "-0,00", which no report shows).
+// the largest values, many at random and whole thousandths; a thousandth
+// that is half a cent (-126.725 and 1.715, computed as 373.275 - 500 and
+// 501.715 - 500, their doubles a few units of 500's last place off) goes to the even
+// cent, where QLocale rounds its double away from zero or down; a value that
+// rounds to zero from below is written as zero (QLocale writes "-0,00",
+// which no report shows). Values at random within a thousandth of a cent of
+// half a cent are left to the table of half cents below.
 TEST(AmountTextTest, WritesWhatQLocaleWrites)
 {
-    std::vector<double> values{0.0,
-                               -0.0,
-                               0.005,
-                               -0.005,
-                               0.125,
-                               -0.125,
-                               0.375,
-                               2.675,
-                               1.005,
-                               -0.001,
-                               0.994999,
-                               999.995,
-                               1000,
-                               -1234.5,
-                               1e13,
-                               99999999999999.99,
-                               999999999999999.0,
-                               1e15,
-                               123456789.125,
-                               -0.0049,
-                               7.0 / 8,
-                               1.0 / 3,
-                               -2.0 / 3,
-                               std::nan(""),
-                               HUGE_VAL};
+    std::vector<double> values{
+        0.0,  -0.0,    -0.001,  0.994999, 1000,         -1234.5, 1e13, 99999999999999.99, 999999999999999.0,
+        1e15, -0.0049, 1.0 / 3, -2.0 / 3, std::nan(""), HUGE_VAL};
+    struct Thousandths {
+        double v;
+        long long units; // the decimal it stands for, in thousandths
+    };
+    std::vector<Thousandths> thousandths;
     QRandomGenerator random(20250131);
     for (int i = 0; i < 20000; ++i) {
         const double scale = std::pow(10.0, random.bounded(12));
-        values.push_back((random.generateDouble() - 0.5) * scale);
-        values.push_back(double(random.bounded(1000000)) / 1000.0 - 500.0); // whole thousandths
+        const double v = (random.generateDouble() - 0.5) * scale;
+        const double c = std::abs(v) * 100, fraction = c - std::floor(c);
+        if (std::abs(fraction - 0.5) > std::max(64 * std::ldexp(1.0, std::ilogb(std::max(c, 1.0)) - 52), 1e-3))
+            values.push_back(v);
+        const long long k = random.bounded(1000000);
+        thousandths.push_back({double(k) / 1000.0 - 500.0, k - 500000}); // whole thousandths
     }
     const QLocale saved;
     for (const QLocale &locale : {QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::German),
@@ -269,10 +260,58 @@ TEST(AmountTextTest, WritesWhatQLocaleWrites)
                 ADD_FAILURE() << locale.name().toStdString() << ": " << v << " written "
                               << amounts.text(v).toStdString() << ", expected " << expected.toStdString();
         }
-        for (const double v : {-0.0, -0.001, -0.0049, -1e-12})
+        for (const Thousandths &t : thousandths) {
+            const long long magnitude = t.units < 0 ? -t.units : t.units;
+            long long cents = magnitude / 10;
+            if (magnitude % 10 > 5 || (magnitude % 10 == 5 && cents % 2 != 0))
+                ++cents;
+            const QString expected =
+                locale.toString(cents == 0 ? 0.0 : double(t.units < 0 ? -cents : cents) / 100.0, 'f', 2);
+            if (amounts.text(t.v) != expected && ++wrong < 5)
+                ADD_FAILURE() << locale.name().toStdString() << ": " << t.v << " written "
+                              << amounts.text(t.v).toStdString() << ", expected " << expected.toStdString();
+        }
+        for (const double v : {-0.0, -0.001, -0.0049, -1e-12, -0.005})
             EXPECT_EQ(amounts.text(v), locale.toString(0.0, 'f', 2)) << locale.name().toStdString() << " " << v;
         EXPECT_EQ(wrong, 0) << locale.name().toStdString();
     }
+    QLocale::setDefault(saved);
+}
+
+// Amounts of half a cent, whose doubles lie on them, below or above them,
+// and a figure added up from the stored doubles: ties to the even cent.
+TEST(AmountTextTest, HalfCentsGoToTheEvenCent)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+    const AmountText amounts;
+    const struct {
+        double v;
+        const char *text;
+    } cases[] = {
+        {0.125, "0,12"},
+        {0.375, "0,38"},
+        {-0.125, "-0,12"},
+        {2.675, "2,68"},
+        {1.005, "1,00"},
+        {0.005, "0,00"},
+        {0.015, "0,02"},
+        {356906.685, "356.906,68"},
+        {356906.695, "356.906,70"},
+        {-20400.645, "-20.400,64"},
+        {1.005 + 1.005 + 1.005, "3,02"},
+        {42350.28 + 314556.405, "356.906,68"},
+        {2.6749, "2,67"},
+        {2.6751, "2,68"},
+        {999.995, "1.000,00"},
+        {123456789.125, "123.456.789,12"},
+        {7.0 / 8, "0,88"},
+        {373.275 - 500.0, "-126,72"},
+        {501.715 - 500.0, "1,72"},
+        {1000000.0 - 999998.285, "1,72"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(amounts.text(c.v), QString::fromUtf8(c.text)) << c.v;
     QLocale::setDefault(saved);
 }
 

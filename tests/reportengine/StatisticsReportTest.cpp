@@ -16,6 +16,7 @@
 #include "ReportEngine.h"
 #include "TestSupport.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,6 +85,92 @@ protected:
     testsupport::EntornoDemo entorno;
     QSqlDatabase check;
 };
+
+// An amount of `units` ten-thousandths as a report prints it: rounded to the
+// cent, ties to the even cent, in the locale's format.
+QString amountOf(qint64 units)
+{
+    const qint64 magnitude = units < 0 ? -units : units;
+    qint64 cents = magnitude / 100;
+    const qint64 rest = magnitude % 100;
+    if (rest > 50 || (rest == 50 && cents % 2 != 0))
+        ++cents;
+    return QLocale().toString(cents == 0 ? 0.0 : double(units < 0 ? -cents : cents) / 100.0, 'f', 2);
+}
+
+// Every figure of a year's "Por Artículo" (quantity, cost, sales and their
+// difference, each article) is the decimal sum of its sales lines, worked out
+// here in whole ten-thousandths, printed rounded to the cent with ties to the
+// even cent; the demo's year has figures of exactly half a cent.
+TEST_F(StatisticsReports, EveryFigureByArticleIsTheDecimalSumOfItsLines)
+{
+    const QString lines = QStringLiteral(
+        " FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
+        " WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA BETWEEN '2025-01-01' AND '2025-12-31'");
+    // Whole quantities, prices, costs and rates of two decimals: each line's
+    // amounts are whole ten-thousandths.
+    ASSERT_EQ(rows(QStringLiteral("SELECT count(*)") + lines
+                   + QStringLiteral(" AND (i.CANTIDAD <> CAST(i.CANTIDAD AS INTEGER) "
+                                    " OR abs(i.PRECIO * 100 - round(i.PRECIO * 100)) > 1e-6 "
+                                    " OR abs(i.COSTO * 100 - round(i.COSTO * 100)) > 1e-6 "
+                                    " OR abs(c.COTIZACION * 100 - round(c.COTIZACION * 100)) > 1e-6)"))
+                  .value(0)
+                  .value(0)
+                  .toLongLong(),
+              0);
+    const auto expected = rows(
+        QStringLiteral("SELECT i.IDARTICULO, "
+                       " SUM(t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * 10000), "
+                       " SUM(t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * CAST(round(i.COSTO * 100) AS INTEGER) * 100), "
+                       " SUM(t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * CAST(round(i.PRECIO * 100) AS INTEGER) "
+                       "     * CAST(round(c.COTIZACION * 100) AS INTEGER))")
+        + lines + QStringLiteral(" GROUP BY i.IDARTICULO"));
+    ASSERT_GT(expected.size(), 100);
+    QHash<QString, QVector<qint64>> byArticle; // quantity, cost, sales, their difference
+    for (const QVariantList &e : expected) {
+        const qint64 q = e[1].toLongLong(), cost = e[2].toLongLong(), sales = e[3].toLongLong();
+        byArticle.insert(e[0].toString().trimmed(), {q, cost, sales, sales - cost});
+    }
+
+    const RenderedReport r = request(state(0, 0, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025")));
+    // Which figure each column shows, by its title.
+    QVector<int> figureOf(r.columnTitles.size() + 1, -1);
+    for (int c = 0; c < r.columnTitles.size(); ++c) {
+        const QString title = r.columnTitles[c];
+        figureOf[c + 1] = title.contains(QLatin1String("Cantidad")) ? 0
+            : title.contains(QLatin1String("Costo"))                ? 1
+            : title.contains(QLatin1String("Venta"))                ? 2
+            : title == QLatin1String("Utilidad")                    ? 3
+                                                                    : -1;
+    }
+    for (int figure = 0; figure < 4; ++figure)
+        ASSERT_TRUE(figureOf.contains(figure)) << figure << ": " << r.columnTitles.join(u'|').toStdString();
+    int articles = 0, halfCents = 0, wrong = 0;
+    for (const ReportLine &line : r.lines) {
+        if (line.kind != ReportLine::Row)
+            continue;
+        const QString article = line.cells.first().section(u'-', 0, 0).trimmed();
+        const auto it = byArticle.constFind(article);
+        if (it == byArticle.constEnd()) {
+            ADD_FAILURE() << "an article without sales lines: " << line.cells.first().toStdString();
+            continue;
+        }
+        ++articles;
+        for (int c = 1; c < figureOf.size(); ++c) {
+            if (figureOf[c] < 0)
+                continue;
+            const qint64 units = (*it)[figureOf[c]];
+            halfCents += (units < 0 ? -units : units) % 100 == 50;
+            if (line.cells.value(c) != amountOf(units) && ++wrong <= 5)
+                ADD_FAILURE() << article.toStdString() << ", " << r.columnTitles[c - 1].toStdString() << ": "
+                              << line.cells.value(c).toStdString() << ", the decimal sum "
+                              << amountOf(units).toStdString() << " (" << units << " ten-thousandths)";
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(articles, byArticle.size());
+    EXPECT_GT(halfCents, 0) << "the year has no figure of half a cent";
+}
 
 TEST_F(StatisticsReports, OriginCurrencyGivesATotalPerCurrencyAtEachSalesRate)
 {

@@ -91,145 +91,161 @@ private:
     std::vector<unsigned char> m_any;
 };
 
-// The sums of a report's groups. Read in one pass, or where each group's rows
-// come from one part, they add up as SQLite's SUM adds them (GroupSums).
-// Where a group's rows may come from several parts read at once, each sum is
-// kept exactly (`exact`), in units of 2^-64 in a 128-bit integer, so that it
-// does not depend on the order in which the rows, or the partial sums of
-// parts of them, are added: a running or compensated sum does, in its last
-// bits, and an amount half a cent away from two cents then printed one or the
-// other from one run to the next. The value is the exact sum rounded once to
-// the nearest double. Amounts of 2^60 and over, and sums past 2^62, are kept
-// as plain doubles from then on. Sums added together are of the same kind.
+// The sums of a report's groups, exact to the decimal. The amounts are
+// decimals held as doubles (prices and quantities of two decimals, rates of
+// two, their products of four): each value is read as the decimal it stands
+// for, the nearest multiple of 10^-4, and added as an integer of 10^-4 units,
+// so a sum is the same whatever the order in which the rows, or the partial
+// sums of parts of them, are added, and an amount of half a cent stays half a
+// cent (its double may lie just below or above it; the printed amount rounds
+// the decimal, ties to the even cent). A value that is not such a decimal
+// (a quotient: an amount in the article's currency) is added exactly apart,
+// in units of 2^-64 in a 128-bit integer; the sum is both parts added and
+// rounded once to a double. Sums beyond what the integers hold (|sum| of
+// 9 * 10^14 and more, amounts of 2^60 and more, or not finite) are kept as
+// plain doubles from then on. A sum to which no value was added is NULL.
+//
+// Flat arrays: 9 bytes a sum (16 more, for the whole set, only once a value
+// that is no decimal of four places comes).
 class GroupingSums {
 public:
-    explicit GroupingSums(bool exact = false) : m_exact(exact) {}
-    bool exact() const { return m_exact; }
+    static constexpr double kUnitsPerOne = 1e4;
     void clear()
     {
-        m_plain.clear();
-        m_acc.clear();
+        m_units.clear();
         m_state.clear();
+        m_rest.clear();
     }
     void reserve(size_t n)
     {
-        if (!m_exact) {
-            m_plain.reserve(n);
-            return;
-        }
-        m_acc.reserve(n);
+        m_units.reserve(n);
         m_state.reserve(n);
+        if (!m_rest.empty())
+            m_rest.reserve(n);
     }
+    size_t size() const { return m_units.size(); }
     void grow(size_t n)
     {
-        if (!m_exact) {
-            m_plain.grow(n);
-            return;
-        }
-        m_acc.resize(m_acc.size() + n, 0);
-        m_state.resize(m_state.size() + n, kNone);
+        m_units.resize(m_units.size() + n, 0);
+        m_state.resize(m_state.size() + n, 0);
+        if (!m_rest.empty())
+            m_rest.resize(m_units.size(), 0);
+    }
+    // The decimal of four places a value stands for, in units of 10^-4;
+    // false when it is none (or too large for the units).
+    static bool decimalUnits(double r, std::int64_t *units)
+    {
+        const double x = r * kUnitsPerOne;
+        if (!(std::abs(x) < 0x1p62)) // also NaN
+            return false;
+        const double q = std::nearbyint(x);
+        // The double of a decimal, or a sum of a few, lies within a few of
+        // its units in the last place of it.
+        if (std::abs(x - q) > (std::abs(x) + 0x1p24) * 0x1p-44)
+            return false;
+        *units = static_cast<std::int64_t>(q);
+        return true;
     }
     void add(size_t at, double r)
     {
-        if (!m_exact) {
-            m_plain.add(at, r);
-            return;
-        }
         unsigned char &state = m_state[at];
-        if (state != kDouble) {
-            __int128 x, sum;
-            if (fixed(r, &x) && !__builtin_add_overflow(m_acc[at], x, &sum) && inRange(sum)) {
-                m_acc[at] = sum;
-                state = kFixed;
+        state |= kAny;
+        if (!(state & kPlain)) {
+            std::int64_t units, sum;
+            if (decimalUnits(r, &units) && !__builtin_add_overflow(m_units[at], units, &sum)) {
+                m_units[at] = sum;
                 return;
             }
-            toDouble(at);
+            __int128 x;
+            if (fixed(r, &x) && addRest(at, x))
+                return;
+            toPlain(at);
         }
-        setDouble(at, asDouble(at) + r);
+        setPlain(at, plainOf(at) + r);
     }
     // Adds sum `from` of another part's sums.
     void add(size_t at, const GroupingSums &o, size_t from)
     {
-        assert(m_exact == o.m_exact);
-        if (!m_exact) {
-            m_plain.add(at, o.m_plain, from);
-            return;
-        }
         const unsigned char other = o.m_state[from];
-        if (other == kNone)
+        if (!(other & kAny))
             return;
         unsigned char &state = m_state[at];
-        if (other == kFixed && state != kDouble) {
-            __int128 sum;
-            if (!__builtin_add_overflow(m_acc[at], o.m_acc[from], &sum) && inRange(sum)) {
-                m_acc[at] = sum;
-                state = kFixed;
+        state |= kAny;
+        if (!(state & kPlain) && !(other & kPlain)) {
+            std::int64_t sum;
+            const __int128 rest = (other & kRest) ? o.m_rest[from] : 0;
+            if (!__builtin_add_overflow(m_units[at], o.m_units[from], &sum) && (rest == 0 || addRest(at, rest))) {
+                m_units[at] = sum;
                 return;
             }
         }
-        if (state != kDouble)
-            toDouble(at);
-        setDouble(at, asDouble(at) + o.value(from));
+        if (!(state & kPlain))
+            toPlain(at);
+        setPlain(at, plainOf(at) + o.value(from));
     }
     // Appends n sums of another part's sums, from `from`.
     void append(const GroupingSums &o, size_t from, size_t n)
     {
-        assert(m_exact == o.m_exact);
-        if (!m_exact) {
-            m_plain.append(o.m_plain, from, n);
-            return;
+        const auto b = std::ptrdiff_t(from), e = std::ptrdiff_t(from + n);
+        m_units.insert(m_units.end(), o.m_units.begin() + b, o.m_units.begin() + e);
+        m_state.insert(m_state.end(), o.m_state.begin() + b, o.m_state.begin() + e);
+        if (!o.m_rest.empty()) {
+            if (m_rest.empty())
+                m_rest.assign(m_units.size() - n, 0);
+            m_rest.insert(m_rest.end(), o.m_rest.begin() + b, o.m_rest.begin() + e);
+        } else if (!m_rest.empty()) {
+            m_rest.resize(m_units.size(), 0);
         }
-        m_acc.insert(m_acc.end(), o.m_acc.begin() + std::ptrdiff_t(from), o.m_acc.begin() + std::ptrdiff_t(from + n));
-        m_state.insert(m_state.end(), o.m_state.begin() + std::ptrdiff_t(from),
-                       o.m_state.begin() + std::ptrdiff_t(from + n));
     }
-    bool any(size_t at) const { return m_exact ? m_state[at] != kNone : m_plain.any(at); }
+    bool any(size_t at) const { return (m_state[at] & kAny) != 0; }
     double value(size_t at) const
     {
-        if (!m_exact)
-            return m_plain.value(at);
-        if (m_state[at] == kDouble)
-            return asDouble(at);
-        return double(m_acc[at]) * 0x1p-64;
+        const unsigned char state = m_state[at];
+        if (state & kPlain)
+            return plainOf(at);
+        const double decimal = double(m_units[at]) / kUnitsPerOne;
+        return (state & kRest) ? decimal + double(m_rest[at]) * 0x1p-64 : decimal;
     }
 
 private:
-    enum : unsigned char { kNone, kFixed, kDouble };
-    static constexpr double kLimit = 0x1p60;
+    enum : unsigned char { kAny = 1, kRest = 2, kPlain = 4 };
     static bool fixed(double r, __int128 *x)
     {
-        if (!(std::abs(r) < kLimit)) // also NaN
+        if (!(std::abs(r) < 0x1p60)) // also NaN
             return false;
         *x = static_cast<__int128>(r * 0x1p64);
         return true;
     }
-    static bool inRange(__int128 v)
+    bool addRest(size_t at, __int128 x)
     {
+        if (m_rest.empty())
+            m_rest.assign(m_units.size(), 0);
+        __int128 sum;
         const __int128 limit = static_cast<__int128>(1) << 126;
-        return v < limit && v > -limit;
+        if (__builtin_add_overflow(m_rest[at], x, &sum) || sum >= limit || sum <= -limit)
+            return false;
+        m_rest[at] = sum;
+        m_state[at] |= kRest;
+        return true;
     }
-    // A sum that left the exact range: its value so far, as a double.
-    void toDouble(size_t at)
+    // A sum that left the exact range: its value so far, as a double kept
+    // in its units' place.
+    void toPlain(size_t at)
     {
-        const double v = m_state[at] == kFixed ? double(m_acc[at]) * 0x1p-64 : 0.0;
-        m_state[at] = kDouble;
-        setDouble(at, v);
+        const double v = value(at);
+        m_state[at] = static_cast<unsigned char>((m_state[at] | kPlain) & ~kRest);
+        setPlain(at, v);
     }
-    double asDouble(size_t at) const
+    double plainOf(size_t at) const
     {
         double d;
-        std::memcpy(&d, &m_acc[at], sizeof d);
+        std::memcpy(&d, &m_units[at], sizeof d);
         return d;
     }
-    void setDouble(size_t at, double d)
-    {
-        m_acc[at] = 0;
-        std::memcpy(&m_acc[at], &d, sizeof d);
-    }
-    bool m_exact;
-    GroupSums m_plain;
-    std::vector<__int128> m_acc;
+    void setPlain(size_t at, double d) { std::memcpy(&m_units[at], &d, sizeof d); }
+    std::vector<std::int64_t> m_units;
     std::vector<unsigned char> m_state;
+    std::vector<__int128> m_rest; // empty until a value that is no decimal comes
 };
 
 // Byte keys -> numbers 0, 1, 2... in the order they were added: an open
@@ -249,7 +265,8 @@ public:
             h ^= h >> 32;
         }
         std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        if (n > 0) // an empty key may have no bytes at all (a null pointer)
+            std::memcpy(&w, p, n);
         h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
         h ^= h >> 29;
         h *= 0xFF51AFD7ED558CCDull;
@@ -327,7 +344,7 @@ private:
     bool equal(size_t n, std::string_view key) const
     {
         const size_t at = m_offsets[n], len = m_offsets[n + 1] - at;
-        return len == key.size() && std::memcmp(m_keys.data() + at, key.data(), len) == 0;
+        return len == key.size() && (len == 0 || std::memcmp(m_keys.data() + at, key.data(), len) == 0);
     }
     void place(size_t n, size_t h)
     {
