@@ -842,7 +842,7 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
                                                 QStringLiteral("No hay conexión con la base de datos."), QString()});
             checkConnection = false;
             QString text = SentenciaSQL;
-            if (ConvOracle && gCnn.ConnectionString().indexOf(QLatin1String("ORACLE"), 0, Qt::CaseInsensitive) > 0)
+            if (ConvOracle && gCnn.can(ado::Capability::NeedsOracleDictionary))
                 text = ORACLE_Dicc(SentenciaSQL);
             if (LRCS.State() != ado::adStateClosed)
                 LRCS.Close();
@@ -980,7 +980,7 @@ static QString markerRewrite(const DB_Dll &db, const QString &sql)
 bool DB_Dll::runStatement(QString &text, const QVariantList &params, long *RecordsAffected, ado::Recordset *LRCS,
                           bool lostLinkLoop)
 {
-    if (gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) {
+    if (gCnn.can(ado::Capability::NeedsOracleDictionary)) {
         EjecutarSentenciaOracle(text, RecordsAffected);
         return gCnn.Errors().Count() == 0;
     }
@@ -1060,7 +1060,7 @@ bool DB_Dll::EjecutaConsultaSQL(const QString &SentenciaSQL, const QVariantList 
 bool DB_Dll::EjecutaConsultaRSQL(QString &SentenciaSQL, long *RecordsAffected, ado::Recordset *LRCS)
 {
     SentenciaSQL = markerRewrite(*this, SentenciaSQL);
-    if (gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) {
+    if (gCnn.can(ado::Capability::NeedsOracleDictionary)) {
         EjecutarSentenciaOracle(SentenciaSQL, RecordsAffected);
         return gCnn.Errors().Count() == 0;
     }

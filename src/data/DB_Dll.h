@@ -152,7 +152,6 @@ public:
     void QConsulta(const QString &, const QString &, const QString &, const QString &, const QString &,
                    const QString & = QString())
     {}
-    void QGridConsulta(const QString &, const QString &, const QString &, const QString &, const QString &) {}
 
     // Runs a statement or script. Never shows or raises a statement error: the
     // entries stay in gCnn.Errors(). Returns whether the statement ran.

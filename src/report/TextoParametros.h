@@ -6,10 +6,6 @@
 
 namespace ranking {
 
-// The caption of a filter box by its data field ("FECHA_DESDE" -> "Fecha"),
-// empty for a box that is no filter.
-QString CaptionFiltro(const QString &dataField);
-
 // The filters of the state, in the window's order, joined with ", ".
 QString TextoParametros(const RankingState &s);
 

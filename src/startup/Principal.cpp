@@ -103,20 +103,35 @@ bool ejecutar(const QString &sql, const QVariantList &valores, Instancia i, QStr
     return ok;
 }
 
-bool enTransaccion(const std::function<bool()> &trabajo, Instancia i)
+bool enTransaccion(const std::function<bool()> &trabajo, Instancia i, QString *error)
 {
+    const auto anotar = [error](const QString &texto) {
+        if (error && error->trimmed().isEmpty())
+            *error = texto;
+    };
     DB_Dll &db = instancia(i);
-    if (!db.gOpenFlag)
+    if (!db.gOpenFlag) {
+        anotar(QStringLiteral("No hay conexión con la base de datos."));
         return false;
+    }
     try {
         db.gCnn.BeginTrans();
-    } catch (const ado::Exception &) {
+    } catch (const ado::Exception &e) {
+        anotar(e.error().Description);
         return false;
     }
     bool ok = false;
     try {
         ok = trabajo();
+    } catch (const ado::Exception &e) {
+        anotar(e.error().Description);
+        ok = false;
+    } catch (const std::exception &e) {
+        anotar(QString::fromLocal8Bit(e.what()));
+        ok = false;
     } catch (...) {
+        // Any other throw is a failure of the work too: roll back and say so.
+        anotar(QStringLiteral("La operación no se pudo completar."));
         ok = false;
     }
     try {
@@ -124,7 +139,8 @@ bool enTransaccion(const std::function<bool()> &trabajo, Instancia i)
             db.gCnn.CommitTrans();
         else
             db.gCnn.RollbackTrans();
-    } catch (const ado::Exception &) {
+    } catch (const ado::Exception &e) {
+        anotar(e.error().Description);
         return false;
     }
     return ok;

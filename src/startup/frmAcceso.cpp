@@ -335,12 +335,6 @@ bool frmAcceso::ExisteBaseDeDatos(const QString &Servidor, const QString &Dbname
     return Principal::probarConexion(Servidor, Dbname, Usuario, PassWord);
 }
 
-void frmAcceso::RegistrarBases()
-{
-    if (!QFile::exists(LBM_Common::rutaBasesTxt()))
-        CmdRegistrar_Click();
-}
-
 void frmAcceso::bcAceptar_Click()
 {
     DatosBase(nombreEscrito());

@@ -33,8 +33,6 @@ public:
     QPushButton *bcAceptar = nullptr;
     QPushButton *bcCancelar = nullptr;
 
-    // Registers the typed connection when the list file does not exist yet.
-    void RegistrarBases();
     // Runs a command (program and arguments split as a command line is, no
     // shell) and waits for its end, the window's events going on meanwhile.
     // False, with "Error al ejecutar el comando" in ErrDevuelto, when it
