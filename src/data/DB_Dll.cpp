@@ -541,6 +541,7 @@ bool DB_Dll::existsQuery(const QString &q, const QVariantList &params, ado::Reco
                 if (lookupLostLink(contador, false))
                     continue;
             } catch (const ado::Exception &) {
+                // the failure was logged above and the reconnection itself failed: the lookup finds nothing
                 return false;
             }
             const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical,
@@ -621,6 +622,7 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
                 if (lookupLostLink(contador, true))
                     continue;
             } catch (const ado::Exception &) {
+                // the failure was logged above and the reconnection itself failed: the lookup finds nothing
                 return QVariant();
             }
             const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical,
@@ -917,6 +919,7 @@ data::Filas DB_Dll::LeerFilas(const QString &SentenciaSQL, const QVariantList &P
         return r;
     }
     const QStringList nombres = rs.FieldNames();
+    r.columnas = nombres;
     QStringList claves;
     for (const QString &n : nombres)
         claves << n.toUpper();
@@ -1240,6 +1243,7 @@ bool DB_Dll::ReintentaConectar()
         gCnn.Open(text);
         gCnn.setConnectionString(gConnString.isEmpty() ? text : gConnString);
     } catch (const ado::Exception &) {
+        // a reconnection attempt: its failure is the answer (the caller asks the operator again)
         gOpenFlag = false;
         return false;
     }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
@@ -30,6 +31,7 @@ namespace data {
 // the database's number and text.
 struct Filas : platform::Result {
     QList<QVariantMap> filas;
+    QStringList columnas; // the column names as the query gives them, in its order
 };
 // A value of a row read with DB_Dll::LeerFilas, by column name in any letter
 // case (an invalid QVariant when the row has no such column).

@@ -44,23 +44,24 @@ void leerFilas(ado::Recordset &rs, QList<QSqlRecord> *filas)
 
 bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas, Instancia i, QString *error)
 {
-    DB_Dll &db = instancia(i);
     if (filas)
         filas->clear();
-    ado::Recordset rs;
-    try {
-        if (!db.AbrirRecordset(sql, valores, rs)) {
-            if (error)
-                *error = db.gCnn.Errors().isEmpty() ? QStringLiteral("La consulta no se pudo abrir")
-                                                    : db.gCnn.Errors()[0].Description;
-            return false;
-        }
-        leerFilas(rs, filas);
-        db.CierraRecordset(rs);
-    } catch (const ado::Exception &e) {
+    const data::Filas leidas = instancia(i).LeerFilas(sql, valores);
+    if (!leidas.ok) {
         if (error)
-            *error = e.error().Description;
+            *error = leidas.text.isEmpty() ? QStringLiteral("La consulta no se pudo abrir") : leidas.text;
         return false;
+    }
+    if (!filas)
+        return true;
+    for (const QVariantMap &fila : leidas.filas) {
+        QSqlRecord r;
+        for (const QString &nombre : leidas.columnas) {
+            QSqlField f(nombre);
+            f.setValue(data::campo(fila, nombre));
+            r.append(f);
+        }
+        filas->append(r);
     }
     return true;
 }
