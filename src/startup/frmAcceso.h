@@ -87,6 +87,10 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void construirCabecera();
+    void construirAutenticacion();
+    void construirConexiones();
+    void conectarSenales();
     QString nombreEscrito() const;
     QString m_servidor, m_base, m_usuario, m_clave;
     QString m_puerto;
