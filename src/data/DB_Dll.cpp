@@ -939,6 +939,14 @@ QVariant data::campo(const QVariantMap &fila, const QString &nombre)
     return fila.value(nombre.toUpper());
 }
 
+QVariant data::campoExigido(const QVariantMap &fila, const QString &nombre)
+{
+    const auto it = fila.constFind(nombre.toUpper());
+    if (it == fila.constEnd())
+        throw ado::Exception(ado::itemNotFoundError());
+    return it.value();
+}
+
 void DB_Dll::CierraRecordset(ado::Recordset &rs)
 {
     for (;;) {

@@ -36,6 +36,9 @@ struct Filas : platform::Result {
 // A value of a row read with DB_Dll::LeerFilas, by column name in any letter
 // case (an invalid QVariant when the row has no such column).
 QVariant campo(const QVariantMap &fila, const QString &nombre);
+// The same for a column the caller cannot go on without: a row that lacks it
+// raises what a recordset raises for a missing field (ado::Exception 3265).
+QVariant campoExigido(const QVariantMap &fila, const QString &nombre);
 } // namespace data
 
 class DB_Dll {

@@ -96,7 +96,7 @@ bool CuentaIVADF(QString &CtaRetIVA, QString &CtaRetIB, QString &CtaRetGan, QStr
         return true;
     }
     const QVariantMap &fila = f.filas.first();
-    const auto texto = [&fila](const QString &columna) { return nz(data::campo(fila, columna)); };
+    const auto texto = [&fila](const QString &columna) { return nz(data::campoExigido(fila, columna)); };
     const auto columna = [&texto, EsCobranza](const char *sufijo) {
         return texto(QLatin1String(EsCobranza ? "CB_" : "PG_") + QLatin1String(sufijo));
     };

@@ -672,9 +672,9 @@ void Rp_Corvix::CargarUnidadesNegocio()
             DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO ORDER BY CODIGO"));
         for (const QVariantMap &fila : f.filas) {
             const QString codigo =
-                platform::utility().codeWidth(platform::nz(data::campo(fila, QStringLiteral("Codigo"))), 4);
+                platform::utility().codeWidth(platform::nz(data::campoExigido(fila, QStringLiteral("Codigo"))), 4);
             LstUNeg->addItem(codigo + QStringLiteral("     -   ")
-                             + platform::nz(data::campo(fila, QStringLiteral("Descripcion"))));
+                             + platform::nz(data::campoExigido(fila, QStringLiteral("Descripcion"))));
         }
         SSTab1->setTabEnabled(1, LstUNeg->count() > 0);
     } catch (...) {
@@ -706,7 +706,7 @@ void Rp_Corvix::CargarCombosColumnas()
     const data::Filas f = DB_Dll::Main().LeerFilas(
         QStringLiteral("SELECT NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V' ORDER BY NOMBRE "));
     for (const QVariantMap &fila : f.filas)
-        cboLista2->addItem(platform::nz(data::campo(fila, QStringLiteral("nombre"))));
+        cboLista2->addItem(platform::nz(data::campoExigido(fila, QStringLiteral("nombre"))));
     cboLista2->setCurrentIndex(0);
     HabilitarListaPrecios();
 }
