@@ -239,6 +239,33 @@ void registerLatency(const std::string &server, const Server &s, const QString &
         }
 }
 
+// Registers one transfer's timings, ours and (where it has a curl command)
+// curl's, and the target that compares them.
+void registerTransfer(const std::string &name, const Transfer *transfer, const Server &here,
+                      std::vector<rpbench::Target> &targets)
+{
+    const auto timed = [](benchmark::internal::Benchmark *b) {
+        b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
+    };
+    benchmark::RegisterBenchmark((name + "/ours_transfer").c_str(), [=](benchmark::State &st) {
+        OursTransfer(st, here, *transfer);
+    })->Apply(timed);
+    if (transfer->curlArgs.isEmpty())
+        return; // the block transfers: no whole-operation timing and no target
+    benchmark::RegisterBenchmark((name + "/ours_whole").c_str(), [=](benchmark::State &st) {
+        OursWhole(st, here, *transfer);
+    })->Apply(timed);
+    for (const bool whole : {false, true}) {
+        const std::string how = whole ? "whole" : "transfer";
+        benchmark::RegisterBenchmark((name + "/curl_" + how).c_str(), [=](benchmark::State &st) {
+            Curl(st, *transfer, whole);
+        })->Apply(timed);
+        // curl's time over ours: at least 0.9 when ours reaches 90 % of curl's throughput.
+        targets.push_back(rpbench::ratioAtLeast(name + " (" + how + "): curl time / ours", name + "/curl_" + how,
+                                                name + "/ours_" + how, 0.9));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -308,29 +335,8 @@ int main(int argc, char **argv)
           {}}},
     };
     std::vector<rpbench::Target> targets;
-    for (const auto &[name, t] : transfers) {
-        const Transfer *transfer = &t;
-        const auto timed = [](benchmark::internal::Benchmark *b) {
-            b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(rpbench::medianOfFive);
-        };
-        benchmark::RegisterBenchmark((name + "/ours_transfer").c_str(), [=](benchmark::State &st) {
-            OursTransfer(st, here, *transfer);
-        })->Apply(timed);
-        if (t.curlArgs.isEmpty())
-            continue; // the block transfers: no whole-operation timing and no target
-        benchmark::RegisterBenchmark((name + "/ours_whole").c_str(), [=](benchmark::State &st) {
-            OursWhole(st, here, *transfer);
-        })->Apply(timed);
-        for (const bool whole : {false, true}) {
-            const std::string how = whole ? "whole" : "transfer";
-            benchmark::RegisterBenchmark((name + "/curl_" + how).c_str(), [=](benchmark::State &st) {
-                Curl(st, *transfer, whole);
-            })->Apply(timed);
-            // curl's time over ours: at least 0.9 when ours reaches 90 % of curl's throughput.
-            targets.push_back(rpbench::ratioAtLeast(name + " (" + how + "): curl time / ours", name + "/curl_" + how,
-                                                    name + "/ours_" + how, 0.9));
-        }
-    }
+    for (const auto &[name, t] : transfers)
+        registerTransfer(name, &t, here, targets);
 
     registerLatency("local", here, uno);
     const QList<QByteArray> other = qgetenv("RP_BENCH_FTP_SERVER").split(':');

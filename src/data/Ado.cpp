@@ -29,6 +29,11 @@ static QString textItemNotFound()
     return QStringLiteral(
         "No se encontró el elemento en la colección que corresponde al nombre o al ordinal solicitado.");
 }
+Error itemNotFoundError()
+{
+    return makeError(adErrItemNotFound, textItemNotFound());
+}
+
 static QString textNoCurrent()
 {
     return QStringLiteral(

@@ -130,6 +130,9 @@ private:
 
 // Raised by the objects of this header; its dialog shows the entry's
 // number, description and source.
+// What a recordset raises for a field it does not have (3265).
+Error itemNotFoundError();
+
 class Exception : public std::exception, public platform::NumberedError {
 public:
     explicit Exception(Error e);

@@ -541,6 +541,7 @@ bool DB_Dll::existsQuery(const QString &q, const QVariantList &params, ado::Reco
                 if (lookupLostLink(contador, false))
                     continue;
             } catch (const ado::Exception &) {
+                // the failure was logged above and the reconnection itself failed: the lookup finds nothing
                 return false;
             }
             const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical,
@@ -621,6 +622,7 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
                 if (lookupLostLink(contador, true))
                     continue;
             } catch (const ado::Exception &) {
+                // the failure was logged above and the reconnection itself failed: the lookup finds nothing
                 return QVariant();
             }
             const int a = platform::MsgBox(ex.error().Description, vb::vbAbortRetryIgnore + vb::vbCritical,
@@ -842,7 +844,7 @@ bool DB_Dll::openRecordsetCore(QString &SentenciaSQL, const QVariantList &params
                                                 QStringLiteral("No hay conexión con la base de datos."), QString()});
             checkConnection = false;
             QString text = SentenciaSQL;
-            if (ConvOracle && gCnn.ConnectionString().indexOf(QLatin1String("ORACLE"), 0, Qt::CaseInsensitive) > 0)
+            if (ConvOracle && gCnn.can(ado::Capability::NeedsOracleDictionary))
                 text = ORACLE_Dicc(SentenciaSQL);
             if (LRCS.State() != ado::adStateClosed)
                 LRCS.Close();
@@ -917,6 +919,7 @@ data::Filas DB_Dll::LeerFilas(const QString &SentenciaSQL, const QVariantList &P
         return r;
     }
     const QStringList nombres = rs.FieldNames();
+    r.columnas = nombres;
     QStringList claves;
     for (const QString &n : nombres)
         claves << n.toUpper();
@@ -934,6 +937,14 @@ data::Filas DB_Dll::LeerFilas(const QString &SentenciaSQL, const QVariantList &P
 QVariant data::campo(const QVariantMap &fila, const QString &nombre)
 {
     return fila.value(nombre.toUpper());
+}
+
+QVariant data::campoExigido(const QVariantMap &fila, const QString &nombre)
+{
+    const auto it = fila.constFind(nombre.toUpper());
+    if (it == fila.constEnd())
+        throw ado::Exception(ado::itemNotFoundError());
+    return it.value();
 }
 
 void DB_Dll::CierraRecordset(ado::Recordset &rs)
@@ -980,7 +991,7 @@ static QString markerRewrite(const DB_Dll &db, const QString &sql)
 bool DB_Dll::runStatement(QString &text, const QVariantList &params, long *RecordsAffected, ado::Recordset *LRCS,
                           bool lostLinkLoop)
 {
-    if (gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) {
+    if (gCnn.can(ado::Capability::NeedsOracleDictionary)) {
         EjecutarSentenciaOracle(text, RecordsAffected);
         return gCnn.Errors().Count() == 0;
     }
@@ -1060,7 +1071,7 @@ bool DB_Dll::EjecutaConsultaSQL(const QString &SentenciaSQL, const QVariantList 
 bool DB_Dll::EjecutaConsultaRSQL(QString &SentenciaSQL, long *RecordsAffected, ado::Recordset *LRCS)
 {
     SentenciaSQL = markerRewrite(*this, SentenciaSQL);
-    if (gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive)) {
+    if (gCnn.can(ado::Capability::NeedsOracleDictionary)) {
         EjecutarSentenciaOracle(SentenciaSQL, RecordsAffected);
         return gCnn.Errors().Count() == 0;
     }
@@ -1240,6 +1251,7 @@ bool DB_Dll::ReintentaConectar()
         gCnn.Open(text);
         gCnn.setConnectionString(gConnString.isEmpty() ? text : gConnString);
     } catch (const ado::Exception &) {
+        // a reconnection attempt: its failure is the answer (the caller asks the operator again)
         gOpenFlag = false;
         return false;
     }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
@@ -30,10 +31,14 @@ namespace data {
 // the database's number and text.
 struct Filas : platform::Result {
     QList<QVariantMap> filas;
+    QStringList columnas; // the column names as the query gives them, in its order
 };
 // A value of a row read with DB_Dll::LeerFilas, by column name in any letter
 // case (an invalid QVariant when the row has no such column).
 QVariant campo(const QVariantMap &fila, const QString &nombre);
+// The same for a column the caller cannot go on without: a row that lacks it
+// raises what a recordset raises for a missing field (ado::Exception 3265).
+QVariant campoExigido(const QVariantMap &fila, const QString &nombre);
 } // namespace data
 
 class DB_Dll {
@@ -152,7 +157,6 @@ public:
     void QConsulta(const QString &, const QString &, const QString &, const QString &, const QString &,
                    const QString & = QString())
     {}
-    void QGridConsulta(const QString &, const QString &, const QString &, const QString &, const QString &) {}
 
     // Runs a statement or script. Never shows or raises a statement error: the
     // entries stay in gCnn.Errors(). Returns whether the statement ran.

@@ -100,6 +100,11 @@ QString sqliteFileFor(const QString &connString)
     return platform::findNoCase(folder, databaseOf(connString) + QStringLiteral(".sqlite"));
 }
 
+QString localDatabaseFile(const QString &connString)
+{
+    return providerKindFor(connString) == ProviderKind::SQLite ? sqliteFileFor(connString) : QString();
+}
+
 QString sqlServerOdbcText(const QString &connString)
 {
     QString server = connectionStringValue(connString, QStringLiteral("Server"));

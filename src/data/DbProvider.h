@@ -79,6 +79,9 @@ void setProviderFactory(ProviderFactory factory);
 // The SQLite file a connection text names: <program folder>/db/<Database>.sqlite
 // (found without regard to case).
 QString sqliteFileFor(const QString &connString);
+// The database file on this machine that a connection text opens: the
+// embedded provider's file, empty for a server.
+QString localDatabaseFile(const QString &connString);
 // The ODBC text the SQL Server provider opens with:
 // "DRIVER={FreeTDS};Server=H;Port=P;Database=D;UID=U;PWD=P;TDS_Version=7.4;"
 // (port 1433 unless the server is written "H:P" or "H,P"; an instance

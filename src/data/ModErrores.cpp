@@ -199,6 +199,7 @@ bool ArchivoACampo(ado::Field campo, const QString &ruta)
     try {
         campo.setValue(bytes);
     } catch (const ado::Exception &) {
+        // a field that refuses the bytes: the caller reports the file as not stored
         return false;
     }
     return true;
@@ -219,6 +220,7 @@ bool ArchivoACampoPorBloques(ado::Field campo, const QString &ruta)
             campo.AppendChunk(block);
         }
     } catch (const ado::Exception &) {
+        // a field that refuses the bytes: the caller reports the file as not stored
         return false;
     }
     return true;

@@ -1612,11 +1612,6 @@ void appendSortKey(const unsigned char *s, int n, std::string *key)
     });
 }
 
-int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int lb)
-{
-    return compareUtf8(a, la, b, lb);
-}
-
 int compareText(const QString &a, const QString &b)
 {
     const QByteArray ua = a.toUtf8(), ub = b.toUtf8();

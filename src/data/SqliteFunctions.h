@@ -23,8 +23,6 @@ bool likeMatch(const QString &pattern, const QString &text, QChar escape = QChar
 bool likeMatchGeneral(const QString &pattern, const QString &text, QChar escape = QChar());
 // -1/0/1 with case and trailing blanks ignored.
 int compareText(const QString &a, const QString &b);
-// compareText on UTF-8 texts.
-int compareUtf8Text(const unsigned char *a, int la, const unsigned char *b, int lb);
 // Appends to *key a form of the UTF-8 text s (n bytes) that is the same for
 // two texts exactly when the NOCASE collation finds them equal (for grouping
 // with a hash table).

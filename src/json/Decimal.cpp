@@ -42,6 +42,120 @@ Decimal Decimal::fromInt64(qint64 v)
     return d;
 }
 
+namespace {
+
+// The digits of a number as they are read: a mantissa of at most 96 bits,
+// its power of ten, and what the digits that did not fit leave for rounding.
+struct DigitScan {
+    u128 m = 0;
+    qint64 exp10 = 0; // value = m * 10^exp10
+    bool anyDigit = false;
+    int roundDigit = -1; // first digit that did not fit the mantissa
+    bool sticky = false; // a non-zero digit after it
+};
+
+// Reads digits and one point from p; false on a second point. p stops at
+// the first other character.
+bool scanDigits(const char16_t *&p, const char16_t *end, DigitScan &s)
+{
+    bool seenPoint = false, full = false;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c == u'.') {
+            if (seenPoint)
+                return false;
+            seenPoint = true;
+            continue;
+        }
+        if (!isDigit(c))
+            break;
+        s.anyDigit = true;
+        const unsigned d = c - u'0';
+        if (!full) {
+            if (s.m == 0 && d == 0) {
+                if (seenPoint)
+                    --s.exp10;
+                continue;
+            }
+            const u128 next = s.m * 10 + d;
+            if (next <= kMax96) {
+                s.m = next;
+                if (seenPoint)
+                    --s.exp10;
+                continue;
+            }
+            full = true;
+        }
+        if (s.roundDigit < 0)
+            s.roundDigit = int(d);
+        else if (d != 0)
+            s.sticky = true;
+        if (!seenPoint)
+            ++s.exp10;
+    }
+    return true;
+}
+
+// Reads an exponent ("e", sign, digits) that must end the text; false when
+// what is left is not one.
+bool scanExponent(const char16_t *p, const char16_t *end, qint64 &exp10)
+{
+    if (*p != u'e' && *p != u'E')
+        return false;
+    ++p;
+    bool expNegative = false;
+    if (p < end && (*p == u'+' || *p == u'-')) {
+        expNegative = *p == u'-';
+        ++p;
+    }
+    if (p == end)
+        return false;
+    qint64 e = 0;
+    for (; p < end; ++p) {
+        if (!isDigit(*p))
+            return false;
+        if (e < 100000000) // saturates: far beyond any representable exponent
+            e = e * 10 + (*p - u'0');
+    }
+    exp10 += expNegative ? -e : e;
+    return true;
+}
+
+// Brings the scan to at most MaxScale fraction places and rounds in the
+// digits dropped, half to even.
+void roundScan(DigitScan &s, qint64 maxScale)
+{
+    const bool extraNonZero = s.roundDigit > 0 || s.sticky;
+    if (s.exp10 < -maxScale) {
+        // Too many fraction places: divide, taking the digits dropped
+        // earlier into account.
+        const qint64 drop = -maxScale - s.exp10;
+        if (drop > 38) {
+            s.m = 0;
+        } else {
+            const u128 div = pow10(int(drop));
+            u128 q = s.m / div;
+            const u128 r = s.m % div;
+            const u128 half = div / 2;
+            if (r > half || (r == half && (extraNonZero || (q & 1))))
+                ++q;
+            s.m = q;
+        }
+        s.exp10 = -maxScale;
+    } else if (s.roundDigit >= 0) {
+        if (s.roundDigit > 5 || (s.roundDigit == 5 && (s.sticky || (s.m & 1)))) {
+            ++s.m;
+            if (s.m > kMax96) {
+                const unsigned last = unsigned(s.m % 10);
+                s.m = s.m / 10 + (last >= 5 ? 1 : 0);
+                ++s.exp10;
+            }
+        }
+    }
+}
+
+} // namespace
+
 Decimal::ParseResult Decimal::parse(const char16_t *p, const char16_t *end, Decimal &out)
 {
     bool negative = false;
@@ -49,108 +163,25 @@ Decimal::ParseResult Decimal::parse(const char16_t *p, const char16_t *end, Deci
         negative = *p == u'-';
         ++p;
     }
-    u128 m = 0;
-    qint64 exp10 = 0; // value = m * 10^exp10
-    bool anyDigit = false, seenPoint = false, full = false;
-    int roundDigit = -1; // first digit that did not fit the mantissa
-    bool sticky = false; // a non-zero digit after it
-    for (; p < end; ++p) {
-        const char16_t c = *p;
-        if (isDigit(c)) {
-            anyDigit = true;
-            const unsigned d = c - u'0';
-            if (!full) {
-                if (m == 0 && d == 0) {
-                    if (seenPoint)
-                        --exp10;
-                    continue;
-                }
-                const u128 next = m * 10 + d;
-                if (next <= kMax96) {
-                    m = next;
-                    if (seenPoint)
-                        --exp10;
-                    continue;
-                }
-                full = true;
-            }
-            if (roundDigit < 0)
-                roundDigit = int(d);
-            else if (d != 0)
-                sticky = true;
-            if (!seenPoint)
-                ++exp10;
-        } else if (c == u'.') {
-            if (seenPoint)
-                return ParseResult::Invalid;
-            seenPoint = true;
-        } else {
-            break;
-        }
-    }
-    if (!anyDigit)
+    DigitScan s;
+    if (!scanDigits(p, end, s) || !s.anyDigit)
         return ParseResult::Invalid;
-    if (p < end) {
-        if (*p != u'e' && *p != u'E')
-            return ParseResult::Invalid;
-        ++p;
-        bool expNegative = false;
-        if (p < end && (*p == u'+' || *p == u'-')) {
-            expNegative = *p == u'-';
-            ++p;
-        }
-        if (p == end)
-            return ParseResult::Invalid;
-        qint64 e = 0;
-        for (; p < end; ++p) {
-            if (!isDigit(*p))
-                return ParseResult::Invalid;
-            if (e < 100000000) // saturates: far beyond any representable exponent
-                e = e * 10 + (*p - u'0');
-        }
-        exp10 += expNegative ? -e : e;
-    }
-
-    const bool extraNonZero = roundDigit > 0 || sticky;
-    if (exp10 < -MaxScale) {
-        // Too many fraction places: divide, rounding half to even, taking
-        // the digits dropped earlier into account.
-        const qint64 drop = -MaxScale - exp10;
-        if (drop > 38) {
-            m = 0;
-        } else {
-            const u128 div = pow10(int(drop));
-            u128 q = m / div;
-            const u128 r = m % div;
-            const u128 half = div / 2;
-            if (r > half || (r == half && (extraNonZero || (q & 1))))
-                ++q;
-            m = q;
-        }
-        exp10 = -MaxScale;
-    } else if (roundDigit >= 0) {
-        if (roundDigit > 5 || (roundDigit == 5 && (sticky || (m & 1)))) {
-            ++m;
-            if (m > kMax96) {
-                const unsigned last = unsigned(m % 10);
-                m = m / 10 + (last >= 5 ? 1 : 0);
-                ++exp10;
-            }
-        }
-    }
-    if (m == 0) {
+    if (p < end && !scanExponent(p, end, s.exp10))
+        return ParseResult::Invalid;
+    roundScan(s, MaxScale);
+    if (s.m == 0) {
         out = Decimal();
         return ParseResult::Ok;
     }
-    while (exp10 > 0) {
-        if (m > kMax96 / 10)
+    while (s.exp10 > 0) {
+        if (s.m > kMax96 / 10)
             return ParseResult::Overflow;
-        m *= 10;
-        --exp10;
+        s.m *= 10;
+        --s.exp10;
     }
     Decimal d;
-    d.setMantissa(m);
-    d.m_scale = quint8(-exp10);
+    d.setMantissa(s.m);
+    d.m_scale = quint8(-s.exp10);
     d.m_negative = negative;
     out = d;
     return ParseResult::Ok;

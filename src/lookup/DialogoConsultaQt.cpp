@@ -33,13 +33,29 @@ struct Filas {
 Filas abrir(const QString &sql, const QString &cadena, QString *error)
 {
     Filas r;
-    ado::Connection propia;
-    ado::Connection *cnn = &DB_Dll::Main().gCnn;
-    try {
-        if (cnn->State() != ado::adStateOpen) {
-            propia.Open(cadena);
-            cnn = &propia;
+    if (DB_Dll::Main().gCnn.State() == ado::adStateOpen) {
+        // The program's connection: the data layer's one road for rows, the
+        // failure told by the dialog in its own words.
+        const data::Filas leidas = DB_Dll::Main().LeerFilas(sql, {}, DB_Dll::AvisoFallo::Devolver);
+        if (!leidas.ok) {
+            *error = leidas.text;
+            return r;
         }
+        r.nombres = leidas.columnas;
+        for (const QVariantMap &fila : leidas.filas) {
+            QVector<QVariant> valores;
+            for (const QString &nombre : leidas.columnas)
+                valores << data::campo(fila, nombre);
+            r.filas << valores;
+        }
+        return r;
+    }
+    // A lookup started before the program's connection is open (or
+    // without it) opens the connection text it was given.
+    ado::Connection propia;
+    ado::Connection *cnn = &propia;
+    try {
+        propia.Open(cadena);
         ado::Recordset rs = cnn->Execute(sql);
         if (rs.State() != ado::adStateOpen)
             return r;

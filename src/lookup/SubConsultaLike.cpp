@@ -331,6 +331,7 @@ QStringList columnasDelEsquema(const QString &tabla)
     try {
         return cnn.columnNames(tabla);
     } catch (const ado::Exception &) {
+        // a table the catalogue cannot describe: no columns, the lookup uses its defaults
         return {};
     }
 }

@@ -823,6 +823,7 @@ void ImprimirComprobante(ParametrosImpresion &p)
             return;
         }
     } catch (const PasoAbandonado &) {
+        // the step already told the operator why it stopped
         return;
     }
     try {

@@ -72,13 +72,10 @@ QString cuentaRetencion(const QString &Codigo, const char *medio)
 {
     if (Codigo.isEmpty())
         return QString();
-    ado::Recordset rs;
-    const bool abierta = DB_Dll::Main().AbrirRecordset(
+    const data::Filas f = DB_Dll::Main().LeerFilas(
         QStringLiteral("select * from ma_cuentas where codigo = ? and UPPER(RTRIM(MedioDePago)) = ?"),
-        {Codigo, QLatin1String(medio)}, rs);
-    const bool hay = abierta && !rs.Bof() && !rs.Eof();
-    DB_Dll::Main().CierraRecordset(rs);
-    return hay ? Codigo : QString();
+        {Codigo, QLatin1String(medio)});
+    return f.ok && !f.filas.isEmpty() ? Codigo : QString();
 }
 
 } // namespace
@@ -89,29 +86,27 @@ bool CuentaIVADF(QString &CtaRetIVA, QString &CtaRetIB, QString &CtaRetGan, QStr
     CtaRetIB.clear();
     CtaRetGan.clear();
     CtaDescuento.clear();
-    DB_Dll &db = DB_Dll::Main();
-    ado::Recordset rs;
-    if (!db.AbrirRecordset(QStringLiteral("SELECT * FROM TA_CUENTASIVA with(nolock)  "), QVariantList(), rs))
+    const data::Filas f = DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM TA_CUENTASIVA with(nolock)  "));
+    if (!f.ok)
         return false;
     const QString claveDescuento =
         EsCobranza ? QStringLiteral("CuentaDesCuentosOtorgados") : QStringLiteral("CuentaDesCuentosObtenidos");
-    if (rs.Bof() || rs.Eof()) {
-        db.CierraRecordset(rs);
+    if (f.filas.isEmpty()) {
         CtaDescuento = Cfg(claveDescuento);
         return true;
     }
-    const auto columna = [&rs, EsCobranza](const char *sufijo) {
-        return campoTexto(rs,
-                          (QLatin1String(EsCobranza ? "CB_" : "PG_") + QLatin1String(sufijo)).toLatin1().constData());
+    const QVariantMap &fila = f.filas.first();
+    const auto texto = [&fila](const QString &columna) { return nz(data::campoExigido(fila, columna)); };
+    const auto columna = [&texto, EsCobranza](const char *sufijo) {
+        return texto(QLatin1String(EsCobranza ? "CB_" : "PG_") + QLatin1String(sufijo));
     };
-    const auto oComun = [&rs](const QString &valor, const char *comun) {
-        return valor.isEmpty() ? campoTexto(rs, comun) : valor;
+    const auto oComun = [&texto](const QString &valor, const char *comun) {
+        return valor.isEmpty() ? texto(QLatin1String(comun)) : valor;
     };
     CtaRetIVA = oComun(columna("RETIVA"), "CFI_RETPERC");
     CtaRetGan = oComun(columna("RETGAN"), "CFI_RETIGAN");
     CtaRetIB = oComun(columna("RETIB"), "CFI_RETIBTOS");
     CtaDescuento = columna("DESCUENTO");
-    db.CierraRecordset(rs);
     if (CtaDescuento.trimmed().isEmpty())
         CtaDescuento = Cfg(claveDescuento);
     return true;

@@ -745,24 +745,15 @@ void Rp_Corvix::CargarUnidadesNegocio()
 {
     LstUNeg->clear();
     try {
-        DB_Dll &db = DB_Dll::Main();
-        ado::Recordset rs;
-        bool hayFilas = false;
-        if (db.AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO ORDER BY CODIGO"), rs)) {
-            if (!rs.Bof() || !rs.Eof()) {
-                rs.MoveFirst();
-                while (!rs.Eof()) {
-                    const QString codigo =
-                        platform::utility().codeWidth(platform::nz(rs.Fields(QStringLiteral("Codigo")).Value()), 4);
-                    LstUNeg->addItem(codigo + QStringLiteral("     -   ")
-                                     + platform::nz(rs.Fields(QStringLiteral("Descripcion")).Value()));
-                    rs.MoveNext();
-                }
-                hayFilas = LstUNeg->count() > 0;
-            }
-            db.CierraRecordset(rs);
+        const data::Filas f =
+            DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO ORDER BY CODIGO"));
+        for (const QVariantMap &fila : f.filas) {
+            const QString codigo =
+                platform::utility().codeWidth(platform::nz(data::campoExigido(fila, QStringLiteral("Codigo"))), 4);
+            LstUNeg->addItem(codigo + QStringLiteral("     -   ")
+                             + platform::nz(data::campoExigido(fila, QStringLiteral("Descripcion"))));
         }
-        SSTab1->setTabEnabled(1, hayFilas);
+        SSTab1->setTabEnabled(1, LstUNeg->count() > 0);
     } catch (...) {
         // the tab follows what was read; the load step's trap shows the failure
         SSTab1->setTabEnabled(1, LstUNeg->count() > 0);
@@ -789,19 +780,10 @@ void Rp_Corvix::CargarCombosColumnas()
     cboCol2->setCurrentIndex(0);
     cboLista2->clear();
     cboLista2->addItem(QStringLiteral("LISTA BASE"));
-    DB_Dll &db = DB_Dll::Main();
-    ado::Recordset rs;
-    if (db.AbrirRecordset(QStringLiteral("SELECT NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V' ORDER BY NOMBRE "),
-                          rs)) {
-        if (!(rs.Bof() && rs.Eof())) {
-            rs.MoveFirst();
-            while (!rs.Eof()) {
-                cboLista2->addItem(platform::nz(rs.Fields(QStringLiteral("nombre")).Value()));
-                rs.MoveNext();
-            }
-        }
-        db.CierraRecordset(rs);
-    }
+    const data::Filas f = DB_Dll::Main().LeerFilas(
+        QStringLiteral("SELECT NOMBRE FROM V_MA_PRECIOSCAB WHERE TIPOLISTA='V' ORDER BY NOMBRE "));
+    for (const QVariantMap &fila : f.filas)
+        cboLista2->addItem(platform::nz(data::campoExigido(fila, QStringLiteral("nombre"))));
     cboLista2->setCurrentIndex(0);
     HabilitarListaPrecios();
 }

@@ -60,14 +60,6 @@ QString CajaHasta(const QString &desde)
 
 } // namespace
 
-QString CaptionFiltro(const QString &dataField)
-{
-    for (const Filtro &f : kFiltros)
-        if (es(dataField, f.desde) || es(dataField, f.hasta))
-            return QString::fromUtf8(f.caption);
-    return QString();
-}
-
 QString CaptionDeCampo(const QString &campoReporte)
 {
     static const struct {

@@ -6,10 +6,6 @@
 
 namespace ranking {
 
-// The caption of a filter box by its data field ("FECHA_DESDE" -> "Fecha"),
-// empty for a box that is no filter.
-QString CaptionFiltro(const QString &dataField);
-
 // One filter as the request applies it: the from box that holds it, its
 // caption, and the texts it applies (a list or a single box in `desde`).
 struct FiltroAplicado {

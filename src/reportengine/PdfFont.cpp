@@ -203,6 +203,47 @@ QByteArray EmbeddedFont::boundingBox() const
         + ' ' + QByteArray::number(m_bbox[3]);
 }
 
+namespace {
+
+// A TrueType file of the given tables (tag, data): the table directory with
+// each table's checksum, the tables on four-byte boundaries and the whole
+// file's checksum in "head".
+QByteArray fontFile(const std::vector<std::pair<QByteArray, QByteArray>> &tables)
+{
+    const int count = int(tables.size());
+    int power = 1, log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray file;
+    put32(file, 0x00010000);
+    put16(file, quint16(count));
+    put16(file, quint16(power * 16));
+    put16(file, quint16(log2));
+    put16(file, quint16(count * 16 - power * 16));
+    qsizetype offset = 12 + 16 * count;
+    qsizetype headAt = 0;
+    for (const auto &[tag, data] : tables) {
+        file.append(tag);
+        put32(file, checksum(data));
+        put32(file, quint32(offset));
+        put32(file, quint32(data.size()));
+        if (tag == "head")
+            headAt = offset;
+        offset += (data.size() + 3) & ~qsizetype(3);
+    }
+    for (const auto &[tag, data] : tables) {
+        file.append(data);
+        while (file.size() % 4)
+            file.append('\0');
+    }
+    set32(file, headAt + 8, 0xB1B0AFBAu - checksum(file));
+    return file;
+}
+
+} // namespace
+
 QByteArray EmbeddedFont::subsetFile() const
 {
     QByteArray head = m_font.fontTable("head");
@@ -274,36 +315,7 @@ QByteArray EmbeddedFont::subsetFile() const
         if (!data.isEmpty())
             tables.emplace_back(name, data);
     }
-    const int count = int(tables.size());
-    int power = 1, log2 = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++log2;
-    }
-    QByteArray file;
-    put32(file, 0x00010000);
-    put16(file, quint16(count));
-    put16(file, quint16(power * 16));
-    put16(file, quint16(log2));
-    put16(file, quint16(count * 16 - power * 16));
-    qsizetype offset = 12 + 16 * count;
-    qsizetype headAt = 0;
-    for (const auto &[tag, data] : tables) {
-        file.append(tag);
-        put32(file, checksum(data));
-        put32(file, quint32(offset));
-        put32(file, quint32(data.size()));
-        if (tag == "head")
-            headAt = offset;
-        offset += (data.size() + 3) & ~qsizetype(3);
-    }
-    for (const auto &[tag, data] : tables) {
-        file.append(data);
-        while (file.size() % 4)
-            file.append('\0');
-    }
-    set32(file, headAt + 8, 0xB1B0AFBAu - checksum(file));
-    return file;
+    return fontFile(tables);
 }
 
 QByteArray widthsArray(const std::vector<double> &widths)

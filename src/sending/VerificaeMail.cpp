@@ -236,6 +236,75 @@ QString asuntoRegla(const QString &asunto, const QString &tc, const QString &id,
     return a;
 }
 
+namespace {
+
+// The sender, the addresses, the subject and the message: a forced send
+// fills only what is empty; a rule's send takes them from the rule.
+void llenarCabecera(FrmEnviar &frm, const QVariantMap &regla, bool ForzarEnvio, const QString &Cuenta,
+                    const QString &TC, const QString &IdComprobante, const QString &eMailFijo)
+{
+    const bool conCuenta = !Cuenta.trimmed().isEmpty();
+    if (conCuenta)
+        frm.txtParaWhatsapp->setText(faxCliente(Cuenta));
+    const auto contactos = [&] {
+        return !eMailFijo.isEmpty() ? eMailFijo : mailsContactos(TC, Cuenta, frm.pSilencioso);
+    };
+    const QString De = QStringLiteral("De"), Para = QStringLiteral("Para"), Asunto = QStringLiteral("Asunto"),
+                  Mensaje = QStringLiteral("Mensaje");
+    if (ForzarEnvio) {
+        if (frm.texto(De).trimmed().isEmpty())
+            frm.setTexto(De, Cfg(QStringLiteral("email_de")).trimmed());
+        if (conCuenta && frm.texto(Para).trimmed().isEmpty())
+            frm.setTexto(Para, contactos());
+        if (frm.texto(Asunto).trimmed().isEmpty())
+            frm.setTexto(Asunto, TC + QLatin1Char(' ') + IdComprobante + QLatin1Char(' ') + nombreCuenta(Cuenta));
+    } else {
+        // A rule without sender keeps the window's own (the company's).
+        if (!texto(regla, "de").trimmed().isEmpty())
+            frm.setTexto(De, texto(regla, "de"));
+        QString para = contactos();
+        if (para.trimmed().isEmpty())
+            para = texto(regla, "para");
+        frm.setTexto(Para, para);
+        frm.setTexto(Asunto, asuntoRegla(texto(regla, "asunto"), TC, IdComprobante, nombreCuenta(Cuenta)));
+        frm.setTexto(Mensaje, texto(regla, "mensaje"));
+    }
+}
+
+// The send without the window: addresses checked, then sent. A send refused
+// before anything went out (the window told why) wrote no row of its own, so
+// it is registered as failed with what was to be sent.
+void enviarSinConfirmar(FrmEnviar &frm)
+{
+    const QString De = QStringLiteral("De"), Para = QStringLiteral("Para"), Asunto = QStringLiteral("Asunto"),
+                  Mensaje = QStringLiteral("Mensaje");
+    const QString invalidas = direccionesNoValidas(frm.texto(De), frm.texto(Para));
+    if (!invalidas.isEmpty()) {
+        registrarFallo(frm, invalidas);
+        return;
+    }
+    const QStringList cajas{frm.texto(De), frm.texto(Para), frm.texto(Asunto), frm.texto(Mensaje),
+                            frm.txtAttach->text()};
+    const ResultadoEnvio envio = frm.cmdSend_Click();
+    if (!envio.registrado) {
+        frm.Load();
+        int i = 0;
+        for (const QString &campo : {De, Para, Asunto, Mensaje})
+            frm.setTexto(campo, cajas.at(i++));
+        frm.txtAttach->setText(cajas.at(4));
+        // The window already told the operator (unless silent); the row
+        // keeps its reason.
+        const QString motivo = envio.text.trimmed();
+        registrarFallo(frm,
+                       motivo.isEmpty()
+                           ? QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta")
+                           : motivo,
+                       false);
+    }
+}
+
+} // namespace
+
 void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComprobante, bool &PorPantalla,
                    bool &ForzarEnvio, const QString &eMailFijo)
 {
@@ -276,32 +345,7 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
     frm.archAdjunto = e.adjuntos;
     frm.Load();
     frm.txtAttach->setText(e.adjuntos);
-    const bool conCuenta = !Cuenta.trimmed().isEmpty();
-    if (conCuenta)
-        frm.txtParaWhatsapp->setText(faxCliente(Cuenta));
-    const auto contactos = [&] {
-        return !eMailFijo.isEmpty() ? eMailFijo : mailsContactos(TC, Cuenta, frm.pSilencioso);
-    };
-    const QString De = QStringLiteral("De"), Para = QStringLiteral("Para"), Asunto = QStringLiteral("Asunto"),
-                  Mensaje = QStringLiteral("Mensaje");
-    if (ForzarEnvio) {
-        if (frm.texto(De).trimmed().isEmpty())
-            frm.setTexto(De, Cfg(QStringLiteral("email_de")).trimmed());
-        if (conCuenta && frm.texto(Para).trimmed().isEmpty())
-            frm.setTexto(Para, contactos());
-        if (frm.texto(Asunto).trimmed().isEmpty())
-            frm.setTexto(Asunto, TC + QLatin1Char(' ') + IdComprobante + QLatin1Char(' ') + nombreCuenta(Cuenta));
-    } else {
-        // A rule without sender keeps the window's own (the company's).
-        if (!texto(regla, "de").trimmed().isEmpty())
-            frm.setTexto(De, texto(regla, "de"));
-        QString para = contactos();
-        if (para.trimmed().isEmpty())
-            para = texto(regla, "para");
-        frm.setTexto(Para, para);
-        frm.setTexto(Asunto, asuntoRegla(texto(regla, "asunto"), TC, IdComprobante, nombreCuenta(Cuenta)));
-        frm.setTexto(Mensaje, texto(regla, "mensaje"));
-    }
+    llenarCabecera(frm, regla, ForzarEnvio, Cuenta, TC, IdComprobante, eMailFijo);
     if (TC.compare(QLatin1String("PR"), Qt::CaseInsensitive) == 0
         && frm.GeneralinkPrespuesto.trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0) {
         QString archivo, adjuntos = e.adjuntos;
@@ -309,7 +353,7 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
                         adjuntos);
     }
     frm.WebBrowser1->hide();
-    if (frm.texto(Mensaje).isEmpty())
+    if (frm.texto(QStringLiteral("Mensaje")).isEmpty())
         frm.CargaMensaje();
     frm.MostrarAntes = false;
 
@@ -325,32 +369,7 @@ void VerificaeMail(FrmEnviar &frm, QString &Cuenta, QString &TC, QString &IdComp
         frm.Show();
         return;
     }
-    const QString invalidas = direccionesNoValidas(frm.texto(De), frm.texto(Para));
-    if (!invalidas.isEmpty()) {
-        registrarFallo(frm, invalidas);
-        frm.Unload();
-        return;
-    }
-    const QStringList cajas{frm.texto(De), frm.texto(Para), frm.texto(Asunto), frm.texto(Mensaje),
-                            frm.txtAttach->text()};
-    const ResultadoEnvio envio = frm.cmdSend_Click();
-    // A send refused before anything went out (the window told why) wrote
-    // no row of its own: it is registered as failed with what was to be sent.
-    if (!envio.registrado) {
-        frm.Load();
-        int i = 0;
-        for (const QString &campo : {De, Para, Asunto, Mensaje})
-            frm.setTexto(campo, cajas.at(i++));
-        frm.txtAttach->setText(cajas.at(4));
-        // The window already told the operator (unless silent); the row
-        // keeps its reason.
-        const QString motivo = envio.text.trimmed();
-        registrarFallo(frm,
-                       motivo.isEmpty()
-                           ? QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta")
-                           : motivo,
-                       false);
-    }
+    enviarSinConfirmar(frm);
     frm.Unload();
 }
 

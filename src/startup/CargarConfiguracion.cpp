@@ -72,6 +72,70 @@ bool valorBooleano(const QVariant &v, bool *ok)
     return false;
 }
 
+// The logged user's row: business unit, pro-forma right and price classes.
+void leerUsuario()
+{
+    QList<QSqlRecord> usuario;
+    if (Principal::consultar(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = ?"),
+                             {UsuarioLogeado}, &usuario)
+        && !usuario.isEmpty()) {
+        const QSqlRecord &r = usuario.first();
+        if (r.indexOf(QStringLiteral("UNegocio")) >= 0)
+            UNegocio = platform::nz(r.value(QStringLiteral("UNegocio")));
+        if (UsaFacturaProforma && r.indexOf(QStringLiteral("verproforma")) >= 0) {
+            bool ok = false;
+            const bool v = valorBooleano(r.value(QStringLiteral("verproforma")), &ok);
+            if (ok)
+                UsaFacturaProforma = v;
+        }
+        if (r.indexOf(QStringLiteral("clasepusa")) >= 0)
+            clasepusa = platform::nz(r.value(QStringLiteral("clasepusa"))).trimmed().remove(QLatin1Char(','));
+    }
+    if (UNegocio.isEmpty())
+        UNegocio = QStringLiteral("   1");
+}
+
+// The window colours, mended when they cannot be read apart.
+void leerColores()
+{
+    ColorFondo = color("CFondo");
+    ColorLetra = color("CLetra");
+    if (ColorFondo == ColorLetra) {
+        GrabaDfg(QStringLiteral("CFondo"), 16774118);
+        ColorFondo = 16774118;
+        GrabaDfg(QStringLiteral("CLetra"), 0);
+    }
+    if (ColorFondo == 16776960)
+        ColorFondo = 16774118;
+    if (ColorFondo == 0)
+        ColorFondo = 15072511;
+}
+
+// The company's VAT condition: the business unit's when it has one, else the
+// configured one, never 0.
+void leerCondicionIva()
+{
+    CONDIVAEMPRESA = entero16(ValorNumerico(leer("CONDIVAEMPRESA")));
+    if (ServiciosConsultas *s = ServiciosInicio::serviciosConsultas()) {
+        QString unidad = UNegocio;
+        QString razon, cuit, inicio, brutos, condicion, pdv, domicilio;
+        try {
+            s->DatosEmpresaUnidadNegocio(unidad, razon, cuit, inicio, brutos, condicion, pdv, domicilio);
+        } catch (const std::runtime_error &) {
+            // the unit's VAT condition is no whole number: the configured one stays (below)
+        } catch (...) {
+            // the business unit's data could not be read: told, and the configured VAT condition stays
+            InformarFalla(QStringLiteral("CargarConfiguracion"), QStringLiteral("DatosEmpresaUnidadNegocio"));
+        }
+    }
+    bool ok = false;
+    const int condicion = CondicionIvaTexto.trimmed().toInt(&ok);
+    if (ok && condicion >= -32768 && condicion <= 32767)
+        CONDIVAEMPRESA = qint16(condicion);
+    if (CONDIVAEMPRESA == 0)
+        CONDIVAEMPRESA = 1;
+}
+
 } // namespace
 
 bool EsProgramaDeVentas(const QString &ejecutable)
@@ -105,24 +169,7 @@ void CargarConfiguracion(const QString &CarpetaPrograma)
     USACCOSTO = flagSI("USACCOSTO");
     USA_STK_STOCK_UDKG = flagSI("USA_STK_STOCK_UDKG");
 
-    QList<QSqlRecord> usuario;
-    if (Principal::consultar(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = ?"),
-                             {UsuarioLogeado}, &usuario)
-        && !usuario.isEmpty()) {
-        const QSqlRecord &r = usuario.first();
-        if (r.indexOf(QStringLiteral("UNegocio")) >= 0)
-            UNegocio = platform::nz(r.value(QStringLiteral("UNegocio")));
-        if (UsaFacturaProforma && r.indexOf(QStringLiteral("verproforma")) >= 0) {
-            bool ok = false;
-            const bool v = valorBooleano(r.value(QStringLiteral("verproforma")), &ok);
-            if (ok)
-                UsaFacturaProforma = v;
-        }
-        if (r.indexOf(QStringLiteral("clasepusa")) >= 0)
-            clasepusa = platform::nz(r.value(QStringLiteral("clasepusa"))).trimmed().remove(QLatin1Char(','));
-    }
-    if (UNegocio.isEmpty())
-        UNegocio = QStringLiteral("   1");
+    leerUsuario();
 
     UNIDADDEMEDIDA_M3 = recortado("UNIDADDEMEDIDA_M3");
     UNIDADDEMEDIDA_BL = recortado("UNIDADDEMEDIDA_BL");
@@ -132,17 +179,7 @@ void CargarConfiguracion(const QString &CarpetaPrograma)
     VALIDACODIGOBARRA = flagSIRecortado("VALIDACODIGOBARRA");
     ConfiguracionLeida = true;
 
-    ColorFondo = color("CFondo");
-    ColorLetra = color("CLetra");
-    if (ColorFondo == ColorLetra) {
-        GrabaDfg(QStringLiteral("CFondo"), 16774118);
-        ColorFondo = 16774118;
-        GrabaDfg(QStringLiteral("CLetra"), 0);
-    }
-    if (ColorFondo == 16776960)
-        ColorFondo = 16774118;
-    if (ColorFondo == 0)
-        ColorFondo = 15072511;
+    leerColores();
 
     ModuloOrdenDeTrabajo = recortado("ModuloOrdenDeTrabajo").compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
     V_ModificaCPrecio = noBlancoNiNO("V_ModificaCPrecio");
@@ -167,25 +204,7 @@ void CargarConfiguracion(const QString &CarpetaPrograma)
     AsignacionAutomaticaDeLoteING = flagSI("AsignacionAutomaticaDeLoteING");
     AsignacionAutomaticaDeLoteINGOP = flagSI("AsignacionAutomaticaDeLoteINGOP");
 
-    CONDIVAEMPRESA = entero16(ValorNumerico(leer("CONDIVAEMPRESA")));
-    if (ServiciosConsultas *s = ServiciosInicio::serviciosConsultas()) {
-        QString unidad = UNegocio;
-        QString razon, cuit, inicio, brutos, condicion, pdv, domicilio;
-        try {
-            s->DatosEmpresaUnidadNegocio(unidad, razon, cuit, inicio, brutos, condicion, pdv, domicilio);
-        } catch (const std::runtime_error &) {
-            // the unit's VAT condition is no whole number: the configured one stays (below)
-        } catch (...) {
-            // the business unit's data could not be read: told, and the configured VAT condition stays
-            InformarFalla(QStringLiteral("CargarConfiguracion"), QStringLiteral("DatosEmpresaUnidadNegocio"));
-        }
-    }
-    bool ok = false;
-    const int condicion = CondicionIvaTexto.trimmed().toInt(&ok);
-    if (ok && condicion >= -32768 && condicion <= 32767)
-        CONDIVAEMPRESA = qint16(condicion);
-    if (CONDIVAEMPRESA == 0)
-        CONDIVAEMPRESA = 1;
+    leerCondicionIva();
 
     Top_Default = leer("Top_Default");
     if (Top_Default.trimmed().isEmpty())

@@ -222,28 +222,30 @@ bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QStri
                           QString::number(valores[i] * kTwipsPorPixel)});
     }
     QString error;
-    const bool ok = Principal::enTransaccion([&] {
-        QString borrar = QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ?");
-        QVariantList valores{clave, usuario};
-        if (!Filtro.isEmpty()) {
-            borrar += QStringLiteral(" AND (NOMBRE = ? OR TIPOOBJETO = ?)");
-            valores << ajustar(Filtro, 50) << ajustar(Filtro, 50);
-        }
-        if (!Principal::ejecutar(borrar, valores, Principal::Instancia::Principal, &error))
-            return false;
-        for (const Fila &f : filas) {
-            if (!coincideFiltro(Filtro, f))
-                continue;
-            if (!Principal::ejecutar(
-                    QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,"
-                                   "DATAFIELD,VALOR) VALUES (?,?,?,?,?,?,?)"),
-                    {clave, usuario, ajustar(f.tipo, 50), ajustar(f.nombre, 50), ajustar(f.propiedad, 50),
-                     ajustar(f.dataField, 50), f.valor},
-                    Principal::Instancia::Principal, &error))
+    const bool ok = Principal::enTransaccion(
+        [&] {
+            QString borrar = QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ?");
+            QVariantList valores{clave, usuario};
+            if (!Filtro.isEmpty()) {
+                borrar += QStringLiteral(" AND (NOMBRE = ? OR TIPOOBJETO = ?)");
+                valores << ajustar(Filtro, 50) << ajustar(Filtro, 50);
+            }
+            if (!Principal::ejecutar(borrar, valores, Principal::Instancia::Principal, &error))
                 return false;
-        }
-        return true;
-    });
+            for (const Fila &f : filas) {
+                if (!coincideFiltro(Filtro, f))
+                    continue;
+                if (!Principal::ejecutar(
+                        QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,"
+                                       "DATAFIELD,VALOR) VALUES (?,?,?,?,?,?,?)"),
+                        {clave, usuario, ajustar(f.tipo, 50), ajustar(f.nombre, 50), ajustar(f.propiedad, 50),
+                         ajustar(f.dataField, 50), f.valor},
+                        Principal::Instancia::Principal, &error))
+                    return false;
+            }
+            return true;
+        },
+        Principal::Instancia::Principal, &error);
     if (!ok && Error)
         *Error = error.trimmed().isEmpty() ? QStringLiteral("No se pudo completar la grabacion") : error;
     return ok;
@@ -251,23 +253,19 @@ bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QStri
 
 void PrepararConfigFormulario(QWidget *, const QString &) {}
 
-void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString &Filtro)
-{
-    if (!Ventana)
-        return;
-    PrepararConfigFormulario(Ventana, Sufijo);
-    QList<QSqlRecord> guardadas;
-    if (!Principal::consultar(QStringLiteral("SELECT * FROM TA_CONFIG_FORM  with(nolock)  WHERE FORMULARIO = ? AND "
-                                             "USUARIO = ? order by id"),
-                              {ajustar(claveFormulario(Ventana, Sufijo), 100), ajustar(usuarioDe(Sufijo), 50)},
-                              &guardadas))
-        return;
-    // Rows of one control property, in ID order.
-    // `cualquierDataField`: the window's own rows, found whatever DATAFIELD they carry.
-    auto buscar = [&](const QString &tipo, const QString &nombre, const QString &df, const QString &prop,
-                      bool cualquierDataField = false) {
+namespace {
+
+// The saved rows of one window and user, looked up by control and property.
+class FilasGuardadas {
+public:
+    explicit FilasGuardadas(QList<QSqlRecord> filas) : m_filas(std::move(filas)) {}
+    // Rows of one control property, in ID order. `cualquierDataField`: the
+    // window's own rows, found whatever DATAFIELD they carry.
+    QStringList buscar(const QString &tipo, const QString &nombre, const QString &df, const QString &prop,
+                       bool cualquierDataField = false) const
+    {
         QStringList valores;
-        for (const QSqlRecord &r : guardadas) {
+        for (const QSqlRecord &r : m_filas) {
             auto igual = [&](const char *col, const QString &v) {
                 return r.value(QString::fromLatin1(col)).toString().compare(ajustar(v, 50), Qt::CaseInsensitive) == 0;
             };
@@ -276,70 +274,83 @@ void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString
                 valores.append(platform::nz(r.value(QStringLiteral("VALOR"))));
         }
         return valores;
-    };
-    for (QWidget *w : controlesDe(Ventana)) {
-        if (!Filtro.isEmpty() && w->objectName().compare(Filtro, Qt::CaseInsensitive) != 0
-            && nombreDe(w).compare(Filtro, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString tipo = tipoDe(w);
-        const QString nombre = nombreDe(w);
-        if (esTexto(w)) {
-            const QStringList v = buscar(tipo, nombre, dataFieldDe(w), QStringLiteral("Text"));
-            if (!v.isEmpty())
-                ponerTexto(w, v.first().trimmed());
-        } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
-            const QStringList v = buscar(tipo, nombre, indiceODe(w, dataFieldDe(w)), QStringLiteral("Value"));
-            if (!v.isEmpty()) {
-                const int n = int(platform::textToLong(v.first()));
-                c->setCheckState(n == 1 ? Qt::Checked : n == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
-            }
-        } else if (auto *o = qobject_cast<QRadioButton *>(w)) {
-            const QStringList v = buscar(tipo, nombre, indiceODe(w, w->objectName()), QStringLiteral("Value"));
-            if (!v.isEmpty() && v.first().trimmed().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
-                o->setChecked(true);
-        } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
-            if (w->objectName().compare(kPlantilla, Qt::CaseInsensitive) == 0)
-                continue;
-            const QStringList v = buscar(tipo, nombre, dataFieldDe(w), QStringLiteral("ListIndex"));
-            const qint64 n = v.isEmpty() ? 0 : platform::textToLong(v.first());
-            if (n > 0 && n < cb->count())
-                cb->setCurrentIndex(int(n));
-        } else {
-            bool esVista = false;
-            QHeaderView *h = encabezadoDe(w, &esVista);
-            if (!h)
-                continue;
-            if (esVista) {
-                auto *t = static_cast<QTreeWidget *>(w);
-                for (int c = 0; c < h->count(); ++c) {
-                    const QStringList ancho = buscar(tipo, nombre, tituloColumna(t, c), QStringLiteral("ColWidth"));
-                    if (!ancho.isEmpty())
-                        h->resizeSection(c, int(platform::textToLong(ancho.first()) / kTwipsPorPixel));
-                }
-                for (int c = 0; c < h->count(); ++c) {
-                    const QStringList pos = buscar(tipo, nombre, tituloColumna(t, c), QStringLiteral("ColPosition"));
-                    if (!pos.isEmpty())
-                        h->moveSection(h->visualIndex(c), int(platform::textToLong(pos.first())));
-                }
-            } else {
-                for (const char *p : {"PageSize", "CamposSel"}) {
-                    const QStringList v = buscar(tipo, nombre, QString(), QString::fromLatin1(p));
-                    if (!v.isEmpty() && w->property(p).isValid())
-                        w->setProperty(p, v.first().trimmed());
-                }
-                const QStringList anchos = buscar(tipo, nombre, QString(), QStringLiteral("ColWidth"));
-                for (int k = 0; k < anchos.size() && k < h->count(); ++k)
-                    h->resizeSection(k, int(platform::textToLong(anchos[k]) / kTwipsPorPixel));
-            }
-        }
     }
-    if (!Sufijo.isEmpty())
+
+private:
+    QList<QSqlRecord> m_filas;
+};
+
+// Column widths and positions of a list or grid control.
+void aplicarEncabezado(const FilasGuardadas &g, QWidget *w, const QString &tipo, const QString &nombre)
+{
+    bool esVista = false;
+    QHeaderView *h = encabezadoDe(w, &esVista);
+    if (!h)
         return;
+    if (esVista) {
+        auto *t = static_cast<QTreeWidget *>(w);
+        for (int c = 0; c < h->count(); ++c) {
+            const QStringList ancho = g.buscar(tipo, nombre, tituloColumna(t, c), QStringLiteral("ColWidth"));
+            if (!ancho.isEmpty())
+                h->resizeSection(c, int(platform::textToLong(ancho.first()) / kTwipsPorPixel));
+        }
+        for (int c = 0; c < h->count(); ++c) {
+            const QStringList pos = g.buscar(tipo, nombre, tituloColumna(t, c), QStringLiteral("ColPosition"));
+            if (!pos.isEmpty())
+                h->moveSection(h->visualIndex(c), int(platform::textToLong(pos.first())));
+        }
+        return;
+    }
+    for (const char *p : {"PageSize", "CamposSel"}) {
+        const QStringList v = g.buscar(tipo, nombre, QString(), QString::fromLatin1(p));
+        if (!v.isEmpty() && w->property(p).isValid())
+            w->setProperty(p, v.first().trimmed());
+    }
+    const QStringList anchos = g.buscar(tipo, nombre, QString(), QStringLiteral("ColWidth"));
+    for (int k = 0; k < anchos.size() && k < h->count(); ++k)
+        h->resizeSection(k, int(platform::textToLong(anchos[k]) / kTwipsPorPixel));
+}
+
+// One control's saved value (the template list keeps its own).
+void aplicarControl(const FilasGuardadas &g, QWidget *w)
+{
+    const QString tipo = tipoDe(w);
+    const QString nombre = nombreDe(w);
+    if (esTexto(w)) {
+        const QStringList v = g.buscar(tipo, nombre, dataFieldDe(w), QStringLiteral("Text"));
+        if (!v.isEmpty())
+            ponerTexto(w, v.first().trimmed());
+    } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
+        const QStringList v = g.buscar(tipo, nombre, indiceODe(w, dataFieldDe(w)), QStringLiteral("Value"));
+        if (!v.isEmpty()) {
+            const int n = int(platform::textToLong(v.first()));
+            c->setCheckState(n == 1 ? Qt::Checked : n == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+        }
+    } else if (auto *o = qobject_cast<QRadioButton *>(w)) {
+        const QStringList v = g.buscar(tipo, nombre, indiceODe(w, w->objectName()), QStringLiteral("Value"));
+        if (!v.isEmpty() && v.first().trimmed().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+            o->setChecked(true);
+    } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+        if (w->objectName().compare(kPlantilla, Qt::CaseInsensitive) == 0)
+            return;
+        const QStringList v = g.buscar(tipo, nombre, dataFieldDe(w), QStringLiteral("ListIndex"));
+        const qint64 n = v.isEmpty() ? 0 : platform::textToLong(v.first());
+        if (n > 0 && n < cb->count())
+            cb->setCurrentIndex(int(n));
+    } else {
+        aplicarEncabezado(g, w, tipo, nombre);
+    }
+}
+
+// The window's saved position and size, kept on the screen and not below
+// the smallest size a window may have.
+void aplicarGeometria(const FilasGuardadas &filas, QWidget *Ventana)
+{
     const QString nombre = Ventana->objectName();
     auto valor = [&](const char *prop, int *destino) {
         // Position rows are found by the window's name whatever control was
         // handled before them.
-        const QStringList v = buscar(nombre, nombre, QString(), QString::fromLatin1(prop), true);
+        const QStringList v = filas.buscar(nombre, nombre, QString(), QString::fromLatin1(prop), true);
         if (v.isEmpty())
             return false;
         *destino = int(std::lround(platform::textToLong(v.first()) / double(kTwipsPorPixel)));
@@ -373,6 +384,30 @@ void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString
             g.setHeight(minimo);
     }
     Ventana->setGeometry(g);
+}
+
+} // namespace
+
+void LeerConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QString &Filtro)
+{
+    if (!Ventana)
+        return;
+    PrepararConfigFormulario(Ventana, Sufijo);
+    QList<QSqlRecord> guardadas;
+    if (!Principal::consultar(QStringLiteral("SELECT * FROM TA_CONFIG_FORM  with(nolock)  WHERE FORMULARIO = ? AND "
+                                             "USUARIO = ? order by id"),
+                              {ajustar(claveFormulario(Ventana, Sufijo), 100), ajustar(usuarioDe(Sufijo), 50)},
+                              &guardadas))
+        return;
+    const FilasGuardadas filas(std::move(guardadas));
+    for (QWidget *w : controlesDe(Ventana)) {
+        if (!Filtro.isEmpty() && w->objectName().compare(Filtro, Qt::CaseInsensitive) != 0
+            && nombreDe(w).compare(Filtro, Qt::CaseInsensitive) != 0)
+            continue;
+        aplicarControl(filas, w);
+    }
+    if (Sufijo.isEmpty())
+        aplicarGeometria(filas, Ventana);
 }
 
 namespace {

@@ -65,13 +65,6 @@ FrmMsgBox::FrmMsgBox(QWidget *parent)
     connect(CmdAceptar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 }
 
-void FrmMsgBox::ActualizarLeyenda()
-{
-    setWindowTitle(Titulo);
-    lblMensaje->setText(Mensaje);
-    lblMensaje->repaint();
-}
-
 int FrmMsgBox::imagenVisible() const
 {
     for (int i = 0; i < Image1.size(); ++i)

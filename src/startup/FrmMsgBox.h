@@ -22,8 +22,6 @@ public:
     QVector<QLabel *> Image1; // 0 critical, 1 information, 2 question, 3 exclamation, 4 other
     QPushButton *CmdAceptar = nullptr;
 
-    // Puts Titulo into the caption and Mensaje into the label.
-    void ActualizarLeyenda();
     // Index of the visible picture.
     int imagenVisible() const;
 

@@ -44,23 +44,24 @@ void leerFilas(ado::Recordset &rs, QList<QSqlRecord> *filas)
 
 bool consultar(const QString &sql, const QVariantList &valores, QList<QSqlRecord> *filas, Instancia i, QString *error)
 {
-    DB_Dll &db = instancia(i);
     if (filas)
         filas->clear();
-    ado::Recordset rs;
-    try {
-        if (!db.AbrirRecordset(sql, valores, rs)) {
-            if (error)
-                *error = db.gCnn.Errors().isEmpty() ? QStringLiteral("La consulta no se pudo abrir")
-                                                    : db.gCnn.Errors()[0].Description;
-            return false;
-        }
-        leerFilas(rs, filas);
-        db.CierraRecordset(rs);
-    } catch (const ado::Exception &e) {
+    const data::Filas leidas = instancia(i).LeerFilas(sql, valores);
+    if (!leidas.ok) {
         if (error)
-            *error = e.error().Description;
+            *error = leidas.text.isEmpty() ? QStringLiteral("La consulta no se pudo abrir") : leidas.text;
         return false;
+    }
+    if (!filas)
+        return true;
+    for (const QVariantMap &fila : leidas.filas) {
+        QSqlRecord r;
+        for (const QString &nombre : leidas.columnas) {
+            QSqlField f(nombre);
+            f.setValue(data::campo(fila, nombre));
+            r.append(f);
+        }
+        filas->append(r);
     }
     return true;
 }
@@ -103,20 +104,35 @@ bool ejecutar(const QString &sql, const QVariantList &valores, Instancia i, QStr
     return ok;
 }
 
-bool enTransaccion(const std::function<bool()> &trabajo, Instancia i)
+bool enTransaccion(const std::function<bool()> &trabajo, Instancia i, QString *error)
 {
+    const auto anotar = [error](const QString &texto) {
+        if (error && error->trimmed().isEmpty())
+            *error = texto;
+    };
     DB_Dll &db = instancia(i);
-    if (!db.gOpenFlag)
+    if (!db.gOpenFlag) {
+        anotar(QStringLiteral("No hay conexión con la base de datos."));
         return false;
+    }
     try {
         db.gCnn.BeginTrans();
-    } catch (const ado::Exception &) {
+    } catch (const ado::Exception &e) {
+        anotar(e.error().Description);
         return false;
     }
     bool ok = false;
     try {
         ok = trabajo();
+    } catch (const ado::Exception &e) {
+        anotar(e.error().Description);
+        ok = false;
+    } catch (const std::exception &e) {
+        anotar(QString::fromLocal8Bit(e.what()));
+        ok = false;
     } catch (...) {
+        // Any other throw is a failure of the work too: roll back and say so.
+        anotar(QStringLiteral("La operación no se pudo completar."));
         ok = false;
     }
     try {
@@ -124,7 +140,8 @@ bool enTransaccion(const std::function<bool()> &trabajo, Instancia i)
             db.gCnn.CommitTrans();
         else
             db.gCnn.RollbackTrans();
-    } catch (const ado::Exception &) {
+    } catch (const ado::Exception &e) {
+        anotar(e.error().Description);
         return false;
     }
     return ok;

@@ -32,8 +32,10 @@ bool consultarSinDialogo(const QString &sql, const QVariantList &valores, QList<
 bool ejecutar(const QString &sql, const QVariantList &valores, Instancia i = Instancia::Principal,
               QString *error = nullptr);
 // Runs `trabajo` inside one transaction of the instance's connection:
-// committed when it returns true, rolled back otherwise.
-bool enTransaccion(const std::function<bool()> &trabajo, Instancia i = Instancia::Principal);
+// committed when it returns true, rolled back otherwise. When the
+// transaction cannot begin or end, or `trabajo` throws, *error (if given and
+// still empty) gets the failure's text.
+bool enTransaccion(const std::function<bool()> &trabajo, Instancia i = Instancia::Principal, QString *error = nullptr);
 
 // Tests a connection on a separate data-access object (never the main one):
 // true when it opens; it is closed again.

@@ -199,9 +199,7 @@ QString textoBaseDanada(const QString &archivo, const QString &detalle)
 
 QString archivoDe(const DB_Dll &db)
 {
-    if (db.gConnString.isEmpty() || ado::providerKindFor(db.gConnString) != ado::ProviderKind::SQLite)
-        return QString();
-    return ado::sqliteFileFor(db.gConnString);
+    return db.gConnString.isEmpty() ? QString() : ado::localDatabaseFile(db.gConnString);
 }
 
 bool informarSiDanada(DB_Dll &db, const QString &error)

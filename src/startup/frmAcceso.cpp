@@ -117,6 +117,25 @@ frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setWindowTitle(QStringLiteral("Control de Acceso"));
     setFixedSize(pantalla::twips(8685), pantalla::twips(4695));
 
+    construirCabecera();
+    construirAutenticacion();
+    construirConexiones();
+    conectarSenales();
+
+    // Load steps.
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->geometry();
+        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    }
+    llenarlist();
+    for (QLineEdit *t : {TxtUserId, TxtUserPassword, TxtDbName, TxtServidor})
+        MensajeInicial(t);
+    AplicarEstiloFormulario(this, true);
+}
+
+// The title, the product's name and its web address.
+void frmAcceso::construirCabecera()
+{
     Label1.resize(3);
     Label1[2] = cabecera(this, QStringLiteral("Label1(2)"), QStringLiteral("Control de Acceso"),
                          pantalla::rectTwips(0, 0, 8775, 375), QColor(50, 50, 50));
@@ -147,7 +166,11 @@ frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
                          pantalla::rectTwips(240, 1200, 4575, 255), azul);
     Label1[1] = cabecera(this, QStringLiteral("Label1(1)"), QStringLiteral("Conexiones registradas"),
                          pantalla::rectTwips(5040, 1200, 3375, 255), azul);
+}
 
+// The frame of the user, password, database, server, platform and port.
+void frmAcceso::construirAutenticacion()
+{
     auto *marco = new QFrame(this);
     marco->setObjectName(QStringLiteral("framAcceso"));
     marco->setFrameShape(QFrame::StyledPanel);
@@ -184,7 +207,11 @@ frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setTabOrder(TxtUserId, TxtUserPassword);
     setTabOrder(TxtUserPassword, TxtDbName);
     setTabOrder(TxtDbName, TxtServidor);
+}
 
+// The registered connections and the buttons.
+void frmAcceso::construirConexiones()
+{
     lstBases = new QListWidget(this);
     lstBases->setObjectName(QStringLiteral("lstBases"));
     lstBases->setFont(QFont(QStringLiteral("Segoe UI"), 9));
@@ -209,7 +236,11 @@ frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     }
     for (QPushButton *b : {CmdRegistrar, CmdLineaComando})
         b->setAutoDefault(false);
+}
 
+// What the buttons, the list and Enter in the boxes do.
+void frmAcceso::conectarSenales()
+{
     connect(bcAceptar, &QPushButton::clicked, this, &frmAcceso::bcAceptar_Click);
     connect(bcCancelar, &QPushButton::clicked, this, &frmAcceso::bcCancelar_Click);
     connect(CmdRegistrar, &QPushButton::clicked, this, &frmAcceso::CmdRegistrar_Click);
@@ -228,16 +259,6 @@ frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     connect(TxtUserPassword, &QLineEdit::returnPressed, TxtDbName, qOverload<>(&QWidget::setFocus));
     connect(TxtDbName, &QLineEdit::returnPressed, TxtServidor, qOverload<>(&QWidget::setFocus));
     connect(TxtServidor, &QLineEdit::returnPressed, bcAceptar, qOverload<>(&QWidget::setFocus));
-
-    // Load steps.
-    if (QScreen *s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->geometry();
-        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
-    }
-    llenarlist();
-    for (QLineEdit *t : {TxtUserId, TxtUserPassword, TxtDbName, TxtServidor})
-        MensajeInicial(t);
-    AplicarEstiloFormulario(this, true);
 }
 
 void frmAcceso::MensajeInicial(QLineEdit *ObjTxt)
@@ -333,12 +354,6 @@ bool frmAcceso::ExisteBaseDeDatos(const QString &Servidor, const QString &Dbname
 {
     Q_UNUSED(Proveedor);
     return Principal::probarConexion(Servidor, Dbname, Usuario, PassWord);
-}
-
-void frmAcceso::RegistrarBases()
-{
-    if (!QFile::exists(LBM_Common::rutaBasesTxt()))
-        CmdRegistrar_Click();
 }
 
 void frmAcceso::bcAceptar_Click()

@@ -33,8 +33,6 @@ public:
     QPushButton *bcAceptar = nullptr;
     QPushButton *bcCancelar = nullptr;
 
-    // Registers the typed connection when the list file does not exist yet.
-    void RegistrarBases();
     // Runs a command (program and arguments split as a command line is, no
     // shell) and waits for its end, the window's events going on meanwhile.
     // False, with "Error al ejecutar el comando" in ErrDevuelto, when it
@@ -89,6 +87,10 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void construirCabecera();
+    void construirAutenticacion();
+    void construirConexiones();
+    void conectarSenales();
     QString nombreEscrito() const;
     QString m_servidor, m_base, m_usuario, m_clave;
     QString m_puerto;

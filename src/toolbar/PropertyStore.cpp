@@ -52,17 +52,6 @@ qint16 PropertyStore::leerEntero16(const QString &name, qint16 def) const
     return i < 0 ? def : aEntero16(aNumero(m_entradas.at(i).second));
 }
 
-qint32 PropertyStore::leerEntero32(const QString &name, qint32 def) const
-{
-    const int i = indice(name);
-    if (i < 0)
-        return def;
-    const double d = std::nearbyint(aNumero(m_entradas.at(i).second));
-    if (d < -2147483648.0 || d > 2147483647.0)
-        errorDesbordamiento();
-    return static_cast<qint32>(d);
-}
-
 float PropertyStore::leerReal(const QString &name, float def) const
 {
     const int i = indice(name);

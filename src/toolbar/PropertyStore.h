@@ -20,7 +20,6 @@ public:
     QVariant valor(const QString &name) const;
     bool leerBool(const QString &name, bool def) const;
     qint16 leerEntero16(const QString &name, qint16 def) const;
-    qint32 leerEntero32(const QString &name, qint32 def) const;
     float leerReal(const QString &name, float def) const;
     QString leerTexto(const QString &name, const QString &def) const;
 

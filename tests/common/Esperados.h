@@ -77,7 +77,10 @@ inline void compararConArchivo(const QString &ruta, const QStringList &lineas)
         ASSERT_TRUE(writeAll(ruta, actual)) << ruta.toStdString();
         return;
     }
-    const QStringList esperadas = QString::fromUtf8(readAll(ruta)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Blank lines count on both sides; only the end of the file's last line is no line.
+    QStringList esperadas = QString::fromUtf8(readAll(ruta)).split(QLatin1Char('\n'));
+    if (!esperadas.isEmpty() && esperadas.last().isEmpty())
+        esperadas.removeLast();
     ASSERT_FALSE(esperadas.isEmpty()) << "no expected lines in " << ruta.toStdString();
     const std::string diferencia = primeraDiferencia(esperadas, lineas);
     if (diferencia.empty())

@@ -636,6 +636,7 @@ private:
         try {
             step();
         } catch (const std::exception &) {
+            // a month the one-pass grouping cannot hold: its statements build it instead
             month.declined = true;
         }
     }
