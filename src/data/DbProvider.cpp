@@ -1877,17 +1877,27 @@ private:
         explicit Plazo(SqliteProvider *p) : m_p(p)
         {
             m_propio = m_p->m_deadline == Clock::time_point{} && m_p->m_timeout.count() > 0;
-            if (m_propio)
+            if (m_propio) {
                 m_p->m_deadline = Clock::now() + m_p->m_timeout;
+                m_p->m_interrumpida = false;
+            }
         }
         ~Plazo()
         {
             if (!m_propio)
                 return;
             m_p->m_deadline = Clock::time_point{};
-            // an interrupted statement inside a transaction rolls it back whole
-            if (m_p->m_db && m_p->m_depth > 0 && sqlite3_get_autocommit(m_p->m_db))
-                m_p->m_depth = 0;
+            // An interrupted statement inside a transaction rolls it back
+            // whole. The engine does so itself for a statement that wrote; a
+            // query (a SELECT) leaves the transaction open, so it is rolled
+            // back here: the caller's COMMIT must not keep what came before.
+            if (m_p->m_db && m_p->m_depth > 0) {
+                if (m_p->m_interrumpida)
+                    m_p->rollbackAll();
+                else if (sqlite3_get_autocommit(m_p->m_db))
+                    m_p->m_depth = 0;
+            }
+            m_p->m_interrumpida = false;
         }
         Plazo(const Plazo &) = delete;
         Plazo &operator=(const Plazo &) = delete;
@@ -1899,9 +1909,12 @@ private:
 
     static int progreso(void *p)
     {
-        const auto *self = static_cast<const SqliteProvider *>(p);
+        auto *self = static_cast<SqliteProvider *>(p);
         sqlitefn::progressPump(nullptr);
-        return self->m_deadline != Clock::time_point{} && Clock::now() >= self->m_deadline ? 1 : 0;
+        if (self->m_deadline == Clock::time_point{} || Clock::now() < self->m_deadline)
+            return 0;
+        self->m_interrumpida = true;
+        return 1;
     }
 
     using Clock = std::chrono::steady_clock;
@@ -1911,6 +1924,7 @@ private:
     int m_depth = 0;       // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
+    bool m_interrumpida = false; // the deadline interrupted a statement of this call
 };
 
 std::unique_ptr<DbProvider> createSqliteProvider()
