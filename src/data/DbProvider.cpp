@@ -137,6 +137,71 @@ static QString localSource()
     return QStringLiteral("Base de datos local");
 }
 
+// The engine's other texts an operator can meet, in the server's words where
+// the server has them. A text of the engine's own kind (plain ASCII that
+// starts in lower case, as every text of the engine does) that is none of
+// them is told in general terms; a text raised by a trigger or a function of
+// the program stays as it was written.
+static void engineTextInSpanish(const QString &message, Error *e)
+{
+    struct Texto {
+        const char *pattern; // over the engine's text, without regard to case
+        long native;
+        const char *spanish; // %1: the first part the pattern captured
+    };
+    static const Texto textos[] = {
+        {"^cannot modify (\\S+) because it is a view", 4406,
+         "No se puede modificar la vista '%1': la base de datos local no cambia filas a través de una vista."},
+        {"^no such function: (\\S+)", 195, "'%1' no es un nombre de función integrado reconocido."},
+        {"^wrong number of arguments to function (\\w+)", 174,
+         "La función %1 no tiene el número de argumentos que requiere."},
+        {"^(?:table|view|index|trigger) (\\S+) already exists", 2714,
+         "Ya hay un objeto con el nombre '%1' en la base de datos."},
+        {"^no such (?:index|trigger|savepoint): (\\S+)", 3701,
+         "No se puede quitar '%1' porque no existe o no tiene permiso."},
+        {"^table \\S+ has \\d+ columns but \\d+ values were supplied", 213,
+         "El nombre de columna o los valores especificados no corresponden a la definición de la tabla."},
+        {"^\\d+ values for \\d+ columns", 109,
+         "Hay más columnas en la instrucción INSERT que valores en la cláusula VALUES."},
+        {"^check constraint failed", 547, "La instrucción entra en conflicto con una restricción CHECK."},
+        {"^integer overflow", 8115, "Error de desbordamiento aritmético."},
+        {"^sub-select returns \\d+ columns", 116,
+         "Solo se puede especificar una expresión en la lista de selección cuando la subconsulta no se "
+         "especifica con EXISTS."},
+        {"^selects to the left and right of", 205,
+         "Todas las consultas combinadas mediante un operador UNION, INTERSECT o EXCEPT deben tener el mismo número "
+         "de expresiones en sus listas de destino."},
+        {"^\\d+(?:st|nd|rd|th) order by term out of range", 108,
+         "El número de posición de ORDER BY está fuera del intervalo de elementos de la lista de selección."},
+        {"^misuse of (?:aggregate|window) function (\\w+)", 147,
+         "No puede aparecer un agregado (%1) en esta parte de la instrucción."},
+        {"^aggregate functions are not allowed", 144,
+         "No se puede usar un agregado ni una subconsulta en esta parte de la instrucción."},
+        {"^unrecognized token: (.+)$", 102, "Sintaxis incorrecta cerca de %1."},
+        {"^datatype mismatch", 245, "Error de conversión: el valor no es del tipo de datos de la columna."},
+        {"^string or blob too big", 8152, "Los datos de cadena o binarios se truncarían."},
+        {"^too many (?:columns|terms|sql variables|arguments)", 1702,
+         "La instrucción supera los límites de la base de datos local (columnas, valores o términos)."},
+        {"^cannot (?:start|commit|rollback)", 3902, "La transacción no está en el estado que la instrucción pide."},
+        {"^circular reference: (\\S+)", 4512, "La vista o consulta '%1' se refiere a sí misma."},
+        {"^too many levels of trigger recursion", 217, "Se superó el nivel máximo de anidamiento de desencadenadores."},
+    };
+    for (const Texto &t : textos) {
+        const QRegularExpression re(QString::fromUtf8(t.pattern), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = re.match(message);
+        if (!m.hasMatch())
+            continue;
+        QString object = m.lastCapturedIndex() >= 1 ? m.captured(1) : QString();
+        object.remove(QRegularExpression(QStringLiteral("[()\"]+$")));
+        e->NativeError = t.native;
+        e->Description = QString::fromUtf8(t.spanish).arg(object);
+        return;
+    }
+    static const QRegularExpression engine(QStringLiteral("^[a-z][\\x20-\\x7e]*$"));
+    if (engine.match(message).hasMatch())
+        e->Description = QStringLiteral("La base de datos local no pudo hacer la operación pedida.");
+}
+
 Error errorFromSqliteMessage(const QString &message)
 {
     // the engine's text goes to NativeText (the log); the operator reads the
@@ -209,6 +274,8 @@ Error errorFromSqliteMessage(const QString &message)
         return errorFromSqlite(SQLITE_FULL, message);
     } else if (m.contains(QLatin1String("malformed")) || m.contains(QLatin1String("not a database"))) {
         return errorFromSqlite(SQLITE_CORRUPT, message);
+    } else {
+        engineTextInSpanish(message, &e);
     }
     return e;
 }
