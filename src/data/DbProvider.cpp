@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "SqlDialect.h"
 #include "SqliteSchema.h"
+#include "SqliteStatementRules.h"
 #include "SqliteFunctions.h"
 #include "SqliteWaitPump.h"
 #include "SqliteGroups.h"
@@ -1278,7 +1279,8 @@ public:
         q.setForwardOnly(true);
         QVariantList values;
         m_schema.refresh();
-        const QString text = plainPlaceholders(sqldialect::rewriteStatement(sql, &params, &m_schema), params, &values);
+        const QString text =
+            plainPlaceholders(forSqlite(sqldialect::rewriteStatement(sql, &params, &m_schema)), params, &values);
         if (text.isNull()) {
             *err = missingParameters();
             return QSqlQuery();
@@ -1893,7 +1895,7 @@ private:
                 return false;
             case K::Assign: {
                 ExecResult r;
-                if (!runOne(st.sql, bound, &r, err))
+                if (!runOne(forSqlite(st.sql), bound, &r, err))
                     return false;
                 if (!r.rows.isEmpty()) // the last row's values; no row leaves the variables as they were
                     for (int c = 0; c < st.assignTo.size(); ++c) {
@@ -1925,11 +1927,68 @@ private:
                 break;
             }
             case K::Plain:
-                if (!runOne(st.sql, bound, out, err))
+                if (!runPlain(st.sql, bound, out, err))
                     return false;
                 break;
             }
         }
+        return true;
+    }
+
+    // The rules the server's answers need beyond the statement's rewriting:
+    // its recursion limit (OPTION (MAXRECURSION n), else 100 levels) and the
+    // database's comparison for the text columns a CREATE TABLE makes and
+    // for literals a select lists.
+    QString forSqlite(QString sql)
+    {
+        const int levels = sqliterules::takeMaxRecursion(&sql);
+        sql = sqliterules::boundRecursion(sql, levels, [this](const QString &select) {
+            QStringList names;
+            sqlite3_stmt *st = nullptr;
+            const QByteArray utf8 = select.toUtf8();
+            if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    names << QString::fromUtf8(sqlite3_column_name(st, c));
+            sqlite3_finalize(st);
+            return names;
+        });
+        return sqliterules::collateLiteralItems(sqliterules::collateTextColumns(sql));
+    }
+
+    // One statement of a batch. "CREATE TABLE t AS SELECT ..." (SELECT ...
+    // INTO) makes the table SQLite's way, then gives each column the
+    // database's comparison (SQLite's own leaves them binary) and fills it;
+    // the rows it fills are the rows changed, as the server counts them.
+    bool runPlain(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
+    {
+        const QString text = forSqlite(sql);
+        QString head, name, select;
+        if (!sqliterules::splitCreateAs(text, &head, &name, &select))
+            return runOne(text, params, out, err);
+        ExecResult shape;
+        if (!runOne(QStringLiteral("DROP TABLE IF EXISTS temp.rp_forma; CREATE TEMP TABLE rp_forma AS SELECT * FROM "
+                                   "(%1) LIMIT 0")
+                        .arg(select),
+                    params, &shape, err))
+            return false;
+        ExecResult columns;
+        const bool read =
+            runOne(QStringLiteral("SELECT name, type FROM pragma_table_info('rp_forma', 'temp')"), {}, &columns, err);
+        runOne(QStringLiteral("DROP TABLE temp.rp_forma"), {}, &shape, err);
+        if (!read)
+            return false;
+        QStringList defs;
+        for (const auto &row : std::as_const(columns.rows))
+            defs << QStringLiteral("\"%1\" %2 COLLATE NOCASE")
+                        .arg(row.value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\"")),
+                             row.value(1).toString());
+        ExecResult made;
+        if (!runOne(head + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'), {}, &made, err))
+            return false;
+        ExecResult filled;
+        if (!runOne(QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(name, select), params, &filled, err))
+            return false;
+        out->rowsAffected += filled.rowsAffected;
         return true;
     }
 

@@ -1882,6 +1882,22 @@ static void fnFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, out);
 }
 
+// rp_recursion(level, max): the level of a row of a recursive common table
+// expression's recursive part (one below the row it came from); past `max`
+// the statement ends with the server's error 530.
+static void fnRecursion(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const qint64 level = sqlite3_value_int64(argv[0]) + 1, max = sqlite3_value_int64(argv[1]);
+    if (max > 0 && level > max) {
+        resultServerError(ctx, 530,
+                          QStringLiteral("Se terminó la instrucción. Se agotó la recursividad máxima %1 antes de "
+                                         "terminar la instrucción.")
+                              .arg(max));
+        return;
+    }
+    sqlite3_result_int64(ctx, level);
+}
+
 // AVG as the server averages: over whole numbers only, a whole number (the
 // quotient cut toward zero), else a real; NULLs left out. Also a window
 // function.
@@ -2000,6 +2016,7 @@ bool registerAll(sqlite3 *db)
         {"ISDATE", 1, fnIsDate, true},
         {"FORMAT", 2, fnFormat, true},
         {"FORMAT", 3, fnFormat, true},
+        {"rp_recursion", 2, fnRecursion, true},
     };
     bool ok = true;
     for (const Fn &f : fns) {

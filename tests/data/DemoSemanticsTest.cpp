@@ -146,4 +146,125 @@ TEST_F(SemanticaDemo, FunctionsGiveTheServersAnswers)
         correr(db, c);
 }
 
+// Texts in the tables a batch makes (CREATE TABLE #t, SELECT ... INTO) and in
+// derived tables of literals compare as the database's texts do: case and
+// accents ignored, "ñ" a letter between "n" and "o", trailing blanks ignored.
+TEST_F(SemanticaDemo, TablesTheBatchMakesCompareAsTheDatabase)
+{
+    ASSERT_TRUE(entorno.preparado());
+    const Caso casos[] = {
+        {"DISTINCT over a temporary table",
+         "CREATE TABLE #t (c varchar(10), n int); INSERT INTO #t (c, n) VALUES ('abc', 1), ('ABC', 2), ('Abc ', 3); "
+         "SELECT COUNT(DISTINCT c) FROM #t",
+         {"1"}},
+        {"a join of two temporary tables",
+         "CREATE TABLE #a (n nvarchar(10)); CREATE TABLE #b (n varchar(10) NOT NULL); INSERT INTO #a VALUES "
+         "('peña'); INSERT INTO #b VALUES ('PEÑA'); SELECT COUNT(*) FROM #a a JOIN #b b ON a.n = b.n",
+         {"1"}},
+        {"ORDER BY puts Ñ between N and O",
+         "CREATE TABLE #t (c varchar(10)); INSERT INTO #t VALUES ('Zeta'), ('Ñu'), ('Oso'), ('nube'), ('Árbol'); "
+         "SELECT c FROM #t ORDER BY c",
+         {"Árbol", "nube", "Ñu", "Oso", "Zeta"}},
+        {"a permanent table the batch makes",
+         "CREATE TABLE T_PRUEBA (Id int, c char(5)); INSERT INTO T_PRUEBA VALUES (1, 'Peña'), (2, 'PENA'); "
+         "SELECT COUNT(*) FROM T_PRUEBA WHERE c IN (SELECT c FROM T_PRUEBA WHERE Id = 1)",
+         {"1"}},
+        {"SELECT ... INTO from the demo's tables",
+         "SELECT IdArticulo, UPPER(DESCRIPCION) AS D INTO #x FROM MA_ARTICULOS WHERE IdArticulo IN ('100001', "
+         "'100002'); SELECT COUNT(*) FROM #x x JOIN MA_ARTICULOS a ON LOWER(a.DESCRIPCION) = x.D",
+         {"2"},
+         2},
+        {"SELECT ... INTO counts the rows it fills",
+         "SELECT IdArticulo INTO #y FROM MA_ARTICULOS WHERE IdArticulo < '100011'",
+         {},
+         10,
+         "SELECT COUNT(*) FROM MA_ARTICULOS a JOIN #y y ON y.IdArticulo = a.IdArticulo",
+         {"10"}},
+        {"SELECT ... INTO of literals",
+         "SELECT 'peña' AS n INTO #z; INSERT INTO #z VALUES ('PEÑA '); SELECT COUNT(DISTINCT n) FROM #z",
+         {"1"}},
+        {"MAX over a derived table of literals",
+         "SELECT MAX(n), MIN(n) FROM (SELECT 'ñ' AS n UNION ALL SELECT 'z' UNION ALL SELECT 'N') t",
+         {"z|N"}},
+        {"DISTINCT over a union of literals",
+         "SELECT COUNT(DISTINCT n) FROM (SELECT 'abc' n UNION ALL SELECT 'ABC' UNION ALL SELECT 'Abc ') t",
+         {"1"}},
+        {"a column already given its comparison keeps it",
+         "CREATE TABLE #t (c varchar(10) COLLATE BINARY); INSERT INTO #t VALUES ('a'), ('A'); SELECT COUNT(DISTINCT "
+         "c) FROM #t",
+         {"2"}},
+    };
+    for (const Caso &c : casos)
+        correr(db, c);
+}
+
+// A recursive common table expression stops at 100 levels below its anchor
+// with the server's error 530, unless OPTION (MAXRECURSION n) says otherwise
+// (0: no limit). A runaway one ends at once with the error, having held at
+// most the rows of 101 levels, instead of growing until the time-out.
+TEST_F(SemanticaDemo, RecursionStopsAtItsLimit)
+{
+    ASSERT_TRUE(entorno.preparado());
+    const char *agotada =
+        "Se terminó la instrucción. Se agotó la recursividad máxima 100 antes de terminar la instrucción.";
+    const Caso casos[] = {
+        {"a runaway expression",
+         "WITH c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT COUNT(*) FROM c",
+         {},
+         -1,
+         nullptr,
+         {},
+         530,
+         agotada},
+        {"exactly 100 levels below the anchor",
+         "WITH c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 101) SELECT COUNT(*), MAX(n) FROM c",
+         {"101|101"}},
+        {"one level more",
+         "WITH c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 102) SELECT COUNT(*) FROM c",
+         {},
+         -1,
+         nullptr,
+         {},
+         530,
+         agotada},
+        {"no column list, an alias in the recursive part",
+         "WITH c AS (SELECT 1 AS n, 'a' AS t UNION ALL SELECT p.n + 1, p.t + 'a' FROM c AS p WHERE p.n < 5) SELECT "
+         "MAX(n), MAX(LEN(t)) FROM c",
+         {"5|5"}},
+        {"a higher limit",
+         "WITH c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 250) SELECT COUNT(*) FROM c "
+         "OPTION (MAXRECURSION 300)",
+         {"250"}},
+        {"a lower limit",
+         "WITH c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 20) SELECT COUNT(*) FROM c "
+         "OPTION (MAXRECURSION 10)",
+         {},
+         -1,
+         nullptr,
+         {},
+         530,
+         "Se terminó la instrucción. Se agotó la recursividad máxima 10 antes de terminar la instrucción."},
+        {"no limit",
+         "WITH c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5000) SELECT COUNT(*) FROM c "
+         "OPTION (MAXRECURSION 0)",
+         {"5000"}},
+        {"a tree of the demo's families, two anchors and a join",
+         "WITH f(id, nivel) AS (SELECT 1, 0 UNION ALL SELECT 2, 0 UNION ALL SELECT f.id * 10 + a.x, f.nivel + 1 FROM "
+         "f JOIN (SELECT 1 AS x UNION ALL SELECT 2) a ON 1 = 1 WHERE f.nivel < 3) SELECT COUNT(*), MAX(nivel) FROM f",
+         {"30|3"}},
+    };
+    for (const Caso &c : casos)
+        correr(db, c);
+    // through a recordset too, with no time-out to stop it otherwise
+    db.gCnn.setCommandTimeout(0);
+    ado::Recordset rs;
+    msgs.onShow = [](const platform::RecordedMessage &) { return vb::vbCancel; };
+    EXPECT_FALSE(db.AbrirRecordset(
+        QStringLiteral("WITH c(n, t) AS (SELECT 1, REPLICATE('x', 1000) UNION ALL SELECT n + 1, t FROM c) SELECT n, "
+                       "t FROM c"),
+        rs));
+    ASSERT_GT(db.gCnn.Errors().Count(), 0);
+    EXPECT_EQ(db.gCnn.Errors()[0].NativeError, 530);
+}
+
 } // namespace

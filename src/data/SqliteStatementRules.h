@@ -1,0 +1,46 @@
+#pragma once
+// Rules the embedded provider applies to a statement already rewritten for
+// SQLite, where the server's answer depends on more than the statement's
+// words: the comparison of the texts in tables a batch creates and in
+// derived tables of literals, and the depth of a recursive common table
+// expression (the server's MAXRECURSION, 100 unless the statement says).
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace sqliterules {
+
+// The server's recursion limit when the statement names none.
+constexpr int kDefaultMaxRecursion = 100;
+
+// Takes a trailing "OPTION (MAXRECURSION n)" off the statement and returns
+// n (0: no limit); kDefaultMaxRecursion when the statement has none.
+int takeMaxRecursion(QString *sql);
+
+// Text columns of a CREATE TABLE (char, varchar, nchar, nvarchar, text,
+// ntext, sysname) without a collation of their own get COLLATE NOCASE, the
+// database's comparison; anything else comes back unchanged.
+QString collateTextColumns(const QString &sql);
+
+// A text literal that is a whole item of a select list ("SELECT 'x' AS c")
+// gets COLLATE NOCASE, so a derived table or union of literals compares its
+// texts as the database does.
+QString collateLiteralItems(const QString &sql);
+
+// "CREATE [TEMP] TABLE name AS select": the statement up to the name
+// ("CREATE TEMP TABLE \"#t\""), the name ("\"#t\"") and the select; false
+// for any other statement.
+bool splitCreateAs(const QString &sql, QString *createHead, QString *name, QString *select);
+
+// Every recursive common table expression of the statement bounded to
+// `maxLevels` levels below its anchor (0: unbounded, the text unchanged):
+// the expression reads its rows from a twin that carries each row's level,
+// and a row of the recursive part one level deeper than allowed fails the
+// statement with the server's error 530 (rp_recursion). `columnsOf` gives the
+// result columns of an anchor select, for an expression without a column
+// list (empty when it cannot tell; that expression is then left as it was).
+QString boundRecursion(const QString &sql, int maxLevels,
+                       const std::function<QStringList(const QString &select)> &columnsOf);
+
+} // namespace sqliterules
