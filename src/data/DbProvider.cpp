@@ -1210,6 +1210,13 @@ public:
             close();
             return false;
         }
+        sqlite3_create_function_v2(m_db, "rp_var", 1, SQLITE_UTF8, this, &SqliteProvider::fnVar, nullptr, nullptr,
+                                   nullptr);
+        sqlite3_create_function_v2(m_db, "rp_set", 2, SQLITE_UTF8, this, &SqliteProvider::fnSet, nullptr, nullptr,
+                                   nullptr);
+        sqlite3_create_function_v2(m_db, "last_insert_rowid", 0, SQLITE_UTF8, this, &SqliteProvider::fnLastInsert,
+                                   nullptr, nullptr, nullptr);
+        sqlite3_update_hook(m_db, &SqliteProvider::rowWritten, this);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
         // one progress callback: the command time-out and the wait pump
         sqlite3_progress_handler(m_db, 4000, &SqliteProvider::progreso, this);
@@ -1235,6 +1242,11 @@ public:
             close();
             return false;
         }
+        if (rc == SQLITE_OK) { // the numbered tables with a step, without waiting for a busy file
+            sqlite3_busy_timeout(m_db, 0);
+            readSteps();
+            sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
+        }
         return true;
     }
 
@@ -1243,6 +1255,7 @@ public:
         m_db = nullptr;
         m_schema.setDatabase(nullptr);
         m_depth = 0;
+        m_pasos.clear();
         if (!m_name.isEmpty()) {
             {
                 QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -1895,7 +1908,20 @@ private:
                 return false;
             case K::Assign: {
                 ExecResult r;
-                if (!runOne(forSqlite(st.sql), bound, &r, err))
+                QVector<int> targets; // the parameter numbers of the variables assigned
+                for (const int idx : st.assignTo)
+                    targets << vars->base + idx + 1;
+                const QString rowByRow = sqliterules::assignRowByRow(forSqlite(st.sql, vars), targets);
+                if (!rowByRow.isNull()) { // @s = @s + col: assigned row by row as the rows come
+                    sqldialect::BatchVariables *const before = m_vars;
+                    m_vars = vars;
+                    const bool ran = runOne(rowByRow, bound, &r, err);
+                    m_vars = before;
+                    if (!ran)
+                        return false;
+                    break;
+                }
+                if (!runOne(forSqlite(st.sql, vars), bound, &r, err))
                     return false;
                 if (!r.rows.isEmpty()) // the last row's values; no row leaves the variables as they were
                     for (int c = 0; c < st.assignTo.size(); ++c) {
@@ -1927,7 +1953,7 @@ private:
                 break;
             }
             case K::Plain:
-                if (!runPlain(st.sql, bound, out, err))
+                if (!runPlain(forSqlite(st.sql, vars), bound, out, err))
                     return false;
                 break;
             }
@@ -1939,7 +1965,7 @@ private:
     // its recursion limit (OPTION (MAXRECURSION n), else 100 levels) and the
     // database's comparison for the text columns a CREATE TABLE makes and
     // for literals a select lists.
-    QString forSqlite(QString sql)
+    QString forSqlite(QString sql, const sqldialect::BatchVariables *vars = nullptr)
     {
         const int levels = sqliterules::takeMaxRecursion(&sql);
         sql = sqliterules::boundRecursion(sql, levels, [this](const QString &select) {
@@ -1952,19 +1978,166 @@ private:
             sqlite3_finalize(st);
             return names;
         });
+        sql = sqliterules::cutIsNullToFirstType(sql, vars ? vars->base : 0, vars ? vars->types : QStringList());
         return sqliterules::collateLiteralItems(sqliterules::collateTextColumns(sql));
+    }
+
+    // A numbered column's own seed and step (IDENTITY(100, 10)): the table's
+    // counter starts so that its first row takes the seed; with a step, a
+    // trigger moves each new row's number up by step - 1 (a first row below
+    // the step to the seed), so the next row's number (one past the highest)
+    // is the step further on; @@IDENTITY (last_insert_rowid) gives the number
+    // the row ended with. A step below 1 numbers one by one; a seed below 1
+    // starts at 1.
+    struct Numbering {
+        qint64 step = 1, seed = 1;
+    };
+    bool number(const sqliterules::IdentityNumbering &n, Error *err)
+    {
+        const Numbering how{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
+        const QString schema = n.temporary ? QStringLiteral("temp") : QStringLiteral("main");
+        ExecResult r;
+        if (!runOne(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?1, ?2)").arg(schema),
+                    {n.name, qMax<qint64>(0, how.seed - how.step)}, &r, err))
+            return false;
+        if (how.step == 1)
+            return true;
+        const QString trigger = QStringLiteral("\"rp_identidad_%1_%2_%3\"")
+                                    .arg(how.step)
+                                    .arg(how.seed)
+                                    .arg(QString(n.name).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        const QString moved = how.seed < how.step
+            ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END").arg(n.column).arg(how.seed)
+            : QStringLiteral("NEW.%1 + %3").arg(n.column);
+        if (!runOne(QStringLiteral("CREATE %1 TRIGGER %2 AFTER INSERT ON %3 BEGIN UPDATE %3 SET %4 = %5 WHERE %4 = "
+                                   "NEW.%4; END")
+                        .arg(n.temporary ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column,
+                             moved.arg(how.step - 1)),
+                    {}, &r, err))
+            return false;
+        m_pasos.insert(n.name.toLower(), how);
+        return true;
+    }
+
+    // The insert hook's note of the last row inserted and the replacement of
+    // last_insert_rowid() that tells a stepped row's final number.
+    static void rowWritten(void *p, int op, const char *, const char *table, sqlite3_int64 rowid)
+    {
+        auto *self = static_cast<SqliteProvider *>(p);
+        if (op != SQLITE_INSERT || self->m_pasos.isEmpty())
+            return;
+        self->m_ultimaTabla = QString::fromUtf8(table).toLower();
+        self->m_ultimaFila = rowid;
+    }
+    static void fnLastInsert(sqlite3_context *ctx, int, sqlite3_value **)
+    {
+        auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
+        const sqlite3_int64 last = sqlite3_last_insert_rowid(sqlite3_context_db_handle(ctx));
+        const Numbering how = last == self->m_ultimaFila ? self->m_pasos.value(self->m_ultimaTabla) : Numbering{};
+        sqlite3_result_int64(ctx, how.seed < how.step && last == 1 ? how.seed : last + how.step - 1);
+    }
+
+    // The steps of the numbered tables of the file (their triggers' names:
+    // rp_identidad_<step>_<seed>_<table>).
+    void readSteps()
+    {
+        m_pasos.clear();
+        ExecResult r;
+        Error e;
+        if (!runOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                   "'rp_identidad_%'"),
+                    {}, &r, &e))
+            return;
+        for (const auto &row : std::as_const(r.rows)) {
+            const QStringList parts = row.value(0).toString().mid(13).split(QLatin1Char('_'));
+            if (parts.size() >= 3)
+                m_pasos.insert(parts.mid(2).join(QLatin1Char('_')).toLower(),
+                               Numbering{parts[0].toLongLong(), parts[1].toLongLong()});
+        }
+    }
+
+    // rp_var(n) and rp_set(n, value): the batch variable bound as parameter n
+    // read, and set (converted to its declared type), while a SELECT @s = @s
+    // + col reads its rows.
+    static sqldialect::BatchVariables *variablesOf(sqlite3_context *ctx, sqlite3_value *number, int *idx)
+    {
+        auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
+        sqldialect::BatchVariables *vars = self ? self->m_vars : nullptr;
+        *idx = vars ? int(sqlite3_value_int64(number)) - vars->base - 1 : -1;
+        if (!vars || *idx < 0 || *idx >= vars->values.size()) {
+            sqlite3_result_error(ctx, "rp_var: no such variable", -1);
+            return nullptr;
+        }
+        return vars;
+    }
+    static void resultOf(sqlite3_context *ctx, const QVariant &value)
+    {
+        const QVariant v = bindable(value);
+        if (v.isNull() || !v.isValid()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool: sqlite3_result_int64(ctx, v.toLongLong()); return;
+        case QMetaType::Double:
+        case QMetaType::Float: sqlite3_result_double(ctx, v.toDouble()); return;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        }
+    }
+    static void fnVar(sqlite3_context *ctx, int, sqlite3_value **argv)
+    {
+        int idx = -1;
+        if (sqldialect::BatchVariables *vars = variablesOf(ctx, argv[0], &idx))
+            resultOf(ctx, vars->values.at(idx));
+    }
+    static void fnSet(sqlite3_context *ctx, int, sqlite3_value **argv)
+    {
+        int idx = -1;
+        sqldialect::BatchVariables *vars = variablesOf(ctx, argv[0], &idx);
+        if (!vars)
+            return;
+        QVariant v;
+        switch (sqlite3_value_type(argv[1])) {
+        case SQLITE_INTEGER: v = qlonglong(sqlite3_value_int64(argv[1])); break;
+        case SQLITE_FLOAT: v = sqlite3_value_double(argv[1]); break;
+        case SQLITE_BLOB:
+            v = QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[1])), sqlite3_value_bytes(argv[1]));
+            break;
+        case SQLITE_NULL: break;
+        default:
+            v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                                  sqlite3_value_bytes(argv[1]));
+        }
+        vars->values[idx] = sqldialect::BatchVariables::converted(v, vars->types.value(idx));
+        resultOf(ctx, vars->values.at(idx));
     }
 
     // One statement of a batch. "CREATE TABLE t AS SELECT ..." (SELECT ...
     // INTO) makes the table SQLite's way, then gives each column the
     // database's comparison (SQLite's own leaves them binary) and fills it;
     // the rows it fills are the rows changed, as the server counts them.
-    bool runPlain(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
+    bool runPlain(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
     {
-        const QString text = forSqlite(sql);
         QString head, name, select;
-        if (!sqliterules::splitCreateAs(text, &head, &name, &select))
-            return runOne(text, params, out, err);
+        if (!sqliterules::splitCreateAs(text, &head, &name, &select)) {
+            sqliterules::IdentityNumbering numbering;
+            if (!sqliterules::identityNumbering(text, &numbering))
+                return runOne(text, params, out, err);
+            return runOne(text, params, out, err) && number(numbering, err);
+        }
         ExecResult shape;
         if (!runOne(QStringLiteral("DROP TABLE IF EXISTS temp.rp_forma; CREATE TEMP TABLE rp_forma AS SELECT * FROM "
                                    "(%1) LIMIT 0")
@@ -2050,7 +2223,11 @@ private:
     int m_depth = 0;       // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
-    bool m_interrumpida = false; // the deadline interrupted a statement of this call
+    bool m_interrumpida = false;                  // the deadline interrupted a statement of this call
+    sqldialect::BatchVariables *m_vars = nullptr; // while a SELECT assigns variables row by row
+    QHash<QString, Numbering> m_pasos;            // numbered tables with a step (by lower-case name)
+    QString m_ultimaTabla;                        // the table of the last row inserted (lower case)
+    sqlite3_int64 m_ultimaFila = 0;               // and its row number as inserted
 };
 
 std::unique_ptr<DbProvider> createSqliteProvider()

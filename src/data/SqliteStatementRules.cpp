@@ -4,6 +4,7 @@
 
 #include "SqlDialect.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -269,6 +270,182 @@ QString collateLiteralItems(const QString &sql)
     for (const int a : literals)
         t.insert(a + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
     return sqldialect::join(t);
+}
+
+QString cutIsNullToFirstType(const QString &sql, int varBase, const QStringList &varTypes)
+{
+    QVector<Token> t = sqldialect::tokenize(sql);
+    static const QRegularExpression textType(QStringLiteral("^n?(?:var)?char\\s*\\(\\s*(\\d+)\\s*\\)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    struct Cut {
+        int from, to, length;
+    };
+    QVector<Cut> cuts;
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].is("IFNULL"))
+            continue;
+        const int open = nextSig(t, i + 1);
+        if (open < 0 || t[open].kind != TokKind::Open)
+            continue;
+        const int close = matchClose(t, open);
+        // the first argument's range
+        int depth = 0, end = -1;
+        for (int k = open + 1; k < close; ++k) {
+            if (t[k].kind == TokKind::Open)
+                ++depth;
+            else if (t[k].kind == TokKind::Close)
+                --depth;
+            else if (depth == 0 && t[k].kind == TokKind::Comma) {
+                end = k;
+                break;
+            }
+        }
+        const int first = nextSig(t, open + 1), last = end > 0 ? prevSig(t, end - 1) : -1;
+        if (first < 0 || last < first)
+            continue;
+        QString type;
+        if (first == last && t[first].kind == TokKind::Param && t[first].text.size() > 1) {
+            const int n = t[first].text.mid(1).toInt() - varBase - 1;
+            if (n >= 0 && n < varTypes.size())
+                type = varTypes.at(n);
+        } else if (t[first].is("CAST")) {
+            const int castOpen = nextSig(t, first + 1);
+            if (castOpen >= 0 && t[castOpen].kind == TokKind::Open && matchClose(t, castOpen) == last) {
+                int as = -1, d = 0;
+                for (int k = castOpen + 1; k < last; ++k) {
+                    if (t[k].kind == TokKind::Open)
+                        ++d;
+                    else if (t[k].kind == TokKind::Close)
+                        --d;
+                    else if (d == 0 && t[k].is("AS"))
+                        as = k;
+                }
+                if (as > 0)
+                    type = text(t, as + 1, last).trimmed();
+            }
+        }
+        const QRegularExpressionMatch m = textType.match(type);
+        if (m.hasMatch() && close < t.size())
+            cuts.append(Cut{i, close, m.captured(1).toInt()});
+    }
+    if (cuts.isEmpty())
+        return sql;
+    // the insertions from the last position back, so each leaves the
+    // positions before it as they were
+    QVector<std::pair<int, QString>> inserts;
+    for (const Cut &k : std::as_const(cuts)) {
+        inserts.append({k.to + 1, QStringLiteral(", 1, %1)").arg(k.length)});
+        inserts.append({k.from, QStringLiteral("substr(")});
+    }
+    std::stable_sort(inserts.begin(), inserts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[at, piece] : std::as_const(inserts))
+        t.insert(at, Token(TokKind::Word, piece));
+    return sqldialect::join(t);
+}
+
+QString assignRowByRow(const QString &sql, const QVector<int> &targets)
+{
+    QVector<Token> t = sqldialect::tokenize(sql);
+    const int select = nextSig(t, 0);
+    if (select < 0 || !t[select].is("SELECT"))
+        return QString();
+    int start = nextSig(t, select + 1);
+    if (start >= 0 && (t[start].is("DISTINCT") || t[start].is("ALL")))
+        start = nextSig(t, start + 1);
+    if (start < 0)
+        return QString();
+    const int end = selectListEnd(t, select, int(t.size()));
+    // the items' ranges
+    QVector<std::pair<int, int>> items;
+    int depth = 0, from = start;
+    for (int k = start; k < end; ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        else if (depth == 0 && t[k].kind == TokKind::Comma) {
+            items.append({from, k});
+            from = k + 1;
+        }
+    }
+    items.append({from, end});
+    if (items.size() != targets.size())
+        return QString();
+    const auto assigned = [&](const Token &k) {
+        if (k.kind != TokKind::Param || k.text.size() < 2 || !k.text.startsWith(u'?'))
+            return 0;
+        const int n = k.text.mid(1).toInt();
+        return targets.contains(n) ? n : 0;
+    };
+    bool reads = false;
+    for (const auto &[a, b] : std::as_const(items))
+        for (int k = a; k < b; ++k)
+            reads = reads || assigned(t[k]) != 0;
+    if (!reads)
+        return QString();
+    QString out = text(t, 0, start);
+    for (int i = 0; i < items.size(); ++i) {
+        QString item;
+        for (int k = items[i].first; k < items[i].second; ++k) {
+            const int n = assigned(t[k]);
+            item += n ? QStringLiteral("rp_var(%1)").arg(n) : t[k].text;
+        }
+        if (i > 0)
+            out += QStringLiteral(", ");
+        out += QStringLiteral("rp_set(%1, %2)").arg(targets[i]).arg(item.trimmed());
+    }
+    out += QLatin1Char(' ') + text(t, end, int(t.size()));
+    return out;
+}
+
+bool identityNumbering(const QString &sql, IdentityNumbering *out)
+{
+    const QVector<Token> t = sqldialect::tokenize(sql);
+    int k = nextSig(t, 0);
+    if (k < 0 || !t[k].is("CREATE"))
+        return false;
+    k = nextSig(t, k + 1);
+    out->temporary = k >= 0 && (t[k].is("TEMP") || t[k].is("TEMPORARY"));
+    if (out->temporary)
+        k = nextSig(t, k + 1);
+    if (k < 0 || !t[k].is("TABLE"))
+        return false;
+    k = nextSig(t, k + 1);
+    if (k >= 0 && t[k].is("IF"))
+        k = nextSig(t, nextSig(t, nextSig(t, k + 1) + 1) + 1);
+    if (k < 0 || !isName(t[k]))
+        return false;
+    int last = k;
+    for (int n = nextSig(t, k + 1); n >= 0 && t[n].kind == TokKind::Dot; n = nextSig(t, last + 1))
+        last = nextSig(t, n + 1);
+    if (last < 0)
+        return false;
+    out->table = text(t, k, last + 1).trimmed();
+    out->name = unquoted(t[last]);
+    const int open = nextSig(t, last + 1);
+    if (open < 0 || t[open].kind != TokKind::Open)
+        return false;
+    static const QRegularExpression note(QStringLiteral("^/\\*rp_identity (-?\\d+) (-?\\d+)\\*/$"));
+    int item = open + 1, depth = 0;
+    for (int i = open + 1; i < t.size(); ++i) {
+        if (t[i].kind == TokKind::Open)
+            ++depth;
+        else if (t[i].kind == TokKind::Close && --depth < 0)
+            break;
+        else if (depth == 0 && t[i].kind == TokKind::Comma)
+            item = i + 1;
+        if (t[i].kind != TokKind::Comment)
+            continue;
+        const QRegularExpressionMatch m = note.match(t[i].text);
+        const int column = nextSig(t, item);
+        if (!m.hasMatch() || column < 0 || !isName(t[column]))
+            continue;
+        out->column = t[column].text;
+        out->seed = m.captured(1).toLongLong();
+        out->step = m.captured(2).toLongLong();
+        return true;
+    }
+    return false;
 }
 
 bool splitCreateAs(const QString &sql, QString *createHead, QString *name, QString *select)

@@ -6,6 +6,7 @@
 // expression (the server's MAXRECURSION, 100 unless the statement says).
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -27,6 +28,31 @@ QString collateTextColumns(const QString &sql);
 // gets COLLATE NOCASE, so a derived table or union of literals compares its
 // texts as the database does.
 QString collateLiteralItems(const QString &sql);
+
+// ISNULL(a, b) (IFNULL once rewritten) takes the type of a: where a is a
+// CAST to a text of n characters, or a variable declared so (`varTypes`: the
+// declared types of the parameters from `varBase` + 1 on, lower case), the
+// result is cut to n characters, as the server cuts it.
+QString cutIsNullToFirstType(const QString &sql, int varBase = 0, const QStringList &varTypes = {});
+
+// SELECT @a = x, @b = y FROM ... (rewritten: "SELECT x, y FROM ...", the
+// k-th item assigned to the parameter number `targets[k]`): when an item
+// reads a variable the statement assigns (@s = @s + col), every item becomes
+// rp_set(n, item) and the variables it reads rp_var(n), so the values are
+// assigned row by row as the server assigns them; a null text otherwise.
+QString assignRowByRow(const QString &sql, const QVector<int> &targets);
+
+// A CREATE TABLE whose numbered column (IDENTITY(seed, step), rewritten as
+// INTEGER PRIMARY KEY AUTOINCREMENT) carries a seed or step of its own: the
+// note the rewriting left, read back.
+struct IdentityNumbering {
+    QString table;  // as written ("\"#t\"", T)
+    QString name;   // unquoted (#t, T): its row in sqlite_sequence
+    QString column; // as written
+    bool temporary = false;
+    qint64 seed = 1, step = 1;
+};
+bool identityNumbering(const QString &sql, IdentityNumbering *out);
 
 // "CREATE [TEMP] TABLE name AS select": the statement up to the name
 // ("CREATE TEMP TABLE \"#t\""), the name ("\"#t\"") and the select; false

@@ -267,4 +267,64 @@ TEST_F(SemanticaDemo, RecursionStopsAtItsLimit)
     EXPECT_EQ(db.gCnn.Errors()[0].NativeError, 530);
 }
 
+// Variables that add up over the rows, ISNULL taking its first argument's
+// type, and numbered columns with a seed and a step of their own.
+TEST_F(SemanticaDemo, VariablesIsNullAndNumbering)
+{
+    ASSERT_TRUE(entorno.preparado());
+    const Caso casos[] = {
+        {"SELECT @s = @s + col adds every row",
+         "DECLARE @s varchar(100) = ''; SELECT @s = @s + IdArticulo + ',' FROM MA_ARTICULOS WHERE IdArticulo < "
+         "'100004' ORDER BY IdArticulo; SELECT @s",
+         {"100001,100002,100003,"}},
+        {"a sum and a count in one SELECT",
+         "DECLARE @n int = 0, @t decimal(10,2) = 0; SELECT @n = @n + 1, @t = @t + PRECIO1 FROM MA_ARTICULOS WHERE "
+         "IdArticulo IN ('100001', '100002'); SELECT @n, @t, (SELECT CAST(SUM(PRECIO1) AS decimal(10,2)) FROM "
+         "MA_ARTICULOS WHERE IdArticulo IN ('100001', '100002'))",
+         {"2|157.28|157.28"}},
+        {"the declared length cuts the accumulated text",
+         "DECLARE @s varchar(8) = ''; SELECT @s = @s + IdArticulo FROM MA_ARTICULOS WHERE IdArticulo < '100004'; "
+         "SELECT @s",
+         {"10000110"}},
+        {"no row leaves the variable as it was",
+         "DECLARE @s varchar(10) = 'x'; SELECT @s = @s + IdArticulo FROM MA_ARTICULOS WHERE 1 = 0; SELECT @s",
+         {"x"}},
+        {"a plain assignment still takes the last row",
+         "DECLARE @a varchar(10); SELECT @a = IdArticulo FROM MA_ARTICULOS WHERE IdArticulo < '100004' ORDER BY "
+         "IdArticulo; SELECT @a",
+         {"100003"}},
+        {"ISNULL of a CAST takes its length", "SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", {"ab"}},
+        {"ISNULL of a variable takes its length",
+         "DECLARE @v varchar(3); SELECT ISNULL(@v, 'abcdef'), ISNULL(NULL, 'abcdef')",
+         {"abc|abcdef"}},
+        {"COALESCE is not cut", "SELECT COALESCE(CAST(NULL AS varchar(2)), 'abcdef')", {"abcdef"}},
+        {"IDENTITY with a seed and a step",
+         "CREATE TABLE #t (id int IDENTITY(100,10) PRIMARY KEY, c varchar(10)); INSERT INTO #t (c) VALUES ('a'); "
+         "INSERT INTO #t (c) VALUES ('b'), ('c'); SELECT id, c FROM #t ORDER BY id",
+         {"100|a", "110|b", "120|c"}},
+        {"@@IDENTITY gives the number the row took",
+         "CREATE TABLE #t (id int IDENTITY(100,10), c varchar(10)); INSERT INTO #t (c) VALUES ('a'); INSERT INTO #t "
+         "(c) VALUES ('b'); SELECT @@IDENTITY, SCOPE_IDENTITY()",
+         {"110|110"}},
+        {"IDENTITY with a seed alone",
+         "CREATE TABLE #t (id bigint IDENTITY(5000, 1) NOT NULL, c varchar(10)); INSERT INTO #t (c) VALUES ('a'), "
+         "('b'); SELECT id FROM #t ORDER BY id",
+         {"5000", "5001"}},
+        {"a permanent table with a step",
+         "CREATE TABLE T_NUMERADA (Id int IDENTITY(1, 5) PRIMARY KEY, c varchar(10)); INSERT INTO T_NUMERADA (c) "
+         "VALUES ('a'), ('b'), ('c'); SELECT Id FROM T_NUMERADA ORDER BY Id",
+         {"1", "6", "11"}},
+        {"a seed below the step",
+         "CREATE TABLE #t (id int IDENTITY(3, 10), c varchar(10)); INSERT INTO #t (c) VALUES ('a'); SELECT "
+         "@@IDENTITY; INSERT INTO #t (c) VALUES ('b'), ('c'); SELECT id FROM #t ORDER BY id",
+         {"3", "13", "23"}},
+        {"@@IDENTITY after an ordinary table",
+         "INSERT INTO AUX_ERR (Proceso) VALUES ('prueba'); SELECT COUNT(*) FROM AUX_ERR WHERE ID = @@IDENTITY AND "
+         "Proceso = 'prueba'",
+         {"1"}},
+    };
+    for (const Caso &c : casos)
+        correr(db, c);
+}
+
 } // namespace
