@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -164,6 +165,7 @@ static void engineTextInSpanish(const QString &message, Error *e)
          "El nombre de columna o los valores especificados no corresponden a la definición de la tabla."},
         {"^\\d+ values for \\d+ columns", 109,
          "Hay más columnas en la instrucción INSERT que valores en la cláusula VALUES."},
+        {"^check constraint failed: (.+)$", 547, "La instrucción entra en conflicto con la restricción CHECK \"%1\"."},
         {"^check constraint failed", 547, "La instrucción entra en conflicto con una restricción CHECK."},
         {"^integer overflow", 8115, "Error de desbordamiento aritmético."},
         {"^sub-select returns \\d+ columns", 116,
@@ -193,13 +195,22 @@ static void engineTextInSpanish(const QString &message, Error *e)
         if (!m.hasMatch())
             continue;
         QString object = m.lastCapturedIndex() >= 1 ? m.captured(1) : QString();
-        object.remove(QRegularExpression(QStringLiteral("[()\"]+$")));
+        if (!object.contains(QLatin1Char(' '))) // a name the engine wrote with "()" or quotes after it
+            object.remove(QRegularExpression(QStringLiteral("[()\"]+$")));
         e->NativeError = t.native;
         e->Description = QString::fromUtf8(t.spanish).arg(object);
         return;
     }
+}
+
+// Any other text of the engine's own (a failure of kind SQLITE_ERROR, never a
+// trigger's RAISE, in plain ASCII starting in lower case as the engine writes
+// them) is told in general terms; its text stays in NativeText and the log.
+static void otherEngineTextInSpanish(int resultCode, const QString &message, Error *e)
+{
     static const QRegularExpression engine(QStringLiteral("^[a-z][\\x20-\\x7e]*$"));
-    if (engine.match(message).hasMatch())
+    if ((resultCode & 0xFF) == SQLITE_ERROR && e->NativeError == kNativeOther && e->Description == message
+        && engine.match(message).hasMatch())
         e->Description = QStringLiteral("La base de datos local no pudo hacer la operación pedida.");
 }
 
@@ -313,7 +324,9 @@ Error errorFromSqlite(int resultCode, const QString &message)
     }
     default: break;
     }
-    return errorFromSqliteMessage(message);
+    Error e = errorFromSqliteMessage(message);
+    otherEngineTextInSpanish(resultCode, message, &e);
+    return e;
 }
 
 Error errorFromSqlite(sqlite3 *db)
@@ -1218,6 +1231,7 @@ public:
                                    nullptr, nullptr, nullptr);
         sqlite3_update_hook(m_db, &SqliteProvider::rowWritten, this);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        attachGlobal(info.absolutePath());
         // one progress callback: the command time-out and the wait pump
         sqlite3_progress_handler(m_db, 4000, &SqliteProvider::progreso, this);
         // The statistics and the reports group hundreds of thousands of rows:
@@ -1252,6 +1266,17 @@ public:
 
     void close() override
     {
+        if (m_db) { // the global temporary tables it made go with the connection
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            for (const QString &t : std::as_const(m_globales)) {
+                const QByteArray drop = QStringLiteral("DROP TABLE IF EXISTS %1.\"%2\"")
+                                            .arg(QLatin1String(sqliterules::kGlobalSchema), t)
+                                            .toUtf8();
+                sqlite3_exec(m_db, drop.constData(), nullptr, nullptr, nullptr);
+            }
+        }
+        m_globales.clear();
         m_db = nullptr;
         m_schema.setDatabase(nullptr);
         m_depth = 0;
@@ -1967,6 +1992,7 @@ private:
     // for literals a select lists.
     QString forSqlite(QString sql, const sqldialect::BatchVariables *vars = nullptr)
     {
+        sql = sqliterules::globalTempTables(sql);
         const int levels = sqliterules::takeMaxRecursion(&sql);
         sql = sqliterules::boundRecursion(sql, levels, [this](const QString &select) {
             QStringList names;
@@ -1982,6 +2008,23 @@ private:
         return sqliterules::collateLiteralItems(sqliterules::collateTextColumns(sql));
     }
 
+    // The database of global temporary tables (##T), shared by every
+    // connection to the databases of one folder, in this process or another:
+    // a file in the system's temporary folder named by the folder's path.
+    void attachGlobal(const QString &folder)
+    {
+        const QByteArray key =
+            QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        const QByteArray file =
+            QDir::temp().filePath(QStringLiteral("rp_global_%1.sqlite").arg(QString::fromLatin1(key))).toUtf8();
+        sqlite3_stmt *attach = nullptr;
+        if (sqlite3_prepare_v2(m_db, "ATTACH ?1 AS rp_global", -1, &attach, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(attach, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+            sqlite3_step(attach); // without it a global temporary table is an unknown object
+        }
+        sqlite3_finalize(attach);
+    }
+
     // A numbered column's own seed and step (IDENTITY(100, 10)): the table's
     // counter starts so that its first row takes the seed; with a step, a
     // trigger moves each new row's number up by step - 1 (a first row below
@@ -1995,7 +2038,7 @@ private:
     bool number(const sqliterules::IdentityNumbering &n, Error *err)
     {
         const Numbering how{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
-        const QString schema = n.temporary ? QStringLiteral("temp") : QStringLiteral("main");
+        const QString &schema = n.schema;
         ExecResult r;
         if (!runOne(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?1, ?2)").arg(schema),
                     {n.name, qMax<qint64>(0, how.seed - how.step)}, &r, err))
@@ -2009,10 +2052,14 @@ private:
         const QString moved = how.seed < how.step
             ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END").arg(n.column).arg(how.seed)
             : QStringLiteral("NEW.%1 + %3").arg(n.column);
-        if (!runOne(QStringLiteral("CREATE %1 TRIGGER %2 AFTER INSERT ON %3 BEGIN UPDATE %3 SET %4 = %5 WHERE %4 = "
+        // a table of the file keeps its trigger; a temporary or global
+        // temporary one's goes with the connection (a trigger's body names
+        // its table without the schema)
+        const bool ownTrigger = n.temporary || schema != QLatin1String("main");
+        if (!runOne(QStringLiteral("CREATE %1 TRIGGER %2 AFTER INSERT ON %3 BEGIN UPDATE %6 SET %4 = %5 WHERE %4 = "
                                    "NEW.%4; END")
-                        .arg(n.temporary ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column,
-                             moved.arg(how.step - 1)),
+                        .arg(ownTrigger ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column,
+                             moved.arg(how.step - 1), n.bare),
                     {}, &r, err))
             return false;
         m_pasos.insert(n.name.toLower(), how);
@@ -2131,6 +2178,20 @@ private:
     // the rows it fills are the rows changed, as the server counts them.
     bool runPlain(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
     {
+        if (!runPlainStatement(text, params, out, err))
+            return false;
+        // a global temporary table this connection made goes when it closes
+        static const QRegularExpression made(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+%1\\.\"(##(?:[^\"]|\"\")*)\"")
+                                                 .arg(QLatin1String(sqliterules::kGlobalSchema)),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = made.match(text);
+        if (m.hasMatch() && !m_globales.contains(m.captured(1)))
+            m_globales.append(m.captured(1));
+        return true;
+    }
+
+    bool runPlainStatement(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
+    {
         QString head, name, select;
         if (!sqliterules::splitCreateAs(text, &head, &name, &select)) {
             sqliterules::IdentityNumbering numbering;
@@ -2228,6 +2289,7 @@ private:
     QHash<QString, Numbering> m_pasos;            // numbered tables with a step (by lower-case name)
     QString m_ultimaTabla;                        // the table of the last row inserted (lower case)
     sqlite3_int64 m_ultimaFila = 0;               // and its row number as inserted
+    QStringList m_globales;                       // global temporary tables this connection made (##T)
 };
 
 std::unique_ptr<DbProvider> createSqliteProvider()

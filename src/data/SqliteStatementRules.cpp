@@ -422,6 +422,8 @@ bool identityNumbering(const QString &sql, IdentityNumbering *out)
         return false;
     out->table = text(t, k, last + 1).trimmed();
     out->name = unquoted(t[last]);
+    out->bare = t[last].text;
+    out->schema = out->temporary ? QStringLiteral("temp") : last > k ? unquoted(t[k]) : QStringLiteral("main");
     const int open = nextSig(t, last + 1);
     if (open < 0 || t[open].kind != TokKind::Open)
         return false;
@@ -446,6 +448,51 @@ bool identityNumbering(const QString &sql, IdentityNumbering *out)
         return true;
     }
     return false;
+}
+
+QString globalTempTables(const QString &sql, QString *created)
+{
+    if (!sql.contains(QLatin1String("##")))
+        return sql;
+    QVector<Token> t = sqldialect::tokenize(sql);
+    const QString schema = QLatin1String(kGlobalSchema);
+    bool changed = false;
+    const auto global = [](const Token &k) {
+        return k.kind == TokKind::Quoted && unquoted(k).startsWith(QLatin1String("##"));
+    };
+    for (int i = 0; i < t.size(); ++i) {
+        if (global(t[i])) {
+            const int before = prevSig(t, i - 1);
+            if (before >= 0 && t[before].kind == TokKind::Dot)
+                continue;
+            // CREATE TEMP TABLE "##T": a table of the shared database
+            if (before >= 0 && t[before].is("TABLE")) {
+                const int temp = prevSig(t, before - 1);
+                if (temp >= 0 && (t[temp].is("TEMP") || t[temp].is("TEMPORARY"))) {
+                    t[temp] = Token(TokKind::Space, QString());
+                    const int create = prevSig(t, temp - 1);
+                    if (created && create >= 0 && t[create].is("CREATE"))
+                        *created = unquoted(t[i]);
+                }
+            }
+            t[i].text = schema + QLatin1Char('.') + t[i].text;
+            changed = true;
+            continue;
+        }
+        // OBJECT_ID('##T'): "... FROM sqlite_temp_master WHERE name = '##T'"
+        if (t[i].is("sqlite_temp_master")) {
+            const int where = nextSig(t, i + 1);
+            const int name = where >= 0 ? nextSig(t, where + 1) : -1;
+            const int eq = name >= 0 ? nextSig(t, name + 1) : -1;
+            const int literal = eq >= 0 ? nextSig(t, eq + 1) : -1;
+            if (literal >= 0 && t[where].is("WHERE") && t[name].is("name") && t[eq].text == QLatin1String("=")
+                && t[literal].kind == TokKind::String && t[literal].text.startsWith(QLatin1String("'##"))) {
+                t[i].text = schema + QStringLiteral(".sqlite_master");
+                changed = true;
+            }
+        }
+    }
+    return changed ? sqldialect::join(t) : sql;
 }
 
 bool splitCreateAs(const QString &sql, QString *createHead, QString *name, QString *select)

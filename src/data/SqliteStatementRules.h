@@ -48,11 +48,21 @@ QString assignRowByRow(const QString &sql, const QVector<int> &targets);
 struct IdentityNumbering {
     QString table;  // as written ("\"#t\"", T)
     QString name;   // unquoted (#t, T): its row in sqlite_sequence
+    QString bare;   // its last name as written, without the schema
+    QString schema; // temp, main or the one written before it
     QString column; // as written
     bool temporary = false;
     qint64 seed = 1, step = 1;
 };
 bool identityNumbering(const QString &sql, IdentityNumbering *out);
+
+// Global temporary tables (##T, named "##T" once rewritten) live in the
+// database attached as kGlobalSchema, which every connection of the
+// provider to databases of one folder shares: "##T" becomes
+// rp_global."##T" (a CREATE of one is no TEMP table), and OBJECT_ID('##T')
+// looks there. `created`, when given, gets the name a CREATE TABLE makes.
+inline constexpr const char *kGlobalSchema = "rp_global";
+QString globalTempTables(const QString &sql, QString *created = nullptr);
 
 // "CREATE [TEMP] TABLE name AS select": the statement up to the name
 // ("CREATE TEMP TABLE \"#t\""), the name ("\"#t\"") and the select; false
