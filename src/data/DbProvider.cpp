@@ -12,6 +12,7 @@
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
 #include <QDir>
@@ -1266,6 +1267,14 @@ public:
 
     void close() override
     {
+        // the shared database of global temporary tables, when nothing was
+        // ever written to it (no file is left behind for every connection)
+        const char *globalFile = m_db ? sqlite3_db_filename(m_db, sqliterules::kGlobalSchema) : nullptr;
+        const QString global = globalFile ? QString::fromUtf8(globalFile) : QString();
+        const auto dropEmptyGlobal = qScopeGuard([global] {
+            if (!global.isEmpty() && QFileInfo(global).exists() && QFileInfo(global).size() == 0)
+                QFile::remove(global);
+        });
         if (m_db) { // the global temporary tables it made go with the connection
             if (!sqlite3_get_autocommit(m_db))
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -120,6 +120,8 @@ QString text(const QVector<Token> &t, int from, int to)
 
 int takeMaxRecursion(QString *sql)
 {
+    if (!sql->contains(QLatin1String("OPTION"), Qt::CaseInsensitive))
+        return kDefaultMaxRecursion;
     QVector<Token> t = sqldialect::tokenize(*sql);
     int last = prevSig(t, int(t.size()) - 1);
     while (last >= 0 && t[last].kind == TokKind::Semicolon)
@@ -156,6 +158,8 @@ int takeMaxRecursion(QString *sql)
 
 QString collateTextColumns(const QString &sql)
 {
+    if (!sql.contains(QLatin1String("CREATE"), Qt::CaseInsensitive))
+        return sql;
     QVector<Token> t = sqldialect::tokenize(sql);
     int k = nextSig(t, 0);
     if (k < 0 || !t[k].is("CREATE"))
@@ -226,6 +230,8 @@ QString collateTextColumns(const QString &sql)
 
 QString collateLiteralItems(const QString &sql)
 {
+    if (!sql.contains(QLatin1Char('\'')))
+        return sql;
     QVector<Token> t = sqldialect::tokenize(sql);
     QVector<int> literals; // string tokens that are a whole item
     for (int s = 0; s < t.size(); ++s) {
@@ -274,6 +280,8 @@ QString collateLiteralItems(const QString &sql)
 
 QString cutIsNullToFirstType(const QString &sql, int varBase, const QStringList &varTypes)
 {
+    if (!sql.contains(QLatin1String("IFNULL"), Qt::CaseInsensitive))
+        return sql;
     QVector<Token> t = sqldialect::tokenize(sql);
     static const QRegularExpression textType(QStringLiteral("^n?(?:var)?char\\s*\\(\\s*(\\d+)\\s*\\)$"),
                                              QRegularExpression::CaseInsensitiveOption);
@@ -646,7 +654,7 @@ QString bounded(const QVector<Token> &t, int nameAt, int colsOpen, int open, int
 QString boundRecursion(const QString &sql, int maxLevels,
                        const std::function<QStringList(const QString &select)> &columnsOf)
 {
-    if (maxLevels <= 0)
+    if (maxLevels <= 0 || !sql.contains(QLatin1String("WITH"), Qt::CaseInsensitive))
         return sql;
     QVector<Token> t = sqldialect::tokenize(sql);
     struct Change {
