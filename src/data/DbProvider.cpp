@@ -1271,8 +1271,9 @@ public:
         // ever written to it (no file is left behind for every connection)
         const char *globalFile = m_db ? sqlite3_db_filename(m_db, sqliterules::kGlobalSchema) : nullptr;
         const QString global = globalFile ? QString::fromUtf8(globalFile) : QString();
-        const auto dropEmptyGlobal = qScopeGuard([global] {
-            if (!global.isEmpty() && QFileInfo(global).exists() && QFileInfo(global).size() == 0)
+        bool globalEmpty = false;
+        const auto dropEmptyGlobal = qScopeGuard([&global, &globalEmpty] {
+            if (!global.isEmpty() && QFileInfo::exists(global) && (globalEmpty || QFileInfo(global).size() == 0))
                 QFile::remove(global);
         });
         if (m_db) { // the global temporary tables it made go with the connection
@@ -1284,6 +1285,14 @@ public:
                                             .toUtf8();
                 sqlite3_exec(m_db, drop.constData(), nullptr, nullptr, nullptr);
             }
+            // no global temporary table left in it: nothing to share
+            sqlite3_stmt *left = nullptr;
+            if (!global.isEmpty()
+                && sqlite3_prepare_v2(m_db, "SELECT count(*) FROM rp_global.sqlite_master", -1, &left, nullptr)
+                    == SQLITE_OK
+                && sqlite3_step(left) == SQLITE_ROW)
+                globalEmpty = sqlite3_column_int(left, 0) == 0;
+            sqlite3_finalize(left);
         }
         m_globales.clear();
         m_db = nullptr;
