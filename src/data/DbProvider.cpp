@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "SqlDialect.h"
 #include "SqliteSchema.h"
+#include "SqliteStatementRules.h"
 #include "SqliteFunctions.h"
 #include "SqliteWaitPump.h"
 #include "SqliteGroups.h"
@@ -11,7 +12,9 @@
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -142,6 +145,81 @@ static QString localSource()
     return QStringLiteral("Base de datos local");
 }
 
+// The engine's other texts an operator can meet, in the server's words where
+// the server has them. A text of the engine's own kind (plain ASCII that
+// starts in lower case, as every text of the engine does) that is none of
+// them is told in general terms; a text raised by a trigger or a function of
+// the program stays as it was written.
+static void engineTextInSpanish(const QString &message, Error *e)
+{
+    struct Texto {
+        const char *pattern; // over the engine's text, without regard to case
+        long native;
+        const char *spanish; // %1: the first part the pattern captured
+    };
+    static const Texto textos[] = {
+        {"^cannot modify (\\S+) because it is a view", 4406,
+         "No se puede modificar la vista '%1': la base de datos local no cambia filas a través de una vista."},
+        {"^no such function: (\\S+)", 195, "'%1' no es un nombre de función integrado reconocido."},
+        {"^wrong number of arguments to function (\\w+)", 174,
+         "La función %1 no tiene el número de argumentos que requiere."},
+        {"^(?:table|view|index|trigger) (\\S+) already exists", 2714,
+         "Ya hay un objeto con el nombre '%1' en la base de datos."},
+        {"^no such (?:index|trigger|savepoint): (\\S+)", 3701,
+         "No se puede quitar '%1' porque no existe o no tiene permiso."},
+        {"^table \\S+ has \\d+ columns but \\d+ values were supplied", 213,
+         "El nombre de columna o los valores especificados no corresponden a la definición de la tabla."},
+        {"^\\d+ values for \\d+ columns", 109,
+         "Hay más columnas en la instrucción INSERT que valores en la cláusula VALUES."},
+        {"^check constraint failed: (.+)$", 547, "La instrucción entra en conflicto con la restricción CHECK \"%1\"."},
+        {"^check constraint failed", 547, "La instrucción entra en conflicto con una restricción CHECK."},
+        {"^integer overflow", 8115, "Error de desbordamiento aritmético."},
+        {"^sub-select returns \\d+ columns", 116,
+         "Solo se puede especificar una expresión en la lista de selección cuando la subconsulta no se "
+         "especifica con EXISTS."},
+        {"^selects to the left and right of", 205,
+         "Todas las consultas combinadas mediante un operador UNION, INTERSECT o EXCEPT deben tener el mismo número "
+         "de expresiones en sus listas de destino."},
+        {"^\\d+(?:st|nd|rd|th) order by term out of range", 108,
+         "El número de posición de ORDER BY está fuera del intervalo de elementos de la lista de selección."},
+        {"^misuse of (?:aggregate|window) function (\\w+)", 147,
+         "No puede aparecer un agregado (%1) en esta parte de la instrucción."},
+        {"^aggregate functions are not allowed", 144,
+         "No se puede usar un agregado ni una subconsulta en esta parte de la instrucción."},
+        {"^unrecognized token: (.+)$", 102, "Sintaxis incorrecta cerca de %1."},
+        {"^datatype mismatch", 245, "Error de conversión: el valor no es del tipo de datos de la columna."},
+        {"^string or blob too big", 8152, "Los datos de cadena o binarios se truncarían."},
+        {"^too many (?:columns|terms|sql variables|arguments)", 1702,
+         "La instrucción supera los límites de la base de datos local (columnas, valores o términos)."},
+        {"^cannot (?:start|commit|rollback)", 3902, "La transacción no está en el estado que la instrucción pide."},
+        {"^circular reference: (\\S+)", 4512, "La vista o consulta '%1' se refiere a sí misma."},
+        {"^too many levels of trigger recursion", 217, "Se superó el nivel máximo de anidamiento de desencadenadores."},
+    };
+    for (const Texto &t : textos) {
+        const QRegularExpression re(QString::fromUtf8(t.pattern), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = re.match(message);
+        if (!m.hasMatch())
+            continue;
+        QString object = m.lastCapturedIndex() >= 1 ? m.captured(1) : QString();
+        if (!object.contains(QLatin1Char(' '))) // a name the engine wrote with "()" or quotes after it
+            object.remove(QRegularExpression(QStringLiteral("[()\"]+$")));
+        e->NativeError = t.native;
+        e->Description = QString::fromUtf8(t.spanish).arg(object);
+        return;
+    }
+}
+
+// Any other text of the engine's own (a failure of kind SQLITE_ERROR, never a
+// trigger's RAISE, in plain ASCII starting in lower case as the engine writes
+// them) is told in general terms; its text stays in NativeText and the log.
+static void otherEngineTextInSpanish(int resultCode, const QString &message, Error *e)
+{
+    static const QRegularExpression engine(QStringLiteral("^[a-z][\\x20-\\x7e]*$"));
+    if ((resultCode & 0xFF) == SQLITE_ERROR && e->NativeError == kNativeOther && e->Description == message
+        && engine.match(message).hasMatch())
+        e->Description = QStringLiteral("La base de datos local no pudo hacer la operación pedida.");
+}
+
 Error errorFromSqliteMessage(const QString &message)
 {
     // the engine's text goes to NativeText (the log); the operator reads the
@@ -214,6 +292,8 @@ Error errorFromSqliteMessage(const QString &message)
         return errorFromSqlite(SQLITE_FULL, message);
     } else if (m.contains(QLatin1String("malformed")) || m.contains(QLatin1String("not a database"))) {
         return errorFromSqlite(SQLITE_CORRUPT, message);
+    } else {
+        engineTextInSpanish(message, &e);
     }
     return e;
 }
@@ -250,7 +330,9 @@ Error errorFromSqlite(int resultCode, const QString &message)
     }
     default: break;
     }
-    return errorFromSqliteMessage(message);
+    Error e = errorFromSqliteMessage(message);
+    otherEngineTextInSpanish(resultCode, message, &e);
+    return e;
 }
 
 Error errorFromSqlite(sqlite3 *db)
@@ -1158,7 +1240,15 @@ public:
             close();
             return false;
         }
+        sqlite3_create_function_v2(m_db, "rp_var", 1, SQLITE_UTF8, this, &SqliteProvider::fnVar, nullptr, nullptr,
+                                   nullptr);
+        sqlite3_create_function_v2(m_db, "rp_set", 2, SQLITE_UTF8, this, &SqliteProvider::fnSet, nullptr, nullptr,
+                                   nullptr);
+        sqlite3_create_function_v2(m_db, "last_insert_rowid", 0, SQLITE_UTF8, this, &SqliteProvider::fnLastInsert,
+                                   nullptr, nullptr, nullptr);
+        sqlite3_update_hook(m_db, &SqliteProvider::rowWritten, this);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        attachGlobal(info.absolutePath());
         // one progress callback: the command time-out and the wait pump
         sqlite3_progress_handler(m_db, 4000, &SqliteProvider::progreso, this);
         // The statistics and the reports group hundreds of thousands of rows:
@@ -1183,15 +1273,49 @@ public:
             close();
             return false;
         }
+        if (rc == SQLITE_OK) { // the numbered tables with a step, without waiting for a busy file
+            sqlite3_busy_timeout(m_db, 0);
+            readSteps();
+            sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
+        }
         return true;
     }
 
     void close() override
     {
         closeReaders();
+        // the shared database of global temporary tables, when nothing was
+        // ever written to it (no file is left behind for every connection)
+        const char *globalFile = m_db ? sqlite3_db_filename(m_db, sqliterules::kGlobalSchema) : nullptr;
+        const QString global = globalFile ? QString::fromUtf8(globalFile) : QString();
+        bool globalEmpty = false;
+        const auto dropEmptyGlobal = qScopeGuard([&global, &globalEmpty] {
+            if (!global.isEmpty() && QFileInfo::exists(global) && (globalEmpty || QFileInfo(global).size() == 0))
+                QFile::remove(global);
+        });
+        if (m_db) { // the global temporary tables it made go with the connection
+            if (!sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            for (const QString &t : std::as_const(m_globales)) {
+                const QByteArray drop = QStringLiteral("DROP TABLE IF EXISTS %1.\"%2\"")
+                                            .arg(QLatin1String(sqliterules::kGlobalSchema), t)
+                                            .toUtf8();
+                sqlite3_exec(m_db, drop.constData(), nullptr, nullptr, nullptr);
+            }
+            // no global temporary table left in it: nothing to share
+            sqlite3_stmt *left = nullptr;
+            if (!global.isEmpty()
+                && sqlite3_prepare_v2(m_db, "SELECT count(*) FROM rp_global.sqlite_master", -1, &left, nullptr)
+                    == SQLITE_OK
+                && sqlite3_step(left) == SQLITE_ROW)
+                globalEmpty = sqlite3_column_int(left, 0) == 0;
+            sqlite3_finalize(left);
+        }
+        m_globales.clear();
         m_db = nullptr;
         m_schema.setDatabase(nullptr);
         m_depth = 0;
+        m_pasos.clear();
         if (!m_name.isEmpty()) {
             {
                 QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -1228,7 +1352,8 @@ public:
         q.setForwardOnly(true);
         QVariantList values;
         m_schema.refresh();
-        const QString text = plainPlaceholders(sqldialect::rewriteStatement(sql, &params, &m_schema), params, &values);
+        const QString text =
+            plainPlaceholders(forSqlite(sqldialect::rewriteStatement(sql, &params, &m_schema)), params, &values);
         if (text.isNull()) {
             *err = missingParameters();
             return QSqlQuery();
@@ -1965,7 +2090,20 @@ private:
                 return false;
             case K::Assign: {
                 ExecResult r;
-                if (!runOne(st.sql, bound, &r, err))
+                QVector<int> targets; // the parameter numbers of the variables assigned
+                for (const int idx : st.assignTo)
+                    targets << vars->base + idx + 1;
+                const QString rowByRow = sqliterules::assignRowByRow(forSqlite(st.sql, vars), targets);
+                if (!rowByRow.isNull()) { // @s = @s + col: assigned row by row as the rows come
+                    sqldialect::BatchVariables *const before = m_vars;
+                    m_vars = vars;
+                    const bool ran = runOne(rowByRow, bound, &r, err);
+                    m_vars = before;
+                    if (!ran)
+                        return false;
+                    break;
+                }
+                if (!runOne(forSqlite(st.sql, vars), bound, &r, err))
                     return false;
                 if (!r.rows.isEmpty()) // the last row's values; no row leaves the variables as they were
                     for (int c = 0; c < st.assignTo.size(); ++c) {
@@ -1997,11 +2135,251 @@ private:
                 break;
             }
             case K::Plain:
-                if (!runOne(st.sql, bound, out, err))
+                if (!runPlain(forSqlite(st.sql, vars), bound, out, err))
                     return false;
                 break;
             }
         }
+        return true;
+    }
+
+    // The rules the server's answers need beyond the statement's rewriting:
+    // its recursion limit (OPTION (MAXRECURSION n), else 100 levels) and the
+    // database's comparison for the text columns a CREATE TABLE makes and
+    // for literals a select lists.
+    QString forSqlite(QString sql, const sqldialect::BatchVariables *vars = nullptr)
+    {
+        sql = sqliterules::globalTempTables(sql);
+        const int levels = sqliterules::takeMaxRecursion(&sql);
+        sql = sqliterules::boundRecursion(sql, levels, [this](const QString &select) {
+            QStringList names;
+            sqlite3_stmt *st = nullptr;
+            const QByteArray utf8 = select.toUtf8();
+            if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    names << QString::fromUtf8(sqlite3_column_name(st, c));
+            sqlite3_finalize(st);
+            return names;
+        });
+        sql = sqliterules::cutIsNullToFirstType(sql, vars ? vars->base : 0, vars ? vars->types : QStringList());
+        return sqliterules::collateLiteralItems(sqliterules::collateTextColumns(sql));
+    }
+
+    // The database of global temporary tables (##T), shared by every
+    // connection to the databases of one folder, in this process or another:
+    // a file in the system's temporary folder named by the folder's path.
+    void attachGlobal(const QString &folder)
+    {
+        const QByteArray key =
+            QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        const QByteArray file =
+            QDir::temp().filePath(QStringLiteral("rp_global_%1.sqlite").arg(QString::fromLatin1(key))).toUtf8();
+        sqlite3_stmt *attach = nullptr;
+        if (sqlite3_prepare_v2(m_db, "ATTACH ?1 AS rp_global", -1, &attach, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(attach, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+            sqlite3_step(attach); // without it a global temporary table is an unknown object
+        }
+        sqlite3_finalize(attach);
+    }
+
+    // A numbered column's own seed and step (IDENTITY(100, 10)): the table's
+    // counter starts so that its first row takes the seed; with a step, a
+    // trigger moves each new row's number up by step - 1 (a first row below
+    // the step to the seed), so the next row's number (one past the highest)
+    // is the step further on; @@IDENTITY (last_insert_rowid) gives the number
+    // the row ended with. A step below 1 numbers one by one; a seed below 1
+    // starts at 1.
+    struct Numbering {
+        qint64 step = 1, seed = 1;
+    };
+    bool number(const sqliterules::IdentityNumbering &n, Error *err)
+    {
+        const Numbering how{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
+        const QString &schema = n.schema;
+        ExecResult r;
+        if (!runOne(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?1, ?2)").arg(schema),
+                    {n.name, qMax<qint64>(0, how.seed - how.step)}, &r, err))
+            return false;
+        if (how.step == 1)
+            return true;
+        const QString trigger = QStringLiteral("\"rp_identidad_%1_%2_%3\"")
+                                    .arg(how.step)
+                                    .arg(how.seed)
+                                    .arg(QString(n.name).replace(QLatin1Char('"'), QLatin1String("\"\"")));
+        const QString moved = how.seed < how.step
+            ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END").arg(n.column).arg(how.seed)
+            : QStringLiteral("NEW.%1 + %3").arg(n.column);
+        // a table of the file keeps its trigger; a temporary or global
+        // temporary one's goes with the connection (a trigger's body names
+        // its table without the schema)
+        const bool ownTrigger = n.temporary || schema != QLatin1String("main");
+        if (!runOne(QStringLiteral("CREATE %1 TRIGGER %2 AFTER INSERT ON %3 BEGIN UPDATE %6 SET %4 = %5 WHERE %4 = "
+                                   "NEW.%4; END")
+                        .arg(ownTrigger ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column,
+                             moved.arg(how.step - 1), n.bare),
+                    {}, &r, err))
+            return false;
+        m_pasos.insert(n.name.toLower(), how);
+        return true;
+    }
+
+    // The insert hook's note of the last row inserted and the replacement of
+    // last_insert_rowid() that tells a stepped row's final number.
+    static void rowWritten(void *p, int op, const char *, const char *table, sqlite3_int64 rowid)
+    {
+        auto *self = static_cast<SqliteProvider *>(p);
+        if (op != SQLITE_INSERT || self->m_pasos.isEmpty())
+            return;
+        self->m_ultimaTabla = QString::fromUtf8(table).toLower();
+        self->m_ultimaFila = rowid;
+    }
+    static void fnLastInsert(sqlite3_context *ctx, int, sqlite3_value **)
+    {
+        auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
+        const sqlite3_int64 last = sqlite3_last_insert_rowid(sqlite3_context_db_handle(ctx));
+        const Numbering how = last == self->m_ultimaFila ? self->m_pasos.value(self->m_ultimaTabla) : Numbering{};
+        sqlite3_result_int64(ctx, how.seed < how.step && last == 1 ? how.seed : last + how.step - 1);
+    }
+
+    // The steps of the numbered tables of the file (their triggers' names:
+    // rp_identidad_<step>_<seed>_<table>).
+    void readSteps()
+    {
+        m_pasos.clear();
+        ExecResult r;
+        Error e;
+        if (!runOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                   "'rp_identidad_%'"),
+                    {}, &r, &e))
+            return;
+        for (const auto &row : std::as_const(r.rows)) {
+            const QStringList parts = row.value(0).toString().mid(13).split(QLatin1Char('_'));
+            if (parts.size() >= 3)
+                m_pasos.insert(parts.mid(2).join(QLatin1Char('_')).toLower(),
+                               Numbering{parts[0].toLongLong(), parts[1].toLongLong()});
+        }
+    }
+
+    // rp_var(n) and rp_set(n, value): the batch variable bound as parameter n
+    // read, and set (converted to its declared type), while a SELECT @s = @s
+    // + col reads its rows.
+    static sqldialect::BatchVariables *variablesOf(sqlite3_context *ctx, sqlite3_value *number, int *idx)
+    {
+        auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
+        sqldialect::BatchVariables *vars = self ? self->m_vars : nullptr;
+        *idx = vars ? int(sqlite3_value_int64(number)) - vars->base - 1 : -1;
+        if (!vars || *idx < 0 || *idx >= vars->values.size()) {
+            sqlite3_result_error(ctx, "rp_var: no such variable", -1);
+            return nullptr;
+        }
+        return vars;
+    }
+    static void resultOf(sqlite3_context *ctx, const QVariant &value)
+    {
+        const QVariant v = bindable(value);
+        if (v.isNull() || !v.isValid()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool: sqlite3_result_int64(ctx, v.toLongLong()); return;
+        case QMetaType::Double:
+        case QMetaType::Float: sqlite3_result_double(ctx, v.toDouble()); return;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        }
+    }
+    static void fnVar(sqlite3_context *ctx, int, sqlite3_value **argv)
+    {
+        int idx = -1;
+        if (sqldialect::BatchVariables *vars = variablesOf(ctx, argv[0], &idx))
+            resultOf(ctx, vars->values.at(idx));
+    }
+    static void fnSet(sqlite3_context *ctx, int, sqlite3_value **argv)
+    {
+        int idx = -1;
+        sqldialect::BatchVariables *vars = variablesOf(ctx, argv[0], &idx);
+        if (!vars)
+            return;
+        QVariant v;
+        switch (sqlite3_value_type(argv[1])) {
+        case SQLITE_INTEGER: v = qlonglong(sqlite3_value_int64(argv[1])); break;
+        case SQLITE_FLOAT: v = sqlite3_value_double(argv[1]); break;
+        case SQLITE_BLOB:
+            v = QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[1])), sqlite3_value_bytes(argv[1]));
+            break;
+        case SQLITE_NULL: break;
+        default:
+            v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                                  sqlite3_value_bytes(argv[1]));
+        }
+        vars->values[idx] = sqldialect::BatchVariables::converted(v, vars->types.value(idx));
+        resultOf(ctx, vars->values.at(idx));
+    }
+
+    // One statement of a batch. "CREATE TABLE t AS SELECT ..." (SELECT ...
+    // INTO) makes the table SQLite's way, then gives each column the
+    // database's comparison (SQLite's own leaves them binary) and fills it;
+    // the rows it fills are the rows changed, as the server counts them.
+    bool runPlain(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
+    {
+        if (!runPlainStatement(text, params, out, err))
+            return false;
+        // a global temporary table this connection made goes when it closes
+        static const QRegularExpression made(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+%1\\.\"(##(?:[^\"]|\"\")*)\"")
+                                                 .arg(QLatin1String(sqliterules::kGlobalSchema)),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = made.match(text);
+        if (m.hasMatch() && !m_globales.contains(m.captured(1)))
+            m_globales.append(m.captured(1));
+        return true;
+    }
+
+    bool runPlainStatement(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
+    {
+        QString head, name, select;
+        if (!sqliterules::splitCreateAs(text, &head, &name, &select)) {
+            sqliterules::IdentityNumbering numbering;
+            if (!sqliterules::identityNumbering(text, &numbering))
+                return runOne(text, params, out, err);
+            return runOne(text, params, out, err) && number(numbering, err);
+        }
+        ExecResult shape;
+        if (!runOne(QStringLiteral("DROP TABLE IF EXISTS temp.rp_forma; CREATE TEMP TABLE rp_forma AS SELECT * FROM "
+                                   "(%1) LIMIT 0")
+                        .arg(select),
+                    params, &shape, err))
+            return false;
+        ExecResult columns;
+        const bool read =
+            runOne(QStringLiteral("SELECT name, type FROM pragma_table_info('rp_forma', 'temp')"), {}, &columns, err);
+        runOne(QStringLiteral("DROP TABLE temp.rp_forma"), {}, &shape, err);
+        if (!read)
+            return false;
+        QStringList defs;
+        for (const auto &row : std::as_const(columns.rows))
+            defs << QStringLiteral("\"%1\" %2 COLLATE NOCASE")
+                        .arg(row.value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\"")),
+                             row.value(1).toString());
+        ExecResult made;
+        if (!runOne(head + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'), {}, &made, err))
+            return false;
+        ExecResult filled;
+        if (!runOne(QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(name, select), params, &filled, err))
+            return false;
+        out->rowsAffected += filled.rowsAffected;
         return true;
     }
 
@@ -2016,17 +2394,27 @@ private:
         explicit Plazo(SqliteProvider *p) : m_p(p)
         {
             m_propio = m_p->m_deadline == Clock::time_point{} && m_p->m_timeout.count() > 0;
-            if (m_propio)
+            if (m_propio) {
                 m_p->m_deadline = Clock::now() + m_p->m_timeout;
+                m_p->m_interrumpida = false;
+            }
         }
         ~Plazo()
         {
             if (!m_propio)
                 return;
             m_p->m_deadline = Clock::time_point{};
-            // an interrupted statement inside a transaction rolls it back whole
-            if (m_p->m_db && m_p->m_depth > 0 && sqlite3_get_autocommit(m_p->m_db))
-                m_p->m_depth = 0;
+            // An interrupted statement inside a transaction rolls it back
+            // whole. The engine does so itself for a statement that wrote; a
+            // query (a SELECT) leaves the transaction open, so it is rolled
+            // back here: the caller's COMMIT must not keep what came before.
+            if (m_p->m_db && m_p->m_depth > 0) {
+                if (m_p->m_interrumpida)
+                    m_p->rollbackAll();
+                else if (sqlite3_get_autocommit(m_p->m_db))
+                    m_p->m_depth = 0;
+            }
+            m_p->m_interrumpida = false;
         }
         Plazo(const Plazo &) = delete;
         Plazo &operator=(const Plazo &) = delete;
@@ -2038,9 +2426,12 @@ private:
 
     static int progreso(void *p)
     {
-        const auto *self = static_cast<const SqliteProvider *>(p);
+        auto *self = static_cast<SqliteProvider *>(p);
         sqlitefn::progressPump(nullptr);
-        return self->m_deadline != Clock::time_point{} && Clock::now() >= self->m_deadline ? 1 : 0;
+        if (self->m_deadline == Clock::time_point{} || Clock::now() < self->m_deadline)
+            return 0;
+        self->m_interrumpida = true;
+        return 1;
     }
 
     using Clock = std::chrono::steady_clock;
@@ -2054,6 +2445,12 @@ private:
     int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
+    bool m_interrumpida = false;                  // the deadline interrupted a statement of this call
+    sqldialect::BatchVariables *m_vars = nullptr; // while a SELECT assigns variables row by row
+    QHash<QString, Numbering> m_pasos;            // numbered tables with a step (by lower-case name)
+    QString m_ultimaTabla;                        // the table of the last row inserted (lower case)
+    sqlite3_int64 m_ultimaFila = 0;               // and its row number as inserted
+    QStringList m_globales;                       // global temporary tables this connection made (##T)
 };
 
 std::unique_ptr<DbProvider> createSqliteProvider()

@@ -2106,8 +2106,18 @@ static void rewriteTsqlNames(QVector<Token> &t)
                     }
                 }
             }
+            // a seed or step of its own goes on as a note the provider reads
+            QString numbering;
+            if (o >= 0 && e > o && t[o].kind == TokKind::Open) {
+                const QVector<QVector<Token>> a = callArgs(t, o, e);
+                bool seedOk = false, stepOk = false;
+                const qint64 seed = a.size() == 2 ? join(a[0]).remove(QLatin1Char(' ')).toLongLong(&seedOk) : 1;
+                const qint64 step = a.size() == 2 ? join(a[1]).remove(QLatin1Char(' ')).toLongLong(&stepOk) : 1;
+                if (seedOk && stepOk && (seed != 1 || step != 1))
+                    numbering = QStringLiteral(" /*rp_identity %1 %2*/").arg(seed).arg(step);
+            }
             eraseRange(t, typeAt, e);
-            t.insert(typeAt, exprToken(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")));
+            t.insert(typeAt, exprToken(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") + numbering));
             i = typeAt;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 #include <QThread>
@@ -180,6 +181,9 @@ static bool looksNumeric(const QString &s, double *out)
     return ok && !s.trimmed().isEmpty();
 }
 
+static bool wholeNumberText(const QString &in, qint64 *out);
+static void resultServerError(sqlite3_context *ctx, long native, const QString &text);
+
 // a + b: numbers add, texts join (SQL Server's "+"), a date plus a number adds days.
 static void fnPlus(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -214,8 +218,16 @@ static void fnPlus(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QString t = argText(tv);
     double d = 0;
     if (looksNumeric(t, &d)) {
-        addNumbers(d, sqlite3_value_double(nv),
-                   sqlite3_value_type(nv) == SQLITE_INTEGER && !t.contains(QLatin1Char('.')));
+        const bool ints = sqlite3_value_type(nv) == SQLITE_INTEGER;
+        qint64 whole = 0;
+        if (ints && !wholeNumberText(t, &whole)) {
+            // the text goes to the number's type (int), as the server converts it
+            resultServerError(ctx, 245,
+                              QStringLiteral("Error de conversión al convertir el valor varchar '") + t
+                                  + QStringLiteral("' al tipo de datos int."));
+            return;
+        }
+        addNumbers(d, sqlite3_value_double(nv), ints);
         return;
     }
     bool isDate = false;
@@ -233,13 +245,24 @@ static void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
     resultText(ctx, dateText(QDateTime::currentDateTime()));
 }
 
+// The server's error for a negative length given to LEFT, RIGHT or SUBSTRING.
+static void resultBadLength(sqlite3_context *ctx, const char *function)
+{
+    resultServerError(
+        ctx, 536,
+        QStringLiteral("Se pasó un parámetro de longitud no válido a la función %1.").arg(QLatin1String(function)));
+}
+
 static void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0]) || isNull(argv[1])) {
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, argText(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0)
+        return resultBadLength(ctx, "LEFT");
+    resultText(ctx, argText(argv[0]).left(qsizetype(qMin<qint64>(n, 1 << 30))));
 }
 
 static void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -248,7 +271,34 @@ static void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, argText(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0)
+        return resultBadLength(ctx, "RIGHT");
+    resultText(ctx, argText(argv[0]).right(qsizetype(qMin<qint64>(n, 1 << 30))));
+}
+
+// SUBSTRING(text, start, length): the characters from start to start +
+// length - 1 that lie in the text (a start before 1 counts the positions
+// before the text); a negative length is the server's error 536.
+static void fnSubstring(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 start = sqlite3_value_int64(argv[1]), length = sqlite3_value_int64(argv[2]);
+    if (length < 0)
+        return resultBadLength(ctx, "SUBSTRING");
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+        const QByteArray b(static_cast<const char *>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+        const qint64 from = qMax<qint64>(start, 1), to = qMin<qint64>(start + length - 1, b.size());
+        const QByteArray part = to >= from ? b.mid(qsizetype(from - 1), qsizetype(to - from + 1)) : QByteArray();
+        sqlite3_result_blob(ctx, part.constData(), int(part.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QString t = argText(argv[0]);
+    const qint64 from = qMax<qint64>(start, 1), to = qMin<qint64>(start + length - 1, t.size());
+    resultText(ctx, to >= from ? t.mid(qsizetype(from - 1), qsizetype(to - from + 1)) : QString());
 }
 
 static QString rtrimBlanks(QString s)
@@ -1657,6 +1707,281 @@ void setWaitPump(std::function<void()> pump)
     waitPump() = std::move(pump);
 }
 
+// A text as its characters folded as the collation folds them, one for one.
+static std::u32string foldedChars(const QString &text)
+{
+    std::u32string out;
+    for (const char32_t c : text.toUcs4())
+        out.push_back(foldChar(c));
+    return out;
+}
+
+// REPLACE(text, what, with): every occurrence of `what` found as the
+// database's collation compares (case and accents ignored), as the server
+// replaces under it.
+static void fnReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QList<uint> text = argText(argv[0]).toUcs4();
+    const QString with = argText(argv[2]);
+    const std::u32string hay = foldedChars(argText(argv[0])), needle = foldedChars(argText(argv[1]));
+    if (needle.empty()) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    QString out;
+    size_t i = 0;
+    while (i < hay.size()) {
+        if (hay.compare(i, needle.size(), needle) == 0) {
+            out += with;
+            i += needle.size();
+            continue;
+        }
+        const char32_t c = char32_t(text[qsizetype(i)]);
+        out += QString::fromUcs4(&c, 1);
+        ++i;
+    }
+    resultText(ctx, out);
+}
+
+// PATINDEX('%pattern%', text): where the pattern (LIKE's) first matches, from
+// 1; 0 when it does not.
+static void fnPatIndex(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString pattern = argText(argv[0]), text = argText(argv[1]);
+    if (!pattern.startsWith(u'%')) {
+        sqlite3_result_int(ctx, likeMatch(pattern, text, QChar()) ? 1 : 0);
+        return;
+    }
+    const QString rest = pattern.mid(1);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (likeMatch(rest, text.mid(i), QChar())) {
+            sqlite3_result_int64(ctx, i + 1);
+            return;
+        }
+    sqlite3_result_int(ctx, 0);
+}
+
+// CHOOSE(n, a, b, ...): the n-th value, NULL outside them.
+static void fnChoose(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc < 2 || isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 1 || n >= argc) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_value(ctx, argv[n]);
+}
+
+// DATEFROMPARTS(year, month, day): the date in the stored form.
+static void fnDateFromParts(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDate d(int(sqlite3_value_int64(argv[0])), int(sqlite3_value_int64(argv[1])),
+                  int(sqlite3_value_int64(argv[2])));
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+        resultServerError(ctx, 289,
+                          QStringLiteral("No se puede construir el tipo de datos date; algunos de los argumentos "
+                                         "tienen valores no válidos."));
+        return;
+    }
+    resultText(ctx, d.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// ISDATE(x): 1 when the text is a date the database reads, else 0.
+static void fnIsDate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    bool ok = false;
+    parseDate(argText(argv[0]).trimmed(), &ok);
+    sqlite3_result_int(ctx, ok ? 1 : 0);
+}
+
+// FORMAT(value, format[, culture]): a date by its pattern (dd, MM, MMMM,
+// yyyy, HH, mm, ss, with the Spanish names of months and days), a number by
+// N<d> / F<d> / D<n> / C<d> / P<d> or a pattern of 0, # and separators,
+// in the Spanish culture (1.234,50); NULL for a format it cannot read, as the
+// server gives.
+static void fnFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    static const QLocale es(QLocale::Spanish, QLocale::Spain);
+    const QString f = argText(argv[1]);
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_TEXT) {
+        bool ok = false;
+        const QDateTime dt = parseDate(argText(argv[0]), &ok);
+        if (!ok) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        QString qt = f;
+        qt.replace(QLatin1String("tt"), QLatin1String("AP"));
+        resultText(ctx, es.toString(dt, qt));
+        return;
+    }
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double v = sqlite3_value_double(argv[0]);
+    static const QRegularExpression standard(QStringLiteral("^([NnFfDdCcPp])(\\d{0,2})$"));
+    const QRegularExpressionMatch m = standard.match(f);
+    if (m.hasMatch()) {
+        const QChar kind = m.captured(1).at(0).toUpper();
+        const bool given = !m.captured(2).isEmpty();
+        const int digits = m.captured(2).toInt();
+        if (kind == u'D') {
+            if (type != SQLITE_INTEGER) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            const qint64 n = sqlite3_value_int64(argv[0]);
+            const QString body = QString::number(qAbs(n)).rightJustified(digits, u'0');
+            resultText(ctx, n < 0 ? QLatin1Char('-') + body : body);
+            return;
+        }
+        const int places = given ? digits : 2;
+        const double r = roundHalfAway(kind == u'P' ? v * 100 : v, places, false);
+        QString body = QLocale::c().toString(r, 'f', places).replace(u'.', u',');
+        if (kind != u'F') { // groups of thousands with "."
+            const qsizetype comma = body.indexOf(u',');
+            const qsizetype first = body.startsWith(u'-') ? 1 : 0;
+            for (qsizetype i = (comma < 0 ? body.size() : comma) - 3; i > first; i -= 3)
+                body.insert(i, u'.');
+        }
+        if (kind == u'F' || kind == u'N')
+            resultText(ctx, body);
+        else if (kind == u'C')
+            resultText(ctx, body + QStringLiteral(" €"));
+        else
+            resultText(ctx, body + QStringLiteral(" %"));
+        return;
+    }
+    // a pattern: zeros and hashes, "," for groups, "." for decimals
+    static const QRegularExpression custom(QStringLiteral("^([#0,]*)(?:\\.([0#]*))?$"));
+    const QRegularExpressionMatch c = custom.match(f);
+    if (!c.hasMatch() || f.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString whole = c.captured(1), frac = c.captured(2);
+    const int minPlaces = int(frac.count(u'0')), maxPlaces = int(frac.size());
+    const int minWhole = int(whole.count(u'0'));
+    const double r = roundHalfAway(v, maxPlaces, false);
+    QString digitsText = QLocale::c().toString(std::fabs(r), 'f', maxPlaces);
+    QString intPart = digitsText.section(u'.', 0, 0), fracPart = digitsText.section(u'.', 1);
+    while (fracPart.size() > minPlaces && fracPart.endsWith(u'0'))
+        fracPart.chop(1);
+    if (intPart == QLatin1String("0") && minWhole == 0)
+        intPart.clear();
+    intPart = intPart.rightJustified(minWhole, u'0');
+    if (whole.contains(u',')) {
+        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, u'.');
+    }
+    QString out = intPart;
+    if (!fracPart.isEmpty())
+        out += u',' + fracPart;
+    if (r < 0 && !out.isEmpty())
+        out.prepend(u'-');
+    resultText(ctx, out);
+}
+
+// rp_recursion(level, max): the level of a row of a recursive common table
+// expression's recursive part (one below the row it came from); past `max`
+// the statement ends with the server's error 530.
+static void fnRecursion(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const qint64 level = sqlite3_value_int64(argv[0]) + 1, max = sqlite3_value_int64(argv[1]);
+    if (max > 0 && level > max) {
+        resultServerError(ctx, 530,
+                          QStringLiteral("Se terminó la instrucción. Se agotó la recursividad máxima %1 antes de "
+                                         "terminar la instrucción.")
+                              .arg(max));
+        return;
+    }
+    sqlite3_result_int64(ctx, level);
+}
+
+// AVG as the server averages: over whole numbers only, a whole number (the
+// quotient cut toward zero), else a real; NULLs left out. Also a window
+// function.
+namespace {
+struct Average {
+    qint64 count = 0;
+    qint64 wholeSum = 0;
+    double realSum = 0;
+    qint64 reals = 0; // values that are not whole numbers
+    bool overflow = false;
+};
+} // namespace
+
+static void averageStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *a = static_cast<Average *>(sqlite3_aggregate_context(ctx, sizeof(Average)));
+    if (!a || isNull(argv[0]))
+        return;
+    ++a->count;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 v = sqlite3_value_int64(argv[0]);
+        a->overflow = a->overflow || __builtin_add_overflow(a->wholeSum, v, &a->wholeSum);
+        a->realSum += double(v);
+    } else {
+        ++a->reals;
+        a->realSum += sqlite3_value_double(argv[0]);
+    }
+}
+
+static void averageInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *a = static_cast<Average *>(sqlite3_aggregate_context(ctx, sizeof(Average)));
+    if (!a || isNull(argv[0]))
+        return;
+    --a->count;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const qint64 v = sqlite3_value_int64(argv[0]);
+        a->overflow = a->overflow || __builtin_sub_overflow(a->wholeSum, v, &a->wholeSum);
+        a->realSum -= double(v);
+    } else {
+        --a->reals;
+        a->realSum -= sqlite3_value_double(argv[0]);
+    }
+}
+
+static void averageValue(sqlite3_context *ctx)
+{
+    auto *a = static_cast<Average *>(sqlite3_aggregate_context(ctx, 0));
+    if (!a || a->count <= 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (a->reals == 0 && !a->overflow)
+        sqlite3_result_int64(ctx, a->wholeSum / a->count);
+    else
+        sqlite3_result_double(ctx, a->realSum / double(a->count));
+}
+
 // Also installs the progress handler that calls the wait pump.
 bool registerAll(sqlite3 *db)
 {
@@ -1709,6 +2034,15 @@ bool registerAll(sqlite3 *db)
         {"STUFF", 4, fnStuff, true},
         {"REVERSE", 1, fnReverse, true},
         {"DATENAME", 2, fnDateName, true},
+        {"SUBSTRING", 3, fnSubstring, true},
+        {"REPLACE", 3, fnReplace, true},
+        {"PATINDEX", 2, fnPatIndex, true},
+        {"CHOOSE", -1, fnChoose, true},
+        {"DATEFROMPARTS", 3, fnDateFromParts, true},
+        {"ISDATE", 1, fnIsDate, true},
+        {"FORMAT", 2, fnFormat, true},
+        {"FORMAT", 3, fnFormat, true},
+        {"rp_recursion", 2, fnRecursion, true},
     };
     bool ok = true;
     for (const Fn &f : fns) {
@@ -1717,6 +2051,10 @@ bool registerAll(sqlite3 *db)
             sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK
             && ok;
     }
+    ok = sqlite3_create_window_function(db, "AVG", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, averageStep,
+                                        averageValue, averageValue, averageInverse, nullptr)
+            == SQLITE_OK
+        && ok;
     ok = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collateSpanish, nullptr) == SQLITE_OK && ok;
     sqlite3_progress_handler(db, 4000, progressPump, nullptr);
     return ok;

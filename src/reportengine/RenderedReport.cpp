@@ -1056,7 +1056,7 @@ bool openPdf(QBuffer &out, const QString &pdfFile, QString *error)
 }
 
 // The file in place when it was made and written whole, else the reason; a
-// file of an earlier run is not left to pass for this one.
+// failed write leaves the file of an earlier run (or none) as it was.
 bool commitPdf(QBuffer &out, bool written, const QString &pdfFile, QString *error)
 {
     out.close();
@@ -1064,7 +1064,6 @@ bool commitPdf(QBuffer &out, bool written, const QString &pdfFile, QString *erro
         return true;
     if (!written || out.data().isEmpty())
         *error = QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
-    QFile::remove(pdfFile);
     return false;
 }
 
@@ -1160,8 +1159,7 @@ OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *
         return OwnPdf::Written;
     if (reason.isEmpty())
         reason = out.failure();
-    // A file of an earlier run is not left to pass for this one.
-    QFile::remove(pdfFile);
+    // The new file never replaced the earlier one (or none): it stays.
     *error = !reason.isEmpty() ? reason : QStringLiteral("No se pudo escribir el archivo %1").arg(pdfFile);
     return OwnPdf::Failed;
 }

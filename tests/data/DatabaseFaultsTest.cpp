@@ -184,6 +184,81 @@ TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
     EXPECT_EQ(f.services.ended, 0);
 }
 
+// A query that outlasts the command time-out inside a transaction rolls the
+// whole transaction back, as a statement that writes does: what the
+// transaction wrote is gone, its locks are let go (another process writes at
+// once) and the caller's COMMIT has nothing left to keep.
+TEST(DatabaseFaults, RunawayQueryRollsItsTransactionBack)
+{
+    Fixture f;
+    {
+        OtherProcess otro(f.tdb.file());
+        ASSERT_TRUE(otro.run("CREATE TABLE N (x INTEGER); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                             "FROM c WHERE x < 1000) INSERT INTO N SELECT x FROM c"));
+    }
+    // 10^12 rows: it cannot finish, whatever the machine's load
+    const QString sinFin = QStringLiteral("SELECT COUNT(*) FROM N a, N b, N c, N d");
+    f.db->gCnn.setCommandTimeout(1);
+    f.msgs.onShow = [](const platform::RecordedMessage &) { return vb::vbCancel; };
+    struct Caso {
+        const char *nombre;
+        std::function<void()> empezar;
+        std::function<bool()> correr;
+        std::function<void()> terminar;
+    };
+    const auto insertar = [&] {
+        ASSERT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('a medias')")));
+    };
+    const QList<Caso> casos{
+        {"BeginTrans, a statement",
+         [&] {
+             f.db->gCnn.BeginTrans();
+             insertar();
+         },
+         [&] { return f.db->EjecutaConsultaSQL(sinFin); },
+         [&] {
+             try {
+                 f.db->gCnn.CommitTrans();
+             } catch (const ado::Exception &) {
+             }
+         }},
+        {"BEGIN TRANSACTION as text, a recordset",
+         [&] {
+             ASSERT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION")));
+             insertar();
+         },
+         [&] {
+             ado::Recordset rs;
+             return f.db->AbrirRecordset(sinFin, rs);
+         },
+         [&] { f.db->EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION")); }},
+        {"a runaway INSERT ... SELECT",
+         [&] {
+             ASSERT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION")));
+             insertar();
+         },
+         [&] {
+             return f.db->EjecutaConsultaSQL(
+                 QStringLiteral("INSERT INTO T_LOG (Importe) SELECT COUNT(*) FROM N a, N b, N c, N d"));
+         },
+         [&] { f.db->EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION")); }},
+    };
+    for (const Caso &c : casos) {
+        c.empezar();
+        EXPECT_FALSE(c.correr()) << c.nombre;
+        ASSERT_GT(f.db->gCnn.Errors().Count(), 0) << c.nombre;
+        EXPECT_EQ(f.db->gCnn.Errors()[0].NativeError, ado::kNativeTimeout) << c.nombre;
+        // another process writes at once: no lock is left behind
+        {
+            OtherProcess otro(f.tdb.file());
+            EXPECT_TRUE(otro.run("INSERT INTO T_LOG (Texto) VALUES ('otro'); DELETE FROM T_LOG WHERE Texto = 'otro'"))
+                << c.nombre;
+        }
+        c.terminar();
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 0) << c.nombre;
+    }
+}
+
 // A statement that never ends is stopped at the command time-out and asked
 // about as a failed statement: Reintentar runs it again, Cancelar gives up;
 // a transaction it was in is rolled back whole and the connection goes on.
@@ -192,7 +267,7 @@ TEST(DatabaseFaults, RunawayStatementStopsAtTheCommandTimeout)
     Fixture f;
     f.db->gCnn.setCommandTimeout(1);
     const QString sinFin = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
-                                          "SELECT COUNT(*) FROM n");
+                                          "SELECT COUNT(*) FROM n OPTION (MAXRECURSION 0)");
     const QString pregunta =
         QStringLiteral("La sentencia superó el tiempo de espera y se interrumpió: la operación no se hizo.\r\n\r\n"
                        "Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
@@ -235,7 +310,7 @@ TEST(DatabaseFaults, RunawayStatementStopsAtTheCommandTimeout)
     f.db->gCnn.setCommandTimeout(0);
     EXPECT_TRUE(f.db->EjecutaConsultaSQL(
         QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
-                       "SELECT COUNT(*) FROM n")));
+                       "SELECT COUNT(*) FROM n OPTION (MAXRECURSION 0)")));
 }
 
 TEST(DatabaseFaults, DamagedFileIsReportedInSpanish)

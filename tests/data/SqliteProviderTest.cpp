@@ -503,4 +503,36 @@ TEST(OtherProviders, ConnectionTextsAndClearFailure)
     }
 }
 
+// A global temporary table (##T) is seen by every connection to the
+// databases of the folder, OBJECT_ID finds it, and it goes when the
+// connection that made it closes; a local one (#T) stays its own.
+TEST(SqliteProvider, GlobalTemporaryTablesAreShared)
+{
+    Opened uno;
+    ado::Connection otra;
+    otra.Open(connText(uno.db.name()));
+    uno.cnn.Execute(QStringLiteral("CREATE TABLE ##compartida (c varchar(10)); INSERT INTO ##compartida VALUES "
+                                   "('Peña'); CREATE TABLE #propia (c int)"));
+    ado::Recordset rs = otra.Execute(QStringLiteral("SELECT COUNT(*), MAX(c) FROM ##compartida WHERE c = 'PEÑA'"));
+    EXPECT_EQ(datatest::rowsOf(rs), QStringList{QStringLiteral("1|Peña")});
+    long n = 0;
+    otra.Execute(QStringLiteral("INSERT INTO ##compartida (c) SELECT 'otra'"), &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(uno.value(QStringLiteral("SELECT COUNT(*) FROM ##compartida")).toInt(), 2);
+    EXPECT_FALSE(otra.Execute(QStringLiteral("SELECT CASE WHEN OBJECT_ID('tempdb..##compartida') IS NULL THEN 0 "
+                                             "ELSE 1 END"))
+                     .Fields(0)
+                     .Value()
+                     .toInt()
+                 == 0);
+    EXPECT_THROW(otra.Execute(QStringLiteral("SELECT COUNT(*) FROM #propia")), ado::Exception);
+    // the maker closes: the table goes
+    uno.cnn.Close();
+    EXPECT_THROW(otra.Execute(QStringLiteral("SELECT COUNT(*) FROM ##compartida")), ado::Exception);
+    ado::Recordset objeto =
+        otra.Execute(QStringLiteral("SELECT CASE WHEN OBJECT_ID('##compartida') IS NULL THEN 0 ELSE 1 END"));
+    EXPECT_EQ(datatest::rowsOf(objeto), QStringList{QStringLiteral("0")});
+    otra.Close();
+}
+
 } // namespace

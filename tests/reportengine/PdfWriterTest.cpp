@@ -12,6 +12,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QLinearGradient>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -481,5 +482,48 @@ void PrintTo(const Painting &row, std::ostream *os)
 
 INSTANTIATE_TEST_SUITE_P(Table, PdfDevicePaintings, ::testing::ValuesIn(kPaintings),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A PDF written over an earlier one on a disk that is full, by either
+// writer (table pages by the engine's own, charts by Qt's): the failure in
+// the operator's words, the earlier file as it was and no partial file.
+TEST(PdfWriter, FullDiskKeepsTheEarlierFile)
+{
+    testsupport::DiscoPequeno disco(2 * 1024 * 1024);
+    if (!disco.ok())
+        GTEST_SKIP() << disco.why().toStdString();
+    RenderedReport tabla = accentedReport();
+    tabla.charts.clear();
+    const RenderedReport conGrafico = sampleReport(40);
+    ASSERT_FALSE(conGrafico.charts.isEmpty());
+    struct Caso {
+        const char *nombre;
+        const RenderedReport &reporte;
+        QString archivo;
+    };
+    const Caso casos[] = {
+        {"engine's own writer", tabla, disco.file(QStringLiteral("tabla.pdf"))},
+        {"Qt's writer", conGrafico, disco.file(QStringLiteral("grafico.pdf"))},
+    };
+    QMap<QString, QByteArray> antes;
+    for (const Caso &c : casos) {
+        QString error;
+        ASSERT_TRUE(writeReportPdf(c.reporte, c.archivo, &error)) << c.nombre << ": " << error.toStdString();
+        antes[c.archivo] = testsupport::readAll(c.archivo);
+        ASSERT_FALSE(antes[c.archivo].isEmpty()) << c.nombre;
+    }
+    ASSERT_TRUE(disco.llenar());
+    for (const Caso &c : casos) {
+        QString error;
+        EXPECT_FALSE(writeReportPdf(c.reporte, c.archivo, &error)) << c.nombre;
+        EXPECT_EQ(error, QStringLiteral("No hay espacio en el disco para grabar el archivo %1.").arg(c.archivo))
+            << c.nombre;
+        EXPECT_EQ(testsupport::readAll(c.archivo), antes[c.archivo]) << c.nombre;
+        QStringList quedan = QDir(disco.path()).entryList(QDir::Files);
+        quedan.sort();
+        EXPECT_EQ(quedan,
+                  (QStringList{QStringLiteral("grafico.pdf"), QStringLiteral("relleno"), QStringLiteral("tabla.pdf")}))
+            << c.nombre;
+    }
+}
 
 } // namespace
