@@ -1800,9 +1800,13 @@ private:
             std::clamp<size_t>(planned / g_groupRowsPerReader.load(), 1, std::min(threads, parts.size() - 1));
         if (readers == 1) {
             RowKeys keys;
-            for (size_t n = 1; n < parts.size(); ++n)
+            std::atomic<size_t> taken{1};
+            const PartsProgress progress(this, &taken);
+            for (size_t n = 1; n < parts.size(); ++n) {
+                taken.store(n, std::memory_order_relaxed);
                 if (readPart(m_db, parts[n], columns, n, groups, keys, nullptr, nullptr) != SQLITE_DONE)
                     return false;
+            }
             *table = std::move(groups);
             return true;
         }
@@ -1811,6 +1815,7 @@ private:
         std::vector<RowKeys> ownKeys(readers);
         std::vector<int> results(readers, SQLITE_DONE);
         std::atomic<size_t> next{1};
+        const PartsProgress progress(this, &next);
         std::vector<std::thread> workers;
         const auto sharedBy = [&](size_t w) {
             return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w], req.partsApart};
@@ -2389,6 +2394,25 @@ private:
     void setCommandTimeout(int seconds) override { m_timeout = std::chrono::seconds(qMax(0, seconds)); }
 
     // Sets the deadline of one call of the provider (the outermost one).
+    // While a grouping reads its parts: the command time-out then counts from
+    // the last part begun (see progreso), so a long report whose readers are
+    // moving finishes however busy the machine is, and one that stops moving
+    // is still interrupted after the time-out.
+    class PartsProgress {
+    public:
+        PartsProgress(SqliteProvider *p, const std::atomic<size_t> *taken) : m_p(p)
+        {
+            m_p->m_partsTaken = taken;
+            m_p->m_partsSeen = taken->load(std::memory_order_relaxed);
+        }
+        ~PartsProgress() { m_p->m_partsTaken = nullptr; }
+        PartsProgress(const PartsProgress &) = delete;
+        PartsProgress &operator=(const PartsProgress &) = delete;
+
+    private:
+        SqliteProvider *m_p;
+    };
+
     class Plazo {
     public:
         explicit Plazo(SqliteProvider *p) : m_p(p)
@@ -2428,7 +2452,18 @@ private:
     {
         auto *self = static_cast<SqliteProvider *>(p);
         sqlitefn::progressPump(nullptr);
-        if (self->m_deadline == Clock::time_point{} || Clock::now() < self->m_deadline)
+        if (self->m_deadline == Clock::time_point{})
+            return 0;
+        // A grouping read in parts is no runaway while parts are being taken:
+        // the limit counts from the last one begun, by any reader.
+        if (self->m_partsTaken) {
+            const size_t taken = self->m_partsTaken->load(std::memory_order_relaxed);
+            if (taken != self->m_partsSeen) {
+                self->m_partsSeen = taken;
+                self->m_deadline = Clock::now() + self->m_timeout;
+            }
+        }
+        if (Clock::now() < self->m_deadline)
             return 0;
         self->m_interrumpida = true;
         return 1;
@@ -2445,12 +2480,14 @@ private:
     int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
-    bool m_interrumpida = false;                  // the deadline interrupted a statement of this call
-    sqldialect::BatchVariables *m_vars = nullptr; // while a SELECT assigns variables row by row
-    QHash<QString, Numbering> m_pasos;            // numbered tables with a step (by lower-case name)
-    QString m_ultimaTabla;                        // the table of the last row inserted (lower case)
-    sqlite3_int64 m_ultimaFila = 0;               // and its row number as inserted
-    QStringList m_globales;                       // global temporary tables this connection made (##T)
+    bool m_interrumpida = false;                       // the deadline interrupted a statement of this call
+    const std::atomic<size_t> *m_partsTaken = nullptr; // while a grouping reads its parts: how many were begun
+    size_t m_partsSeen = 0;                            // what the progress callback last saw of it
+    sqldialect::BatchVariables *m_vars = nullptr;      // while a SELECT assigns variables row by row
+    QHash<QString, Numbering> m_pasos;                 // numbered tables with a step (by lower-case name)
+    QString m_ultimaTabla;                             // the table of the last row inserted (lower case)
+    sqlite3_int64 m_ultimaFila = 0;                    // and its row number as inserted
+    QStringList m_globales;                            // global temporary tables this connection made (##T)
 };
 
 std::unique_ptr<DbProvider> createSqliteProvider()

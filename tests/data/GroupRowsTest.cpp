@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QThread>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -509,3 +510,45 @@ TEST(GroupRows, ManyGroupsKeepTheirValuesAndOrder)
 }
 
 } // namespace
+
+namespace {
+// A function of the test's own that waits the milliseconds it is given and
+// answers 1: a part that calls it takes that long whatever the machine does.
+void esperar(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QThread::msleep(static_cast<unsigned long>(sqlite3_value_int(argv[0])));
+    sqlite3_result_int(ctx, 1);
+}
+} // namespace
+
+// The command time-out of a grouping read in parts counts from the last part
+// begun: parts that each take a tenth of it finish however long they take
+// together, and a part that outlasts it alone is still interrupted.
+TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: the parts are not read apart";
+    Opened o;
+    fillMovs(o, 20000); // enough rows that the engine looks at the clock while it reads each part
+    sqlite3 *handle = ado::sqliteHandle(o.cnn.database());
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(sqlite3_create_function(handle, "rp_prueba_espera", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      &esperar, nullptr, nullptr),
+              SQLITE_OK);
+    o.cnn.setCommandTimeout(2);
+    const auto pedido = [](const QList<int> &esperas) {
+        ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+        for (int ms : esperas) {
+            ado::GroupPart part{req.sql + QStringLiteral(" WHERE rp_prueba_espera(?) = 1 AND FECHA >= ?"), req.params};
+            part.params << ms << QStringLiteral("2025-01-01");
+            req.parts.append(part);
+        }
+        return req;
+    };
+    // 15 parts of 200 ms: 3 s in all, past the 2 s limit, none near it
+    QString error;
+    EXPECT_EQ(o.cnn.GroupRows(pedido(QList<int>(15, 200)), &error), ado::GroupResult::Done) << qPrintable(error);
+    // a part that stands still for 5 s
+    EXPECT_EQ(o.cnn.GroupRows(pedido({100, 5000, 100}), &error), ado::GroupResult::Failed);
+    EXPECT_FALSE(error.isEmpty());
+}
