@@ -1,6 +1,7 @@
 #include "PyEmail.h"
 
 #include "ReglasEnvio.h"
+#include "VigiaSilencio.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,6 +15,10 @@
 namespace sending {
 
 namespace {
+
+// libcurl's own limit on each answer of the server: only a backstop, the
+// limit the operator set is kept by the silence watch.
+constexpr long kRespaldoRespuesta = 24L * 3600;
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -279,14 +284,12 @@ void *PyEmail::nuevaSesion() const
         curl_easy_setopt(c, CURLOPT_USERNAME, us.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, cl.constData());
     }
-    // Time limits count silence, never the length of the exchange: each
-    // server answer must come within tiempoEspera seconds and the upload must
-    // not stall that long, so a large attachment on a slow line still goes.
-    const long espera = long(qMax(tiempoEspera, 1));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, qMin(espera, 30L));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, espera);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, espera);
+    // The limit counts silence, never the length of the exchange: the
+    // silence watch of each transfer (VigiaSilencio) gives up after
+    // tiempoEspera seconds without a byte moving either way. libcurl's own
+    // limit on each answer stays far beyond it: the answer to a large message
+    // comes only after the machine's buffers have drained toward the server.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, kRespaldoRespuesta);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     return c;
 }
@@ -306,12 +309,19 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
     if (!c)
         throw MailError(kErrBaseCurl + CURLE_FAILED_INIT, QStringLiteral("No se pudo iniciar la conexión SMTP"));
     curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    // No message travels here: each answer may take the limit, no more (the
+    // goodbye when the session is closed below included).
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(tiempoEspera, 1)));
     Rastro rastro;
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, depurar);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &rastro);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    const CURLcode r = curl_easy_perform(c);
+    VigiaSilencio vigia(tiempoEspera);
+    vigia.vigilar(c);
+    CURLcode r = curl_easy_perform(c);
     curl_easy_cleanup(c);
+    if (r != CURLE_OK && vigia.vencido())
+        r = CURLE_OPERATION_TIMEDOUT;
     m_curlCode = int(r);
     if (r == CURLE_OK) {
         m_conectado = true;
@@ -448,9 +458,16 @@ bool PyEmail::Enviar()
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, depurar);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &rastro);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    const CURLcode r = curl_easy_perform(c);
+    // The session ends inside the transfer, under the watch: a server silent
+    // at the goodbye costs the limit, never more.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    VigiaSilencio vigia(tiempoEspera);
+    vigia.vigilar(c);
+    CURLcode r = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(c);
+    if (r != CURLE_OK && vigia.vencido())
+        r = CURLE_OPERATION_TIMEDOUT;
     m_curlCode = int(r);
     if (r == CURLE_OK)
         return true;

@@ -10,7 +10,9 @@ A path holding "lento" is read slowly but steadily for its first 5 s (32 KB
 every 0.1 s, from a small receive buffer), then at full speed, so a body
 larger than the sender's buffers keeps the sender moving all along; the
 seconds the body took are written to ROOT/_duracion.txt. A path holding
-"mudo" is never read nor answered.
+"mudo" is never read nor answered; the moment it falls silent
+(time.monotonic(), the system's monotonic clock) is written to
+ROOT/_espera.txt.
 The query of the last request is kept in ROOT/_query.txt.
 Prints READY when listening.
 """
@@ -41,6 +43,8 @@ class Upload(http.server.BaseHTTPRequestHandler):
             f.write(parsed.query)
         length = int(self.headers.get("Content-Length", "0"))
         if "mudo" in parsed.query:
+            with open(os.path.join(root, "_espera.txt"), "w") as f:
+                f.write("%.3f" % time.monotonic())
             time.sleep(120)  # silent: the client must give up first
             return
         if "lento" in parsed.query:

@@ -11,6 +11,9 @@ sender starting with "sinpermiso" 530, a message holding "rechazar-mensaje"
 Prints READY when listening; runs until killed.
 A slow server: SMTP_RETARDO (seconds) delays every answer to MAIL, RCPT and
 DATA; SMTP_RETARDO_DATOS (seconds) delays only the answer to the end of DATA.
+When a wait starts, its moment (time.monotonic(), the system's monotonic clock)
+is written to OUTDIR/_espera.txt, so a test can tell how long the client
+waited for a server that fell silent.
 """
 import asyncio
 import os
@@ -32,11 +35,18 @@ RETARDO = float(os.environ.get("SMTP_RETARDO", "0") or 0)
 RETARDO_DATOS = float(os.environ.get("SMTP_RETARDO_DATOS", "0") or 0)
 
 
+async def esperar(segundos):
+    if segundos > 0:
+        with open(os.path.join(outdir, "_espera.txt"), "w") as f:
+            f.write("%.3f" % time.monotonic())
+    await asyncio.sleep(segundos)
+
+
 class Handler:
     count = 0
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
-        await asyncio.sleep(RETARDO)
+        await esperar(RETARDO)
         if address.lower().startswith("sinpermiso"):
             return "530 5.7.0 sender not allowed"
         envelope.mail_from = address
@@ -44,14 +54,14 @@ class Handler:
         return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        await asyncio.sleep(RETARDO)
+        await esperar(RETARDO)
         if address.lower().startswith("rechazado"):
             return "550 5.1.1 mailbox unavailable"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        await asyncio.sleep(RETARDO + RETARDO_DATOS)
+        await esperar(RETARDO + RETARDO_DATOS)
         if b"rechazar-mensaje" in (envelope.original_content or envelope.content or b"").lower():
             return "554 5.6.0 message content rejected"
         Handler.count += 1

@@ -186,6 +186,14 @@ QStringList PruebaWeb::subidos() const
     return r;
 }
 
+LineaLenta::LineaLenta(int puertoServidor, int bytesPorSegundo)
+{
+    puerto = testsupport::freePort();
+    par = std::make_unique<Par>(
+        scriptPar(QStringLiteral("linea_lenta.py")),
+        QStringList{QString::number(puerto), QString::number(puertoServidor), QString::number(bytesPorSegundo)});
+}
+
 QString scriptPar(const QString &nombre)
 {
     return QStringLiteral(RP_SOURCE_DIR "/tests/peers/") + nombre;
