@@ -133,7 +133,7 @@ QString textoPdf(const QByteArray &pdf)
     p.waitForStarted();
     p.write(pdf);
     p.closeWriteChannel();
-    p.waitForFinished(20000);
+    p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
