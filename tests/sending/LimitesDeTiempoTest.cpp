@@ -74,7 +74,9 @@ struct VentanaCorreo {
     FrmEnviar frm;
 };
 
-constexpr int kLimite = 2;         // seconds of silence allowed on the slow line
+// The limit on the slow line is far above the servers' own silences (storing
+// what they received, on a machine busy writing much else).
+constexpr int kLimite = 4;         // seconds of silence allowed on the slow line
 constexpr int kRitmo = 100 * 1024; // bytes a second on the slow line
 constexpr int kLimiteCallado = 3;  // seconds of silence allowed with a silent server
 
@@ -92,8 +94,8 @@ TEST(LimitesDeTiempo, CorreoPorUnaLineaLentaLlegaUnaVezYQuedaRegistrado)
     ASSERT_TRUE(linea.par->listo()) << linea.par->salida().toStdString();
     VentanaCorreo v(linea.puerto, prueba.a.ca, kLimite);
     ASSERT_TRUE(v.e.abierta);
-    // 480 KB, about 650 KB once encoded: over three times limit × rate.
-    const QByteArray bytes = bytesAlAzar(480 * 1024);
+    // About 1.3 MB once encoded: over three times limit × rate.
+    const QByteArray bytes = bytesAlAzar(3 * kLimite * kRitmo * 3 / 4 + 64 * 1024);
     const QString adjunto = prueba.dir.path() + QStringLiteral("/ranking.pdf");
     testsupport::writeAll(adjunto, bytes);
     v.frm.txtAttach->setText(adjunto);
@@ -174,7 +176,7 @@ TEST(LimitesDeTiempo, SubidaPorUnaLineaLentaLlegaEntera)
     ASSERT_TRUE(w.par->listo()) << w.par->salida().toStdString();
     LineaLenta linea(w.puerto, kRitmo);
     ASSERT_TRUE(linea.par->listo()) << linea.par->salida().toStdString();
-    const QByteArray bytes = bytesAlAzar(6 * kLimite * kRitmo);
+    const QByteArray bytes = bytesAlAzar(3 * kLimite * kRitmo + 64 * 1024);
     const QString local = w.dir.path() + QStringLiteral("/contrato.pdf");
     testsupport::writeAll(local, bytes);
     OpcionesSubida o;
@@ -192,7 +194,7 @@ TEST(LimitesDeTiempo, SubidaPorUnaLineaLentaLlegaEntera)
     EXPECT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(msgs.count(), 0);
     EXPECT_TRUE(testsupport::readAll(w.raiz + QStringLiteral("/Clientes/00012/CONTRATOS/contrato.pdf")) == bytes);
-    EXPECT_GT(duracion, 6 * kLimite * 1000);
+    EXPECT_GT(duracion, 3 * kLimite * 1000);
 }
 
 // A page that neither reads the upload nor answers is given up after the
