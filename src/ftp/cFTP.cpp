@@ -99,11 +99,23 @@ struct Runner {
     // for what libcurl waits for.
     void step(bool mayWait)
     {
+        // After a wait that reached its ceiling, what libcurl does next was
+        // either announced (a socket became ready or its timer fell due
+        // just after the wait ended: a slow server or a busy machine) or
+        // hidden from the wait, which makes that wait blind.
+        bool announced = false;
+        if (afterSilentWait) {
+            int ready = 0;
+            long due = -1;
+            curl_multi_wait(multi, nullptr, 0, 0, &ready);
+            curl_multi_timeout(multi, &due);
+            announced = ready > 0 || due == 0;
+        }
         for (int run = 0; run < kMaxRuns; ++run) {
             const quint64 before = *activity;
             runOnce();
             const bool progress = *activity != before;
-            if (run == 0 && afterSilentWait && (progress || finished))
+            if (run == 0 && afterSilentWait && !announced && (progress || finished))
                 ++stats->blindWaits;
             afterSilentWait = false;
             if (finished || !progress)

@@ -1,6 +1,7 @@
 #include "PyEmail.h"
 
 #include "ReglasEnvio.h"
+#include "VigiaSilencio.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,6 +15,10 @@
 namespace sending {
 
 namespace {
+
+// libcurl's own limit on each answer of the server: only a backstop, the
+// limit the operator set is kept by the silence watch.
+constexpr long kRespaldoRespuesta = 24L * 3600;
 
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -94,6 +99,7 @@ struct Rastro {
     QString respuesta;     // the last complete answer
     QString enCurso;       // lines of an answer still coming ("550-...")
     bool cerrando = false; // QUIT sent: the goodbye is not the reason
+    bool smtputf8 = false; // the last EHLO answer offered SMTPUTF8
 };
 
 int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
@@ -112,6 +118,8 @@ int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
                 return 0;
             }
             r->comando = verbo;
+            if (verbo == "EHLO")
+                r->smtputf8 = false; // a new greeting (after STARTTLS) says it again
             if (r->comando == "RCPT") {
                 r->ultimoRcpt = QString::fromUtf8(linea.mid(8)).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
                 r->respuestaRcpt.clear();
@@ -119,6 +127,9 @@ int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
             r->enCurso.clear();
             continue;
         }
+        if (r->comando == "EHLO" && linea.size() >= 12 && linea.startsWith("250")
+            && linea.mid(4).trimmed().toUpper() == "SMTPUTF8")
+            r->smtputf8 = true;
         // A multi-line answer ("550-...", "550 ...") is kept whole.
         r->enCurso += (r->enCurso.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(linea);
         if (linea.size() >= 4 && linea.at(3) == '-')
@@ -147,6 +158,12 @@ QString motivoDelServidor(const Rastro &r)
 // layer could not do.
 QString textoFallaEnvio(CURLcode r, const Rastro &t, int segundos, const QString &remitente)
 {
+    // 421: the server gives up the session (shutting down, too many
+    // connections), whatever command it answers; no address was refused.
+    const QString ultima = t.comando == "RCPT" && !t.respuestaRcpt.isEmpty() ? t.respuestaRcpt : t.respuesta.trimmed();
+    if (ultima.startsWith(QLatin1String("421")))
+        return QStringLiteral("El servidor de correo cerró la conexión sin aceptar el correo (") + ultima
+            + QLatin1Char(')');
     if (t.comando == "RCPT" && !t.ultimoRcpt.isEmpty() && !t.respuestaRcpt.isEmpty()
         && !t.respuestaRcpt.startsWith(QLatin1Char('2')))
         return QStringLiteral("Dirección rechazada por el servidor: ") + t.ultimoRcpt + QStringLiteral(" (")
@@ -279,14 +296,12 @@ void *PyEmail::nuevaSesion() const
         curl_easy_setopt(c, CURLOPT_USERNAME, us.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, cl.constData());
     }
-    // Time limits count silence, never the length of the exchange: each
-    // server answer must come within tiempoEspera seconds and the upload must
-    // not stall that long, so a large attachment on a slow line still goes.
-    const long espera = long(qMax(tiempoEspera, 1));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, qMin(espera, 30L));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, espera);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, espera);
+    // The limit counts silence, never the length of the exchange: the
+    // silence watch of each transfer (VigiaSilencio) gives up after
+    // tiempoEspera seconds without a byte moving either way. libcurl's own
+    // limit on each answer stays far beyond it: the answer to a large message
+    // comes only after the machine's buffers have drained toward the server.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, kRespaldoRespuesta);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     return c;
 }
@@ -294,6 +309,7 @@ void *PyEmail::nuevaSesion() const
 bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QString &clave, int &puerto)
 {
     m_conectado = false;
+    m_smtputf8 = false;
     m_servidor = servidor;
     m_usuario = usuario;
     m_clave = clave;
@@ -306,15 +322,23 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
     if (!c)
         throw MailError(kErrBaseCurl + CURLE_FAILED_INIT, QStringLiteral("No se pudo iniciar la conexión SMTP"));
     curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    // No message travels here: each answer may take the limit, no more (the
+    // goodbye when the session is closed below included).
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(tiempoEspera, 1)));
     Rastro rastro;
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, depurar);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &rastro);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    const CURLcode r = curl_easy_perform(c);
+    VigiaSilencio vigia(tiempoEspera);
+    vigia.vigilar(c);
+    CURLcode r = curl_easy_perform(c);
     curl_easy_cleanup(c);
+    if (r != CURLE_OK && vigia.vencido())
+        r = CURLE_OPERATION_TIMEDOUT;
     m_curlCode = int(r);
     if (r == CURLE_OK) {
         m_conectado = true;
+        m_smtputf8 = rastro.smtputf8;
         return true;
     }
     const int segundos = qMax(tiempoEspera, 1);
@@ -325,8 +349,10 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
     // A server that answered and then fell silent is not a missing connection.
     if (r == CURLE_OPERATION_TIMEDOUT && !rastro.respuesta.isEmpty())
         numero = kErrBaseCurl + r;
+    // The server could not be reached: the operator reads which server and
+    // what failed, never a verdict on the whole internet.
     if (numero == kErrSinConexion)
-        throw MailError(numero, QStringLiteral(" No hay conexión a internet. Proceso cancelado."));
+        throw MailError(numero, textoServidorInalcanzable(m_error));
     if (r == CURLE_PEER_FAILED_VERIFICATION || r == CURLE_SSL_CACERT_BADFILE || r == CURLE_SSL_CONNECT_ERROR
         || r == CURLE_SSL_CERTPROBLEM || r == CURLE_USE_SSL_FAILED)
         throw MailError(numero,
@@ -425,6 +451,22 @@ bool PyEmail::Enviar()
             + (direccionValida(Remitente) ? ResponderA.trimmed() : Remitente.trimmed());
         return false;
     }
+    // An address with letters beyond ASCII (núñez@...) travels as it is
+    // only to a server that said it takes them (SMTPUTF8); to any other it
+    // would arrive as bytes the server reads its own way.
+    if (!m_smtputf8) {
+        QStringList direcciones{direccionSola(Remitente)};
+        if (!ResponderA.trimmed().isEmpty())
+            direcciones << direccionSola(ResponderA);
+        direcciones << m_destinatarios;
+        for (const QString &d : direcciones)
+            if (!asciiImprimible(d)) {
+                m_error = QStringLiteral("El servidor de correo no admite direcciones con acentos, eñes u otros "
+                                         "caracteres especiales: ")
+                    + d;
+                return false;
+            }
+    }
     CURL *c = static_cast<CURL *>(nuevaSesion());
     if (!c) {
         m_error = QStringLiteral("No se pudo iniciar la conexión SMTP");
@@ -448,9 +490,16 @@ bool PyEmail::Enviar()
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, depurar);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &rastro);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    const CURLcode r = curl_easy_perform(c);
+    // The session ends inside the transfer, under the watch: a server silent
+    // at the goodbye costs the limit, never more.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    VigiaSilencio vigia(tiempoEspera);
+    vigia.vigilar(c);
+    CURLcode r = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(c);
+    if (r != CURLE_OK && vigia.vencido())
+        r = CURLE_OPERATION_TIMEDOUT;
     m_curlCode = int(r);
     if (r == CURLE_OK)
         return true;

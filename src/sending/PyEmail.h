@@ -74,6 +74,7 @@ private:
     QString m_servidor, m_usuario, m_clave;
     int m_puerto = 0;
     bool m_conectado = false;
+    bool m_smtputf8 = false; // the server takes addresses beyond ASCII
     bool m_creado = false;
     QStringList m_destinatarios;
     QList<Adjunto> m_adjuntos;

@@ -233,7 +233,7 @@ AvisoCorreo avisoErrorCorreo(long numero, const QString &descripcion)
             QStringLiteral("Los datos de cuenta no son correctos. Por favor verifique la configuración de su Cuenta"),
             QStringLiteral("Aviso al Operador")};
     case kErrSinConexion:
-        return {QStringLiteral(" No hay conexión a internet. Proceso cancelado."),
+        return {descripcion.isEmpty() ? textoServidorInalcanzable(QString()) : descripcion,
                 QStringLiteral("Error al enviar correo")};
     case kErrFaltanDatos:
         return {descripcion.isEmpty() ? textoFaltanDatos(QString()) : descripcion,
@@ -243,6 +243,12 @@ AvisoCorreo avisoErrorCorreo(long numero, const QString &descripcion)
                 QStringLiteral(" No se envió el correo ")};
     default: return {descripcion, QStringLiteral(" No se envió el correo. ")};
     }
+}
+
+QString textoServidorInalcanzable(const QString &motivo)
+{
+    return QStringLiteral("Falló la conexión con el servidor SMTP: ")
+        + (motivo.isEmpty() ? textoFallaRed(CURLE_COULDNT_CONNECT, 0) : motivo);
 }
 
 QString textoFallaRed(int codigoCurl, int segundos)

@@ -113,6 +113,12 @@ struct AvisoCorreo {
 // data, wrong password; anything else shows its own description.
 AvisoCorreo avisoErrorCorreo(long numero, const QString &descripcion);
 
+// The mail server could not be reached (no connection, unknown name, no
+// answer at all): "Falló la conexión con el servidor SMTP: " + what failed
+// (`motivo`, a text of textoFallaRed; "No se pudo conectar con el servidor."
+// when empty).
+QString textoServidorInalcanzable(const QString &motivo);
+
 // What the network layer could not do, in the operator's words, for a
 // libcurl result of the mail, the upload or the file transfer; `segundos`
 // is the silence allowed (named when the server fell silent).

@@ -3,6 +3,7 @@
 #include "MsgBox.h"
 #include "ReglasEnvio.h"
 #include "TextCodec1252.h"
+#include "VigiaSilencio.h"
 #include "eMailAux.h"
 
 #include <QFile>
@@ -89,19 +90,21 @@ bool SubirArchivoHTTPS(const QString &sURL, const QString &sRutaArchivo, const Q
         curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
     // The limit counts silence, never the length of the upload: a large file
     // on a slow line goes as long as bytes keep moving (or the answer comes)
-    // within tiempoEspera seconds.
-    const long espera = long(qMax(o.tiempoEspera, 1));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, qMin(espera, 30L));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, espera);
+    // within tiempoEspera seconds; bytes still draining from the machine's
+    // buffers toward the server are movement (VigiaSilencio).
+    const int espera = qMax(o.tiempoEspera, 1);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    const CURLcode r = curl_easy_perform(c);
+    VigiaSilencio vigia(espera);
+    vigia.vigilar(c);
+    CURLcode r = curl_easy_perform(c);
+    if (r != CURLE_OK && vigia.vencido())
+        r = CURLE_OPERATION_TIMEDOUT;
     long estado = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado);
     curl_slist_free_all(cab);
     curl_easy_cleanup(c);
     if (r != CURLE_OK)
-        return fallar(QStringLiteral("Se produjo un error: ") + textoFallaRed(int(r), int(espera)), o, error);
+        return fallar(QStringLiteral("Se produjo un error: ") + textoFallaRed(int(r), espera), o, error);
     if (estado != 200)
         return fallar(QStringLiteral("Error en la subida: ") + QString::number(estado) + QStringLiteral(" - ")
                           + QString::fromUtf8(respuesta),

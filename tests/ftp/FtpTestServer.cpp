@@ -45,9 +45,11 @@ bool FtpTestServer::start()
     if (m_rawNames)
         args << QStringLiteral("--raw-names");
     m_process.start(testsupport::systemPython(), args);
-    if (!m_process.waitForStarted(10000))
+    // Ceilings only (each wait ends as soon as the server is up): room for a
+    // machine busy with much else.
+    if (!m_process.waitForStarted(120000))
         return false;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running)
             return false;

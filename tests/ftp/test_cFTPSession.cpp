@@ -101,6 +101,7 @@ TEST_P(FtpLoopTest, NoOperationWaitsWithoutSomethingToWakeIt)
     // The wait that stalled passive transfers depends on when the server's
     // 229 arrives, so every operation runs several times.
     constexpr int kRounds = 8;
+    quint64 allWaits = 0;
     std::printf("  %s mode          waits blind rounds   best ms  worst ms\n", passive ? "passive" : "active ");
     for (const Operation &op : ops) {
         cFTP::LoopStats total;
@@ -123,8 +124,12 @@ TEST_P(FtpLoopTest, NoOperationWaitsWithoutSomethingToWakeIt)
         // No wait is blind to what libcurl waits for: an operation costs what
         // the network costs (a slow server only makes the waits longer).
         EXPECT_EQ(total.blindWaits, 0u) << op.name;
-        EXPECT_GT(total.waits, 0u) << op.name;
+        allWaits += total.waits;
     }
+    // The loop did wait on the network. Not counted per operation: when the
+    // client runs slowly (a busy machine, the sanitizers) the server's
+    // answers can all be there before an operation ever needs to wait.
+    EXPECT_GT(allWaits, 0u);
     EXPECT_EQ(server.logins(), 1);
 }
 

@@ -6,11 +6,13 @@ POST /subir?ruta_destino=<path> with a multipart/form-data body whose field
 "archivo" holds the file: the file is stored at ROOT/<path> (decoded with
 ENCODING, default cp1252) and the answer is 200 "OK". An empty body gets 400,
 a path that leaves ROOT 403, a path holding "fallo" 500 "fallo".
-A path holding "lento" is read slowly but steadily for its first 5 s (32 KB
+A path holding "lento" is read slowly but steadily for its first 12 s (32 KB
 every 0.1 s, from a small receive buffer), then at full speed, so a body
 larger than the sender's buffers keeps the sender moving all along; the
 seconds the body took are written to ROOT/_duracion.txt. A path holding
-"mudo" is never read nor answered.
+"mudo" is never read nor answered; the moment it falls silent
+(time.monotonic(), the system's monotonic clock) is written to
+ROOT/_espera.txt.
 The query of the last request is kept in ROOT/_query.txt.
 Prints READY when listening.
 """
@@ -41,6 +43,8 @@ class Upload(http.server.BaseHTTPRequestHandler):
             f.write(parsed.query)
         length = int(self.headers.get("Content-Length", "0"))
         if "mudo" in parsed.query:
+            with open(os.path.join(root, "_espera.txt"), "w") as f:
+                f.write("%.3f" % time.monotonic())
             time.sleep(120)  # silent: the client must give up first
             return
         if "lento" in parsed.query:
@@ -50,7 +54,7 @@ class Upload(http.server.BaseHTTPRequestHandler):
                 if not chunk:
                     break
                 body += chunk
-                if time.monotonic() - start < 5:
+                if time.monotonic() - start < 12:
                     time.sleep(0.1)
             with open(os.path.join(root, "_duracion.txt"), "w") as f:
                 f.write("%.2f" % (time.monotonic() - start))

@@ -5,12 +5,19 @@ usage: smtp_server.py PORT OUTDIR MODE [USER PASSWORD CERT KEY]
 MODE: plain (no TLS), starttls (STARTTLS required), tls (implicit TLS).
 USER "*" accepts any login (for a program run by hand).
 Every accepted mail is written to OUTDIR/<n>.eml with OUTDIR/<n>.env (sender
-and recipients, one a line). Recipients starting with "rechazado" get 550, a
+and recipients, one a line) and OUTDIR/<n>.opciones (the parameters of MAIL
+FROM, blank-separated); every MAIL FROM address is added to
+OUTDIR/_remitentes.txt as it comes. Recipients starting with "rechazado" get
+550, those starting with "cierre" 421 (the server gives up the session), a
 sender starting with "sinpermiso" 530, a message holding "rechazar-mensaje"
 554. Lines over 1000 bytes are refused as the standard says (500).
+SMTP_UTF8=1 offers SMTPUTF8 (addresses beyond ASCII).
 Prints READY when listening; runs until killed.
 A slow server: SMTP_RETARDO (seconds) delays every answer to MAIL, RCPT and
 DATA; SMTP_RETARDO_DATOS (seconds) delays only the answer to the end of DATA.
+When a wait starts, its moment (time.monotonic(), the system's monotonic clock)
+is written to OUTDIR/_espera.txt, so a test can tell how long the client
+waited for a server that fell silent.
 """
 import asyncio
 import os
@@ -32,11 +39,20 @@ RETARDO = float(os.environ.get("SMTP_RETARDO", "0") or 0)
 RETARDO_DATOS = float(os.environ.get("SMTP_RETARDO_DATOS", "0") or 0)
 
 
+async def esperar(segundos):
+    if segundos > 0:
+        with open(os.path.join(outdir, "_espera.txt"), "w") as f:
+            f.write("%.3f" % time.monotonic())
+    await asyncio.sleep(segundos)
+
+
 class Handler:
     count = 0
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
-        await asyncio.sleep(RETARDO)
+        with open(os.path.join(outdir, "_remitentes.txt"), "a", encoding="utf-8") as f:
+            f.write(address + "\n")
+        await esperar(RETARDO)
         if address.lower().startswith("sinpermiso"):
             return "530 5.7.0 sender not allowed"
         envelope.mail_from = address
@@ -44,22 +60,26 @@ class Handler:
         return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        await asyncio.sleep(RETARDO)
+        await esperar(RETARDO)
         if address.lower().startswith("rechazado"):
             return "550 5.1.1 mailbox unavailable"
+        if address.lower().startswith("cierre"):
+            return "421 4.3.2 service shutting down"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        await asyncio.sleep(RETARDO + RETARDO_DATOS)
+        await esperar(RETARDO + RETARDO_DATOS)
         if b"rechazar-mensaje" in (envelope.original_content or envelope.content or b"").lower():
             return "554 5.6.0 message content rejected"
         Handler.count += 1
         base = os.path.join(outdir, str(Handler.count))
         with open(base + ".eml", "wb") as f:
             f.write(envelope.original_content or envelope.content)
-        with open(base + ".env", "w") as f:
+        with open(base + ".env", "w", encoding="utf-8") as f:
             f.write(envelope.mail_from + "\n" + "\n".join(envelope.rcpt_tos) + "\n")
+        with open(base + ".opciones", "w", encoding="utf-8") as f:
+            f.write(" ".join(envelope.mail_options))
         return "250 Message accepted"
 
 
@@ -72,7 +92,7 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     return AuthResult(success=False, handled=False)
 
 
-kwargs = {}
+kwargs = {"enable_SMTPUTF8": os.environ.get("SMTP_UTF8") == "1"}
 context = None
 if cert:
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

@@ -4,6 +4,7 @@
 #include "AuxiliarComprobantes.h"
 #include "BaseImpresion.h"
 #include "DB_Dll.h"
+#include "DbProvider.h"
 #include "FilasAuxiliares.h"
 #include "FixtureDb.h"
 #include "ModGlobal.h"
@@ -538,6 +539,12 @@ TEST_F(Impresion, FilasDeSeccionSegunCantidad)
     }
 }
 
+// The stations' waits: far beyond what either needs, within the test's own
+// time-out (the children start a program each and may share the machine
+// with much else).
+constexpr int kEsperaOcupada = 200000; // ms a station waits for the other's transaction
+constexpr int kEsperaHijas = 280000;   // ms the test waits for both stations
+
 // Run only as a child process of DosEstacionesAlMismoTiempo: prepares the
 // documents named in RP_IMPRESION_DOCUMENTOS ("TC:id,TC:id") over and over
 // in the program folder RP_IMPRESION_CARPETA.
@@ -547,6 +554,10 @@ TEST(ImpresionHija, PreparaEnLaCarpetaDada)
     if (carpeta.isEmpty())
         GTEST_SKIP() << "solo como proceso hijo";
     const testsupport::EntornoHijo entorno(carpeta);
+    // Each station waits for the other's transaction as long as it lasts: on
+    // a busy machine one preparation can hold the database longer than the
+    // program's few seconds, and what is checked here is each station's rows.
+    const testsupport::Gancho<int> espera{&ado::setSqliteBusyTimeoutMs, kEsperaOcupada, ado::sqliteBusyTimeoutMs()};
     ASSERT_TRUE(testsupport::EntornoDemo::abrirComoInicio());
     const QStringList documentos = qEnvironmentVariable("RP_IMPRESION_DOCUMENTOS").split(QLatin1Char(','));
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
@@ -581,7 +592,7 @@ TEST_F(Impresion, DosEstacionesAlMismoTiempo)
     auto a = hija("PC-CAJA1", "ana", "FC:000500000101A,NC:000500000103A");
     auto b = hija("PC-DEPOSITO", "luis", "RM:000500000105R,FC:000500000101A");
     for (QProcess *p : {a.get(), b.get()}) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(kEsperaHijas));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     }
     EXPECT_EQ(tiposYDocumentos(volcado(QStringLiteral("PC-CAJA1|ANA"))),

@@ -35,7 +35,7 @@ QString decodificarQr(const QByteArray &png)
     testsupport::writeAll(ruta, png);
     QProcess p;
     p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), ruta});
-    p.waitForFinished(30000);
+    p.waitForFinished(120000);
     QString salida = QString::fromUtf8(p.readAllStandardOutput());
     while (salida.endsWith(QLatin1Char('\n')))
         salida.chop(1);

@@ -4,6 +4,7 @@
 // two stations, the one-transaction rule and the confidential views.
 #include "AuxiliarRecibos.h"
 #include "BaseDemo.h"
+#include "DbProvider.h"
 #include "FilasAuxiliares.h"
 #include "ProgramFolder.h"
 #include "Esperados.h"
@@ -233,6 +234,12 @@ TEST_F(Recibos, DosEstacionesEnTurno)
     EXPECT_EQ(volcado(QStringLiteral("PC-DEPOSITO|LUIS")), b);
 }
 
+// The stations' waits: far beyond what either needs, within the test's own
+// time-out (the children start a program each and may share the machine
+// with much else).
+constexpr int kEsperaOcupada = 200000; // ms a station waits for the other's transaction
+constexpr int kEsperaHijas = 280000;   // ms the test waits for both stations
+
 // Run only as a child process of DosEstacionesAlMismoTiempo: prepares the
 // first receipt with two copies of six rows, over and over, in the program
 // folder RP_RECIBOS_CARPETA.
@@ -242,6 +249,10 @@ TEST(RecibosHija, PreparaEnLaCarpetaDada)
     if (carpeta.isEmpty())
         GTEST_SKIP() << "solo como proceso hijo";
     const testsupport::EntornoHijo entorno(carpeta);
+    // Each station waits for the other's transaction as long as it lasts: on
+    // a busy machine one preparation can hold the database longer than the
+    // program's few seconds, and what is checked here is each station's rows.
+    const testsupport::Gancho<int> espera{&ado::setSqliteBusyTimeoutMs, kEsperaOcupada, ado::sqliteBusyTimeoutMs()};
     ASSERT_TRUE(testsupport::EntornoDemo::abrirComoInicio());
     for (int vuelta = 0; vuelta < 15; ++vuelta) {
         QStringList formulas;
@@ -270,7 +281,7 @@ TEST_F(Recibos, DosEstacionesAlMismoTiempo)
     auto a = hija("PC-CAJA1", "ana");
     auto b = hija("PC-DEPOSITO", "luis");
     for (QProcess *p : {a.get(), b.get()}) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(kEsperaHijas));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     }
     const QStringList filasA = volcado(QStringLiteral("PC-CAJA1|ANA"));

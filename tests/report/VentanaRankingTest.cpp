@@ -800,7 +800,7 @@ TEST(VentanaRanking, VentanaDeEsperaYSuIndicador)
     f.show();
     QElapsedTimer t;
     t.start();
-    while (s->cuadroVisible(1) == 0 && t.elapsed() < 5000)
+    while (s->cuadroVisible(1) == 0 && t.elapsed() < 60000) // a ceiling only: it ends at the first tick
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(s->cuadroVisible(1), 1);
 

@@ -288,7 +288,7 @@ TEST(Imagenes, VisorAjustaYCentraSinCrecer)
     EXPECT_EQ(visor.windowTitle(), QStringLiteral("IMAGENES\\thumbs5\\123.bmp"));
     EXPECT_EQ(visor.Picture1->property("AreaImagen").toRect(), QRect(170, 140, 300, 200));
     visor.resize(150, 480);
-    sendingtest::esperar([&] { return visor.Picture1->width() == 150; }, 2000);
+    sendingtest::esperar([&] { return visor.Picture1->width() == 150; }, 60000); // a ceiling: ends once laid out
     EXPECT_EQ(visor.Picture1->property("AreaImagen").toRect(), QRect(0, 190, 150, 100));
     visor.activateWindow();
     QCoreApplication::processEvents();

@@ -100,9 +100,11 @@ TEST(SubidaHttps, CuerpoMultiparte)
 }
 
 // The publishing time-out counts silence, as set in the program's settings
-// ([Publicacion] TiempoEspera, here 4 s): a slow but steady upload that lasts
+// ([Publicacion] TiempoEspera, here 10 s): a slow but steady upload that lasts
 // longer than that goes through; a server that neither reads nor answers is
-// cut, and the operator is told in Spanish what happened.
+// cut, and the operator is told in Spanish what happened. The limit is far
+// above the page's own silences (storing 8 MB once read, on a machine busy
+// writing much else).
 TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
 {
     Entorno e;
@@ -111,13 +113,13 @@ TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
     Web w;
     ASSERT_TRUE(w.par->listo()) << w.par->salida().toStdString();
     w.ajustar(e, QStringLiteral("https://archivos.corvix.test"));
-    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("TiempoEspera"), QStringLiteral("4"));
+    e.ajuste(QStringLiteral("Publicacion"), QStringLiteral("TiempoEspera"), QStringLiteral("10"));
     platform::ScriptedMessages msgs;
     FrmEnviar frm;
     frm.Load();
     const QString local = w.dir.path() + QStringLiteral("/grande.pdf");
     // Larger than what the sockets can hold, so the upload moves only as the
-    // slow page reads it (5 s at a slow pace).
+    // slow page reads it (12 s at a slow pace).
     QByteArray bytes(8 * 1024 * 1024, 'p');
     testsupport::writeAll(local, bytes);
 
@@ -130,13 +132,13 @@ TEST(SubidaHttps, ElLimiteCuentaElSilencioNoLaDuracion)
         ADD_FAILURE() << m.text.toStdString();
     EXPECT_TRUE(testsupport::readAll(w.raiz + carpeta + QStringLiteral("/lento.PDF")) == bytes);
     // The server took longer to read it than the silence allowed.
-    EXPECT_GT(testsupport::readAll(w.raiz + QStringLiteral("/_duracion.txt")).toDouble(), 4.5);
+    EXPECT_GT(testsupport::readAll(w.raiz + QStringLiteral("/_duracion.txt")).toDouble(), 10.5);
 
     msgs.messages.clear();
     frm.uploadAdjuntoWeb(local, QStringLiteral("mudo"), QStringLiteral("PDF"), true, false, false);
     EXPECT_EQ(frm.LinkPublicado, QStringLiteral("** Error al subir el archivo mudo.PDF"));
     ASSERT_EQ(msgs.count(), 1);
     EXPECT_EQ(msgs.last().text,
-              QStringLiteral("Se produjo un error: El servidor estuvo 4 segundos sin responder ni recibir datos."));
+              QStringLiteral("Se produjo un error: El servidor estuvo 10 segundos sin responder ni recibir datos."));
     EXPECT_FALSE(QFileInfo::exists(w.raiz + carpeta + QStringLiteral("/mudo.PDF")));
 }

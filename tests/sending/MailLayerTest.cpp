@@ -129,7 +129,8 @@ TEST(MailLayerErrores, ServidorInalcanzableRaisesNoConnection)
         FAIL() << "no error raised";
     } catch (const MailError &e) {
         EXPECT_EQ(e.numero, kErrSinConexion);
-        EXPECT_EQ(e.descripcion, QStringLiteral(" No hay conexión a internet. Proceso cancelado."));
+        EXPECT_EQ(e.descripcion,
+                  QStringLiteral("Falló la conexión con el servidor SMTP: No se pudo conectar con el servidor."));
     }
 }
 
@@ -224,7 +225,7 @@ struct ServidorLento {
     std::unique_ptr<PruebaSmtp> prueba;
 };
 
-bool enviarGrande(PruebaSmtp &p, int tiempoEspera, QString *error)
+bool enviarGrande(PruebaSmtp &p, int tiempoEspera, QString *error, int destinatarios = 1)
 {
     PyEmail m;
     m.usarSSL = false;
@@ -235,7 +236,8 @@ bool enviarGrande(PruebaSmtp &p, int tiempoEspera, QString *error)
         return false;
     m.Crear();
     m.Remitente = QStringLiteral("ventas@corvix.test");
-    m.AgregarDestinatario(QStringLiteral("cliente@ejemplo.test"));
+    for (int i = 0; i < destinatarios; ++i)
+        m.AgregarDestinatario(QStringLiteral("cliente%1@ejemplo.test").arg(i + 1));
     const QString adj = p.dir.path() + QStringLiteral("/grande.pdf");
     QFile f(adj);
     f.open(QIODevice::WriteOnly);
@@ -250,19 +252,21 @@ bool enviarGrande(PruebaSmtp &p, int tiempoEspera, QString *error)
 
 TEST(MailLayerTiempos, ServidorLentoQueResponde_EnviaAunqueElTotalSupereElLimite)
 {
-    // Three answers of 1.2 s each and a 3 MB attachment: well over the 3 s
-    // limit in total, never 3 s of silence (the margin leaves room for a
-    // busy machine).
-    ServidorLento s("1.2", "0");
+    // Twelve answers of 0.4 s each (the sender, ten recipients and the
+    // message) and a 3 MB attachment: over the 4 s limit in total, never more
+    // than a tenth of it in silence.
+    ServidorLento s("0.4", "0");
     ASSERT_TRUE(s.prueba->smtp->par->listo());
     QString error;
-    EXPECT_TRUE(enviarGrande(*s.prueba, 3, &error)) << error.toStdString();
+    EXPECT_TRUE(enviarGrande(*s.prueba, 4, &error, 10)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(s.prueba->smtp->eml()));
 }
 
 TEST(MailLayerTiempos, ServidorQueCallaMasQueElLimite_Falla)
 {
-    ServidorLento s("0", "8");
+    // The server would answer the message after a minute; the client gives
+    // up after its 2 s.
+    ServidorLento s("0", "60");
     ASSERT_TRUE(s.prueba->smtp->par->listo());
     QString error;
     EXPECT_FALSE(enviarGrande(*s.prueba, 2, &error));
@@ -414,6 +418,11 @@ TEST(MailLayerErrores, CadaRechazoDiceQueFalloYLaRespuestaDelServidor)
         {"mensaje", QStringLiteral("ventas@corvix.test"), QStringLiteral("cliente@ejemplo.test"),
          QStringLiteral("rechazar-mensaje"),
          QStringLiteral("El servidor rechazó el mensaje (554 5.6.0 message content rejected)")},
+        // 421 is the server giving up the session, not a refused address.
+        {"cierre_del_servidor", QStringLiteral("ventas@corvix.test"), QStringLiteral("cierre@ejemplo.test"),
+         QStringLiteral("Hola"),
+         QStringLiteral("El servidor de correo cerró la conexión sin aceptar el correo (421 4.3.2 service shutting "
+                        "down)")},
     };
     Conectado c;
     ASSERT_TRUE(c.listo);
@@ -426,4 +435,50 @@ TEST(MailLayerErrores, CadaRechazoDiceQueFalloYLaRespuestaDelServidor)
         EXPECT_EQ(c.m.lastError(), k.error) << k.nombre;
     }
     EXPECT_FALSE(QFile::exists(c.prueba.smtp->eml()));
+}
+
+// An address with letters beyond ASCII goes out only to a server that offers
+// SMTPUTF8 (and then with it); any other server is not even asked: the
+// address is refused in Spanish and nothing is sent.
+TEST(MailLayerDirecciones, LetrasMasAllaDeAsciiSoloSiElServidorLasAdmite)
+{
+    const QString texto =
+        QStringLiteral("El servidor de correo no admite direcciones con acentos, eñes u otros caracteres especiales: ");
+    struct Caso {
+        const char *nombre;
+        bool utf8;
+        QString remitente, destinatario, error;
+    };
+    const QList<Caso> casos{
+        {"destinatario_sin_smtputf8", false, QStringLiteral("ventas@corvix.test"), QStringLiteral("núñez@ejemplo.test"),
+         texto + QStringLiteral("núñez@ejemplo.test")},
+        {"remitente_sin_smtputf8", false, QStringLiteral("josé@corvix.test"), QStringLiteral("cliente@ejemplo.test"),
+         texto + QStringLiteral("josé@corvix.test")},
+        {"destinatario_con_smtputf8", true, QStringLiteral("ventas@corvix.test"), QStringLiteral("núñez@ejemplo.test"),
+         QString()},
+    };
+    for (const Caso &k : casos) {
+        if (k.utf8)
+            qputenv("SMTP_UTF8", "1");
+        Conectado c;
+        qunsetenv("SMTP_UTF8");
+        ASSERT_TRUE(c.listo) << k.nombre;
+        c.m.Remitente = k.remitente;
+        ASSERT_TRUE(c.m.AgregarDestinatario(k.destinatario)) << k.nombre;
+        const QString carpeta = c.prueba.smtp->carpeta;
+        if (!k.error.isEmpty()) {
+            EXPECT_FALSE(c.m.Enviar()) << k.nombre;
+            EXPECT_EQ(c.m.lastError(), k.error) << k.nombre;
+            EXPECT_FALSE(QFile::exists(carpeta + QStringLiteral("/_remitentes.txt"))) << k.nombre; // never asked
+            continue;
+        }
+        ASSERT_TRUE(c.m.Enviar()) << k.nombre << ": " << c.m.lastError().toStdString();
+        EXPECT_TRUE(testsupport::readAll(carpeta + QStringLiteral("/1.opciones")).split(' ').contains("SMTPUTF8"))
+            << k.nombre;
+        EXPECT_EQ(QString::fromUtf8(testsupport::readAll(carpeta + QStringLiteral("/1.env"))),
+                  QStringLiteral("ventas@corvix.test\nnúñez@ejemplo.test\n"))
+            << k.nombre;
+        EXPECT_TRUE(lineasDeCabecera(c.prueba.smtp->eml()).contains(QStringLiteral("To: núñez@ejemplo.test").toUtf8()))
+            << k.nombre;
+    }
 }

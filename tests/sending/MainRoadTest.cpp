@@ -51,7 +51,7 @@ QString textoPdf(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
+    p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

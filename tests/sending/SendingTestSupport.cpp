@@ -22,6 +22,13 @@
 
 namespace sendingtest {
 
+namespace {
+// Ceiling of a wait for a helper process (openssl, a peer starting, the mail
+// reader): each ends as soon as the process is done, so the ceiling only
+// leaves room for a machine busy with much else.
+constexpr int kEsperaPar = 120000;
+} // namespace
+
 Entorno::Entorno() : EntornoDemo(false, QStringLiteral("sending_prueba"))
 {
     if (!preparado())
@@ -74,7 +81,7 @@ Autoridad Autoridad::crear(const QString &carpeta, const QString &nombre)
     auto correr = [](const QStringList &args) {
         QProcess p;
         p.start(QStringLiteral("openssl"), args);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
+        return p.waitForFinished(kEsperaPar) && p.exitCode() == 0;
     };
     a.ok = correr({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
@@ -105,7 +112,7 @@ Correo leerCorreo(const QString &archivoEml)
     Correo c;
     QProcess p;
     p.start(testsupport::systemPython(), {QStringLiteral(RP_TEST_DATA_DIR "/leer_eml.py"), archivoEml});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+    if (!p.waitForFinished(kEsperaPar) || p.exitCode() != 0)
         return c;
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     c.de = o.value(QStringLiteral("from")).toString();
@@ -186,6 +193,14 @@ QStringList PruebaWeb::subidos() const
     return r;
 }
 
+LineaLenta::LineaLenta(int puertoServidor, int bytesPorSegundo)
+{
+    puerto = testsupport::freePort();
+    par = std::make_unique<Par>(
+        scriptPar(QStringLiteral("linea_lenta.py")),
+        QStringList{QString::number(puerto), QString::number(puertoServidor), QString::number(bytesPorSegundo)});
+}
+
 QString scriptPar(const QString &nombre)
 {
     return QStringLiteral(RP_SOURCE_DIR "/tests/peers/") + nombre;
@@ -207,14 +222,14 @@ Par::Par(const QString &script, const QStringList &args)
 {
     m_proc.setProcessChannelMode(QProcess::MergedChannels);
     m_proc.start(testsupport::systemPython(), QStringList{script} + args);
-    m_listo = m_proc.waitForStarted(10000)
+    m_listo = m_proc.waitForStarted(kEsperaPar)
         && esperar(
                   [this] {
                       m_proc.waitForReadyRead(20);
                       m_salida += QString::fromUtf8(m_proc.readAll());
                       return m_salida.contains(QStringLiteral("READY")) || m_proc.state() == QProcess::NotRunning;
                   },
-                  20000)
+                  kEsperaPar)
         && m_salida.contains(QStringLiteral("READY"));
 }
 

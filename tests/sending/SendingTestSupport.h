@@ -101,4 +101,13 @@ struct PruebaWeb {
     std::unique_ptr<Par> par;
 };
 
+// A slow line (tests/peers/linea_lenta.py) in front of a local server: what
+// a client sends to `puerto` reaches the server at `bytesPorSegundo`, paced in
+// small slices; the client's bytes wait in the machine's buffers meanwhile.
+struct LineaLenta {
+    LineaLenta(int puertoServidor, int bytesPorSegundo);
+    int puerto = 0;
+    std::unique_ptr<Par> par;
+};
+
 } // namespace sendingtest

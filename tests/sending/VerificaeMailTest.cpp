@@ -133,7 +133,7 @@ QString textoPdf(const QByteArray &pdf)
     p.waitForStarted();
     p.write(pdf);
     p.closeWriteChannel();
-    p.waitForFinished(20000);
+    p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
@@ -652,11 +652,13 @@ TEST(VerificaeMail, FallaDelTransporteQuedaConSuMotivo)
     Llamada l{QStringLiteral("C00049"), QStringLiteral("FC"), QStringLiteral("000500000101A")};
     EXPECT_EQ(l.contandoVentanas(frm), 0);
     ASSERT_EQ(msgs.count(), 1);
-    EXPECT_EQ(msgs.last().text, QStringLiteral(" No hay conexión a internet. Proceso cancelado."));
+    EXPECT_EQ(msgs.last().text,
+              QStringLiteral("Falló la conexión con el servidor SMTP: No se pudo conectar con el servidor."));
     const auto filas = e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov"));
     ASSERT_EQ(filas.size(), 1);
     EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(),
-              QStringLiteral("ERROR AL ENVIAR: No hay conexión a internet. Proceso cancelado."));
+              QStringLiteral(
+                  "ERROR AL ENVIAR: Falló la conexión con el servidor SMTP: No se pudo conectar con el servidor."));
 }
 
 // A customer name of 3,000 characters with accents makes a subject the
