@@ -1,4 +1,5 @@
 #include "Inicio.h"
+#include "FileWrite.h"
 
 #include "Auditoria.h"
 #include "CargarConfiguracion.h"
@@ -335,6 +336,9 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
     QString errorCarpeta;
     if (!platform::checkPrivateTempFolder(&errorCarpeta))
         return terminar(errorCarpeta, true);
+    // what a write cut short (the program killed) left in the program's folders
+    platform::removeWriteLeftovers(platform::programFolder());
+    platform::removeWriteLeftovers(platform::privateTempFolder());
     try {
         cartel.CartelInicio(QStringLiteral("Conectando Base de Datos"), false);
         bool cancelado = false;
