@@ -136,6 +136,10 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
 {
     DB_Dll &db = DB_Dll::Main();
     if (abrir) {
+        // a database is named, never reached by a path
+        const QString nombreNoValido = NombreDeBaseNoValido(p.DbName);
+        if (!nombreNoValido.isEmpty())
+            return terminar(nombreNoValido, true);
         if (db.gOpenFlag) {
             try {
                 db.gCnn.Close();
