@@ -766,13 +766,15 @@ private:
         Currency exento, noGravado, otros;
         Currency ivaDe(int decimas) const
         {
-            // Rounded to the cent, halves away from zero, on the whole net of the rate.
-            const qint64 n = neto.value(decimas).units() * decimas; // units x 1000
-            qint64 centavos = n / 100000;
-            const qint64 resto = n % 100000;
+            // Rounded to the cent, halves away from zero, on the whole net of the rate
+            // (the product in 128 bits: a net too large to print still gets its tax,
+            // and the amount is refused where it is printed).
+            const __int128 n = __int128(neto.value(decimas).units()) * decimas; // units x 1000
+            __int128 centavos = n / 100000;
+            const __int128 resto = n % 100000;
             if (2 * (resto < 0 ? -resto : resto) >= 100000)
                 centavos += n < 0 ? -1 : 1;
-            return Currency::fromUnits(centavos * 100);
+            return Currency::fromUnits(qint64(centavos * 100));
         }
         Currency netoGravado() const
         {
