@@ -4,11 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -40,7 +45,72 @@ bool fail(const QString &path, int errorNumber, QString *error)
     return false;
 }
 
+// The folder of a file's path as the system takes it ("." for a bare name).
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// A writer's new file: ".rp<random>.tmp" in the target's folder, a short
+// name whatever the target's length (a name near the system's limit of 255
+// bytes still leaves room for it). While it is written the writer holds a
+// lock on it, which the system drops when the writer ends however it ends.
+const QRegularExpression &newFileName()
+{
+    static const QRegularExpression re(QStringLiteral("^\\.rp[0-9a-z]{1,13}\\.tmp$"));
+    return re;
+}
+
+// The new file of earlier versions, "<target>.rp<random>.tmp", written
+// without a lock: one not touched for an hour is a leftover.
+const QRegularExpression &oldNewFileName()
+{
+    static const QRegularExpression re(QStringLiteral("^.+\\.rp[0-9a-z]{5,7}\\.tmp$"));
+    return re;
+}
+constexpr time_t kOldLeftoverSeconds = 3600;
+
+// Removes `name` of `folder` when no writer holds it: the lock is taken
+// without waiting, and the name must still be the file that was locked.
+void removeIfAbandoned(const QByteArray &folder, const QByteArray &name, bool old)
+{
+    const QByteArray path = folder + '/' + name;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat locked {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode)
+        && ::lstat(path.constData(), &named) == 0 && named.st_ino == locked.st_ino && named.st_dev == locked.st_dev
+        && (!old || ::time(nullptr) - locked.st_mtime > kOldLeftoverSeconds))
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
 } // namespace
+
+void removeWriteLeftovers(const QString &folder)
+{
+    const QByteArray dir = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
+    DIR *d = ::opendir(dir.constData());
+    if (!d)
+        return;
+    std::vector<std::pair<QByteArray, bool>> found;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (!name.endsWith(".tmp") || !name.contains(".rp"))
+            continue;
+        const QString text = QFile::decodeName(name);
+        if (newFileName().match(text).hasMatch())
+            found.emplace_back(name, false);
+        else if (oldNewFileName().match(text).hasMatch())
+            found.emplace_back(name, true);
+    }
+    ::closedir(d);
+    for (const auto &[name, old] : found)
+        removeIfAbandoned(dir, name, old);
+}
 
 QString fileWriteErrorText(const QString &path, int errorNumber)
 {
@@ -55,6 +125,25 @@ QString fileWriteErrorText(const QString &path, int errorNumber)
     case ENOENT:
     case ENOTDIR: return QStringLiteral("No se pudo crear el archivo %1: no existe la carpeta.").arg(archivo);
     case EEXIST: return QStringLiteral("No se pudo escribir el archivo %1: el archivo ya existe.").arg(archivo);
+    case ENAMETOOLONG:
+        return QStringLiteral("No se pudo escribir el archivo %1: el nombre es demasiado largo.").arg(archivo);
+    case EISDIR:
+        return QStringLiteral("No se pudo escribir el archivo %1: hay una carpeta con ese nombre.").arg(archivo);
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("No se pudo escribir el archivo %1: el archivo está en uso.").arg(archivo);
+    case EFBIG:
+        return QStringLiteral("No se pudo escribir el archivo %1: el archivo es demasiado grande para el disco.")
+            .arg(archivo);
+    case EIO:
+        return QStringLiteral("No se pudo escribir el archivo %1: falló la lectura o escritura del disco.")
+            .arg(archivo);
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("No se pudo escribir el archivo %1: hay demasiados archivos abiertos.").arg(archivo);
+    case ELOOP:
+        return QStringLiteral("No se pudo escribir el archivo %1: la ruta tiene demasiados enlaces.").arg(archivo);
+    case EINVAL: return QStringLiteral("No se pudo escribir el archivo %1: el nombre no es válido.").arg(archivo);
+    case ENOMEM: return QStringLiteral("No se pudo escribir el archivo %1: no hay memoria suficiente.").arg(archivo);
     default:
         return QStringLiteral("No se pudo escribir el archivo %1: error %2 del sistema.").arg(archivo).arg(errorNumber);
     }
@@ -70,14 +159,28 @@ FileWriter::FileWriter(const QString &path, FileWriteMode mode)
         fail(EEXIST);
         return;
     }
-    // The new file beside the old one, so the rename stays on one disk.
+    // What a writer killed earlier left in this folder goes first.
+    const QByteArray folder = folderOf(m_target);
+    removeWriteLeftovers(QFile::decodeName(folder));
+    // The new file beside the old one, so the rename stays on one disk; it is
+    // locked as soon as it is made, and kept only if the name is still the
+    // file locked (a cleaner may have taken a file not locked yet).
     for (int i = 0; i < 100 && m_fd < 0; ++i) {
-        m_temp = m_target + ".rp" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        m_temp = folder + "/.rp" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
         m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST) {
             fail(errno);
             m_temp.clear();
             return;
+        }
+        if (m_fd < 0)
+            continue;
+        struct stat mine {
+        }, named{};
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_fd, &mine) != 0
+            || ::lstat(m_temp.constData(), &named) != 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev) {
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     if (m_fd < 0) {
@@ -118,20 +221,23 @@ bool FileWriter::commit()
         e = errno;
     if (e == 0 && ::fsync(m_fd) != 0)
         e = errno;
-    if (::close(m_fd) != 0 && e == 0)
-        e = errno;
-    m_fd = -1;
+    // put in place while still open, so its lock keeps cleaners off it
     if (e == 0) {
         if (m_mode == FileWriteMode::Create) {
             // link() refuses an existing name: a file made meanwhile is kept
             if (::link(m_temp.constData(), m_target.constData()) != 0)
                 e = errno;
+            else if (::unlink(m_temp.constData()) == 0)
+                m_temp.clear();
         } else if (::rename(m_temp.constData(), m_target.constData()) == 0) {
             m_temp.clear(); // in place: nothing to remove
         } else {
             e = errno;
         }
     }
+    if (::close(m_fd) != 0 && e == 0)
+        e = errno;
+    m_fd = -1;
     return e == 0 ? true : fail(e);
 }
 

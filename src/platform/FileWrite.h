@@ -13,8 +13,9 @@ enum class FileWriteMode {
     Create,  // the file is created with `bytes`; an existing file is left and is a failure
 };
 
-// Writes `bytes` to a new file beside `path`, flushes it to the disk and
-// renames it over `path`: until the rename the old file (or none) stays.
+// Writes `bytes` to a new file beside `path` (a short name of its own in the
+// same folder), flushes it to the disk and renames it over `path`: until the
+// rename the old file (or none) stays.
 // An existing file keeps its permissions. False, with the reason in *error,
 // when any step fails; the new file is then removed.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr,
@@ -53,6 +54,11 @@ private:
 bool appendFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 // Copies a file through writeFile (the destination replaced whole or left).
 bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
+
+// Removes what writers that ended before committing (a killed program) left
+// in `folder`: the new files no running writer holds. Every write does it in
+// its own folder; the program does it for its folders when it starts.
+void removeWriteLeftovers(const QString &folder);
 
 // The operator's text for a file that could not be written, from the
 // system's error number.

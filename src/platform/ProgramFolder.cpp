@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -34,6 +35,19 @@ QString programFolder()
 void setProgramFolder(const QString &folder)
 {
     g_override = folder;
+}
+
+bool staysInsideFolder(const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.startsWith(QLatin1Char('/')) || n.startsWith(QLatin1Char('\\'))
+        || (n.size() >= 2 && n.at(1) == QLatin1Char(':') && n.at(0).isLetter()))
+        return false;
+    static const QRegularExpression separator(QStringLiteral("[/\\\\]"));
+    for (const QString &step : n.split(separator))
+        if (step.trimmed() == QLatin1String(".."))
+            return false;
+    return true;
 }
 
 QString findNoCase(const QString &folder, const QString &name)

@@ -21,6 +21,10 @@ void setProgramFolder(const QString &folder);
 QString findNoCase(const QString &folder, const QString &name);
 // findNoCase(programFolder(), name)
 QString programFile(const QString &name);
+// Whether `name`, given where a name inside a folder is expected (a
+// database, an included definition), stays inside that folder: not an
+// absolute path ("/x", "\\server\x", "C:x") and no ".." step.
+bool staysInsideFolder(const QString &name);
 
 // The program's private, persistent folder (error log, send logs); created.
 QString privateDataFolder();

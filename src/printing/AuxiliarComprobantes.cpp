@@ -824,9 +824,11 @@ private:
         Currency ivaDe(int decimas) const
         {
             // Rounded to the cent on the whole net of the rate, ties to even
-            // like every other amount of the document.
+            // like every other amount of the document (the product in 128
+            // bits: a net too large to print still gets its tax, and the
+            // amount is refused where it is printed).
             const Entero128 n = Entero128(neto.value(decimas).units()) * decimas; // units x 1000
-            return Currency::fromUnits(qint64(dividirAlPar(n, 100000)) * 100);
+            return Currency::fromUnits(qint64(dividirAlPar(n, 100000) * 100));
         }
         Currency netoGravado() const
         {

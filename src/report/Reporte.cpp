@@ -437,6 +437,17 @@ bool Rp_Corvix::fechasValidas()
             t->selectAll();
             return false;
         }
+        // SQL Server's datetime holds 01/01/1753 to 31/12/9999; an earlier
+        // day is refused here rather than sent to the database.
+        if (c.fecha < QDate(1753, 1, 1)) {
+            platform::MsgBox(QStringLiteral("%1: \"%2\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) "
+                                            "guarda fechas desde el 01/01/1753 hasta el 31/12/9999.")
+                                 .arg(QString::fromUtf8(c.caption), texto),
+                             vb::vbCritical, QStringLiteral("Aviso al Operador"));
+            t->setFocus();
+            t->selectAll();
+            return false;
+        }
         t->setText(platform::formatDate(c.fecha));
     }
     if (cajas[0].fecha.isValid() && cajas[1].fecha.isValid() && cajas[0].fecha > cajas[1].fecha) {

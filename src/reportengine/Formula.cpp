@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace reportengine {
 
@@ -557,6 +558,29 @@ QVariant textArg(const QVariantList &a, int i)
     return v.typeId() == QMetaType::QString ? v : QVariant(valueToText(v));
 }
 
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+
+// A count or a position given as a number, truncated toward zero and kept
+// within [lo, hi]: a number beyond them (however far) is the nearest bound,
+// not a conversion the language leaves undefined; NaN is `lo`.
+int boundedInt(const QVariant &v, int lo, int hi)
+{
+    const double d = v.toDouble();
+    if (std::isnan(d) || d <= lo)
+        return lo;
+    return d >= hi ? hi : int(d);
+}
+
+// A year, month or day given as a number: one no int holds is 0, which
+// makes no date.
+int datePartOf(const QVariant &v)
+{
+    const double d = v.toDouble();
+    return std::isnan(d) || d <= double(std::numeric_limits<int>::min()) || d >= double(std::numeric_limits<int>::max())
+        ? 0
+        : int(d);
+}
+
 void addBuiltins(QHash<QString, FunctionEntry> &f)
 {
     auto text1 = [](std::function<QString(const QString &)> op) {
@@ -594,15 +618,15 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
     f.insert(QStringLiteral("length"), {1, 1, length});
     f.insert(QStringLiteral("len"), {1, 1, length});
     f.insert(QStringLiteral("left"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
-                                          return valueToText(a.value(0)).left(qMax(0, int(a.value(1).toDouble())));
+                                          return valueToText(a.value(0)).left(boundedInt(a.value(1), 0, kMaxInt));
                                       }});
     f.insert(QStringLiteral("right"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
-                                           return valueToText(a.value(0)).right(qMax(0, int(a.value(1).toDouble())));
+                                           return valueToText(a.value(0)).right(boundedInt(a.value(1), 0, kMaxInt));
                                        }});
     f.insert(QStringLiteral("mid"), {2, 3, [](const QVariantList &a, QString *) -> QVariant {
                                          const QString s = valueToText(a.value(0));
-                                         const int start = qMax(1, int(a.value(1).toDouble()));
-                                         return a.size() > 2 ? s.mid(start - 1, qMax(0, int(a.value(2).toDouble())))
+                                         const int start = boundedInt(a.value(1), 1, kMaxInt);
+                                         return a.size() > 2 ? s.mid(start - 1, boundedInt(a.value(2), 0, kMaxInt))
                                                              : s.mid(start - 1);
                                      }});
     auto tonumber = [](const QVariantList &a, QString *error) -> QVariant {
@@ -625,7 +649,7 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
         if (isNull(a.value(0)))
             return QVariant();
         if (a.size() > 1 && isNumber(a.value(0)))
-            return QString::number(a.value(0).toDouble(), 'f', qBound(0, int(a.value(1).toDouble()), 10));
+            return QString::number(a.value(0).toDouble(), 'f', boundedInt(a.value(1), 0, 10));
         return valueToText(a.value(0));
     };
     f.insert(QStringLiteral("totext"), {1, 2, totext});
@@ -648,9 +672,12 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
     f.insert(QStringLiteral("round"), {1, 2, [](const QVariantList &a, QString *) -> QVariant {
                                            if (isNull(a.value(0)))
                                                return QVariant();
+                                           // beyond 300 digits either way the scale is no number
+                                           const double x = a.value(0).toDouble();
                                            const double scale =
-                                               std::pow(10.0, a.size() > 1 ? int(a.value(1).toDouble()) : 0);
-                                           return std::nearbyint(a.value(0).toDouble() * scale) / scale;
+                                               std::pow(10.0, a.size() > 1 ? boundedInt(a.value(1), -300, 300) : 0);
+                                           const double r = std::nearbyint(x * scale) / scale;
+                                           return std::isfinite(r) || !std::isfinite(x) ? r : x;
                                        }});
     auto datePart = [](int part) {
         return [part](const QVariantList &a, QString *error) -> QVariant {
@@ -680,7 +707,7 @@ void addBuiltins(QHash<QString, FunctionEntry> &f)
             }
             return d;
         }
-        const QDate d(int(a.value(0).toDouble()), int(a.value(1).toDouble()), int(a.value(2).toDouble()));
+        const QDate d(datePartOf(a.value(0)), datePartOf(a.value(1)), datePartOf(a.value(2)));
         if (!d.isValid()) {
             *error = QStringLiteral("fecha no válida");
             return QVariant();
@@ -779,6 +806,15 @@ int compareValues(const QVariant &a, const QVariant &b, bool *comparable)
 // ====================================================================
 namespace {
 
+// Days added to a date: a number beyond what any date spans (or NaN) is kept
+// at a bound that takes every date out of range, so the result is no date.
+qint64 daysOf(const QVariant &v)
+{
+    constexpr double kBeyond = 1e12;
+    const double d = v.toDouble();
+    return std::isnan(d) ? qint64(kBeyond) : qint64(qBound(-kBeyond, d, kBeyond));
+}
+
 bool setError(FormulaError *error, const Node &node, const QString &token, const QString &message)
 {
     if (error && !error->isSet()) {
@@ -872,7 +908,7 @@ QVariant evalBinary(const Node &n, const EvalContext &ctx, FormulaError *error)
         return QVariant();
     if (op == QLatin1String("+")) {
         if (isDate(a) && isNumber(b))
-            return toDate(a).addDays(qint64(b.toDouble()));
+            return toDate(a).addDays(daysOf(b));
         if (!isNumber(a) || !isNumber(b))
             return valueToText(a) + valueToText(b);
     }
@@ -880,7 +916,7 @@ QVariant evalBinary(const Node &n, const EvalContext &ctx, FormulaError *error)
         if (isDate(b))
             return double(toDate(b).daysTo(toDate(a)));
         if (isNumber(b))
-            return toDate(a).addDays(-qint64(b.toDouble()));
+            return toDate(a).addDays(-daysOf(b));
     }
     double x = 0, y = 0;
     if (!toNumber(a, &x) || !toNumber(b, &y)) {

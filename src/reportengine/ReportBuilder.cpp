@@ -1557,10 +1557,17 @@ bool ReportBuilder::joinText(int index, const std::function<bool(const QString &
 
 // The first stage's rows month by month when their period is one range of
 // at least two months (a connection may read the months in parallel; a
-// shorter period is not worth more connections). Each month but the last
-// ends before the next month's first day ("FECHA < (next)", in parentheses so
-// that no collation is added to the bound day), so the months together are
-// exactly the period, whatever time of day a stored FECHA carries.
+// shorter period is not worth more connections). Each part but the last
+// ends before the next part's first day ("FECHA < (next)", in parentheses so
+// that no collation is added to the bound day), so the parts together are
+// exactly the period, whatever time of day a stored FECHA carries. Each part
+// holds a copy of the parameters, so a long period is cut into runs of whole
+// months, at most kMaxMonthParts of them and fewer where the statement
+// carries many values (kMaxPartValues in all): however long the period, the
+// parts take the same room.
+static constexpr int kMaxMonthParts = 240;
+static constexpr qsizetype kMaxPartValues = 1 << 16;
+
 static QVector<ado::GroupPart> monthParts(const QString &sql, const QVariantList &params)
 {
     static const QString range = kPartColumn + QStringLiteral(" BETWEEN ? AND ?");
@@ -1576,9 +1583,13 @@ static QVector<ado::GroupPart> monthParts(const QString &sql, const QVariantList
         return {};
     const QString monthSql = sql.left(at) + QStringLiteral("(%1 BETWEEN ? AND ? AND %1 < (?))").arg(kPartColumn)
         + sql.mid(at + range.size());
+    const int months = (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
+    const int maxParts = int(std::clamp<qsizetype>(kMaxPartValues / (params.size() + 1), 2, kMaxMonthParts));
+    const int span = (months + maxParts - 1) / maxParts; // months a part
     QVector<ado::GroupPart> parts;
+    parts.reserve((months + span - 1) / span);
     for (QDate start = from; start <= to;) {
-        const QDate next = QDate(start.year(), start.month(), 1).addMonths(1);
+        const QDate next = QDate(start.year(), start.month(), 1).addMonths(span);
         ado::GroupPart part{next > to ? sql : monthSql, params};
         if (start != from)
             part.params[index] = isoDay(start);

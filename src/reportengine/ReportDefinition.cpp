@@ -89,6 +89,13 @@ bool loadDefinitionObject(const QString &path, QJsonObject *out, QString *error,
     QJsonObject obj = doc.object();
     const QString include = str(obj, "include");
     if (!include.isEmpty()) {
+        // a definition includes another of its own folder, by name
+        if (!platform::staysInsideFolder(include)) {
+            *error = QStringLiteral("Definición de reporte no válida: %1 (la inclusión \"%2\" debe ser sólo un nombre "
+                                    "de la carpeta de reportes, sin \"..\" ni una ruta completa)")
+                         .arg(path, include);
+            return false;
+        }
         const QString dir = QFileInfo(path).absolutePath();
         const QString incPath = platform::findNoCase(dir, include);
         QJsonObject base;

@@ -1,4 +1,5 @@
 #include "Inicio.h"
+#include "FileWrite.h"
 
 #include "Auditoria.h"
 #include "CargarConfiguracion.h"
@@ -135,6 +136,10 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
 {
     DB_Dll &db = DB_Dll::Main();
     if (abrir) {
+        // a database is named, never reached by a path
+        const QString nombreNoValido = NombreDeBaseNoValido(p.DbName);
+        if (!nombreNoValido.isEmpty())
+            return terminar(nombreNoValido, true);
         if (db.gOpenFlag) {
             try {
                 db.gCnn.Close();
@@ -335,6 +340,9 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
     QString errorCarpeta;
     if (!platform::checkPrivateTempFolder(&errorCarpeta))
         return terminar(errorCarpeta, true);
+    // what a write cut short (the program killed) left in the program's folders
+    platform::removeWriteLeftovers(platform::programFolder());
+    platform::removeWriteLeftovers(platform::privateTempFolder());
     try {
         cartel.CartelInicio(QStringLiteral("Conectando Base de Datos"), false);
         bool cancelado = false;

@@ -61,6 +61,15 @@ QString RutaCompleta(const QString &nombre)
     return base + nombre;
 }
 
+QString NombreDeBaseNoValido(const QString &nombre)
+{
+    if (platform::staysInsideFolder(nombre))
+        return {};
+    return QStringLiteral("El nombre de la base de datos \"%1\" no es válido: debe ser sólo un nombre, sin \"..\" "
+                          "ni una ruta completa.")
+        .arg(nombre.trimmed());
+}
+
 void AbrirDocumento(QString documento, bool minimizado)
 {
     // The desktop receives the path as one argument: no quoting is needed

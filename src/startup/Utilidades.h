@@ -19,6 +19,9 @@ bool CopiarArchivo(const QString &origen, const QString &destino);
 // A file or folder name resolved against the program folder ("" for names of
 // two characters or fewer; folders get one trailing "/").
 QString RutaCompleta(const QString &nombre);
+// The operator's text for a database name that reaches outside the databases'
+// folder (a ".." step or a whole path); empty when the name is a plain name.
+QString NombreDeBaseNoValido(const QString &nombre);
 // Opens a document or address with the desktop; blanks get it quoted.
 void AbrirDocumento(QString documento, bool minimizado);
 // "SI"/"NO" style texts as truth values; an empty text becomes "0" in the

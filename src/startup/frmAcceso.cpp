@@ -358,6 +358,13 @@ bool frmAcceso::ExisteBaseDeDatos(const QString &Servidor, const QString &Dbname
 
 void frmAcceso::bcAceptar_Click()
 {
+    const QString nombreNoValido = ModGlobal::NombreDeBaseNoValido(TxtDbName->text());
+    if (!nombreNoValido.isEmpty()) {
+        platform::MsgBox(nombreNoValido, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        TxtDbName->setFocus();
+        TxtDbName->selectAll();
+        return;
+    }
     DatosBase(nombreEscrito());
     ModGlobal::UsuarioLogeado = TxtUserId->text();
     ModGlobal::ClaveUsuario = TxtUserPassword->text();

@@ -98,7 +98,7 @@ TEST(GeneratorTest, CommandLine)
         EXPECT_EQ(QFile::exists(out + "/DEMO.sqlite"), c.exitCode == 0) << c.name;
     }
     EXPECT_TRUE(QFile::exists(out + "/QM_ESTADISTICAS.sqlite"));
-    EXPECT_TRUE(QDir(out).entryList({"*.tmp"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(out).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(GeneratorTest, DemoUsersLogInWithEncodedPasswords)

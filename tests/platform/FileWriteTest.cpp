@@ -6,12 +6,18 @@
 #include "TestSupport.h"
 #include "TextCodec1252.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -125,4 +131,144 @@ TEST(FileWrite, FullDiskLeavesNoPartialFile)
     }
     EXPECT_FALSE(writeLines1252(previo, {QString(70000, QLatin1Char('x'))}));
     EXPECT_EQ(testsupport::readAll(previo), QByteArray("antes"));
+}
+
+// A target name up to the system's limit of 255 bytes is written (the new
+// file beside it has a short name of its own); one byte more is refused in
+// words, and nothing is left either way.
+TEST(FileWrite, NombresLargosHastaElLimiteDelSistema)
+{
+    QTemporaryDir dir;
+    struct Caso {
+        int bytes;        // of the name, in UTF-8
+        const char *base; // repeated to fill it
+        bool escribe;
+    };
+    const Caso casos[] = {
+        {200, "a", true},  {242, "a", true}, {250, "a", true}, {255, "a", true}, {250, "ñ", true}, // two bytes each
+        {256, "a", false},
+    };
+    for (const Caso &c : casos) {
+        const QByteArray base(c.base);
+        QByteArray nombre = base.repeated(c.bytes / base.size());
+        nombre.append(QByteArray(c.bytes - nombre.size(), 'x'));
+        ASSERT_EQ(nombre.size(), c.bytes);
+        const QString ruta = dir.filePath(QString::fromUtf8(nombre));
+        SCOPED_TRACE(c.bytes);
+        QString error;
+        EXPECT_EQ(writeFile(ruta, "contenido", &error), c.escribe) << error.toStdString();
+        if (c.escribe) {
+            EXPECT_EQ(testsupport::readAll(ruta), QByteArray("contenido"));
+            EXPECT_EQ(archivos(dir.path()), QStringList{QString::fromUtf8(nombre)});
+            EXPECT_TRUE(QFile::remove(ruta));
+        } else {
+            EXPECT_EQ(error,
+                      QStringLiteral("No se pudo escribir el archivo %1: el nombre es demasiado largo.").arg(ruta));
+            EXPECT_TRUE(archivos(dir.path()).isEmpty()) << archivos(dir.path()).join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
+namespace {
+
+// A writer in a child process that has written part of `ruta` and waits to
+// be killed; its pid, or -1.
+pid_t escritorDetenido(const QString &ruta)
+{
+    int tubo[2];
+    if (::pipe(tubo) != 0)
+        return -1;
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        ::close(tubo[0]);
+        FileWriter w(ruta);
+        const bool ok = w.write(QByteArray(100000, 'p'));
+        const char c = ok ? 'x' : 'f';
+        if (::write(tubo[1], &c, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(tubo[1]);
+    char c = 0;
+    const bool listo = hijo > 0 && ::read(tubo[0], &c, 1) == 1 && c == 'x';
+    ::close(tubo[0]);
+    if (hijo > 0 && !listo) {
+        ::kill(hijo, SIGKILL);
+        ::waitpid(hijo, nullptr, 0);
+        return -1;
+    }
+    return hijo;
+}
+
+QStringList temporales(const QString &carpeta)
+{
+    return QDir(carpeta).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// A write killed halfway leaves its new file; a running writer's file is
+// never taken, and once its writer is gone the next write in the folder (or
+// the program's start, which cleans its folders) removes it.
+TEST(FileWrite, LoQueDejaUnaEscrituraInterrumpidaSeBorraDespues)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void(const QString &carpeta)> limpiar;
+    };
+    const Caso casos[] = {
+        {"next write",
+         [](const QString &carpeta) { ASSERT_TRUE(writeFile(carpeta + QStringLiteral("/otro.txt"), "otro")); }},
+        {"start", [](const QString &carpeta) { removeWriteLeftovers(carpeta); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        QTemporaryDir dir;
+        const QString ruta = dir.filePath(QStringLiteral("export.rpx"));
+        const pid_t hijo = escritorDetenido(ruta);
+        ASSERT_GT(hijo, 0);
+        testsupport::AlSalir matar([&] {
+            ::kill(hijo, SIGKILL);
+            ::waitpid(hijo, nullptr, 0);
+        });
+        ASSERT_EQ(temporales(dir.path()).size(), 1);
+        // while its writer runs, the new file stays
+        c.limpiar(dir.path());
+        EXPECT_EQ(temporales(dir.path()).size(), 1);
+        ASSERT_EQ(::kill(hijo, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(hijo, nullptr, 0), hijo);
+        EXPECT_EQ(temporales(dir.path()).size(), 1); // what the kill left
+        c.limpiar(dir.path());
+        EXPECT_TRUE(temporales(dir.path()).isEmpty()) << temporales(dir.path()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ruta));
+    }
+}
+
+// The new files of earlier versions ("<name>.rp<random>.tmp", no lock) are
+// removed once untouched for an hour; the operator's own files that merely
+// look alike are left.
+TEST(FileWrite, LosRestosDeVersionesAnterioresSeBorranPasadaUnaHora)
+{
+    QTemporaryDir dir;
+    const auto crear = [&](const char *nombre, qint64 segundosAtras) {
+        const QString ruta = dir.filePath(QString::fromLatin1(nombre));
+        QFile f(ruta);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("resto");
+        f.close();
+        const QDateTime cuando = QDateTime::currentDateTime().addSecs(-segundosAtras);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(cuando, QFileDevice::FileModificationTime));
+    };
+    crear("ventas.xls.rp1a2b3c.tmp", 2 * 3600);
+    crear("ventas.xls.rpzz9.tmp", 60); // a write of an earlier version may still be running
+    crear("notas.rp.tmp", 2 * 3600);
+    crear("informe.rpx", 2 * 3600);
+    removeWriteLeftovers(dir.path());
+    QStringList quedan = archivos(dir.path());
+    quedan.sort();
+    EXPECT_EQ(quedan,
+              (QStringList{QStringLiteral("informe.rpx"), QStringLiteral("notas.rp.tmp"),
+                           QStringLiteral("ventas.xls.rpzz9.tmp")}));
 }

@@ -152,3 +152,26 @@ TEST(PalabrasDeVerdad, Tabla)
         EXPECT_EQ(legible, c.legible) << c.texto;
     }
 }
+
+// A name given where a name inside a folder is expected stays inside it.
+TEST(NombresEnSuCarpeta, Tabla)
+{
+    const std::pair<const char *, bool> casos[] = {
+        {"CORVIX_DEMO", true},
+        {"plantillas/Base.RPT", true},
+        {"a..b", true},
+        {"..x", true},
+        {"", true},
+        {"..", false},
+        {"../x", false},
+        {"a/../../x", false},
+        {"a\\..\\x", false},
+        {" .. /x", false},
+        {"/etc/x", false},
+        {"\\\\servidor\\x", false},
+        {"C:x", false},
+        {"c:\\x", false},
+    };
+    for (const auto &[nombre, queda] : casos)
+        EXPECT_EQ(platform::staysInsideFolder(QString::fromLatin1(nombre)), queda) << nombre;
+}

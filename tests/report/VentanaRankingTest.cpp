@@ -940,6 +940,14 @@ TEST(VentanaUso, FechaInvalidaSeNombraYQuedaParaCorregir)
          "FECHA_DESDE"},
         {"desde posterior", "10/03/2024", "01/03/2024",
          "La fecha desde (10/03/2024) es posterior a la fecha hasta (01/03/2024).", "FECHA_DESDE"},
+        {"anterior a lo que guarda la base", "01/01/0500", "31/12/2024",
+         "Fecha desde: \"01/01/0500\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) guarda fechas "
+         "desde el 01/01/1753 hasta el 31/12/9999.",
+         "FECHA_DESDE"},
+        {"hasta anterior a 1753", "", "31/12/1752",
+         "Fecha hasta: \"31/12/1752\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) guarda fechas "
+         "desde el 01/01/1753 hasta el 31/12/9999.",
+         "FECHA_Hasta"},
     };
     Ventana v;
     Rp_Corvix &w = v.abrir();

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QSet>
@@ -92,6 +94,49 @@ TEST(Definitions, MissingFileAndBrokenFileAreErrors)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Definición de reporte no válida: ")));
     testsupport::writeAll(dir.filePath(QStringLiteral("Ciclo.RPT")), "{ \"include\": \"Ciclo.RPT\" }");
     EXPECT_FALSE(loadReportDefinition(dir.filePath(QStringLiteral("Ciclo.RPT")), &def, &error));
+}
+
+// A definition includes another by its name in the reports' folder (a
+// subfolder of it too); a ".." step or a whole path, which would read a file
+// outside it, is refused in words and nothing of that file is read.
+TEST(Definitions, IncludeOutsideTheReportsFolderIsRefused)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("reportes/plantillas"));
+    const QString fuera = dir.filePath(QStringLiteral("Fuera.RPT"));
+    testsupport::writeAll(fuera, "{ \"title\": \"de afuera\", \"source\": \"VT_CORVAX\" }");
+    testsupport::writeAll(dir.filePath(QStringLiteral("reportes/plantillas/Base.RPT")),
+                          "{ \"title\": \"de adentro\", \"source\": \"VT_CORVAX\" }");
+    struct Caso {
+        QString include;
+        bool lee;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("plantillas/Base.RPT"), true},
+        {QStringLiteral("../Fuera.RPT"), false},
+        {QStringLiteral("plantillas/../../Fuera.RPT"), false},
+        {QStringLiteral("..\\Fuera.RPT"), false},
+        {fuera, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.include.toStdString());
+        const QString archivo = dir.filePath(QStringLiteral("reportes/Pide.RPT"));
+        QJsonObject o;
+        o.insert(QStringLiteral("include"), c.include);
+        testsupport::writeAll(archivo, QJsonDocument(o).toJson());
+        QJsonObject leido;
+        QString error;
+        EXPECT_EQ(loadDefinitionObject(archivo, &leido, &error), c.lee) << error.toStdString();
+        if (c.lee) {
+            EXPECT_EQ(leido.value(QStringLiteral("title")).toString(), QStringLiteral("de adentro"));
+        } else {
+            EXPECT_EQ(error,
+                      QStringLiteral("Definición de reporte no válida: %1 (la inclusión \"%2\" debe ser sólo un "
+                                     "nombre de la carpeta de reportes, sin \"..\" ni una ruta completa)")
+                          .arg(archivo, c.include));
+            EXPECT_TRUE(leido.isEmpty());
+        }
+    }
 }
 
 struct QueryRow {

@@ -98,6 +98,22 @@ const ValueRow kValues[] = {
     {"divisionByZeroIsNull", "1 / 0", ""},
     {"parameter", "{?FHD}", "01/03/2024"},
     {"fieldToField", "{VT_Corvax.Consumo} < {VT_Corvax.ArtCotizacion}", "True"},
+    // counts, positions, digits and days beyond what an int holds (10^30) are
+    // taken at their nearest bound, never converted as they are
+    {"leftBeyondInt", "Left('abc', 1000000000000000 * 1000000000000000)", "abc"},
+    {"leftBelowInt", "Left('abc', -1000000000000000 * 1000000000000000)", ""},
+    {"rightBeyondInt", "Right('abc', 1000000000000000 * 1000000000000000)", "abc"},
+    {"midStartBeyondInt", "Mid('abcdef', 1000000000000000 * 1000000000000000)", ""},
+    {"midStartBelowInt", "Mid('abcdef', -1000000000000000 * 1000000000000000, 2)", "ab"},
+    {"midLengthBeyondInt", "Mid('abcdef', 2, 1000000000000000 * 1000000000000000)", "bcdef"},
+    {"toTextDecimalsBeyondInt", "ToText(2.5, 1000000000000000 * 1000000000000000)", "2.5000000000"},
+    {"roundOneDigit", "Round(2.26, 1)", "2.3"},
+    {"roundDigitsBeyondInt", "Round(2.25, 1000000000000000 * 1000000000000000)", "2.25"},
+    {"roundDigitsBelowInt", "Round(1234.5, -1000000000000000 * 1000000000000000)", "0"},
+    {"dateYearBeyondInt", "Date(2024 * 1000000000000000 * 1000000000000000, 1, 1)", "EVAL ERROR"},
+    {"dateDayBelowInt", "Date(2024, 1, -1000000000000000 * 1000000000000000)", "EVAL ERROR"},
+    {"datePlusDaysBeyondAnyDate", "Date(2024,3,1) + 1000000000000000 * 1000000000000000", ""},
+    {"dateMinusDays", "Date(2024,3,1) - 1", "29/02/2024"},
 };
 
 void PrintTo(const ValueRow &row, std::ostream *os)

@@ -16,6 +16,7 @@
 #include "RenderedReport.h"
 #include "ReportEngine.h"
 #include "TestSupport.h"
+#include "DateText.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +153,56 @@ TEST_P(ReportCases, ProducesTheExpectedLines)
 
     testsupport::compararConArchivo(dir + QStringLiteral("/esperado.txt"),
                                     actual.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+}
+
+// A period of centuries from the first day the window's date boxes accept
+// (01/01/1753, the first day SQL Server's datetime holds) is read in parts
+// of several months each: it gives the lines of a period that spans every
+// sale and no more. (The longest period the boxes accept, to 31/12/9999,
+// reads the same way; it is left out here for its time under the sanitizers.)
+TEST(ReportPeriods, UnPeriodoDeSiglosDaLasLineasDeLosAnosConVentas)
+{
+    testsupport::EntornoDemo entorno;
+    ASSERT_TRUE(entorno.preparado());
+    const auto lineas = [&](const char *desde, const char *hasta) {
+        ranking::RankingState s = stateFrom(kCases + QStringLiteral("/por_rubro_resumen_mensual/pedido.ini"));
+        s.setCampo(QStringLiteral("FECHA_DESDE"), QString::fromLatin1(desde));
+        s.setCampo(QStringLiteral("FECHA_Hasta"), QString::fromLatin1(hasta));
+        ranking::NormalizarFechas(s);
+        const ranking::PlanEstadisticas plan = ranking::PlanEstadisticasDe(s);
+        if (plan.ejecutar)
+            for (const ranking::PasoEstadisticas &p : plan.pasos) {
+                long n = 0;
+                EXPECT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(p.sql, &n)) << p.sql.toStdString();
+            }
+        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
+        ReportEngineControl ctl;
+        enginetest::loadRankingRequest(ctl, r, entorno.carpeta(), kLogon);
+        const QString file = entorno.archivo(QStringLiteral("periodo.rpt"));
+        ctl.setDestination(2);
+        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
+        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);
+        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString();
+        RenderedReport report;
+        QString error;
+        EXPECT_TRUE(readExportFile(file, &report, &error)) << error.toStdString();
+        QStringList sinEncabezado; // the heading names the period
+        for (const QString &l : asText(report).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!l.startsWith(QLatin1String("encabezado:")))
+                sinEncabezado << l;
+        return sinEncabezado;
+    };
+    const QDate primera =
+        platform::parseDate(entorno.valor(QStringLiteral("SELECT MIN(FECHA) FROM MV_CPTE")).toString());
+    const QDate ultima =
+        platform::parseDate(entorno.valor(QStringLiteral("SELECT MAX(FECHA) FROM MV_CPTE")).toString());
+    ASSERT_TRUE(primera.isValid() && ultima.isValid());
+    const QByteArray desde = platform::formatDate(QDate(primera.year(), 1, 1)).toLatin1();
+    const QByteArray hasta = platform::formatDate(QDate(ultima.year(), 12, 31)).toLatin1();
+    const QStringList conVentas = lineas(desde.constData(), hasta.constData());
+    ASSERT_GT(conVentas.size(), 10) << conVentas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lineas("01/01/1753", "31/12/2399"), conVentas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReportCases, ::testing::ValuesIn(caseNames()),

@@ -738,3 +738,69 @@ TEST(VentanaDeConexion, OfreceLaBaseLocalYSoloRegistraLaConexionQueAbrio)
         }
     }
 }
+
+namespace {
+
+QString textoNombreNoValido(const QString &nombre)
+{
+    return QStringLiteral("El nombre de la base de datos \"%1\" no es válido: debe ser sólo un nombre, sin \"..\" "
+                          "ni una ruta completa.")
+        .arg(nombre);
+}
+
+} // namespace
+
+// A database is named, never reached by a path: a name with a ".." step or a
+// whole path is refused before anything opens, even where a database file
+// sits at the place it points to.
+TEST(InicioSesion, NombreDeBaseQueSaleDeSuCarpetaSeRechaza)
+{
+    const QStringList nombres{QStringLiteral("../FUERA"), QStringLiteral("db/../../FUERA"), QStringLiteral("..\\FUERA"),
+                              QStringLiteral("/tmp/FUERA"), QStringLiteral("C:\\FUERA")};
+    for (const QString &nombre : nombres) {
+        SCOPED_TRACE(nombre.toStdString());
+        Arranque a;
+        ASSERT_TRUE(
+            QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")), a.archivo(QStringLiteral("FUERA.sqlite"))));
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        EXPECT_FALSE(a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=") + nombre
+                               + QStringLiteral("; @UsuarioLogeado=ADMIN; @Password=admin;")));
+        EXPECT_EQ(a.fin, QList<int>{1});
+        ASSERT_EQ(msgs.count(), 1);
+        EXPECT_EQ(msgs.last().text, textoNombreNoValido(nombre));
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+        EXPECT_FALSE(DB_Dll::Main().gOpenFlag);
+    }
+}
+
+// The same name typed in the connection window is refused there: the window
+// stays with what was typed, to correct it.
+TEST(VentanaDeConexion, NombreDeBaseQueSaleDeSuCarpetaQuedaParaCorregir)
+{
+    Arranque a;
+    ASSERT_TRUE(
+        QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")), a.archivo(QStringLiteral("FUERA.sqlite"))));
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbOK);
+    QStringList quedo;
+    a.modal.cambiar([&](QDialog *d) {
+        auto *w = qobject_cast<frmAcceso *>(d);
+        if (!w)
+            return 0;
+        w->TxtUserId->setText(QStringLiteral("ADMIN"));
+        w->TxtUserPassword->setText(QStringLiteral("admin"));
+        w->TxtServidor->setText(QStringLiteral("LOCAL"));
+        w->TxtDbName->setText(QStringLiteral("../FUERA"));
+        w->bcAceptar_Click();
+        quedo << w->TxtDbName->text() << QString::number(w->result());
+        w->TxtDbName->setText(QStringLiteral("CORVIX_DEMO"));
+        w->bcAceptar_Click();
+        return w->result();
+    });
+    ASSERT_TRUE(a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=CORVIX_DEMO;")));
+    ASSERT_GE(msgs.count(), 1);
+    EXPECT_EQ(msgs.messages.at(0).text, textoNombreNoValido(QStringLiteral("../FUERA")));
+    EXPECT_EQ(quedo, (QStringList{QStringLiteral("../FUERA"), QString::number(QDialog::Rejected)}));
+    EXPECT_EQ(DB_Dll::Main().gDBName, QStringLiteral("CORVIX_DEMO"));
+}
