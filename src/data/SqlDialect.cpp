@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include "SqlExpression.h"
 #include "SqliteFunctions.h"
 
 #include <QDate>
@@ -439,13 +440,21 @@ static void removeOwner(QVector<Token> &t)
     }
 }
 
+// A text as a SQL literal: every quote inside it doubled, so it never ends the literal.
+static QString quoted(const QString &v)
+{
+    QString q = v;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
 // Quotes the first argument of a function (DATEADD(day, ...)) when it is a word.
 static void quoteFirstArg(QVector<Token> &t, int open)
 {
     int a = nextSig(t, open + 1);
     if (a >= 0 && t[a].kind == TokKind::Word) {
         t[a].kind = TokKind::String;
-        t[a].text = QLatin1Char('\'') + t[a].text + QLatin1Char('\'');
+        t[a].text = quoted(t[a].text);
     }
 }
 
@@ -501,7 +510,7 @@ static void rewriteFunctions(QVector<Token> &t)
                     type += t[j].text;
             k.text = QStringLiteral("rp_convert");
             eraseRange(t, o + 1, comma - 1);
-            t.insert(o + 1, Token{TokKind::String, QLatin1Char('\'') + type.toLower() + QLatin1Char('\'')});
+            t.insert(o + 1, Token{TokKind::String, quoted(type.toLower())});
         } else if (u == QLatin1String("CAST")) {
             // CAST(x AS date-type) -> rp_convert('type', x)
             int c = matchClose(t, o);
@@ -526,7 +535,7 @@ static void rewriteFunctions(QVector<Token> &t)
             QVector<Token> expr = t.mid(o + 1, as - o - 1);
             eraseRange(t, o + 1, c - 1);
             QVector<Token> ins;
-            ins.append(Token{TokKind::String, QLatin1Char('\'') + lt + QLatin1Char('\'')});
+            ins.append(Token{TokKind::String, quoted(lt)});
             ins.append(Token{TokKind::Comma, QStringLiteral(",")});
             ins += expr;
             for (int j = 0; j < ins.size(); ++j)
@@ -722,8 +731,6 @@ static void rewriteDeleteFrom(QVector<Token> &t)
     t.insert(first + 1, Token{TokKind::Word, QStringLiteral(" FROM")});
 }
 
-// ---- "+" between operands -> rp_plus(a, b)
-
 static const QSet<QString> &boundaryWords()
 {
     static const QSet<QString> s = {
@@ -737,179 +744,6 @@ static const QSet<QString> &boundaryWords()
         "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER", "INDEX",   "UNIQUE",     "CHECK",   "FOREIGN",
         "NULLS",     "FIRST",      "LAST"};
     return s;
-}
-
-static bool isBoundary(const Token &t)
-{
-    switch (t.kind) {
-    case TokKind::Comma:
-    case TokKind::Semicolon: return true;
-    case TokKind::Op: {
-        static const QSet<QString> cmp = {"=", "<>", "<", ">", "<=", ">=", "!=", "!<", "!>", "=="};
-        return cmp.contains(t.text);
-    }
-    case TokKind::Word: return boundaryWords().contains(t.text.toUpper());
-    default: return false;
-    }
-}
-
-static QString plusLevel(const QVector<Token> &t, int from, int to);
-
-// Text of [from, to) with inner groups and CASE blocks rewritten; `items`
-// collects, per top-level item, its text and whether it is an operand end
-// or a binary +/- candidate.
-struct Item {
-    QString text;
-    enum Kind { Operand, Operator, Boundary, Blank } kind;
-};
-
-static QVector<Item> levelItems(const QVector<Token> &t, int from, int to)
-{
-    QVector<Item> items;
-    for (int i = from; i < to; ++i) {
-        const Token &k = t[i];
-        if (k.kind == TokKind::Open) {
-            int c = matchClose(t, i);
-            int end = qMin(c, to);
-            QString inner = plusLevel(t, i + 1, end);
-            items.append(Item{QLatin1Char('(') + inner + (c < to ? QStringLiteral(")") : QString()), Item::Operand});
-            i = end;
-            continue;
-        }
-        if (k.is("CASE")) {
-            int depth = 0, e = -1;
-            for (int j = i; j < to; ++j) {
-                if (t[j].is("CASE"))
-                    ++depth;
-                else if (t[j].is("END") && --depth == 0) {
-                    e = j;
-                    break;
-                }
-            }
-            if (e > 0) {
-                items.append(Item{k.text + plusLevel(t, i + 1, e) + t[e].text, Item::Operand});
-                i = e;
-                continue;
-            }
-        }
-        if (!significant(k)) {
-            items.append(Item{k.text, Item::Blank});
-            continue;
-        }
-        if (isBoundary(k)) {
-            items.append(Item{k.text, Item::Boundary});
-            continue;
-        }
-        if (k.kind == TokKind::Op && k.text != QLatin1String("*")) {
-            items.append(Item{k.text, Item::Operator});
-            continue;
-        }
-        if (k.kind == TokKind::Dot) {
-            items.append(Item{k.text, Item::Operator});
-            continue;
-        }
-        items.append(Item{k.text, Item::Operand});
-    }
-    return items;
-}
-
-static QString rewriteSegment(const QVector<Item> &seg)
-{
-    // find binary + / - at this level
-    QVector<int> ops;
-    bool anyPlus = false;
-    int prev = -1;
-    for (int i = 0; i < seg.size(); ++i) {
-        if (seg[i].kind == Item::Blank)
-            continue;
-        if (seg[i].kind == Item::Operator && (seg[i].text == QLatin1String("+") || seg[i].text == QLatin1String("-"))
-            && prev >= 0 && seg[prev].kind == Item::Operand) {
-            ops.append(i);
-            if (seg[i].text == QLatin1String("+"))
-                anyPlus = true;
-        }
-        prev = i;
-    }
-    QString all;
-    for (const Item &it : seg)
-        all += it.text;
-    if (!anyPlus)
-        return all;
-    // leading and trailing blanks stay outside; so does an alias written
-    // without AS after the last term ("a + b nombre"): an operand that follows
-    // another one directly (not a call's parenthesis) starts what is left
-    int b = 0, e = seg.size();
-    int prevOperand = -1;
-    for (int i = ops.last() + 1; i < seg.size(); ++i) {
-        if (seg[i].kind == Item::Blank)
-            continue;
-        if (seg[i].kind != Item::Operand) {
-            prevOperand = -1;
-            continue;
-        }
-        const bool call = seg[i].text.startsWith(u'(') && prevOperand >= 0 && !seg[prevOperand].text.startsWith(u'(');
-        if (prevOperand >= 0 && !call) {
-            e = i;
-            break;
-        }
-        prevOperand = i;
-    }
-    while (b < e && seg[b].kind == Item::Blank)
-        ++b;
-    while (e > b && seg[e - 1].kind == Item::Blank)
-        --e;
-    QString lead, trail;
-    for (int i = 0; i < b; ++i)
-        lead += seg[i].text;
-    for (int i = e; i < seg.size(); ++i)
-        trail += seg[i].text;
-    auto part = [&](int from, int to) {
-        QString s;
-        for (int i = from; i < to; ++i)
-            s += seg[i].text;
-        return s.trimmed();
-    };
-    QString acc = part(b, ops[0]);
-    for (int k = 0; k < ops.size(); ++k) {
-        const int to = k + 1 < ops.size() ? ops[k + 1] : e;
-        const QString term = part(ops[k] + 1, to);
-        if (seg[ops[k]].text == QLatin1String("+"))
-            acc = QStringLiteral("rp_plus(") + acc + QStringLiteral(", ") + term + QLatin1Char(')');
-        else
-            acc = acc + QStringLiteral(" - ") + term;
-    }
-    return lead + acc + trail;
-}
-
-static QString plusLevel(const QVector<Token> &t, int from, int to)
-{
-    const QVector<Item> items = levelItems(t, from, to);
-    QString out;
-    QVector<Item> seg;
-    for (const Item &it : items) {
-        if (it.kind == Item::Boundary) {
-            out += rewriteSegment(seg);
-            seg.clear();
-            out += it.text;
-        } else {
-            seg.append(it);
-        }
-    }
-    out += rewriteSegment(seg);
-    return out;
-}
-
-static QString rewritePlus(const QVector<Token> &t)
-{
-    bool anyPlus = false;
-    for (const Token &k : t)
-        if (k.kind == TokKind::Op && k.text == QLatin1String("+")) {
-            anyPlus = true;
-            break;
-        }
-    if (!anyPlus)
-        return join(t);
-    return plusLevel(t, 0, t.size());
 }
 
 static QVector<Token> trimmed(const QVector<Token> &t)
@@ -986,12 +820,6 @@ static QString fullDateText(const QDate &d, const QTime &t)
         + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 
-static QString quoted(const QString &v)
-{
-    QString q = v;
-    q.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
 
 static QString unquoted(const Token &k)
 {
@@ -1166,7 +994,7 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
                 *out = dateLiteral(QDate(1900, 1, 1), QTime(0, 0), dateType);
                 return true;
             }
-            *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
+            *out = exprToken(QStringLiteral("rp_convert(") + quoted(base) + QStringLiteral(", ") + xs
                                  + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString())
                                  + QLatin1Char(')'),
                              dateType);
@@ -1176,7 +1004,7 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
             *out = exprToken(xs, dateType);
         } else if (hasParam(x)) {
             // a value known only when bound: converted once per statement
-            *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
+            *out = exprToken(QStringLiteral("rp_convert(") + quoted(base) + QStringLiteral(", ") + xs
                                  + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString())
                                  + QLatin1Char(')'),
                              dateType);
@@ -1185,8 +1013,8 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
             // style's order (a day-first text column) by the provider's conversion
             const QString builtIn =
                 (dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')');
-            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert('") + base
-                                 + QStringLiteral("', ") + xs + QStringLiteral(", ") + QString::number(style)
+            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert(") + quoted(base)
+                                 + QStringLiteral(", ") + xs + QStringLiteral(", ") + QString::number(style)
                                  + QStringLiteral("))"),
                              dateType);
         } else {
@@ -1226,20 +1054,25 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
         return true;
     }
     // numbers, and texts without a date style: the provider's conversion
-    *out = exprToken(QStringLiteral("rp_convert('") + type + QStringLiteral("', ") + argText(x, params)
+    *out = exprToken(QStringLiteral("rp_convert(") + quoted(type) + QStringLiteral(", ") + argText(x, params)
                      + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString()) + QLatin1Char(')'));
     return true;
 }
 
+// The date part a DATEADD/DATEDIFF/DATEPART names, in its full name; empty
+// for anything else (the call is then left as written).
 static QString partOf(const QVector<Token> &a)
 {
+    static const QSet<QString> parts = {"day",  "month", "year", "hour",      "minute", "second",
+                                        "week", "weekday", "dayofyear", "quarter"};
     if (a.size() != 1)
         return QString();
+    QString part;
     if (a[0].kind == TokKind::Word)
-        return sqlitefn::canonicalDatePart(a[0].text);
-    if (a[0].kind == TokKind::String)
-        return sqlitefn::canonicalDatePart(unquoted(a[0]));
-    return QString();
+        part = sqlitefn::canonicalDatePart(a[0].text);
+    else if (a[0].kind == TokKind::String)
+        part = sqlitefn::canonicalDatePart(unquoted(a[0]));
+    return parts.contains(part) ? part : QString();
 }
 
 static QString intOf(const QString &e)
@@ -1280,7 +1113,7 @@ static bool datePartCall(const QString &part, const QVector<Token> &x, const QVa
     else if (part == QLatin1String("quarter"))
         e = QStringLiteral("((") + f("%m") + QStringLiteral(" + 2) / 3)");
     else
-        e = QStringLiteral("DATEPART('") + part + QStringLiteral("', ") + xs + QLatin1Char(')');
+        e = QStringLiteral("DATEPART(") + quoted(part) + QStringLiteral(", ") + xs + QLatin1Char(')');
     *out = exprToken(e);
     return true;
 }
@@ -1321,7 +1154,7 @@ static bool dateAddCall(const QVector<QVector<Token>> &a, const QVariantList *pa
     else if (part == QLatin1String("second"))
         unit = QStringLiteral(" seconds");
     if (unit.isEmpty()) { // months and years keep the month's last day (the 31st plus a month)
-        *out = exprToken(QStringLiteral("DATEADD('") + part + QStringLiteral("', ") + ns + QStringLiteral(", ") + xs
+        *out = exprToken(QStringLiteral("DATEADD(") + quoted(part) + QStringLiteral(", ") + ns + QStringLiteral(", ") + xs
                              + QLatin1Char(')'),
                          2);
         return true;
@@ -1374,7 +1207,7 @@ static bool dateDiffCall(const QVector<QVector<Token>> &a, const QVariantList *p
     else if (part == QLatin1String("second"))
         e = span("%Y-%m-%d %H:%M:%S", 86400);
     else
-        e = QStringLiteral("DATEDIFF('") + part + QStringLiteral("', ") + x + QStringLiteral(", ") + y
+        e = QStringLiteral("DATEDIFF(") + quoted(part) + QStringLiteral(", ") + x + QStringLiteral(", ") + y
             + QLatin1Char(')');
     *out = exprToken(e, -1); // a number
     return true;
@@ -1661,6 +1494,7 @@ static int operandEnd(const QVector<Token> &t, int i)
         if (x.kind == TokKind::Word && boundaryWords().contains(x.text.toUpper()))
             break;
     }
+    k = qMin(k, int(t.size())); // an unclosed group runs to the end
     while (k > i && !significant(t[k - 1]))
         --k;
     return k;
@@ -1796,7 +1630,8 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
                     v.fullForm = v.shortForm;
                     v.original.clear();
                 }
-                replaceRange(t, i, r, dateComparison(t[i].text, v), 2);
+                // the comparison is a truth value, no date a further comparison reads again
+                replaceRange(t, i, r, dateComparison(t[i].text, v), 0);
             } else if (l >= 0 && r >= 0 && dateOperand(t, l, params, &v)) {
                 // date op X -> X mirrored-op date
                 const int e = operandEnd(t, r);
@@ -1805,7 +1640,7 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
                     x += t[k].text;
                 const QString op = mirrored(t[i].text);
                 eraseRange(t, l, e - 1);
-                t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 2));
+                t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 0));
                 i = l;
             }
             continue;
@@ -2217,7 +2052,7 @@ static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
     rewriteDeleteFrom(t);
     normaliseComparisons(t, params);
     addTextCollation(t);
-    return rewritePlus(t);
+    return writeArithmetic(t);
 }
 
 // The first index at or after `from` (and before `to`) of a word at depth 0.
