@@ -184,6 +184,9 @@ static int matchClose(const QVector<Token> &t, int i)
     return t.size();
 }
 
+// How deep parentheses and CASE blocks may nest in a statement.
+static const int kMaxNesting = 128;
+
 // ---------------------------------------------------------------- schema
 
 // A table named by the statement being rewritten, with its alias.
@@ -458,6 +461,9 @@ static void quoteFirstArg(QVector<Token> &t, int open)
     }
 }
 
+static QVector<Token> trimmed(const QVector<Token> &t);
+static int topLevelWord(const QVector<Token> &t, int from, int to, const char *word);
+
 static void rewriteFunctions(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
@@ -488,8 +494,8 @@ static void rewriteFunctions(QVector<Token> &t)
         else if (u == QLatin1String("DATEADD") || u == QLatin1String("DATEDIFF") || u == QLatin1String("DATEPART")
                  || u == QLatin1String("DATENAME"))
             quoteFirstArg(t, o);
-        else if (u == QLatin1String("CONVERT")) {
-            // CONVERT(type[(n)], x[, style]) -> rp_convert('type', x[, style])
+        else if (u == QLatin1String("CONVERT") || u == QLatin1String("TRY_CONVERT")) {
+            // CONVERT(type[(n)], x[, style]) -> rp_convert('type', x[, style]); TRY_CONVERT keeps its name
             int c = matchClose(t, o);
             int depth = 0, comma = -1;
             for (int j = o + 1; j < c; ++j) {
@@ -508,9 +514,27 @@ static void rewriteFunctions(QVector<Token> &t)
             for (int j = o + 1; j < comma; ++j)
                 if (significant(t[j]))
                     type += t[j].text;
-            k.text = QStringLiteral("rp_convert");
+            if (u == QLatin1String("CONVERT"))
+                k.text = QStringLiteral("rp_convert");
             eraseRange(t, o + 1, comma - 1);
             t.insert(o + 1, Token{TokKind::String, quoted(type.toLower())});
+        } else if (u == QLatin1String("TRY_CAST")) {
+            // TRY_CAST(x AS type) -> TRY_CONVERT('type', x)
+            const int c = matchClose(t, o);
+            const int as = topLevelWord(t, o + 1, c, "AS");
+            if (as < 0 || c >= t.size())
+                continue;
+            QString type;
+            for (int j = as + 1; j < c; ++j)
+                if (significant(t[j]))
+                    type += t[j].text;
+            QVector<Token> ins = {Token{TokKind::String, quoted(type.toLower())},
+                                  Token{TokKind::Comma, QStringLiteral(", ")}};
+            ins += trimmed(t.mid(o + 1, as - o - 1));
+            eraseRange(t, o + 1, c - 1);
+            for (int j = 0; j < ins.size(); ++j)
+                t.insert(o + 1 + j, ins[j]);
+            k.text = QStringLiteral("TRY_CONVERT");
         } else if (u == QLatin1String("CAST")) {
             // CAST(x AS date-type) -> rp_convert('type', x)
             int c = matchClose(t, o);
@@ -556,8 +580,6 @@ static QVector<Token> tokensOf(const QString &sql)
 }
 
 static QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int to);
-static QVector<Token> trimmed(const QVector<Token> &t);
-static int topLevelWord(const QVector<Token> &t, int from, int to, const char *word);
 
 // TOP n WITH TIES: the limit is the number of rows ranked n or better by the
 // ORDER BY of the select [from, to) (the select list from `from`), so the
@@ -820,7 +842,6 @@ static QString fullDateText(const QDate &d, const QTime &t)
         + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 
-
 static QString unquoted(const Token &k)
 {
     QString s = k.text;
@@ -1063,8 +1084,8 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
 // for anything else (the call is then left as written).
 static QString partOf(const QVector<Token> &a)
 {
-    static const QSet<QString> parts = {"day",  "month", "year", "hour",      "minute", "second",
-                                        "week", "weekday", "dayofyear", "quarter"};
+    static const QSet<QString> parts = {"day",    "month", "year",    "hour",      "minute",
+                                        "second", "week",  "weekday", "dayofyear", "quarter"};
     if (a.size() != 1)
         return QString();
     QString part;
@@ -1154,8 +1175,8 @@ static bool dateAddCall(const QVector<QVector<Token>> &a, const QVariantList *pa
     else if (part == QLatin1String("second"))
         unit = QStringLiteral(" seconds");
     if (unit.isEmpty()) { // months and years keep the month's last day (the 31st plus a month)
-        *out = exprToken(QStringLiteral("DATEADD(") + quoted(part) + QStringLiteral(", ") + ns + QStringLiteral(", ") + xs
-                             + QLatin1Char(')'),
+        *out = exprToken(QStringLiteral("DATEADD(") + quoted(part) + QStringLiteral(", ") + ns + QStringLiteral(", ")
+                             + xs + QLatin1Char(')'),
                          2);
         return true;
     }
@@ -2038,9 +2059,12 @@ static void rewriteServerCollations(QVector<Token> &t)
     }
 }
 
+static void rewriteOffsetFetch(QVector<Token> &t);
+
 static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
 {
     removeLockHints(t);
+    rewriteOffsetFetch(t);
     rewriteServerCollations(t);
     removeOwner(t);
     rewriteTsqlNames(t);
@@ -2299,10 +2323,224 @@ static void insertDates(QVector<Token> &t)
     }
 }
 
+// ---------------------------------------------------------------- clauses written otherwise
+
+// The index of ROWS or ROW at the depth of `from` (the end of an OFFSET or
+// FETCH count), or -1.
+static int rowsWord(const QVector<Token> &t, int from)
+{
+    int depth = 0;
+    for (int k = from; k < t.size(); ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close && --depth < 0)
+            return -1;
+        else if (depth == 0 && (t[k].is("ROWS") || t[k].is("ROW")))
+            return k;
+        else if (depth == 0 && t[k].kind == TokKind::Word && boundaryWords().contains(t[k].text.toUpper()))
+            return -1;
+    }
+    return -1;
+}
+
+// OFFSET n ROWS [FETCH FIRST|NEXT m ROWS|ROW ONLY] -> LIMIT m OFFSET n (LIMIT
+// -1 without FETCH: every row after the first n).
+static void rewriteOffsetFetch(QVector<Token> &t)
+{
+    for (int i = int(t.size()) - 1; i >= 0; --i) {
+        if (!t[i].is("OFFSET"))
+            continue;
+        const int rows = rowsWord(t, i + 1);
+        if (rows < 0)
+            continue;
+        QVector<Token> limit = tokenize(QStringLiteral("-1"));
+        int last = rows;
+        const int fetch = nextSig(t, rows + 1);
+        const int which = fetch >= 0 && t[fetch].is("FETCH") ? nextSig(t, fetch + 1) : -1;
+        if (which >= 0 && (t[which].is("FIRST") || t[which].is("NEXT"))) {
+            const int rows2 = rowsWord(t, which + 1);
+            const int only = rows2 >= 0 ? nextSig(t, rows2 + 1) : -1;
+            if (only >= 0 && t[only].is("ONLY")) {
+                limit = trimmed(t.mid(which + 1, rows2 - which - 1));
+                last = only;
+            }
+        }
+        QVector<Token> r = tokenize(QStringLiteral("LIMIT "));
+        r += limit;
+        r += tokenize(QStringLiteral(" OFFSET "));
+        r += trimmed(t.mid(i + 1, rows - i - 1));
+        eraseRange(t, i, last);
+        for (int k = int(r.size()) - 1; k >= 0; --k)
+            t.insert(i, r[k]);
+    }
+}
+
+// UPDATE TOP (n) [PERCENT] t SET ... [WHERE c] and DELETE TOP (n) [PERCENT]
+// [FROM] t [WHERE c]: the statement on n of the rows of t the condition
+// gives (the server takes any n of them).
+static QVector<Token> limitedWrite(const QVector<Token> &t)
+{
+    const int f = nextSig(t, 0);
+    if (f < 0 || !(t[f].is("UPDATE") || t[f].is("DELETE")))
+        return t;
+    const bool update = t[f].is("UPDATE");
+    const int top = nextSig(t, f + 1);
+    const int o = top >= 0 && t[top].is("TOP") ? nextSig(t, top + 1) : -1;
+    if (o < 0 || t[o].kind != TokKind::Open)
+        return t;
+    const int c = matchClose(t, o);
+    if (c >= t.size())
+        return t;
+    int last = c;
+    const int pc = nextSig(t, c + 1);
+    const bool percent = pc >= 0 && t[pc].is("PERCENT");
+    if (percent)
+        last = pc;
+    int name = nextSig(t, last + 1);
+    if (!update && name >= 0 && t[name].is("FROM"))
+        name = nextSig(t, name + 1);
+    if (name < 0 || !isNameToken(t[name]) || isClauseWord(t[name]))
+        return t;
+    const int nameEnd = dottedNameEnd(t, name);
+    const int whereAt = topLevelWord(t, nameEnd + 1, int(t.size()), "WHERE");
+    const QVector<Token> count = trimmed(t.mid(o + 1, c - o - 1));
+    const QVector<Token> table = t.mid(name, nameEnd - name + 1);
+    QVector<Token> cond;
+    if (whereAt >= 0) {
+        cond = tokenize(QStringLiteral(" WHERE "));
+        cond += trimmed(t.mid(whereAt + 1));
+    }
+    QVector<Token> r = tokenize(update ? QStringLiteral("UPDATE ") : QStringLiteral("DELETE FROM "));
+    r += trimmed(t.mid(name, (whereAt >= 0 ? whereAt : int(t.size())) - name));
+    r += tokenize(QStringLiteral(" WHERE rowid IN (SELECT rowid FROM "));
+    r += table + cond;
+    if (percent) {
+        r += tokenize(QStringLiteral(" LIMIT (SELECT CAST(ceil(COUNT(*) * ("));
+        r += count;
+        r += tokenize(QStringLiteral(") / 100.0) AS INTEGER) FROM "));
+        r += table + cond;
+        r += tokenize(QStringLiteral(")"));
+    } else {
+        r += tokenize(QStringLiteral(" LIMIT "));
+        r += count;
+    }
+    r += tokenize(QStringLiteral(")"));
+    return r;
+}
+
+// SELECT IDENTITY(type[, seed, step]) AS n, ... INTO t: the rows numbered
+// as the server numbers the new table's column.
+static void selectIdentity(QVector<Token> &t)
+{
+    const int f = nextSig(t, 0);
+    if (f < 0 || !t[f].is("SELECT"))
+        return;
+    const int end = topLevelWord(t, f + 1, int(t.size()), "FROM");
+    for (int i = (end < 0 ? int(t.size()) : end) - 1; i > f; --i) {
+        const int o = t[i].is("IDENTITY") ? nextSig(t, i + 1) : -1;
+        if (o < 0 || t[o].kind != TokKind::Open || matchClose(t, o) >= t.size())
+            continue;
+        const int c = matchClose(t, o);
+        const QVector<QVector<Token>> a = callArgs(t, o, c);
+        if (a.size() != 1 && a.size() != 3)
+            continue;
+        const QString seed = a.size() == 3 ? join(a[1]) : QStringLiteral("1");
+        const QString step = a.size() == 3 ? join(a[2]) : QStringLiteral("1");
+        const QVector<Token> numbered =
+            tokenize(QStringLiteral("((") + seed + QStringLiteral(") + (ROW_NUMBER() OVER () - 1) * (") + step
+                     + QStringLiteral("))"));
+        eraseRange(t, i, c);
+        for (int k = int(numbered.size()) - 1; k >= 0; --k)
+            t.insert(i, numbered[k]);
+    }
+}
+
+// OPTION (...) at the end of a statement: query hints SQLite has no use for,
+// but for MAXRECURSION n, whose number is handed on; -1 without one.
+static int takeOption(QVector<Token> &t)
+{
+    int maxRecursion = -1;
+    const int at = topLevelWord(t, 0, int(t.size()), "OPTION");
+    const int o = at >= 0 ? nextSig(t, at + 1) : -1;
+    if (o < 0 || t[o].kind != TokKind::Open || matchClose(t, o) >= t.size())
+        return maxRecursion;
+    const int c = matchClose(t, o);
+    for (int k = o + 1; k < c; ++k) {
+        const int n = t[k].is("MAXRECURSION") ? nextSig(t, k + 1) : -1;
+        if (n >= 0 && n < c && t[n].kind == TokKind::Number)
+            maxRecursion = t[n].text.toInt();
+    }
+    eraseRange(t, at, c);
+    return maxRecursion;
+}
+
+// The names a WITH clause defines (empty when the statement has none).
+static QStringList commonTableNames(const QVector<Token> &t)
+{
+    QStringList names;
+    int k = nextSig(t, 0);
+    if (k < 0 || !t[k].is("WITH"))
+        return names;
+    k = nextSig(t, k + 1);
+    while (k >= 0 && isNameToken(t[k])) {
+        names.append(nameOf(t[k]));
+        int as = nextSig(t, k + 1);
+        if (as >= 0 && t[as].kind == TokKind::Open) // the column list
+            as = nextSig(t, matchClose(t, as) + 1);
+        const int o = as >= 0 && t[as].is("AS") ? nextSig(t, as + 1) : -1;
+        if (o < 0 || t[o].kind != TokKind::Open)
+            break;
+        const int comma = nextSig(t, matchClose(t, o) + 1);
+        if (comma < 0 || t[comma].kind != TokKind::Comma)
+            break;
+        k = nextSig(t, comma + 1);
+    }
+    return names;
+}
+
+// A statement the embedded database cannot run as the server does, named for
+// the operator; empty when it can.
+static QString unsupportedStatement(const QVector<Token> &t)
+{
+    const QStringList ctes = commonTableNames(t);
+    int depth = 0;
+    for (int k = 0; k < t.size(); ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        const bool update = t[k].is("UPDATE"), del = t[k].is("DELETE");
+        if (depth != 0 || !(update || del))
+            continue;
+        int target = nextSig(t, k + 1);
+        const bool top = target >= 0 && t[target].is("TOP");
+        if (top) {
+            const int o = nextSig(t, target + 1);
+            target = o >= 0 && t[o].kind == TokKind::Open ? nextSig(t, matchClose(t, o) + 1) : -1;
+            if (target >= 0 && t[target].is("PERCENT"))
+                target = nextSig(t, target + 1);
+        }
+        if (del && target >= 0 && t[target].is("FROM"))
+            target = nextSig(t, target + 1);
+        const QString verb = update ? QStringLiteral("UPDATE") : QStringLiteral("DELETE");
+        if (target >= 0 && isNameToken(t[target]) && ctes.contains(nameOf(t[target]), Qt::CaseInsensitive))
+            return verb + QStringLiteral(" a través de una expresión de tabla común (WITH)");
+        if (top && target >= 0) {
+            const int from = topLevelWord(t, dottedNameEnd(t, target) + 1, int(t.size()), "FROM");
+            if (from >= 0)
+                return verb + QStringLiteral(" TOP con una cláusula FROM");
+        }
+        return QString();
+    }
+    return QString();
+}
+
 // One whole statement: its shape, then the rewriting with its tables known.
 static QString rewriteWhole(const QVector<Token> &in, const QVariantList *params)
 {
-    QVector<Token> t = reshapeStatement(in);
+    QVector<Token> t = limitedWrite(in);
+    selectIdentity(t);
+    t = reshapeStatement(t);
     if (g_ctx) {
         const QVector<TableRef> saved = g_ctx->tables;
         g_ctx->tables = collectTables(t);
@@ -2318,7 +2556,10 @@ QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaI
 {
     ContextGuard guard(schema);
     QVector<Token> t = tokenize(sql);
+    if (nestingDepth(t) > kMaxNesting)
+        return sql; // the engine refuses it as it is
     numberParams(t, 1);
+    takeOption(t);
     return rewriteWhole(t, params);
 }
 
@@ -2694,7 +2935,10 @@ static QString unsupportedConstruct(const QVector<Token> &t)
             return QStringLiteral("los ciclos WHILE");
         if (u == QLatin1String("BEGIN") && (next == QLatin1String("TRY") || next == QLatin1String("CATCH")))
             return QStringLiteral("los bloques TRY/CATCH");
-        if (u == QLatin1String("CURSOR") || u == QLatin1String("FETCH") || u == QLatin1String("DEALLOCATE"))
+        const int p = prevSig(t, i - 1);
+        const bool pageFetch = u == QLatin1String("FETCH") && p >= 0 && (t[p].is("ROWS") || t[p].is("ROW"));
+        if (u == QLatin1String("CURSOR") || (u == QLatin1String("FETCH") && !pageFetch)
+            || u == QLatin1String("DEALLOCATE"))
             return QStringLiteral("los cursores (DECLARE ... CURSOR)");
         if (u == QLatin1String("MERGE") && i == nextSig(t, 0))
             return QStringLiteral("la instrucción MERGE");
@@ -2778,9 +3022,52 @@ static QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int
     return out;
 }
 
+// The message for a text the rewriting cannot read (an unclosed literal or
+// group, a group closed twice, nesting beyond any real statement); empty when
+// it reads.
+static QString malformed(const QVector<Token> &t)
+{
+    int depth = 0;
+    for (const Token &k : t) {
+        const QString body = k.kind == TokKind::String && !k.text.startsWith(u'\'') ? k.text.mid(1) : k.text;
+        const bool unclosed = (k.kind == TokKind::String && (body.size() < 2 || body.count(u'\'') % 2 != 0))
+            || (k.kind == TokKind::Bracketed && (!body.endsWith(u']') || body.count(u']') % 2 == 0))
+            || (k.kind == TokKind::Quoted && (body.size() < 2 || !body.endsWith(u'"')));
+        if (unclosed && k.kind == TokKind::String)
+            return QStringLiteral("Falta la comilla de cierre después de la cadena de caracteres '") + body.mid(1, 40)
+                + QStringLiteral("'.");
+        if (unclosed)
+            return QStringLiteral("Sintaxis incorrecta cerca de '") + body.left(40) + QStringLiteral("'.");
+        if (k.kind == TokKind::Open)
+            ++depth;
+        else if (k.kind == TokKind::Close && --depth < 0)
+            return QStringLiteral("Sintaxis incorrecta cerca de ')'.");
+    }
+    if (depth > 0)
+        return QStringLiteral("Sintaxis incorrecta al final de la instrucción.");
+    if (nestingDepth(t) > kMaxNesting)
+        return QStringLiteral("Alguna parte de la instrucción SQL está anidada a demasiada profundidad. Vuelva a "
+                              "escribir la consulta o divídala en consultas más pequeñas.");
+    return QString();
+}
+
+// Whether a rewritten text is one statement: no ";" outside its literals.
+static bool oneStatement(const QString &sqlite)
+{
+    for (const Token &k : tokenize(sqlite))
+        if (k.kind == TokKind::Semicolon)
+            return false;
+    return true;
+}
+
 QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *params, SchemaInfo *schema,
                                   BatchVariables *vars)
 {
+    {
+        const QString bad = malformed(tokenize(batch));
+        if (!bad.isEmpty())
+            return {refused(bad)};
+    }
     ContextGuard guard(schema);
     QVector<Token> all = tokenize(batch);
     numberParams(all, 1);
@@ -2807,6 +3094,10 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
     QVector<SqliteStatement> out;
     for (QVector<Token> &s : parts) {
         SqliteStatement st;
+        const QString unsupported = unsupportedStatement(s);
+        if (!unsupported.isEmpty())
+            return {refused(refusalText(unsupported))};
+        st.maxRecursion = takeOption(s);
         const int f = nextSig(s, 0);
         const int n = nextSig(s, f + 1);
         const QString w0 = wordAt(s, f), w1 = wordAt(s, n);
@@ -2975,6 +3266,10 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             st.kind = SqliteStatement::Plain;
             st.sql = rewriteWhole(s, &tp).trimmed();
         }
+        if ((st.kind == SqliteStatement::Plain || st.kind == SqliteStatement::Assign
+             || st.kind == SqliteStatement::IfExists)
+            && !oneStatement(st.sql))
+            return {refused(QStringLiteral("Sintaxis incorrecta cerca de ';'."))};
         int count = 0;
         for (const Token &k : s)
             if (k.kind == TokKind::Param)

@@ -37,17 +37,17 @@ bool significant(const Token &t)
 const QSet<QString> &keywords()
 {
     static const QSet<QString> s = {
-        "SELECT",   "FROM",      "WHERE",    "AND",     "OR",       "NOT",      "ON",        "AS",       "SET",
-        "GROUP",    "ORDER",     "BY",       "HAVING",  "WHEN",     "THEN",     "ELSE",      "IN",       "IS",
-        "LIKE",     "BETWEEN",   "JOIN",     "INNER",   "LEFT",     "RIGHT",    "OUTER",     "CROSS",    "FULL",
-        "UNION",    "ALL",       "DISTINCT", "VALUES",  "INTO",     "UPDATE",   "DELETE",    "INSERT",   "LIMIT",
-        "OFFSET",   "ESCAPE",    "ASC",      "DESC",    "EXISTS",   "COLLATE",  "TOP",       "WITH",     "CREATE",
-        "TABLE",    "VIEW",      "DROP",     "ALTER",   "ADD",      "COLUMN",   "CONSTRAINT", "DEFAULT", "PRIMARY",
-        "KEY",      "REFERENCES", "IF",      "BEGIN",   "END",      "GLOB",     "REGEXP",    "MATCH",    "USING",
-        "RETURNING", "EXCEPT",   "INTERSECT", "CASE",   "TRIGGER",  "INDEX",    "UNIQUE",    "CHECK",    "FOREIGN",
-        "NULLS",    "FIRST",     "LAST",     "COMMIT",  "ROLLBACK", "EXEC",     "EXECUTE",   "DECLARE",  "TRUNCATE",
-        "PRINT",    "GO",        "RAISERROR", "THROW",  "OVER",     "PARTITION", "ROWS",     "FETCH",    "NEXT",
-        "ONLY",     "OPTION",    "PERCENT",  "TIES",    "RETURN",   "WHILE"};
+        "SELECT",    "FROM",       "WHERE",     "AND",    "OR",       "NOT",       "ON",         "AS",      "SET",
+        "GROUP",     "ORDER",      "BY",        "HAVING", "WHEN",     "THEN",      "ELSE",       "IN",      "IS",
+        "LIKE",      "BETWEEN",    "JOIN",      "INNER",  "LEFT",     "RIGHT",     "OUTER",      "CROSS",   "FULL",
+        "UNION",     "ALL",        "DISTINCT",  "VALUES", "INTO",     "UPDATE",    "DELETE",     "INSERT",  "LIMIT",
+        "OFFSET",    "ESCAPE",     "ASC",       "DESC",   "EXISTS",   "COLLATE",   "TOP",        "WITH",    "CREATE",
+        "TABLE",     "VIEW",       "DROP",      "ALTER",  "ADD",      "COLUMN",    "CONSTRAINT", "DEFAULT", "PRIMARY",
+        "KEY",       "REFERENCES", "IF",        "BEGIN",  "END",      "GLOB",      "REGEXP",     "MATCH",   "USING",
+        "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER",  "INDEX",     "UNIQUE",     "CHECK",   "FOREIGN",
+        "NULLS",     "FIRST",      "LAST",      "COMMIT", "ROLLBACK", "EXEC",      "EXECUTE",    "DECLARE", "TRUNCATE",
+        "PRINT",     "GO",         "RAISERROR", "THROW",  "OVER",     "PARTITION", "ROWS",       "FETCH",   "NEXT",
+        "ONLY",      "OPTION",     "PERCENT",   "TIES",   "RETURN",   "WHILE"};
     return s;
 }
 
