@@ -3266,10 +3266,6 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             st.kind = SqliteStatement::Plain;
             st.sql = rewriteWhole(s, &tp).trimmed();
         }
-        if ((st.kind == SqliteStatement::Plain || st.kind == SqliteStatement::Assign
-             || st.kind == SqliteStatement::IfExists)
-            && !oneStatement(st.sql))
-            return {refused(QStringLiteral("Sintaxis incorrecta cerca de ';'."))};
         int count = 0;
         for (const Token &k : s)
             if (k.kind == TokKind::Param)
@@ -3277,6 +3273,12 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
         st.paramCount = count;
         out.append(st);
     }
+    // a ";" the caller wrote inside a group or a CASE never starts a statement
+    for (const SqliteStatement &st : out)
+        if ((st.kind == SqliteStatement::Plain || st.kind == SqliteStatement::Assign
+             || st.kind == SqliteStatement::IfExists)
+            && !oneStatement(st.sql))
+            return {refused(QStringLiteral("Sintaxis incorrecta cerca de ';'."))};
     return out;
 }
 
