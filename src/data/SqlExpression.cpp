@@ -285,7 +285,7 @@ int Writer::operand(int &i, int to)
         u.text = text(signs[k], k + 1 < signs.size() ? signs[k + 1] : start);
         u.a = n;
         u.strength = kUnary;
-        u.kind = m_nodes[n].kind == Kind::Null ? Kind::Null : Kind::Number;
+        u.kind = numeric(m_nodes[n].kind) ? m_nodes[n].kind : Kind::Unknown;
         n = add(u);
     }
     i = p;
