@@ -2460,7 +2460,7 @@ static void selectIdentity(QVector<Token> &t)
 static int takeOption(QVector<Token> &t)
 {
     int maxRecursion = -1;
-    const int at = topLevelWord(t, 0, int(t.size()), "OPTION");
+    const int at = topLevelWord(t, nextSig(t, 0) + 1, int(t.size()), "OPTION"); // a statement's, not one alone
     const int o = at >= 0 ? nextSig(t, at + 1) : -1;
     if (o < 0 || t[o].kind != TokKind::Open || matchClose(t, o) >= t.size())
         return maxRecursion;
@@ -2697,6 +2697,28 @@ static int blockEnd(const QVector<Token> &t, int b)
     return t.size();
 }
 
+// The end of an IF's condition that starts at `from`: the first statement
+// keyword at its depth (the guarded statement's), or the end of the tokens.
+// The splitting and the IF statement itself read the condition alike.
+static int ifConditionEnd(const QVector<Token> &t, int from)
+{
+    int depth = 0, j = from;
+    for (; j < t.size(); ++j) {
+        if (t[j].is("CASE")) {
+            j = caseEnd(t, j);
+            continue;
+        }
+        if (t[j].kind == TokKind::Open)
+            ++depth;
+        else if (t[j].kind == TokKind::Close)
+            --depth;
+        else if (depth == 0 && t[j].kind == TokKind::Word && statementWords().contains(t[j].text.toUpper())
+                 && !t[j].is("ELSE"))
+            break;
+    }
+    return j;
+}
+
 static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
 {
     QVector<Token> cur;
@@ -2747,22 +2769,7 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
         }
         // IF <condition> <statement> [ELSE <statement>]: gather whole
         if (depth == 0 && tk.is("IF") && trimmed(cur).isEmpty()) {
-            int j = k + 1;
-            int d = 0;
-            // condition: up to the next statement keyword at depth 0
-            for (; j < all.size(); ++j) {
-                if (all[j].is("CASE")) {
-                    j = caseEnd(all, j);
-                    continue;
-                }
-                if (all[j].kind == TokKind::Open)
-                    ++d;
-                else if (all[j].kind == TokKind::Close)
-                    --d;
-                else if (d == 0 && all[j].kind == TokKind::Word && statementWords().contains(all[j].text.toUpper())
-                         && !all[j].is("ELSE"))
-                    break;
-            }
+            const int j = ifConditionEnd(all, k + 1);
             // guarded statement (or block), then an optional ELSE part
             auto statementEnd = [&](int s) {
                 if (s >= all.size())
@@ -3219,32 +3226,19 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             st.kind = SqliteStatement::Rollback;
         else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT"))
             st.kind = SqliteStatement::Skip;
-        else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE") || s[f].kind == TokKind::Op) {
+        else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE")
+                 || (f >= 0 && s[f].kind == TokKind::Op)) {
             st.kind = SqliteStatement::Exec;
             st.sql = join(s);
         } else if (w0 == QLatin1String("IF")) {
             st.kind = SqliteStatement::IfExists;
-            // condition up to the guarded statement
-            int j = f + 1, d = 0;
-            for (; j < s.size(); ++j) {
-                if (s[j].is("CASE")) {
-                    j = caseEnd(s, j);
-                    continue;
-                }
-                if (s[j].kind == TokKind::Open)
-                    ++d;
-                else if (s[j].kind == TokKind::Close)
-                    --d;
-                else if (d == 0 && s[j].kind == TokKind::Word && statementWords().contains(s[j].text.toUpper())
-                         && !s[j].is("ELSE"))
-                    break;
-            }
+            const int j = ifConditionEnd(s, f + 1);
             QVector<Token> cond = s.mid(f + 1, j - f - 1);
             st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteWhole(cond, &tp).trimmed()
                 + QStringLiteral(" THEN 1 ELSE 0 END");
             // guarded part and ELSE part (SQL Server text: run as batches of their own)
             int elseAt = -1;
-            d = 0;
+            int d = 0;
             for (int x = j; x < s.size(); ++x) {
                 if (s[x].kind == TokKind::Open)
                     ++d;

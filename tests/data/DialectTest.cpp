@@ -252,6 +252,10 @@ TEST(SqliteRewrite, UnreadableTextsAndLiterals)
         for (const sqldialect::Token &k : sqldialect::tokenize(st[0].sql))
             EXPECT_NE(k.kind, sqldialect::TokKind::Semicolon) << in << " -> " << st[0].sql.toStdString();
     }
+    // an OPTION clause alone belongs to no statement: left to the engine, which refuses it
+    const auto alone = sqldialect::toSqlite(QStringLiteral("OPTION (MAXRECURSION 5)"));
+    ASSERT_EQ(alone.size(), 1);
+    EXPECT_EQ(alone[0].maxRecursion, -1);
     // twenty date comparisons in a chain: the text grows linearly
     QString chain = QStringLiteral("SELECT * FROM T WHERE GETDATE()");
     for (int k = 0; k < 20; ++k)
