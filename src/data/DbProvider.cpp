@@ -195,19 +195,6 @@ Error errorFromSqliteMessage(const QString &message)
     } else if (m.contains(QLatin1String("ambiguous column name"))) {
         e.NativeError = 209;
         e.Description = QStringLiteral("El nombre de columna '") + object + QStringLiteral("' es ambiguo.");
-    } else if (m.startsWith(QLatin1String("no such function: "))) {
-        e.NativeError = 195;
-        e.Description =
-            QLatin1Char('\'') + object + QStringLiteral("' no es un nombre de función integrada reconocido.");
-    } else if (m.startsWith(QLatin1String("cannot modify ")) && m.contains(QLatin1String(" because it is a view"))) {
-        e.Description = QStringLiteral("La base de datos local no admite modificar la vista ")
-            + message.mid(14).section(QLatin1Char(' '), 0, 0) + QLatin1Char('.');
-    } else if (m.startsWith(QLatin1String("unrecognized token: "))) {
-        e.NativeError = kNativeSyntax;
-        const QString token = object.size() >= 2 && object.startsWith(u'"') && object.endsWith(u'"')
-            ? object.mid(1, object.size() - 2)
-            : object;
-        e.Description = QStringLiteral("Sintaxis incorrecta cerca de '") + token + QStringLiteral("'.");
     } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input"))) {
         e.NativeError = kNativeSyntax;
         static const QRegularExpression near(QStringLiteral("near \"(.*)\": syntax error"));

@@ -57,6 +57,13 @@ public:
     virtual bool hasTable(const QString &table) = 0;
     // The columns of a table or view in their order (empty when unknown).
     virtual QStringList columns(const QString &table) = 0;
+    // Whether the name is a view no trigger writes through (an UPDATE, DELETE or
+    // INSERT on it is refused by name); false when unknown.
+    virtual bool isPlainView(const QString &name)
+    {
+        Q_UNUSED(name);
+        return false;
+    }
 };
 
 // The variables of a batch (DECLARE @name type): the k-th one (from 0) is
@@ -118,8 +125,10 @@ struct SqliteStatement {
 QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch, const QVariantList *params = nullptr,
                                   SchemaInfo *schema = nullptr, BatchVariables *vars = nullptr);
 // One statement's rewrite only (no splitting); used by tests and OpenQuery.
+// `maxRecursion`, when given, takes the statement's OPTION (MAXRECURSION n)
+// as SqliteStatement::maxRecursion does (the clause is always taken out).
 QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *params = nullptr,
-                         SchemaInfo *schema = nullptr);
+                         SchemaInfo *schema = nullptr, int *maxRecursion = nullptr);
 
 // Splits SQLite SQL at top-level ";" (procedure bodies).
 QStringList splitSemicolons(const QString &sql);

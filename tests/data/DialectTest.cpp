@@ -194,6 +194,11 @@ TEST(SqliteRewrite, ServerClauses)
     EXPECT_FALSE(rec[0].sql.contains(QLatin1String("OPTION")));
     EXPECT_EQ(sqldialect::toSqlite(QStringLiteral("SELECT 1 OPTION (MAXRECURSION 0)"))[0].maxRecursion, 0);
     EXPECT_EQ(sqldialect::toSqlite(QStringLiteral("SELECT 1"))[0].maxRecursion, -1);
+    int limit = 0;
+    EXPECT_EQ(
+        sqldialect::rewriteStatement(QStringLiteral("SELECT 1 OPTION (MAXRECURSION 7)"), nullptr, nullptr, &limit),
+        QStringLiteral("SELECT 1 "));
+    EXPECT_EQ(limit, 7);
     // a paged FETCH is no cursor
     EXPECT_EQ(
         sqldialect::toSqlite(QStringLiteral("SELECT a FROM T ORDER BY a OFFSET 1 ROWS FETCH FIRST 1 ROW ONLY"))[0].kind,
