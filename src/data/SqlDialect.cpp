@@ -2498,26 +2498,11 @@ static QStringList commonTableNames(const QVector<Token> &t)
     return names;
 }
 
-// Whether the (dotted) name at i is a view no trigger writes through.
-static bool plainView(const QVector<Token> &t, int i)
-{
-    SchemaInfo *schema = g_ctx ? g_ctx->schema : nullptr;
-    return schema && schema->isPlainView(nameOf(t[dottedNameEnd(t, i)]));
-}
-
 // A statement the embedded database cannot run as the server does, named for
 // the operator; empty when it can.
 static QString unsupportedStatement(const QVector<Token> &t)
 {
     const QStringList ctes = commonTableNames(t);
-    const int first = nextSig(t, 0);
-    if (first >= 0 && t[first].is("INSERT")) { // INSERT [INTO] view
-        int target = nextSig(t, first + 1);
-        if (target >= 0 && t[target].is("INTO"))
-            target = nextSig(t, target + 1);
-        if (target >= 0 && isNameToken(t[target]) && plainView(t, target))
-            return QStringLiteral("modificar la vista ") + nameOf(t[dottedNameEnd(t, target)]);
-    }
     int depth = 0;
     for (int k = 0; k < t.size(); ++k) {
         if (t[k].kind == TokKind::Open)
@@ -2540,8 +2525,6 @@ static QString unsupportedStatement(const QVector<Token> &t)
         const QString verb = update ? QStringLiteral("UPDATE") : QStringLiteral("DELETE");
         if (target >= 0 && isNameToken(t[target]) && ctes.contains(nameOf(t[target]), Qt::CaseInsensitive))
             return verb + QStringLiteral(" a través de una expresión de tabla común (WITH)");
-        if (target >= 0 && isNameToken(t[target]) && plainView(t, target))
-            return QStringLiteral("modificar la vista ") + nameOf(t[dottedNameEnd(t, target)]);
         if (top && target >= 0) {
             const int from = topLevelWord(t, dottedNameEnd(t, target) + 1, int(t.size()), "FROM");
             if (from >= 0)

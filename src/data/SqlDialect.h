@@ -57,13 +57,6 @@ public:
     virtual bool hasTable(const QString &table) = 0;
     // The columns of a table or view in their order (empty when unknown).
     virtual QStringList columns(const QString &table) = 0;
-    // Whether the name is a view no trigger writes through (an UPDATE, DELETE or
-    // INSERT on it is refused by name); false when unknown.
-    virtual bool isPlainView(const QString &name)
-    {
-        Q_UNUSED(name);
-        return false;
-    }
 };
 
 // The variables of a batch (DECLARE @name type): the k-th one (from 0) is

@@ -87,17 +87,6 @@ bool SqliteSchema::hasTable(const QString &table)
     return m_db && !objectType(table).isEmpty();
 }
 
-bool SqliteSchema::isPlainView(const QString &name)
-{
-    if (!m_db || objectType(name) != QLatin1String("view"))
-        return false;
-    return rowsOf(m_db,
-                  "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE UNION ALL "
-                  "SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE",
-                  {name})
-        .isEmpty();
-}
-
 QStringList SqliteSchema::columns(const QString &table)
 {
     QStringList out;

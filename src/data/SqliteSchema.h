@@ -26,7 +26,6 @@ public:
     Kind columnKind(const QString &table, const QString &column) override;
     bool hasTable(const QString &table) override;
     QStringList columns(const QString &table) override;
-    bool isPlainView(const QString &name) override;
 
 private:
     void checkVersion();
