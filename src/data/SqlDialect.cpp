@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include "SqlExpression.h"
 #include "SqliteFunctions.h"
 
 #include <QDate>
@@ -182,6 +183,9 @@ static int matchClose(const QVector<Token> &t, int i)
     }
     return t.size();
 }
+
+// How deep parentheses and CASE blocks may nest in a statement.
+static const int kMaxNesting = 128;
 
 // ---------------------------------------------------------------- schema
 
@@ -439,15 +443,26 @@ static void removeOwner(QVector<Token> &t)
     }
 }
 
+// A text as a SQL literal: every quote inside it doubled, so it never ends the literal.
+static QString quoted(const QString &v)
+{
+    QString q = v;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
 // Quotes the first argument of a function (DATEADD(day, ...)) when it is a word.
 static void quoteFirstArg(QVector<Token> &t, int open)
 {
     int a = nextSig(t, open + 1);
     if (a >= 0 && t[a].kind == TokKind::Word) {
         t[a].kind = TokKind::String;
-        t[a].text = QLatin1Char('\'') + t[a].text + QLatin1Char('\'');
+        t[a].text = quoted(t[a].text);
     }
 }
+
+static QVector<Token> trimmed(const QVector<Token> &t);
+static int topLevelWord(const QVector<Token> &t, int from, int to, const char *word);
 
 static void rewriteFunctions(QVector<Token> &t)
 {
@@ -479,8 +494,8 @@ static void rewriteFunctions(QVector<Token> &t)
         else if (u == QLatin1String("DATEADD") || u == QLatin1String("DATEDIFF") || u == QLatin1String("DATEPART")
                  || u == QLatin1String("DATENAME"))
             quoteFirstArg(t, o);
-        else if (u == QLatin1String("CONVERT")) {
-            // CONVERT(type[(n)], x[, style]) -> rp_convert('type', x[, style])
+        else if (u == QLatin1String("CONVERT") || u == QLatin1String("TRY_CONVERT")) {
+            // CONVERT(type[(n)], x[, style]) -> rp_convert('type', x[, style]); TRY_CONVERT keeps its name
             int c = matchClose(t, o);
             int depth = 0, comma = -1;
             for (int j = o + 1; j < c; ++j) {
@@ -499,9 +514,27 @@ static void rewriteFunctions(QVector<Token> &t)
             for (int j = o + 1; j < comma; ++j)
                 if (significant(t[j]))
                     type += t[j].text;
-            k.text = QStringLiteral("rp_convert");
+            if (u == QLatin1String("CONVERT"))
+                k.text = QStringLiteral("rp_convert");
             eraseRange(t, o + 1, comma - 1);
-            t.insert(o + 1, Token{TokKind::String, QLatin1Char('\'') + type.toLower() + QLatin1Char('\'')});
+            t.insert(o + 1, Token{TokKind::String, quoted(type.toLower())});
+        } else if (u == QLatin1String("TRY_CAST")) {
+            // TRY_CAST(x AS type) -> TRY_CONVERT('type', x)
+            const int c = matchClose(t, o);
+            const int as = topLevelWord(t, o + 1, c, "AS");
+            if (as < 0 || c >= t.size())
+                continue;
+            QString type;
+            for (int j = as + 1; j < c; ++j)
+                if (significant(t[j]))
+                    type += t[j].text;
+            QVector<Token> ins = {Token{TokKind::String, quoted(type.toLower())},
+                                  Token{TokKind::Comma, QStringLiteral(", ")}};
+            ins += trimmed(t.mid(o + 1, as - o - 1));
+            eraseRange(t, o + 1, c - 1);
+            for (int j = 0; j < ins.size(); ++j)
+                t.insert(o + 1 + j, ins[j]);
+            k.text = QStringLiteral("TRY_CONVERT");
         } else if (u == QLatin1String("CAST")) {
             // CAST(x AS date-type) -> rp_convert('type', x)
             int c = matchClose(t, o);
@@ -526,7 +559,7 @@ static void rewriteFunctions(QVector<Token> &t)
             QVector<Token> expr = t.mid(o + 1, as - o - 1);
             eraseRange(t, o + 1, c - 1);
             QVector<Token> ins;
-            ins.append(Token{TokKind::String, QLatin1Char('\'') + lt + QLatin1Char('\'')});
+            ins.append(Token{TokKind::String, quoted(lt)});
             ins.append(Token{TokKind::Comma, QStringLiteral(",")});
             ins += expr;
             for (int j = 0; j < ins.size(); ++j)
@@ -547,8 +580,6 @@ static QVector<Token> tokensOf(const QString &sql)
 }
 
 static QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int to);
-static QVector<Token> trimmed(const QVector<Token> &t);
-static int topLevelWord(const QVector<Token> &t, int from, int to, const char *word);
 
 // TOP n WITH TIES: the limit is the number of rows ranked n or better by the
 // ORDER BY of the select [from, to) (the select list from `from`), so the
@@ -722,8 +753,6 @@ static void rewriteDeleteFrom(QVector<Token> &t)
     t.insert(first + 1, Token{TokKind::Word, QStringLiteral(" FROM")});
 }
 
-// ---- "+" between operands -> rp_plus(a, b)
-
 static const QSet<QString> &boundaryWords()
 {
     static const QSet<QString> s = {
@@ -737,179 +766,6 @@ static const QSet<QString> &boundaryWords()
         "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER", "INDEX",   "UNIQUE",     "CHECK",   "FOREIGN",
         "NULLS",     "FIRST",      "LAST"};
     return s;
-}
-
-static bool isBoundary(const Token &t)
-{
-    switch (t.kind) {
-    case TokKind::Comma:
-    case TokKind::Semicolon: return true;
-    case TokKind::Op: {
-        static const QSet<QString> cmp = {"=", "<>", "<", ">", "<=", ">=", "!=", "!<", "!>", "=="};
-        return cmp.contains(t.text);
-    }
-    case TokKind::Word: return boundaryWords().contains(t.text.toUpper());
-    default: return false;
-    }
-}
-
-static QString plusLevel(const QVector<Token> &t, int from, int to);
-
-// Text of [from, to) with inner groups and CASE blocks rewritten; `items`
-// collects, per top-level item, its text and whether it is an operand end
-// or a binary +/- candidate.
-struct Item {
-    QString text;
-    enum Kind { Operand, Operator, Boundary, Blank } kind;
-};
-
-static QVector<Item> levelItems(const QVector<Token> &t, int from, int to)
-{
-    QVector<Item> items;
-    for (int i = from; i < to; ++i) {
-        const Token &k = t[i];
-        if (k.kind == TokKind::Open) {
-            int c = matchClose(t, i);
-            int end = qMin(c, to);
-            QString inner = plusLevel(t, i + 1, end);
-            items.append(Item{QLatin1Char('(') + inner + (c < to ? QStringLiteral(")") : QString()), Item::Operand});
-            i = end;
-            continue;
-        }
-        if (k.is("CASE")) {
-            int depth = 0, e = -1;
-            for (int j = i; j < to; ++j) {
-                if (t[j].is("CASE"))
-                    ++depth;
-                else if (t[j].is("END") && --depth == 0) {
-                    e = j;
-                    break;
-                }
-            }
-            if (e > 0) {
-                items.append(Item{k.text + plusLevel(t, i + 1, e) + t[e].text, Item::Operand});
-                i = e;
-                continue;
-            }
-        }
-        if (!significant(k)) {
-            items.append(Item{k.text, Item::Blank});
-            continue;
-        }
-        if (isBoundary(k)) {
-            items.append(Item{k.text, Item::Boundary});
-            continue;
-        }
-        if (k.kind == TokKind::Op && k.text != QLatin1String("*")) {
-            items.append(Item{k.text, Item::Operator});
-            continue;
-        }
-        if (k.kind == TokKind::Dot) {
-            items.append(Item{k.text, Item::Operator});
-            continue;
-        }
-        items.append(Item{k.text, Item::Operand});
-    }
-    return items;
-}
-
-static QString rewriteSegment(const QVector<Item> &seg)
-{
-    // find binary + / - at this level
-    QVector<int> ops;
-    bool anyPlus = false;
-    int prev = -1;
-    for (int i = 0; i < seg.size(); ++i) {
-        if (seg[i].kind == Item::Blank)
-            continue;
-        if (seg[i].kind == Item::Operator && (seg[i].text == QLatin1String("+") || seg[i].text == QLatin1String("-"))
-            && prev >= 0 && seg[prev].kind == Item::Operand) {
-            ops.append(i);
-            if (seg[i].text == QLatin1String("+"))
-                anyPlus = true;
-        }
-        prev = i;
-    }
-    QString all;
-    for (const Item &it : seg)
-        all += it.text;
-    if (!anyPlus)
-        return all;
-    // leading and trailing blanks stay outside; so does an alias written
-    // without AS after the last term ("a + b nombre"): an operand that follows
-    // another one directly (not a call's parenthesis) starts what is left
-    int b = 0, e = seg.size();
-    int prevOperand = -1;
-    for (int i = ops.last() + 1; i < seg.size(); ++i) {
-        if (seg[i].kind == Item::Blank)
-            continue;
-        if (seg[i].kind != Item::Operand) {
-            prevOperand = -1;
-            continue;
-        }
-        const bool call = seg[i].text.startsWith(u'(') && prevOperand >= 0 && !seg[prevOperand].text.startsWith(u'(');
-        if (prevOperand >= 0 && !call) {
-            e = i;
-            break;
-        }
-        prevOperand = i;
-    }
-    while (b < e && seg[b].kind == Item::Blank)
-        ++b;
-    while (e > b && seg[e - 1].kind == Item::Blank)
-        --e;
-    QString lead, trail;
-    for (int i = 0; i < b; ++i)
-        lead += seg[i].text;
-    for (int i = e; i < seg.size(); ++i)
-        trail += seg[i].text;
-    auto part = [&](int from, int to) {
-        QString s;
-        for (int i = from; i < to; ++i)
-            s += seg[i].text;
-        return s.trimmed();
-    };
-    QString acc = part(b, ops[0]);
-    for (int k = 0; k < ops.size(); ++k) {
-        const int to = k + 1 < ops.size() ? ops[k + 1] : e;
-        const QString term = part(ops[k] + 1, to);
-        if (seg[ops[k]].text == QLatin1String("+"))
-            acc = QStringLiteral("rp_plus(") + acc + QStringLiteral(", ") + term + QLatin1Char(')');
-        else
-            acc = acc + QStringLiteral(" - ") + term;
-    }
-    return lead + acc + trail;
-}
-
-static QString plusLevel(const QVector<Token> &t, int from, int to)
-{
-    const QVector<Item> items = levelItems(t, from, to);
-    QString out;
-    QVector<Item> seg;
-    for (const Item &it : items) {
-        if (it.kind == Item::Boundary) {
-            out += rewriteSegment(seg);
-            seg.clear();
-            out += it.text;
-        } else {
-            seg.append(it);
-        }
-    }
-    out += rewriteSegment(seg);
-    return out;
-}
-
-static QString rewritePlus(const QVector<Token> &t)
-{
-    bool anyPlus = false;
-    for (const Token &k : t)
-        if (k.kind == TokKind::Op && k.text == QLatin1String("+")) {
-            anyPlus = true;
-            break;
-        }
-    if (!anyPlus)
-        return join(t);
-    return plusLevel(t, 0, t.size());
 }
 
 static QVector<Token> trimmed(const QVector<Token> &t)
@@ -984,13 +840,6 @@ static QString fullDateText(const QDate &d, const QTime &t)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
         + t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-}
-
-static QString quoted(const QString &v)
-{
-    QString q = v;
-    q.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
 static QString unquoted(const Token &k)
@@ -1166,7 +1015,7 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
                 *out = dateLiteral(QDate(1900, 1, 1), QTime(0, 0), dateType);
                 return true;
             }
-            *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
+            *out = exprToken(QStringLiteral("rp_convert(") + quoted(base) + QStringLiteral(", ") + xs
                                  + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString())
                                  + QLatin1Char(')'),
                              dateType);
@@ -1176,7 +1025,7 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
             *out = exprToken(xs, dateType);
         } else if (hasParam(x)) {
             // a value known only when bound: converted once per statement
-            *out = exprToken(QStringLiteral("rp_convert('") + base + QStringLiteral("', ") + xs
+            *out = exprToken(QStringLiteral("rp_convert(") + quoted(base) + QStringLiteral(", ") + xs
                                  + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString())
                                  + QLatin1Char(')'),
                              dateType);
@@ -1185,8 +1034,8 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
             // style's order (a day-first text column) by the provider's conversion
             const QString builtIn =
                 (dateType == 1 ? QStringLiteral("date(") : QStringLiteral("datetime(")) + xs + QLatin1Char(')');
-            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert('") + base
-                                 + QStringLiteral("', ") + xs + QStringLiteral(", ") + QString::number(style)
+            *out = exprToken(QStringLiteral("COALESCE(") + builtIn + QStringLiteral(", rp_convert(") + quoted(base)
+                                 + QStringLiteral(", ") + xs + QStringLiteral(", ") + QString::number(style)
                                  + QStringLiteral("))"),
                              dateType);
         } else {
@@ -1226,20 +1075,25 @@ static bool convertCall(const QString &typeIn, const QVector<Token> &x, int styl
         return true;
     }
     // numbers, and texts without a date style: the provider's conversion
-    *out = exprToken(QStringLiteral("rp_convert('") + type + QStringLiteral("', ") + argText(x, params)
+    *out = exprToken(QStringLiteral("rp_convert(") + quoted(type) + QStringLiteral(", ") + argText(x, params)
                      + (styleGiven ? QStringLiteral(", ") + QString::number(style) : QString()) + QLatin1Char(')'));
     return true;
 }
 
+// The date part a DATEADD/DATEDIFF/DATEPART names, in its full name; empty
+// for anything else (the call is then left as written).
 static QString partOf(const QVector<Token> &a)
 {
+    static const QSet<QString> parts = {"day",    "month", "year",    "hour",      "minute",
+                                        "second", "week",  "weekday", "dayofyear", "quarter"};
     if (a.size() != 1)
         return QString();
+    QString part;
     if (a[0].kind == TokKind::Word)
-        return sqlitefn::canonicalDatePart(a[0].text);
-    if (a[0].kind == TokKind::String)
-        return sqlitefn::canonicalDatePart(unquoted(a[0]));
-    return QString();
+        part = sqlitefn::canonicalDatePart(a[0].text);
+    else if (a[0].kind == TokKind::String)
+        part = sqlitefn::canonicalDatePart(unquoted(a[0]));
+    return parts.contains(part) ? part : QString();
 }
 
 static QString intOf(const QString &e)
@@ -1280,7 +1134,7 @@ static bool datePartCall(const QString &part, const QVector<Token> &x, const QVa
     else if (part == QLatin1String("quarter"))
         e = QStringLiteral("((") + f("%m") + QStringLiteral(" + 2) / 3)");
     else
-        e = QStringLiteral("DATEPART('") + part + QStringLiteral("', ") + xs + QLatin1Char(')');
+        e = QStringLiteral("DATEPART(") + quoted(part) + QStringLiteral(", ") + xs + QLatin1Char(')');
     *out = exprToken(e);
     return true;
 }
@@ -1321,8 +1175,8 @@ static bool dateAddCall(const QVector<QVector<Token>> &a, const QVariantList *pa
     else if (part == QLatin1String("second"))
         unit = QStringLiteral(" seconds");
     if (unit.isEmpty()) { // months and years keep the month's last day (the 31st plus a month)
-        *out = exprToken(QStringLiteral("DATEADD('") + part + QStringLiteral("', ") + ns + QStringLiteral(", ") + xs
-                             + QLatin1Char(')'),
+        *out = exprToken(QStringLiteral("DATEADD(") + quoted(part) + QStringLiteral(", ") + ns + QStringLiteral(", ")
+                             + xs + QLatin1Char(')'),
                          2);
         return true;
     }
@@ -1374,7 +1228,7 @@ static bool dateDiffCall(const QVector<QVector<Token>> &a, const QVariantList *p
     else if (part == QLatin1String("second"))
         e = span("%Y-%m-%d %H:%M:%S", 86400);
     else
-        e = QStringLiteral("DATEDIFF('") + part + QStringLiteral("', ") + x + QStringLiteral(", ") + y
+        e = QStringLiteral("DATEDIFF(") + quoted(part) + QStringLiteral(", ") + x + QStringLiteral(", ") + y
             + QLatin1Char(')');
     *out = exprToken(e, -1); // a number
     return true;
@@ -1661,6 +1515,7 @@ static int operandEnd(const QVector<Token> &t, int i)
         if (x.kind == TokKind::Word && boundaryWords().contains(x.text.toUpper()))
             break;
     }
+    k = qMin(k, int(t.size())); // an unclosed group runs to the end
     while (k > i && !significant(t[k - 1]))
         --k;
     return k;
@@ -1796,7 +1651,8 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
                     v.fullForm = v.shortForm;
                     v.original.clear();
                 }
-                replaceRange(t, i, r, dateComparison(t[i].text, v), 2);
+                // the comparison is a truth value, no date a further comparison reads again
+                replaceRange(t, i, r, dateComparison(t[i].text, v), 0);
             } else if (l >= 0 && r >= 0 && dateOperand(t, l, params, &v)) {
                 // date op X -> X mirrored-op date
                 const int e = operandEnd(t, r);
@@ -1805,7 +1661,7 @@ static void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
                     x += t[k].text;
                 const QString op = mirrored(t[i].text);
                 eraseRange(t, l, e - 1);
-                t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 2));
+                t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 0));
                 i = l;
             }
             continue;
@@ -2213,9 +2069,12 @@ static void rewriteServerCollations(QVector<Token> &t)
     }
 }
 
+static void rewriteOffsetFetch(QVector<Token> &t);
+
 static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
 {
     removeLockHints(t);
+    rewriteOffsetFetch(t);
     rewriteServerCollations(t);
     removeOwner(t);
     rewriteTsqlNames(t);
@@ -2227,7 +2086,7 @@ static QString rewriteTokens(QVector<Token> t, const QVariantList *params)
     rewriteDeleteFrom(t);
     normaliseComparisons(t, params);
     addTextCollation(t);
-    return rewritePlus(t);
+    return writeArithmetic(t);
 }
 
 // The first index at or after `from` (and before `to`) of a word at depth 0.
@@ -2474,10 +2333,224 @@ static void insertDates(QVector<Token> &t)
     }
 }
 
+// ---------------------------------------------------------------- clauses written otherwise
+
+// The index of ROWS or ROW at the depth of `from` (the end of an OFFSET or
+// FETCH count), or -1.
+static int rowsWord(const QVector<Token> &t, int from)
+{
+    int depth = 0;
+    for (int k = from; k < t.size(); ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close && --depth < 0)
+            return -1;
+        else if (depth == 0 && (t[k].is("ROWS") || t[k].is("ROW")))
+            return k;
+        else if (depth == 0 && t[k].kind == TokKind::Word && boundaryWords().contains(t[k].text.toUpper()))
+            return -1;
+    }
+    return -1;
+}
+
+// OFFSET n ROWS [FETCH FIRST|NEXT m ROWS|ROW ONLY] -> LIMIT m OFFSET n (LIMIT
+// -1 without FETCH: every row after the first n).
+static void rewriteOffsetFetch(QVector<Token> &t)
+{
+    for (int i = int(t.size()) - 1; i >= 0; --i) {
+        if (!t[i].is("OFFSET"))
+            continue;
+        const int rows = rowsWord(t, i + 1);
+        if (rows < 0)
+            continue;
+        QVector<Token> limit = tokenize(QStringLiteral("-1"));
+        int last = rows;
+        const int fetch = nextSig(t, rows + 1);
+        const int which = fetch >= 0 && t[fetch].is("FETCH") ? nextSig(t, fetch + 1) : -1;
+        if (which >= 0 && (t[which].is("FIRST") || t[which].is("NEXT"))) {
+            const int rows2 = rowsWord(t, which + 1);
+            const int only = rows2 >= 0 ? nextSig(t, rows2 + 1) : -1;
+            if (only >= 0 && t[only].is("ONLY")) {
+                limit = trimmed(t.mid(which + 1, rows2 - which - 1));
+                last = only;
+            }
+        }
+        QVector<Token> r = tokenize(QStringLiteral("LIMIT "));
+        r += limit;
+        r += tokenize(QStringLiteral(" OFFSET "));
+        r += trimmed(t.mid(i + 1, rows - i - 1));
+        eraseRange(t, i, last);
+        for (int k = int(r.size()) - 1; k >= 0; --k)
+            t.insert(i, r[k]);
+    }
+}
+
+// UPDATE TOP (n) [PERCENT] t SET ... [WHERE c] and DELETE TOP (n) [PERCENT]
+// [FROM] t [WHERE c]: the statement on n of the rows of t the condition
+// gives (the server takes any n of them).
+static QVector<Token> limitedWrite(const QVector<Token> &t)
+{
+    const int f = nextSig(t, 0);
+    if (f < 0 || !(t[f].is("UPDATE") || t[f].is("DELETE")))
+        return t;
+    const bool update = t[f].is("UPDATE");
+    const int top = nextSig(t, f + 1);
+    const int o = top >= 0 && t[top].is("TOP") ? nextSig(t, top + 1) : -1;
+    if (o < 0 || t[o].kind != TokKind::Open)
+        return t;
+    const int c = matchClose(t, o);
+    if (c >= t.size())
+        return t;
+    int last = c;
+    const int pc = nextSig(t, c + 1);
+    const bool percent = pc >= 0 && t[pc].is("PERCENT");
+    if (percent)
+        last = pc;
+    int name = nextSig(t, last + 1);
+    if (!update && name >= 0 && t[name].is("FROM"))
+        name = nextSig(t, name + 1);
+    if (name < 0 || !isNameToken(t[name]) || isClauseWord(t[name]))
+        return t;
+    const int nameEnd = dottedNameEnd(t, name);
+    const int whereAt = topLevelWord(t, nameEnd + 1, int(t.size()), "WHERE");
+    const QVector<Token> count = trimmed(t.mid(o + 1, c - o - 1));
+    const QVector<Token> table = t.mid(name, nameEnd - name + 1);
+    QVector<Token> cond;
+    if (whereAt >= 0) {
+        cond = tokenize(QStringLiteral(" WHERE "));
+        cond += trimmed(t.mid(whereAt + 1));
+    }
+    QVector<Token> r = tokenize(update ? QStringLiteral("UPDATE ") : QStringLiteral("DELETE FROM "));
+    r += trimmed(t.mid(name, (whereAt >= 0 ? whereAt : int(t.size())) - name));
+    r += tokenize(QStringLiteral(" WHERE rowid IN (SELECT rowid FROM "));
+    r += table + cond;
+    if (percent) {
+        r += tokenize(QStringLiteral(" LIMIT (SELECT CAST(ceil(COUNT(*) * ("));
+        r += count;
+        r += tokenize(QStringLiteral(") / 100.0) AS INTEGER) FROM "));
+        r += table + cond;
+        r += tokenize(QStringLiteral(")"));
+    } else {
+        r += tokenize(QStringLiteral(" LIMIT "));
+        r += count;
+    }
+    r += tokenize(QStringLiteral(")"));
+    return r;
+}
+
+// SELECT IDENTITY(type[, seed, step]) AS n, ... INTO t: the rows numbered
+// as the server numbers the new table's column.
+static void selectIdentity(QVector<Token> &t)
+{
+    const int f = nextSig(t, 0);
+    if (f < 0 || !t[f].is("SELECT"))
+        return;
+    const int end = topLevelWord(t, f + 1, int(t.size()), "FROM");
+    for (int i = (end < 0 ? int(t.size()) : end) - 1; i > f; --i) {
+        const int o = t[i].is("IDENTITY") ? nextSig(t, i + 1) : -1;
+        if (o < 0 || t[o].kind != TokKind::Open || matchClose(t, o) >= t.size())
+            continue;
+        const int c = matchClose(t, o);
+        const QVector<QVector<Token>> a = callArgs(t, o, c);
+        if (a.size() != 1 && a.size() != 3)
+            continue;
+        const QString seed = a.size() == 3 ? join(a[1]) : QStringLiteral("1");
+        const QString step = a.size() == 3 ? join(a[2]) : QStringLiteral("1");
+        const QVector<Token> numbered =
+            tokenize(QStringLiteral("((") + seed + QStringLiteral(") + (ROW_NUMBER() OVER () - 1) * (") + step
+                     + QStringLiteral("))"));
+        eraseRange(t, i, c);
+        for (int k = int(numbered.size()) - 1; k >= 0; --k)
+            t.insert(i, numbered[k]);
+    }
+}
+
+// OPTION (...) at the end of a statement: query hints SQLite has no use for,
+// but for MAXRECURSION n, whose number is handed on; -1 without one.
+static int takeOption(QVector<Token> &t)
+{
+    int maxRecursion = -1;
+    const int at = topLevelWord(t, nextSig(t, 0) + 1, int(t.size()), "OPTION"); // a statement's, not one alone
+    const int o = at >= 0 ? nextSig(t, at + 1) : -1;
+    if (o < 0 || t[o].kind != TokKind::Open || matchClose(t, o) >= t.size())
+        return maxRecursion;
+    const int c = matchClose(t, o);
+    for (int k = o + 1; k < c; ++k) {
+        const int n = t[k].is("MAXRECURSION") ? nextSig(t, k + 1) : -1;
+        if (n >= 0 && n < c && t[n].kind == TokKind::Number)
+            maxRecursion = t[n].text.toInt();
+    }
+    eraseRange(t, at, c);
+    return maxRecursion;
+}
+
+// The names a WITH clause defines (empty when the statement has none).
+static QStringList commonTableNames(const QVector<Token> &t)
+{
+    QStringList names;
+    int k = nextSig(t, 0);
+    if (k < 0 || !t[k].is("WITH"))
+        return names;
+    k = nextSig(t, k + 1);
+    while (k >= 0 && isNameToken(t[k])) {
+        names.append(nameOf(t[k]));
+        int as = nextSig(t, k + 1);
+        if (as >= 0 && t[as].kind == TokKind::Open) // the column list
+            as = nextSig(t, matchClose(t, as) + 1);
+        const int o = as >= 0 && t[as].is("AS") ? nextSig(t, as + 1) : -1;
+        if (o < 0 || t[o].kind != TokKind::Open)
+            break;
+        const int comma = nextSig(t, matchClose(t, o) + 1);
+        if (comma < 0 || t[comma].kind != TokKind::Comma)
+            break;
+        k = nextSig(t, comma + 1);
+    }
+    return names;
+}
+
+// A statement the embedded database cannot run as the server does, named for
+// the operator; empty when it can.
+static QString unsupportedStatement(const QVector<Token> &t)
+{
+    const QStringList ctes = commonTableNames(t);
+    int depth = 0;
+    for (int k = 0; k < t.size(); ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        const bool update = t[k].is("UPDATE"), del = t[k].is("DELETE");
+        if (depth != 0 || !(update || del))
+            continue;
+        int target = nextSig(t, k + 1);
+        const bool top = target >= 0 && t[target].is("TOP");
+        if (top) {
+            const int o = nextSig(t, target + 1);
+            target = o >= 0 && t[o].kind == TokKind::Open ? nextSig(t, matchClose(t, o) + 1) : -1;
+            if (target >= 0 && t[target].is("PERCENT"))
+                target = nextSig(t, target + 1);
+        }
+        if (del && target >= 0 && t[target].is("FROM"))
+            target = nextSig(t, target + 1);
+        const QString verb = update ? QStringLiteral("UPDATE") : QStringLiteral("DELETE");
+        if (target >= 0 && isNameToken(t[target]) && ctes.contains(nameOf(t[target]), Qt::CaseInsensitive))
+            return verb + QStringLiteral(" a través de una expresión de tabla común (WITH)");
+        if (top && target >= 0) {
+            const int from = topLevelWord(t, dottedNameEnd(t, target) + 1, int(t.size()), "FROM");
+            if (from >= 0)
+                return verb + QStringLiteral(" TOP con una cláusula FROM");
+        }
+        return QString();
+    }
+    return QString();
+}
+
 // One whole statement: its shape, then the rewriting with its tables known.
 static QString rewriteWhole(const QVector<Token> &in, const QVariantList *params)
 {
-    QVector<Token> t = reshapeStatement(in);
+    QVector<Token> t = limitedWrite(in);
+    selectIdentity(t);
+    t = reshapeStatement(t);
     if (g_ctx) {
         const QVector<TableRef> saved = g_ctx->tables;
         g_ctx->tables = collectTables(t);
@@ -2489,11 +2562,18 @@ static QString rewriteWhole(const QVector<Token> &in, const QVariantList *params
     return rewriteTokens(t, params);
 }
 
-QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaInfo *schema)
+QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaInfo *schema, int *maxRecursion)
 {
+    if (maxRecursion)
+        *maxRecursion = -1;
     ContextGuard guard(schema);
     QVector<Token> t = tokenize(sql);
+    if (nestingDepth(t) > kMaxNesting)
+        return sql; // the engine refuses it as it is
     numberParams(t, 1);
+    const int limit = takeOption(t);
+    if (maxRecursion)
+        *maxRecursion = limit;
     return rewriteWhole(t, params);
 }
 
@@ -2631,6 +2711,28 @@ static int blockEnd(const QVector<Token> &t, int b)
     return t.size();
 }
 
+// The end of an IF's condition that starts at `from`: the first statement
+// keyword at its depth (the guarded statement's), or the end of the tokens.
+// The splitting and the IF statement itself read the condition alike.
+static int ifConditionEnd(const QVector<Token> &t, int from)
+{
+    int depth = 0, j = from;
+    for (; j < t.size(); ++j) {
+        if (t[j].is("CASE")) {
+            j = caseEnd(t, j);
+            continue;
+        }
+        if (t[j].kind == TokKind::Open)
+            ++depth;
+        else if (t[j].kind == TokKind::Close)
+            --depth;
+        else if (depth == 0 && t[j].kind == TokKind::Word && statementWords().contains(t[j].text.toUpper())
+                 && !t[j].is("ELSE"))
+            break;
+    }
+    return j;
+}
+
 static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
 {
     QVector<Token> cur;
@@ -2681,22 +2783,7 @@ static void splitInto(const QVector<Token> &all, QVector<QVector<Token>> *out)
         }
         // IF <condition> <statement> [ELSE <statement>]: gather whole
         if (depth == 0 && tk.is("IF") && trimmed(cur).isEmpty()) {
-            int j = k + 1;
-            int d = 0;
-            // condition: up to the next statement keyword at depth 0
-            for (; j < all.size(); ++j) {
-                if (all[j].is("CASE")) {
-                    j = caseEnd(all, j);
-                    continue;
-                }
-                if (all[j].kind == TokKind::Open)
-                    ++d;
-                else if (all[j].kind == TokKind::Close)
-                    --d;
-                else if (d == 0 && all[j].kind == TokKind::Word && statementWords().contains(all[j].text.toUpper())
-                         && !all[j].is("ELSE"))
-                    break;
-            }
+            const int j = ifConditionEnd(all, k + 1);
             // guarded statement (or block), then an optional ELSE part
             auto statementEnd = [&](int s) {
                 if (s >= all.size())
@@ -2869,7 +2956,10 @@ static QString unsupportedConstruct(const QVector<Token> &t)
             return QStringLiteral("los ciclos WHILE");
         if (u == QLatin1String("BEGIN") && (next == QLatin1String("TRY") || next == QLatin1String("CATCH")))
             return QStringLiteral("los bloques TRY/CATCH");
-        if (u == QLatin1String("CURSOR") || u == QLatin1String("FETCH") || u == QLatin1String("DEALLOCATE"))
+        const int p = prevSig(t, i - 1);
+        const bool pageFetch = u == QLatin1String("FETCH") && p >= 0 && (t[p].is("ROWS") || t[p].is("ROW"));
+        if (u == QLatin1String("CURSOR") || (u == QLatin1String("FETCH") && !pageFetch)
+            || u == QLatin1String("DEALLOCATE"))
             return QStringLiteral("los cursores (DECLARE ... CURSOR)");
         if (u == QLatin1String("MERGE") && i == nextSig(t, 0))
             return QStringLiteral("la instrucción MERGE");
@@ -2953,9 +3043,52 @@ static QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int
     return out;
 }
 
+// The message for a text the rewriting cannot read (an unclosed literal or
+// group, a group closed twice, nesting beyond any real statement); empty when
+// it reads.
+static QString malformed(const QVector<Token> &t)
+{
+    int depth = 0;
+    for (const Token &k : t) {
+        const QString body = k.kind == TokKind::String && !k.text.startsWith(u'\'') ? k.text.mid(1) : k.text;
+        const bool unclosed = (k.kind == TokKind::String && (body.size() < 2 || body.count(u'\'') % 2 != 0))
+            || (k.kind == TokKind::Bracketed && (!body.endsWith(u']') || body.count(u']') % 2 == 0))
+            || (k.kind == TokKind::Quoted && (body.size() < 2 || !body.endsWith(u'"')));
+        if (unclosed && k.kind == TokKind::String)
+            return QStringLiteral("Falta la comilla de cierre después de la cadena de caracteres '") + body.mid(1, 40)
+                + QStringLiteral("'.");
+        if (unclosed)
+            return QStringLiteral("Sintaxis incorrecta cerca de '") + body.left(40) + QStringLiteral("'.");
+        if (k.kind == TokKind::Open)
+            ++depth;
+        else if (k.kind == TokKind::Close && --depth < 0)
+            return QStringLiteral("Sintaxis incorrecta cerca de ')'.");
+    }
+    if (depth > 0)
+        return QStringLiteral("Sintaxis incorrecta al final de la instrucción.");
+    if (nestingDepth(t) > kMaxNesting)
+        return QStringLiteral("Alguna parte de la instrucción SQL está anidada a demasiada profundidad. Vuelva a "
+                              "escribir la consulta o divídala en consultas más pequeñas.");
+    return QString();
+}
+
+// Whether a rewritten text is one statement: no ";" outside its literals.
+static bool oneStatement(const QString &sqlite)
+{
+    for (const Token &k : tokenize(sqlite))
+        if (k.kind == TokKind::Semicolon)
+            return false;
+    return true;
+}
+
 QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *params, SchemaInfo *schema,
                                   BatchVariables *vars)
 {
+    {
+        const QString bad = malformed(tokenize(batch));
+        if (!bad.isEmpty())
+            return {refused(bad)};
+    }
     ContextGuard guard(schema);
     QVector<Token> all = tokenize(batch);
     numberParams(all, 1);
@@ -2982,6 +3115,10 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
     QVector<SqliteStatement> out;
     for (QVector<Token> &s : parts) {
         SqliteStatement st;
+        const QString unsupported = unsupportedStatement(s);
+        if (!unsupported.isEmpty())
+            return {refused(refusalText(unsupported))};
+        st.maxRecursion = takeOption(s);
         const int f = nextSig(s, 0);
         const int n = nextSig(s, f + 1);
         const QString w0 = wordAt(s, f), w1 = wordAt(s, n);
@@ -3103,32 +3240,19 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             st.kind = SqliteStatement::Rollback;
         else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT"))
             st.kind = SqliteStatement::Skip;
-        else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE") || s[f].kind == TokKind::Op) {
+        else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE")
+                 || (f >= 0 && s[f].kind == TokKind::Op)) {
             st.kind = SqliteStatement::Exec;
             st.sql = join(s);
         } else if (w0 == QLatin1String("IF")) {
             st.kind = SqliteStatement::IfExists;
-            // condition up to the guarded statement
-            int j = f + 1, d = 0;
-            for (; j < s.size(); ++j) {
-                if (s[j].is("CASE")) {
-                    j = caseEnd(s, j);
-                    continue;
-                }
-                if (s[j].kind == TokKind::Open)
-                    ++d;
-                else if (s[j].kind == TokKind::Close)
-                    --d;
-                else if (d == 0 && s[j].kind == TokKind::Word && statementWords().contains(s[j].text.toUpper())
-                         && !s[j].is("ELSE"))
-                    break;
-            }
+            const int j = ifConditionEnd(s, f + 1);
             QVector<Token> cond = s.mid(f + 1, j - f - 1);
             st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteWhole(cond, &tp).trimmed()
                 + QStringLiteral(" THEN 1 ELSE 0 END");
             // guarded part and ELSE part (SQL Server text: run as batches of their own)
             int elseAt = -1;
-            d = 0;
+            int d = 0;
             for (int x = j; x < s.size(); ++x) {
                 if (s[x].kind == TokKind::Open)
                     ++d;
@@ -3157,6 +3281,12 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
         st.paramCount = count;
         out.append(st);
     }
+    // a ";" the caller wrote inside a group or a CASE never starts a statement
+    for (const SqliteStatement &st : out)
+        if ((st.kind == SqliteStatement::Plain || st.kind == SqliteStatement::Assign
+             || st.kind == SqliteStatement::IfExists)
+            && !oneStatement(st.sql))
+            return {refused(QStringLiteral("Sintaxis incorrecta cerca de ';'."))};
     return out;
 }
 

@@ -84,6 +84,8 @@ struct SqliteStatement {
     QString elseBody;      // IfExists: the ELSE part, SQL Server text
     int paramCount = 0;    // "?" placeholders of this statement (bound in order)
     QVector<int> assignTo; // Assign: the variables that take the columns of the query's last row
+    int maxRecursion = -1; // OPTION (MAXRECURSION n) of the statement: n (0: no limit); -1 when not given.
+                           // The clause itself is taken out of `sql`; the provider applies the limit.
 };
 
 // Splits a SQL Server batch into statements (";", "GO" lines, and the start
@@ -110,12 +112,16 @@ struct SqliteStatement {
 // batch's variables (DECLARE, SET @x, SELECT @x = ...); without it a batch
 // with variables is refused. Constructs the embedded database cannot run
 // (WHILE, cursors, TRY/CATCH, MERGE, ...) come back as one Refused statement
-// naming the construct.
+// naming the construct, and so does a text that does not read (an unclosed
+// literal or parenthesis) or whose rewriting would hold more than one
+// statement: no statement of a refused batch runs.
 QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch, const QVariantList *params = nullptr,
                                   SchemaInfo *schema = nullptr, BatchVariables *vars = nullptr);
 // One statement's rewrite only (no splitting); used by tests and OpenQuery.
+// `maxRecursion`, when given, takes the statement's OPTION (MAXRECURSION n)
+// as SqliteStatement::maxRecursion does (the clause is always taken out).
 QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *params = nullptr,
-                         SchemaInfo *schema = nullptr);
+                         SchemaInfo *schema = nullptr, int *maxRecursion = nullptr);
 
 // Splits SQLite SQL at top-level ";" (procedure bodies).
 QStringList splitSemicolons(const QString &sql);

@@ -127,6 +127,147 @@ TEST(SqliteRewrite, ScriptSplitting)
     EXPECT_EQ(cte[0].sql, QStringLiteral("WITH x AS (SELECT a FROM T) SELECT * FROM x"));
 }
 
+// Arithmetic written from its tree: the server's precedence, "+" of numbers
+// or of texts decided where the operands tell it, the rest at run time.
+TEST(SqliteRewrite, ArithmeticKeepsTheServersOrder)
+{
+    const Row rows[] = {
+        {"product after a sum of numbers", "SELECT 1 + 2 * 3", "SELECT 1 + 2 * 3"},
+        {"product after a sum of columns", "SELECT a + b * c FROM T", "SELECT rp_plus(a, b * c) FROM T"},
+        {"quotient then product", "SELECT 10 + 6 / 3 * 2", "SELECT 10 + 6 / 3 * 2"},
+        {"a price raised", "UPDATE T SET P2 = P1 + P1 * 0.10", "UPDATE T SET P2 = rp_plus(P1, P1 * 0.10) "},
+        {"sum of products", "SELECT SUM(CANTIDAD * PRECIO + CANTIDAD * COSTO) FROM T",
+         "SELECT SUM(rp_plus(CANTIDAD * PRECIO, CANTIDAD * COSTO)) FROM T"},
+        {"condition", "SELECT * FROM T WHERE TOTAL + 1 * 0 > 0", "SELECT * FROM T WHERE rp_plus(TOTAL, 1 * 0) > 0"},
+        {"alias after a product", "SELECT a + b * c nombre, d + e AS f FROM T",
+         "SELECT rp_plus(a, b * c) nombre, rp_plus(d, e) AS f FROM T"},
+        {"texts joined", "SELECT 'a' + 'b' + c + 'd' FROM T", "SELECT rp_plus(rp_plus('a' || 'b', c), 'd') FROM T"},
+        {"signs", "SELECT -a + - b * 2, - -1 + 2 FROM T", "SELECT rp_plus(-a, - b * 2), - -1 + 2 FROM T"},
+        {"a minus after sums", "SELECT a + b - c * d - e FROM T", "SELECT rp_plus(a, b) - c * d - e FROM T"},
+        {"groups kept", "SELECT (a + b) * (c - d + e) FROM T", "SELECT (rp_plus(a, b)) * (rp_plus(c - d, e)) FROM T"},
+        {"bits bind as sums on the server", "SELECT 6 & 3 + 1, 1 + 6 | 1", "SELECT (6 & 3) + 1, 1 + 6 | 1"},
+        {"NULL with numbers and texts", "SELECT NULL + 1, 'a' + NULL + 'b'", "SELECT NULL + 1, 'a' || NULL || 'b'"},
+        {"call and case", "SELECT LEN(a) + b * 2, CASE WHEN a + b * 2 > 1 THEN 1 + 2 * 3 END FROM T",
+         "SELECT rp_plus(LEN(a), b * 2), CASE WHEN rp_plus(a, b * 2) > 1 THEN 1 + 2 * 3 END FROM T"},
+        {"subquery", "SELECT (SELECT MAX(a) + 1 FROM T) + b * 2 FROM U",
+         "SELECT rp_plus((SELECT rp_plus(MAX(a), 1) FROM T), b * 2) FROM U"},
+        {"qualified names and star", "SELECT T.a + U.b * 2, T.* FROM T, U",
+         "SELECT rp_plus(T.a, U.b * 2), T.* FROM T, U"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(sqldialect::rewriteStatement(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
+    // a long sum is written without recursion along it and in linear size
+    QString sum = QStringLiteral("SELECT a");
+    for (int k = 0; k < 5000; ++k)
+        sum += QStringLiteral(" + b * 2");
+    const QString out = sqldialect::rewriteStatement(sum);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("SELECT rp_plus(rp_plus(")));
+    EXPECT_LT(out.size(), sum.size() * 3);
+}
+
+TEST(SqliteRewrite, ServerClauses)
+{
+    using K = sqldialect::SqliteStatement;
+    const Row rows[] = {
+        {"offset alone", "SELECT a FROM T ORDER BY a OFFSET 5 ROWS", "SELECT a FROM T ORDER BY a LIMIT -1 OFFSET 5"},
+        {"offset and fetch", "SELECT a FROM T ORDER BY a OFFSET (?) ROWS FETCH NEXT 10 ROWS ONLY",
+         "SELECT a FROM T ORDER BY a LIMIT 10 OFFSET (?1)"},
+        {"update top", "UPDATE TOP (3) T SET a = 1 WHERE b = 2",
+         "UPDATE T SET a = 1 WHERE rowid IN (SELECT rowid FROM T WHERE b = 2 LIMIT 3)"},
+        {"delete top", "DELETE TOP (2) FROM T", "DELETE FROM T WHERE rowid IN (SELECT rowid FROM T LIMIT 2)"},
+        {"try_convert", "SELECT TRY_CONVERT(int, a), TRY_CAST(b AS decimal(10, 2)) FROM T",
+         "SELECT TRY_CONVERT('int', a), TRY_CONVERT('decimal(10,2)', b) FROM T"},
+        {"functions passed as written",
+         "SELECT ISDATE(a), PATINDEX('%x%', b), CHOOSE(2, 'a', 'b'), "
+         "DATEFROMPARTS(2025, 1, 2) FROM T",
+         "SELECT ISDATE(a), PATINDEX('%x%', b), CHOOSE(2, 'a', 'b'), DATEFROMPARTS(2025, 1, 2) FROM T"},
+        {"option dropped", "SELECT a FROM T OPTION (RECOMPILE)", "SELECT a FROM T "},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(sqldialect::rewriteStatement(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
+    // MAXRECURSION: the clause taken out, its number handed on
+    const auto rec = sqldialect::toSqlite(QStringLiteral("WITH x AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM x WHERE "
+                                                         "n < 500) SELECT n FROM x OPTION (MAXRECURSION 1000)"));
+    ASSERT_EQ(rec.size(), 1);
+    EXPECT_EQ(rec[0].kind, K::Plain);
+    EXPECT_EQ(rec[0].maxRecursion, 1000);
+    EXPECT_FALSE(rec[0].sql.contains(QLatin1String("OPTION")));
+    EXPECT_EQ(sqldialect::toSqlite(QStringLiteral("SELECT 1 OPTION (MAXRECURSION 0)"))[0].maxRecursion, 0);
+    EXPECT_EQ(sqldialect::toSqlite(QStringLiteral("SELECT 1"))[0].maxRecursion, -1);
+    int limit = 0;
+    EXPECT_EQ(
+        sqldialect::rewriteStatement(QStringLiteral("SELECT 1 OPTION (MAXRECURSION 7)"), nullptr, nullptr, &limit),
+        QStringLiteral("SELECT 1 "));
+    EXPECT_EQ(limit, 7);
+    // a paged FETCH is no cursor
+    EXPECT_EQ(
+        sqldialect::toSqlite(QStringLiteral("SELECT a FROM T ORDER BY a OFFSET 1 ROWS FETCH FIRST 1 ROW ONLY"))[0].kind,
+        K::Plain);
+    EXPECT_EQ(sqldialect::toSqlite(QStringLiteral("FETCH NEXT FROM c"))[0].kind, K::Refused);
+}
+
+// Text the rewriting cannot read is refused in the server's words; a
+// literal's text never comes out of its quotes, so a rewritten statement is
+// always one statement.
+TEST(SqliteRewrite, UnreadableTextsAndLiterals)
+{
+    using K = sqldialect::SqliteStatement;
+    struct Refusal {
+        const char *in;
+        const char *message;
+    };
+    const Refusal refusals[] = {
+        {"SELECT * FROM T WHERE GETDATE() = (a", "Sintaxis incorrecta al final de la instrucción."},
+        {"SELECT (a))", "Sintaxis incorrecta cerca de ')'."},
+        {"SELECT 'abc", "Falta la comilla de cierre después de la cadena de caracteres 'abc'."},
+        {"SELECT [abc", "Sintaxis incorrecta cerca de '[abc'."},
+        {"SELECT CASE WHEN 1 = 1 THEN 1 ELSE 2; DELETE FROM T; SELECT 3 END", "Sintaxis incorrecta cerca de ';'."},
+        {"WITH c AS (SELECT * FROM T) UPDATE c SET a = 1",
+         "La base de datos local no admite UPDATE a través de una expresión de tabla común (WITH)."},
+    };
+    for (const Refusal &r : refusals) {
+        const auto st = sqldialect::toSqlite(QString::fromUtf8(r.in));
+        ASSERT_EQ(st.size(), 1) << r.in;
+        EXPECT_EQ(st[0].kind, K::Refused) << r.in;
+        EXPECT_EQ(st[0].sql, QString::fromUtf8(r.message)) << r.in;
+    }
+    QString deep = QStringLiteral("SELECT ");
+    for (int k = 0; k < 300; ++k)
+        deep += QLatin1Char('(');
+    deep += QLatin1Char('1');
+    for (int k = 0; k < 300; ++k)
+        deep += QLatin1Char(')');
+    EXPECT_TRUE(sqldialect::toSqlite(deep)[0].sql.startsWith(QStringLiteral("Alguna parte de la instrucción SQL")));
+    // an unclosed group in a date comparison is read to its end, not past it
+    EXPECT_FALSE(sqldialect::rewriteStatement(QStringLiteral("SELECT * FROM T WHERE GETDATE() = (a")).isEmpty());
+
+    const char *crafted[] = {
+        "SELECT CONVERT(int',1);DELETE/**/FROM/**/T;SELECT/**/rp_convert(', 1)",
+        "SELECT CONVERT(varchar(10) ', 1); DELETE FROM T; SELECT CONVERT(varchar ', a, 103) FROM U",
+        "SELECT DATEADD('day'', 1, ''2025-01-01''); DELETE FROM T; SELECT DATEADD(''day', 1, F) FROM T",
+        "SELECT DATEDIFF('day'', F, F); DELETE FROM T; SELECT DATEDIFF(''day', F, F) FROM T",
+        "SELECT DATEPART('day'', F); DELETE FROM T; SELECT DATEPART(''day', F) FROM T",
+        "SELECT CAST(1 AS date', 1); DELETE FROM T; SELECT rp_convert(')",
+        "SELECT TRY_CAST(1 AS int', 1); DELETE FROM T; SELECT TRY_CONVERT(')",
+        "SELECT IDENTITY(int, 1', 1); DELETE FROM T; SELECT (') AS n INTO #t FROM T",
+    };
+    for (const char *in : crafted) {
+        const auto st = sqldialect::toSqlite(QString::fromUtf8(in));
+        ASSERT_EQ(st.size(), 1) << in;
+        for (const sqldialect::Token &k : sqldialect::tokenize(st[0].sql))
+            EXPECT_NE(k.kind, sqldialect::TokKind::Semicolon) << in << " -> " << st[0].sql.toStdString();
+    }
+    // an OPTION clause alone belongs to no statement: left to the engine, which refuses it
+    const auto alone = sqldialect::toSqlite(QStringLiteral("OPTION (MAXRECURSION 5)"));
+    ASSERT_EQ(alone.size(), 1);
+    EXPECT_EQ(alone[0].maxRecursion, -1);
+    // twenty date comparisons in a chain: the text grows linearly
+    QString chain = QStringLiteral("SELECT * FROM T WHERE GETDATE()");
+    for (int k = 0; k < 20; ++k)
+        chain += QStringLiteral("=x");
+    EXPECT_LT(sqldialect::rewriteStatement(chain).size(), chain.size() * 10);
+}
+
 TEST(SqliteRewrite, ProcedureCalls)
 {
     struct P {

@@ -1,0 +1,441 @@
+// Expression trees of a statement's arithmetic: parsed with SQL Server's
+// precedence, the kind of each "+" decided on the tree, written as SQLite
+// text (see SqlExpression.h).
+#include "SqlExpression.h"
+
+#include <QSet>
+
+namespace sqldialect {
+
+namespace {
+
+// What a node's value is known to be before the statement runs.
+enum class Kind { Number, Text, Null, Unknown };
+
+// How tightly SQLite binds what a node is written as (higher binds tighter).
+enum Strength { kBits = 4, kSum = 5, kProduct = 6, kConcat = 7, kUnary = 8, kAtom = 9 };
+
+struct Node {
+    enum Shape { Primary, Unary, Binary };
+    enum Form { Verbatim, Plus, Concat }; // a binary node: its operator, rp_plus(a, b), or "||"
+    Shape shape = Primary;
+    Form form = Verbatim;
+    QString text;          // Primary: its SQLite text; Unary: the sign with the blanks after it
+    QString op;            // Binary: the operator as written
+    QString before, after; // Binary: the blanks around the operator
+    Kind kind = Kind::Unknown;
+    int strength = kAtom;
+    int a = -1, b = -1; // Unary: a; Binary: a op b
+};
+
+bool significant(const Token &t)
+{
+    return t.kind != TokKind::Space && t.kind != TokKind::Comment;
+}
+
+// Words that are never an operand: clause and statement words.
+const QSet<QString> &keywords()
+{
+    static const QSet<QString> s = {
+        "SELECT",    "FROM",       "WHERE",     "AND",    "OR",       "NOT",       "ON",         "AS",      "SET",
+        "GROUP",     "ORDER",      "BY",        "HAVING", "WHEN",     "THEN",      "ELSE",       "IN",      "IS",
+        "LIKE",      "BETWEEN",    "JOIN",      "INNER",  "LEFT",     "RIGHT",     "OUTER",      "CROSS",   "FULL",
+        "UNION",     "ALL",        "DISTINCT",  "VALUES", "INTO",     "UPDATE",    "DELETE",     "INSERT",  "LIMIT",
+        "OFFSET",    "ESCAPE",     "ASC",       "DESC",   "EXISTS",   "COLLATE",   "TOP",        "WITH",    "CREATE",
+        "TABLE",     "VIEW",       "DROP",      "ALTER",  "ADD",      "COLUMN",    "CONSTRAINT", "DEFAULT", "PRIMARY",
+        "KEY",       "REFERENCES", "IF",        "BEGIN",  "END",      "GLOB",      "REGEXP",     "MATCH",   "USING",
+        "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER",  "INDEX",     "UNIQUE",     "CHECK",   "FOREIGN",
+        "NULLS",     "FIRST",      "LAST",      "COMMIT", "ROLLBACK", "EXEC",      "EXECUTE",    "DECLARE", "TRUNCATE",
+        "PRINT",     "GO",         "RAISERROR", "THROW",  "OVER",     "PARTITION", "ROWS",       "FETCH",   "NEXT",
+        "ONLY",      "OPTION",     "PERCENT",   "TIES",   "RETURN",   "WHILE"};
+    return s;
+}
+
+// A word added by the rewriting that names a collation (" COLLATE NOCASE").
+bool isCollation(const Token &k)
+{
+    return k.kind == TokKind::Word && k.text.trimmed().startsWith(QLatin1String("COLLATE "), Qt::CaseInsensitive);
+}
+
+bool isName(const Token &k)
+{
+    if (k.kind == TokKind::Bracketed || k.kind == TokKind::Quoted)
+        return true;
+    return k.kind == TokKind::Word && !isCollation(k) && !keywords().contains(k.text.trimmed().toUpper());
+}
+
+bool isSign(const Token &k)
+{
+    return k.kind == TokKind::Op
+        && (k.text == QLatin1String("-") || k.text == QLatin1String("+") || k.text == QLatin1String("~"));
+}
+
+// The level of a binary operator in the server's order (0: none).
+int serverLevel(const Token &k)
+{
+    if (k.kind != TokKind::Op)
+        return 0;
+    static const QSet<QString> product = {"*", "/", "%"};
+    static const QSet<QString> sum = {"+", "-", "&", "|", "^", "||"};
+    return product.contains(k.text) ? 2 : sum.contains(k.text) ? 1 : 0;
+}
+
+Strength sqliteStrength(const QString &op)
+{
+    if (op == QLatin1String("||"))
+        return kConcat;
+    if (op == QLatin1String("*") || op == QLatin1String("/") || op == QLatin1String("%"))
+        return kProduct;
+    if (op == QLatin1String("+") || op == QLatin1String("-"))
+        return kSum;
+    return kBits;
+}
+
+bool numeric(Kind k)
+{
+    return k == Kind::Number || k == Kind::Null;
+}
+bool textual(Kind k)
+{
+    return k == Kind::Text || k == Kind::Null;
+}
+
+// The kind and the written form of a binary node from its operands.
+void decide(Node &n, Kind a, Kind b)
+{
+    const bool anyNull = a == Kind::Null || b == Kind::Null;
+    if (n.op == QLatin1String("+")) {
+        if (numeric(a) && numeric(b)) {
+            n.kind = anyNull ? Kind::Null : Kind::Number;
+            n.strength = kSum;
+        } else if (textual(a) && textual(b)) {
+            n.form = Node::Concat;
+            n.kind = anyNull ? Kind::Null : Kind::Text;
+            n.strength = kConcat;
+        } else {
+            n.form = Node::Plus; // decided at run time
+            n.kind = Kind::Unknown;
+            n.strength = kAtom;
+        }
+        return;
+    }
+    n.strength = sqliteStrength(n.op);
+    if (n.op == QLatin1String("||"))
+        n.kind = textual(a) && textual(b) ? (anyNull ? Kind::Null : Kind::Text) : Kind::Unknown;
+    else
+        n.kind = numeric(a) && numeric(b) ? (anyNull ? Kind::Null : Kind::Number) : Kind::Unknown;
+}
+
+class Writer {
+public:
+    explicit Writer(const QVector<Token> &t);
+    // [from, to) written; *single: the kind when the level is one expression alone.
+    QString level(int from, int to, Kind *single = nullptr);
+
+private:
+    int next(int i, int to) const;
+    QString text(int from, int to) const;
+    bool startsOperand(int i, int to) const;
+    int binary(int &i, int to, int level);
+    int operand(int &i, int to);
+    int primary(int &i, int to);
+    void collations(Node &n, int &i, int to) const;
+    int strength(int n) const;
+    void writeNode(int n, QString &out) const;
+    int add(const Node &n)
+    {
+        m_nodes.append(n);
+        return int(m_nodes.size()) - 1;
+    }
+
+    const QVector<Token> &m_t;
+    QVector<int> m_end; // an Open's Close, a CASE's END (-1 when unclosed)
+    QVector<Node> m_nodes;
+};
+
+Writer::Writer(const QVector<Token> &t) : m_t(t), m_end(t.size(), -1)
+{
+    QVector<int> opens, cases;
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind == TokKind::Open)
+            opens.append(i);
+        else if (t[i].kind == TokKind::Close && !opens.isEmpty())
+            m_end[opens.takeLast()] = i;
+        else if (t[i].is("CASE"))
+            cases.append(i);
+        else if (t[i].is("END") && !cases.isEmpty())
+            m_end[cases.takeLast()] = i;
+    }
+}
+
+// The next significant index at or after i (to when none before it).
+int Writer::next(int i, int to) const
+{
+    while (i < to && !significant(m_t[i]))
+        ++i;
+    return i;
+}
+
+QString Writer::text(int from, int to) const
+{
+    QString r;
+    for (int k = from; k < to; ++k)
+        r += m_t[k].text;
+    return r;
+}
+
+bool Writer::startsOperand(int i, int to) const
+{
+    while (i < to && isSign(m_t[i]))
+        i = next(i + 1, to);
+    if (i >= to)
+        return false;
+    const Token &k = m_t[i];
+    switch (k.kind) {
+    case TokKind::Number:
+    case TokKind::String:
+    case TokKind::Param:
+    case TokKind::Expr:
+    case TokKind::Open:
+    case TokKind::Bracketed:
+    case TokKind::Quoted: return true;
+    case TokKind::Word: return k.is("NULL") || k.is("CASE") || isName(k);
+    default: return false;
+    }
+}
+
+QString Writer::level(int from, int to, Kind *single)
+{
+    QString out;
+    int expressions = 0;
+    bool other = false;
+    Kind kind = Kind::Unknown;
+    int i = from;
+    while (i < to) {
+        const Token &k = m_t[i];
+        if (!significant(k)) {
+            out += k.text;
+            ++i;
+            continue;
+        }
+        if (startsOperand(i, to)) {
+            const int n = binary(i, to, 1);
+            if (n >= 0) {
+                writeNode(n, out);
+                ++expressions;
+                kind = m_nodes[n].kind;
+                continue;
+            }
+        }
+        other = true;
+        out += k.text;
+        ++i;
+    }
+    if (single)
+        *single = expressions == 1 && !other ? kind : Kind::Unknown;
+    return out;
+}
+
+// Operands joined by operators of `level` and tighter, left to right.
+int Writer::binary(int &i, int to, int level)
+{
+    int left = level == 2 ? operand(i, to) : binary(i, to, 2);
+    if (left < 0)
+        return -1;
+    for (;;) {
+        const int o = next(i, to);
+        if (o >= to || serverLevel(m_t[o]) != level)
+            return left;
+        const int r = next(o + 1, to);
+        if (r >= to || !startsOperand(r, to))
+            return left; // the operator belongs to no expression: left as written
+        int j = r;
+        const int right = level == 2 ? operand(j, to) : binary(j, to, 2);
+        if (right < 0)
+            return left;
+        Node n;
+        n.shape = Node::Binary;
+        n.op = m_t[o].text;
+        n.before = text(i, o);
+        n.after = text(o + 1, r);
+        n.a = left;
+        n.b = right;
+        decide(n, m_nodes[left].kind, m_nodes[right].kind);
+        left = add(n);
+        i = j;
+    }
+}
+
+// Signs, then a primary.
+int Writer::operand(int &i, int to)
+{
+    QVector<int> signs;
+    int p = next(i, to);
+    while (p < to && isSign(m_t[p])) {
+        signs.append(p);
+        p = next(p + 1, to);
+    }
+    const int start = p;
+    int n = primary(p, to);
+    if (n < 0)
+        return -1;
+    for (int k = int(signs.size()) - 1; k >= 0; --k) {
+        Node u;
+        u.shape = Node::Unary;
+        u.text = text(signs[k], k + 1 < signs.size() ? signs[k + 1] : start);
+        u.a = n;
+        u.strength = kUnary;
+        u.kind = numeric(m_nodes[n].kind) ? m_nodes[n].kind : Kind::Unknown;
+        n = add(u);
+    }
+    i = p;
+    return n;
+}
+
+// A literal, parameter, (qualified) name, call, group or CASE block, with
+// its collation.
+int Writer::primary(int &i, int to)
+{
+    const int s = next(i, to);
+    if (s >= to)
+        return -1;
+    const Token &k = m_t[s];
+    Node n;
+    n.text = k.text;
+    i = s + 1;
+    auto closed = [&](int open) { return m_end[open] > open && m_end[open] < to ? m_end[open] : to; };
+    if (k.kind == TokKind::Number) {
+        n.kind = Kind::Number;
+    } else if (k.kind == TokKind::String) {
+        n.kind = Kind::Text;
+    } else if (k.kind == TokKind::Expr) {
+        n.kind = k.dateType < 0 ? Kind::Number : Kind::Unknown;
+    } else if (k.is("NULL")) {
+        n.kind = Kind::Null;
+    } else if (k.kind == TokKind::Param) {
+        n.kind = Kind::Unknown;
+    } else if (k.kind == TokKind::Open) {
+        const int c = closed(s);
+        n.text = k.text + level(s + 1, c, &n.kind) + (c < to ? m_t[c].text : QString());
+        i = c < to ? c + 1 : to;
+    } else if (k.is("CASE")) {
+        const int e = closed(s);
+        n.text = k.text + level(s + 1, e) + (e < to ? m_t[e].text : QString());
+        i = e < to ? e + 1 : to;
+    } else if (isName(k)) {
+        int last = s;
+        bool star = false;
+        for (;;) { // owner.table.column, alias.*
+            const int d = next(last + 1, to);
+            const int m = d < to && m_t[d].kind == TokKind::Dot ? next(d + 1, to) : to;
+            if (m >= to || !(isName(m_t[m]) || (m_t[m].kind == TokKind::Op && m_t[m].text == QLatin1String("*"))))
+                break;
+            star = m_t[m].kind == TokKind::Op;
+            last = m;
+            if (star)
+                break;
+        }
+        n.text = text(s, last + 1);
+        i = last + 1;
+        const int o = next(last + 1, to);
+        if (!star && o < to && m_t[o].kind == TokKind::Open) { // a call
+            const int c = closed(o);
+            n.text += text(last + 1, o) + m_t[o].text + level(o + 1, c) + (c < to ? m_t[c].text : QString());
+            i = c < to ? c + 1 : to;
+        }
+    } else {
+        return -1;
+    }
+    collations(n, i, to);
+    return add(n);
+}
+
+// "x COLLATE name" (and the rewriting's " COLLATE NOCASE") belong to x.
+void Writer::collations(Node &n, int &i, int to) const
+{
+    for (;;) {
+        const int c = next(i, to);
+        if (c >= to)
+            return;
+        if (isCollation(m_t[c])) {
+            n.text += text(i, c + 1);
+            i = c + 1;
+            continue;
+        }
+        const int name = m_t[c].is("COLLATE") ? next(c + 1, to) : to;
+        if (name >= to || !isName(m_t[name]))
+            return;
+        n.text += text(i, name + 1);
+        i = name + 1;
+    }
+}
+
+int Writer::strength(int n) const
+{
+    const Node &x = m_nodes[n];
+    return x.shape == Node::Primary ? kAtom : x.strength;
+}
+
+// Written without recursion along the left operands (a long sum is a deep
+// left spine); a right operand binds tighter, so its tree is shallow.
+void Writer::writeNode(int n, QString &out) const
+{
+    QVector<int> spine;
+    int x = n;
+    while (m_nodes[x].shape == Node::Binary) {
+        spine.append(x);
+        x = m_nodes[x].a;
+    }
+    auto wrapLeft = [&](const Node &b) { return b.form != Node::Plus && strength(b.a) < b.strength; };
+    for (int s : spine) {
+        const Node &b = m_nodes[s];
+        if (b.form == Node::Plus)
+            out += QLatin1String("rp_plus(");
+        if (wrapLeft(b))
+            out += QLatin1Char('(');
+    }
+    while (m_nodes[x].shape == Node::Unary) {
+        out += m_nodes[x].text;
+        x = m_nodes[x].a;
+    }
+    out += m_nodes[x].text;
+    for (int k = int(spine.size()) - 1; k >= 0; --k) {
+        const Node &b = m_nodes[spine[k]];
+        if (wrapLeft(b))
+            out += QLatin1Char(')');
+        if (b.form == Node::Plus)
+            out += QLatin1String(", ");
+        else
+            out += b.before + (b.form == Node::Concat ? QStringLiteral("||") : b.op) + b.after;
+        const bool wrapRight = b.form != Node::Plus && strength(b.b) <= b.strength;
+        if (wrapRight)
+            out += QLatin1Char('(');
+        writeNode(b.b, out);
+        if (wrapRight)
+            out += QLatin1Char(')');
+        if (b.form == Node::Plus)
+            out += QLatin1Char(')');
+    }
+}
+
+} // namespace
+
+QString writeArithmetic(const QVector<Token> &tokens)
+{
+    Writer w(tokens);
+    return w.level(0, int(tokens.size()));
+}
+
+int nestingDepth(const QVector<Token> &tokens)
+{
+    int depth = 0, deepest = 0;
+    for (const Token &k : tokens) {
+        if (k.kind == TokKind::Open || k.is("CASE"))
+            deepest = qMax(deepest, ++depth);
+        else if ((k.kind == TokKind::Close || k.is("END")) && depth > 0)
+            --depth;
+    }
+    return deepest;
+}
+
+} // namespace sqldialect

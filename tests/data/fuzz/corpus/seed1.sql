@@ -1,0 +1,1 @@
+SELECT a + b * c, 'zqx' + x FROM T WHERE d - e / 2 > 1

@@ -1,0 +1,1 @@
+SELECT IDENTITY(int, 1, 1) AS n, a INTO #t FROM T

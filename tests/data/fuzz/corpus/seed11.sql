@@ -1,0 +1,1 @@
+DECLARE @a varchar(10) = 'zqx'; SET @a = @a + 'b'; SELECT @a

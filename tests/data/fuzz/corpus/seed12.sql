@@ -1,0 +1,1 @@
+SELECT CASE WHEN a + 1 * 2 = 3 THEN 'zqx' ELSE b + c END FROM T

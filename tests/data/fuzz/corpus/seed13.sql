@@ -1,0 +1,1 @@
+SELECT CONVERT(int',1);DELETE/**/FROM/**/T;SELECT/**/rp_convert(', 1)

@@ -1,0 +1,1 @@
+UPDATE T SET a = a + a * 0.10 WHERE b + 1 * 0 > 0

@@ -1,0 +1,1 @@
+SELECT CONVERT(varchar(10), 'zqx', 103), CAST(x AS date), CONVERT(datetime, '01/02/2025', 103)

@@ -1,0 +1,1 @@
+SELECT DATEADD(day, 1, F), DATEDIFF(month, F, GETDATE()), DATEPART(yy, 'zqx') FROM T

@@ -1,0 +1,1 @@
+DECLARE @a var¥¥¥£¥¥¥¥char(1TRY_CAST(0)!= 'zqx'; SET @a = @a + 'b'; S0)ECT @a+
