@@ -1352,8 +1352,9 @@ public:
         q.setForwardOnly(true);
         QVariantList values;
         m_schema.refresh();
-        const QString text =
-            plainPlaceholders(forSqlite(sqldialect::rewriteStatement(sql, &params, &m_schema)), params, &values);
+        int maxRecursion = -1;
+        const QString rewritten = sqldialect::rewriteStatement(sql, &params, &m_schema, &maxRecursion);
+        const QString text = plainPlaceholders(forSqlite(rewritten, nullptr, maxRecursion), params, &values);
         if (text.isNull()) {
             *err = missingParameters();
             return QSqlQuery();
@@ -2098,7 +2099,7 @@ private:
                 QVector<int> targets; // the parameter numbers of the variables assigned
                 for (const int idx : st.assignTo)
                     targets << vars->base + idx + 1;
-                const QString rowByRow = sqliterules::assignRowByRow(forSqlite(st.sql, vars), targets);
+                const QString rowByRow = sqliterules::assignRowByRow(forSqlite(st.sql, vars, st.maxRecursion), targets);
                 if (!rowByRow.isNull()) { // @s = @s + col: assigned row by row as the rows come
                     sqldialect::BatchVariables *const before = m_vars;
                     m_vars = vars;
@@ -2108,7 +2109,7 @@ private:
                         return false;
                     break;
                 }
-                if (!runOne(forSqlite(st.sql, vars), bound, &r, err))
+                if (!runOne(forSqlite(st.sql, vars, st.maxRecursion), bound, &r, err))
                     return false;
                 if (!r.rows.isEmpty()) // the last row's values; no row leaves the variables as they were
                     for (int c = 0; c < st.assignTo.size(); ++c) {
@@ -2140,7 +2141,7 @@ private:
                 break;
             }
             case K::Plain:
-                if (!runPlain(forSqlite(st.sql, vars), bound, out, err))
+                if (!runPlain(forSqlite(st.sql, vars, st.maxRecursion), bound, out, err))
                     return false;
                 break;
             }
@@ -2149,13 +2150,15 @@ private:
     }
 
     // The rules the server's answers need beyond the statement's rewriting:
-    // its recursion limit (OPTION (MAXRECURSION n), else 100 levels) and the
-    // database's comparison for the text columns a CREATE TABLE makes and
-    // for literals a select lists.
-    QString forSqlite(QString sql, const sqldialect::BatchVariables *vars = nullptr)
+    // its recursion limit (OPTION (MAXRECURSION n), which the rewriting takes
+    // out of the statement and hands over as `maxRecursion`; -1 when the
+    // statement had none: 100 levels) and the database's comparison for the
+    // text columns a CREATE TABLE makes and for literals a select lists.
+    QString forSqlite(QString sql, const sqldialect::BatchVariables *vars = nullptr, int maxRecursion = -1)
     {
         sql = sqliterules::globalTempTables(sql);
-        const int levels = sqliterules::takeMaxRecursion(&sql);
+        const int written = sqliterules::takeMaxRecursion(&sql); // an OPTION clause left in the text
+        const int levels = maxRecursion >= 0 ? maxRecursion : written;
         sql = sqliterules::boundRecursion(sql, levels, [this](const QString &select) {
             QStringList names;
             sqlite3_stmt *st = nullptr;

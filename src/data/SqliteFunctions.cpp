@@ -1983,6 +1983,27 @@ static void averageValue(sqlite3_context *ctx)
 }
 
 // Also installs the progress handler that calls the wait pump.
+// TRY_CONVERT('type', value[, style]): CONVERT's answer, or NULL where
+// CONVERT refuses the value. The conversion runs as a statement of its own
+// on the same connection, so that its refusal can be read.
+static void fnTryConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt *st = nullptr;
+    const char *sql = argc > 2 ? "SELECT rp_convert(?1, ?2, ?3)" : "SELECT rp_convert(?1, ?2)";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return;
+    }
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(st, i + 1, argv[i]);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_finalize(st);
+}
+
 bool registerAll(sqlite3 *db)
 {
     struct Fn {
@@ -2011,6 +2032,8 @@ bool registerAll(sqlite3 *db)
         {"DAY", 1, fnYmd<2>, true},
         {"rp_convert", 2, fnConvert, true},
         {"rp_convert", 3, fnConvert, true},
+        {"TRY_CONVERT", 2, fnTryConvert, true},
+        {"TRY_CONVERT", 3, fnTryConvert, true},
         {"ISNUMERIC", 1, fnIsNumeric, true},
         {"FLOOR", 1, fnFloor, true},
         {"CEILING", 1, fnCeiling, true},
