@@ -726,7 +726,53 @@ QDate firstUnfoldedMonth(ReportConnection *connection)
     return first.isValid() && first.day() == 1 ? first : QDate();
 }
 
+// The whole months of the days (up to the first month not folded into the
+// monthly rows) and the days left over, from the daily rows.
+void splitWholeMonths(const DayRanges &days, const QDate &unfolded, DayRanges *whole, DayRanges *part)
+{
+    for (const auto &[from, to] : days) {
+        const QDate wholeFrom = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
+        QDate wholeTo = to.day() == to.daysInMonth() ? to : QDate(to.year(), to.month(), 1).addDays(-1);
+        if (unfolded.isValid() && wholeTo >= unfolded)
+            wholeTo = unfolded.addDays(-1);
+        if (wholeFrom > wholeTo) {
+            part->append({from, to});
+            continue;
+        }
+        whole->append({wholeFrom, wholeTo});
+        if (from < wholeFrom)
+            part->append({from, wholeFrom.addDays(-1)});
+        if (to > wholeTo)
+            part->append({wholeTo.addDays(1), to});
+    }
+}
+
 } // namespace
+
+QVector<NodePtr> ReportBuilder::takeStorageTerms(const QVector<NodePtr> &terms, StorageTerms *found)
+{
+    QVector<NodePtr> kept;
+    for (const NodePtr &t : terms) {
+        DayRanges r;
+        if (t->kind == Node::Binary && t->name == QLatin1String("=")
+            && (isSourceField(t->args[0], "TIPOREG") || isSourceField(t->args[1], "TIPOREG"))) {
+            const NodePtr &value = isSourceField(t->args[0], "TIPOREG") ? t->args[1] : t->args[0];
+            FormulaError fe;
+            const QString k = valueToText(evaluate(value, constantContext(), &fe)).trimmed().toUpper();
+            if (!fe.isSet() && (k == QLatin1String("D") || k == QLatin1String("M"))) {
+                found->contradiction = found->contradiction || (!found->kind.isEmpty() && found->kind != k);
+                found->kind = k;
+                continue;
+            }
+        } else if (periodRanges(t, &r)) {
+            found->days = intersected(found->days, r);
+            found->period = true;
+            continue;
+        }
+        kept.append(t);
+    }
+    return kept;
+}
 
 // When the source is a statistics view and the terms name the kind of rows,
 // the report reads that kind's table: the terms on TIPOREG and the period
@@ -755,33 +801,12 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     QVector<NodePtr> selTerms, defTerms;
     splitTerms(*selection, &selTerms);
     splitTerms(*definitionWhere, &defTerms);
-    QString kind;
-    bool contradiction = false, period = false;
-    DayRanges days{{kFirstDay, kLastDay}};
-    auto take = [&](QVector<NodePtr> *terms) {
-        QVector<NodePtr> kept;
-        for (const NodePtr &t : *terms) {
-            DayRanges r;
-            if (t->kind == Node::Binary && t->name == QLatin1String("=")
-                && (isSourceField(t->args[0], "TIPOREG") || isSourceField(t->args[1], "TIPOREG"))) {
-                const NodePtr &value = isSourceField(t->args[0], "TIPOREG") ? t->args[1] : t->args[0];
-                FormulaError fe;
-                const QString k = valueToText(evaluate(value, constantContext(), &fe)).trimmed().toUpper();
-                if (!fe.isSet() && (k == QLatin1String("D") || k == QLatin1String("M"))) {
-                    contradiction = contradiction || (!kind.isEmpty() && kind != k);
-                    kind = k;
-                    continue;
-                }
-            } else if (periodRanges(t, &r)) {
-                days = intersected(days, r);
-                period = true;
-                continue;
-            }
-            kept.append(t);
-        }
-        return kept;
-    };
-    const QVector<NodePtr> selKept = take(&selTerms), defKept = take(&defTerms);
+    StorageTerms terms;
+    terms.days = {{kFirstDay, kLastDay}};
+    const QVector<NodePtr> selKept = takeStorageTerms(selTerms, &terms), defKept = takeStorageTerms(defTerms, &terms);
+    const QString kind = terms.kind;
+    const bool contradiction = terms.contradiction, period = terms.period;
+    DayRanges &days = terms.days;
     if (kind.isEmpty())
         return true; // both kinds: the view
     m_stored = view;
@@ -803,21 +828,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     // days of a month it holds only in part and for the months not folded
     // into the monthly rows yet.
     DayRanges whole, part;
-    for (const auto &[from, to] : days) {
-        const QDate wholeFrom = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
-        QDate wholeTo = to.day() == to.daysInMonth() ? to : QDate(to.year(), to.month(), 1).addDays(-1);
-        if (unfolded.isValid() && wholeTo >= unfolded)
-            wholeTo = unfolded.addDays(-1);
-        if (wholeFrom > wholeTo) {
-            part.append({from, to});
-            continue;
-        }
-        whole.append({wholeFrom, wholeTo});
-        if (from < wholeFrom)
-            part.append({from, wholeFrom.addDays(-1)});
-        if (to > wholeTo)
-            part.append({wholeTo.addDays(1), to});
-    }
+    splitWholeMonths(days, unfolded, &whole, &part);
     part = merged(part);
     if (part.isEmpty()) {
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), whole, params);

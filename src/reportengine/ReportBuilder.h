@@ -99,6 +99,15 @@ private:
     QVariantList m_sourceParams;
     bool planStorage(ReportConnection *connection, NodePtr *selection, NodePtr *definitionWhere, QStringList *where,
                      QVariantList *params, BuildError *error);
+    // What the terms on TIPOREG and FECHA say (planStorage).
+    struct StorageTerms {
+        QString kind;
+        bool contradiction = false;
+        bool period = false;
+        DayRanges days;
+    };
+    // The terms that stay conditions; those on the kind and the period go to found.
+    QVector<NodePtr> takeStorageTerms(const QVector<NodePtr> &terms, StorageTerms *found);
     bool periodRanges(const NodePtr &n, DayRanges *out);
     bool isSourceField(const NodePtr &n, const char *field) const;
     NodePtr withIsoDates(const NodePtr &n);
