@@ -239,6 +239,15 @@ bool isComparisonOperator(const QString &op)
         || op == QLatin1String(">=") || op == QLatin1String("<>");
 }
 
+// Whether the expression reads a join made on the grouped rows.
+bool inKeyJoin(const QSet<int> &keyJoins, const QString &expr)
+{
+    for (int j : keyJoins)
+        if (expr.startsWith(QStringLiteral("j%1.").arg(j + 1)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 ReportBuilder::ReportBuilder(const ReportDefinition &def) : m_def(def)
@@ -1391,11 +1400,12 @@ void ReportBuilder::writeOneStage(const Placement &p, const Sums &sums, const St
 
 // Two stages: first the rows grouped by what the keys and the later joins
 // read of them, then the later joins and the keys.
-bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e)
-{
+struct ReportBuilder::FirstStage {
     QStringList inner;     // first-stage grouping expressions, s.g<n>
     QVector<bool> covered; // whether a key tells the group apart
-    const auto innerColumn = [&](const QString &expr, bool isKey) {
+    // The column of the expression (added when new) as the second stage reads it.
+    QString column(const QString &expr, bool isKey)
+    {
         int n = -1;
         for (int i = 0; i < inner.size() && n < 0; ++i)
             if (inner.at(i).compare(expr, Qt::CaseInsensitive) == 0)
@@ -1407,19 +1417,17 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
         }
         covered[n] = covered[n] || isKey;
         return QStringLiteral("s.g%1").arg(n);
-    };
-    const auto inKeyJoin = [&](const QString &expr) {
-        for (int j : p.keyJoins)
-            if (expr.startsWith(QStringLiteral("j%1.").arg(j + 1)))
-                return true;
-        return false;
-    };
-    // The first stage groups by its columns in the order of the keys that
-    // read them: a key of a later join puts the columns its join is joined
-    // on in its place. Its groups, in that order, come to the second stage
-    // as the report nests them (each article's months together rather than
-    // each month's articles), so the later joins read their masters in
-    // order and the report's groups are made one after the other.
+    }
+};
+
+// The first stage groups by its columns in the order of the keys that
+// read them: a key of a later join puts the columns its join is joined
+// on in its place. Its groups, in that order, come to the second stage
+// as the report nests them (each article's months together rather than
+// each month's articles), so the later joins read their masters in
+// order and the report's groups are made one after the other.
+QStringList ReportBuilder::secondStageKeys(const Placement &p, FirstStage *stage)
+{
     QSet<int> anchored;
     const std::function<void(const QString &)> anchorsOf = [&](const QString &expr) {
         for (int j : p.keyJoins) {
@@ -1430,44 +1438,61 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
                 QString sql;
                 if (!joinLeft(on.first, &sql))
                     continue;
-                if (inKeyJoin(sql))
+                if (inKeyJoin(p.keyJoins, sql))
                     anchorsOf(sql);
                 else
-                    innerColumn(sql, false);
+                    stage->column(sql, false);
             }
         }
     };
     QStringList keySql;
     for (const KeyField &k : m_keys) {
-        if (inKeyJoin(k.sql))
+        if (inKeyJoin(p.keyJoins, k.sql))
             anchorsOf(k.sql);
-        keySql << (inKeyJoin(k.sql) ? k.sql : innerColumn(k.sql, true));
+        keySql << (inKeyJoin(p.keyJoins, k.sql) ? k.sql : stage->column(k.sql, true));
     }
-    QString later;
-    bool filtersOrMultiplies = false;
+    return keySql;
+}
+
+bool ReportBuilder::laterJoins(const Placement &p, const QStringList &keySql, FirstStage *stage, QString *later,
+                               bool *filtersOrMultiplies, BuildError *e)
+{
     for (int i = 0; i < m_def.joins.size(); ++i) {
         if (!p.keyJoins.contains(i))
             continue;
         const JoinDef &j = m_def.joins.at(i);
-        filtersOrMultiplies = filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
+        *filtersOrMultiplies = *filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
         QString text;
         const auto left = [&](const QString &ref, QString *out) {
             if (!joinLeft(ref, out))
                 return false;
-            if (inKeyJoin(*out))
+            if (inKeyJoin(p.keyJoins, *out))
                 return true;
             // A grouped row is told apart when this join's field is a key.
             bool isKey = false;
             for (const auto &[l, r] : j.on)
                 if (l == ref)
                     isKey = keySql.contains(QStringLiteral("j%1.[%2]").arg(i + 1).arg(r), Qt::CaseInsensitive);
-            *out = innerColumn(*out, isKey);
+            *out = stage->column(*out, isKey);
             return true;
         };
         if (!joinText(i, left, &text, e))
             return false;
-        later += text;
+        *later += text;
     }
+    return true;
+}
+
+bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e)
+{
+    FirstStage stage;
+    const QStringList keySql = secondStageKeys(p, &stage);
+    QString later;
+    bool filtersOrMultiplies = false;
+    if (!laterJoins(p, keySql, &stage, &later, &filtersOrMultiplies, e))
+        return false;
+    const QStringList &inner = stage.inner;
+    const QVector<bool> &covered = stage.covered;
     // The first stage keeps only the first rows when every one of its
     // groups stays a row of its own after the later joins. The second
     // stage groups again only for a TOP of its own: otherwise rows with
