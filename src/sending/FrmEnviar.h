@@ -127,6 +127,7 @@ public:
     void InformarErrorEnvio(const QString &mensaje, const QString &detalle = QString());
     bool EnviarPyMail();
     void EnviarDesdeOutLook();
+    QString companionOutlook();
     QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
                              bool EsContrato, bool EsPresupuesto);
     void ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink, QString &Archivo,
