@@ -127,7 +127,6 @@ public:
     void InformarErrorEnvio(const QString &mensaje, const QString &detalle = QString());
     bool EnviarPyMail();
     void EnviarDesdeOutLook();
-    QString companionOutlook();
     QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
                              bool EsContrato, bool EsPresupuesto);
     void ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink, QString &Archivo,
@@ -173,6 +172,8 @@ protected:
     void reject() override;
 
 private:
+    // The Outlook companion program; none (told and registered) when it is missing.
+    QString companionOutlook();
     // ---- building the window: each builder makes its box, fills the members
     // it names and returns the box for the window's column ----
     void construir(); // the column of boxes, then the connections and the keys
