@@ -101,15 +101,10 @@ const Asiento kAsientos[] = {
      nullptr, 1},
 };
 
-} // namespace
-
-bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
+// VAT conditions, cost centres, document types and the accounts of the
+// payment media and of the entries.
+void tablasDeDocumentos(Escritor &w)
 {
-    error->clear();
-    Escritor w(db, error);
-    if (!vistas(w))
-        return false;
-
     w.ejecutar(
         "INSERT INTO TA_CONDIVA (Codigo, DESCRIPCION) VALUES ('   1', 'RESPONSABLE INSCRIPTO'), ('   4', 'EXENTO'), "
         "('   5', 'CONSUMIDOR FINAL'), ('   6', 'RESPONSABLE MONOTRIBUTO')");
@@ -127,7 +122,11 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     w.ejecutar(cuenta, {S("2.1.3.01"), S("IVA DEBITO FISCAL"), S("IVA DEBITO FISCAL"), N});
     w.ejecutar(cuenta, {S("2.1.2.01"), S("SUELDOS A PAGAR"), S("SUELDOS A PAGAR"), N});
     w.ejecutar(cuenta, {S("5.2.1.03"), S("SUELDOS Y JORNALES"), S("SUELDOS Y JORNALES"), N});
+}
 
+// The documents, their lines, observations and the lots and articles they name.
+void documentosYLineas(Escritor &w)
+{
     int64_t id = w.entero("SELECT MAX(ID) FROM MV_CPTE");
     for (const Documento &d : kDocumentos) {
         const bool pedido = std::string(d.tc) == "PE";
@@ -173,8 +172,11 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
           std::tuple{"100004", "B", 0}, std::tuple{"100002", "B", 0}})
         w.ejecutar("UPDATE MA_ARTICULOS SET talledefault = ?, Pesable = ? WHERE IdArticulo = ?",
                    {S(talle), I(pesable), S(art)});
+}
 
-    // The receipt that settled the invoice A, and the journal entries.
+// The receipt that settled the invoice A, and the journal entries.
+void aplicacionYAsientos(Escritor &w)
+{
     w.ejecutar("INSERT INTO MV_APLICACION (tc, Sucursal, Numero, Letra, tc_origen, sucursal_origen, numero_origen, "
                "letra_origen, Importe) "
                "VALUES ('CBCT', '0006', '00000301', 'X', 'FC', '0006', '00000201', 'A', 58746)");
@@ -187,7 +189,11 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
                    {I(++idAsiento), I(a.nro), S(a.fecha), I(a.renglon), S(a.cuenta), R(a.debe), R(a.haber),
                     S(a.leyenda), a.ccosto ? S(a.ccosto) : N, I(a.confidencial), S(a.tc), S(a.suc), S(a.num),
                     S(a.letra)});
+}
 
+// The report file of each document and the printer rows.
+void reportesEImpresoras(Escritor &w)
+{
     // Report files of the documents the database holds.
     const char *const rep = "INSERT INTO TA_REPORTES (NOMBRE, Archivo) VALUES (?, ?)";
     for (const char *k : {"FC-A", "FC-B", "FC-C", "FC-E", "FC-M", "NC-A", "NC-B", "NC-C", "NC-E", "NC-M",
@@ -218,7 +224,11 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
     w.ejecutar(imp, {S("PECO"), S("X"), S(""), S("1"), S("Comandera : COCINA")});
     w.ejecutar(imp, {S("PEBA"), S("X"), S(""), S("1"), S("Comandera : BARRA")});
     w.ejecutar(imp, {S("PE"), S("X"), S(""), S("1"), S("Comandera : MOSTRADOR")});
+}
 
+// The company's data the printed documents show, when not set already.
+void datosDeEmpresa(Escritor &w)
+{
     const char *const cfg =
         "INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES ('DATOS', ?, ?, '', 0)";
     for (const auto &[k, v] :
@@ -227,6 +237,21 @@ bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
           std::pair{"TELEFONO", "(0351) 423-5566"}, std::pair{"LEYENDACOMPROBANTES", "Precios en pesos"}})
         if (w.texto(std::string("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = '") + k + "'") == "0")
             w.ejecutar(cfg, {S(k), S(v)});
+}
+
+} // namespace
+
+bool generarImpresionDocumentos(sqlite3 *db, std::string *error)
+{
+    error->clear();
+    Escritor w(db, error);
+    if (!vistas(w))
+        return false;
+    tablasDeDocumentos(w);
+    documentosYLineas(w);
+    aplicacionYAsientos(w);
+    reportesEImpresoras(w);
+    datosDeEmpresa(w);
     return error->empty();
 }
 

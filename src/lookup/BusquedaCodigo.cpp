@@ -891,6 +891,78 @@ bool BusquedaCodigo::AltaDisponible()
     return rs.State() == ado::adStateOpen && !rs.Eof();
 }
 
+// The next number of a code of the table: one past the highest numeric code.
+qint64 BusquedaCodigo::siguienteNumero(const QString &T, const QString &C)
+{
+    ado::Recordset rs = m_conexion.Execute(QStringLiteral("SELECT MAX(") + C + QStringLiteral(") as ") + C
+                                           + QStringLiteral(" FROM ") + T + QStringLiteral(" where (left(") + C
+                                           + QStringLiteral(",1) = ' ' or left(") + C + QStringLiteral(",1) = '9') "));
+    qint64 numero = 1;
+    if (rs.State() == ado::adStateOpen && !rs.Eof() && !rs.Fields(C).isNull()) {
+        const QString v = FieldVal(rs.Fields(C).Value()).trimmed();
+        int i = 0;
+        while (i < v.size() && v[i].isDigit())
+            ++i;
+        numero = v.left(i).toLongLong() + 1;
+    }
+    return numero;
+}
+
+// The statement that adds the row (its values after the code and the description).
+QString BusquedaCodigo::sentenciaAlta(const QString &T, const QString &C, const QString &D, QVariantList *valores) const
+{
+    QString insercion;
+    if (es(T, "V_TA_Cpra_Vta")) {
+        insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
+            + QStringLiteral(",CantidadDias,HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES (?,?,1,'VC',100,?)");
+        *valores << QDate::currentDate().toString(Qt::ISODate);
+    } else if (es(T, "V_MA_MANTENIMIENTOS")) {
+        insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
+            + QStringLiteral(", CUENTA) VALUES (?,?,?)");
+        *valores << Cuenta.trimmed();
+    } else {
+        insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
+            + QStringLiteral(") VALUES (?,?)");
+    }
+    return insercion;
+}
+
+// A new sales or purchase reason gets the input rows of each VAT condition,
+// copied from the first reason's.
+void BusquedaCodigo::copiarInputMotivo(const QString &T, const QString &codigo)
+{
+    const bool ventas = es(T, "V_TA_MotivoVta");
+    if (ventas || es(T, "V_TA_MotivoCpra")) {
+        const QString tablaInput = ventas ? QStringLiteral("V_TA_Input_Ventas") : QStringLiteral("V_TA_Input_Compras");
+        const QString clave = ventas ? QStringLiteral("IdMotivoVta") : QStringLiteral("IdMotivoCpra");
+        ado::Recordset plantilla = m_conexion.Execute(QStringLiteral("SELECT top 1 * FROM ") + tablaInput
+                                                      + QStringLiteral(" order by ") + clave + QStringLiteral(" asc"));
+        if (plantilla.State() == ado::adStateOpen && !plantilla.Eof()) {
+            QStringList columnas{clave, QStringLiteral("CondIva")};
+            for (const char *c : kColumnasInput)
+                columnas << QLatin1String(c);
+            if (ventas)
+                for (const char *c : kFinVentas)
+                    columnas << QLatin1String(c);
+            else
+                for (const char *c : kFinCompras)
+                    columnas << QLatin1String(c);
+            QStringList marcas;
+            for (int i = 0; i < columnas.size(); ++i)
+                marcas << QStringLiteral("?");
+            const QString sql = QStringLiteral("INSERT INTO ") + tablaInput + QStringLiteral(" ([")
+                + columnas.join(QStringLiteral("],[")) + QStringLiteral("]) VALUES (") + marcas.join(QLatin1Char(','))
+                + QLatin1Char(')');
+            for (int iva = 1; iva <= 8; ++iva) {
+                QVariantList v{codigo, QString::number(iva).rightJustified(4, QLatin1Char(' '))};
+                for (int i = 2; i < columnas.size(); ++i)
+                    v << FieldVal(plantilla.Fields(columnas[i]).Value());
+                m_conexion.Execute(sql, v);
+            }
+        }
+    }
+}
+
 bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error)
 {
     const QString T = m_tabla, C = m_campos[0], D = m_campos[2];
@@ -910,32 +982,10 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
             *error = QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista");
             return false;
         }
-        rs = m_conexion.Execute(QStringLiteral("SELECT MAX(") + C + QStringLiteral(") as ") + C
-                                + QStringLiteral(" FROM ") + T + QStringLiteral(" where (left(") + C
-                                + QStringLiteral(",1) = ' ' or left(") + C + QStringLiteral(",1) = '9') "));
-        qint64 numero = 1;
-        if (rs.State() == ado::adStateOpen && !rs.Eof() && !rs.Fields(C).isNull()) {
-            const QString v = FieldVal(rs.Fields(C).Value()).trimmed();
-            int i = 0;
-            while (i < v.size() && v[i].isDigit())
-                ++i;
-            numero = v.left(i).toLongLong() + 1;
-        }
+        const qint64 numero = siguienteNumero(T, C);
         const QString codigo = QString::number(numero).rightJustified(m_largoCodigo, QLatin1Char(' '));
         QVariantList valores{codigo, desc};
-        if (es(T, "V_TA_Cpra_Vta")) {
-            insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
-                + QStringLiteral(
-                            ",CantidadDias,HabilitadoPara,DtoMaximo,FechaHora_Grabacion) VALUES (?,?,1,'VC',100,?)");
-            valores << QDate::currentDate().toString(Qt::ISODate);
-        } else if (es(T, "V_MA_MANTENIMIENTOS")) {
-            insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
-                + QStringLiteral(", CUENTA) VALUES (?,?,?)");
-            valores << Cuenta.trimmed();
-        } else {
-            insercion = QStringLiteral("INSERT INTO ") + T + QLatin1Char('(') + C + QLatin1Char(',') + D
-                + QStringLiteral(") VALUES (?,?)");
-        }
+        insercion = sentenciaAlta(T, C, D, &valores);
         if (codigo.length() > m_largoCodigo) {
             // past the code's width: refused instead of writing a longer code
             m_conexion.RollbackTrans();
@@ -957,38 +1007,7 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
             *error = kErrorAlta + QStringLiteral("\r\n") + T + QStringLiteral("\r\n") + insercion;
             return false;
         }
-        const bool ventas = es(T, "V_TA_MotivoVta");
-        if (ventas || es(T, "V_TA_MotivoCpra")) {
-            const QString tablaInput =
-                ventas ? QStringLiteral("V_TA_Input_Ventas") : QStringLiteral("V_TA_Input_Compras");
-            const QString clave = ventas ? QStringLiteral("IdMotivoVta") : QStringLiteral("IdMotivoCpra");
-            ado::Recordset plantilla =
-                m_conexion.Execute(QStringLiteral("SELECT top 1 * FROM ") + tablaInput + QStringLiteral(" order by ")
-                                   + clave + QStringLiteral(" asc"));
-            if (plantilla.State() == ado::adStateOpen && !plantilla.Eof()) {
-                QStringList columnas{clave, QStringLiteral("CondIva")};
-                for (const char *c : kColumnasInput)
-                    columnas << QLatin1String(c);
-                if (ventas)
-                    for (const char *c : kFinVentas)
-                        columnas << QLatin1String(c);
-                else
-                    for (const char *c : kFinCompras)
-                        columnas << QLatin1String(c);
-                QStringList marcas;
-                for (int i = 0; i < columnas.size(); ++i)
-                    marcas << QStringLiteral("?");
-                const QString sql = QStringLiteral("INSERT INTO ") + tablaInput + QStringLiteral(" ([")
-                    + columnas.join(QStringLiteral("],[")) + QStringLiteral("]) VALUES (")
-                    + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
-                for (int iva = 1; iva <= 8; ++iva) {
-                    QVariantList v{codigo, QString::number(iva).rightJustified(4, QLatin1Char(' '))};
-                    for (int i = 2; i < columnas.size(); ++i)
-                        v << FieldVal(plantilla.Fields(columnas[i]).Value());
-                    m_conexion.Execute(sql, v);
-                }
-            }
-        }
+        copiarInputMotivo(T, codigo);
         m_conexion.CommitTrans();
         *codigoNuevo = codigo;
         return true;

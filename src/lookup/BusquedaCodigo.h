@@ -132,6 +132,10 @@ private:
     void aplicarEstilo();
     void fijarCampos(const QString &desc, const QString &codigo, const QString &secundario);
     bool altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error);
+    // The steps of the add: the new code's number, the insert, the reason's input rows.
+    qint64 siguienteNumero(const QString &T, const QString &C);
+    QString sentenciaAlta(const QString &T, const QString &C, const QString &D, QVariantList *valores) const;
+    void copiarInputMotivo(const QString &T, const QString &codigo);
 
     QLineEdit *m_txt = nullptr;
     QListWidget *m_lst = nullptr;

@@ -89,13 +89,13 @@ const QStringList &programasDocumentosVenta()
     return nombres;
 }
 
-bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado &a)
+namespace {
+
+// "cantidad*codigo" and "loteAcodigo": the quantity and the lot typed before
+// the code go to the search's fields and leave the code; true when a quantity
+// was taken.
+bool separarCantidadYLote(QString &Codigo, ArticuloBuscado &a)
 {
-    if (Codigo.trimmed().isEmpty())
-        return false;
-    a.UnidadBase.clear();
-    if (Codigo.length() <= 3)
-        a.BuscarPorId = false;
     bool conCantidad = false;
     const int asterisco = Codigo.indexOf(QLatin1Char('*'));
     const bool maestroArticulos = esUnoDe(programasMaestroArticulos());
@@ -120,10 +120,22 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
             }
         }
     }
-    auto codigo25 = [&] { return platform::codeWidth(Codigo, platform::kArticleCodeWidth); };
-    const QString base = QStringLiteral("SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE ");
+    return conCantidad;
+}
+
+const QString kBaseArticulos = QStringLiteral("SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE ");
+
+// One article's searches, tried one after the other until one finds it.
+struct BusquedaArticulo {
+    QString &Codigo;
+    ado::Recordset &RsArticulo;
+    ArticuloBuscado &a;
     bool encontrado = false;
-    auto probar = [&](const QString &sql, const QVariantList &v) -> int {
+
+    QString codigo25() const { return platform::codeWidth(Codigo, platform::kArticleCodeWidth); }
+    // 1 found (the code becomes the article's), 0 not found, -1 leave.
+    int probar(const QString &sql, const QVariantList &v)
+    {
         const Resultado r = buscar(sql, v, RsArticulo, a);
         if (r == Resultado::Abandonar)
             return -1;
@@ -133,77 +145,91 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
             return 1;
         }
         return 0;
-    };
+    }
+};
+
+// By the article's code and its bar codes; false to leave.
+bool buscarPorCodigos(BusquedaArticulo &b, bool conCantidad)
+{
+    QString &Codigo = b.Codigo;
+    const QString &base = kBaseArticulos;
     int r = 0;
-    if (a.BuscarPorId) {
-        r = probar(base + QStringLiteral("idarticulo = ?"), {codigo25()});
+    if (b.a.BuscarPorId) {
+        r = b.probar(base + QStringLiteral("idarticulo = ?"), {b.codigo25()});
         if (r == 0)
-            r = probar(base + QStringLiteral("codigobarra = ?"), {codigo25()});
+            r = b.probar(base + QStringLiteral("codigobarra = ?"), {b.codigo25()});
         if (r < 0)
             return false;
     }
-    if (!encontrado) {
-        const QString t = Codigo.trimmed();
-        if (!conCantidad && !Codigo.contains(QLatin1Char('.')) && !Codigo.contains(QLatin1Char('/'))
-            && !Codigo.contains(QLatin1Char('$')) && !Codigo.contains(QLatin1Char('*'))
-            && Codigo.indexOf(QLatin1Char('-'), 1) < 0 && numerico(Codigo)
-            && ((t.startsWith(QLatin1String("-0")) && t.length() == 13)
-                || (Codigo.startsWith(QLatin1String("-2")) && Codigo.length() == 14)))
-            Codigo = Codigo.mid(1);
-        const QStringList busquedas{
-            a.BuscarPorId ? base + QStringLiteral("codigobarra = ?") : base + QStringLiteral("IDARTICULO = ?"),
-            base + QStringLiteral("codigobarra = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS "
-                           "WHERE CODIGOBARRADUN = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-                           "CODIGOBARRA1 = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB2,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-                           "CODIGOBARRA2 = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB3,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-                           "CODIGOBARRA3 = ?"),
-            QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB4,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
-                           "CODIGOBARRA4 = ?"),
-            base + QStringLiteral("IDARTICULO = ?"),
-        };
-        for (const QString &sql : busquedas) {
-            r = probar(sql, {codigo25()});
-            if (r < 0)
-                return false;
-            if (r > 0)
-                break;
-        }
+    if (b.encontrado)
+        return true;
+    const QString t = Codigo.trimmed();
+    if (!conCantidad && !Codigo.contains(QLatin1Char('.')) && !Codigo.contains(QLatin1Char('/'))
+        && !Codigo.contains(QLatin1Char('$')) && !Codigo.contains(QLatin1Char('*'))
+        && Codigo.indexOf(QLatin1Char('-'), 1) < 0 && numerico(Codigo)
+        && ((t.startsWith(QLatin1String("-0")) && t.length() == 13)
+            || (Codigo.startsWith(QLatin1String("-2")) && Codigo.length() == 14)))
+        Codigo = Codigo.mid(1);
+    const QStringList busquedas{
+        b.a.BuscarPorId ? base + QStringLiteral("codigobarra = ?") : base + QStringLiteral("IDARTICULO = ?"),
+        base + QStringLiteral("codigobarra = ?"),
+        QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UD_TTE,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS "
+                       "WHERE CODIGOBARRADUN = ?"),
+        QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB1,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                       "CODIGOBARRA1 = ?"),
+        QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB2,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                       "CODIGOBARRA2 = ?"),
+        QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB3,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                       "CODIGOBARRA3 = ?"),
+        QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(UMCB4,IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE "
+                       "CODIGOBARRA4 = ?"),
+        base + QStringLiteral("IDARTICULO = ?"),
+    };
+    for (const QString &sql : busquedas) {
+        r = b.probar(sql, {b.codigo25()});
+        if (r < 0)
+            return false;
+        if (r > 0)
+            break;
     }
-    if (!encontrado && !a.CuentaProv.trimmed().isEmpty()) {
-        const QString porProveedor = base + QStringLiteral("CodigoArtProveedor = ? and CuentaProveedor = ?");
-        r = 0;
-        if (!a.IdLista.trimmed().isEmpty()) {
-            const Resultado p =
-                buscar(QStringLiteral("SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS "
-                                      "WHERE IDARTICULOPROVEEDOR = ? and IDLISTA = ? AND TIPOLISTA = 'C'"),
-                       {codigo25(), platform::codeWidth(a.IdLista.trimmed(), 4)}, RsArticulo, a);
-            if (p == Resultado::Abandonar)
-                return false;
-            if (p == Resultado::Encontro) {
-                Codigo = idDe(RsArticulo);
-                r = probar(base + QStringLiteral("idarticulo = ?"), {codigo25()});
-            } else {
-                r = probar(porProveedor, {codigo25(), a.CuentaProv.trimmed()});
-            }
+    return true;
+}
+
+// By the supplier's code of the article (through the purchase price list
+// when there is one); false to leave.
+bool buscarPorProveedor(BusquedaArticulo &b)
+{
+    ArticuloBuscado &a = b.a;
+    const QString porProveedor = kBaseArticulos + QStringLiteral("CodigoArtProveedor = ? and CuentaProveedor = ?");
+    int r = 0;
+    if (!a.IdLista.trimmed().isEmpty()) {
+        const Resultado p =
+            buscar(QStringLiteral("SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS "
+                                  "WHERE IDARTICULOPROVEEDOR = ? and IDLISTA = ? AND TIPOLISTA = 'C'"),
+                   {b.codigo25(), platform::codeWidth(a.IdLista.trimmed(), 4)}, b.RsArticulo, a);
+        if (p == Resultado::Abandonar)
+            return false;
+        if (p == Resultado::Encontro) {
+            b.Codigo = idDe(b.RsArticulo);
+            r = b.probar(kBaseArticulos + QStringLiteral("idarticulo = ?"), {b.codigo25()});
         } else {
-            r = probar(porProveedor, {codigo25(), a.CuentaProv.trimmed()});
+            r = b.probar(porProveedor, {b.codigo25(), a.CuentaProv.trimmed()});
         }
-        if (r == 0 && Codigo.contains(QLatin1Char('.')))
-            r = probar(porProveedor, {Codigo.trimmed(), a.CuentaProv.trimmed()});
-        if (r < 0)
-            return false;
+    } else {
+        r = b.probar(porProveedor, {b.codigo25(), a.CuentaProv.trimmed()});
     }
-    if (RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof()
-        && RsArticulo.HasField(QStringLiteral("Descripcion")))
-        a.DescripcionArticulo = platform::nz(RsArticulo.Fields(QStringLiteral("Descripcion")).Value());
-    // Business unit: only the sales-document programs, with a business name per
-    // unit, and not for the documents that carry no unit of their own.
+    if (r == 0 && b.Codigo.contains(QLatin1Char('.')))
+        r = b.probar(porProveedor, {b.Codigo.trimmed(), a.CuentaProv.trimmed()});
+    return r >= 0;
+}
+
+// Business unit: only the sales-document programs, with a business name per
+// unit, and not for the documents that carry no unit of their own. False when
+// the article belongs to another unit and is refused.
+bool unidadNegocioAdmitida(const ado::Recordset &RsArticulo, ArticuloBuscado &a)
+{
     const QString tc = a.TC.trimmed();
-    if (encontrado && ModGlobal::RazonSocialPorUneg && esUnoDe(programasDocumentosVenta())
+    if (ModGlobal::RazonSocialPorUneg && esUnoDe(programasDocumentosVenta())
         && tc.compare(QLatin1String("FP"), Qt::CaseInsensitive) != 0
         && tc.compare(QLatin1String("NCFP"), Qt::CaseInsensitive) != 0
         && tc.compare(QLatin1String("NP"), Qt::CaseInsensitive) != 0) {
@@ -216,13 +242,34 @@ bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado
                 platform::MsgBox(
                     QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"),
                     vb::vbOKOnly);
-                encontrado = false;
+                return false;
             } else if (a.ControlUnidadNegocio == 1) {
                 a.ControlUnidadNegocio = 2;
             }
         }
     }
-    return encontrado;
+    return true;
+}
+
+} // namespace
+
+bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado &a)
+{
+    if (Codigo.trimmed().isEmpty())
+        return false;
+    a.UnidadBase.clear();
+    if (Codigo.length() <= 3)
+        a.BuscarPorId = false;
+    const bool conCantidad = separarCantidadYLote(Codigo, a);
+    BusquedaArticulo b{Codigo, RsArticulo, a, false};
+    if (!buscarPorCodigos(b, conCantidad))
+        return false;
+    if (!b.encontrado && !a.CuentaProv.trimmed().isEmpty() && !buscarPorProveedor(b))
+        return false;
+    if (RsArticulo.State() == ado::adStateOpen && !RsArticulo.Eof()
+        && RsArticulo.HasField(QStringLiteral("Descripcion")))
+        a.DescripcionArticulo = platform::nz(RsArticulo.Fields(QStringLiteral("Descripcion")).Value());
+    return b.encontrado && unidadNegocioAdmitida(RsArticulo, a);
 }
 
 } // namespace lookup

@@ -171,6 +171,130 @@ QString avisoExigeClave()
                           "al menos parte de la clave...");
 }
 
+namespace {
+
+// What the statements of armarConsultaLike are made of, and the ways of
+// making the simple ones.
+struct ArmadoLike {
+    ConsultaLike &r;
+    bool conTexto;
+    QString X;   // the typed text
+    QString F;   // the filter
+    QString top; // the statement's start, with its TOP
+
+    // No columns defined for the table: the warning, and no statement.
+    void avisar(ConsultaLike::Caso caso)
+    {
+        r.aviso = avisoSinCampos(caso);
+        r.avisoEstilo = vb::vbOKOnly | vb::vbCritical;
+        r.sentencia.clear();
+        r.leerEleccion = false;
+    }
+    // The statements of the cases that differ only in their table, key and spacing.
+    void simple(const QString &tabla, const QString &from, const QString &campo, const Campos &c)
+    {
+        const QString P = campo.isEmpty() ? c.P : campo;
+        r.sentencia = conTexto ? top + c.L + QStringLiteral(" FROM ") + tabla + from + QStringLiteral("WHERE ") + P
+                + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + AND(F) + F
+                               : top + c.L + QStringLiteral(" FROM ") + tabla + from + WHERE(F) + F;
+    }
+};
+
+// The customers, searched by their name and their document number.
+void clientesLike(const EntradaLike &e, const QString &T, ArmadoLike &x)
+{
+    ConsultaLike &r = x.r;
+    QString &F = x.F;
+    const QString &X = x.X, &top = x.top;
+    const bool conTexto = x.conTexto;
+    r.caso = ConsultaLike::Clientes;
+    F = F.trimmed().isEmpty() ? QStringLiteral("Dada_De_Baja = 0") : F + QStringLiteral(" and Dada_De_Baja = 0");
+    r.campoClave = QStringLiteral("CODIGO");
+    const Campos c = camposDe(QStringLiteral("VT_CLIENTES"), e);
+    if (sinCampos(c)) {
+        r.aviso = avisoSinCampos(r.caso);
+        r.avisoEstilo = vb::vbOKOnly | vb::vbCritical;
+        r.sentencia = top + c.L + QStringLiteral(" FROM VT_CLIENTES  with(nolock) ");
+        return;
+    }
+    // the document number is searched too
+    const QString documento =
+        QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"));
+    r.sentencia = conTexto
+        ? top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  WHERE (") + c.P
+            + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + documento
+            + QStringLiteral(") ") + AND(F) + F
+        : top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  ") + WHERE(F) + F;
+}
+
+// The tables whose columns come from the working table's definition.
+void otraTablaLike(const EntradaLike &e, const QString &T, const QString &Tt, ArmadoLike &x)
+{
+    ConsultaLike &r = x.r;
+    QString &F = x.F;
+    const QString &X = x.X, &top = x.top;
+    const bool conTexto = x.conTexto;
+    Campos c = camposDe(T, e);
+    QString campo;
+    if (igual(Tt, "MA_CUENTAS")) {
+        r.caso = ConsultaLike::Cuentas;
+        r.campoClave = QStringLiteral("CODIGO");
+    } else if (igual(Tt, "VT_MAPINFO_CALLES")) {
+        r.caso = ConsultaLike::Calles;
+        r.campoClave = QStringLiteral("STREET");
+        if (c.P.isEmpty())
+            c.P = QStringLiteral(" STREET ");
+        if (c.L.trimmed().isEmpty() || sinCampos(c))
+            c.L = QStringLiteral(" STREET ");
+    } else if (igual(Tt, "MAPINFO_LOCALIDADES")) {
+        r.caso = ConsultaLike::Localidades;
+        r.campoClave = QStringLiteral("LOCALIDAD");
+        if (c.P.isEmpty())
+            c.P = QStringLiteral(" LOCALIDAD ");
+        if (c.L.trimmed().isEmpty() || sinCampos(c))
+            c.L = QStringLiteral(" LOCALIDAD,PARTIDO,Cod_postal");
+    } else if (igual(Tt, "V_MA_EMAIL")) {
+        r.caso = ConsultaLike::Email;
+        r.campoClave = QStringLiteral("EVENTO");
+        if (sinCampos(c))
+            c.L = QStringLiteral("Evento");
+        if (c.P.isEmpty())
+            c.P = QStringLiteral("Evento");
+    } else if (igual(Tt, "V_MV_TROPA")) {
+        r.caso = ConsultaLike::Tropa;
+        r.campoClave = QStringLiteral("DTE");
+        r.camposRetorno = {QStringLiteral("DTE"), QStringLiteral("id")};
+        r.conColeccion = true;
+        campo = QStringLiteral("DTe");
+    } else if (igual(Tt, "V_TA_TECNICOS")) {
+        r.caso = ConsultaLike::Tecnicos;
+        r.campoClave = QStringLiteral("IDTECNICO");
+    } else {
+        r.caso = ConsultaLike::General;
+        r.campoClave = c.P; // the key of the general case is its first column
+    }
+    if (sinCampos(c)) {
+        x.avisar(r.caso);
+        return;
+    }
+    switch (r.caso) {
+    case ConsultaLike::Tropa:
+        r.sentencia = conTexto
+            ? top + c.L + QStringLiteral(", id FROM ") + T + QStringLiteral("  with(nolock) WHERE DTe LIKE ")
+                + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + AND(F) + F
+            : top + c.L + QStringLiteral(",id FROM ") + T + QStringLiteral("  with(nolock) ") + WHERE(F) + F;
+        break;
+    case ConsultaLike::Email:
+        x.simple(QStringLiteral("V_MA_EMAIL"), QStringLiteral("  with(nolock) "), QString(), c);
+        break;
+    case ConsultaLike::Tecnicos:
+    case ConsultaLike::General: x.simple(T, QStringLiteral(" with(nolock)    "), QString(), c); break;
+    default: x.simple(T, QStringLiteral("  with(nolock)   "), QString(), c); break;
+    }
+}
+
+} // namespace
+
 ConsultaLike armarConsultaLike(const EntradaLike &e)
 {
     ConsultaLike r;
@@ -185,41 +309,10 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
         texto.clear();
     const bool conTexto = !texto.isEmpty();
     const QString X = texto.trimmed();
-    QString F = e.filtro;
-    const QString top = topDe(e);
-    auto warn = [&](ConsultaLike::Caso caso) {
-        r.aviso = avisoSinCampos(caso);
-        r.avisoEstilo = vb::vbOKOnly | vb::vbCritical;
-        r.sentencia.clear();
-        r.leerEleccion = false;
-    };
-    // The statements of the cases that differ only in their table, key and spacing.
-    auto simple = [&](const QString &tabla, const QString &from, const QString &campo, const Campos &c) {
-        const QString P = campo.isEmpty() ? c.P : campo;
-        r.sentencia = conTexto ? top + c.L + QStringLiteral(" FROM ") + tabla + from + QStringLiteral("WHERE ") + P
-                + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + AND(F) + F
-                               : top + c.L + QStringLiteral(" FROM ") + tabla + from + WHERE(F) + F;
-    };
-
+    ArmadoLike x{r, conTexto, X, e.filtro, topDe(e)};
+    QString &F = x.F;
     if (igual(Tt, "VT_CLIENTES") || igual(Tt, "VT_CLIENTESvs")) {
-        r.caso = ConsultaLike::Clientes;
-        F = F.trimmed().isEmpty() ? QStringLiteral("Dada_De_Baja = 0") : F + QStringLiteral(" and Dada_De_Baja = 0");
-        r.campoClave = QStringLiteral("CODIGO");
-        const Campos c = camposDe(QStringLiteral("VT_CLIENTES"), e);
-        if (sinCampos(c)) {
-            r.aviso = avisoSinCampos(r.caso);
-            r.avisoEstilo = vb::vbOKOnly | vb::vbCritical;
-            r.sentencia = top + c.L + QStringLiteral(" FROM VT_CLIENTES  with(nolock) ");
-            return r;
-        }
-        // the document number is searched too
-        const QString documento =
-            QStringLiteral(" OR NUMERO_DOCUMENTO LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%"));
-        r.sentencia = conTexto
-            ? top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  WHERE (") + c.P
-                + QStringLiteral(" LIKE ") + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + documento
-                + QStringLiteral(") ") + AND(F) + F
-            : top + c.L + QStringLiteral(" FROM ") + T + QStringLiteral(" with(nolock)  ") + WHERE(F) + F;
+        clientesLike(e, T, x);
     } else if (igual(Tt, "VT_PROVEEDORES")) {
         r.caso = ConsultaLike::Proveedores;
         if (F.trimmed().isEmpty())
@@ -227,10 +320,10 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
         r.campoClave = QStringLiteral("CODIGO");
         const Campos c = camposDe(QStringLiteral("VT_PROVEEDORES"), e);
         if (sinCampos(c)) {
-            warn(r.caso);
+            x.avisar(r.caso);
             return r;
         }
-        simple(QStringLiteral("VT_PROVEEDORES"), QStringLiteral("  with(nolock) "), QString(), c);
+        x.simple(QStringLiteral("VT_PROVEEDORES"), QStringLiteral("  with(nolock) "), QString(), c);
     } else if (igual(Tt, "V_MA_ARTICULOS")) {
         EntradaLike a = e;
         a.texto = texto;
@@ -240,10 +333,10 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
         r.campoClave = QStringLiteral("idContacto");
         const Campos c = camposDe(QStringLiteral("MA_CONTACTOS"), e);
         if (sinCampos(c)) {
-            warn(r.caso);
+            x.avisar(r.caso);
             return r;
         }
-        simple(QStringLiteral("MA_CONTACTOS"), QStringLiteral("  with(nolock) "), QString(), c);
+        x.simple(QStringLiteral("MA_CONTACTOS"), QStringLiteral("  with(nolock) "), QString(), c);
     } else if (igual(Tt, "MA_DESTINATARIOS")) {
         r.caso = ConsultaLike::Destinatarios;
         r.campoClave = QStringLiteral("ID");
@@ -255,63 +348,7 @@ ConsultaLike armarConsultaLike(const EntradaLike &e)
                                : base + WHERE(F) + F;
     } else {
         // Cases that read the definition of the working table.
-        Campos c = camposDe(T, e);
-        QString campo;
-        if (igual(Tt, "MA_CUENTAS")) {
-            r.caso = ConsultaLike::Cuentas;
-            r.campoClave = QStringLiteral("CODIGO");
-        } else if (igual(Tt, "VT_MAPINFO_CALLES")) {
-            r.caso = ConsultaLike::Calles;
-            r.campoClave = QStringLiteral("STREET");
-            if (c.P.isEmpty())
-                c.P = QStringLiteral(" STREET ");
-            if (c.L.trimmed().isEmpty() || sinCampos(c))
-                c.L = QStringLiteral(" STREET ");
-        } else if (igual(Tt, "MAPINFO_LOCALIDADES")) {
-            r.caso = ConsultaLike::Localidades;
-            r.campoClave = QStringLiteral("LOCALIDAD");
-            if (c.P.isEmpty())
-                c.P = QStringLiteral(" LOCALIDAD ");
-            if (c.L.trimmed().isEmpty() || sinCampos(c))
-                c.L = QStringLiteral(" LOCALIDAD,PARTIDO,Cod_postal");
-        } else if (igual(Tt, "V_MA_EMAIL")) {
-            r.caso = ConsultaLike::Email;
-            r.campoClave = QStringLiteral("EVENTO");
-            if (sinCampos(c))
-                c.L = QStringLiteral("Evento");
-            if (c.P.isEmpty())
-                c.P = QStringLiteral("Evento");
-        } else if (igual(Tt, "V_MV_TROPA")) {
-            r.caso = ConsultaLike::Tropa;
-            r.campoClave = QStringLiteral("DTE");
-            r.camposRetorno = {QStringLiteral("DTE"), QStringLiteral("id")};
-            r.conColeccion = true;
-            campo = QStringLiteral("DTe");
-        } else if (igual(Tt, "V_TA_TECNICOS")) {
-            r.caso = ConsultaLike::Tecnicos;
-            r.campoClave = QStringLiteral("IDTECNICO");
-        } else {
-            r.caso = ConsultaLike::General;
-            r.campoClave = c.P; // the key of the general case is its first column
-        }
-        if (sinCampos(c)) {
-            warn(r.caso);
-            return r;
-        }
-        switch (r.caso) {
-        case ConsultaLike::Tropa:
-            r.sentencia = conTexto
-                ? top + c.L + QStringLiteral(", id FROM ") + T + QStringLiteral("  with(nolock) WHERE DTe LIKE ")
-                    + literalLike(QStringLiteral("%"), X, QStringLiteral("%")) + AND(F) + F
-                : top + c.L + QStringLiteral(",id FROM ") + T + QStringLiteral("  with(nolock) ") + WHERE(F) + F;
-            break;
-        case ConsultaLike::Email:
-            simple(QStringLiteral("V_MA_EMAIL"), QStringLiteral("  with(nolock) "), QString(), c);
-            break;
-        case ConsultaLike::Tecnicos:
-        case ConsultaLike::General: simple(T, QStringLiteral(" with(nolock)    "), QString(), c); break;
-        default: simple(T, QStringLiteral("  with(nolock)   "), QString(), c); break;
-        }
+        otraTablaLike(e, T, Tt, x);
     }
     return r;
 }

@@ -368,10 +368,8 @@ QWidget *Rp_Corvix::construirFiltros()
     return FrmParam;
 }
 
-QWidget *Rp_Corvix::construirPestanas()
+void Rp_Corvix::crearOpcionesPestanas()
 {
-    SSTab1 = new QTabWidget(this);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
     grupoOpciones = new QButtonGroup(this);
     grupoOpciones->setExclusive(true);
     for (int i = 0; i < kCantidadOpciones; ++i) {
@@ -393,8 +391,10 @@ QWidget *Rp_Corvix::construirPestanas()
     // A summary shows quantities and amounts until the operator says otherwise.
     ChkMuestraImportes->setChecked(true);
     CHKMuestraCantidades->setChecked(true);
+}
 
-    // Tab 0: the sales groupings.
+QWidget *Rp_Corvix::construirPestanaVentas()
+{
     auto *p0 = new QWidget;
     auto *g0 = new QGridLayout(p0);
     const int columnaIzq[] = {0, 1, 2, 3, 5, 6, 7};
@@ -455,16 +455,11 @@ QWidget *Rp_Corvix::construirPestanas()
     }
     FrmCantidad->hide();
     frmUD->hide();
-    SSTab1->addTab(p0, QStringLiteral("Estadística de Ventas"));
+    return p0;
+}
 
-    // Tab 1: profitability.
-    auto *p1 = new QWidget;
-    auto *g1 = new QVBoxLayout(p1);
-    g1->addWidget(OptTipoRep[4]);
-    g1->addStretch();
-    SSTab1->addTab(p1, QStringLiteral("Análisis de Rentabilidad"));
-
-    // Tab 2: the consumption ranking.
+QWidget *Rp_Corvix::construirPestanaRanking()
+{
     auto *p2 = new QWidget;
     auto *g2 = new QGridLayout(p2);
     g2->addWidget(OptTipoRep[8], 0, 0);
@@ -490,7 +485,27 @@ QWidget *Rp_Corvix::construirPestanas()
     ft->addWidget(txtfields[22]);
     g2->addLayout(ft, 2, 0);
     g2->setRowStretch(3, 1);
-    SSTab1->addTab(p2, QStringLiteral("Corvexo"));
+    return p2;
+}
+
+QWidget *Rp_Corvix::construirPestanas()
+{
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    crearOpcionesPestanas();
+
+    // Tab 0: the sales groupings.
+    SSTab1->addTab(construirPestanaVentas(), QStringLiteral("Estadística de Ventas"));
+
+    // Tab 1: profitability.
+    auto *p1 = new QWidget;
+    auto *g1 = new QVBoxLayout(p1);
+    g1->addWidget(OptTipoRep[4]);
+    g1->addStretch();
+    SSTab1->addTab(p1, QStringLiteral("Análisis de Rentabilidad"));
+
+    // Tab 2: the consumption ranking.
+    SSTab1->addTab(construirPestanaRanking(), QStringLiteral("Corvexo"));
     OptTipoRep[0]->setChecked(true);
     return SSTab1;
 }
@@ -1300,6 +1315,97 @@ void Rp_Corvix::ConsultarCampo()
 
 // ---------------------------------------------------------------- events
 
+// A key let go in a box: the box's search, unless it was a shortcut.
+void Rp_Corvix::teclaSoltadaEnCaja(int idx, QEvent *event)
+{
+    if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+        // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search, also
+        // when Ctrl comes up before the letter (the letter's release then has no Ctrl)
+        const bool atajo = m_teclasConAtajo.remove(static_cast<QKeyEvent *>(event)->key())
+            || (static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (atajo && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
+            return;
+        const int k = static_cast<QKeyEvent *>(event)->key();
+        int codigo = toolbar::codigoTeclaVB(k);
+        if (codigo == 0 && k >= 0x20 && k < 0x7f)
+            codigo = QChar(k).toUpper().unicode();
+        txtfields_KeyUp(idx, codigo);
+    }
+}
+
+// A click on a box makes it the one in use; true when the click was taken.
+bool Rp_Corvix::clicEnCaja(int idx, QEvent *event)
+{
+    // a click on a disabled box does nothing: the box in use stays the one with the caret
+    if (idx >= 0 && txtfields[idx]->isEnabled()) {
+        // a click on another box closes the search of the box before
+        if (idx != m_campoActual && BusquedaCodigo1->isVisible())
+            BusquedaCodigo1->setVisible(false);
+        m_campoActual = idx;
+        // A right click on a box with a lookup opens the lookup, and
+        // only that (no edit menu after it); other boxes keep their menu.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && tieneConsulta(idx)) {
+            txtfields[idx]->setFocus(Qt::MouseFocusReason);
+            ConsultarCampo();
+            return true;
+        }
+    }
+    return false;
+}
+
+// A key pressed in the window; no answer when the key goes on as usual.
+std::optional<bool> Rp_Corvix::teclaPresionada(QWidget *w, int idx, QKeyEvent *k)
+{
+    // Keys in a list, a menu or a calendar that opened over the
+    // window are theirs: Esc there closes it and nothing else.
+    if (w && w->window() != window())
+        return std::nullopt;
+    if (idx >= 0 && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        m_teclasConAtajo.insert(k->key());
+    int codigo = toolbar::codigoTeclaVB(k->key());
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+        codigo = 13;
+    const bool teclaBarra = codigo == 27 || (codigo >= 112 && codigo <= 123);
+    if (codigo == 27 && w && BusquedaCodigo1->isAncestorOf(w))
+        return std::nullopt; // the open search closes itself on Esc, the window stays
+    if (idx >= 0) {
+        if (BusquedaCodigo1->isVisible())
+            Form_KeyDown(codigo, 0);
+        else if (codigo != 0)
+            txtfields_KeyDown(idx, codigo, 0);
+        if (m_descargado)
+            return true;
+        const QString texto = k->text();
+        // Delete (0x7F) edits as Backspace does: it is no character
+        if (codigo == 13 || (!texto.isEmpty() && texto.at(0).unicode() >= 32 && texto.at(0).unicode() != 0x7f)) {
+            int ascii = codigo == 13 ? 13 : texto.at(0).unicode();
+            const int original = ascii;
+            txtfields_KeyPress(idx, ascii);
+            if (ascii == 0)
+                return true;
+            if (lookup::TeclaFecha(txtfields[idx], ascii))
+                return true; // a date box takes the date as the calendar's box does
+            if (ascii != original) {
+                txtfields[idx]->insert(QString(QChar(ascii)));
+                return true;
+            }
+        }
+        return teclaBarra;
+    }
+    if (w == CboCol1 || w == cboCol2) {
+        Form_KeyDown(codigo, 0);
+        // The value-column combos change only with the mouse.
+        return k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
+    }
+    if (teclaBarra) {
+        // F5 opens the list of the box the operator is in: outside a box it opens none
+        if (codigo != 116 || BusquedaCodigo1->isAncestorOf(w))
+            Form_KeyDown(codigo, 0);
+        return true;
+    }
+    return std::nullopt;
+}
+
 bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
 {
     auto *w = qobject_cast<QWidget *>(watched);
@@ -1319,94 +1425,19 @@ bool Rp_Corvix::eventFilter(QObject *watched, QEvent *event)
             else if (watched == BusquedaCodigo1 && !BusquedaCodigo1->isAncestorOf(QApplication::focusWidget()))
                 BusquedaCodigo1->setVisible(false);
             break;
-        case QEvent::KeyRelease:
-            if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
-                // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search, also
-                // when Ctrl comes up before the letter (the letter's release then has no Ctrl)
-                const bool atajo = m_teclasConAtajo.remove(static_cast<QKeyEvent *>(event)->key())
-                    || (static_cast<QKeyEvent *>(event)->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-                if (atajo
-                    && txtfields[idx]->text() == static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->CodigoAnt)
-                    break;
-                const int k = static_cast<QKeyEvent *>(event)->key();
-                int codigo = toolbar::codigoTeclaVB(k);
-                if (codigo == 0 && k >= 0x20 && k < 0x7f)
-                    codigo = QChar(k).toUpper().unicode();
-                txtfields_KeyUp(idx, codigo);
-            }
-            break;
+        case QEvent::KeyRelease: teclaSoltadaEnCaja(idx, event); break;
         case QEvent::MouseButtonPress:
-            // a click on a disabled box does nothing: the box in use stays the one with the caret
-            if (idx >= 0 && txtfields[idx]->isEnabled()) {
-                // a click on another box closes the search of the box before
-                if (idx != m_campoActual && BusquedaCodigo1->isVisible())
-                    BusquedaCodigo1->setVisible(false);
-                m_campoActual = idx;
-                // A right click on a box with a lookup opens the lookup, and
-                // only that (no edit menu after it); other boxes keep their menu.
-                if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton && tieneConsulta(idx)) {
-                    txtfields[idx]->setFocus(Qt::MouseFocusReason);
-                    ConsultarCampo();
-                    return true;
-                }
-            }
+            if (clicEnCaja(idx, event))
+                return true;
             break;
         case QEvent::ContextMenu:
             if (idx >= 0 && tieneConsulta(idx))
                 return true;
             break;
-        case QEvent::KeyPress: {
-            auto *k = static_cast<QKeyEvent *>(event);
-            // Keys in a list, a menu or a calendar that opened over the
-            // window are theirs: Esc there closes it and nothing else.
-            if (w && w->window() != window())
-                break;
-            if (idx >= 0 && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-                m_teclasConAtajo.insert(k->key());
-            int codigo = toolbar::codigoTeclaVB(k->key());
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                codigo = 13;
-            const bool teclaBarra = codigo == 27 || (codigo >= 112 && codigo <= 123);
-            if (codigo == 27 && w && BusquedaCodigo1->isAncestorOf(w))
-                break; // the open search closes itself on Esc, the window stays
-            if (idx >= 0) {
-                if (BusquedaCodigo1->isVisible())
-                    Form_KeyDown(codigo, 0);
-                else if (codigo != 0)
-                    txtfields_KeyDown(idx, codigo, 0);
-                if (m_descargado)
-                    return true;
-                const QString texto = k->text();
-                // Delete (0x7F) edits as Backspace does: it is no character
-                if (codigo == 13
-                    || (!texto.isEmpty() && texto.at(0).unicode() >= 32 && texto.at(0).unicode() != 0x7f)) {
-                    int ascii = codigo == 13 ? 13 : texto.at(0).unicode();
-                    const int original = ascii;
-                    txtfields_KeyPress(idx, ascii);
-                    if (ascii == 0)
-                        return true;
-                    if (lookup::TeclaFecha(txtfields[idx], ascii))
-                        return true; // a date box takes the date as the calendar's box does
-                    if (ascii != original) {
-                        txtfields[idx]->insert(QString(QChar(ascii)));
-                        return true;
-                    }
-                }
-                return teclaBarra;
-            }
-            if (w == CboCol1 || w == cboCol2) {
-                Form_KeyDown(codigo, 0);
-                // The value-column combos change only with the mouse.
-                return k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
-            }
-            if (teclaBarra) {
-                // F5 opens the list of the box the operator is in: outside a box it opens none
-                if (codigo != 116 || BusquedaCodigo1->isAncestorOf(w))
-                    Form_KeyDown(codigo, 0);
-                return true;
-            }
+        case QEvent::KeyPress:
+            if (const std::optional<bool> tomada = teclaPresionada(w, idx, static_cast<QKeyEvent *>(event)))
+                return *tomada;
             break;
-        }
         default: break;
         }
     } catch (...) {

@@ -157,6 +157,12 @@ private:
     void construir();
     QWidget *construirFiltros();
     QWidget *construirPestanas();
+    // The report options and the summary checks the tabs lay out.
+    void crearOpcionesPestanas();
+    // The sales groupings tab, with the quantity and unit frames.
+    QWidget *construirPestanaVentas();
+    // The consumption ranking tab: its kind and the TOP box.
+    QWidget *construirPestanaRanking();
     QWidget *construirOpciones();
     void conectar();
     bool ejecutarPasoCarga(const std::function<void()> &paso);
@@ -170,6 +176,10 @@ private:
     void asegurarAgrupamiento();
     // Esc ends the program after a question; true for any other key.
     bool salidaConfirmada(int KeyCode);
+    // The event filter's steps for a box (idx, or -1) and for a key.
+    void teclaSoltadaEnCaja(int idx, QEvent *event);
+    bool clicEnCaja(int idx, QEvent *event);
+    std::optional<bool> teclaPresionada(QWidget *w, int idx, QKeyEvent *k);
     // Whether the box offers a lookup (its "Tag" names one).
     bool tieneConsulta(int Index) const;
     // The typed dates, checked before anything runs; false after telling the

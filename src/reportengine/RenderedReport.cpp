@@ -815,6 +815,141 @@ QString twoLines(const QString &label)
     return label.left(best) + QStringLiteral("<br>") + label.mid(best + 1);
 }
 
+using ChartLegend = QVector<QPair<QColor, QString>>;
+
+// The pie: the plotted rows and one slice for the rest (when there is one); the
+// legend beside the pie names each slice whole, with its value and share.
+void addPie(QChart *c, const ReportChart &chart, double rest, ChartLegend &legend)
+{
+    QVector<QPair<QString, double>> slices;
+    for (int i = 0; i < chart.labels.size(); ++i)
+        slices.append({chart.labels.at(i), qMax(0.0, chart.values.value(i))});
+    if (rest > 0)
+        slices.append({QStringLiteral("Resto"), rest});
+    double sum = 0;
+    for (const auto &sl : slices)
+        sum += sl.second;
+    auto *series = new QPieSeries();
+    for (const auto &[label, value] : slices)
+        series->append(label, value);
+    c->addSeries(series);
+    if (rest > 0)
+        series->slices().constLast()->setColor(QColor(200, 200, 200));
+    series->setPieSize(0.95);
+    c->legend()->setVisible(false);
+    for (int i = 0; i < slices.size(); ++i) {
+        const double value = slices.at(i).second;
+        QString text = slices.at(i).first + QStringLiteral("  ") + QLocale().toString(value, 'f', 2);
+        if (sum > 0)
+            text += QStringLiteral("  (") + QLocale().toString(100.0 * value / sum, 'f', 1) + QStringLiteral(" %)");
+        legend.append({series->slices().at(i)->color(), text});
+    }
+}
+
+// Bars across the page in the ranking's order, so the names read whole.
+void addBars(QChart *c, const ReportChart &chart, QCategoryAxis *axisValues)
+{
+    auto *set = new QBarSet(chart.title.section(QStringLiteral(" - "), -1));
+    QStringList cats;
+    for (int i = chart.values.size() - 1; i >= 0; --i) {
+        set->append(chart.values.at(i));
+        cats << twoLines(shortLabel(chart.labels.value(i), 60));
+    }
+    auto *axisNames = new QBarCategoryAxis();
+    axisNames->append(cats);
+    axisNames->setTruncateLabels(false); // whole names, never "7-ELE…"
+    axisNames->setLabelsFont(font(8));
+    auto *bars = new QHorizontalBarSeries();
+    bars->append(set);
+    bars->setBarWidth(0.7);
+    c->addSeries(bars);
+    c->addAxis(axisNames, Qt::AlignLeft);
+    c->addAxis(axisValues, Qt::AlignBottom);
+    bars->attachAxis(axisNames);
+    bars->attachAxis(axisValues);
+}
+
+// The line with each name under its own point; the names axis back, and the
+// first name's width.
+QCategoryAxis *addLine(QChart *c, const ReportChart &chart, QCategoryAxis *axisValues, int *firstNameWidth)
+{
+    auto *line = new QLineSeries();
+    // Each name under its own point, half a step of room on either
+    // side; the names slant down to the left, so the chart keeps room
+    // on its left for the first one (the axis leaves out a name that
+    // would cross the chart's edge).
+    auto *axisNames = new QCategoryAxis();
+    axisNames->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int n = int(chart.values.size());
+    axisNames->setRange(-0.5, n - 0.5);
+    axisNames->setStartValue(-0.5);
+    QSet<QString> used;
+    for (int i = 0; i < n; ++i) {
+        line->append(i, chart.values.at(i));
+        QString name = shortLabel(chart.labels.value(i), 22);
+        // the axis tells its names apart by their text
+        while (used.contains(name))
+            name += QChar(0x200B);
+        used.insert(name);
+        axisNames->append(name, i);
+    }
+    QPen pen(QColor(32, 96, 200));
+    pen.setWidthF(3);
+    line->setPen(pen);
+    line->setPointsVisible(true);
+    axisNames->setTruncateLabels(false); // whole names, never "7-ELE…"
+    axisNames->setLabelsFont(font(7));
+    axisNames->setLabelsAngle(-45);
+    axisNames->setGridLineVisible(false);
+    const QFontMetrics names(font(7));
+    c->setMargins(QMargins(0, 0, names.horizontalAdvance(QString(3, QLatin1Char('M'))), 0));
+    *firstNameWidth = names.horizontalAdvance(axisNames->categoriesLabels().value(0));
+    c->addSeries(line);
+    c->addAxis(axisNames, Qt::AlignBottom);
+    c->addAxis(axisValues, Qt::AlignLeft);
+    line->attachAxis(axisNames);
+    line->attachAxis(axisValues);
+    return axisNames;
+}
+
+// The line chart's axis starts early enough for its first name to show.
+void roomForFirstName(QChart *c, QCategoryAxis *firstNameAxis, int firstNameWidth)
+{
+    // The first name slants to the left of its point: the axis starts
+    // early enough for all of it to lie over the axis (a name that would
+    // reach past the axis's start is left out).
+    const double room = firstNameWidth * 0.75 + 8, width = c->plotArea().width();
+    const double span = firstNameAxis->max() + 0.5;
+    if (width > 2 * room) {
+        const double before = qMax(0.5, room * span / (width - room));
+        firstNameAxis->setRange(-before, firstNameAxis->max());
+        firstNameAxis->setStartValue(-before);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+// The pie's legend, beside the chart and centred on the page's height.
+void paintLegend(QPainter &p, const ChartLegend &legend, const QRectF &chartArea, const QRectF &target)
+{
+    const QFont f = font(8);
+    p.setFont(f);
+    const double x = chartArea.right() + 12, width = target.right() - x;
+    const double total = [&] {
+        double h = 0;
+        for (const auto &entry : legend)
+            h += wrappedHeight(f, entry.second, width - 14) + 4;
+        return h;
+    }();
+    double y = target.top() + qMax(0.0, (target.height() - total) / 2);
+    for (const auto &[colour, text] : legend) {
+        const double h = wrappedHeight(f, text, width - 14);
+        p.fillRect(QRectF(x, y + 2, 8, 8), colour);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(x + 14, y, width - 14, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        y += h + 4;
+    }
+}
+
 } // namespace
 
 double ReportLayout::chartRest(const ReportChart &chart) const
@@ -867,141 +1002,32 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     c->legend()->setVisible(chart.kind == QLatin1String("T"));
     c->legend()->setFont(font(9));
     QRectF chartArea = target;
-    QVector<QPair<QColor, QString>> legend;
+    ChartLegend legend;
     QCategoryAxis *firstNameAxis = nullptr; // the line chart's names
     int firstNameWidth = 0;
     if (chart.kind == QLatin1String("T")) {
-        // The plotted rows and one slice for the rest; the legend beside the
-        // pie names each slice whole, with its value and share.
-        QVector<QPair<QString, double>> slices;
-        for (int i = 0; i < chart.labels.size(); ++i)
-            slices.append({chart.labels.at(i), qMax(0.0, chart.values.value(i))});
-        const double rest = chartRest(chart);
-        if (rest > 0)
-            slices.append({QStringLiteral("Resto"), rest});
-        double sum = 0;
-        for (const auto &sl : slices)
-            sum += sl.second;
-        auto *series = new QPieSeries();
-        for (const auto &[label, value] : slices)
-            series->append(label, value);
-        c->addSeries(series);
-        if (rest > 0)
-            series->slices().constLast()->setColor(QColor(200, 200, 200));
-        series->setPieSize(0.95);
-        c->legend()->setVisible(false);
-        for (int i = 0; i < slices.size(); ++i) {
-            const double value = slices.at(i).second;
-            QString text = slices.at(i).first + QStringLiteral("  ") + QLocale().toString(value, 'f', 2);
-            if (sum > 0)
-                text += QStringLiteral("  (") + QLocale().toString(100.0 * value / sum, 'f', 1) + QStringLiteral(" %)");
-            legend.append({series->slices().at(i)->color(), text});
-        }
+        addPie(c, chart, chartRest(chart), legend);
         chartArea.setWidth(target.width() * 0.5);
     } else {
         // Rows in the ranking's order; bars run across the page so the
         // names read whole.
-        QAbstractSeries *series = nullptr;
         auto *axisValues = valueAxis(chart.values);
         if (chart.kind == QLatin1String("B")) {
-            auto *set = new QBarSet(chart.title.section(QStringLiteral(" - "), -1));
-            QStringList cats;
-            for (int i = chart.values.size() - 1; i >= 0; --i) {
-                set->append(chart.values.at(i));
-                cats << twoLines(shortLabel(chart.labels.value(i), 60));
-            }
-            auto *axisNames = new QBarCategoryAxis();
-            axisNames->append(cats);
-            axisNames->setTruncateLabels(false); // whole names, never "7-ELE…"
-            axisNames->setLabelsFont(font(8));
-            auto *bars = new QHorizontalBarSeries();
-            bars->append(set);
-            bars->setBarWidth(0.7);
-            c->addSeries(bars);
-            c->addAxis(axisNames, Qt::AlignLeft);
-            c->addAxis(axisValues, Qt::AlignBottom);
-            bars->attachAxis(axisNames);
-            bars->attachAxis(axisValues);
-            series = bars;
+            addBars(c, chart, axisValues);
         } else {
-            auto *line = new QLineSeries();
-            // Each name under its own point, half a step of room on either
-            // side; the names slant down to the left, so the chart keeps room
-            // on its left for the first one (the axis leaves out a name that
-            // would cross the chart's edge).
-            auto *axisNames = new QCategoryAxis();
-            axisNames->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-            const int n = int(chart.values.size());
-            axisNames->setRange(-0.5, n - 0.5);
-            axisNames->setStartValue(-0.5);
-            QSet<QString> used;
-            for (int i = 0; i < n; ++i) {
-                line->append(i, chart.values.at(i));
-                QString name = shortLabel(chart.labels.value(i), 22);
-                // the axis tells its names apart by their text
-                while (used.contains(name))
-                    name += QChar(0x200B);
-                used.insert(name);
-                axisNames->append(name, i);
-            }
-            QPen pen(QColor(32, 96, 200));
-            pen.setWidthF(3);
-            line->setPen(pen);
-            line->setPointsVisible(true);
-            axisNames->setTruncateLabels(false); // whole names, never "7-ELE…"
-            axisNames->setLabelsFont(font(7));
-            axisNames->setLabelsAngle(-45);
-            axisNames->setGridLineVisible(false);
-            const QFontMetrics names(font(7));
-            c->setMargins(QMargins(0, 0, names.horizontalAdvance(QString(3, QLatin1Char('M'))), 0));
-            firstNameAxis = axisNames;
-            firstNameWidth = names.horizontalAdvance(axisNames->categoriesLabels().value(0));
-            c->addSeries(line);
-            c->addAxis(axisNames, Qt::AlignBottom);
-            c->addAxis(axisValues, Qt::AlignLeft);
-            line->attachAxis(axisNames);
-            line->attachAxis(axisValues);
-            series = line;
+            firstNameAxis = addLine(c, chart, axisValues, &firstNameWidth);
         }
-        Q_UNUSED(series);
     }
     QGraphicsScene scene;
     scene.addItem(c); // the scene owns the chart
     c->setGeometry(QRectF(QPointF(0, 0), chartArea.size()));
     QCoreApplication::sendPostedEvents();
-    if (firstNameAxis) {
-        // The first name slants to the left of its point: the axis starts
-        // early enough for all of it to lie over the axis (a name that would
-        // reach past the axis's start is left out).
-        const double room = firstNameWidth * 0.75 + 8, width = c->plotArea().width();
-        const double span = firstNameAxis->max() + 0.5;
-        if (width > 2 * room) {
-            const double before = qMax(0.5, room * span / (width - room));
-            firstNameAxis->setRange(-before, firstNameAxis->max());
-            firstNameAxis->setStartValue(-before);
-            QCoreApplication::sendPostedEvents();
-        }
-    }
+    if (firstNameAxis)
+        roomForFirstName(c, firstNameAxis, firstNameWidth);
     scene.render(&p, chartArea, QRectF(QPointF(0, 0), chartArea.size()));
     if (legend.isEmpty())
         return;
-    const QFont f = font(8);
-    p.setFont(f);
-    const double x = chartArea.right() + 12, width = target.right() - x;
-    const double total = [&] {
-        double h = 0;
-        for (const auto &entry : legend)
-            h += wrappedHeight(f, entry.second, width - 14) + 4;
-        return h;
-    }();
-    y = target.top() + qMax(0.0, (target.height() - total) / 2);
-    for (const auto &[colour, text] : legend) {
-        const double h = wrappedHeight(f, text, width - 14);
-        p.fillRect(QRectF(x, y + 2, 8, 8), colour);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(x + 14, y, width - 14, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-        y += h + 4;
-    }
+    paintLegend(p, legend, chartArea, target);
 }
 
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error)

@@ -239,6 +239,15 @@ bool isComparisonOperator(const QString &op)
         || op == QLatin1String(">=") || op == QLatin1String("<>");
 }
 
+// Whether the expression reads a join made on the grouped rows.
+bool inKeyJoin(const QSet<int> &keyJoins, const QString &expr)
+{
+    for (int j : keyJoins)
+        if (expr.startsWith(QStringLiteral("j%1.").arg(j + 1)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 ReportBuilder::ReportBuilder(const ReportDefinition &def) : m_def(def)
@@ -726,7 +735,53 @@ QDate firstUnfoldedMonth(ReportConnection *connection)
     return first.isValid() && first.day() == 1 ? first : QDate();
 }
 
+// The whole months of the days (up to the first month not folded into the
+// monthly rows) and the days left over, from the daily rows.
+void splitWholeMonths(const DayRanges &days, const QDate &unfolded, DayRanges *whole, DayRanges *part)
+{
+    for (const auto &[from, to] : days) {
+        const QDate wholeFrom = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
+        QDate wholeTo = to.day() == to.daysInMonth() ? to : QDate(to.year(), to.month(), 1).addDays(-1);
+        if (unfolded.isValid() && wholeTo >= unfolded)
+            wholeTo = unfolded.addDays(-1);
+        if (wholeFrom > wholeTo) {
+            part->append({from, to});
+            continue;
+        }
+        whole->append({wholeFrom, wholeTo});
+        if (from < wholeFrom)
+            part->append({from, wholeFrom.addDays(-1)});
+        if (to > wholeTo)
+            part->append({wholeTo.addDays(1), to});
+    }
+}
+
 } // namespace
+
+QVector<NodePtr> ReportBuilder::takeStorageTerms(const QVector<NodePtr> &terms, StorageTerms *found)
+{
+    QVector<NodePtr> kept;
+    for (const NodePtr &t : terms) {
+        DayRanges r;
+        if (t->kind == Node::Binary && t->name == QLatin1String("=")
+            && (isSourceField(t->args[0], "TIPOREG") || isSourceField(t->args[1], "TIPOREG"))) {
+            const NodePtr &value = isSourceField(t->args[0], "TIPOREG") ? t->args[1] : t->args[0];
+            FormulaError fe;
+            const QString k = valueToText(evaluate(value, constantContext(), &fe)).trimmed().toUpper();
+            if (!fe.isSet() && (k == QLatin1String("D") || k == QLatin1String("M"))) {
+                found->contradiction = found->contradiction || (!found->kind.isEmpty() && found->kind != k);
+                found->kind = k;
+                continue;
+            }
+        } else if (periodRanges(t, &r)) {
+            found->days = intersected(found->days, r);
+            found->period = true;
+            continue;
+        }
+        kept.append(t);
+    }
+    return kept;
+}
 
 // When the source is a statistics view and the terms name the kind of rows,
 // the report reads that kind's table: the terms on TIPOREG and the period
@@ -755,33 +810,12 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     QVector<NodePtr> selTerms, defTerms;
     splitTerms(*selection, &selTerms);
     splitTerms(*definitionWhere, &defTerms);
-    QString kind;
-    bool contradiction = false, period = false;
-    DayRanges days{{kFirstDay, kLastDay}};
-    auto take = [&](QVector<NodePtr> *terms) {
-        QVector<NodePtr> kept;
-        for (const NodePtr &t : *terms) {
-            DayRanges r;
-            if (t->kind == Node::Binary && t->name == QLatin1String("=")
-                && (isSourceField(t->args[0], "TIPOREG") || isSourceField(t->args[1], "TIPOREG"))) {
-                const NodePtr &value = isSourceField(t->args[0], "TIPOREG") ? t->args[1] : t->args[0];
-                FormulaError fe;
-                const QString k = valueToText(evaluate(value, constantContext(), &fe)).trimmed().toUpper();
-                if (!fe.isSet() && (k == QLatin1String("D") || k == QLatin1String("M"))) {
-                    contradiction = contradiction || (!kind.isEmpty() && kind != k);
-                    kind = k;
-                    continue;
-                }
-            } else if (periodRanges(t, &r)) {
-                days = intersected(days, r);
-                period = true;
-                continue;
-            }
-            kept.append(t);
-        }
-        return kept;
-    };
-    const QVector<NodePtr> selKept = take(&selTerms), defKept = take(&defTerms);
+    StorageTerms terms;
+    terms.days = {{kFirstDay, kLastDay}};
+    const QVector<NodePtr> selKept = takeStorageTerms(selTerms, &terms), defKept = takeStorageTerms(defTerms, &terms);
+    const QString kind = terms.kind;
+    const bool contradiction = terms.contradiction, period = terms.period;
+    DayRanges &days = terms.days;
     if (kind.isEmpty())
         return true; // both kinds: the view
     m_stored = view;
@@ -803,21 +837,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     // days of a month it holds only in part and for the months not folded
     // into the monthly rows yet.
     DayRanges whole, part;
-    for (const auto &[from, to] : days) {
-        const QDate wholeFrom = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
-        QDate wholeTo = to.day() == to.daysInMonth() ? to : QDate(to.year(), to.month(), 1).addDays(-1);
-        if (unfolded.isValid() && wholeTo >= unfolded)
-            wholeTo = unfolded.addDays(-1);
-        if (wholeFrom > wholeTo) {
-            part.append({from, to});
-            continue;
-        }
-        whole.append({wholeFrom, wholeTo});
-        if (from < wholeFrom)
-            part.append({from, wholeFrom.addDays(-1)});
-        if (to > wholeTo)
-            part.append({wholeTo.addDays(1), to});
-    }
+    splitWholeMonths(days, unfolded, &whole, &part);
     part = merged(part);
     if (part.isEmpty()) {
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), whole, params);
@@ -1380,11 +1400,12 @@ void ReportBuilder::writeOneStage(const Placement &p, const Sums &sums, const St
 
 // Two stages: first the rows grouped by what the keys and the later joins
 // read of them, then the later joins and the keys.
-bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e)
-{
+struct ReportBuilder::FirstStage {
     QStringList inner;     // first-stage grouping expressions, s.g<n>
     QVector<bool> covered; // whether a key tells the group apart
-    const auto innerColumn = [&](const QString &expr, bool isKey) {
+    // The column of the expression (added when new) as the second stage reads it.
+    QString column(const QString &expr, bool isKey)
+    {
         int n = -1;
         for (int i = 0; i < inner.size() && n < 0; ++i)
             if (inner.at(i).compare(expr, Qt::CaseInsensitive) == 0)
@@ -1396,19 +1417,17 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
         }
         covered[n] = covered[n] || isKey;
         return QStringLiteral("s.g%1").arg(n);
-    };
-    const auto inKeyJoin = [&](const QString &expr) {
-        for (int j : p.keyJoins)
-            if (expr.startsWith(QStringLiteral("j%1.").arg(j + 1)))
-                return true;
-        return false;
-    };
-    // The first stage groups by its columns in the order of the keys that
-    // read them: a key of a later join puts the columns its join is joined
-    // on in its place. Its groups, in that order, come to the second stage
-    // as the report nests them (each article's months together rather than
-    // each month's articles), so the later joins read their masters in
-    // order and the report's groups are made one after the other.
+    }
+};
+
+// The first stage groups by its columns in the order of the keys that
+// read them: a key of a later join puts the columns its join is joined
+// on in its place. Its groups, in that order, come to the second stage
+// as the report nests them (each article's months together rather than
+// each month's articles), so the later joins read their masters in
+// order and the report's groups are made one after the other.
+QStringList ReportBuilder::secondStageKeys(const Placement &p, FirstStage *stage)
+{
     QSet<int> anchored;
     const std::function<void(const QString &)> anchorsOf = [&](const QString &expr) {
         for (int j : p.keyJoins) {
@@ -1419,44 +1438,61 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
                 QString sql;
                 if (!joinLeft(on.first, &sql))
                     continue;
-                if (inKeyJoin(sql))
+                if (inKeyJoin(p.keyJoins, sql))
                     anchorsOf(sql);
                 else
-                    innerColumn(sql, false);
+                    stage->column(sql, false);
             }
         }
     };
     QStringList keySql;
     for (const KeyField &k : m_keys) {
-        if (inKeyJoin(k.sql))
+        if (inKeyJoin(p.keyJoins, k.sql))
             anchorsOf(k.sql);
-        keySql << (inKeyJoin(k.sql) ? k.sql : innerColumn(k.sql, true));
+        keySql << (inKeyJoin(p.keyJoins, k.sql) ? k.sql : stage->column(k.sql, true));
     }
-    QString later;
-    bool filtersOrMultiplies = false;
+    return keySql;
+}
+
+bool ReportBuilder::laterJoins(const Placement &p, const QStringList &keySql, FirstStage *stage, QString *later,
+                               bool *filtersOrMultiplies, BuildError *e)
+{
     for (int i = 0; i < m_def.joins.size(); ++i) {
         if (!p.keyJoins.contains(i))
             continue;
         const JoinDef &j = m_def.joins.at(i);
-        filtersOrMultiplies = filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
+        *filtersOrMultiplies = *filtersOrMultiplies || j.kind.compare(QLatin1String("inner"), Qt::CaseInsensitive) == 0;
         QString text;
         const auto left = [&](const QString &ref, QString *out) {
             if (!joinLeft(ref, out))
                 return false;
-            if (inKeyJoin(*out))
+            if (inKeyJoin(p.keyJoins, *out))
                 return true;
             // A grouped row is told apart when this join's field is a key.
             bool isKey = false;
             for (const auto &[l, r] : j.on)
                 if (l == ref)
                     isKey = keySql.contains(QStringLiteral("j%1.[%2]").arg(i + 1).arg(r), Qt::CaseInsensitive);
-            *out = innerColumn(*out, isKey);
+            *out = stage->column(*out, isKey);
             return true;
         };
         if (!joinText(i, left, &text, e))
             return false;
-        later += text;
+        *later += text;
     }
+    return true;
+}
+
+bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e)
+{
+    FirstStage stage;
+    const QStringList keySql = secondStageKeys(p, &stage);
+    QString later;
+    bool filtersOrMultiplies = false;
+    if (!laterJoins(p, keySql, &stage, &later, &filtersOrMultiplies, e))
+        return false;
+    const QStringList &inner = stage.inner;
+    const QVector<bool> &covered = stage.covered;
     // The first stage keeps only the first rows when every one of its
     // groups stays a row of its own after the later joins. The second
     // stage groups again only for a TOP of its own: otherwise rows with

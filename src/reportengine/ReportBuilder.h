@@ -99,6 +99,15 @@ private:
     QVariantList m_sourceParams;
     bool planStorage(ReportConnection *connection, NodePtr *selection, NodePtr *definitionWhere, QStringList *where,
                      QVariantList *params, BuildError *error);
+    // What the terms on TIPOREG and FECHA say (planStorage).
+    struct StorageTerms {
+        QString kind;
+        bool contradiction = false;
+        bool period = false;
+        DayRanges days;
+    };
+    // The terms that stay conditions; those on the kind and the period go to found.
+    QVector<NodePtr> takeStorageTerms(const QVector<NodePtr> &terms, StorageTerms *found);
     bool periodRanges(const NodePtr &n, DayRanges *out);
     bool isSourceField(const NodePtr &n, const char *field) const;
     NodePtr withIsoDates(const NodePtr &n);
@@ -169,6 +178,14 @@ private:
     bool placeJoins(const QVector<Condition> &conditions, const QSet<int> &sumJoins, Placement *p, BuildError *e);
     void writeOneStage(const Placement &p, const Sums &sums, const StatementTop &t);
     bool writeTwoStages(const Placement &p, const Sums &sums, const StatementTop &t, BuildError *e);
+    // The first stage's grouping columns, each once (writeTwoStages).
+    struct FirstStage;
+    // The report's keys as the second stage reads them; the first stage gets
+    // the columns they and the later joins they go through read.
+    QStringList secondStageKeys(const Placement &p, FirstStage *stage);
+    // The joins read by keys only, made on the grouped rows.
+    bool laterJoins(const Placement &p, const QStringList &keySql, FirstStage *stage, QString *later,
+                    bool *filtersOrMultiplies, BuildError *e);
     bool joinLeft(const QString &ref, QString *sql);
     bool groupFirstStage(ReportConnection *connection, QString *dbError);
     bool openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, BuildError *error);

@@ -1022,6 +1022,43 @@ struct ErrorOutlook : std::runtime_error {
     explicit ErrorOutlook(const QString &d) : std::runtime_error(d.toStdString()), descripcion(d) {}
     QString descripcion;
 };
+
+// The error dialog of the Outlook send, with its number and description.
+int dialogoOutlook(long numero, const QString &descripcion)
+{
+    platform::ErrInfo e;
+    e.number = numero;
+    e.description = descripcion;
+    e.source = QStringLiteral("Rp_Corvix");
+    return platform::utility().errorDialog(e, platform::kErrorDialogStyle, QStringLiteral("EnviarDesdeOutLook"));
+}
+
+// Waits for the companion, reading what it writes, and gives its exit code
+// (-1 when it did not end by itself); past the wait it is ended and fails.
+int esperarCompanion(QProcess &proc, const QString &log, QString *salida, QString *errores)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    auto leerSalida = [&] {
+        *salida += QString::fromLocal8Bit(proc.readAllStandardOutput());
+        *errores += QString::fromLocal8Bit(proc.readAllStandardError());
+    };
+    while (proc.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents();
+        leerSalida();
+        if (reloj.elapsed() > g_esperaOutlook) {
+            AppendLogFile(log, QStringLiteral("TIMEOUT esperando EXE. Se intenta taskkill."));
+            proc.kill(); // only the child this program started
+            proc.waitForFinished(5000);
+            throw ErrorOutlook(
+                QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ") + log);
+        }
+        proc.waitForFinished(50);
+    }
+    leerSalida();
+    return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+}
+
 } // namespace
 
 bool FrmEnviar::EnviarPyMail()
@@ -1292,7 +1329,8 @@ void FrmEnviar::cierreEnvio()
 // ---------------------------------------------------------------------------
 // Outlook companion
 
-void FrmEnviar::EnviarDesdeOutLook()
+// The Outlook companion program; none (told and registered) when it is missing.
+QString FrmEnviar::companionOutlook()
 {
     const QString carpeta = platform::withTrailingSlash(platform::programFolder());
     QString companion = platform::programFile(QStringLiteral("enviar_pdf_outlook.exe"));
@@ -1304,15 +1342,16 @@ void FrmEnviar::EnviarDesdeOutLook()
                                                    + QStringLiteral("\r\nNECESARIO PARA EL ENVIO DE EMAIL POR OUTLOOK"),
                                                vb::vbCritical, QStringLiteral("AVISO AL OPERADOR"), 5);
         RegistrarEnvio(true, QStringLiteral("NO SE ENCUENTRA EL ARCHIVO:") + ruta, QString(), false);
-        return;
+        return QString();
     }
-    auto dialogo = [](long numero, const QString &descripcion) {
-        platform::ErrInfo e;
-        e.number = numero;
-        e.description = descripcion;
-        e.source = QStringLiteral("Rp_Corvix");
-        return platform::utility().errorDialog(e, platform::kErrorDialogStyle, QStringLiteral("EnviarDesdeOutLook"));
-    };
+    return companion;
+}
+
+void FrmEnviar::EnviarDesdeOutLook()
+{
+    const QString companion = companionOutlook();
+    if (companion.isEmpty())
+        return;
     QString para;
     for (;;) {
         para = texto(QStringLiteral("Para")).trimmed();
@@ -1320,7 +1359,7 @@ void FrmEnviar::EnviarDesdeOutLook()
             break;
         // Retry asks again; Ignore and Abort end here: the companion is never
         // started without a recipient.
-        if (dialogo(0x8004000AL, QStringLiteral("Destinatario vacío (--to).")) != vb::vbRetry)
+        if (dialogoOutlook(0x8004000AL, QStringLiteral("Destinatario vacío (--to).")) != vb::vbRetry)
             return;
     }
     const QString asunto = asuntoConMayusculaInicial(texto(QStringLiteral("Asunto"))).trimmed();
@@ -1347,30 +1386,11 @@ void FrmEnviar::EnviarDesdeOutLook()
     proc.start();
     if (!proc.waitForStarted(10000)) {
         AppendLogFile(log, QStringLiteral("ERROR VB: -1 - ") + proc.errorString());
-        dialogo(-1, proc.errorString());
+        dialogoOutlook(-1, proc.errorString());
         return;
     }
     QString salida, errores;
-    QElapsedTimer reloj;
-    reloj.start();
-    auto leerSalida = [&] {
-        salida += QString::fromLocal8Bit(proc.readAllStandardOutput());
-        errores += QString::fromLocal8Bit(proc.readAllStandardError());
-    };
-    while (proc.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents();
-        leerSalida();
-        if (reloj.elapsed() > g_esperaOutlook) {
-            AppendLogFile(log, QStringLiteral("TIMEOUT esperando EXE. Se intenta taskkill."));
-            proc.kill(); // only the child this program started
-            proc.waitForFinished(5000);
-            throw ErrorOutlook(
-                QStringLiteral("Timeout esperando envío por Outlook. Revisá Outlook (alertas / modal). Log: ") + log);
-        }
-        proc.waitForFinished(50);
-    }
-    leerSalida();
-    const int codigo = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+    const int codigo = esperarCompanion(proc, log, &salida, &errores);
     AppendLogFile(log, QStringLiteral("ExitCode=") + QString::number(codigo));
     if (!salida.isEmpty())
         AppendLogFile(log, QStringLiteral("STDOUT:\r\n") + conCrLf(salida));
@@ -1384,7 +1404,7 @@ void FrmEnviar::EnviarDesdeOutLook()
         while (r == vb::vbRetry) {
             AppendLogFile(log,
                           QStringLiteral("ERROR VB: ") + QString::number(0x80040003L) + QStringLiteral(" - ") + desc);
-            r = dialogo(0x80040003L, desc);
+            r = dialogoOutlook(0x80040003L, desc);
         }
         if (r != vb::vbIgnore)
             return;

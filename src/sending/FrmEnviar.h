@@ -172,6 +172,8 @@ protected:
     void reject() override;
 
 private:
+    // The Outlook companion program; none (told and registered) when it is missing.
+    QString companionOutlook();
     // ---- building the window: each builder makes its box, fills the members
     // it names and returns the box for the window's column ----
     void construir(); // the column of boxes, then the connections and the keys
