@@ -1467,8 +1467,10 @@ public:
         }
         MappedFiles(const MappedFiles &) = delete;
         MappedFiles &operator=(const MappedFiles &) = delete;
-        // As much as SQLite maps at most (2 GB as it is usually built).
-        static constexpr const char *kMapped = "PRAGMA mmap_size = 2147418112";
+        // 256 MiB: the mapped pages count in the process's memory while they
+        // are mapped (a file of several gigabytes mapped whole would raise the
+        // program's peak by as much); past them SQLite reads as before.
+        static constexpr const char *kMapped = "PRAGMA mmap_size = 268435456";
 
     private:
         sqlite3 *m_db;
