@@ -2,6 +2,7 @@
 // run through the data layer on the demo database: each with the server's
 // answer (rows, rows changed, what the tables hold afterwards, or the error).
 // Each case runs in a transaction of its own that is rolled back.
+#include "CasosSqlServer.h"
 #include "DB_Dll.h"
 #include "DataTestSupport.h"
 #include "EntornoDemo.h"
@@ -11,47 +12,12 @@
 
 namespace {
 
-struct Caso {
-    const char *nombre;
-    const char *sql;
-    QStringList filas;             // rows of the result, columns joined by "|"
-    long cambiadas = -1;           // rows the statement reports changed (-1: not looked at)
-    const char *despues = nullptr; // a query run afterwards in the same transaction
-    QStringList filasDespues = {}; // its rows
-    long error = 0;                // the server's error number instead of rows
-    const char *mensaje = nullptr; // and its text
-};
+using datatest::Caso;
 
-void correr(DB_Dll &db, const Caso &c)
+// The error sources of these cases are not looked at.
+void correrCaso(DB_Dll &db, const Caso &c)
 {
-    ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION")));
-    ado::Recordset rs;
-    long n = 0;
-    const bool ran = db.EjecutaConsultaSQL(QString::fromUtf8(c.sql), &n, &rs);
-    const QString error = db.gCnn.Errors().Count() ? db.gCnn.Errors()[0].Description : QString();
-    if (c.error) {
-        EXPECT_FALSE(ran) << c.nombre;
-        if (db.gCnn.Errors().Count()) {
-            EXPECT_EQ(db.gCnn.Errors()[0].NativeError, c.error) << c.nombre << ": " << error.toStdString();
-            if (c.mensaje) {
-                EXPECT_EQ(error, QString::fromUtf8(c.mensaje)) << c.nombre;
-            }
-        } else {
-            ADD_FAILURE() << c.nombre << ": no error in the collection";
-        }
-    } else {
-        EXPECT_TRUE(ran) << c.nombre << ": " << error.toStdString();
-        EXPECT_EQ(datatest::rowsOf(rs), c.filas) << c.nombre;
-        if (c.cambiadas >= 0) {
-            EXPECT_EQ(n, c.cambiadas) << c.nombre;
-        }
-    }
-    if (c.despues) {
-        ado::Recordset d;
-        EXPECT_TRUE(db.EjecutaConsultaSQL(QString::fromUtf8(c.despues), nullptr, &d)) << c.nombre;
-        EXPECT_EQ(datatest::rowsOf(d), c.filasDespues) << c.nombre << " (afterwards)";
-    }
-    db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
+    datatest::correr(db, c, false);
 }
 
 class SemanticaDemo : public ::testing::Test {
@@ -143,7 +109,7 @@ TEST_F(SemanticaDemo, FunctionsGiveTheServersAnswers)
          {"2"}},
     };
     for (const Caso &c : casos)
-        correr(db, c);
+        correrCaso(db, c);
 }
 
 // Texts in the tables a batch makes (CREATE TABLE #t, SELECT ... INTO) and in
@@ -195,7 +161,7 @@ TEST_F(SemanticaDemo, TablesTheBatchMakesCompareAsTheDatabase)
          {"2"}},
     };
     for (const Caso &c : casos)
-        correr(db, c);
+        correrCaso(db, c);
 }
 
 // A recursive common table expression stops at 100 levels below its anchor
@@ -254,7 +220,7 @@ TEST_F(SemanticaDemo, RecursionStopsAtItsLimit)
          {"30|3"}},
     };
     for (const Caso &c : casos)
-        correr(db, c);
+        correrCaso(db, c);
     // through a recordset too, with no time-out to stop it otherwise
     db.gCnn.setCommandTimeout(0);
     ado::Recordset rs;
@@ -324,7 +290,7 @@ TEST_F(SemanticaDemo, VariablesIsNullAndNumbering)
          {"1"}},
     };
     for (const Caso &c : casos)
-        correr(db, c);
+        correrCaso(db, c);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // what the table holds afterwards, or the error it reports. Each case runs in
 // a transaction of its own that is rolled back, so every case starts from
 // the demo database as shipped.
+#include "CasosSqlServer.h"
 #include "DB_Dll.h"
 #include "DataTestSupport.h"
 #include "DataServices.h"
@@ -15,57 +16,8 @@
 
 namespace {
 
-struct Caso {
-    const char *nombre;
-    const char *sql;
-    QStringList filas;             // rows of the result, columns joined by "|"
-    long cambiadas = -1;           // rows the statement reports changed (-1: not looked at)
-    const char *despues = nullptr; // a query run afterwards in the same transaction
-    QStringList filasDespues = {}; // its rows
-    long error = 0;                // the server's error number instead of rows
-    const char *mensaje = nullptr; // and its text
-};
-
-// "%HOY%" stands for today's date (yyyy-MM-dd).
-QStringList conHoy(QStringList filas)
-{
-    for (QString &f : filas)
-        f.replace(QStringLiteral("%HOY%"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    return filas;
-}
-
-void correr(DB_Dll &db, const Caso &c)
-{
-    ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION")));
-    ado::Recordset rs;
-    long n = 0;
-    const bool ran = db.EjecutaConsultaSQL(QString::fromUtf8(c.sql), &n, &rs);
-    const QString error = db.gCnn.Errors().Count() ? db.gCnn.Errors()[0].Description : QString();
-    if (c.error) {
-        EXPECT_FALSE(ran) << c.nombre;
-        if (db.gCnn.Errors().Count()) {
-            EXPECT_EQ(db.gCnn.Errors()[0].NativeError, c.error) << c.nombre << ": " << error.toStdString();
-            EXPECT_EQ(db.gCnn.Errors()[0].Source, QStringLiteral("Base de datos local")) << c.nombre;
-            if (c.mensaje) {
-                EXPECT_EQ(error, QString::fromUtf8(c.mensaje)) << c.nombre;
-            }
-        } else {
-            ADD_FAILURE() << c.nombre << ": no error in the collection";
-        }
-    } else {
-        EXPECT_TRUE(ran) << c.nombre << ": " << error.toStdString();
-        EXPECT_EQ(datatest::rowsOf(rs), conHoy(c.filas)) << c.nombre;
-        if (c.cambiadas >= 0) {
-            EXPECT_EQ(n, c.cambiadas) << c.nombre;
-        }
-    }
-    if (c.despues) {
-        ado::Recordset d;
-        EXPECT_TRUE(db.EjecutaConsultaSQL(QString::fromUtf8(c.despues), nullptr, &d)) << c.nombre;
-        EXPECT_EQ(datatest::rowsOf(d), c.filasDespues) << c.nombre << " (afterwards)";
-    }
-    db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
-}
+using datatest::Caso;
+using datatest::correr;
 
 class SentenciasDemo : public ::testing::Test {
 protected:
