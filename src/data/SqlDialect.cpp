@@ -753,21 +753,6 @@ static void rewriteDeleteFrom(QVector<Token> &t)
     t.insert(first + 1, Token{TokKind::Word, QStringLiteral(" FROM")});
 }
 
-static const QSet<QString> &boundaryWords()
-{
-    static const QSet<QString> s = {
-        "SELECT",    "FROM",       "WHERE",     "AND",    "OR",      "NOT",     "ON",         "AS",      "SET",
-        "GROUP",     "ORDER",      "BY",        "HAVING", "WHEN",    "THEN",    "ELSE",       "IN",      "IS",
-        "LIKE",      "BETWEEN",    "JOIN",      "INNER",  "LEFT",    "RIGHT",   "OUTER",      "CROSS",   "FULL",
-        "UNION",     "ALL",        "DISTINCT",  "VALUES", "INTO",    "UPDATE",  "DELETE",     "INSERT",  "LIMIT",
-        "OFFSET",    "ESCAPE",     "ASC",       "DESC",   "EXISTS",  "COLLATE", "TOP",        "WITH",    "CREATE",
-        "TABLE",     "VIEW",       "DROP",      "ALTER",  "ADD",     "COLUMN",  "CONSTRAINT", "DEFAULT", "PRIMARY",
-        "KEY",       "REFERENCES", "IF",        "BEGIN",  "END",     "GLOB",    "REGEXP",     "MATCH",   "USING",
-        "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER", "INDEX",   "UNIQUE",     "CHECK",   "FOREIGN",
-        "NULLS",     "FIRST",      "LAST"};
-    return s;
-}
-
 static QVector<Token> trimmed(const QVector<Token> &t)
 {
     int b = 0, e = t.size();
@@ -1512,7 +1497,7 @@ static int operandEnd(const QVector<Token> &t, int i)
         }
         if (x.kind == TokKind::Close || x.kind == TokKind::Semicolon || x.kind == TokKind::Comma || isComparison(x))
             break;
-        if (x.kind == TokKind::Word && boundaryWords().contains(x.text.toUpper()))
+        if (x.kind == TokKind::Word && clauseWords().contains(x.text.toUpper()))
             break;
     }
     k = qMin(k, int(t.size())); // an unclosed group runs to the end
@@ -1541,7 +1526,7 @@ static bool isAssignment(const QVector<Token> &t, int i)
             continue;
         if (x.is("SET"))
             return true;
-        if (boundaryWords().contains(x.text.toUpper()))
+        if (clauseWords().contains(x.text.toUpper()))
             return false;
     }
     return false;
@@ -2347,7 +2332,7 @@ static int rowsWord(const QVector<Token> &t, int from)
             return -1;
         else if (depth == 0 && (t[k].is("ROWS") || t[k].is("ROW")))
             return k;
-        else if (depth == 0 && t[k].kind == TokKind::Word && boundaryWords().contains(t[k].text.toUpper()))
+        else if (depth == 0 && t[k].kind == TokKind::Word && clauseWords().contains(t[k].text.toUpper()))
             return -1;
     }
     return -1;

@@ -33,24 +33,6 @@ bool significant(const Token &t)
     return t.kind != TokKind::Space && t.kind != TokKind::Comment;
 }
 
-// Words that are never an operand: clause and statement words.
-const QSet<QString> &keywords()
-{
-    static const QSet<QString> s = {
-        "SELECT",    "FROM",       "WHERE",     "AND",    "OR",       "NOT",       "ON",         "AS",      "SET",
-        "GROUP",     "ORDER",      "BY",        "HAVING", "WHEN",     "THEN",      "ELSE",       "IN",      "IS",
-        "LIKE",      "BETWEEN",    "JOIN",      "INNER",  "LEFT",     "RIGHT",     "OUTER",      "CROSS",   "FULL",
-        "UNION",     "ALL",        "DISTINCT",  "VALUES", "INTO",     "UPDATE",    "DELETE",     "INSERT",  "LIMIT",
-        "OFFSET",    "ESCAPE",     "ASC",       "DESC",   "EXISTS",   "COLLATE",   "TOP",        "WITH",    "CREATE",
-        "TABLE",     "VIEW",       "DROP",      "ALTER",  "ADD",      "COLUMN",    "CONSTRAINT", "DEFAULT", "PRIMARY",
-        "KEY",       "REFERENCES", "IF",        "BEGIN",  "END",      "GLOB",      "REGEXP",     "MATCH",   "USING",
-        "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER",  "INDEX",     "UNIQUE",     "CHECK",   "FOREIGN",
-        "NULLS",     "FIRST",      "LAST",      "COMMIT", "ROLLBACK", "EXEC",      "EXECUTE",    "DECLARE", "TRUNCATE",
-        "PRINT",     "GO",         "RAISERROR", "THROW",  "OVER",     "PARTITION", "ROWS",       "FETCH",   "NEXT",
-        "ONLY",      "OPTION",     "PERCENT",   "TIES",   "RETURN",   "WHILE"};
-    return s;
-}
-
 // A word added by the rewriting that names a collation (" COLLATE NOCASE").
 bool isCollation(const Token &k)
 {
@@ -61,7 +43,7 @@ bool isName(const Token &k)
 {
     if (k.kind == TokKind::Bracketed || k.kind == TokKind::Quoted)
         return true;
-    return k.kind == TokKind::Word && !isCollation(k) && !keywords().contains(k.text.trimmed().toUpper());
+    return k.kind == TokKind::Word && !isCollation(k) && !clauseWords().contains(k.text.trimmed().toUpper());
 }
 
 bool isSign(const Token &k)
@@ -419,6 +401,24 @@ void Writer::writeNode(int n, QString &out) const
 }
 
 } // namespace
+
+// Words that are never an operand: clause and statement words.
+const QSet<QString> &clauseWords()
+{
+    static const QSet<QString> s = {
+        "SELECT",    "FROM",       "WHERE",     "AND",    "OR",       "NOT",       "ON",         "AS",      "SET",
+        "GROUP",     "ORDER",      "BY",        "HAVING", "WHEN",     "THEN",      "ELSE",       "IN",      "IS",
+        "LIKE",      "BETWEEN",    "JOIN",      "INNER",  "LEFT",     "RIGHT",     "OUTER",      "CROSS",   "FULL",
+        "UNION",     "ALL",        "DISTINCT",  "VALUES", "INTO",     "UPDATE",    "DELETE",     "INSERT",  "LIMIT",
+        "OFFSET",    "ESCAPE",     "ASC",       "DESC",   "EXISTS",   "COLLATE",   "TOP",        "WITH",    "CREATE",
+        "TABLE",     "VIEW",       "DROP",      "ALTER",  "ADD",      "COLUMN",    "CONSTRAINT", "DEFAULT", "PRIMARY",
+        "KEY",       "REFERENCES", "IF",        "BEGIN",  "END",      "GLOB",      "REGEXP",     "MATCH",   "USING",
+        "RETURNING", "EXCEPT",     "INTERSECT", "CASE",   "TRIGGER",  "INDEX",     "UNIQUE",     "CHECK",   "FOREIGN",
+        "NULLS",     "FIRST",      "LAST",      "COMMIT", "ROLLBACK", "EXEC",      "EXECUTE",    "DECLARE", "TRUNCATE",
+        "PRINT",     "GO",         "RAISERROR", "THROW",  "OVER",     "PARTITION", "ROWS",       "FETCH",   "NEXT",
+        "ONLY",      "OPTION",     "PERCENT",   "TIES",   "RETURN",   "WHILE"};
+    return s;
+}
 
 QString writeArithmetic(const QVector<Token> &tokens)
 {

@@ -12,6 +12,7 @@
 // written level by level. The cost is linear in the tokens.
 #include "SqlDialect.h"
 
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -23,5 +24,8 @@ QString writeArithmetic(const QVector<Token> &tokens);
 
 // The deepest nesting of parentheses and CASE blocks of the tokens.
 int nestingDepth(const QVector<Token> &tokens);
+
+// Words that are never an operand: clause and statement words (upper case).
+const QSet<QString> &clauseWords();
 
 } // namespace sqldialect
