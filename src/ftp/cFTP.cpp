@@ -1,5 +1,6 @@
 #include "cFTP.h"
 
+#include "FileWrite.h"
 #include "FrmMsg.h"
 #include "MsgBox.h"
 #include "Utility.h"
@@ -9,12 +10,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cstdio>
 #include <cctype>
 #include <cmath>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <curl/curl.h>
 
 using namespace ftpsupport;
@@ -291,44 +292,54 @@ struct PutSource {
     }
 };
 
-// The local target of a download: written to a temporary file beside it and
-// put in its place only when complete, so a failed transfer leaves the
-// target as it was. No sync to disk (as a plain write would not either): the
+// The local target of a download: written through the program's file writer
+// (a new file with a short name of its own beside the target, locked while it
+// grows, so even a target name near the system's limit works and what a killed
+// transfer leaves is removed by the next write in that folder) and put in
+// place only when complete, so a failed transfer leaves the target as it was.
+// No wait for the disk at the end (as a plain write would not either): the
 // transfer costs what the network and the write cost.
 class LocalTarget {
 public:
-    explicit LocalTarget(const QString &path) : m_path(path), m_temp(path + QStringLiteral(".XXXXXX")) {}
+    explicit LocalTarget(const QString &path) : m_path(path) {}
     bool open()
     {
-        if (!m_temp.open())
-            return false;
-        // The permissions of the file it replaces, else those of a new file.
-        const QFileInfo old(m_path);
-        m_temp.setPermissions(old.exists()
-                                  ? old.permissions()
-                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        return true;
+        m_writer = std::make_unique<platform::FileWriter>(m_path);
+        m_writer->setSyncToDisk(false);
+        m_error = m_writer->errorString();
+        if (m_error.isEmpty())
+            return true;
+        m_writer.reset();
+        return false;
     }
-    qint64 write(const QByteArray &bytes) { return m_temp.write(bytes); }
-    QString errorString() const { return m_error.isEmpty() ? m_temp.errorString() : m_error; }
-    void cancelWriting() { m_temp.remove(); }
+    // The bytes written, or -1; after a failure the file is cut back to the
+    // earlier blocks, so the same block can be written again.
+    qint64 write(const QByteArray &bytes)
+    {
+        if (!m_writer)
+            return -1;
+        if (m_writer->write(bytes))
+            return bytes.size();
+        m_error = m_writer->errorString();
+        if (!m_writer->clearFailedWrite())
+            m_writer.reset();
+        return -1;
+    }
+    QString errorString() const { return m_error; }
+    void cancelWriting() { m_writer.reset(); }
     bool commit()
     {
-        if (!m_temp.flush())
+        if (!m_writer)
             return false;
-        m_temp.close();
-        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
-            m_error = QString::fromLocal8Bit(strerror(errno));
-            m_temp.remove();
-            return false;
-        }
-        m_temp.setAutoRemove(false);
-        return true;
+        const bool ok = m_writer->commit();
+        m_error = m_writer->errorString();
+        m_writer.reset();
+        return ok;
     }
 
 private:
     QString m_path;
-    QTemporaryFile m_temp;
+    std::unique_ptr<platform::FileWriter> m_writer;
     QString m_error;
 };
 

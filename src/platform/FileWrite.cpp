@@ -209,7 +209,22 @@ bool FileWriter::write(const char *data, qint64 size)
     if (!m_error.isEmpty() || m_fd < 0)
         return false;
     const int e = writeAll(m_fd, data, size);
-    return e == 0 ? true : fail(e);
+    if (e != 0)
+        return fail(e);
+    m_written += size;
+    return true;
+}
+
+bool FileWriter::clearFailedWrite()
+{
+    if (m_fd < 0 || m_temp.isEmpty())
+        return false;
+    if (m_error.isEmpty())
+        return true;
+    if (::ftruncate(m_fd, m_written) != 0 || ::lseek(m_fd, m_written, SEEK_SET) != m_written)
+        return false;
+    m_error.clear();
+    return true;
 }
 
 bool FileWriter::commit()
@@ -219,7 +234,7 @@ bool FileWriter::commit()
     int e = 0;
     if (m_existed && ::fchmod(m_fd, m_oldMode) != 0)
         e = errno;
-    if (e == 0 && ::fsync(m_fd) != 0)
+    if (e == 0 && m_sync && ::fsync(m_fd) != 0)
         e = errno;
     // put in place while still open, so its lock keeps cleaners off it
     if (e == 0) {

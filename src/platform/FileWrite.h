@@ -33,8 +33,17 @@ public:
     // False once any step failed; later writes do nothing.
     bool write(const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // After a failed write (a full disk the operator then freed), cuts the
+    // new file back to what the successful writes left and clears the
+    // failure, so the same bytes can be written again. False when the file
+    // cannot be cut back (the failure stays).
+    bool clearFailedWrite();
     // Flushes the new file to the disk and puts it in place.
     bool commit();
+    // Whether commit() waits for the disk (true by default). A copy that can
+    // be fetched again (a download) skips the wait; it still replaces the old
+    // file only whole.
+    void setSyncToDisk(bool sync) { m_sync = sync; }
     // The reason of the first failure, in the operator's words.
     QString errorString() const { return m_error; }
 
@@ -45,7 +54,9 @@ private:
     FileWriteMode m_mode;
     int m_fd = -1;
     bool m_existed = false;
+    bool m_sync = true;
     unsigned m_oldMode = 0;
+    qint64 m_written = 0;
     QString m_error;
 };
 

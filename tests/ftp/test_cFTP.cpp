@@ -232,6 +232,32 @@ INSTANTIATE_TEST_SUITE_P(Ftp, FtpRoundTrip,
                                            RoundTripRow{"OneMiBBlockActive", 1024 * 1024 + 100, false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A download is written beside its target under a short name of its own:
+// a local name near the system's limit of 255 bytes works both ways, and a
+// new file that a killed transfer left in the folder (no writer holds it)
+// is gone after the next download there.
+TEST_F(FtpClientTest, DownloadsToLongNamesAndClearsWhatAKilledTransferLeft)
+{
+    const QByteArray content = randomBytes(300 * 1024 + 5);
+    ASSERT_TRUE(testsupport::writeAll(server.path("remoto.bin"), content));
+    const QString leftover = local(QStringLiteral(".rp1abc2def3.tmp"));
+    ASSERT_TRUE(testsupport::writeAll(leftover, "a partial download"));
+    cFTP ftp;
+    ftp.SetModePassive();
+    ftp.SetTransferBinary();
+    ASSERT_TRUE(connect(ftp));
+    const QString simple = local(QString(250, QLatin1Char('s')));
+    const QString block = local(QString(250, QLatin1Char('b')));
+    ASSERT_TRUE(ftp.SimpleFTPGetFile(simple, "remoto.bin")) << ftp.GetLastErrorMessage().toStdString();
+    ASSERT_TRUE(ftp.FTPDownloadFile(block, "remoto.bin")) << ftp.GetLastErrorMessage().toStdString();
+    EXPECT_EQ(testsupport::readAll(simple), content);
+    EXPECT_EQ(testsupport::readAll(block), content);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QFileInfo(block).fileName(), QFileInfo(simple).fileName()}));
+}
+
 struct BlockRow {
     const char *name;
     qint64 size;

@@ -133,6 +133,36 @@ TEST(FileWrite, FullDiskLeavesNoPartialFile)
     EXPECT_EQ(testsupport::readAll(previo), QByteArray("antes"));
 }
 
+// A write the full disk stopped can be taken up again once there is room
+// (the download's "Reintentar"): the new file is cut back to the writes that
+// succeeded, so the block written again is not doubled; the old file stays
+// until the commit.
+TEST(FileWrite, UnaEscrituraFallidaSeRetomaSinDuplicarDatos)
+{
+    testsupport::DiscoPequeno disco(256 * 1024);
+    if (!disco.ok())
+        GTEST_SKIP() << disco.why().toStdString();
+    const QString ruta = disco.file(QStringLiteral("bajado.bin"));
+    ASSERT_TRUE(writeFile(ruta, "antes"));
+    FileWriter w(ruta);
+    w.setSyncToDisk(false);
+    const QByteArray primero = grande(40000), segundo = QByteArray(300000, 'z');
+    ASSERT_TRUE(w.write(primero));
+    EXPECT_FALSE(w.write(segundo)); // larger than what is left of the disk
+    EXPECT_EQ(w.errorString(), QStringLiteral("No hay espacio en el disco para grabar el archivo %1.").arg(ruta));
+    EXPECT_FALSE(w.write("x")); // the failure holds until it is cleared
+    ASSERT_TRUE(w.clearFailedWrite());
+    EXPECT_TRUE(w.errorString().isEmpty());
+    const QByteArray tercero = grande(1000);
+    ASSERT_TRUE(w.write(tercero));
+    EXPECT_EQ(testsupport::readAll(ruta), QByteArray("antes"));
+    ASSERT_TRUE(w.commit()) << w.errorString().toStdString();
+    EXPECT_EQ(testsupport::readAll(ruta), primero + tercero);
+    QStringList quedan = archivos(disco.path());
+    quedan.sort();
+    EXPECT_EQ(quedan, QStringList{QStringLiteral("bajado.bin")});
+}
+
 // A target name up to the system's limit of 255 bytes is written (the new
 // file beside it has a short name of its own); one byte more is refused in
 // words, and nothing is left either way.
