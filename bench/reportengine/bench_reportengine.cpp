@@ -27,6 +27,9 @@
 //             year's lines; Articulo/preview, the same report to the preview
 //   mensual   Mensual/pdf: "Resumen Mensual" by article of 2025 to PDF
 //             (<= 3 s, 200 MB)
+//   siglos    Siglos/pdf: the same over the longest period the date boxes
+//             accept, 01/01/1753 to 31/12/9999 (99,000 months in the
+//             selection's month list; <= 150 MB)
 //   largo     Largo/export, Largo/pdf: the monthly detail by article of 2024
 //             and 2025 to the export file, then that file to a PDF
 //             (<= 500 MB each; run with bench10m)
@@ -209,11 +212,15 @@ ranking::RankingState stateFor(const QString &kind)
         s.chkRMensual = 1;
         s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/03/2025"));
         s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/03/2025"));
-    } else if (kind == QLatin1String("mensual") || kind == QLatin1String("largo")) {
+    } else if (kind == QLatin1String("mensual") || kind == QLatin1String("largo") || kind == QLatin1String("siglos")) {
         s.OptTipoRep[0] = true;
         s.chkDetalleMensual = 1;
         if (kind == QLatin1String("largo"))
             s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/2024"));
+        if (kind == QLatin1String("siglos")) {
+            s.setCampo(QStringLiteral("FECHA_DESDE"), QStringLiteral("01/01/1753"));
+            s.setCampo(QStringLiteral("FECHA_HASTA"), QStringLiteral("31/12/9999"));
+        }
     } else if (kind == QLatin1String("rentabilidad")) {
         s.SSTab1 = 1;
         s.OptTipoRep[4] = true;
@@ -733,9 +740,9 @@ void LongReport(benchmark::State &state, const char *kind, bool pdf)
     state.counters["pages"] = pdfPages(QStringLiteral("largo.pdf"));
 }
 
-void MensualReport(benchmark::State &state)
+void MensualReport(benchmark::State &state, const char *kind)
 {
-    const ranking::RankingState s = stateFor(QStringLiteral("mensual"));
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
     timedRuns(state, [&] { return report(g_folder, s, 2); });
     state.counters["pages"] = pdfPages();
 }
@@ -821,7 +828,8 @@ void registerCases()
     add("Articulo/preview", [](benchmark::State &st) { ArticuloReport(st, 0); });
     add("Articulo/pdf", [](benchmark::State &st) { ArticuloReport(st, 2); });
     add("Articulo/bare", [](benchmark::State &st) { Bare(st, kBareArticles); });
-    add("Mensual/pdf", MensualReport);
+    add("Mensual/pdf", [](benchmark::State &st) { MensualReport(st, "mensual"); });
+    add("Siglos/pdf", [](benchmark::State &st) { MensualReport(st, "siglos"); });
     add("Largo/export", [](benchmark::State &st) { LongReport(st, "largo", false); });
     add("Largo/pdf", [](benchmark::State &st) { LongReport(st, "largo", true); });
     add("Rebuild/full", RebuildFull);
@@ -924,6 +932,7 @@ std::vector<rpbench::Target> targets(const QString &size)
             [](const Medians &m) { return m.counter("Mensual/pdf", "cpu_ms"); }, "ms"),
         rpbench::timeAtMost("\"Resumen Mensual\" by article of 2025 to PDF", "Mensual/pdf", 3000),
         counterAtMost("\"Resumen Mensual\" peak memory", "Mensual/pdf", "peak_MiB", 200, "MiB"),
+        counterAtMost("\"Resumen Mensual\" of 1753 to 9999: peak memory", "Siglos/pdf", "peak_MiB", 150, "MiB"),
         rpbench::figure(
             "two-year monthly detail: export file", {"Largo/export"},
             [](const Medians &m) { return m.counter("Largo/export", "MB"); }, "MB"),
@@ -1008,9 +1017,10 @@ int main(int argc, char **argv)
         ? args.value(args.indexOf(QStringLiteral("--size")) + 1)
         : QStringLiteral("bench");
     QStringList cases = size == QLatin1String("default") ? QStringList{QStringLiteral("preview")}
-        : size == QLatin1String("bench") ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"),
-                                                       QStringLiteral("mensual"), QStringLiteral("rebuild")}
-                                         : QStringList{QStringLiteral("request"), QStringLiteral("largo")};
+        : size == QLatin1String("bench")
+        ? QStringList{QStringLiteral("request"), QStringLiteral("articulo"), QStringLiteral("mensual"),
+                      QStringLiteral("siglos"), QStringLiteral("rebuild")}
+        : QStringList{QStringLiteral("request"), QStringLiteral("largo")};
     if (args.contains(QStringLiteral("--cases")))
         cases = args.value(args.indexOf(QStringLiteral("--cases")) + 1).split(QLatin1Char(','));
     const QString folder = args.at(1) + QLatin1Char('/') + size;

@@ -3,8 +3,10 @@
 #include "Wildcard.h"
 
 #include <QDate>
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace reportengine {
@@ -34,113 +36,176 @@ class Lexer {
 public:
     explicit Lexer(const QString &text) : m_text(text) {}
 
-    bool run(QVector<Token> *tokens, FormulaError *error)
+    // Reads the next token into *out (End at the end of the text, again on
+    // every later call); false with *error on text that is no token. The
+    // parser asks for tokens as it goes, so a formula of many thousand terms
+    // (a period's month list) never holds all its tokens at once; names and
+    // operators repeated along it share one copy of their text.
+    bool next(Token *out, FormulaError *error)
     {
         const int n = m_text.size();
-        int i = 0;
-        while (true) {
-            while (i < n && m_text.at(i).isSpace())
-                ++i;
-            Token t;
-            t.position = i + 1;
-            if (i >= n) {
-                t.type = Token::End;
-                tokens->append(t);
-                return true;
-            }
-            const QChar c = m_text.at(i);
-            if (c == QLatin1Char('{')) {
-                const int close = m_text.indexOf(QLatin1Char('}'), i + 1);
-                if (close < 0)
-                    return fail(error, i, m_text.mid(i, 12), QStringLiteral("falta '}'"));
-                const QString inner = m_text.mid(i + 1, close - i - 1).trimmed();
-                t.raw = m_text.mid(i, close - i + 1);
-                if (inner.startsWith(QLatin1Char('@'))) {
-                    t.type = Token::FormulaRef;
-                    t.text = inner.mid(1).trimmed();
-                } else if (inner.startsWith(QLatin1Char('?'))) {
-                    t.type = Token::Parameter;
-                    t.text = inner.mid(1).trimmed();
-                } else {
-                    const int dot = inner.lastIndexOf(QLatin1Char('.'));
-                    if (dot <= 0 || dot == inner.size() - 1)
-                        return fail(error, i, t.raw, QStringLiteral("referencia de campo no válida"));
-                    t.type = Token::Field;
-                    t.table = inner.left(dot).trimmed();
-                    t.field = inner.mid(dot + 1).trimmed();
-                }
-                if ((t.type != Token::Field && t.text.isEmpty()))
-                    return fail(error, i, t.raw, QStringLiteral("referencia de campo no válida"));
-                i = close + 1;
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                QString value;
-                int j = i + 1;
-                bool closed = false;
-                while (j < n) {
-                    if (m_text.at(j) == c) {
-                        if (j + 1 < n && m_text.at(j + 1) == c) {
-                            value += c;
-                            j += 2;
-                            continue;
-                        }
-                        closed = true;
-                        break;
-                    }
-                    value += m_text.at(j++);
-                }
-                if (!closed)
-                    return fail(error, i, m_text.mid(i, 12), QStringLiteral("falta el cierre del texto"));
-                t.type = Token::String;
-                t.text = value;
-                t.raw = m_text.mid(i, j - i + 1);
-                i = j + 1;
-            } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && m_text.at(i + 1).isDigit())) {
-                int j = i;
+        int &i = m_index;
+        while (i < n && m_text.at(i).isSpace())
+            ++i;
+        Token t;
+        t.position = i + 1;
+        if (i >= n) {
+            t.type = Token::End;
+            *out = t;
+            return true;
+        }
+        const QChar c = m_text.at(i);
+        bool ok = true;
+        if (c == QLatin1Char('{')) {
+            ok = reference(&t, error);
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            ok = quoted(&t, error);
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && m_text.at(i + 1).isDigit())) {
+            int j = i;
+            while (j < n && m_text.at(j).isDigit())
+                ++j;
+            if (j < n && m_text.at(j) == QLatin1Char('.')) {
+                ++j;
                 while (j < n && m_text.at(j).isDigit())
                     ++j;
-                if (j < n && m_text.at(j) == QLatin1Char('.')) {
-                    ++j;
-                    while (j < n && m_text.at(j).isDigit())
-                        ++j;
-                }
-                t.type = Token::Number;
-                t.raw = m_text.mid(i, j - i);
-                // QString::toDouble always reads "." as the decimal point.
-                t.number = t.raw.toDouble();
-                i = j;
-            } else if (c.isLetter() || c == QLatin1Char('_')) {
-                int j = i;
-                while (j < n && (m_text.at(j).isLetterOrNumber() || m_text.at(j) == QLatin1Char('_')))
-                    ++j;
-                t.type = Token::Ident;
-                t.raw = m_text.mid(i, j - i);
-                t.text = t.raw.toLower();
-                i = j;
-            } else {
-                static const char *const twoChar[] = {"<=", ">=", "<>"};
-                t.type = Token::Op;
-                bool done = false;
-                for (const char *op : twoChar) {
-                    if (m_text.mid(i, 2) == QLatin1String(op)) {
-                        t.text = QLatin1String(op);
-                        i += 2;
-                        done = true;
-                        break;
-                    }
-                }
-                if (!done) {
-                    if (!QStringLiteral("=<>+-*/&()[],").contains(c))
-                        return fail(error, i, QString(c), QStringLiteral("carácter no válido"));
-                    t.text = QString(c);
-                    ++i;
-                }
-                t.raw = t.text;
             }
-            tokens->append(t);
+            t.type = Token::Number;
+            t.raw = m_text.mid(i, j - i);
+            // QString::toDouble always reads "." as the decimal point.
+            t.number = t.raw.toDouble();
+            i = j;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < n && (m_text.at(j).isLetterOrNumber() || m_text.at(j) == QLatin1Char('_')))
+                ++j;
+            t.type = Token::Ident;
+            t.raw = m_text.mid(i, j - i);
+            t.text = t.raw.toLower();
+            i = j;
+        } else {
+            ok = symbol(&t, error);
         }
+        if (!ok)
+            return false;
+        if (t.type != Token::String && t.type != Token::Number) {
+            t.text = shared(t.text);
+            t.table = shared(t.table);
+            t.field = shared(t.field);
+            t.raw = shared(t.raw);
+        }
+        *out = t;
+        return true;
+    }
+
+    // Every token of the text is one; false with *error at the first that
+    // is not. The parser then reads the text again from its start.
+    bool check(FormulaError *error)
+    {
+        Token t;
+        do {
+            if (!next(&t, error))
+                return false;
+        } while (t.type != Token::End);
+        m_index = 0;
+        return true;
     }
 
 private:
+    // {Table.Field}, {@Formula} or {?Parameter} at m_index.
+    bool reference(Token *t, FormulaError *error)
+    {
+        int &i = m_index;
+        const int close = m_text.indexOf(QLatin1Char('}'), i + 1);
+        if (close < 0)
+            return fail(error, i, m_text.mid(i, 12), QStringLiteral("falta '}'"));
+        const QString inner = m_text.mid(i + 1, close - i - 1).trimmed();
+        t->raw = m_text.mid(i, close - i + 1);
+        if (inner.startsWith(QLatin1Char('@'))) {
+            t->type = Token::FormulaRef;
+            t->text = inner.mid(1).trimmed();
+        } else if (inner.startsWith(QLatin1Char('?'))) {
+            t->type = Token::Parameter;
+            t->text = inner.mid(1).trimmed();
+        } else {
+            const int dot = inner.lastIndexOf(QLatin1Char('.'));
+            if (dot <= 0 || dot == inner.size() - 1)
+                return fail(error, i, t->raw, QStringLiteral("referencia de campo no válida"));
+            t->type = Token::Field;
+            t->table = inner.left(dot).trimmed();
+            t->field = inner.mid(dot + 1).trimmed();
+        }
+        if ((t->type != Token::Field && t->text.isEmpty()))
+            return fail(error, i, t->raw, QStringLiteral("referencia de campo no válida"));
+        i = close + 1;
+        return true;
+    }
+
+    // A text in single or double quotes at m_index (a doubled quote is one).
+    bool quoted(Token *t, FormulaError *error)
+    {
+        int &i = m_index;
+        const int n = m_text.size();
+        const QChar c = m_text.at(i);
+        QString value;
+        int j = i + 1;
+        bool closed = false;
+        while (j < n) {
+            if (m_text.at(j) == c) {
+                if (j + 1 < n && m_text.at(j + 1) == c) {
+                    value += c;
+                    j += 2;
+                    continue;
+                }
+                closed = true;
+                break;
+            }
+            value += m_text.at(j++);
+        }
+        if (!closed)
+            return fail(error, i, m_text.mid(i, 12), QStringLiteral("falta el cierre del texto"));
+        t->type = Token::String;
+        t->text = value;
+        t->raw = m_text.mid(i, j - i + 1);
+        i = j + 1;
+        return true;
+    }
+
+    // An operator or punctuation at m_index.
+    bool symbol(Token *t, FormulaError *error)
+    {
+        int &i = m_index;
+        static const char *const twoChar[] = {"<=", ">=", "<>"};
+        t->type = Token::Op;
+        for (const char *op : twoChar) {
+            if (m_text.mid(i, 2) == QLatin1String(op)) {
+                t->text = QLatin1String(op);
+                t->raw = t->text;
+                i += 2;
+                return true;
+            }
+        }
+        const QChar c = m_text.at(i);
+        if (!QStringLiteral("=<>+-*/&()[],").contains(c))
+            return fail(error, i, QString(c), QStringLiteral("carácter no válido"));
+        t->text = QString(c);
+        t->raw = t->text;
+        ++i;
+        return true;
+    }
+
+    // One copy of each name, operator and field text (strings written in the
+    // formula stay as they are: a month list's are all different).
+    QString shared(const QString &text)
+    {
+        if (text.isEmpty())
+            return text;
+        const auto it = m_shared.constFind(text);
+        if (it != m_shared.cend())
+            return *it;
+        m_shared.insert(text, text);
+        return text;
+    }
+
     static bool fail(FormulaError *error, int index, const QString &token, const QString &message)
     {
         if (error) {
@@ -151,6 +216,8 @@ private:
         return false;
     }
     const QString &m_text;
+    int m_index = 0;
+    QHash<QString, QString> m_shared;
 };
 
 // ====================================================================
@@ -158,7 +225,7 @@ private:
 // ====================================================================
 class Parser {
 public:
-    Parser(const QVector<Token> &tokens, FormulaError *error) : m_t(tokens), m_error(error) {}
+    Parser(Lexer *lexer, FormulaError *error) : m_lexer(lexer), m_error(error) {}
 
     NodePtr parseAll()
     {
@@ -171,10 +238,30 @@ public:
     }
 
 private:
-    const Token &peek() const { return m_t.at(m_pos); }
-    const Token &next() { return m_t.at(m_pos < m_t.size() - 1 ? m_pos++ : m_pos); }
-    bool isKeyword(const char *kw) const { return peek().type == Token::Ident && peek().text == QLatin1String(kw); }
-    bool isOp(const char *op) const { return peek().type == Token::Op && peek().text == QLatin1String(op); }
+    // The token `k` places ahead, read from the lexer when first asked for
+    // (the text was checked whole before parsing, so reading cannot fail).
+    const Token &ahead(size_t k)
+    {
+        while (m_ahead.size() <= k) {
+            Token t;
+            if (!m_ahead.empty() && m_ahead.back().type == Token::End)
+                t = m_ahead.back();
+            else
+                m_lexer->next(&t, nullptr);
+            m_ahead.push_back(std::move(t));
+        }
+        return m_ahead[k];
+    }
+    const Token &peek() { return ahead(0); }
+    Token next()
+    {
+        Token t = ahead(0);
+        if (t.type != Token::End)
+            m_ahead.pop_front();
+        return t;
+    }
+    bool isKeyword(const char *kw) { return peek().type == Token::Ident && peek().text == QLatin1String(kw); }
+    bool isOp(const char *op) { return peek().type == Token::Op && peek().text == QLatin1String(op); }
 
     NodePtr fail(const QString &message)
     {
@@ -281,8 +368,8 @@ private:
         }
         bool negate = false;
         int notPos = 0;
-        if (isKeyword("not") && m_pos + 1 < m_t.size() && m_t.at(m_pos + 1).type == Token::Ident
-            && (m_t.at(m_pos + 1).text == QLatin1String("like") || m_t.at(m_pos + 1).text == QLatin1String("in"))) {
+        if (isKeyword("not") && ahead(1).type == Token::Ident
+            && (ahead(1).text == QLatin1String("like") || ahead(1).text == QLatin1String("in"))) {
             notPos = next().position;
             negate = true;
         }
@@ -434,9 +521,9 @@ private:
         return make(Node::Call, t.text, t.position, args);
     }
 
-    const QVector<Token> &m_t;
+    Lexer *m_lexer;
+    std::deque<Token> m_ahead;
     FormulaError *m_error;
-    int m_pos = 0;
     int m_depth = 0;
 };
 
@@ -447,11 +534,10 @@ NodePtr parseFormula(const QString &text, FormulaError *error)
     FormulaError local;
     FormulaError *err = error ? error : &local;
     *err = FormulaError();
-    QVector<Token> tokens;
     Lexer lexer(text);
-    if (!lexer.run(&tokens, err))
+    if (!lexer.check(err))
         return nullptr;
-    Parser parser(tokens, err);
+    Parser parser(&lexer, err);
     return parser.parseAll();
 }
 

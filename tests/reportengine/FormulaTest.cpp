@@ -154,6 +154,9 @@ const ErrorRow kErrors[] = {
     {"trailingText", "1 2", 3, "2"},
     {"missingParen", "(1 + 2", 7, "fin de la fórmula"},
     {"fieldWithoutTable", "{Campo} = 1", 1, "{Campo}"},
+    // a text that is no token is named before a misplaced token ahead of it
+    {"badTextAfterBadSyntax", "1 2 + 'abc", 7, "'abc"},
+    {"notLikeAtTheEnd", "{T.A} not", 7, "not"},
 };
 
 void PrintTo(const ErrorRow &row, std::ostream *os)
