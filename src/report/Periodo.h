@@ -27,10 +27,10 @@ QDate FechaEscrita(const QString &texto);
 // 01/01/1753 (SQL Server's first datetime day); then desde must not be after
 // hasta. The refusal names the box and quotes its text as typed (trimmed).
 struct LecturaPeriodo {
-    Periodo periodo;           // the days read; the refused box and the boxes after it stay null
-    int cajaRechazada = -1;    // 0 desde, 1 hasta; -1 when the period is good
+    Periodo periodo;               // the days read; the refused box and the boxes after it stay null
+    int cajaRechazada = -1;        // 0 desde, 1 hasta; -1 when the period is good
     bool seleccionarTexto = false; // the refused box's text is selected (not for swapped dates)
-    QString aviso;             // the refusal (critical, "Aviso al Operador"); empty when good
+    QString aviso;                 // the refusal (critical, "Aviso al Operador"); empty when good
     bool valido() const { return aviso.isEmpty(); }
 };
 LecturaPeriodo LeerPeriodo(const QString &desde, const QString &hasta);

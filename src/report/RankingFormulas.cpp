@@ -289,8 +289,8 @@ bool listaDeMeses(const RankingState &s, const QString &T, Seleccion &sel, QStri
         return false;
     // The months and the typed days within them: a month held only in
     // part sums only its days inside the period.
-    meses = fecha + QStringLiteral(" >= ") + platform::formulaDate(sel.periodo.desde) + QStringLiteral(" and ")
-        + fecha + QStringLiteral(" <= ") + platform::formulaDate(sel.periodo.hasta) + QStringLiteral(" and ") + meses;
+    meses = fecha + QStringLiteral(" >= ") + platform::formulaDate(sel.periodo.desde) + QStringLiteral(" and ") + fecha
+        + QStringLiteral(" <= ") + platform::formulaDate(sel.periodo.hasta) + QStringLiteral(" and ") + meses;
     sel.formula = sel.formula.isEmpty() ? meses : sel.formula + QStringLiteral(" and (") + meses + QLatin1Char(')');
     return true;
 }
