@@ -40,7 +40,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QRegularExpression>
 #include <QTime>
 #include <QElapsedTimer>
 #include <QWindow>
