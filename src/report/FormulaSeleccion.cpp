@@ -134,8 +134,10 @@ QString pieza(const FiltroSeleccion &it, const Cotas &c)
     };
     auto como = [&](const QString &tal) { return campo + QStringLiteral(" LIKE ") + literal(tal) + QLatin1Char(' '); };
 
+    if (t == tipo::Fecha)
+        return CondicionFechas(platform::parseDate(desde), platform::parseDate(hasta), campo);
     QString p;
-    if (t == tipo::Fecha || t == tipo::Doble) {
+    if (t == tipo::Doble) {
         if (!desde.isEmpty())
             p = comparacion(" >= ", desde, c.desdeTal);
         if (!hasta.isEmpty())
@@ -193,24 +195,48 @@ bool ArmarFormulaSeleccion(const QVector<FiltroSeleccion> &items, QString &formu
     return true;
 }
 
+QString CondicionFechas(const QDate &desde, const QDate &hasta, const QString &campo)
+{
+    QString p;
+    if (desde.isValid())
+        p = campo + QStringLiteral(" >= ") + platform::formulaDate(desde) + QLatin1Char(' ');
+    if (hasta.isValid())
+        p += (p.isEmpty() ? QString() : QStringLiteral(" AND ")) + campo + QStringLiteral(" <= ")
+            + platform::formulaDate(hasta) + QLatin1Char(' ');
+    return p;
+}
+
 bool RangosPeriodos(QString &desde, QString &hasta, const QString &tablaReporte, const QDate &finEjercicio,
                     const QDate &hoy, QString &resultado, QString &error)
 {
-    const QString campoFecha = QLatin1Char('{') + tablaReporte + QStringLiteral(".FECHA}");
     desde = platform::normalizeDateText(desde.trimmed());
-    if (desde.isEmpty())
-        desde = QStringLiteral("01/01/1980");
     hasta = platform::normalizeDateText(hasta.trimmed());
-    if (hasta.isEmpty())
-        hasta = platform::formatDate(finEjercicio.isValid() ? finEjercicio : hoy);
-    const QDate d = platform::parseDate(desde);
-    const QDate h = platform::parseDate(hasta);
-    if (!d.isValid() || !h.isValid()) {
-        error = textos::FechaIncorrecta + campoFecha;
+    QDate d = platform::parseDate(desde);
+    QDate h = platform::parseDate(hasta);
+    if ((!desde.isEmpty() && !d.isValid()) || (!hasta.isEmpty() && !h.isValid())) {
+        error = textos::FechaIncorrecta + QLatin1Char('{') + tablaReporte + QStringLiteral(".FECHA}");
+        return false;
+    }
+    const bool ok = MesesDelPeriodo(d, h, tablaReporte, finEjercicio, hoy, resultado, error);
+    desde = platform::formatDate(d);
+    hasta = platform::formatDate(h);
+    return ok;
+}
+
+bool MesesDelPeriodo(QDate &desde, QDate &hasta, const QString &tablaReporte, const QDate &finEjercicio,
+                     const QDate &hoy, QString &resultado, QString &error)
+{
+    if (!desde.isValid())
+        desde = QDate(1980, 1, 1);
+    if (!hasta.isValid())
+        hasta = finEjercicio.isValid() ? finEjercicio : hoy;
+    const QDate d = desde, h = hasta;
+    if (!h.isValid()) {
+        error = textos::FechaIncorrecta + QLatin1Char('{') + tablaReporte + QStringLiteral(".FECHA}");
         return false;
     }
     if (h < d) {
-        error = textos::FechaMayor + campoFecha;
+        error = textos::FechaMayor + QLatin1Char('{') + tablaReporte + QStringLiteral(".FECHA}");
         return false;
     }
     // Every month the period touches, the last one also when it ends before

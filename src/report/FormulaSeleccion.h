@@ -50,12 +50,21 @@ QString literal(const QString &text);
 // returns false, sets `error` and leaves `formula` as it was.
 bool ArmarFormulaSeleccion(const QVector<FiltroSeleccion> &items, QString &formula, QString &error);
 
+// The condition of a date range on a date field: "{f} >= Date(y,m,d)  AND
+// {f} <= Date(y,m,d) ", a null bound left out (empty for none).
+QString CondicionFechas(const QDate &desde, const QDate &hasta, const QString &campo);
+
 // The month list "({T.Fecha} = 'm/yyyy' or ... )" for the period desde..hasta.
 // desde and hasta are rewritten as "dd/mm/yyyy"; an empty desde is
 // 01/01/1980, an empty hasta the fiscal period's last date (today when there
 // is none). A bound that is not a date, or an inverted period, is refused.
 bool RangosPeriodos(QString &desde, QString &hasta, const QString &tablaReporte, const QDate &finEjercicio,
                     const QDate &hoy, QString &resultado, QString &error);
+// The same for days: a null desde becomes 01/01/1980, a null hasta the
+// fiscal period's last date (today when there is none); an inverted period
+// is refused.
+bool MesesDelPeriodo(QDate &desde, QDate &hasta, const QString &tablaReporte, const QDate &finEjercicio,
+                     const QDate &hoy, QString &resultado, QString &error);
 
 // The family condition of the boxes FLIA_DESDE and FLIA_HASTA (no comma list).
 bool FiltroFlia(const QString &fliaDesde, const QString &fliaHasta, QString &resultado, QString &error);

@@ -168,7 +168,8 @@ int nivelComparativo(const RankingState &s)
 
 struct Seleccion {
     QString formula;
-    QString listas; // comma-list groups, each " and (...)"
+    QString listas;  // comma-list groups, each " and (...)"
+    Periodo periodo; // the days the formula states (a month list's open bounds made its own)
 };
 
 QString campoT(const QString &tabla, const char *campo)
@@ -259,12 +260,48 @@ FiltroSeleccion rangoTexto(const QString &desde, const QString &hasta, const QSt
     return f;
 }
 
+// The period's condition on the report's FECHA, first in the selection;
+// false with the refusal of a box that is no date or of swapped dates.
+bool condicionPeriodo(const Periodo &p, const QString &campoFecha, QString &formula, QString &error)
+{
+    if (p.ilegible) {
+        error = textos::FechaIncorrecta + campoFecha;
+        return false;
+    }
+    if (p.desde.isValid() && p.hasta.isValid() && p.hasta < p.desde) {
+        error = textos::FechaMayor + campoFecha;
+        return false;
+    }
+    formula = CondicionFechas(p.desde, p.hasta, campoFecha);
+    return true;
+}
+
+// The month list of the period: the typed days and the months they touch.
+bool listaDeMeses(const RankingState &s, const QString &T, Seleccion &sel, QString &error)
+{
+    const QString fecha = campoT(T, "FECHA");
+    if (sel.periodo.ilegible) {
+        error = textos::FechaIncorrecta + fecha;
+        return false;
+    }
+    QString meses;
+    if (!MesesDelPeriodo(sel.periodo.desde, sel.periodo.hasta, T, s.finEjercicio, s.hoy, meses, error))
+        return false;
+    // The months and the typed days within them: a month held only in
+    // part sums only its days inside the period.
+    meses = fecha + QStringLiteral(" >= ") + platform::formulaDate(sel.periodo.desde) + QStringLiteral(" and ") + fecha
+        + QStringLiteral(" <= ") + platform::formulaDate(sel.periodo.hasta) + QStringLiteral(" and ") + meses;
+    sel.formula = sel.formula.isEmpty() ? meses : sel.formula + QStringLiteral(" and (") + meses + QLatin1Char(')');
+    return true;
+}
+
 // Steps 1 to 6 of the selection; false with the refusal in `error`. The
 // filters are those of FiltrosAplicados, the list the parameters line states.
 bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Seleccion &sel, QString &error)
 {
     const QVector<FiltroAplicado> filtros = FiltrosAplicados(s);
     sel.listas = gruposLista(s, T, filtros);
+    sel.periodo = PeriodoDe(s);
 
     QVector<FiltroSeleccion> items(1); // item 0 is never filled
     // A range of the applied filters, codes fitted to `ancho` (as the tables
@@ -276,24 +313,20 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
         const QString d = anchoCodigo(f->desde, ancho);
         items.append(rangoTexto(d, unico ? d : anchoCodigo(f->hasta, ancho), campo));
     };
-    FiltroSeleccion fecha;
-    fecha.Campo = campoT(T, "FECHA");
-    if (listaMeses) {
-        fecha.TipoDato = tipo::Texto;
-    } else {
-        fecha.TipoDato = tipo::Fecha;
-        fecha.Desde = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
-        fecha.Hasta = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
-    }
-    items.append(fecha);
+    // The period's range comes first (a month list goes at the end).
+    QString f;
+    if (!listaMeses && !condicionPeriodo(sel.periodo, campoT(T, "FECHA"), f, error))
+        return false;
     rango("RUBRO_DESDE", 4, QStringLiteral("{V_MA_ARTICULOS.IdRUBRO}"));
     rango("MARCA_DESDE", 4, QStringLiteral("{V_MA_ARTICULOS.IdTipo}"), true);
     rango("ARTICULO_DESDE", 25, campoT(T, "IDARTICULO"));
     rango("PCIA_DESDE", 4, QStringLiteral("{ma_cuentasadic.PROVINCIA}"));
     rango("ZONA_DESDE", 4, QStringLiteral("{ma_cuentasadic_1.ZONA}"));
-    QString f;
-    if (!ArmarFormulaSeleccion(items, f, error))
+    QString rangos;
+    if (!ArmarFormulaSeleccion(items, rangos, error))
         return false;
+    if (!rangos.isEmpty())
+        f = f.isEmpty() ? rangos : f + QStringLiteral(" AND ") + rangos;
 
     // Family.
     if (const FiltroAplicado *flia = FiltroDe(filtros, "FLIA_DESDE")) {
@@ -330,22 +363,8 @@ bool seleccionBase(const RankingState &s, const QString &T, bool listaMeses, Sel
             f = unirY(f, QStringLiteral(" AND "), clausula);
     }
 
-    // Month list.
-    if (listaMeses) {
-        QString desde = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
-        QString hasta = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
-        QString meses;
-        if (!RangosPeriodos(desde, hasta, T, s.finEjercicio, s.hoy, meses, error))
-            return false;
-        // The months and the typed days within them: a month held only in
-        // part sums only its days inside the period.
-        const QString fecha = campoT(T, "FECHA");
-        meses = fecha + QStringLiteral(" >= ") + platform::formulaDate(desde) + QStringLiteral(" and ") + fecha
-            + QStringLiteral(" <= ") + platform::formulaDate(hasta) + QStringLiteral(" and ") + meses;
-        f = f.isEmpty() ? meses : f + QStringLiteral(" and (") + meses + QLatin1Char(')');
-    }
     sel.formula = f;
-    return true;
+    return !listaMeses || listaDeMeses(s, T, sel, error);
 }
 
 // Step 7: business units; returns the description " U.Neg.:0001-0003".
@@ -441,26 +460,59 @@ void reescribirComparativo(const RankingState &s, QStringList &f)
 
 void NormalizarFechas(RankingState &state)
 {
-    for (const QString &caja : {QStringLiteral("FECHA_DESDE"), QStringLiteral("FECHA_HASTA")}) {
-        const QString t = state.campoRecortado(caja);
-        if (!t.isEmpty())
-            state.setCampo(caja, platform::normalizeDateText(t));
+    const Periodo p = PeriodoDe(state);
+    const QString cajas[] = {QStringLiteral("FECHA_DESDE"), QStringLiteral("FECHA_HASTA")};
+    const QDate dias[] = {p.desde, p.hasta};
+    for (int i = 0; i < 2; ++i) {
+        if (dias[i].isValid())
+            state.setCampo(cajas[i], platform::formatDate(dias[i]));
+        else if (p.ilegible && !state.campoRecortado(cajas[i]).isEmpty())
+            state.setCampo(cajas[i], state.campoRecortado(cajas[i])); // kept as typed, for its refusal
     }
+    state.periodo = p;
 }
+
+namespace {
+
+// Whole months: desde on day 1 and hasta (today when there is none) on the
+// last day of its month.
+bool mesCompleto(const QDate &desde, const QDate &hasta, const QDate &hoy)
+{
+    if (!desde.isValid())
+        return false;
+    const QDate h = hasta.isValid() ? hasta : hoy;
+    return desde.day() == 1 && h.day() == h.daysInMonth();
+}
+
+PlanEstadisticas planEstadisticas(const RankingState &s, const Periodo &periodo)
+{
+    PlanEstadisticas p;
+    p.agrupaFecha = agrupaFecha(s);
+    p.mesCompleto = mesCompleto(periodo.desde, periodo.hasta, s.hoy);
+    p.estadisticaMensual = p.mesCompleto && !p.agrupaFecha;
+    p.ejecutar = s.EstHorario.trimmed().isEmpty();
+    if (!p.ejecutar)
+        return p;
+    const QString paso1 = QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'");
+    if (p.estadisticaMensual)
+        p.pasos = {{QStringLiteral("Paso 1 de 2"), paso1},
+                   {QStringLiteral("Paso 2 de 2"), QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_MES_PASO1 'V'")}};
+    else
+        p.pasos = {{QStringLiteral("Paso 1 de 1"), paso1}};
+    return p;
+}
+
+} // namespace
 
 bool EsMesCompleto(const QString &desde, QString &hasta, const QDate &hoy)
 {
     const QDate d = platform::parseDate(desde);
     if (!d.isValid())
         return false;
-    QDate h = platform::parseDate(hasta);
-    if (!h.isValid()) {
-        h = hoy;
+    const QDate h = platform::parseDate(hasta);
+    if (!h.isValid())
         hasta = platform::formatDate(hoy);
-    }
-    if (d.day() != 1)
-        return false;
-    return h.day() == h.daysInMonth();
+    return mesCompleto(d, h, hoy);
 }
 
 QString AsignarTablaReporte(int tab, const QString &actual)
@@ -474,21 +526,7 @@ QString AsignarTablaReporte(int tab, const QString &actual)
 
 PlanEstadisticas PlanEstadisticasDe(const RankingState &s)
 {
-    PlanEstadisticas p;
-    p.agrupaFecha = agrupaFecha(s);
-    QString hasta = s.campo(QStringLiteral("FECHA_HASTA"));
-    p.mesCompleto = EsMesCompleto(s.campo(QStringLiteral("FECHA_DESDE")), hasta, s.hoy);
-    p.estadisticaMensual = p.mesCompleto && !p.agrupaFecha;
-    p.ejecutar = s.EstHorario.trimmed().isEmpty();
-    if (!p.ejecutar)
-        return p;
-    const QString paso1 = QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_PASO1 'V'");
-    if (p.estadisticaMensual)
-        p.pasos = {{QStringLiteral("Paso 1 de 2"), paso1},
-                   {QStringLiteral("Paso 2 de 2"), QStringLiteral("EXEC QM_RECONS_ESTADISTICAS_MES_PASO1 'V'")}};
-    else
-        p.pasos = {{QStringLiteral("Paso 1 de 1"), paso1}};
-    return p;
+    return planEstadisticas(s, PeriodoDe(s));
 }
 
 QStringList FormulasColumnasVista(const RankingState &s)
@@ -554,7 +592,7 @@ struct TipoEstadistica {
 TipoEstadistica tipoEstadistica(const RankingState &s)
 {
     TipoEstadistica t;
-    t.mensual = PlanEstadisticasDe(s).estadisticaMensual;
+    t.mensual = planEstadisticas(s, *s.periodo).estadisticaMensual;
     if (s.ChkComparativo == 1)
         t.mensual = false;
     if (s.chkDetalleMensual == 1) {
@@ -740,22 +778,21 @@ void titulosYOpciones(const RankingState &s, ResultadoReporte &r)
     f[17] = QStringLiteral("NomRep=") + literal(s.campo(QStringLiteral("TITULO")));
 }
 
-// The comparative report: its period checked, its selection (every filter
-// the parameters line shows) and its report file.
-void terminarComparativo(const RankingState &s, const QString &T, const Seleccion &sel, ResultadoReporte &r)
+// The comparative report: its period checked (both dates, at most a month
+// apart), its selection (every filter the parameters line shows) and its
+// report file. A period that is no date never gets here: the selection
+// refuses it first.
+void terminarComparativo(const RankingState &s, const QString &T, const Periodo &periodo, const Seleccion &sel,
+                         ResultadoReporte &r)
 {
-    const QString d = s.campoRecortado(QStringLiteral("FECHA_DESDE"));
-    const QString h = s.campoRecortado(QStringLiteral("FECHA_HASTA"));
-    const QDate fd = platform::parseDate(d), fh = platform::parseDate(h);
+    const QDate &fd = periodo.desde, &fh = periodo.hasta;
     const QString campoFecha = campoT(T, "FECHA");
-    if (d.isEmpty()) {
-        detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaDesde, vb::vbOKOnly, QString());
+    if (periodo.ilegible) {
+        detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
     } else if (!fd.isValid()) {
-        detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
-    } else if (h.isEmpty()) {
-        detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaHasta, vb::vbCritical, kAvisoOperador);
+        detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaDesde, vb::vbOKOnly, QString());
     } else if (!fh.isValid()) {
-        detener(r, Fin::DetenerCerrandoEspera, textos::FechaIncorrecta + campoFecha, vb::vbCritical, kAvisoOperador);
+        detener(r, Fin::DetenerCerrandoEspera, kFaltaFechaHasta, vb::vbCritical, kAvisoOperador);
     } else if (fh < fd) {
         detener(r, Fin::DetenerCerrandoEspera, textos::FechaMayor + campoFecha, vb::vbCritical, kAvisoOperador);
     } else if (fd.daysTo(fh) > 31) {
@@ -813,7 +850,9 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
     r.formulas = QStringList(kCantidadFormulas, QString());
     r.titulos = QStringList(kCantidadTitulos, QString());
 
-    const RankingState s = conListaPrecios(s0, r);
+    RankingState s = conListaPrecios(s0, r);
+    s.periodo = PeriodoDe(s0); // read once for the whole request
+    const Periodo &periodo = *s.periodo;
     TipoEstadistica tipo = tipoEstadistica(s);
     r.comparativo = s.ChkComparativo == 1;
     formulaGraficos(s, r);
@@ -844,17 +883,19 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
         return r;
     }
 
+    r.periodo = sel.periodo;
+
     titulosYOpciones(s, r);
     if (r.comparativo) {
         reescribirComparativo(s, r.formulas);
-        r.parametros = {QStringLiteral("@FHD;") + s.campo(QStringLiteral("FECHA_DESDE")) + QStringLiteral(";TRUE"),
-                        QStringLiteral("@FHH;") + s.campo(QStringLiteral("FECHA_HASTA")) + QStringLiteral(";TRUE")};
+        r.parametros = {QStringLiteral("@FHD;") + platform::formatDate(periodo.desde) + QStringLiteral(";TRUE"),
+                        QStringLiteral("@FHH;") + platform::formatDate(periodo.hasta) + QStringLiteral(";TRUE")};
     }
     r.descripcionUNeg = unidadesNegocio(s, T, sel.formula);
     r.titulos[4] = QStringLiteral("Parametros = ") + literal(TextoParametros(s));
 
     if (r.comparativo)
-        terminarComparativo(s, T, sel, r);
+        terminarComparativo(s, T, periodo, sel, r);
     else
         terminarEstandar(s, sel, r);
     return r;

@@ -4,7 +4,10 @@
 // file, built from the window's state (RankingState) without a window.
 //
 // The window runs a request in this order:
-//   1. NormalizarFechas(state) and writes the two date boxes back;
+//   0. reads its two date boxes into the period once (LeerPeriodo), refuses
+//      them as the operator typed them or writes them back as days, and sets
+//      the state's `periodo`;
+//   1. NormalizarFechas(state): the state's date boxes from the period;
 //   2. PlanEstadisticas(state): runs its statements inside the progress notice
 //      (none when `ejecutar` is false) and shows the first error, if any;
 //   3. ArmarReporte(state): applies ChkIncluyeGrafico, the price-list combo
@@ -25,8 +28,9 @@ namespace ranking {
 constexpr int kCantidadFormulas = 29;
 constexpr int kCantidadTitulos = 5;
 
-// The first form a date box takes in a request: "dd/mm/yyyy" when it reads as
-// a date (texts that do not are left as they are).
+// The first form a date box takes in a request: "dd/mm/yyyy" when it holds a
+// day of the period (PeriodoDe, which it sets as the state's period); a text
+// that is no date is left as typed (trimmed).
 void NormalizarFechas(RankingState &state);
 
 // True when desde is a date on day 1 and hasta the last day of its month; a
@@ -43,7 +47,7 @@ struct PasoEstadisticas {
 
 struct PlanEstadisticas {
     bool agrupaFecha = false;        // grouping 10, or 11 with "Fecha" ticked
-    bool mesCompleto = false;        // EsMesCompleto of the two dates
+    bool mesCompleto = false;        // the period is whole months (EsMesCompleto)
     bool estadisticaMensual = false; // whole months without date grouping
     bool ejecutar = false;           // false when "EstHorario" is set
     QString titulo = QStringLiteral("Generando Estadisticas");
@@ -77,6 +81,7 @@ struct ResultadoReporte {
     QString seleccion;      // record-selection formula
     QString archivoReporte; // "RPTS_CORVAXIS/CorvaxG.RPT"
     QStringList parametros; // comparative: "@FHD;dd/mm/yyyy;TRUE", "@FHH;...;TRUE"
+    Periodo periodo;        // the days `seleccion` states (a month list's open bounds made its own)
 
     QString TablaReporte;
     int ChkIncluyeGrafico = 0; // new value of the box

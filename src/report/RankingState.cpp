@@ -44,11 +44,21 @@ bool RankingState::cajaVisible(const QString &dataField) const
 
 void RankingState::setCampo(const QString &dataField, const QString &text)
 {
+    if (dataField.compare(QLatin1String("FECHA_DESDE"), Qt::CaseInsensitive) == 0
+        || dataField.compare(QLatin1String("FECHA_HASTA"), Qt::CaseInsensitive) == 0)
+        periodo.reset();
     const int i = indiceCaja(dataField);
     if (i >= 0)
         txtfields[i].Text = text;
     else
         txtfields.append({dataField, text, true});
+}
+
+Periodo PeriodoDe(const RankingState &state)
+{
+    if (state.periodo)
+        return *state.periodo;
+    return PeriodoDeTextos(state.campo(QStringLiteral("FECHA_DESDE")), state.campo(QStringLiteral("FECHA_HASTA")));
 }
 
 } // namespace ranking

@@ -4,11 +4,14 @@
 // window copies its controls into it, field for field (the names are the
 // controls' names), and hands it to the formula builders, which return the
 // texts of one report request without touching a widget.
+#include "Periodo.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <optional>
 
 namespace ranking {
 
@@ -79,6 +82,13 @@ struct RankingState {
     QString nombreUnidadEquiv;                // description of the unit in "UnidadEquiv" ("CAJA X 12")
     QString gruposDepositos; // the deposit groups with their deposits' names ("G1: 3 DEPOSITO ROSARIO; G2: ...")
 
+    // --- the period ---
+    // The two date boxes as days, set once by whoever read them: the window
+    // from the boxes it has just checked, NormalizarFechas for a state filled
+    // box by box. Unset, PeriodoDe reads the boxes; setCampo on a date box
+    // unsets it.
+    std::optional<Periodo> periodo;
+
     // --- boxes by DataField (case ignored) ---
     int indiceCaja(const QString &dataField) const; // -1 when missing
     QString campo(const QString &dataField) const;  // text as typed ("" when missing)
@@ -86,6 +96,10 @@ struct RankingState {
     bool cajaVisible(const QString &dataField) const;
     void setCampo(const QString &dataField, const QString &text);
 };
+
+// The request's period: the value set, else the date boxes read unchecked
+// (PeriodoDeTextos).
+Periodo PeriodoDe(const RankingState &state);
 
 // The 24 boxes of the window's design, in index order, with empty texts.
 QVector<CajaTexto> cajasDeDiseno();

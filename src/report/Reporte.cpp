@@ -40,7 +40,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QRegularExpression>
 #include <QTime>
 #include <QElapsedTimer>
 #include <QWindow>
@@ -61,16 +60,6 @@ bool visibleEnDiseno(const QWidget *w, const QWidget *ventana)
             return false;
     }
     return true;
-}
-
-// A date as typed: day first with separators, or eight digits ddmmyyyy.
-QDate fechaEscrita(const QString &texto)
-{
-    static const QRegularExpression ocho(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
-    const auto m = ocho.match(texto);
-    if (m.hasMatch())
-        return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    return platform::parseDate(texto);
 }
 
 // What the operator reads when the report engine refuses a step.
@@ -345,15 +334,14 @@ bool Rp_Corvix::Aceptar()
     bool producido = false;
     try {
         asegurarAgrupamiento();
-        if (!fechasValidas()) {
+        const std::optional<Periodo> periodo = fechasValidas();
+        if (!periodo) {
             bloquearComandos(false);
             return false;
         }
         RankingState s = EstadoActual();
+        s.periodo = *periodo;
         NormalizarFechas(s);
-        for (const char *df : {"fecha_desde", "fecha_hasta"})
-            if (QLineEdit *t = caja(QLatin1String(df)))
-                t->setText(s.campo(QLatin1String(df)));
         if (!ejecutarEstadisticas(PlanEstadisticasDe(s))) {
             bloquearComandos(false);
             return false;
@@ -396,6 +384,7 @@ bool Rp_Corvix::Aceptar()
         default: {
             for (int i = 0; i < r.parametros.size(); ++i)
                 m_control->setParameterField(i, r.parametros.at(i));
+            m_control->setPeriod(r.periodo.desde, r.periodo.hasta);
             const QString archivo = platform::withTrailingSlash(platform::programFolder()) + r.archivoReporte;
             producido = Reporte(archivo, {QString(), QString()}, r.seleccion, ModGlobal::CadenaDSN, r.titulos);
             pasoFinal(producido);
@@ -412,53 +401,25 @@ bool Rp_Corvix::Aceptar()
     return producido;
 }
 
-bool Rp_Corvix::fechasValidas()
+std::optional<Periodo> Rp_Corvix::fechasValidas()
 {
-    struct Caja {
-        const char *dataField;
-        const char *caption;
-        QDate fecha;
-    };
-    Caja cajas[] = {{"FECHA_DESDE", "Fecha desde", {}}, {"FECHA_Hasta", "Fecha hasta", {}}};
-    for (Caja &c : cajas) {
-        QLineEdit *t = caja(QLatin1String(c.dataField));
-        if (!t)
-            continue;
-        const QString texto = t->text().trimmed();
-        if (texto.isEmpty())
-            continue;
-        c.fecha = fechaEscrita(texto);
-        if (!c.fecha.isValid()) {
-            platform::MsgBox(QStringLiteral("%1: \"%2\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, "
-                                            "por ejemplo 31/01/2024.")
-                                 .arg(QString::fromUtf8(c.caption), texto),
-                             vb::vbCritical, QStringLiteral("Aviso al Operador"));
-            t->setFocus();
+    QLineEdit *cajas[] = {caja(QStringLiteral("FECHA_DESDE")), caja(QStringLiteral("FECHA_Hasta"))};
+    const LecturaPeriodo l =
+        LeerPeriodo(cajas[0] ? cajas[0]->text() : QString(), cajas[1] ? cajas[1]->text() : QString());
+    // The days read are written back once, before any refusal shows.
+    const QDate dias[] = {l.periodo.desde, l.periodo.hasta};
+    for (int i = 0; i < 2; ++i)
+        if (cajas[i] && dias[i].isValid())
+            cajas[i]->setText(platform::formatDate(dias[i]));
+    if (l.valido())
+        return l.periodo;
+    platform::MsgBox(l.aviso, vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    if (QLineEdit *t = cajas[l.cajaRechazada]) {
+        t->setFocus();
+        if (l.seleccionarTexto)
             t->selectAll();
-            return false;
-        }
-        // SQL Server's datetime holds 01/01/1753 to 31/12/9999; an earlier
-        // day is refused here rather than sent to the database.
-        if (c.fecha < QDate(1753, 1, 1)) {
-            platform::MsgBox(QStringLiteral("%1: \"%2\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) "
-                                            "guarda fechas desde el 01/01/1753 hasta el 31/12/9999.")
-                                 .arg(QString::fromUtf8(c.caption), texto),
-                             vb::vbCritical, QStringLiteral("Aviso al Operador"));
-            t->setFocus();
-            t->selectAll();
-            return false;
-        }
-        t->setText(platform::formatDate(c.fecha));
     }
-    if (cajas[0].fecha.isValid() && cajas[1].fecha.isValid() && cajas[0].fecha > cajas[1].fecha) {
-        platform::MsgBox(QStringLiteral("La fecha desde (%1) es posterior a la fecha hasta (%2).")
-                             .arg(platform::formatDate(cajas[0].fecha), platform::formatDate(cajas[1].fecha)),
-                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
-        if (QLineEdit *t = caja(QLatin1String(cajas[0].dataField)))
-            t->setFocus();
-        return false;
-    }
-    return true;
+    return std::nullopt;
 }
 
 void Rp_Corvix::pasoFinal(bool entregarArchivo)

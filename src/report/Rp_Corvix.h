@@ -182,9 +182,10 @@ private:
     std::optional<bool> teclaPresionada(QWidget *w, int idx, QKeyEvent *k);
     // Whether the box offers a lookup (its "Tag" names one).
     bool tieneConsulta(int Index) const;
-    // The typed dates, checked before anything runs; false after telling the
-    // operator (the text stays in its box, which gets the focus).
-    bool fechasValidas();
+    // The typed dates, checked before anything runs and read once: the period,
+    // its days written back in the boxes; nothing after telling the operator
+    // (the text stays in its box, which gets the focus).
+    std::optional<ranking::Periodo> fechasValidas();
     // Shows the error being handled (call it from a catch block) and logs it.
     void informarFalla(const QString &rutina);
     static void colorearCaja(QLineEdit *t, const QColor &fondo, const QColor &letra);

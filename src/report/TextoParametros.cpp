@@ -1,5 +1,7 @@
 #include "TextoParametros.h"
 
+#include "DateText.h"
+
 #include <QRegularExpression>
 
 namespace ranking {
@@ -102,10 +104,17 @@ QVector<FiltroAplicado> FiltrosAplicados(const RankingState &s)
         FiltroAplicado a;
         a.caja = QLatin1String(f.desde);
         a.caption = QString::fromUtf8(f.caption);
-        a.desde = s.campoRecortado(a.caja);
-        a.lista = f.lista && a.desde.contains(QLatin1Char(','));
-        if (*f.hasta && !a.lista)
-            a.hasta = s.campoRecortado(QLatin1String(f.hasta));
+        if (es(a.caja, "FECHA_DESDE")) {
+            // The period's days, never the boxes' text.
+            const Periodo p = PeriodoDe(s);
+            a.desde = platform::formatDate(p.desde);
+            a.hasta = platform::formatDate(p.hasta);
+        } else {
+            a.desde = s.campoRecortado(a.caja);
+            a.lista = f.lista && a.desde.contains(QLatin1Char(','));
+            if (*f.hasta && !a.lista)
+                a.hasta = s.campoRecortado(QLatin1String(f.hasta));
+        }
         if (!a.desde.isEmpty() || !a.hasta.isEmpty())
             r << a;
     }

@@ -328,6 +328,13 @@ bool ReportBuilder::setParameters(const QStringList &fields, BuildError *error)
     return true;
 }
 
+void ReportBuilder::setPeriod(const QDate &from, const QDate &to)
+{
+    m_periodFrom = from;
+    m_periodTo = to;
+    m_planned = false;
+}
+
 bool ReportBuilder::setSelection(const QString &formula, BuildError *error)
 {
     m_selection.reset();
@@ -783,6 +790,22 @@ QVector<NodePtr> ReportBuilder::takeStorageTerms(const QVector<NodePtr> &terms, 
     return kept;
 }
 
+QVector<NodePtr> ReportBuilder::takeSelectionTerms(const QVector<NodePtr> &terms, StorageTerms *found)
+{
+    const QVector<NodePtr> kept = takeStorageTerms(terms, found);
+    if (!m_periodFrom.isValid() && !m_periodTo.isValid())
+        return kept; // no period given: the selection's terms say it
+    const DayRanges given =
+        merged({{m_periodFrom.isValid() ? m_periodFrom : kFirstDay, m_periodTo.isValid() ? m_periodTo : kLastDay}});
+    // The terms taken are the request's period written as a formula: the
+    // days are the period's. A selection that states other days (a formula
+    // written by hand) or none holds as written.
+    m_periodFromRequest = found->period && found->days == given;
+    if (m_periodFromRequest)
+        found->days = given;
+    return kept;
+}
+
 // When the source is a statistics view and the terms name the kind of rows,
 // the report reads that kind's table: the terms on TIPOREG and the period
 // terms on FECHA leave the conditions; the period becomes ranges on the
@@ -793,6 +816,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
 {
     Q_UNUSED(error);
     m_stored = nullptr;
+    m_periodFromRequest = false;
     m_sourceKind.clear();
     m_sourceSql = m_def.source;
     m_sourceParams.clear();
@@ -812,7 +836,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     splitTerms(*definitionWhere, &defTerms);
     StorageTerms terms;
     terms.days = {{kFirstDay, kLastDay}};
-    const QVector<NodePtr> selKept = takeStorageTerms(selTerms, &terms), defKept = takeStorageTerms(defTerms, &terms);
+    const QVector<NodePtr> selKept = takeSelectionTerms(selTerms, &terms), defKept = takeStorageTerms(defTerms, &terms);
     const QString kind = terms.kind;
     const bool contradiction = terms.contradiction, period = terms.period;
     DayRanges &days = terms.days;

@@ -983,6 +983,40 @@ TEST(VentanaUso, FechaInvalidaSeNombraYQuedaParaCorregir)
     EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("01/03/2024"));
 }
 
+TEST(VentanaUso, ElPeriodoSeLeeUnaVezYViajaConElPedido)
+{
+    struct Caso {
+        const char *nombre, *desde, *hasta;
+        QDate dia1, dia2;                  // the period the engine gets
+        const char *cajaDesde, *cajaHasta; // the boxes afterwards
+    };
+    const Caso casos[] = {
+        {"escritas de dos formas", " 1/3/2024", "31032024", QDate(2024, 3, 1), QDate(2024, 3, 31), "01/03/2024",
+         "31/03/2024"},
+        {"solo hasta", "", "15/3/24", QDate(), QDate(2024, 3, 15), "", "15/03/2024"},
+        {"sin fechas", "", "", QDate(), QDate(), "", ""},
+    };
+    Ventana v;
+    v.abrir();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        v.msgs.clear();
+        v.escribir("FECHA_DESDE", QString::fromUtf8(c.desde));
+        v.escribir("FECHA_Hasta", QString::fromUtf8(c.hasta));
+        v.clicBarra(QStringLiteral("PANTALLA"));
+        EXPECT_EQ(v.msgs.count(), 0) << v.msgs.last().text.toStdString();
+        ASSERT_NE(v.control(), nullptr);
+        ASSERT_EQ(v.control()->runs.size(), 1);
+        const platform::ReportRequest r = v.control()->runs.takeFirst();
+        EXPECT_EQ(r.periodFrom, c.dia1);
+        EXPECT_EQ(r.periodTo, c.dia2);
+        EXPECT_EQ(r.selectionFormula.contains(QLatin1String("{VT_Corvax.FECHA} <= ")), c.dia2.isValid())
+            << r.selectionFormula.toStdString();
+        EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString::fromUtf8(c.cajaDesde));
+        EXPECT_EQ(v.caja("FECHA_Hasta")->text(), QString::fromUtf8(c.cajaHasta));
+    }
+}
+
 TEST(VentanaUso, VentanaDeEsperaSeCierraAlMostrarElReporte)
 {
     Ventana v;
