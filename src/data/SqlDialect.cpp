@@ -534,6 +534,207 @@ static bool oneStatement(const QString &sqlite)
     return true;
 }
 
+// The caller's parameters, then a value of each variable's type.
+static QVariantList typedParams(const QVariantList *params, const BatchVariables &vars)
+{
+    QVariantList r = params ? *params : QVariantList();
+    while (r.size() < vars.base)
+        r.append(QVariant());
+    for (const QString &type : vars.types)
+        r.append(typedPlaceholder(type));
+    return r;
+}
+
+static QString undeclaredText(const QString &name)
+{
+    return QStringLiteral("Debe declarar la variable escalar \"") + name + QStringLiteral("\".");
+}
+
+// DECLARE @a type [= value], @b type ...: each one set (to NULL without a
+// value) by an Assign statement added to *out. The refusal's message, or
+// empty.
+static QString declareVariables(const QVector<Token> &s, int f, const QVariantList *params, BatchVariables *vars,
+                                QVector<SqliteStatement> *out)
+{
+    for (const QVector<Token> &item : commaItems(s, f + 1, s.size())) {
+        if (item.isEmpty() || item[0].kind != TokKind::Param || !item[0].text.startsWith(u'@'))
+            return refusalText(QStringLiteral("esta forma de DECLARE"));
+        int eq = -1;
+        QString type;
+        for (int k = 1; k < item.size(); ++k) {
+            if (item[k].kind == TokKind::Op && item[k].text == QLatin1String("=")) {
+                eq = k;
+                break;
+            }
+            if (significant(item[k]) && !item[k].is("AS"))
+                type += item[k].text;
+        }
+        const QString name = item[0].text.mid(1).toLower();
+        int idx = vars->indexOf(name);
+        if (idx < 0) {
+            vars->names.append(name);
+            vars->types.append(type.toLower());
+            vars->values.append(QVariant());
+            idx = int(vars->names.size()) - 1;
+        } else {
+            vars->types[idx] = type.toLower();
+        }
+        SqliteStatement a;
+        a.kind = SqliteStatement::Assign;
+        a.assignTo = {idx};
+        if (eq < 0) {
+            a.sql = QStringLiteral("SELECT NULL");
+        } else {
+            QVector<Token> value = item.mid(eq + 1);
+            QString undeclared;
+            bindVariables(value, *vars, &undeclared);
+            if (!undeclared.isEmpty())
+                return undeclaredText(undeclared);
+            const QVariantList tp = typedParams(params, *vars);
+            a.sql = QStringLiteral("SELECT ") + rewriteWhole(value, &tp).trimmed();
+        }
+        out->append(a);
+    }
+    return QString();
+}
+
+// SELECT [TOP n] @a = x, @b = y FROM ...: the index of the first variable
+// assigned (n: the token after SELECT), or -1 when the select assigns none.
+static int selectAssignAt(const QVector<Token> &s, const QVector<Token> &original, int n)
+{
+    int k = n;
+    if (k >= 0 && s[k].is("TOP")) {
+        k = nextSig(s, k + 1);
+        k = k >= 0 && s[k].kind == TokKind::Open ? nextSig(s, matchClose(s, k) + 1) : nextSig(s, k + 1);
+    }
+    const int eq = k >= 0 ? nextSig(s, k + 1) : -1;
+    if (k >= 0 && original[k].kind == TokKind::Param && original[k].text.startsWith(u'@') && eq >= 0
+        && s[eq].kind == TokKind::Op && s[eq].text == QLatin1String("="))
+        return k;
+    return -1;
+}
+
+// The select that assigns variables from `selectAssign` on: the query of
+// their values, the last row's taken. The refusal's message, or empty.
+static QString selectAssignment(const QVector<Token> &s, int selectAssign, const QVariantList &tp,
+                                const BatchVariables &vars, SqliteStatement *st)
+{
+    const int fromAt = topLevelWord(s, selectAssign, s.size(), "FROM");
+    const int listEnd = fromAt < 0 ? int(s.size()) : fromAt;
+    QVector<Token> q = s.mid(0, selectAssign);
+    bool first = true;
+    for (const QVector<Token> &item : commaItems(s, selectAssign, listEnd)) {
+        const int eq = nextSig(item, 1);
+        if (item.isEmpty() || item[0].kind != TokKind::Param || eq < 0 || item[eq].kind != TokKind::Op
+            || item[eq].text != QLatin1String("="))
+            return refusalText(QStringLiteral("un SELECT que asigna variables y devuelve filas"));
+        const int pnum = item[0].text.mid(1).toInt();
+        st->assignTo.append(pnum - vars.base - 1);
+        if (!first)
+            q.append(Token(TokKind::Comma, QStringLiteral(",")));
+        q.append(Token(TokKind::Space, QStringLiteral(" ")));
+        q += item.mid(eq + 1);
+        first = false;
+    }
+    q.append(Token(TokKind::Space, QStringLiteral(" ")));
+    q += s.mid(listEnd);
+    st->kind = SqliteStatement::Assign;
+    st->sql = rewriteWhole(q, &tp).trimmed();
+    return QString();
+}
+
+// IF <condition> <statement> [ELSE <statement>] (the IF at f): the condition
+// as a query, the guarded part and the ELSE part as SQL Server text, run as
+// batches of their own.
+static void ifStatement(const QVector<Token> &s, const QVector<Token> &original, int f, const QVariantList &tp,
+                        SqliteStatement *st)
+{
+    st->kind = SqliteStatement::IfExists;
+    const int j = ifConditionEnd(s, f + 1);
+    QVector<Token> cond = s.mid(f + 1, j - f - 1);
+    st->sql =
+        QStringLiteral("SELECT CASE WHEN ") + rewriteWhole(cond, &tp).trimmed() + QStringLiteral(" THEN 1 ELSE 0 END");
+    int elseAt = -1;
+    int d = 0;
+    for (int x = j; x < s.size(); ++x) {
+        if (s[x].kind == TokKind::Open)
+            ++d;
+        else if (s[x].kind == TokKind::Close)
+            --d;
+        else if (s[x].is("CASE"))
+            x = caseEnd(s, x);
+        else if (s[x].is("BEGIN") && blockBegin(s, x))
+            x = blockEnd(s, x);
+        else if (d == 0 && s[x].is("ELSE")) {
+            elseAt = x;
+            break;
+        }
+    }
+    st->body = blockBody(original, j, elseAt < 0 ? original.size() : elseAt);
+    if (elseAt >= 0)
+        st->elseBody = blockBody(original, elseAt + 1, original.size());
+}
+
+// One statement of the batch other than a DECLARE, its variables bound (in
+// `s`), as *st. The refusal's message, or empty.
+static QString batchStatement(QVector<Token> &s, const QVariantList *params, BatchVariables *vars, SqliteStatement *st)
+{
+    const int f = nextSig(s, 0);
+    const int n = nextSig(s, f + 1);
+    const QString w0 = wordAt(s, f), w1 = wordAt(s, n);
+    const bool setVariable =
+        w0 == QLatin1String("SET") && n >= 0 && s[n].kind == TokKind::Param && s[n].text.startsWith(u'@');
+    QString undeclared;
+    QVector<Token> original = s;
+    if (w0 != QLatin1String("IF"))
+        bindVariables(s, *vars, &undeclared);
+    else
+        bindVariables(s, *vars, nullptr);
+    if (!undeclared.isEmpty() && w0 != QLatin1String("EXEC") && w0 != QLatin1String("EXECUTE"))
+        return undeclaredText(undeclared);
+    const QVariantList tp = typedParams(params, *vars);
+    const bool tranWord = w1 == QLatin1String("TRAN") || w1 == QLatin1String("TRANSACTION") || w1.isEmpty()
+        || w1 == QLatin1String("WORK");
+    const int selectAssign = w0 == QLatin1String("SELECT") ? selectAssignAt(s, original, n) : -1;
+    if (setVariable) {
+        const int idx = vars->indexOf(original[n].text.mid(1));
+        const int eq = nextSig(s, n + 1);
+        if (eq < 0 || s[eq].kind != TokKind::Op || s[eq].text != QLatin1String("="))
+            return refusalText(QStringLiteral("esta forma de SET"));
+        st->kind = SqliteStatement::Assign;
+        st->assignTo = {idx};
+        st->sql = QStringLiteral("SELECT ") + rewriteWhole(s.mid(eq + 1), &tp).trimmed();
+    } else if (selectAssign >= 0) {
+        return selectAssignment(s, selectAssign, tp, *vars, st);
+    } else if (w0 == QLatin1String("RAISERROR") || w0 == QLatin1String("THROW")) {
+        // the batch fails here with the statement's own message
+        QString message = refusalText(w0);
+        for (const Token &k : s)
+            if (k.kind == TokKind::String) {
+                message = unquoted(k);
+                break;
+            }
+        *st = refused(message);
+    } else if (w0 == QLatin1String("BEGIN") && tranWord)
+        st->kind = SqliteStatement::Begin;
+    else if ((w0 == QLatin1String("COMMIT")) && tranWord)
+        st->kind = SqliteStatement::Commit;
+    else if ((w0 == QLatin1String("ROLLBACK")) && tranWord)
+        st->kind = SqliteStatement::Rollback;
+    else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT"))
+        st->kind = SqliteStatement::Skip;
+    else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE") || (f >= 0 && s[f].kind == TokKind::Op)) {
+        st->kind = SqliteStatement::Exec;
+        st->sql = join(s);
+    } else if (w0 == QLatin1String("IF")) {
+        ifStatement(s, original, f, tp, st);
+    } else {
+        st->kind = SqliteStatement::Plain;
+        st->sql = rewriteWhole(s, &tp).trimmed();
+    }
+    return QString();
+}
+
 QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *params, SchemaInfo *schema,
                                   BatchVariables *vars)
 {
@@ -554,15 +755,6 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
         localVars.base = params ? int(params->size()) : 0;
         vars = &localVars;
     }
-    // the caller's parameters, then a value of each variable's type
-    auto typedParams = [&]() {
-        QVariantList r = params ? *params : QVariantList();
-        while (r.size() < vars->base)
-            r.append(QVariant());
-        for (const QString &type : vars->types)
-            r.append(typedPlaceholder(type));
-        return r;
-    };
     QVector<QVector<Token>> parts;
     splitInto(all, &parts);
     QVector<SqliteStatement> out;
@@ -573,160 +765,15 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             return {refused(refusalText(unsupported))};
         st.maxRecursion = takeOption(s);
         const int f = nextSig(s, 0);
-        const int n = nextSig(s, f + 1);
-        const QString w0 = wordAt(s, f), w1 = wordAt(s, n);
-        if (w0 == QLatin1String("DECLARE")) {
-            // DECLARE @a type [= value], @b type ...: each one set (to NULL without a value)
-            for (const QVector<Token> &item : commaItems(s, f + 1, s.size())) {
-                if (item.isEmpty() || item[0].kind != TokKind::Param || !item[0].text.startsWith(u'@'))
-                    return {refused(refusalText(QStringLiteral("esta forma de DECLARE")))};
-                int eq = -1;
-                QString type;
-                for (int k = 1; k < item.size(); ++k) {
-                    if (item[k].kind == TokKind::Op && item[k].text == QLatin1String("=")) {
-                        eq = k;
-                        break;
-                    }
-                    if (significant(item[k]) && !item[k].is("AS"))
-                        type += item[k].text;
-                }
-                const QString name = item[0].text.mid(1).toLower();
-                int idx = vars->indexOf(name);
-                if (idx < 0) {
-                    vars->names.append(name);
-                    vars->types.append(type.toLower());
-                    vars->values.append(QVariant());
-                    idx = int(vars->names.size()) - 1;
-                } else {
-                    vars->types[idx] = type.toLower();
-                }
-                SqliteStatement a;
-                a.kind = SqliteStatement::Assign;
-                a.assignTo = {idx};
-                if (eq < 0) {
-                    a.sql = QStringLiteral("SELECT NULL");
-                } else {
-                    QVector<Token> value = item.mid(eq + 1);
-                    QString undeclared;
-                    bindVariables(value, *vars, &undeclared);
-                    if (!undeclared.isEmpty())
-                        return {refused(QStringLiteral("Debe declarar la variable escalar \"") + undeclared
-                                        + QStringLiteral("\"."))};
-                    const QVariantList tp = typedParams();
-                    a.sql = QStringLiteral("SELECT ") + rewriteWhole(value, &tp).trimmed();
-                }
-                out.append(a);
-            }
+        if (wordAt(s, f) == QLatin1String("DECLARE")) {
+            const QString bad = declareVariables(s, f, params, vars, &out);
+            if (!bad.isEmpty())
+                return {refused(bad)};
             continue;
         }
-        const bool setVariable =
-            w0 == QLatin1String("SET") && n >= 0 && s[n].kind == TokKind::Param && s[n].text.startsWith(u'@');
-        QString undeclared;
-        QVector<Token> original = s;
-        if (w0 != QLatin1String("IF"))
-            bindVariables(s, *vars, &undeclared);
-        else
-            bindVariables(s, *vars, nullptr);
-        if (!undeclared.isEmpty() && w0 != QLatin1String("EXEC") && w0 != QLatin1String("EXECUTE"))
-            return {
-                refused(QStringLiteral("Debe declarar la variable escalar \"") + undeclared + QStringLiteral("\"."))};
-        const QVariantList tp = typedParams();
-        const bool tranWord = w1 == QLatin1String("TRAN") || w1 == QLatin1String("TRANSACTION") || w1.isEmpty()
-            || w1 == QLatin1String("WORK");
-        // SELECT [TOP n] @a = x, @b = y FROM ...: the last row's values
-        int selectAssign = -1;
-        if (w0 == QLatin1String("SELECT")) {
-            int k = n;
-            if (k >= 0 && s[k].is("TOP")) {
-                k = nextSig(s, k + 1);
-                k = k >= 0 && s[k].kind == TokKind::Open ? nextSig(s, matchClose(s, k) + 1) : nextSig(s, k + 1);
-            }
-            const int eq = k >= 0 ? nextSig(s, k + 1) : -1;
-            if (k >= 0 && original[k].kind == TokKind::Param && original[k].text.startsWith(u'@') && eq >= 0
-                && s[eq].kind == TokKind::Op && s[eq].text == QLatin1String("="))
-                selectAssign = k;
-        }
-        if (setVariable) {
-            const int idx = vars->indexOf(original[n].text.mid(1));
-            const int eq = nextSig(s, n + 1);
-            if (eq < 0 || s[eq].kind != TokKind::Op || s[eq].text != QLatin1String("="))
-                return {refused(refusalText(QStringLiteral("esta forma de SET")))};
-            st.kind = SqliteStatement::Assign;
-            st.assignTo = {idx};
-            st.sql = QStringLiteral("SELECT ") + rewriteWhole(s.mid(eq + 1), &tp).trimmed();
-        } else if (selectAssign >= 0) {
-            const int fromAt = topLevelWord(s, selectAssign, s.size(), "FROM");
-            const int listEnd = fromAt < 0 ? int(s.size()) : fromAt;
-            QVector<Token> q = s.mid(0, selectAssign);
-            bool first = true;
-            for (const QVector<Token> &item : commaItems(s, selectAssign, listEnd)) {
-                const int eq = nextSig(item, 1);
-                if (item.isEmpty() || item[0].kind != TokKind::Param || eq < 0 || item[eq].kind != TokKind::Op
-                    || item[eq].text != QLatin1String("="))
-                    return {refused(refusalText(QStringLiteral("un SELECT que asigna variables y devuelve filas")))};
-                const int pnum = item[0].text.mid(1).toInt();
-                st.assignTo.append(pnum - vars->base - 1);
-                if (!first)
-                    q.append(Token(TokKind::Comma, QStringLiteral(",")));
-                q.append(Token(TokKind::Space, QStringLiteral(" ")));
-                q += item.mid(eq + 1);
-                first = false;
-            }
-            q.append(Token(TokKind::Space, QStringLiteral(" ")));
-            q += s.mid(listEnd);
-            st.kind = SqliteStatement::Assign;
-            st.sql = rewriteWhole(q, &tp).trimmed();
-        } else if (w0 == QLatin1String("RAISERROR") || w0 == QLatin1String("THROW")) {
-            // the batch fails here with the statement's own message
-            QString message = refusalText(w0);
-            for (const Token &k : s)
-                if (k.kind == TokKind::String) {
-                    message = unquoted(k);
-                    break;
-                }
-            st = refused(message);
-        } else if (w0 == QLatin1String("BEGIN") && tranWord)
-            st.kind = SqliteStatement::Begin;
-        else if ((w0 == QLatin1String("COMMIT")) && tranWord)
-            st.kind = SqliteStatement::Commit;
-        else if ((w0 == QLatin1String("ROLLBACK")) && tranWord)
-            st.kind = SqliteStatement::Rollback;
-        else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT"))
-            st.kind = SqliteStatement::Skip;
-        else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE")
-                 || (f >= 0 && s[f].kind == TokKind::Op)) {
-            st.kind = SqliteStatement::Exec;
-            st.sql = join(s);
-        } else if (w0 == QLatin1String("IF")) {
-            st.kind = SqliteStatement::IfExists;
-            const int j = ifConditionEnd(s, f + 1);
-            QVector<Token> cond = s.mid(f + 1, j - f - 1);
-            st.sql = QStringLiteral("SELECT CASE WHEN ") + rewriteWhole(cond, &tp).trimmed()
-                + QStringLiteral(" THEN 1 ELSE 0 END");
-            // guarded part and ELSE part (SQL Server text: run as batches of their own)
-            int elseAt = -1;
-            int d = 0;
-            for (int x = j; x < s.size(); ++x) {
-                if (s[x].kind == TokKind::Open)
-                    ++d;
-                else if (s[x].kind == TokKind::Close)
-                    --d;
-                else if (s[x].is("CASE"))
-                    x = caseEnd(s, x);
-                else if (s[x].is("BEGIN") && blockBegin(s, x))
-                    x = blockEnd(s, x);
-                else if (d == 0 && s[x].is("ELSE")) {
-                    elseAt = x;
-                    break;
-                }
-            }
-            st.body = blockBody(original, j, elseAt < 0 ? original.size() : elseAt);
-            if (elseAt >= 0)
-                st.elseBody = blockBody(original, elseAt + 1, original.size());
-        } else {
-            st.kind = SqliteStatement::Plain;
-            st.sql = rewriteWhole(s, &tp).trimmed();
-        }
+        const QString bad = batchStatement(s, params, vars, &st);
+        if (!bad.isEmpty())
+            return {refused(bad)};
         int count = 0;
         for (const Token &k : s)
             if (k.kind == TokKind::Param)
