@@ -89,29 +89,181 @@ static QString objectIdQuery(const QString &nameIn)
         .arg(q);
 }
 
+// tempdb..#T -> #T: true when the name at i was one.
+static bool dropTempdb(QVector<Token> &t, int i)
+{
+    int j = nextSig(t, i + 1);
+    int dots = 0;
+    while (j >= 0 && t[j].kind == TokKind::Dot) {
+        ++dots;
+        j = nextSig(t, j + 1);
+    }
+    if (dots > 0 && j >= 0 && t[j].kind == TokKind::Word && t[j].text.startsWith(u'#')) {
+        eraseRange(t, i, j - 1);
+        return true;
+    }
+    return false;
+}
+
+// #T (the word at i) as a quoted name; CREATE TABLE #T makes a temporary table.
+static void quoteTempTable(QVector<Token> &t, int i)
+{
+    t[i] = Token(TokKind::Quoted, QLatin1Char('"') + t[i].text + QLatin1Char('"'));
+    const int p = prevSig(t, i - 1), pp = p >= 0 ? prevSig(t, p - 1) : -1;
+    if (p >= 0 && t[p].is("TABLE") && pp >= 0 && t[pp].is("CREATE"))
+        t.insert(p, Token(TokKind::Word, QStringLiteral("TEMP ")));
+}
+
+// OBJECTPROPERTY(id, 'IsUserTable' | 'IsTable' | 'IsView' | 'IsProcedure' | 'IsTrigger')
+// at i, as a query on the catalogue.
+static void objectProperty(QVector<Token> &t, int i)
+{
+    const int o = nextSig(t, i + 1);
+    if (o < 0 || t[o].kind != TokKind::Open)
+        return;
+    const int c = matchClose(t, o);
+    const QVector<QVector<Token>> a = callArgs(t, o, c);
+    if (c >= t.size() || a.size() != 2 || a[1].size() != 1 || a[1][0].kind != TokKind::String)
+        return;
+    const QString property = unquoted(a[1][0]).toLower();
+    const QString id = QLatin1Char('(') + join(a[0]) + QLatin1Char(')');
+    QString type;
+    if (property == QLatin1String("isusertable") || property == QLatin1String("istable"))
+        type = QStringLiteral("table");
+    else if (property == QLatin1String("isview"))
+        type = QStringLiteral("view");
+    else if (property == QLatin1String("istrigger"))
+        type = QStringLiteral("trigger");
+    QString q;
+    if (!type.isEmpty())
+        q = QStringLiteral("(%1 IN (SELECT rowid FROM sqlite_master WHERE type = '%2') OR -%1 IN (SELECT rowid "
+                           "FROM sqlite_temp_master WHERE type = '%2'))")
+                .arg(id, type);
+    else if (property == QLatin1String("isprocedure"))
+        q = g_ctx && g_ctx->schema && g_ctx->schema->hasTable(QStringLiteral("RP_PROCEDURES"))
+            ? QStringLiteral("(%1 - 1000000000 IN (SELECT rowid FROM RP_PROCEDURES))").arg(id)
+            : QStringLiteral("0");
+    else
+        return;
+    eraseRange(t, i, c);
+    t.insert(i, exprToken(q));
+}
+
+// A column "type IDENTITY[(seed, step)]" of a CREATE TABLE (IDENTITY at i):
+// SQLite's own numbering. The index the scan goes on from.
+static int identityColumn(QVector<Token> &t, int i)
+{
+    const int o = nextSig(t, i + 1);
+    const int e = o >= 0 && t[o].kind == TokKind::Open ? matchClose(t, o) : i;
+    int typeAt = prevSig(t, i - 1);
+    if (typeAt >= 0 && t[typeAt].kind == TokKind::Close) { // NUMERIC(18, 0)
+        int depth = 0;
+        for (int k = typeAt; k >= 0; --k) {
+            if (t[k].kind == TokKind::Close)
+                ++depth;
+            else if (t[k].kind == TokKind::Open && --depth == 0) {
+                typeAt = prevSig(t, k - 1);
+                break;
+            }
+        }
+    }
+    if (typeAt < 0 || e >= t.size() || t[typeAt].kind != TokKind::Word)
+        return i;
+    // PRIMARY KEY and (NON)CLUSTERED of the same column go: the numbering is the key
+    int depth = 0;
+    for (int k = e + 1; k < t.size(); ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close && --depth < 0)
+            break;
+        if (depth == 0 && t[k].kind == TokKind::Comma)
+            break;
+        if (depth == 0 && t[k].is("PRIMARY")) {
+            const int key = nextSig(t, k + 1);
+            if (key >= 0 && t[key].is("KEY")) {
+                eraseRange(t, k, key);
+                --k;
+            }
+        }
+    }
+    // a seed or step of its own goes on as a note the provider reads
+    QString numbering;
+    if (o >= 0 && e > o && t[o].kind == TokKind::Open) {
+        const QVector<QVector<Token>> a = callArgs(t, o, e);
+        bool seedOk = false, stepOk = false;
+        const qint64 seed = a.size() == 2 ? join(a[0]).remove(QLatin1Char(' ')).toLongLong(&seedOk) : 1;
+        const qint64 step = a.size() == 2 ? join(a[1]).remove(QLatin1Char(' ')).toLongLong(&stepOk) : 1;
+        if (seedOk && stepOk && (seed != 1 || step != 1))
+            numbering = QStringLiteral(" /*rp_identity %1 %2*/").arg(seed).arg(step);
+    }
+    eraseRange(t, typeAt, e);
+    t.insert(typeAt, exprToken(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") + numbering));
+    return typeAt;
+}
+
+// VARCHAR(MAX) (MAX at i): a text without a length. The index the scan goes on from.
+static int unlimitedText(QVector<Token> &t, int i)
+{
+    const int p = prevSig(t, i - 1), n = nextSig(t, i + 1);
+    const int type = p >= 0 ? prevSig(t, p - 1) : -1;
+    if (p >= 0 && t[p].kind == TokKind::Open && n >= 0 && t[n].kind == TokKind::Close && type >= 0
+        && t[type].text.contains(QLatin1String("char"), Qt::CaseInsensitive)) {
+        eraseRange(t, p, n);
+        return p - 1;
+    }
+    return i;
+}
+
+// OBJECT_ID('name') at i, as a query on the catalogue.
+static void objectId(QVector<Token> &t, int i)
+{
+    const int o = nextSig(t, i + 1);
+    if (o < 0 || t[o].kind != TokKind::Open)
+        return;
+    const int c = matchClose(t, o);
+    const int a = nextSig(t, o + 1);
+    if (c >= t.size() || a < 0 || t[a].kind != TokKind::String)
+        return;
+    const QString q = objectIdQuery(unquoted(t[a]));
+    eraseRange(t, i, c);
+    t.insert(i, exprToken(q));
+}
+
+// A catalogue view where a table is named (the name at i), as its query.
+static void catalogueView(QVector<Token> &t, int i)
+{
+    if (!isNameToken(t[i]))
+        return;
+    const int p = prevSig(t, i - 1);
+    if (p < 0 || !(t[p].is("FROM") || t[p].is("JOIN") || t[p].kind == TokKind::Comma))
+        return;
+    QString name = nameOf(t[i]);
+    int last = i;
+    const int d = nextSig(t, i + 1);
+    const int n = d >= 0 ? nextSig(t, d + 1) : -1;
+    if (d >= 0 && t[d].kind == TokKind::Dot && n >= 0 && isNameToken(t[n])) {
+        name += QLatin1Char('.') + nameOf(t[n]);
+        last = n;
+    }
+    const QString q = catalogueQuery(name);
+    if (q.isEmpty())
+        return;
+    const int after = nextSig(t, last + 1);
+    const bool aliased = after >= 0 && (t[after].is("AS") || (isNameToken(t[after]) && !isClauseWord(t[after])));
+    const QString alias = nameOf(t[last]);
+    eraseRange(t, i, last);
+    t.insert(i, exprToken(q + (aliased ? QString() : QStringLiteral(" AS ") + alias)));
+}
+
 // Temporary tables (#T, ##T, tempdb..#T), OBJECT_ID, the catalogue views
 // (sysobjects, syscolumns, sys.*, INFORMATION_SCHEMA.*) and TRUNCATE TABLE.
 void rewriteTsqlNames(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
-        // tempdb..#T -> #T
-        if (t[i].is("tempdb")) {
-            int j = nextSig(t, i + 1);
-            int dots = 0;
-            while (j >= 0 && t[j].kind == TokKind::Dot) {
-                ++dots;
-                j = nextSig(t, j + 1);
-            }
-            if (dots > 0 && j >= 0 && t[j].kind == TokKind::Word && t[j].text.startsWith(u'#')) {
-                eraseRange(t, i, j - 1);
-                continue;
-            }
-        }
+        if (t[i].is("tempdb") && dropTempdb(t, i))
+            continue;
         if (t[i].kind == TokKind::Word && t[i].text.startsWith(u'#')) {
-            t[i] = Token(TokKind::Quoted, QLatin1Char('"') + t[i].text + QLatin1Char('"'));
-            const int p = prevSig(t, i - 1), pp = p >= 0 ? prevSig(t, p - 1) : -1;
-            if (p >= 0 && t[p].is("TABLE") && pp >= 0 && t[pp].is("CREATE"))
-                t.insert(p, Token(TokKind::Word, QStringLiteral("TEMP ")));
+            quoteTempTable(t, i);
             continue;
         }
         if (t[i].is("TRUNCATE")) {
@@ -122,139 +274,18 @@ void rewriteTsqlNames(QVector<Token> &t)
             }
             continue;
         }
-        if (t[i].is("OBJECTPROPERTY")) {
-            // OBJECTPROPERTY(id, 'IsUserTable' | 'IsTable' | 'IsView' | 'IsProcedure' | 'IsTrigger')
-            const int o = nextSig(t, i + 1);
-            if (o < 0 || t[o].kind != TokKind::Open)
-                continue;
-            const int c = matchClose(t, o);
-            const QVector<QVector<Token>> a = callArgs(t, o, c);
-            if (c >= t.size() || a.size() != 2 || a[1].size() != 1 || a[1][0].kind != TokKind::String)
-                continue;
-            const QString property = unquoted(a[1][0]).toLower();
-            const QString id = QLatin1Char('(') + join(a[0]) + QLatin1Char(')');
-            QString type;
-            if (property == QLatin1String("isusertable") || property == QLatin1String("istable"))
-                type = QStringLiteral("table");
-            else if (property == QLatin1String("isview"))
-                type = QStringLiteral("view");
-            else if (property == QLatin1String("istrigger"))
-                type = QStringLiteral("trigger");
-            QString q;
-            if (!type.isEmpty())
-                q = QStringLiteral("(%1 IN (SELECT rowid FROM sqlite_master WHERE type = '%2') OR -%1 IN (SELECT rowid "
-                                   "FROM sqlite_temp_master WHERE type = '%2'))")
-                        .arg(id, type);
-            else if (property == QLatin1String("isprocedure"))
-                q = g_ctx && g_ctx->schema && g_ctx->schema->hasTable(QStringLiteral("RP_PROCEDURES"))
-                    ? QStringLiteral("(%1 - 1000000000 IN (SELECT rowid FROM RP_PROCEDURES))").arg(id)
-                    : QStringLiteral("0");
-            else
-                continue;
-            eraseRange(t, i, c);
-            t.insert(i, exprToken(q));
-            continue;
-        }
-        if (t[i].is("IDENTITY")) {
-            // a column "type IDENTITY[(seed, step)]" of a CREATE TABLE: SQLite's own numbering
-            const int o = nextSig(t, i + 1);
-            const int e = o >= 0 && t[o].kind == TokKind::Open ? matchClose(t, o) : i;
-            int typeAt = prevSig(t, i - 1);
-            if (typeAt >= 0 && t[typeAt].kind == TokKind::Close) { // NUMERIC(18, 0)
-                int depth = 0;
-                for (int k = typeAt; k >= 0; --k) {
-                    if (t[k].kind == TokKind::Close)
-                        ++depth;
-                    else if (t[k].kind == TokKind::Open && --depth == 0) {
-                        typeAt = prevSig(t, k - 1);
-                        break;
-                    }
-                }
-            }
-            if (typeAt < 0 || e >= t.size() || t[typeAt].kind != TokKind::Word)
-                continue;
-            // PRIMARY KEY and (NON)CLUSTERED of the same column go: the numbering is the key
-            int depth = 0;
-            for (int k = e + 1; k < t.size(); ++k) {
-                if (t[k].kind == TokKind::Open)
-                    ++depth;
-                else if (t[k].kind == TokKind::Close && --depth < 0)
-                    break;
-                if (depth == 0 && t[k].kind == TokKind::Comma)
-                    break;
-                if (depth == 0 && t[k].is("PRIMARY")) {
-                    const int key = nextSig(t, k + 1);
-                    if (key >= 0 && t[key].is("KEY")) {
-                        eraseRange(t, k, key);
-                        --k;
-                    }
-                }
-            }
-            // a seed or step of its own goes on as a note the provider reads
-            QString numbering;
-            if (o >= 0 && e > o && t[o].kind == TokKind::Open) {
-                const QVector<QVector<Token>> a = callArgs(t, o, e);
-                bool seedOk = false, stepOk = false;
-                const qint64 seed = a.size() == 2 ? join(a[0]).remove(QLatin1Char(' ')).toLongLong(&seedOk) : 1;
-                const qint64 step = a.size() == 2 ? join(a[1]).remove(QLatin1Char(' ')).toLongLong(&stepOk) : 1;
-                if (seedOk && stepOk && (seed != 1 || step != 1))
-                    numbering = QStringLiteral(" /*rp_identity %1 %2*/").arg(seed).arg(step);
-            }
-            eraseRange(t, typeAt, e);
-            t.insert(typeAt, exprToken(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") + numbering));
-            i = typeAt;
-            continue;
-        }
-        if (t[i].is("CLUSTERED") || t[i].is("NONCLUSTERED")) {
+        if (t[i].is("OBJECTPROPERTY"))
+            objectProperty(t, i);
+        else if (t[i].is("IDENTITY"))
+            i = identityColumn(t, i);
+        else if (t[i].is("CLUSTERED") || t[i].is("NONCLUSTERED"))
             t[i] = Token(TokKind::Space, QStringLiteral(" "));
-            continue;
-        }
-        if (t[i].is("MAX") && i > 0) {
-            // VARCHAR(MAX): a text without a length
-            const int p = prevSig(t, i - 1), n = nextSig(t, i + 1);
-            const int type = p >= 0 ? prevSig(t, p - 1) : -1;
-            if (p >= 0 && t[p].kind == TokKind::Open && n >= 0 && t[n].kind == TokKind::Close && type >= 0
-                && t[type].text.contains(QLatin1String("char"), Qt::CaseInsensitive)) {
-                eraseRange(t, p, n);
-                i = p - 1;
-            }
-            continue;
-        }
-        if (t[i].is("OBJECT_ID")) {
-            const int o = nextSig(t, i + 1);
-            if (o < 0 || t[o].kind != TokKind::Open)
-                continue;
-            const int c = matchClose(t, o);
-            const int a = nextSig(t, o + 1);
-            if (c >= t.size() || a < 0 || t[a].kind != TokKind::String)
-                continue;
-            const QString q = objectIdQuery(unquoted(t[a]));
-            eraseRange(t, i, c);
-            t.insert(i, exprToken(q));
-            continue;
-        }
-        // catalogue views, where a table is named
-        if (!isNameToken(t[i]))
-            continue;
-        const int p = prevSig(t, i - 1);
-        if (p < 0 || !(t[p].is("FROM") || t[p].is("JOIN") || t[p].kind == TokKind::Comma))
-            continue;
-        QString name = nameOf(t[i]);
-        int last = i;
-        const int d = nextSig(t, i + 1);
-        const int n = d >= 0 ? nextSig(t, d + 1) : -1;
-        if (d >= 0 && t[d].kind == TokKind::Dot && n >= 0 && isNameToken(t[n])) {
-            name += QLatin1Char('.') + nameOf(t[n]);
-            last = n;
-        }
-        const QString q = catalogueQuery(name);
-        if (q.isEmpty())
-            continue;
-        const int after = nextSig(t, last + 1);
-        const bool aliased = after >= 0 && (t[after].is("AS") || (isNameToken(t[after]) && !isClauseWord(t[after])));
-        const QString alias = nameOf(t[last]);
-        eraseRange(t, i, last);
-        t.insert(i, exprToken(q + (aliased ? QString() : QStringLiteral(" AS ") + alias)));
+        else if (t[i].is("MAX") && i > 0)
+            i = unlimitedText(t, i);
+        else if (t[i].is("OBJECT_ID"))
+            objectId(t, i);
+        else
+            catalogueView(t, i); // where a table is named
     }
 }
 
