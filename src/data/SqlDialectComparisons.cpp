@@ -318,113 +318,134 @@ static bool operandIsDate(const QVector<Token> &t, int i, bool backward, const Q
     return false;
 }
 
+// A date literal assigned by the "=" at i (an UPDATE's SET) is written in the
+// stored form.
+static void assignedDate(QVector<Token> &t, int i, const QVariantList *params)
+{
+    const int r = nextSig(t, i + 1);
+    DateOperand v;
+    if (r >= 0 && t[r].kind == TokKind::String && operandIsDate(t, prevSig(t, i - 1), true, params)
+        && dateOperand(t, r, params, &v))
+        t[r] = exprToken(v.shortForm, 2);
+}
+
+// The comparison whose operator is at i, with a date value on either side.
+// The index the scan goes on from.
+static int dateComparisonAt(QVector<Token> &t, int i, const QVariantList *params)
+{
+    const int r = nextSig(t, i + 1), l = prevSig(t, i - 1);
+    DateOperand v;
+    // a text literal is a date only against a date; any other side compares it as a text
+    const bool literalRight = r >= 0 && t[r].kind == TokKind::String;
+    const bool literalLeft = l >= 0 && t[l].kind == TokKind::String;
+    if (literalRight && !literalLeft && !operandIsDate(t, l, true, params))
+        return i;
+    if (literalLeft && !literalRight && !operandIsDate(t, r, false, params))
+        return i;
+    if (dateOperand(t, r, params, &v)) {
+        // a date-only value on the left (date(x)) needs no second form
+        if (l >= 0 && t[l].kind == TokKind::Expr && t[l].dateType == 1) {
+            v.fullForm = v.shortForm;
+            v.original.clear();
+        }
+        // the comparison is a truth value, no date a further comparison reads again
+        replaceRange(t, i, r, dateComparison(t[i].text, v), 0);
+    } else if (l >= 0 && r >= 0 && dateOperand(t, l, params, &v)) {
+        // date op X -> X mirrored-op date
+        const int e = operandEnd(t, r);
+        QString x;
+        for (int k = r; k < e; ++k)
+            x += t[k].text;
+        const QString op = mirrored(t[i].text);
+        eraseRange(t, l, e - 1);
+        t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 0));
+        return l;
+    }
+    return i;
+}
+
+// The bounds of the BETWEEN at i: dates in their stored forms, or two texts
+// compared as the server compares texts.
+static void betweenBounds(QVector<Token> &t, int i, const QVariantList *params)
+{
+    const int a = nextSig(t, i + 1);
+    const int andAt = a >= 0 ? nextSig(t, a + 1) : -1;
+    const int b = andAt >= 0 ? nextSig(t, andAt + 1) : -1;
+    if (b < 0 || !t[andAt].is("AND"))
+        return;
+    DateOperand lo, hi;
+    int left = prevSig(t, i - 1);
+    if (left >= 0 && t[left].is("NOT"))
+        left = prevSig(t, left - 1);
+    const bool textOnly =
+        (t[a].kind == TokKind::String || t[b].kind == TokKind::String) && !operandIsDate(t, left, true, params);
+    const bool dlo = !textOnly && dateOperand(t, a, params, &lo);
+    const bool dhi = !textOnly && dateOperand(t, b, params, &hi);
+    if (dlo || dhi) {
+        if (dhi)
+            t[b] = exprToken(hi.fullForm, 2);
+        if (dlo)
+            t[a] = exprToken(lo.shortForm, 2);
+    } else if (t[a].kind == TokKind::String && t[b].kind == TokKind::String) {
+        // texts between two texts: the server's comparison on any column
+        t.insert(b + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
+        t.insert(a + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
+    }
+}
+
+// The list of the IN at i: a list of texts compares as the server does on
+// any column. The index the scan goes on from.
+static int inList(QVector<Token> &t, int i, const QVariantList *params)
+{
+    const int o = nextSig(t, i + 1);
+    if (o < 0 || t[o].kind != TokKind::Open)
+        return i;
+    const int c = matchClose(t, o);
+    const int first = nextSig(t, o + 1);
+    if (c >= t.size() || first < 0 || t[first].is("SELECT"))
+        return i;
+    bool texts = false;
+    int depth = 0;
+    for (int k = o + 1; k < c; ++k) {
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        else if (depth == 0 && (t[k].kind == TokKind::String || t[k].kind == TokKind::Param))
+            texts = true;
+    }
+    int at = prevSig(t, i - 1);
+    if (at >= 0 && t[at].is("NOT"))
+        at = prevSig(t, at - 1);
+    if (texts && at >= 0 && g_ctx && g_ctx->schema && operandIsDate(t, at, true, params)) {
+        // a date column: each date of the list in both stored forms of its day
+        for (int k = c - 1; k > o; --k) {
+            DateOperand v;
+            if (t[k].kind == TokKind::String && dateOperand(t, k, params, &v))
+                t[k] = exprToken(
+                    v.shortForm == v.fullForm ? v.fullForm : v.shortForm + QStringLiteral(", ") + v.fullForm, 2);
+        }
+        return i;
+    }
+    if (!texts || at < 0 || t[at].text.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
+        return i;
+    t.insert(at + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
+    return i + 1;
+}
+
+// Every comparison, BETWEEN and IN of the statement written so SQLite
+// answers as the server does (dates in the stored form above).
 void normaliseComparisons(QVector<Token> &t, const QVariantList *params)
 {
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].kind == TokKind::Op && t[i].text == QLatin1String("=") && isAssignment(t, i)) {
-            // a date literal assigned is written in the stored form
-            const int r = nextSig(t, i + 1);
-            DateOperand v;
-            if (r >= 0 && t[r].kind == TokKind::String && operandIsDate(t, prevSig(t, i - 1), true, params)
-                && dateOperand(t, r, params, &v))
-                t[r] = exprToken(v.shortForm, 2);
-            continue;
-        }
-        if (isComparison(t[i])) {
-            const int r = nextSig(t, i + 1), l = prevSig(t, i - 1);
-            DateOperand v;
-            // a text literal is a date only against a date; any other side compares it as a text
-            const bool literalRight = r >= 0 && t[r].kind == TokKind::String;
-            const bool literalLeft = l >= 0 && t[l].kind == TokKind::String;
-            if (literalRight && !literalLeft && !operandIsDate(t, l, true, params))
-                continue;
-            if (literalLeft && !literalRight && !operandIsDate(t, r, false, params))
-                continue;
-            if (dateOperand(t, r, params, &v)) {
-                // a date-only value on the left (date(x)) needs no second form
-                if (l >= 0 && t[l].kind == TokKind::Expr && t[l].dateType == 1) {
-                    v.fullForm = v.shortForm;
-                    v.original.clear();
-                }
-                // the comparison is a truth value, no date a further comparison reads again
-                replaceRange(t, i, r, dateComparison(t[i].text, v), 0);
-            } else if (l >= 0 && r >= 0 && dateOperand(t, l, params, &v)) {
-                // date op X -> X mirrored-op date
-                const int e = operandEnd(t, r);
-                QString x;
-                for (int k = r; k < e; ++k)
-                    x += t[k].text;
-                const QString op = mirrored(t[i].text);
-                eraseRange(t, l, e - 1);
-                t.insert(l, exprToken(x + QLatin1Char(' ') + dateComparison(op, v), 0));
-                i = l;
-            }
-            continue;
-        }
-        if (t[i].is("BETWEEN")) {
-            const int a = nextSig(t, i + 1);
-            const int andAt = a >= 0 ? nextSig(t, a + 1) : -1;
-            const int b = andAt >= 0 ? nextSig(t, andAt + 1) : -1;
-            if (b < 0 || !t[andAt].is("AND"))
-                continue;
-            DateOperand lo, hi;
-            int left = prevSig(t, i - 1);
-            if (left >= 0 && t[left].is("NOT"))
-                left = prevSig(t, left - 1);
-            const bool textOnly =
-                (t[a].kind == TokKind::String || t[b].kind == TokKind::String) && !operandIsDate(t, left, true, params);
-            const bool dlo = !textOnly && dateOperand(t, a, params, &lo);
-            const bool dhi = !textOnly && dateOperand(t, b, params, &hi);
-            if (dlo || dhi) {
-                if (dhi)
-                    t[b] = exprToken(hi.fullForm, 2);
-                if (dlo)
-                    t[a] = exprToken(lo.shortForm, 2);
-            } else if (t[a].kind == TokKind::String && t[b].kind == TokKind::String) {
-                // texts between two texts: the server's comparison on any column
-                t.insert(b + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
-                t.insert(a + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
-            }
-            continue;
-        }
-        if (t[i].is("IN")) {
-            // a list of texts compares as the server does on any column
-            const int o = nextSig(t, i + 1);
-            if (o < 0 || t[o].kind != TokKind::Open)
-                continue;
-            const int c = matchClose(t, o);
-            const int first = nextSig(t, o + 1);
-            if (c >= t.size() || first < 0 || t[first].is("SELECT"))
-                continue;
-            bool texts = false;
-            int depth = 0;
-            for (int k = o + 1; k < c; ++k) {
-                if (t[k].kind == TokKind::Open)
-                    ++depth;
-                else if (t[k].kind == TokKind::Close)
-                    --depth;
-                else if (depth == 0 && (t[k].kind == TokKind::String || t[k].kind == TokKind::Param))
-                    texts = true;
-            }
-            int at = prevSig(t, i - 1);
-            if (at >= 0 && t[at].is("NOT"))
-                at = prevSig(t, at - 1);
-            if (texts && at >= 0 && g_ctx && g_ctx->schema && operandIsDate(t, at, true, params)) {
-                // a date column: each date of the list in both stored forms of its day
-                for (int k = c - 1; k > o; --k) {
-                    DateOperand v;
-                    if (t[k].kind == TokKind::String && dateOperand(t, k, params, &v))
-                        t[k] = exprToken(v.shortForm == v.fullForm ? v.fullForm
-                                                                   : v.shortForm + QStringLiteral(", ") + v.fullForm,
-                                         2);
-                }
-                continue;
-            }
-            if (!texts || at < 0 || t[at].text.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
-                continue;
-            t.insert(at + 1, Token(TokKind::Word, QStringLiteral(" COLLATE NOCASE")));
-            ++i;
-        }
+        if (t[i].kind == TokKind::Op && t[i].text == QLatin1String("=") && isAssignment(t, i))
+            assignedDate(t, i, params);
+        else if (isComparison(t[i]))
+            i = dateComparisonAt(t, i, params);
+        else if (t[i].is("BETWEEN"))
+            betweenBounds(t, i, params);
+        else if (t[i].is("IN"))
+            i = inList(t, i, params);
     }
 }
 
