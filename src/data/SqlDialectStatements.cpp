@@ -396,6 +396,74 @@ static bool constantValue(const QVector<Token> &t, int from, int to)
     return true;
 }
 
+// SELECT ... INTO t (the SELECT at f) -> CREATE TABLE t AS SELECT ...
+static QVector<Token> selectInto(const QVector<Token> &t, int f)
+{
+    const int end = t.size();
+    const int into = topLevelWord(t, f + 1, end, "INTO");
+    const int fromAt = topLevelWord(t, f + 1, end, "FROM");
+    if (into < 0 || (fromAt >= 0 && fromAt < into))
+        return t;
+    const int name = nextSig(t, into + 1);
+    TableRef ref;
+    int after = 0;
+    if (name < 0 || !tableRefAt(t, name, &ref, &after))
+        return t;
+    int nameEnd = name; // the name without an alias
+    while (nameEnd + 1 < end && (t[nameEnd + 1].kind == TokKind::Dot || isNameToken(t[nameEnd + 1])))
+        ++nameEnd;
+    return tokenize(QStringLiteral("CREATE TABLE ") + tokensText(t, name, nameEnd + 1) + QStringLiteral(" AS ")
+                    + tokensText(t, f, into) + QLatin1Char(' ') + tokensText(t, nameEnd + 1, end));
+}
+
+// An UPDATE's assignments: each column, without its qualifier, and its value.
+using Assignments = QVector<QPair<QString, QVector<Token>>>;
+
+// The assignments of the SET list [from, to); false when one is no "column = value".
+static bool setAssignments(const QVector<Token> &t, int from, int to, Assignments *sets)
+{
+    for (const QVector<Token> &it : commaItems(t, from, to)) {
+        int eq = -1;
+        for (int k = 0; k < it.size() && eq < 0; ++k)
+            if (it[k].kind == TokKind::Op && it[k].text == QLatin1String("="))
+                eq = k;
+        const int col = eq > 0 ? prevSig(it, eq - 1) : -1;
+        if (col < 0)
+            return false;
+        sets->append({it[col].text, trimmed(it.mid(eq + 1))});
+    }
+    return true;
+}
+
+// The UPDATE or DELETE of the rows of the target's instance `ref` in the FROM
+// clause that the join and the condition give.
+static QVector<Token> instanceWrite(bool update, const TableRef &ref, const Assignments &sets, const QString &fromText,
+                                    const QString &whereText)
+{
+    const QString table = ref.name;
+    const QString instName = ref.alias.isEmpty() ? ref.name : ref.alias;
+    const QString quotedInst =
+        QLatin1Char('"') + QString(instName).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    const QString quotedTable =
+        QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    const QString rows = QStringLiteral("(SELECT ") + quotedInst + QStringLiteral(".rowid FROM ") + fromText
+        + (whereText.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereText) + QLatin1Char(')');
+    if (!update)
+        return tokenize(QStringLiteral("DELETE FROM ") + quotedTable + QStringLiteral(" WHERE rowid IN ") + rows);
+    QString r = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" AS rp_destino SET ");
+    for (int k = 0; k < sets.size(); ++k) {
+        const QVector<Token> &v = sets[k].second;
+        r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ");
+        if (constantValue(v, 0, v.size()))
+            r += join(v);
+        else
+            r += QStringLiteral("(SELECT ") + join(v) + QStringLiteral(" FROM ") + fromText + QStringLiteral(" WHERE ")
+                + (whereText.isEmpty() ? QString() : QLatin1Char('(') + whereText + QStringLiteral(") AND "))
+                + quotedInst + QStringLiteral(".rowid = rp_destino.rowid LIMIT 1)");
+    }
+    return tokenize(r + QStringLiteral(" WHERE rp_destino.rowid IN ") + rows);
+}
+
 // UPDATE ... SET ... FROM ... and DELETE x FROM ... with the server's
 // meaning (the target is its instance in the FROM clause, and only the rows
 // the join and the condition give change), and SELECT ... INTO t.
@@ -405,22 +473,8 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
     if (f < 0)
         return t;
     const int end = t.size();
-    if (t[f].is("SELECT")) {
-        const int into = topLevelWord(t, f + 1, end, "INTO");
-        const int fromAt = topLevelWord(t, f + 1, end, "FROM");
-        if (into < 0 || (fromAt >= 0 && fromAt < into))
-            return t;
-        const int name = nextSig(t, into + 1);
-        TableRef ref;
-        int after = 0;
-        if (name < 0 || !tableRefAt(t, name, &ref, &after))
-            return t;
-        int nameEnd = name; // the name without an alias
-        while (nameEnd + 1 < end && (t[nameEnd + 1].kind == TokKind::Dot || isNameToken(t[nameEnd + 1])))
-            ++nameEnd;
-        return tokenize(QStringLiteral("CREATE TABLE ") + tokensText(t, name, nameEnd + 1) + QStringLiteral(" AS ")
-                        + tokensText(t, f, into) + QLatin1Char(' ') + tokensText(t, nameEnd + 1, end));
-    }
+    if (t[f].is("SELECT"))
+        return selectInto(t, f);
     const bool update = t[f].is("UPDATE");
     if (!update && !t[f].is("DELETE"))
         return t;
@@ -444,20 +498,11 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
         if (fromAt < 0 || !t[fromAt].is("FROM"))
             return t; // DELETE [FROM] t WHERE ...: SQLite's own
     }
-    // the assignments, their columns without the qualifier
-    QVector<QPair<QString, QVector<Token>>> sets;
+    Assignments sets;
     if (update) {
         const int setEnd = fromAt >= 0 ? fromAt : topLevelWord(t, setAt + 1, end, "WHERE");
-        for (const QVector<Token> &it : commaItems(t, setAt + 1, setEnd < 0 ? end : setEnd)) {
-            int eq = -1;
-            for (int k = 0; k < it.size() && eq < 0; ++k)
-                if (it[k].kind == TokKind::Op && it[k].text == QLatin1String("="))
-                    eq = k;
-            const int col = eq > 0 ? prevSig(it, eq - 1) : -1;
-            if (col < 0)
-                return t;
-            sets.append({it[col].text, trimmed(it.mid(eq + 1))});
-        }
+        if (!setAssignments(t, setAt + 1, setEnd < 0 ? end : setEnd, &sets))
+            return t;
     }
     const int whereAt = topLevelWord(t, (fromAt >= 0 ? fromAt : setAt) + 1, end, "WHERE");
     // "UPDATE t SET a = x, b = y" with the assigned columns bare
@@ -484,29 +529,7 @@ static QVector<Token> reshapeStatement(const QVector<Token> &t)
                         + fromText + (whereText.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereText)
                         + QLatin1Char(')'));
     }
-    const TableRef &ref = refs[inst].first;
-    const QString table = ref.name;
-    const QString instName = ref.alias.isEmpty() ? ref.name : ref.alias;
-    const QString quotedInst =
-        QLatin1Char('"') + QString(instName).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    const QString quotedTable =
-        QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    const QString rows = QStringLiteral("(SELECT ") + quotedInst + QStringLiteral(".rowid FROM ") + fromText
-        + (whereText.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereText) + QLatin1Char(')');
-    if (!update)
-        return tokenize(QStringLiteral("DELETE FROM ") + quotedTable + QStringLiteral(" WHERE rowid IN ") + rows);
-    QString r = QStringLiteral("UPDATE ") + quotedTable + QStringLiteral(" AS rp_destino SET ");
-    for (int k = 0; k < sets.size(); ++k) {
-        const QVector<Token> &v = sets[k].second;
-        r += (k ? QStringLiteral(", ") : QString()) + sets[k].first + QStringLiteral(" = ");
-        if (constantValue(v, 0, v.size()))
-            r += join(v);
-        else
-            r += QStringLiteral("(SELECT ") + join(v) + QStringLiteral(" FROM ") + fromText + QStringLiteral(" WHERE ")
-                + (whereText.isEmpty() ? QString() : QLatin1Char('(') + whereText + QStringLiteral(") AND "))
-                + quotedInst + QStringLiteral(".rowid = rp_destino.rowid LIMIT 1)");
-    }
-    return tokenize(r + QStringLiteral(" WHERE rp_destino.rowid IN ") + rows);
+    return instanceWrite(update, refs[inst].first, sets, fromText, whereText);
 }
 
 // ---------------------------------------------------------------- clauses written otherwise
