@@ -19,6 +19,86 @@ static void quoteFirstArg(QVector<Token> &t, int open)
     }
 }
 
+// The text of the significant tokens [from, to), joined without blanks (a type's name).
+static QString typeText(const QVector<Token> &t, int from, int to)
+{
+    QString type;
+    for (int j = from; j < to; ++j)
+        if (significant(t[j]))
+            type += t[j].text;
+    return type;
+}
+
+// CONVERT(type[(n)], x[, style]) -> rp_convert('type', x[, style]); TRY_CONVERT
+// keeps its name (the name at i, its group opening at o).
+static void convertType(QVector<Token> &t, int i, int o)
+{
+    int c = matchClose(t, o);
+    int depth = 0, comma = -1;
+    for (int j = o + 1; j < c; ++j) {
+        if (t[j].kind == TokKind::Open)
+            ++depth;
+        else if (t[j].kind == TokKind::Close)
+            --depth;
+        else if (t[j].kind == TokKind::Comma && depth == 0) {
+            comma = j;
+            break;
+        }
+    }
+    if (comma < 0)
+        return;
+    const QString type = typeText(t, o + 1, comma);
+    if (t[i].text.toUpper() == QLatin1String("CONVERT"))
+        t[i].text = QStringLiteral("rp_convert");
+    eraseRange(t, o + 1, comma - 1);
+    t.insert(o + 1, Token{TokKind::String, quoted(type.toLower())});
+}
+
+// TRY_CAST(x AS type) -> TRY_CONVERT('type', x) (the name at i, its group opening at o).
+static void tryCast(QVector<Token> &t, int i, int o)
+{
+    const int c = matchClose(t, o);
+    const int as = topLevelWord(t, o + 1, c, "AS");
+    if (as < 0 || c >= t.size())
+        return;
+    const QString type = typeText(t, as + 1, c);
+    QVector<Token> ins = {Token{TokKind::String, quoted(type.toLower())}, Token{TokKind::Comma, QStringLiteral(", ")}};
+    ins += trimmed(t.mid(o + 1, as - o - 1));
+    eraseRange(t, o + 1, c - 1);
+    for (int j = 0; j < ins.size(); ++j)
+        t.insert(o + 1 + j, ins[j]);
+    t[i].text = QStringLiteral("TRY_CONVERT");
+}
+
+// CAST(x AS date-type) -> rp_convert('type', x) (the name at i, its group opening at o).
+static void castToDate(QVector<Token> &t, int i, int o)
+{
+    int c = matchClose(t, o);
+    int depth = 0, as = -1;
+    for (int j = o + 1; j < c; ++j) {
+        if (t[j].kind == TokKind::Open)
+            ++depth;
+        else if (t[j].kind == TokKind::Close)
+            --depth;
+        else if (depth == 0 && t[j].is("AS"))
+            as = j;
+    }
+    if (as < 0)
+        return;
+    const QString lt = typeText(t, as + 1, c).toLower();
+    if (!lt.startsWith(QLatin1String("date")) && !lt.startsWith(QLatin1String("smalldatetime")))
+        return;
+    QVector<Token> expr = t.mid(o + 1, as - o - 1);
+    eraseRange(t, o + 1, c - 1);
+    QVector<Token> ins;
+    ins.append(Token{TokKind::String, quoted(lt)});
+    ins.append(Token{TokKind::Comma, QStringLiteral(",")});
+    ins += expr;
+    for (int j = 0; j < ins.size(); ++j)
+        t.insert(o + 1 + j, ins[j]);
+    t[i].text = QStringLiteral("rp_convert");
+}
+
 void rewriteFunctions(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
@@ -49,78 +129,12 @@ void rewriteFunctions(QVector<Token> &t)
         else if (u == QLatin1String("DATEADD") || u == QLatin1String("DATEDIFF") || u == QLatin1String("DATEPART")
                  || u == QLatin1String("DATENAME"))
             quoteFirstArg(t, o);
-        else if (u == QLatin1String("CONVERT") || u == QLatin1String("TRY_CONVERT")) {
-            // CONVERT(type[(n)], x[, style]) -> rp_convert('type', x[, style]); TRY_CONVERT keeps its name
-            int c = matchClose(t, o);
-            int depth = 0, comma = -1;
-            for (int j = o + 1; j < c; ++j) {
-                if (t[j].kind == TokKind::Open)
-                    ++depth;
-                else if (t[j].kind == TokKind::Close)
-                    --depth;
-                else if (t[j].kind == TokKind::Comma && depth == 0) {
-                    comma = j;
-                    break;
-                }
-            }
-            if (comma < 0)
-                continue;
-            QString type;
-            for (int j = o + 1; j < comma; ++j)
-                if (significant(t[j]))
-                    type += t[j].text;
-            if (u == QLatin1String("CONVERT"))
-                k.text = QStringLiteral("rp_convert");
-            eraseRange(t, o + 1, comma - 1);
-            t.insert(o + 1, Token{TokKind::String, quoted(type.toLower())});
-        } else if (u == QLatin1String("TRY_CAST")) {
-            // TRY_CAST(x AS type) -> TRY_CONVERT('type', x)
-            const int c = matchClose(t, o);
-            const int as = topLevelWord(t, o + 1, c, "AS");
-            if (as < 0 || c >= t.size())
-                continue;
-            QString type;
-            for (int j = as + 1; j < c; ++j)
-                if (significant(t[j]))
-                    type += t[j].text;
-            QVector<Token> ins = {Token{TokKind::String, quoted(type.toLower())},
-                                  Token{TokKind::Comma, QStringLiteral(", ")}};
-            ins += trimmed(t.mid(o + 1, as - o - 1));
-            eraseRange(t, o + 1, c - 1);
-            for (int j = 0; j < ins.size(); ++j)
-                t.insert(o + 1 + j, ins[j]);
-            k.text = QStringLiteral("TRY_CONVERT");
-        } else if (u == QLatin1String("CAST")) {
-            // CAST(x AS date-type) -> rp_convert('type', x)
-            int c = matchClose(t, o);
-            int depth = 0, as = -1;
-            for (int j = o + 1; j < c; ++j) {
-                if (t[j].kind == TokKind::Open)
-                    ++depth;
-                else if (t[j].kind == TokKind::Close)
-                    --depth;
-                else if (depth == 0 && t[j].is("AS"))
-                    as = j;
-            }
-            if (as < 0)
-                continue;
-            QString type;
-            for (int j = as + 1; j < c; ++j)
-                if (significant(t[j]))
-                    type += t[j].text;
-            const QString lt = type.toLower();
-            if (!lt.startsWith(QLatin1String("date")) && !lt.startsWith(QLatin1String("smalldatetime")))
-                continue;
-            QVector<Token> expr = t.mid(o + 1, as - o - 1);
-            eraseRange(t, o + 1, c - 1);
-            QVector<Token> ins;
-            ins.append(Token{TokKind::String, quoted(lt)});
-            ins.append(Token{TokKind::Comma, QStringLiteral(",")});
-            ins += expr;
-            for (int j = 0; j < ins.size(); ++j)
-                t.insert(o + 1 + j, ins[j]);
-            k.text = QStringLiteral("rp_convert");
-        }
+        else if (u == QLatin1String("CONVERT") || u == QLatin1String("TRY_CONVERT"))
+            convertType(t, i, o);
+        else if (u == QLatin1String("TRY_CAST"))
+            tryCast(t, i, o);
+        else if (u == QLatin1String("CAST"))
+            castToDate(t, i, o);
     }
 }
 
