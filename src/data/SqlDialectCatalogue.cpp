@@ -3,8 +3,10 @@
 // syscolumns, sys.*, INFORMATION_SCHEMA.*) as queries on SQLite's own
 // catalogue, TRUNCATE TABLE, and what a CREATE TABLE writes otherwise
 // (IDENTITY columns, CLUSTERED, VARCHAR(MAX), defaults, the server's
-// collations). These passes run first on a statement (SqlDialectStatements.cpp),
-// before the other parts read its tables and columns.
+// collations). In the order of rewriteTokens (SqlDialectStatements.cpp) the
+// names are rewritten before the dates and comparisons read a statement's
+// tables and columns, and the defaults after the dates, whose calls they then
+// find as one token.
 #include "SqlDialectInternal.h"
 
 namespace sqldialect {
