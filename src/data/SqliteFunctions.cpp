@@ -579,68 +579,47 @@ static bool wholeNumberText(const QString &in, qint64 *out)
     return ok;
 }
 
-// CONVERT(type, value[, style]) with the type as text. Conversions the
-// server refuses fail the statement with its number and text.
-static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// CONVERT to a text type: a date text in the style's form, a float with its
+// 15 significant digits, cut to the type's length.
+static void convertToText(sqlite3_context *ctx, sqlite3_value *v, int vt, int style, int length)
 {
-    sqlite3_value *v = argv[1];
-    if (isNull(v)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    QString type = argText(argv[0]).trimmed().toLower();
-    int length = -1;
-    int precision = -1, scale = -1;
-    const int paren = type.indexOf(QLatin1Char('('));
-    if (paren >= 0) {
-        const QStringList args = type.mid(paren + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
-        bool ok = false;
-        const int n = args.value(0).trimmed().toInt(&ok);
-        if (type.startsWith(QLatin1String("dec")) || type.startsWith(QLatin1String("num"))) {
-            precision = ok ? n : 18;
-            scale = args.size() > 1 ? args.value(1).trimmed().toInt() : 0;
-        } else if (ok) {
-            length = n;
+    QString out;
+    QDateTime dt;
+    bool isDate = false;
+    if (vt == SQLITE_TEXT)
+        dt = parseDate(argText(v), &isDate);
+    if (isDate && style != 0) {
+        switch (style) {
+        case 103: out = dt.toString(QStringLiteral("dd/MM/yyyy")); break;
+        case 3: out = dt.toString(QStringLiteral("dd/MM/yy")); break;
+        case 101: out = dt.toString(QStringLiteral("MM/dd/yyyy")); break;
+        case 1: out = dt.toString(QStringLiteral("MM/dd/yy")); break;
+        case 104: out = dt.toString(QStringLiteral("dd.MM.yyyy")); break;
+        case 105: out = dt.toString(QStringLiteral("dd-MM-yyyy")); break;
+        case 108: out = dt.toString(QStringLiteral("HH:mm:ss")); break;
+        case 111: out = dt.toString(QStringLiteral("yyyy/MM/dd")); break;
+        case 112: out = dt.toString(QStringLiteral("yyyyMMdd")); break;
+        case 23: out = dt.toString(QStringLiteral("yyyy-MM-dd")); break;
+        case 20:
+        case 120: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
+        case 21:
+        case 121: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); break;
+        case 126: out = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); break;
+        default: out = argText(v); break;
         }
-        type = type.left(paren).trimmed();
+    } else if (vt == SQLITE_FLOAT) {
+        out = QString::number(sqlite3_value_double(v), 'g', 15);
+    } else {
+        out = argText(v);
     }
-    const int style = argc > 2 && !isNull(argv[2]) ? sqlite3_value_int(argv[2]) : 0;
-    const int vt = sqlite3_value_type(v);
-    if (type.contains(QLatin1String("char")) || type == QLatin1String("text") || type == QLatin1String("ntext")) {
-        QString out;
-        QDateTime dt;
-        bool isDate = false;
-        if (vt == SQLITE_TEXT)
-            dt = parseDate(argText(v), &isDate);
-        if (isDate && style != 0) {
-            switch (style) {
-            case 103: out = dt.toString(QStringLiteral("dd/MM/yyyy")); break;
-            case 3: out = dt.toString(QStringLiteral("dd/MM/yy")); break;
-            case 101: out = dt.toString(QStringLiteral("MM/dd/yyyy")); break;
-            case 1: out = dt.toString(QStringLiteral("MM/dd/yy")); break;
-            case 104: out = dt.toString(QStringLiteral("dd.MM.yyyy")); break;
-            case 105: out = dt.toString(QStringLiteral("dd-MM-yyyy")); break;
-            case 108: out = dt.toString(QStringLiteral("HH:mm:ss")); break;
-            case 111: out = dt.toString(QStringLiteral("yyyy/MM/dd")); break;
-            case 112: out = dt.toString(QStringLiteral("yyyyMMdd")); break;
-            case 23: out = dt.toString(QStringLiteral("yyyy-MM-dd")); break;
-            case 20:
-            case 120: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); break;
-            case 21:
-            case 121: out = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); break;
-            case 126: out = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); break;
-            default: out = argText(v); break;
-            }
-        } else if (vt == SQLITE_FLOAT) {
-            out = QString::number(sqlite3_value_double(v), 'g', 15);
-        } else {
-            out = argText(v);
-        }
-        if (length >= 0)
-            out = out.left(length);
-        resultText(ctx, out);
-        return;
-    }
+    if (length >= 0)
+        out = out.left(length);
+    resultText(ctx, out);
+}
+
+// CONVERT to a whole-number type, within its range; false when `type` is none.
+static bool convertToWhole(sqlite3_context *ctx, sqlite3_value *v, int vt, const QString &type)
+{
     struct IntRange {
         const char *name;
         qint64 lo, hi;
@@ -659,7 +638,7 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                 resultServerError(ctx, 245,
                                   QStringLiteral("Error de conversión al convertir el valor varchar '") + argText(v)
                                       + QStringLiteral("' al tipo de datos ") + type + QLatin1Char('.'));
-                return;
+                return true;
             }
         } else if (vt == SQLITE_INTEGER) {
             n = sqlite3_value_int64(v);
@@ -670,7 +649,7 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                                   QStringLiteral("Error de desbordamiento aritmético al convertir expression al tipo "
                                                  "de datos ")
                                       + type + QLatin1Char('.'));
-                return;
+                return true;
             }
             n = qint64(d);
         }
@@ -679,53 +658,64 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                               QStringLiteral("Error de desbordamiento aritmético al convertir expression al tipo de "
                                              "datos ")
                                   + type + QLatin1Char('.'));
-            return;
+            return true;
         }
         sqlite3_result_int64(ctx, n);
-        return;
+        return true;
     }
-    if (type == QLatin1String("bit")) {
-        if (vt == SQLITE_TEXT) {
-            const QString t = argText(v).trimmed();
-            qint64 n = 0;
-            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-                n = 1;
-            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && !wholeNumberText(t, &n)) {
-                resultServerError(ctx, 245,
-                                  QStringLiteral("Error de conversión al convertir el valor varchar '") + t
-                                      + QStringLiteral("' al tipo de datos bit."));
-                return;
-            }
-            sqlite3_result_int(ctx, n != 0 ? 1 : 0);
+    return false;
+}
+
+// CONVERT to bit: 'true'/'false' or a whole number, anything not 0 is 1.
+static void convertToBit(sqlite3_context *ctx, sqlite3_value *v, int vt)
+{
+    if (vt == SQLITE_TEXT) {
+        const QString t = argText(v).trimmed();
+        qint64 n = 0;
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            n = 1;
+        else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && !wholeNumberText(t, &n)) {
+            resultServerError(ctx, 245,
+                              QStringLiteral("Error de conversión al convertir el valor varchar '") + t
+                                  + QStringLiteral("' al tipo de datos bit."));
             return;
         }
-        sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0);
+        sqlite3_result_int(ctx, n != 0 ? 1 : 0);
         return;
     }
-    if (type.startsWith(QLatin1String("date")) || type == QLatin1String("smalldatetime")) {
-        QDateTime dt;
-        bool ok = false;
-        QDate d;
-        QTime t;
-        if (vt == SQLITE_TEXT && argText(v).trimmed().isEmpty()) { // '' is the server's day 0
-            dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
-            ok = true;
-        } else if (vt == SQLITE_TEXT && parseSqlServerDate(argText(v), style, &d, &t)) { // the style's order
-            dt = QDateTime(d, t);
-            ok = true;
-        } else {
-            ok = dateArg(v, &dt);
-        }
-        if (!ok) {
-            resultServerError(ctx, 241,
-                              QStringLiteral("Error de conversión al convertir una fecha u hora a partir de una "
-                                             "cadena de caracteres."));
-            return;
-        }
-        resultText(ctx, type == QLatin1String("date") ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dateText(dt));
+    sqlite3_result_int(ctx, sqlite3_value_double(v) != 0 ? 1 : 0);
+}
+
+// CONVERT to a date type: a text read in the style's order, in the stored form.
+static void convertToDate(sqlite3_context *ctx, sqlite3_value *v, int vt, const QString &type, int style)
+{
+    QDateTime dt;
+    bool ok = false;
+    QDate d;
+    QTime t;
+    if (vt == SQLITE_TEXT && argText(v).trimmed().isEmpty()) { // '' is the server's day 0
+        dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+        ok = true;
+    } else if (vt == SQLITE_TEXT && parseSqlServerDate(argText(v), style, &d, &t)) { // the style's order
+        dt = QDateTime(d, t);
+        ok = true;
+    } else {
+        ok = dateArg(v, &dt);
+    }
+    if (!ok) {
+        resultServerError(ctx, 241,
+                          QStringLiteral("Error de conversión al convertir una fecha u hora a partir de una "
+                                         "cadena de caracteres."));
         return;
     }
-    // decimal(p,s), numeric(p,s), money, smallmoney, float, real
+    resultText(ctx, type == QLatin1String("date") ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dateText(dt));
+}
+
+// CONVERT to decimal(p,s), numeric(p,s), money, smallmoney, float or real
+// (precision -1: none given).
+static void convertToNumber(sqlite3_context *ctx, sqlite3_value *v, int vt, const QString &type, int precision,
+                            int scale)
+{
     double d = 0;
     if (vt == SQLITE_TEXT) {
         bool ok = false;
@@ -759,6 +749,45 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
     }
     sqlite3_result_double(ctx, d);
+}
+
+// CONVERT(type, value[, style]) with the type as text. Conversions the
+// server refuses fail the statement with its number and text.
+static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString type = argText(argv[0]).trimmed().toLower();
+    int length = -1;
+    int precision = -1, scale = -1;
+    const int paren = type.indexOf(QLatin1Char('('));
+    if (paren >= 0) {
+        const QStringList args = type.mid(paren + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        bool ok = false;
+        const int n = args.value(0).trimmed().toInt(&ok);
+        if (type.startsWith(QLatin1String("dec")) || type.startsWith(QLatin1String("num"))) {
+            precision = ok ? n : 18;
+            scale = args.size() > 1 ? args.value(1).trimmed().toInt() : 0;
+        } else if (ok) {
+            length = n;
+        }
+        type = type.left(paren).trimmed();
+    }
+    const int style = argc > 2 && !isNull(argv[2]) ? sqlite3_value_int(argv[2]) : 0;
+    const int vt = sqlite3_value_type(v);
+    if (type.contains(QLatin1String("char")) || type == QLatin1String("text") || type == QLatin1String("ntext"))
+        convertToText(ctx, v, vt, style, length);
+    else if (convertToWhole(ctx, v, vt, type))
+        return;
+    else if (type == QLatin1String("bit"))
+        convertToBit(ctx, v, vt);
+    else if (type.startsWith(QLatin1String("date")) || type == QLatin1String("smalldatetime"))
+        convertToDate(ctx, v, vt, type, style);
+    else
+        convertToNumber(ctx, v, vt, type, precision, scale);
 }
 
 // A divisor: the server fails the statement on a division by zero.
