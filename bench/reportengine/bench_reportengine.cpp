@@ -29,7 +29,8 @@
 //             (<= 3 s, 200 MB)
 //   siglos    Siglos/pdf: the same over the longest period the date boxes
 //             accept, 01/01/1753 to 31/12/9999 (99,000 months in the
-//             selection's month list; <= 150 MB)
+//             selection's month list; <= 300 MB: at 1 M lines the
+//             report holds every year of sales, twice 2025's lines)
 //   largo     Largo/export, Largo/pdf: the monthly detail by article of 2024
 //             and 2025 to the export file, then that file to a PDF
 //             (<= 500 MB each; run with bench10m)
@@ -932,7 +933,7 @@ std::vector<rpbench::Target> targets(const QString &size)
             [](const Medians &m) { return m.counter("Mensual/pdf", "cpu_ms"); }, "ms"),
         rpbench::timeAtMost("\"Resumen Mensual\" by article of 2025 to PDF", "Mensual/pdf", 3000),
         counterAtMost("\"Resumen Mensual\" peak memory", "Mensual/pdf", "peak_MiB", 200, "MiB"),
-        counterAtMost("\"Resumen Mensual\" of 1753 to 9999: peak memory", "Siglos/pdf", "peak_MiB", 150, "MiB"),
+        counterAtMost("\"Resumen Mensual\" of 1753 to 9999: peak memory", "Siglos/pdf", "peak_MiB", 300, "MiB"),
         rpbench::figure(
             "two-year monthly detail: export file", {"Largo/export"},
             [](const Medians &m) { return m.counter("Largo/export", "MB"); }, "MB"),

@@ -338,12 +338,16 @@ void ReportBuilder::setPeriod(const QDate &from, const QDate &to)
 bool ReportBuilder::setSelection(const QString &formula, BuildError *error)
 {
     m_selection.reset();
+    m_selectionText.clear();
     m_planned = false;
     if (formula.trimmed().isEmpty())
         return true;
     FormulaError fe;
     m_selection = parseFormula(formula, &fe);
-    return m_selection ? true : formulaFail(error, QString(), fe);
+    if (!m_selection)
+        return formulaFail(error, QString(), fe);
+    m_selectionText = formula;
+    return true;
 }
 
 EvalContext ReportBuilder::constantContext()
@@ -1082,6 +1086,12 @@ bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
 
     // The table the rows come from and the period, first: fields resolve
     // against it.
+    if (!m_selection && !m_selectionText.isEmpty()) {
+        FormulaError fe;
+        m_selection = parseFormula(m_selectionText, &fe);
+        if (!m_selection)
+            return formulaFail(e, QString(), fe);
+    }
     NodePtr selection = dropFields(m_selection, m_def.dropSelectionFields);
     NodePtr definitionWhere;
     if (!m_def.where.trimmed().isEmpty() && !parseChecked(QStringLiteral("where"), m_def.where, &definitionWhere, e))
@@ -2082,6 +2092,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
 {
     if (!plan(error, connection))
         return false;
+    m_selection.reset(); // planned: its terms are in the statement now
     std::unique_ptr<ReportRows> rows;
     if (!openRows(connection, &rows, error))
         return false;

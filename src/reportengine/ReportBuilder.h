@@ -213,6 +213,10 @@ private:
     ReportDefinition m_def;
     QHash<QString, FormulaEntry> m_formulas; // by lower-case name
     QHash<QString, QVariant> m_parameters;   // by lower-case name
+    // The selection as given, and its tree while it is needed: a build lets
+    // the tree go once its plan is made (a period's month list can hold
+    // thousands of terms) and a later plan reads the text again.
+    QString m_selectionText;
     NodePtr m_selection;
     int m_depth = 0;
 

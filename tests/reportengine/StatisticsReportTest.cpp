@@ -261,6 +261,13 @@ TEST_F(StatisticsReports, MonthlySummaryOfPartOfSomeMonthsSumsOnlyItsDays)
         EXPECT_NEAR(shown[i][1].toDouble(), expected[i][1].toDouble(), 0.001)
             << expected[i][0].toString().toStdString();
     }
+    // The builder lets the selection's tree go once planned; built again it
+    // reads the selection anew and gives the same lines.
+    RenderedReport again;
+    ASSERT_TRUE(b.build(connection.get(), &again, &be)) << be.text.toStdString();
+    ASSERT_EQ(again.lines.size(), r.lines.size());
+    for (int i = 0; i < r.lines.size(); ++i)
+        EXPECT_EQ(again.lines.at(i).cells, r.lines.at(i).cells) << i;
 }
 
 TEST_F(StatisticsReports, SalesChangedBetweenTwoRequestsShowInTheSecond)
