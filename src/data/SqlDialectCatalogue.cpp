@@ -262,8 +262,10 @@ static void catalogueView(QVector<Token> &t, int i)
 void rewriteTsqlNames(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].is("tempdb") && dropTempdb(t, i))
+        if (t[i].is("tempdb") && dropTempdb(t, i)) {
+            --i; // the #T now at i is read next, as written alone
             continue;
+        }
         if (t[i].kind == TokKind::Word && t[i].text.startsWith(u'#')) {
             quoteTempTable(t, i);
             continue;

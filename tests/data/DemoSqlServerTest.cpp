@@ -356,6 +356,14 @@ TEST_F(SentenciasDemo, TheTsqlTheCallersUse)
          "IF OBJECT_ID('tempdb..#B') IS NOT NULL DROP TABLE #B\r"
          "SELECT CASE WHEN OBJECT_ID('tempdb..#B') IS NULL THEN 'borrada' ELSE 'sigue' END",
          {"borrada"}},
+        {"a temporary table named through tempdb",
+         "SELECT IdArticulo INTO #B FROM MA_ARTICULOS WHERE IdArticulo IN ('100001', '100002')\r"
+         "SELECT COUNT(*) FROM tempdb..#B\rSELECT COUNT(*) FROM tempdb.dbo.#B",
+         {"2"}},
+        {"a global temporary table named through tempdb",
+         "CREATE TABLE ##G (ID INT)\rINSERT INTO tempdb..##G VALUES (7)\rSELECT ID * 2 FROM tempdb..##G\r"
+         "DROP TABLE tempdb..##G",
+         {"14"}},
         {"SELECT INTO a new table",
          "SELECT * INTO MA_ARTICULOS_COPIA FROM MA_ARTICULOS WHERE COSTO > 100",
          {},
