@@ -854,14 +854,8 @@ static QVariant literalValue(const QVector<Token> &toks)
             sign += k.text;
             continue;
         }
-        if (k.kind == TokKind::String) {
-            QString s = k.text;
-            if (s.startsWith(u'N') || s.startsWith(u'n'))
-                s.remove(0, 1);
-            s = s.mid(1, s.size() - 2);
-            s.replace(QLatin1String("''"), QLatin1String("'"));
-            return s;
-        }
+        if (k.kind == TokKind::String)
+            return unquoted(k);
         if (k.kind == TokKind::Number) {
             const QString txt = (sign == QLatin1String("-") ? QStringLiteral("-") : QString()) + k.text;
             bool ok = false;

@@ -42,6 +42,14 @@ struct Token {
 // tokens' texts gives the text back.
 QVector<Token> tokenize(const QString &sql);
 QString join(const QVector<Token> &tokens);
+// Not a space or a comment.
+bool significant(const Token &t);
+// Index of the next significant token at or after i, or -1.
+int nextSig(const QVector<Token> &t, int i);
+// Index of the last significant token at or before i, or -1.
+int prevSig(const QVector<Token> &t, int i);
+// Index of the Close matching the Open at i (or t.size()).
+int matchClose(const QVector<Token> &t, int i);
 
 // What the rewriting may ask of the database it rewrites for: whether a
 // column holds dates (a text literal compared with it or assigned to it is

@@ -16,13 +16,7 @@ namespace sqldialect {
 
 // ---------------------------------------------------------------- tokens (SqlTokens.cpp)
 
-bool significant(const Token &t);
-// Index of the next significant token at or after i, or -1.
-int nextSig(const QVector<Token> &t, int i);
-// Index of the last significant token at or before i, or -1.
-int prevSig(const QVector<Token> &t, int i);
-// Index of the Close matching the Open at i (or t.size()).
-int matchClose(const QVector<Token> &t, int i);
+// significant, nextSig, prevSig and matchClose: SqlDialect.h
 // The END closing the CASE at i (the last index when unclosed).
 int caseEnd(const QVector<Token> &t, int i);
 // The first index at or after `from` (and before `to`) of a word at depth 0.

@@ -28,11 +28,6 @@ struct Node {
     int a = -1, b = -1; // Unary: a; Binary: a op b
 };
 
-bool significant(const Token &t)
-{
-    return t.kind != TokKind::Space && t.kind != TokKind::Comment;
-}
-
 // A word added by the rewriting that names a collation (" COLLATE NOCASE").
 bool isCollation(const Token &k)
 {

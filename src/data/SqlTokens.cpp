@@ -157,14 +157,14 @@ bool significant(const Token &t)
 // Index of the next significant token at or after i, or -1.
 int nextSig(const QVector<Token> &t, int i)
 {
-    for (; i < t.size(); ++i)
+    for (; i >= 0 && i < t.size(); ++i)
         if (significant(t[i]))
             return i;
     return -1;
 }
 int prevSig(const QVector<Token> &t, int i)
 {
-    for (; i >= 0; --i)
+    for (i = qMin(i, int(t.size()) - 1); i >= 0; --i)
         if (significant(t[i]))
             return i;
     return -1;

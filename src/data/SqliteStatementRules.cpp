@@ -12,44 +12,14 @@
 
 namespace sqliterules {
 
+using sqldialect::matchClose;
+using sqldialect::nextSig;
+using sqldialect::prevSig;
+using sqldialect::significant;
 using sqldialect::Token;
 using sqldialect::TokKind;
 
 namespace {
-
-bool significant(const Token &t)
-{
-    return t.kind != TokKind::Space && t.kind != TokKind::Comment;
-}
-
-int nextSig(const QVector<Token> &t, int i)
-{
-    for (; i >= 0 && i < t.size(); ++i)
-        if (significant(t[i]))
-            return i;
-    return -1;
-}
-
-int prevSig(const QVector<Token> &t, int i)
-{
-    for (; i >= 0 && i < t.size(); --i)
-        if (significant(t[i]))
-            return i;
-    return -1;
-}
-
-// The Close that matches the Open at i (t.size() when there is none).
-int matchClose(const QVector<Token> &t, int i)
-{
-    int depth = 0;
-    for (int k = i; k < t.size(); ++k) {
-        if (t[k].kind == TokKind::Open)
-            ++depth;
-        else if (t[k].kind == TokKind::Close && --depth == 0)
-            return k;
-    }
-    return int(t.size());
-}
 
 bool isName(const Token &k)
 {
