@@ -123,14 +123,18 @@ function(rp_add_test name)
   rp_use_pch(${name})
   add_dependencies(${name} rp_resources)
   set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set(timeout 300)
   if(RP_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1")
+    # The checked code runs two to four times slower; the longest case takes
+    # 80 s of the 300 at a load of 10, a busy machine triples that.
+    set(timeout 900)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}"
-               TIMEOUT 300)
+               TIMEOUT ${timeout})
 endfunction()
 
 # rp_add_bench(<name> SOURCES ... [DEPS ...]) : a Google Benchmark program
