@@ -17,9 +17,12 @@ if(RP_WERROR)
   target_compile_options(rp_build_settings INTERFACE -Werror)
 endif()
 if(RP_SANITIZE)
-  target_compile_options(rp_build_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                     -fno-sanitize-recover=undefined)
-  target_link_options(rp_build_settings INTERFACE -fsanitize=address,undefined)
+  # GCC leaves a double converted to an integer it does not fit out of
+  # "undefined": float-cast-overflow is named on its own.
+  target_compile_options(rp_build_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow
+                                                     -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(rp_build_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 target_link_libraries(rp_build_settings INTERFACE Threads::Threads)
 
