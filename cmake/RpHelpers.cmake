@@ -17,9 +17,12 @@ if(RP_WERROR)
   target_compile_options(rp_build_settings INTERFACE -Werror)
 endif()
 if(RP_SANITIZE)
-  target_compile_options(rp_build_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                     -fno-sanitize-recover=undefined)
-  target_link_options(rp_build_settings INTERFACE -fsanitize=address,undefined)
+  # GCC leaves a double converted to an integer it does not fit out of
+  # "undefined": float-cast-overflow is named on its own.
+  target_compile_options(rp_build_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow
+                                                     -fno-omit-frame-pointer
+                                                     -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(rp_build_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 target_link_libraries(rp_build_settings INTERFACE Threads::Threads)
 
@@ -123,14 +126,18 @@ function(rp_add_test name)
   rp_use_pch(${name})
   add_dependencies(${name} rp_resources)
   set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set(timeout 300)
   if(RP_SANITIZE)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0" "UBSAN_OPTIONS=print_stacktrace=1")
+    # The checked code runs two to four times slower; the longest case takes
+    # 80 s of the 300 at a load of 10, a busy machine triples that.
+    set(timeout 900)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}"
-               TIMEOUT 300)
+               TIMEOUT ${timeout})
 endfunction()
 
 # rp_add_bench(<name> SOURCES ... [DEPS ...]) : a Google Benchmark program

@@ -371,8 +371,12 @@ static void appendGroupKey(sqlite3_value *v, std::string *key, bool fold = true,
         double d = sqlite3_value_double(v);
         if (d == 0)
             d = 0; // -0.0 and 0.0 group together
-        const sqlite3_int64 i = sqlite3_int64(d);
-        if (std::abs(d) > 9007199254740992.0 && double(i) == d) {
+        // Only a real inside the integers' range can equal an integer; one
+        // outside it (or NaN) has no integer conversion.
+        const bool integral = std::abs(d) > 9007199254740992.0 && d >= -9223372036854775808.0
+            && d < 9223372036854775808.0 && double(sqlite3_int64(d)) == d;
+        if (integral) {
+            const sqlite3_int64 i = sqlite3_int64(d);
             key->push_back('I');
             key->append(reinterpret_cast<const char *>(&i), sizeof i);
         } else {

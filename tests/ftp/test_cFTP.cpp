@@ -16,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace {
 
 using Events = QVector<QPair<qint64, qint64>>;
@@ -270,19 +272,21 @@ TEST_P(FtpBlockEvents, UploadRaisesOneEventPerBlockAndOneAtTheEnd)
 {
     const BlockRow row = GetParam();
     testsupport::writeAll(local("f.bin"), randomBytes(row.size));
-    QVector<int> barValues;
+    // std::vector, not QVector: Qt 6.4 compares an emptied QVector with an empty one by
+    // memcmp(data, nullptr, 0), which the undefined-behaviour checks stop on.
+    std::vector<int> barValues;
     cFTP ftp;
     ASSERT_TRUE(connect(ftp));
     // The window outlives the test's objects: the connection lives as long as ftp.
-    QObject::connect(FrmMsg::instance()->pb, &QProgressBar::valueChanged, &ftp, [&](int v) { barValues.append(v); });
+    QObject::connect(FrmMsg::instance()->pb, &QProgressBar::valueChanged, &ftp, [&](int v) { barValues.push_back(v); });
     EventLog log(ftp);
     ASSERT_TRUE(ftp.FTPUploadFile(local("f.bin"), "f.bin"));
     EXPECT_EQ(log.events, row.expected);
     EXPECT_EQ(FrmMsg::instance()->pb->maximum(), row.size);
-    barValues.removeAll(0); // the start writes 0
-    QVector<int> expectedValues;
+    std::erase(barValues, 0); // the start writes 0
+    std::vector<int> expectedValues;
     for (qint64 d = 255; d <= row.size; d += 255)
-        expectedValues.append(int(d));
+        expectedValues.push_back(int(d));
     EXPECT_EQ(barValues, expectedValues);
     EXPECT_FALSE(FrmMsg::instance()->isVisible());
 }
