@@ -801,12 +801,11 @@ QVector<NodePtr> ReportBuilder::takeSelectionTerms(const QVector<NodePtr> &terms
         return kept; // no period given: the selection's terms say it
     const DayRanges given =
         merged({{m_periodFrom.isValid() ? m_periodFrom : kFirstDay, m_periodTo.isValid() ? m_periodTo : kLastDay}});
-    // The terms taken are the request's period written as a formula: the
-    // days are the period's. A selection that states other days (a formula
-    // written by hand) or none holds as written.
+    // The days always come from the selection's terms, which are the
+    // request's period written as a formula; the flag says whether the two
+    // agree. A selection that states other days (a formula written by hand)
+    // or none holds as written.
     m_periodFromRequest = found->period && found->days == given;
-    if (m_periodFromRequest)
-        found->days = given;
     return kept;
 }
 
