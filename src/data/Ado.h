@@ -64,6 +64,9 @@ constexpr long kNativeCorrupt = 824;   // the file is damaged or is no database
 constexpr long kNativeIoError = 823;   // the file could not be read or written
 constexpr long kNativeReadOnly = 3906; // the file is read-only
 constexpr long kNativeTimeout = -2;    // the statement outlasted the command time-out and was stopped
+// A transaction the time-out cancelled (rolled back whole): its COMMIT, and
+// every statement until the caller ends it, fail with this number.
+constexpr long kNativeCancelledTransaction = 3930;
 
 // ---- cursor, lock, state, cursor location ----
 constexpr int adOpenForwardOnly = 0;

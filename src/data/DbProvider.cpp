@@ -1102,6 +1102,32 @@ static QVariant bindable(const QVariant &v)
     }
 }
 
+// A text the rewriting cannot read, refused as a batch refuses it.
+static Error refusedText(const QString &message)
+{
+    return providerError(DB_E_ERRORSINCOMMAND, kNativeOther, QStringLiteral("42000"), message);
+}
+
+// A statement text in which the engine finds a second statement: none of it runs.
+static Error secondStatement()
+{
+    return providerError(DB_E_ERRORSINCOMMAND, kNativeSyntax, QStringLiteral("42000"),
+                         QStringLiteral("Sintaxis incorrecta cerca de ';'."));
+}
+
+// Whether the engine finds nothing more to run from `tail` to `end`: spaces
+// and comments only, or nothing it reads (it stops at a NUL). What the engine
+// reads decides, not what the rewriting made of the text.
+static bool nothingMoreToRun(sqlite3 *db, const char *tail, const char *end)
+{
+    if (!tail || tail >= end)
+        return true;
+    sqlite3_stmt *st = nullptr;
+    const int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &st, nullptr);
+    sqlite3_finalize(st);
+    return rc == SQLITE_OK && !st;
+}
+
 static Error missingParameters()
 {
     return providerError(DB_E_ERRORSINCOMMAND, 8144, QStringLiteral("07002"),
@@ -1160,10 +1186,22 @@ static bool bindParameters(sqlite3_stmt *st, const QVariantList &params, Error *
 sqlite3_stmt *prepareSqliteStatement(sqlite3 *db, const QString &sql, const QVariantList &params, Error *err)
 {
     SqliteSchema schema(db);
-    const QByteArray text = sqldialect::rewriteStatement(sql, &params, &schema).toUtf8();
+    QString refusal;
+    const QString rewritten = sqldialect::rewriteStatement(sql, &params, &schema, nullptr, &refusal);
+    if (rewritten.isNull()) {
+        *err = refusedText(refusal);
+        return nullptr;
+    }
+    const QByteArray text = rewritten.toUtf8();
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK || !st) {
         *err = errorFromSqlite(db);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (!nothingMoreToRun(db, tail, text.constData() + text.size())) {
+        *err = secondStatement();
         sqlite3_finalize(st);
         return nullptr;
     }
@@ -1319,6 +1357,7 @@ public:
         m_db = nullptr;
         m_schema.setDatabase(nullptr);
         m_depth = 0;
+        m_cancelada = 0;
         m_pasos.clear();
         if (!m_name.isEmpty()) {
             {
@@ -1343,9 +1382,16 @@ public:
         out->rowsAffected = 0;
         sqldialect::BatchVariables vars;
         vars.base = int(params.size());
-        const bool ok = runBatch(sql, params, out, err, &vars);
-        if (!ok && m_depth > startDepth)
+        int held = startDepth; // the depth the batch would have left had it run whole
+        const bool ok = runBatch(sql, params, out, err, &vars, &held);
+        if (!ok && m_interrumpida && m_depth > 0) {
+            if (held > 0) // the caller holds the transaction beyond this call
+                cancelTransaction(held);
+            else
+                rollbackAll();
+        } else if (!ok && m_depth > startDepth) {
             rollbackAll();
+        }
         return ok;
     }
 
@@ -1355,14 +1401,23 @@ public:
         QSqlQuery q(database());
         q.setForwardOnly(true);
         QVariantList values;
+        if (cancelledTransaction(err))
+            return QSqlQuery();
         m_schema.refresh();
         int maxRecursion = -1;
-        const QString rewritten = sqldialect::rewriteStatement(sql, &params, &m_schema, &maxRecursion);
+        QString refusal;
+        const QString rewritten = sqldialect::rewriteStatement(sql, &params, &m_schema, &maxRecursion, &refusal);
+        if (rewritten.isNull()) {
+            *err = refusedText(refusal);
+            return QSqlQuery();
+        }
         const QString text = plainPlaceholders(forSqlite(rewritten, nullptr, maxRecursion), params, &values);
         if (text.isNull()) {
             *err = missingParameters();
             return QSqlQuery();
         }
+        if (!isOneStatement(text, err))
+            return QSqlQuery();
         if (!q.prepare(text)) {
             *err = errorFromQuery(q.lastError());
             return QSqlQuery();
@@ -1495,24 +1550,34 @@ public:
     // SQLite groups by sorting every row; a report's first stage groups
     // hundreds of thousands of statistics rows into far fewer groups, which a
     // hash table does in one pass.
+    // The grouping's statement prepared, when the request is sound and the
+    // connection may run it; nullptr with *err set otherwise.
+    sqlite3_stmt *groupingStatement(const GroupRequest &req, Error *err)
+    {
+        if (cancelledTransaction(err))
+            return nullptr;
+        const auto invalid = [err] {
+            *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
+                                 QStringLiteral("Agrupamiento no válido."));
+            return nullptr;
+        };
+        if (!m_db || req.keys < 0 || req.sums < 0 || req.keys + req.sums == 0 || !kTempName.match(req.table).hasMatch())
+            return invalid();
+        sqlite3_stmt *st = prepareSqliteStatement(m_db, req.sql, req.params, err);
+        if (st && sqlite3_column_count(st) != req.keys + req.sums) {
+            sqlite3_finalize(st);
+            return invalid();
+        }
+        return st;
+    }
+
     GroupResult groupRows(const GroupRequest &req, Error *err) override
     {
         const Plazo plazo(this);
-        if (!m_db || req.keys < 0 || req.sums < 0 || req.keys + req.sums == 0
-            || !kTempName.match(req.table).hasMatch()) {
-            *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
-                                 QStringLiteral("Agrupamiento no válido."));
-            return GroupResult::Failed;
-        }
-        sqlite3_stmt *st = prepareSqliteStatement(m_db, req.sql, req.params, err);
+        sqlite3_stmt *st = groupingStatement(req, err);
         if (!st)
             return GroupResult::Failed;
         const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-        if (sqlite3_column_count(st) != req.keys + req.sums) {
-            *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
-                                 QStringLiteral("Agrupamiento no válido."));
-            return GroupResult::Failed;
-        }
         const size_t nk = size_t(req.keys), ns = size_t(req.sums);
         GroupTable table(nk, ns);
         {
@@ -1907,16 +1972,69 @@ private:
         m_depth = 0;
     }
 
+    // The time-out interrupted a statement inside a transaction the caller
+    // holds beyond the call (`levels` deep): the whole transaction is rolled
+    // back, and until the caller ends it (COMMIT, which then fails, or
+    // ROLLBACK) every statement on the connection is refused, so that what
+    // the caller sends next is not kept as the rest of a transaction of which
+    // nothing was kept.
+    void cancelTransaction(int levels)
+    {
+        m_cancelada = qMax(m_cancelada, levels);
+        rollbackAll();
+    }
+
+    static QString cancelledText()
+    {
+        return QStringLiteral("La transacción se canceló al vencer el tiempo de espera y se revirtió: no se guardó "
+                              "ninguno de sus cambios.");
+    }
+
+    // True, *err set, while a cancelled transaction waits for its end.
+    bool cancelledTransaction(Error *err) const
+    {
+        if (m_cancelada == 0)
+            return false;
+        *err = providerError(DB_E_ERRORSINCOMMAND, kNativeCancelledTransaction, QStringLiteral("25000"),
+                             cancelledText()
+                                 + QStringLiteral(" Termine la transacción (ROLLBACK TRANSACTION) antes de ejecutar "
+                                                  "otra instrucción."));
+        return true;
+    }
+
+    // The transaction depth a batch leaves when it runs whole, from `depth`.
+    static int depthAfter(const QVector<sqldialect::SqliteStatement> &stmts, int depth)
+    {
+        using K = sqldialect::SqliteStatement;
+        for (const K &st : stmts) {
+            if (st.kind == K::Begin)
+                ++depth;
+            else if (st.kind == K::Commit)
+                depth = qMax(0, depth - 1);
+            else if (st.kind == K::Rollback)
+                depth = 0;
+        }
+        return depth;
+    }
+
     bool runControl(sqldialect::SqliteStatement::Kind kind, Error *err)
     {
         using K = sqldialect::SqliteStatement;
         if (kind == K::Begin) {
+            if (cancelledTransaction(err))
+                return false;
             if (m_depth == 0 && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
                 return fail(err);
             ++m_depth;
             return true;
         }
         if (kind == K::Commit) {
+            if (m_cancelada > 0) { // nothing of it was kept: one level of the cancelled transaction ends
+                --m_cancelada;
+                *err = providerError(DB_E_ERRORSINCOMMAND, kNativeCancelledTransaction, QStringLiteral("25000"),
+                                     cancelledText());
+                return false;
+            }
             if (m_depth == 0) {
                 *err = providerError(
                     DB_E_ERRORSINCOMMAND, 3902, QStringLiteral("25000"),
@@ -1934,7 +2052,8 @@ private:
             }
             return true;
         }
-        // ROLLBACK without a transaction is passed over
+        // ROLLBACK without a transaction is passed over; it ends a cancelled one
+        m_cancelada = 0;
         rollbackAll();
         return true;
     }
@@ -1969,6 +2088,23 @@ private:
         }
     }
 
+    // Whether the engine reads a statement's text as one statement: a second
+    // one (a ";" the rewriting took for part of a name or a comment) is
+    // refused before anything runs. A text the engine cannot prepare is left
+    // to the run, which reports it.
+    bool isOneStatement(const QString &text, Error *err)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK || !st || nothingMoreToRun(m_db, tail, utf8.constData() + utf8.size()))
+            return true;
+        *err = secondStatement();
+        return false;
+    }
+
     // Runs SQLite text (one or more statements separated by ";").
     bool runOne(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
     {
@@ -1980,6 +2116,8 @@ private:
             const char *next = nullptr;
             if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next) != SQLITE_OK)
                 return fail(err);
+            if (!st && (!next || next <= tail))
+                break; // the engine reads no further (a NUL): nothing more runs
             tail = next;
             if (!st)
                 continue; // blank or comment
@@ -2088,13 +2226,18 @@ private:
     }
 
     bool runBatch(const QString &sql, const QVariantList &params, ExecResult *out, Error *err,
-                  sqldialect::BatchVariables *vars)
+                  sqldialect::BatchVariables *vars, int *heldAfter = nullptr)
     {
         using K = sqldialect::SqliteStatement;
         m_schema.refresh();
         const QVector<K> stmts = sqldialect::toSqlite(sql, &params, &m_schema, vars);
+        if (heldAfter)
+            *heldAfter = depthAfter(stmts, m_depth);
         for (const K &st : stmts) {
             const QVariantList bound = vars->bound(params); // the caller's values, then the variables'
+            const bool control = st.kind == K::Begin || st.kind == K::Commit || st.kind == K::Rollback;
+            if (!control && st.kind != K::Skip && cancelledTransaction(err))
+                return false;
             switch (st.kind) {
             case K::Skip: break;
             case K::Refused:
@@ -2109,13 +2252,14 @@ private:
                 if (!rowByRow.isNull()) { // @s = @s + col: assigned row by row as the rows come
                     sqldialect::BatchVariables *const before = m_vars;
                     m_vars = vars;
-                    const bool ran = runOne(rowByRow, bound, &r, err);
+                    const bool ran = isOneStatement(rowByRow, err) && runOne(rowByRow, bound, &r, err);
                     m_vars = before;
                     if (!ran)
                         return false;
                     break;
                 }
-                if (!runOne(forSqlite(st.sql, vars, st.maxRecursion), bound, &r, err))
+                const QString text = forSqlite(st.sql, vars, st.maxRecursion);
+                if (!isOneStatement(text, err) || !runOne(text, bound, &r, err))
                     return false;
                 if (!r.rows.isEmpty()) // the last row's values; no row leaves the variables as they were
                     for (int c = 0; c < st.assignTo.size(); ++c) {
@@ -2138,7 +2282,7 @@ private:
                 break;
             case K::IfExists: {
                 ExecResult cond;
-                if (!runOne(st.sql, bound, &cond, err))
+                if (!isOneStatement(st.sql, err) || !runOne(st.sql, bound, &cond, err))
                     return false;
                 const bool yes = !cond.rows.isEmpty() && cond.rows[0].value(0).toLongLong() != 0;
                 const QString part = yes ? st.body : st.elseBody;
@@ -2363,6 +2507,8 @@ private:
 
     bool runPlainStatement(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
     {
+        if (!isOneStatement(text, err))
+            return false;
         QString head, name, select;
         if (!sqliterules::splitCreateAs(text, &head, &name, &select)) {
             sqliterules::IdentityNumbering numbering;
@@ -2443,7 +2589,7 @@ private:
             // back here: the caller's COMMIT must not keep what came before.
             if (m_p->m_db && m_p->m_depth > 0) {
                 if (m_p->m_interrumpida)
-                    m_p->rollbackAll();
+                    m_p->cancelTransaction(m_p->m_depth);
                 else if (sqlite3_get_autocommit(m_p->m_db))
                     m_p->m_depth = 0;
             }
@@ -2486,7 +2632,8 @@ private:
     // groupings of the same files (m_readerFiles: schema and file of each).
     std::vector<sqlite3 *> m_readers;
     std::vector<std::pair<QByteArray, QByteArray>> m_readerFiles;
-    int m_depth = 0; // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+    int m_depth = 0;     // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+    int m_cancelada = 0; // levels of a transaction the time-out cancelled that the caller has still to end
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
     bool m_interrumpida = false;                       // the deadline interrupted a statement of this call

@@ -50,19 +50,32 @@ static int numberParams(QVector<Token> &t, int next)
     return next;
 }
 
-QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaInfo *schema, int *maxRecursion)
+static QString unreadable(const QVector<Token> &t);
+static QString sqliteNames(const QString &sqlite);
+
+QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaInfo *schema, int *maxRecursion,
+                         QString *refusal)
 {
     if (maxRecursion)
         *maxRecursion = -1;
+    if (refusal)
+        refusal->clear();
     ContextGuard guard(schema);
     QVector<Token> t = tokenize(sql);
-    if (nestingDepth(t) > kMaxNesting)
-        return sql; // the engine refuses it as it is
+    // a text that does not read is refused as a batch is (an unbalanced group
+    // is left to the engine, which refuses it as it is)
+    const QString bad = unreadable(t);
+    if (!bad.isEmpty()) {
+        if (refusal)
+            *refusal = bad;
+        return QString();
+    }
+    dropComments(t);
     numberParams(t, 1);
     const int limit = takeOption(t);
     if (maxRecursion)
         *maxRecursion = limit;
-    return rewriteWhole(t, params);
+    return sqliteNames(rewriteWhole(t, params));
 }
 
 // ---------------------------------------------------------------- splitting
@@ -501,8 +514,35 @@ static SqliteStatement refused(const QString &message)
 // it reads.
 static QString malformed(const QVector<Token> &t)
 {
+    const QString bad = unreadable(t);
+    if (!bad.isEmpty())
+        return bad;
     int depth = 0;
     for (const Token &k : t) {
+        if (k.kind == TokKind::Open)
+            ++depth;
+        else if (k.kind == TokKind::Close && --depth < 0)
+            return QStringLiteral("Sintaxis incorrecta cerca de ')'.");
+    }
+    if (depth > 0)
+        return QStringLiteral("Sintaxis incorrecta al final de la instrucción.");
+    return QString();
+}
+
+// The message for a token the server cannot read (an unclosed literal, name
+// or comment, a character it has no use for outside them) or for nesting
+// beyond any real statement; empty when every token reads.
+static QString unreadable(const QVector<Token> &t)
+{
+    for (const Token &k : t) {
+        if (isUnclosedComment(k))
+            return QStringLiteral("Falta la marca de fin de comentario '*/'.");
+        if (k.kind == TokKind::Op && k.text == QLatin1String("`"))
+            return QStringLiteral("Sintaxis incorrecta cerca de '`'.");
+        // the engine reads a text only up to a NUL: what follows it would be
+        // left out of the statement it runs
+        if (k.kind == TokKind::Op && k.text.contains(QChar(0)))
+            return QStringLiteral("Sintaxis incorrecta cerca de un carácter nulo.");
         const QString body = k.kind == TokKind::String && !k.text.startsWith(u'\'') ? k.text.mid(1) : k.text;
         const bool unclosed = (k.kind == TokKind::String && (body.size() < 2 || body.count(u'\'') % 2 != 0))
             || (k.kind == TokKind::Bracketed && (!body.endsWith(u']') || body.count(u']') % 2 == 0))
@@ -512,17 +552,25 @@ static QString malformed(const QVector<Token> &t)
                 + QStringLiteral("'.");
         if (unclosed)
             return QStringLiteral("Sintaxis incorrecta cerca de '") + body.left(40) + QStringLiteral("'.");
-        if (k.kind == TokKind::Open)
-            ++depth;
-        else if (k.kind == TokKind::Close && --depth < 0)
-            return QStringLiteral("Sintaxis incorrecta cerca de ')'.");
     }
-    if (depth > 0)
-        return QStringLiteral("Sintaxis incorrecta al final de la instrucción.");
     if (nestingDepth(t) > kMaxNesting)
         return QStringLiteral("Alguna parte de la instrucción SQL está anidada a demasiada profundidad. Vuelva a "
                               "escribir la consulta o divídala en consultas más pequeñas.");
     return QString();
+}
+
+// A rewritten text with its [names] as SQLite reads them: SQLite ends a
+// bracketed name at its first "]", so a name holding the server's escaped
+// "]" ("]]") is written between double quotes instead.
+static QString sqliteNames(const QString &sqlite)
+{
+    if (!sqlite.contains(QLatin1String("]]")))
+        return sqlite;
+    QVector<Token> t = tokenize(sqlite);
+    for (Token &k : t)
+        if (k.kind == TokKind::Bracketed && k.text.contains(QLatin1String("]]")))
+            k.text = QLatin1Char('"') + nameOf(k).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return join(t);
 }
 
 // Whether a rewritten text is one statement: no ";" outside its literals.
@@ -745,6 +793,7 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
     }
     ContextGuard guard(schema);
     QVector<Token> all = tokenize(batch);
+    dropComments(all);
     numberParams(all, 1);
     const QString construct = unsupportedConstruct(all);
     if (!construct.isEmpty())
@@ -782,11 +831,14 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
         out.append(st);
     }
     // a ";" the caller wrote inside a group or a CASE never starts a statement
-    for (const SqliteStatement &st : out)
-        if ((st.kind == SqliteStatement::Plain || st.kind == SqliteStatement::Assign
-             || st.kind == SqliteStatement::IfExists)
-            && !oneStatement(st.sql))
+    for (SqliteStatement &st : out) {
+        if (st.kind != SqliteStatement::Plain && st.kind != SqliteStatement::Assign
+            && st.kind != SqliteStatement::IfExists)
+            continue;
+        st.sql = sqliteNames(st.sql);
+        if (!oneStatement(st.sql))
             return {refused(QStringLiteral("Sintaxis incorrecta cerca de ';'."))};
+    }
     return out;
 }
 

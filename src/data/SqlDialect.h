@@ -1,7 +1,9 @@
 #pragma once
 // SQL text handling: a tokenizer of SQL Server SQL (string literals,
 // comments, [bracketed] and "quoted" names kept whole) and the rewriting of
-// SQL Server SQL into SQLite SQL, statement by statement.
+// SQL Server SQL into SQLite SQL, statement by statement. Comments end where
+// the server ends them ("--" at a carriage return or a line feed, block
+// comments nested) and are left out of the rewritten text.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -128,8 +130,11 @@ QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch, const QVariantL
 // One statement's rewrite only (no splitting); used by tests and OpenQuery.
 // `maxRecursion`, when given, takes the statement's OPTION (MAXRECURSION n)
 // as SqliteStatement::maxRecursion does (the clause is always taken out).
+// A text that does not read (an unclosed literal, name or comment, nesting
+// beyond any real statement) is refused as toSqlite refuses it: a null text,
+// the message in *refusal when given.
 QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *params = nullptr,
-                         SchemaInfo *schema = nullptr, int *maxRecursion = nullptr);
+                         SchemaInfo *schema = nullptr, int *maxRecursion = nullptr, QString *refusal = nullptr);
 
 // Splits SQLite SQL at top-level ";" (procedure bodies).
 QStringList splitSemicolons(const QString &sql);

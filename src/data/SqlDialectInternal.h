@@ -25,6 +25,12 @@ int topLevelWord(const QVector<Token> &t, int from, int to, const char *word);
 QVector<QVector<Token>> commaItems(const QVector<Token> &t, int from, int to);
 // The arguments of the call whose group is [open, close], split at top-level commas.
 QVector<QVector<Token>> callArgs(const QVector<Token> &t, int open, int close);
+// A block comment without its closing "*/" (block comments nest).
+bool isUnclosedComment(const Token &k);
+// Every comment made a blank: the text handed to SQLite holds none, so no
+// comment can be read there otherwise than the server reads it (SQLite ends
+// "--" at a line feed only and does not nest block comments).
+void dropComments(QVector<Token> &t);
 // The tokens without the blanks and comments at either end.
 QVector<Token> trimmed(const QVector<Token> &t);
 // The text of the tokens [from, to), trimmed.

@@ -42,6 +42,42 @@ static int quotedEnd(const QString &s, int i, QChar close)
     return n;
 }
 
+// The index after the block comment starting at i ("/*"): block comments
+// nest, each "/*" inside one needing its own "*/"; the end of the text when
+// unclosed (*closed, when given, tells which).
+static int blockCommentEnd(const QString &s, int i, bool *closed)
+{
+    const int n = s.size();
+    int depth = 0;
+    while (i + 1 < n) {
+        if (s[i] == u'/' && s[i + 1] == u'*') {
+            ++depth;
+            i += 2;
+        } else if (s[i] == u'*' && s[i + 1] == u'/') {
+            i += 2;
+            if (--depth == 0) {
+                if (closed)
+                    *closed = true;
+                return i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (closed)
+        *closed = false;
+    return n;
+}
+
+bool isUnclosedComment(const Token &k)
+{
+    if (k.kind != TokKind::Comment || !k.text.startsWith(QLatin1String("/*")))
+        return false;
+    bool closed = false;
+    blockCommentEnd(k.text, 0, &closed);
+    return !closed;
+}
+
 QVector<Token> tokenize(const QString &s)
 {
     QVector<Token> out;
@@ -56,12 +92,12 @@ QVector<Token> tokenize(const QString &s)
                 ++i;
             push(TokKind::Space, start, i);
         } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
+            // a line comment ends at a carriage return as at a line feed
+            while (i < n && s[i] != u'\n' && s[i] != u'\r')
                 ++i;
             push(TokKind::Comment, start, i);
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            int e = s.indexOf(QLatin1String("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
+            i = blockCommentEnd(s, i, nullptr);
             push(TokKind::Comment, start, i);
         } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
             i = quotedEnd(s, i + ((c == u'\'') ? 1 : 2), u'\'');
@@ -139,6 +175,13 @@ QVector<Token> tokenize(const QString &s)
         }
     }
     return out;
+}
+
+void dropComments(QVector<Token> &t)
+{
+    for (Token &k : t)
+        if (k.kind == TokKind::Comment)
+            k = Token(TokKind::Space, QStringLiteral(" "));
 }
 
 QString join(const QVector<Token> &tokens)

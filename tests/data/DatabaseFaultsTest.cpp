@@ -259,6 +259,117 @@ TEST(DatabaseFaults, RunawayQueryRollsItsTransactionBack)
     }
 }
 
+// A transaction the time-out cancelled is not continued in pieces: it was
+// rolled back whole, so every statement the caller sends before ending it is
+// refused, its COMMIT says that nothing was kept and its ROLLBACK ends it
+// quietly. Another process then finds none of its rows.
+TEST(DatabaseFaults, TransactionCancelledByTheTimeoutIsNotContinuedInPieces)
+{
+    Fixture f;
+    {
+        OtherProcess otro(f.tdb.file());
+        ASSERT_TRUE(otro.run("CREATE TABLE N (x INTEGER); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                             "FROM c WHERE x < 1000) INSERT INTO N SELECT x FROM c"));
+    }
+    const QString sinFin = QStringLiteral("SELECT COUNT(*) FROM N a, N b, N c, N d");
+    f.db->gCnn.setCommandTimeout(1);
+    f.msgs.onShow = [](const platform::RecordedMessage &) { return vb::vbCancel; };
+    const QString cancelada = QStringLiteral("La transacción se canceló al vencer el tiempo de espera y se revirtió: "
+                                             "no se guardó ninguno de sus cambios.");
+    const auto insertar = [&](const char *texto) {
+        return f.db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T_LOG (Texto) VALUES ('%1')").arg(texto));
+    };
+    const auto primerError = [&] { return f.db->gCnn.Errors().Count() ? f.db->gCnn.Errors()[0] : ado::Error(); };
+    struct Caso {
+        const char *nombre;
+        std::function<bool()> empezar;  // begins the transaction and writes A
+        std::function<bool()> vencer;   // what the time-out stops
+        std::function<void()> terminar; // the caller ends its transaction
+    };
+    const auto ejecutar = [&](const QString &sql) { return f.db->EjecutaConsultaSQL(sql); };
+    const auto abrir = [&](const QString &sql) {
+        ado::Recordset rs;
+        return f.db->AbrirRecordset(sql, rs);
+    };
+    const auto comprometer = [&] {
+        try {
+            f.db->gCnn.CommitTrans();
+            ADD_FAILURE() << "the commit of a cancelled transaction reported success";
+        } catch (const ado::Exception &e) {
+            EXPECT_EQ(e.error().NativeError, ado::kNativeCancelledTransaction);
+            EXPECT_EQ(e.error().Description, cancelada);
+        }
+    };
+    const QList<Caso> casos{
+        {"BeginTrans, CommitTrans",
+         [&] {
+             f.db->gCnn.BeginTrans();
+             return insertar("A");
+         },
+         [&] { return ejecutar(sinFin); }, comprometer},
+        {"BeginTrans, a recordset, RollbackTrans",
+         [&] {
+             f.db->gCnn.BeginTrans();
+             return insertar("A");
+         },
+         [&] { return abrir(sinFin); }, [&] { EXPECT_NO_THROW(f.db->gCnn.RollbackTrans()); }},
+        {"BEGIN TRANSACTION as text, COMMIT TRANSACTION",
+         [&] { return ejecutar(QStringLiteral("BEGIN TRANSACTION")) && insertar("A"); }, [&] { return abrir(sinFin); },
+         [&] {
+             EXPECT_FALSE(ejecutar(QStringLiteral("COMMIT TRANSACTION")));
+             EXPECT_EQ(primerError().Description, cancelada);
+         }},
+        {"a batch that begins the transaction and leaves it open, ROLLBACK TRANSACTION", [] { return true; },
+         [&] {
+             return ejecutar(QStringLiteral("BEGIN TRANSACTION \r\r\rINSERT INTO T_LOG (Texto) VALUES ('A')\r") + sinFin
+                             + QStringLiteral("\r"));
+         },
+         [&] { EXPECT_TRUE(ejecutar(QStringLiteral("ROLLBACK TRANSACTION"))); }},
+    };
+    for (const Caso &c : casos) {
+        ASSERT_TRUE(c.empezar()) << c.nombre;
+        EXPECT_FALSE(c.vencer()) << c.nombre;
+        EXPECT_EQ(primerError().NativeError, ado::kNativeTimeout) << c.nombre;
+        // B, a read and a new transaction are refused until the caller ends it
+        EXPECT_FALSE(insertar("B")) << c.nombre;
+        EXPECT_EQ(primerError().NativeError, ado::kNativeCancelledTransaction) << c.nombre;
+        EXPECT_TRUE(primerError().Description.startsWith(cancelada)) << c.nombre;
+        QString texto;
+        EXPECT_FALSE(f.db->gCnn.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM T_LOG"), {}, &texto).isActive())
+            << c.nombre;
+        EXPECT_TRUE(texto.startsWith(cancelada)) << c.nombre;
+        EXPECT_THROW(f.db->gCnn.BeginTrans(), ado::Exception) << c.nombre;
+        c.terminar();
+        // another process finds neither row, and can write at once
+        {
+            OtherProcess otro(f.tdb.file());
+            EXPECT_TRUE(otro.run("INSERT INTO T_LOG (Texto) VALUES ('otro'); DELETE FROM T_LOG WHERE Texto = 'otro'"))
+                << c.nombre;
+        }
+        EXPECT_EQ(datatest::sqliteValue(f.tdb.file(), QStringLiteral("SELECT COUNT(*) FROM T_LOG")).toInt(), 0)
+            << c.nombre;
+        // once ended, the connection works on
+        ASSERT_TRUE(insertar("C")) << c.nombre;
+        EXPECT_EQ(datatest::sqliteValue(f.tdb.file(), QStringLiteral("SELECT Texto FROM T_LOG")), QStringLiteral("C"))
+            << c.nombre;
+        ASSERT_TRUE(ejecutar(QStringLiteral("DELETE FROM T_LOG"))) << c.nombre;
+    }
+}
+
+// A procedure body whose text holds a NUL after a whole statement: the
+// engine reads no further, and the run ends there.
+TEST(DatabaseFaults, TextAfterANulIsNeverRun)
+{
+    Fixture f;
+    {
+        OtherProcess otro(f.tdb.file());
+        ASSERT_TRUE(otro.run("INSERT INTO RP_PROCEDURES VALUES ('SP_NUL', '@Texto', 'INSERT INTO T_LOG (Texto) "
+                             "VALUES (@Texto); ' || char(0) || ' DELETE FROM T_LOG')"));
+    }
+    EXPECT_TRUE(f.db->EjecutaConsultaSQL(QStringLiteral("EXEC SP_NUL 'x'")));
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), 1);
+}
+
 // A statement that never ends is stopped at the command time-out and asked
 // about as a failed statement: Reintentar runs it again, Cancelar gives up;
 // a transaction it was in is rolled back whole and the connection goes on.

@@ -60,9 +60,16 @@ TEST(SqliteRewrite, StatementTable)
         {"year and month built in", "SELECT * FROM T WHERE YEAR(F) = 2025 AND MONTH(F) = 1",
          "SELECT * FROM T WHERE CAST(strftime('%Y', F) AS INTEGER) = 2025 AND CAST(strftime('%m', F) AS INTEGER) = 1"},
         {"unicode literal", "SELECT N'peña'", "SELECT 'peña'"},
-        {"comment kept whole", "SELECT a -- with(nolock) + b\nFROM T", "SELECT a -- with(nolock) + b\nFROM T"},
+        {"comment left out", "SELECT a -- with(nolock) + b\nFROM T", "SELECT a  \nFROM T"},
+        {"comment ended by a carriage return", "SELECT a -- x\rFROM T WHERE b = 1 -- y\r\nAND c = 2",
+         "SELECT a  \rFROM T WHERE b = 1  \r\nAND c = 2"},
+        {"block comments nest", "SELECT a /* x /* y */ DELETE FROM T; -- */ FROM T", "SELECT a   FROM T"},
+        {"line comment inside a block comment", "SELECT a /* -- */ FROM T", "SELECT a   FROM T"},
         {"bracketed names with blanks", "SELECT [Fecha DESDE] FROM MV_EJERCICIOS",
          "SELECT [Fecha DESDE] FROM MV_EJERCICIOS"},
+        {"bracketed name holding a bracket, as SQLite reads names", "SELECT [a]];DELETE FROM T;--] FROM T",
+         "SELECT \"a];DELETE FROM T;--\" FROM T"},
+        {"bracketed name holding brackets and quotes", "SELECT [x]]\"y] FROM T", "SELECT \"x]\"\"y\" FROM T"},
         {"alter add default", "ALTER TABLE dbo.T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)",
          "ALTER TABLE T ADD Importe money Not Null  CONSTRAINT DF_T_Importe DEFAULT (0)"},
         {"day-first date literal compared",
@@ -221,6 +228,8 @@ TEST(SqliteRewrite, UnreadableTextsAndLiterals)
         {"SELECT (a))", "Sintaxis incorrecta cerca de ')'."},
         {"SELECT 'abc", "Falta la comilla de cierre después de la cadena de caracteres 'abc'."},
         {"SELECT [abc", "Sintaxis incorrecta cerca de '[abc'."},
+        {"SELECT COUNT(*) FROM T /* a /* b */ DELETE FROM T", "Falta la marca de fin de comentario '*/'."},
+        {"SELECT `a', ''; DELETE FROM T; SELECT '`", "Sintaxis incorrecta cerca de '`'."},
         {"SELECT CASE WHEN 1 = 1 THEN 1 ELSE 2; DELETE FROM T; SELECT 3 END", "Sintaxis incorrecta cerca de ';'."},
         {"WITH c AS (SELECT * FROM T) UPDATE c SET a = 1",
          "La base de datos local no admite UPDATE a través de una expresión de tabla común (WITH)."},
@@ -238,6 +247,28 @@ TEST(SqliteRewrite, UnreadableTextsAndLiterals)
     for (int k = 0; k < 300; ++k)
         deep += QLatin1Char(')');
     EXPECT_TRUE(sqldialect::toSqlite(deep)[0].sql.startsWith(QStringLiteral("Alguna parte de la instrucción SQL")));
+    // a NUL outside a literal or a comment: the engine would read the text
+    // only up to it (a DELETE without its WHERE)
+    const QChar nul(0);
+    for (const QString &in : {QStringLiteral("DELETE FROM T") + nul + QStringLiteral(" WHERE a = 1"),
+                              QStringLiteral("SELECT 1;") + nul + QStringLiteral(" DELETE FROM T")}) {
+        const auto st = sqldialect::toSqlite(in);
+        ASSERT_EQ(st.size(), 1);
+        EXPECT_EQ(st[0].kind, K::Refused);
+        EXPECT_EQ(st[0].sql, QStringLiteral("Sintaxis incorrecta cerca de un carácter nulo."));
+    }
+    const auto inComment = sqldialect::toSqlite(QStringLiteral("SELECT 1 -- ") + nul + QStringLiteral("\r"));
+    ASSERT_EQ(inComment.size(), 1);
+    EXPECT_EQ(inComment[0].sql, QStringLiteral("SELECT 1"));
+    // the one-statement path refuses a text that does not read as a batch is
+    // refused (an unbalanced group is left to the engine, which refuses it)
+    for (const QString &in : {QStringLiteral("SELECT 'abc"), QStringLiteral("SELECT [abc"),
+                              QStringLiteral("SELECT a /* b /* c */ FROM T"), QStringLiteral("SELECT `a` FROM T"),
+                              QStringLiteral("SELECT 1") + nul + QStringLiteral(" WHERE 1 = 0"), deep}) {
+        QString why;
+        EXPECT_TRUE(sqldialect::rewriteStatement(in, nullptr, nullptr, nullptr, &why).isNull()) << in.toStdString();
+        EXPECT_EQ(why, sqldialect::toSqlite(in)[0].sql) << in.toStdString();
+    }
     // an unclosed group in a date comparison is read to its end, not past it
     EXPECT_FALSE(sqldialect::rewriteStatement(QStringLiteral("SELECT * FROM T WHERE GETDATE() = (a")).isEmpty());
 

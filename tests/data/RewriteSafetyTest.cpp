@@ -7,8 +7,10 @@
 #include "DB_Dll.h"
 #include "DataTestSupport.h"
 #include "EntornoDemo.h"
+#include "ModErrores.h"
 #include "MsgBox.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +153,130 @@ TEST_F(Reescritura, LiteralsStayLiterals)
         correr(QString::fromUtf8(sql));
         EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")), QStringList{QStringLiteral("600")}) << sql;
     }
+}
+
+// A "--" comment ends at a carriage return, a line feed or both, as on the
+// server (the batch runner joins its entries with a bare carriage return);
+// block comments nest. What follows a comment runs, and only that.
+TEST_F(Reescritura, CommentsEndWhereTheServerEndsThem)
+{
+    const long total = filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")).value(0).toLong();
+    const long deposito3 =
+        filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK WHERE IdDeposito = '   3'")).value(0).toLong();
+    ASSERT_GT(deposito3, 0);
+    ASSERT_LT(deposito3, total);
+    for (const char *fin : {"\r", "\n", "\r\n"}) {
+        const QString sql = QStringLiteral("DELETE FROM MA_STOCK -- solo el depósito 3") + QLatin1String(fin)
+            + QStringLiteral("WHERE IdDeposito = '   3'");
+        QString texto;
+        EXPECT_EQ(correr(sql, &texto), deposito3) << texto.toStdString();
+        EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")),
+                  QStringList{QString::number(total - deposito3)});
+        ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION")));
+        ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("BEGIN TRANSACTION")));
+    }
+
+    const QStringList rubros = filas(QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"));
+    ASSERT_NE(rubros, QStringList{QStringLiteral("1")});
+    const QString anidado =
+        QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS /* a /* b */ DELETE FROM MA_STOCK; DELETE FROM MA_STOCK --*/");
+    for (const QString &sql : {QStringLiteral("SELECT COUNT(*) -- x\rFROM TA_RUBROS"), anidado}) {
+        ado::Recordset rs;
+        ASSERT_TRUE(db.AbrirRecordset(sql, rs)) << sql.toStdString();
+        EXPECT_EQ(datatest::rowsOf(rs), rubros) << sql.toStdString();
+        EXPECT_EQ(filas(sql), rubros) << sql.toStdString();
+    }
+    EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")), QStringList{QString::number(total)});
+
+    // a block comment left open hides the rest on the server, which refuses the text
+    const QString abierto = QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS /* a /* b */ DELETE FROM MA_STOCK");
+    QString texto;
+    EXPECT_EQ(correr(abierto, &texto), -1);
+    EXPECT_EQ(texto, QStringLiteral("Falta la marca de fin de comentario '*/'."));
+    msgs.setDefaultAnswer(vb::vbCancel);
+    ado::Recordset rs;
+    EXPECT_FALSE(db.AbrirRecordset(abierto, rs));
+    EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("Falta la marca de fin de comentario")))
+        << msgs.last().text.toStdString();
+    EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")), QStringList{QString::number(total)});
+}
+
+// The batch runner joins its entries with a bare carriage return: an entry
+// that ends in a comment leaves the next ones to run.
+TEST_F(Reescritura, BatchOfCommentedEntriesRunsEveryEntry)
+{
+    const long total = filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")).value(0).toLong();
+    const long deposito3 =
+        filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK WHERE IdDeposito = '   3'")).value(0).toLong();
+    ASSERT_GT(deposito3, 0);
+    const QStringList sentencias{
+        QStringLiteral("UPDATE MA_STOCK SET Stock = 1 WHERE IdDeposito = '   3' -- el depósito 3"),
+        QString(),
+        QStringLiteral("-- un comentario solo"),
+        QStringLiteral("UPDATE MA_STOCK SET Stock = 2 WHERE IdDeposito <> '   3' /* los demás /* todos */ */"),
+        QStringLiteral("UPDATE MA_STOCK SET Stock = Stock + 10 WHERE IdDeposito = '   3' -- otra vez el 3"),
+    };
+    bool hayError = true;
+    long numero = -1;
+    QString script, textoError;
+    GActualizarDatoScript(sentencias, hayError, numero, false, false, script, textoError, true);
+    EXPECT_FALSE(hayError) << textoError.toStdString();
+    EXPECT_EQ(numero, 0);
+    EXPECT_FALSE(script.contains(QLatin1Char('\n')));
+    EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK WHERE Stock = 11")),
+              QStringList{QString::number(deposito3)});
+    EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK WHERE Stock = 2")),
+              QStringList{QString::number(total - deposito3)});
+}
+
+// The engine decides what one statement is: a text in which it would find a
+// second statement (a backtick, which it takes for a name's quote, a NUL,
+// where it stops reading) is refused and changes nothing.
+TEST_F(Reescritura, OnlyOneStatementRuns)
+{
+    const QStringList stock = filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK"));
+    const QChar nul(0);
+    struct Caso {
+        QString sql;
+        const char *texto;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("SELECT 1 AS `a', ''; DELETE FROM MA_STOCK; SELECT '`"), "Sintaxis incorrecta cerca de '`'."},
+        {QStringLiteral("DELETE FROM MA_STOCK") + nul + QStringLiteral(" WHERE IdDeposito = 'ninguno'"),
+         "Sintaxis incorrecta cerca de un carácter nulo."},
+        {QStringLiteral("SELECT COUNT(*) FROM MA_STOCK;") + nul + QStringLiteral("DELETE FROM MA_STOCK"),
+         "Sintaxis incorrecta cerca de un carácter nulo."},
+    };
+    msgs.setDefaultAnswer(vb::vbCancel);
+    for (const Caso &c : casos) {
+        QString texto;
+        EXPECT_EQ(correr(c.sql, &texto), -1);
+        EXPECT_EQ(texto, QString::fromUtf8(c.texto));
+        ado::Recordset rs;
+        EXPECT_FALSE(db.AbrirRecordset(c.sql, rs));
+        EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")), stock);
+    }
+    // a streamed read is one statement, as the engine reads it, and an
+    // unclosed literal is refused there as in a batch
+    const Caso lecturas[] = {
+        {QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS; DELETE FROM MA_STOCK"), "Sintaxis incorrecta cerca de ';'."},
+        {QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS /* a; /* b */ ; DELETE FROM MA_STOCK --*/"), nullptr},
+        {QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS /* a /* b */ DELETE FROM MA_STOCK"),
+         "Falta la marca de fin de comentario '*/'."},
+        {QStringLiteral("SELECT COUNT(*) FROM MA_STOCK WHERE IdDeposito = '   3"),
+         "Falta la comilla de cierre después de la cadena de caracteres '   3'."},
+        {QStringLiteral("SELECT COUNT(*) FROM MA_STOCK") + nul + QStringLiteral("; DELETE FROM MA_STOCK"),
+         "Sintaxis incorrecta cerca de un carácter nulo."},
+    };
+    for (const Caso &c : lecturas) {
+        QString texto;
+        QSqlQuery q = db.gCnn.OpenQuery(c.sql, {}, &texto);
+        EXPECT_EQ(q.isActive(), c.texto == nullptr) << c.sql.toStdString();
+        EXPECT_EQ(texto, c.texto ? QString::fromUtf8(c.texto) : QString()) << c.sql.toStdString();
+        while (q.next()) {
+        }
+    }
+    EXPECT_EQ(filas(QStringLiteral("SELECT COUNT(*) FROM MA_STOCK")), stock);
 }
 
 } // namespace

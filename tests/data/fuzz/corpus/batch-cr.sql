@@ -1,0 +1,1 @@
+BEGIN TRANSACTION INSERT INTO T (a) VALUES ('zqx') -- unoUPDATE T SET a = 1 /* dos */

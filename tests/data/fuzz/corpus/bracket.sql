@@ -1,0 +1,1 @@
+SELECT [a]];DELETE FROM T;--] FROM T WHERE b = 'zqx'

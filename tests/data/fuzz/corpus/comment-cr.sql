@@ -1,0 +1,1 @@
+DELETE FROM MA_STOCK -- solo el depósito 3WHERE IdDeposito = 'zqx'

@@ -1,0 +1,3 @@
+SELECT COUNT(*) -- x
+FROM T WHERE a = 'zqx' -- y
+AND b = 1

@@ -1,0 +1,1 @@
+SELECT COUNT(*) FROM T /* a /* b */ DELETE FROM T; --*/ WHERE c = 'zqx'
