@@ -1345,8 +1345,18 @@ inline bool asciiWordAt(const unsigned char *w, int m, const unsigned char *s)
     return k == m;
 }
 
+// A found word ends where a combining mark follows (text written decomposed):
+// "n" and a combining tilde read "ñ", so only the general match can tell.
+constexpr int kAsciiUnknown = -2;
+
+inline int asciiFoundAt(int at, int m, const unsigned char *s, int n)
+{
+    return markStartsAt(s, n, at + m) ? kAsciiUnknown : at;
+}
+
 // Where a folded ASCII word first occurs in the text from `from` on; -1 when
-// it does not. Where SSE2 is at hand the places of the word's first letter in
+// it does not, kAsciiUnknown when its first place is followed by a combining
+// mark. Where SSE2 is at hand the places of the word's first letter in
 // a text of 16 bytes or more are picked out 16 at a time (the last 16 bytes
 // read end at the text's end), and only those places are compared.
 inline int findAscii(const std::string &word, const unsigned char *s, int n, int from)
@@ -1372,7 +1382,7 @@ inline int findAscii(const std::string &word, const unsigned char *s, int n, int
                 if (at > last)
                     return -1;
                 if (asciiWordAt(w, m, s + at))
-                    return at;
+                    return asciiFoundAt(at, m, s, n);
                 hits &= hits - 1;
             }
             base = at0 + 16;
@@ -1382,19 +1392,22 @@ inline int findAscii(const std::string &word, const unsigned char *s, int n, int
 #endif
     for (int i = from; i <= last; ++i)
         if ((s[i] == lower || s[i] == upper) && asciiWordAt(w, m, s + i))
-            return i;
+            return asciiFoundAt(i, m, s, n);
     return -1;
 }
 
 // "%word%word%...%" on a text: 1 matches, 0 does not, -1 not known (not
 // found on the ASCII bytes, but the text holds letters beyond ASCII, which may
-// fold to the words': the general match decides). Each word is taken where it
+// fold to the words'; or found with a combining mark after it: the general
+// match decides). Each word is taken where it
 // first occurs after the one before: a later place leaves less for the rest.
 inline int containsAscii(const std::vector<std::string> &words, const unsigned char *s, int n)
 {
     int at = 0;
     for (const std::string &word : words) {
         const int found = findAscii(word, s, n, at);
+        if (found == kAsciiUnknown)
+            return -1;
         if (found < 0)
             return hasNonAscii(s, n) ? -1 : 0;
         at = found + int(word.size());

@@ -1,6 +1,9 @@
 #include "BusquedaCodigo.h"
 
 #include "ConsultasQmf.h"
+#include "DB_Dll.h"
+#include "ModErrores.h"
+#include "ProgramFolder.h"
 #include "FechaTecleada.h"
 #include "ReglasTablas.h"
 #include "ModGlobal.h"
@@ -13,6 +16,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -86,6 +90,12 @@ BusquedaCodigo::BusquedaCodigo(QWidget *parent) : QWidget(parent)
     m_txt->setFont(QFont(QStringLiteral("Arial Rounded MT Bold"), 8));
     m_lst = new QListWidget(this);
     m_lst->setObjectName(QStringLiteral("LstBusqueda"));
+    m_aviso = new QLabel(this);
+    m_aviso->setObjectName(QStringLiteral("LblAvisoBusqueda"));
+    m_aviso->setWordWrap(true);
+    m_aviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_aviso->setAutoFillBackground(true);
+    m_aviso->hide();
     auto boton = [this](const char *nombre, const char *texto) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(nombre));
@@ -192,6 +202,7 @@ void BusquedaCodigo::resizeEvent(QResizeEvent *ev)
         if (size() != medida)
             resize(medida);
         m_lst->hide();
+        m_aviso->hide();
     } else {
         m_marcoCalendario->hide();
         m_lst->show();
@@ -202,6 +213,7 @@ void BusquedaCodigo::resizeEvent(QResizeEvent *ev)
     m_mas->setGeometry(px(txtTw + 10 + 200 + 10), 0, px(195), px(195));
     m_x->setGeometry(px(txtTw + 10 + 200 + 10 + 195 + 10), px(10), px(195), px(195));
     m_lst->setGeometry(px(20), px(altoTxtTw + 20), qMax(10, px(anchoTw - 40)), qMax(10, height() - px(altoTxtTw + 20)));
+    m_aviso->setGeometry(m_lst->geometry());
     m_marcoCalendario->setGeometry(0, px(kTopMarcoTw), px(kAnchoMarcoTw), px(kAltoMarcoTw));
 }
 
@@ -562,6 +574,7 @@ void BusquedaCodigo::Busqueda()
         return;
     }
     m_lst->clear();
+    m_aviso->hide();
     m_ultimaSentencia.clear();
     m_ultimosValores.clear();
     TextoIngresado = m_txt->text();
@@ -594,9 +607,32 @@ void BusquedaCodigo::Busqueda()
         }
         if (m_lst->count() > 0)
             m_lst->setVisible(true);
-    } catch (const ado::Exception &) {
-        // searched at every key: a statement the database rejects leaves the list empty, without a dialog per key
+        m_ultimaFalla.clear();
+    } catch (const ado::Exception &ex) {
+        // Searched at every key: no dialog per key, but never an empty list
+        // that reads as "nothing matches".
+        avisarFallaBusqueda(ex.error());
     }
+}
+
+void BusquedaCodigo::avisarFallaBusqueda(const ado::Error &e)
+{
+    // A search that could not run (another station holding the database, a
+    // statement the database refuses) says so in the list's place; the log
+    // keeps it once, not at every key while it lasts.
+    const QString motivo = e.Description.trimmed().isEmpty() ? e.NativeText.trimmed() : e.Description.trimmed();
+    m_aviso->setText(QStringLiteral("No se pudo buscar: ") + motivo);
+    m_aviso->show();
+    m_aviso->raise();
+    const QString linea = e.NativeText.isEmpty() || e.NativeText == motivo
+        ? motivo
+        : motivo + QStringLiteral(" (") + e.NativeText + QLatin1Char(')');
+    if (linea == m_ultimaFalla)
+        return;
+    m_ultimaFalla = linea;
+    const QString archivo = DB_Dll::Main().ArchivoErrores();
+    AgregarLineaLog(QStringLiteral(" - Busqueda"), linea, 0,
+                    archivo.isEmpty() ? platform::programFolder() + QStringLiteral("/QMERR.LOG") : archivo);
 }
 
 QString BusquedaCodigo::codigoDeLinea(int fila) const

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <QLineEdit>
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QToolButton;
@@ -85,6 +86,8 @@ public:
     ado::Connection &Conexion() { return m_conexion; }
     QLineEdit *TxtBusqueda() const { return m_txt; }
     QListWidget *LstBusqueda() const { return m_lst; }
+    // In the list's place when the search could not run ("No se pudo buscar: ...").
+    QLabel *AvisoBusqueda() const { return m_aviso; }
     QToolButton *imgMas() const { return m_mas; }
     QCalendarWidget *Calendar() const { return m_calendario; }
     // The calendar frame of the date mode (the month calendar sits inside it).
@@ -139,6 +142,7 @@ private:
 
     QLineEdit *m_txt = nullptr;
     QListWidget *m_lst = nullptr;
+    QLabel *m_aviso = nullptr;
     QToolButton *m_ok = nullptr;
     QToolButton *m_mas = nullptr;
     QToolButton *m_x = nullptr;
@@ -159,6 +163,8 @@ private:
     int m_largoCodigo = 4;
     QString m_ultimaSentencia;
     QVariantList m_ultimosValores;
+    QString m_ultimaFalla; // the last failure written to the log, until a search runs
+    void avisarFallaBusqueda(const ado::Error &e);
 };
 
 // The date keys of any box tagged "FECHA" (the host's date boxes take them

@@ -74,6 +74,9 @@ const QString kPromptCargo = QStringLiteral("Ingrese el Cargo");
 const QString kPromptCelular = QStringLiteral("Ingrese el Celular");
 const QString kAvisoOperador = QStringLiteral("Aviso al operador");
 const QString kFallaEnvio = QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta");
+// The register's state of a message the server received whole but never
+// confirmed ("OK" and "ERROR AL ENVIAR: " are the others).
+const QString kEstadoSinConfirmar = QStringLiteral("SIN CONFIRMAR: ");
 constexpr int kTwip = 15;
 constexpr int kAltoVentana = 10635 / kTwip; // 709 px: with its title bar it fits a 768-pixel screen
 
@@ -903,6 +906,16 @@ void FrmEnviar::VerificarContacto()
 void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const QString &CodigoActivador,
                                bool esWhatsapp)
 {
+    QString status;
+    if (!HayError)
+        status = QStringLiteral("OK");
+    else
+        status = CodigoActivador.isEmpty() ? QStringLiteral("ERROR AL ENVIAR: ") + TextoError : CodigoActivador;
+    registrarFila(status, !HayError, CodigoActivador, esWhatsapp);
+}
+
+void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &CodigoActivador, bool esWhatsapp)
+{
     QString para, de, asunto, mensaje, adjunto, cuentaEmail;
     if (esWhatsapp) {
         de = UsuarioLogeado;
@@ -920,15 +933,10 @@ void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const Q
         adjunto = txtAttach->text();
         cuentaEmail = UsuarioCorreo;
     }
-    QString status;
-    if (!HayError)
-        status = QStringLiteral("OK");
-    else
-        status = CodigoActivador.isEmpty() ? QStringLiteral("ERROR AL ENVIAR: ") + TextoError : CodigoActivador;
-    status = status.left(255);
+    const QString status = estado.left(255);
     if (!esWhatsapp) {
         m_envio.registrado = true;
-        m_envio.ok = !HayError;
+        m_envio.ok = ok;
     }
     const QString fecha = FechaServidor().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ejecutar(
@@ -984,6 +992,21 @@ void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detall
     lblProgress->clear();
     reactivarEnvio();
     RegistrarEnvio(true, mensaje, QString(), false);
+}
+
+void FrmEnviar::EnvioSinConfirmar(const QString &motivo)
+{
+    // Not a failure: the server has the whole message and may have stored
+    // it. A resend could duplicate it, so the operator is told what is known
+    // and decides; the row has a state of its own.
+    if (!pSilencioso)
+        platform::MsgBox(motivo, vb::vbOKOnly + vb::vbExclamation, QStringLiteral("Correo sin confirmar"));
+    m_ultimoRechazo = motivo;
+    agregarEstado(motivo);
+    lblProgress->clear();
+    reactivarEnvio();
+    m_envio.sinConfirmar = true;
+    registrarFila(kEstadoSinConfirmar + motivo, false, QString(), false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1078,7 +1101,7 @@ bool FrmEnviar::EnviarPyMail()
         const QStringList adjuntos = piezasAdjuntos(txtAttach->text());
         if (!adjuntosExisten(adjuntos))
             return false;
-        const std::optional<QStringList> destinatarios = destinatariosDelCorreo(texto(QStringLiteral("Para")));
+        const std::optional<Destinatarios> destinatarios = destinatariosDelCorreo(texto(QStringLiteral("Para")));
         if (!destinatarios)
             return false;
         const QString de = texto(QStringLiteral("De"));
@@ -1091,12 +1114,12 @@ bool FrmEnviar::EnviarPyMail()
             return false;
         mostrarEnvioEnCurso();
         if (!crearCorreo(correo) || !ponerRemitente(correo, de, deConfigurado)
-            || !ponerDestinatarios(correo, *destinatarios))
+            || !ponerDestinatarios(correo, destinatarios->escritas))
             return false;
         ponerAsuntoYCuerpo(correo);
         if (!adjuntarArchivos(correo, adjuntos))
             return false;
-        enviarCorreo(correo, *destinatarios);
+        enviarCorreo(correo, destinatarios->validas);
     } catch (const MailError &e) {
         manejarErrorCorreo(e.numero, e.descripcion);
     } catch (const ErrorOutlook &e) {
@@ -1133,7 +1156,7 @@ bool FrmEnviar::adjuntosExisten(const QStringList &adjuntos)
     return true;
 }
 
-std::optional<QStringList> FrmEnviar::destinatariosDelCorreo(const QString &para)
+std::optional<Destinatarios> FrmEnviar::destinatariosDelCorreo(const QString &para)
 {
     // Every address written is sent to, or nothing is sent.
     const Destinatarios destinatarios = separarDestinatarios(para);
@@ -1144,7 +1167,7 @@ std::optional<QStringList> FrmEnviar::destinatariosDelCorreo(const QString &para
                       txtfields[1]);
         return std::nullopt;
     }
-    return destinatarios.validas;
+    return destinatarios;
 }
 
 bool FrmEnviar::cabecerasSinSaltos(const QString &de, const QString &deConfigurado)
@@ -1163,12 +1186,20 @@ bool FrmEnviar::conectarCorreo(PyEmail &correo, const CuentaSmtp &cuenta)
     correo.certificadoCA = m_ajustes.certificadoCA;
     correo.tiempoEspera = m_ajustes.tiempoEsperaCorreo;
     int puerto = cuenta.puerto;
-    if (correo.Conectar(cuenta.servidor, UsuarioCorreo, ClaveCorreo, puerto))
-        return true;
+    // A mail that could not even connect is a failed send too: its row
+    // keeps the reason (the error itself is told by EnviarPyMail's handler).
+    try {
+        if (correo.Conectar(cuenta.servidor, UsuarioCorreo, ClaveCorreo, puerto))
+            return true;
+    } catch (const MailError &e) {
+        RegistrarEnvio(true, e.descripcion, QString(), false);
+        throw;
+    }
     avisarOperador(
         QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
                        "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
                        "y vuelva a intentarlo"));
+    RegistrarEnvio(true, correo.lastError(), QString(), false);
     return false;
 }
 
@@ -1259,6 +1290,8 @@ void FrmEnviar::enviarCorreo(PyEmail &correo, const QStringList &destinatarios)
         // Contacts are kept only for addresses a mail really went to.
         grabarContactos(destinatarios);
         EnvioCorrecto();
+    } else if (correo.sinConfirmar()) {
+        EnvioSinConfirmar(correo.lastError());
     } else {
         EnvioFallido(correo.lastError());
     }

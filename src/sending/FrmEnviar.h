@@ -33,11 +33,14 @@ class PyEmail;
 // The outcome of a send (FrmEnviar::cmdSend_Click): `ok` when the mail went
 // out; otherwise `text` says why, as the operator was told. `registrado`:
 // the send itself wrote its row in the send register (a mail that went out,
-// one the server or the mail program refused); a send refused before
-// anything went out (no subject, an invalid address or attachment, no
-// connection to the server) wrote none and leaves that to its caller.
+// one the server or the mail program refused, a server that could not be
+// connected to); a send refused before anything went out (no subject, an
+// invalid address or attachment) wrote none and leaves that to its caller.
+// `sinConfirmar`: the whole message went out but the server never confirmed
+// it (not ok, yet it may have arrived: the operator decides on a resend).
 struct ResultadoEnvio : platform::Result {
     bool registrado = false;
+    bool sinConfirmar = false;
 };
 } // namespace sending
 
@@ -125,6 +128,9 @@ public:
     void EnvioCorrecto();
     void EnvioFallido(const QString &detalle = QString());
     void InformarErrorEnvio(const QString &mensaje, const QString &detalle = QString());
+    // The message went out whole but the server did not confirm it: the
+    // operator is told it may have arrived, and the row says so.
+    void EnvioSinConfirmar(const QString &motivo);
     bool EnviarPyMail();
     void EnviarDesdeOutLook();
     QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
@@ -194,18 +200,22 @@ private:
     void guardarMensajePorDefecto(const QString &mensaje);
     sending::CuentaSmtp cuentaSmtpConfigurada(); // also sets PuertoCorreo
     bool adjuntosExisten(const QStringList &adjuntos);
-    std::optional<QStringList> destinatariosDelCorreo(const QString &para); // bare addresses, or refused
+    std::optional<sending::Destinatarios> destinatariosDelCorreo(const QString &para); // or refused
     bool cabecerasSinSaltos(const QString &de, const QString &deConfigurado);
     bool conectarCorreo(sending::PyEmail &correo, const sending::CuentaSmtp &cuenta);
     void mostrarEnvioEnCurso(); // send button off, status cleared, wait cursor
     void reactivarEnvio();      // wait cursor off, send button on
     bool crearCorreo(sending::PyEmail &correo);
     bool ponerRemitente(sending::PyEmail &correo, const QString &de, const QString &deConfigurado);
-    bool ponerDestinatarios(sending::PyEmail &correo, const QStringList &destinatarios);
+    bool ponerDestinatarios(sending::PyEmail &correo, const QStringList &destinatarios); // as written
     void ponerAsuntoYCuerpo(sending::PyEmail &correo); // may publish the attachments (link body)
     bool adjuntarArchivos(sending::PyEmail &correo, const QStringList &adjuntos);
     void enviarCorreo(sending::PyEmail &correo, const QStringList &destinatarios); // send, contacts, report, close
     void avisarOperador(const QString &texto, int icono = vb::vbCritical);         // "Aviso al operador", unless silent
+
+    // One row of the send register with the status given (RegistrarEnvio
+    // works the status out).
+    void registrarFila(const QString &status, bool ok, const QString &CodigoActivador, bool esWhatsapp);
 
     // The window's one trap for an unexpected failure (inside a catch):
     // shown unless silent, and logged, by the common error routine.

@@ -74,9 +74,86 @@ QByteArray direccionBytes(const QString &d)
     return direccionSola(d).toUtf8();
 }
 
+// A display name's words as encoded words: UTF-8, whole characters, at most
+// 75 characters each (blanks between the words inside them).
+QByteArray palabrasCodificadas(const QString &texto)
+{
+    const QByteArray inicio = "=?UTF-8?B?", fin = "?=";
+    const qsizetype capacidad = (kPalabraCodificada - inicio.size() - fin.size()) / 4 * 3;
+    QByteArray r, bytes;
+    auto cerrar = [&] {
+        r += (r.isEmpty() ? "" : " ") + inicio + bytes.toBase64() + fin;
+        bytes.clear();
+    };
+    for (const QString &c : caracteresEnteros(texto)) {
+        const QByteArray u = c.toUtf8();
+        if (!bytes.isEmpty() && bytes.size() + u.size() > capacidad)
+            cerrar();
+        bytes += u;
+    }
+    cerrar();
+    return r;
+}
+
+// A recipient of the "To" header as it was written: "Nombre <a@b>" keeps
+// its display name (plain ASCII as it is, quoted when it holds characters
+// the header reserves; otherwise its plain words as they are and each run of
+// other words as encoded words); a bare address as it is.
+QByteArray direccionEnCabecera(const QString &escrita)
+{
+    const QByteArray sola = direccionBytes(escrita);
+    const QString t = escrita.trimmed();
+    const qsizetype angulo = t.lastIndexOf(QLatin1Char('<'));
+    QString nombre = angulo > 0 ? t.left(angulo).trimmed() : QString();
+    if (nombre.size() >= 2 && nombre.startsWith(QLatin1Char('"')) && nombre.endsWith(QLatin1Char('"'))) {
+        nombre = nombre.mid(1, nombre.size() - 2);
+        nombre.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        nombre.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    }
+    nombre = nombre.simplified();
+    if (nombre.isEmpty())
+        return sola;
+    static const QString reservados = QStringLiteral("()<>[]:;@\\,.\"");
+    const auto plana = [](const QString &w) {
+        if (!asciiImprimible(w) || w.contains(QStringLiteral("=?")))
+            return false;
+        for (const QChar c : w)
+            if (reservados.contains(c))
+                return false;
+        return true;
+    };
+    if (asciiImprimible(nombre) && !nombre.contains(QStringLiteral("=?"))) {
+        bool citar = false;
+        for (const QChar c : nombre)
+            citar = citar || reservados.contains(c);
+        if (!citar)
+            return nombre.toLatin1() + " <" + sola + '>';
+        QString citado = nombre;
+        citado.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        citado.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return '"' + citado.toLatin1() + "\" <" + sola + '>';
+    }
+    QList<QByteArray> piezas;
+    QString aCodificar; // a run of words that are not plain
+    for (const QString &palabra : nombre.split(QLatin1Char(' '))) {
+        if (!plana(palabra)) {
+            aCodificar += (aCodificar.isEmpty() ? QString() : QStringLiteral(" ")) + palabra;
+            continue;
+        }
+        if (!aCodificar.isEmpty())
+            piezas << palabrasCodificadas(aCodificar);
+        aCodificar.clear();
+        piezas << palabra.toLatin1();
+    }
+    if (!aCodificar.isEmpty())
+        piezas << palabrasCodificadas(aCodificar);
+    return piezas.join(' ') + " <" + sola + '>';
+}
+
 struct Lector {
     QByteArray datos;
     qsizetype pos = 0;
+    bool terminado = false; // libcurl took the whole message (the final dot comes after it)
 };
 
 size_t leer(char *buf, size_t size, size_t n, void *userp)
@@ -86,6 +163,7 @@ size_t leer(char *buf, size_t size, size_t n, void *userp)
     const qsizetype k = qMin<qsizetype>(quedan, qsizetype(size * n));
     memcpy(buf, l->datos.constData() + l->pos, size_t(k));
     l->pos += k;
+    l->terminado = l->pos >= l->datos.size();
     return size_t(k);
 }
 
@@ -95,11 +173,15 @@ size_t leer(char *buf, size_t size, size_t n, void *userp)
 struct Rastro {
     QByteArray comando; // "MAIL", "RCPT", "DATA", ...; "DATOS" once the server asked for the message
     QString ultimoRcpt;
-    QString respuestaRcpt; // the server's answer to that RCPT TO
-    QString respuesta;     // the last complete answer
-    QString enCurso;       // lines of an answer still coming ("550-...")
-    bool cerrando = false; // QUIT sent: the goodbye is not the reason
-    bool smtputf8 = false; // the last EHLO answer offered SMTPUTF8
+    QString respuestaRcpt;    // the server's answer to that RCPT TO
+    QString respuesta;        // the last complete answer
+    QString enCurso;          // lines of an answer still coming ("550-...")
+    QString respuestaMensaje; // the server's answer to the whole message (after the final dot)
+    bool cerrando = false;    // QUIT sent: the goodbye is not the reason
+    bool smtputf8 = false;    // the last EHLO answer offered SMTPUTF8
+    // The session's watch: once QUIT is sent nothing the server says matters,
+    // so the connection is ended then instead of waiting for the goodbye.
+    VigiaSilencio *vigia = nullptr;
 };
 
 int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
@@ -115,6 +197,8 @@ int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
             const QByteArray verbo = linea.left(linea.indexOf(' ') < 0 ? linea.size() : linea.indexOf(' ')).toUpper();
             if (verbo == "QUIT") {
                 r->cerrando = true;
+                if (r->vigia)
+                    r->vigia->cortar();
                 return 0;
             }
             r->comando = verbo;
@@ -140,6 +224,8 @@ int depurar(CURL *, curl_infotype tipo, char *data, size_t size, void *userp)
             r->respuestaRcpt = r->respuesta;
         else if (r->comando == "DATA" && r->respuesta.startsWith(QLatin1String("354")))
             r->comando = "DATOS";
+        else if (r->comando == "DATOS")
+            r->respuestaMensaje = r->respuesta;
     }
     return 0;
 }
@@ -153,17 +239,23 @@ QString motivoDelServidor(const Rastro &r)
         : QString();
 }
 
+// 421: the server gives up the session (shutting down, too many
+// connections), whatever it answers (the greeting, a command); no address
+// was refused.
+QString textoCierreDelServidor(const QString &respuesta)
+{
+    return QStringLiteral("El servidor de correo cerró la conexión sin aceptar el correo (") + respuesta
+        + QLatin1Char(')');
+}
+
 // The failure of a send in the operator's words: the refused recipient,
 // sender or message with the server's own answer, else what the network
 // layer could not do.
 QString textoFallaEnvio(CURLcode r, const Rastro &t, int segundos, const QString &remitente)
 {
-    // 421: the server gives up the session (shutting down, too many
-    // connections), whatever command it answers; no address was refused.
     const QString ultima = t.comando == "RCPT" && !t.respuestaRcpt.isEmpty() ? t.respuestaRcpt : t.respuesta.trimmed();
     if (ultima.startsWith(QLatin1String("421")))
-        return QStringLiteral("El servidor de correo cerró la conexión sin aceptar el correo (") + ultima
-            + QLatin1Char(')');
+        return textoCierreDelServidor(ultima);
     if (t.comando == "RCPT" && !t.ultimoRcpt.isEmpty() && !t.respuestaRcpt.isEmpty()
         && !t.respuestaRcpt.startsWith(QLatin1Char('2')))
         return QStringLiteral("Dirección rechazada por el servidor: ") + t.ultimoRcpt + QStringLiteral(" (")
@@ -178,6 +270,28 @@ QString textoFallaEnvio(CURLcode r, const Rastro &t, int segundos, const QString
             return QStringLiteral("El servidor de correo rechazó el envío") + motivo;
     }
     return textoFallaRed(int(r), segundos);
+}
+
+// The whole message, final dot included, went out and the server then
+// dropped the connection or fell silent before it answered: it may have
+// stored the mail. libcurl waits for that answer only once it has written
+// the final dot; a connection cut while it was still writing fails the
+// write instead. A silence counts only when every byte written had been
+// acknowledged by the server's machine.
+bool entregadoSinRespuesta(CURLcode r, bool mensajeEntero, const Rastro &t, const VigiaSilencio &vigia)
+{
+    if (!mensajeEntero || t.comando != "DATOS" || !t.respuestaMensaje.isEmpty())
+        return false;
+    if (r == CURLE_OPERATION_TIMEDOUT)
+        return vigia.vencido() && vigia.todoEntregadoAlVencer();
+    return r == CURLE_RECV_ERROR || r == CURLE_GOT_NOTHING;
+}
+
+QString textoSinConfirmar(CURLcode r, int segundos)
+{
+    return QStringLiteral("El correo se entregó completo al servidor, pero este no confirmó su recepción: ")
+        + textoFallaRed(int(r), segundos)
+        + QStringLiteral(" Puede haber llegado: verifique con el destinatario antes de reenviarlo.");
 }
 
 } // namespace
@@ -298,8 +412,10 @@ void *PyEmail::nuevaSesion() const
     }
     // The limit counts silence, never the length of the exchange: the
     // silence watch of each transfer (VigiaSilencio) gives up after
-    // tiempoEspera seconds without a byte moving either way. libcurl's own
-    // limit on each answer stays far beyond it: the answer to a large message
+    // tiempoEspera seconds without a byte moving either way, counted from
+    // the last byte, in every wait (the greeting, each answer line by line,
+    // the answer to the message). libcurl's own limit on each answer counts
+    // from the command, so it stays far beyond: the answer to a large message
     // comes only after the machine's buffers have drained toward the server.
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, kRespaldoRespuesta);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -322,15 +438,16 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
     if (!c)
         throw MailError(kErrBaseCurl + CURLE_FAILED_INIT, QStringLiteral("No se pudo iniciar la conexión SMTP"));
     curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
-    // No message travels here: each answer may take the limit, no more (the
-    // goodbye when the session is closed below included).
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(tiempoEspera, 1)));
+    // Every answer is waited for under the silence watch (set in
+    // nuevaSesion): a server still sending its greeting or a long EHLO
+    // answer line by line is never cut; the goodbye is not waited for.
     Rastro rastro;
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, depurar);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &rastro);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     VigiaSilencio vigia(tiempoEspera);
     vigia.vigilar(c);
+    rastro.vigia = &vigia;
     CURLcode r = curl_easy_perform(c);
     curl_easy_cleanup(c);
     if (r != CURLE_OK && vigia.vencido())
@@ -342,7 +459,9 @@ bool PyEmail::Conectar(const QString &servidor, const QString &usuario, const QS
         return true;
     }
     const int segundos = qMax(tiempoEspera, 1);
-    m_error = textoFallaRed(int(r), segundos) + motivoDelServidor(rastro);
+    m_error = rastro.respuesta.trimmed().startsWith(QLatin1String("421"))
+        ? textoCierreDelServidor(rastro.respuesta.trimmed())
+        : textoFallaRed(int(r), segundos) + motivoDelServidor(rastro);
     long numero = numeroErrorConexion(int(r));
     if (numero == 0)
         return false;
@@ -369,6 +488,7 @@ bool PyEmail::Crear()
     MensajeTexto.clear();
     MensajeHTML.clear();
     m_destinatarios.clear();
+    m_paraCabecera.clear();
     m_adjuntos.clear();
     return m_creado;
 }
@@ -378,6 +498,7 @@ bool PyEmail::AgregarDestinatario(const QString &direccion)
     if (!direccionValida(direccion))
         return false; // empty pieces of a list and malformed addresses are skipped
     m_destinatarios << direccionSola(direccion);
+    m_paraCabecera << direccion.trimmed();
     return true;
 }
 
@@ -399,7 +520,10 @@ QByteArray PyEmail::armarMensaje() const
     m += "From: " + direccionBytes(Remitente) + "\r\n";
     if (!ResponderA.trimmed().isEmpty())
         m += "Reply-To: " + direccionBytes(ResponderA) + "\r\n";
-    m += listaPlegada("To", m_destinatarios);
+    QStringList para;
+    for (const QString &d : m_paraCabecera)
+        para << QString::fromUtf8(direccionEnCabecera(d));
+    m += listaPlegada("To", para);
     m += cabeceraPlegada("Subject", Motivo);
     m += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@rp-corvix>\r\n";
     m += "MIME-Version: 1.0\r\n";
@@ -429,6 +553,7 @@ QByteArray PyEmail::armarMensaje() const
 bool PyEmail::Enviar()
 {
     m_error.clear();
+    m_sinConfirmar = false;
     if (!m_creado) {
         m_error = QStringLiteral("El correo no fue creado");
         return false;
@@ -490,11 +615,13 @@ bool PyEmail::Enviar()
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, depurar);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &rastro);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    // The session ends inside the transfer, under the watch: a server silent
-    // at the goodbye costs the limit, never more.
+    // The session ends inside the transfer; once QUIT is sent the connection
+    // is ended (the watch's cut): a server silent at the goodbye delays
+    // nothing.
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     VigiaSilencio vigia(tiempoEspera);
     vigia.vigilar(c);
+    rastro.vigia = &vigia;
     CURLcode r = curl_easy_perform(c);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(c);
@@ -503,7 +630,10 @@ bool PyEmail::Enviar()
     m_curlCode = int(r);
     if (r == CURLE_OK)
         return true;
-    m_error = textoFallaEnvio(r, rastro, qMax(tiempoEspera, 1), direccionSola(Remitente));
+    const int segundos = qMax(tiempoEspera, 1);
+    m_sinConfirmar = entregadoSinRespuesta(r, lector.terminado, rastro, vigia);
+    m_error = m_sinConfirmar ? textoSinConfirmar(r, segundos)
+                             : textoFallaEnvio(r, rastro, segundos, direccionSola(Remitente));
     return false;
 }
 

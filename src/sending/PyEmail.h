@@ -44,7 +44,7 @@ public:
     // Transport settings (before Conectar).
     bool usarSSL = true;
     QString certificadoCA;        // PEM file; empty: the system's store
-    int tiempoEspera = 60;        // seconds of silence allowed (per answer, or a stalled upload)
+    int tiempoEspera = 60;        // seconds without a byte moving either way, in any wait
     int puertoTlsImplicito = 465; // the port that means implicit TLS
 
     bool Conectar(const QString &servidor, const QString &usuario, const QString &clave, int &puerto);
@@ -59,6 +59,10 @@ public:
     bool Enviar();
 
     QString lastError() const { return m_error; }
+    // Enviar answered False after the whole message, final dot included, went
+    // out, but the server dropped the connection or fell silent before it
+    // confirmed it: the mail may have arrived (lastError() says so).
+    bool sinConfirmar() const { return m_sinConfirmar; }
     int lastCurlCode() const { return m_curlCode; }
     QStringList destinatarios() const { return m_destinatarios; }
     // The message as it is sent (tests).
@@ -76,10 +80,12 @@ private:
     bool m_conectado = false;
     bool m_smtputf8 = false; // the server takes addresses beyond ASCII
     bool m_creado = false;
-    QStringList m_destinatarios;
+    QStringList m_destinatarios; // bare addresses (the envelope)
+    QStringList m_paraCabecera;  // as written, display names kept (the "To" header)
     QList<Adjunto> m_adjuntos;
     QString m_error;
     int m_curlCode = 0;
+    bool m_sinConfirmar = false;
 };
 
 // A header line as the mail standard wants it, ending in CR LF: plain text

@@ -166,8 +166,10 @@ Destinatarios separarDestinatarios(const QString &texto)
         bool repetida = false;
         for (const QString &v : r.validas)
             repetida = repetida || v.compare(d, Qt::CaseInsensitive) == 0;
-        if (!repetida)
+        if (!repetida) {
             r.validas << d;
+            r.escritas << p;
+        }
     }
     return r;
 }

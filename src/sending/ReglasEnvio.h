@@ -21,6 +21,7 @@ bool direccionValida(const QString &texto);
 
 struct Destinatarios {
     QStringList validas;   // bare addresses, in the order written, repeats dropped
+    QStringList escritas;  // the same recipients as written (trimmed), display names kept
     QStringList invalidas; // pieces as written (trimmed)
 };
 // The "Para" text split at ";" and "," (not inside a quoted display name or

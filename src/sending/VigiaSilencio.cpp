@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstddef>
 
+#include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +42,13 @@ void VigiaSilencio::vigilar(CURL *c)
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
     if (!m_hilo.joinable())
         m_hilo = std::thread([this] { vigilia(); });
+}
+
+void VigiaSilencio::cortar()
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    for (const curl_socket_t s : m_sockets)
+        shutdown(s, SHUT_RDWR);
 }
 
 int VigiaSilencio::alAbrirSocket(void *yo, curl_socket_t s, curlsocktype)
@@ -99,6 +108,12 @@ void VigiaSilencio::vigilia()
             // Silent for the whole limit: the connection is cut, so libcurl
             // stops waiting at once and waits for nothing more (not even the
             // answer to its goodbye).
+            bool entregado = true;
+            for (const curl_socket_t s : m_sockets) {
+                int pendientes = 0; // written but not yet acknowledged by the server's machine
+                entregado = entregado && ioctl(s, SIOCOUTQ, &pendientes) == 0 && pendientes == 0;
+            }
+            m_entregadoAlVencer = entregado;
             m_vencido = true;
             for (const curl_socket_t s : m_sockets)
                 shutdown(s, SHUT_RDWR);

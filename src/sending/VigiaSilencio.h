@@ -39,6 +39,13 @@ public:
     void vigilar(CURL *c);
     bool vencido() const { return m_vencido; }
     int segundos() const { return m_segundos; }
+    // Ends the connection now, without waiting for anything more from the
+    // server (the goodbye, once nothing it could say matters); not a silence.
+    void cortar();
+    // When the watch gave up on a silence: whether every byte written had
+    // been acknowledged by the server's machine at that moment (nothing of
+    // the message was still waiting in this machine's buffers).
+    bool todoEntregadoAlVencer() const { return m_entregadoAlVencer; }
 
 private:
     static int progreso(void *yo, curl_off_t, curl_off_t bajados, curl_off_t, curl_off_t subidos);
@@ -52,6 +59,7 @@ private:
     const int m_segundos;
     std::atomic<quint64> m_contadores{0}; // libcurl's bytes, both ways
     std::atomic<bool> m_vencido{false};
+    std::atomic<bool> m_entregadoAlVencer{false};
     std::mutex m_mutex;
     std::condition_variable m_aviso;
     bool m_fin = false;             // under m_mutex

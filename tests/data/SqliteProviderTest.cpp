@@ -475,6 +475,64 @@ TEST(SqliteFunctions, LikeInStatementsReadsEveryKindOfValue)
     }
 }
 
+// Names stored decomposed ("N" and a combining tilde for "Ñ", a vowel and a
+// combining acute) are found as the composed names are: the ASCII-word
+// shortcut never reads a decomposed "ñ" as "n". The rows of each statement
+// (the shortcut) are those the general matcher picks, for words ending right
+// before a combining mark, at the text's end and 16 bytes into it.
+TEST(SqliteFunctions, LikeOverDecomposedTextsGivesTheGeneralMatchersRows)
+{
+    const QString tilde(QChar(0x303)), agudo(QChar(0x301));
+    const QString n = QStringLiteral("N") + tilde;
+    const QStringList valores = {
+        QStringLiteral("PE") + n + QStringLiteral("A, MARI") + agudo + QStringLiteral("A JOSE") + agudo,
+        QStringLiteral("PEÑA, JOSÉ"),
+        QStringLiteral("PENA, LUIS"),
+        QStringLiteral("S5LOTE ") + n + QStringLiteral("U"),
+        QStringLiteral("S5LOTE NORTE"),
+        QStringLiteral("S5LOTE ÑU"),
+        QStringLiteral("CAN") + tilde,
+        QStringLiteral("XXXXXXXXXXXXXXXX CAMPA") + n + QStringLiteral("A"),
+        QStringLiteral("CAFE") + agudo + QStringLiteral(" DEL PUERTO"),
+    };
+    const char *const patrones[] = {"%pen%",  "%pena%",   "%peña%",    "%s5lote%n%", "%s5lote%ñ%", "%can%",
+                                    "%caña%", "%campan%", "%campaña%", "%cafe%",     "%café del%", "%n%"};
+    TempDatabase db(QStringLiteral("CREATE TABLE NOMBRES (ID INTEGER PRIMARY KEY, V)"), QStringLiteral("PRUEBA"));
+    ado::Connection cnn;
+    cnn.Open(connText(db.name()));
+    for (int i = 0; i < valores.size(); ++i)
+        cnn.Execute(QStringLiteral("INSERT INTO NOMBRES (ID, V) VALUES (?, ?)"), {i + 1, valores[i]});
+    for (const char *patron : patrones) {
+        const QString p = QString::fromUtf8(patron);
+        QStringList esperadas;
+        for (int i = 0; i < valores.size(); ++i) {
+            EXPECT_EQ(sqlitefn::likeMatch(p, valores[i]), sqlitefn::likeMatchGeneral(p, valores[i]))
+                << patron << " " << valores[i].toStdString();
+            if (sqlitefn::likeMatchGeneral(p, valores[i]))
+                esperadas << QString::number(i + 1);
+        }
+        QStringList halladas;
+        ado::Recordset rs = cnn.Execute(QStringLiteral("SELECT ID FROM NOMBRES WHERE V LIKE ? ORDER BY ID"), {p});
+        for (; !rs.Eof(); rs.MoveNext())
+            halladas << rs.Fields(0).Value().toString();
+        EXPECT_EQ(halladas, esperadas) << patron;
+    }
+    // what the general matcher gives, as the operator reads it
+    const auto filas = [&](const char *patron) {
+        QStringList r;
+        ado::Recordset rs = cnn.Execute(QStringLiteral("SELECT ID FROM NOMBRES WHERE V LIKE ? ORDER BY ID"),
+                                        {QString::fromUtf8(patron)});
+        for (; !rs.Eof(); rs.MoveNext())
+            r << rs.Fields(0).Value().toString();
+        return r;
+    };
+    EXPECT_EQ(filas("%pen%"), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(filas("%peña%"), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(filas("%s5lote%n%"), (QStringList{QStringLiteral("5")}));
+    EXPECT_EQ(filas("%s5lote%ñ%"), (QStringList{QStringLiteral("4"), QStringLiteral("6")}));
+    EXPECT_EQ(filas("%campan%"), QStringList());
+}
+
 TEST(OtherProviders, ConnectionTextsAndClearFailure)
 {
     const QString ms = QStringLiteral(

@@ -1,6 +1,10 @@
 // The lookup control on the demo database: set-up, search, selection,
 // calendar mode and direct add.
 #include "BusquedaCodigo.h"
+#include "DB_Dll.h"
+#include "DbProvider.h"
+#include "ProgramFolder.h"
+#include "TextCodec1252.h"
 #include "LookupTestSupport.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
@@ -10,6 +14,7 @@
 #include <QLocale>
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QLineEdit>
@@ -402,6 +407,51 @@ TEST(BusquedaCodigo, ConnectionFailuresAreNeverMarkedConnected)
     b.setgConnString(Entorno::cadena());
     b.AbrirConexion();
     EXPECT_TRUE(b.Conectado());
+}
+
+// While another station holds the database (an exclusive lock outlasting the
+// busy wait) a search cannot run: the list's place says so instead of
+// reading as "no such customer", the log keeps it once, and the next search
+// after the lock is gone lists the rows again.
+TEST(BusquedaCodigo, SearchThatCannotRunSaysSoInTheListAndTheLog)
+{
+    const testsupport::Gancho<int> espera{&ado::setSqliteBusyTimeoutMs, 100, ado::sqliteBusyTimeoutMs()};
+    Control c;
+    ASSERT_TRUE(c.entorno.listo);
+    ASSERT_TRUE(c.preparar(QStringLiteral("VT_CLIENTES")));
+    const QString log = DB_Dll::Main().ArchivoErrores().isEmpty()
+        ? platform::programFolder() + QStringLiteral("/QMERR.LOG")
+        : DB_Dll::Main().ArchivoErrores();
+    const auto lineasLog = [&] {
+        QStringList r;
+        for (const QString &l : platform::readLines1252(log))
+            if (l.contains(QStringLiteral("Rutina: - Busqueda")))
+                r << l;
+        return r;
+    };
+    platform::ScriptedMessages mensajes;
+    c.b.show();
+    ASSERT_TRUE(c.entorno.ejecutar(QStringLiteral("BEGIN EXCLUSIVE")));
+    c.escribir(QStringLiteral("a"));
+    c.escribir(QStringLiteral("al"));
+    ASSERT_TRUE(c.entorno.ejecutar(QStringLiteral("COMMIT")));
+
+    EXPECT_EQ(mensajes.count(), 0); // no dialog per key
+    EXPECT_EQ(c.b.LstBusqueda()->count(), 0);
+    ASSERT_FALSE(c.b.AvisoBusqueda()->isHidden());
+    const QString aviso = c.b.AvisoBusqueda()->text();
+    EXPECT_TRUE(aviso.startsWith(QStringLiteral("No se pudo buscar: La base de datos está en uso por otro usuario")))
+        << aviso.toStdString();
+    EXPECT_EQ(c.b.AvisoBusqueda()->geometry(), c.b.LstBusqueda()->geometry());
+    const QStringList lineas = lineasLog();
+    ASSERT_EQ(lineas.size(), 1) << lineas.join(QLatin1Char('\n')).toStdString(); // once for the two keys
+    EXPECT_TRUE(lineas.first().contains(QStringLiteral("La base de datos está en uso por otro usuario")))
+        << lineas.first().toStdString();
+
+    c.escribir(QStringLiteral("a"));
+    EXPECT_TRUE(c.b.AvisoBusqueda()->isHidden());
+    EXPECT_GT(c.b.LstBusqueda()->count(), 0);
+    EXPECT_EQ(lineasLog().size(), 1);
 }
 
 TEST(BusquedaCodigo, SalesmanRestrictionBindsTheSalesman)

@@ -124,17 +124,26 @@ TEST(LimitesDeTiempo, CorreoPorUnaLineaLentaLlegaUnaVezYQuedaRegistrado)
 
 // A server that stops answering (at the sender, or after the whole message)
 // is given up after the limit set, once: the operator reads why and the row
-// keeps it. The wait is counted from the moment the server fell silent; the
+// keeps it (silent after the whole message, the server may have the mail:
+// neither failed nor sent). The wait is counted from the moment the server fell silent; the
 // bound leaves a whole limit of room over the expected wait, far below twice
 // the limit plus the time to say goodbye, which a second wait would take.
 TEST(LimitesDeTiempo, ServidorCalladoSeDejaTrasElLimite)
 {
     struct Caso {
         const char *nombre, *retardo, *retardoDatos;
+        QString aviso, estado;
     };
-    const QList<Caso> casos{{"callado_ante_el_remitente", "60", "0"}, {"callado_tras_el_mensaje", "0", "60"}};
     const QString motivo =
         QStringLiteral("El servidor estuvo %1 segundos sin responder ni recibir datos.").arg(kLimiteCallado);
+    const QString sinConfirmar = QStringLiteral("El correo se entregó completo al servidor, pero este no confirmó "
+                                                "su recepción: ")
+        + motivo + QStringLiteral(" Puede haber llegado: verifique con el destinatario antes de reenviarlo.");
+    const QList<Caso> casos{
+        {"callado_ante_el_remitente", "60", "0",
+         QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + motivo,
+         QStringLiteral("ERROR AL ENVIAR: ") + motivo},
+        {"callado_tras_el_mensaje", "0", "60", sinConfirmar, QStringLiteral("SIN CONFIRMAR: ") + sinConfirmar}};
     for (const Caso &c : casos) {
         qputenv("SMTP_RETARDO", c.retardo);
         qputenv("SMTP_RETARDO_DATOS", c.retardoDatos);
@@ -153,14 +162,10 @@ TEST(LimitesDeTiempo, ServidorCalladoSeDejaTrasElLimite)
         EXPECT_GE(espera, kLimiteCallado - 1.0) << c.nombre;
         EXPECT_LT(espera, 2.0 * kLimiteCallado) << c.nombre;
         ASSERT_EQ(v.msgs.count(), 1) << c.nombre;
-        EXPECT_EQ(v.msgs.last().text,
-                  QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + motivo)
-            << c.nombre;
+        EXPECT_EQ(v.msgs.last().text, c.aviso) << c.nombre;
         const auto filas = v.registro();
         ASSERT_EQ(filas.size(), 1) << c.nombre;
-        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(),
-                  QStringLiteral("ERROR AL ENVIAR: ") + motivo)
-            << c.nombre;
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), c.estado) << c.nombre;
         EXPECT_FALSE(QFile::exists(prueba.smtp->eml())) << c.nombre;
     }
 }

@@ -265,12 +265,16 @@ TEST(MailLayerTiempos, ServidorLentoQueResponde_EnviaAunqueElTotalSupereElLimite
 TEST(MailLayerTiempos, ServidorQueCallaMasQueElLimite_Falla)
 {
     // The server would answer the message after a minute; the client gives
-    // up after its 2 s.
+    // up after its 2 s. The server had the whole message: it may store it,
+    // so the failure says the mail was handed over unconfirmed.
     ServidorLento s("0", "60");
     ASSERT_TRUE(s.prueba->smtp->par->listo());
     QString error;
     EXPECT_FALSE(enviarGrande(*s.prueba, 2, &error));
-    EXPECT_EQ(error, QStringLiteral("El servidor estuvo 2 segundos sin responder ni recibir datos. (curl 28)"));
+    EXPECT_EQ(error,
+              QStringLiteral("El correo se entregó completo al servidor, pero este no confirmó su recepción: El "
+                             "servidor estuvo 2 segundos sin responder ni recibir datos. Puede haber llegado: "
+                             "verifique con el destinatario antes de reenviarlo. (curl 28)"));
 }
 
 namespace {

@@ -217,20 +217,22 @@ TEST(CorreoVentana, MensajesDeFallaDelServidor)
     struct Caso {
         const char *nombre;
         int puerto;
-        QString ca, clave, texto, titulo;
+        QString ca, clave, texto, titulo, motivo; // motivo: the register's reason
     };
     const QList<Caso> casos{
         {"clave_incorrecta", smtp.puerto, a.ca, QStringLiteral("mala"),
          QStringLiteral(
              "No se ha podido autenticar en el server SMTP con los parametros indicados\r\nVerifique los puertos "
              "habituales son: 587 465 25 verifique tambien usuario y contraseña\r\ny vuelva a intentarlo"),
-         QStringLiteral("Aviso al operador")},
+         QStringLiteral("Aviso al operador"), QStringLiteral("El servidor rechazó la cuenta o la contraseña. (535")},
         {"servidor_inalcanzable", testsupport::freePort(), a.ca, QStringLiteral("clave-prueba"),
          QStringLiteral("Falló la conexión con el servidor SMTP: No se pudo conectar con el servidor."),
-         QStringLiteral("Error al enviar correo")},
+         QStringLiteral("Error al enviar correo"),
+         QStringLiteral("Falló la conexión con el servidor SMTP: No se pudo conectar con el servidor.")},
         {"certificado_no_confiable", smtp.puerto, otra.ca, QStringLiteral("clave-prueba"),
          QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: "),
-         QStringLiteral(" No se envió el correo. ")},
+         QStringLiteral(" No se envió el correo. "),
+         QStringLiteral("No se pudo establecer una conexión segura con el servidor SMTP: ")},
     };
     for (const Caso &c : casos) {
         Ventana v;
@@ -247,7 +249,12 @@ TEST(CorreoVentana, MensajesDeFallaDelServidor)
         EXPECT_EQ(v.msgs.last().title, c.titulo) << c.nombre;
         EXPECT_TRUE(v.frm.cargada()) << c.nombre;
         EXPECT_TRUE(v.frm.cmdSend->isEnabled());
-        EXPECT_TRUE(v.registro().isEmpty()) << c.nombre;
+        // the send could not even connect: a failed row keeps why (never the password)
+        const auto filas = v.registro();
+        ASSERT_EQ(filas.size(), 1) << c.nombre;
+        const QString estado = filas.first().value(QStringLiteral("Status")).toString();
+        EXPECT_TRUE(estado.startsWith(QStringLiteral("ERROR AL ENVIAR: ") + c.motivo)) << estado.toStdString();
+        EXPECT_FALSE(estado.contains(c.clave)) << c.nombre;
     }
     EXPECT_FALSE(QFile::exists(smtp.eml()));
 }

@@ -1,0 +1,251 @@
+// What the operator reads, and what the send register keeps, when the mail
+// server misbehaves at one step of the dialogue: it drops the connection or
+// falls silent right after the whole message, answers its greeting line by
+// line, never answers the goodbye, refuses the session at the greeting. The
+// server is a local scripted peer (tests/peers/smtp_guion.py, plain SMTP);
+// the window sends through its own road with the limit of its settings file.
+#include "FrmEnviar.h"
+#include "FrmMsgBox.h"
+#include "MsgBox.h"
+#include "PasswordCodec.h"
+#include "SendingTestSupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sending;
+using namespace sendingtest;
+
+namespace {
+
+// The scripted server (mode of smtp_guion.py) writing into a folder of its own.
+struct ServidorGuion {
+    explicit ServidorGuion(const QString &modo, const QString &pausa = QStringLiteral("1"))
+    {
+        puerto = testsupport::freePort();
+        par = std::make_unique<Par>(scriptPar(QStringLiteral("smtp_guion.py")),
+                                    QStringList{QString::number(puerto), dir.path(), modo, pausa});
+    }
+    QString archivo(const QString &nombre) const { return dir.filePath(nombre); }
+    int despedidas() const { return int(testsupport::readAll(archivo(QStringLiteral("_quit.txt"))).count("QUIT")); }
+    QTemporaryDir dir;
+    int puerto = 0;
+    std::unique_ptr<Par> par;
+};
+
+// The sending window on the demo database with a plain SMTP account at
+// `puerto` and the mail limit of the settings file.
+struct VentanaCorreo {
+    VentanaCorreo(int puerto, int tiempoEspera)
+    {
+        e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+        e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
+        e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+        e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+        e.configuracion(QStringLiteral("email_puerto"), QString::number(puerto));
+        e.configuracion(QStringLiteral("eMail_SSL"), QStringLiteral("NO"));
+        e.ajuste(QStringLiteral("Correo"), QStringLiteral("TiempoEspera"), QString::number(tiempoEspera));
+        frm.Load();
+        frm.MostrarAntes = true;
+        frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+        frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+        frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Ranking de ventas"));
+    }
+    QList<QVariantMap> registro() { return e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID")); }
+    Entorno e;
+    platform::ScriptedMessages msgs;
+    int avisos = 0; // the timed notice "Mensaje Enviado correctamente"
+    testsupport::Gancho<platform::ModalHandler> modal{&platform::setModalHandler, [this](QDialog *d) {
+                                                          if (qobject_cast<FrmMsgBox *>(d))
+                                                              ++avisos;
+                                                          return 1;
+                                                      }};
+    FrmEnviar frm;
+};
+
+// A limit no send on this machine comes near, however busy: a wait for it
+// would show at once.
+constexpr int kLimiteHolgado = 30;
+constexpr int kLimiteCorto = 2; // seconds of silence allowed where the server is slow or silent
+
+} // namespace
+
+// The whole message, final dot included, reached the server, which then
+// dropped the connection or fell silent instead of answering: the server has
+// the mail (it stored it), so the operator is not told the send failed but
+// that it was handed over unconfirmed and may have arrived; the row has a
+// state of its own, neither "OK" nor "ERROR AL ENVIAR".
+TEST(RespuestasDelServidor, MensajeEntregadoSinConfirmacion)
+{
+    struct Caso {
+        const char *modo;
+        int limite;
+        QString causa;
+    };
+    const QList<Caso> casos{
+        {"corte_tras_punto", kLimiteHolgado,
+         QStringLiteral("Se cortó la conexión mientras se esperaba la respuesta del servidor.")},
+        {"callado_tras_punto", kLimiteCorto,
+         QStringLiteral("El servidor estuvo %1 segundos sin responder ni recibir datos.").arg(kLimiteCorto)},
+    };
+    for (const Caso &c : casos) {
+        ServidorGuion servidor(QString::fromLatin1(c.modo));
+        ASSERT_TRUE(servidor.par->listo()) << c.modo << servidor.par->salida().toStdString();
+        VentanaCorreo v(servidor.puerto, c.limite);
+        ASSERT_TRUE(v.e.abierta);
+        v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("Adjunto el ranking del mes."));
+
+        const ResultadoEnvio envio = v.frm.cmdSend_Click();
+
+        const QString texto =
+            QStringLiteral("El correo se entregó completo al servidor, pero este no confirmó su recepción: ") + c.causa
+            + QStringLiteral(" Puede haber llegado: verifique con el destinatario antes de reenviarlo.");
+        EXPECT_FALSE(envio.ok) << c.modo;
+        EXPECT_TRUE(envio.sinConfirmar) << c.modo;
+        EXPECT_TRUE(envio.registrado) << c.modo;
+        EXPECT_EQ(envio.text, texto) << c.modo;
+        EXPECT_EQ(v.avisos, 0) << c.modo;
+        ASSERT_EQ(v.msgs.count(), 1) << c.modo;
+        EXPECT_EQ(v.msgs.last().text, texto) << c.modo;
+        EXPECT_EQ(v.msgs.last().title, QStringLiteral("Correo sin confirmar")) << c.modo;
+        const auto filas = v.registro();
+        ASSERT_EQ(filas.size(), 1) << c.modo;
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("SIN CONFIRMAR: ") + texto)
+            << c.modo;
+        EXPECT_EQ(filas.first().value(QStringLiteral("Para")).toString(), QStringLiteral("cliente@ejemplo.test"));
+        // the server has it, once
+        const Correo recibido = leerCorreo(servidor.archivo(QStringLiteral("1.eml")));
+        ASSERT_TRUE(recibido.ok) << c.modo;
+        EXPECT_EQ(recibido.asunto, QStringLiteral("Ranking de ventas")) << c.modo;
+        EXPECT_FALSE(QFile::exists(servidor.archivo(QStringLiteral("2.eml")))) << c.modo;
+    }
+}
+
+// An EHLO answer that comes one line at a time, each line well within the
+// limit but the whole answer longer than it, is waited for: the limit counts
+// the silence since the server's last byte, not the time since the command.
+TEST(RespuestasDelServidor, SaludoLineaALineaMasLargoQueElLimiteNoSeCorta)
+{
+    ServidorGuion servidor(QStringLiteral("ehlo_lento"), QStringLiteral("0.5"));
+    ASSERT_TRUE(servidor.par->listo()) << servidor.par->salida().toStdString();
+    VentanaCorreo v(servidor.puerto, kLimiteCorto);
+    ASSERT_TRUE(v.e.abierta);
+
+    const ResultadoEnvio envio = v.frm.cmdSend_Click();
+
+    for (const auto &m : v.msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_TRUE(envio.ok) << envio.text.toStdString();
+    EXPECT_EQ(v.avisos, 1);
+    const auto filas = v.registro();
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_TRUE(QFile::exists(servidor.archivo(QStringLiteral("1.eml"))));
+    // the server's last EHLO answer really outlasted the limit
+    EXPECT_GT(testsupport::readAll(servidor.archivo(QStringLiteral("_ehlo.txt"))).toDouble(), double(kLimiteCorto));
+}
+
+// A server that never answers the goodbye: once the message is accepted
+// nothing it could say matters, so the success notice comes at once instead
+// of after the limit (here far longer than the whole send).
+TEST(RespuestasDelServidor, DespedidaSinRespuestaNoDemoraElAviso)
+{
+    ServidorGuion servidor(QStringLiteral("quit_callado"));
+    ASSERT_TRUE(servidor.par->listo()) << servidor.par->salida().toStdString();
+    VentanaCorreo v(servidor.puerto, kLimiteHolgado);
+    ASSERT_TRUE(v.e.abierta);
+
+    QElapsedTimer reloj;
+    reloj.start();
+    const ResultadoEnvio envio = v.frm.cmdSend_Click();
+    const qint64 duracion = reloj.elapsed();
+
+    for (const auto &m : v.msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    EXPECT_TRUE(envio.ok) << envio.text.toStdString();
+    EXPECT_EQ(v.avisos, 1);
+    ASSERT_EQ(v.registro().size(), 1);
+    EXPECT_EQ(v.registro().first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_TRUE(QFile::exists(servidor.archivo(QStringLiteral("1.eml"))));
+    // the send said goodbye and did not wait for the answer (libcurl closes
+    // the connection check's session without one)
+    EXPECT_TRUE(esperar([&] { return servidor.despedidas() >= 1; }))
+        << testsupport::readAll(servidor.archivo(QStringLiteral("_ordenes.txt"))).toStdString();
+    EXPECT_LT(duracion, kLimiteHolgado * 1000 / 2);
+}
+
+// A mail that cannot get a session (no server listening, a server that
+// refuses the session at its greeting with 421) is a failed send: the
+// operator reads why, in the server's own words when it gave any, and the
+// register keeps the same reason. The window stays open for another try.
+TEST(RespuestasDelServidor, ConexionFallidaQuedaRegistradaConSuMotivo)
+{
+    ServidorGuion saludo(QStringLiteral("cierre_saludo"));
+    ASSERT_TRUE(saludo.par->listo()) << saludo.par->salida().toStdString();
+    struct Caso {
+        const char *nombre;
+        int puerto;
+        QString motivo;
+    };
+    const QList<Caso> casos{
+        {"sin_servidor", testsupport::freePort(),
+         QStringLiteral("Falló la conexión con el servidor SMTP: No se pudo conectar con el servidor.")},
+        {"cierre_en_el_saludo", saludo.puerto,
+         QStringLiteral("Falló la conexión con el servidor SMTP: El servidor de correo cerró la conexión sin aceptar "
+                        "el correo (421 4.3.2 service not available, closing transmission channel)")},
+    };
+    for (const Caso &c : casos) {
+        VentanaCorreo v(c.puerto, kLimiteHolgado);
+        ASSERT_TRUE(v.e.abierta);
+
+        const ResultadoEnvio envio = v.frm.cmdSend_Click();
+
+        EXPECT_FALSE(envio.ok) << c.nombre;
+        EXPECT_FALSE(envio.sinConfirmar) << c.nombre;
+        EXPECT_TRUE(envio.registrado) << c.nombre;
+        ASSERT_EQ(v.msgs.count(), 1) << c.nombre;
+        EXPECT_EQ(v.msgs.last().text, c.motivo) << c.nombre;
+        const auto filas = v.registro();
+        ASSERT_EQ(filas.size(), 1) << c.nombre;
+        EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(),
+                  QStringLiteral("ERROR AL ENVIAR: ") + c.motivo)
+            << c.nombre;
+        EXPECT_TRUE(v.frm.cargada()) << c.nombre;
+        EXPECT_TRUE(v.frm.cmdSend->isEnabled()) << c.nombre;
+    }
+}
+
+// Display names typed in "Para" travel in the mail's "To" header as the
+// register keeps them: a quoted name with a comma, a name with accents
+// (encoded for the header), a bare address. The envelope has the bare
+// addresses.
+TEST(RespuestasDelServidor, NombresDeParaLleganEnLaCabecera)
+{
+    ServidorGuion servidor(QStringLiteral("normal"));
+    ASSERT_TRUE(servidor.par->listo()) << servidor.par->salida().toStdString();
+    VentanaCorreo v(servidor.puerto, kLimiteHolgado);
+    ASSERT_TRUE(v.e.abierta);
+    const QString para = QStringLiteral(
+        "\"Peña, José\" <jose@ejemplo.test>; Juan Pérez <juan@ejemplo.test>; \"Ana Gómez Ruiz de la Peña y "
+        "Fernández de Córdoba, Gerencia Comercial\" <ana@ejemplo.test>; luis@ejemplo.test");
+    v.frm.setTexto(QStringLiteral("Para"), para);
+
+    const ResultadoEnvio envio = v.frm.cmdSend_Click();
+
+    EXPECT_TRUE(envio.ok) << envio.text.toStdString();
+    ASSERT_EQ(v.registro().size(), 1);
+    EXPECT_EQ(v.registro().first().value(QStringLiteral("Para")).toString(), para);
+    const Correo recibido = leerCorreo(servidor.archivo(QStringLiteral("1.eml")));
+    ASSERT_TRUE(recibido.ok);
+    EXPECT_EQ(recibido.para,
+              QStringLiteral("\"Peña, José\" <jose@ejemplo.test>, Juan Pérez <juan@ejemplo.test>, \"Ana Gómez Ruiz de "
+                             "la Peña y Fernández de Córdoba, Gerencia Comercial\" <ana@ejemplo.test>, "
+                             "luis@ejemplo.test"));
+    // no header line longer than the standard allows
+    for (const QByteArray &linea : testsupport::readAll(servidor.archivo(QStringLiteral("1.eml"))).split('\n'))
+        EXPECT_LE(linea.size(), 1000);
+}
