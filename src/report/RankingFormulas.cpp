@@ -883,8 +883,6 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
         return r;
     }
 
-    r.periodo = sel.periodo;
-
     titulosYOpciones(s, r);
     if (r.comparativo) {
         reescribirComparativo(s, r.formulas);

@@ -1008,10 +1008,21 @@ TEST(VentanaUso, ElPeriodoSeLeeUnaVezYViajaConElPedido)
         ASSERT_NE(v.control(), nullptr);
         ASSERT_EQ(v.control()->runs.size(), 1);
         const platform::ReportRequest r = v.control()->runs.takeFirst();
-        EXPECT_EQ(r.periodFrom, c.dia1);
-        EXPECT_EQ(r.periodTo, c.dia2);
+        // The selection is the period's one carrier to the engine.
+        const auto termino = [](const char *op, const QDate &d) {
+            return QStringLiteral("{VT_Corvax.FECHA} %1 Date(%2)")
+                .arg(QLatin1String(op), d.toString(QStringLiteral("yyyy,MM,dd")));
+        };
+        EXPECT_EQ(r.selectionFormula.contains(QLatin1String("{VT_Corvax.FECHA} >= ")), c.dia1.isValid())
+            << r.selectionFormula.toStdString();
         EXPECT_EQ(r.selectionFormula.contains(QLatin1String("{VT_Corvax.FECHA} <= ")), c.dia2.isValid())
             << r.selectionFormula.toStdString();
+        if (c.dia1.isValid()) {
+            EXPECT_TRUE(r.selectionFormula.contains(termino(">=", c.dia1))) << r.selectionFormula.toStdString();
+        }
+        if (c.dia2.isValid()) {
+            EXPECT_TRUE(r.selectionFormula.contains(termino("<=", c.dia2))) << r.selectionFormula.toStdString();
+        }
         EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString::fromUtf8(c.cajaDesde));
         EXPECT_EQ(v.caja("FECHA_Hasta")->text(), QString::fromUtf8(c.cajaHasta));
     }
