@@ -75,11 +75,6 @@ struct ReportRequest {
     QString printFileName;
     int printFileType = 0;
     QString printerName;
-    // The period the selection formula states, as the caller read it (a
-    // null day is an open end; both null: no period given). The engine reads
-    // the days of a statistics source from it when the selection states the
-    // same days.
-    QDate periodFrom, periodTo;
     // Formula texts in position order (empty ones left out).
     QStringList formulaList() const;
     // The logon text of the main report ("DSN=..; UID=..; PWD=.."): the
@@ -120,13 +115,6 @@ public:
         return setIndexedProperty(reportprop::ParameterFields, position, p);
     }
     bool setDestination(int d) { return setProperty(reportprop::Destination, d); }
-    // The period of the next runs (null days: none); not a property of the
-    // control, so neither recorded nor set by name.
-    void setPeriod(const QDate &from, const QDate &to)
-    {
-        m_request.periodFrom = from;
-        m_request.periodTo = to;
-    }
     int destination() const { return m_request.destination; }
     bool run() { return setProperty(reportprop::Action, 1); }
 

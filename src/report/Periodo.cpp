@@ -11,7 +11,8 @@ namespace {
 const QString kCaptions[] = {QStringLiteral("Fecha desde"), QStringLiteral("Fecha hasta")};
 
 // SQL Server's datetime holds 01/01/1753 to 31/12/9999; an earlier day is
-// refused before it is sent to the database.
+// refused before it is sent to the database, on the local database too (the
+// same request runs alike on both), so the refusal names neither.
 const QDate kPrimerDia(1753, 1, 1);
 
 QDate fechaDeCaja(const QString &texto, bool *ilegible)
@@ -53,7 +54,7 @@ LecturaPeriodo LeerPeriodo(const QString &desde, const QString &hasta)
                                      "por ejemplo 31/01/2024.")
                           .arg(kCaptions[i], texto);
         else if (fecha < kPrimerDia)
-            r.aviso = QStringLiteral("%1: \"%2\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) "
+            r.aviso = QStringLiteral("%1: \"%2\" es anterior al 01/01/1753.\r\nLa base de datos "
                                      "guarda fechas desde el 01/01/1753 hasta el 31/12/9999.")
                           .arg(kCaptions[i], texto);
         if (!r.valido()) {

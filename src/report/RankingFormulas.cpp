@@ -802,12 +802,28 @@ void terminarComparativo(const RankingState &s, const QString &T, const Periodo 
                 "Con la opcion Comparativo con Mes y Año Anterior\r\nEl periodo de consulta no puede superar 1 mes"),
             vb::vbInformation, QStringLiteral("Atencion"));
     } else {
-        r.seleccion = conListas(sel.formula, sel.listas)
-                          .replace(QLatin1String("V_MA_ARTICULOS"), QLatin1String("VT_Corvax"), Qt::CaseInsensitive);
+        // The statistics view carries the article's fields the selection
+        // names, but not its unit: the unit clause keeps reading the article
+        // master, which the comparative joins as every report does.
+        static const QRegularExpression articulo(QStringLiteral("\\{V_MA_ARTICULOS\\.(?!IDUNIDAD\\})"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        r.seleccion = conListas(sel.formula, sel.listas).replace(articulo, QStringLiteral("{VT_Corvax."));
         r.archivoReporte = RutaRelativaReporte(ArchivoComparativo(s.OptTipoRep[9]));
     }
     if (r.fin != Fin::Reporte)
         r.seleccion = sel.formula;
+}
+
+// Whether the page groups by business unit ("Agrupar por U.Negocio"): the
+// outer group of the general reports, or the unit level of a daily summary.
+// The comparative, the profitability and the ranking reports group by their
+// own grouping only; "Por U.Negocio-Fecha" is that grouping itself.
+bool agrupaPorUnidad(const RankingState &s, const ResultadoReporte &r)
+{
+    if (s.ChkUnidadNegocio != 1 || r.comparativo || s.SSTab1 != 0 || r.tipoReporte == 10)
+        return false;
+    return r.formulas[25].startsWith(QLatin1String("GrupoPrincipal={VT_Corvax.Unegocio}"))
+        || r.formulas[15] == QLatin1String("MUESTRAUNEGOCIO=1");
 }
 
 // The standard request's selection (lists and price list) and report file.
@@ -862,7 +878,10 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
     if (!formulasDePestana(s, r))
         return r;
     if (resumen(s) && s.CHKMuestraCantidades == 1) {
-        r.formulas[12] = QStringLiteral("UnidadStock = ") + literal(s.campoRecortado(QStringLiteral("UnidadEquiv")));
+        // The unit as the equivalences hold it ("04" and " 4" are "   4"), as
+        // the selection's clause and the unit's name read it.
+        r.formulas[12] =
+            QStringLiteral("UnidadStock = ") + literal(anchoCodigo(s.campoRecortado(QStringLiteral("UnidadEquiv")), 4));
         // The unit's name for the quantity's heading ("Cantidad (CAJA X 12)").
         if (r.formulas[0].isEmpty() && !s.nombreUnidadEquiv.trimmed().isEmpty()
             && !s.campoRecortado(QStringLiteral("UnidadEquiv")).isEmpty())
@@ -883,8 +902,6 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
         return r;
     }
 
-    r.periodo = sel.periodo;
-
     titulosYOpciones(s, r);
     if (r.comparativo) {
         reescribirComparativo(s, r.formulas);
@@ -892,7 +909,13 @@ ResultadoReporte ArmarReporte(const RankingState &s0)
                         QStringLiteral("@FHH;") + platform::formatDate(periodo.hasta) + QStringLiteral(";TRUE")};
     }
     r.descripcionUNeg = unidadesNegocio(s, T, sel.formula);
-    r.titulos[4] = QStringLiteral("Parametros = ") + literal(TextoParametros(s));
+    // The line states the days the selection applies: a month list's open
+    // ends are its own (from 1980, to the fiscal year's end).
+    RankingState aplicado = s;
+    aplicado.periodo = sel.periodo;
+    r.titulos[4] = QStringLiteral("Parametros = ") + literal(TextoParametros(aplicado));
+    if (agrupaPorUnidad(s, r))
+        r.titulos[2] = QStringLiteral("PorUNegocio=1");
 
     if (r.comparativo)
         terminarComparativo(s, T, periodo, sel, r);

@@ -81,7 +81,6 @@ struct ResultadoReporte {
     QString seleccion;      // record-selection formula
     QString archivoReporte; // "RPTS_CORVAXIS/CorvaxG.RPT"
     QStringList parametros; // comparative: "@FHD;dd/mm/yyyy;TRUE", "@FHH;...;TRUE"
-    Periodo periodo;        // the days `seleccion` states (a month list's open bounds made its own)
 
     QString TablaReporte;
     int ChkIncluyeGrafico = 0; // new value of the box

@@ -384,7 +384,6 @@ bool Rp_Corvix::Aceptar()
         default: {
             for (int i = 0; i < r.parametros.size(); ++i)
                 m_control->setParameterField(i, r.parametros.at(i));
-            m_control->setPeriod(r.periodo.desde, r.periodo.hasta);
             const QString archivo = platform::withTrailingSlash(platform::programFolder()) + r.archivoReporte;
             producido = Reporte(archivo, {QString(), QString()}, r.seleccion, ModGlobal::CadenaDSN, r.titulos);
             pasoFinal(producido);

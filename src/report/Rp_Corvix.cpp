@@ -729,6 +729,14 @@ bool Rp_Corvix::Form_Load()
         },
         [this] { OptTipoRep_Click(0); },
         [this] {
+            // "Orden Ascendente" orders the ranking tab only: on any other tab
+            // it is cleared and disabled, as a change of tab leaves it.
+            const bool ranking = SSTab1->currentIndex() == 2;
+            chkDescendente->setEnabled(ranking);
+            if (!ranking)
+                chkDescendente->setChecked(false);
+        },
+        [this] {
             // the title of the tab the window opens on (restored or not)
             if (QLineEdit *t = caja(QStringLiteral("titulo")))
                 t->setText(SSTab1->tabText(qMax(0, SSTab1->currentIndex())));

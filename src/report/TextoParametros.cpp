@@ -1,6 +1,7 @@
 #include "TextoParametros.h"
 
 #include "DateText.h"
+#include "FormulaSeleccion.h"
 
 #include <QRegularExpression>
 
@@ -43,12 +44,24 @@ bool es(const QString &dataField, const char *nombre)
     return *nombre && dataField.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0;
 }
 
-// A long family list reads by its ends.
-QString abreviado(const QString &caja, const QString &t)
+// A comma list as the selection reads it: every code, trimmed, joined with
+// ", " (the page wraps the line at its blanks, however long the list).
+QString lista(const QString &t)
 {
-    if (es(caja, "FLIA_DESDE") && t.size() > 40)
-        return t.left(18) + QStringLiteral(" … ") + t.right(18);
-    return t;
+    QStringList piezas = piezasLista(t);
+    for (QString &p : piezas)
+        p = p.trimmed();
+    return piezas.join(QStringLiteral(", "));
+}
+
+// A family code read as FiltroFlia reads a range's bounds (without its "*");
+// -1 when it is no number.
+int numeroFamilia(QString codigo)
+{
+    codigo.remove(QLatin1Char('*'));
+    bool ok = false;
+    const int v = codigo.trimmed().toInt(&ok);
+    return ok ? v : -1;
 }
 
 // The to box of a range ("" for a single box).
@@ -125,7 +138,7 @@ QVector<FiltroAplicado> FiltrosAplicados(const RankingState &s)
         FiltroAplicado a;
         a.caja = QStringLiteral("UnidadEquiv");
         a.caption = QStringLiteral("Unidad de medida");
-        a.desde = unidad;
+        a.desde = codigoTabla(unidad, 4).trimmed(); // "04" and " 4" are unit 4
         r << a;
     }
     return r;
@@ -143,11 +156,16 @@ QString TextoParametros(const RankingState &s)
 {
     QStringList partes;
     for (const FiltroAplicado &f : FiltrosAplicados(s)) {
-        const QString desde = abreviado(f.caja, f.desde);
+        const QString desde = f.lista ? lista(f.desde) : f.desde;
+        // A family without a to code, or the same code twice ("01*" and
+        // "01"), is that family alone (FiltroFlia): no range.
+        const bool unaFamilia = es(f.caja, "FLIA_DESDE")
+            && (f.hasta.isEmpty() || f.hasta.compare(desde, Qt::CaseInsensitive) == 0
+                || (numeroFamilia(desde) >= 0 && numeroFamilia(desde) == numeroFamilia(f.hasta)));
         if (es(f.caja, "UnidadEquiv")) {
             const QString nombre = s.nombreUnidadEquiv.trimmed();
             partes << f.caption + QLatin1Char(' ') + (nombre.isEmpty() ? desde : desde + QLatin1Char(' ') + nombre);
-        } else if (f.lista || CajaHasta(f.caja).isEmpty()) {
+        } else if (f.lista || CajaHasta(f.caja).isEmpty() || (unaFamilia && !desde.isEmpty())) {
             partes << f.caption + QLatin1Char(' ') + desde;
         } else if (!desde.isEmpty() && !f.hasta.isEmpty()) {
             partes << QStringLiteral("%1 desde %2 hasta %3").arg(f.caption, desde, f.hasta);
@@ -171,6 +189,10 @@ QString TextoParametros(const RankingState &s)
     if (!unidades.isEmpty())
         partes << (unidades.size() == 1 ? QStringLiteral("Unidad de negocio ") : QStringLiteral("Unidades de negocio "))
                 + unidades.join(QStringLiteral(", "));
+    // The sale price list the second column's prices and the selection read
+    // (the standard reports; the comparative reads no price list).
+    if (s.ChkComparativo != 1 && s.cboLista2ListIndex != 0 && !s.cboLista2Text.trimmed().isEmpty())
+        partes << QStringLiteral("Lista de precios ") + s.cboLista2Text.trimmed();
     // The amounts: each in local currency, or in its article's own currency.
     partes << (s.ChkMonedaOrigen == 1 ? QStringLiteral("En moneda origen") : QStringLiteral("En moneda local"));
     return partes.join(QStringLiteral(", "));

@@ -990,9 +990,14 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
                m_report.heading.value(0));
     double y = kMargin + kHeadingLine;
     p.setFont(font(9));
-    for (qsizetype i = 1; i < m_report.heading.size(); ++i, y += 12)
-        p.drawText(QRectF(kMargin, y, usable, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(m_report.heading.at(i), Qt::ElideRight, int(usable)));
+    // Every line whole, wrapped on as many lines as it needs (a long list of
+    // filters is never cut).
+    for (qsizetype i = 1; i < m_report.heading.size(); ++i) {
+        const double h = qMax(12.0, wrappedHeight(p.font(), m_report.heading.at(i), usable));
+        p.drawText(QRectF(kMargin, y, usable, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                   m_report.heading.at(i));
+        y += h;
+    }
     p.setFont(font(11, true));
     p.drawText(QRectF(kMargin, y, usable, kHeadingLine), Qt::AlignLeft | Qt::AlignVCenter, chart.title);
     y += kHeadingLine + 8;

@@ -165,13 +165,22 @@ DayRanges merged(DayRanges r)
     return out;
 }
 
+// The days in both: one pass over the two lists sorted and merged (a month
+// list of thousands of months against the period's range stays linear).
 DayRanges intersected(const DayRanges &a, const DayRanges &b)
 {
+    const DayRanges x = merged(a), y = merged(b);
     DayRanges out;
-    for (const auto &x : a)
-        for (const auto &y : b)
-            out.append({qMax(x.first, y.first), qMin(x.second, y.second)});
-    return merged(out);
+    for (qsizetype i = 0, j = 0; i < x.size() && j < y.size();) {
+        const QDate from = qMax(x[i].first, y[j].first), to = qMin(x[i].second, y[j].second);
+        if (from <= to)
+            out.append({from, to});
+        if (x[i].second < y[j].second)
+            ++i;
+        else
+            ++j;
+    }
+    return out;
 }
 
 // "col BETWEEN ? AND ?" per range, or'ed; false for no range. BETWEEN keeps
@@ -326,13 +335,6 @@ bool ReportBuilder::setParameters(const QStringList &fields, BuildError *error)
     wholeMonthComparison(m_def.parameters, &m_parameters);
     m_planned = false;
     return true;
-}
-
-void ReportBuilder::setPeriod(const QDate &from, const QDate &to)
-{
-    m_periodFrom = from;
-    m_periodTo = to;
-    m_planned = false;
 }
 
 bool ReportBuilder::setSelection(const QString &formula, BuildError *error)
@@ -576,15 +578,22 @@ bool ReportBuilder::periodRanges(const NodePtr &n, DayRanges *out)
         return false;
     if (n->name == QLatin1String("and") || n->name == QLatin1String("or")) {
         // Any number of operands ("a or b or c" is one node).
+        // An "or" gathers its operands' days and merges them once at the end,
+        // so a month list of any length is read in one pass and one sort.
         const bool isAnd = n->name == QLatin1String("and");
         DayRanges all;
         for (qsizetype i = 0; i < n->args.size(); ++i) {
             DayRanges r;
             if (!periodRanges(n->args[i], &r))
                 return false;
-            all = i == 0 ? r : isAnd ? intersected(all, r) : all + r;
+            if (i == 0)
+                all = std::move(r);
+            else if (isAnd)
+                all = intersected(all, r);
+            else
+                all += r;
         }
-        *out = isAnd ? all : merged(all);
+        *out = isAnd ? all : merged(std::move(all));
         return true;
     }
     if (n->name == QLatin1String("in")) {
@@ -794,21 +803,6 @@ QVector<NodePtr> ReportBuilder::takeStorageTerms(const QVector<NodePtr> &terms, 
     return kept;
 }
 
-QVector<NodePtr> ReportBuilder::takeSelectionTerms(const QVector<NodePtr> &terms, StorageTerms *found)
-{
-    const QVector<NodePtr> kept = takeStorageTerms(terms, found);
-    if (!m_periodFrom.isValid() && !m_periodTo.isValid())
-        return kept; // no period given: the selection's terms say it
-    const DayRanges given =
-        merged({{m_periodFrom.isValid() ? m_periodFrom : kFirstDay, m_periodTo.isValid() ? m_periodTo : kLastDay}});
-    // The days always come from the selection's terms, which are the
-    // request's period written as a formula; the flag says whether the two
-    // agree. A selection that states other days (a formula written by hand)
-    // or none holds as written.
-    m_periodFromRequest = found->period && found->days == given;
-    return kept;
-}
-
 // When the source is a statistics view and the terms name the kind of rows,
 // the report reads that kind's table: the terms on TIPOREG and the period
 // terms on FECHA leave the conditions; the period becomes ranges on the
@@ -819,7 +813,6 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
 {
     Q_UNUSED(error);
     m_stored = nullptr;
-    m_periodFromRequest = false;
     m_sourceKind.clear();
     m_sourceSql = m_def.source;
     m_sourceParams.clear();
@@ -839,7 +832,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     splitTerms(*definitionWhere, &defTerms);
     StorageTerms terms;
     terms.days = {{kFirstDay, kLastDay}};
-    const QVector<NodePtr> selKept = takeSelectionTerms(selTerms, &terms), defKept = takeStorageTerms(defTerms, &terms);
+    const QVector<NodePtr> selKept = takeStorageTerms(selTerms, &terms), defKept = takeStorageTerms(defTerms, &terms);
     const QString kind = terms.kind;
     const bool contradiction = terms.contradiction, period = terms.period;
     DayRanges &days = terms.days;

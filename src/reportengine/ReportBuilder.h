@@ -52,15 +52,9 @@ public:
     bool setFormulas(const QStringList &assignments, BuildError *error);
     // "@Name;value;TRUE" texts by position.
     bool setParameters(const QStringList &fields, BuildError *error);
+    // The period of a statistics source is the days its terms on FECHA
+    // state (planStorage): the selection formula is the one carrier.
     bool setSelection(const QString &formula, BuildError *error);
-    // The period the selection states, as the request carries it (a null
-    // day is an open end; both null: none). A statistics source reads its
-    // days from it when the selection's terms on FECHA state the same days;
-    // otherwise what the selection states holds.
-    void setPeriod(const QDate &from, const QDate &to);
-    // After a plan: whether the days of the statistics source came from the
-    // request's period (tests).
-    bool periodFromRequest() const { return m_periodFromRequest; }
 
     // The query the report runs (for tests and the benchmark).
     bool prepareQuery(QString *sql, QVariantList *params, BuildError *error);
@@ -116,11 +110,6 @@ private:
     };
     // The terms that stay conditions; those on the kind and the period go to found.
     QVector<NodePtr> takeStorageTerms(const QVector<NodePtr> &terms, StorageTerms *found);
-    // The selection's terms on the kind and the period (takeStorageTerms),
-    // the days taken from the request's period when it states the same.
-    QVector<NodePtr> takeSelectionTerms(const QVector<NodePtr> &terms, StorageTerms *found);
-    QDate m_periodFrom, m_periodTo; // setPeriod
-    bool m_periodFromRequest = false;
     bool periodRanges(const NodePtr &n, DayRanges *out);
     bool isSourceField(const NodePtr &n, const char *field) const;
     NodePtr withIsoDates(const NodePtr &n);

@@ -45,7 +45,6 @@ bool produceReport(const platform::ReportRequest &request, RenderedReport *out, 
         || !builder.setParameters(QStringList(request.parameterFields.values()), &be)
         || !builder.setSelection(request.selectionFormula, &be))
         return failWith(number, text, be.number, be.text);
-    builder.setPeriod(request.periodFrom, request.periodTo);
     // Check the formulas before opening a connection.
     QString sql;
     QVariantList params;

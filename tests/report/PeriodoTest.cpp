@@ -15,7 +15,7 @@ namespace {
 
 const QString kNoEsFecha =
     QStringLiteral("%1: \"%2\" no es una fecha válida.\r\nEscríbala como dd/mm/aaaa, por ejemplo 31/01/2024.");
-const QString kAnterior = QStringLiteral("%1: \"%2\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) "
+const QString kAnterior = QStringLiteral("%1: \"%2\" es anterior al 01/01/1753.\r\nLa base de datos "
                                          "guarda fechas desde el 01/01/1753 hasta el 31/12/9999.");
 
 struct FilaLectura {
@@ -174,7 +174,6 @@ TEST_P(ValorComoCajasTest, SameTexts)
     EXPECT_EQ(a.titulos, b.titulos);
     EXPECT_EQ(a.parametros, b.parametros);
     EXPECT_EQ(a.archivoReporte, b.archivoReporte);
-    EXPECT_EQ(a.periodo, b.periodo);
     const PlanEstadisticas pa = PlanEstadisticasDe(porCajas), pb = PlanEstadisticasDe(porValor);
     EXPECT_EQ(pa.mesCompleto, pb.mesCompleto);
     EXPECT_EQ(pa.pasos.size(), pb.pasos.size());
@@ -208,14 +207,17 @@ TEST(PeriodoDelPedido, TheDaysTheSelectionStates)
         fechas(s, QString(), QStringLiteral("31/03/2024"));
     }));
     ASSERT_EQ(meses.fin, Fin::Reporte) << meses.aviso.texto.toStdString();
-    EXPECT_EQ(meses.periodo, (Periodo{QDate(1980, 1, 1), QDate(2024, 3, 31), false}));
+    // and the parameters line states them
+    EXPECT_TRUE(meses.titulos[4].startsWith(QStringLiteral("Parametros = 'Fecha desde 01/01/1980 hasta 31/03/2024, ")))
+        << meses.titulos[4].toStdString();
     EXPECT_TRUE(meses.seleccion.startsWith(QStringLiteral("{VT_Corvax.FECHA} >= Date(1980,01,01) and ")))
         << meses.seleccion.toStdString();
 
     // Otherwise an open end stays open, as in the selection.
     const ResultadoReporte abierto =
         ArmarReporte(estado([](RankingState &s) { fechas(s, QStringLiteral("01/03/2024"), QString()); }));
-    EXPECT_EQ(abierto.periodo, (Periodo{QDate(2024, 3, 1), QDate(), false}));
+    EXPECT_TRUE(abierto.titulos[4].startsWith(QStringLiteral("Parametros = 'Fecha desde 01/03/2024, ")))
+        << abierto.titulos[4].toStdString();
     EXPECT_EQ(abierto.seleccion, QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,03,01) "));
 }
 

@@ -318,6 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
                      [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
                                            s.setCampo("UnidadEquiv", " KG "); },
                      {{12, "UnidadStock = 'KG'"}}, {}},
+        // A numeric unit as the equivalences hold it, however it was typed.
+        FilaFormulas{"unidad_de_stock_con_cero",
+                     [](RankingState &s) { opcion(s, 0); s.chkDetalleMensual = 1; s.CHKMuestraCantidades = 1;
+                                           s.setCampo("UnidadEquiv", "04"); },
+                     {{12, "UnidadStock = '   4'"}}, {}},
+        FilaFormulas{"unidad_de_stock_con_blanco",
+                     [](RankingState &s) { opcion(s, 0); s.chkRMensual = 1; s.CHKMuestraCantidades = 1;
+                                           s.setCampo("UnidadEquiv", " 4"); },
+                     {{12, "UnidadStock = '   4'"}}, {}},
         FilaFormulas{"unidad_sin_resumen",
                      [](RankingState &s) { opcion(s, 0); s.CHKMuestraCantidades = 1; s.setCampo("UnidadEquiv", "KG"); },
                      {{12, ""}}, {}},
@@ -1004,7 +1013,7 @@ INSTANTIATE_TEST_SUITE_P(
                            setc(s, "FLIA_DESDE", "01,02");
                            setc(s, "FLIA_HASTA", "09");
                        },
-                       "Artículo A1,A2, Familia 01,02, En moneda local",
+                       "Artículo A1, A2, Familia 01, 02, En moneda local",
                        {"'A1'", "'A2'", "'01*'", "'02*'"},
                        {"Z9", "09"}},
         FilaParametros{"lista_de_zonas_sin_resumen",
@@ -1033,7 +1042,7 @@ INSTANTIATE_TEST_SUITE_P(
                            setc(s, "UnidadEquiv", "4");
                            s.nombreUnidadEquiv = QStringLiteral("CAJA X 12");
                        },
-                       "Unidad de medida 4 CAJA X 12, En moneda local",
+                       "Fecha desde 01/01/1980 hasta 31/12/2024, Unidad de medida 4 CAJA X 12, En moneda local",
                        {"{S_TA_EQUIV.IDUNIDAD}= '   4'"},
                        {}},
         FilaParametros{"unidad_de_medida_en_caja_oculta",
@@ -1044,9 +1053,109 @@ INSTANTIATE_TEST_SUITE_P(
                            setc(s, "UnidadEquiv", "4");
                            s.txtfields[s.indiceCaja(QStringLiteral("UnidadEquiv"))].Visible = false;
                        },
-                       "En moneda local",
+                       "Fecha desde 01/01/1980 hasta 31/12/2024, En moneda local",
                        {},
                        {"'   4'"}},
+        // The unit by its code as the tables hold it.
+        FilaParametros{"unidad_de_medida_con_cero",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.chkRMensual = 1;
+                           s.CHKMuestraCantidades = 1;
+                           setc(s, "UnidadEquiv", "04");
+                           s.nombreUnidadEquiv = QStringLiteral("CAJA X 12");
+                       },
+                       "Unidad de medida 4 CAJA X 12, En moneda local",
+                       {"{S_TA_EQUIV.IDUNIDAD}= '   4'"},
+                       {}},
+        // A family from box alone, or the same code twice, is that family.
+        FilaParametros{"familia_sola",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           setc(s, "FLIA_DESDE", "01");
+                       },
+                       "Familia 01, En moneda local",
+                       {"LIKE '01*'"},
+                       {"LIKE '02*'"}},
+        FilaParametros{"familia_igual_en_ambas",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           setc(s, "FLIA_DESDE", "0102*");
+                           setc(s, "FLIA_HASTA", "0102*");
+                       },
+                       "Familia 0102*, En moneda local",
+                       {"LIKE '0102*'"},
+                       {}},
+        FilaParametros{"familia_con_asterisco_y_sin_el",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           setc(s, "FLIA_DESDE", "01*");
+                           setc(s, "FLIA_HASTA", "01");
+                       },
+                       "Familia 01*, En moneda local",
+                       {"LIKE '01*'"},
+                       {"LIKE '02*'"}},
+        FilaParametros{"familia_desde_hasta",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           setc(s, "FLIA_DESDE", "01");
+                           setc(s, "FLIA_HASTA", "03");
+                       },
+                       "Familia desde 01 hasta 03, En moneda local",
+                       {},
+                       {}},
+        // Lists typed without blanks read whole, one code after ", ".
+        FilaParametros{"listas_largas_enteras",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           setc(s, "CLIENTE_DESDE", "C01,C02, C03 ,C04,");
+                           setc(s, "FLIA_DESDE", "0101,0102,0103,0104,0105,0106,0107,0108,0109,0110");
+                       },
+                       "Cliente C01, C02, C03, C04, Familia 0101, 0102, 0103, 0104, 0105, 0106, 0107, 0108, 0109, "
+                       "0110, En moneda local",
+                       {"'C03'", "'0110*'"},
+                       {}},
+        // A monthly summary's month list: the end it applies is stated.
+        FilaParametros{"resumen_mensual_sin_hasta",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.chkDetalleMensual = 1;
+                           fechas(s, "01/12/2025", "");
+                           s.finEjercicio = QDate(2025, 12, 31);
+                       },
+                       "Fecha desde 01/12/2025 hasta 31/12/2025, En moneda local",
+                       {"'12/2025'"},
+                       {"'1/2026'"}},
+        FilaParametros{"resumen_mensual_sin_fechas",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.chkDetalleMensual = 1;
+                           s.finEjercicio = QDate(2025, 12, 31);
+                       },
+                       "Fecha desde 01/01/1980 hasta 31/12/2025, En moneda local",
+                       {"'1/1980'"},
+                       {}},
+        // The price list of the second column's prices is named.
+        FilaParametros{"lista_de_precios",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.cboLista2Items = {QStringLiteral("LISTA BASE"), QStringLiteral("MAYORISTA")};
+                           s.cboLista2ListIndex = 1;
+                           s.cboLista2Text = QStringLiteral("MAYORISTA");
+                       },
+                       "Lista de precios MAYORISTA, En moneda local",
+                       {"{V_MA_PRECIOS.NOMBRE}= 'MAYORISTA'"},
+                       {}},
+        FilaParametros{"lista_base",
+                       [](RankingState &s) {
+                           opcion(s, 2);
+                           s.cboLista2Items = {QStringLiteral("LISTA BASE"), QStringLiteral("MAYORISTA")};
+                           s.cboLista2ListIndex = 0;
+                           s.cboLista2Text = QStringLiteral("LISTA BASE");
+                       },
+                       "En moneda local",
+                       {},
+                       {"V_MA_PRECIOS"}},
         FilaParametros{"unidad_sin_resumen",
                        [](RankingState &s) {
                            opcion(s, 2);
@@ -1365,5 +1474,90 @@ INSTANTIATE_TEST_SUITE_P(Filas, BanderasTest,
                                                         },
                                                         true, true, "CorvaxRealMes"}),
                          [](const ::testing::TestParamInfo<FilaBanderas> &i) { return std::string(i.param.nombre); });
+
+// The heading says "por U.Negocio" exactly when the page groups by business
+// unit: the outer group of the general reports, or a daily summary's level.
+TEST(PorUnidadDeNegocio, TitleEntryTwoNamesTheGrouping)
+{
+    struct Caso {
+        const char *nombre;
+        Prepara prepara;
+        bool agrupa;
+    };
+    const Caso casos[] = {
+        {"cliente",
+         [](RankingState &s) {
+             opcion(s, 2);
+             s.ChkUnidadNegocio = 1;
+         },
+         true},
+        {"cliente_sin_tildar", [](RankingState &s) { opcion(s, 2); }, false},
+        {"categoria_resumen_diario",
+         [](RankingState &s) {
+             opcion(s, 12);
+             s.chkRMensual = 1;
+             s.FrmCantidadVisible = true;
+             s.ChkUnidadNegocio = 1;
+         },
+         true},
+        {"categoria_sin_resumen",
+         [](RankingState &s) {
+             opcion(s, 12);
+             s.ChkUnidadNegocio = 1;
+         },
+         false},
+        {"unegocio_fecha",
+         [](RankingState &s) {
+             opcion(s, 10);
+             s.ChkUnidadNegocio = 1;
+         },
+         false},
+        {"comparativo",
+         [](RankingState &s) {
+             opcion(s, 2);
+             s.ChkUnidadNegocio = 1;
+             s.ChkComparativo = 1;
+             fechas(s, "01/03/2024", "31/03/2024");
+         },
+         false},
+        {"ranking",
+         [](RankingState &s) {
+             s.SSTab1 = 2;
+             opcion(s, 8);
+             s.ChkUnidadNegocio = 1;
+         },
+         false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const ResultadoReporte r = ArmarReporte(estado(c.prepara));
+        ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+        EXPECT_EQ(r.titulos[2], c.agrupa ? QStringLiteral("PorUNegocio=1") : QString());
+    }
+}
+
+// The comparative reads the article fields from its view, but the unit
+// from the article master (the view has none).
+TEST(ComparativoConUnidad, TheUnitClauseReadsTheArticleMaster)
+{
+    const ResultadoReporte r = ArmarReporte(estado([](RankingState &s) {
+        opcion(s, 1);
+        s.ChkComparativo = 1;
+        s.chkDetalleMensual = 1;
+        s.FrmCantidadVisible = true;
+        s.CHKMuestraCantidades = 1;
+        fechas(s, "01/03/2024", "31/03/2024");
+        setc(s, "UnidadEquiv", "04");
+        setc(s, "RUBRO_DESDE", "1");
+    }));
+    ASSERT_EQ(r.fin, Fin::Reporte) << r.aviso.texto.toStdString();
+    EXPECT_TRUE(r.seleccion.contains(QLatin1String("{S_TA_EQUIV.IDUNIDAD}= '   4' AND {S_TA_EQUIV.IDUNIDAD_EQUIV} = "
+                                                   "{V_MA_ARTICULOS.IDUNIDAD}")))
+        << r.seleccion.toStdString();
+    EXPECT_TRUE(r.seleccion.contains(QLatin1String("{VT_Corvax.IdRUBRO}"))) << r.seleccion.toStdString();
+    EXPECT_FALSE(r.seleccion.contains(QLatin1String("VT_Corvax.IDUNIDAD"), Qt::CaseInsensitive))
+        << r.seleccion.toStdString();
+    EXPECT_EQ(r.formulas[12], QStringLiteral("UnidadStock = '   4'"));
+}
 
 } // namespace

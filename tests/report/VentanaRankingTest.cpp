@@ -275,6 +275,34 @@ TEST(VentanaRanking, PestanasAjustanLasCasillas)
     EXPECT_TRUE(w.chkFamilias->isEnabled());
 }
 
+// "Orden Ascendente" orders the ranking tab only: the window opens with it
+// cleared and disabled on the first tab, also over a saved state that held it
+// ticked there, so no report of that tab is ordered behind the operator's back.
+TEST(VentanaRanking, OrdenAscendenteSoloEnLaPestanaDelRanking)
+{
+    Ventana v;
+    {
+        Rp_Corvix &w = v.abrir();
+        EXPECT_EQ(w.SSTab1->currentIndex(), 0);
+        EXPECT_FALSE(w.chkDescendente->isEnabled());
+        EXPECT_FALSE(w.chkDescendente->isChecked());
+        w.chkDescendente->setChecked(true); // a state saved by an earlier version
+        w.TBarRep1_click(QStringLiteral("Cerrar"));
+    }
+    Rp_Corvix &w = v.abrir();
+    EXPECT_EQ(w.SSTab1->currentIndex(), 0);
+    EXPECT_FALSE(w.chkDescendente->isEnabled());
+    EXPECT_FALSE(w.chkDescendente->isChecked());
+    EXPECT_EQ(w.chkDescendente->property("Tag").toString(), QString());
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_NE(v.control(), nullptr);
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_FALSE(v.control()->runs.first().reportFileName.contains(QLatin1String("_desc_")))
+        << v.control()->runs.first().reportFileName.toStdString();
+    v.pestana(2);
+    EXPECT_TRUE(w.chkDescendente->isEnabled());
+}
+
 TEST(VentanaRanking, ResumenesYCantidades)
 {
     Ventana v;
@@ -941,11 +969,11 @@ TEST(VentanaUso, FechaInvalidaSeNombraYQuedaParaCorregir)
         {"desde posterior", "10/03/2024", "01/03/2024",
          "La fecha desde (10/03/2024) es posterior a la fecha hasta (01/03/2024).", "FECHA_DESDE"},
         {"anterior a lo que guarda la base", "01/01/0500", "31/12/2024",
-         "Fecha desde: \"01/01/0500\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) guarda fechas "
+         "Fecha desde: \"01/01/0500\" es anterior al 01/01/1753.\r\nLa base de datos guarda fechas "
          "desde el 01/01/1753 hasta el 31/12/9999.",
          "FECHA_DESDE"},
         {"hasta anterior a 1753", "", "31/12/1752",
-         "Fecha hasta: \"31/12/1752\" es anterior al 01/01/1753.\r\nLa base de datos (SQL Server) guarda fechas "
+         "Fecha hasta: \"31/12/1752\" es anterior al 01/01/1753.\r\nLa base de datos guarda fechas "
          "desde el 01/01/1753 hasta el 31/12/9999.",
          "FECHA_Hasta"},
     };
@@ -1008,10 +1036,21 @@ TEST(VentanaUso, ElPeriodoSeLeeUnaVezYViajaConElPedido)
         ASSERT_NE(v.control(), nullptr);
         ASSERT_EQ(v.control()->runs.size(), 1);
         const platform::ReportRequest r = v.control()->runs.takeFirst();
-        EXPECT_EQ(r.periodFrom, c.dia1);
-        EXPECT_EQ(r.periodTo, c.dia2);
+        // The selection is the period's one carrier to the engine.
+        const auto termino = [](const char *op, const QDate &d) {
+            return QStringLiteral("{VT_Corvax.FECHA} %1 Date(%2)")
+                .arg(QLatin1String(op), d.toString(QStringLiteral("yyyy,MM,dd")));
+        };
+        EXPECT_EQ(r.selectionFormula.contains(QLatin1String("{VT_Corvax.FECHA} >= ")), c.dia1.isValid())
+            << r.selectionFormula.toStdString();
         EXPECT_EQ(r.selectionFormula.contains(QLatin1String("{VT_Corvax.FECHA} <= ")), c.dia2.isValid())
             << r.selectionFormula.toStdString();
+        if (c.dia1.isValid()) {
+            EXPECT_TRUE(r.selectionFormula.contains(termino(">=", c.dia1))) << r.selectionFormula.toStdString();
+        }
+        if (c.dia2.isValid()) {
+            EXPECT_TRUE(r.selectionFormula.contains(termino("<=", c.dia2))) << r.selectionFormula.toStdString();
+        }
         EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString::fromUtf8(c.cajaDesde));
         EXPECT_EQ(v.caja("FECHA_Hasta")->text(), QString::fromUtf8(c.cajaHasta));
     }

@@ -4,6 +4,7 @@
 // an independent query over the sales documents and their lines, never over
 // the statistics.
 #include "DB_Dll.h"
+#include "EngineTestSupport.h"
 #include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "GruposDepositos.h"
@@ -1187,5 +1188,290 @@ const Request kRequests[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, RankingFigures, ::testing::ValuesIn(kRequests),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the page: its figures against the sales documents, its parameters
+// line read back from the PDF ----
+
+class RankingPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(entorno.preparado());
+        ASSERT_TRUE(testsupport::fixtureConnection(QStringLiteral("figures"), entorno.carpeta(),
+                                                   testsupport::EntornoDemo::nombreBase())
+                        .isOpen());
+    }
+    void TearDown() override { QSqlDatabase::removeDatabase(QStringLiteral("figures")); }
+
+    QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("figures"), sql); }
+
+    // The request as the window carries it out, to a PDF; its text, the
+    // lines of a wrapped heading kept apart.
+    QString runToPage(ranking::RankingState s)
+    {
+        Services services;
+        ranking::NombrarCodigos(s, services);
+        ranking::NormalizarFechas(s);
+        const ranking::PlanEstadisticas plan = ranking::PlanEstadisticasDe(s);
+        if (plan.ejecutar)
+            for (const ranking::PasoEstadisticas &p : plan.pasos) {
+                long n = 0;
+                DB_Dll::Main().EjecutaConsultaSQL(p.sql, &n);
+            }
+        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
+        if (r.fin != ranking::Fin::Reporte)
+            return {};
+        ReportEngineControl ctl;
+        enginetest::loadRankingRequest(ctl, r, entorno.carpeta(), kLogon);
+        const QString file = entorno.archivo(QStringLiteral("pagina.pdf"));
+        ctl.setDestination(2);
+        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
+        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 31);
+        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString() << "\n" << r.seleccion.left(500).toStdString();
+        return enginetest::pdfText(file);
+    }
+
+    testsupport::EntornoDemo entorno;
+};
+
+// The parameters line of the first page, its wrapped lines joined with one
+// blank: from "Parámetros:" to the line of column titles.
+QString parametersLine(const QString &page)
+{
+    const qsizetype start = page.indexOf(QStringLiteral("Parámetros:"));
+    if (start < 0)
+        return {};
+    QStringList parts;
+    for (const QString &l : page.mid(start).split(QLatin1Char('\n'))) {
+        const QString t = l.simplified();
+        if (t.isEmpty())
+            break;
+        parts << t;
+        if (t.contains(QLatin1String("En moneda ")))
+            break;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// The figures of the page's "Total General" line, in column order.
+QVector<double> pageTotals(const QString &page)
+{
+    QVector<double> v;
+    for (const QString &l : page.split(QLatin1Char('\n'))) {
+        if (!l.trimmed().startsWith(QLatin1String("Total General")))
+            continue;
+        static const QRegularExpression amount(QStringLiteral("-?\\d{1,3}(?:\\.\\d{3})*,\\d{2}"));
+        for (auto it = amount.globalMatch(l); it.hasNext();)
+            v << number(it.next().captured(0));
+        break;
+    }
+    return v;
+}
+
+// Quantity in the unit of measure with code 4 ("CAJA X 12") of a sale line,
+// and the lines of articles with an equivalence to that unit, over the sales
+// documents (the demo: one box = 12 units, each unit's own equivalence).
+const QString kBoxFactor =
+    QStringLiteral("(SELECT CASE WHEN trim(e.IDUNIDAD_EQUIV) = '4' THEN e.FACTOR ELSE 1.0 / e.FACTOR END FROM "
+                   "S_TA_EQUIV e WHERE (trim(e.IDUNIDAD) = '4' AND e.IDUNIDAD_EQUIV = a.IDUNIDAD) OR "
+                   "(trim(e.IDUNIDAD_EQUIV) = '4' AND e.IDUNIDAD = a.IDUNIDAD) LIMIT 1)");
+
+QString boxName()
+{
+    return sqlText(QStringLiteral("SELECT trim(DESCRIPCION) FROM TA_UNIDAD WHERE CAST(trim(IDUnidad) AS INTEGER) = 4"));
+}
+
+// The unit as the operator may type it: every form converts the quantities
+// to that unit, names it, and gives the same figures.
+TEST_F(RankingPage, QuantitiesInTheUnitTypedWithZerosOrBlanks)
+{
+    const QString unit = boxName();
+    ASSERT_FALSE(unit.isEmpty());
+    const auto expected = rows(QStringLiteral("SELECT TOTAL(t.SIGNO * i.CANTIDAD * %1), ").arg(kBoxFactor)
+                               + QStringLiteral("TOTAL(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION)")
+                               + kSales.arg(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                            QStringLiteral("%1 IS NOT NULL").arg(kBoxFactor)));
+    const auto unconverted = rows(QStringLiteral("SELECT TOTAL(t.SIGNO * i.CANTIDAD)")
+                                  + kSales.arg(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                               QStringLiteral("%1 IS NOT NULL").arg(kBoxFactor)));
+    ASSERT_GT(expected[0][0].toDouble(), 0);
+    ASSERT_GT(std::abs(unconverted[0][0].toDouble() - expected[0][0].toDouble()), 1);
+    for (const char *typed : {"04", " 4", "4", "0004"}) {
+        SCOPED_TRACE(typed);
+        ranking::RankingState s = request(2, "01/03/2024", "31/03/2024");
+        summary(s, true);
+        box(s, "UnidadEquiv", typed);
+        const QString page = runToPage(s);
+        EXPECT_TRUE(page.contains(QStringLiteral("Cantidad (%1)").arg(unit))) << page.left(1500).toStdString();
+        EXPECT_TRUE(parametersLine(page).contains(QStringLiteral("Unidad de medida 4 %1").arg(unit)))
+            << parametersLine(page).toStdString();
+        const QVector<double> total = pageTotals(page);
+        ASSERT_GE(total.size(), 3) << page.right(1500).toStdString();
+        EXPECT_NEAR(total[0], expected[0][0].toDouble(), 0.006);
+        EXPECT_NEAR(total[2], expected[0][1].toDouble(), 0.006);
+    }
+}
+
+// The comparative with the monthly summary, quantities and a unit: the unit
+// clause reads the article master, the three periods' quantities in the unit.
+TEST_F(RankingPage, ComparativeWithAUnitConvertsItsQuantities)
+{
+    const QString unit = boxName();
+    ranking::RankingState s = request(1, "01/04/2025", "30/04/2025");
+    summary(s, true);
+    s.ChkComparativo = 1;
+    box(s, "UnidadEquiv", "04");
+    const QString page = runToPage(s);
+    EXPECT_TRUE(parametersLine(page).contains(QStringLiteral("Unidad de medida 4 %1").arg(unit)))
+        << parametersLine(page).toStdString();
+    const QVector<double> total = pageTotals(page);
+    ASSERT_GE(total.size(), 6) << page.right(1500).toStdString();
+    const char *periods[][2] = {
+        {"2025-04-01", "2025-04-30"}, {"2025-03-01", "2025-03-31"}, {"2024-04-01", "2024-04-30"}};
+    for (int k = 0; k < 3; ++k) {
+        const auto e = rows(QStringLiteral("SELECT TOTAL(t.SIGNO * i.CANTIDAD * %1), ").arg(kBoxFactor)
+                            + QStringLiteral("TOTAL(t.SIGNO * i.CANTIDAD * i.PRECIO * c.COTIZACION)")
+                            + kSales.arg(QLatin1String(periods[k][0]), QLatin1String(periods[k][1]),
+                                         QStringLiteral("%1 IS NOT NULL").arg(kBoxFactor)));
+        EXPECT_NEAR(total[k], e[0][0].toDouble(), 0.006) << periods[k][0];
+        EXPECT_NEAR(total[3 + k], e[0][1].toDouble(), 0.006) << periods[k][0];
+    }
+}
+
+// "Resumen Mensual" without a to date stops at the fiscal year's end, and
+// the page says so.
+TEST_F(RankingPage, MonthlySummaryStatesTheEndItApplies)
+{
+    const QDate end = QDate::fromString(
+        sqlText(QStringLiteral("SELECT \"Fecha Hasta\" FROM MV_EJERCICIOS WHERE \"Fecha DESDE\" <= '2025-12-01' "
+                               "AND \"Fecha Hasta\" >= '2025-12-01'")),
+        Qt::ISODate);
+    ASSERT_TRUE(end.isValid());
+    // A sale after the fiscal year's end, which the page leaves out.
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("figures")));
+    for (const char *sql :
+         {"INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, "
+          "IDCOND_CPRA_VTA, IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES (90031, 'FC', '000199999931A', 0, "
+          "'2026-01-05', 'C00054', '   1', '   1', '   1', '   1', 1.0, 0, 0)",
+          "INSERT INTO MV_CPTE_ITEMS (ID, IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "VALUES (90031, 90031, 1, '100144', '   1', 7, 100, 50)"})
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+    ranking::RankingState s = request(2, "01/12/2025", "");
+    summary(s, true);
+    s.finEjercicio = end; // as the window reads the current fiscal period
+    const QString page = runToPage(s);
+    EXPECT_TRUE(parametersLine(page).contains(
+        QStringLiteral("Fecha desde 01/12/2025 hasta %1").arg(end.toString(QStringLiteral("dd/MM/yyyy")))))
+        << parametersLine(page).toStdString();
+    const auto applied =
+        rows(QStringLiteral("SELECT ") + kFigures
+             + kSales.arg(QStringLiteral("2025-12-01"), end.toString(Qt::ISODate), QLatin1String(kIdentityUnit)));
+    const auto later =
+        rows(QStringLiteral("SELECT COUNT(*)")
+             + kSales.arg(end.addDays(1).toString(Qt::ISODate), QStringLiteral("9999-12-31"), QStringLiteral("1")));
+    ASSERT_GT(later[0][0].toInt(), 0) << "sales after the fiscal year's end";
+    const QVector<double> total = pageTotals(page);
+    ASSERT_GE(total.size(), 3) << page.right(1500).toStdString();
+    EXPECT_NEAR(total[0], applied[0][0].toDouble(), 0.006);
+    EXPECT_NEAR(total[2], applied[0][1].toDouble(), 0.006);
+}
+
+// A family from box alone filters that family: the page says "Familia 01".
+TEST_F(RankingPage, ALoneFamilyIsThatFamily)
+{
+    ranking::RankingState s = request(0, "01/03/2024", "31/03/2024");
+    box(s, "FLIA_DESDE", "01");
+    const QString page = runToPage(s);
+    const QString line = parametersLine(page);
+    EXPECT_TRUE(line.contains(QStringLiteral("Familia 01,"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("Familia desde"))) << line.toStdString();
+    const auto expected = rows(QStringLiteral("SELECT ") + kFigures
+                               + kSales.arg(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                            QStringLiteral("a.IDFAMILIA LIKE '01%'")));
+    const QVector<double> total = pageTotals(page);
+    ASSERT_GE(total.size(), 3) << page.right(1500).toStdString();
+    EXPECT_NEAR(total[0], expected[0][0].toDouble(), 0.006);
+    EXPECT_NEAR(total[2], expected[0][1].toDouble(), 0.006);
+}
+
+// Forty customers typed without blanks: the page lists every one, on as
+// many lines as they need, and adds up their sales.
+TEST_F(RankingPage, LongListsAreWrappedWhole)
+{
+    const auto customers =
+        rows(QStringLiteral("SELECT DISTINCT trim(c.CUENTA)")
+             + kSales.arg(QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"), QStringLiteral("1"))
+             + QStringLiteral(" ORDER BY 1 LIMIT 40"));
+    ASSERT_EQ(customers.size(), 40);
+    QStringList codes;
+    for (const QVariantList &c : customers)
+        codes << c[0].toString();
+    ranking::RankingState s = request(0, "01/01/2024", "30/06/2024");
+    s.setCampo(QStringLiteral("CLIENTE_DESDE"), codes.join(QLatin1Char(',')));
+    s.setCampo(QStringLiteral("FLIA_DESDE"), QStringLiteral("01,02,03,04,05,06,07,08,09,10,11,12,13,14,15"));
+    const QString page = runToPage(s);
+    const QString line = parametersLine(page);
+    EXPECT_TRUE(line.contains(QStringLiteral("Cliente ") + codes.join(QStringLiteral(", ")))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("Familia 01, 02, 03, 04, 05, 06, 07, 08, 09, 10, 11, 12, 13, 14, 15")))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("…"))) << line.toStdString();
+    const auto expected =
+        rows(QStringLiteral("SELECT ") + kFigures
+             + kSales.arg(QStringLiteral("2024-01-01"), QStringLiteral("2024-06-30"),
+                          QStringLiteral("trim(c.CUENTA) IN ('%1') AND substr(a.IDFAMILIA, 1, 2) IN "
+                                         "('01','02','03','04','05','06','07','08','09','10','11','12','13','14','15')")
+                              .arg(codes.join(QStringLiteral("','")))));
+    const QVector<double> total = pageTotals(page);
+    ASSERT_GE(total.size(), 3) << page.right(1500).toStdString();
+    EXPECT_NEAR(total[0], expected[0][0].toDouble(), 0.006);
+    EXPECT_NEAR(total[2], expected[0][1].toDouble(), 0.006);
+}
+
+// The price list the second column reads is named: two lists, two pages
+// that say which.
+TEST_F(RankingPage, ThePriceListIsNamed)
+{
+    const auto lists =
+        rows(QStringLiteral("SELECT DISTINCT NOMBRE FROM V_MA_PRECIOS WHERE TIPOLISTA = 'V' ORDER BY 1"));
+    ASSERT_GE(lists.size(), 2);
+    QVector<QVector<double>> totals;
+    for (int k = 0; k < 2; ++k) {
+        ranking::RankingState s = request(2, "01/03/2024", "31/03/2024");
+        s.cboCol2ListIndex = 1;
+        s.cboCol2Text = QStringLiteral("PRECIO1");
+        s.cboLista2Items = {QStringLiteral("LISTA BASE"), lists[0][0].toString(), lists[1][0].toString()};
+        s.cboLista2ListIndex = 1 + k;
+        s.cboLista2Text = lists[k][0].toString();
+        const QString page = runToPage(s);
+        EXPECT_TRUE(
+            parametersLine(page).contains(QStringLiteral("Lista de precios ") + lists[k][0].toString().trimmed()))
+            << parametersLine(page).toStdString();
+        totals << pageTotals(page);
+    }
+    ASSERT_GE(totals[0].size(), 2);
+    ASSERT_GE(totals[1].size(), 2);
+    EXPECT_NE(totals[0], totals[1]);
+}
+
+// The order a report file sorts by, and the business unit grouping, are
+// stated in the heading.
+TEST_F(RankingPage, TheHeadingStatesTheOrderAndTheBusinessUnitGrouping)
+{
+    ranking::RankingState s = request(2, "01/03/2024", "31/03/2024");
+    s.chkDescendente = 1;
+    s.chkDescendenteTag = QStringLiteral("_desc_");
+    s.ChkUnidadNegocio = 1;
+    const QString page = runToPage(s);
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("Por Cliente por U\\.Negocio\\s*\\n"))))
+        << page.left(1500).toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Ordenado por Cantidad, de mayor a menor")))
+        << page.left(1500).toStdString();
+
+    ranking::RankingState plain = request(2, "01/03/2024", "31/03/2024");
+    const QString other = runToPage(plain);
+    EXPECT_FALSE(other.contains(QStringLiteral("U.Negocio"))) << other.left(1500).toStdString();
+    EXPECT_FALSE(other.contains(QStringLiteral("Ordenado"))) << other.left(1500).toStdString();
+}
 
 } // namespace

@@ -1,8 +1,7 @@
 #pragma once
 // Loads a request of the ranking formulas onto the report control as the
 // ranking window does: report file, logon, selection, title entries at
-// positions 0 to 4, the formula slots from 5, the comparative parameters and
-// the period the selection states.
+// positions 0 to 4, the formula slots from 5 and the comparative parameters.
 #include "RankingFormulas.h"
 #include "RenderedReport.h"
 #include "ReportControl.h"
@@ -22,7 +21,6 @@ inline void loadRankingRequest(platform::ReportControl &ctl, const ranking::Resu
         ctl.setFormula(5 + i, r.formulas.at(i));
     for (int i = 0; i < r.parametros.size(); ++i)
         ctl.setParameterField(i, r.parametros.at(i));
-    ctl.setPeriod(r.periodo.desde, r.periodo.hasta);
 }
 
 // The window's state for one grouping option of a tab, summarised, over a
