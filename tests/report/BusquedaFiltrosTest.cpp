@@ -516,11 +516,11 @@ TEST(BusquedaFiltros, F5ConLaBusquedaAbiertaAbreLaListaDeSuCaja)
         {"ARTICULO_DESDE", "a", true},  {"ARTICULO_Hasta", "a", true},    {"FECHA_DESDE", "1", true},
         {"FECHA_Hasta", "1", true},     {"RUBRO_DESDE", "b", true},       {"RUBRO_Hasta", "b", true},
         {"CLIENTE_DESDE", "dis", true}, {"PROVEEDOR_DESDE", "dis", true}, {"FLIA_DESDE", "0", true},
-        {"FLIA_HASTA", "0", true},      {"VDOR_DESDE", "a", true},        {"CpraVta_DESDE", "c", true},
-        {"CpraVta_HASTA", "c", true},   {"PCIA_DESDE", "b", true},        {"PCIA_HASTA", "b", true},
-        {"ZONA_DESDE", "a", false},     {"ZONA_HASTA", "a", false},       {"MARCA_DESDE", "a", true},
-        {"CATEGORIA_DESDE", "a", true}, {"UnidadEquiv", "u", true},
+        {"FLIA_HASTA", "0", true},      {"VDOR_DESDE", "a", true},        {"PCIA_DESDE", "b", true},
+        {"PCIA_HASTA", "b", true},      {"ZONA_DESDE", "a", false},       {"ZONA_HASTA", "a", false},
+        {"MARCA_DESDE", "a", true},     {"CATEGORIA_DESDE", "a", true},   {"UnidadEquiv", "u", true},
     };
+    // (the sale condition's boxes are disabled: no report reads them)
     for (const Caso &c : casos) {
         Ventana v;
         v.tildar(v.w->chkRMensual); // the province, zone and unit boxes apply with a summary
