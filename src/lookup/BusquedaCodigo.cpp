@@ -682,7 +682,50 @@ void BusquedaCodigo::alCambiarFoco(QWidget *ahora)
     if (ahora == m_caja)
         hide(); // back to its own box (the host taking a code): the box keeps what it got
     else
-        cancelar(false);
+        entregarTecleado(); // what was typed is what the host's box holds
+}
+
+void BusquedaCodigo::entregarTecleado()
+{
+    if (isHidden())
+        return;
+    const bool fecha = calendarioVisible();
+    if (fecha)
+        ClsDatosOk(m_txt, 13); // the date in order, as Enter puts it
+    m_tecleadoValido = fecha || existeCodigo(m_txt->text());
+    m_alSalir = true;
+    ObtieneCodigo(true);
+    m_alSalir = false;
+    m_tecleadoValido = true;
+    m_marcoCalendario->hide();
+    hide();
+}
+
+bool BusquedaCodigo::existeCodigo(const QString &texto)
+{
+    const QString &c = m_campos[0];
+    if (texto.trimmed().isEmpty() || !m_conectado || c.isEmpty() || !esNombreSql(m_tabla) || !esNombreSql(c))
+        return true;
+    const QString base = QStringLiteral("select count(*) from ") + m_tabla + QStringLiteral(" where ltrim(rtrim(") + c;
+    try {
+        for (QString codigo : texto.split(QLatin1Char(','))) {
+            codigo = codigo.trimmed();
+            if (codigo.isEmpty())
+                continue;
+            // "01*": a family and those under it
+            const bool prefijo = codigo.endsWith(QLatin1Char('*'));
+            QString sql = base + (prefijo ? QStringLiteral(")) like ?") : QStringLiteral(")) = ?"));
+            QVariant valor = codigo;
+            if (prefijo)
+                valor = patronBuscado(codigo.chopped(1)).mid(1); // literal, "%" at the end
+            ado::Recordset rs = m_conexion.Execute(sql, {valor});
+            if (rs.State() == ado::adStateOpen && !rs.Eof() && rs.Fields(0).Value().toLongLong() == 0)
+                return false;
+        }
+    } catch (const ado::Exception &) {
+        // a code that cannot be checked is taken as typed, as Enter takes it
+    }
+    return true;
 }
 
 void BusquedaCodigo::alCambiarTexto(const QString &texto)

@@ -74,12 +74,27 @@ public:
     void imgMas_Click();
 
     // The host box the control was placed over and the text it held before
-    // the key that opened the control: Esc, or the focus moving elsewhere,
-    // closes the control and gives that box its text back.
+    // the key that opened the control: Esc closes the control and gives that
+    // box its text back.
     void fijarCajaAnfitriona(QLineEdit *caja, const QString &textoAntes);
     QLineEdit *CajaAnfitriona() const { return m_caja; }
     // Closes without choosing (as Esc does); `foco` gives the focus back to the host box.
     void cancelar(bool foco);
+    // Hands back what the operator typed, as Enter does, and closes: a date
+    // put in order, a code as typed. For the focus leaving the control and
+    // for a host's command run while it is open; the focus stays where it is.
+    // Nothing happens while the control is hidden.
+    void entregarTecleado();
+    // During that hand-back (in the host's CodigoSeleccionado handler): the
+    // focus is not to move back to the host box.
+    bool EntregaAlSalir() const { return m_alSalir; }
+    // During that hand-back: false when the text typed is no code of the
+    // table (a date is the host's to check); always true on the other roads.
+    bool TecleadoValido() const { return m_tecleadoValido; }
+    // Whether every code of `texto` ("C1, C2"; "01*" as a prefix) exists in
+    // the table searched; true when it cannot be told (no connection, no
+    // code field).
+    bool existeCodigo(const QString &texto);
 
     // ---- for hosts and tests ----
     bool Conectado() const { return m_conectado; }
@@ -154,6 +169,8 @@ private:
     bool m_conectado = false;
     bool m_omitirBusqueda = false;
     bool m_entregando = false;
+    bool m_alSalir = false;
+    bool m_tecleadoValido = true;
     QPointer<QLineEdit> m_caja;
     QString m_textoAntes;
     ado::Connection m_conexion;

@@ -1,5 +1,6 @@
 #include "FechaTecleada.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 namespace lookup {
@@ -30,18 +31,36 @@ bool limpiar(const QString &entrada, QString *r)
 
 } // namespace
 
+namespace {
+
+QString diaMesAnio(const QString &dia, const QString &mes, const QString &anio)
+{
+    return dia.rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + mes.rightJustified(2, QLatin1Char('0'))
+        + QLatin1Char('/') + anio;
+}
+
+} // namespace
+
 QString ordenarFecha(const QString &texto)
 {
     const QString t = texto.trimmed();
     static const QRegularExpression ocho(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
     static const QRegularExpression partes(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
-    QRegularExpressionMatch m = ocho.match(t);
-    if (!m.hasMatch())
-        m = partes.match(t);
-    if (!m.hasMatch())
-        return texto;
-    return m.captured(1).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/')
-        + m.captured(2).rightJustified(2, QLatin1Char('0')) + QLatin1Char('/') + m.captured(3);
+    // year first, as the ISO form writes it: 2024-06-15
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})$"));
+    if (const QRegularExpressionMatch m = ocho.match(t); m.hasMatch()) {
+        // 20240615: year first when it is no day, month and year but is a date that way
+        const QDate dmy(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        const QDate ymd(t.left(4).toInt(), t.mid(4, 2).toInt(), t.right(2).toInt());
+        if (!dmy.isValid() && ymd.isValid() && ymd.year() >= 1000)
+            return diaMesAnio(t.right(2), t.mid(4, 2), t.left(4));
+        return diaMesAnio(m.captured(1), m.captured(2), m.captured(3));
+    }
+    if (const QRegularExpressionMatch m = partes.match(t); m.hasMatch())
+        return diaMesAnio(m.captured(1), m.captured(2), m.captured(3));
+    if (const QRegularExpressionMatch m = iso.match(t); m.hasMatch())
+        return diaMesAnio(m.captured(3), m.captured(2), m.captured(1));
+    return texto;
 }
 
 QString fechaTecleadaEntera(const QString &tecleado)
@@ -52,11 +71,16 @@ QString fechaTecleadaEntera(const QString &tecleado)
         if ((c.isDigit() && c.unicode() < 0x80) || esSeparador(c))
             limpio += esSeparador(c) ? QLatin1Char('/') : c;
     static const QRegularExpression conBarras(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+    // year first: only with two-digit month and day, so "2024-06-1" is not
+    // taken before its last digit
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}$"));
     QString fecha;
     if (limpio.size() >= 8 && !limpio.right(8).contains(QLatin1Char('/')))
         fecha = limpio.right(8); // the last eight digits typed
     else if (conBarras.match(limpio).hasMatch())
         fecha = limpio;
+    else if (const int i = int(limpio.size()) - 10; i >= 0 && iso.match(limpio.mid(i)).hasMatch())
+        fecha = limpio.mid(i);
     if (fecha.isEmpty())
         return QString();
     const QString ordenada = ordenarFecha(fecha);
@@ -70,6 +94,11 @@ QString fechaInicial(const QString &texto)
     QString limpio;
     if (!limpiar(t, &limpio))
         return QString();
+    // A day, month and year with their slashes stay as they are (a day whose
+    // digit was just deleted is not filled in again): Enter puts them in order.
+    static const QRegularExpression conBarras(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+    if (conBarras.match(limpio).hasMatch())
+        return limpio;
     return ordenarFecha(limpio).left(kLargo);
 }
 

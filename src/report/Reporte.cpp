@@ -28,6 +28,7 @@
 #include "SqliteWaitPump.h"
 
 #include "ReportEngine.h"
+#include "BusquedaCodigo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -156,7 +157,9 @@ ranking::RankingState Rp_Corvix::EstadoActual() const
     s.SSTab1 = SSTab1->currentIndex();
     s.txtfields.clear();
     for (QLineEdit *t : txtfields)
-        s.txtfields.append({t->property("DataField").toString(), t->text(), visibleEnDiseno(t, this)});
+        // a disabled box filters nothing: the operator cannot change what it holds
+        s.txtfields.append(
+            {t->property("DataField").toString(), t->isEnabled() ? t->text() : QString(), visibleEnDiseno(t, this)});
     for (int i = 0; i < kCantidadOpciones; ++i)
         s.OptTipoRep[i] = OptTipoRep[i]->isChecked();
     for (int i = 0; i < kCantidadRanking; ++i)
@@ -333,6 +336,10 @@ bool Rp_Corvix::Aceptar()
     const EsperaActiva activa([this]() -> QWidget * { return m_espera.data(); });
     bool producido = false;
     try {
+        if (!tecleadoAceptado()) {
+            bloquearComandos(false);
+            return false;
+        }
         asegurarAgrupamiento();
         const std::optional<Periodo> periodo = fechasValidas();
         if (!periodo) {
@@ -398,6 +405,48 @@ bool Rp_Corvix::Aceptar()
     }
     bloquearComandos(false);
     return producido;
+}
+
+namespace {
+
+// The filter a box belongs to, as the operator reads it beside the box.
+QString nombreDelFiltro(const QString &dataField)
+{
+    static const struct {
+        const char *prefijo;
+        const char *nombre;
+    } kNombres[] = {
+        {"ARTICULO_", "Artículo"}, {"RUBRO_", "Rubro"},   {"CLIENTE_", "Cliente"},     {"PROVEEDOR_", "Proveedor"},
+        {"FLIA_", "Familia"},      {"VDOR_", "Vendedor"}, {"CpraVta_", "Cond. Vta."},  {"PCIA_", "Pcia."},
+        {"ZONA_", "Zona"},         {"MARCA_", "Marca"},   {"CATEGORIA_", "Categoría"}, {"UnidadEquiv", "Unidad"},
+    };
+    for (const auto &n : kNombres)
+        if (dataField.startsWith(QLatin1String(n.prefijo), Qt::CaseInsensitive))
+            return QString::fromUtf8(n.nombre);
+    return dataField;
+}
+
+} // namespace
+
+bool Rp_Corvix::tecleadoAceptado()
+{
+    static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->entregarTecleado();
+    for (auto it = m_codigosInexistentes.begin(); it != m_codigosInexistentes.end();) {
+        QLineEdit *t = txtfields.value(it.key());
+        // only while the box still holds that text and takes part in the filters
+        if (!t || t->text() != it.value() || !t->isEnabled()) {
+            it = m_codigosInexistentes.erase(it);
+            continue;
+        }
+        platform::MsgBox(nombreDelFiltro(t->property("DataField").toString()) + QStringLiteral(": el código \"")
+                             + t->text().trimmed()
+                             + QStringLiteral("\" no existe.\r\nElija uno de la lista o corrija el texto."),
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        t->setFocus();
+        t->selectAll();
+        return false;
+    }
+    return true;
 }
 
 std::optional<Periodo> Rp_Corvix::fechasValidas()

@@ -44,6 +44,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -255,6 +256,34 @@ Rp_Corvix::~Rp_Corvix()
 
 // ---------------------------------------------------------------- layout
 
+// The report commands from the keyboard: each key, shown in its item's tooltip.
+void Rp_Corvix::atajosDeInforme()
+{
+    static const struct {
+        const char *clave;
+        Qt::Key tecla;
+        const char *ayuda;
+    } kAtajos[] = {
+        {"PANTALLA", Qt::Key_F7, "Enviar a pantalla"},
+        {"IMPRESORA", Qt::Key_F8, "Imprimir"},
+        {"COMPARTIR", Qt::Key_F9, "Mensaje"},
+    };
+    for (const auto &a : kAtajos) {
+        const QString clave = QLatin1String(a.clave);
+        const QKeySequence tecla(a.tecla);
+        TBarRep1->SetItemToolTip(clave,
+                                 QString::fromUtf8(a.ayuda) + QStringLiteral(" (")
+                                     + tecla.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        auto *atajo = new QShortcut(tecla, this);
+        atajo->setObjectName(QStringLiteral("atajo") + clave);
+        connect(atajo, &QShortcut::activated, this, [this, clave] {
+            // as a click on the item: only while it is shown and enabled
+            if (TBarRep1->ItemDisponible(clave))
+                TBarRep1_click(clave == QLatin1String("COMPARTIR") ? QStringLiteral("MENSAJE") : clave);
+        });
+    }
+}
+
 void Rp_Corvix::construir()
 {
     auto *raiz = new QVBoxLayout(this);
@@ -263,7 +292,10 @@ void Rp_Corvix::construir()
     TBarRep1->setObjectName(QStringLiteral("TBarRep1"));
     TBarRep1->UserControl_ReadProperties(toolbar::almacenTBarRep1Ranking());
     TBarRep1->setMinimumHeight(56);
+    // A click on the bar leaves the focus in the box the operator was in.
+    TBarRep1->setFocusPolicy(Qt::NoFocus);
     raiz->addWidget(TBarRep1);
+    atajosDeInforme();
 
     // Three columns, so the window fits a 1366 x 768 screen: the filters;
     // the tabs with the title and the presentation boxes; the value columns,
@@ -355,6 +387,11 @@ QWidget *Rp_Corvix::construirFiltros()
     par(9, 8, 10, 9, cmdSelFam);
     par(12, 10, -1, -1, nullptr);
     par(15, 11, 14, 12, nullptr);
+    // No report reads the sale condition (the statistics do not carry it):
+    // its boxes take nothing.
+    for (QWidget *w : {static_cast<QWidget *>(txtfields[11]), static_cast<QWidget *>(txtfields[12]),
+                       static_cast<QWidget *>(lblTitulos[15]), static_cast<QWidget *>(lblTitulos[14])})
+        w->setEnabled(false);
     par(17, 13, 18, 14, nullptr);
     par(19, 15, 16, 16, cmdSelZona);
     par(4, 17, -1, -1, nullptr);
@@ -960,6 +997,8 @@ void Rp_Corvix::MostrarFiltrosZona(int Mostrar)
             t->setEnabled(on);
     for (int i : {17, 19, 16, 18})
         lblTitulos[i]->setEnabled(on);
+    // the zone's pick goes with its boxes: a disabled box takes no value
+    cmdSelZona->setEnabled(on);
 }
 
 void Rp_Corvix::cboCol2_Click()
@@ -974,7 +1013,8 @@ void Rp_Corvix::HabilitarListaPrecios()
 
 // ---------------------------------------------------------------- pickers
 
-void Rp_Corvix::multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta)
+void Rp_Corvix::multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta,
+                               bool unCodigoEsRango)
 {
     platform::DialogoConsulta *d = platform::dialogoConsulta();
     if (!d)
@@ -990,7 +1030,10 @@ void Rp_Corvix::multiSeleccion(const QString &campoClave, const QString &consult
     for (const QString &k : *d->ClavesElegidas)
         codigos << k.trimmed();
     txtfields[desde]->setText(codigos.join(QStringLiteral(", ")));
-    txtfields[hasta]->setText(QString());
+    // One code picked is that code alone: the range from it to itself (a
+    // lone from box would be every code from it on). A lone family is
+    // already that family and those under it.
+    txtfields[hasta]->setText(unCodigoEsRango && codigos.size() == 1 ? codigos.first() : QString());
 }
 
 void Rp_Corvix::cmdSelArt_Click()
@@ -1001,13 +1044,14 @@ void Rp_Corvix::cmdSelArt_Click()
         if (r == vb::vbNo) {
             if (grillaArticulos()) {
                 if (const auto ids = grillaArticulos()(this)) {
-                    txtfields[1]->setText(QString());
+                    // one article marked is that article alone, as in the selective lookup
+                    txtfields[1]->setText(ids->contains(QLatin1Char(',')) ? QString() : ids->trimmed());
                     txtfields[0]->setText(*ids);
                 }
             }
             return;
         }
-        multiSeleccion(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), 0, 1);
+        multiSeleccion(QStringLiteral("IDARTICULO"), QStringLiteral("V_MA_ARTICULOS"), 0, 1, true);
     } catch (...) {
         informarFalla(QStringLiteral("cmdSelArt_Click"));
     }
@@ -1017,7 +1061,7 @@ void Rp_Corvix::cmdSelFam_Click()
 {
     try {
         multiSeleccion(QStringLiteral("IDFAMILIA"), QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS"),
-                       8, 9);
+                       8, 9, false);
     } catch (...) {
         informarFalla(QStringLiteral("cmdSelFam_Click"));
     }
@@ -1026,7 +1070,8 @@ void Rp_Corvix::cmdSelFam_Click()
 void Rp_Corvix::cmdSelZona_Click()
 {
     try {
-        multiSeleccion(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), 15, 16);
+        multiSeleccion(QStringLiteral("ZONA"), QStringLiteral("select zona from ma_cuentasadic group by zona"), 15, 16,
+                       true);
     } catch (...) {
         informarFalla(QStringLiteral("cmdSelZona_Click"));
     }
@@ -1181,17 +1226,30 @@ void Rp_Corvix::txtfields_KeyUp(int Index, int KeyCode)
 
 void Rp_Corvix::BusquedaCodigo1_CodigoSeleccionado()
 {
-    if (m_campoActual < 0 || m_campoActual >= txtfields.size())
+    auto *b = static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1);
+    // the box the search lies over (the focus may already be in another one)
+    int idx = int(txtfields.indexOf(b->CajaAnfitriona()));
+    if (idx < 0)
+        idx = m_campoActual;
+    if (idx < 0 || idx >= txtfields.size())
         return;
-    QLineEdit *t = txtfields[m_campoActual];
+    QLineEdit *t = txtfields[idx];
     try {
-        t->setText(static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->Codigo.trimmed());
-        t->setFocus();
+        t->setText(b->Codigo.trimmed());
+        if (!b->TecleadoValido()) {
+            // kept in its box for correction; the next report request refuses it
+            m_codigosInexistentes.insert(idx, t->text());
+            BusquedaCodigo1->setVisible(false);
+            return;
+        }
+        m_codigosInexistentes.remove(idx);
+        if (!b->EntregaAlSalir())
+            t->setFocus();
         int enter = 13;
-        txtfields_KeyDown(m_campoActual, enter, 0);
+        txtfields_KeyDown(idx, enter, 0);
         // A pick fills the range as the F5 lookup does (an empty "Hasta" takes the code).
         int confirma = 13;
-        txtfields_KeyPress(m_campoActual, confirma);
+        txtfields_KeyPress(idx, confirma);
     } catch (...) {
         informarFalla(QStringLiteral("BusquedaCodigo1_CodigoSeleccionado"));
     }
@@ -1346,9 +1404,9 @@ bool Rp_Corvix::clicEnCaja(int idx, QEvent *event)
 {
     // a click on a disabled box does nothing: the box in use stays the one with the caret
     if (idx >= 0 && txtfields[idx]->isEnabled()) {
-        // a click on another box closes the search of the box before
+        // a click on another box hands the search's text to the box before
         if (idx != m_campoActual && BusquedaCodigo1->isVisible())
-            BusquedaCodigo1->setVisible(false);
+            static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1)->entregarTecleado();
         m_campoActual = idx;
         // A right click on a box with a lookup opens the lookup, and
         // only that (no edit menu after it); other boxes keep their menu.

@@ -6,6 +6,7 @@
 #include "RankingFormulas.h"
 #include "OpcionesAgrupamiento.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QVector>
@@ -186,12 +187,20 @@ private:
     // its days written back in the boxes; nothing after telling the operator
     // (the text stays in its box, which gets the focus).
     std::optional<ranking::Periodo> fechasValidas();
+    // What the operator typed is what runs: an open search hands its text to
+    // its box; a code typed there that does not exist is refused (the text
+    // stays in its box, which gets the focus). True when the request may go on.
+    bool tecleadoAceptado();
+    // The report commands' keys (F7 "Pantalla", F8 "Impresora", F9 "Mensaje").
+    void atajosDeInforme();
     // Shows the error being handled (call it from a catch block) and logs it.
     void informarFalla(const QString &rutina);
     static void colorearCaja(QLineEdit *t, const QColor &fondo, const QColor &letra);
     void aplicarCheck(QCheckBox *c, const ranking::CambioCheck &cambio);
     void ponerCheck(QCheckBox *c, int valor);
-    void multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta);
+    // A multiple pick into a range's boxes: the codes joined with ", " in the
+    // from box; with `unCodigoEsRango`, one code picked goes into both.
+    void multiSeleccion(const QString &campoClave, const QString &consulta, int desde, int hasta, bool unCodigoEsRango);
     QString nuevoArchivoExportado() const;
     std::unique_ptr<platform::ReportControl> crearControl();
     static FabricaControl &fabricaControlActual();
@@ -212,5 +221,6 @@ private:
     bool m_ocupado = false;
     bool m_cargando = false;
     bool m_descargado = false;
-    QSet<int> m_teclasConAtajo; // keys pressed with Ctrl or Alt in a filter box, until they come up
+    QSet<int> m_teclasConAtajo;                // keys pressed with Ctrl or Alt in a filter box, until they come up
+    QHash<int, QString> m_codigosInexistentes; // box -> a code typed there that does not exist
 };

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <climits>
+#include <cmath>
 #include <QDir>
 #include <QRegularExpression>
 #include <QScreen>
@@ -87,17 +88,7 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
                 setPage(m_page + step);
         });
     }
-    m_zoomBox = new QComboBox(this);
-    m_zoomBox->setObjectName(QStringLiteral("zoom"));
-    for (int z : {50, 75, 100, 150, 200})
-        m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z);
-    // A landscape page opens at 75 %, so its width shows whole.
-    const bool wide = m_layout->landscape();
-    m_zoom = wide ? 75 : 100;
-    m_zoomBox->setCurrentIndex(wide ? 1 : 2);
-    bar->addWidget(m_zoomBox);
-    connect(m_zoomBox, &QComboBox::currentIndexChanged, this,
-            [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
+    addZoomBox(bar);
     connect(button(QStringLiteral("print"), QStringLiteral("Imprimir")), &QPushButton::clicked, this, [this] {
         QString error;
         if (!printReport(&error) && !error.isEmpty())
@@ -122,8 +113,40 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     refresh();
 }
 
+void ReportPreview::addZoomBox(QHBoxLayout *bar)
+{
+    m_zoomBox = new QComboBox(this);
+    m_zoomBox->setObjectName(QStringLiteral("zoom"));
+    for (int z : {50, 75, 100, 150, 200})
+        m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z);
+    // The whole page in the window, whatever its size.
+    m_zoomBox->addItem(QStringLiteral("Página completa"), kFitPage);
+    // A landscape page opens at 75 %, so its width shows whole.
+    const bool wide = m_layout->landscape();
+    m_zoom = wide ? 75 : 100;
+    m_zoomBox->setCurrentIndex(wide ? 1 : 2);
+    bar->addWidget(m_zoomBox);
+    connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) {
+        const int z = m_zoomBox->itemData(i).toInt();
+        if (z == kFitPage)
+            fitPage();
+        else
+            setZoom(z);
+    });
+}
+
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
+    // Enter in the page number goes to that page and hands the keys back to
+    // the page: Home and End then page again, as before the jump.
+    if (watched == m_pageNumber && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_pageNumber->interpretText();
+            m_scroll->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     // Ctrl+Home and Ctrl+End page also from the page number box (its text
     // keeps Home and End alone).
     if (watched == m_pageNumber && event->type() == QEvent::ShortcutOverride) {
@@ -155,8 +178,39 @@ void ReportPreview::setPage(int page)
 
 void ReportPreview::setZoom(int percent)
 {
-    m_zoom = qBound(25, percent, 400);
-    const int i = m_zoomBox->findData(m_zoom);
+    m_fitPage = false;
+    applyZoom(qBound(25, percent, 400));
+}
+
+void ReportPreview::fitPage()
+{
+    m_fitPage = true;
+    applyZoom(fitPagePercent());
+}
+
+int ReportPreview::fitPagePercent() const
+{
+    // the page at 100 %, from the page as shown
+    if (m_image.isNull() || m_zoom <= 0)
+        return m_zoom;
+    const QSizeF page(m_image.width() * 100.0 / m_zoom, m_image.height() * 100.0 / m_zoom);
+    const QSize room = m_scroll->maximumViewportSize() - QSize(4, 4); // no scroll bars then
+    if (page.isEmpty() || room.isEmpty())
+        return m_zoom;
+    return int(std::floor(100.0 * std::min(room.width() / page.width(), room.height() / page.height())));
+}
+
+void ReportPreview::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (m_fitPage)
+        applyZoom(fitPagePercent());
+}
+
+void ReportPreview::applyZoom(int percent)
+{
+    m_zoom = qBound(10, percent, 400);
+    const int i = m_zoomBox->findData(m_fitPage ? kFitPage : m_zoom);
     if (i >= 0 && i != m_zoomBox->currentIndex()) {
         const QSignalBlocker b(m_zoomBox);
         m_zoomBox->setCurrentIndex(i);

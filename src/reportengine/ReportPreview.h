@@ -7,6 +7,7 @@
 #include <QImage>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
@@ -22,6 +23,9 @@ public:
     int currentPage() const { return m_page; }
     void setPage(int page);
     void setZoom(int percent);
+    // The whole page in the window (kept while the window is resized).
+    void fitPage();
+    bool fitsPage() const { return m_fitPage; }
     int zoom() const { return m_zoom; }
     // The page as shown.
     QImage shownImage() const { return m_image; }
@@ -37,10 +41,16 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
     void askExport();
+    void addZoomBox(QHBoxLayout *bar);
+    void applyZoom(int percent);
+    int fitPagePercent() const;
+    static constexpr int kFitPage = -1; // the zoom box's "Página completa"
+    bool m_fitPage = false;
     RenderedReport m_report;
     std::unique_ptr<ReportLayout> m_layout; // of m_report, laid out once
     int m_pageCount = 0;

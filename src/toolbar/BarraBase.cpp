@@ -455,6 +455,19 @@ void BarraBase::SetItemEnabled(const QString &BTag, bool bEnabled)
     RepintarItem(i);
 }
 
+void BarraBase::SetItemToolTip(const QString &BTag, const QString &Texto)
+{
+    const int i = BuscarItem(BTag);
+    if (i >= 0)
+        m_items[i].tooltip = Texto;
+}
+
+QString BarraBase::ItemToolTip(const QString &BTag) const
+{
+    const int i = BuscarItem(BTag);
+    return i >= 0 ? m_items.at(i).tooltip : QString();
+}
+
 bool BarraBase::ItemEnabled(const QString &BTag) const
 {
     const int i = BuscarItem(BTag);

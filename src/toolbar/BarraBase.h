@@ -181,6 +181,10 @@ public:
     Q_INVOKABLE void SetItemVisible(const QString &BTag, bool bVisible);
     Q_INVOKABLE bool ItemVisible(const QString &BTag) const;
     Q_INVOKABLE void SetItemEnabled(const QString &BTag, bool bEnabled);
+    // The text shown when the pointer rests on the item of `BTag` (its
+    // shortcut, for instance); nothing when there is no such item.
+    Q_INVOKABLE void SetItemToolTip(const QString &BTag, const QString &Texto);
+    Q_INVOKABLE QString ItemToolTip(const QString &BTag) const;
     Q_INVOKABLE bool ItemEnabled(const QString &BTag) const;
     Q_INVOKABLE void SetActive(const QString &BTag);
     Q_INVOKABLE void KeyAnalisis(int KeyCode);

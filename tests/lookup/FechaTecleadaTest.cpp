@@ -86,6 +86,27 @@ TEST(FechaTecleada, StartingTextAndOrder)
     EXPECT_EQ(fechaInicial(QStringLiteral(" 15062024 ")), QStringLiteral("15/06/2024"));
     EXPECT_EQ(fechaInicial(QStringLiteral("hoy")), QString());
     EXPECT_EQ(fechaInicial(QStringLiteral("05/03/2024  ")), QStringLiteral("05/03/2024"));
+    // a day whose first digit was deleted is not filled in again: the next key edits it
+    EXPECT_EQ(fechaInicial(QStringLiteral("5/03/2024")), QStringLiteral("5/03/2024"));
+    EXPECT_EQ(fechaInicial(QStringLiteral("2024-06-15")), QStringLiteral("15/06/2024"));
+}
+
+// The year first, as the ISO form writes it, reads as the same day.
+TEST(FechaTecleada, YearFirstReadsAsTheSameDay)
+{
+    struct Caso {
+        const char *texto, *ordenada;
+    };
+    const Caso casos[] = {
+        {"2024-06-15", "15/06/2024"}, {"2024/6/5", "05/06/2024"},
+        {"2024.12.31", "31/12/2024"}, {"20240615", "15/06/2024"}, // no day 20 of month 24: year, month and day
+        {"01022024", "01/02/2024"},                               // a day, month and year stays one
+        {"31022024", "31/02/2024"},                               // kept for correction: no date either way
+        {"2024-02-31", "31/02/2024"},                             // kept for correction, as 31022024 is
+        {"2024-06", "2024-06"},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(ordenarFecha(QString::fromLatin1(c.texto)), QString::fromLatin1(c.ordenada)) << c.texto;
 }
 
 // The keys typed one after another make a whole date only when they end in
@@ -109,6 +130,10 @@ TEST(FechaTecleada, WholeDateFromTheKeysTyped)
         {"2024", ""},
         {"", ""},
         {"1/1/20255", ""},
+        {"2024-06-15", "15/06/2024"},
+        {"52024-06-15", "15/06/2024"},
+        {"20240615", "15/06/2024"},
+        {"2024-06-1", ""}, // the day's last digit still to come
     };
     for (const Caso &c : casos)
         EXPECT_EQ(fechaTecleadaEntera(QString::fromLatin1(c.tecleado)), QString::fromLatin1(c.fecha)) << c.tecleado;

@@ -2,6 +2,7 @@
 // calendar and the F5 lookup, driven by real keys and clicks (QTest) into the
 // real window on the demo database, with the program's own lookup dialog.
 #include "BusquedaCodigo.h"
+#include "DB_Dll.h"
 #include "DatosEmpresa.h"
 #include "LineaComando.h"
 #include "MsgBox.h"
@@ -11,6 +12,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -73,7 +76,7 @@ TEST(BusquedaFiltros, FechaTecleadaPegadaYEditada)
         const char *nombre;
         const char *antes;  // what FECHA_DESDE holds first
         const char *pegado; // the clipboard for a "^V" in the keys
-        const char *teclas; // typed; "<" Backspace, "H" Home, "^A" select all, "^V" paste
+        const char *teclas; // typed; "<" Backspace, "H" Home, "D" Delete, "^A" select all, "^V" paste
         const char *queda;  // the box after Enter
     };
     const Caso casos[] = {
@@ -90,6 +93,11 @@ TEST(BusquedaFiltros, FechaTecleadaPegadaYEditada)
         {"edited: month and year typed again", "15/06/2024", "", "<<<<<<7/2024", "15/07/2024"},
         {"edited: the day typed over from the start", "15/06/2024", "", "H04", "04/06/2024"},
         {"edited: a digit past the year refused", "15/06/2024", "", "7", "15/06/2024"},
+        {"edited: Home, the day deleted and typed again", "15/06/2024", "", "HDD25", "25/06/2024"},
+        {"edited: Home, Delete, a one-digit day", "15/06/2024", "", "HD", "05/06/2024"},
+        {"typed year first", "", "", "2024-06-15", "15/06/2024"},
+        {"typed year first without separators", "", "", "20240615", "15/06/2024"},
+        {"pasted year first", "", "2024-06-15", "^V", "15/06/2024"},
     };
     for (const Caso &c : casos) {
         Ventana v;
@@ -105,6 +113,9 @@ TEST(BusquedaFiltros, FechaTecleadaPegadaYEditada)
                 v.tecla(Qt::Key_Backspace);
             } else if (teclas.at(i) == QLatin1Char('H')) {
                 v.tecla(Qt::Key_Home);
+            } else if (teclas.at(i) == QLatin1Char('D')) {
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_Delete, QString(QChar(0x7f)),
+                                    Qt::NoModifier);
             } else {
                 v.teclear(teclas.mid(i, 1));
             }
@@ -153,14 +164,15 @@ TEST(BusquedaFiltros, OtraCajaCierraLaBusquedaYUnEnterNoEscribeEnElla)
     v.entrar("FECHA_DESDE");
     v.teclear(QStringLiteral("31/0"));
     ASSERT_TRUE(v.busqueda()->isVisible());
-    // the operator clicks another box: the calendar closes, the date box is as it was
+    // the operator clicks another box: the calendar closes, the date box keeps
+    // what was typed (the request checks it)
     QTest::mouseClick(v.caja("RUBRO_DESDE"), Qt::LeftButton);
     EXPECT_FALSE(v.busqueda()->isVisible());
-    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString());
+    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("31/0"));
     EXPECT_TRUE(v.caja("RUBRO_DESDE")->hasFocus());
     v.tecla(Qt::Key_Return);
     EXPECT_EQ(v.caja("RUBRO_DESDE")->text(), QString());
-    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QString());
+    EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("31/0"));
 }
 
 // ---------------------------------------------------------------- clearing a box
@@ -504,11 +516,11 @@ TEST(BusquedaFiltros, F5ConLaBusquedaAbiertaAbreLaListaDeSuCaja)
         {"ARTICULO_DESDE", "a", true},  {"ARTICULO_Hasta", "a", true},    {"FECHA_DESDE", "1", true},
         {"FECHA_Hasta", "1", true},     {"RUBRO_DESDE", "b", true},       {"RUBRO_Hasta", "b", true},
         {"CLIENTE_DESDE", "dis", true}, {"PROVEEDOR_DESDE", "dis", true}, {"FLIA_DESDE", "0", true},
-        {"FLIA_HASTA", "0", true},      {"VDOR_DESDE", "a", true},        {"CpraVta_DESDE", "c", true},
-        {"CpraVta_HASTA", "c", true},   {"PCIA_DESDE", "b", true},        {"PCIA_HASTA", "b", true},
-        {"ZONA_DESDE", "a", false},     {"ZONA_HASTA", "a", false},       {"MARCA_DESDE", "a", true},
-        {"CATEGORIA_DESDE", "a", true}, {"UnidadEquiv", "u", true},
+        {"FLIA_HASTA", "0", true},      {"VDOR_DESDE", "a", true},        {"PCIA_DESDE", "b", true},
+        {"PCIA_HASTA", "b", true},      {"ZONA_DESDE", "a", false},       {"ZONA_HASTA", "a", false},
+        {"MARCA_DESDE", "a", true},     {"CATEGORIA_DESDE", "a", true},   {"UnidadEquiv", "u", true},
     };
+    // (the sale condition's boxes are disabled: no report reads them)
     for (const Caso &c : casos) {
         Ventana v;
         v.tildar(v.w->chkRMensual); // the province, zone and unit boxes apply with a summary
@@ -681,5 +693,117 @@ TEST(BusquedaFiltros, TeclasQueLleganMientrasAbreElCalendarioVanEnOrden)
         ASSERT_TRUE(b->isVisible() && b->calendarioVisible()) << c.teclas;
         v.tecla(Qt::Key_Return);
         EXPECT_EQ(t->text(), QString::fromLatin1(c.queda)) << c.teclas;
+    }
+}
+
+// ---------------------------------------------------------------- what was typed is what runs
+
+namespace {
+
+// Selects what the box holds and types over it, the search opening over the box.
+void teclearSobre(reporttest::VentanaConBusqueda &v, const char *df, const QString &teclas)
+{
+    v.entrar(df);
+    v.atajo(Qt::Key_A);
+    v.teclear(teclas);
+}
+
+} // namespace
+
+// A date or a code typed with the calendar or the search still open, and a
+// click on "Pantalla" (or on another box): the report runs on what was typed,
+// as Enter would have taken it, never on what the box held before.
+TEST(BusquedaFiltros, LoEscritoEsLoQueCorre)
+{
+    for (const bool otraCaja : {false, true}) {
+        SCOPED_TRACE(otraCaja ? "a click on another box first" : "a click on Pantalla");
+        Ventana v;
+        v.caja("FECHA_DESDE")->setText(QStringLiteral("01/03/2024"));
+        v.caja("FECHA_Hasta")->setText(QString());
+        teclearSobre(v, "FECHA_DESDE", QStringLiteral("01022024"));
+        auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
+        ASSERT_TRUE(b->isVisible() && b->calendarioVisible());
+        EXPECT_EQ(b->Calendar()->selectedDate(), QDate(2024, 2, 1));
+        if (otraCaja) {
+            QTest::mouseClick(v.caja("RUBRO_DESDE"), Qt::LeftButton);
+            EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("01/02/2024"));
+            EXPECT_TRUE(v.caja("RUBRO_DESDE")->hasFocus()) << "the focus stays where the operator clicked";
+        }
+        // the salesman "3" typed, the search listing him
+        v.entrar("VDOR_DESDE");
+        v.teclear(QStringLiteral("3"));
+        ASSERT_TRUE(b->isVisible());
+        ASSERT_GT(b->LstBusqueda()->count(), 0);
+        v.clicBarra(QStringLiteral("PANTALLA"));
+        EXPECT_FALSE(b->isVisible());
+        EXPECT_EQ(v.msgs.count(), 0) << v.msgs.last().text.toStdString();
+        ASSERT_NE(v.control(), nullptr);
+        ASSERT_EQ(v.control()->runs.size(), 1);
+        const platform::ReportRequest r = v.control()->runs.first();
+        // February, as typed (the month's end from the Enter rule), and salesman 3 alone
+        EXPECT_EQ(r.periodFrom, QDate(2024, 2, 1));
+        EXPECT_EQ(r.periodTo, QDate(2024, 2, 29));
+        EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("Date(2024,02,01)"))) << r.selectionFormula.toStdString();
+        EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("IDVENDEDOR"), Qt::CaseInsensitive))
+            << r.selectionFormula.toStdString();
+        EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("'   3'"))) << r.selectionFormula.toStdString();
+        EXPECT_TRUE(r.formulas.value(4).contains(QLatin1String("Vendedor"))) << r.formulas.value(4).toStdString();
+        EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("01/02/2024"));
+        EXPECT_EQ(v.caja("VDOR_DESDE")->text(), QStringLiteral("3"));
+    }
+}
+
+// A code typed that the table does not hold stays in its box and the report
+// is refused with the box's message; corrected, it runs.
+TEST(BusquedaFiltros, CodigoInexistenteQuedaYSeRechaza)
+{
+    Ventana v;
+    v.entrar("VDOR_DESDE");
+    v.teclear(QStringLiteral("FERNX"));
+    ASSERT_TRUE(v.busqueda()->isVisible());
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_FALSE(v.busqueda()->isVisible());
+    EXPECT_EQ(v.caja("VDOR_DESDE")->text(), QStringLiteral("FERNX"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text,
+              QStringLiteral("Vendedor: el código \"FERNX\" no existe.\r\nElija uno de la lista o corrija el texto."));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(v.control() == nullptr || v.control()->runs.isEmpty()) << "nothing ran";
+    EXPECT_TRUE(v.caja("VDOR_DESDE")->hasFocus());
+    // refused again while the box holds it
+    v.msgs.clear();
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.control() == nullptr || v.control()->runs.isEmpty());
+    // corrected to a code that exists: the report runs on it
+    v.msgs.clear();
+    v.atajo(Qt::Key_A);
+    v.teclear(QStringLiteral("3"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(v.msgs.count(), 0) << v.msgs.last().text.toStdString();
+    ASSERT_NE(v.control(), nullptr);
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs.first().selectionFormula.contains(QLatin1String("'   3'")));
+}
+
+// Codes as the boxes hold them: a comma list, a family with "*", blanks.
+TEST(BusquedaFiltros, CodigosQueExisten)
+{
+    Ventana v;
+    auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
+    struct Caso {
+        const char *tabla, *texto;
+        bool existe;
+    };
+    const Caso casos[] = {
+        {"V_TA_VENDEDORES", "3", true},     {"V_TA_VENDEDORES", " 3 ", true},     {"V_TA_VENDEDORES", "FERN", false},
+        {"V_TA_VENDEDORES", "1, 3", true},  {"V_TA_VENDEDORES", "1, 999", false}, {"V_TA_FAMILIAS", "01*", true},
+        {"V_TA_FAMILIAS", "99999*", false}, {"V_TA_VENDEDORES", "", true},
+    };
+    for (const Caso &c : casos) {
+        QString tabla = QString::fromLatin1(c.tabla);
+        b->setgConnString(DB_Dll::Main().gConnString);
+        ASSERT_TRUE(b->BusquedaDisponible(tabla)) << c.tabla;
+        EXPECT_EQ(b->existeCodigo(QString::fromLatin1(c.texto)), c.existe) << c.tabla << " " << c.texto;
     }
 }

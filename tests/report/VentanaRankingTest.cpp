@@ -393,7 +393,8 @@ TEST(VentanaRanking, MultiSeleccionYConsultaConF5)
     ASSERT_EQ(dlg.runs.size(), 1);
     EXPECT_EQ(dlg.runs[0].consulta, QStringLiteral("SELECT IDFAMILIA,DESCRIPCION FROM V_TA_FAMILIAS"));
     EXPECT_TRUE(dlg.runs[0].multiSeleccion);
-    // cancelled: both boxes stay
+    // cancelled: both boxes stay (the zone's pick with a summary, as its boxes)
+    v.tildar(w.chkRMensual);
     v.caja("ZONA_DESDE")->setText(QStringLiteral("NORTE"));
     v.caja("ZONA_HASTA")->setText(QStringLiteral("SUR"));
     dlg.pick({});
@@ -1598,4 +1599,156 @@ TEST(VentanaUso, CabeEnUnaPantallaDe1024x768)
     for (QWidget *c : {static_cast<QWidget *>(w.CboPlantilla), static_cast<QWidget *>(w.LstUNeg),
                        static_cast<QWidget *>(w.txtfields[19]), static_cast<QWidget *>(w.ChkComparativo)})
         EXPECT_TRUE(vistos.contains(c) || vistos.contains(c->focusProxy())) << c->objectName().toStdString();
+}
+
+// ---------------------------------------------------------------- picks and disabled boxes
+
+// One code picked in the multiple pick is that code alone: the range from it
+// to itself, in the boxes and in the report's selection; two codes a list.
+TEST(VentanaRanking, UnCodigoElegidoEsEseCodigo)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    platform::ScriptedDialogoConsulta dlg;
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.msgs.answers({vb::vbYes}); // "¿Desea hacer una consulta selectiva?"
+    dlg.pick({QStringLiteral(" 100002 ")});
+    QTest::mouseClick(w.cmdSelArt, Qt::LeftButton);
+    ASSERT_EQ(dlg.runs.size(), 1);
+    EXPECT_TRUE(dlg.runs[0].multiSeleccion);
+    EXPECT_EQ(v.caja("ARTICULO_DESDE")->text(), QStringLiteral("100002"));
+    EXPECT_EQ(v.caja("ARTICULO_Hasta")->text(), QStringLiteral("100002"));
+    v.msgs.clear();
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(v.msgs.count(), 0) << v.msgs.last().text.toStdString();
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    const QString sel = v.control()->runs.first().selectionFormula;
+    EXPECT_TRUE(sel.contains(QLatin1String(">= '100002'")) && sel.contains(QLatin1String("<= '100002'")))
+        << sel.toStdString();
+
+    // two codes: the list, the to box empty
+    v.msgs.answers({vb::vbYes});
+    dlg.pick({QStringLiteral("100002"), QStringLiteral("100003")});
+    QTest::mouseClick(w.cmdSelArt, Qt::LeftButton);
+    EXPECT_EQ(v.caja("ARTICULO_DESDE")->text(), QStringLiteral("100002, 100003"));
+    EXPECT_EQ(v.caja("ARTICULO_Hasta")->text(), QString());
+
+    // one zone picked is that zone
+    v.tildar(w.chkRMensual);
+    dlg.pick({QStringLiteral("   3")});
+    QTest::mouseClick(w.cmdSelZona, Qt::LeftButton);
+    EXPECT_EQ(v.caja("ZONA_DESDE")->text(), QStringLiteral("3"));
+    EXPECT_EQ(v.caja("ZONA_Hasta")->text(), QStringLiteral("3"));
+}
+
+// A box the operator cannot edit filters nothing, and its "..." is disabled
+// with it: the zone of the comparative, the sale condition always.
+TEST(VentanaRanking, CajaDeshabilitadaNoFiltra)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    platform::ScriptedDialogoConsulta dlg;
+    // with a monthly summary the zone boxes and their "..." take a zone
+    v.tildar(w.chkRMensual);
+    ASSERT_TRUE(v.caja("ZONA_DESDE")->isEnabled());
+    ASSERT_TRUE(w.cmdSelZona->isEnabled());
+    dlg.pick({QStringLiteral("   3")});
+    QTest::mouseClick(w.cmdSelZona, Qt::LeftButton);
+    ASSERT_EQ(v.caja("ZONA_DESDE")->text(), QStringLiteral("3"));
+    // the comparative without the summary: the boxes and their "..." greyed
+    v.tildar(w.chkRMensual, false);
+    v.tildar(w.ChkComparativo);
+    EXPECT_FALSE(v.caja("ZONA_DESDE")->isEnabled());
+    EXPECT_FALSE(v.caja("ZONA_HASTA")->isEnabled());
+    EXPECT_FALSE(v.caja("PCIA_DESDE")->isEnabled());
+    EXPECT_FALSE(w.cmdSelZona->isEnabled());
+    dlg.pick({QStringLiteral("   4")});
+    QTest::mouseClick(w.cmdSelZona, Qt::LeftButton);
+    EXPECT_EQ(dlg.runs.size(), 1) << "a disabled \"...\" opens nothing";
+    EXPECT_EQ(v.caja("ZONA_DESDE")->text(), QStringLiteral("3"));
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    EXPECT_EQ(v.msgs.count(), 0) << v.msgs.last().text.toStdString();
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    const platform::ReportRequest r = v.control()->runs.first();
+    EXPECT_FALSE(r.selectionFormula.contains(QLatin1String("ZONA"), Qt::CaseInsensitive))
+        << r.selectionFormula.toStdString();
+    EXPECT_FALSE(r.formulas.value(4).contains(QLatin1String("Zona"))) << r.formulas.value(4).toStdString();
+    // the value stays in its box, applied again once the summary enables it
+    v.tildar(w.ChkComparativo, false);
+    v.tildar(w.chkRMensual);
+    EXPECT_TRUE(w.cmdSelZona->isEnabled());
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.control()->runs.size(), 1);
+    EXPECT_TRUE(v.control()->runs.first().selectionFormula.contains(QLatin1String("ZONA"), Qt::CaseInsensitive))
+        << v.control()->runs.first().selectionFormula.toStdString();
+
+    // "Cond. Vta." is read by no report: its boxes take nothing
+    for (const char *df : {"CpraVta_DESDE", "CpraVta_HASTA"}) {
+        QLineEdit *t = v.caja(df);
+        EXPECT_FALSE(t->isEnabled()) << df;
+        QTest::mouseClick(t, Qt::LeftButton);
+        EXPECT_FALSE(t->hasFocus()) << df;
+    }
+}
+
+// ---------------------------------------------------------------- the report commands from the keyboard
+
+// F7 "Pantalla", F8 "Impresora", F9 "Mensaje", named in their tooltips; a
+// click on the bar leaves the focus in the box.
+TEST(VentanaRanking, AtajosDeLosComandosDeInforme)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.TBarRep1->ItemToolTip(QStringLiteral("PANTALLA")), QStringLiteral("Enviar a pantalla (F7)"));
+    EXPECT_EQ(w.TBarRep1->ItemToolTip(QStringLiteral("IMPRESORA")), QStringLiteral("Imprimir (F8)"));
+    EXPECT_EQ(w.TBarRep1->ItemToolTip(QStringLiteral("COMPARTIR")), QStringLiteral("Mensaje (F9)"));
+    EXPECT_EQ(w.TBarRep1->focusPolicy(), Qt::NoFocus);
+    v.escribir("FECHA_DESDE", QStringLiteral("01/03/2024"));
+    v.escribir("FECHA_Hasta", QStringLiteral("31/03/2024"));
+    struct Caso {
+        Qt::Key tecla;
+        int destino;
+    };
+    const Caso casos[] = {
+        {Qt::Key_F7, platform::printdest::Window},
+        {Qt::Key_F8, platform::printdest::Printer},
+        {Qt::Key_F9, platform::printObject().exportDestination()},
+    };
+    QLineEdit *rubro = v.caja("RUBRO_DESDE");
+    for (const Caso &c : casos) {
+        // the window active again after the report's wait window
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        rubro->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(rubro, c.tecla);
+        EXPECT_EQ(v.msgs.count(), 0) << v.msgs.last().text.toStdString();
+        ASSERT_NE(v.control(), nullptr) << c.tecla;
+        ASSERT_EQ(v.control()->runs.size(), 1) << c.tecla;
+        EXPECT_EQ(v.control()->runs.first().destination, c.destino) << c.tecla;
+    }
+    EXPECT_EQ(v.envios.size(), 1); // the message's export went to the sending window
+
+    // a click on the bar leaves the focus where it was
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    rubro->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(rubro->hasFocus());
+    QTest::mouseClick(w.TBarRep1, Qt::LeftButton, {}, QPoint(w.TBarRep1->width() - 3, 3));
+    EXPECT_TRUE(rubro->hasFocus());
+
+    // no key runs a command that is not available
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.TBarRep1->SetItemEnabled(QStringLiteral("PANTALLA"), false);
+    const platform::RecordingReportControl *ultimo = v.control();
+    QTest::keyClick(rubro, Qt::Key_F7);
+    EXPECT_EQ(v.control(), ultimo) << "no new request";
+    EXPECT_EQ(v.control()->runs.size(), 1);
 }

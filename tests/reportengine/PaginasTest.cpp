@@ -8,6 +8,8 @@
 #include "RenderedReport.h"
 #include "ReportPreview.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPrintDialog>
@@ -262,6 +264,16 @@ TEST(Paginas, VistaPreviaSePaginaPorNumeroYConTeclas)
     QTest::keyClick(numero, Qt::Key_Enter);
     EXPECT_EQ(vista.currentPage(), paginas - 1);
     EXPECT_TRUE(vista.isVisible());
+    // after the jump the keys are the page's again: Home and End page
+    QTest::keyClick(numero, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(numero, QStringLiteral("10"));
+    QTest::keyClick(numero, Qt::Key_Return);
+    EXPECT_EQ(vista.currentPage(), 9);
+    EXPECT_FALSE(numero->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(vista.currentPage(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(vista.currentPage(), paginas - 1);
 
     // the page keys, from the page itself and from the page number box
     struct Caso {
@@ -290,6 +302,40 @@ TEST(Paginas, VistaPreviaSePaginaPorNumeroYConTeclas)
     QTest::mouseClick(vista.findChild<QPushButton *>(QStringLiteral("first")), Qt::LeftButton);
     EXPECT_EQ(numero->value(), 1);
     EXPECT_TRUE(vista.isVisible());
+}
+
+// "Página completa" shows the whole page in the window, and keeps doing so
+// when the window changes size; a percentage chosen again ends it.
+TEST(Paginas, ZoomDePaginaCompleta)
+{
+    ReportPreview vista(sampleReport(300));
+    vista.resize(900, 700);
+    vista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&vista));
+    auto *zoom = vista.findChild<QComboBox *>(QStringLiteral("zoom"));
+    ASSERT_NE(zoom, nullptr);
+    const int i = zoom->findText(QStringLiteral("Página completa"));
+    ASSERT_GE(i, 0);
+    QScrollArea *area = vista.findChild<QScrollArea *>();
+    auto entera = [&] {
+        const QSize hueco = area->viewport()->size();
+        const QSize pagina = vista.shownImage().size();
+        return pagina.width() <= hueco.width() && pagina.height() <= hueco.height()
+            && (pagina.width() >= hueco.width() - 16 || pagina.height() >= hueco.height() - 16);
+    };
+    zoom->setCurrentIndex(i);
+    EXPECT_TRUE(vista.fitsPage());
+    EXPECT_TRUE(entera()) << vista.shownImage().width() << "x" << vista.shownImage().height();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    vista.resize(600, 500);
+    QApplication::processEvents();
+    EXPECT_TRUE(entera()) << "after a resize";
+    EXPECT_EQ(zoom->currentIndex(), i);
+    vista.setPage(1);
+    EXPECT_TRUE(entera()) << "the next page";
+    zoom->setCurrentIndex(zoom->findData(100));
+    EXPECT_FALSE(vista.fitsPage());
+    EXPECT_EQ(vista.zoom(), 100);
 }
 
 TEST(Paginas, ExportarAbreEnDocumentos)
