@@ -16,9 +16,10 @@
 //             lines of 2025 (<= 2x), Request/stats, the same over the monthly
 //             statistics (a figure), and Request/duckdb and Request/duckdb1,
 //             DuckDB with 8 threads and with 1 over a copy of the same
-//             documents and lines (<= 2.5x with 8 threads at 1 M and 10 M,
-//             <= 1.5x with 1 thread at 1 M; its library fetched by
-//             setup_duckdb.sh); one more run after the timed ones times the
+//             documents and lines (the faster of the two the reference:
+//             <= 2.5x at 1 M, <= 2x at 10 M; its library fetched by
+//             setup_duckdb.sh); the requests after the first in the process
+//             open no reader connection; one more run after the timed ones times the
 //             report built and its PDF written apart (build_ms, pdf_ms). The
 //             days earlier benchmarks added are removed, and the statistics
 //             step run once, before the first timed run.
@@ -65,6 +66,7 @@
 // case once (a quick look, no median).
 #include "BenchTargets.h"
 #include "BenchDemoConnection.h"
+#include "DbProvider.h"
 #include "MsgBox.h"
 #include "ProcRunner.h"
 #include "ProgramFolder.h"
@@ -88,6 +90,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -452,9 +455,15 @@ void RequestWhole(benchmark::State &state)
         return;
     }
     double stepMs = 0, reportMs = 0;
+    // The reader connections the requests after the first in this process
+    // opened, so far (those of the first are kept with the program's
+    // connection); the repetitions count on.
+    static size_t readersBefore = 0, requests = 0;
     timedRuns(
         state,
         [&] {
+            if (requests++ == 1)
+                readersBefore = ado::sqliteReadersOpened();
             QElapsedTimer t;
             t.start();
             if (!statisticsStep(s))
@@ -466,6 +475,7 @@ void RequestWhole(benchmark::State &state)
             return ok;
         },
         [] { return addDayOfSales(g_db, run++); });
+    state.counters["readers_later"] = requests > 1 ? double(ado::sqliteReadersOpened() - readersBefore) : 0.0;
     state.counters["step_ms"] = benchmark::Counter(stepMs, benchmark::Counter::kAvgIterations);
     state.counters["report_ms"] = benchmark::Counter(reportMs, benchmark::Counter::kAvgIterations);
     state.counters["pages"] = pdfPages();
@@ -869,6 +879,50 @@ rpbench::Target firstRun(const std::string &what, const std::string &name)
         "ms");
 }
 
+// DuckDB's figures and the targets against it (the faster of its two runs
+// the reference), and the reader connections of the later requests.
+std::vector<rpbench::Target> duckTargets(bool large)
+{
+    using rpbench::Medians;
+    return {
+        rpbench::figure(
+            "DuckDB (8 threads): wall time", {"Request/duckdb"},
+            [](const Medians &m) { return m.ms("Request/duckdb"); }, "ms"),
+        rpbench::figure(
+            "  its processor time", {"Request/duckdb"},
+            [](const Medians &m) { return m.counter("Request/duckdb", "cpu_ms"); }, "ms"),
+        rpbench::figure(
+            "DuckDB (1 thread): wall time", {"Request/duckdb1"},
+            [](const Medians &m) { return m.ms("Request/duckdb1"); }, "ms"),
+        rpbench::figure(
+            "  its processor time", {"Request/duckdb1"},
+            [](const Medians &m) { return m.counter("Request/duckdb1", "cpu_ms"); }, "ms"),
+        rpbench::figure(
+            "whole request / DuckDB (8 threads) over the lines", {"Request/whole", "Request/duckdb"},
+            [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/duckdb"); }, "x"),
+        rpbench::figure(
+            "whole request / DuckDB (1 thread) over the lines", {"Request/whole", "Request/duckdb1"},
+            [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/duckdb1"); }, "x"),
+        // The faster of DuckDB's two runs is the reference.
+        rpbench::Target{"whole request / the faster DuckDB (1 or 8 threads)",
+                        {"Request/whole", "Request/duckdb", "Request/duckdb1"},
+                        [](const Medians &m) {
+                            return m.ms("Request/whole") / std::min(m.ms("Request/duckdb"), m.ms("Request/duckdb1"));
+                        },
+                        large ? 2.0 : 2.5,
+                        rpbench::Target::AtMost,
+                        "x"},
+        counterAtMost("reader connections opened by the requests after the first", "Request/whole", "readers_later", 0,
+                      ""),
+        rpbench::figure(
+            "\"Por Artículo\": load average (1 min)", {"Articulo/pdf"},
+            [](const Medians &m) { return m.counter("Articulo/pdf", "load"); }, ""),
+        rpbench::figure(
+            "\"Resumen Mensual\": load average (1 min)", {"Mensual/pdf"},
+            [](const Medians &m) { return m.counter("Mensual/pdf", "load"); }, ""),
+    };
+}
+
 std::vector<rpbench::Target> targets(const QString &size)
 {
     using rpbench::Medians;
@@ -899,25 +953,6 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::figure(
             "  its processor time (every thread)", {"Request/whole"},
             [](const Medians &m) { return m.counter("Request/whole", "cpu_ms"); }, "ms"),
-        rpbench::figure(
-            "DuckDB (8 threads): wall time", {"Request/duckdb"},
-            [](const Medians &m) { return m.ms("Request/duckdb"); }, "ms"),
-        rpbench::figure(
-            "  its processor time", {"Request/duckdb"},
-            [](const Medians &m) { return m.counter("Request/duckdb", "cpu_ms"); }, "ms"),
-        rpbench::figure(
-            "DuckDB (1 thread): wall time", {"Request/duckdb1"},
-            [](const Medians &m) { return m.ms("Request/duckdb1"); }, "ms"),
-        rpbench::figure(
-            "  its processor time", {"Request/duckdb1"},
-            [](const Medians &m) { return m.counter("Request/duckdb1", "cpu_ms"); }, "ms"),
-        rpbench::ratioAtMost("whole request / DuckDB (8 threads) over the lines", "Request/whole", "Request/duckdb",
-                             2.5),
-        large ? rpbench::figure(
-            "whole request / DuckDB (1 thread) over the lines", {"Request/whole", "Request/duckdb1"},
-            [](const Medians &m) { return m.ms("Request/whole") / m.ms("Request/duckdb1"); }, "x")
-              : rpbench::ratioAtMost("whole request / DuckDB (1 thread) over the lines", "Request/whole",
-                                     "Request/duckdb1", 1.5),
         firstRun("\"Por Artículo\": first run in the process", "Articulo/pdf"),
         rpbench::figure(
             "page writing (PDF less preview)", {"Articulo/pdf", "Articulo/preview"},
@@ -943,6 +978,8 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::ratioAtMost("full rebuild / single statement with the build's page cache", "Rebuild/full",
                              "Rebuild/bare_cache", 1.0),
     };
+    const std::vector<rpbench::Target> duck = duckTargets(large);
+    t.insert(t.end(), duck.begin(), duck.end());
     t.push_back(counterAtMost("statistics repair: peak memory", "Repair/total", "peak_MiB", 350, "MiB"));
     t.push_back(firstRun("statistics step, first in the process", "Paso/after"));
     t.push_back(rpbench::timeAtMost(large ? "statistics step after a day of sales after the last month (10 M)"

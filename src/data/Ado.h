@@ -257,6 +257,11 @@ struct GroupRequest {
     // sums are added in the order its part's rows come, whoever reads it, so
     // they need not be kept exactly.
     bool partsApart = false;
+    // The rows the caller's plan expects over all the parts (its estimate:
+    // no row is read for it), -1 when it has none: a provider reading the
+    // parts in parallel decides its readers and the room of its groups from
+    // it before any row is read.
+    qint64 plannedRows = -1;
 };
 enum class GroupResult { Unsupported, Done, Failed };
 

@@ -31,15 +31,18 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ado {
@@ -326,6 +329,8 @@ Error errorFromSqlite(int resultCode, const QString &message)
         Error e = fault(kNativeTimeout, "HYT00",
                         "La sentencia superó el tiempo de espera y se interrumpió: la operación no se hizo.");
         e.Number = DB_E_ABORTLIMITREACHED;
+        // the engine's word for it ("interrupted") is no text for the log
+        e.NativeText = QStringLiteral("interrumpida al vencer el tiempo de espera");
         return e;
     }
     default: break;
@@ -653,15 +658,14 @@ public:
     // Room for about `groups` groups made at once, spread over the
     // partitions, so that no table of keys grows step by step while rows
     // are read.
-    void reserve(size_t groups)
+    // Room for `each` groups in partition p.
+    void reservePartition(size_t p, size_t each)
     {
-        const size_t each = groups / kPartitions + 1;
-        for (GroupPartition &p : parts) {
-            p.index.reserve(each, each * 16);
-            p.first.reserve(each);
-            p.valueAt.reserve(each);
-            p.sums.reserve(each * m_ns);
-        }
+        GroupPartition &part = parts[p];
+        part.index.reserve(each, each * 16);
+        part.first.reserve(each);
+        part.valueAt.reserve(each);
+        part.sums.reserve(each * m_ns);
     }
 
     size_t count() const
@@ -1222,6 +1226,103 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+// The read-only connections of the groupings read in parallel, kept for
+// the process while any connection of the provider has their main file open
+// (the program's own connection keeps them for every report, which opens
+// and closes a connection of its own): a second report opens none. Each is
+// taken by one grouping at a time; the last connection of a file to close
+// closes them.
+class ReaderPool {
+public:
+    using Files = std::vector<std::pair<QByteArray, QByteArray>>; // schema, file; "main" first
+
+    // Never destroyed: a connection closed by a static at the program's end
+    // still finds it.
+    static ReaderPool &instance()
+    {
+        static ReaderPool *pool = new ReaderPool;
+        return *pool;
+    }
+    void opened(const QByteArray &mainFile)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_users[mainFile];
+    }
+    void closed(const QByteArray &mainFile)
+    {
+        std::vector<sqlite3 *> closing;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const auto user = m_users.find(mainFile);
+            if (user == m_users.end() || --user->second > 0)
+                return;
+            m_users.erase(user);
+            for (auto it = m_idle.begin(); it != m_idle.end();) {
+                if (it->first.front().second != mainFile) {
+                    ++it;
+                    continue;
+                }
+                closing.insert(closing.end(), it->second.begin(), it->second.end());
+                it = m_idle.erase(it);
+            }
+        }
+        for (sqlite3 *db : closing)
+            sqlite3_close(db);
+    }
+    // Up to `count` kept connections to `files` (the rest null).
+    std::vector<sqlite3 *> take(const Files &files, size_t count)
+    {
+        std::vector<sqlite3 *> out(count, nullptr);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_idle.find(files);
+        for (size_t n = 0; it != m_idle.end() && n < count && !it->second.empty(); ++n) {
+            out[n] = it->second.back();
+            it->second.pop_back();
+        }
+        return out;
+    }
+    // A connection handed back: kept while its file is open and there is
+    // room, else closed.
+    void give(const Files &files, sqlite3 *db)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<sqlite3 *> &idle = m_idle[files];
+            if (m_users.count(files.front().second) > 0 && idle.size() < kKept) {
+                idle.push_back(db);
+                return;
+            }
+        }
+        sqlite3_close(db);
+    }
+    size_t kept()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        size_t n = 0;
+        for (const auto &[files, idle] : m_idle)
+            n += idle.size();
+        return n;
+    }
+
+private:
+    static constexpr size_t kKept = 16; // per set of files
+    std::mutex m_mutex;
+    std::map<QByteArray, int> m_users; // open connections by main file
+    std::map<Files, std::vector<sqlite3 *>> m_idle;
+};
+
+static std::atomic<size_t> g_readersOpened{0};
+
+size_t sqliteReadersOpened()
+{
+    return g_readersOpened.load();
+}
+
+size_t sqliteReadersKept()
+{
+    return ReaderPool::instance().kept();
+}
+
 class SqliteProvider : public DbProvider {
 public:
     ~SqliteProvider() override { close(); }
@@ -1276,7 +1377,7 @@ public:
             m_schema.setDatabase(m_db);
         }
         if (!m_db || !sqlitefn::registerAll(m_db)
-            || !statsbuild::registerFunction(m_db, sqlitefn::appendCollationKey)) {
+            || !statsbuild::registerFunction(m_db, sqlitefn::appendCollationKey, &m_buildMoves)) {
             *err = providerError(E_FAIL, 0, QStringLiteral("HY000"),
                                  QStringLiteral("No se pudieron registrar las funciones del proveedor."));
             close();
@@ -1320,12 +1421,17 @@ public:
             readSteps();
             sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
         }
+        if (const char *main = sqlite3_db_filename(m_db, "main"); main && *main) {
+            m_mainFile = QByteArray(main);
+            ReaderPool::instance().opened(m_mainFile);
+        }
         return true;
     }
 
     void close() override
     {
-        closeReaders();
+        if (!m_mainFile.isEmpty()) // the last connection of the file closes its readers
+            ReaderPool::instance().closed(std::exchange(m_mainFile, QByteArray()));
         // the shared database of global temporary tables, when nothing was
         // ever written to it (no file is left behind for every connection)
         const char *globalFile = m_db ? sqlite3_db_filename(m_db, sqliterules::kGlobalSchema) : nullptr;
@@ -1728,13 +1834,26 @@ private:
         return table.read(st, keys, n, shared, rows);
     }
 
-    // Reads the parts whose numbers *next hands out, one after another, on db
-    // into the shared groups; SQLITE_DONE or the failing code.
-    static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, std::atomic<size_t> *next, int columns,
+    // The parts a grouping hands out and when the last one began (the
+    // steady clock's count): the command time-out counts from it.
+    struct PartsTaken {
+        std::atomic<size_t> next{0};
+        std::atomic<qint64> begun{0};
+        size_t take()
+        {
+            const size_t n = next.fetch_add(1);
+            begun.store(qint64(std::chrono::steady_clock::now().time_since_epoch().count()), std::memory_order_relaxed);
+            return n;
+        }
+    };
+
+    // Reads the parts *taken hands out, one after another, on db into the
+    // shared groups; SQLITE_DONE or the failing code.
+    static int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, PartsTaken *taken, int columns,
                            const SharedGroups &shared)
     {
         RowKeys own;
-        for (size_t n; (n = next->fetch_add(1)) < parts.size();) {
+        for (size_t n; (n = taken->take()) < parts.size();) {
             const int rc = readPart(db, parts[n], columns, n, *shared.groups, own, &shared, nullptr);
             if (rc != SQLITE_DONE)
                 return rc;
@@ -1752,6 +1871,7 @@ private:
     static sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
     {
         sqlite3 *db = nullptr;
+        g_readersOpened.fetch_add(1);
         int rc =
             sqlite3_open_v2(files.front().second.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK && !sqlitefn::registerAll(db))
@@ -1855,30 +1975,14 @@ private:
         }
         const int columns = req.keys + req.sums;
         GroupTable groups(size_t(req.keys), size_t(req.sums));
-        // The first part read here alone: its rows, times the number of
-        // parts, are the rows planned, which decide how many readers the
-        // others are worth (a reader costs a connection, a thread and pages
-        // of its own, and readers wait for one another's partitions: below
-        // about 1.5 million rows each, one more saves no time).
-        size_t firstRows = 0;
-        {
-            RowKeys keys;
-            if (readPart(m_db, parts[0], columns, 0, groups, keys, nullptr, &firstRows) != SQLITE_DONE)
-                return false;
-        }
-        const size_t planned = firstRows * parts.size();
-        groups.reserve(std::min(planned, kMaxGroupsReserved) / 2);
-        const size_t readers =
-            std::clamp<size_t>(planned / g_groupRowsPerReader.load(), 1, std::min(threads, parts.size() - 1));
+        const size_t readers = plannedReaders(req, std::min(threads, parts.size()), &groups);
         if (readers == 1) {
             RowKeys keys;
-            std::atomic<size_t> taken{1};
-            const PartsProgress progress(this, &taken);
-            for (size_t n = 1; n < parts.size(); ++n) {
-                taken.store(n, std::memory_order_relaxed);
+            PartsTaken taken;
+            const PartsProgress progress(this, &taken.begun);
+            for (size_t n; (n = taken.take()) < parts.size();)
                 if (readPart(m_db, parts[n], columns, n, groups, keys, nullptr, nullptr) != SQLITE_DONE)
                     return false;
-            }
             *table = std::move(groups);
             return true;
         }
@@ -1886,21 +1990,26 @@ private:
         std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
         std::vector<RowKeys> ownKeys(readers);
         std::vector<int> results(readers, SQLITE_DONE);
-        std::atomic<size_t> next{1};
-        const PartsProgress progress(this, &next);
+        PartsTaken next;
+        const PartsProgress progress(this, &next.begun);
         std::vector<std::thread> workers;
         const auto sharedBy = [&](size_t w) {
             return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w], req.partsApart};
         };
         std::vector<sqlite3 *> connections = readerConnections(files, readers - 1);
+        std::vector<std::atomic<sqlite3 *>> reading(readers - 1); // each reader's connection once open
+        ReadersDone done;
         for (size_t w = 1; w < readers; ++w)
             workers.emplace_back([&, w] {
                 sqlite3 *&db = connections[w - 1];
                 if (!db)
                     db = openReader(files);
+                reading[w - 1].store(db);
                 results[w] = db ? readPartsOn(db, parts, &next, columns, sharedBy(w)) : SQLITE_CANTOPEN;
+                done.finished();
             });
         results[0] = readPartsOn(m_db, parts, &next, columns, sharedBy(0));
+        waitForReaders(done, readers - 1, reading);
         for (std::thread &w : workers)
             w.join();
         keepReaderConnections(files, std::move(connections), results);
@@ -1916,47 +2025,84 @@ private:
         return true;
     }
 
+    // The readers and the room of the groups decided from the rows the
+    // caller's plan expects, before any row is read, and every reader
+    // started at once (a reader costs a thread and a connection, kept for
+    // the next grouping; below about g_groupRowsPerReader rows each, one
+    // more saves no time). Without an estimate every processor reads.
+    static size_t plannedReaders(const GroupRequest &req, size_t most, GroupTable *groups)
+    {
+        if (req.plannedRows < 0)
+            return most;
+        const size_t planned = size_t(req.plannedRows);
+        const size_t readers = std::clamp<size_t>(planned / g_groupRowsPerReader.load(), 1, most);
+        const size_t each = std::min(planned, kMaxGroupsReserved) / 2 / GroupTable::kPartitions + 1;
+        if (planned > 0) // each partition's room made on the readers' number of threads
+            forEachPartition(readers, [groups, each](size_t p) { groups->reservePartition(p, each); });
+        return readers;
+    }
+
     // The most groups made room for at once.
     static constexpr size_t kMaxGroupsReserved = 4000000;
+
+    // The readers of a grouping that finished their parts.
+    struct ReadersDone {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t count = 0;
+        void finished()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++count;
+            }
+            changed.notify_all();
+        }
+    };
+
+    // Waits until `others` readers finished, holding them to the command
+    // time-out as the progress callback holds this connection (theirs have
+    // none): past it, each reader's statement is interrupted and its part
+    // fails, whichever connection reads the part that stands still.
+    void waitForReaders(ReadersDone &done, size_t others, std::vector<std::atomic<sqlite3 *>> &reading)
+    {
+        std::unique_lock<std::mutex> lock(done.mutex);
+        while (done.count < others) {
+            done.changed.wait_for(lock, std::chrono::milliseconds(50));
+            if (done.count >= others || !pastDeadline())
+                continue;
+            m_interrumpida = true;
+            for (std::atomic<sqlite3 *> &db : reading) // again at each wake: a reader may open later
+                if (sqlite3 *open = db.load())
+                    sqlite3_interrupt(open);
+        }
+    }
 
     // `count` read-only connections to `files`: those kept from an earlier
     // grouping of the same files (a null one is opened by its reader). The
     // caller hands them back with keepReaderConnections.
     std::vector<sqlite3 *> readerConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files, size_t count)
     {
-        if (files != m_readerFiles)
-            closeReaders();
-        m_readerFiles = files;
-        std::vector<sqlite3 *> out(count, nullptr);
-        for (size_t n = 0; n < count && !m_readers.empty(); ++n) {
-            out[n] = m_readers.back();
-            m_readers.pop_back();
-            sqlite3_busy_timeout(out[n], g_busyTimeoutMs);
-        }
+        std::vector<sqlite3 *> out = ReaderPool::instance().take(files, count);
+        for (sqlite3 *db : out)
+            if (db)
+                sqlite3_busy_timeout(db, g_busyTimeoutMs);
         return out;
     }
 
     // The readers' connections kept open for the next grouping, but that of
     // a reader that failed (closed: its state is not known).
-    void keepReaderConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files,
-                               std::vector<sqlite3 *> connections, const std::vector<int> &results)
+    static void keepReaderConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files,
+                                      std::vector<sqlite3 *> connections, const std::vector<int> &results)
     {
         for (size_t n = 0; n < connections.size(); ++n) {
             if (!connections[n])
                 continue;
-            if (results[n + 1] == SQLITE_DONE && files == m_readerFiles)
-                m_readers.push_back(connections[n]);
+            if (results[n + 1] == SQLITE_DONE)
+                ReaderPool::instance().give(files, connections[n]);
             else
                 sqlite3_close(connections[n]);
         }
-    }
-
-    void closeReaders()
-    {
-        for (sqlite3 *db : m_readers)
-            sqlite3_close(db);
-        m_readers.clear();
-        m_readerFiles.clear();
     }
 
     bool fail(Error *err)
@@ -2555,12 +2701,8 @@ private:
     // is still interrupted after the time-out.
     class PartsProgress {
     public:
-        PartsProgress(SqliteProvider *p, const std::atomic<size_t> *taken) : m_p(p)
-        {
-            m_p->m_partsTaken = taken;
-            m_p->m_partsSeen = taken->load(std::memory_order_relaxed);
-        }
-        ~PartsProgress() { m_p->m_partsTaken = nullptr; }
+        PartsProgress(SqliteProvider *p, const std::atomic<qint64> *begun) : m_p(p) { m_p->m_partsBegun = begun; }
+        ~PartsProgress() { m_p->m_partsBegun = nullptr; }
         PartsProgress(const PartsProgress &) = delete;
         PartsProgress &operator=(const PartsProgress &) = delete;
 
@@ -2603,22 +2745,32 @@ private:
         bool m_propio = false;
     };
 
+    // Whether the deadline of this call passed (none: never). A grouping
+    // read in parts is no runaway while parts are being taken: the limit
+    // counts from the last one begun, by any reader; nor is the statistics'
+    // full build while it moves (lines read, a month's rows written): the
+    // limit counts from its last step.
+    bool pastDeadline()
+    {
+        if (m_deadline == Clock::time_point{})
+            return false;
+        if (m_partsBegun) {
+            const Clock::time_point begun{Clock::duration(m_partsBegun->load(std::memory_order_relaxed))};
+            m_deadline = std::max(m_deadline, begun + m_timeout);
+        }
+        const size_t built = m_buildMoves.load(std::memory_order_relaxed);
+        if (built != m_buildSeen) {
+            m_buildSeen = built;
+            m_deadline = Clock::now() + m_timeout;
+        }
+        return Clock::now() >= m_deadline;
+    }
+
     static int progreso(void *p)
     {
         auto *self = static_cast<SqliteProvider *>(p);
         sqlitefn::progressPump(nullptr);
-        if (self->m_deadline == Clock::time_point{})
-            return 0;
-        // A grouping read in parts is no runaway while parts are being taken:
-        // the limit counts from the last one begun, by any reader.
-        if (self->m_partsTaken) {
-            const size_t taken = self->m_partsTaken->load(std::memory_order_relaxed);
-            if (taken != self->m_partsSeen) {
-                self->m_partsSeen = taken;
-                self->m_deadline = Clock::now() + self->m_timeout;
-            }
-        }
-        if (Clock::now() < self->m_deadline)
+        if (!self->pastDeadline())
             return 0;
         self->m_interrumpida = true;
         return 1;
@@ -2628,17 +2780,17 @@ private:
     QString m_name;
     sqlite3 *m_db = nullptr;
     SqliteSchema m_schema; // what the rewriting asks of this connection
-    // Read-only connections of a grouping's readers, kept open between
-    // groupings of the same files (m_readerFiles: schema and file of each).
-    std::vector<sqlite3 *> m_readers;
-    std::vector<std::pair<QByteArray, QByteArray>> m_readerFiles;
+    // The main file, while open: the readers of its groupings are kept for
+    // it (ReaderPool).
+    QByteArray m_mainFile;
     int m_depth = 0;     // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
     int m_cancelada = 0; // levels of a transaction the time-out cancelled that the caller has still to end
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
     bool m_interrumpida = false;                       // the deadline interrupted a statement of this call
-    const std::atomic<size_t> *m_partsTaken = nullptr; // while a grouping reads its parts: how many were begun
-    size_t m_partsSeen = 0;                            // what the progress callback last saw of it
+    const std::atomic<qint64> *m_partsBegun = nullptr; // while a grouping reads its parts: when the last one began
+    std::atomic<size_t> m_buildMoves{0};               // the statistics' full build's steps on this connection
+    size_t m_buildSeen = 0;                            // what the progress callback last saw of them
     sqldialect::BatchVariables *m_vars = nullptr;      // while a SELECT assigns variables row by row
     QHash<QString, Numbering> m_pasos;                 // numbered tables with a step (by lower-case name)
     QString m_ultimaTabla;                             // the table of the last row inserted (lower case)

@@ -124,11 +124,18 @@ int sqliteBusyTimeoutMs();
 // partition another reader holds at that moment).
 void setSqliteGroupsAlwaysHeld(bool held);
 
-// The rows planned for a grouping in parts (the first part's rows times the
-// number of parts) that make each more reader worth its cost
+// The rows planned for a grouping in parts (GroupRequest::plannedRows, the
+// caller's estimate) that make each more reader worth its cost
 // (kSqliteGroupRowsPerReader unless set; tests set 1 to have the parts read
 // by as many readers as there are processors, up to one per part).
-constexpr size_t kSqliteGroupRowsPerReader = 1500000;
+constexpr size_t kSqliteGroupRowsPerReader = 131072;
 void setSqliteGroupRowsPerReader(size_t rows);
+
+// The read-only connections the groupings read in parallel have opened in
+// this process, and those kept open now for the next grouping (while a
+// connection of their database is open: the program's own keeps them for
+// every report's connection).
+size_t sqliteReadersOpened();
+size_t sqliteReadersKept();
 
 } // namespace ado

@@ -776,6 +776,36 @@ void splitWholeMonths(const DayRanges &days, const QDate &unfolded, DayRanges *w
     }
 }
 
+// The rows of a statistics table within `days`, estimated from the table's
+// bounds without reading its rows (its last row number over the days from
+// its first to its last date, three look-ups of its indexes): -1 when they
+// cannot be read. A grouping decides how many connections read its parts
+// from it.
+qint64 estimatedRows(ReportConnection *connection, const QString &table, const DayRanges &days)
+{
+    if (!connection || table.isEmpty())
+        return -1;
+    QString error;
+    QSqlQuery q =
+        connection->openQuery(QStringLiteral("SELECT (SELECT max(rowid) FROM %1), (SELECT min(FECHA) FROM %1), "
+                                             "(SELECT max(FECHA) FROM %1)")
+                                  .arg(table),
+                              {}, &error);
+    if (!q.isActive() || !q.next())
+        return -1;
+    const qint64 rows = q.value(0).toLongLong();
+    const QDate first = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
+    const QDate last = QDate::fromString(q.value(2).toString().left(10), Qt::ISODate);
+    if (rows <= 0 || !first.isValid() || !last.isValid() || last < first)
+        return 0;
+    // monthly rows are dated the month's first day: their span ends with the month
+    const QDate end = QDate(last.year(), last.month(), 1).addMonths(1).addDays(-1);
+    qint64 within = 0;
+    for (const auto &[from, to] : days)
+        within += std::max<qint64>(0, std::min(to, end).toJulianDay() - std::max(from, first).toJulianDay() + 1);
+    return qint64(double(rows) * double(within) / double(first.daysTo(end) + 1));
+}
+
 } // namespace
 
 QVector<NodePtr> ReportBuilder::takeStorageTerms(const QVector<NodePtr> &terms, StorageTerms *found)
@@ -813,6 +843,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
 {
     Q_UNUSED(error);
     m_stored = nullptr;
+    m_plannedRows = -1;
     m_sourceKind.clear();
     m_sourceSql = m_def.source;
     m_sourceParams.clear();
@@ -846,6 +877,7 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
         days.clear();
     const QString table = kind == QLatin1String("M") ? view->monthly : view->daily;
     m_sourceSql = table;
+    m_plannedRows = estimatedRows(connection, view->daily == QLatin1String("QM_CORVAX_DIA") ? table : QString(), days);
     const QDate unfolded = kind == QLatin1String("M") ? firstUnfoldedMonth(connection) : QDate();
     if (!period && !contradiction && !unfolded.isValid())
         return true;
@@ -1009,6 +1041,32 @@ NodePtr ReportBuilder::formulaTree(const QString &name) const
 void ReportBuilder::collectAllFields(const NodePtr &node, QStringList *out)
 {
     collectFields(node, out, [this](const QString &name) { return formulaTree(name); });
+}
+
+// Whether a column's value divides by a value of its row (an amount by its
+// rate): its sums are then sums of quotients, no decimals of four places. A
+// condition without fields (the request's parameters) takes its branch.
+bool ReportBuilder::dividesByRowValue(const NodePtr &node, int depth)
+{
+    if (!node || depth > 50)
+        return false;
+    if (node->kind == Node::FormulaRef)
+        return dividesByRowValue(formulaTree(node->name), depth + 1);
+    if (node->kind == Node::If && node->args.size() >= 2) {
+        QStringList fields;
+        collectAllFields(node->args.at(0), &fields);
+        FormulaError fe;
+        const QVariant c = fields.isEmpty() ? evaluate(node->args.at(0), constantContext(), &fe) : QVariant();
+        if (fields.isEmpty() && !fe.isSet())
+            return dividesByRowValue(truthValue(c) ? node->args.at(1) : node->args.value(2), depth + 1);
+    }
+    if (node->kind == Node::Binary && node->name == QLatin1String("/") && node->args.size() == 2
+        && node->args.at(1)->kind != Node::Literal && node->args.at(1)->kind != Node::Parameter)
+        return true;
+    for (const NodePtr &a : node->args)
+        if (dividesByRowValue(a, depth + 1))
+            return true;
+    return false;
 }
 
 bool ReportBuilder::addKeyFields(const NodePtr &node, BuildError *error)
@@ -1230,6 +1288,7 @@ bool ReportBuilder::planColumns(Sums *sums, BuildError *e)
         }
         if (!col.def.ratioOf.isEmpty() && (col.ratioOf < 0 || col.ratioTo < 0))
             col.ratioOf = col.ratioTo = -1; // a ratio of a hidden column stays blank
+        col.quotient = col.ratioOf >= 0 || (col.sumIndex >= 0 && dividesByRowValue(col.value));
     }
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns.at(i).def.id == m_def.sortColumn)
@@ -1683,6 +1742,7 @@ bool ReportBuilder::groupFirstStage(ReportConnection *connection, QString *dbErr
     g.table = kGroupTable;
     g.parts = monthParts(m_rowsSql, m_rowsParams);
     g.partsApart = m_rowsByDay;
+    g.plannedRows = m_plannedRows;
     return connection->groupRows(g, dbError) == ado::GroupResult::Done;
 }
 
@@ -2271,10 +2331,10 @@ AmountText::AmountText()
         m_fast = m_fast && text(probe) == m_locale.toString(probe, 'f', 2);
 }
 
-QString AmountText::text(double v) const
+QString AmountText::text(double v, bool quotient) const
 {
     qint64 cents = 0;
-    if (!std::isfinite(v) || std::abs(v) >= 1e15 || !roundedCents(v, &cents))
+    if (!std::isfinite(v) || std::abs(v) >= 1e15 || !roundedCents(v, &cents, quotient))
         return m_locale.toString(v, 'f', 2);
     // A value that rounds to no cents is written as zero, never "-0,00".
     if (cents == 0)
@@ -2308,14 +2368,18 @@ QString AmountText::text(double v) const
 // amount is at least a hundredth of a cent away from the half. A value
 // within a millionth of a unit (10^-4 cents), or eight units of its last
 // place, of half a cent is half a cent; any other value rounds to the nearer
-// cent.
-bool AmountText::roundedCents(double v, qint64 *cents)
+// cent. A quotient (a percentage, an amount divided by a rate) is no decimal
+// of four places: 35.434999... is no half cent but a value below it, so only
+// a double within eight units of its last place of half a cent (a quotient
+// that is exactly half a cent, as 1.25 / 4 or an amount divided by a rate of
+// 1, lies there) is a tie.
+bool AmountText::roundedCents(double v, qint64 *cents, bool quotient)
 {
     const double c = std::abs(v) * 100, whole = std::floor(c), fraction = c - whole;
     if (c >= 0x1p52) // no fraction of a cent left in the double
         return false;
     const double ulp = c > 0 ? std::ldexp(1.0, std::ilogb(c) - 52) : 0;
-    const double tie = std::max(8 * ulp, 1e-4);
+    const double tie = quotient ? 8 * ulp : std::max(8 * ulp, 1e-4);
     const qint64 below = qint64(whole);
     if (std::abs(fraction - 0.5) <= tie)
         *cents = below + (below % 2 != 0 ? 1 : 0);
@@ -2364,7 +2428,7 @@ void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
         out << label;
         for (const int i : shown) {
             const double v = columnValue(sums, i);
-            out << (std::isnan(v) ? QString() : amounts.text(v));
+            out << (std::isnan(v) ? QString() : amounts.text(v, m_columns.at(i).quotient));
         }
         return out;
     };

@@ -31,13 +31,18 @@ using BuildError = platform::Result;
 // is a tie: 0,125 is written 0,12 and 2,675 2,68, where Qt rounds the double
 // away from zero); a negative value that rounds to zero is written as zero.
 // Very large values and values that are no number are written by QLocale.
+// A quotient (a percentage, an amount divided by a rate) is no decimal of
+// four places: it is rounded on its own value, 35,434999... to 35,43 (only a
+// double within a few units of its last place of half a cent is a tie).
 class AmountText {
 public:
     AmountText();
-    QString text(double v) const;
+    QString text(double v, bool quotient = false) const;
+    // |v| in cents (see the .cpp); false when the double holds no fraction
+    // of a cent any more.
+    static bool roundedCents(double v, qint64 *cents, bool quotient = false);
 
 private:
-    static bool roundedCents(double v, qint64 *cents);
     QLocale m_locale;
     QChar m_group, m_point, m_minus;
     bool m_fast = true;
@@ -85,6 +90,7 @@ private:
         NodePtr value;
         int sumIndex = -1;              // position among the summed values
         int ratioOf = -1, ratioTo = -1; // column positions
+        bool quotient = false;          // a ratio, or sums of values divided by a row's value
     };
     struct GroupTree;
     class RowGrouper;
@@ -147,6 +153,7 @@ private:
     SqlContext sqlContext();
     NodePtr formulaTree(const QString &name) const;
     void collectAllFields(const NodePtr &node, QStringList *out);
+    bool dividesByRowValue(const NodePtr &node, int depth = 0);
     bool addKeyFields(const NodePtr &node, BuildError *error);
     // With the connection the rows will be read from, the period of a
     // monthly report reads the months not folded into the monthly rows yet
@@ -241,8 +248,9 @@ private:
     QVariantList m_rowsParams;
     int m_rowKeys = 0;
     int m_rowSums = 0;
-    int m_rowsTop = 0;        // the first stage keeps the first m_rowsTop groups
-    bool m_rowsByDay = false; // the first stage groups by the stored FECHA
+    int m_rowsTop = 0;         // the first stage keeps the first m_rowsTop groups
+    bool m_rowsByDay = false;  // the first stage groups by the stored FECHA
+    qint64 m_plannedRows = -1; // the first stage's rows as the statistics' bounds estimate them (-1: unknown)
     int m_rowsSortSum = -1;
     QString m_groupedSql;
     QVariantList m_groupedParams;

@@ -491,7 +491,11 @@ TEST(DatabaseFaults, ProviderTextsMapToSpanish)
         const ado::Error e = ado::errorFromSqlite(r.code, QString::fromUtf8(sqlite3_errstr(r.code)));
         EXPECT_EQ(e.NativeError, r.native) << r.code;
         EXPECT_EQ(e.Description, QString::fromUtf8(r.description)) << r.code;
-        EXPECT_EQ(e.NativeText, QString::fromUtf8(sqlite3_errstr(r.code))) << r.code;
+        // the engine's own text for the log, but its English word for a time-out
+        EXPECT_EQ(e.NativeText,
+                  r.code == SQLITE_INTERRUPT ? QStringLiteral("interrumpida al vencer el tiempo de espera")
+                                             : QString::fromUtf8(sqlite3_errstr(r.code)))
+            << r.code;
         EXPECT_NE(e.Number, ado::E_FAIL) << "never a lost link: " << r.code;
     }
     // a message read back without its code (a streaming query) maps the same way

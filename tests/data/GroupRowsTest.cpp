@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using datatest::TempDatabase;
 
@@ -538,6 +539,9 @@ TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
     o.cnn.setCommandTimeout(2);
     const auto pedido = [](const QList<int> &esperas) {
         ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+        // a few rows planned: one reader, this connection (the function
+        // that waits is registered on it alone)
+        req.plannedRows = 0;
         for (int ms : esperas) {
             ado::GroupPart part{req.sql + QStringLiteral(" WHERE rp_prueba_espera(?) = 1 AND FECHA >= ?"), req.params};
             part.params << ms << QStringLiteral("2025-01-01");
@@ -551,4 +555,61 @@ TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
     // a part that stands still for 5 s
     EXPECT_EQ(o.cnn.GroupRows(pedido({100, 5000, 100}), &error), ado::GroupResult::Failed);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The readers' connections stay open with the database's connections: a
+// second connection to it (a report's own, opened and closed for each
+// report while the program's stays open) finds them and opens none; the
+// last connection of the database to close closes them. The plan's row
+// count decides the readers before any row is read: a few rows planned are
+// read by one reader, on the connection itself.
+TEST(GroupRows, ReadersStayWithTheDatabasesConnections)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one processor: the parts are not read apart";
+    const size_t keptBefore = ado::sqliteReadersKept();
+    std::unique_ptr<Opened> program = std::make_unique<Opened>();
+    fillMovs(*program, 600);
+    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+    splitByDate(&req,
+                {QStringLiteral("2025-01-01"), QStringLiteral("2025-02-01"), QStringLiteral("2025-03-01"),
+                 QStringLiteral("2025-05-01")});
+    const auto want = program->rows(movsGroupBy(req, QStringLiteral("CODIGO")));
+    const auto report = [&](const ado::GroupRequest &r, const char *what) {
+        ado::Connection cnn;
+        cnn.Open(program->db.connectionText());
+        QString error;
+        EXPECT_EQ(cnn.GroupRows(r, &error), ado::GroupResult::Done) << what << ": " << qPrintable(error);
+        ado::Recordset rs = cnn.Execute(QStringLiteral("SELECT * FROM RP_PRUEBA ORDER BY rowid"));
+        QVector<QVector<QVariant>> got;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QVector<QVariant> row;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                row << rs.Fields(i).Value();
+            got << row;
+        }
+        rs.Close();
+        cnn.Close();
+        expectSameRows(got, want, 1, what);
+    };
+    const size_t opened = ado::sqliteReadersOpened();
+    report(req, "first report");
+    const size_t first = ado::sqliteReadersOpened() - opened;
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(ado::sqliteReadersKept(), keptBefore + first);
+    report(req, "second report");
+    EXPECT_EQ(ado::sqliteReadersOpened() - opened, first) << "the second report opened readers";
+    EXPECT_EQ(ado::sqliteReadersKept(), keptBefore + first);
+
+    ado::GroupRequest few = req;
+    few.plannedRows = 10; // far below the rows a reader is worth
+    {
+        const testsupport::Gancho readers(&ado::setSqliteGroupRowsPerReader, size_t(1000),
+                                          ado::kSqliteGroupRowsPerReader);
+        report(few, "a few rows planned");
+    }
+    EXPECT_EQ(ado::sqliteReadersOpened() - opened, first);
+
+    program.reset(); // the program's connection closes: the readers go with it
+    EXPECT_EQ(ado::sqliteReadersKept(), keptBefore);
 }

@@ -1,13 +1,19 @@
 // The statistics procedures rebuild VT_Corvax and VT_Corvax_grupos from the
 // sales movements; checked against GROUP BY queries of the plain sqlite3
 // library over the documents.
+#include "DB_Dll.h"
+#include "DbProvider.h"
 #include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "ProcRunner.h"
 #include "ProcedureCall.h"
 #include "SqliteTestFile.h"
 #include "StatisticsBuild.h"
+#include "MsgBox.h"
 #include "TestSupport.h"
+#include <QFile>
+#include <QThread>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -809,6 +815,89 @@ TEST_F(StatisticsTest, FailingRebuildRollsBackAndReportsTheError)
     EXPECT_NE(error.find("TA_MONEDAS"), std::string::npos) << error;
     SqliteTestFile db(m_path, true);
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA"), before);
+}
+
+namespace {
+// A function of the test's own for a trigger on the daily rows: the first
+// time it sees each month (its first argument), among the first `months`
+// months, it stands still `ms` milliseconds (its second); answers 1.
+struct MonthWait {
+    std::string last;
+    int seen = 0, months = 0;
+};
+void waitAtEachMonth(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *w = static_cast<MonthWait *>(sqlite3_user_data(ctx));
+    const auto *month = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    if (month && w->last != month && w->seen < w->months) {
+        w->last = month;
+        ++w->seen;
+        QThread::msleep(static_cast<unsigned long>(sqlite3_value_int(argv[1])));
+    }
+    sqlite3_result_int(ctx, 1);
+}
+} // namespace
+
+// The full build counts as moving for the program's command time-out while it
+// goes (lines read, a month's rows written), as a report's parts do: months
+// that each stand still 400 ms, 1.6 s in all, finish within a 1 s time-out. A
+// month that stands still past it is stopped, and the operator reads why in
+// Spanish, in the question and in the log (no "interrupted").
+TEST_F(StatisticsTest, FullBuildMovesForTheCommandTimeOut)
+{
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbCancel);
+    struct Case {
+        const char *name;
+        int ms, months;
+        bool built;
+    };
+    for (const Case &c : {Case{"moving", 400, 4, true}, Case{"standing still", 2500, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        {
+            SqliteTestFile db(m_path);
+            ASSERT_TRUE(db.exec("DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES; "
+                                "DELETE FROM QM_ESTADISTICAS_ESTADO;"))
+                << db.lastError();
+        }
+        DB_Dll::resetShared();
+        ASSERT_TRUE(testsupport::EntornoDemo::abrirPrincipal());
+        DB_Dll &db = DB_Dll::Main();
+        const QString log = m_entorno.archivo(QStringLiteral("tiempo.log"));
+        QFile::remove(log);
+        db.setArchivoErrores(log);
+        sqlite3 *handle = ado::sqliteHandle(db.gCnn.database());
+        ASSERT_NE(handle, nullptr);
+        MonthWait wait{{}, 0, c.months};
+        ASSERT_EQ(
+            sqlite3_create_function(handle, "rp_prueba_mes", 2, SQLITE_UTF8, &wait, &waitAtEachMonth, nullptr, nullptr),
+            SQLITE_OK);
+        const std::string trigger = "CREATE TEMP TRIGGER rp_prueba_espera AFTER INSERT ON main.QM_CORVAX_DIA BEGIN "
+                                    "SELECT rp_prueba_mes(substr(new.FECHA, 1, 7), "
+            + std::to_string(c.ms) + "); END";
+        ASSERT_EQ(sqlite3_exec(handle, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        db.gCnn.setCommandTimeout(1);
+        const int before = msgs.count();
+        EXPECT_EQ(db.EjecutaConsultaSQL(QStringLiteral("EXEC ") + QLatin1String(kDaily) + QStringLiteral(" 'V'")),
+                  c.built);
+        EXPECT_EQ(wait.seen, c.months);
+        if (c.built) {
+            EXPECT_EQ(msgs.count(), before);
+        } else {
+            ASSERT_GT(msgs.count(), before);
+            EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("superó el tiempo de espera")))
+                << qPrintable(msgs.last().text);
+            QFile f(log);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString written = QString::fromUtf8(f.readAll());
+            EXPECT_TRUE(written.contains(QStringLiteral("tiempo de espera"))) << qPrintable(written);
+            EXPECT_FALSE(written.contains(QStringLiteral("interrupted"))) << qPrintable(written);
+        }
+        sqlite3_exec(handle, "DROP TRIGGER temp.rp_prueba_espera", nullptr, nullptr, nullptr);
+        DB_Dll::resetShared();
+        SqliteTestFile check(m_path, true);
+        EXPECT_EQ(check.integer("SELECT COUNT(*) FROM QM_CORVAX_DIA") > 0, c.built);
+    }
 }
 
 TEST_F(StatisticsTest, UnknownKindIsRefusedAndChangesNothing)

@@ -315,4 +315,54 @@ TEST(AmountTextTest, HalfCentsGoToTheEvenCent)
     QLocale::setDefault(saved);
 }
 
+// A quotient (a percentage, an amount divided by a rate) is rounded on its
+// own value: near half a cent is not half a cent. A quotient that is half a
+// cent (an amount divided by a rate of 1, 1.25 / 4) lies within a few units
+// of its double's last place of it and goes to the even cent. The same
+// doubles written as decimal sums keep the tie rule beside them.
+TEST(AmountTextTest, QuotientsRoundOnTheirOwnValue)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+    const AmountText amounts;
+    const struct {
+        double v;
+        const char *quotient, *sum;
+    } cases[] = {
+        {35.4349999, "35,43", "35,44"},                 // a margin's percentage: 35,434999...
+        {35.43499999999, "35,43", "35,44"},             // closer still
+        {35.435000001, "35,44", "35,44"},               // just above the half
+        {-35.4349999, "-35,43", "-35,44"},              // a loss
+        {2.675, "2,68", "2,68"},                        // half a cent, its double just below it
+        {1.25 / 4 / 100 * 100, "0,31", "0,31"},         // 0.3125: no half
+        {0.125, "0,12", "0,12"},                        // exactly half a cent: the even cent
+        {471691.325 / 1.0, "471.691,32", "471.691,32"}, // an amount divided by a rate of 1
+        {-4601.905000000001 / 1.0, "-4.601,90", "-4.601,90"},
+        {100.0 * 2 / 3, "66,67", "66,67"}, // no half near
+        {-0.004999, "0,00", "0,00"},       // no "-0,00"
+        {12345.6749999 / 1.0, "12.345,67", "12.345,68"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(amounts.text(c.v, true), QString::fromUtf8(c.quotient)) << c.v;
+        EXPECT_EQ(amounts.text(c.v), QString::fromUtf8(c.sum)) << c.v;
+    }
+    // Quotients of whole cents by a rate, against the rounding of the double
+    // itself (long double carries the product's digits), ties apart.
+    QRandomGenerator random(20261214);
+    int wrong = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double amount = double(random.bounded(100000000)) / 100.0, rate = 1.0 + random.bounded(5000) / 100.0;
+        const double q = amount / rate;
+        qint64 cents = 0;
+        ASSERT_TRUE(AmountText::roundedCents(q, &cents, true));
+        const long double exact = static_cast<long double>(q) * 100.0L;
+        const double off = std::abs(static_cast<double>(exact - std::floor(exact)) - 0.5);
+        const qint64 want = qint64(std::floor(exact + 0.5L));
+        if (cents != want && off > 16 * std::ldexp(1.0, std::ilogb(std::max(1.0, q * 100)) - 52) && ++wrong < 5)
+            ADD_FAILURE() << q << " to " << cents << " cents, expected " << want;
+    }
+    EXPECT_EQ(wrong, 0);
+    QLocale::setDefault(saved);
+}
+
 } // namespace

@@ -259,7 +259,9 @@ struct GroupOutput {
 // What the SQL function and the virtual table share on one connection.
 struct ConnectionState {
     CollationKey nocase;
-    const GroupOutput *rows = nullptr; // the rows being inserted, or none
+    std::atomic<size_t> *progress = nullptr; // counted on as the build moves, or none
+    const GroupOutput *rows = nullptr;       // the rows being inserted, or none
+    int failure = SQLITE_OK;                 // the code of the last build's failure
 };
 
 void setResult(sqlite3_context *context, const OutputValue &v, std::string *buffer)
@@ -694,7 +696,15 @@ private:
     {
         if (!success && m_error)
             *m_error = sqlite3_errmsg(m_db);
+        if (!success)
+            m_state->failure = sqlite3_errcode(m_db);
         return success;
+    }
+    // The build moved: a chunk of lines read, a month's rows written.
+    void moved()
+    {
+        if (m_state->progress)
+            m_state->progress->fetch_add(1, std::memory_order_relaxed);
     }
     Outcome fail()
     {
@@ -839,6 +849,7 @@ private:
             if (chunk.ends.size() == kChunkLines || chunk.keys.size() >= kChunkBytes) {
                 grouping->push(std::move(chunk));
                 chunk = grouping->take(groups);
+                moved();
             }
         }
         const Outcome o = rc == SQLITE_DONE ? Outcome::Built : fail();
@@ -968,6 +979,7 @@ private:
         const bool ok = succeeded(sqlite3_step(st) == SQLITE_DONE);
         m_state->rows = nullptr;
         sqlite3_reset(st);
+        moved();
         return ok;
     }
 
@@ -1040,6 +1052,7 @@ Outcome buildAll(sqlite3 *db, const std::string &kind, ConnectionState *state, s
     const bool own = sqlite3_get_autocommit(db) != 0;
     if (own && sqlite3_exec(db, "SAVEPOINT rp_estadisticas_completas", nullptr, nullptr, nullptr) != SQLITE_OK) {
         *error = sqlite3_errmsg(db);
+        state->failure = sqlite3_errcode(db);
         return Outcome::Failed;
     }
     const Outcome o = [&] {
@@ -1069,9 +1082,15 @@ void buildFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
     const auto *kind = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     std::string error;
-    const Outcome o = buildAll(sqlite3_context_db_handle(context), kind ? kind : "",
-                               static_cast<ConnectionState *>(sqlite3_user_data(context)), &error);
-    if (o == Outcome::Failed)
+    auto *state = static_cast<ConnectionState *>(sqlite3_user_data(context));
+    state->failure = SQLITE_OK;
+    const Outcome o = buildAll(sqlite3_context_db_handle(context), kind ? kind : "", state, &error);
+    // Stopped by the connection's time-out: the statement fails as
+    // interrupted, which the caller tells in its own words (the engine's
+    // text is English).
+    if (o == Outcome::Failed && (state->failure & 0xFF) == SQLITE_INTERRUPT)
+        sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+    else if (o == Outcome::Failed)
         sqlite3_result_error(context, error.c_str(), int(error.size()));
     else
         sqlite3_result_int(context, o == Outcome::Built ? 1 : 0);
@@ -1085,11 +1104,11 @@ void asciiNocaseKey(const unsigned char *text, int bytes, std::string *key)
         key->push_back(char(text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i]));
 }
 
-bool registerFunction(sqlite3 *db, CollationKey nocase)
+bool registerFunction(sqlite3 *db, CollationKey nocase, std::atomic<size_t> *progress)
 {
     // One state per connection, owned by the virtual table's module (freed
     // when the connection closes or the module is registered again).
-    auto *state = new ConnectionState{nocase ? nocase : asciiNocaseKey};
+    auto *state = new ConnectionState{nocase ? nocase : asciiNocaseKey, progress};
     if (sqlite3_create_module_v2(db, "rp_filas_estadistica", &kOutputModule, state,
                                  [](void *p) { delete static_cast<ConnectionState *>(p); })
         != SQLITE_OK)

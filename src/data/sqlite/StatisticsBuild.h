@@ -6,6 +6,8 @@
 // writes, both written in their index order. The statistics procedure calls
 // it on a first run or a repair through the SQL function
 // rp_estadisticas_completas(kind); the rows are those of the statements.
+#include <atomic>
+#include <cstddef>
 #include <string>
 
 struct sqlite3;
@@ -30,7 +32,11 @@ void asciiNocaseKey(const unsigned char *text, int bytes, std::string *key);
 // rp_filas_estadistica, empty at any other time.
 //
 // Registers rp_estadisticas_completas and rp_filas_estadistica on a
-// connection whose NOCASE collation is described by `nocase`.
-bool registerFunction(sqlite3 *db, CollationKey nocase);
+// connection whose NOCASE collation is described by `nocase`. `progress`,
+// when given, is counted on as a build moves (a chunk of lines read, a
+// month's rows written): the connection's time-out watches it. A build
+// stopped by the connection (its progress callback) fails its statement
+// with SQLITE_INTERRUPT.
+bool registerFunction(sqlite3 *db, CollationKey nocase, std::atomic<size_t> *progress = nullptr);
 
 } // namespace statsbuild
