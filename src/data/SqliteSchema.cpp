@@ -45,6 +45,7 @@ void SqliteSchema::setDatabase(sqlite3 *db)
     m_db = db;
     m_kinds.clear();
     m_types.clear();
+    m_declared.clear();
     m_version.clear();
     m_checked = false;
 }
@@ -61,6 +62,7 @@ void SqliteSchema::checkVersion()
     if (version != m_version) {
         m_kinds.clear();
         m_types.clear();
+        m_declared.clear();
         m_version = version;
     }
 }
@@ -95,6 +97,21 @@ QStringList SqliteSchema::columns(const QString &table)
     for (const QStringList &row : rowsOf(m_db, "SELECT name FROM pragma_table_info(?1) ORDER BY cid", {table}))
         out.append(row.value(0));
     return out;
+}
+
+QString SqliteSchema::columnType(const QString &table, const QString &column)
+{
+    if (!m_db || objectType(table).isEmpty())
+        return QString();
+    const QString key = table.toLower() + QLatin1Char('\n') + column.toLower();
+    const auto it = m_declared.constFind(key);
+    if (it != m_declared.constEnd())
+        return *it;
+    const QVector<QStringList> info =
+        rowsOf(m_db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", {table, column});
+    const QString type = info.isEmpty() ? QString() : info[0].value(0).trimmed().toLower();
+    m_declared.insert(key, type);
+    return type;
 }
 
 sqldialect::SchemaInfo::Kind SqliteSchema::columnKind(const QString &table, const QString &column)

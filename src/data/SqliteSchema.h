@@ -26,6 +26,7 @@ public:
     Kind columnKind(const QString &table, const QString &column) override;
     bool hasTable(const QString &table) override;
     QStringList columns(const QString &table) override;
+    QString columnType(const QString &table, const QString &column) override;
 
 private:
     void checkVersion();
@@ -37,6 +38,7 @@ private:
     QString m_version;
     QHash<QString, Kind> m_kinds;
     QHash<QString, QString> m_types;
+    QHash<QString, QString> m_declared; // "table\ncolumn" -> declared type
 };
 
 } // namespace ado
