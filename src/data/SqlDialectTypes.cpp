@@ -348,7 +348,7 @@ int truthLiteral(const QVector<Token> &t, int op)
 
 } // namespace
 
-// ISNULL(x, y) with y in x's type; CASE and COALESCE mixing numbers and
+// ISNULL(x, y) with y in x's type (a number's, or cut to a text's length); CASE and COALESCE mixing numbers and
 // texts in the number type; CONVERT/CAST of a typed number to text with its
 // type's text (money's styles 0, 1, 2; a decimal's scale); 'True'/'False'
 // compared with a whole-number column as 1/0.
@@ -386,6 +386,10 @@ void typeExpressions(QVector<Token> &t)
                 applyWraps(t, {{i, c, type}}, "rp_assign");
         } else if (t[i].is("ISNULL") && args.size() == 2) {
             const QString type = exprType(t, args[0].first, args[0].second);
+            if (isTextType(type.section(u'(', 0, 0)) && type.contains(u'(')) { // cut to x's length
+                applyWraps(t, {{args[1].first, args[1].second, type}}, "rp_convert");
+                continue;
+            }
             if (numberRank(type) && exprType(t, args[1].first, args[1].second) != type
                 && !(args[1].first == args[1].second && t[args[1].first].kind == TokKind::Number))
                 applyWraps(t, {{args[1].first, args[1].second, type}}, "rp_assign");
