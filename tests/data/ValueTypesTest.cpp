@@ -183,6 +183,41 @@ TEST_F(TiposDemo, AnAssignmentConvertsToTheColumnsTypeOrIsRefused)
         correr(db, c);
 }
 
+TEST_F(TiposDemo, ExpressionsTakeTheServersTypes)
+{
+    ASSERT_TRUE(entorno.preparado());
+    const Caso casos[] = {
+        {"ISNULL, CASE and COALESCE",
+         "SELECT ISNULL(CAST(NULL AS int), ''), CASE WHEN 1 = 1 THEN '2' ELSE 1 END + "
+         "'3', COALESCE(NULL, '4', 1) + 1",
+         {"0|5|5"}},
+        {"a CASE whose text branch is no number",
+         "SELECT CASE WHEN 1 = 1 THEN 'x' ELSE 1 END",
+         {},
+         -1,
+         nullptr,
+         {},
+         245,
+         "Error de conversión al convertir el valor varchar 'x' al tipo de datos int."},
+        {"money and decimals as text",
+         "SELECT CONVERT(varchar(20), CAST(1234.5 AS money)), CONVERT(varchar(20), CAST(-1234567.5 AS money), 1), "
+         "CONVERT(varchar(20), CAST(1234.5 AS money), 2), CAST(CAST(2.5 AS decimal(10,2)) AS varchar(10))",
+         {"1234.50|-1,234,567.50|1234.5000|2.50"}},
+        {"a text type without a length is 30 long", "SELECT LEN(CONVERT(varchar, REPLICATE('a', 40)))", {"30"}},
+        {"a word added to an int",
+         "SELECT 1 + 'abc'",
+         {},
+         -1,
+         nullptr,
+         {},
+         245,
+         "Error de conversión al convertir el valor varchar 'abc' al tipo de datos int."},
+        {"an empty text added is 0", "SELECT 1 + '', 2.5 + ''", {"1|2.5"}},
+    };
+    for (const Caso &c : casos)
+        correr(db, c);
+}
+
 TEST_F(TiposDemo, ABitTextComparesAsItsNumber)
 {
     ASSERT_TRUE(entorno.preparado());
