@@ -74,6 +74,12 @@ public:
         Q_UNUSED(column);
         return QString();
     }
+    // The declared types of a table's columns in their order (empty when unknown).
+    virtual QStringList columnTypes(const QString &table)
+    {
+        Q_UNUSED(table);
+        return {};
+    }
 };
 
 // The variables of a batch (DECLARE @name type): the k-th one (from 0) is

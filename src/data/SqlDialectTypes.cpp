@@ -72,9 +72,9 @@ QString columnType(const QString &qualifier, const QString &column)
         if (!qualifier.isEmpty() && ref.alias.compare(qualifier, Qt::CaseInsensitive) != 0
             && ref.name.compare(qualifier, Qt::CaseInsensitive) != 0)
             continue;
-        if (!g_ctx->schema->columns(ref.name).contains(column, Qt::CaseInsensitive))
-            continue;
-        return g_ctx->schema->columnType(ref.name, column);
+        const QString type = g_ctx->schema->columnType(ref.name, column); // empty: no such column there
+        if (!type.isEmpty())
+            return type;
     }
     return QString();
 }
@@ -243,23 +243,20 @@ void typeAssignments(QVector<Token> &t)
                 wraps.append({v, item.second, type});
         }
     } else {
-        QStringList columns;
+        QStringList types;
         int v = nextSig(t, last + 1);
         if (v >= 0 && t[v].kind == TokKind::Open) {
             const int c = matchClose(t, v);
             if (c >= end)
                 return;
             for (const Range &item : itemRanges(t, v + 1, c))
-                columns.append(nameOf(t[item.second]));
+                types.append(schema->columnType(table, nameOf(t[item.second])));
             v = nextSig(t, c + 1);
         } else {
-            columns = schema->columns(table);
+            types = schema->columnTypes(table);
         }
         if (v < 0 || !(t[v].is("VALUES") || t[v].is("SELECT")))
             return;
-        QStringList types;
-        for (const QString &c : std::as_const(columns))
-            types.append(schema->columnType(table, c));
         insertWraps(t, v, types, &wraps);
     }
     applyWraps(t, wraps, "rp_assign");
