@@ -2116,6 +2116,38 @@ private:
         if (!sqlite3_get_autocommit(m_db))
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_depth = 0;
+        m_savepoints.clear();
+    }
+
+    // SAVE TRANSACTION name: a savepoint of the open transaction (none open is
+    // the server's error 628). ROLLBACK TRANSACTION name: back to that
+    // savepoint, the transaction still open; a name that is no savepoint (the
+    // transaction's own) rolls the whole transaction back.
+    bool runSavepoint(sqldialect::SqliteStatement::Kind kind, const QString &name, Error *err)
+    {
+        const QByteArray quoted = '"' + name.toUtf8().replace('"', "\"\"") + '"';
+        if (kind == sqldialect::SqliteStatement::Save) {
+            if (m_depth == 0) {
+                *err = providerError(DB_E_ERRORSINCOMMAND, 628, QStringLiteral("25000"),
+                                     QStringLiteral("No se puede emitir SAVE TRANSACTION si no hay ninguna "
+                                                    "transacción activa."));
+                return false;
+            }
+            if (sqlite3_exec(m_db, ("SAVEPOINT " + quoted).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail(err);
+            m_savepoints.append(name.toLower());
+            return true;
+        }
+        if (m_depth == 0 || !m_savepoints.contains(name.toLower())) {
+            m_cancelada = 0; // a whole rollback also ends a transaction the time-out cancelled
+            rollbackAll();
+            return true;
+        }
+        if (sqlite3_exec(m_db, ("ROLLBACK TO " + quoted).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(err);
+        // the savepoints made after it are gone, as on the server
+        m_savepoints.resize(m_savepoints.lastIndexOf(name.toLower()) + 1);
+        return true;
     }
 
     // The time-out interrupted a statement inside a transaction the caller
@@ -2171,6 +2203,8 @@ private:
                 return false;
             if (m_depth == 0 && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
                 return fail(err);
+            if (m_depth == 0)
+                m_savepoints.clear();
             ++m_depth;
             return true;
         }
@@ -2187,6 +2221,8 @@ private:
                     QStringLiteral("La solicitud COMMIT TRANSACTION no tiene la correspondiente BEGIN TRANSACTION."));
                 return false;
             }
+            if (m_depth == 1)
+                m_savepoints.clear();
             if (--m_depth == 0 && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
                 const bool r = fail(err);
                 if (isBusy(*err)) { // the transaction stays open: the commit may be asked again
@@ -2381,7 +2417,8 @@ private:
             *heldAfter = depthAfter(stmts, m_depth);
         for (const K &st : stmts) {
             const QVariantList bound = vars->bound(params); // the caller's values, then the variables'
-            const bool control = st.kind == K::Begin || st.kind == K::Commit || st.kind == K::Rollback;
+            const bool control =
+                st.kind == K::Begin || st.kind == K::Commit || st.kind == K::Rollback || st.kind == K::RollbackTo;
             if (!control && st.kind != K::Skip && cancelledTransaction(err))
                 return false;
             switch (st.kind) {
@@ -2422,6 +2459,14 @@ private:
                 if (!runControl(st.kind, err))
                     return false;
                 break;
+            case K::IdentityInsert:
+                m_identityInsert = st.body == QLatin1String("ON") ? st.sql.toLower() : QString();
+                break;
+            case K::Save:
+            case K::RollbackTo:
+                if (!runSavepoint(st.kind, st.sql, err))
+                    return false;
+                break;
             case K::Exec:
                 if (!runProcedure(st.sql, params, out, err))
                     return false;
@@ -2437,7 +2482,10 @@ private:
                 break;
             }
             case K::Plain:
-                if (!runPlain(forSqlite(st.sql, vars, st.maxRecursion), bound, out, err))
+                if (explicitKeys(st.sql)) {
+                    if (!runExplicitKeys(forSqlite(st.sql, vars, st.maxRecursion), bound, out, err))
+                        return false;
+                } else if (!runPlain(forSqlite(st.sql, vars, st.maxRecursion), bound, out, err))
                     return false;
                 break;
             }
@@ -2525,6 +2573,55 @@ private:
             return false;
         m_pasos.insert(n.name.toLower(), how);
         return true;
+    }
+
+    // An INSERT into the table SET IDENTITY_INSERT ... ON named, which numbers
+    // with a step: its keys are given and stored as given.
+    bool explicitKeys(const QString &sql) const
+    {
+        if (m_identityInsert.isEmpty() || !m_pasos.contains(m_identityInsert))
+            return false;
+        static const QRegularExpression insert(
+            QStringLiteral(
+                "^\\s*INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO\\s+(?:\\w+\\.)?(?:\"([^\"]+)\"|\\[([^\\]]+)\\]|(\\w+))"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = insert.match(sql);
+        const QString table = m.captured(1) + m.captured(2) + m.captured(3);
+        return m.hasMatch() && table.toLower() == m_identityInsert;
+    }
+
+    // The INSERT runs without the table's step trigger (taken out and put back
+    // in one savepoint, so no other connection sees it missing): the rows keep
+    // the keys the statement gives, and @@IDENTITY is the last of them.
+    bool runExplicitKeys(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
+    {
+        ExecResult triggers;
+        if (!runOne(QStringLiteral("SELECT 'temp', name, sql FROM sqlite_temp_master WHERE type = 'trigger' AND name "
+                                   "LIKE 'rp_identidad_%' AND lower(tbl_name) = ?1 UNION ALL SELECT 'main', name, sql "
+                                   "FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rp_identidad_%' AND "
+                                   "lower(tbl_name) = ?1"),
+                    {m_identityInsert}, &triggers, err))
+            return false;
+        if (sqlite3_exec(m_db, "SAVEPOINT rp_explicitas", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(err);
+        bool ok = true;
+        for (const auto &row : std::as_const(triggers.rows)) {
+            ExecResult r;
+            ok = ok
+                && runOne(QStringLiteral("DROP TRIGGER %1.\"%2\"")
+                              .arg(row.value(0).toString(),
+                                   row.value(1).toString().replace(QLatin1Char('"'), QLatin1String("\"\""))),
+                          {}, &r, err);
+        }
+        ok = ok && runPlain(sql, params, out, err);
+        for (const auto &row : std::as_const(triggers.rows)) {
+            ExecResult r;
+            ok = ok && runOne(row.value(2).toString(), {}, &r, err);
+        }
+        sqlite3_exec(m_db, ok ? "RELEASE rp_explicitas" : "ROLLBACK TO rp_explicitas; RELEASE rp_explicitas", nullptr,
+                     nullptr, nullptr);
+        m_ultimaFila = -1; // @@IDENTITY: the key given, not moved by a step
+        return ok;
     }
 
     // The insert hook's note of the last row inserted and the replacement of
@@ -2783,8 +2880,10 @@ private:
     // The main file, while open: the readers of its groupings are kept for
     // it (ReaderPool).
     QByteArray m_mainFile;
-    int m_depth = 0;     // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
-    int m_cancelada = 0; // levels of a transaction the time-out cancelled that the caller has still to end
+    int m_depth = 0;          // BEGIN TRANSACTION nesting (SQL Server's @@TRANCOUNT)
+    int m_cancelada = 0;      // levels of a transaction the time-out cancelled that the caller has still to end
+    QStringList m_savepoints; // SAVE TRANSACTION names of the open transaction, in order (lower case)
+    QString m_identityInsert; // the table SET IDENTITY_INSERT ... ON named (lower case), else empty
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
     bool m_interrumpida = false;                       // the deadline interrupted a statement of this call

@@ -85,7 +85,7 @@ static const QSet<QString> &statementWords()
     static const QSet<QString> s = {"SELECT", "INSERT", "UPDATE",  "DELETE",    "CREATE", "DROP",
                                     "ALTER",  "BEGIN",  "COMMIT",  "ROLLBACK",  "EXEC",   "EXECUTE",
                                     "SET",    "IF",     "DECLARE", "TRUNCATE",  "PRINT",  "GO",
-                                    "ELSE",   "WITH",   "REPLACE", "RAISERROR", "THROW"};
+                                    "ELSE",   "WITH",   "REPLACE", "RAISERROR", "THROW",  "SAVE"};
     return s;
 }
 
@@ -129,7 +129,12 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
     if (u == QLatin1String("WITH")) {
         // WITH starts a statement only as a common table expression at the start
         int n = nextSig(all, k + 1);
-        return n >= 0 && all[n].kind == TokKind::Word && !all[n].is("TIES") && !first.is("CREATE") && !prevIs("AS");
+        return n >= 0 && all[n].kind == TokKind::Word && !all[n].is("TIES") && !all[n].is("ROLLUP")
+            && !all[n].is("CUBE") && !first.is("CREATE") && !prevIs("AS");
+    }
+    if (u == QLatin1String("SAVE")) { // SAVE TRAN[SACTION] name; a column named save is no statement
+        const int n = nextSig(all, k + 1);
+        return n >= 0 && (all[n].is("TRAN") || all[n].is("TRANSACTION"));
     }
     if (u == QLatin1String("REPLACE"))
         return false;
@@ -440,11 +445,11 @@ static QString unsupportedConstruct(const QVector<Token> &t)
         const QString next = n >= 0 ? t[n].text.toUpper() : QString();
         const QString u = k.text.toUpper();
         const bool call = n >= 0 && t[n].kind == TokKind::Open;
+        const int p = prevSig(t, i - 1);
         if (u == QLatin1String("WHILE"))
             return QStringLiteral("los ciclos WHILE");
         if (u == QLatin1String("BEGIN") && (next == QLatin1String("TRY") || next == QLatin1String("CATCH")))
             return QStringLiteral("los bloques TRY/CATCH");
-        const int p = prevSig(t, i - 1);
         const bool pageFetch = u == QLatin1String("FETCH") && p >= 0 && (t[p].is("ROWS") || t[p].is("ROW"));
         if (u == QLatin1String("CURSOR") || (u == QLatin1String("FETCH") && !pageFetch)
             || u == QLatin1String("DEALLOCATE"))
@@ -455,6 +460,14 @@ static QString unsupportedConstruct(const QVector<Token> &t)
             return u;
         if ((u == QLatin1String("CROSS") || u == QLatin1String("OUTER")) && next == QLatin1String("APPLY"))
             return u + QStringLiteral(" APPLY");
+        if (u == QLatin1String("WITH") && next == QLatin1String("CUBE"))
+            return QStringLiteral("GROUP BY … WITH CUBE");
+        if (u == QLatin1String("CUBE") && call && p >= 0 && (t[p].is("BY") || t[p].kind == TokKind::Comma))
+            return QStringLiteral("GROUP BY CUBE(…)");
+        if (u == QLatin1String("ROLLUP") && call && p >= 0 && t[p].kind == TokKind::Comma)
+            return QStringLiteral("GROUP BY … ROLLUP(…) después de otras expresiones");
+        if (u == QLatin1String("GROUPING") && next == QLatin1String("SETS"))
+            return QStringLiteral("GROUP BY GROUPING SETS");
         if (u == QLatin1String("FOR") && (next == QLatin1String("XML") || next == QLatin1String("JSON")))
             return QStringLiteral("FOR ") + next;
         if (u == QLatin1String("WAITFOR") || u == QLatin1String("GOTO") || u == QLatin1String("BULK"))
@@ -725,6 +738,25 @@ static void ifStatement(const QVector<Token> &s, const QVector<Token> &original,
 
 // One statement of the batch other than a DECLARE, its variables bound (in
 // `s`), as *st. The refusal's message, or empty.
+// SAVE TRAN[SACTION] name and ROLLBACK TRAN[SACTION] name (the word after
+// TRAN at `tran`): the savepoint's name, as written (a variable is refused).
+static QString savepointStatement(const QVector<Token> &s, int tran, SqliteStatement::Kind kind, SqliteStatement *st)
+{
+    const int name = nextSig(s, tran + 1);
+    if (name < 0 || !(s[name].kind == TokKind::Word || s[name].kind == TokKind::Bracketed)
+        || nextSig(s, name + 1) >= 0) {
+        if (kind == SqliteStatement::RollbackTo && name < 0) {
+            st->kind = SqliteStatement::Rollback;
+            return QString();
+        }
+        return refusalText(kind == SqliteStatement::Save ? QStringLiteral("esta forma de SAVE TRANSACTION")
+                                                         : QStringLiteral("esta forma de ROLLBACK TRANSACTION"));
+    }
+    st->kind = kind;
+    st->sql = nameOf(s[name]);
+    return QString();
+}
+
 static QString batchStatement(QVector<Token> &s, const QVariantList *params, BatchVariables *vars, SqliteStatement *st)
 {
     const int f = nextSig(s, 0);
@@ -767,9 +799,22 @@ static QString batchStatement(QVector<Token> &s, const QVariantList *params, Bat
         st->kind = SqliteStatement::Begin;
     else if ((w0 == QLatin1String("COMMIT")) && tranWord)
         st->kind = SqliteStatement::Commit;
+    else if (w0 == QLatin1String("SAVE") && (w1 == QLatin1String("TRAN") || w1 == QLatin1String("TRANSACTION")))
+        return savepointStatement(s, n, SqliteStatement::Save, st);
+    else if ((w0 == QLatin1String("ROLLBACK")) && tranWord && nextSig(s, n + 1) >= 0 && !w1.isEmpty())
+        return savepointStatement(s, n, SqliteStatement::RollbackTo, st);
     else if ((w0 == QLatin1String("ROLLBACK")) && tranWord)
         st->kind = SqliteStatement::Rollback;
-    else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT"))
+    else if (w0 == QLatin1String("SET") && w1 == QLatin1String("IDENTITY_INSERT")) {
+        const int name = nextSig(s, n + 1);
+        const int last = name >= 0 && isNameToken(s[name]) ? dottedNameEnd(s, name) : -1;
+        const int onOff = last >= 0 ? nextSig(s, last + 1) : -1;
+        if (onOff < 0 || !(s[onOff].is("ON") || s[onOff].is("OFF")))
+            return refusalText(QStringLiteral("esta forma de SET IDENTITY_INSERT"));
+        st->kind = SqliteStatement::IdentityInsert;
+        st->sql = nameOf(s[last]);
+        st->body = s[onOff].text.toUpper();
+    } else if (w0 == QLatin1String("SET") || w0 == QLatin1String("PRINT"))
         st->kind = SqliteStatement::Skip;
     else if (w0 == QLatin1String("EXEC") || w0 == QLatin1String("EXECUTE") || (f >= 0 && s[f].kind == TokKind::Op)) {
         st->kind = SqliteStatement::Exec;

@@ -67,6 +67,21 @@ public:
     virtual bool hasTable(const QString &table) = 0;
     // The columns of a table or view in their order (empty when unknown).
     virtual QStringList columns(const QString &table) = 0;
+    // A column's declared type in lower case ("real", "integer", "bit",
+    // "decimal(10,2)", "text"); empty when the table or the column is not
+    // known or the column has no declared type.
+    virtual QString columnType(const QString &table, const QString &column)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(column);
+        return QString();
+    }
+    // The declared types of a table's columns in their order (empty when unknown).
+    virtual QStringList columnTypes(const QString &table)
+    {
+        Q_UNUSED(table);
+        return {};
+    }
 };
 
 // The variables of a batch (DECLARE @name type): the k-th one (from 0) is
@@ -86,7 +101,23 @@ struct BatchVariables {
 
 // One statement of a script, rewritten for SQLite.
 struct SqliteStatement {
-    enum Kind { Plain, Begin, Commit, Rollback, Exec, IfExists, Skip, Assign, Refused };
+    // Save: SAVE TRANSACTION (sql: the savepoint's name); RollbackTo: ROLLBACK TRANSACTION name (sql: the name,
+    // a savepoint's or the transaction's own); IdentityInsert: SET IDENTITY_INSERT t ON|OFF (sql: the table's
+    // name, body: "ON" or "OFF")
+    enum Kind {
+        Plain,
+        Begin,
+        Commit,
+        Rollback,
+        Exec,
+        IfExists,
+        Skip,
+        Assign,
+        Refused,
+        Save,
+        RollbackTo,
+        IdentityInsert
+    };
     Kind kind = Plain;
     QString sql;           // SQLite text (Plain, Assign), the procedure call (Exec), the condition query (IfExists),
                            // the operator's message (Refused)

@@ -7,6 +7,8 @@
 // is left here is a call the provider's functions (SqliteFunctions.cpp) run.
 #include "SqlDialectInternal.h"
 
+#include <QRegularExpression>
+
 namespace sqldialect {
 
 // Quotes the first argument of a function (DATEADD(day, ...)) when it is a word.
@@ -70,7 +72,8 @@ static void tryCast(QVector<Token> &t, int i, int o)
     t[i].text = QStringLiteral("TRY_CONVERT");
 }
 
-// CAST(x AS date-type) -> rp_convert('type', x) (the name at i, its group opening at o).
+// CAST(x AS date-type) and CAST(x AS varchar(n)) -> rp_convert('type', x) (the name at i, its group
+// opening at o).
 static void castToDate(QVector<Token> &t, int i, int o)
 {
     int c = matchClose(t, o);
@@ -86,7 +89,10 @@ static void castToDate(QVector<Token> &t, int i, int o)
     if (as < 0)
         return;
     const QString lt = typeText(t, as + 1, c).toLower();
-    if (!lt.startsWith(QLatin1String("date")) && !lt.startsWith(QLatin1String("smalldatetime")))
+    // a text type of a length: cut to it, as the server's CAST
+    static const QRegularExpression sized(QStringLiteral("^n?(var)?char\\s*\\(\\s*\\d+\\s*\\)$"));
+    if (!lt.startsWith(QLatin1String("date")) && !lt.startsWith(QLatin1String("smalldatetime"))
+        && !sized.match(lt).hasMatch())
         return;
     QVector<Token> expr = t.mid(o + 1, as - o - 1);
     eraseRange(t, o + 1, c - 1);
@@ -154,8 +160,17 @@ static int primaryEnd(const QVector<Token> &t, int i)
     if (isNameToken(t[i])) {
         const int last = dottedNameEnd(t, i);
         const int o = nextSig(t, last + 1);
-        if (o >= 0 && t[o].kind == TokKind::Open && !isClauseWord(t[last]))
-            return matchClose(t, o) < t.size() ? matchClose(t, o) : -1;
+        if (o >= 0 && t[o].kind == TokKind::Open && !isClauseWord(t[last])) {
+            const int c = matchClose(t, o);
+            if (c >= t.size())
+                return -1;
+            // a window function: its OVER (...) belongs to it
+            const int over = nextSig(t, c + 1);
+            const int w = over >= 0 && t[over].is("OVER") ? nextSig(t, over + 1) : -1;
+            if (w >= 0 && t[w].kind == TokKind::Open)
+                return matchClose(t, w) < t.size() ? matchClose(t, w) : -1;
+            return c;
+        }
         return last;
     }
     if (t[i].kind == TokKind::Number || t[i].kind == TokKind::String || t[i].kind == TokKind::Param

@@ -93,6 +93,11 @@ QString fullDateText(const QDate &d, const QTime &t);
 void normaliseComparisons(QVector<Token> &t, const QVariantList *params);
 void addTextCollation(QVector<Token> &t);
 void insertDates(QVector<Token> &t);
+// SqlDialectTypes.cpp
+void typeAssignments(QVector<Token> &t);
+void typeExpressions(QVector<Token> &t);
+void literalForms(QVector<Token> &t);
+bool rollupStatement(QVector<Token> &t);
 // SqlDialectCatalogue.cpp
 void rewriteTsqlNames(QVector<Token> &t);
 void parenthesiseDefaults(QVector<Token> &t);

@@ -343,6 +343,7 @@ QString rewriteTokens(QVector<Token> t, const QVariantList *params)
     rewriteServerCollations(t);
     removeOwner(t);
     rewriteTsqlNames(t);
+    typeExpressions(t);
     rewriteDates(t, params);
     parenthesiseDefaults(t);
     guardDivisors(t);
@@ -711,6 +712,15 @@ static QStringList commonTableNames(const QVector<Token> &t)
 // the operator; empty when it can.
 QString unsupportedStatement(const QVector<Token> &t)
 {
+    const int f = nextSig(t, 0);
+    for (int k = 0, depth = 0; k < t.size(); ++k) { // ROLLUP runs as the GROUP BY of a whole SELECT only
+        if (t[k].kind == TokKind::Open)
+            ++depth;
+        else if (t[k].kind == TokKind::Close)
+            --depth;
+        else if (t[k].is("ROLLUP") && (depth > 0 || f < 0 || !t[f].is("SELECT")))
+            return QStringLiteral("GROUP BY … WITH ROLLUP dentro de otra instrucción");
+    }
     const QStringList ctes = commonTableNames(t);
     int depth = 0;
     for (int k = 0; k < t.size(); ++k) {
@@ -747,13 +757,17 @@ QString unsupportedStatement(const QVector<Token> &t)
 // One whole statement: its shape, then the rewriting with its tables known.
 QString rewriteWhole(const QVector<Token> &in, const QVariantList *params)
 {
-    QVector<Token> t = limitedWrite(in);
+    QVector<Token> t = in;
+    literalForms(t);
+    rollupStatement(t);
+    t = limitedWrite(t);
     selectIdentity(t);
     t = reshapeStatement(t);
     if (g_ctx) {
         const QVector<TableRef> saved = g_ctx->tables;
         g_ctx->tables = collectTables(t);
         insertDates(t);
+        typeAssignments(t);
         const QString r = rewriteTokens(t, params);
         g_ctx->tables = saved;
         return r;

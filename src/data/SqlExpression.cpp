@@ -17,7 +17,7 @@ enum Strength { kBits = 4, kSum = 5, kProduct = 6, kConcat = 7, kUnary = 8, kAto
 
 struct Node {
     enum Shape { Primary, Unary, Binary };
-    enum Form { Verbatim, Plus, Concat }; // a binary node: its operator, rp_plus(a, b), or "||"
+    enum Form { Verbatim, Plus, Concat, Xor }; // a binary node: its operator, rp_plus(a, b), "||", rp_xor(a, b)
     Shape shape = Primary;
     Form form = Verbatim;
     QString text;          // Primary: its SQLite text; Unary: the sign with the blanks after it
@@ -25,7 +25,10 @@ struct Node {
     QString before, after; // Binary: the blanks around the operator
     Kind kind = Kind::Unknown;
     int strength = kAtom;
-    int a = -1, b = -1; // Unary: a; Binary: a op b
+    int a = -1, b = -1;   // Unary: a; Binary: a op b
+    bool whole = false;   // an int constant (literals in int's range and their arithmetic), its value:
+    qint64 value = 0;     // the server computes it as int
+    bool checked = false; // Binary: an int constant outside int's range, written rp_int(...) (fails with 8115)
 };
 
 // A word added by the rewriting that names a collation (" COLLATE NOCASE").
@@ -97,10 +100,37 @@ void decide(Node &n, Kind a, Kind b)
         return;
     }
     n.strength = sqliteStrength(n.op);
+    if (n.op == QLatin1String("^")) { // no such operator in SQLite: the function
+        n.form = Node::Xor;
+        n.strength = kAtom;
+    }
     if (n.op == QLatin1String("||"))
         n.kind = textual(a) && textual(b) ? (anyNull ? Kind::Null : Kind::Text) : Kind::Unknown;
     else
         n.kind = numeric(a) && numeric(b) ? (anyNull ? Kind::Null : Kind::Number) : Kind::Unknown;
+}
+
+// Two int constants: the server's int arithmetic, computed here; a result
+// outside int's range is written to fail at run time, as the server's does.
+void wholeConstant(Node &n, const Node &a, const Node &b)
+{
+    if (!a.whole || !b.whole)
+        return;
+    qint64 r = 0;
+    if (n.op == QLatin1String("+"))
+        r = a.value + b.value;
+    else if (n.op == QLatin1String("-"))
+        r = a.value - b.value;
+    else if (n.op == QLatin1String("*"))
+        r = a.value * b.value; // both within int: no overflow of 64 bits
+    else
+        return;
+    if (r < -2147483648LL || r > 2147483647LL) {
+        n.checked = true;
+        return;
+    }
+    n.whole = true;
+    n.value = r;
 }
 
 class Writer {
@@ -238,6 +268,7 @@ int Writer::binary(int &i, int to, int level)
         n.a = left;
         n.b = right;
         decide(n, m_nodes[left].kind, m_nodes[right].kind);
+        wholeConstant(n, m_nodes[left], m_nodes[right]);
         left = add(n);
         i = j;
     }
@@ -263,6 +294,9 @@ int Writer::operand(int &i, int to)
         u.a = n;
         u.strength = kUnary;
         u.kind = numeric(m_nodes[n].kind) ? m_nodes[n].kind : Kind::Unknown;
+        const QString sign = m_t[signs[k]].text;
+        u.whole = m_nodes[n].whole && sign != QLatin1String("~");
+        u.value = sign == QLatin1String("-") ? -m_nodes[n].value : m_nodes[n].value;
         n = add(u);
     }
     i = p;
@@ -283,6 +317,10 @@ int Writer::primary(int &i, int to)
     auto closed = [&](int open) { return m_end[open] > open && m_end[open] < to ? m_end[open] : to; };
     if (k.kind == TokKind::Number) {
         n.kind = Kind::Number;
+        bool ok = false;
+        const qint64 v = k.text.toLongLong(&ok); // digits only: an int when within its range
+        n.whole = ok && v <= 2147483647LL;
+        n.value = v;
     } else if (k.kind == TokKind::String) {
         n.kind = Kind::Text;
     } else if (k.kind == TokKind::Expr) {
@@ -350,7 +388,7 @@ void Writer::collations(Node &n, int &i, int to) const
 int Writer::strength(int n) const
 {
     const Node &x = m_nodes[n];
-    return x.shape == Node::Primary ? kAtom : x.strength;
+    return x.shape == Node::Primary || x.checked ? kAtom : x.strength;
 }
 
 // Written without recursion along the left operands (a long sum is a deep
@@ -363,11 +401,16 @@ void Writer::writeNode(int n, QString &out) const
         spine.append(x);
         x = m_nodes[x].a;
     }
-    auto wrapLeft = [&](const Node &b) { return b.form != Node::Plus && strength(b.a) < b.strength; };
+    auto call = [](const Node &b) { return b.form == Node::Plus || b.form == Node::Xor; };
+    auto wrapLeft = [&](const Node &b) { return !call(b) && strength(b.a) < b.strength; };
     for (int s : spine) {
         const Node &b = m_nodes[s];
+        if (b.checked)
+            out += QLatin1String("rp_int(");
         if (b.form == Node::Plus)
             out += QLatin1String("rp_plus(");
+        else if (b.form == Node::Xor)
+            out += QLatin1String("rp_xor(");
         if (wrapLeft(b))
             out += QLatin1Char('(');
     }
@@ -380,17 +423,19 @@ void Writer::writeNode(int n, QString &out) const
         const Node &b = m_nodes[spine[k]];
         if (wrapLeft(b))
             out += QLatin1Char(')');
-        if (b.form == Node::Plus)
+        if (call(b))
             out += QLatin1String(", ");
         else
             out += b.before + (b.form == Node::Concat ? QStringLiteral("||") : b.op) + b.after;
-        const bool wrapRight = b.form != Node::Plus && strength(b.b) <= b.strength;
+        const bool wrapRight = !call(b) && strength(b.b) <= b.strength;
         if (wrapRight)
             out += QLatin1Char('(');
         writeNode(b.b, out);
         if (wrapRight)
             out += QLatin1Char(')');
-        if (b.form == Node::Plus)
+        if (call(b))
+            out += QLatin1Char(')');
+        if (b.checked)
             out += QLatin1Char(')');
     }
 }

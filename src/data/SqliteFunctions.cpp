@@ -237,7 +237,17 @@ static void fnPlus(sqlite3_context *ctx, int, sqlite3_value **argv)
         resultText(ctx, dateText(dt.addMSecs(qint64(std::llround(days * 86400000.0)))));
         return;
     }
-    resultText(ctx, na ? argText(a) + t : t + argText(b));
+    if (t.trimmed().isEmpty()) { // '' is 0 in the number's type
+        sqlite3_result_value(ctx, nv);
+        return;
+    }
+    // the text goes to the number's type and is no number: refused as the server refuses it
+    if (sqlite3_value_type(nv) == SQLITE_INTEGER)
+        resultServerError(ctx, 245,
+                          QStringLiteral("Error de conversión al convertir el valor varchar '") + t
+                              + QStringLiteral("' al tipo de datos int."));
+    else
+        resultServerError(ctx, 8114, QStringLiteral("Error al convertir el tipo de datos varchar a float."));
 }
 
 static void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
@@ -354,7 +364,12 @@ static void fnReplicate(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
-    resultText(ctx, argText(argv[0]).repeated(qBound(0, sqlite3_value_int(argv[1]), 100000)));
+    const qint64 count = sqlite3_value_int64(argv[1]);
+    if (count < 0) { // the server's REPLICATE gives NULL for a negative count
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, argText(argv[0]).repeated(int(qMin<qint64>(count, 100000))));
 }
 
 static void fnSpace(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -579,13 +594,51 @@ static bool wholeNumberText(const QString &in, qint64 *out)
     return ok;
 }
 
-// CONVERT to a text type: a date text in the style's form, a float with its
+// A number in the text of its type: money with 2 places (style 1 with
+// commas between thousands, style 2 with 4 places), decimal(p,s) and
+// numeric(p,s) with their s places. Empty when the type says nothing of it.
+static QString typedNumberText(double d, const QString &source, int style)
+{
+    int places = -1;
+    bool groups = false;
+    if (source.contains(QLatin1String("money"))) {
+        places = style == 2 ? 4 : 2;
+        groups = style == 1;
+    } else if (source.startsWith(QLatin1String("dec")) || source.startsWith(QLatin1String("num"))) {
+        const qsizetype comma = source.indexOf(QLatin1Char(','));
+        places = comma < 0 ? 0 : source.mid(comma + 1).remove(QLatin1Char(')')).trimmed().toInt();
+    }
+    if (places < 0)
+        return QString();
+    QString out = QLocale::c().toString(roundHalfAway(d, places), 'f', places);
+    if (groups) {
+        const qsizetype dot = out.indexOf(u'.');
+        const qsizetype first = out.startsWith(u'-') ? 1 : 0;
+        for (qsizetype i = (dot < 0 ? out.size() : dot) - 3; i > first; i -= 3)
+            out.insert(i, u',');
+    }
+    return out;
+}
+
+// CONVERT to a text type: a date text in the style's form, a number in the
+// text of its type (`source`, when the rewriting knows it), a float with its
 // 15 significant digits, cut to the type's length.
-static void convertToText(sqlite3_context *ctx, sqlite3_value *v, int vt, int style, int length)
+static void convertToText(sqlite3_context *ctx, sqlite3_value *v, int vt, int style, int length, const QString &source)
 {
     QString out;
     QDateTime dt;
     bool isDate = false;
+    double number = 0;
+    if (!source.isEmpty()
+        && (vt == SQLITE_INTEGER || vt == SQLITE_FLOAT || (vt == SQLITE_TEXT && looksNumeric(argText(v), &number)))) {
+        if (vt != SQLITE_TEXT)
+            number = sqlite3_value_double(v);
+        out = typedNumberText(number, source, style);
+        if (!out.isEmpty()) {
+            resultText(ctx, length >= 0 ? out.left(length) : out);
+            return;
+        }
+    }
     if (vt == SQLITE_TEXT)
         dt = parseDate(argText(v), &isDate);
     if (isDate && style != 0) {
@@ -778,9 +831,12 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const int style = argc > 2 && !isNull(argv[2]) ? sqlite3_value_int(argv[2]) : 0;
     const int vt = sqlite3_value_type(v);
-    if (type.contains(QLatin1String("char")) || type == QLatin1String("text") || type == QLatin1String("ntext"))
-        convertToText(ctx, v, vt, style, length);
-    else if (convertToWhole(ctx, v, vt, type))
+    const QString source = argc > 3 ? argText(argv[3]).trimmed().toLower() : QString();
+    if (type.contains(QLatin1String("char")) || type == QLatin1String("text") || type == QLatin1String("ntext")) {
+        if (paren < 0 && type.contains(QLatin1String("char")))
+            length = 30; // the server's length of CONVERT and CAST to a text type without one
+        convertToText(ctx, v, vt, style, length, source);
+    } else if (convertToWhole(ctx, v, vt, type))
         return;
     else if (type == QLatin1String("bit"))
         convertToBit(ctx, v, vt);
@@ -788,6 +844,121 @@ static void fnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         convertToDate(ctx, v, vt, type, style);
     else
         convertToNumber(ctx, v, vt, type, precision, scale);
+}
+
+// A text the server converts to float (blanks around, a sign, digits with a
+// point, an exponent) or to decimal, numeric and money (no exponent).
+static bool numberText(const QString &in, bool exponent, double *out)
+{
+    static const QRegularExpression floatForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression decimalForm(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString t = in.trimmed();
+    if (!(exponent ? floatForm : decimalForm).match(t).hasMatch())
+        return false;
+    *out = t.toDouble();
+    return true;
+}
+
+// rp_assign(type, value): a value stored into a column declared `type`,
+// converted as the server converts it on an UPDATE or INSERT, or refused
+// with the server's error. INTEGER (the embedded database's whole-number
+// type, the server's int and bit alike) also takes 'True' and 'False'; a
+// number it is given is stored as it is.
+static void fnAssign(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    const int vt = sqlite3_value_type(v);
+    if (vt == SQLITE_NULL || vt == SQLITE_BLOB) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    QString type = argText(argv[0]).trimmed().toLower();
+    int precision = -1, scale = 0;
+    const qsizetype paren = type.indexOf(QLatin1Char('('));
+    if (paren >= 0) {
+        const QStringList args = type.mid(paren + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        precision = args.value(0).trimmed().toInt();
+        scale = args.value(1).trimmed().toInt();
+        type = type.left(paren).trimmed();
+    }
+    const bool generic = type == QLatin1String("integer") || type == QLatin1String("int");
+    if (type == QLatin1String("bit")) {
+        convertToBit(ctx, v, vt);
+        return;
+    }
+    if (generic && vt == SQLITE_TEXT) {
+        const QString t = argText(v).trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            sqlite3_result_int(ctx, t.size() == 4 ? 1 : 0);
+            return;
+        }
+    }
+    if (type.contains(QLatin1String("int"))) {
+        if (vt != SQLITE_TEXT && generic) {
+            sqlite3_result_value(ctx, v);
+            return;
+        }
+        convertToWhole(ctx, v, vt, generic ? QStringLiteral("int") : type);
+        return;
+    }
+    const bool exact = type.startsWith(QLatin1String("dec")) || type.startsWith(QLatin1String("num"))
+        || type.contains(QLatin1String("money"));
+    if (!exact
+        && !(type == QLatin1String("real") || type.startsWith(QLatin1String("float"))
+             || type.startsWith(QLatin1String("double")))) {
+        sqlite3_result_value(ctx, v); // a text, date or other column: as it is
+        return;
+    }
+    if (vt == SQLITE_TEXT) {
+        double d = 0;
+        const QString t = argText(v);
+        const bool empty = t.trimmed().isEmpty() && !type.startsWith(QLatin1String("dec"))
+            && !type.startsWith(QLatin1String("num")); // '' is 0 as float or money
+        if (!empty && !numberText(t, !exact, &d)) {
+            resultServerError(ctx, 8114,
+                              QStringLiteral("Error al convertir el tipo de datos varchar a ")
+                                  + (exact ? QStringLiteral("numeric") : QStringLiteral("float")) + QLatin1Char('.'));
+            return;
+        }
+        if (!exact || precision < 0) {
+            sqlite3_result_double(ctx, d);
+            return;
+        }
+    } else if (!exact || precision < 0) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    convertToNumber(ctx, v, vt, type, precision, scale);
+}
+
+// rp_int(x): a sum, difference or product of two int constants, which the
+// server computes as int: outside its range the statement fails (8115).
+static void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[0];
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double d = sqlite3_value_double(v);
+    if (sqlite3_value_type(v) != SQLITE_INTEGER || d < -2147483648.0 || d > 2147483647.0) {
+        resultServerError(ctx, 8115,
+                          QStringLiteral("Error de desbordamiento aritmético al convertir expression al tipo de "
+                                         "datos int."));
+        return;
+    }
+    sqlite3_result_value(ctx, v);
+}
+
+// rp_xor(a, b): the server's "^", exclusive or of whole numbers.
+static void fnXor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) ^ sqlite3_value_int64(argv[1]));
 }
 
 // A divisor: the server fails the statement on a division by zero.
@@ -1861,13 +2032,50 @@ static void fnIsDate(sqlite3_context *ctx, int, sqlite3_value **argv)
 // N<d> / F<d> / D<n> / C<d> / P<d> or a pattern of 0, # and separators,
 // in the Spanish culture (1.234,50); NULL for a format it cannot read, as the
 // server gives.
-static void fnFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
+// The culture FORMAT writes in: its decimal and group separators, its
+// currency, its month names. The Spanish one unless the call names another
+// ('en-US': 1,234.50 and $1,234.50); NULL-giving when the name is no culture.
+struct FormatCulture {
+    QLocale locale{QLocale::Spanish, QLocale::Spain};
+    QChar decimal = u',', group = u'.';
+    QString currencyBefore, currencyAfter = QStringLiteral(" €"), percent = QStringLiteral(" %");
+};
+
+static bool formatCulture(int argc, sqlite3_value **argv, FormatCulture *c)
+{
+    if (argc < 3 || isNull(argv[2]))
+        return true;
+    const QString name = argText(argv[2]).trimmed();
+    if (name.startsWith(QLatin1String("es"), Qt::CaseInsensitive))
+        return true;
+    const QLocale l(QString(name).replace(u'-', u'_'));
+    if (l.language() == QLocale::C || l.language() == QLocale::AnyLanguage)
+        return name.isEmpty(); // '' is the invariant culture
+    c->locale = l;
+    c->decimal = l.decimalPoint().at(0);
+    c->group = l.groupSeparator().isEmpty() ? u',' : l.groupSeparator().at(0);
+    const QString symbol = l.currencySymbol();
+    const QString sample = l.toCurrencyString(1.0);
+    if (sample.startsWith(symbol))
+        c->currencyBefore = symbol, c->currencyAfter.clear();
+    else
+        c->currencyBefore.clear(), c->currencyAfter = QLatin1Char(' ') + symbol;
+    c->percent = l.language() == QLocale::English ? QStringLiteral("%") : QStringLiteral(" %");
+    return true;
+}
+
+static void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNull(argv[0]) || isNull(argv[1])) {
         sqlite3_result_null(ctx);
         return;
     }
-    static const QLocale es(QLocale::Spanish, QLocale::Spain);
+    FormatCulture culture;
+    if (!formatCulture(argc, argv, &culture)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QLocale &es = culture.locale;
     const QString f = argText(argv[1]);
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_TEXT) {
@@ -1905,19 +2113,21 @@ static void fnFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
         }
         const int places = given ? digits : 2;
         const double r = roundHalfAway(kind == u'P' ? v * 100 : v, places, false);
-        QString body = QLocale::c().toString(r, 'f', places).replace(u'.', u',');
-        if (kind != u'F') { // groups of thousands with "."
-            const qsizetype comma = body.indexOf(u',');
+        QString body = QLocale::c().toString(r, 'f', places).replace(u'.', culture.decimal);
+        if (kind != u'F') { // groups of thousands
+            const qsizetype comma = body.indexOf(culture.decimal);
             const qsizetype first = body.startsWith(u'-') ? 1 : 0;
             for (qsizetype i = (comma < 0 ? body.size() : comma) - 3; i > first; i -= 3)
-                body.insert(i, u'.');
+                body.insert(i, culture.group);
         }
         if (kind == u'F' || kind == u'N')
             resultText(ctx, body);
+        else if (kind == u'C' && body.startsWith(u'-'))
+            resultText(ctx, QLatin1Char('-') + culture.currencyBefore + body.mid(1) + culture.currencyAfter);
         else if (kind == u'C')
-            resultText(ctx, body + QStringLiteral(" €"));
+            resultText(ctx, culture.currencyBefore + body + culture.currencyAfter);
         else
-            resultText(ctx, body + QStringLiteral(" %"));
+            resultText(ctx, body + culture.percent);
         return;
     }
     // a pattern: zeros and hashes, "," for groups, "." for decimals
@@ -1940,11 +2150,11 @@ static void fnFormat(sqlite3_context *ctx, int, sqlite3_value **argv)
     intPart = intPart.rightJustified(minWhole, u'0');
     if (whole.contains(u',')) {
         for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, u'.');
+            intPart.insert(i, culture.group);
     }
     QString out = intPart;
     if (!fracPart.isEmpty())
-        out += u',' + fracPart;
+        out += culture.decimal + fracPart;
     if (r < 0 && !out.isEmpty())
         out.prepend(u'-');
     resultText(ctx, out);
@@ -2074,6 +2284,10 @@ bool registerAll(sqlite3 *db)
         {"DAY", 1, fnYmd<2>, true},
         {"rp_convert", 2, fnConvert, true},
         {"rp_convert", 3, fnConvert, true},
+        {"rp_convert", 4, fnConvert, true},
+        {"rp_assign", 2, fnAssign, true},
+        {"rp_int", 1, fnInt, true},
+        {"rp_xor", 2, fnXor, true},
         {"TRY_CONVERT", 2, fnTryConvert, true},
         {"TRY_CONVERT", 3, fnTryConvert, true},
         {"ISNUMERIC", 1, fnIsNumeric, true},

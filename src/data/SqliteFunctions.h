@@ -11,8 +11,10 @@ namespace sqlitefn {
 // Registers rp_plus, GETDATE, rp_left, rp_right, LEN, CHARINDEX, UPPER, LOWER,
 // REPLICATE, SPACE, DATEADD, DATEDIFF, DATEPART, YEAR, MONTH, DAY, rp_convert,
 // ISNUMERIC, FLOOR, CEILING, ROUND, STR, DATALENGTH, ASCII, CHAR, EOMONTH,
-// rp_divisor (fails on zero), like (SQL Server LIKE, case ignored beyond
-// ASCII) and the NOCASE collation (case and trailing blanks ignored).
+// rp_divisor (fails on zero), rp_assign (a value converted to a column's
+// declared type as the server converts it on a write), rp_int (int overflow
+// of constants), rp_xor (the server's ^), like (SQL Server LIKE, case ignored
+// beyond ASCII) and the NOCASE collation (case and trailing blanks ignored).
 bool registerAll(sqlite3 *db);
 // SQL Server's LIKE (% _ [set] [^set]), case and accents ignored, "ñ" a
 // letter of its own. Patterns "%word%" and "%word%word%...%" with ASCII words

@@ -97,6 +97,43 @@ QStringList SqliteSchema::columns(const QString &table)
     return out;
 }
 
+namespace {
+// The declared types of the columns a query gives, read from the statement
+// prepared on the connection's schema as loaded: no row is read, so no lock
+// of the file is taken (a statement asked inside a transaction must not hold
+// a read lock before its write, or two stations writing at once block each
+// other). Empty when the query does not prepare.
+QStringList declaredTypes(sqlite3 *db, const QString &sql)
+{
+    QStringList out;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const char *t = sqlite3_column_decltype(st, c);
+            out.append(t ? QString::fromUtf8(t).trimmed().toLower() : QString());
+        }
+    sqlite3_finalize(st);
+    return out;
+}
+} // namespace
+
+QString SqliteSchema::columnType(const QString &table, const QString &column)
+{
+    if (!m_db)
+        return QString();
+    const QStringList types =
+        declaredTypes(m_db, QStringLiteral("SELECT %1 FROM %2").arg(quotedName(column), quotedName(table)));
+    return types.value(0);
+}
+
+QStringList SqliteSchema::columnTypes(const QString &table)
+{
+    if (!m_db)
+        return {};
+    return declaredTypes(m_db, QStringLiteral("SELECT * FROM %1").arg(quotedName(table)));
+}
+
 sqldialect::SchemaInfo::Kind SqliteSchema::columnKind(const QString &table, const QString &column)
 {
     if (!m_db)

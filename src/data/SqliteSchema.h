@@ -26,6 +26,10 @@ public:
     Kind columnKind(const QString &table, const QString &column) override;
     bool hasTable(const QString &table) override;
     QStringList columns(const QString &table) override;
+    // Both read the schema as the connection has loaded it, without taking a
+    // lock of the file (no row read).
+    QString columnType(const QString &table, const QString &column) override;
+    QStringList columnTypes(const QString &table) override;
 
 private:
     void checkVersion();

@@ -160,6 +160,11 @@ TEST(SqliteRewrite, ArithmeticKeepsTheServersOrder)
          "SELECT rp_plus((SELECT rp_plus(MAX(a), 1) FROM T), b * 2) FROM U"},
         {"qualified names and star", "SELECT T.a + U.b * 2, T.* FROM T, U",
          "SELECT rp_plus(T.a, U.b * 2), T.* FROM T, U"},
+        {"exclusive or at the level of sums", "SELECT 6 ^ 3 + 1, a ^ b * 2 FROM T",
+         "SELECT rp_xor(6, 3) + 1, rp_xor(a, b * 2) FROM T"},
+        {"int constants past int's range", "SELECT 2147483647 + 1, 2147483646 + 1, 65536 * 65536, 2147483648 + 1",
+         "SELECT rp_int(2147483647 + 1), 2147483646 + 1, rp_int(65536 * 65536), 2147483648 + 1"},
+        {"money literals", "SELECT $12.50 + 1, -$2", "SELECT 12.50 + 1, -2"},
     };
     for (const Row &r : rows)
         EXPECT_EQ(sqldialect::rewriteStatement(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
@@ -189,6 +194,19 @@ TEST(SqliteRewrite, ServerClauses)
          "DATEFROMPARTS(2025, 1, 2) FROM T",
          "SELECT ISDATE(a), PATINDEX('%x%', b), CHOOSE(2, 'a', 'b'), DATEFROMPARTS(2025, 1, 2) FROM T"},
         {"option dropped", "SELECT a FROM T OPTION (RECOMPILE)", "SELECT a FROM T "},
+        {"a window divisor keeps its OVER", "SELECT x / SUM(x) OVER (PARTITION BY g) FROM T",
+         "SELECT x / rp_divisor(SUM(x) OVER (PARTITION BY g)) FROM T"},
+        {"ODBC escapes", "SELECT {fn UCASE(a)}, {t '10:00:00'} FROM T WHERE F >= {d '2025-01-02'}",
+         "SELECT UPPER(a), '10:00:00' FROM T WHERE F >= '2025-01-02'"},
+        {"rollup", "SELECT a, b, SUM(c) AS s FROM T WHERE d = 1 GROUP BY a, b WITH ROLLUP",
+         "SELECT a, b, SUM(c) AS s FROM T WHERE d = 1 GROUP BY a, b UNION ALL SELECT a, NULL, SUM(c) AS s FROM T "
+         "WHERE d = 1 GROUP BY a UNION ALL SELECT NULL, NULL, SUM(c) AS s FROM T WHERE d = 1 ORDER BY 1 NULLS LAST, 2 "
+         "NULLS LAST"},
+        {"rollup with GROUPING, HAVING and an order",
+         "SELECT a, GROUPING(a) g, COUNT(*) FROM T GROUP BY ROLLUP(a) "
+         "HAVING COUNT(*) > 1 ORDER BY g",
+         "SELECT a, 0 g, COUNT(*) FROM T GROUP BY a HAVING COUNT(*) > 1 UNION ALL SELECT NULL, 1 g, COUNT(*) FROM T "
+         "HAVING COUNT(*) > 1 ORDER BY g"},
     };
     for (const Row &r : rows)
         EXPECT_EQ(sqldialect::rewriteStatement(QString::fromUtf8(r.in)), QString::fromUtf8(r.out)) << r.name;
@@ -200,6 +218,27 @@ TEST(SqliteRewrite, ServerClauses)
     EXPECT_EQ(rec[0].maxRecursion, 1000);
     EXPECT_FALSE(rec[0].sql.contains(QLatin1String("OPTION")));
     EXPECT_EQ(sqldialect::toSqlite(QStringLiteral("SELECT 1 OPTION (MAXRECURSION 0)"))[0].maxRecursion, 0);
+    // savepoints and IDENTITY_INSERT are statements of their own, also in a batch joined by line ends
+    const auto tran = sqldialect::toSqlite(QStringLiteral("BEGIN TRAN\rSAVE TRANSACTION [p 1]\rSELECT save FROM T\r"
+                                                          "ROLLBACK TRAN [p 1]\rROLLBACK TRAN\rSET IDENTITY_INSERT "
+                                                          "dbo.T ON"));
+    ASSERT_EQ(tran.size(), 6);
+    EXPECT_EQ(tran[1].kind, K::Save);
+    EXPECT_EQ(tran[1].sql, QStringLiteral("p 1"));
+    EXPECT_EQ(tran[2].kind, K::Plain);
+    EXPECT_EQ(tran[3].kind, K::RollbackTo);
+    EXPECT_EQ(tran[4].kind, K::Rollback);
+    EXPECT_EQ(tran[5].kind, K::IdentityInsert);
+    EXPECT_EQ(tran[5].sql, QStringLiteral("T"));
+    EXPECT_EQ(tran[5].body, QStringLiteral("ON"));
+    for (const char *refused :
+         {"SELECT a, SUM(b) FROM T GROUP BY a WITH CUBE", "SELECT a FROM T GROUP BY GROUPING SETS ((a), ())",
+          "INSERT INTO U SELECT a, SUM(b) FROM T GROUP BY a WITH ROLLUP"}) {
+        const auto r = sqldialect::toSqlite(QString::fromUtf8(refused));
+        ASSERT_EQ(r.size(), 1) << refused;
+        EXPECT_EQ(r[0].kind, K::Refused) << refused;
+        EXPECT_TRUE(r[0].sql.startsWith(QStringLiteral("La base de datos local no admite GROUP BY"))) << refused;
+    }
     EXPECT_EQ(sqldialect::toSqlite(QStringLiteral("SELECT 1"))[0].maxRecursion, -1);
     int limit = 0;
     EXPECT_EQ(

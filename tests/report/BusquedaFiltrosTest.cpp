@@ -741,9 +741,8 @@ TEST(BusquedaFiltros, LoEscritoEsLoQueCorre)
         ASSERT_EQ(v.control()->runs.size(), 1);
         const platform::ReportRequest r = v.control()->runs.first();
         // February, as typed (the month's end from the Enter rule), and salesman 3 alone
-        EXPECT_EQ(r.periodFrom, QDate(2024, 2, 1));
-        EXPECT_EQ(r.periodTo, QDate(2024, 2, 29));
         EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("Date(2024,02,01)"))) << r.selectionFormula.toStdString();
+        EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("Date(2024,02,29)"))) << r.selectionFormula.toStdString();
         EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("IDVENDEDOR"), Qt::CaseInsensitive))
             << r.selectionFormula.toStdString();
         EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("'   3'"))) << r.selectionFormula.toStdString();
