@@ -50,8 +50,7 @@ QList<Piece> piecesOf(const QString &s)
         } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
             const qsizetype close = s.indexOf(QLatin1String("*/"), i + 2);
             i = close < 0 ? s.size() : close + 2;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')
-                   || c == QLatin1Char('[')) {
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
             const QChar close = c == QLatin1Char('[') ? QChar(QLatin1Char(']')) : c;
             const qsizetype end = quotedEnd(s, i, close);
             Piece p{i, end, c == QLatin1Char('\'') ? QStringLiteral("'") : QString(), {}};
@@ -81,8 +80,8 @@ QList<Piece> piecesOf(const QString &s)
 
 bool isColumnConstraintWord(const QString &w)
 {
-    static const QSet<QString> words = {"CONSTRAINT", "PRIMARY",    "NOT",       "NULL", "UNIQUE", "CHECK",
-                                        "DEFAULT",    "COLLATE",    "REFERENCES", "GENERATED", "AS"};
+    static const QSet<QString> words = {"CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+                                        "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
     return words.contains(w);
 }
 
@@ -152,8 +151,9 @@ QString quoted(const QString &name)
 
 bool dateLikeName(const QString &column)
 {
-    static const QRegularExpression re(QStringLiteral("fecha|date|^fec|^dia$|^hora$|^mes$|^mes_desde$|vencimiento|^vto"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("fecha|date|^fec|^dia$|^hora$|^mes$|^mes_desde$|vencimiento|^vto"),
+        QRegularExpression::CaseInsensitiveOption);
     return re.match(column).hasMatch();
 }
 
@@ -173,8 +173,9 @@ QList<TableToCollate> tablesToCollate(sqlite3 *db)
     QList<TableToCollate> out;
     SqliteSchema schema(db);
     const QVector<QStringList> tables =
-        rowsOf(db, QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND sql IS NOT NULL "
-                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        rowsOf(db,
+               QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND sql IS NOT NULL "
+                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
     for (const QStringList &t : tables) {
         const QString &sql = t.value(1);
         if (sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
@@ -234,12 +235,12 @@ bool rebuild(sqlite3 *db, const TableToCollate &t, QString *error)
     const QString fresh = QStringLiteral("rp_cotejo_nueva");
     definition = QStringLiteral("CREATE TABLE ") + quoted(fresh) + QLatin1Char(' ') + definition.mid(body);
     QStringList copied;
-    for (const QStringList &c : rowsOf(db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden = 0"),
-                                       {t.name}))
+    for (const QStringList &c :
+         rowsOf(db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden = 0"), {t.name}))
         copied << quoted(c.value(0));
     sqlite3_stmt *probe = nullptr;
-    const bool hasRowid = sqlite3_prepare_v2(db, ("SELECT _rowid_ FROM " + quoted(t.name)).toUtf8().constData(), -1,
-                                             &probe, nullptr)
+    const bool hasRowid =
+        sqlite3_prepare_v2(db, ("SELECT _rowid_ FROM " + quoted(t.name)).toUtf8().constData(), -1, &probe, nullptr)
         == SQLITE_OK;
     sqlite3_finalize(probe);
     const QString list = (hasRowid ? QStringLiteral("_rowid_, ") : QString()) + copied.join(QLatin1String(", "));
@@ -256,8 +257,7 @@ bool rebuild(sqlite3 *db, const TableToCollate &t, QString *error)
         rowsOf(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {t.name});
     const qint64 rows = number(db, QStringLiteral("SELECT count(*) FROM ") + quoted(t.name));
     if (!run(db, definition, error)
-        || !run(db,
-                QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(quoted(fresh), list, quoted(t.name)),
+        || !run(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(quoted(fresh), list, quoted(t.name)),
                 error)
         || number(db, QStringLiteral("SELECT count(*) FROM ") + quoted(fresh)) != rows
         || !run(db, QStringLiteral("DROP TABLE ") + quoted(t.name), error)
@@ -340,10 +340,11 @@ bool collateTextColumns(sqlite3 *db, QString *error, QStringList *skipped)
     const bool foreignKeys = number(db, QStringLiteral("PRAGMA foreign_keys")) == 1;
     run(db, QStringLiteral("PRAGMA foreign_keys = OFF"), nullptr);
     bool ok = run(db, QStringLiteral("BEGIN IMMEDIATE"), error);
-    const QVector<QStringList> dependents =
-        ok ? rowsOf(db, QStringLiteral("SELECT type, name, sql FROM main.sqlite_master WHERE type IN ('view', "
-                                       "'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger', rowid"))
-           : QVector<QStringList>();
+    const QVector<QStringList> dependents = ok
+        ? rowsOf(db,
+                 QStringLiteral("SELECT type, name, sql FROM main.sqlite_master WHERE type IN ('view', "
+                                "'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger', rowid"))
+        : QVector<QStringList>();
     for (const QStringList &d : dependents)
         ok = ok && run(db, QStringLiteral("DROP %1 %2").arg(d[0].toUpper(), quoted(d[1])), error);
     for (const TableToCollate &t : tables) {

@@ -98,23 +98,28 @@ TEST(ColacionDeTextos, BaseDeUnaVersionAnteriorComparaComoElServidor)
         QStringList esperado;
     };
     const Caso casos[] = {
-        {"order by", "SELECT Codigo FROM MA_CUENTAS ORDER BY Razon_Social, Codigo",
+        {"order by",
+         "SELECT Codigo FROM MA_CUENTAS ORDER BY Razon_Social, Codigo",
          {"4", "3", "6", "7", "5", "1", "2"}},
-        {"order by desc through the index", "SELECT TOP 3 Razon_Social FROM MA_CUENTAS ORDER BY Razon_Social DESC",
+        {"order by desc through the index",
+         "SELECT TOP 3 Razon_Social FROM MA_CUENTAS ORDER BY Razon_Social DESC",
          {"ZAPATO", "Oso", "ñandú"}},
-        {"group by", "SELECT MIN(Codigo), COUNT(*) FROM MA_CUENTAS GROUP BY Razon_Social ORDER BY MIN(Codigo)",
+        {"group by",
+         "SELECT MIN(Codigo), COUNT(*) FROM MA_CUENTAS GROUP BY Razon_Social ORDER BY MIN(Codigo)",
          {"1|1", "2|1", "3|3", "4|1", "5|1"}},
-        {"group by a view's column", "SELECT COUNT(*) FROM V_CUENTAS GROUP BY Razon_Social HAVING COUNT(*) > 1",
-         {"3"}},
+        {"group by a view's column", "SELECT COUNT(*) FROM V_CUENTAS GROUP BY Razon_Social HAVING COUNT(*) > 1", {"3"}},
         {"distinct", "SELECT COUNT(*) FROM (SELECT DISTINCT Razon_Social FROM MA_CUENTAS) d", {"5"}},
         {"distinct varchar", "SELECT COUNT(DISTINCT Localidad) FROM MA_CUENTAS", {"3"}},
         {"equal to a text", "SELECT COUNT(*) FROM MA_CUENTAS WHERE Razon_Social = 'NUBE'", {"3"}},
         {"column equal to column",
-         "SELECT COUNT(*) FROM MA_CUENTAS a INNER JOIN MA_CUENTAS b ON a.Razon_Social = b.Razon_Social", {"13"}},
-        {"column of another table", "SELECT COUNT(*) FROM MA_CUENTAS c, T_NUMERADA n WHERE c.Razon_Social = n.Texto",
+         "SELECT COUNT(*) FROM MA_CUENTAS a INNER JOIN MA_CUENTAS b ON a.Razon_Social = b.Razon_Social",
+         {"13"}},
+        {"column of another table",
+         "SELECT COUNT(*) FROM MA_CUENTAS c, T_NUMERADA n WHERE c.Razon_Social = n.Texto",
          {"0"}},
-        {"in", "SELECT COUNT(*) FROM MA_CUENTAS WHERE Razon_Social IN (SELECT Razon_Social FROM MA_CUENTAS WHERE "
-               "Codigo = '3')",
+        {"in",
+         "SELECT COUNT(*) FROM MA_CUENTAS WHERE Razon_Social IN (SELECT Razon_Social FROM MA_CUENTAS WHERE "
+         "Codigo = '3')",
          {"3"}},
         {"dates stay as they were", "SELECT COUNT(*) FROM MA_CUENTAS WHERE Alta >= '2024-02-01'", {"5"}},
         {"generated column", "SELECT b FROM T_CALCULADA", {"UNO"}},
@@ -127,11 +132,13 @@ TEST(ColacionDeTextos, BaseDeUnaVersionAnteriorComparaComoElServidor)
     // a join to a temporary table's column, either side first
     cnn.Execute(QStringLiteral("CREATE TABLE #buscadas (r varchar(40))"));
     cnn.Execute(QStringLiteral("INSERT INTO #buscadas VALUES ('NUBE'), ('arbol')"));
-    EXPECT_EQ(filas(cnn, QStringLiteral("SELECT COUNT(*) FROM MA_CUENTAS c INNER JOIN #buscadas t ON c.Razon_Social = "
-                                        "t.r")),
+    EXPECT_EQ(filas(cnn,
+                    QStringLiteral("SELECT COUNT(*) FROM MA_CUENTAS c INNER JOIN #buscadas t ON c.Razon_Social = "
+                                   "t.r")),
               QStringList{QStringLiteral("4")});
-    EXPECT_EQ(filas(cnn, QStringLiteral("SELECT COUNT(*) FROM #buscadas t INNER JOIN MA_CUENTAS c ON t.r = "
-                                        "c.Razon_Social")),
+    EXPECT_EQ(filas(cnn,
+                    QStringLiteral("SELECT COUNT(*) FROM #buscadas t INNER JOIN MA_CUENTAS c ON t.r = "
+                                   "c.Razon_Social")),
               QStringList{QStringLiteral("4")});
     // the trigger and the counter work as before
     cnn.Execute(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Razon_Social, Saldo) VALUES ('8', 'Nuevo', 0)"));
