@@ -15,7 +15,7 @@ CREATE INDEX IF NOT EXISTS IX_MV_ASIENTOS_CPTE ON MV_ASIENTOS (TC, SUCURSAL, NUM
 CREATE TABLE IF NOT EXISTS TA_REGIMENES_RETENCION (
     Impuesto    TEXT COLLATE NOCASE NOT NULL,
     Regimen     TEXT COLLATE NOCASE NOT NULL,
-    Descripcion TEXT,
+    Descripcion TEXT COLLATE NOCASE,
     Alicuota    REAL,
     PRIMARY KEY (Impuesto, Regimen)
 );
@@ -25,7 +25,7 @@ CREATE TABLE IF NOT EXISTS MV_CERTIFICADOS_RETENCION (
     IdComprobante     TEXT COLLATE NOCASE NOT NULL,
     CUENTA            TEXT COLLATE NOCASE,
     Impuesto          TEXT COLLATE NOCASE NOT NULL,
-    NroCertificado    TEXT,
+    NroCertificado    TEXT COLLATE NOCASE,
     Regimen           TEXT COLLATE NOCASE,
     BaseImponible     REAL,
     Alicuota          REAL,

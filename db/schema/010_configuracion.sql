@@ -6,8 +6,8 @@ CREATE TABLE TA_CONFIGURACION (
     ID              INTEGER PRIMARY KEY,
     GRUPO           TEXT COLLATE NOCASE NOT NULL DEFAULT 'DATOS',
     CLAVE           TEXT COLLATE NOCASE NOT NULL,
-    VALOR           TEXT,
-    ValorAux        TEXT,
+    VALOR           TEXT COLLATE NOCASE,
+    ValorAux        TEXT COLLATE NOCASE,
     PoliticaNegocio INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IX_TA_CONFIGURACION_CLAVE ON TA_CONFIGURACION (CLAVE);
@@ -20,36 +20,36 @@ CREATE TABLE TA_CONFIG_FORM (
     NOMBRE     TEXT COLLATE NOCASE,
     PROPIEDAD  TEXT COLLATE NOCASE,
     DATAFIELD  TEXT COLLATE NOCASE,
-    VALOR      TEXT
+    VALOR      TEXT COLLATE NOCASE
 );
 CREATE INDEX IX_TA_CONFIG_FORM ON TA_CONFIG_FORM (FORMULARIO, USUARIO);
 
 CREATE TABLE TA_USUARIOS (
     Nombre        TEXT COLLATE NOCASE NOT NULL,
     SISTEMA       TEXT COLLATE NOCASE NOT NULL DEFAULT 'tq300xm',
-    PassWord      TEXT,
+    PassWord      TEXT COLLATE NOCASE,
     Administrador INTEGER NOT NULL DEFAULT 0,
-    UNegocio      TEXT,
+    UNegocio      TEXT COLLATE NOCASE,
     verproforma   INTEGER NOT NULL DEFAULT 0,
-    clasepusa     TEXT,
+    clasepusa     TEXT COLLATE NOCASE,
     IdVendedor    TEXT COLLATE NOCASE,
     PRIMARY KEY (Nombre, SISTEMA)
 );
 
 CREATE TABLE Control_Acceso (
     ID            INTEGER PRIMARY KEY AUTOINCREMENT,
-    Maquina       TEXT,
-    Usuario       TEXT,
-    Formulario    TEXT,
-    Tarea         TEXT,
-    Ingreso       TEXT,
-    NombreUsuario TEXT
+    Maquina       TEXT COLLATE NOCASE,
+    Usuario       TEXT COLLATE NOCASE,
+    Formulario    TEXT COLLATE NOCASE,
+    Tarea         TEXT COLLATE NOCASE,
+    Ingreso       TEXT COLLATE NOCASE,
+    NombreUsuario TEXT COLLATE NOCASE
 );
 
 CREATE TABLE TA_MENU (
     Clave   TEXT COLLATE NOCASE PRIMARY KEY,
     Proceso TEXT COLLATE NOCASE,
-    Nombre  TEXT
+    Nombre  TEXT COLLATE NOCASE
 );
 
 CREATE TABLE TA_TAREAS (
@@ -61,33 +61,33 @@ CREATE TABLE TA_TAREAS (
 -- Written to by the audit routine (document actions and failed logins).
 CREATE TABLE V_MV_CPTEACCIONES (
     ID            INTEGER PRIMARY KEY AUTOINCREMENT,
-    TC            TEXT,
-    IdComprobante TEXT,
+    TC            TEXT COLLATE NOCASE,
+    IdComprobante TEXT COLLATE NOCASE,
     IdComplemento INTEGER,
-    Tipo_accion   TEXT,
+    Tipo_accion   TEXT COLLATE NOCASE,
     FECHAHORA     TEXT,
-    Usuario       TEXT,
-    PC            TEXT,
-    SYSTEMUSER    TEXT,
-    Proceso       TEXT,
-    ProcesoLote   TEXT,
-    Cuenta        TEXT
+    Usuario       TEXT COLLATE NOCASE,
+    PC            TEXT COLLATE NOCASE,
+    SYSTEMUSER    TEXT COLLATE NOCASE,
+    Proceso       TEXT COLLATE NOCASE,
+    ProcesoLote   TEXT COLLATE NOCASE,
+    Cuenta        TEXT COLLATE NOCASE
 );
 
 CREATE TABLE AUX_ERR (
     ID          INTEGER PRIMARY KEY AUTOINCREMENT,
-    Proceso     TEXT,
+    Proceso     TEXT COLLATE NOCASE,
     fecha       TEXT,
     Error       INTEGER,
-    Descripcion TEXT,
-    sql         TEXT,
-    PC          TEXT,
-    Usuario     TEXT
+    Descripcion TEXT COLLATE NOCASE,
+    sql         TEXT COLLATE NOCASE,
+    PC          TEXT COLLATE NOCASE,
+    Usuario     TEXT COLLATE NOCASE
 );
 
 CREATE TABLE MV_EJERCICIOS (
     PERIODO       INTEGER PRIMARY KEY,
-    DESCRIPCION   TEXT,
+    DESCRIPCION   TEXT COLLATE NOCASE,
     "Fecha DESDE" TEXT NOT NULL,
     "Fecha Hasta" TEXT NOT NULL
 );
@@ -96,6 +96,6 @@ CREATE TABLE MV_EJERCICIOS (
 -- one transaction, binding the arguments by position onto PARAMS.
 CREATE TABLE RP_PROCEDURES (
     NAME   TEXT PRIMARY KEY COLLATE NOCASE,
-    PARAMS TEXT,
-    BODY   TEXT
+    PARAMS TEXT COLLATE NOCASE,
+    BODY   TEXT COLLATE NOCASE
 );

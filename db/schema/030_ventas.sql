@@ -6,7 +6,7 @@
 -- the statistics the type feeds ('V' sales), empty for none.
 CREATE TABLE TA_COMPROBANTES (
     CODIGO      TEXT COLLATE NOCASE PRIMARY KEY,
-    DESCRIPCION TEXT,
+    DESCRIPCION TEXT COLLATE NOCASE,
     SIGNO       INTEGER NOT NULL DEFAULT 1,
     ESTADISTICA TEXT COLLATE NOCASE NOT NULL DEFAULT '',
     SISTEMA     TEXT COLLATE NOCASE
@@ -15,7 +15,7 @@ CREATE VIEW V_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SI
 CREATE VIEW VT_TA_Cpte AS SELECT CODIGO AS Codigo, DESCRIPCION AS Descripcion, SIGNO, ESTADISTICA FROM TA_COMPROBANTES;
 CREATE TABLE TA_Cpte (
     CODIGO      TEXT COLLATE NOCASE PRIMARY KEY,
-    DESCRIPCION TEXT
+    DESCRIPCION TEXT COLLATE NOCASE
 );
 
 -- Document header. IdComprobante: 4-digit branch, 8-digit number, letter.
@@ -38,14 +38,14 @@ CREATE TABLE MV_CPTE (
     -- voucher code, the receiver's identity document, the customer's VAT
     -- condition and the document it came from.
     CodCpteAfip     INTEGER,
-    DocumentoTipo   TEXT,
-    DocumentoNumero TEXT,
-    CondicionIva    TEXT,
+    DocumentoTipo   TEXT COLLATE NOCASE,
+    DocumentoNumero TEXT COLLATE NOCASE,
+    CondicionIva    TEXT COLLATE NOCASE,
     TcOrigen        TEXT COLLATE NOCASE,
     ComprobanteOrigen TEXT COLLATE NOCASE,
     -- what the printed documents and the receipts read
-    transporte      TEXT,
-    nombre          TEXT,
+    transporte      TEXT COLLATE NOCASE,
+    nombre          TEXT COLLATE NOCASE,
     RetGan_Importe  REAL,
     RetIVA_importe  REAL,
     RETIBR_Importe  REAL,

@@ -30,12 +30,12 @@
 
 CREATE TABLE QM_CORVAX_DIA (
     FECHA         TEXT NOT NULL,
-    UNEGOCIO      TEXT,
-    IDDEPOSITO    TEXT,
-    CUENTA        TEXT,
-    IDVENDEDOR    TEXT,
-    IDARTICULO    TEXT,
-    ArtMoneda     TEXT,
+    UNEGOCIO      TEXT COLLATE NOCASE,
+    IDDEPOSITO    TEXT COLLATE NOCASE,
+    CUENTA        TEXT COLLATE NOCASE,
+    IDVENDEDOR    TEXT COLLATE NOCASE,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
     ArtCotizacion REAL NOT NULL DEFAULT 1,
     Consumo       REAL NOT NULL DEFAULT 0,
     ValorCosto    REAL NOT NULL DEFAULT 0,
@@ -49,12 +49,12 @@ CREATE INDEX IX_QM_CORVAX_DIA_FECHA ON QM_CORVAX_DIA
 
 CREATE TABLE QM_CORVAX_MES (
     FECHA         TEXT NOT NULL,
-    UNEGOCIO      TEXT,
-    IDDEPOSITO    TEXT,
-    CUENTA        TEXT,
-    IDVENDEDOR    TEXT,
-    IDARTICULO    TEXT,
-    ArtMoneda     TEXT,
+    UNEGOCIO      TEXT COLLATE NOCASE,
+    IDDEPOSITO    TEXT COLLATE NOCASE,
+    CUENTA        TEXT COLLATE NOCASE,
+    IDVENDEDOR    TEXT COLLATE NOCASE,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
     ArtCotizacion REAL NOT NULL DEFAULT 1,
     Consumo       REAL NOT NULL DEFAULT 0,
     ValorCosto    REAL NOT NULL DEFAULT 0,
@@ -72,7 +72,7 @@ CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES
 -- that month. The full build leaves it after the last month with sales.
 -- Readers take the months from MES_DESDE on from the daily rows.
 CREATE TABLE QM_ESTADISTICAS_ESTADO (
-    TIPO      TEXT PRIMARY KEY,
+    TIPO      TEXT COLLATE NOCASE PRIMARY KEY,
     MES_DESDE TEXT NOT NULL DEFAULT '9999-12-01'
 );
 
@@ -95,12 +95,12 @@ CREATE TABLE QM_ESTADISTICAS_DOCUMENTOS (
 -- daily row of the same key (NULL when there is none), Ant* its values.
 CREATE TABLE QM_ESTADISTICAS_NUEVAS (
     FECHA         TEXT NOT NULL,
-    UNEGOCIO      TEXT,
-    IDDEPOSITO    TEXT,
-    CUENTA        TEXT,
-    IDVENDEDOR    TEXT,
-    IDARTICULO    TEXT,
-    ArtMoneda     TEXT,
+    UNEGOCIO      TEXT COLLATE NOCASE,
+    IDDEPOSITO    TEXT COLLATE NOCASE,
+    CUENTA        TEXT COLLATE NOCASE,
+    IDVENDEDOR    TEXT COLLATE NOCASE,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
     ArtCotizacion REAL,
     Consumo       REAL,
     ValorCosto    REAL,
@@ -120,12 +120,12 @@ CREATE TABLE QM_ESTADISTICAS_NUEVAS (
 -- were have no row here and leave their monthly row untouched.
 CREATE TABLE QM_ESTADISTICAS_CAMBIOS (
     MES           TEXT NOT NULL,
-    UNEGOCIO      TEXT,
-    IDDEPOSITO    TEXT,
-    CUENTA        TEXT,
-    IDVENDEDOR    TEXT,
-    IDARTICULO    TEXT,
-    ArtMoneda     TEXT,
+    UNEGOCIO      TEXT COLLATE NOCASE,
+    IDDEPOSITO    TEXT COLLATE NOCASE,
+    CUENTA        TEXT COLLATE NOCASE,
+    IDVENDEDOR    TEXT COLLATE NOCASE,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
     ArtCotizacion REAL,
     Consumo       REAL,
     ValorCosto    REAL,
@@ -302,7 +302,7 @@ LEFT JOIN QM_GRUPOS_DEPOSITOS g ON g.IDDEPOSITO = trim(e.IDDEPOSITO);
 -- whose TIPO is not one of the kinds breaks the CHECK, and the message names
 -- the constraint.
 CREATE TABLE QM_TIPO_ESTADISTICA (
-    TIPO TEXT,
+    TIPO TEXT COLLATE NOCASE,
     CONSTRAINT "Tipo de estadistica incorrecto" CHECK (TIPO IN ('V'))
 );
 

@@ -10,30 +10,30 @@ CREATE TABLE MA_CONTACTOS_CUENTAS (
 CREATE TABLE MA_CUENTAS_ARCHIVOS_RELACIONADOS (
     ID             INTEGER PRIMARY KEY AUTOINCREMENT,
     CUENTA         TEXT COLLATE NOCASE,
-    RUTA_ARCHIVO   TEXT,
-    OBSERVACIONES  TEXT,
-    EsPresupuesto  TEXT,
+    RUTA_ARCHIVO   TEXT COLLATE NOCASE,
+    OBSERVACIONES  TEXT COLLATE NOCASE,
+    EsPresupuesto  TEXT COLLATE NOCASE,
     NroPresupuesto TEXT COLLATE NOCASE
 );
 
 CREATE TABLE v_ma_emailmov (
     ID              INTEGER PRIMARY KEY AUTOINCREMENT,
-    De              TEXT,
-    Para            TEXT,
-    Asunto          TEXT,
-    Mensaje         TEXT,
-    Adjunto         TEXT,
-    CodigoActivador TEXT,
+    De              TEXT COLLATE NOCASE,
+    Para            TEXT COLLATE NOCASE,
+    Asunto          TEXT COLLATE NOCASE,
+    Mensaje         TEXT COLLATE NOCASE,
+    Adjunto         TEXT COLLATE NOCASE,
+    CodigoActivador TEXT COLLATE NOCASE,
     FechaHora       TEXT,
     Usuario         TEXT COLLATE NOCASE,
     TC              TEXT COLLATE NOCASE,
     IdComprobante   TEXT COLLATE NOCASE,
-    Status          TEXT,
+    Status          TEXT COLLATE NOCASE,
     Cuenta          TEXT COLLATE NOCASE,
-    CuentaEmail     TEXT,
-    Tipo            TEXT,
-    uidl            TEXT,
-    contestadopor   TEXT
+    CuentaEmail     TEXT COLLATE NOCASE,
+    Tipo            TEXT COLLATE NOCASE,
+    uidl            TEXT COLLATE NOCASE,
+    contestadopor   TEXT COLLATE NOCASE
 );
 
 -- Rules of automatic mailing: an event names the rule (the e-mail lookup lists
@@ -47,10 +47,10 @@ CREATE TABLE v_ma_email (
     CodigoActivador TEXT COLLATE NOCASE,
     Baja            INTEGER NOT NULL DEFAULT 0,
     SinConfirmacion INTEGER,
-    De              TEXT,
-    Para            TEXT,
-    Asunto          TEXT,
-    Mensaje         TEXT
+    De              TEXT COLLATE NOCASE,
+    Para            TEXT COLLATE NOCASE,
+    Asunto          TEXT COLLATE NOCASE,
+    Mensaje         TEXT COLLATE NOCASE
 );
 
 CREATE VIEW vt_e_mail AS

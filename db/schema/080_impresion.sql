@@ -15,7 +15,7 @@ CREATE TABLE MV_CPTE_ELECTRONICOS (
     ID            INTEGER PRIMARY KEY,
     TC            TEXT COLLATE NOCASE NOT NULL,
     IDCOMPROBANTE TEXT COLLATE NOCASE NOT NULL,
-    CAE           TEXT,
+    CAE           TEXT COLLATE NOCASE,
     VTOCAE        TEXT
 );
 CREATE VIEW V_MV_CPTE_ELECTRONICOS AS SELECT * FROM MV_CPTE_ELECTRONICOS;
@@ -28,11 +28,11 @@ CREATE TABLE MV_CPTE_OBSERV (
     IdComprobante TEXT COLLATE NOCASE NOT NULL,
     IdComplemento INTEGER NOT NULL DEFAULT 0,
     Tipo_Obs      TEXT COLLATE NOCASE NOT NULL,
-    Observacion   TEXT,
+    Observacion   TEXT COLLATE NOCASE,
     Importe       REAL,
     Importe_S_IVA REAL,
     fechavj       TEXT,
-    NroViaje      TEXT
+    NroViaje      TEXT COLLATE NOCASE
 );
 CREATE INDEX IX_MV_CPTE_OBSERV ON MV_CPTE_OBSERV (TC, IdComprobante, IdComplemento);
 CREATE VIEW V_MV_CPTE_Observ AS SELECT * FROM MV_CPTE_OBSERV;
@@ -46,24 +46,24 @@ CREATE TABLE MV_CPTE_INSUMOS (
     IdComprobante      TEXT COLLATE NOCASE NOT NULL,
     IdComplemento      INTEGER NOT NULL DEFAULT 0,
     IdArticulo         TEXT COLLATE NOCASE,
-    Descripcion        TEXT,
+    Descripcion        TEXT COLLATE NOCASE,
     EntregadoMOstrador REAL,
-    IdUnidad           TEXT,
+    IdUnidad           TEXT COLLATE NOCASE,
     Cantidad           REAL,
     Importe            REAL,
     Total              REAL,
     Importe_S_IVA      REAL,
     AlicIVA            REAL,
-    Nro_Lote           TEXT,
-    Nro_Serie          TEXT,
+    Nro_Lote           TEXT COLLATE NOCASE,
+    Nro_Serie          TEXT COLLATE NOCASE,
     PorcDto            REAL,
     Impuestos          REAL,
-    ControladoPor      TEXT,
+    ControladoPor      TEXT COLLATE NOCASE,
     CantidadUD         REAL,
-    IdUnidadBase       TEXT,
+    IdUnidadBase       TEXT COLLATE NOCASE,
     Equiv_UDBase       REAL,
     CANTIDAD_ORIGEN    REAL,
-    Ud_Pr              TEXT,
+    Ud_Pr              TEXT COLLATE NOCASE,
     Importe_Ud         REAL,
     CantidadPendiente  REAL NOT NULL DEFAULT 0,
     Cantidadpreparada  REAL,
@@ -84,12 +84,12 @@ CREATE TABLE MV_CPTE_TAREAS (
     IdComprobante        TEXT COLLATE NOCASE NOT NULL,
     IdComplemento        INTEGER NOT NULL DEFAULT 0,
     IDTAREA              TEXT COLLATE NOCASE,
-    Descripcion          TEXT,
+    Descripcion          TEXT COLLATE NOCASE,
     Horas                REAL,
     ValorHora            REAL,
     Total                REAL,
     valorHora_S_Iva      REAL,
-    descripcionadicional TEXT
+    descripcionadicional TEXT COLLATE NOCASE
 );
 CREATE VIEW V_MV_CPTETAREAS AS SELECT * FROM MV_CPTE_TAREAS;
 CREATE TABLE MV_DIARIOS (
@@ -98,8 +98,8 @@ CREATE TABLE MV_DIARIOS (
     IdComprobante TEXT COLLATE NOCASE NOT NULL,
     IdComplemento INTEGER NOT NULL DEFAULT 0,
     IDTAREA       TEXT COLLATE NOCASE,
-    Descripcion   TEXT,
-    Observaciones TEXT,
+    Descripcion   TEXT COLLATE NOCASE,
+    Observaciones TEXT COLLATE NOCASE,
     Minutos       REAL
 );
 CREATE VIEW V_MV_DIARIOS AS SELECT * FROM MV_DIARIOS;
@@ -107,8 +107,8 @@ CREATE VIEW V_MV_DIARIOS AS SELECT * FROM MV_DIARIOS;
 -- Import dispatches registered under a lot number.
 CREATE TABLE stk_despachos (
     NroLote       TEXT COLLATE NOCASE PRIMARY KEY,
-    ControladoPor TEXT,
-    Descripcion   TEXT
+    ControladoPor TEXT COLLATE NOCASE,
+    Descripcion   TEXT COLLATE NOCASE
 );
 
 -- Quotations of the foreign currencies, several a day (MONEDA2 is
@@ -126,7 +126,7 @@ CREATE INDEX IX_TA_COTIZACION_FECHA ON TA_COTIZACION (FECHA_HORA);
 -- each currency (the electronic documents' QR carries it).
 CREATE TABLE TA_MONEDAS_AFIP (
     Codigo      TEXT COLLATE NOCASE PRIMARY KEY,
-    Descripcion TEXT
+    Descripcion TEXT COLLATE NOCASE
 );
 INSERT INTO TA_MONEDAS_AFIP (Codigo, Descripcion) VALUES
  ('PES', 'PESOS'), ('DOL', 'DOLAR ESTADOUNIDENSE'), ('002', 'DOLAR LIBRE EEUU'), ('009', 'FRANCO SUIZO'),

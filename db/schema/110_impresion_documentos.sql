@@ -6,10 +6,10 @@
 -- "COMPUTER|USER|FC-A" for one station).
 CREATE TABLE IF NOT EXISTS TA_REPORTES (
     NOMBRE   TEXT COLLATE NOCASE PRIMARY KEY,
-    Archivo  TEXT,
-    Archivo2 TEXT,
-    Archivo3 TEXT,
-    Archivo4 TEXT
+    Archivo  TEXT COLLATE NOCASE,
+    Archivo2 TEXT COLLATE NOCASE,
+    Archivo3 TEXT COLLATE NOCASE,
+    Archivo4 TEXT COLLATE NOCASE
 );
 
 -- Printer, copies and default destination per document type, letter and
@@ -19,15 +19,15 @@ CREATE TABLE IF NOT EXISTS TA_CONFIG_IMP_CPTE (
     TC             TEXT COLLATE NOCASE NOT NULL,
     LETRA          TEXT COLLATE NOCASE NOT NULL,
     USUARIO        TEXT COLLATE NOCASE,
-    impresora      TEXT,
-    CantCopias     TEXT,
-    CantLineas     TEXT,
-    DestinoDefault TEXT
+    impresora      TEXT COLLATE NOCASE,
+    CantCopias     TEXT COLLATE NOCASE,
+    CantLineas     TEXT COLLATE NOCASE,
+    DestinoDefault TEXT COLLATE NOCASE
 );
 
 CREATE TABLE IF NOT EXISTS TA_CONDIVA (
     Codigo      TEXT COLLATE NOCASE PRIMARY KEY,
-    DESCRIPCION TEXT
+    DESCRIPCION TEXT COLLATE NOCASE
 );
 
 -- A document (Sucursal, Numero, Letra of type tc) applied to another one

@@ -4,6 +4,7 @@
 #include "SqlDialect.h"
 #include "SqliteSchema.h"
 #include "SqliteStatementRules.h"
+#include "SqliteTextCollation.h"
 #include "SqliteFunctions.h"
 #include "SqliteWaitPump.h"
 #include "SqliteGroups.h"
@@ -1323,6 +1324,21 @@ size_t sqliteReadersKept()
     return ReaderPool::instance().kept();
 }
 
+// A database is a name of the databases' folder: no folder of its own, no
+// link that leads out of that folder.
+static bool refusedDatabaseName(const QString &connString, const QString &file, Error *err)
+{
+    const QString name = databaseOf(connString);
+    if (platform::isSingleName(name)
+        && platform::staysInsideOnDisk(platform::findNoCase(platform::programFolder(), QStringLiteral("db")), file))
+        return false;
+    *err = providerError(E_FAIL, 4060, QStringLiteral("42000"),
+                         QStringLiteral("No se puede abrir la base de datos \"") + name
+                             + QStringLiteral("\": debe ser sólo un archivo de la carpeta de bases de datos, sin "
+                                              "carpetas ni enlaces que lleven fuera de ella."));
+    return true;
+}
+
 class SqliteProvider : public DbProvider {
 public:
     ~SqliteProvider() override { close(); }
@@ -1340,6 +1356,8 @@ public:
         // folder, 3051 cannot be opened
         const bool byPath = databaseOf(connString).isEmpty();
         const QFileInfo info(file);
+        if (!byPath && refusedDatabaseName(connString, file, err))
+            return false;
         if (!info.isFile()) {
             const QString name = byPath ? info.completeBaseName() : databaseOf(connString);
             const bool noFolder = byPath && !info.absoluteDir().exists();
@@ -1418,6 +1436,9 @@ public:
         }
         if (rc == SQLITE_OK) { // the numbered tables with a step, without waiting for a busy file
             sqlite3_busy_timeout(m_db, 0);
+            // text columns made without the database's collation get it once
+            // (a busy or read-only file is upgraded at a later opening)
+            ensureTextCollation(m_db, nullptr);
             readSteps();
             sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
         }

@@ -7,11 +7,12 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <ctime>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,28 +53,32 @@ QByteArray folderOf(const QByteArray &path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-// A writer's new file: ".rp<random>.tmp" in the target's folder, a short
-// name whatever the target's length (a name near the system's limit of 255
-// bytes still leaves room for it). While it is written the writer holds a
+// A writer's new file: ".rpcorvix-<random>.tmp" in the target's folder, a
+// short name whatever the target's length (a name near the system's limit of
+// 255 bytes still leaves room for it). While it is written the writer holds a
 // lock on it, which the system drops when the writer ends however it ends.
+// A name proves nothing (an operator may name a file anything): the writer
+// also marks its file with an extended attribute holding the file's own name,
+// and only a file that carries that mark is ever taken for a leftover.
 const QRegularExpression &newFileName()
 {
-    static const QRegularExpression re(QStringLiteral("^\\.rp[0-9a-z]{1,13}\\.tmp$"));
+    static const QRegularExpression re(QStringLiteral("^\\.rpcorvix-[0-9a-z]{1,13}\\.tmp$"));
     return re;
 }
+constexpr char kWriterMark[] = "user.rp_corvix.escritura";
 
-// The new file of earlier versions, "<target>.rp<random>.tmp", written
-// without a lock: one not touched for an hour is a leftover.
-const QRegularExpression &oldNewFileName()
+// Whether the open file carries the writer's mark for `name`.
+bool markedAsOurs(int fd, const QByteArray &name)
 {
-    static const QRegularExpression re(QStringLiteral("^.+\\.rp[0-9a-z]{5,7}\\.tmp$"));
-    return re;
+    char value[64];
+    const ssize_t n = ::fgetxattr(fd, kWriterMark, value, sizeof value);
+    return n == name.size() && std::memcmp(value, name.constData(), size_t(n)) == 0;
 }
-constexpr time_t kOldLeftoverSeconds = 3600;
 
-// Removes `name` of `folder` when no writer holds it: the lock is taken
-// without waiting, and the name must still be the file that was locked.
-void removeIfAbandoned(const QByteArray &folder, const QByteArray &name, bool old)
+// Removes `name` of `folder` when it is a new file of this program's writers
+// that no writer holds: the lock is taken without waiting, the file must
+// carry the mark, and the name must still be the file that was locked.
+void removeIfAbandoned(const QByteArray &folder, const QByteArray &name)
 {
     const QByteArray path = folder + '/' + name;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -82,8 +87,8 @@ void removeIfAbandoned(const QByteArray &folder, const QByteArray &name, bool ol
     struct stat locked {
     }, named{};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode)
-        && ::lstat(path.constData(), &named) == 0 && named.st_ino == locked.st_ino && named.st_dev == locked.st_dev
-        && (!old || ::time(nullptr) - locked.st_mtime > kOldLeftoverSeconds))
+        && markedAsOurs(fd, name) && ::lstat(path.constData(), &named) == 0 && named.st_ino == locked.st_ino
+        && named.st_dev == locked.st_dev)
         ::unlink(path.constData());
     ::close(fd);
 }
@@ -96,20 +101,15 @@ void removeWriteLeftovers(const QString &folder)
     DIR *d = ::opendir(dir.constData());
     if (!d)
         return;
-    std::vector<std::pair<QByteArray, bool>> found;
+    std::vector<QByteArray> found;
     while (const dirent *e = ::readdir(d)) {
         const QByteArray name(e->d_name);
-        if (!name.endsWith(".tmp") || !name.contains(".rp"))
-            continue;
-        const QString text = QFile::decodeName(name);
-        if (newFileName().match(text).hasMatch())
-            found.emplace_back(name, false);
-        else if (oldNewFileName().match(text).hasMatch())
-            found.emplace_back(name, true);
+        if (name.startsWith(".rpcorvix-") && newFileName().match(QFile::decodeName(name)).hasMatch())
+            found.push_back(name);
     }
     ::closedir(d);
-    for (const auto &[name, old] : found)
-        removeIfAbandoned(dir, name, old);
+    for (const QByteArray &name : found)
+        removeIfAbandoned(dir, name);
 }
 
 QString fileWriteErrorText(const QString &path, int errorNumber)
@@ -162,11 +162,13 @@ FileWriter::FileWriter(const QString &path, FileWriteMode mode)
     // What a writer killed earlier left in this folder goes first.
     const QByteArray folder = folderOf(m_target);
     removeWriteLeftovers(QFile::decodeName(folder));
-    // The new file beside the old one, so the rename stays on one disk; it is
-    // locked as soon as it is made, and kept only if the name is still the
-    // file locked (a cleaner may have taken a file not locked yet).
+    // The new file beside the old one, so the rename stays on one disk. It is
+    // locked and marked as soon as it is made; a cleaner takes only marked
+    // files, so the lock waits at most for a cleaner looking at it.
     for (int i = 0; i < 100 && m_fd < 0; ++i) {
-        m_temp = folder + "/.rp" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const QByteArray name =
+            ".rpcorvix-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        m_temp = folder + '/' + name;
         m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST) {
             fail(errno);
@@ -175,13 +177,11 @@ FileWriter::FileWriter(const QString &path, FileWriteMode mode)
         }
         if (m_fd < 0)
             continue;
-        struct stat mine {
-        }, named{};
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_fd, &mine) != 0
-            || ::lstat(m_temp.constData(), &named) != 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        // A disk without locks or extended attributes leaves the file
+        // unmarked: a leftover of it then stays, as any file the program
+        // cannot tell for its own.
+        if (::flock(m_fd, LOCK_EX) == 0)
+            ::fsetxattr(m_fd, kWriterMark, name.constData(), size_t(name.size()), 0);
     }
     if (m_fd < 0) {
         m_temp.clear();
@@ -234,6 +234,8 @@ bool FileWriter::commit()
     int e = 0;
     if (m_existed && ::fchmod(m_fd, m_oldMode) != 0)
         e = errno;
+    // the file put in place is the operator's: it keeps no mark of a new file
+    ::fremovexattr(m_fd, kWriterMark);
     if (e == 0 && m_sync && ::fsync(m_fd) != 0)
         e = errno;
     // put in place while still open, so its lock keeps cleaners off it

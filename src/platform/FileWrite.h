@@ -67,8 +67,10 @@ bool appendFile(const QString &path, const QByteArray &bytes, QString *error = n
 bool copyFile(const QString &from, const QString &to, QString *error = nullptr);
 
 // Removes what writers that ended before committing (a killed program) left
-// in `folder`: the new files no running writer holds. Every write does it in
-// its own folder; the program does it for its folders when it starts.
+// in `folder`: the new files that carry a writer's mark and that no running
+// writer holds. A file without the mark is never removed, whatever its name.
+// Every write does it in its own folder; the program does it for its folders
+// when it starts.
 void removeWriteLeftovers(const QString &folder);
 
 // The operator's text for a file that could not be written, from the

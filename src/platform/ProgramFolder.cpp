@@ -50,6 +50,31 @@ bool staysInsideFolder(const QString &name)
     return true;
 }
 
+bool isSingleName(const QString &name)
+{
+    const QString n = name.trimmed();
+    return staysInsideFolder(n) && !n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\'))
+        && n != QLatin1String(".");
+}
+
+bool staysInsideOnDisk(const QString &folder, const QString &path)
+{
+    const QString base = QFileInfo(folder).canonicalFilePath();
+    if (base.isEmpty())
+        return false;
+    const QFileInfo file(path);
+    QString real;
+    if (file.exists())
+        real = file.canonicalFilePath();
+    else if (file.isSymLink())
+        return false; // a link to nothing
+    else
+        real = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    return real == base || real.startsWith(withTrailingSlash(base));
+}
+
 QString findNoCase(const QString &folder, const QString &name)
 {
     QString current = folder;

@@ -25,6 +25,13 @@ QString programFile(const QString &name);
 // database, an included definition), stays inside that folder: not an
 // absolute path ("/x", "\\server\x", "C:x") and no ".." step.
 bool staysInsideFolder(const QString &name);
+// Whether `name` is one name of a folder (a database): staysInsideFolder and
+// no folder step ("/" or "\\"), not "." nor "..".
+bool isSingleName(const QString &name);
+// Whether the file `path`, found inside `folder`, is still inside it once
+// every link on the way is followed (a link in the folder that points out of
+// it is not). A missing file counts by its folder; a link to nothing is out.
+bool staysInsideOnDisk(const QString &folder, const QString &path);
 
 // The program's private, persistent folder (error log, send logs); created.
 QString privateDataFolder();

@@ -98,6 +98,13 @@ bool loadDefinitionObject(const QString &path, QJsonObject *out, QString *error,
         }
         const QString dir = QFileInfo(path).absolutePath();
         const QString incPath = platform::findNoCase(dir, include);
+        // nor through a link that leads out of it
+        if (!platform::staysInsideOnDisk(dir, incPath)) {
+            *error = QStringLiteral("Definición de reporte no válida: %1 (la inclusión \"%2\" lleva fuera de la "
+                                    "carpeta de reportes por un enlace)")
+                         .arg(path, include);
+            return false;
+        }
         QJsonObject base;
         if (!loadDefinitionObject(incPath, &base, error, depth + 1))
             return false;

@@ -63,10 +63,10 @@ QString RutaCompleta(const QString &nombre)
 
 QString NombreDeBaseNoValido(const QString &nombre)
 {
-    if (platform::staysInsideFolder(nombre))
+    if (nombre.trimmed().isEmpty() || platform::isSingleName(nombre))
         return {};
-    return QStringLiteral("El nombre de la base de datos \"%1\" no es válido: debe ser sólo un nombre, sin \"..\" "
-                          "ni una ruta completa.")
+    return QStringLiteral("El nombre de la base de datos \"%1\" no es válido: debe ser sólo un nombre, sin carpetas, "
+                          "\"..\" ni una ruta completa.")
         .arg(nombre.trimmed());
 }
 

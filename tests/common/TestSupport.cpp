@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
+#include "FileWrite.h"
 #include "ProgramFolder.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
@@ -67,6 +69,24 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+QString restoDeEscrituraInterrumpida(const QString &folder, const QString &target)
+{
+    const QStringList antes = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        // never destroyed: the child ends as a killed program ends
+        auto *w = new platform::FileWriter(folder + QLatin1Char('/') + target);
+        ::_exit(w->write(QByteArray(5000, 'p')) ? 0 : 1);
+    }
+    int estado = 0;
+    if (hijo < 0 || ::waitpid(hijo, &estado, 0) != hijo || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        return {};
+    for (const QString &nombre : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (!antes.contains(nombre))
+            return nombre;
+    return {};
 }
 
 DiscoPequeno::DiscoPequeno(qint64 bytes)

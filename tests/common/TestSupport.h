@@ -38,6 +38,11 @@ bool copyTree(const QString &from, const QString &to);
 // Reads a whole file (empty when missing).
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
+// What a write of the program killed halfway leaves in `folder`: a child
+// process starts platform::FileWriter on `folder`/`target`, writes part of it
+// and ends without committing. The new file's name, or empty when the child
+// failed.
+QString restoDeEscrituraInterrumpida(const QString &folder, const QString &target = QStringLiteral("destino"));
 
 // A small filesystem of its own (a tmpfs of `bytes`, mounted while it lives)
 // to fill up: a full disk for real. Mounting needs the right to mount

@@ -7,8 +7,12 @@
 #include "DataTestSupport.h"
 #include "EntornoDemo.h"
 #include "MsgBox.h"
+#include "SqliteFunctions.h"
+#include "SqliteTextCollation.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -26,6 +30,22 @@ protected:
     platform::ScriptedMessages msgs;
     DB_Dll &db = DB_Dll::Main();
 };
+
+// Every text column of a new database compares, groups and sorts with the
+// database's collation (dates kept as stored texts excepted): the upgrade of
+// an earlier version's database has nothing left to do on it.
+TEST_F(SemanticaDemo, EveryTextColumnHasTheDatabasesCollation)
+{
+    ASSERT_TRUE(entorno.preparado());
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(entorno.carpeta() + QStringLiteral("/db/CORVIX_DEMO.sqlite")).constData(),
+                        &raw, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    ASSERT_TRUE(sqlitefn::registerAll(raw));
+    EXPECT_EQ(ado::binaryTextColumns(raw), QStringList());
+    sqlite3_close(raw);
+}
 
 TEST_F(SemanticaDemo, FunctionsGiveTheServersAnswers)
 {

@@ -237,13 +237,17 @@ INSTANTIATE_TEST_SUITE_P(Ftp, FtpRoundTrip,
 // A download is written beside its target under a short name of its own:
 // a local name near the system's limit of 255 bytes works both ways, and a
 // new file that a killed transfer left in the folder (no writer holds it)
-// is gone after the next download there.
+// is gone after the next download there; an operator's file named like one
+// stays.
 TEST_F(FtpClientTest, DownloadsToLongNamesAndClearsWhatAKilledTransferLeft)
 {
     const QByteArray content = randomBytes(300 * 1024 + 5);
     ASSERT_TRUE(testsupport::writeAll(server.path("remoto.bin"), content));
-    const QString leftover = local(QStringLiteral(".rp1abc2def3.tmp"));
-    ASSERT_TRUE(testsupport::writeAll(leftover, "a partial download"));
+    const QString leftover = local(testsupport::restoDeEscrituraInterrumpida(dir.path()));
+    ASSERT_NE(leftover, local(QString()));
+    // an operator's file named as the new files of earlier versions stays
+    const QString operators = local(QStringLiteral(".rp1abc2def3.tmp"));
+    ASSERT_TRUE(testsupport::writeAll(operators, "the operator's"));
     cFTP ftp;
     ftp.SetModePassive();
     ftp.SetTransferBinary();
@@ -257,7 +261,10 @@ TEST_F(FtpClientTest, DownloadsToLongNamesAndClearsWhatAKilledTransferLeft)
     EXPECT_FALSE(QFileInfo::exists(leftover));
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    EXPECT_EQ(left, (QStringList{QFileInfo(block).fileName(), QFileInfo(simple).fileName()}));
+    EXPECT_EQ(
+        left,
+        (QStringList{QStringLiteral(".rp1abc2def3.tmp"), QFileInfo(block).fileName(), QFileInfo(simple).fileName()}));
+    EXPECT_EQ(testsupport::readAll(operators), QByteArray("the operator's"));
 }
 
 struct BlockRow {

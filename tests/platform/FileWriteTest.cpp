@@ -17,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -275,30 +276,45 @@ TEST(FileWrite, LoQueDejaUnaEscrituraInterrumpidaSeBorraDespues)
     }
 }
 
-// The new files of earlier versions ("<name>.rp<random>.tmp", no lock) are
-// removed once untouched for an hour; the operator's own files that merely
-// look alike are left.
-TEST(FileWrite, LosRestosDeVersionesAnterioresSeBorranPasadaUnaHora)
+// A write removes only what a writer of the program left: files of the
+// operator's whose names look like the program's new files (earlier versions'
+// names, this version's own without its mark, a link to a leftover) stay,
+// however old, beside a write into their folder and the program's start.
+TEST(FileWrite, LosArchivosDelOperadorConNombresDeTemporalesQuedan)
 {
-    QTemporaryDir dir;
-    const auto crear = [&](const char *nombre, qint64 segundosAtras) {
-        const QString ruta = dir.filePath(QString::fromLatin1(nombre));
-        QFile f(ruta);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("resto");
-        f.close();
-        const QDateTime cuando = QDateTime::currentDateTime().addSecs(-segundosAtras);
-        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(cuando, QFileDevice::FileModificationTime));
+    QTemporaryDir dir, otra;
+    const QString resto = testsupport::restoDeEscrituraInterrumpida(otra.path());
+    ASSERT_FALSE(resto.isEmpty());
+    const QString restoCopiado = QStringLiteral(".rpcorvix-ab12cd.tmp");
+    ASSERT_TRUE(QFile::copy(otra.filePath(resto), dir.filePath(restoCopiado))); // the content, not the mark
+    const char *const delOperador[] = {
+        "Ventas Marzo.rptotal.tmp", ".rpz.tmp",    ".rp1abc2def3.tmp", "ventas.xls.rp1a2b3c.tmp", "notas.rp.tmp",
+        ".rpcorvix-zz9.tmp",        "informe.rpx",
     };
-    crear("ventas.xls.rp1a2b3c.tmp", 2 * 3600);
-    crear("ventas.xls.rpzz9.tmp", 60); // a write of an earlier version may still be running
-    crear("notas.rp.tmp", 2 * 3600);
-    crear("informe.rpx", 2 * 3600);
+    for (const char *nombre : delOperador) {
+        const QString ruta = dir.filePath(QString::fromUtf8(nombre));
+        ASSERT_TRUE(testsupport::writeAll(ruta, "del operador"));
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    }
+    const QString enlace = dir.filePath(QStringLiteral(".rpcorvix-en1ace.tmp"));
+    ASSERT_TRUE(QFile::link(otra.filePath(resto), enlace));
+    QStringList antes = archivos(dir.path());
+    antes.sort();
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("exportado.xls")), "exportado"));
     removeWriteLeftovers(dir.path());
     QStringList quedan = archivos(dir.path());
     quedan.sort();
-    EXPECT_EQ(quedan,
-              (QStringList{QStringLiteral("informe.rpx"), QStringLiteral("notas.rp.tmp"),
-                           QStringLiteral("ventas.xls.rpzz9.tmp")}));
+    antes.append(QStringLiteral("exportado.xls"));
+    antes.sort();
+    EXPECT_EQ(quedan, antes);
+    for (const char *nombre : delOperador)
+        EXPECT_EQ(testsupport::readAll(dir.filePath(QString::fromUtf8(nombre))), QByteArray("del operador")) << nombre;
+    // the leftover the link names is not in this folder: it stays too
+    EXPECT_TRUE(QFileInfo::exists(otra.filePath(resto)));
+    // and the file put in place carries no mark of a new file
+    EXPECT_EQ(::getxattr(QFile::encodeName(dir.filePath(QStringLiteral("exportado.xls"))).constData(),
+                         "user.rp_corvix.escritura", nullptr, 0),
+              -1);
 }

@@ -98,25 +98,37 @@ TEST(Definitions, MissingFileAndBrokenFileAreErrors)
 
 // A definition includes another by its name in the reports' folder (a
 // subfolder of it too); a ".." step or a whole path, which would read a file
-// outside it, is refused in words and nothing of that file is read.
+// outside it, is refused in words and nothing of that file is read; so is a
+// link in the folder (to a file or to a folder) that leads out of it, while a
+// link to a file of the folder itself is read.
 TEST(Definitions, IncludeOutsideTheReportsFolderIsRefused)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("reportes/plantillas"));
+    QDir(dir.path()).mkpath(QStringLiteral("afuera"));
     const QString fuera = dir.filePath(QStringLiteral("Fuera.RPT"));
     testsupport::writeAll(fuera, "{ \"title\": \"de afuera\", \"source\": \"VT_CORVAX\" }");
+    testsupport::writeAll(dir.filePath(QStringLiteral("afuera/Base.RPT")),
+                          "{ \"title\": \"de afuera\", \"source\": \"VT_CORVAX\" }");
     testsupport::writeAll(dir.filePath(QStringLiteral("reportes/plantillas/Base.RPT")),
                           "{ \"title\": \"de adentro\", \"source\": \"VT_CORVAX\" }");
+    ASSERT_TRUE(QFile::link(fuera, dir.filePath(QStringLiteral("reportes/Enlace.RPT"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("afuera")), dir.filePath(QStringLiteral("reportes/otras"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("reportes/plantillas/Base.RPT")),
+                            dir.filePath(QStringLiteral("reportes/Propio.RPT"))));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("nada.RPT")), dir.filePath(QStringLiteral("reportes/Roto.RPT"))));
+    enum Resultado { Lee, RutaAfuera, EnlaceAfuera };
     struct Caso {
         QString include;
-        bool lee;
+        Resultado resultado;
     };
     const Caso casos[] = {
-        {QStringLiteral("plantillas/Base.RPT"), true},
-        {QStringLiteral("../Fuera.RPT"), false},
-        {QStringLiteral("plantillas/../../Fuera.RPT"), false},
-        {QStringLiteral("..\\Fuera.RPT"), false},
-        {fuera, false},
+        {QStringLiteral("plantillas/Base.RPT"), Lee},     {QStringLiteral("Propio.RPT"), Lee},
+        {QStringLiteral("../Fuera.RPT"), RutaAfuera},     {QStringLiteral("plantillas/../../Fuera.RPT"), RutaAfuera},
+        {QStringLiteral("..\\Fuera.RPT"), RutaAfuera},    {fuera, RutaAfuera},
+        {QStringLiteral("Enlace.RPT"), EnlaceAfuera},     {QStringLiteral("enlace.rpt"), EnlaceAfuera},
+        {QStringLiteral("otras/Base.RPT"), EnlaceAfuera}, {QStringLiteral("Roto.RPT"), EnlaceAfuera},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.include.toStdString());
@@ -126,16 +138,20 @@ TEST(Definitions, IncludeOutsideTheReportsFolderIsRefused)
         testsupport::writeAll(archivo, QJsonDocument(o).toJson());
         QJsonObject leido;
         QString error;
-        EXPECT_EQ(loadDefinitionObject(archivo, &leido, &error), c.lee) << error.toStdString();
-        if (c.lee) {
+        EXPECT_EQ(loadDefinitionObject(archivo, &leido, &error), c.resultado == Lee) << error.toStdString();
+        if (c.resultado == Lee) {
             EXPECT_EQ(leido.value(QStringLiteral("title")).toString(), QStringLiteral("de adentro"));
-        } else {
-            EXPECT_EQ(error,
-                      QStringLiteral("Definición de reporte no válida: %1 (la inclusión \"%2\" debe ser sólo un "
-                                     "nombre de la carpeta de reportes, sin \"..\" ni una ruta completa)")
-                          .arg(archivo, c.include));
-            EXPECT_TRUE(leido.isEmpty());
+            continue;
         }
+        EXPECT_EQ(error,
+                  c.resultado == RutaAfuera
+                      ? QStringLiteral("Definición de reporte no válida: %1 (la inclusión \"%2\" debe ser sólo un "
+                                       "nombre de la carpeta de reportes, sin \"..\" ni una ruta completa)")
+                            .arg(archivo, c.include)
+                      : QStringLiteral("Definición de reporte no válida: %1 (la inclusión \"%2\" lleva fuera de "
+                                       "la carpeta de reportes por un enlace)")
+                            .arg(archivo, c.include));
+        EXPECT_TRUE(leido.isEmpty());
     }
 }
 

@@ -743,25 +743,37 @@ namespace {
 
 QString textoNombreNoValido(const QString &nombre)
 {
-    return QStringLiteral("El nombre de la base de datos \"%1\" no es válido: debe ser sólo un nombre, sin \"..\" "
-                          "ni una ruta completa.")
+    return QStringLiteral("El nombre de la base de datos \"%1\" no es válido: debe ser sólo un nombre, sin carpetas, "
+                          "\"..\" ni una ruta completa.")
         .arg(nombre);
 }
 
 } // namespace
 
-// A database is named, never reached by a path: a name with a ".." step or a
-// whole path is refused before anything opens, even where a database file
-// sits at the place it points to.
+// A database is named, never reached by a path: a name with a folder step, a
+// ".." step or a whole path is refused before anything opens, even where a
+// database file sits at the place it points to (a folder of the databases'
+// folder that is a link out of the program's folder included).
 TEST(InicioSesion, NombreDeBaseQueSaleDeSuCarpetaSeRechaza)
 {
-    const QStringList nombres{QStringLiteral("../FUERA"), QStringLiteral("db/../../FUERA"), QStringLiteral("..\\FUERA"),
-                              QStringLiteral("/tmp/FUERA"), QStringLiteral("C:\\FUERA")};
+    const QStringList nombres{QStringLiteral("../FUERA"),       QStringLiteral("db/../../FUERA"),
+                              QStringLiteral("..\\FUERA"),      QStringLiteral("/tmp/FUERA"),
+                              QStringLiteral("C:\\FUERA"),      QStringLiteral("LINKDIR/FUERA"),
+                              QStringLiteral("LINKDIR\\FUERA"), QStringLiteral("sub/CORVIX_DEMO")};
+    QTemporaryDir afuera;
     for (const QString &nombre : nombres) {
         SCOPED_TRACE(nombre.toStdString());
         Arranque a;
         ASSERT_TRUE(
             QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")), a.archivo(QStringLiteral("FUERA.sqlite"))));
+        ASSERT_TRUE(QFile::link(afuera.path(), a.archivo(QStringLiteral("db/LINKDIR"))));
+        ASSERT_TRUE(QDir().mkpath(a.archivo(QStringLiteral("db/sub"))));
+        ASSERT_TRUE(QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")),
+                                a.archivo(QStringLiteral("db/sub/CORVIX_DEMO.sqlite"))));
+        if (!QFileInfo::exists(afuera.filePath(QStringLiteral("FUERA.sqlite")))) {
+            ASSERT_TRUE(QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")),
+                                    afuera.filePath(QStringLiteral("FUERA.sqlite"))));
+        }
         platform::ScriptedMessages msgs;
         msgs.setDefaultAnswer(vb::vbOK);
         EXPECT_FALSE(a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=") + nombre
@@ -772,6 +784,28 @@ TEST(InicioSesion, NombreDeBaseQueSaleDeSuCarpetaSeRechaza)
         EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
         EXPECT_FALSE(DB_Dll::Main().gOpenFlag);
     }
+}
+
+// A database of the databases' folder that is a link to a file out of the
+// program's folder is not opened: the start-up says so in Spanish and ends.
+TEST(InicioSesion, BaseQueEsUnEnlaceFueraDeSuCarpetaSeRechaza)
+{
+    QTemporaryDir afuera;
+    Arranque a;
+    const QString fuera = afuera.filePath(QStringLiteral("FUERA.sqlite"));
+    ASSERT_TRUE(QFile::copy(a.archivo(QStringLiteral("db/CORVIX_DEMO.sqlite")), fuera));
+    ASSERT_TRUE(QFile::link(fuera, a.archivo(QStringLiteral("db/ENLACE.sqlite"))));
+    platform::ScriptedMessages msgs;
+    msgs.setDefaultAnswer(vb::vbOK);
+    EXPECT_FALSE(a.iniciar(QStringLiteral("@Server=LOCAL; @DbName=ENLACE; @UsuarioLogeado=ADMIN; @Password=admin;")));
+    ASSERT_GE(msgs.count(), 1);
+    EXPECT_EQ(msgs.messages.first().title.trimmed(), QStringLiteral("Error de Conexion a Base de Datos"));
+    EXPECT_TRUE(msgs.messages.first().text.contains(
+        QStringLiteral("No se puede abrir la base de datos \"ENLACE\": debe ser sólo un archivo de la carpeta de "
+                       "bases de datos, sin carpetas ni enlaces que lleven fuera de ella.")))
+        << msgs.messages.first().text.toStdString();
+    EXPECT_EQ(a.fin, QList<int>{1});
+    EXPECT_FALSE(DB_Dll::Main().gOpenFlag);
 }
 
 // The same name typed in the connection window is refused there: the window
