@@ -741,9 +741,8 @@ TEST(BusquedaFiltros, LoEscritoEsLoQueCorre)
         ASSERT_EQ(v.control()->runs.size(), 1);
         const platform::ReportRequest r = v.control()->runs.first();
         // February, as typed (the month's end from the Enter rule), and salesman 3 alone
-        EXPECT_EQ(r.periodFrom, QDate(2024, 2, 1));
-        EXPECT_EQ(r.periodTo, QDate(2024, 2, 29));
         EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("Date(2024,02,01)"))) << r.selectionFormula.toStdString();
+        EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("Date(2024,02,29)"))) << r.selectionFormula.toStdString();
         EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("IDVENDEDOR"), Qt::CaseInsensitive))
             << r.selectionFormula.toStdString();
         EXPECT_TRUE(r.selectionFormula.contains(QLatin1String("'   3'"))) << r.selectionFormula.toStdString();
@@ -751,6 +750,28 @@ TEST(BusquedaFiltros, LoEscritoEsLoQueCorre)
         EXPECT_EQ(v.caja("FECHA_DESDE")->text(), QStringLiteral("01/02/2024"));
         EXPECT_EQ(v.caja("VDOR_DESDE")->text(), QStringLiteral("3"));
     }
+}
+
+// A list of codes longer than the search's own box, typed with the search
+// open, reaches the host's box whole when the focus moves on.
+TEST(BusquedaFiltros, ListaLargaDeCodigosTecleadaQuedaEntera)
+{
+    QStringList codigos;
+    for (int i = 1; i <= 40; ++i)
+        codigos << QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'));
+    const QString lista = codigos.join(QLatin1Char(','));
+    Ventana v;
+    v.entrar("CLIENTE_DESDE");
+    v.teclear(lista);
+    ASSERT_TRUE(v.busqueda()->isVisible());
+    QTest::mouseClick(v.caja("RUBRO_DESDE"), Qt::LeftButton);
+    EXPECT_FALSE(v.busqueda()->isVisible());
+    EXPECT_EQ(v.caja("CLIENTE_DESDE")->text(), lista);
+    // a date box keeps its own length
+    teclearSobre(v, "FECHA_DESDE", QStringLiteral("01022024"));
+    auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
+    ASSERT_TRUE(b->calendarioVisible());
+    EXPECT_EQ(b->TxtBusqueda()->maxLength(), 10);
 }
 
 // A code typed that the table does not hold stays in its box and the report
