@@ -1151,6 +1151,12 @@ void MostrarBusquedaCodigo(BusquedaCodigo *Buscador, QWidget *CajaTexto, int Key
         Buscador->setSelStartInicial(caja->cursorPosition()); // the calendar's box starts with the host's caret
     if (!Buscador->BusquedaDisponible(temporal))
         return;
+    if (caja && !Buscador->calendarioVisible() && caja->maxLength() > Buscador->TxtBusqueda()->maxLength()) {
+        // What is typed goes back to the host's box: a box that holds more (a
+        // list of codes) is not cut to the search's own length.
+        QSignalBlocker b(Buscador->TxtBusqueda());
+        Buscador->TxtBusqueda()->setMaxLength(caja->maxLength());
+    }
     if (KeyCode != 116 && Buscador->isVisible()) {
         Buscador->Buscar = texto;
         Buscador->Busqueda();

@@ -256,19 +256,33 @@ Rp_Corvix::~Rp_Corvix()
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+
+// The report commands from the keyboard.
+const struct {
+    const char *clave;
+    Qt::Key tecla;
+    const char *ayuda;
+} kAtajosDeInforme[] = {
+    {"PANTALLA", Qt::Key_F7, "Enviar a pantalla"},
+    {"IMPRESORA", Qt::Key_F8, "Imprimir"},
+    {"COMPARTIR", Qt::Key_F9, "Mensaje"},
+};
+
+bool esAtajoDeInforme(int tecla)
+{
+    for (const auto &a : kAtajosDeInforme)
+        if (a.tecla == tecla)
+            return true;
+    return false;
+}
+
+} // namespace
+
 // The report commands from the keyboard: each key, shown in its item's tooltip.
 void Rp_Corvix::atajosDeInforme()
 {
-    static const struct {
-        const char *clave;
-        Qt::Key tecla;
-        const char *ayuda;
-    } kAtajos[] = {
-        {"PANTALLA", Qt::Key_F7, "Enviar a pantalla"},
-        {"IMPRESORA", Qt::Key_F8, "Imprimir"},
-        {"COMPARTIR", Qt::Key_F9, "Mensaje"},
-    };
-    for (const auto &a : kAtajos) {
+    for (const auto &a : kAtajosDeInforme) {
         const QString clave = QLatin1String(a.clave);
         const QKeySequence tecla(a.tecla);
         TBarRep1->SetItemToolTip(clave,
@@ -1384,7 +1398,10 @@ void Rp_Corvix::ConsultarCampo()
 // A key let go in a box: the box's search, unless it was a shortcut.
 void Rp_Corvix::teclaSoltadaEnCaja(int idx, QEvent *event)
 {
-    if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+    // A report command's key coming up (in whichever box has the focus once the
+    // report is shown) edits nothing: it opens no search over that box.
+    if (idx >= 0 && !static_cast<QKeyEvent *>(event)->isAutoRepeat()
+        && !esAtajoDeInforme(static_cast<QKeyEvent *>(event)->key())) {
         // a shortcut that left the box as it was (Ctrl+A, Ctrl+C) opens no search, also
         // when Ctrl comes up before the letter (the letter's release then has no Ctrl)
         const bool atajo = m_teclasConAtajo.remove(static_cast<QKeyEvent *>(event)->key())

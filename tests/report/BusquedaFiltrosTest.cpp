@@ -752,6 +752,28 @@ TEST(BusquedaFiltros, LoEscritoEsLoQueCorre)
     }
 }
 
+// A list of codes longer than the search's own box, typed with the search
+// open, reaches the host's box whole when the focus moves on.
+TEST(BusquedaFiltros, ListaLargaDeCodigosTecleadaQuedaEntera)
+{
+    QStringList codigos;
+    for (int i = 1; i <= 40; ++i)
+        codigos << QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'));
+    const QString lista = codigos.join(QLatin1Char(','));
+    Ventana v;
+    v.entrar("CLIENTE_DESDE");
+    v.teclear(lista);
+    ASSERT_TRUE(v.busqueda()->isVisible());
+    QTest::mouseClick(v.caja("RUBRO_DESDE"), Qt::LeftButton);
+    EXPECT_FALSE(v.busqueda()->isVisible());
+    EXPECT_EQ(v.caja("CLIENTE_DESDE")->text(), lista);
+    // a date box keeps its own length
+    teclearSobre(v, "FECHA_DESDE", QStringLiteral("01022024"));
+    auto *b = static_cast<lookup::BusquedaCodigo *>(v.busqueda());
+    ASSERT_TRUE(b->calendarioVisible());
+    EXPECT_EQ(b->TxtBusqueda()->maxLength(), 10);
+}
+
 // A code typed that the table does not hold stays in its box and the report
 // is refused with the box's message; corrected, it runs.
 TEST(BusquedaFiltros, CodigoInexistenteQuedaYSeRechaza)

@@ -1701,6 +1701,7 @@ TEST(VentanaRanking, CajaDeshabilitadaNoFiltra)
 TEST(VentanaRanking, AtajosDeLosComandosDeInforme)
 {
     Ventana v;
+    v.busquedaAlEscribir.cambiar(true);
     Rp_Corvix &w = v.abrir();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -1731,6 +1732,8 @@ TEST(VentanaRanking, AtajosDeLosComandosDeInforme)
         ASSERT_NE(v.control(), nullptr) << c.tecla;
         ASSERT_EQ(v.control()->runs.size(), 1) << c.tecla;
         EXPECT_EQ(v.control()->runs.first().destination, c.destino) << c.tecla;
+        // the key coming up in the box opens no search over it
+        EXPECT_FALSE(w.BusquedaCodigo1->isVisible()) << c.tecla;
     }
     EXPECT_EQ(v.envios.size(), 1); // the message's export went to the sending window
 
