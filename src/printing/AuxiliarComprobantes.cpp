@@ -405,8 +405,7 @@ private:
                 QLocale regional;
                 regional.setNumberOptions(QLocale::OmitGroupSeparator);
                 d.ctz = ModGlobal::FormatoNroAS400(regional.toString(*cotizacion, 'f', 6), 13, 6);
-            }
-            else
+            } else
                 avisos << QStringLiteral("No hay cotización del %1 para la moneda %2 del comprobante %3.")
                               .arg(fecha.toString(QStringLiteral("dd/MM/yyyy")), m_moneda, m_mostrar);
         }
@@ -460,8 +459,8 @@ private:
     // The CUIT of the document's account (empty when it has none).
     QString cuitDeLaCuenta()
     {
-        const QList<QVariantMap> c =
-            m_sql.filas(QStringLiteral("SELECT Cuit FROM MA_CUENTAS WHERE Codigo = ?"), {campo(m_doc, QStringLiteral("CUENTA"))});
+        const QList<QVariantMap> c = m_sql.filas(QStringLiteral("SELECT Cuit FROM MA_CUENTAS WHERE Codigo = ?"),
+                                                 {campo(m_doc, QStringLiteral("CUENTA"))});
         return c.isEmpty() ? QString() : nz(campo(c.first(), QStringLiteral("Cuit"))).trimmed();
     }
 

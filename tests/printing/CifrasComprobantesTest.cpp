@@ -14,10 +14,13 @@
 #include "PdfPorImpresion.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -77,10 +80,7 @@ struct Cifras {
     QMap<double, qint64> neto; // cents by rate
     qint64 exento = 0, noGravado = 0, otros = 0;
     // The VAT of a rate on its whole net, to the cent, ties away from zero.
-    qint64 ivaDe(double alicuota) const
-    {
-        return redondeado(neto.value(alicuota) * std::llround(alicuota * 10), 1000);
-    }
+    qint64 ivaDe(double alicuota) const { return redondeado(neto.value(alicuota) * std::llround(alicuota * 10), 1000); }
     qint64 netoGravado() const
     {
         qint64 t = 0;
@@ -240,18 +240,27 @@ protected:
         QString tipoDoc = QString::number(tipoDocRec(campo(d, QStringLiteral("DocumentoTipo")).toString()));
         // Without a number of its own: its account's CUIT.
         if (nroDoc.isEmpty()) {
-            nroDoc = valor(QStringLiteral("SELECT Cuit FROM MA_CUENTAS WHERE Codigo = ?"), {campo(d, QStringLiteral("CUENTA"))})
+            nroDoc = valor(QStringLiteral("SELECT Cuit FROM MA_CUENTAS WHERE Codigo = ?"),
+                           {campo(d, QStringLiteral("CUENTA"))})
                          .toString()
                          .remove(QRegularExpression(QStringLiteral("[^0-9]")));
             if (!nroDoc.isEmpty())
                 tipoDoc = QStringLiteral("80");
         }
+        // The document's own agency code, or the agency's code of its type and letter.
+        static const QMap<QString, int> codigos{
+            {QStringLiteral("FCA"), 1},  {QStringLiteral("NDA"), 2},  {QStringLiteral("NCA"), 3},
+            {QStringLiteral("FCB"), 6},  {QStringLiteral("NDB"), 7},  {QStringLiteral("NCB"), 8},
+            {QStringLiteral("FCC"), 11}, {QStringLiteral("NDC"), 12}, {QStringLiteral("NCC"), 13}};
+        const QString tipoCmp = campo(d, QStringLiteral("CodCpteAfip")).isNull()
+            ? QString::number(codigos.value(campo(d, QStringLiteral("TC")).toString() + id.right(1)))
+            : campo(d, QStringLiteral("CodCpteAfip")).toString();
         return QStringLiteral("{\"ver\":1,\"fecha\":\"%1\",\"cuit\":%2,\"ptoVta\":%3,\"tipoCmp\":%4,\"nroCmp\":%5,"
                               "\"importe\":%6,\"moneda\":\"%7\",\"ctz\":%8,\"tipoDocRec\":%9,\"nroDocRec\":%10,"
                               "\"tipoCodAut\":\"E\",\"codAut\":%11}")
-            .arg(fecha, cuit, QString::number(id.left(4).toInt()), campo(d, QStringLiteral("CodCpteAfip")).toString(),
-                 QString::number(id.mid(4, 8).toInt()), importe, codigoMoneda, ctz, tipoDoc,
-                 nroDoc.isEmpty() ? QStringLiteral("0") : nroDoc, campo(d, QStringLiteral("CAE")).toString())
+            .arg(fecha, cuit, QString::number(id.left(4).toInt()), tipoCmp, QString::number(id.mid(4, 8).toInt()),
+                 importe, codigoMoneda, ctz, tipoDoc, nroDoc.isEmpty() ? QStringLiteral("0") : nroDoc,
+                 campo(d, QStringLiteral("CAE")).toString())
             .toUtf8();
     }
 
@@ -424,6 +433,26 @@ protected:
                         {double(cifras(tc, id).suma()) / 100.0, tc, id}));
     }
 
+    // The demo database as the program's generator makes it (its default
+    // size, 21.395 statistics documents), in place of the tests' small
+    // fixture, and the main connection opened on it as start-up does.
+    void baseDeDemostracion()
+    {
+        DB_Dll::resetShared();
+        ModGlobal::reiniciarEstado();
+        cerrarConexionesPropias();
+        const QString db = carpeta() + QStringLiteral("/db");
+        for (const QString &f : QDir(db).entryList({QStringLiteral("*.sqlite*")}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(db + QLatin1Char('/') + f)) << f.toStdString();
+        QProcess generador;
+        generador.start(QCoreApplication::applicationDirPath() + QStringLiteral("/rp_demodb"),
+                        {QStringLiteral("--out"), db, QStringLiteral("--name"), nombreBase()});
+        ASSERT_TRUE(generador.waitForFinished(600000)) << generador.errorString().toStdString();
+        ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
+        ASSERT_TRUE(abrirComoInicio());
+        estacion("pc-caja1", "ana");
+    }
+
     QTemporaryDir m_pdfs;
     QJsonObject m_qr; // the last document's QR as read from its page
     QString m_texto;  // the last document's page as text
@@ -467,6 +496,7 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeVentaSumaSuTotal)
 // is the page's TOTAL.
 TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
 {
+    ASSERT_NO_FATAL_FAILURE(baseDeDemostracion());
     // Each document's figures from the sales lines (prices without VAT, 21%).
     struct Esperado {
         QString tc, id;
@@ -483,11 +513,11 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
         const QString tc = campo(d, QStringLiteral("TC")).toString();
         const QString id = campo(d, QStringLiteral("IdComprobante")).toString();
         lotes[tc + QLatin1Char('-') + id.right(1)] << Esperado{tc, id, campo(d, QStringLiteral("NETO")).toLongLong(),
-                                                                centavos(campo(d, QStringLiteral("TOTAL")).toDouble()),
-                                                                campo(d, QStringLiteral("SIMBOLO")).toString()};
+                                                               centavos(campo(d, QStringLiteral("TOTAL")).toDouble()),
+                                                               campo(d, QStringLiteral("SIMBOLO")).toString()};
         ++documentos;
     }
-    ASSERT_GE(documentos, 1000);
+    ASSERT_GE(documentos, 20000);
     ASSERT_TRUE(std::any_of(lotes.value(QStringLiteral("FC-A")).cbegin(), lotes.value(QStringLiteral("FC-A")).cend(),
                             [](const Esperado &e) { return e.id == QLatin1String("000100000405A"); }));
 
@@ -512,10 +542,9 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
             for (const Esperado &e : lote)
                 ids << QLatin1Char('\'') + e.id + QLatin1Char('\'');
             QString tc = l.value().first().tc;
-            const ResultadoPreparacion r =
-                GeneraAuxiliarComprobantes(tc, QString(), QString(), QString(), QString(), 3, QString(), QString(),
-                                           QString(), QString(), QString(), ids.join(QLatin1Char(',')), QString(),
-                                           false, true);
+            const ResultadoPreparacion r = GeneraAuxiliarComprobantes(
+                tc, QString(), QString(), QString(), QString(), 3, QString(), QString(), QString(), QString(),
+                QString(), ids.join(QLatin1Char(',')), QString(), false, true);
             ASSERT_TRUE(r.ok) << r.text.toStdString();
             ASSERT_EQ(r.comprobantes, lote.size());
             m_salida->pdfs.clear();
@@ -1048,8 +1077,9 @@ TEST_F(CifrasComprobantes, NombreLargoDelClienteEnHastaTresLineas)
     const QString corto = QStringLiteral(
         "COOPERATIVA DE PROVISION DE SERVICIOS ELECTRICOS Y OTROS SERVICIOS PUBLICOS DE VIVIENDA Y CREDITO DE "
         "VILLA GENERAL BELGRANO");
-    QString largo = corto + QStringLiteral(" LIMITADA ASOCIACION MUTUAL DE TRABAJADORES RURALES Y URBANOS DEL VALLE "
-                                           "DE CALAMUCHITA SECCION SUDOESTE");
+    QString largo = corto
+        + QStringLiteral(" LIMITADA ASOCIACION MUTUAL DE TRABAJADORES RURALES Y URBANOS DEL VALLE "
+                         "DE CALAMUCHITA SECCION SUDOESTE");
     while (largo.size() < 250)
         largo += QStringLiteral(" X");
     largo = largo.left(250);
@@ -1100,11 +1130,12 @@ TEST_F(CifrasComprobantes, NombreLargoDelClienteEnHastaTresLineas)
 // say the same: net + VAT = TOTAL = the QR's importe.
 TEST_F(CifrasComprobantes, EmpateDelIvaComoSuTotalGuardado)
 {
+    ASSERT_NO_FATAL_FAILURE(baseDeDemostracion());
     const QString id = QStringLiteral("000100000405A");
     const QVariantMap d = filas(QStringLiteral("SELECT m.TOTAL, (SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100)) FROM "
                                                "MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO FROM MV_CPTE m WHERE "
                                                "m.TC = 'FC' AND m.IdComprobante = ?"),
-                              {id})
+                                {id})
                               .value(0);
     ASSERT_EQ(campo(d, QStringLiteral("NETO")).toLongLong(), 473050);
     ASSERT_EQ(centavos(campo(d, QStringLiteral("TOTAL")).toDouble()), 572391);
@@ -1124,7 +1155,8 @@ TEST_F(CifrasComprobantes, DocumentoQueNoSumaSuTotalSeImprimeConSuTotalYQuedaEnE
 {
     const QString id = QStringLiteral("000600000201A");
     const double total =
-        valor(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = ?"), {id}).toDouble() + 0.07;
+        valor(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = ?"), {id}).toDouble()
+        + 0.07;
     ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = ? WHERE TC = 'FC' AND IdComprobante = ?"), {total, id}));
     QFile::remove(ModuleErrorLogPath());
     m_salida->pdfs.clear();
@@ -1139,7 +1171,8 @@ TEST_F(CifrasComprobantes, DocumentoQueNoSumaSuTotalSeImprimeConSuTotalYQuedaEnE
     ASSERT_FALSE(m_salida->pdfs.isEmpty());
     const QString texto = plano(textoPdf(m_salida->pdfs.first()));
     const qint64 otros = centavos(
-        valor(QStringLiteral("SELECT IFNULL(SUM(Impuestos), 0) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ?"),
+        valor(QStringLiteral(
+                  "SELECT IFNULL(SUM(Impuestos), 0) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ?"),
               {id})
             .toDouble());
     EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL: $ ") + dinero(centavos(total)))) << texto.toStdString();
@@ -1158,12 +1191,13 @@ TEST_F(CifrasComprobantes, CantidadConSusDecimales)
     const QString id = QStringLiteral("000600000230A");
     ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
                                            QStringLiteral("   1"), 1, 1, "74511234500230"));
-    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, "
-                                   "Descripcion, IdUnidad, Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, Impuestos, "
-                                   "PorcDto) VALUES ('FC', ?, 0, 'QUE', 'QUESO DE MAQUINA', 'KG', 0.755, 121, 91.36, "
-                                   "121, 21, 0, 0), ('FC', ?, 0, 'JAM', 'JAMON COCIDO', 'KG', 1.5, 80, 120, 80, 21, "
-                                   "0, 0), ('FC', ?, 0, 'ACE', 'ACEITE', 'UN', 2, 10.5, 21, 10.5, 21, 0, 0)"),
-                    {id, id, id}));
+    ASSERT_TRUE(
+        sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, "
+                           "Descripcion, IdUnidad, Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, Impuestos, "
+                           "PorcDto) VALUES ('FC', ?, 0, 'QUE', 'QUESO DE MAQUINA', 'KG', 0.755, 121, 91.36, "
+                           "121, 21, 0, 0), ('FC', ?, 0, 'JAM', 'JAMON COCIDO', 'KG', 1.5, 80, 120, 80, 21, "
+                           "0, 0), ('FC', ?, 0, 'ACE', 'ACEITE', 'UN', 2, 10.5, 21, 10.5, 21, 0, 0)"),
+            {id, id, id}));
     ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
     comprobar(QStringLiteral("FC"), id);
     const QLocale ar(QLocale::Spanish, QLocale::Argentina);
@@ -1175,7 +1209,8 @@ TEST_F(CifrasComprobantes, CantidadConSusDecimales)
         const qint64 importe = centavos(campo(l, QStringLiteral("Total")).toDouble());
         // Two decimals at least, the quantity's own beyond them.
         QString cantidadTexto = ar.toString(cantidad, 'f', 4);
-        while (cantidadTexto.endsWith(QLatin1Char('0')) && cantidadTexto.indexOf(QLatin1Char(',')) < cantidadTexto.size() - 3)
+        while (cantidadTexto.endsWith(QLatin1Char('0'))
+               && cantidadTexto.indexOf(QLatin1Char(',')) < cantidadTexto.size() - 3)
             cantidadTexto.chop(1);
         const QString fila = campo(l, QStringLiteral("Descripcion")).toString() + QStringLiteral(" ") + cantidadTexto
             + QLatin1Char(' ') + campo(l, QStringLiteral("IdUnidad")).toString() + QLatin1Char(' ')
@@ -1200,8 +1235,9 @@ TEST_F(CifrasComprobantes, CotizacionComoSeGuardo)
     comprobar(QStringLiteral("FC"), id);
     const double cotizacion =
         valor(QStringLiteral("SELECT COTIZACION FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = ?"), {id}).toDouble();
-    EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ ") + cotizacionTexto(cotizacion))) << m_texto.toStdString();
-    EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ 1.234,56789 "))) << m_texto.toStdString();
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ ") + cotizacionTexto(cotizacion)))
+        << m_texto.toStdString();
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ 1.234,56789\n"))) << m_texto.toStdString();
     EXPECT_EQ(m_qr.value(QStringLiteral("ctz")).toDouble(), cotizacion);
 }
 
@@ -1249,8 +1285,8 @@ TEST_F(CifrasComprobantes, SinNumeroDeDocumentoElCuitDeLaCuenta)
     ASSERT_TRUE(sql(QStringLiteral("UPDATE MA_CUENTAS SET Cuit = '30-71234567-1' WHERE Codigo = (SELECT CUENTA FROM "
                                    "MV_CPTE WHERE TC = 'FC' AND IdComprobante = ?)"),
                     {id}));
-    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET DocumentoNumero = '' WHERE TC = 'FC' AND IdComprobante = ?"),
-                    {id}));
+    ASSERT_TRUE(
+        sql(QStringLiteral("UPDATE MV_CPTE SET DocumentoNumero = '' WHERE TC = 'FC' AND IdComprobante = ?"), {id}));
     comprobar(QStringLiteral("FC"), id);
     const QString cuit = valor(QStringLiteral("SELECT c.Cuit FROM MA_CUENTAS c JOIN MV_CPTE m ON m.CUENTA = c.Codigo "
                                               "WHERE m.TC = 'FC' AND m.IdComprobante = ?"),
@@ -1296,12 +1332,12 @@ TEST_F(CifrasComprobantes, ReciboDeUnaFacturaEnDolaresPagadaADosCotizaciones)
 
     // From the tables: the pesos applied, the dollars they settle (each
     // application at its own rate) and the invoice's total and balance.
-    const QVariantMap a = filas(QStringLiteral(
-                                    "SELECT c.TOTAL, SUM(a.IMPORTE) AS APLICADO, SUM(a.IMPORTE / a.COTIZACION) AS "
-                                    "DOLARES, COUNT(DISTINCT a.COTIZACION) AS COTIZACIONES FROM MV_APLICACION a JOIN "
-                                    "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN "
-                                    "WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000011X'"))
-                              .value(0);
+    const QVariantMap a =
+        filas(QStringLiteral("SELECT c.TOTAL, SUM(a.IMPORTE) AS APLICADO, SUM(a.IMPORTE / a.COTIZACION) AS "
+                             "DOLARES, COUNT(DISTINCT a.COTIZACION) AS COTIZACIONES FROM MV_APLICACION a JOIN "
+                             "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN "
+                             "WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000011X'"))
+            .value(0);
     ASSERT_EQ(campo(a, QStringLiteral("COTIZACIONES")).toInt(), 2);
     const double total = campo(a, QStringLiteral("TOTAL")).toDouble();
     const qint64 aplicado = centavos(campo(a, QStringLiteral("APLICADO")).toDouble());
@@ -1346,7 +1382,7 @@ TEST_F(CifrasComprobantes, ReciboDeUnaFacturaEnDolaresPagadaADosCotizaciones)
     EXPECT_TRUE(texto.contains(QStringLiteral("Saldo de los comprobantes: ") + dinero(saldoImpreso)))
         << texto.toStdString();
     // Its own figures: the dollars and their balance.
-    EXPECT_TRUE(texto.contains(QStringLiteral("U$S %1 - Saldo U$S %2")
-                                   .arg(dinero(centavos(total)), dinero(centavos(total - dolares)))))
+    EXPECT_TRUE(texto.contains(
+        QStringLiteral("U$S %1 - Saldo U$S %2").arg(dinero(centavos(total)), dinero(centavos(total - dolares)))))
         << texto.toStdString();
 }
