@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
@@ -227,10 +228,15 @@ public:
         if (m_importeGrande && !m_letras.isNull())
             avisos << QStringLiteral("El comprobante %1 tiene un importe demasiado grande para imprimirlo.")
                           .arg(m_mostrar);
-        actualizar(QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras);
+        // The amount in words, the header text and the payment terms into
+        // every row of the document, in one statement.
+        QList<QPair<QString, QVariant>> columnas{{QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras}};
         if (todo)
-            actualizar(QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral(".")));
-        actualizaFormaDePago();
+            columnas.append(
+                {QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral("."))});
+        if (const QString forma = formaDePago(); !forma.isEmpty())
+            columnas.append({QStringLiteral("FormaDePago"), forma});
+        actualizar(columnas);
     }
 
 private:
@@ -346,21 +352,31 @@ private:
         insertar(fila);
     }
 
-    void actualizar(const QString &columna, const QVariant &valor)
+    void actualizar(const QList<QPair<QString, QVariant>> &columnas)
     {
-        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET %1 = ? WHERE ").arg(columna) + CondicionPreparacion()
+        QStringList asignaciones;
+        QVariantList valores;
+        for (const auto &[columna, valor] : columnas) {
+            asignaciones << columna + QStringLiteral(" = ?");
+            valores << valor;
+        }
+        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET ") + asignaciones.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE ") + CondicionPreparacion()
                            + QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ?"),
-                       QVariantList{valor, m_estacion, m_clave} + valoresDocumento());
+                       valores + QVariantList{m_estacion, m_clave} + valoresDocumento());
     }
 
-    void actualizaFormaDePago()
+    // The payment terms of the document's business unit (read once per unit
+    // and call).
+    QString formaDePago()
     {
         const QString unidad = nz(campo(m_doc, QStringLiteral("UNegocio"))).trimmed();
         if (unidad.isEmpty())
-            return;
-        const QString forma = CfgAux(QStringLiteral("FormaDePago_UN_") + unidad).trimmed().left(kAnchoFormaDePago);
-        if (!forma.isEmpty())
-            actualizar(QStringLiteral("FormaDePago"), forma);
+            return QString();
+        if (!m_formasDePago.contains(unidad))
+            m_formasDePago.insert(unidad,
+                                  CfgAux(QStringLiteral("FormaDePago_UN_") + unidad).trimmed().left(kAnchoFormaDePago));
+        return m_formasDePago.value(unidad);
     }
 
     // ---- QR and pictures ----
@@ -1081,6 +1097,7 @@ private:
     bool m_lineasNegativas = false; // a note whose lines are stored negative
     bool m_importeGrande = false;   // an amount the layout cannot show
     QString m_resumenLotes;
+    QHash<QString, QString> m_formasDePago; // by business unit
 };
 
 struct ErrorLista {
