@@ -614,7 +614,13 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
                        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"),
                         QString::number(pagina), QStringLiteral("-l"), QString::number(pagina),
                         QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("p"))});
-            const QString qr = decodificarQr(testsupport::readAll(dir.filePath(QStringLiteral("p.png"))));
+            // The agency's QR among whatever else zbarimg reads on the page
+            // (it may take a run of the page's figures for a linear code).
+            QString qr;
+            for (const QString &s :
+                 decodificarQr(testsupport::readAll(dir.filePath(QStringLiteral("p.png")))).split(QLatin1Char('\n')))
+                if (s.startsWith(QStringLiteral("https://")))
+                    qr = s;
             ASSERT_TRUE(qr.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << qr.toStdString();
             const QJsonObject j =
                 QJsonDocument::fromJson(QByteArray::fromBase64(qr.mid(qr.indexOf(QLatin1Char('=')) + 1).toLatin1()))
