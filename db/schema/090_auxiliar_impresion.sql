@@ -26,7 +26,10 @@ CREATE TABLE AUX_MV_CPTE (
     IDARTICULO      TEXT COLLATE NOCASE GENERATED ALWAYS AS (CASE WHEN Tipo = 'IN' THEN TRIM(Columna1) END) VIRTUAL
 );
 CREATE INDEX IX_AUX_MV_CPTE_USUARIO ON AUX_MV_CPTE (Usuario, TC, IdComprobante);
-CREATE INDEX IX_AUX_MV_CPTE_PREPARACION ON AUX_MV_CPTE (Preparacion);
+-- A preparation's rows, and one document's among them: the preparation of
+-- many documents at once updates each document's rows without reading the
+-- other documents' rows of the same preparation.
+CREATE INDEX IX_AUX_MV_CPTE_PREPARACION ON AUX_MV_CPTE (Preparacion, IdComprobante, TC);
 
 -- One image row per document and station: QR of the electronic invoice, the
 -- tax agency's picture and the company logo.

@@ -5,6 +5,7 @@
 #include "FilasAuxiliares.h"
 #include "ImporteEnLetras.h"
 #include "ModGlobal.h"
+#include "ModErrores.h"
 #include "MsgBox.h"
 #include "ProgramFolder.h"
 #include "QrAfip.h"
@@ -17,6 +18,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
@@ -52,6 +54,15 @@ QString textoCampo(const QVariant &v)
     }
 }
 
+// A number as stored, with all its decimals (a text under the regional
+// settings, to four).
+double numeroDe(const QVariant &v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && v.typeId() != QMetaType::QString ? d : importe(v).toDouble();
+}
+
 using impresion::moneda;
 QString moneda(const QVariant &v)
 {
@@ -83,17 +94,15 @@ QString soloDigitos(const QString &texto)
 
 __extension__ typedef __int128 Entero128;
 
-// n / d rounded to the nearest whole number, ties to the even one (d > 0).
-Entero128 dividirAlPar(Entero128 n, Entero128 d)
+// n / d rounded to the nearest whole number, ties away from zero (d > 0):
+// the rounding the documents' stored totals (and the totals the tax agency
+// authorised) were worked with.
+Entero128 dividirRedondeado(Entero128 n, Entero128 d)
 {
-    Entero128 q = n / d;
-    Entero128 r = n % d;
-    if (r < 0) {
-        r += d;
-        --q; // floor division: 0 <= r < d
-    }
-    if (2 * r > d || (2 * r == d && q % 2 != 0))
-        ++q;
+    const Entero128 q = n / d; // truncated towards zero
+    const Entero128 r = n % d; // same sign as n
+    if (2 * (r < 0 ? -r : r) >= d)
+        return n < 0 ? q - 1 : q + 1;
     return q;
 }
 
@@ -219,10 +228,15 @@ public:
         if (m_importeGrande && !m_letras.isNull())
             avisos << QStringLiteral("El comprobante %1 tiene un importe demasiado grande para imprimirlo.")
                           .arg(m_mostrar);
-        actualizar(QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras);
+        // The amount in words, the header text and the payment terms into
+        // every row of the document, in one statement.
+        QList<QPair<QString, QVariant>> columnas{{QStringLiteral("IMPORTEENLETRAS"), QLatin1Char(' ') + m_letras}};
         if (todo)
-            actualizar(QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral(".")));
-        actualizaFormaDePago();
+            columnas.append(
+                {QStringLiteral("Encabezado"), observacion(QStringLiteral("EN")).value_or(QStringLiteral("."))});
+        if (const QString forma = formaDePago(); !forma.isEmpty())
+            columnas.append({QStringLiteral("FormaDePago"), forma});
+        actualizar(columnas);
     }
 
 private:
@@ -338,21 +352,31 @@ private:
         insertar(fila);
     }
 
-    void actualizar(const QString &columna, const QVariant &valor)
+    void actualizar(const QList<QPair<QString, QVariant>> &columnas)
     {
-        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET %1 = ? WHERE ").arg(columna) + CondicionPreparacion()
+        QStringList asignaciones;
+        QVariantList valores;
+        for (const auto &[columna, valor] : columnas) {
+            asignaciones << columna + QStringLiteral(" = ?");
+            valores << valor;
+        }
+        m_sql.ejecutar(QStringLiteral("UPDATE AUX_MV_CPTE SET ") + asignaciones.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE ") + CondicionPreparacion()
                            + QStringLiteral(" AND TC = ? AND IDCOMPROBANTE = ? AND IDCOMPLEMENTO = ?"),
-                       QVariantList{valor, m_estacion, m_clave} + valoresDocumento());
+                       valores + QVariantList{m_estacion, m_clave} + valoresDocumento());
     }
 
-    void actualizaFormaDePago()
+    // The payment terms of the document's business unit (read once per unit
+    // and call).
+    QString formaDePago()
     {
         const QString unidad = nz(campo(m_doc, QStringLiteral("UNegocio"))).trimmed();
         if (unidad.isEmpty())
-            return;
-        const QString forma = CfgAux(QStringLiteral("FormaDePago_UN_") + unidad).trimmed().left(kAnchoFormaDePago);
-        if (!forma.isEmpty())
-            actualizar(QStringLiteral("FormaDePago"), forma);
+            return QString();
+        if (!m_formasDePago.contains(unidad))
+            m_formasDePago.insert(unidad,
+                                  CfgAux(QStringLiteral("FormaDePago_UN_") + unidad).trimmed().left(kAnchoFormaDePago));
+        return m_formasDePago.value(unidad);
     }
 
     // ---- QR and pictures ----
@@ -386,19 +410,31 @@ private:
             avisos << QStringLiteral("La moneda %1 del comprobante %2 no tiene su código de la AFIP (TA_MONEDAS).")
                           .arg(m_moneda, m_mostrar);
         if (m_moneda != QLatin1String("1")) {
-            std::optional<Currency> cotizacion;
-            if (const Currency propia = importe(campo(m_doc, QStringLiteral("COTIZACION"))); propia > Currency())
+            // As stored, up to the six decimals of the agency's field (the
+            // page prints the same figure).
+            std::optional<double> cotizacion;
+            if (const double propia = numeroDe(campo(m_doc, QStringLiteral("COTIZACION"))); propia > 0)
                 cotizacion = propia;
             else
                 cotizacion = cotizacionDelDia(fecha);
-            if (cotizacion)
-                d.ctz = ModGlobal::FormatoNroAS400(cotizacion->toText(4), 13, 6);
-            else
+            if (cotizacion) {
+                QLocale regional;
+                regional.setNumberOptions(QLocale::OmitGroupSeparator);
+                d.ctz = ModGlobal::FormatoNroAS400(regional.toString(*cotizacion, 'f', 6), 13, 6);
+            } else
                 avisos << QStringLiteral("No hay cotización del %1 para la moneda %2 del comprobante %3.")
                               .arg(fecha.toString(QStringLiteral("dd/MM/yyyy")), m_moneda, m_mostrar);
         }
         d.tipoDocRec = TipoDocumentoAFIP(nz(campo(m_doc, QStringLiteral("documentotipo"))));
         d.nroDocRec = soloDigitos(nz(campo(m_doc, QStringLiteral("DOCUMENTONUMERO"))));
+        // A document without a number of its own carries its account's CUIT,
+        // as the page prints it.
+        if (d.nroDocRec.isEmpty()) {
+            if (const QString cuit = soloDigitos(cuitDeLaCuenta()); !cuit.isEmpty()) {
+                d.tipoDocRec = TipoDocumentoAFIP(QStringLiteral("CUIT"));
+                d.nroDocRec = cuit;
+            }
+        }
         if (d.nroDocRec.isEmpty())
             d.nroDocRec = QStringLiteral("0");
         d.tipoCodAut = QStringLiteral("E"); // the code is a CAE
@@ -436,6 +472,14 @@ private:
         m_sql.insertar(QStringLiteral("AUX_MV_CPTEQR"), fila);
     }
 
+    // The CUIT of the document's account (empty when it has none).
+    QString cuitDeLaCuenta()
+    {
+        const QList<QVariantMap> c = m_sql.filas(QStringLiteral("SELECT Cuit FROM MA_CUENTAS WHERE Codigo = ?"),
+                                                 {campo(m_doc, QStringLiteral("CUENTA"))});
+        return c.isEmpty() ? QString() : nz(campo(c.first(), QStringLiteral("Cuit"))).trimmed();
+    }
+
     // The agency's code of the document's currency (empty when the master has none).
     QString codigoMonedaAfip()
     {
@@ -446,7 +490,7 @@ private:
     }
 
     // The last quotation of the document's day for its currency.
-    std::optional<Currency> cotizacionDelDia(const QDate &fecha)
+    std::optional<double> cotizacionDelDia(const QDate &fecha)
     {
         static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,2}$"));
         if (!fecha.isValid() || !digitos.match(m_moneda).hasMatch())
@@ -458,9 +502,9 @@ private:
         if (c.isEmpty())
             return std::nullopt;
         const QVariant v = campo(c.first(), columna);
-        if (v.isNull() || !v.isValid() || importe(v) == Currency())
+        if (v.isNull() || !v.isValid() || numeroDe(v) <= 0)
             return std::nullopt;
-        return importe(v);
+        return numeroDe(v);
     }
 
     // ---- tasks ----
@@ -558,12 +602,15 @@ private:
         return !platform::isOneOf(idLinea.right(1), {"A", "M"}) && conIva;
     }
 
-    // The amount with its VAT, worked out on the decimal values (to the
-    // ten-thousandth, ties to even), never on their binary approximations.
+    // The amount with its VAT, worked out on the decimal values to the cent,
+    // ties away from zero as the stored totals, never on their binary
+    // approximations.
     static Currency masIva(Currency c, Currency alicuota)
     {
-        const Entero128 producto = Entero128(c.units()) * alicuota.units();
-        return c + Currency::fromUnits(qint64(dividirAlPar(producto, Entero128(100) * Currency::kScale)));
+        const Entero128 producto = Entero128(c.units()) * (Entero128(100) * Currency::kScale + alicuota.units());
+        const Entero128 centavo = Currency::kScale / 100;
+        return Currency::fromUnits(
+            qint64(dividirRedondeado(producto, Entero128(100) * Currency::kScale * centavo) * centavo));
     }
 
     // The line's lot text (for Columna8 and the dispatch) and its summary part.
@@ -669,6 +716,12 @@ private:
                 total = -total;
                 sinIva = -sinIva;
             }
+            // A note's line it prints positive shows its price positive too
+            // (a line stored with quantity -1 and a positive price).
+            if (m_nota && total >= Currency()) {
+                imp = imp < Currency() ? -imp : imp;
+                sinIva = sinIva < Currency() ? -sinIva : sinIva;
+            }
             if (sumaIva(l)) {
                 const Currency alicuota = importe(campo(l, QStringLiteral("AlicIVA")));
                 imp = masIva(imp, alicuota);
@@ -681,7 +734,7 @@ private:
             fila.agregar(QStringLiteral("Columna1"), nz(campo(l, QStringLiteral("IdArticulo"))).trimmed());
             fila.agregar(QStringLiteral("Columna2"), columna2);
             fila.agregar(QStringLiteral("Columna3"), nz(campo(l, QStringLiteral("IdUnidad"))));
-            fila.agregar(QStringLiteral("Columna4"), textoCampo(campo(l, QStringLiteral("Cantidad"))));
+            fila.agregar(QStringLiteral("Columna4"), cantidadImpresa(campo(l, QStringLiteral("Cantidad")), total));
             fila.agregar(QStringLiteral("Columna5"), moneda(imp));
             fila.agregar(QStringLiteral("Columna6"), moneda(total));
             fila.agregar(QStringLiteral("Columna7"), moneda(sinIva));
@@ -705,6 +758,16 @@ private:
             fila.agregar(QStringLiteral("SECCION"), resumen.left(kAnchoSeccion).trimmed());
             insertar(fila);
         }
+    }
+
+    // A line's quantity as stored, with all its decimals; a note's line
+    // stored with a negative quantity beside an amount it prints positive
+    // shows the quantity positive, as the amounts are.
+    QString cantidadImpresa(const QVariant &cantidad, Currency totalImpreso) const
+    {
+        if (m_nota && totalImpreso >= Currency() && numeroDe(cantidad) < 0)
+            return textoCampo(-numeroDe(cantidad));
+        return textoCampo(cantidad);
     }
 
     // Columna9 to Columna15 and CANTIDAD_ORIGEN, shared by item and supply rows.
@@ -823,12 +886,12 @@ private:
         Currency exento, noGravado, otros;
         Currency ivaDe(int decimas) const
         {
-            // Rounded to the cent on the whole net of the rate, ties to even
-            // like every other amount of the document (the product in 128
+            // Rounded to the cent on the whole net of the rate, ties away
+            // from zero as the stored total was worked (the product in 128
             // bits: a net too large to print still gets its tax, and the
             // amount is refused where it is printed).
             const Entero128 n = Entero128(neto.value(decimas).units()) * decimas; // units x 1000
-            return Currency::fromUnits(qint64(dividirAlPar(n, 100000) * 100));
+            return Currency::fromUnits(qint64(dividirRedondeado(n, 100000) * 100));
         }
         Currency netoGravado() const
         {
@@ -947,7 +1010,11 @@ private:
         // A note stored negative shows its figures as issued.
         if (m_lineasNegativas)
             d = d.negado();
-        const bool discrimina = platform::isOneOf(m_letra, {"A", "M"});
+        // A document whose stored total is not what its lines add up to
+        // prints its stored total over a subtotal (and its other taxes), so
+        // that no figure of the page disagrees with it, and is logged.
+        const bool sumaSuTotal = cuadraConSuTotal(d);
+        const bool discrimina = sumaSuTotal && platform::isOneOf(m_letra, {"A", "M"});
         int lugar = 0, lugarContenido = 10;
         bool imprimible = importeImprimible(d.total());
         const auto fila = [&](int lugarFila, int codigo, const QString &etiqueta, Currency monto, Currency base) {
@@ -971,17 +1038,39 @@ private:
             if (d.noGravado != Currency())
                 fila(++lugar, 8, QStringLiteral("Importe No Gravado"), d.noGravado, d.noGravado);
         } else {
-            const Currency subtotal = d.total() - d.otros;
+            const Currency subtotal = (sumaSuTotal ? d.total() : totalImpreso()) - d.otros;
             fila(++lugar, 10, QStringLiteral("Subtotal"), subtotal, subtotal);
         }
         if (d.otros != Currency())
             fila(++lugar, 9, QStringLiteral("Otros Impuestos"), d.otros, d.otros);
-        if (!discrimina)
+        if (!discrimina && sumaSuTotal)
             for (const Alicuota &a : kAlicuotas)
                 if (d.neto.contains(a.decimas) && d.ivaDe(a.decimas) != Currency())
                     fila(++lugarContenido, 10 + a.codigo, QStringLiteral("IVA Contenido ") + QLatin1String(a.etiqueta),
                          d.ivaDe(a.decimas), d.neto.value(a.decimas));
         m_importeGrande = m_importeGrande || !imprimible;
+    }
+
+    // The total the page prints: the stored one, a note without its sign.
+    Currency totalImpreso() const
+    {
+        const Currency t = importe(campo(m_doc, QStringLiteral("Importe"))).rounded(2);
+        return m_nota && t < Currency() ? -t : t;
+    }
+
+    // Whether net, VAT of each rate, exempt, untaxed and other taxes add up
+    // to the printed total to the cent; when not, a line in the error log
+    // names the document and both figures. A delivery note prints no total.
+    bool cuadraConSuTotal(const Desglose &d) const
+    {
+        if (platform::sameText(m_tc.trimmed(), "RM") || d.total() == totalImpreso())
+            return true;
+        AgregarLineaLog(QStringLiteral("GeneraAuxiliarComprobantes"),
+                        QStringLiteral("El comprobante %1 no suma su total: sus renglones dan %2 y su total es %3; se "
+                                       "imprime su total sin discriminar el IVA.")
+                            .arg(m_mostrar, d.total().toText(2, true), totalImpreso().toText(2, true)),
+                        0);
+        return false;
     }
 
     static QString fechaCorta(const QVariant &v)
@@ -1008,6 +1097,7 @@ private:
     bool m_lineasNegativas = false; // a note whose lines are stored negative
     bool m_importeGrande = false;   // an amount the layout cannot show
     QString m_resumenLotes;
+    QHash<QString, QString> m_formasDePago; // by business unit
 };
 
 struct ErrorLista {

@@ -420,22 +420,28 @@ private:
         const QString monedaOrigen = texto(doc.first(), "Moneda").trimmed();
         if (monedaOrigen.isEmpty() || monedaOrigen == QLatin1String("0") || monedaOrigen == QLatin1String("1"))
             return;
-        const Currency cotizacionOrigen = importe(campo(doc.first(), "COTIZACION"));
+        const double cotizacionOrigen = importe(campo(doc.first(), "COTIZACION")).toDouble();
         const double cotizado = campo(a, "IMPORTE_COTIZADO").toDouble();
         const double sinCotizacion = campo(a, "IMPORTE_SIN_COTIZACION").toDouble();
         double enOrigen = cotizado;
-        if (sinCotizacion != 0.0 && cotizacionOrigen != Currency())
-            enOrigen += sinCotizacion / cotizacionOrigen.toDouble();
-        const Currency cotizacion =
-            enOrigen != 0.0 ? Currency::fromDouble(aplicado.toDouble() / enOrigen) : cotizacionOrigen;
-        if (cotizacion == Currency())
+        if (sinCotizacion != 0.0 && cotizacionOrigen != 0.0)
+            enOrigen += sinCotizacion / cotizacionOrigen;
+        // Several applications at several rates: the pesos applied over what
+        // they settle, not cut to four decimals (a rate cut so is pesos off
+        // on an amount of nine digits).
+        const double cotizacion = enOrigen != 0.0 ? aplicado.toDouble() / enOrigen : cotizacionOrigen;
+        if (cotizacion == 0.0)
             return;
         const Currency total = importe(campo(doc.first(), "IMPORTE"));
-        const Currency pendiente = saldo.isEmpty() ? Currency() : importe(campo(saldo.first(), "SALDO"));
-        f[9] = moneda(porCotizacion(total.toDouble(), cotizacion));
-        // The balance as the view holds it, not cut to four decimals first.
-        f[11] = saldo.isEmpty() ? QStringLiteral("0")
-                                : moneda(porCotizacion(campo(saldo.first(), "SALDO").toDouble(), cotizacion));
+        const double pendiente = saldo.isEmpty() ? 0.0 : campo(saldo.first(), "SALDO").toDouble();
+        // The row adds up in the receipt's currency: the amount less what
+        // this receipt applies less what other documents applied (at the
+        // same rate) is the balance.
+        const Currency importeRecibo = porCotizacion(total.toDouble(), cotizacion);
+        const double otras = total.toDouble() - enOrigen - pendiente;
+        const Currency otrasRecibo = qAbs(otras) < 0.005 ? Currency() : porCotizacion(otras, cotizacion);
+        f[9] = moneda(importeRecibo);
+        f[11] = saldo.isEmpty() ? QStringLiteral("0") : moneda(importeRecibo - aplicado - otrasRecibo);
         QString simbolo = m_db.DatosTabla(QStringLiteral("TA_MONEDAS"), monedaOrigen, QStringLiteral("SIMBOLO"),
                                           QStringLiteral("IdMoneda"), 8, QString(), true, false)
                               .toString()
@@ -443,13 +449,14 @@ private:
         if (simbolo.isEmpty())
             simbolo = monedaOrigen;
         f[14] = QStringLiteral("%1 %2 - Saldo %1 %3 - Cotiz. $ %4")
-                    .arg(simbolo, monedaFormula(total), monedaFormula(pendiente), textoCotizacion(cotizacion));
+                    .arg(simbolo, monedaFormula(total), monedaFormula(Currency::fromDouble(pendiente)),
+                         textoCotizacion(Currency::fromDouble(cotizacion)));
     }
 
     // An amount of another currency in the receipt's, to the cent.
-    static Currency porCotizacion(double c, Currency cotizacion)
+    static Currency porCotizacion(double c, double cotizacion)
     {
-        return Currency::fromDouble(c * cotizacion.toDouble()).rounded(2);
+        return Currency::fromDouble(c * cotizacion).rounded(2);
     }
 
     QList<QVariantMap> buscarDocumento(const QString &tabla, const QString &tipo, const QString &id)

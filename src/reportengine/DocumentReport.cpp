@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QTextLayout>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace reportengine {
@@ -523,28 +525,38 @@ public:
     // returns the height used.
     double subReport(const Item &it, double x, double y, QVector<DocumentOp> *ops)
     {
-        const QString base = QFileInfo(m_def.file).absolutePath();
-        QString file = findReportFile(base + QLatin1Char('/') + it.report + QStringLiteral(".RPT"));
-        if (file.isEmpty())
-            file = findReportFile(it.report);
-        if (file.isEmpty())
-            throw Failure{err::ReportNotFound, QStringLiteral("No se encontró el Subreporte: %1").arg(it.report)};
-        Definition sub;
+        // Its definition and its own connection (with the sub-report's
+        // logon) are read once per run, not once per document that shows it.
+        std::unique_ptr<Definition> &sub = m_subDefinitions[it.report];
         QString e;
-        if (!loadDefinition(file, &sub, &e))
-            throw Failure{err::BadDefinition, e};
+        if (!sub) {
+            const QString base = QFileInfo(m_def.file).absolutePath();
+            QString file = findReportFile(base + QLatin1Char('/') + it.report + QStringLiteral(".RPT"));
+            if (file.isEmpty())
+                file = findReportFile(it.report);
+            if (file.isEmpty())
+                throw Failure{err::ReportNotFound, QStringLiteral("No se encontró el Subreporte: %1").arg(it.report)};
+            auto leida = std::make_unique<Definition>();
+            if (!loadDefinition(file, leida.get(), &e))
+                throw Failure{err::BadDefinition, e};
+            sub = std::move(leida);
+        }
         QVector<QPair<QString, QVariant>> extra;
         for (const auto &[field, value] : it.links)
             extra.append({field, eval(value)});
-        // Its own data and logon.
         QString logon = m_request.logons.value(it.report).connect;
         if (logon.isEmpty())
             logon = m_request.logonText();
-        std::unique_ptr<ReportConnection> cnn = reportDataProvider()->open(logon, &e);
-        if (!cnn)
-            throw Failure{err::LogonError, e};
+        std::unique_ptr<ReportConnection> &cnn = m_subConnections[logon];
+        if (!cnn) {
+            cnn = reportDataProvider()->open(logon, &e);
+            if (!cnn) {
+                m_subConnections.erase(logon);
+                throw Failure{err::LogonError, e};
+            }
+        }
         platform::ReportRequest subRequest;
-        Producer p(subRequest, sub, cnn.get());
+        Producer p(subRequest, *sub, cnn.get());
         QVector<Row> rows = p.rows(QString(), extra);
         double used = 0;
         auto put = [&](const Band &b) {
@@ -559,10 +571,10 @@ public:
         p.sumTotals(rows);
         p.m_row = rows.isEmpty() ? nullptr : &rows.first();
         if (!rows.isEmpty())
-            put(sub.documentHeader);
+            put(sub->documentHeader);
         for (Row &r : rows) {
             p.m_row = &r;
-            for (const Band &b : sub.details)
+            for (const Band &b : sub->details)
                 if (!b.when || truthValue(p.eval(b.when))) {
                     put(b);
                     break;
@@ -570,7 +582,7 @@ public:
         }
         p.m_row = rows.isEmpty() ? nullptr : &rows.last();
         if (!rows.isEmpty())
-            put(sub.documentFooter);
+            put(sub->documentFooter);
         Q_UNUSED(it.w);
         return used;
     }
@@ -843,6 +855,8 @@ private:
     QHash<QString, QVariant> m_special;
     QHash<QString, QVariant> m_totals;
     QHash<QString, Row> m_lookupCache;
+    std::map<QString, std::unique_ptr<Definition>> m_subDefinitions;       // by report name
+    std::map<QString, std::unique_ptr<ReportConnection>> m_subConnections; // by logon
     const Row *m_row = nullptr;
     int m_depth = 0;
     double m_grow = 0;

@@ -9,14 +9,18 @@
 #include "BaseImpresion.h"
 #include "FilasAuxiliares.h"
 #include "ImprimirComprobante.h"
+#include "ModErrores.h"
 #include "MsgBox.h"
 #include "PdfPorImpresion.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -39,26 +43,26 @@ qint64 centavos(double v)
     return std::llround(v * 100.0);
 }
 
-// n / d to the nearest whole number, ties to the even one (d > 0): money is
-// rounded so on every document, on its decimal value.
-qint64 alPar(qint64 n, qint64 d)
+// n / d to the nearest whole number, ties away from zero (d > 0): the
+// documents' stored totals were worked so, on the decimal value.
+qint64 redondeado(qint64 n, qint64 d)
 {
-    qint64 q = n / d, r = n % d;
-    if (r < 0) {
-        r += d;
-        --q;
-    }
-    if (2 * r > d || (2 * r == d && q % 2 != 0))
-        ++q;
+    const qint64 q = n / d, r = n % d;
+    if (2 * std::abs(r) >= d)
+        return n < 0 ? q - 1 : q + 1;
     return q;
 }
 
-// A rate as the page prints it: as stored, two decimals at least.
+// A rate as the page prints it: as stored, two decimals at least, up to six.
 QString cotizacionTexto(double v)
 {
-    const qint64 u = std::llround(v * 10000.0);
-    const int decimales = u % 100 == 0 ? 2 : u % 10 == 0 ? 3 : 4;
-    return QLocale(QLocale::Spanish, QLocale::Argentina).toString(double(u) / 10000.0, 'f', decimales);
+    qint64 u = std::llround(v * 1000000.0);
+    int decimales = 6;
+    while (decimales > 2 && u % 10 == 0) {
+        u /= 10;
+        --decimales;
+    }
+    return QLocale(QLocale::Spanish, QLocale::Argentina).toString(v, 'f', decimales);
 }
 
 QString dinero(qint64 c)
@@ -75,8 +79,8 @@ QString etiquetaAlicuota(double alicuota)
 struct Cifras {
     QMap<double, qint64> neto; // cents by rate
     qint64 exento = 0, noGravado = 0, otros = 0;
-    // The VAT of a rate on its whole net, to the cent, ties to even.
-    qint64 ivaDe(double alicuota) const { return alPar(neto.value(alicuota) * std::llround(alicuota * 10), 1000); }
+    // The VAT of a rate on its whole net, to the cent, ties away from zero.
+    qint64 ivaDe(double alicuota) const { return redondeado(neto.value(alicuota) * std::llround(alicuota * 10), 1000); }
     qint64 netoGravado() const
     {
         qint64 t = 0;
@@ -231,15 +235,32 @@ protected:
                                          .toString();
         const QString importe = QString::number(std::abs(campo(d, QStringLiteral("TOTAL")).toDouble()), 'f', 2)
                                     .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-        const QString nroDoc =
+        QString nroDoc =
             campo(d, QStringLiteral("DocumentoNumero")).toString().remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        QString tipoDoc = QString::number(tipoDocRec(campo(d, QStringLiteral("DocumentoTipo")).toString()));
+        // Without a number of its own: its account's CUIT.
+        if (nroDoc.isEmpty()) {
+            nroDoc = valor(QStringLiteral("SELECT Cuit FROM MA_CUENTAS WHERE Codigo = ?"),
+                           {campo(d, QStringLiteral("CUENTA"))})
+                         .toString()
+                         .remove(QRegularExpression(QStringLiteral("[^0-9]")));
+            if (!nroDoc.isEmpty())
+                tipoDoc = QStringLiteral("80");
+        }
+        // The document's own agency code, or the agency's code of its type and letter.
+        static const QMap<QString, int> codigos{
+            {QStringLiteral("FCA"), 1},  {QStringLiteral("NDA"), 2},  {QStringLiteral("NCA"), 3},
+            {QStringLiteral("FCB"), 6},  {QStringLiteral("NDB"), 7},  {QStringLiteral("NCB"), 8},
+            {QStringLiteral("FCC"), 11}, {QStringLiteral("NDC"), 12}, {QStringLiteral("NCC"), 13}};
+        const QString tipoCmp = campo(d, QStringLiteral("CodCpteAfip")).isNull()
+            ? QString::number(codigos.value(campo(d, QStringLiteral("TC")).toString() + id.right(1)))
+            : campo(d, QStringLiteral("CodCpteAfip")).toString();
         return QStringLiteral("{\"ver\":1,\"fecha\":\"%1\",\"cuit\":%2,\"ptoVta\":%3,\"tipoCmp\":%4,\"nroCmp\":%5,"
                               "\"importe\":%6,\"moneda\":\"%7\",\"ctz\":%8,\"tipoDocRec\":%9,\"nroDocRec\":%10,"
                               "\"tipoCodAut\":\"E\",\"codAut\":%11}")
-            .arg(fecha, cuit, QString::number(id.left(4).toInt()), campo(d, QStringLiteral("CodCpteAfip")).toString(),
-                 QString::number(id.mid(4, 8).toInt()), importe, codigoMoneda, ctz,
-                 QString::number(tipoDocRec(campo(d, QStringLiteral("DocumentoTipo")).toString())),
-                 nroDoc.isEmpty() ? QStringLiteral("0") : nroDoc, campo(d, QStringLiteral("CAE")).toString())
+            .arg(fecha, cuit, QString::number(id.left(4).toInt()), tipoCmp, QString::number(id.mid(4, 8).toInt()),
+                 importe, codigoMoneda, ctz, tipoDoc, nroDoc.isEmpty() ? QStringLiteral("0") : nroDoc,
+                 campo(d, QStringLiteral("CAE")).toString())
             .toUtf8();
     }
 
@@ -363,6 +384,15 @@ protected:
         if (kind == 80 && !numeroDoc.isEmpty()) {
             EXPECT_TRUE(texto.contains(QStringLiteral("CUIT: ") + numeroDoc)) << texto.toStdString();
         }
+        // Without a number of its own the page prints its account's CUIT.
+        if (numeroDoc.isEmpty()) {
+            const QString cuit = valor(QStringLiteral("SELECT TRIM(Cuit) FROM MA_CUENTAS WHERE Codigo = ?"),
+                                       {campo(d, QStringLiteral("CUENTA"))})
+                                     .toString();
+            if (!cuit.isEmpty()) {
+                EXPECT_TRUE(texto.contains(QStringLiteral("CUIT: ") + cuit)) << texto.toStdString();
+            }
+        }
         m_texto = texto;
     }
 
@@ -403,6 +433,26 @@ protected:
                         {double(cifras(tc, id).suma()) / 100.0, tc, id}));
     }
 
+    // The demo database as the program's generator makes it (its default
+    // size, 21.395 statistics documents), in place of the tests' small
+    // fixture, and the main connection opened on it as start-up does.
+    void baseDeDemostracion()
+    {
+        DB_Dll::resetShared();
+        ModGlobal::reiniciarEstado();
+        cerrarConexionesPropias();
+        const QString db = carpeta() + QStringLiteral("/db");
+        for (const QString &f : QDir(db).entryList({QStringLiteral("*.sqlite*")}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(db + QLatin1Char('/') + f)) << f.toStdString();
+        QProcess generador;
+        generador.start(QCoreApplication::applicationDirPath() + QStringLiteral("/rp_demodb"),
+                        {QStringLiteral("--out"), db, QStringLiteral("--name"), nombreBase()});
+        ASSERT_TRUE(generador.waitForFinished(600000)) << generador.errorString().toStdString();
+        ASSERT_EQ(generador.exitCode(), 0) << generador.readAllStandardError().toStdString();
+        ASSERT_TRUE(abrirComoInicio());
+        estacion("pc-caja1", "ana");
+    }
+
     QTemporaryDir m_pdfs;
     QJsonObject m_qr; // the last document's QR as read from its page
     QString m_texto;  // the last document's page as text
@@ -434,6 +484,159 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeVentaSumaSuTotal)
         })) << esperado;
     for (const auto &[tc, id] : documentos)
         comprobar(tc, id);
+}
+
+// Every statistics document of the demo database, printed in batches of one
+// type and letter (one preparation and one engine run each): on each
+// document's pages the figures above the total add up to the TOTAL printed,
+// which is the stored one; net and VAT (or the subtotal and the VAT
+// contained) are the ones SQL works out from the sales lines, the VAT of the
+// rate rounded as the stored totals were (halves away from zero). The first
+// document of each batch is authorised, and the importe of the QR on its page
+// is the page's TOTAL.
+TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
+{
+    ASSERT_NO_FATAL_FAILURE(baseDeDemostracion());
+    // Each document's figures from the sales lines (prices without VAT, 21%).
+    struct Esperado {
+        QString tc, id;
+        qint64 neto, total;
+        QString simbolo;
+    };
+    QMap<QString, QList<Esperado>> lotes; // by type and letter
+    int documentos = 0;
+    for (const QVariantMap &d : filas(QStringLiteral(
+             "SELECT m.TC, m.IdComprobante, m.ID, m.TOTAL, COALESCE(NULLIF(TRIM(mo.SIMBOLO), ''), '$') AS SIMBOLO, "
+             "(SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100)) FROM MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO "
+             "FROM MV_CPTE m LEFT JOIN TA_MONEDAS mo ON mo.IdMoneda = m.IdMoneda AND TRIM(m.IdMoneda) <> '1' WHERE "
+             "EXISTS (SELECT 1 FROM MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) ORDER BY m.ID"))) {
+        const QString tc = campo(d, QStringLiteral("TC")).toString();
+        const QString id = campo(d, QStringLiteral("IdComprobante")).toString();
+        lotes[tc + QLatin1Char('-') + id.right(1)] << Esperado{tc, id, campo(d, QStringLiteral("NETO")).toLongLong(),
+                                                               centavos(campo(d, QStringLiteral("TOTAL")).toDouble()),
+                                                               campo(d, QStringLiteral("SIMBOLO")).toString()};
+        ++documentos;
+    }
+    ASSERT_GE(documentos, 20000);
+    ASSERT_TRUE(std::any_of(lotes.value(QStringLiteral("FC-A")).cbegin(), lotes.value(QStringLiteral("FC-A")).cend(),
+                            [](const Esperado &e) { return e.id == QLatin1String("000100000405A"); }));
+
+    static const QRegularExpression numero(QStringLiteral("Punto de Venta: (\\d{4}) Comp\\. Nro: (\\d{8})"));
+    static const QRegularExpression cifra(
+        QStringLiteral("(Importe Neto Gravado|IVA \\d+(?:,\\d+)?%|Importe Exento|Importe No Gravado|Otros "
+                       "Impuestos|Subtotal): (-?[\\d.]+,\\d\\d)"));
+    const QLocale ar(QLocale::Spanish, QLocale::Argentina);
+    constexpr int kLote = 1500;
+    int impresos = 0, conQr = 0;
+    bool visto405 = false;
+    for (auto l = lotes.cbegin(); l != lotes.cend(); ++l) {
+        for (qsizetype desde = 0; desde < l.value().size(); desde += kLote) {
+            const QList<Esperado> lote = l.value().mid(desde, kLote);
+            SCOPED_TRACE((l.key() + QStringLiteral(" desde ") + QString::number(desde)).toStdString());
+            // The batch's first document is authorised: its page carries the QR.
+            const Esperado &autorizado = lote.first();
+            ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) "
+                                           "VALUES (?, ?, '74511234500111', '2030-12-31')"),
+                            {autorizado.tc, autorizado.id}));
+            QStringList ids;
+            for (const Esperado &e : lote)
+                ids << QLatin1Char('\'') + e.id + QLatin1Char('\'');
+            QString tc = l.value().first().tc;
+            const ResultadoPreparacion r = GeneraAuxiliarComprobantes(
+                tc, QString(), QString(), QString(), QString(), 3, QString(), QString(), QString(), QString(),
+                QString(), ids.join(QLatin1Char(',')), QString(), false, true);
+            ASSERT_TRUE(r.ok) << r.text.toStdString();
+            ASSERT_EQ(r.comprobantes, lote.size());
+            m_salida->pdfs.clear();
+            ParametrosImpresion p;
+            p.tc = tc;
+            p.idComprobante = autorizado.id;
+            p.claveReporte = tc;
+            p.sinIdComprobante = true;
+            p.copiaUnica = true;
+            p.preparacion = r.preparacion;
+            p.seleccion = QStringLiteral("{Aux_MV_CPte.USUARIO} = '%1' AND {AUX_MV_CPTE.Preparacion} = %2")
+                              .arg(ClaveEstacionImpresion())
+                              .arg(r.preparacion);
+            p.destino = platform::printdest::Printer;
+            ImprimirComprobante(p);
+            ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+            const QString pdf = m_salida->pdfs.first();
+
+            // The pages of each document, by the number they print.
+            const QStringList paginas = plano(textoPdf(pdf)).split(QLatin1Char('\f'));
+            QMap<QString, QString> textos;
+            QMap<QString, int> primeraPagina;
+            for (int i = 0; i < paginas.size(); ++i) {
+                const QRegularExpressionMatch m = numero.match(paginas.at(i));
+                if (!m.hasMatch())
+                    continue;
+                const QString id = m.captured(1) + m.captured(2) + l.key().right(1);
+                textos[id] += paginas.at(i);
+                primeraPagina.insert(id, qMin(primeraPagina.value(id, i + 1), i + 1));
+            }
+            for (const Esperado &e : lote) {
+                SCOPED_TRACE((e.tc + QLatin1Char(' ') + e.id).toStdString());
+                const QString texto = textos.value(e.id);
+                ASSERT_FALSE(texto.isEmpty()) << "not printed";
+                const bool nota = e.tc == QLatin1String("NC");
+                const qint64 total = nota ? std::abs(e.total) : e.total;
+                const qint64 neto = nota && e.total < 0 ? -e.neto : e.neto;
+                const qint64 iva = redondeado(neto * 21, 100);
+                EXPECT_EQ(neto + iva, total) << "the document contradicts its lines";
+                const QString lineaTotal = QStringLiteral("TOTAL: ") + e.simbolo + QLatin1Char(' ') + dinero(total);
+                EXPECT_TRUE(texto.contains(lineaTotal)) << lineaTotal.toStdString() << "\n" << texto.toStdString();
+                qint64 suma = 0;
+                for (auto m = cifra.globalMatch(texto); m.hasNext();)
+                    suma += centavos(ar.toDouble(m.next().captured(2)));
+                EXPECT_EQ(dinero(suma), dinero(total)) << texto.toStdString();
+                const QStringList lineas = e.id.endsWith(QLatin1Char('A'))
+                    ? QStringList{QStringLiteral("Importe Neto Gravado: ") + dinero(neto),
+                                  QStringLiteral("IVA 21%: ") + dinero(iva)}
+                    : QStringList{QStringLiteral("Subtotal: ") + dinero(total),
+                                  QStringLiteral("IVA Contenido 21%: ") + dinero(iva)};
+                for (const QString &x : lineas)
+                    EXPECT_TRUE(texto.contains(x)) << x.toStdString() << "\n" << texto.toStdString();
+                if (e.id == QLatin1String("000100000405A") && e.tc == QLatin1String("FC")) {
+                    visto405 = true;
+                    EXPECT_TRUE(texto.contains(QStringLiteral("Importe Neto Gravado: 4.730,50")));
+                    EXPECT_TRUE(texto.contains(QStringLiteral("IVA 21%: 993,41")));
+                    EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL: $ 5.723,91")));
+                }
+                ++impresos;
+            }
+
+            // The QR on the authorised document's first page: its importe is the page's TOTAL.
+            const int pagina = primeraPagina.value(autorizado.id);
+            ASSERT_GT(pagina, 0);
+            QTemporaryDir dir;
+            ::ejecutar(QStringLiteral("pdftoppm"),
+                       {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"),
+                        QString::number(pagina), QStringLiteral("-l"), QString::number(pagina),
+                        QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("p"))});
+            // The agency's QR among whatever else zbarimg reads on the page
+            // (it may take a run of the page's figures for a linear code).
+            QString qr;
+            for (const QString &s :
+                 decodificarQr(testsupport::readAll(dir.filePath(QStringLiteral("p.png")))).split(QLatin1Char('\n')))
+                if (s.startsWith(QStringLiteral("https://")))
+                    qr = s;
+            ASSERT_TRUE(qr.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << qr.toStdString();
+            const QJsonObject j =
+                QJsonDocument::fromJson(QByteArray::fromBase64(qr.mid(qr.indexOf(QLatin1Char('=')) + 1).toLatin1()))
+                    .object();
+            const QString texto = textos.value(autorizado.id);
+            const QRegularExpressionMatch t =
+                QRegularExpression(QStringLiteral("TOTAL: \\S+ ([\\d.]+,\\d\\d)")).match(texto);
+            ASSERT_TRUE(t.hasMatch()) << texto.toStdString();
+            EXPECT_EQ(std::llround(j.value(QStringLiteral("importe")).toDouble() * 100),
+                      centavos(ar.toDouble(t.captured(1))));
+            ++conQr;
+        }
+    }
+    EXPECT_EQ(impresos, documentos);
+    EXPECT_TRUE(visto405);
+    EXPECT_GE(conQr, lotes.size());
 }
 
 // Lines the demo documents do not have, each in a document that must still add
@@ -747,10 +950,10 @@ TEST_F(CifrasComprobantes, NumeroSinTipoDeDocumento)
     EXPECT_FALSE(m_texto.contains(QStringLiteral("CUIT: 20-12345678-6"))) << m_texto.toStdString();
 }
 
-// One rounding on the page: 38,50 at 21% is 46,585 (a tie, although its
-// binary double lies below it), to the even cent on the line and in the VAT
-// contained (8,085).
-TEST_F(CifrasComprobantes, UnSoloRedondeoAlParEnUnaFacturaB)
+// One rounding on the page, the one the stored totals were worked with: 38,50
+// at 21% is 46,585 (a tie, although its binary double lies below it), away
+// from zero on the line and in the VAT contained (8,085).
+TEST_F(CifrasComprobantes, UnSoloRedondeoEnUnaFacturaB)
 {
     const QString id = QStringLiteral("000600000229B");
     ASSERT_NO_FATAL_FAILURE(
@@ -758,15 +961,15 @@ TEST_F(CifrasComprobantes, UnSoloRedondeoAlParEnUnaFacturaB)
     ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("ARANDELA"), 1, 38.5, 21.0));
     ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
     comprobar(QStringLiteral("FC"), id);
-    // 3850 cents x 1,21 = 4658,5 cents; 3850 x 0,21 = 808,5 cents: both ties, both to even.
-    const qint64 conIva = alPar(3850 * 121, 100), iva = alPar(3850 * 21, 100);
-    EXPECT_EQ(conIva, 4658);
-    EXPECT_EQ(iva, 808);
+    // 3850 cents x 1,21 = 4658,5 cents; 3850 x 0,21 = 808,5 cents: both ties, both away from zero.
+    const qint64 conIva = redondeado(3850 * 121, 100), iva = redondeado(3850 * 21, 100);
+    EXPECT_EQ(conIva, 4659);
+    EXPECT_EQ(iva, 809);
     EXPECT_TRUE(m_texto.contains(QRegularExpression(QStringLiteral("ARANDELA .*1,00 UN +") + dinero(conIva)
                                                     + QStringLiteral(" +") + dinero(conIva))))
         << m_texto.toStdString();
     EXPECT_TRUE(m_texto.contains(QStringLiteral("IVA Contenido 21%: ") + dinero(iva))) << m_texto.toStdString();
-    EXPECT_FALSE(m_texto.contains(QStringLiteral("46,59")));
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("46,58")));
 }
 
 // A receipt that settles part of a dollar invoice and a peso invoice: every
@@ -872,41 +1075,320 @@ TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
     EXPECT_FALSE(texto.contains(QRegularExpression(QStringLiteral(" -[\\d.]+,\\d\\d")))) << texto.toStdString();
 }
 
-// A long customer name wraps on two lines at its own size instead of
-// shrinking to a size no one reads.
-TEST_F(CifrasComprobantes, NombreLargoDelClienteEnDosLineas)
+// A long customer name wraps on up to three lines before its font is made
+// smaller, instead of shrinking to a size no one reads: a name of 118
+// characters takes two lines at its own size, one of 250 three.
+TEST_F(CifrasComprobantes, NombreLargoDelClienteEnHastaTresLineas)
 {
-    const QString nombre = QStringLiteral(
+    const QString corto = QStringLiteral(
         "COOPERATIVA DE PROVISION DE SERVICIOS ELECTRICOS Y OTROS SERVICIOS PUBLICOS DE VIVIENDA Y CREDITO DE "
         "VILLA GENERAL BELGRANO");
-    ASSERT_GE(nombre.size(), 118);
-    ASSERT_TRUE(sql(QStringLiteral("UPDATE MA_CUENTAS SET Razon_Social = ? WHERE Codigo = (SELECT CUENTA FROM MV_CPTE "
-                                   "WHERE TC = 'FC' AND IdComprobante = '000600000201A')"),
-                    {nombre}));
-    comprobar(QStringLiteral("FC"), QStringLiteral("000600000201A"));
-    // Every word of the name on the page, on two lines, none drawn below 6
-    // points (the name's own size is 9; shrunk on one line it drew at 4).
-    const QString cajas =
-        ::ejecutar(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                    QStringLiteral("1"), m_salida->pdfs.value(0), QStringLiteral("-")});
-    static const QRegularExpression palabra(
-        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QMap<QString, double> alto;
-    QSet<double> renglones;
-    for (auto m = palabra.globalMatch(cajas); m.hasNext();) {
-        const QRegularExpressionMatch x = m.next();
-        const QString w = x.captured(3);
-        // The customer's block (the payment footer below names "CREDITO" too).
-        const bool cabecera = x.captured(1).toDouble() < 300;
-        if (cabecera
-            && (w == QLatin1String("COOPERATIVA") || w == QLatin1String("BELGRANO") || w == QLatin1String("CREDITO"))) {
-            alto.insert(w, x.captured(2).toDouble() - x.captured(1).toDouble());
-            renglones.insert(std::round(x.captured(1).toDouble()));
+    QString largo = corto
+        + QStringLiteral(" LIMITADA ASOCIACION MUTUAL DE TRABAJADORES RURALES Y URBANOS DEL VALLE "
+                         "DE CALAMUCHITA SECCION SUDOESTE");
+    while (largo.size() < 250)
+        largo += QStringLiteral(" X");
+    largo = largo.left(250);
+    const struct {
+        QString nombre;
+        int renglones;
+        double altoMinimo; // points of the words' boxes (9 at its own size; shrunk on one line it drew at 4)
+    } casos[] = {{corto, 2, 8.0}, {largo, 3, 6.0}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nombre.size());
+        ASSERT_TRUE(sql(QStringLiteral("UPDATE MA_CUENTAS SET Razon_Social = ? WHERE Codigo = (SELECT CUENTA FROM "
+                                       "MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000600000201A')"),
+                        {caso.nombre}));
+        comprobar(QStringLiteral("FC"), QStringLiteral("000600000201A"));
+        const QString cajas =
+            ::ejecutar(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                        QStringLiteral("1"), m_salida->pdfs.value(0), QStringLiteral("-")});
+        static const QRegularExpression palabra(QStringLiteral(
+            "<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        // Every word of the name on the page, in the customer's block (above
+        // the rows; the payment footer below names "CREDITO" too).
+        QStringList palabras;
+        for (const QString &w : caso.nombre.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (w.size() >= 5)
+                palabras << w;
+        QSet<QString> vistas;
+        QSet<double> renglones;
+        double altoMenor = 100;
+        for (auto m = palabra.globalMatch(cajas); m.hasNext();) {
+            const QRegularExpressionMatch x = m.next();
+            const double arriba = x.captured(1).toDouble();
+            if (arriba > 300 || !palabras.contains(x.captured(3)))
+                continue;
+            vistas.insert(x.captured(3));
+            renglones.insert(std::round(arriba));
+            altoMenor = std::min(altoMenor, x.captured(2).toDouble() - arriba);
         }
+        EXPECT_EQ(vistas.size(), QSet<QString>(palabras.cbegin(), palabras.cend()).size()) << cajas.toStdString();
+        EXPECT_GE(altoMenor, caso.altoMinimo);
+        EXPECT_LE(renglones.size(), caso.renglones) << "the name takes at most its lines";
+        EXPECT_GE(renglones.size(), caso.renglones);
     }
-    ASSERT_EQ(alto.size(), 3) << cajas.toStdString();
-    for (auto it = alto.cbegin(); it != alto.cend(); ++it)
-        EXPECT_GE(it.value(), 6.0) << it.key().toStdString();
-    EXPECT_EQ(renglones.size(), 2) << "the name takes two lines";
+}
+
+// FC 0001-00000405-A: 4.730,50 at 21% is 993,405, a tie. Its stored total
+// (and the total authorised with its CAE) took 993,41; the page and its QR
+// say the same: net + VAT = TOTAL = the QR's importe.
+TEST_F(CifrasComprobantes, EmpateDelIvaComoSuTotalGuardado)
+{
+    ASSERT_NO_FATAL_FAILURE(baseDeDemostracion());
+    const QString id = QStringLiteral("000100000405A");
+    const QVariantMap d = filas(QStringLiteral("SELECT m.TOTAL, (SELECT SUM(ROUND(i.CANTIDAD * i.PRECIO * 100)) FROM "
+                                               "MV_CPTE_ITEMS i WHERE i.IdCpte = m.ID) AS NETO FROM MV_CPTE m WHERE "
+                                               "m.TC = 'FC' AND m.IdComprobante = ?"),
+                                {id})
+                              .value(0);
+    ASSERT_EQ(campo(d, QStringLiteral("NETO")).toLongLong(), 473050);
+    ASSERT_EQ(centavos(campo(d, QStringLiteral("TOTAL")).toDouble()), 572391);
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_ELECTRONICOS (TC, IDCOMPROBANTE, CAE, VTOCAE) VALUES ('FC', ?, "
+                                   "'74511234500405', '2030-12-31')"),
+                    {id}));
+    comprobar(QStringLiteral("FC"), id);
+    for (const char *visto : {"Importe Neto Gravado: 4.730,50", "IVA 21%: 993,41", "TOTAL: $ 5.723,91"})
+        EXPECT_TRUE(m_texto.contains(QString::fromUtf8(visto))) << visto << "\n" << m_texto.toStdString();
+    EXPECT_EQ(m_qr.value(QStringLiteral("importe")).toDouble(), 5723.91);
+}
+
+// A stored document whose lines do not add up to its total prints its stored
+// total over a subtotal (no VAT breakdown that contradicts it) and leaves a
+// line in the error log.
+TEST_F(CifrasComprobantes, DocumentoQueNoSumaSuTotalSeImprimeConSuTotalYQuedaEnElRegistro)
+{
+    const QString id = QStringLiteral("000600000201A");
+    const double total =
+        valor(QStringLiteral("SELECT TOTAL FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = ?"), {id}).toDouble()
+        + 0.07;
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = ? WHERE TC = 'FC' AND IdComprobante = ?"), {total, id}));
+    QFile::remove(ModuleErrorLogPath());
+    m_salida->pdfs.clear();
+    QString tc = QStringLiteral("FC");
+    ASSERT_TRUE(PrepararComprobante(tc, id, true).listoParaImprimir());
+    ParametrosImpresion p;
+    p.tc = tc;
+    p.idComprobante = id;
+    p.claveReporte = tc;
+    p.destino = platform::printdest::Printer;
+    ImprimirComprobante(p);
+    ASSERT_FALSE(m_salida->pdfs.isEmpty());
+    const QString texto = plano(textoPdf(m_salida->pdfs.first()));
+    const qint64 otros = centavos(
+        valor(QStringLiteral(
+                  "SELECT IFNULL(SUM(Impuestos), 0) FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ?"),
+              {id})
+            .toDouble());
+    EXPECT_TRUE(texto.contains(QStringLiteral("TOTAL: $ ") + dinero(centavos(total)))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Subtotal: ") + dinero(centavos(total) - otros))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("IVA 21%:"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("Importe Neto Gravado"))) << texto.toStdString();
+    const QString registro = QString::fromLatin1(testsupport::readAll(ModuleErrorLogPath()));
+    EXPECT_TRUE(registro.contains(QStringLiteral("FC 0006-00000201-A")) && registro.contains(dinero(centavos(total))))
+        << registro.toStdString();
+}
+
+// A quantity prints with the decimals it has, so that quantity x price is
+// the amount on the page: 0,755 kg at 121,00 is 91,36 (not "0,76").
+TEST_F(CifrasComprobantes, CantidadConSusDecimales)
+{
+    const QString id = QStringLiteral("000600000230A");
+    ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
+                                           QStringLiteral("   1"), 1, 1, "74511234500230"));
+    ASSERT_TRUE(
+        sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, "
+                           "Descripcion, IdUnidad, Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, Impuestos, "
+                           "PorcDto) VALUES ('FC', ?, 0, 'QUE', 'QUESO DE MAQUINA', 'KG', 0.755, 121, 91.36, "
+                           "121, 21, 0, 0), ('FC', ?, 0, 'JAM', 'JAMON COCIDO', 'KG', 1.5, 80, 120, 80, 21, "
+                           "0, 0), ('FC', ?, 0, 'ACE', 'ACEITE', 'UN', 2, 10.5, 21, 10.5, 21, 0, 0)"),
+            {id, id, id}));
+    ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+    comprobar(QStringLiteral("FC"), id);
+    const QLocale ar(QLocale::Spanish, QLocale::Argentina);
+    for (const QVariantMap &l : filas(QStringLiteral("SELECT Descripcion, Cantidad, IdUnidad, Importe, Total FROM "
+                                                     "MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ?"),
+                                      {id})) {
+        const double cantidad = campo(l, QStringLiteral("Cantidad")).toDouble();
+        const double precio = campo(l, QStringLiteral("Importe")).toDouble();
+        const qint64 importe = centavos(campo(l, QStringLiteral("Total")).toDouble());
+        // Two decimals at least, the quantity's own beyond them.
+        QString cantidadTexto = ar.toString(cantidad, 'f', 4);
+        while (cantidadTexto.endsWith(QLatin1Char('0'))
+               && cantidadTexto.indexOf(QLatin1Char(',')) < cantidadTexto.size() - 3)
+            cantidadTexto.chop(1);
+        const QString fila = campo(l, QStringLiteral("Descripcion")).toString() + QStringLiteral(" ") + cantidadTexto
+            + QLatin1Char(' ') + campo(l, QStringLiteral("IdUnidad")).toString() + QLatin1Char(' ')
+            + dinero(centavos(precio)) + QStringLiteral(" 21,00 ") + dinero(importe);
+        EXPECT_TRUE(m_texto.contains(fila)) << fila.toStdString() << "\n" << m_texto.toStdString();
+        // What the page prints multiplies to what it prints as the amount.
+        EXPECT_EQ(std::llround(ar.toDouble(cantidadTexto) * precio * 100), importe) << fila.toStdString();
+    }
+    EXPECT_TRUE(m_texto.contains(QStringLiteral(" 0,755 KG "))) << m_texto.toStdString();
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("0,76 KG")));
+}
+
+// A rate stored with five decimals prints as stored, and the QR carries the
+// same value.
+TEST_F(CifrasComprobantes, CotizacionComoSeGuardo)
+{
+    const QString id = QStringLiteral("000600000231A");
+    ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
+                                           QStringLiteral("   2"), 1234.56789, 1, "74511234500231"));
+    ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO TECNICO"), 2, 150, 21.0));
+    ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+    comprobar(QStringLiteral("FC"), id);
+    const double cotizacion =
+        valor(QStringLiteral("SELECT COTIZACION FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = ?"), {id}).toDouble();
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ ") + cotizacionTexto(cotizacion)))
+        << m_texto.toStdString();
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("Cotización: $ 1.234,56789\n"))) << m_texto.toStdString();
+    EXPECT_EQ(m_qr.value(QStringLiteral("ctz")).toDouble(), cotizacion);
+}
+
+// A credit note stored with quantity -1 and a positive price prints the
+// quantity positive, as its amounts; whether its lines' totals are stored
+// positive or negative.
+TEST_F(CifrasComprobantes, NotaConCantidadNegativaSeImprimePositiva)
+{
+    const struct {
+        const char *id;
+        double total; // the line's stored total
+    } casos[] = {{"000600000232A", 500}, {"000600000233A", -500}};
+    for (const auto &caso : casos) {
+        const QString id = QString::fromLatin1(caso.id);
+        SCOPED_TRACE(caso.id);
+        ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("NC"), id, QStringLiteral("2024-12-16"),
+                                               QStringLiteral("   1"), 1, 3, nullptr));
+        ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, "
+                                       "Descripcion, IdUnidad, Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, "
+                                       "Impuestos, PorcDto) VALUES ('NC', ?, 0, 'DEV', 'DEVOLUCION TALADRO', 'UN', -1, "
+                                       "500, ?, 500, 21, 0, 0)"),
+                        {id, caso.total}));
+        ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET TOTAL = ? WHERE TC = 'NC' AND IdComprobante = ?"),
+                        {caso.total * 1.21, id}));
+        comprobar(QStringLiteral("NC"), id);
+        const QVariantMap l = filas(QStringLiteral("SELECT ABS(Cantidad) AS C, ABS(Importe) AS P, ABS(Total) AS T FROM "
+                                                   "MV_CPTE_INSUMOS WHERE TC = 'NC' AND IdComprobante = ?"),
+                                    {id})
+                                  .value(0);
+        const QString fila = QStringLiteral("DEVOLUCION TALADRO %1 UN %2 21,00 %3")
+                                 .arg(QLocale(QLocale::Spanish, QLocale::Argentina)
+                                          .toString(campo(l, QStringLiteral("C")).toDouble(), 'f', 2),
+                                      dinero(centavos(campo(l, QStringLiteral("P")).toDouble())),
+                                      dinero(centavos(campo(l, QStringLiteral("T")).toDouble())));
+        EXPECT_TRUE(m_texto.contains(fila)) << fila.toStdString() << "\n" << m_texto.toStdString();
+        EXPECT_FALSE(m_texto.contains(QStringLiteral("-1,00"))) << m_texto.toStdString();
+    }
+}
+
+// An A invoice without a document number of its own prints its account's
+// CUIT, and its QR carries it.
+TEST_F(CifrasComprobantes, SinNumeroDeDocumentoElCuitDeLaCuenta)
+{
+    const QString id = QStringLiteral("000600000201A");
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE MA_CUENTAS SET Cuit = '30-71234567-1' WHERE Codigo = (SELECT CUENTA FROM "
+                                   "MV_CPTE WHERE TC = 'FC' AND IdComprobante = ?)"),
+                    {id}));
+    ASSERT_TRUE(
+        sql(QStringLiteral("UPDATE MV_CPTE SET DocumentoNumero = '' WHERE TC = 'FC' AND IdComprobante = ?"), {id}));
+    comprobar(QStringLiteral("FC"), id);
+    const QString cuit = valor(QStringLiteral("SELECT c.Cuit FROM MA_CUENTAS c JOIN MV_CPTE m ON m.CUENTA = c.Codigo "
+                                              "WHERE m.TC = 'FC' AND m.IdComprobante = ?"),
+                               {id})
+                             .toString();
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("CUIT: ") + cuit)) << m_texto.toStdString();
+    EXPECT_EQ(m_qr.value(QStringLiteral("tipoDocRec")).toInt(), 80);
+    EXPECT_EQ(m_qr.value(QStringLiteral("nroDocRec")).toDouble(), 30712345671.0);
+}
+
+// A receipt that pays a dollar invoice at two rates, with amounts of ten
+// digits: each row adds up in the receipt's currency (Importe - Aplicado =
+// Saldo, no rate cut to four decimals), its figures agree with SQL over the
+// applications, and the three columns stay apart on the page.
+TEST_F(CifrasComprobantes, ReciboDeUnaFacturaEnDolaresPagadaADosCotizaciones)
+{
+    const QString cuenta =
+        valor(QStringLiteral("SELECT CUENTA FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000900000205A'"))
+            .toString();
+    ASSERT_FALSE(cuenta.isEmpty());
+    ASSERT_TRUE(
+        sql(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, "
+                           "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES ((SELECT MAX(ID) + 1 FROM MV_CPTE), "
+                           "'FC', '000900000208A', 0, '2024-12-10', ?, '   1', '   2', 1005, 1192101.37, 0), "
+                           "((SELECT MAX(ID) + 2 FROM MV_CPTE), 'CB', '000900000011X', 0, '2024-12-27', ?, "
+                           "'   1', '   1', 1, 323717000, 0)"),
+            {cuenta, cuenta}));
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, FECHA, TC_ORIGEN, "
+                                   "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, COTIZACION, TC_PRINT, "
+                                   "IDCOMPROBANTE_PRINT) VALUES ('CB', '0009', '00000011', 'X', ?, '2024-12-27', 'FC', "
+                                   "'0009', '00000208', 'A', 200000000, 1010, 'CB', '000900000011X'), ('CB', '0009', "
+                                   "'00000011', 'X', ?, '2024-12-27', 'FC', '0009', '00000208', 'A', 123717000, "
+                                   "1025.37, 'CB', '000900000011X')"),
+                    {cuenta, cuenta}));
+    ASSERT_TRUE(
+        sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, "
+                           "CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, FECHASUBDIARIO, CABIMPORTE, DETALLE, "
+                           "MONEDA, COTIZACION) SELECT MAX(NROASIENTO) + 1, '2024-12-27', r, c, d, h, '', 0, "
+                           "'CB', '0009', '00000011', 'X', '2024-12-27', 323717000, t, '   1', 1 FROM MV_ASIENTOS, "
+                           "(SELECT 1 AS r, ? AS c, 0 AS d, 323717000 AS h, 'Cobranza a dos cotizaciones' AS t UNION "
+                           "ALL SELECT 2, '1.1.1.10', 323717000, 0, NULL) GROUP BY r ORDER BY r"),
+            {cuenta}));
+
+    // From the tables: the pesos applied, the dollars they settle (each
+    // application at its own rate) and the invoice's total and balance.
+    const QVariantMap a =
+        filas(QStringLiteral("SELECT c.TOTAL, SUM(a.IMPORTE) AS APLICADO, SUM(a.IMPORTE / a.COTIZACION) AS "
+                             "DOLARES, COUNT(DISTINCT a.COTIZACION) AS COTIZACIONES FROM MV_APLICACION a JOIN "
+                             "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN "
+                             "WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000011X'"))
+            .value(0);
+    ASSERT_EQ(campo(a, QStringLiteral("COTIZACIONES")).toInt(), 2);
+    const double total = campo(a, QStringLiteral("TOTAL")).toDouble();
+    const qint64 aplicado = centavos(campo(a, QStringLiteral("APLICADO")).toDouble());
+    const double dolares = campo(a, QStringLiteral("DOLARES")).toDouble();
+    const double cotizacion = double(aplicado) / 100.0 / dolares; // pesos per dollar settled
+    const qint64 importe = centavos(total * cotizacion);
+    ASSERT_GE(importe, Q_INT64_C(100000000000)); // ten whole digits
+
+    QStringList formulas;
+    ASSERT_TRUE(recibos::GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
+                                                           QStringLiteral("00000011"), QStringLiteral("X"), QString(),
+                                                           formulas, 1, 10, true)
+                    .listoParaImprimir());
+    m_salida->pdfs.clear();
+    ParametrosImpresion p;
+    p.tc = QStringLiteral("CB");
+    p.idComprobante = QStringLiteral("000900000011X");
+    p.claveReporte = p.tc;
+    p.formulasExtra = formulas;
+    p.destino = platform::printdest::Printer;
+    ImprimirComprobante(p);
+    ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+    if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
+        QFile::copy(m_salida->pdfs.first(), muestras + QStringLiteral("/CB_000900000011X.pdf"));
+    const QString texto = plano(textoPdf(m_salida->pdfs.first()));
+
+    // The row, its three amounts apart.
+    const QRegularExpressionMatch fila =
+        QRegularExpression(QStringLiteral("FC-000900000208A ([\\d.]+,\\d\\d) ([\\d.]+,\\d\\d) ([\\d.]+,\\d\\d)"))
+            .match(texto);
+    ASSERT_TRUE(fila.hasMatch()) << texto.toStdString();
+    const QLocale ar(QLocale::Spanish, QLocale::Argentina);
+    const qint64 impreso = centavos(ar.toDouble(fila.captured(1)));
+    const qint64 aplicadoImpreso = centavos(ar.toDouble(fila.captured(2)));
+    const qint64 saldoImpreso = centavos(ar.toDouble(fila.captured(3)));
+    EXPECT_EQ(impreso - aplicadoImpreso, saldoImpreso) << fila.captured(0).toStdString();
+    EXPECT_EQ(aplicadoImpreso, aplicado);
+    EXPECT_EQ(impreso, importe);
+    EXPECT_LE(std::abs(saldoImpreso - centavos((total - dolares) * cotizacion)), 1);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Total comprobantes: ") + dinero(impreso))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Total aplicado: ") + dinero(aplicado))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Saldo de los comprobantes: ") + dinero(saldoImpreso)))
+        << texto.toStdString();
+    // Its own figures: the dollars and their balance.
+    EXPECT_TRUE(texto.contains(
+        QStringLiteral("U$S %1 - Saldo U$S %2").arg(dinero(centavos(total)), dinero(centavos(total - dolares)))))
+        << texto.toStdString();
 }
