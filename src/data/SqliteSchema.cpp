@@ -6,13 +6,11 @@
 
 namespace ado {
 
-namespace {
-// The rows of a small query on the connection (texts; NULL as a null QString).
-QVector<QStringList> rowsOf(sqlite3 *db, const char *sql, const QStringList &args)
+QVector<QStringList> sqliteRows(sqlite3 *db, const QString &sql, const QStringList &args)
 {
     QVector<QStringList> out;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK || !st) {
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK || !st) {
         sqlite3_finalize(st);
         return out;
     }
@@ -34,9 +32,15 @@ QVector<QStringList> rowsOf(sqlite3 *db, const char *sql, const QStringList &arg
     return out;
 }
 
-QString quotedName(const QString &name)
+QString sqliteQuoted(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+namespace {
+QVector<QStringList> rowsOf(sqlite3 *db, const char *sql, const QStringList &args)
+{
+    return sqliteRows(db, QString::fromUtf8(sql), args);
 }
 } // namespace
 
@@ -123,7 +127,7 @@ QString SqliteSchema::columnType(const QString &table, const QString &column)
     if (!m_db)
         return QString();
     const QStringList types =
-        declaredTypes(m_db, QStringLiteral("SELECT %1 FROM %2").arg(quotedName(column), quotedName(table)));
+        declaredTypes(m_db, QStringLiteral("SELECT %1 FROM %2").arg(sqliteQuoted(column), sqliteQuoted(table)));
     return types.value(0);
 }
 
@@ -131,7 +135,7 @@ QStringList SqliteSchema::columnTypes(const QString &table)
 {
     if (!m_db)
         return {};
-    return declaredTypes(m_db, QStringLiteral("SELECT * FROM %1").arg(quotedName(table)));
+    return declaredTypes(m_db, QStringLiteral("SELECT * FROM %1").arg(sqliteQuoted(table)));
 }
 
 sqldialect::SchemaInfo::Kind SqliteSchema::columnKind(const QString &table, const QString &column)
@@ -160,7 +164,7 @@ sqldialect::SchemaInfo::Kind SqliteSchema::columnKind(const QString &table, cons
             static const QRegularExpression stored(
                 QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,3})?)?)?$"));
             const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL LIMIT 20")
-                                    .arg(quotedName(column), quotedName(table));
+                                    .arg(sqliteQuoted(column), sqliteQuoted(table));
             const QVector<QStringList> values = rowsOf(m_db, sql.toUtf8().constData(), {});
             for (const QStringList &v : values) {
                 if (!stored.match(v.value(0)).hasMatch()) {

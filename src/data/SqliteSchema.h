@@ -10,6 +10,12 @@ struct sqlite3;
 
 namespace ado {
 
+// The rows of a small query on the connection, each value as text (NULL as a
+// null QString); none when the text does not prepare.
+QVector<QStringList> sqliteRows(sqlite3 *db, const QString &sql, const QStringList &args = {});
+// A name written for SQLite: in double quotes, inner quotes doubled.
+QString sqliteQuoted(const QString &name);
+
 // A column is a date column when it is declared DATE, DATETIME or TIME, or
 // when it is declared as text (or without a type) in a table whose stored
 // values all have the stored date form ('yyyy-mm-dd[ hh:mm:ss]', the first

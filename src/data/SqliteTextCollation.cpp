@@ -118,37 +118,6 @@ ColumnDefinition columnOf(const QList<Piece> &p, qsizetype from, qsizetype to)
     return col;
 }
 
-QVector<QStringList> rowsOf(sqlite3 *db, const QString &sql, const QStringList &args = {})
-{
-    QVector<QStringList> out;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK || !st) {
-        sqlite3_finalize(st);
-        return out;
-    }
-    for (int i = 0; i < args.size(); ++i) {
-        const QByteArray b = args[i].toUtf8();
-        sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    const int cols = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList row;
-        for (int c = 0; c < cols; ++c) {
-            const unsigned char *t = sqlite3_column_text(st, c);
-            row.append(t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(st, c))
-                         : QString());
-        }
-        out.append(row);
-    }
-    sqlite3_finalize(st);
-    return out;
-}
-
-QString quoted(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
 bool dateLikeName(const QString &column)
 {
     static const QRegularExpression re(
@@ -173,15 +142,16 @@ QList<TableToCollate> tablesToCollate(sqlite3 *db)
     QList<TableToCollate> out;
     SqliteSchema schema(db);
     const QVector<QStringList> tables =
-        rowsOf(db,
-               QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND sql IS NOT NULL "
-                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+        sqliteRows(db,
+                   QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND sql IS NOT NULL "
+                                  "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
     for (const QStringList &t : tables) {
         const QString &sql = t.value(1);
         if (sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
             continue;
         QHash<QString, QString> types;
-        for (const QStringList &c : rowsOf(db, QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?1)"), {t[0]}))
+        for (const QStringList &c :
+             sqliteRows(db, QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?1)"), {t[0]}))
             types.insert(c.value(0).toLower(), c.value(1));
         TableToCollate table{t[0], sql, {}};
         for (const ColumnDefinition &c : tableColumns(sql)) {
@@ -213,7 +183,7 @@ bool run(sqlite3 *db, const QString &sql, QString *error)
 
 qint64 number(sqlite3 *db, const QString &sql, const QStringList &args = {})
 {
-    const QVector<QStringList> r = rowsOf(db, sql, args);
+    const QVector<QStringList> r = sqliteRows(db, sql, args);
     return r.isEmpty() ? -1 : r[0].value(0).toLongLong();
 }
 
@@ -233,35 +203,38 @@ bool rebuild(sqlite3 *db, const TableToCollate &t, QString *error)
     for (const ColumnDefinition &c : cols)
         definition.insert(c.typeEnd, QLatin1String(" COLLATE NOCASE"));
     const QString fresh = QStringLiteral("rp_cotejo_nueva");
-    definition = QStringLiteral("CREATE TABLE ") + quoted(fresh) + QLatin1Char(' ') + definition.mid(body);
+    definition = QStringLiteral("CREATE TABLE ") + sqliteQuoted(fresh) + QLatin1Char(' ') + definition.mid(body);
     QStringList copied;
     for (const QStringList &c :
-         rowsOf(db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden = 0"), {t.name}))
-        copied << quoted(c.value(0));
+         sqliteRows(db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden = 0"), {t.name}))
+        copied << sqliteQuoted(c.value(0));
     sqlite3_stmt *probe = nullptr;
-    const bool hasRowid =
-        sqlite3_prepare_v2(db, ("SELECT _rowid_ FROM " + quoted(t.name)).toUtf8().constData(), -1, &probe, nullptr)
+    const bool hasRowid = sqlite3_prepare_v2(db, ("SELECT _rowid_ FROM " + sqliteQuoted(t.name)).toUtf8().constData(),
+                                             -1, &probe, nullptr)
         == SQLITE_OK;
     sqlite3_finalize(probe);
     const QString list = (hasRowid ? QStringLiteral("_rowid_, ") : QString()) + copied.join(QLatin1String(", "));
     const QStringList indexes = [&] {
         QStringList out;
-        for (const QStringList &r : rowsOf(db,
-                                           QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' "
-                                                          "AND tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"),
-                                           {t.name}))
+        for (const QStringList &r : sqliteRows(db,
+                                               QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' "
+                                                              "AND tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid"),
+                                               {t.name}))
             out << r.value(0);
         return out;
     }();
     const QVector<QStringList> seq =
-        rowsOf(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {t.name});
-    const qint64 rows = number(db, QStringLiteral("SELECT count(*) FROM ") + quoted(t.name));
+        sqliteRows(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {t.name});
+    const qint64 rows = number(db, QStringLiteral("SELECT count(*) FROM ") + sqliteQuoted(t.name));
     if (!run(db, definition, error)
-        || !run(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(quoted(fresh), list, quoted(t.name)),
+        || !run(db,
+                QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                    .arg(sqliteQuoted(fresh), list, sqliteQuoted(t.name)),
                 error)
-        || number(db, QStringLiteral("SELECT count(*) FROM ") + quoted(fresh)) != rows
-        || !run(db, QStringLiteral("DROP TABLE ") + quoted(t.name), error)
-        || !run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(fresh), quoted(t.name)), error))
+        || number(db, QStringLiteral("SELECT count(*) FROM ") + sqliteQuoted(fresh)) != rows
+        || !run(db, QStringLiteral("DROP TABLE ") + sqliteQuoted(t.name), error)
+        || !run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(sqliteQuoted(fresh), sqliteQuoted(t.name)),
+                error))
         return false;
     for (const QString &index : indexes)
         if (!run(db, index, error))
@@ -341,12 +314,12 @@ bool collateTextColumns(sqlite3 *db, QString *error, QStringList *skipped)
     run(db, QStringLiteral("PRAGMA foreign_keys = OFF"), nullptr);
     bool ok = run(db, QStringLiteral("BEGIN IMMEDIATE"), error);
     const QVector<QStringList> dependents = ok
-        ? rowsOf(db,
-                 QStringLiteral("SELECT type, name, sql FROM main.sqlite_master WHERE type IN ('view', "
-                                "'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger', rowid"))
+        ? sqliteRows(db,
+                     QStringLiteral("SELECT type, name, sql FROM main.sqlite_master WHERE type IN ('view', "
+                                    "'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger', rowid"))
         : QVector<QStringList>();
     for (const QStringList &d : dependents)
-        ok = ok && run(db, QStringLiteral("DROP %1 %2").arg(d[0].toUpper(), quoted(d[1])), error);
+        ok = ok && run(db, QStringLiteral("DROP %1 %2").arg(d[0].toUpper(), sqliteQuoted(d[1])), error);
     for (const TableToCollate &t : tables) {
         if (!ok)
             break;

@@ -493,8 +493,15 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeVentaSumaSuTotal)
 // contained) are the ones SQL works out from the sales lines, the VAT of the
 // rate rounded as the stored totals were (halves away from zero). The first
 // document of each batch is authorised, and the importe of the QR on its page
-// is the page's TOTAL.
-TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
+// is the page's TOTAL. The batches are shared out among the parts of the
+// case (batch n in part n modulo kPartes), so that each part is a short run of
+// its own and the parts run side by side.
+namespace {
+constexpr int kPartes = 12;
+class CifrasDeEstadistica : public CifrasComprobantes, public ::testing::WithParamInterface<int> {};
+} // namespace
+
+TEST_P(CifrasDeEstadistica, CadaComprobanteDeEstadisticaSumaSuTotal)
 {
     ASSERT_NO_FATAL_FAILURE(baseDeDemostracion());
     // Each document's figures from the sales lines (prices without VAT, 21%).
@@ -526,12 +533,19 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
         QStringLiteral("(Importe Neto Gravado|IVA \\d+(?:,\\d+)?%|Importe Exento|Importe No Gravado|Otros "
                        "Impuestos|Subtotal): (-?[\\d.]+,\\d\\d)"));
     const QLocale ar(QLocale::Spanish, QLocale::Argentina);
-    constexpr int kLote = 1500;
-    int impresos = 0, conQr = 0;
-    bool visto405 = false;
+    constexpr int kLote = 500;
+    int impresos = 0, conQr = 0, deEstaParte = 0, lotesDeEstaParte = 0, numeroDeLote = 0;
+    bool visto405 = false, espera405 = false;
     for (auto l = lotes.cbegin(); l != lotes.cend(); ++l) {
         for (qsizetype desde = 0; desde < l.value().size(); desde += kLote) {
+            if (numeroDeLote++ % kPartes != GetParam())
+                continue;
             const QList<Esperado> lote = l.value().mid(desde, kLote);
+            deEstaParte += int(lote.size());
+            ++lotesDeEstaParte;
+            espera405 = espera405 || std::any_of(lote.cbegin(), lote.cend(), [](const Esperado &e) {
+                            return e.tc == QLatin1String("FC") && e.id == QLatin1String("000100000405A");
+                        });
             SCOPED_TRACE((l.key() + QStringLiteral(" desde ") + QString::number(desde)).toStdString());
             // The batch's first document is authorised: its page carries the QR.
             const Esperado &autorizado = lote.first();
@@ -634,10 +648,13 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeEstadisticaSumaSuTotal)
             ++conQr;
         }
     }
-    EXPECT_EQ(impresos, documentos);
-    EXPECT_TRUE(visto405);
-    EXPECT_GE(conQr, lotes.size());
+    ASSERT_GT(lotesDeEstaParte, 0) << "a part without batches: fewer batches than parts";
+    EXPECT_EQ(impresos, deEstaParte);
+    EXPECT_EQ(visto405, espera405);
+    EXPECT_EQ(conQr, lotesDeEstaParte);
 }
+
+INSTANTIATE_TEST_SUITE_P(Partes, CifrasDeEstadistica, ::testing::Range(0, kPartes));
 
 // Lines the demo documents do not have, each in a document that must still add
 // up: 27%, exempt, untaxed, other taxes, and amounts of nine and ten digits.
