@@ -497,7 +497,7 @@ TEST_F(CifrasComprobantes, CadaComprobanteDeVentaSumaSuTotal)
 // case (batch n in part n modulo kPartes), so that each part is a short run of
 // its own and the parts run side by side.
 namespace {
-constexpr int kPartes = 12;
+constexpr int kPartes = 24;
 class CifrasDeEstadistica : public CifrasComprobantes, public ::testing::WithParamInterface<int> {};
 } // namespace
 
