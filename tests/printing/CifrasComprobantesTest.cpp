@@ -433,6 +433,28 @@ protected:
                         {double(cifras(tc, id).suma()) / 100.0, tc, id}));
     }
 
+    // The collection receipt CB 0009-<numero>-X prepared and printed: its
+    // pages as text (RP_PDF_MUESTRAS=<folder> keeps the PDF).
+    void imprimirRecibo(const QString &numero, QString *texto)
+    {
+        QStringList formulas;
+        ASSERT_TRUE(recibos::GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"), numero,
+                                                               QStringLiteral("X"), QString(), formulas, 1, 10, true)
+                        .listoParaImprimir());
+        m_salida->pdfs.clear();
+        ParametrosImpresion p;
+        p.tc = QStringLiteral("CB");
+        p.idComprobante = QStringLiteral("0009") + numero + QLatin1Char('X');
+        p.claveReporte = p.tc;
+        p.formulasExtra = formulas;
+        p.destino = platform::printdest::Printer;
+        ImprimirComprobante(p);
+        ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+        if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
+            QFile::copy(m_salida->pdfs.first(), muestras + QStringLiteral("/CB_") + p.idComprobante + ".pdf");
+        *texto = plano(textoPdf(m_salida->pdfs.first()));
+    }
+
     // The demo database as the program's generator makes it (its default
     // size, 21.395 statistics documents), in place of the tests' small
     // fixture, and the main connection opened on it as start-up does.
@@ -1056,23 +1078,8 @@ TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
     EXPECT_EQ(esperadas.at(1).importe, 12219990); // 120,99 x 1.010
     EXPECT_EQ(esperadas.at(1).saldo, 2219990);
 
-    QStringList formulas;
-    ASSERT_TRUE(recibos::GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
-                                                           QStringLiteral("00000010"), QStringLiteral("X"), QString(),
-                                                           formulas, 1, 10, true)
-                    .listoParaImprimir());
-    m_salida->pdfs.clear();
-    ParametrosImpresion p;
-    p.tc = QStringLiteral("CB");
-    p.idComprobante = QStringLiteral("000900000010X");
-    p.claveReporte = p.tc;
-    p.formulasExtra = formulas;
-    p.destino = platform::printdest::Printer;
-    ImprimirComprobante(p);
-    ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
-    if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
-        QFile::copy(m_salida->pdfs.first(), muestras + QStringLiteral("/CB_000900000010X.pdf"));
-    const QString texto = plano(textoPdf(m_salida->pdfs.first()));
+    QString texto;
+    ASSERT_NO_FATAL_FAILURE(imprimirRecibo(QStringLiteral("00000010"), &texto));
 
     qint64 importes = 0, aplicados = 0, saldos = 0;
     for (const Fila &e : esperadas) {
@@ -1369,23 +1376,8 @@ TEST_F(CifrasComprobantes, ReciboDeUnaFacturaEnDolaresPagadaADosCotizaciones)
     const qint64 importe = centavos(total * cotizacion);
     ASSERT_GE(importe, Q_INT64_C(100000000000)); // ten whole digits
 
-    QStringList formulas;
-    ASSERT_TRUE(recibos::GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"),
-                                                           QStringLiteral("00000011"), QStringLiteral("X"), QString(),
-                                                           formulas, 1, 10, true)
-                    .listoParaImprimir());
-    m_salida->pdfs.clear();
-    ParametrosImpresion p;
-    p.tc = QStringLiteral("CB");
-    p.idComprobante = QStringLiteral("000900000011X");
-    p.claveReporte = p.tc;
-    p.formulasExtra = formulas;
-    p.destino = platform::printdest::Printer;
-    ImprimirComprobante(p);
-    ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
-    if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
-        QFile::copy(m_salida->pdfs.first(), muestras + QStringLiteral("/CB_000900000011X.pdf"));
-    const QString texto = plano(textoPdf(m_salida->pdfs.first()));
+    QString texto;
+    ASSERT_NO_FATAL_FAILURE(imprimirRecibo(QStringLiteral("00000011"), &texto));
 
     // The row, its three amounts apart.
     const QRegularExpressionMatch fila =
