@@ -57,6 +57,21 @@ struct Fixture {
     }
 };
 
+// A query on a table of 1,000 rows (made by another process) that reads
+// 10^12 rows, so it cannot finish whatever the machine's load; the command
+// time-out at 1 s, answered "Cancelar".
+void consultaSinFin(Fixture &f, QString *sql)
+{
+    {
+        OtherProcess otro(f.tdb.file());
+        ASSERT_TRUE(otro.run("CREATE TABLE N (x INTEGER); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                             "FROM c WHERE x < 1000) INSERT INTO N SELECT x FROM c"));
+    }
+    *sql = QStringLiteral("SELECT COUNT(*) FROM N a, N b, N c, N d");
+    f.db->gCnn.setCommandTimeout(1);
+    f.msgs.onShow = [](const platform::RecordedMessage &) { return vb::vbCancel; };
+}
+
 TEST(DatabaseFaults, LockedDatabaseAsksAndRunsOnceTheLockGoes)
 {
     Fixture f;
@@ -191,15 +206,8 @@ TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
 TEST(DatabaseFaults, RunawayQueryRollsItsTransactionBack)
 {
     Fixture f;
-    {
-        OtherProcess otro(f.tdb.file());
-        ASSERT_TRUE(otro.run("CREATE TABLE N (x INTEGER); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                             "FROM c WHERE x < 1000) INSERT INTO N SELECT x FROM c"));
-    }
-    // 10^12 rows: it cannot finish, whatever the machine's load
-    const QString sinFin = QStringLiteral("SELECT COUNT(*) FROM N a, N b, N c, N d");
-    f.db->gCnn.setCommandTimeout(1);
-    f.msgs.onShow = [](const platform::RecordedMessage &) { return vb::vbCancel; };
+    QString sinFin;
+    ASSERT_NO_FATAL_FAILURE(consultaSinFin(f, &sinFin));
     struct Caso {
         const char *nombre;
         std::function<void()> empezar;
@@ -266,14 +274,8 @@ TEST(DatabaseFaults, RunawayQueryRollsItsTransactionBack)
 TEST(DatabaseFaults, TransactionCancelledByTheTimeoutIsNotContinuedInPieces)
 {
     Fixture f;
-    {
-        OtherProcess otro(f.tdb.file());
-        ASSERT_TRUE(otro.run("CREATE TABLE N (x INTEGER); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                             "FROM c WHERE x < 1000) INSERT INTO N SELECT x FROM c"));
-    }
-    const QString sinFin = QStringLiteral("SELECT COUNT(*) FROM N a, N b, N c, N d");
-    f.db->gCnn.setCommandTimeout(1);
-    f.msgs.onShow = [](const platform::RecordedMessage &) { return vb::vbCancel; };
+    QString sinFin;
+    ASSERT_NO_FATAL_FAILURE(consultaSinFin(f, &sinFin));
     const QString cancelada = QStringLiteral("La transacción se canceló al vencer el tiempo de espera y se revirtió: "
                                              "no se guardó ninguno de sus cambios.");
     const auto insertar = [&](const char *texto) {
