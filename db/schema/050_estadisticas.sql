@@ -136,6 +136,40 @@ CREATE TABLE QM_ESTADISTICAS_CAMBIOS (
 );
 CREATE INDEX IX_QM_ESTADISTICAS_CAMBIOS_MES ON QM_ESTADISTICAS_CAMBIOS (FILA_MES);
 
+-- The year's totals of the monthly rows per article, currency and rate, for
+-- the reports that group by nothing else (no customer, deposit, salesman or
+-- business unit, no month): FECHA the year's first day 'yyyy-01-01';
+-- Consumo, ValorCosto and ValorVenta the sums of the year's monthly values,
+-- each value taken as the decimal of four places it stands for, in integer
+-- units of 1/10,000 (exact whatever the order of the rows, as the report's
+-- grouping adds them); Exacto 0 when a monthly value of the row is no such
+-- decimal (a report then reads that year from its monthly rows). The months
+-- not folded into the monthly rows yet are not in it. Kept by the
+-- statistics step: each key whose monthly rows the step changes (or folds)
+-- is summed again from its monthly rows of the year.
+CREATE TABLE QM_CORVAX_ANIO (
+    FECHA         TEXT NOT NULL,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
+    ArtCotizacion REAL NOT NULL DEFAULT 1,
+    Consumo       INTEGER NOT NULL DEFAULT 0,
+    ValorCosto    INTEGER NOT NULL DEFAULT 0,
+    ValorVenta    INTEGER NOT NULL DEFAULT 0,
+    Exacto        INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IX_QM_CORVAX_ANIO_FECHA ON QM_CORVAX_ANIO
+    (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
+CREATE INDEX IX_QM_CORVAX_ANIO_INEXACTO ON QM_CORVAX_ANIO (FECHA) WHERE Exacto = 0;
+
+-- Work of a statistics step, empty between steps: the keys of the yearly
+-- totals whose monthly rows the step changed or folded (ANIO 'yyyy').
+CREATE TABLE QM_ESTADISTICAS_ANIOS (
+    ANIO          TEXT NOT NULL,
+    IDARTICULO    TEXT COLLATE NOCASE,
+    ArtMoneda     TEXT COLLATE NOCASE,
+    ArtCotizacion REAL
+);
+
 -- What the incremental step reads: the documents of a day, the lines of a
 -- document, the rate of a day, the currency of an article.
 CREATE INDEX IF NOT EXISTS IX_MV_CPTE_FECHA ON MV_CPTE (FECHA);

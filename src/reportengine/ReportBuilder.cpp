@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -844,6 +845,9 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     Q_UNUSED(error);
     m_stored = nullptr;
     m_plannedRows = -1;
+    m_periodDays.clear();
+    m_unfolded = QDate();
+    m_readsYears = false;
     m_sourceKind.clear();
     m_sourceSql = m_def.source;
     m_sourceParams.clear();
@@ -879,6 +883,8 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
     m_sourceSql = table;
     m_plannedRows = estimatedRows(connection, view->daily == QLatin1String("QM_CORVAX_DIA") ? table : QString(), days);
     const QDate unfolded = kind == QLatin1String("M") ? firstUnfoldedMonth(connection) : QDate();
+    m_periodDays = days;
+    m_unfolded = unfolded;
     if (!period && !contradiction && !unfolded.isValid())
         return true;
     if (kind == QLatin1String("D")) {
@@ -910,6 +916,188 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
         const QString daily = betweenSql(QStringLiteral("FECHA"), part, &m_sourceParams);
         m_sourceSql = QStringLiteral("(SELECT * FROM %1 WHERE %2 UNION ALL SELECT * FROM %3 WHERE %4)")
                           .arg(view->monthly, monthly, view->daily, daily);
+    }
+    return true;
+}
+
+namespace {
+
+// The days of `a` outside `b` (b within a).
+DayRanges subtracted(const DayRanges &a, const DayRanges &b)
+{
+    DayRanges out;
+    for (auto [from, to] : merged(a)) {
+        for (const auto &[bf, bt] : merged(b)) {
+            if (bt < from || bf > to)
+                continue;
+            if (bf > from)
+                out.append({from, bf.addDays(-1)});
+            from = bt.addDays(1);
+            if (from > to)
+                break;
+        }
+        if (from <= to)
+            out.append({from, to});
+    }
+    return out;
+}
+
+// The whole years of a period the yearly totals can give: each year
+// entirely within it, folded into the monthly rows (before `unfolded`) and
+// with no total that is not exact.
+DayRanges yearsOfTotals(ReportConnection *connection, const DayRanges &days, const QDate &unfolded)
+{
+    QString error;
+    QSqlQuery q = connection->openQuery(
+        QStringLiteral("SELECT DISTINCT FECHA FROM QM_CORVAX_ANIO WHERE Exacto = 0 ORDER BY FECHA"), {}, &error);
+    if (!q.isActive())
+        return {}; // a file without the yearly totals
+    QSet<int> inexact;
+    while (q.next())
+        inexact.insert(q.value(0).toString().left(4).toInt());
+    DayRanges years;
+    for (const auto &[from, to] : merged(days)) {
+        const int first = from.dayOfYear() == 1 ? from.year() : from.year() + 1;
+        int last = to.month() == 12 && to.day() == 31 ? to.year() : to.year() - 1;
+        if (unfolded.isValid())
+            last = std::min(last, unfolded.year() - 1);
+        for (int y = first; y <= last; ++y)
+            if (!inexact.contains(y))
+                years.append({QDate(y, 1, 1), QDate(y, 12, 31)});
+    }
+    return merged(years);
+}
+
+std::atomic<int> s_yearTotalsReports{0};
+
+const QRegularExpression kSourceColumn(QStringLiteral("\\bt0\\.(\\[(\\w+)\\])?"));
+
+} // namespace
+
+int ReportBuilder::yearTotalsReports()
+{
+    return s_yearTotalsReports.load();
+}
+
+// Whether a sum's formula is a sum of the stored amounts (Consumo,
+// ValorCosto, ValorVenta) each times an integer: the sum of its values over
+// the rows is then the same formula of the rows' sums, to the unit of
+// 1/10,000 the report adds them in.
+bool ReportBuilder::linearInAmounts(const NodePtr &node, int depth)
+{
+    if (!node || depth > 50)
+        return false;
+    switch (node->kind) {
+    case Node::Field:
+        return isSourceField(node, "Consumo") || isSourceField(node, "ValorCosto")
+            || isSourceField(node, "ValorVenta");
+    case Node::FormulaRef:
+        return linearInAmounts(formulaTree(node->name), depth + 1);
+    case Node::Unary:
+        return node->name == QLatin1String("-") && linearInAmounts(node->args.value(0), depth + 1);
+    case Node::Call: // a number read as a number
+        return node->args.size() == 1
+            && (node->name.compare(QLatin1String("tonumber"), Qt::CaseInsensitive) == 0
+                || node->name.compare(QLatin1String("cdbl"), Qt::CaseInsensitive) == 0)
+            && linearInAmounts(node->args.at(0), depth + 1);
+    case Node::If: {
+        QStringList fields;
+        collectAllFields(node->args.value(0), &fields);
+        FormulaError fe;
+        const QVariant c = fields.isEmpty() ? evaluate(node->args.value(0), constantContext(), &fe) : QVariant();
+        return fields.isEmpty() && !fe.isSet()
+            && linearInAmounts(truthValue(c) ? node->args.value(1) : node->args.value(2), depth + 1);
+    }
+    case Node::Binary:
+        if (node->args.size() != 2)
+            return false;
+        if (node->name == QLatin1String("+") || node->name == QLatin1String("-"))
+            return linearInAmounts(node->args.at(0), depth + 1) && linearInAmounts(node->args.at(1), depth + 1);
+        if (node->name == QLatin1String("*"))
+            return (integralConstant(node->args.at(0)) && linearInAmounts(node->args.at(1), depth + 1))
+                || (linearInAmounts(node->args.at(0), depth + 1) && integralConstant(node->args.at(1)));
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool ReportBuilder::integralConstant(const NodePtr &node)
+{
+    QStringList fields;
+    collectAllFields(node, &fields);
+    if (!fields.isEmpty())
+        return false;
+    FormulaError fe;
+    const QVariant v = evaluate(node, constantContext(), &fe);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return !fe.isSet() && ok && v.typeId() != QMetaType::QString && std::abs(d) < 1e9 && d == std::trunc(d);
+}
+
+// Whether the statement written reads of each row only what the yearly
+// totals hold: the article, its currency and rate as keys and conditions,
+// and the amounts in sums linear in them (no customer, deposit, salesman,
+// business unit or month; no condition on an amount; nothing the report
+// works out row by row).
+bool ReportBuilder::yearTotalsServe(const Sums &sums, const QVector<Condition> &conditions, bool periodCondition)
+{
+    if (!m_stored || m_stored->monthly != QLatin1String("QM_CORVAX_MES") || m_sourceKind != QLatin1String("M")
+        || !m_residual.isEmpty() || m_periodDays.isEmpty())
+        return false;
+    for (const ActiveColumn &c : m_columns)
+        if (c.sumIndex >= 0 && !linearInAmounts(c.value))
+            return false;
+    QString text = m_sql;
+    for (const QString &sum : sums.texts)
+        text.replace(sum, QString());
+    if (periodCondition)
+        text.replace(conditions.first().sql, QString());
+    static const QStringList keys{QStringLiteral("IDARTICULO"), QStringLiteral("ArtMoneda"),
+                                  QStringLiteral("ArtCotizacion")};
+    for (auto it = kSourceColumn.globalMatch(text); it.hasNext();)
+        if (!keys.contains(it.next().captured(2), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+// The whole years of a monthly report that the yearly totals serve are
+// read from them; the rest of its period as before (the monthly rows, the
+// days of part-months and of months not folded yet from the daily rows).
+// The totals hold integer units of 1/10,000, so each sum is worked out over
+// them and then divided by ESCALA (1 on the other rows): the figures are
+// those of the monthly rows.
+bool ReportBuilder::planYearTotals(ReportConnection *connection, QVector<Condition> *conditions, Sums *sums,
+                                   bool periodCondition)
+{
+    if (!connection || !yearTotalsServe(*sums, *conditions, periodCondition))
+        return false;
+    const DayRanges years = yearsOfTotals(connection, m_periodDays, m_unfolded);
+    if (years.isEmpty())
+        return false;
+    ++s_yearTotalsReports;
+    DayRanges whole, part;
+    splitWholeMonths(subtracted(m_periodDays, years), m_unfolded, &whole, &part);
+    static const QString columns =
+        QStringLiteral("IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta");
+    QVariantList params;
+    QStringList branches{QStringLiteral("SELECT %1, 10000.0 AS ESCALA FROM QM_CORVAX_ANIO WHERE %2")
+                             .arg(columns, betweenSql(QStringLiteral("FECHA"), years, &params))};
+    if (!whole.isEmpty())
+        branches << QStringLiteral("SELECT %1, 1.0 FROM %2 WHERE %3")
+                        .arg(columns, m_stored->monthly, betweenSql(QStringLiteral("FECHA"), merged(whole), &params));
+    if (!(part = merged(part)).isEmpty())
+        branches << QStringLiteral("SELECT %1, 1.0 FROM %2 WHERE %3")
+                        .arg(columns, m_stored->daily, betweenSql(QStringLiteral("FECHA"), part, &params));
+    m_sourceSql = QLatin1Char('(') + branches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
+    m_sourceParams = params;
+    m_plannedRows = -1;
+    m_readsYears = true;
+    if (periodCondition)
+        conditions->removeFirst();
+    for (qsizetype v = 0; v < sums->texts.size(); ++v) {
+        sums->texts[v] = QStringLiteral("(%1) / t0.[ESCALA]").arg(sums->texts.at(v));
+        sums->exprs[v] = QStringLiteral("SUM(%1) AS v%2").arg(sums->texts.at(v)).arg(v);
     }
     return true;
 }
@@ -1147,12 +1335,14 @@ bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
     if (!m_def.where.trimmed().isEmpty() && !parseChecked(QStringLiteral("where"), m_def.where, &definitionWhere, e))
         return false;
     QVector<Condition> conditions;
+    bool periodCondition = false;
     {
         QStringList period;
         QVariantList periodParams;
         if (!planStorage(connection, &selection, &definitionWhere, &period, &periodParams, e))
             return false;
-        if (!period.isEmpty())
+        periodCondition = !period.isEmpty();
+        if (periodCondition)
             conditions.append({period.join(QStringLiteral(" AND ")), periodParams, {}, true});
     }
     // Terms of the selection on lookup tables come next: the columns and
@@ -1170,17 +1360,15 @@ bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
     if (!planConditions(selectionRest, definitionWhere, lookupConditions, &conditions, e) || !planTop(e))
         return false;
 
-    // The statement. Joins read by the sums or the conditions are joined to
-    // every row; joins read only by the grouping keys are joined after the
-    // rows are grouped and summed, once per grouped row.
+    // The statement; written again over the yearly totals where they serve it.
     Placement placement;
-    if (!placeJoins(conditions, sums.joins, &placement, e))
+    if (!writeStatement(conditions, sums, &placement, e))
         return false;
-    const StatementTop top = statementTop();
-    if (placement.keyJoins.isEmpty())
-        writeOneStage(placement, sums, top);
-    else if (!writeTwoStages(placement, sums, top, e))
-        return false;
+    if (planYearTotals(connection, &conditions, &sums, periodCondition)) {
+        placement = Placement();
+        if (!writeStatement(conditions, sums, &placement, e))
+            return false;
+    }
     m_params += m_sourceParams;
     m_params += placement.whereParams;
     m_rowsParams = m_params;
@@ -1189,6 +1377,22 @@ bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
     m_rowsSortSum = m_sortColumn >= 0 ? m_columns.at(m_sortColumn).sumIndex : -1;
     m_params += placement.lateParams;
     m_planned = true;
+    return true;
+}
+
+// Joins read by the sums or the conditions are joined to every row; joins
+// read only by the grouping keys are joined after the rows are grouped and
+// summed, once per grouped row.
+bool ReportBuilder::writeStatement(const QVector<Condition> &conditions, const Sums &sums, Placement *placement,
+                                   BuildError *e)
+{
+    if (!placeJoins(conditions, sums.joins, placement, e))
+        return false;
+    const StatementTop top = statementTop();
+    if (placement->keyJoins.isEmpty())
+        writeOneStage(*placement, sums, top);
+    else if (!writeTwoStages(*placement, sums, top, e))
+        return false;
     return true;
 }
 

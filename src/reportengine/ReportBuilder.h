@@ -74,6 +74,10 @@ public:
     // A formula's value when it reads no field (title, options).
     QVariant constantValue(const QString &formulaText, BuildError *error);
 
+    // How many reports of this process read the yearly totals of the
+    // statistics (for the tests and the benchmark).
+    static int yearTotalsReports();
+
 private:
     struct FormulaEntry {
         QString name;
@@ -178,6 +182,18 @@ private:
         bool here = false;
         QString order, top;
     };
+    bool writeStatement(const QVector<Condition> &conditions, const Sums &sums, Placement *placement,
+                        BuildError *e);
+    // The yearly totals of the statistics (QM_CORVAX_ANIO) in place of the
+    // monthly rows of whole years, where the request reads nothing else.
+    DayRanges m_periodDays; // the period of a statistics source (planStorage)
+    QDate m_unfolded;       // the first month not folded into the monthly rows yet
+    bool m_readsYears = false;
+    bool linearInAmounts(const NodePtr &node, int depth = 0);
+    bool integralConstant(const NodePtr &node);
+    bool yearTotalsServe(const Sums &sums, const QVector<Condition> &conditions, bool periodCondition);
+    bool planYearTotals(ReportConnection *connection, QVector<Condition> *conditions, Sums *sums,
+                        bool periodCondition);
     bool planLevels(BuildError *e);
     bool planColumns(Sums *sums, BuildError *e);
     bool planConditions(const NodePtr &selectionRest, const NodePtr &definitionWhere,

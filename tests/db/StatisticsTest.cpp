@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -256,6 +257,44 @@ Totals statisticsRows(SqliteTestFile &db, const char *table)
                   8);
 }
 
+// The yearly totals are the monthly rows of each year, article, currency and
+// rate added up as the report adds them: each value read as the decimal of
+// four places it stands for, in integer units of 1/10,000; one row per key,
+// every one exact on these sales.
+void expectYearTotalsOfTheMonthlyRows(SqliteTestFile &db, const std::string &what)
+{
+    using Units = std::array<long long, 3>;
+    std::map<std::string, Units> expected, actual;
+    const auto key = [](const std::vector<std::string> &row) {
+        QString k;
+        for (size_t i = 0; i < 4; ++i)
+            k += QString::fromStdString(row[i]).toUpper() + QLatin1Char('|');
+        return k.toStdString();
+    };
+    for (const auto &row : db.rows("SELECT substr(FECHA, 1, 4), IDARTICULO, ArtMoneda, printf('%.17g', "
+                                   "ArtCotizacion), printf('%.17g', Consumo), printf('%.17g', ValorCosto), "
+                                   "printf('%.17g', ValorVenta) FROM QM_CORVAX_MES")) {
+        Units &u = expected[key(row)];
+        for (size_t i = 0; i < 3; ++i)
+            u[i] += std::llround(std::stod(row[4 + i]) * 1e4);
+    }
+    for (const auto &row : db.rows("SELECT substr(FECHA, 1, 4), IDARTICULO, ArtMoneda, printf('%.17g', "
+                                   "ArtCotizacion), Consumo, ValorCosto, ValorVenta, Exacto, FECHA FROM "
+                                   "QM_CORVAX_ANIO")) {
+        EXPECT_EQ(row[8].substr(4), "-01-01") << what;
+        EXPECT_EQ(row[7], "1") << what << ": " << key(row);
+        EXPECT_TRUE(actual.emplace(key(row), Units{std::stoll(row[4]), std::stoll(row[5]), std::stoll(row[6])}).second)
+            << what << ": two rows of " << key(row);
+    }
+    ASSERT_FALSE(expected.empty()) << what;
+    EXPECT_EQ(actual.size(), expected.size()) << what;
+    for (const auto &[k, units] : expected) {
+        const auto it = actual.find(k);
+        ASSERT_NE(it, actual.end()) << what << ": no yearly total of " << k;
+        EXPECT_EQ(it->second, units) << what << ": " << k;
+    }
+}
+
 // The monthly rows as every reader sees them: the monthly table's rows and,
 // for the months not folded into it yet, the daily rows grouped by month
 // (FECHA as the views write a month, 'm/yyyy').
@@ -279,6 +318,7 @@ void expectAFullRebuildGives(const QString &path, const Totals &daily, const Tot
                                     "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta "
                                     "FROM QM_CORVAX_MES)"),
                      monthly, "monthly table of a full rebuild");
+    expectYearTotalsOfTheMonthlyRows(db, "yearly totals of a full rebuild");
 }
 
 TEST_F(StatisticsTest, IncrementalStepGivesTheRowsOfAFullRebuild)
@@ -597,6 +637,8 @@ TEST_F(StatisticsTest, StepsBetweenChangesGiveTheRowsOfAFullRebuild)
             EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_DOCUMENTOS"), 0) << c.name;
             EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_NUEVAS"), 0) << c.name;
             EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_CAMBIOS"), 0) << c.name;
+            EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_ESTADISTICAS_ANIOS"), 0) << c.name;
+            expectYearTotalsOfTheMonthlyRows(db, c.name);
         }
         {
             SqliteTestFile db(m_path, true);
@@ -687,6 +729,7 @@ TEST_F(StatisticsTest, MonthsNotFoldedYetAreReadFromTheDailyRows)
         daily = statisticsRows(db, "QM_CORVAX_DIA");
         monthly = statisticsRows(db, kMonthlyAsRead);
         expectSameTotals(monthly, statisticsRows(db, byMonth.c_str()), std::string(step.name) + ": monthly rows");
+        expectYearTotalsOfTheMonthlyRows(db, step.name);
         expectSameTotals(totals(db, "SELECT FECHA, SUM(Consumo), SUM(ValorVenta) FROM QM_CORVAX_DIA GROUP BY 1", 1),
                          totals(db, "SELECT FECHA, SUM(Q), SUM(V) FROM " + kLines + " GROUP BY 1", 1),
                          std::string(step.name) + ": daily rows against the documents");

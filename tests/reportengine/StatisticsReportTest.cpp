@@ -63,10 +63,13 @@ protected:
     }
 
     // The window's request: its statistics step, then the report, read back
-    // from the export file.
-    RenderedReport request(const ranking::RankingState &s)
+    // from the export file; with `selection`, the request's report over that
+    // selection instead of the window's.
+    RenderedReport request(const ranking::RankingState &s, const QString &selection = QString())
     {
-        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        if (!selection.isEmpty())
+            r.seleccion = selection;
         for (const auto &step : ranking::PlanEstadisticasDe(s).pasos)
             EXPECT_TRUE(DB_Dll::Main().EjecutaConsultaSQL(step.sql)) << step.sql.toStdString();
         RenderedReport out;
@@ -132,7 +135,9 @@ TEST_F(StatisticsReports, EveryFigureByArticleIsTheDecimalSumOfItsLines)
         byArticle.insert(e[0].toString().trimmed(), {q, cost, sales, sales - cost});
     }
 
+    const int yearReports = ReportBuilder::yearTotalsReports();
     const RenderedReport r = request(state(0, 0, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025")));
+    EXPECT_EQ(ReportBuilder::yearTotalsReports(), yearReports + 1) << "the year read from its yearly totals";
     // Which figure each column shows, by its title.
     QVector<int> figureOf(r.columnTitles.size() + 1, -1);
     for (int c = 0; c < r.columnTitles.size(); ++c) {
@@ -363,3 +368,73 @@ TEST_F(StatisticsReports, MonthsNotFoldedYetAreReadFromTheDailyRows)
 }
 
 } // namespace
+
+// The window's requests over whole years read the yearly totals, and every
+// figure they print (each group's quantity, cost, sales, profit and its
+// percentage, the totals) is the one the same request prints from the
+// monthly rows: each request again with every yearly total marked not exact,
+// which sends the planner back to the monthly rows. Sales of December 2023
+// (a month folded by the step) and of January 2026 (not folded yet), with a
+// return, give a period cut inside a month at both ends around two whole
+// years.
+TEST_F(StatisticsReports, FiguresFromTheYearlyTotalsAreThoseOfTheMonthlyRows)
+{
+    QSqlQuery q(check);
+    for (const char *change :
+         {"INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+          "VALUES (990201, 'FC', '0001X0000201A', '2023-12-15', 'C00001', '   1', '   1', '   1', 1), "
+          "       (990202, 'FC', '0001X0000202A', '2026-01-05', 'C00002', '   2', '   2', '   1', 1), "
+          "       (990203, 'NC', '0001X0000203A', '2026-01-10', 'C00001', '   1', '   1', '   1', 1)",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990201, 1, MIN(IdArticulo), '   1', 40, 10.05, 5.25 FROM MA_ARTICULOS",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990202, 1, MAX(IdArticulo), '   3', 7, 10.15, 5 FROM MA_ARTICULOS",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990203, 1, MIN(IdArticulo), '   1', 3, 10.05, 5.25 FROM MA_ARTICULOS"})
+        ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
+    struct Case {
+        const char *name;
+        int option;
+        const char *from, *to;
+        bool originCurrency;
+        const char *selection; // the monthly rows of a period the window reads from the daily rows
+        bool yearly;           // read from the yearly totals
+    };
+    const Case cases[] = {
+        {"por artículo, un año entero", 0, "01/01/2025", "31/12/2025", false, nullptr, true},
+        {"por rubro, dos años enteros", 1, "01/01/2024", "31/12/2025", false, nullptr, true},
+        {"por marca, días sueltos de un mes a cada lado", 5, "01/01/2024", "31/12/2025", false,
+         "{VT_Corvax.TIPOREG} = 'M' and {VT_Corvax.FECHA} >= Date(2023,12,10) and "
+         "{VT_Corvax.FECHA} <= Date(2026,01,20)",
+         true},
+        {"por proveedor, meses enteros antes del año", 3, "01/07/2024", "31/12/2025", false, nullptr, true},
+        {"por cliente, que los totales no tienen", 2, "01/01/2025", "31/12/2025", false, nullptr, false},
+        {"en la moneda de cada artículo, cocientes por fila", 0, "01/01/2024", "31/12/2025", true, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        ranking::RankingState s = state(0, c.option, QLatin1String(c.from), QLatin1String(c.to));
+        s.ChkMonedaOrigen = c.originCurrency ? 1 : 0;
+        s.chkMuestraUtlPorc = s.chkMuestraUtlPesos = s.ChkMuestraImportes = s.CHKMuestraCantidades = 1;
+        const QString selection = c.selection ? QString::fromUtf8(c.selection) : QString();
+        const int before = ReportBuilder::yearTotalsReports();
+        const RenderedReport yearly = request(s, selection);
+        EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + (c.yearly ? 1 : 0)) << c.name;
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE QM_CORVAX_ANIO SET Exacto = 0"))) << c.name;
+        const RenderedReport monthly = request(s, selection);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE QM_CORVAX_ANIO SET Exacto = 1"))) << c.name;
+        EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + (c.yearly ? 1 : 0)) << c.name;
+        int rows = 0;
+        for (const ReportLine &line : monthly.lines)
+            rows += line.kind == ReportLine::Row;
+        EXPECT_GT(rows, 3) << c.name;
+        ASSERT_EQ(yearly.columnTitles, monthly.columnTitles) << c.name;
+        ASSERT_EQ(yearly.lines.size(), monthly.lines.size()) << c.name;
+        int differ = 0;
+        for (int i = 0; i < monthly.lines.size(); ++i)
+            if (yearly.lines.at(i).cells != monthly.lines.at(i).cells && ++differ <= 5)
+                ADD_FAILURE() << c.name << ", line " << i << ": "
+                              << yearly.lines.at(i).cells.join(u'|').toStdString() << " from the yearly totals, "
+                              << monthly.lines.at(i).cells.join(u'|').toStdString() << " from the monthly rows";
+        EXPECT_EQ(differ, 0) << c.name;
+    }
+}
