@@ -459,6 +459,8 @@ void RequestWhole(benchmark::State &state)
     // opened, so far (those of the first are kept with the program's
     // connection); the repetitions count on.
     static size_t readersBefore = 0, requests = 0;
+    const int yearlyBefore = reportengine::ReportBuilder::yearTotalsReports();
+    int runs = 0;
     timedRuns(
         state,
         [&] {
@@ -469,6 +471,7 @@ void RequestWhole(benchmark::State &state)
             if (!statisticsStep(s))
                 return false;
             const double step = double(t.nsecsElapsed()) / 1e6;
+            ++runs;
             const bool ok = report(g_folder, s, 2);
             stepMs += step;
             reportMs += double(t.nsecsElapsed()) / 1e6 - step;
@@ -477,6 +480,9 @@ void RequestWhole(benchmark::State &state)
         [] { return addDayOfSales(g_db, run++); });
     state.counters["readers_later"] = requests > 1 ? double(ado::sqliteReadersOpened() - readersBefore) : 0.0;
     state.counters["step_ms"] = benchmark::Counter(stepMs, benchmark::Counter::kAvgIterations);
+    // The share of the timed reports that read the year from the yearly totals.
+    state.counters["yearly"] =
+        runs > 0 ? double(reportengine::ReportBuilder::yearTotalsReports() - yearlyBefore) / runs : 0.0;
     state.counters["report_ms"] = benchmark::Counter(reportMs, benchmark::Counter::kAvgIterations);
     state.counters["pages"] = pdfPages();
     double buildMs = 0, pdfMs = 0;
@@ -945,6 +951,9 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::figure(
             "  and its pages written to PDF", {"Request/whole"},
             [](const Medians &m) { return m.counter("Request/whole", "pdf_ms"); }, "ms"),
+        rpbench::figure(
+            "requests that read the year from the yearly totals", {"Request/whole"},
+            [](const Medians &m) { return m.counter("Request/whole", "yearly"); }, ""),
         rpbench::timeAtMost("whole request (step + TOP-50 to PDF)", "Request/whole", limit),
         rpbench::ratioAtMost("whole request / bare query", "Request/whole", "Request/bare", 2),
         rpbench::figure(

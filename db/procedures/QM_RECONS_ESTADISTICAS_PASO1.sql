@@ -167,7 +167,7 @@ WITH RECURSIVE meses (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM meses WHERE n 
 k AS (SELECT DISTINCT ANIO, IDARTICULO, ArtMoneda, ArtCotizacion FROM QM_ESTADISTICAS_ANIOS)
 INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Exacto)
 SELECT k.ANIO || '-01-01', k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion,
-       SUM(CAST(round(m.Consumo * 10000) AS INTEGER)), SUM(CAST(round(m.ValorCosto * 10000) AS INTEGER)), SUM(CAST(round(m.ValorVenta * 10000) AS INTEGER)),
+       SUM(CAST(round(m.Consumo * 10000) AS BIGINT)), SUM(CAST(round(m.ValorCosto * 10000) AS BIGINT)), SUM(CAST(round(m.ValorVenta * 10000) AS BIGINT)),
        MIN(abs(m.Consumo * 10000) < 4.6e18 AND abs(m.Consumo * 10000 - round(m.Consumo * 10000)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
            AND abs(m.ValorCosto * 10000) < 4.6e18 AND abs(m.ValorCosto * 10000 - round(m.ValorCosto * 10000)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
            AND abs(m.ValorVenta * 10000) < 4.6e18 AND abs(m.ValorVenta * 10000 - round(m.ValorVenta * 10000)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14)
@@ -178,7 +178,7 @@ JOIN QM_CORVAX_MES m
 GROUP BY k.ANIO, k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion;
 INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Exacto)
 SELECT substr(m.FECHA, 1, 4) || '-01-01', m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
-       SUM(CAST(round(m.Consumo * 10000) AS INTEGER)), SUM(CAST(round(m.ValorCosto * 10000) AS INTEGER)), SUM(CAST(round(m.ValorVenta * 10000) AS INTEGER)),
+       SUM(CAST(round(m.Consumo * 10000) AS BIGINT)), SUM(CAST(round(m.ValorCosto * 10000) AS BIGINT)), SUM(CAST(round(m.ValorVenta * 10000) AS BIGINT)),
        MIN(abs(m.Consumo * 10000) < 4.6e18 AND abs(m.Consumo * 10000 - round(m.Consumo * 10000)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
            AND abs(m.ValorCosto * 10000) < 4.6e18 AND abs(m.ValorCosto * 10000 - round(m.ValorCosto * 10000)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
            AND abs(m.ValorVenta * 10000) < 4.6e18 AND abs(m.ValorVenta * 10000 - round(m.ValorVenta * 10000)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14)

@@ -989,12 +989,9 @@ bool ReportBuilder::linearInAmounts(const NodePtr &node, int depth)
         return false;
     switch (node->kind) {
     case Node::Field:
-        return isSourceField(node, "Consumo") || isSourceField(node, "ValorCosto")
-            || isSourceField(node, "ValorVenta");
-    case Node::FormulaRef:
-        return linearInAmounts(formulaTree(node->name), depth + 1);
-    case Node::Unary:
-        return node->name == QLatin1String("-") && linearInAmounts(node->args.value(0), depth + 1);
+        return isSourceField(node, "Consumo") || isSourceField(node, "ValorCosto") || isSourceField(node, "ValorVenta");
+    case Node::FormulaRef: return linearInAmounts(formulaTree(node->name), depth + 1);
+    case Node::Unary: return node->name == QLatin1String("-") && linearInAmounts(node->args.value(0), depth + 1);
     case Node::Call: // a number read as a number
         return node->args.size() == 1
             && (node->name.compare(QLatin1String("tonumber"), Qt::CaseInsensitive) == 0
@@ -1017,8 +1014,7 @@ bool ReportBuilder::linearInAmounts(const NodePtr &node, int depth)
             return (integralConstant(node->args.at(0)) && linearInAmounts(node->args.at(1), depth + 1))
                 || (linearInAmounts(node->args.at(0), depth + 1) && integralConstant(node->args.at(1)));
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

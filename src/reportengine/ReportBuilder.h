@@ -182,8 +182,7 @@ private:
         bool here = false;
         QString order, top;
     };
-    bool writeStatement(const QVector<Condition> &conditions, const Sums &sums, Placement *placement,
-                        BuildError *e);
+    bool writeStatement(const QVector<Condition> &conditions, const Sums &sums, Placement *placement, BuildError *e);
     // The yearly totals of the statistics (QM_CORVAX_ANIO) in place of the
     // monthly rows of whole years, where the request reads nothing else.
     DayRanges m_periodDays; // the period of a statistics source (planStorage)
@@ -192,8 +191,7 @@ private:
     bool linearInAmounts(const NodePtr &node, int depth = 0);
     bool integralConstant(const NodePtr &node);
     bool yearTotalsServe(const Sums &sums, const QVector<Condition> &conditions, bool periodCondition);
-    bool planYearTotals(ReportConnection *connection, QVector<Condition> *conditions, Sums *sums,
-                        bool periodCondition);
+    bool planYearTotals(ReportConnection *connection, QVector<Condition> *conditions, Sums *sums, bool periodCondition);
     bool planLevels(BuildError *e);
     bool planColumns(Sums *sums, BuildError *e);
     bool planConditions(const NodePtr &selectionRest, const NodePtr &definitionWhere,

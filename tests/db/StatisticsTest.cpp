@@ -466,6 +466,18 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
         + ", SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*) FROM QM_CORVAX_DIA "
           "GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, "
           "IDVENDEDOR ORDER BY 1, 2, 3, 4, 5, 6, 7, 8";
+    // The yearly totals, and the procedure's own statement for them (which
+    // builds them when the connection leaves the tables to the statements).
+    const std::string yearKeys =
+        "FECHA, upper(rtrim(IDARTICULO)), upper(rtrim(ArtMoneda)), printf('%.6f', ArtCotizacion)";
+    const std::string yearlyTotals =
+        "SELECT " + yearKeys + ", Consumo, ValorCosto, ValorVenta, Exacto FROM QM_CORVAX_ANIO ORDER BY 1, 2, 3, 4";
+    const auto units = [](const char *c) { return "SUM(CAST(round(" + std::string(c) + " * 10000) AS BIGINT))"; };
+    const std::string yearlyGrouping = "SELECT substr(FECHA, 1, 4) || '-01-01' AS FECHA, "
+        + yearKeys.substr(std::string("FECHA, ").size()) + ", " + units("Consumo") + ", " + units("ValorCosto") + ", "
+        + units("ValorVenta")
+        + ", 1 FROM QM_CORVAX_MES GROUP BY substr(FECHA, 1, 4), IDARTICULO, ArtMoneda, ArtCotizacion "
+          "ORDER BY 1, 2, 3, 4";
     // Rows read through the program's connection, or through a plain one.
     const auto read = [this](bool program, const std::string &sql, const std::string &what) {
         std::vector<std::vector<std::string>> rows;
@@ -512,6 +524,8 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
             expectSameRows(daily, read(program, dailyGrouping, "daily grouping"), "daily rows");
             expectSameRows(read(program, monthlyRows, "monthly rows"),
                            read(program, monthlyGrouping, "monthly grouping"), "monthly rows");
+            expectSameRows(read(program, yearlyTotals, "yearly totals"),
+                           read(program, yearlyGrouping, "yearly grouping"), "yearly totals");
             // Built once more by the function alone: by the connection, or
             // left to the statements (then nothing is written).
             const auto built = read(program, "SELECT rp_estadisticas_completas('V')", "the function");

@@ -432,9 +432,9 @@ TEST_F(StatisticsReports, FiguresFromTheYearlyTotalsAreThoseOfTheMonthlyRows)
         int differ = 0;
         for (int i = 0; i < monthly.lines.size(); ++i)
             if (yearly.lines.at(i).cells != monthly.lines.at(i).cells && ++differ <= 5)
-                ADD_FAILURE() << c.name << ", line " << i << ": "
-                              << yearly.lines.at(i).cells.join(u'|').toStdString() << " from the yearly totals, "
-                              << monthly.lines.at(i).cells.join(u'|').toStdString() << " from the monthly rows";
+                ADD_FAILURE() << c.name << ", line " << i << ": " << yearly.lines.at(i).cells.join(u'|').toStdString()
+                              << " from the yearly totals, " << monthly.lines.at(i).cells.join(u'|').toStdString()
+                              << " from the monthly rows";
         EXPECT_EQ(differ, 0) << c.name;
     }
 }

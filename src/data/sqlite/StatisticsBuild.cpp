@@ -94,6 +94,10 @@ const char kInsertMonth[] = "INSERT OR FAIL INTO QM_CORVAX_MES (FECHA, UNEGOCIO,
                             "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas) "
                             "SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
                             "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas FROM rp_filas_estadistica";
+// The yearly totals of the monthly rows (per year, article, currency and
+// rate), in integer units of 1/10,000: see YearTotals.
+const char kInsertYear[] = "INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, "
+                           "ValorCosto, ValorVenta, Exacto) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 const char kOutputTable[] = "CREATE TABLE x (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
                             "ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)";
 constexpr int kOutputColumns = 12;
@@ -661,6 +665,78 @@ private:
     std::thread m_thread; // last: started once the rest is set up
 };
 
+// A bound key value (its tag and bytes).
+int bindKey(sqlite3_stmt *st, int i, std::string_view value, std::string *buffer)
+{
+    switch (value[0]) {
+    case TagNull: return sqlite3_bind_null(st, i);
+    case TagNumber: return sqlite3_bind_double(st, i, numberOf(value));
+    default: {
+        const std::string_view bytes = bytesOf(value, buffer);
+        return value[0] == TagText ? sqlite3_bind_text(st, i, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT)
+                                   : sqlite3_bind_blob(st, i, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// One year's totals of its monthly rows, as the statistics step keeps them
+// (QM_CORVAX_ANIO): per article, currency and rate (the codes as the NOCASE
+// collation groups them, the first spelling kept), each monthly value taken
+// as the decimal of four places it stands for and added in integer units of
+// 1/10,000; not exact once a value is no such decimal or a sum leaves the
+// integers.
+struct YearTotals {
+    std::string year; // "yyyy", empty before the first month
+    KeyIndex keys;
+    std::vector<std::string> firstKey; // the first month key of each total
+    std::vector<std::int64_t> units;   // kValues a total
+    std::vector<unsigned char> exact;
+    std::string key;
+
+    void clear()
+    {
+        keys.clear();
+        firstKey.clear();
+        units.clear();
+        exact.clear();
+    }
+    // A month's monthly rows added.
+    void add(const KeyIndex &months, const GroupSums &sums, CollationKey nocase)
+    {
+        for (size_t g = 0; g < months.size(); ++g) {
+            std::string_view values[std::size(kMonthKeys)];
+            splitKey(months.key(g), values, int(std::size(kMonthKeys)));
+            key.clear();
+            for (const size_t v : {size_t(0), size_t(2)}) { // IDARTICULO, ArtMoneda
+                key.push_back(values[v][0]);
+                if (values[v][0] == TagText) {
+                    std::string buffer;
+                    const std::string_view bytes = bytesOf(values[v], &buffer);
+                    nocase(reinterpret_cast<const unsigned char *>(bytes.data()), int(bytes.size()), &key);
+                    key.append(2, '\0');
+                } else {
+                    key.append(values[v].substr(1));
+                }
+            }
+            key.append(values[3]); // ArtCotizacion
+            const auto [total, added] = keys.add(key, KeyIndex::hash(key));
+            if (added) {
+                firstKey.emplace_back(months.key(g));
+                units.resize(units.size() + kValues, 0);
+                exact.push_back(1);
+            }
+            for (int j = 0; j < kValues; ++j) {
+                std::int64_t u = 0;
+                std::int64_t &sum = units[total * kValues + size_t(j)];
+                const size_t at = g * kValues + size_t(j);
+                if (!sums.any(at) || !sqlitegroups::GroupingSums::decimalUnits(sums.value(at), &u)
+                    || __builtin_add_overflow(sum, u, &sum))
+                    exact[total] = 0;
+            }
+        }
+    }
+};
+
 class Builder {
 public:
     Builder(sqlite3 *db, ConnectionState *state) : m_db(db), m_state(state) {}
@@ -675,7 +751,7 @@ public:
         if (found != Outcome::Built)
             return found;
         if (!prepare(kLines, &m_lines) || !prepare(kRate, &m_rate) || !prepare(kInsertDay, &m_insertDay)
-            || !prepare(kInsertMonth, &m_insertMonth))
+            || !prepare(kInsertMonth, &m_insertMonth) || !prepare(kInsertYear, &m_insertYear))
             return Outcome::Failed;
         appendNumber(1.0, &m_one);
         // (Declined here, the tables are as empty as it leaves them.)
@@ -724,7 +800,9 @@ private:
         for (const char *sql : {"DELETE FROM QM_CORVAX_DIA WHERE rowid IN "
                                 "(SELECT rowid FROM QM_CORVAX_DIA ORDER BY rowid LIMIT 65536)",
                                 "DELETE FROM QM_CORVAX_MES WHERE rowid IN "
-                                "(SELECT rowid FROM QM_CORVAX_MES ORDER BY rowid LIMIT 65536)"}) {
+                                "(SELECT rowid FROM QM_CORVAX_MES ORDER BY rowid LIMIT 65536)",
+                                "DELETE FROM QM_CORVAX_ANIO WHERE rowid IN "
+                                "(SELECT rowid FROM QM_CORVAX_ANIO ORDER BY rowid LIMIT 65536)"}) {
             Statement slice;
             if (!prepare(sql, &slice))
                 return false;
@@ -777,7 +855,11 @@ private:
     {
         MonthGroups month;
         GroupingThread grouping(m_state->nocase);
+        YearTotals year;
         for (const std::string &prefix : months) {
+            if (prefix.compare(0, 4, year.year) != 0 && !writeYear(&year))
+                return Outcome::Failed;
+            year.year = prefix.substr(0, 4);
             month.reset(prefix);
             const Outcome read = readLines(prefix, &month, &grouping);
             if (read != Outcome::Built)
@@ -786,8 +868,34 @@ private:
             const Outcome written = write(month, &grouping);
             if (written != Outcome::Built)
                 return written;
+            year.add(month.months, month.monthSums, m_state->nocase);
         }
-        return Outcome::Built;
+        return writeYear(&year) ? Outcome::Built : Outcome::Failed;
+    }
+
+    // A year's totals written, then emptied for the next year.
+    bool writeYear(YearTotals *year)
+    {
+        const std::string firstDay = year->year + "-01-01";
+        std::string buffer;
+        for (size_t t = 0; t < year->keys.size(); ++t) {
+            std::string_view values[std::size(kMonthKeys)];
+            splitKey(year->firstKey[t], values, int(std::size(kMonthKeys)));
+            sqlite3_stmt *st = m_insertYear.st;
+            bool ok = sqlite3_bind_text(st, 1, firstDay.data(), int(firstDay.size()), SQLITE_TRANSIENT) == SQLITE_OK
+                && bindKey(st, 2, values[0], &buffer) == SQLITE_OK && bindKey(st, 3, values[2], &buffer) == SQLITE_OK
+                && bindKey(st, 4, values[3], &buffer) == SQLITE_OK
+                && sqlite3_bind_int(st, 8, year->exact[t]) == SQLITE_OK;
+            for (int j = 0; j < kValues && ok; ++j)
+                ok = sqlite3_bind_int64(st, 5 + j, year->units[t * kValues + size_t(j)]) == SQLITE_OK;
+            ok = ok && sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_reset(st);
+            if (!succeeded(ok))
+                return false;
+        }
+        year->clear();
+        moved();
+        return true;
     }
 
     // The month's lines read, handed to the grouping thread in chunks.
@@ -986,7 +1094,7 @@ private:
     sqlite3 *m_db;
     ConnectionState *m_state;
     std::string *m_error = nullptr;
-    Statement m_lines, m_rate, m_insertDay, m_insertMonth;
+    Statement m_lines, m_rate, m_insertDay, m_insertMonth, m_insertYear;
     // The currencies (ArtMoneda's key bytes; the first NULL), each local or
     // not; the articles' codes (their collation keys), each with its
     // currency's number; the lines' codes met so far (their key bytes), each
