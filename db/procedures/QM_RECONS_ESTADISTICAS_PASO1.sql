@@ -43,7 +43,7 @@ INSERT INTO QM_TIPO_ESTADISTICA (TIPO) VALUES (upper(@Tipo));
 DELETE FROM QM_TIPO_ESTADISTICA;
 DELETE FROM QM_ESTADISTICAS_PENDIENTES WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
 DELETE FROM QM_ESTADISTICAS_DOCUMENTOS WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
-DELETE FROM QM_CORVAX_ANIO WHERE NOT EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo));
+DELETE FROM QM_CORVAX_ANIO WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END);
 INSERT INTO QM_ESTADISTICAS_ESTADO (TIPO, MES_DESDE)
 SELECT upper(@Tipo), (SELECT CASE WHEN MAX(FECHA) IS NULL THEN '' ELSE coalesce(date(MAX(FECHA), 'start of month', '+1 month'), '9999-12-01') END FROM QM_CORVAX_DIA)
 WHERE CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN 0
@@ -111,6 +111,16 @@ FROM QM_ESTADISTICAS_NUEVAS n
 WHERE n.FECHA < (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
   AND (n.FILA_DIA IS NULL OR n.Consumo IS NOT n.AntConsumo OR n.ValorCosto IS NOT n.AntValorCosto
        OR n.ValorVenta IS NOT n.AntValorVenta);
+INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
+SELECT substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
+       -CASE WHEN abs(m.Consumo) < 1e12 THEN CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       -CASE WHEN abs(m.ValorCosto) < 1e12 THEN CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       -CASE WHEN abs(m.ValorVenta) < 1e12 THEN CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       -1, -CASE WHEN abs(m.Consumo) < 1e12 AND abs(m.Consumo * 10000 - CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorCosto) < 1e12 AND abs(m.ValorCosto * 10000 - CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorVenta) < 1e12 AND abs(m.ValorVenta * 10000 - CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14 THEN 0 ELSE 1 END
+FROM QM_CORVAX_MES m
+WHERE m.rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL);
 DELETE FROM QM_CORVAX_DIA WHERE rowid IN (SELECT FILA_DIA FROM QM_ESTADISTICAS_CAMBIOS WHERE Filas < 0);
 UPDATE QM_CORVAX_DIA AS d
 SET Consumo = n.Consumo, ValorCosto = n.ValorCosto, ValorVenta = n.ValorVenta
@@ -131,6 +141,16 @@ FROM (SELECT FILA_MES, SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, S
 WHERE m.rowid = c.FILA_MES;
 DELETE FROM QM_CORVAX_MES
 WHERE rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL AND Filas < 0) AND Filas <= 0;
+INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
+SELECT substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
+       CASE WHEN abs(m.Consumo) < 1e12 THEN CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       CASE WHEN abs(m.ValorCosto) < 1e12 THEN CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       CASE WHEN abs(m.ValorVenta) < 1e12 THEN CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       1, CASE WHEN abs(m.Consumo) < 1e12 AND abs(m.Consumo * 10000 - CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorCosto) < 1e12 AND abs(m.ValorCosto * 10000 - CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorVenta) < 1e12 AND abs(m.ValorVenta * 10000 - CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14 THEN 0 ELSE 1 END
+FROM QM_CORVAX_MES m
+WHERE m.rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL);
 INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
                            ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
 SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
@@ -139,15 +159,21 @@ FROM QM_ESTADISTICAS_CAMBIOS
 WHERE FILA_MES IS NULL AND MES < (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
 GROUP BY MES, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR
 HAVING SUM(Filas) > 0;
-INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion)
-SELECT DISTINCT substr(MES, 1, 4), IDARTICULO, ArtMoneda, ArtCotizacion
-FROM QM_ESTADISTICAS_CAMBIOS
-WHERE MES < (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
-UNION
-SELECT substr(FECHA, 1, 4), IDARTICULO, ArtMoneda, ArtCotizacion
-FROM QM_CORVAX_DIA
-WHERE FECHA >= (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
-  AND FECHA < (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA);
+INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
+SELECT substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
+       CASE WHEN abs(m.Consumo) < 1e12 THEN CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       CASE WHEN abs(m.ValorCosto) < 1e12 THEN CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       CASE WHEN abs(m.ValorVenta) < 1e12 THEN CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       1, CASE WHEN abs(m.Consumo) < 1e12 AND abs(m.Consumo * 10000 - CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorCosto) < 1e12 AND abs(m.ValorCosto * 10000 - CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorVenta) < 1e12 AND abs(m.ValorVenta * 10000 - CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14 THEN 0 ELSE 1 END
+FROM (SELECT DISTINCT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion
+      FROM QM_ESTADISTICAS_CAMBIOS
+      WHERE FILA_MES IS NULL AND MES < (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))) c
+JOIN QM_CORVAX_MES m
+  ON m.FECHA = c.MES AND m.IDARTICULO IS c.IDARTICULO AND m.CUENTA IS c.CUENTA AND m.ArtMoneda IS c.ArtMoneda
+ AND m.ArtCotizacion IS c.ArtCotizacion AND m.UNEGOCIO IS c.UNEGOCIO AND m.IDDEPOSITO IS c.IDDEPOSITO
+ AND m.IDVENDEDOR IS c.IDVENDEDOR;
 INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
                            ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
 SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
@@ -156,34 +182,51 @@ FROM QM_CORVAX_DIA
 WHERE FECHA >= (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
   AND FECHA < (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA)
 GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR;
+INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
+SELECT substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
+       CASE WHEN abs(m.Consumo) < 1e12 THEN CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       CASE WHEN abs(m.ValorCosto) < 1e12 THEN CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       CASE WHEN abs(m.ValorVenta) < 1e12 THEN CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END,
+       1, CASE WHEN abs(m.Consumo) < 1e12 AND abs(m.Consumo * 10000 - CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorCosto) < 1e12 AND abs(m.ValorCosto * 10000 - CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorVenta) < 1e12 AND abs(m.ValorVenta * 10000 - CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14 THEN 0 ELSE 1 END
+FROM QM_CORVAX_MES m
+WHERE m.FECHA >= (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
+  AND m.FECHA < (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA);
 UPDATE QM_ESTADISTICAS_ESTADO SET MES_DESDE = (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA)
 WHERE TIPO = upper(@Tipo) AND MES_DESDE < (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA);
+UPDATE QM_CORVAX_ANIO AS a
+SET Consumo = a.Consumo + d.Consumo, ValorCosto = a.ValorCosto + d.ValorCosto, ValorVenta = a.ValorVenta + d.ValorVenta,
+    Filas = a.Filas + d.Filas, Inexactos = a.Inexactos + d.Inexactos
+FROM (SELECT (SELECT y.rowid FROM QM_CORVAX_ANIO y
+              WHERE y.FECHA = k.ANIO || '-01-01' AND y.IDARTICULO IS k.IDARTICULO AND y.ArtMoneda IS k.ArtMoneda
+                AND y.ArtCotizacion IS k.ArtCotizacion) AS FILA_ANIO,
+             SUM(k.Consumo) AS Consumo, SUM(k.ValorCosto) AS ValorCosto, SUM(k.ValorVenta) AS ValorVenta,
+             SUM(k.Filas) AS Filas, SUM(k.Inexactos) AS Inexactos
+      FROM QM_ESTADISTICAS_ANIOS k GROUP BY k.ANIO, k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion) d
+WHERE a.rowid = d.FILA_ANIO;
+INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
+SELECT d.ANIO || '-01-01', d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion, SUM(d.Consumo), SUM(d.ValorCosto),
+       SUM(d.ValorVenta), SUM(d.Filas), SUM(d.Inexactos)
+FROM QM_ESTADISTICAS_ANIOS d
+WHERE NOT EXISTS (SELECT 1 FROM QM_CORVAX_ANIO a WHERE a.FECHA = d.ANIO || '-01-01' AND a.IDARTICULO IS d.IDARTICULO AND a.ArtMoneda IS d.ArtMoneda
+  AND a.ArtCotizacion IS d.ArtCotizacion)
+GROUP BY d.ANIO, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion
+HAVING SUM(d.Filas) > 0;
 DELETE FROM QM_CORVAX_ANIO
-WHERE rowid IN (SELECT a.rowid FROM QM_ESTADISTICAS_ANIOS k
-                JOIN QM_CORVAX_ANIO a
-                  ON a.FECHA = k.ANIO || '-01-01' AND a.IDARTICULO IS k.IDARTICULO AND a.ArtMoneda IS k.ArtMoneda
-                 AND a.ArtCotizacion IS k.ArtCotizacion);
-WITH RECURSIVE meses (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM meses WHERE n < 12),
-k AS (SELECT DISTINCT ANIO, IDARTICULO, ArtMoneda, ArtCotizacion FROM QM_ESTADISTICAS_ANIOS)
-INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Exacto)
-SELECT k.ANIO || '-01-01', k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion,
-       SUM(CAST(round(m.Consumo * 10000) AS BIGINT)), SUM(CAST(round(m.ValorCosto * 10000) AS BIGINT)), SUM(CAST(round(m.ValorVenta * 10000) AS BIGINT)),
-       MIN(abs(m.Consumo * 10000) < 4.6e18 AND abs(m.Consumo * 10000 - round(m.Consumo * 10000)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
-           AND abs(m.ValorCosto * 10000) < 4.6e18 AND abs(m.ValorCosto * 10000 - round(m.ValorCosto * 10000)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
-           AND abs(m.ValorVenta * 10000) < 4.6e18 AND abs(m.ValorVenta * 10000 - round(m.ValorVenta * 10000)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14)
-FROM k CROSS JOIN meses
-JOIN QM_CORVAX_MES m
-  ON m.FECHA = k.ANIO || '-' || substr('0' || meses.n, -2) || '-01' AND m.IDARTICULO IS k.IDARTICULO
- AND m.ArtMoneda IS k.ArtMoneda AND m.ArtCotizacion IS k.ArtCotizacion
-GROUP BY k.ANIO, k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion;
-INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Exacto)
+WHERE Filas <= 0
+  AND rowid IN (SELECT a.rowid FROM QM_ESTADISTICAS_ANIOS d JOIN QM_CORVAX_ANIO a ON d.Filas < 0 AND a.FECHA = d.ANIO || '-01-01' AND a.IDARTICULO IS d.IDARTICULO AND a.ArtMoneda IS d.ArtMoneda
+  AND a.ArtCotizacion IS d.ArtCotizacion);
+INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
 SELECT substr(m.FECHA, 1, 4) || '-01-01', m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
-       SUM(CAST(round(m.Consumo * 10000) AS BIGINT)), SUM(CAST(round(m.ValorCosto * 10000) AS BIGINT)), SUM(CAST(round(m.ValorVenta * 10000) AS BIGINT)),
-       MIN(abs(m.Consumo * 10000) < 4.6e18 AND abs(m.Consumo * 10000 - round(m.Consumo * 10000)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
-           AND abs(m.ValorCosto * 10000) < 4.6e18 AND abs(m.ValorCosto * 10000 - round(m.ValorCosto * 10000)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
-           AND abs(m.ValorVenta * 10000) < 4.6e18 AND abs(m.ValorVenta * 10000 - round(m.ValorVenta * 10000)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14)
+       SUM(CASE WHEN abs(m.Consumo) < 1e12 THEN CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END),
+       SUM(CASE WHEN abs(m.ValorCosto) < 1e12 THEN CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END),
+       SUM(CASE WHEN abs(m.ValorVenta) < 1e12 THEN CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END),
+       COUNT(*), SUM(CASE WHEN abs(m.Consumo) < 1e12 AND abs(m.Consumo * 10000 - CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.Consumo * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorCosto) < 1e12 AND abs(m.ValorCosto * 10000 - CAST(m.ValorCosto * 10000 + CASE WHEN m.ValorCosto < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorCosto * 10000) + 16777216.0) * 5.684341886080802e-14
+            AND abs(m.ValorVenta) < 1e12 AND abs(m.ValorVenta * 10000 - CAST(m.ValorVenta * 10000 + CASE WHEN m.ValorVenta < 0 THEN -0.5 ELSE 0.5 END AS BIGINT)) <= (abs(m.ValorVenta * 10000) + 16777216.0) * 5.684341886080802e-14 THEN 0 ELSE 1 END)
 FROM QM_CORVAX_MES m
-WHERE NOT EXISTS (SELECT 1 FROM QM_CORVAX_ANIO)
+WHERE m.FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_CORVAX_ANIO) THEN '9999' ELSE '' END)
 GROUP BY substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion;
 DELETE FROM QM_ESTADISTICAS_ANIOS;
 DELETE FROM QM_ESTADISTICAS_CAMBIOS;

@@ -142,11 +142,11 @@ CREATE INDEX IX_QM_ESTADISTICAS_CAMBIOS_MES ON QM_ESTADISTICAS_CAMBIOS (FILA_MES
 -- Consumo, ValorCosto and ValorVenta the sums of the year's monthly values,
 -- each value taken as the decimal of four places it stands for, in integer
 -- units of 1/10,000 (exact whatever the order of the rows, as the report's
--- grouping adds them); Exacto 0 when a monthly value of the row is no such
--- decimal (a report then reads that year from its monthly rows). The months
--- not folded into the monthly rows yet are not in it. Kept by the
--- statistics step: each key whose monthly rows the step changes (or folds)
--- is summed again from its monthly rows of the year.
+-- grouping adds them); Filas the monthly rows summed; Inexactos how many of
+-- them hold a value that is no such decimal, or of a trillion or more (a
+-- report then reads that year from its monthly rows). The months not folded
+-- into the monthly rows yet are not in it. Kept by the statistics step: each
+-- monthly row it changes takes its old units away and adds its new ones.
 CREATE TABLE QM_CORVAX_ANIO (
     FECHA         TEXT NOT NULL,
     IDARTICULO    TEXT COLLATE NOCASE,
@@ -155,19 +155,25 @@ CREATE TABLE QM_CORVAX_ANIO (
     Consumo       INTEGER NOT NULL DEFAULT 0,
     ValorCosto    INTEGER NOT NULL DEFAULT 0,
     ValorVenta    INTEGER NOT NULL DEFAULT 0,
-    Exacto        INTEGER NOT NULL DEFAULT 1
+    Filas         INTEGER NOT NULL DEFAULT 0,
+    Inexactos     INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX IX_QM_CORVAX_ANIO_FECHA ON QM_CORVAX_ANIO
-    (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
-CREATE INDEX IX_QM_CORVAX_ANIO_INEXACTO ON QM_CORVAX_ANIO (FECHA) WHERE Exacto = 0;
+CREATE INDEX IX_QM_CORVAX_ANIO_FECHA ON QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion);
+CREATE INDEX IX_QM_CORVAX_ANIO_INEXACTO ON QM_CORVAX_ANIO (FECHA) WHERE Inexactos > 0;
 
--- Work of a statistics step, empty between steps: the keys of the yearly
--- totals whose monthly rows the step changed or folded (ANIO 'yyyy').
+-- Work of a statistics step, empty between steps: what each monthly row the
+-- step changes does to its yearly total (ANIO 'yyyy'): its old units taken
+-- away (Filas -1), its new ones added (Filas +1), Inexactos likewise.
 CREATE TABLE QM_ESTADISTICAS_ANIOS (
     ANIO          TEXT NOT NULL,
     IDARTICULO    TEXT COLLATE NOCASE,
     ArtMoneda     TEXT COLLATE NOCASE,
-    ArtCotizacion REAL
+    ArtCotizacion REAL,
+    Consumo       INTEGER,
+    ValorCosto    INTEGER,
+    ValorVenta    INTEGER,
+    Filas         INTEGER,
+    Inexactos     INTEGER
 );
 
 -- What the incremental step reads: the documents of a day, the lines of a

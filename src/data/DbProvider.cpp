@@ -1710,7 +1710,12 @@ public:
         {
             const MappedFiles mapped(m_db);
             RowKeys keys;
-            if (!readParts(req, &table) && table.read(st, keys) != SQLITE_DONE) {
+            // One reader: the room of the planned groups made at once.
+            const auto oneReader = [&] {
+                plannedReaders(req, 1, &table);
+                return table.read(st, keys);
+            };
+            if (!readParts(req, &table) && oneReader() != SQLITE_DONE) {
                 fail(err);
                 return GroupResult::Failed;
             }

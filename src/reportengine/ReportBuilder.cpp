@@ -949,7 +949,7 @@ DayRanges yearsOfTotals(ReportConnection *connection, const DayRanges &days, con
 {
     QString error;
     QSqlQuery q = connection->openQuery(
-        QStringLiteral("SELECT DISTINCT FECHA FROM QM_CORVAX_ANIO WHERE Exacto = 0 ORDER BY FECHA"), {}, &error);
+        QStringLiteral("SELECT DISTINCT FECHA FROM QM_CORVAX_ANIO WHERE Inexactos > 0 ORDER BY FECHA"), {}, &error);
     if (!q.isActive())
         return {}; // a file without the yearly totals
     QSet<int> inexact;
@@ -969,6 +969,27 @@ DayRanges yearsOfTotals(ReportConnection *connection, const DayRanges &days, con
 }
 
 std::atomic<int> s_yearTotalsReports{0};
+
+// The yearly totals of `years`, estimated from the table's last row number
+// and its first and last year (no row read): -1 when they cannot be read.
+qint64 yearRows(ReportConnection *connection, const DayRanges &years)
+{
+    QString error;
+    QSqlQuery q = connection->openQuery(QStringLiteral("SELECT (SELECT max(rowid) FROM QM_CORVAX_ANIO), (SELECT "
+                                                       "min(FECHA) FROM QM_CORVAX_ANIO), (SELECT max(FECHA) FROM "
+                                                       "QM_CORVAX_ANIO)"),
+                                        {}, &error);
+    if (!q.isActive() || !q.next())
+        return -1;
+    const qint64 rows = q.value(0).toLongLong();
+    const int first = q.value(1).toString().left(4).toInt(), last = q.value(2).toString().left(4).toInt();
+    if (rows <= 0 || first <= 0 || last < first)
+        return 0;
+    qint64 within = 0;
+    for (const auto &[from, to] : years)
+        within += std::max(0, std::min(to.year(), last) - std::max(from.year(), first) + 1);
+    return rows * within / (last - first + 1);
+}
 
 const QRegularExpression kSourceColumn(QStringLiteral("\\bt0\\.(\\[(\\w+)\\])?"));
 
@@ -1077,8 +1098,11 @@ bool ReportBuilder::planYearTotals(ReportConnection *connection, QVector<Conditi
     static const QString columns =
         QStringLiteral("IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta");
     QVariantList params;
+    // The totals are read whole rather than through their index: a period
+    // holds whole years, most of the table's rows (the index would be
+    // followed by a search of the table for each row).
     QStringList branches{QStringLiteral("SELECT %1, 10000.0 AS ESCALA FROM QM_CORVAX_ANIO WHERE %2")
-                             .arg(columns, betweenSql(QStringLiteral("FECHA"), years, &params))};
+                             .arg(columns, betweenSql(QStringLiteral("+FECHA"), years, &params))};
     if (!whole.isEmpty())
         branches << QStringLiteral("SELECT %1, 1.0 FROM %2 WHERE %3")
                         .arg(columns, m_stored->monthly, betweenSql(QStringLiteral("FECHA"), merged(whole), &params));
@@ -1087,7 +1111,9 @@ bool ReportBuilder::planYearTotals(ReportConnection *connection, QVector<Conditi
                         .arg(columns, m_stored->daily, betweenSql(QStringLiteral("FECHA"), part, &params));
     m_sourceSql = QLatin1Char('(') + branches.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
     m_sourceParams = params;
-    m_plannedRows = -1;
+    m_plannedRows = yearRows(connection, years);
+    if (m_plannedRows >= 0 && !whole.isEmpty())
+        m_plannedRows += std::max<qint64>(0, estimatedRows(connection, m_stored->monthly, merged(whole)));
     m_readsYears = true;
     if (periodCondition)
         conditions->removeFirst();

@@ -260,10 +260,10 @@ Totals statisticsRows(SqliteTestFile &db, const char *table)
 // The yearly totals are the monthly rows of each year, article, currency and
 // rate added up as the report adds them: each value read as the decimal of
 // four places it stands for, in integer units of 1/10,000; one row per key,
-// every one exact on these sales.
+// counting its monthly rows, every one exact on these sales.
 void expectYearTotalsOfTheMonthlyRows(SqliteTestFile &db, const std::string &what)
 {
-    using Units = std::array<long long, 3>;
+    using Units = std::array<long long, 4>; // the three values, the monthly rows
     std::map<std::string, Units> expected, actual;
     const auto key = [](const std::vector<std::string> &row) {
         QString k;
@@ -277,13 +277,17 @@ void expectYearTotalsOfTheMonthlyRows(SqliteTestFile &db, const std::string &wha
         Units &u = expected[key(row)];
         for (size_t i = 0; i < 3; ++i)
             u[i] += std::llround(std::stod(row[4 + i]) * 1e4);
+        ++u[3];
     }
     for (const auto &row : db.rows("SELECT substr(FECHA, 1, 4), IDARTICULO, ArtMoneda, printf('%.17g', "
-                                   "ArtCotizacion), Consumo, ValorCosto, ValorVenta, Exacto, FECHA FROM "
+                                   "ArtCotizacion), Consumo, ValorCosto, ValorVenta, Filas, Inexactos, FECHA FROM "
                                    "QM_CORVAX_ANIO")) {
-        EXPECT_EQ(row[8].substr(4), "-01-01") << what;
-        EXPECT_EQ(row[7], "1") << what << ": " << key(row);
-        EXPECT_TRUE(actual.emplace(key(row), Units{std::stoll(row[4]), std::stoll(row[5]), std::stoll(row[6])}).second)
+        EXPECT_EQ(row[9].substr(4), "-01-01") << what;
+        EXPECT_EQ(row[8], "0") << what << ": " << key(row);
+        EXPECT_TRUE(actual
+                        .emplace(key(row),
+                                 Units{std::stoll(row[4]), std::stoll(row[5]), std::stoll(row[6]), std::stoll(row[7])})
+                        .second)
             << what << ": two rows of " << key(row);
     }
     ASSERT_FALSE(expected.empty()) << what;
@@ -470,13 +474,13 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
     // builds them when the connection leaves the tables to the statements).
     const std::string yearKeys =
         "FECHA, upper(rtrim(IDARTICULO)), upper(rtrim(ArtMoneda)), printf('%.6f', ArtCotizacion)";
-    const std::string yearlyTotals =
-        "SELECT " + yearKeys + ", Consumo, ValorCosto, ValorVenta, Exacto FROM QM_CORVAX_ANIO ORDER BY 1, 2, 3, 4";
+    const std::string yearlyTotals = "SELECT " + yearKeys
+        + ", Consumo, ValorCosto, ValorVenta, Filas, Inexactos FROM QM_CORVAX_ANIO ORDER BY 1, 2, 3, 4";
     const auto units = [](const char *c) { return "SUM(CAST(round(" + std::string(c) + " * 10000) AS BIGINT))"; };
     const std::string yearlyGrouping = "SELECT substr(FECHA, 1, 4) || '-01-01' AS FECHA, "
         + yearKeys.substr(std::string("FECHA, ").size()) + ", " + units("Consumo") + ", " + units("ValorCosto") + ", "
         + units("ValorVenta")
-        + ", 1 FROM QM_CORVAX_MES GROUP BY substr(FECHA, 1, 4), IDARTICULO, ArtMoneda, ArtCotizacion "
+        + ", COUNT(*), 0 FROM QM_CORVAX_MES GROUP BY substr(FECHA, 1, 4), IDARTICULO, ArtMoneda, ArtCotizacion "
           "ORDER BY 1, 2, 3, 4";
     // Rows read through the program's connection, or through a plain one.
     const auto read = [this](bool program, const std::string &sql, const std::string &what) {

@@ -419,9 +419,9 @@ TEST_F(StatisticsReports, FiguresFromTheYearlyTotalsAreThoseOfTheMonthlyRows)
         const int before = ReportBuilder::yearTotalsReports();
         const RenderedReport yearly = request(s, selection);
         EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + (c.yearly ? 1 : 0)) << c.name;
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE QM_CORVAX_ANIO SET Exacto = 0"))) << c.name;
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE QM_CORVAX_ANIO SET Inexactos = 1"))) << c.name;
         const RenderedReport monthly = request(s, selection);
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE QM_CORVAX_ANIO SET Exacto = 1"))) << c.name;
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE QM_CORVAX_ANIO SET Inexactos = 0"))) << c.name;
         EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + (c.yearly ? 1 : 0)) << c.name;
         int rows = 0;
         for (const ReportLine &line : monthly.lines)

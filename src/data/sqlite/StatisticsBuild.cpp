@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -97,7 +98,7 @@ const char kInsertMonth[] = "INSERT OR FAIL INTO QM_CORVAX_MES (FECHA, UNEGOCIO,
 // The yearly totals of the monthly rows (per year, article, currency and
 // rate), in integer units of 1/10,000: see YearTotals.
 const char kInsertYear[] = "INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, "
-                           "ValorCosto, ValorVenta, Exacto) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+                           "ValorCosto, ValorVenta, Filas, Inexactos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 const char kOutputTable[] = "CREATE TABLE x (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
                             "ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)";
 constexpr int kOutputColumns = 12;
@@ -683,14 +684,15 @@ int bindKey(sqlite3_stmt *st, int i, std::string_view value, std::string *buffer
 // (QM_CORVAX_ANIO): per article, currency and rate (the codes as the NOCASE
 // collation groups them, the first spelling kept), each monthly value taken
 // as the decimal of four places it stands for and added in integer units of
-// 1/10,000; not exact once a value is no such decimal or a sum leaves the
-// integers.
+// 1/10,000 (as the step's statements take it: a value of a trillion or more
+// counts as none); the monthly rows counted, and those with a value that is
+// no such decimal.
 struct YearTotals {
     std::string year; // "yyyy", empty before the first month
     KeyIndex keys;
     std::vector<std::string> firstKey; // the first month key of each total
     std::vector<std::int64_t> units;   // kValues a total
-    std::vector<unsigned char> exact;
+    std::vector<std::int64_t> rows, inexact;
     std::string key;
 
     void clear()
@@ -698,7 +700,21 @@ struct YearTotals {
         keys.clear();
         firstKey.clear();
         units.clear();
-        exact.clear();
+        rows.clear();
+        inexact.clear();
+    }
+    // The units of a monthly value; false when it is no decimal of four
+    // places below a trillion (its units then those of the value rounded).
+    static bool unitsOf(double v, std::int64_t *u)
+    {
+        if (!(std::abs(v) < 1e12)) {
+            *u = 0;
+            return false;
+        }
+        if (sqlitegroups::GroupingSums::decimalUnits(v, u))
+            return true;
+        *u = static_cast<std::int64_t>(v * 1e4 + (v < 0 ? -0.5 : 0.5));
+        return false;
     }
     // A month's monthly rows added.
     void add(const KeyIndex &months, const GroupSums &sums, CollationKey nocase)
@@ -723,16 +739,18 @@ struct YearTotals {
             if (added) {
                 firstKey.emplace_back(months.key(g));
                 units.resize(units.size() + kValues, 0);
-                exact.push_back(1);
+                rows.push_back(0);
+                inexact.push_back(0);
             }
+            ++rows[total];
+            bool exact = true;
             for (int j = 0; j < kValues; ++j) {
                 std::int64_t u = 0;
-                std::int64_t &sum = units[total * kValues + size_t(j)];
                 const size_t at = g * kValues + size_t(j);
-                if (!sums.any(at) || !sqlitegroups::GroupingSums::decimalUnits(sums.value(at), &u)
-                    || __builtin_add_overflow(sum, u, &sum))
-                    exact[total] = 0;
+                exact = unitsOf(sums.any(at) ? sums.value(at) : 0.0, &u) && exact;
+                units[total * kValues + size_t(j)] += u;
             }
+            inexact[total] += exact ? 0 : 1;
         }
     }
 };
@@ -885,7 +903,8 @@ private:
             bool ok = sqlite3_bind_text(st, 1, firstDay.data(), int(firstDay.size()), SQLITE_TRANSIENT) == SQLITE_OK
                 && bindKey(st, 2, values[0], &buffer) == SQLITE_OK && bindKey(st, 3, values[2], &buffer) == SQLITE_OK
                 && bindKey(st, 4, values[3], &buffer) == SQLITE_OK
-                && sqlite3_bind_int(st, 8, year->exact[t]) == SQLITE_OK;
+                && sqlite3_bind_int64(st, 8, year->rows[t]) == SQLITE_OK
+                && sqlite3_bind_int64(st, 9, year->inexact[t]) == SQLITE_OK;
             for (int j = 0; j < kValues && ok; ++j)
                 ok = sqlite3_bind_int64(st, 5 + j, year->units[t * kValues + size_t(j)]) == SQLITE_OK;
             ok = ok && sqlite3_step(st) == SQLITE_DONE;
