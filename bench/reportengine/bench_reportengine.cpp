@@ -539,7 +539,8 @@ void RebuildFull(benchmark::State &state)
         // A first run: the statistics tables empty.
         [] {
             return sql(g_db,
-                       "DELETE FROM QM_ESTADISTICAS_ESTADO; DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES;");
+                       "DELETE FROM QM_ESTADISTICAS_ESTADO; DELETE FROM QM_CORVAX_DIA; DELETE FROM QM_CORVAX_MES; "
+                       "DELETE FROM QM_CORVAX_ANIO;");
         });
 }
 

@@ -195,28 +195,28 @@ WHERE m.FECHA >= (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = uppe
   AND m.FECHA < (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA);
 UPDATE QM_ESTADISTICAS_ESTADO SET MES_DESDE = (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA)
 WHERE TIPO = upper(@Tipo) AND MES_DESDE < (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA);
+INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas,
+                                   Inexactos, FILA_ANIO, SUMADA)
+SELECT k.ANIO, k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion, SUM(k.Consumo), SUM(k.ValorCosto), SUM(k.ValorVenta),
+       SUM(k.Filas), SUM(k.Inexactos),
+       (SELECT y.rowid FROM QM_CORVAX_ANIO y
+        WHERE y.FECHA = k.ANIO || '-01-01' AND y.IDARTICULO IS k.IDARTICULO AND y.ArtMoneda IS k.ArtMoneda
+          AND y.ArtCotizacion IS k.ArtCotizacion), 1
+FROM QM_ESTADISTICAS_ANIOS k
+WHERE k.SUMADA IS NULL
+GROUP BY k.ANIO, k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion;
+DELETE FROM QM_ESTADISTICAS_ANIOS WHERE SUMADA IS NULL;
 UPDATE QM_CORVAX_ANIO AS a
 SET Consumo = a.Consumo + d.Consumo, ValorCosto = a.ValorCosto + d.ValorCosto, ValorVenta = a.ValorVenta + d.ValorVenta,
     Filas = a.Filas + d.Filas, Inexactos = a.Inexactos + d.Inexactos
-FROM (SELECT (SELECT y.rowid FROM QM_CORVAX_ANIO y
-              WHERE y.FECHA = k.ANIO || '-01-01' AND y.IDARTICULO IS k.IDARTICULO AND y.ArtMoneda IS k.ArtMoneda
-                AND y.ArtCotizacion IS k.ArtCotizacion) AS FILA_ANIO,
-             SUM(k.Consumo) AS Consumo, SUM(k.ValorCosto) AS ValorCosto, SUM(k.ValorVenta) AS ValorVenta,
-             SUM(k.Filas) AS Filas, SUM(k.Inexactos) AS Inexactos
-      FROM QM_ESTADISTICAS_ANIOS k GROUP BY k.ANIO, k.IDARTICULO, k.ArtMoneda, k.ArtCotizacion) d
+FROM QM_ESTADISTICAS_ANIOS d
 WHERE a.rowid = d.FILA_ANIO;
 INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
-SELECT d.ANIO || '-01-01', d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion, SUM(d.Consumo), SUM(d.ValorCosto),
-       SUM(d.ValorVenta), SUM(d.Filas), SUM(d.Inexactos)
-FROM QM_ESTADISTICAS_ANIOS d
-WHERE NOT EXISTS (SELECT 1 FROM QM_CORVAX_ANIO a WHERE a.FECHA = d.ANIO || '-01-01' AND a.IDARTICULO IS d.IDARTICULO AND a.ArtMoneda IS d.ArtMoneda
-  AND a.ArtCotizacion IS d.ArtCotizacion)
-GROUP BY d.ANIO, d.IDARTICULO, d.ArtMoneda, d.ArtCotizacion
-HAVING SUM(d.Filas) > 0;
+SELECT ANIO || '-01-01', IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos
+FROM QM_ESTADISTICAS_ANIOS
+WHERE FILA_ANIO IS NULL AND Filas > 0;
 DELETE FROM QM_CORVAX_ANIO
-WHERE Filas <= 0
-  AND rowid IN (SELECT a.rowid FROM QM_ESTADISTICAS_ANIOS d JOIN QM_CORVAX_ANIO a ON d.Filas < 0 AND a.FECHA = d.ANIO || '-01-01' AND a.IDARTICULO IS d.IDARTICULO AND a.ArtMoneda IS d.ArtMoneda
-  AND a.ArtCotizacion IS d.ArtCotizacion);
+WHERE rowid IN (SELECT FILA_ANIO FROM QM_ESTADISTICAS_ANIOS WHERE Filas < 0) AND Filas <= 0;
 INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
 SELECT substr(m.FECHA, 1, 4) || '-01-01', m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
        SUM(CASE WHEN abs(m.Consumo) < 1e12 THEN CAST(m.Consumo * 10000 + CASE WHEN m.Consumo < 0 THEN -0.5 ELSE 0.5 END AS BIGINT) ELSE 0 END),

@@ -163,7 +163,9 @@ CREATE INDEX IX_QM_CORVAX_ANIO_INEXACTO ON QM_CORVAX_ANIO (FECHA) WHERE Inexacto
 
 -- Work of a statistics step, empty between steps: what each monthly row the
 -- step changes does to its yearly total (ANIO 'yyyy'): its old units taken
--- away (Filas -1), its new ones added (Filas +1), Inexactos likewise.
+-- away (Filas -1), its new ones added (Filas +1), Inexactos likewise; then
+-- those rows summed per total (SUMADA 1), with the total's rowid (FILA_ANIO,
+-- NULL for a key that has none yet).
 CREATE TABLE QM_ESTADISTICAS_ANIOS (
     ANIO          TEXT NOT NULL,
     IDARTICULO    TEXT COLLATE NOCASE,
@@ -173,7 +175,9 @@ CREATE TABLE QM_ESTADISTICAS_ANIOS (
     ValorCosto    INTEGER,
     ValorVenta    INTEGER,
     Filas         INTEGER,
-    Inexactos     INTEGER
+    Inexactos     INTEGER,
+    FILA_ANIO     INTEGER,
+    SUMADA        INTEGER
 );
 
 -- What the incremental step reads: the documents of a day, the lines of a

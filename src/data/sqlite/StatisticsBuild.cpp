@@ -891,12 +891,16 @@ private:
         return writeYear(&year) ? Outcome::Built : Outcome::Failed;
     }
 
-    // A year's totals written, then emptied for the next year.
+    // A year's totals written in the order of their keys (near the order of
+    // the table's index, whose pages then fill one after the other), then
+    // emptied for the next year.
     bool writeYear(YearTotals *year)
     {
         const std::string firstDay = year->year + "-01-01";
         std::string buffer;
-        for (size_t t = 0; t < year->keys.size(); ++t) {
+        std::vector<std::uint32_t> order;
+        keyOrder(year->keys, &order);
+        for (const std::uint32_t t : order) {
             std::string_view values[std::size(kMonthKeys)];
             splitKey(year->firstKey[t], values, int(std::size(kMonthKeys)));
             sqlite3_stmt *st = m_insertYear.st;
