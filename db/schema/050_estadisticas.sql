@@ -167,7 +167,7 @@ CREATE INDEX IX_QM_CORVAX_ANIO_INEXACTO ON QM_CORVAX_ANIO (FECHA) WHERE Inexacto
 -- those rows summed per total (SUMADA 1), with the total's rowid (FILA_ANIO,
 -- NULL for a key that has none yet).
 CREATE TABLE QM_ESTADISTICAS_ANIOS (
-    ANIO          TEXT NOT NULL,
+    ANIO          TEXT NOT NULL COLLATE NOCASE,
     IDARTICULO    TEXT COLLATE NOCASE,
     ArtMoneda     TEXT COLLATE NOCASE,
     ArtCotizacion REAL,
