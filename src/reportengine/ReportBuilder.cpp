@@ -944,7 +944,7 @@ DayRanges subtracted(const DayRanges &a, const DayRanges &b)
 
 // The whole years of a period the yearly totals can give: each year
 // entirely within it, folded into the monthly rows (before `unfolded`) and
-// with no total that is not exact.
+// with no total of a monthly row that is no decimal of four places.
 DayRanges yearsOfTotals(ReportConnection *connection, const DayRanges &days, const QDate &unfolded)
 {
     QString error;
