@@ -52,6 +52,10 @@ int nextSig(const QVector<Token> &t, int i);
 int prevSig(const QVector<Token> &t, int i);
 // Index of the Close matching the Open at i (or t.size()).
 int matchClose(const QVector<Token> &t, int i);
+// The group in parentheses right after token i (a call's arguments): its
+// Open at *open and the Close matching it at *close; false when the next
+// significant token opens none or the group is not closed.
+bool groupAfter(const QVector<Token> &t, int i, int *open, int *close);
 
 // What the rewriting may ask of the database it rewrites for: whether a
 // column holds dates (a text literal compared with it or assigned to it is

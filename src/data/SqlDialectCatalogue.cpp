@@ -120,12 +120,11 @@ static void quoteTempTable(QVector<Token> &t, int i)
 // at i, as a query on the catalogue.
 static void objectProperty(QVector<Token> &t, int i)
 {
-    const int o = nextSig(t, i + 1);
-    if (o < 0 || t[o].kind != TokKind::Open)
+    int o = 0, c = 0;
+    if (!groupAfter(t, i, &o, &c))
         return;
-    const int c = matchClose(t, o);
     const QVector<QVector<Token>> a = callArgs(t, o, c);
-    if (c >= t.size() || a.size() != 2 || a[1].size() != 1 || a[1][0].kind != TokKind::String)
+    if (a.size() != 2 || a[1].size() != 1 || a[1][0].kind != TokKind::String)
         return;
     const QString property = unquoted(a[1][0]).toLower();
     const QString id = QLatin1Char('(') + join(a[0]) + QLatin1Char(')');
@@ -219,12 +218,11 @@ static int unlimitedText(QVector<Token> &t, int i)
 // OBJECT_ID('name') at i, as a query on the catalogue.
 static void objectId(QVector<Token> &t, int i)
 {
-    const int o = nextSig(t, i + 1);
-    if (o < 0 || t[o].kind != TokKind::Open)
+    int o = 0, c = 0;
+    if (!groupAfter(t, i, &o, &c))
         return;
-    const int c = matchClose(t, o);
     const int a = nextSig(t, o + 1);
-    if (c >= t.size() || a < 0 || t[a].kind != TokKind::String)
+    if (a < 0 || t[a].kind != TokKind::String)
         return;
     const QString q = objectIdQuery(unquoted(t[a]));
     eraseRange(t, i, c);

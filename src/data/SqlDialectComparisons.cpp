@@ -397,12 +397,11 @@ static void betweenBounds(QVector<Token> &t, int i, const QVariantList *params)
 // any column. The index the scan goes on from.
 static int inList(QVector<Token> &t, int i, const QVariantList *params)
 {
-    const int o = nextSig(t, i + 1);
-    if (o < 0 || t[o].kind != TokKind::Open)
+    int o = 0, c = 0;
+    if (!groupAfter(t, i, &o, &c))
         return i;
-    const int c = matchClose(t, o);
     const int first = nextSig(t, o + 1);
-    if (c >= t.size() || first < 0 || t[first].is("SELECT"))
+    if (first < 0 || t[first].is("SELECT"))
         return i;
     bool texts = false;
     int depth = 0;

@@ -506,11 +506,8 @@ void rewriteDates(QVector<Token> &t, const QVariantList *params)
         }
         if (t[i].kind != TokKind::Word || !names.contains(t[i].text.toUpper()))
             continue;
-        const int o = nextSig(t, i + 1);
-        if (o < 0 || t[o].kind != TokKind::Open)
-            continue;
-        const int c = matchClose(t, o);
-        if (c >= t.size())
+        int o = 0, c = 0;
+        if (!groupAfter(t, i, &o, &c))
             continue;
         Token out;
         if (!dateCall(t, i, o, c, params, &out))

@@ -647,10 +647,9 @@ static void selectIdentity(QVector<Token> &t)
         return;
     const int end = topLevelWord(t, f + 1, int(t.size()), "FROM");
     for (int i = (end < 0 ? int(t.size()) : end) - 1; i > f; --i) {
-        const int o = t[i].is("IDENTITY") ? nextSig(t, i + 1) : -1;
-        if (o < 0 || t[o].kind != TokKind::Open || matchClose(t, o) >= t.size())
+        int o = 0, c = 0;
+        if (!t[i].is("IDENTITY") || !groupAfter(t, i, &o, &c))
             continue;
-        const int c = matchClose(t, o);
         const QVector<QVector<Token>> a = callArgs(t, o, c);
         if (a.size() != 1 && a.size() != 3)
             continue;
@@ -671,10 +670,9 @@ int takeOption(QVector<Token> &t)
 {
     int maxRecursion = -1;
     const int at = topLevelWord(t, nextSig(t, 0) + 1, int(t.size()), "OPTION"); // a statement's, not one alone
-    const int o = at >= 0 ? nextSig(t, at + 1) : -1;
-    if (o < 0 || t[o].kind != TokKind::Open || matchClose(t, o) >= t.size())
+    int o = 0, c = 0;
+    if (at < 0 || !groupAfter(t, at, &o, &c))
         return maxRecursion;
-    const int c = matchClose(t, o);
     for (int k = o + 1; k < c; ++k) {
         const int n = t[k].is("MAXRECURSION") ? nextSig(t, k + 1) : -1;
         if (n >= 0 && n < c && t[n].kind == TokKind::Number)

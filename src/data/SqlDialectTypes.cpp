@@ -370,11 +370,8 @@ void typeExpressions(QVector<Token> &t)
         }
         if (t[i].kind != TokKind::Word)
             continue;
-        const int o = nextSig(t, i + 1);
-        if (o < 0 || t[o].kind != TokKind::Open)
-            continue;
-        const int c = matchClose(t, o);
-        if (c >= t.size())
+        int o = 0, c = 0;
+        if (!groupAfter(t, i, &o, &c))
             continue;
         const QVector<Range> args = itemRanges(t, o + 1, c);
         if (t[i].is("COALESCE")) {

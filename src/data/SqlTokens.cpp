@@ -225,6 +225,15 @@ int matchClose(const QVector<Token> &t, int i)
     return t.size();
 }
 
+bool groupAfter(const QVector<Token> &t, int i, int *open, int *close)
+{
+    *open = nextSig(t, i + 1);
+    if (*open < 0 || t[*open].kind != TokKind::Open)
+        return false;
+    *close = matchClose(t, *open);
+    return *close < t.size();
+}
+
 // A name token's text without its brackets or quotes.
 QString nameOf(const Token &k)
 {

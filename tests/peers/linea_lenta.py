@@ -14,6 +14,8 @@ import sys
 import threading
 import time
 
+from escucha import serve_forever
+
 port, server_port, rate = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 SLICE = 0.02
 
@@ -78,11 +80,4 @@ def join(client):
     server.close()
 
 
-listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", port))
-listener.listen(16)
-print("READY", flush=True)
-while True:
-    conn, _ = listener.accept()
-    threading.Thread(target=join, args=(conn,), daemon=True).start()
+serve_forever(port, join)

@@ -27,6 +27,8 @@ import sys
 import threading
 import time
 
+from escucha import serve_forever
+
 port, outdir, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 PAUSE = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
 EHLO_LINES = ["corvix.test", "PIPELINING", "8BITMIME", "SIZE 52428800", "ENHANCEDSTATUSCODES",
@@ -125,11 +127,4 @@ def serve(conn):
         conn.close()
 
 
-listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", port))
-listener.listen(16)
-print("READY", flush=True)
-while True:
-    client, _ = listener.accept()
-    threading.Thread(target=serve, args=(client,), daemon=True).start()
+serve_forever(port, serve)

@@ -122,7 +122,9 @@ public:
     }
 };
 
-class RankingFigures : public ::testing::TestWithParam<Request> {
+// The demo company's database, and the window's request carried out on it
+// to a file of the engine.
+class WindowRequests : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -135,11 +137,13 @@ protected:
 
     QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("figures"), sql); }
 
-    // The request as the window carries it out; the export file's content.
-    QJsonObject runAsTheWindow(ranking::RankingState s)
+    // The request as the window carries it out (the names it looks up for
+    // the pages, its statistics step, the deposit groups it writes), to
+    // `file` of `fileType`; false when it gives no report.
+    bool runAsTheWindow(ranking::RankingState s, int fileType, const QString &file)
     {
         Services services;
-        ranking::NombrarCodigos(s, services); // the names the window looks up for the pages
+        ranking::NombrarCodigos(s, services);
         ranking::NormalizarFechas(s);
         const ranking::PlanEstadisticas plan = ranking::PlanEstadisticasDe(s);
         if (plan.ejecutar)
@@ -150,24 +154,34 @@ protected:
         const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
         EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
         if (r.fin != ranking::Fin::Reporte)
-            return {};
+            return false;
         if (r.grabarGruposDepositos) {
             EXPECT_TRUE(ranking::GrabarGruposDepositos(services));
         }
         ReportEngineControl ctl;
         enginetest::loadRankingRequest(ctl, r, entorno.carpeta(), kLogon);
-        const QString file = entorno.archivo(QStringLiteral("figures.json"));
         ctl.setDestination(2);
         ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
-        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 7);
-        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString() << "\n" << r.seleccion.left(500).toStdString();
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
+        ctl.setPropertyByName(QStringLiteral("PrintFileType"), fileType);
+        const bool ran = ctl.run();
+        EXPECT_TRUE(ran) << ctl.lastErrorText().toStdString() << "\n" << r.seleccion.left(500).toStdString();
+        return ran;
     }
 
     testsupport::EntornoDemo entorno;
+};
+
+class RankingFigures : public WindowRequests, public ::testing::WithParamInterface<Request> {
+protected:
+    // The request as the window carries it out; the export file's content.
+    QJsonObject runAsTheWindow(const ranking::RankingState &s)
+    {
+        const QString file = entorno.archivo(QStringLiteral("figures.json"));
+        QFile f(file);
+        if (!WindowRequests::runAsTheWindow(s, 7, file) || !f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
 };
 
 // Index of the value column titled `title` (cells: label first).
@@ -1192,47 +1206,17 @@ INSTANTIATE_TEST_SUITE_P(Table, RankingFigures, ::testing::ValuesIn(kRequests),
 // ---- the page: its figures against the sales documents, its parameters
 // line read back from the PDF ----
 
-class RankingPage : public ::testing::Test {
+class RankingPage : public WindowRequests {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(entorno.preparado());
-        ASSERT_TRUE(testsupport::fixtureConnection(QStringLiteral("figures"), entorno.carpeta(),
-                                                   testsupport::EntornoDemo::nombreBase())
-                        .isOpen());
-    }
-    void TearDown() override { QSqlDatabase::removeDatabase(QStringLiteral("figures")); }
-
-    QVector<QVariantList> rows(const QString &sql) { return queryRows(QStringLiteral("figures"), sql); }
-
     // The request as the window carries it out, to a PDF; its text, the
     // lines of a wrapped heading kept apart.
-    QString runToPage(ranking::RankingState s)
+    QString runToPage(const ranking::RankingState &s)
     {
-        Services services;
-        ranking::NombrarCodigos(s, services);
-        ranking::NormalizarFechas(s);
-        const ranking::PlanEstadisticas plan = ranking::PlanEstadisticasDe(s);
-        if (plan.ejecutar)
-            for (const ranking::PasoEstadisticas &p : plan.pasos) {
-                long n = 0;
-                DB_Dll::Main().EjecutaConsultaSQL(p.sql, &n);
-            }
-        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
-        EXPECT_EQ(r.fin, ranking::Fin::Reporte) << r.aviso.texto.toStdString();
-        if (r.fin != ranking::Fin::Reporte)
-            return {};
-        ReportEngineControl ctl;
-        enginetest::loadRankingRequest(ctl, r, entorno.carpeta(), kLogon);
         const QString file = entorno.archivo(QStringLiteral("pagina.pdf"));
-        ctl.setDestination(2);
-        ctl.setPropertyByName(QStringLiteral("PrintFileName"), file);
-        ctl.setPropertyByName(QStringLiteral("PrintFileType"), 31);
-        EXPECT_TRUE(ctl.run()) << ctl.lastErrorText().toStdString() << "\n" << r.seleccion.left(500).toStdString();
+        if (!runAsTheWindow(s, 31, file))
+            return {};
         return enginetest::pdfText(file);
     }
-
-    testsupport::EntornoDemo entorno;
 };
 
 // The parameters line of the first page, its wrapped lines joined with one

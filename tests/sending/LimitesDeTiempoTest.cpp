@@ -7,7 +7,6 @@
 // (it writes that moment on the system's monotonic clock).
 #include "FrmEnviar.h"
 #include "MsgBox.h"
-#include "PasswordCodec.h"
 #include "PyEmail.h"
 #include "SendingTestSupport.h"
 #include "SubidaHttps.h"
@@ -56,11 +55,7 @@ QByteArray bytesAlAzar(int cuantos)
 struct VentanaCorreo {
     VentanaCorreo(int puerto, const QString &ca, int tiempoEspera)
     {
-        e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-        e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
-        e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-        e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-        e.configuracion(QStringLiteral("email_puerto"), QString::number(puerto));
+        e.cuentaSmtp(puerto);
         e.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), ca);
         e.ajuste(QStringLiteral("Correo"), QStringLiteral("TiempoEspera"), QString::number(tiempoEspera));
         frm.Load();

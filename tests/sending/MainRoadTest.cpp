@@ -6,7 +6,6 @@
 #include "FrmEnviar.h"
 #include "FrmMsgBox.h"
 #include "MsgBox.h"
-#include "PasswordCodec.h"
 #include "ProgramFolder.h"
 #include "RenderedReport.h"
 #include "SendingTestSupport.h"
@@ -78,11 +77,7 @@ struct CorreoDePrueba {
         if (!a.ok)
             return;
         smtp = std::make_unique<ServidorSmtp>(dir.path() + QStringLiteral("/buzon"), QStringLiteral("starttls"), a);
-        e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-        e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
-        e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-        e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-        e.configuracion(QStringLiteral("email_puerto"), QString::number(smtp->puerto));
+        e.cuentaSmtp(smtp->puerto);
     }
     bool listo() const { return e.abierta && a.ok && smtp && smtp->par->listo(); }
 };

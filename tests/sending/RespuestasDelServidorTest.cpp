@@ -7,7 +7,6 @@
 #include "FrmEnviar.h"
 #include "FrmMsgBox.h"
 #include "MsgBox.h"
-#include "PasswordCodec.h"
 #include "SendingTestSupport.h"
 #include "TestSupport.h"
 
@@ -42,11 +41,7 @@ struct ServidorGuion {
 struct VentanaCorreo {
     VentanaCorreo(int puerto, int tiempoEspera)
     {
-        e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-        e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
-        e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-        e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-        e.configuracion(QStringLiteral("email_puerto"), QString::number(puerto));
+        e.cuentaSmtp(puerto);
         e.configuracion(QStringLiteral("eMail_SSL"), QStringLiteral("NO"));
         e.ajuste(QStringLiteral("Correo"), QStringLiteral("TiempoEspera"), QString::number(tiempoEspera));
         frm.Load();

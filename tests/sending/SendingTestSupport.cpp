@@ -1,5 +1,7 @@
 #include "SendingTestSupport.h"
 
+#include "PasswordCodec.h"
+
 #include "DB_Dll.h"
 #include "FixtureDb.h"
 #include "IniFile.h"
@@ -61,6 +63,15 @@ void Entorno::configuracion(const QString &clave, const QString &valor, const QS
     ejecutar(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, ValorAux, PoliticaNegocio) VALUES "
                             "('DATOS', ?, ?, ?, 0)"),
              {clave, valor, aux});
+}
+
+void Entorno::cuentaSmtp(int puerto)
+{
+    configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
+    configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
+    configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
+    configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
+    configuracion(QStringLiteral("email_puerto"), QString::number(puerto));
 }
 
 Autoridad Autoridad::crear(const QString &carpeta, const QString &nombre)

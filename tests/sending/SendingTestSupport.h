@@ -21,6 +21,9 @@ public:
     void ajuste(const QString &seccion, const QString &clave, const QString &valor);
     // Writes a configuration key (group DATOS).
     void configuracion(const QString &clave, const QString &valor, const QString &aux = QString());
+    // The tests' mail account (ventas@corvix.test) on the SMTP server at
+    // 127.0.0.1:`puerto`, as the configuration keys hold it.
+    void cuentaSmtp(int puerto);
     // Opens the statistics database (CfgQM) and sets a key there.
     bool abrirEstadisticas();
     // Opens the statistics database and sets the customer code FTP_CODIGOCTA.

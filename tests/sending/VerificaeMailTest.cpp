@@ -8,7 +8,6 @@
 #include "ImpresionEnvio.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
-#include "PasswordCodec.h"
 #include "ProgramFolder.h"
 #include "ReportEngine.h"
 #include "SendingTestSupport.h"
@@ -40,11 +39,7 @@ void prepararImpresion()
 struct Correo_ : Entorno {
     Correo_()
     {
-        configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-        configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
-        configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-        configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-        configuracion(QStringLiteral("email_puerto"), QString::number(prueba.smtp->puerto));
+        cuentaSmtp(prueba.smtp->puerto);
         ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), prueba.a.ca);
         EstadoEnvioAutomatico = 0;
         prepararImpresion();

@@ -55,11 +55,7 @@ struct Ventana {
     QList<QVariantMap> registro() { return e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID")); }
     void cuentaSmtp(int puerto, const QString &ca = QString())
     {
-        e.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-        e.configuracion(QStringLiteral("email_password"), platform::passwordEncode(QStringLiteral("clave-prueba")));
-        e.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-        e.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-        e.configuracion(QStringLiteral("email_puerto"), QString::number(puerto));
+        e.cuentaSmtp(puerto);
         if (!ca.isEmpty())
             e.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), ca);
         frm.Unload();

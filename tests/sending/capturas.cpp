@@ -5,7 +5,6 @@
 // sending_capturas email|whatsapp|orden|smtp [ms]
 #include "FrmEnviar.h"
 #include "ModGlobal.h"
-#include "PasswordCodec.h"
 #include "ReportEngine.h"
 #include "SendingTestSupport.h"
 #include "VerificaeMail.h"
@@ -37,12 +36,7 @@ int main(int argc, char **argv)
         sendingtest::PruebaSmtp prueba;
         if (!prueba.smtp->par->listo())
             return 2;
-        entorno.configuracion(QStringLiteral("email_usuario"), QStringLiteral("ventas@corvix.test"));
-        entorno.configuracion(QStringLiteral("email_password"),
-                              platform::passwordEncode(QStringLiteral("clave-prueba")));
-        entorno.configuracion(QStringLiteral("email_server"), QStringLiteral("Otro"));
-        entorno.configuracion(QStringLiteral("eMail_OtroServer"), QStringLiteral("127.0.0.1"));
-        entorno.configuracion(QStringLiteral("email_puerto"), QString::number(prueba.smtp->puerto));
+        entorno.cuentaSmtp(prueba.smtp->puerto);
         entorno.ajuste(QStringLiteral("Correo"), QStringLiteral("CertificadoCA"), prueba.a.ca);
         const QString pdf = prueba.dir.path() + QStringLiteral("/Ranking de Ventas.PDF");
         QFile f(pdf);
