@@ -36,9 +36,10 @@
 
 namespace {
 
-// A block transfer of 1 MiB takes at most this many times the same transfer
-// in one call.
-constexpr double kBlocksOverOneCall = 10.0;
+// A block transfer of 1 MiB in passive mode takes at most this many times the
+// same transfer in active mode (a wait on libcurl's timer costs about 200 ms
+// a transfer, several times the 20 to 40 ms of the blocks themselves).
+constexpr double kPassiveOverActive = 2.0;
 // The size of a file asked for on an open session, whatever its folder holds.
 constexpr double kSizeInCrowdedFolderMs = 20.0;
 
@@ -286,12 +287,18 @@ void registerMegabyte(const Server &s, const QString &localMib, std::vector<rpbe
                 ->Unit(benchmark::kMillisecond)
                 ->Apply(rpbench::medianOfFive);
         }
-        for (const char *way : {"bajar", "subir"})
-            targets.push_back(rpbench::ratioAtMost("1 MiB " + std::string(way) + ", " + mode
-                                                       + ": by blocks / in one call",
-                                                   "MiB/" + mode + "/" + way + "_bloques",
-                                                   "MiB/" + mode + "/" + way + "_una_llamada", kBlocksOverOneCall));
+        for (const std::string way : {"bajar", "subir"}) {
+            const std::string blocks = "MiB/" + mode + "/" + way + "_bloques";
+            const std::string oneCall = "MiB/" + mode + "/" + way + "_una_llamada";
+            targets.push_back(rpbench::figure(
+                "1 MiB " + way + ", " + mode + ": by blocks / in one call", {blocks, oneCall},
+                [=](const rpbench::Medians &m) { return m.ms(blocks) / m.ms(oneCall); }, "x"));
+        }
     }
+    for (const std::string way : {"bajar", "subir"})
+        targets.push_back(rpbench::ratioAtMost("1 MiB " + way + " by blocks: passive / active",
+                                               "MiB/passive/" + way + "_bloques", "MiB/active/" + way + "_bloques",
+                                               kPassiveOverActive));
 }
 
 // curl asking the size of one file (its SIZE), timed by its own time_total:
