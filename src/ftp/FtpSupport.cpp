@@ -175,9 +175,8 @@ static QByteArray urlBase(const QString &host, int port)
     QString bare = host;
     if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
         bare = bare.mid(1, bare.size() - 2);
-    const QByteArray hostPart = bare.contains(QLatin1Char(':'))
-                                    ? '[' + bare.toLatin1().replace("%", "%25") + ']'
-                                    : QUrl::toAce(host);
+    const QByteArray hostPart =
+        bare.contains(QLatin1Char(':')) ? '[' + bare.toLatin1().replace("%", "%25") + ']' : QUrl::toAce(host);
     return "ftp://" + hostPart + ':' + QByteArray::number(port) + '/';
 }
 
@@ -476,7 +475,7 @@ void tellApart(QVector<RemoteEntry> &entries)
     for (RemoteEntry &e : entries)
         if (twice.contains(e.decodedName))
             e.name = e.decodedName
-                     + (strictUtf8(e.rawName) ? QStringLiteral(" (UTF-8)") : QStringLiteral(" (Windows-1252)"));
+                + (strictUtf8(e.rawName) ? QStringLiteral(" (UTF-8)") : QStringLiteral(" (Windows-1252)"));
 }
 
 bool matchesPattern(const QString &name, const QString &pattern)

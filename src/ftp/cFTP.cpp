@@ -333,7 +333,10 @@ public:
     }
     QString errorString() const { return m_error; }
     // The code of the latest failure: a full disk, else access denied.
-    int errorCode() const { return m_errorNumber == ENOSPC || m_errorNumber == EDQUOT ? kErrDiskFull : kErrAccessDenied; }
+    int errorCode() const
+    {
+        return m_errorNumber == ENOSPC || m_errorNumber == EDQUOT ? kErrDiskFull : kErrAccessDenied;
+    }
     void cancelWriting() { m_writer.reset(); }
     bool commit()
     {

@@ -43,7 +43,8 @@ bool VsftpdTestServer::writeRaw(const QByteArray &rawName, const QByteArray &con
     const int fd = ::open(rawPath(rawName).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0666);
     if (fd < 0)
         return false;
-    const bool ok = ::fchmod(fd, 0666) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    const bool ok =
+        ::fchmod(fd, 0666) == 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
     ::close(fd);
     return ok;
 }
@@ -125,7 +126,7 @@ bool VsftpdTestServer::start()
         return false;
     }
     m_process.setProcessChannelMode(qEnvironmentVariableIsSet("RP_FTP_SERVER_LOG") ? QProcess::ForwardedChannels
-                                                                                    : QProcess::MergedChannels);
+                                                                                   : QProcess::MergedChannels);
     m_process.start(QString::fromLatin1(kVsftpd), {config});
     // Ceilings only: each wait ends as soon as the server is up.
     if (!m_process.waitForStarted(120000)) {
@@ -140,8 +141,7 @@ bool VsftpdTestServer::start()
         }
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
-        if (probe.waitForConnected(200) && probe.waitForReadyRead(5000)
-            && probe.readAll().startsWith("220")) {
+        if (probe.waitForConnected(200) && probe.waitForReadyRead(5000) && probe.readAll().startsWith("220")) {
             probe.disconnectFromHost();
             return true;
         }

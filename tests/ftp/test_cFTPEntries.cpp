@@ -112,8 +112,8 @@ const QByteArray kCafeUtf8 = "caf\xc3\xa9.txt";
 const QByteArray kCafeAnsi = "caf\xe9.txt";
 const QByteArray kAnoUtf8 = "a\xc3\xb1o";
 const QByteArray kAnoAnsi = "a\xf1o";
-const QByteArray kUtf8Content = "utf-8 file";           // 10 bytes
-const QByteArray kAnsiContent = "windows-1252 file\n";  // 18 bytes
+const QByteArray kUtf8Content = "utf-8 file";          // 10 bytes
+const QByteArray kAnsiContent = "windows-1252 file\n"; // 18 bytes
 const QString kCafe = QStringLiteral("café.txt");
 const QString kCafeAsUtf8 = QStringLiteral("café.txt (UTF-8)");
 const QString kCafeAsAnsi = QStringLiteral("café.txt (Windows-1252)");
@@ -259,7 +259,8 @@ TEST_P(FtpSameNameTwice, RenameAndDeleteReachTheEntryNamedOrAreRefused)
     EXPECT_EQ(ftp.GetLastErrorMessage(), ambiguity("RenameFTPFile", kCafe));
     expectBothUnchanged("the refusals");
 
-    ASSERT_TRUE(ftp.RenameFTPFile(kCafeAsAnsi, QStringLiteral("antes ansi.txt"))) << ftp.GetLastErrorMessage().toStdString();
+    ASSERT_TRUE(ftp.RenameFTPFile(kCafeAsAnsi, QStringLiteral("antes ansi.txt")))
+        << ftp.GetLastErrorMessage().toStdString();
     EXPECT_FALSE(peer->existsRaw(kCafeAnsi));
     EXPECT_EQ(peer->readRaw("antes ansi.txt"), kAnsiContent);
     EXPECT_EQ(peer->readRaw(kCafeUtf8), kUtf8Content);

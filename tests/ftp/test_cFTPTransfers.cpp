@@ -86,9 +86,8 @@ TEST_P(FtpUploadSizes, EveryUploadTheServerHoldsWholeIsReportedComplete)
     const std::vector<qint64> sizes = uploadSizes();
     const QByteArray content = randomBytes(sizes.back());
     qint64 last = -1;
-    QObject::connect(&ftp, &cFTP::FileTransferProgress, [&](qint64 done, qint64 total) {
-        last = done == total ? done : -1;
-    });
+    QObject::connect(&ftp, &cFTP::FileTransferProgress,
+                     [&](qint64 done, qint64 total) { last = done == total ? done : -1; });
     for (const qint64 size : sizes) {
         ASSERT_TRUE(testsupport::writeAll(local("origen.bin"), content.left(size)));
         last = -1;
@@ -120,14 +119,16 @@ TEST_P(FtpModes, AFailedUploadSaysWhatItLeftOnTheServer)
     });
     EXPECT_FALSE(ftp.FTPUploadFile(local("origen.bin"), QStringLiteral("r.bin")));
     const QString left = QString::number(QFileInfo(server.path("r.bin")).size());
-    EXPECT_EQ(ftp.GetLastErrorMessage(), QStringLiteral("InternetWriteFile error code: 5 Message: Acceso denegado. El "
-                                                        "archivo r.bin quedó en el servidor con %1 de %2 bytes.")
-                                             .arg(left)
-                                             .arg(size));
+    EXPECT_EQ(ftp.GetLastErrorMessage(),
+              QStringLiteral("InternetWriteFile error code: 5 Message: Acceso denegado. El "
+                             "archivo r.bin quedó en el servidor con %1 de %2 bytes.")
+                  .arg(left)
+                  .arg(size));
     // Refused before anything was stored: no such note.
     testsupport::writeAll(local("x.bin"), "x");
     EXPECT_FALSE(ftp.FTPUploadFile(local("x.bin"), QStringLiteral("no-existe/x.bin")));
-    EXPECT_TRUE(ftp.GetLastErrorMessage().startsWith(QStringLiteral("550 "))) << ftp.GetLastErrorMessage().toStdString();
+    EXPECT_TRUE(ftp.GetLastErrorMessage().startsWith(QStringLiteral("550 ")))
+        << ftp.GetLastErrorMessage().toStdString();
     EXPECT_FALSE(ftp.GetLastErrorMessage().contains(QStringLiteral("servidor con")));
 }
 
@@ -234,7 +235,8 @@ TEST_P(FtpIpv6, TheLoopbackIsReachedWithAndWithoutBrackets)
     for (const QString &host : {QStringLiteral("::1"), QStringLiteral("[::1]")}) {
         cFTP ftp;
         GetParam() ? ftp.SetModePassive() : ftp.SetModeActive();
-        ASSERT_TRUE(connectTo(ftp, server, host)) << host.toStdString() << ": " << ftp.GetLastErrorMessage().toStdString();
+        ASSERT_TRUE(connectTo(ftp, server, host))
+            << host.toStdString() << ": " << ftp.GetLastErrorMessage().toStdString();
         ASSERT_TRUE(ftp.GetDirectoryListing(QStringLiteral("*.*"))) << ftp.GetLastErrorMessage().toStdString();
         ASSERT_TRUE(ftp.FTPDownloadFile(dir.filePath("f.bin"), QStringLiteral("f.bin")))
             << host.toStdString() << ": " << ftp.GetLastErrorMessage().toStdString();

@@ -325,8 +325,8 @@ protected:
     bool rawNames() const override { return true; }
     bool writeRaw(const QByteArray &rawName, const QByteArray &content) const
     {
-        const int fd = ::open((QFile::encodeName(server.root()) + '/' + rawName).constData(),
-                              O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        const int fd =
+            ::open((QFile::encodeName(server.root()) + '/' + rawName).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
         const bool ok = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
         if (fd >= 0)
             ::close(fd);
