@@ -78,7 +78,6 @@ bool VsftpdTestServer::start()
         m_why = QStringLiteral("vsftpd is not installed (scripts/install-deps installs it)");
         return false;
     }
-    const bool root = ::geteuid() == 0;
     // The served folder must not be writable by the session's user; "pub" is.
     const QString empty = m_state.filePath(QStringLiteral("vacia"));
     if (!QDir().mkpath(pub()) || !QDir().mkpath(empty) || ::chmod(QFile::encodeName(m_root.path()), 0755) != 0
@@ -86,7 +85,22 @@ bool VsftpdTestServer::start()
         m_why = QStringLiteral("cannot prepare the served folder");
         return false;
     }
-    m_port = testsupport::freePort();
+    // A port found free can be taken by another process before vsftpd binds
+    // it: vsftpd then ends at once, and another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = testsupport::freePort();
+        if (!writeConfig(empty))
+            return false;
+        if (launch())
+            return true;
+        if (m_process.state() != QProcess::NotRunning)
+            return false; // running but not answering: no other port helps
+    }
+    return false;
+}
+
+bool VsftpdTestServer::writeConfig(const QString &emptyFolder)
+{
     const int low = testsupport::freePort();
     QStringList lines{
         QStringLiteral("listen=YES"),
@@ -104,7 +118,7 @@ bool VsftpdTestServer::start()
         QStringLiteral("anon_world_readable_only=NO"),
         QStringLiteral("anon_umask=022"),
         QStringLiteral("anon_root=%1").arg(m_root.path()),
-        QStringLiteral("secure_chroot_dir=%1").arg(empty),
+        QStringLiteral("secure_chroot_dir=%1").arg(emptyFolder),
         // Namespaces and the system-call filter are not available in every
         // container; the test needs neither.
         QStringLiteral("seccomp_sandbox=NO"),
@@ -119,15 +133,18 @@ bool VsftpdTestServer::start()
         QStringLiteral("syslog_enable=NO"),
         QStringLiteral("use_localtime=NO"),
     };
-    lines << (root ? QStringLiteral("ftp_username=ftp") : QStringLiteral("run_as_launching_user=YES"));
-    const QString config = m_state.filePath(QStringLiteral("vsftpd.conf"));
-    if (!testsupport::writeAll(config, lines.join(QLatin1Char('\n')).toUtf8() + '\n')) {
-        m_why = QStringLiteral("cannot write the configuration");
-        return false;
-    }
+    lines << (::geteuid() == 0 ? QStringLiteral("ftp_username=ftp") : QStringLiteral("run_as_launching_user=YES"));
+    if (testsupport::writeAll(configPath(), lines.join(QLatin1Char('\n')).toUtf8() + '\n'))
+        return true;
+    m_why = QStringLiteral("cannot write the configuration");
+    return false;
+}
+
+bool VsftpdTestServer::launch()
+{
     m_process.setProcessChannelMode(qEnvironmentVariableIsSet("RP_FTP_SERVER_LOG") ? QProcess::ForwardedChannels
                                                                                    : QProcess::MergedChannels);
-    m_process.start(QString::fromLatin1(kVsftpd), {config});
+    m_process.start(QString::fromLatin1(kVsftpd), {configPath()});
     // Ceilings only: each wait ends as soon as the server is up.
     if (!m_process.waitForStarted(120000)) {
         m_why = QStringLiteral("vsftpd did not start");
@@ -136,12 +153,14 @@ bool VsftpdTestServer::start()
     QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
+            m_process.waitForFinished(5000);
             m_why = QStringLiteral("vsftpd ended: ") + QString::fromLocal8Bit(m_process.readAll());
             return false;
         }
+        // Its own greeting: not another server that has the port.
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
-        if (probe.waitForConnected(200) && probe.waitForReadyRead(5000) && probe.readAll().startsWith("220")) {
+        if (probe.waitForConnected(200) && probe.waitForReadyRead(5000) && probe.readAll().contains("vsFTPd")) {
             probe.disconnectFromHost();
             return true;
         }

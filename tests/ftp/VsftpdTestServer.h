@@ -40,6 +40,10 @@ public:
 
 private:
     QByteArray rawPath(const QByteArray &rawName) const;
+    QString configPath() const { return m_state.filePath(QStringLiteral("vsftpd.conf")); }
+    bool writeConfig(const QString &emptyFolder);
+    // Starts vsftpd on the configuration and waits for its greeting.
+    bool launch();
     QTemporaryDir m_root;  // the served folder
     QTemporaryDir m_state; // the configuration and the pre-login folder
     QProcess m_process;
