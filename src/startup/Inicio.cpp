@@ -84,13 +84,15 @@ void registrarFin(const QString &motivo, bool mostrar)
     AgregarLineaLog(QStringLiteral(" - IniciarAplicacion"), motivo, vb::vbOK);
 }
 
-bool terminar(const QString &motivo, bool mostrar, int codigo = 1)
+// Every end of the start-up leaves the process with status 1: the program
+// did not reach a logged-in state.
+bool terminar(const QString &motivo, bool mostrar)
 {
     if (!motivo.isEmpty())
         registrarFin(motivo, mostrar);
     else
         Dll_Display::compartido().CartelCerrar();
-    ServiciosInicio::FinPrograma(codigo);
+    ServiciosInicio::FinPrograma(1);
     return false;
 }
 
@@ -383,7 +385,7 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
                 return false;
             const Login r = validarConIntentos(p);
             if (r == Login::Fin)
-                return terminar(QString(), false, 0);
+                return terminar(QString(), false);
             if (r == Login::Valido)
                 break;
             abrir = true;

@@ -146,7 +146,7 @@ TEST(InicioSesion, TraspasoDeClaveYSuInterruptor)
         platform::ScriptedMessages msgs;
         a.respuestas({{QString(), QString(), QString()}});
         EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=VENDEDOR; @Password=corvix_demo;")));
-        EXPECT_EQ(a.fin, QList<int>{0});
+        EXPECT_EQ(a.fin, QList<int>{1});
         ASSERT_EQ(a.vistas.size(), 1);
         EXPECT_EQ(a.vistas[0][0], QStringLiteral("VENDEDOR"));
         EXPECT_EQ(a.vistas[0][1], QStringLiteral("corvix_demo"));
@@ -161,7 +161,7 @@ TEST(InicioSesion, TresIntentosFallidos)
                   {QStringLiteral("ADMIN"), QStringLiteral("mal2"), QString()},
                   {QStringLiteral("NADIE"), QStringLiteral("x"), QString()}});
     EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=incorrecta;")));
-    EXPECT_EQ(a.fin, QList<int>{0});
+    EXPECT_EQ(a.fin, QList<int>{1});
     ASSERT_EQ(msgs.count(), 5);
     EXPECT_EQ(msgs.messages[0].text,
               QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente"));
@@ -196,7 +196,7 @@ TEST(InicioSesion, CancelarTerminaSinFilaDeAuditoria)
     platform::ScriptedMessages msgs;
     a.respuestas({});
     EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=mala;")));
-    EXPECT_EQ(a.fin, QList<int>{0});
+    EXPECT_EQ(a.fin, QList<int>{1});
     EXPECT_EQ(msgs.count(), 1);
     EXPECT_EQ(a.filasAudit(), 0);
 }
