@@ -36,6 +36,16 @@
 
 using namespace ModGlobal;
 
+namespace {
+// The hand-off switched off for a reason the error log keeps.
+bool traspasoDesactivado(const QString &problema)
+{
+    AgregarLineaLog(QStringLiteral(" - traspasoClave"),
+                    problema + QStringLiteral(": el traspaso de clave queda desactivado"), vb::vbOK);
+    return false;
+}
+} // namespace
+
 namespace Ajustes {
 QString leer(const QString &seccion, const QString &clave, const QString &porDefecto)
 {
@@ -43,31 +53,38 @@ QString leer(const QString &seccion, const QString &clave, const QString &porDef
 }
 bool traspasoClave()
 {
-    // On when the shipped file says so or does not mention it; a value or a
-    // file that cannot be read turns it off (the safe side), with a line in
-    // the error log.
+    // On when the shipped file says so wherever it says it, or does not
+    // mention it. A value that turns it off anywhere in the file (a second
+    // [Seguridad] section, the key written twice), a value that cannot be
+    // read, or a file that cannot be read turns it off (the safe side), with
+    // a line in the error log; a section or key written twice is logged.
     const QString archivo = platform::iniPath(QStringLiteral("Rp_Corvix.settings"));
-    QString problema;
-    bool activo = false;
     if (QFileInfo::exists(archivo)) {
         QFile f(archivo);
         const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         if (!f.isOpen() || bytes.contains('\0') || !bytes.contains('['))
-            problema = QStringLiteral("El archivo ") + archivo + QStringLiteral(" no se puede leer");
+            return traspasoDesactivado(QStringLiteral("El archivo ") + archivo + QStringLiteral(" no se puede leer"));
     }
-    if (problema.isEmpty()) {
-        const QString valor = leer(QStringLiteral("Seguridad"), QStringLiteral("TraspasoClave"), QStringLiteral("SI"));
+    const platform::IniFile ini(archivo);
+    const QString seccion = QStringLiteral("Seguridad"), clave = QStringLiteral("TraspasoClave");
+    const QStringList valores = ini.values(seccion, clave);
+    if (valores.size() > 1 || ini.sectionCount(seccion) > 1)
+        AgregarLineaLog(QStringLiteral(" - traspasoClave"),
+                        QStringLiteral("La sección [Seguridad] aparece %1 veces y la clave TraspasoClave %2 en %3 "
+                                       "(valores: %4): vale la lectura más segura")
+                            .arg(ini.sectionCount(seccion))
+                            .arg(valores.size())
+                            .arg(archivo, valores.join(QStringLiteral(", "))),
+                        vb::vbOK);
+    bool activo = true;
+    for (const QString &valor : valores) {
         bool legible = false;
-        activo = platform::truthWord(valor, &legible);
+        activo = platform::truthWord(valor, &legible) && activo;
         if (!legible)
-            problema =
-                QStringLiteral("Valor no reconocido \"") + valor + QStringLiteral("\" en [Seguridad] TraspasoClave");
+            return traspasoDesactivado(QStringLiteral("Valor no reconocido \"") + valor
+                                       + QStringLiteral("\" en [Seguridad] TraspasoClave"));
     }
-    if (problema.isEmpty())
-        return activo;
-    AgregarLineaLog(QStringLiteral(" - traspasoClave"),
-                    problema + QStringLiteral(": el traspaso de clave queda desactivado"), vb::vbOK);
-    return false;
+    return activo;
 }
 } // namespace Ajustes
 

@@ -153,6 +153,69 @@ TEST(InicioSesion, TraspasoDeClaveYSuInterruptor)
     }
 }
 
+// The hand-off switch however the settings file was written or edited: the
+// shipped file as it is, with a byte-order mark, in Windows-1252 or UTF-8
+// (with a comment beyond ASCII), with the key written twice in its section or
+// a second [Seguridad] appended, in both orders. The start-up is the judge:
+// the hand-off logs in, or the login window asks for the password. A
+// section or key written twice leaves a line in the error log.
+TEST(InicioSesion, InterruptorDelTraspasoSeLeeComoSeaQueEsteEscrito)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray comentario1252("; contrase\xF1" "a del traspaso\r\n");
+    const QByteArray comentarioUtf8("; contrase\xC3\xB1" "a del traspaso\r\n");
+    struct Caso {
+        const char *nombre;
+        std::function<QByteArray(const QByteArray &entregado)> archivo;
+        bool entra;    // the hand-off logs in
+        bool duplicado; // the log names a section or key written twice
+    };
+    const auto seguridad = [](const char *valor) {
+        return QByteArray("[Seguridad]\r\nTraspasoClave=") + valor + "\r\n";
+    };
+    const QList<Caso> casos{
+        {"entregado", [](const QByteArray &e) { return e; }, true, false},
+        {"entregado_en_no", [](const QByteArray &e) { return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO"); },
+         false, false},
+        {"marca_y_no", [&](const QByteArray &) { return bom + seguridad("NO"); }, false, false},
+        {"marca_y_si", [&](const QByteArray &) { return bom + seguridad("SI"); }, true, false},
+        {"marca_sobre_el_entregado_en_no",
+         [&](const QByteArray &e) { return bom + QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO"); },
+         false, false},
+        {"windows1252_y_no", [&](const QByteArray &) { return comentario1252 + seguridad("NO"); }, false, false},
+        {"utf8_y_no", [&](const QByteArray &) { return comentarioUtf8 + seguridad("NO"); }, false, false},
+        {"utf8_con_marca_y_no", [&](const QByteArray &) { return bom + comentarioUtf8 + seguridad("NO"); }, false,
+         false},
+        {"utf8_y_si", [&](const QByteArray &) { return comentarioUtf8 + seguridad("SI"); }, true, false},
+        {"seccion_agregada_no", [&](const QByteArray &e) { return e + seguridad("NO"); }, false, true},
+        {"seccion_agregada_si_sobre_no",
+         [&](const QByteArray &e) { return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO") + seguridad("SI"); },
+         false, true},
+        {"clave_doble_si_no", [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=SI\r\nTraspasoClave=NO\r\n"); },
+         false, true},
+        {"clave_doble_no_si", [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=NO\r\nTraspasoClave=SI\r\n"); },
+         false, true},
+        {"marca_y_seccion_agregada_no", [&](const QByteArray &e) { return bom + e + seguridad("NO"); }, false, true},
+        {"seccion_doble_si", [&](const QByteArray &) { return seguridad("SI") + seguridad("SI"); }, true, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Arranque a;
+        const QString ajustes = a.archivo(QStringLiteral("Rp_Corvix.settings"));
+        testsupport::writeAll(ajustes, c.archivo(testsupport::readAll(ajustes)));
+        QFile::remove(ModuleErrorLogPath());
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        a.respuestas({});
+        EXPECT_EQ(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=VENDEDOR; @Password=corvix_demo;")), c.entra);
+        EXPECT_EQ(a.vistas.isEmpty(), c.entra);
+        EXPECT_EQ(a.fin, c.entra ? QList<int>{} : QList<int>{1});
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_EQ(log.contains("aparece"), c.duplicado) << log.constData();
+        EXPECT_FALSE(log.contains("vendedor")) << log.constData();
+    }
+}
+
 TEST(InicioSesion, TresIntentosFallidos)
 {
     Arranque a;
