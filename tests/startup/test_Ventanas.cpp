@@ -16,6 +16,7 @@
 #include "frmAcceso.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -343,69 +345,97 @@ TEST(CartelProgreso, AnimacionRecorreDoceCuadros)
 
 // ---------- FrmMsgBox ----------
 
-struct RelojDePrueba {
-    qint64 ahora = 0;
-    std::function<void(qint64)> alLeer;
-    testsupport::Gancho<FrmMsgBox::Reloj> reloj{&FrmMsgBox::setReloj, [this] {
-                                                    ahora += 100;
-                                                    if (alLeer)
-                                                        alLeer(ahora);
-                                                    return ahora;
-                                                }};
-};
-
-FrmMsgBox *cajaAbierta()
+// The process's processor time in milliseconds.
+double cpuMs()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *b = qobject_cast<FrmMsgBox *>(w); b && b->isVisible())
-            return b;
-    return nullptr;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-TEST(MensajeTemporal, SeOcultaTrasLaEspera)
-{
-    RelojDePrueba reloj;
-    qint64 visibleHasta = -1;
+// One timed box shown through the program's routine: the box answered after
+// `respuestaMs` (never when negative), what the caller saw and what it cost.
+struct Medida {
+    int resultado = -1;
+    qint64 restanteAlMostrar = -2; // the time-out left once shown (-1: none)
+    qint64 llamadaMs = 0;          // the caller's wait
+    double cpuMs = 0;              // the processor time it used
     QString titulo, mensaje;
     int imagen = -1;
-    reloj.alLeer = [&](qint64 t) {
-        if (FrmMsgBox *b = cajaAbierta()) {
-            visibleHasta = t;
-            titulo = b->windowTitle();
-            mensaje = b->lblMensaje->text();
-            imagen = b->imagenVisible();
-        }
-    };
-    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Falta el programa"), 16, QStringLiteral("AVISO AL OPERADOR"),
-                                           5);
-    EXPECT_GE(reloj.ahora, 5000);
-    EXPECT_LE(reloj.ahora, 5300);
-    EXPECT_GE(visibleHasta, 4900);
-    EXPECT_EQ(titulo, QStringLiteral("AVISO AL OPERADOR"));
-    EXPECT_EQ(mensaje, QStringLiteral("Falta el programa"));
-    EXPECT_EQ(imagen, 0);
-    EXPECT_EQ(cajaAbierta(), nullptr);
+};
+Medida mostrarMedida(int espera, int respuestaMs, int estilo = 64)
+{
+    Medida m;
+    testsupport::Gancho<platform::ModalHandler> modal(&platform::setModalHandler, [&](QDialog *d) {
+        auto *b = static_cast<FrmMsgBox *>(d);
+        QTimer::singleShot(0, b, [&m, b] {
+            m.restanteAlMostrar = b->restanteMs();
+            m.titulo = b->windowTitle();
+            m.mensaje = b->lblMensaje->text();
+            m.imagen = b->imagenVisible();
+        });
+        if (respuestaMs >= 0)
+            QTimer::singleShot(respuestaMs, b->CmdAceptar, &QPushButton::click);
+        m.resultado = d->exec();
+        return m.resultado;
+    });
+    QElapsedTimer reloj;
+    const double cpu = cpuMs();
+    reloj.start();
+    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Falta el programa"), estilo,
+                                           QStringLiteral("AVISO AL OPERADOR"), espera);
+    m.llamadaMs = reloj.elapsed();
+    m.cpuMs = cpuMs() - cpu;
+    return m;
 }
 
-TEST(MensajeTemporal, BotonCierraEnseguidaPeroLaEsperaSigue)
+// A box shown once, so the first showing's own work (fonts, style) is not
+// measured as the wait's.
+void primeraCaja()
 {
-    RelojDePrueba reloj;
-    qint64 oculta = -1;
-    bool pulsado = false;
-    reloj.alLeer = [&](qint64 t) {
-        FrmMsgBox *b = cajaAbierta();
-        if (t >= 1000 && !pulsado && b) {
-            pulsado = true;
-            QMetaObject::invokeMethod(b->CmdAceptar, "click", Qt::QueuedConnection);
+    mostrarMedida(0, 0);
+}
+
+// Answered before its time-out, the box gives the caller back the answer at
+// once, whatever wait it was given (a wait of 40000 or 100000 seconds is a
+// wait, not "no time-out"), and waits without using the processor.
+TEST(MensajeTemporal, RespondidaVuelveEnseguidaSinGastarProcesador)
+{
+    primeraCaja();
+    for (const int espera : {0, 1, 32767, 40000, 100000}) {
+        SCOPED_TRACE(espera);
+        const Medida m = mostrarMedida(espera, 500);
+        EXPECT_EQ(m.resultado, int(QDialog::Accepted));
+        if (espera == 0) {
+            EXPECT_EQ(m.restanteAlMostrar, -1);
+        } else {
+            // the whole wait armed (a minute's slack for a busy machine)
+            EXPECT_LE(m.restanteAlMostrar, qint64(espera) * 1000);
+            EXPECT_GT(m.restanteAlMostrar, qint64(espera) * 1000 - 60000);
         }
-        if (pulsado && !b && oculta < 0)
-            oculta = t;
-    };
-    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("x"), 64, QStringLiteral("t"), 5);
-    EXPECT_TRUE(pulsado);
-    EXPECT_GE(oculta, 1000);
-    EXPECT_LT(oculta, 1500);
-    EXPECT_GE(reloj.ahora, 5000);
+        EXPECT_GE(m.llamadaMs, 400);
+        if (espera > 1) {
+            EXPECT_LT(m.llamadaMs, 60000); // back on the answer, long before the time-out
+        }
+        EXPECT_LT(m.cpuMs, m.llamadaMs / 2.0) << "cpu " << m.cpuMs << " ms in " << m.llamadaMs << " ms";
+    }
+}
+
+// Left alone, the box hides itself after its wait and the caller goes on,
+// the processor idle meanwhile; its title, text and picture are the caller's.
+TEST(MensajeTemporal, SinRespuestaSeOcultaTrasLaEspera)
+{
+    primeraCaja();
+    const Medida m = mostrarMedida(1, -1, 16);
+    EXPECT_EQ(m.resultado, int(QDialog::Rejected));
+    EXPECT_GE(m.llamadaMs, 1000);
+    EXPECT_LT(m.llamadaMs, 60000);
+    EXPECT_LT(m.cpuMs, m.llamadaMs / 2.0) << "cpu " << m.cpuMs << " ms in " << m.llamadaMs << " ms";
+    EXPECT_EQ(m.titulo, QStringLiteral("AVISO AL OPERADOR"));
+    EXPECT_EQ(m.mensaje, QStringLiteral("Falta el programa"));
+    EXPECT_EQ(m.imagen, 0);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<FrmMsgBox *>(w) && w->isVisible());
 }
 
 TEST(MensajeTemporal, ImagenesPorEstiloYSinEspera)
