@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "LBM_Common.h"
 #include "LineaComando.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "PasswordCodec.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -560,6 +562,45 @@ TEST(EstiloVentanas, NumeroDeSkinFuenteYFormularioMdi)
     EXPECT_EQ(mdi.barra->estiloAplicado, 3);
     EXPECT_EQ(IndiceEstiloColor(4), 5);
     EXPECT_EQ(IndiceEstiloColor(-1), 2);
+}
+
+// The INI's font size is kept within what a window shows, each size out of
+// bounds logged once; a file saved with a byte-order mark is read from its
+// first section on.
+TEST(EstiloVentanas, TamanoDeFuenteDentroDeLoQueMuestraUnaVentana)
+{
+    EntornoEstilo e;
+    struct Caso {
+        const char *valor;
+        double puntos;  // the labels' size
+        bool registra; // a line in the error log
+    };
+    const Caso casos[] = {
+        {"9", 9, false},     {"16", 16, false},  {"6", 6, false},    {"400", 16, true}, {"1000000000", 16, true},
+        {"2", 6, true},      {"0,5", 9, false},  {"0.5", 6, true},   {"0", 9, false},   {"-20", 9, false},
+        {"abc", 9, false},   {"10.5", 10.5, false},
+    };
+    for (const Caso &c : casos) {
+        e.ini(QStringLiteral("FontSize"), QString::fromLatin1(c.valor));
+        QFile::remove(ModuleErrorLogPath());
+        FormularioDePrueba f(QStringLiteral("frmX"));
+        f.chica->setFont(QFont(QStringLiteral("Arial"), 9));
+        AplicarEstiloFormulario(&f.form, false);
+        EXPECT_EQ(f.chica->font().pointSizeF(), c.puntos) << c.valor;
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_EQ(log.contains("FontSize"), c.registra) << c.valor << ": " << log.constData();
+        // the same size again is not logged again
+        QFile::remove(ModuleErrorLogPath());
+        FormularioDePrueba otra(QStringLiteral("frmY"));
+        AplicarEstiloFormulario(&otra.form, false);
+        EXPECT_FALSE(QFileInfo::exists(ModuleErrorLogPath())) << c.valor;
+    }
+    // the first section of a file saved with the mark
+    const QString ini = e.pf.file(QStringLiteral("TQ300xm.INI"));
+    ASSERT_TRUE(testsupport::writeAll(ini, "\xEF\xBB\xBF[ANA_DEMOFontSize]\r\nFontSize=12\r\n"));
+    FormularioDePrueba f(QStringLiteral("frmX"));
+    AplicarEstiloFormulario(&f.form, false);
+    EXPECT_EQ(f.chica->font().pointSizeF(), 12.0);
 }
 
 TEST(EstiloVentanas, IconoYEstiloPlanoDeBarras)
