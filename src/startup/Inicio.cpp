@@ -194,7 +194,7 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
         // A damaged file is told once, naming it, and nothing more runs on it
         // (the statistics file is checked as it opens).
         revision::reiniciar();
-        if (!revision::revisarAlAbrir(db))
+        if (!revision::revisarAlAbrir(db) || !revision::revisarActualizacion(db))
             return terminar(QString(), false);
         LeerTimeOut();
         if (revision::huboDanio())
@@ -328,7 +328,7 @@ void LeerTimeOut()
         qm.gUserPassWord =
             platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Clave")));
         qm.OpenServerADODB(false, 3, QString(), true, false);
-        if (qm.gOpenFlag && !revision::revisarAlAbrir(qm)) {
+        if (qm.gOpenFlag && (!revision::revisarAlAbrir(qm) || !revision::revisarActualizacion(qm))) {
             qm.gCnn.Close();
             qm.gOpenFlag = false;
         }
@@ -409,9 +409,16 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
         }
         platform::setFormStateUser(UsuarioLogeado);
         RegistrarAccesoFormulario(QString());
+        // the window never opens on a file a step found damaged (told already)
+        if (revision::huboDanio())
+            return terminar(QString(), false);
         cartel.CartelCerrar();
         return true;
     } catch (...) {
-        return terminar(platform::currentError(QStringLiteral("Inicio")).description, true);
+        const QString motivo = platform::currentError(QStringLiteral("Inicio")).description;
+        // a read that met a damaged file is told as any damage, naming it
+        if (revision::informarSiDanada(DB_Dll::Main(), motivo))
+            return terminar(QString(), false);
+        return terminar(motivo, true);
     }
 }

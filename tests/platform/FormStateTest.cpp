@@ -7,12 +7,16 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -204,4 +208,33 @@ TEST(FormState, ControlArrays)
     EXPECT_EQ(controlArrayIndex(w.OptTipoRep[2]), 2);
     EXPECT_EQ(controlArrayName(w.CboCol1), "CboCol1");
     EXPECT_EQ(controlArrayIndex(w.CboCol1), -1);
+}
+
+// A store that cannot be written (a disk that takes no more than 64 bytes of
+// any file) is said by the save's answer, and the file keeps the state saved
+// before, whole.
+TEST(FormState, ASaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
+{
+    Window first;
+    first.txtfields[1]->setText("guardado");
+    ASSERT_TRUE(saveFormState(first.w.get()));
+    const QString archivo = formStateFile();
+    const auto contenido = [&archivo] {
+        QFile f(archivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray antes = contenido();
+    ASSERT_TRUE(antes.contains("guardado"));
+    rlimit limite{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limite), 0);
+    const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lleno{64, limite.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lleno), 0);
+    first.txtfields[1]->setText("perdido");
+    const bool grabado = saveFormState(first.w.get());
+    const QByteArray despues = contenido();
+    setrlimit(RLIMIT_FSIZE, &limite);
+    std::signal(SIGXFSZ, senal);
+    EXPECT_FALSE(grabado);
+    EXPECT_EQ(despues, antes);
 }

@@ -33,7 +33,9 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace ModGlobal;
@@ -505,6 +507,103 @@ TEST(BaseDanada, UnSoloMensajeQueNombraElArchivoYElArranqueTermina)
         EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador")) << c.nombre;
         EXPECT_TRUE(a.vistas.isEmpty()) << c.nombre;
     }
+}
+
+// Damage deep inside a file that the cheap check cannot see, met by a step of
+// the start-up: the upgrade of an earlier-version file (which before only
+// logged it, and the window opened), the user's validation, the access row.
+// Each time the operator is told, naming the file, before any window opens,
+// and the start ends.
+TEST(BaseDanada, DanioQueEncuentraUnPasoDelInicioSeNombraAntesDeLaVentana)
+{
+    struct Caso {
+        const char *nombre;
+        const char *tabla; // whose root pages are damaged
+        int version;       // the file's version
+    };
+    const Caso casos[] = {
+        {"la_actualizacion", "QM_CORVAX_MES", ado::kSqliteSchemaVersion - 1},
+        {"la_validacion_del_usuario", "TA_USUARIOS", ado::kSqliteSchemaVersion},
+        {"la_fila_de_acceso", "Control_Acceso", ado::kSqliteSchemaVersion},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Arranque a;
+        const QString archivo = archivoBase(a);
+        // the table's pages and those of its indexes (a read may take either)
+        QList<int> raices;
+        for (const QVariantMap &f : a.filas(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = ? AND "
+                                                          "rootpage > 1"),
+                                           {QString::fromLatin1(c.tabla)}))
+            raices << f.value(QStringLiteral("rootpage")).toInt();
+        const int pagina = a.valor(QStringLiteral("PRAGMA page_size")).toInt();
+        ASSERT_FALSE(raices.isEmpty());
+        QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+        ASSERT_TRUE(testsupport::setFileVersion(archivo, c.version));
+        for (int raiz : raices)
+            ensuciarPagina(archivo, raiz, pagina);
+        ASSERT_EQ(revision::revisionRapida(archivo), QString()); // the cheap check sees nothing
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbIgnore);
+        EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+        EXPECT_EQ(a.fin, QList<int>{1});
+        // the data layer's own box for a failed read may come first; the one
+        // naming the file is the last, once
+        ASSERT_GE(msgs.count(), 1);
+        int nombran = 0;
+        for (const auto &m : msgs.messages)
+            nombran += m.text.contains(archivo) ? 1 : 0;
+        EXPECT_EQ(nombran, 1);
+        EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo
+                                                + QStringLiteral("\" está dañada")))
+            << msgs.last().text.toStdString();
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+    }
+}
+
+// A file of an earlier version whose upgrade cannot be written (here a disk
+// that takes no more than 4 KiB of any file: the step's journal does not fit)
+// opens as it is: the operator is told, naming the file, that its upgrade
+// could not run, and the start goes on. The next start with room upgrades it
+// and says nothing.
+TEST(BaseSinActualizar, ActualizacionQueNoSePudoEscribirSeDiceYElInicioSigue)
+{
+    Arranque a;
+    const QString archivo = archivoBase(a);
+    ASSERT_TRUE(testsupport::setFileVersion(archivo, ado::kSqliteSchemaVersion - 1));
+    const QString aviso = QStringLiteral("No se pudo actualizar la base de datos \"%1\" de la versión %2 a la %3: ")
+                              .arg(archivo)
+                              .arg(ado::kSqliteSchemaVersion - 1)
+                              .arg(ado::kSqliteSchemaVersion);
+    {
+        rlimit antes{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+        const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+        testsupport::AlSalir restaurar([antes, senal] {
+            setrlimit(RLIMIT_FSIZE, &antes);
+            std::signal(SIGXFSZ, senal);
+        });
+        const rlimit lleno{4096, antes.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lleno), 0);
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+        QStringList avisos;
+        for (const auto &m : msgs.messages)
+            if (m.text.startsWith(aviso))
+                avisos << m.text;
+        ASSERT_EQ(avisos.size(), 1) << (msgs.count() ? msgs.last().text.toStdString() : "");
+        EXPECT_TRUE(avisos[0].endsWith(QStringLiteral(".\r\nEl programa sigue con la base sin actualizar; "
+                                                      "comuníquese con el administrador de sistemas.")))
+            << avisos[0].toStdString();
+    }
+    EXPECT_EQ(a.valor(QStringLiteral("PRAGMA user_version")).toInt(), ado::kSqliteSchemaVersion - 1);
+    QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+    DB_Dll::resetShared();
+    platform::ScriptedMessages msgs;
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_EQ(msgs.count(), 0) << (msgs.count() ? msgs.last().text.toStdString() : "");
+    EXPECT_EQ(a.valor(QStringLiteral("PRAGMA user_version")).toInt(), ado::kSqliteSchemaVersion);
 }
 
 namespace {

@@ -86,6 +86,51 @@ TEST(BasesTxt, CamposEntreComillasYNombreEnBlanco)
     EXPECT_EQ(r[1].base, QStringLiteral("D2"));
 }
 
+// A line with a field too many or too few is skipped whole and named; the
+// entries after it keep their own fields (they used to run on from the bad
+// line, every later entry shifted). A file saved with a byte-order mark
+// keeps its first name whole.
+TEST(BasesTxt, LineaQueNoEsUnaConexionSeSaltaYSeNombra)
+{
+    testsupport::TempProgramFolder pf(false);
+    const QString ruta = pf.file(QStringLiteral("BASES.TXT"));
+    testsupport::writeAll(ruta, "\xEF\xBB\xBF"
+                                "A / S,A,ua,00,S\r\n"
+                                "B / S,B,ub,00,S,extra\r\n"
+                                "\r\n"
+                                "C / S,C,uc,00,S\r\n"
+                                "D / S,D,ud\n"
+                                "E / S,E,ue,00,S:1450\r\n");
+    QList<LBM_Common::LineaDescartada> descartadas;
+    const QList<RegistroBase> r = LBM_Common::leerBases(ruta, &descartadas);
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0].nombre, QStringLiteral("A / S"));
+    EXPECT_EQ(r[1].nombre, QStringLiteral("C / S"));
+    EXPECT_EQ(r[1].usuario, QStringLiteral("uc"));
+    EXPECT_EQ(r[2].nombre, QStringLiteral("E / S"));
+    EXPECT_EQ(r[2].servidor, QStringLiteral("S:1450"));
+    ASSERT_EQ(descartadas.size(), 2);
+    EXPECT_EQ(descartadas[0].linea, 2);
+    EXPECT_EQ(descartadas[0].campos, 6);
+    EXPECT_EQ(descartadas[1].linea, 5);
+    EXPECT_EQ(descartadas[1].campos, 3);
+    const QString texto = QStringLiteral("Estas líneas del archivo \"") + ruta
+        + QStringLiteral("\" no tienen los cinco datos de una conexión y no se usan: 2 (6 datos), 5 (3 datos).");
+    EXPECT_EQ(LBM_Common::textoLineasDescartadas(ruta, descartadas), texto);
+
+    // The connection window offers the good ones and names the others, once.
+    platform::ScriptedMessages msgs;
+    {
+        frmAcceso w;
+        ASSERT_EQ(w.lstBases->count(), 3);
+        EXPECT_EQ(w.lstBases->item(1)->text(), QStringLiteral("C / S"));
+    }
+    frmAcceso otra;
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, texto);
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+}
+
 // ---------- frmAcceso ----------
 
 TEST(FrmAcceso, SinListaMuestraTextosGuiaQueNoCuentan)
