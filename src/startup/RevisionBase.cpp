@@ -284,7 +284,8 @@ bool revisarActualizacion(DB_Dll &db)
         return true;
     if (danio(r->code)) {
         const QString detalle = revisionCompleta(archivo);
-        informarDanio(archivo, detalle.isEmpty() ? QStringLiteral("la actualización no pudo leer el archivo") : detalle);
+        informarDanio(archivo,
+                      detalle.isEmpty() ? QStringLiteral("la actualización no pudo leer el archivo") : detalle);
         return false;
     }
     static QSet<QString> dichas;

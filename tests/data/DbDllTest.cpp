@@ -566,7 +566,8 @@ TEST(ErrorRoutines, ALogThatCannotBeWrittenGoesToThePrivateLog)
     msgs.answers({vb::vbOK});
     db.TratamientoErrores(platform::ErrInfo{3021, QStringLiteral("Sin registro actual"), QStringLiteral("X")}, 0,
                           QStringLiteral("Rutina"));
-    EXPECT_TRUE(lastLogLine(ModuleErrorLogPath()).endsWith(QStringLiteral("(no se pudo escribir en ") + ajeno + QLatin1Char(')')));
+    EXPECT_TRUE(lastLogLine(ModuleErrorLogPath())
+                    .endsWith(QStringLiteral("(no se pudo escribir en ") + ajeno + QLatin1Char(')')));
 }
 
 TEST(ReportConnection, SameProviderAndFile)

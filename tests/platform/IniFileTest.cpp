@@ -128,8 +128,10 @@ TEST(IniFile, ReadsTheFileHoweverItWasSaved)
         const char *name;
         QByteArray bytes;
     };
-    const QByteArray body("[ANA_DEMOFontSize]\r\nFontSize=11\r\n[MU\xD1OZ]\r\nFont=Se\xF1" "al\r\n");
-    const QByteArray utf8("[ANA_DEMOFontSize]\r\nFontSize=11\r\n[MU\xC3\x91OZ]\r\nFont=Se\xC3\xB1" "al\r\n");
+    const QByteArray body("[ANA_DEMOFontSize]\r\nFontSize=11\r\n[MU\xD1OZ]\r\nFont=Se\xF1"
+                          "al\r\n");
+    const QByteArray utf8("[ANA_DEMOFontSize]\r\nFontSize=11\r\n[MU\xC3\x91OZ]\r\nFont=Se\xC3\xB1"
+                          "al\r\n");
     const std::vector<Caso> casos = {
         {"Windows-1252", body},
         {"UTF-8", utf8},
@@ -143,7 +145,9 @@ TEST(IniFile, ReadsTheFileHoweverItWasSaved)
         EXPECT_EQ(IniFile(path).sections().first(), "ANA_DEMOFontSize") << c.name;
     }
     // a Windows-1252 text whose bytes are no UTF-8 is never read as UTF-8
-    EXPECT_EQ(fromLegacyText("Se\xF1" "al \xC3"), QString::fromUtf8("Señal Ã"));
+    EXPECT_EQ(fromLegacyText("Se\xF1"
+                             "al \xC3"),
+              QString::fromUtf8("Señal Ã"));
     EXPECT_EQ(fromLegacyText("\xEF\xBB\xBF"), QString());
 }
 
@@ -153,8 +157,9 @@ TEST(IniFile, GivesEveryValueOfAKeyWrittenTwice)
 {
     testsupport::TempProgramFolder folder(false);
     const QString path = folder.file("s.ini");
-    ASSERT_TRUE(testsupport::writeAll(path, "[Seguridad]\r\nTraspasoClave=SI\r\nOtra=1\r\ntraspasoclave = NO\r\n"
-                                            "[Otra]\r\nTraspasoClave=X\r\n[SEGURIDAD]\r\nTraspasoClave=\"quizas\"\r\n"));
+    ASSERT_TRUE(testsupport::writeAll(path,
+                                      "[Seguridad]\r\nTraspasoClave=SI\r\nOtra=1\r\ntraspasoclave = NO\r\n"
+                                      "[Otra]\r\nTraspasoClave=X\r\n[SEGURIDAD]\r\nTraspasoClave=\"quizas\"\r\n"));
     const IniFile ini(path);
     EXPECT_EQ(ini.values("seguridad", "TraspasoClave"), (QStringList{"SI", "NO", "quizas"}));
     EXPECT_EQ(ini.sectionCount("Seguridad"), 2);

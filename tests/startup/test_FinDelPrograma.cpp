@@ -184,8 +184,8 @@ TEST(FinDelPrograma, DISABLED_Hijo)
     if (camino == QLatin1String("conexion_perdida")) {
         // the database goes away under the open connection
         const QString carpeta = qEnvironmentVariable("RP_CORVIX_HOME") + QStringLiteral("/db/");
-        ASSERT_TRUE(QFile::rename(carpeta + QStringLiteral("CORVIX_DEMO.sqlite"),
-                                  carpeta + QStringLiteral("aparte.sqlite")));
+        ASSERT_TRUE(
+            QFile::rename(carpeta + QStringLiteral("CORVIX_DEMO.sqlite"), carpeta + QStringLiteral("aparte.sqlite")));
         DB_Dll::setReconnectPauseMs(0);
         DB_Dll::Main().gCnn.Close();
         ado::Recordset rs;

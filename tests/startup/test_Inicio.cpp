@@ -164,12 +164,14 @@ TEST(InicioSesion, TraspasoDeClaveYSuInterruptor)
 TEST(InicioSesion, InterruptorDelTraspasoSeLeeComoSeaQueEsteEscrito)
 {
     const QByteArray bom("\xEF\xBB\xBF");
-    const QByteArray comentario1252("; contrase\xF1" "a del traspaso\r\n");
-    const QByteArray comentarioUtf8("; contrase\xC3\xB1" "a del traspaso\r\n");
+    const QByteArray comentario1252("; contrase\xF1"
+                                    "a del traspaso\r\n");
+    const QByteArray comentarioUtf8("; contrase\xC3\xB1"
+                                    "a del traspaso\r\n");
     struct Caso {
         const char *nombre;
         std::function<QByteArray(const QByteArray &entregado)> archivo;
-        bool entra;    // the hand-off logs in
+        bool entra;     // the hand-off logs in
         bool duplicado; // the log names a section or key written twice
     };
     const auto seguridad = [](const char *valor) {
@@ -177,8 +179,9 @@ TEST(InicioSesion, InterruptorDelTraspasoSeLeeComoSeaQueEsteEscrito)
     };
     const QList<Caso> casos{
         {"entregado", [](const QByteArray &e) { return e; }, true, false},
-        {"entregado_en_no", [](const QByteArray &e) { return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO"); },
-         false, false},
+        {"entregado_en_no",
+         [](const QByteArray &e) { return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO"); }, false,
+         false},
         {"marca_y_no", [&](const QByteArray &) { return bom + seguridad("NO"); }, false, false},
         {"marca_y_si", [&](const QByteArray &) { return bom + seguridad("SI"); }, true, false},
         {"marca_sobre_el_entregado_en_no",
@@ -191,11 +194,15 @@ TEST(InicioSesion, InterruptorDelTraspasoSeLeeComoSeaQueEsteEscrito)
         {"utf8_y_si", [&](const QByteArray &) { return comentarioUtf8 + seguridad("SI"); }, true, false},
         {"seccion_agregada_no", [&](const QByteArray &e) { return e + seguridad("NO"); }, false, true},
         {"seccion_agregada_si_sobre_no",
-         [&](const QByteArray &e) { return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO") + seguridad("SI"); },
+         [&](const QByteArray &e) {
+             return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO") + seguridad("SI");
+         },
          false, true},
-        {"clave_doble_si_no", [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=SI\r\nTraspasoClave=NO\r\n"); },
+        {"clave_doble_si_no",
+         [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=SI\r\nTraspasoClave=NO\r\n"); },
          false, true},
-        {"clave_doble_no_si", [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=NO\r\nTraspasoClave=SI\r\n"); },
+        {"clave_doble_no_si",
+         [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=NO\r\nTraspasoClave=SI\r\n"); },
          false, true},
         {"marca_y_seccion_agregada_no", [&](const QByteArray &e) { return bom + e + seguridad("NO"); }, false, true},
         {"seccion_doble_si", [&](const QByteArray &) { return seguridad("SI") + seguridad("SI"); }, true, true},
@@ -533,8 +540,8 @@ TEST(BaseDanada, DanioQueEncuentraUnPasoDelInicioSeNombraAntesDeLaVentana)
         // the table's pages and those of its indexes (a read may take either)
         QList<int> raices;
         for (const QVariantMap &f : a.filas(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = ? AND "
-                                                          "rootpage > 1"),
-                                           {QString::fromLatin1(c.tabla)}))
+                                                           "rootpage > 1"),
+                                            {QString::fromLatin1(c.tabla)}))
             raices << f.value(QStringLiteral("rootpage")).toInt();
         const int pagina = a.valor(QStringLiteral("PRAGMA page_size")).toInt();
         ASSERT_FALSE(raices.isEmpty());

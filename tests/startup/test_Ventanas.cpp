@@ -94,13 +94,14 @@ TEST(BasesTxt, LineaQueNoEsUnaConexionSeSaltaYSeNombra)
 {
     testsupport::TempProgramFolder pf(false);
     const QString ruta = pf.file(QStringLiteral("BASES.TXT"));
-    testsupport::writeAll(ruta, "\xEF\xBB\xBF"
-                                "A / S,A,ua,00,S\r\n"
-                                "B / S,B,ub,00,S,extra\r\n"
-                                "\r\n"
-                                "C / S,C,uc,00,S\r\n"
-                                "D / S,D,ud\n"
-                                "E / S,E,ue,00,S:1450\r\n");
+    testsupport::writeAll(ruta,
+                          "\xEF\xBB\xBF"
+                          "A / S,A,ua,00,S\r\n"
+                          "B / S,B,ub,00,S,extra\r\n"
+                          "\r\n"
+                          "C / S,C,uc,00,S\r\n"
+                          "D / S,D,ud\n"
+                          "E / S,E,ue,00,S:1450\r\n");
     QList<LBM_Common::LineaDescartada> descartadas;
     const QList<RegistroBase> r = LBM_Common::leerBases(ruta, &descartadas);
     ASSERT_EQ(r.size(), 3);
@@ -617,13 +618,13 @@ TEST(EstiloVentanas, TamanoDeFuenteDentroDeLoQueMuestraUnaVentana)
     EntornoEstilo e;
     struct Caso {
         const char *valor;
-        double puntos;  // the labels' size
+        double puntos; // the labels' size
         bool registra; // a line in the error log
     };
     const Caso casos[] = {
-        {"9", 9, false},     {"16", 16, false},  {"6", 6, false},    {"400", 16, true}, {"1000000000", 16, true},
-        {"2", 6, true},      {"0,5", 9, false},  {"0.5", 6, true},   {"0", 9, false},   {"-20", 9, false},
-        {"abc", 9, false},   {"10.5", 10.5, false},
+        {"9", 9, false},          {"16", 16, false}, {"6", 6, false},   {"400", 16, true},
+        {"1000000000", 16, true}, {"2", 6, true},    {"0,5", 9, false}, {"0.5", 6, true},
+        {"0", 9, false},          {"-20", 9, false}, {"abc", 9, false}, {"10.5", 10.5, false},
     };
     for (const Caso &c : casos) {
         e.ini(QStringLiteral("FontSize"), QString::fromLatin1(c.valor));
