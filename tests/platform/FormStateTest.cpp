@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FormState.h"
+#include "TestSupport.h"
 #include "Utility.h"
 
 #include <QCheckBox>
@@ -14,9 +15,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <csignal>
-#include <sys/resource.h>
 
 #include <memory>
 
@@ -225,16 +223,11 @@ TEST(FormState, ASaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
     };
     const QByteArray antes = contenido();
     ASSERT_TRUE(antes.contains("guardado"));
-    rlimit limite{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limite), 0);
-    const auto senal = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit lleno{64, limite.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lleno), 0);
-    first.txtfields[1]->setText("perdido");
-    const bool grabado = saveFormState(first.w.get());
-    const QByteArray despues = contenido();
-    setrlimit(RLIMIT_FSIZE, &limite);
-    std::signal(SIGXFSZ, senal);
-    EXPECT_FALSE(grabado);
-    EXPECT_EQ(despues, antes);
+    {
+        const testsupport::DiscoLleno lleno(64);
+        ASSERT_TRUE(lleno.puesto());
+        first.txtfields[1]->setText("perdido");
+        EXPECT_FALSE(saveFormState(first.w.get()));
+        EXPECT_EQ(contenido(), antes);
+    }
 }

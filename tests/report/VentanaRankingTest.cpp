@@ -47,9 +47,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 using reporttest::Envio;
@@ -189,15 +186,8 @@ TEST(VentanaRanking, EstadoQueNoSePuedeGrabarAlCerrarSeDice)
     Rp_Corvix &w = v.abrir();
     const QString archivo = platform::formStateFile();
     v.escribir("RUBRO_DESDE", QStringLiteral("   7"));
-    rlimit limite{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limite), 0);
-    const auto senal = std::signal(SIGXFSZ, SIG_IGN);
-    testsupport::AlSalir restaurar([limite, senal] {
-        setrlimit(RLIMIT_FSIZE, &limite);
-        std::signal(SIGXFSZ, senal);
-    });
-    const rlimit lleno{64, limite.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lleno), 0);
+    const testsupport::DiscoLleno lleno(64);
+    ASSERT_TRUE(lleno.puesto());
     w.TBarRep1_click(QStringLiteral("Cerrar"));
     EXPECT_EQ(v.finPrograma, 1);
     ASSERT_GE(v.msgs.count(), 1);

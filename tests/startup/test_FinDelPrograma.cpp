@@ -9,6 +9,7 @@
 #include "Inicio.h"
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
+#include "TestSupport.h"
 #include "frmAcceso.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <optional>
 
 namespace {
 
@@ -171,11 +171,10 @@ TEST(FinDelPrograma, DISABLED_Hijo)
         return 0;
     };
     platform::setModalHandler([&guion](QDialog *d) { return responderVentana(d, guion.ventanas); });
+    std::optional<testsupport::DiscoLleno> lleno; // a disk that takes no more than 8 KiB of any file
     if (camino == QLatin1String("consultas_en_disco_lleno")) {
-        // a disk that holds no more than 8 KiB more of any file
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limite{8192, 8192};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+        lleno.emplace(8192);
+        ASSERT_TRUE(lleno->puesto());
     }
     QString linea = guion.comando;
     QString cadena;

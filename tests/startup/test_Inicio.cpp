@@ -33,9 +33,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace ModGlobal;
@@ -583,15 +581,8 @@ TEST(BaseSinActualizar, ActualizacionQueNoSePudoEscribirSeDiceYElInicioSigue)
                               .arg(ado::kSqliteSchemaVersion - 1)
                               .arg(ado::kSqliteSchemaVersion);
     {
-        rlimit antes{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
-        const auto senal = std::signal(SIGXFSZ, SIG_IGN);
-        testsupport::AlSalir restaurar([antes, senal] {
-            setrlimit(RLIMIT_FSIZE, &antes);
-            std::signal(SIGXFSZ, senal);
-        });
-        const rlimit lleno{4096, antes.rlim_max};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lleno), 0);
+        const testsupport::DiscoLleno lleno(4096);
+        ASSERT_TRUE(lleno.puesto());
         platform::ScriptedMessages msgs;
         msgs.setDefaultAnswer(vb::vbOK);
         ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
