@@ -653,6 +653,12 @@ size_t SqliteProvider::readerThreads()
     return size_t(qBound(1, QThread::idealThreadCount(), kMaxThreads));
 }
 
+// The columns of a grouping's rows: its keys, its values, and their scale.
+static int rowColumns(const GroupRequest &req)
+{
+    return req.keys + req.sums + (req.scaled ? 1 : 0);
+}
+
 sqlite3_stmt *SqliteProvider::groupingStatement(const GroupRequest &req, Error *err)
 {
     if (cancelledTransaction(err))
@@ -670,7 +676,7 @@ sqlite3_stmt *SqliteProvider::groupingStatement(const GroupRequest &req, Error *
     if (!m_db || req.keys < 0 || req.sums < 0 || req.keys + req.sums == 0 || !kTempName.match(req.table).hasMatch())
         return invalid();
     sqlite3_stmt *st = prepareSqliteStatement(m_db, req.sql, req.params, err);
-    if (st && sqlite3_column_count(st) != req.keys + req.sums) {
+    if (st && sqlite3_column_count(st) != rowColumns(req)) {
         sqlite3_finalize(st);
         return invalid();
     }
@@ -685,7 +691,7 @@ GroupResult SqliteProvider::groupRows(const GroupRequest &req, Error *err)
         return GroupResult::Failed;
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
     const size_t nk = size_t(req.keys), ns = size_t(req.sums);
-    GroupTable table(nk, ns);
+    GroupTable table(nk, ns, req.scaled);
     {
         const MappedFiles mapped(m_db, req.plannedRows);
         RowKeys keys;
@@ -812,8 +818,8 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
         if (sqlite3_exec(m_db, lock.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return false;
     }
-    const int columns = req.keys + req.sums;
-    GroupTable groups(size_t(req.keys), size_t(req.sums));
+    const int columns = rowColumns(req);
+    GroupTable groups(size_t(req.keys), size_t(req.sums), req.scaled);
     const size_t readers = plannedReaders(req, std::min(threads, parts.size()), &groups);
     if (readers == 1) {
         RowKeys keys;
@@ -826,7 +832,7 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
         return true;
     }
     std::array<std::mutex, GroupTable::kPartitions> locks;
-    std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
+    std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums), req.scaled));
     std::vector<RowKeys> ownKeys(readers);
     std::vector<int> results(readers, SQLITE_DONE);
     PartsTaken next;

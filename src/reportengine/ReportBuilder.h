@@ -206,6 +206,9 @@ private:
     DayRanges m_periodDays; // the period of a statistics source (planStorage)
     QDate m_unfolded;       // the first month not folded into the monthly rows yet
     bool m_readsYears = false;
+    // The first stage's rows give their scale (ESCALA) after the sums: the
+    // grouping divides by it (ado::GroupRequest::scaled).
+    bool m_scaledRows = false;
     bool linearInAmounts(const NodePtr &node, int depth = 0);
     bool integralConstant(const NodePtr &node);
     // Whether every part of the report reads of a row only what a yearly
@@ -240,6 +243,9 @@ private:
     bool writeHeading(RenderedReport *out, BuildError *error);
     void writeLines(const GroupTree &tree, RenderedReport *out);
     bool addCharts(const GroupTree &tree, RenderedReport *out, BuildError *error);
+    struct ChartRows;
+    ChartRows chartRows(const GroupTree &tree, int column) const;
+    ReportChart chartOf(ChartRows &rows, int column, int count) const;
     double columnValue(const double *sums, int column) const;
 
     ReportDefinition m_def;
