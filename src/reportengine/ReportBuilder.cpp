@@ -458,6 +458,7 @@ SqlContext ReportBuilder::sqlContext()
         *found = m_parameters.contains(name.toLower());
         return m_parameters.value(name.toLower());
     };
+    ctx.comparison = [this](const NodePtr &n, SqlText *out) { return exactComparison(n, out); };
     return ctx;
 }
 
@@ -771,6 +772,7 @@ void ReportBuilder::resetPlan()
 bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
 {
     resetPlan();
+    m_amountUnits = connection ? connection->amountUnitsFunction() : QString();
     BuildError local;
     BuildError *e = error ? error : &local;
     e->number = 0;

@@ -173,6 +173,15 @@ private:
     NodePtr inlined(const NodePtr &node, int depth = 0) const;
     bool resolveField(const QString &table, const QString &field, QString *sql, QString *alias, QString *error);
     SqlContext sqlContext();
+    // Comparisons of a statistics view's amounts worked out on the decimals
+    // the report prints (ReportAmountConditions.cpp), where the connection
+    // reads an amount in ten-thousandths (m_amountUnits, its function).
+    QString m_amountUnits;
+    struct AmountForm;
+    bool exactComparison(const NodePtr &n, SqlText *out);
+    AmountForm amountForm(const NodePtr &n, int depth);
+    AmountForm amountField(const NodePtr &n);
+    AmountForm amountOperation(const NodePtr &n, int depth);
     NodePtr formulaTree(const QString &name) const;
     void collectAllFields(const NodePtr &node, QStringList *out);
     bool dividesByRowValue(const NodePtr &node, int depth = 0);

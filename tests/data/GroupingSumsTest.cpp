@@ -1,9 +1,11 @@
 // The sums of a report's groups read by several readers at once: exact to
 // the decimal, the same bits whatever the order of the rows and however they
 // are split into parts.
+#include "SqliteFunctions.h"
 #include "SqliteGroups.h"
 #include "YearTotals.h"
 
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -368,6 +370,52 @@ TEST(GroupingSums, TheYearlyTotalsReadAMonthlyValueAlike)
         ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int64(st, 0), c.units) << c.value;
         EXPECT_EQ(sqlite3_column_int(st, 1), c.exact ? 0 : 1) << c.value;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+
+// A condition reads an amount as the grouping does (rp_diezmilesimos, in
+// ten-thousandths): a decimal of four places a whole number, whatever the
+// noise of its double (7 * 1,10; 3 * 3.333.333.333,335 on half a cent); one
+// of more places its units with their fraction; a quotient itself; a whole
+// number its units.
+TEST(GroupingSums, AConditionReadsAnAmountAlike)
+{
+    const struct {
+        QVariant value;
+        QVariant units;
+    } cases[] = {
+        {7 * 1.1, qint64(77000)},
+        {0.1 + 0.2, qint64(3000)},
+        {3 * 3333333333.335, qint64(100000000000050)},
+        {-1000.2 + 90.14, qint64(-9100600)},
+        {1000000000.12505, 10000000001250.5},
+        {1e11 / 3, 1e15 / 3},
+        {qint64(-12), qint64(-120000)},
+        {QVariant(), QVariant()},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_TRUE(sqlitefn::registerAll(db));
+    for (const auto &c : cases) {
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rp_diezmilesimos(?1)", -1, &st, nullptr), SQLITE_OK);
+        if (c.value.typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(st, 1, c.value.toLongLong());
+        else if (c.value.isValid())
+            sqlite3_bind_double(st, 1, c.value.toDouble());
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const int type = sqlite3_column_type(st, 0);
+        if (!c.units.isValid()) {
+            EXPECT_EQ(type, SQLITE_NULL);
+        } else if (c.units.typeId() == QMetaType::LongLong) {
+            EXPECT_EQ(type, SQLITE_INTEGER) << c.value.toDouble();
+            EXPECT_EQ(sqlite3_column_int64(st, 0), c.units.toLongLong()) << c.value.toDouble();
+        } else {
+            EXPECT_EQ(type, SQLITE_FLOAT) << c.value.toDouble();
+            EXPECT_DOUBLE_EQ(sqlite3_column_double(st, 0), c.units.toDouble()) << c.value.toDouble();
+        }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);

@@ -908,6 +908,17 @@ TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheL
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), SUM(Inexactos > 0) FROM QM_CORVAX_ANIO "
                                   "WHERE FECHA = '2023-01-01'")),
               (QVector<QVariantList>{{1, 0}}));
+    // a condition on the amount finds the day's row of 3 * 3.333.333.333,665
+    ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
+    s.chkRMensual = 1;
+    const RenderedReport day =
+        request(s, QStringLiteral("(%1) and {@Col2} = 10000000000.995").arg(ranking::ArmarReporte(s).seleccion));
+    QStringList found;
+    for (const ReportLine &line : day.lines)
+        if (line.kind == ReportLine::Row)
+            found << line.cells.value(0).trimmed() + u' '
+                    + line.cells.value(column(day, QStringLiteral("Valor Venta")));
+    EXPECT_EQ(found, QStringList{QStringLiteral("11/03/2022 ") + QLocale().toString(10000000001.0, 'f', 2)});
 }
 
 // The line of `r` labelled `label` (trimmed), and the cell of its column
@@ -1096,6 +1107,121 @@ TEST_F(StatisticsReports, AnAmountConditionSeesTheRowsOfTheView)
     }
     EXPECT_EQ(rows(QStringLiteral("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO")).value(0).value(0).toString(),
               QStringLiteral("2026-03-01"));
+}
+
+// A condition on an amount compares the decimal the report prints it from,
+// never the double its sums hold: sales of February 2026 whose monthly rows
+// are sums a double does not hold exactly, each article its own row (7 *
+// 1,10 is 7.700000000000001; 0,1 + 0,2 units 0.30000000000000004; a profit
+// of 1.000,20 - 90,14, 910.0600000000001; one of 101,15 - 60,69 on 101,15,
+// 40.00000000000001 %), under =, <, <=, >, >= of "Importe", "Cantidad",
+// "Utilidad" and "% Utilidad" against the figure each prints, written as a
+// column is and through the columns' formulas, month not folded yet (read
+// from its daily rows) and folded: each shows the articles whose decimals
+// pass, worked out here in whole numbers.
+TEST_F(StatisticsReports, AnAmountConditionComparesTheDecimalItPrints)
+{
+    // quantity, cost and sales of each article, in ten-thousandths
+    struct Sale {
+        const char *quantity, *price, *cost;
+    };
+    const std::vector<std::vector<Sale>> sales = {
+        {{"7", "1.10", "0.5"}},
+        {{"0.1", "10", "4"}, {"0.2", "10", "4"}},
+        {{"1", "1000.2", "90.14"}},
+        {{"1", "101.15", "60.69"}},
+    };
+    const auto articles =
+        rows(QStringLiteral("SELECT a.IdArticulo FROM MA_ARTICULOS a JOIN TA_MONEDAS m ON "
+                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 4"));
+    ASSERT_EQ(articles.size(), 4);
+    QSqlQuery q(check);
+    struct Figures {
+        qint64 quantity = 0, cost = 0, sold = 0;
+    };
+    std::vector<Figures> figures(sales.size());
+    for (size_t a = 0; a < sales.size(); ++a) {
+        const int document = 990701 + int(a);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, "
+                                          "UNEGOCIO, IdMoneda, COTIZACION) VALUES (%1, 'FC', '0001X%1A', "
+                                          "'2026-02-1%2', 'C00001', '   1', '   1', '   1', 1)")
+                               .arg(document)
+                               .arg(a)))
+            << q.lastError().text().toStdString();
+        for (size_t l = 0; l < sales[a].size(); ++l) {
+            const Sale &sale = sales[a][l];
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, "
+                                              "CANTIDAD, PRECIO, COSTO) VALUES (%1, %2, '%3', '   1', %4, %5, %6)")
+                                   .arg(document)
+                                   .arg(l + 1)
+                                   .arg(articles[int(a)][0].toString(), QLatin1String(sale.quantity),
+                                        QLatin1String(sale.price), QLatin1String(sale.cost))))
+                << q.lastError().text().toStdString();
+            const qint64 quantity = fifthsOf(sale.quantity) / 10;
+            figures[a].quantity += quantity;
+            figures[a].cost += quantity * (fifthsOf(sale.cost) / 10) / 10000;
+            figures[a].sold += quantity * (fifthsOf(sale.price) / 10) / 10000;
+        }
+    }
+    // a measure: its condition as a report writes it, the figure compared,
+    // and whether an article's decimals pass
+    enum Op { Eq, Lt, Le, Gt, Ge };
+    const auto holds = [](qint64 left, Op op, qint64 right) {
+        return op == Eq ? left == right
+            : op == Lt  ? left < right
+            : op == Le  ? left <= right
+            : op == Gt  ? left > right
+                        : left >= right;
+    };
+    const struct Measure {
+        const char *name, *expression, *figure;
+        std::function<bool(const Figures &, Op)> passes;
+    } measures[] = {
+        {"Importe", "{@Col2}", "7.70", [&](const Figures &f, Op op) { return holds(f.sold, op, 77000); }},
+        {"Cantidad", "{VT_Corvax.Consumo} * -1", "0.3",
+         [&](const Figures &f, Op op) { return holds(f.quantity, op, 3000); }},
+        {"Utilidad", "{VT_Corvax.ValorVenta} * -1 - {VT_Corvax.ValorCosto} * -1", "910.06",
+         [&](const Figures &f, Op op) { return holds(f.sold - f.cost, op, 9100600); }},
+        {"% Utilidad", "({@Col2} - {@Col1}) / {@Col2} * 100", "40",
+         [&](const Figures &f, Op op) { return holds((f.sold - f.cost) * 100, op, 40 * f.sold); }},
+    };
+    const char *const ops[] = {"=", "<", "<=", ">", ">="};
+    const auto shown = [&](const QString &condition) {
+        ranking::RankingState s = everyFigure(0, 0, "01/02/2026", "28/02/2026");
+        s.chkDetalleMensual = 1;
+        const RenderedReport r =
+            request(s, QStringLiteral("(%1) and %2").arg(ranking::ArmarReporte(s).seleccion, condition));
+        QStringList out; // the articles' headers (the currency's left out)
+        for (const ReportLine &line : r.lines)
+            if (line.kind == ReportLine::GroupHeader && line.cells.value(0).contains(u'-'))
+                out << line.cells.value(0).section(QStringLiteral(": "), -1).section(u'-', 0, 0).trimmed();
+        return out;
+    };
+    for (const bool folded : {false, true}) {
+        if (folded) { // February folded by a sale of March
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, "
+                "COTIZACION) VALUES (990710, 'FC', '0001X990710A', '2026-03-02', 'C00002', '   1', '   1', '   1', "
+                "1)")));
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, "
+                                              "CANTIDAD, PRECIO, COSTO) VALUES (990710, 1, '%1', '   1', 1, 10, 5)")
+                                   .arg(articles[0][0].toString())));
+        }
+        for (const Measure &m : measures)
+            for (int op = Eq; op <= Ge; ++op) {
+                QStringList expected;
+                for (size_t a = 0; a < figures.size(); ++a)
+                    if (m.passes(figures[a], Op(op)))
+                        expected << articles[int(a)][0].toString().trimmed();
+                const QString condition =
+                    QStringLiteral("%1 %2 %3")
+                        .arg(QLatin1String(m.expression), QLatin1String(ops[op]), QLatin1String(m.figure));
+                EXPECT_EQ(shown(condition), expected)
+                    << m.name << " " << ops[op] << " " << m.figure << (folded ? ", folded" : ", daily rows");
+            }
+        EXPECT_EQ(rows(QStringLiteral("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO")).value(0).value(0).toString(),
+                  QLatin1String(folded ? "2026-03-01" : "2026-02-01"));
+    }
 }
 
 // The profitability's view folds the deposits of a day or month into one
