@@ -318,8 +318,22 @@ bool ReportBuilder::exactComparison(const NodePtr &n, SqlText *out)
     if (!m_stored || m_amountUnits.isEmpty() || n->kind != Node::Binary || n->args.size() != 2
         || !isComparisonOperator(n->name))
         return false;
+    // only a comparison that reads an amount (the others, of codes and
+    // days, are the most and are left at once)
+    QStringList fields;
+    collectAllFields(n, &fields);
+    const bool readsAmount = std::any_of(fields.cbegin(), fields.cend(), [this](const QString &ref) {
+        const QString field = ref.section(QLatin1Char('.'), -1);
+        return std::any_of(m_stored->sums.cbegin(), m_stored->sums.cend(),
+                           [&](const QString &sum) { return sum.compare(field, Qt::CaseInsensitive) == 0; });
+    });
+    if (!readsAmount)
+        return false;
     // the two sides moved to one: a - b against 0
-    const AmountForm d = amountForm(n->args.at(0), 0).plus(amountForm(n->args.at(1), 0).scaled(Fraction::of(-1, 1)));
+    const AmountForm a = amountForm(n->args.at(0), 0);
+    if (!a.ok)
+        return false;
+    const AmountForm d = a.plus(amountForm(n->args.at(1), 0).scaled(Fraction::of(-1, 1)));
     if (!d.ok || (d.num.isConstant() && (!d.quotient || d.den.isConstant())))
         return false;
     bool ok = true;

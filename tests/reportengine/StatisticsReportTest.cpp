@@ -124,6 +124,17 @@ QString amountIn(qint64 units, qint64 perCent)
     return units < 0 && cents != 0 ? QLocale().negativeSign() + digits : digits;
 }
 
+// The line of `r` labelled `label` (trimmed), and the cell of its column
+// `title`; empty when there is none.
+QString cellOf(const RenderedReport &r, const QString &label, const QString &title)
+{
+    const int c = int(r.columnTitles.indexOf(title)) + 1;
+    for (const ReportLine &line : r.lines)
+        if (line.cells.value(0).trimmed() == label)
+            return line.cells.value(c);
+    return QString();
+}
+
 // In ten-thousandths.
 QString amountOf(qint64 units)
 {
@@ -908,6 +919,16 @@ TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheL
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), SUM(Inexactos > 0) FROM QM_CORVAX_ANIO "
                                   "WHERE FECHA = '2023-01-01'")),
               (QVector<QVariantList>{{1, 0}}));
+    // by heading (its rows grouped again after the article's join) and by
+    // brand, from the yearly totals too: the same total
+    for (const int option : {1, 5}) {
+        const int before = ReportBuilder::yearTotalsReports();
+        const RenderedReport r = request(everyFigure(0, option, "01/01/2023", "31/12/2023"));
+        EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + 1) << option;
+        EXPECT_EQ(cellOf(r, QStringLiteral("Total General"), QStringLiteral("Valor Venta")),
+                  amountIn(year.value(QStringLiteral("2023")).value(2), 1000))
+            << option;
+    }
     // a condition on the amount finds the day's row of 3 * 3.333.333.333,665
     ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
     s.chkRMensual = 1;
@@ -919,17 +940,6 @@ TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheL
             found << line.cells.value(0).trimmed() + u' '
                     + line.cells.value(column(day, QStringLiteral("Valor Venta")));
     EXPECT_EQ(found, QStringList{QStringLiteral("11/03/2022 ") + QLocale().toString(10000000001.0, 'f', 2)});
-}
-
-// The line of `r` labelled `label` (trimmed), and the cell of its column
-// `title`; empty when there is none.
-QString cellOf(const RenderedReport &r, const QString &label, const QString &title)
-{
-    const int c = int(r.columnTitles.indexOf(title)) + 1;
-    for (const ReportLine &line : r.lines)
-        if (line.cells.value(0).trimmed() == label)
-            return line.cells.value(c);
-    return QString();
 }
 
 // A pie and bars of the sales by article of a year of thirteen articles:
