@@ -949,9 +949,15 @@ ChartItems chartItems(const ReportChart &chart, double rest)
     return items;
 }
 
+// A row's name and amount in a legend (a code's blanks left out: " 4-LIMPIEZA").
+QString entryText(const ReportChart::Entry &e)
+{
+    return e.label.trimmed() + QStringLiteral("  ") + e.text;
+}
+
 QString leftOutText(const ReportChart::Entry &e)
 {
-    return e.label + QStringLiteral("  ") + e.text + QStringLiteral("  (no graficado)");
+    return entryText(e) + QStringLiteral("  (no graficado)");
 }
 
 // The pie: the plotted rows and one slice for the rest (when there is one);
@@ -996,7 +1002,7 @@ void addPie(QChart *c, const ChartItems &items, ChartLegend &legend)
             legend.append({QColor(), leftOutText(e)});
             continue;
         }
-        QString text = e.label + QStringLiteral("  ") + e.text;
+        QString text = entryText(e);
         if (drawn > 0)
             text += QStringLiteral("  (") + QLocale().toString(100.0 * qMax(0.0, e.value) / drawn, 'f', 1)
                 + QStringLiteral(" %)");

@@ -46,8 +46,9 @@ struct ReportChart {
         QString text;
     };
     // What the chart leaves out, as the builder tells it (leftOutGiven):
-    // the rest of the rows together ("Resto"), then each row below zero
-    // after the plotted ones by name (the largest losses, up to ten).
+    // the rest of the rows together ("Resto", one row by its own name), then
+    // each row below zero after the plotted ones by name (the largest
+    // losses, up to ten).
     QVector<Entry> leftOut{};
     bool leftOutGiven = false;
 };

@@ -2289,7 +2289,8 @@ ReportBuilder::ChartRows ReportBuilder::chartRows(const GroupTree &tree, int col
 
 // A chart of the first `count` rows of `column`, and what it leaves out:
 // each row below zero after them by name (at most kNamedLeftOut, the
-// largest losses), then every other row together as "Resto". The amounts
+// largest losses), then every other row together as "Resto" (one row by its
+// own name). The amounts
 // are written as the table writes the column, a sum of amounts from its
 // exact value.
 ReportChart ReportBuilder::chartOf(ChartRows &rows, int column, int count) const
@@ -2338,7 +2339,9 @@ ReportChart ReportBuilder::chartOf(ChartRows &rows, int column, int count) const
     if (firstNamed > shown && sums) {
         sqlitegroups::ExactSum e;
         const bool exact = rows.exactColumn && rest.exact(0, &e);
-        const ReportChart::Entry r{QStringLiteral("Resto"), exact ? rest.value(0) : restValue,
+        // a rest of one row is that row, by its name
+        const QString label = firstNamed - shown == 1 ? rows.rows.at(shown).label : QStringLiteral("Resto");
+        const ReportChart::Entry r{label, exact ? rest.value(0) : restValue,
                                    exact ? amounts.exactText(e) : amounts.text(restValue, chart.quotient)};
         if (r.value != 0)
             chart.leftOut.prepend(r);

@@ -1000,10 +1000,13 @@ TEST_F(StatisticsReports, ChartsWriteEveryAmountFromTheExactSums)
         << text.toStdString();
 }
 
-// Two headings that sold less than was returned in the month (4-LIMPIEZA and
-// 9-CONGELADOS) fall after the ten plotted: the pie lists each by name with
-// its amount and "(no graficado)" instead of lumping them into a rest, and
-// the bars, which leave them out too, name them under the chart.
+// Two headings that sold less than was returned in the month fall after the
+// ten plotted: one below zero in both currencies (4-LIMPIEZA), one below
+// zero in pesos only, above it in all (9-CONGELADOS, the one row of the
+// rest). The pie lists the first by name with its amount and "(no
+// graficado)" and gives the second a slice by its own name, where it lumped
+// both into «Resto ... (no graficado)»; the bars, which leave both out,
+// name them under the chart.
 TEST_F(StatisticsReports, ChartsNameTheHeadingsTheyLeaveOut)
 {
     QSqlQuery q(check);
@@ -1013,7 +1016,7 @@ TEST_F(StatisticsReports, ChartsNameTheHeadingsTheyLeaveOut)
           "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
           "SELECT 990601, 1, MIN(IdArticulo), '   1', 1, 90000000.125, 1 FROM MA_ARTICULOS WHERE IDRUBRO = '   4'",
           "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
-          "SELECT 990601, 2, MIN(IdArticulo), '   1', 1, 50000000.335, 1 FROM MA_ARTICULOS WHERE IDRUBRO = '   9'"})
+          "SELECT 990601, 2, MIN(IdArticulo), '   1', 1, 2500000.335, 1 FROM MA_ARTICULOS WHERE IDRUBRO = '   9'"})
         ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
     ranking::RankingState s = everyFigure(0, 1, "01/12/2025", "31/12/2025");
     s.chkGTorta = s.chkGBarras = 1;
@@ -1031,19 +1034,21 @@ TEST_F(StatisticsReports, ChartsNameTheHeadingsTheyLeaveOut)
     QStringList named;
     for (const ReportChart::Entry &e : r.charts[0].leftOut) {
         named << e.label.trimmed();
-        EXPECT_LT(e.value, 0) << e.label.toStdString();
         EXPECT_EQ(e.text, amountIn(centsOf(e.label.trimmed()), 1)) << e.label.toStdString();
     }
-    EXPECT_EQ(named, (QStringList{QStringLiteral("9-CONGELADOS"), QStringLiteral("4-LIMPIEZA")}));
+    ASSERT_EQ(named, (QStringList{QStringLiteral("9-CONGELADOS"), QStringLiteral("4-LIMPIEZA")}));
+    EXPECT_GT(r.charts[0].leftOut[0].value, 0);
+    EXPECT_LT(r.charts[0].leftOut[1].value, 0);
     EXPECT_EQ(r.charts[1].leftOut.size(), 2);
     const QString pdf = entorno.archivo(QStringLiteral("rubros.pdf"));
     QString error;
     ASSERT_TRUE(writeReportPdf(r, pdf, &error)) << error.toStdString();
     const QString text = enginetest::pdfText(pdf).simplified();
-    for (const ReportChart::Entry &e : r.charts[0].leftOut)
-        EXPECT_EQ(text.count(e.label.trimmed() + u' ' + e.text + QStringLiteral(" (no graficado)")), 2)
-            << e.label.toStdString() << "\n"
-            << text.toStdString();
+    const auto line = [](const ReportChart::Entry &e) { return e.label.trimmed() + u' ' + e.text; };
+    const ReportChart::Entry &rest = r.charts[0].leftOut[0], &loss = r.charts[0].leftOut[1];
+    EXPECT_EQ(text.count(line(loss) + QStringLiteral(" (no graficado)")), 2) << text.toStdString(); // pie and bars
+    EXPECT_EQ(text.count(line(rest) + QStringLiteral(" (no graficado)")), 1) << text.toStdString(); // the bars
+    EXPECT_EQ(text.count(line(rest) + QStringLiteral(" (")), 2) << text.toStdString();              // its slice too
     EXPECT_FALSE(text.contains(QStringLiteral("Resto"))) << text.toStdString();
 }
 
