@@ -2290,10 +2290,9 @@ ReportBuilder::ChartRows ReportBuilder::chartRows(const GroupTree &tree, int col
 // A chart of the first `count` rows of `column`, and what it leaves out:
 // each row below zero after them by name (at most kNamedLeftOut, the
 // largest losses), then every other row together as "Resto" (one row by its
-// own name). The amounts
-// are written as the table writes the column, a sum of amounts from its
-// exact value.
-ReportChart ReportBuilder::chartOf(ChartRows &rows, int column, int count) const
+// own name). The amounts are written as the table writes the column, a sum
+// of amounts from its exact value.
+ReportChart ReportBuilder::chartOf(const ChartRows &rows, int column, int count) const
 {
     static constexpr int kNamedLeftOut = 10;
     const ActiveColumn &col = m_columns.at(column);
@@ -2327,10 +2326,13 @@ ReportChart ReportBuilder::chartOf(ChartRows &rows, int column, int count) const
     double restValue = 0;
     for (int i = shown; i < firstNamed && sums; ++i) {
         const auto &row = rows.rows.at(i);
+        const double v = columnValue(row.sums.constData(), column);
         sqlitegroups::ExactSum e;
         if (rows.exactColumn && rows.exact.exact(row.slot, &e))
             rest.add(0, e);
-        restValue += columnValue(row.sums.constData(), column);
+        else
+            rest.add(0, v);
+        restValue += v;
     }
     for (int i = firstNamed; i < rows.rows.size(); ++i) {
         const auto &row = rows.rows.at(i);
@@ -2370,7 +2372,7 @@ bool ReportBuilder::addCharts(const GroupTree &tree, RenderedReport *out, BuildE
                 column = i;
         if (column < 0 || depth == 0)
             continue;
-        ChartRows rows = chartRows(tree, column);
+        const ChartRows rows = chartRows(tree, column);
         const ReportChart plotted = chartOf(rows, column, cd.count);
         static const QList<QPair<QString, QString>> kinds{{QStringLiteral("T"), QStringLiteral("Gráfico de Torta")},
                                                           {QStringLiteral("B"), QStringLiteral("Gráfico de Barras")},

@@ -254,7 +254,7 @@ private:
     bool addCharts(const GroupTree &tree, RenderedReport *out, BuildError *error);
     struct ChartRows;
     ChartRows chartRows(const GroupTree &tree, int column) const;
-    ReportChart chartOf(ChartRows &rows, int column, int count) const;
+    ReportChart chartOf(const ChartRows &rows, int column, int count) const;
     double columnValue(const double *sums, int column) const;
 
     ReportDefinition m_def;
