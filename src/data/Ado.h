@@ -267,6 +267,12 @@ struct GroupRequest {
     // it before any row is read.
     qint64 plannedRows = -1;
     bool exactSums = false;
+    // The rows carry, after their values, one more column: the scale of the
+    // row's values, each summed divided by it (the yearly totals' rows hold
+    // ten-thousandths, 10000; other rows amounts, 1). A whole number over
+    // 10000 is added as that many ten-thousandths exactly, whatever its
+    // size (a double holds whole numbers only below 2^53).
+    bool scaled = false;
 };
 enum class GroupResult { Unsupported, Done, Failed };
 

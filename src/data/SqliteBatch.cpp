@@ -3,7 +3,7 @@
 // compiles a batch before any of it runs (checkBatch), then run one
 // statement after another with the batch's variables, @@ROWCOUNT, its
 // transactions and savepoints, SET options and EXEC of the procedures of
-// RP_PROCEDURES. The provider's class is in SqliteProvider.h.
+// RP_PROCEDURES. The provider's class is declared in SqliteProvider.h.
 #include "SqliteProvider.h"
 
 namespace ado {

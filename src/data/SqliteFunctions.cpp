@@ -1,6 +1,7 @@
 // The SQL Server functions, LIKE and text comparison the SQLite provider
 // registers on its connection.
 #include "SqliteFunctionsInternal.h"
+#include "SqliteGroups.h"
 #include "SqliteWaitPump.h"
 
 #include "TextCodec1252.h"
@@ -632,6 +633,36 @@ static void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     sqlite3_result_double(ctx, std::fmod(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])));
+}
+
+// rp_diezmilesimos(x): the amount x in ten-thousandths as the grouping of a
+// report's rows reads it (sqlitegroups::GroupingSums::read), so that a
+// statement compares the decimal the report prints: a decimal of four
+// places its whole units (7 * 1.1, 7.700000000000001, is 77000); one of up
+// to nine places its units with their fraction, and any other value (a
+// quotient) x * 10^4, as REAL; a whole number its units, REAL past 64 bits.
+static void fnTenThousandths(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        std::int64_t units = 0;
+        if (!__builtin_mul_overflow(sqlite3_value_int64(argv[0]), std::int64_t(10000), &units))
+            sqlite3_result_int64(ctx, units);
+        else
+            sqlite3_result_double(ctx, double(sqlite3_value_int64(argv[0])) * 1e4);
+        return;
+    }
+    const double x = sqlite3_value_double(argv[0]);
+    const sqlitegroups::AmountReading r = sqlitegroups::GroupingSums::read(x);
+    if (r.kind == sqlitegroups::AmountReading::Units)
+        sqlite3_result_int64(ctx, r.units);
+    else if (r.kind == sqlitegroups::AmountReading::Nanos)
+        sqlite3_result_double(ctx, double(r.rest) / 1e5);
+    else
+        sqlite3_result_double(ctx, x * 1e4);
 }
 
 // rp_xor(a, b): the server's "^", exclusive or of whole numbers.
@@ -2061,6 +2092,7 @@ bool registerAll(sqlite3 *db)
         {"rp_error", 2, fnError, true},
         {"rp_xor", 2, fnXor, true},
         {"rp_mod", 2, fnMod, true},
+        {"rp_diezmilesimos", 1, fnTenThousandths, true},
         {"TRY_CONVERT", 2, fnTryConvert, true},
         {"TRY_CONVERT", 3, fnTryConvert, true},
         {"rp_tryconvert", 4, fnTryConvert, true}, // with the value's type: money to a whole number rounds

@@ -14,9 +14,10 @@ namespace sqlitefn {
 // rp_divisor (fails on zero), rp_assign (a value converted to a column's
 // declared type as the server converts it on a write), rp_int (int overflow
 // of constants), rp_mod (a remainder of decimals), rp_error (a server error
-// the rewriting found), rp_xor (the server's ^), like (SQL Server LIKE, case
-// ignored beyond ASCII) and the NOCASE collation (case and trailing blanks
-// ignored).
+// the rewriting found), rp_xor (the server's ^), rp_diezmilesimos (an amount
+// in ten-thousandths as a report's grouping reads it), like
+// (SQL Server LIKE, case ignored beyond ASCII) and the NOCASE collation (case
+// and trailing blanks ignored).
 bool registerAll(sqlite3 *db);
 // SQL Server's LIKE (% _ [set] [^set]), case and accents ignored, "ñ" a
 // letter of its own. Patterns "%word%" and "%word%word%...%" with ASCII words

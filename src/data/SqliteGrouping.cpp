@@ -273,12 +273,13 @@ int GroupTable::read(sqlite3_stmt *st, RowKeys &own, quint64 part, const SharedG
     sqlite3_mutex *mutex = sqlite3_db_mutex(sqlite3_db_handle(st));
     sqlite3_mutex_enter(mutex);
     const std::unique_ptr<sqlite3_mutex, void (*)(sqlite3_mutex *)> unlock(mutex, sqlite3_mutex_leave);
-    std::vector<sqlite3_value *> values(m_nk + m_ns);
+    const size_t columns = m_nk + m_ns + (m_scaled ? 1 : 0);
+    std::vector<sqlite3_value *> values(columns);
     int rc;
     bool previous = false; // own.previous holds the previous row's key as it came
     quint64 previousGroup = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (size_t c = 0; c < m_nk + m_ns; ++c)
+        for (size_t c = 0; c < columns; ++c)
             values[c] = sqlite3_column_value(st, int(c));
         // The key with its texts as they are: rows of the same article
         // repeat the same bytes, whose collation key is built once (a
@@ -376,10 +377,22 @@ void GroupTable::addRow(quint64 g, sqlite3_value *const *values, quint64 row)
     GroupPartition &p = parts[g >> 32];
     const size_t n = size_t(g & 0xFFFFFFFFu), at = n * m_ns;
     p.first[n] = std::min(p.first[n], row);
+    const double scale = m_scaled ? sqlite3_value_double(values[m_nk + m_ns]) : 1;
     for (size_t j = 0; j < m_ns; ++j) {
         sqlite3_value *v = values[m_nk + j];
-        if (sqlite3_value_type(v) != SQLITE_NULL)
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL)
+            continue;
+        if (scale == 1) {
             p.sums.add(at + j, sqlite3_value_double(v));
+        } else if (scale == GroupingSums::kUnitsPerOne && type == SQLITE_INTEGER) {
+            // ten-thousandths, exactly
+            sqlitegroups::ExactSum e;
+            e.units = sqlite3_value_int64(v);
+            p.sums.add(at + j, e);
+        } else if (scale != 0) { // a value over no scale is none (x / NULLIF(0, 0))
+            p.sums.add(at + j, sqlite3_value_double(v) / scale);
+        }
     }
 }
 

@@ -98,7 +98,9 @@ struct SharedGroups {
 class GroupTable {
 public:
     static constexpr size_t kPartitions = 64;
-    GroupTable(size_t nk, size_t ns) : m_nk(nk), m_ns(ns), parts(kPartitions) {}
+    // With `scaled`, each row has after its values the scale they are
+    // divided by (GroupRequest::scaled).
+    GroupTable(size_t nk, size_t ns, bool scaled = false) : m_nk(nk), m_ns(ns), m_scaled(scaled), parts(kPartitions) {}
 
     // Room for about `groups` groups made at once, spread over the
     // partitions, so that no table of keys grows step by step while rows
@@ -150,6 +152,7 @@ public:
 
 private:
     size_t m_nk, m_ns;
+    bool m_scaled;
 
 public:
     std::vector<GroupPartition> parts;

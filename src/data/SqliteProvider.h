@@ -1,451 +1,101 @@
 #pragma once
 // The embedded database's provider (server "LOCAL"): one SQLite connection
-// that runs the program's SQL Server SQL. Its members are defined here; the
-// batch runner's in SqliteBatch.cpp, the helpers below in SqliteProvider.cpp.
-// Only those files include it: the rest of the program asks for the provider
-// through createSqliteProvider (DbProvider.h).
+// that runs the program's SQL Server SQL. The class is declared here; its
+// members are defined in SqliteProvider.cpp, the batch runner's in
+// SqliteBatch.cpp. Only those files include it: the rest of the program asks
+// for the provider through createSqliteProvider (DbProvider.h).
 #include "DbProvider.h"
 
 #include "DbProviderInternal.h"
 #include "SqlDialect.h"
+#include "SqliteGlobalTables.h"
+#include "SqliteGrouping.h"
 #include "SqliteSchema.h"
 #include "SqliteStatementRules.h"
-#include "SqliteGlobalTables.h"
-#include "SqliteUpgrade.h"
-#include "SqliteFunctions.h"
-#include "SqliteWaitPump.h"
-#include "SqliteGrouping.h"
-#include "StatisticsBuild.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
+#include <QHash>
 #include <QMultiHash>
-#include <QDir>
-#include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSqlDriver>
-#include <QSqlField>
-#include <QSqlError>
-#include <QSqlIndex>
+#include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QThread>
+#include <QString>
+#include <QStringList>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cmath>
-#include <cstring>
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <string_view>
-#include <thread>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace ado {
 
-// What the provider's members use of SqliteProvider.cpp.
-extern int g_busyTimeoutMs;
-extern std::atomic<size_t> g_busyWaits;
-extern std::atomic<int> g_lastBusyWaitMs;
-// The name of a temporary table of a grouping (a plain identifier).
-extern const QRegularExpression kTempName;
-// Page cache of an embedded connection, in KiB.
-inline constexpr int kCacheKiB = 16384;
-
-// The ADO type of a column from its declared type, or from the storage class
-// of its first value when it has none.
-int adoTypeForDecl(const QString &declIn, int storage);
-void withoutMemoryStatistics();
-QVariant bindable(const QVariant &v);
+// What the batch runner uses of SqliteProvider.cpp.
 Error refusedText(const QString &message);
 Error secondStatement();
 bool nothingMoreToRun(sqlite3 *db, const char *tail, const char *end);
-Error missingParameters();
-bool refusedDatabaseName(const QString &connString, const QString &file, Error *err);
-// A file of a later version than this program knows (kSqliteSchemaVersion):
-// true, *err set, naming its version and the one this program knows.
-bool refusedNewerFile(const QString &file, int version, Error *err);
 
 class SqliteProvider : public DbProvider {
 public:
-    ~SqliteProvider() override { close(); }
-    QString name() const override { return QStringLiteral("SQLite"); }
-    Capabilities capabilities() const override
-    {
-        return Capability::GroupsRows | Capability::ReadsRowsDirectly | Capability::StoresDatesAsText;
-    }
+    ~SqliteProvider() override;
+    QString name() const override;
+    Capabilities capabilities() const override;
 
     // The file a connection text names, refused before anything opens it:
     // true, *err set, for a name of no file of the databases' folder, a file
     // that is not there or cannot be read, or one of a later version.
-    static bool refusedFile(const QString &connString, const QString &file, bool byPath, Error *err)
-    {
-        const QFileInfo info(file);
-        if (!byPath && refusedDatabaseName(connString, file, err))
-            return true;
-        if (!info.isFile()) {
-            const QString name = byPath ? info.completeBaseName() : databaseOf(connString);
-            const bool noFolder = byPath && !info.absoluteDir().exists();
-            *err = providerError(
-                E_FAIL, 4060,
-                !byPath        ? QStringLiteral("42000")
-                    : noFolder ? QStringLiteral("3044")
-                               : QStringLiteral("3024"),
-                noFolder ? QStringLiteral("No se puede abrir la base de datos \"") + name
-                        + QStringLiteral("\": no existe la carpeta ") + QDir::toNativeSeparators(info.absolutePath())
-                         : QStringLiteral("No se puede abrir la base de datos \"") + name
-                        + QStringLiteral("\": no existe el archivo ") + QDir::toNativeSeparators(file));
-            return true;
-        }
-        if (!info.isReadable()) {
-            *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
-                                 QStringLiteral("No se puede abrir el archivo ") + QDir::toNativeSeparators(file)
-                                     + QStringLiteral(": no hay permiso para leerlo."));
-            return true;
-        }
-        // a file of a later version than this program knows is refused
-        // before anything opens it: nothing is written to it
-        return refusedNewerFile(file, sqliteFileVersion(QFile::encodeName(file).toStdString()), err);
-    }
+    static bool refusedFile(const QString &connString, const QString &file, bool byPath, Error *err);
 
-    bool open(const QString &connString, int, Error *err) override
-    {
-        const ProviderCall call(this);
-        const QString file = sqliteFileFor(connString);
-        // a file opened by its path (no database name) answers with the file
-        // states the file opening reacts to: 3024 not found, 3044 no such
-        // folder, 3051 cannot be opened
-        const bool byPath = databaseOf(connString).isEmpty();
-        const QFileInfo info(file);
-        if (refusedFile(connString, file, byPath, err))
-            return false;
-        m_name = uniqueConnectionName("rp_sqlite_");
-        withoutMemoryStatistics();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-            db.setDatabaseName(file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(g_busyTimeoutMs));
-            if (!db.open()) {
-                *err = providerError(E_FAIL, 4060, QStringLiteral("42000"), db.lastError().text());
-                db = QSqlDatabase();
-                QSqlDatabase::removeDatabase(m_name);
-                m_name.clear();
-                return false;
-            }
-            m_db = sqliteHandle(db);
-            m_schema.setDatabase(m_db);
-        }
-        if (!m_db || !sqlitefn::registerAll(m_db)
-            || !statsbuild::registerFunction(m_db, sqlitefn::appendCollationKey, &m_buildMoves)) {
-            *err = providerError(E_FAIL, 0, QStringLiteral("HY000"),
-                                 QStringLiteral("No se pudieron registrar las funciones del proveedor."));
-            close();
-            return false;
-        }
-        ownCallbacks();
-        quotedNamesOnly(m_db);
-        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        // one progress callback: the command time-out and the wait pump
-        sqlite3_progress_handler(m_db, 4000, &SqliteProvider::onProgress, this);
-        // The statistics and the reports group hundreds of thousands of rows:
-        // let the sorter use helper threads, and keep the pages a statistics
-        // step and its report read in memory between statements.
-        const QByteArray tuning = "PRAGMA threads = " + QByteArray::number(qBound(1, QThread::idealThreadCount(), 4))
-            + "; PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
-        sqlite3_exec(m_db, tuning.constData(), nullptr, nullptr, nullptr);
-        m_depth = 0;
-        // a file that is no database (or is damaged at its start) fails here,
-        // not at the first statement; a busy file is no reason to refuse it
-        // (nor to wait: its first statement waits and asks)
-        sqlite3_busy_timeout(m_db, 0);
-        const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
-        if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
-            const Error cause = errorFromSqlite(m_db);
-            *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
-                                 QStringLiteral("No se puede abrir la base de datos ") + QDir::toNativeSeparators(file)
-                                     + QStringLiteral(": ") + cause.Description);
-            err->NativeText = cause.NativeText.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(m_db)) : cause.NativeText;
-            close();
-            return false;
-        }
-        if (rc == SQLITE_OK) { // the numbered tables with a step, without waiting for a busy file
-            sqlite3_busy_timeout(m_db, 0);
-            // a file of an earlier version brought to today's schema, once
-            // (docs/data.md: a busy or read-only file is opened as it is); one
-            // of a later version that its header did not tell (the version in
-            // the WAL file of a program still using it) is refused now
-            const SqliteUpgradeResult upgrade = upgradeAtOpen(m_db, g_busyTimeoutMs);
-            if (upgrade.state == SqliteUpgradeResult::State::Newer && refusedNewerFile(file, upgrade.from, err)) {
-                close();
-                return false;
-            }
-            readSteps();
-            sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
-        }
-        sqlite3_busy_handler(m_db, &SqliteProvider::busyWait, this); // in place of the busy time-outs above
-        attachGlobal(info.absolutePath());
-        if (const char *main = sqlite3_db_filename(m_db, "main"); main && *main) {
-            m_mainFile = QByteArray(main);
-            ReaderPool::instance().opened(m_mainFile);
-        }
-        return true;
-    }
+    bool open(const QString &connString, int, Error *err) override;
 
     // The provider's own functions and callbacks on the connection: the
     // functions that read or change this connection's own state (the batch's
     // variables, @@IDENTITY, SET ROWCOUNT, @@ROWCOUNT), the rows written, the
     // wait for another user's lock (the opening's own statements wait so too).
-    void ownCallbacks()
-    {
-        sqlite3_create_function_v2(m_db, "rp_var", 1, SQLITE_UTF8, this, &SqliteProvider::fnVar, nullptr, nullptr,
-                                   nullptr);
-        sqlite3_create_function_v2(m_db, "rp_set", 2, SQLITE_UTF8, this, &SqliteProvider::fnSet, nullptr, nullptr,
-                                   nullptr);
-        sqlite3_create_function_v2(m_db, "last_insert_rowid", 0, SQLITE_UTF8, this, &SqliteProvider::fnLastInsert,
-                                   nullptr, nullptr, nullptr);
-        for (int args = 0; args <= 1; ++args)
-            sqlite3_create_function_v2(m_db, "rp_rowcount", args, SQLITE_UTF8, this, &SqliteProvider::fnRowCount,
-                                       nullptr, nullptr, nullptr);
-        sqlite3_create_function_v2(m_db, "rp_lastrows", 0, SQLITE_UTF8, this, &SqliteProvider::fnLastRows, nullptr,
-                                   nullptr, nullptr);
-        sqlite3_update_hook(m_db, &SqliteProvider::rowWritten, this);
-        sqlite3_busy_handler(m_db, &SqliteProvider::busyWait, this);
-    }
+    void ownCallbacks();
 
-    void close() override
-    {
-        if (!m_mainFile.isEmpty()) // the last connection of the file closes its readers
-            ReaderPool::instance().closed(std::exchange(m_mainFile, QByteArray()));
-        // the shared database of global temporary tables goes once the
-        // connection is closed (its file with the last connection that uses it)
-        const auto releaseGlobal = qScopeGuard([this] { m_global.release(); });
-        if (m_db) { // the global temporary tables it made go with the connection
-            if (!sqlite3_get_autocommit(m_db))
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            m_global.dropMade(m_db, m_globalTables);
-        }
-        m_globalTables.clear();
-        m_db = nullptr;
-        m_schema.setDatabase(nullptr);
-        m_depth = 0;
-        m_cancelledLevels = 0;
-        m_tranName.clear();
-        m_rowCount = 0;
-        m_lastRows = 0;
-        m_stepped.clear();
-        if (!m_name.isEmpty()) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(m_name, false);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(m_name);
-            m_name.clear();
-        }
-    }
+    void close() override;
 
-    bool isOpen() const override { return m_db != nullptr; }
-    QSqlDatabase database() const override
-    {
-        return m_name.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_name, false);
-    }
+    bool isOpen() const override;
+    QSqlDatabase database() const override;
 
-    bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) override
-    {
-        const CallDeadline deadline(this);
-        const int startDepth = m_depth;
-        out->rowsAffected = 0;
-        sqldialect::BatchVariables vars;
-        vars.base = int(params.size());
-        int held = startDepth; // the depth the batch would have left had it run whole
-        const bool ok = runBatch(sql, params, out, err, &vars, &held);
-        if (!ok && m_interrupted && m_depth > 0) {
-            if (held > 0) // the caller holds the transaction beyond this call
-                cancelTransaction(held);
-            else
-                rollbackAll();
-        } else if (!ok && m_depth > startDepth) {
-            rollbackAll();
-        }
-        return ok;
-    }
+    bool execute(const QString &sql, const QVariantList &params, ExecResult *out, Error *err) override;
 
-    QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) override
-    {
-        const CallDeadline deadline(this);
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        QVariantList values;
-        if (cancelledTransaction(err))
-            return QSqlQuery();
-        m_schema.refresh();
-        int maxRecursion = -1;
-        QString refusal;
-        const QString rewritten =
-            sqldialect::rewriteStatement(sql, &params, &m_schema, &maxRecursion, &refusal, m_rowCount != 0);
-        if (rewritten.isNull()) {
-            *err = refusedText(refusal);
-            return QSqlQuery();
-        }
-        const QString text = plainPlaceholders(forSqlite(rewritten, nullptr, maxRecursion), params, &values);
-        if (text.isNull()) {
-            *err = missingParameters();
-            return QSqlQuery();
-        }
-        if (!isOneStatement(text, err))
-            return QSqlQuery();
-        if (!q.prepare(text)) {
-            *err = errorFromQuery(q.lastError());
-            return QSqlQuery();
-        }
-        for (const QVariant &v : values)
-            q.addBindValue(bindable(v));
-        if (!q.exec()) {
-            *err = errorFromQuery(q.lastError());
-            return QSqlQuery();
-        }
-        return q;
-    }
+    QSqlQuery openQuery(const QString &sql, const QVariantList &params, Error *err) override;
 
     // Qt's driver binds one value per placeholder, in order; the rewritten
     // statement numbers its placeholders (?1...?n) and may read one twice (a
     // stored day compared with a bound date). Each becomes a plain "?" with
     // its value in `values`; a null text when a number has no value.
-    static QString plainPlaceholders(const QString &text, const QVariantList &params, QVariantList *values)
-    {
-        QVector<sqldialect::Token> tokens = sqldialect::tokenize(text);
-        int last = 0;
-        for (sqldialect::Token &k : tokens) {
-            if (k.kind != sqldialect::TokKind::Param || !k.text.startsWith(u'?'))
-                continue;
-            bool numbered = false;
-            const int n = k.text.size() > 1 ? k.text.mid(1).toInt(&numbered) : last + 1;
-            if ((k.text.size() > 1 && !numbered) || n < 1 || n > params.size())
-                return QString();
-            last = n;
-            values->append(params.at(n - 1));
-            k.text = QStringLiteral("?");
-        }
-        return sqldialect::join(tokens);
-    }
+    static QString plainPlaceholders(const QString &text, const QVariantList &params, QVariantList *values);
 
     // The engine's own text when it gave one, else the driver's (a binding
     // refused before the statement reached the engine).
-    static Error errorFromQuery(const QSqlError &e)
-    {
-        return errorFromSqlite(e.nativeErrorCode().toInt(),
-                               e.databaseText().isEmpty() ? e.driverText() : e.databaseText());
-    }
+    static Error errorFromQuery(const QSqlError &e);
 
     // The threads a grouping reads with.
-    static size_t readerThreads()
-    {
-        static constexpr int kMaxThreads = 8;
-        return size_t(qBound(1, QThread::idealThreadCount(), kMaxThreads));
-    }
+    static size_t readerThreads();
 
     // SQLite groups by sorting every row; a report's first stage groups
     // hundreds of thousands of statistics rows into far fewer groups, which a
     // hash table does in one pass.
     // The grouping's statement prepared, when the request is sound and the
     // connection may run it; nullptr with *err set otherwise.
-    sqlite3_stmt *groupingStatement(const GroupRequest &req, Error *err)
-    {
-        if (cancelledTransaction(err))
-            return nullptr;
-        if (m_rowCount != 0) { // the server would limit the groups, not the rows grouped
-            *err = constructRefused(QStringLiteral("el agrupamiento de las filas de un informe con SET ROWCOUNT en "
-                                                   "vigor"));
-            return nullptr;
-        }
-        const auto invalid = [err] {
-            *err = providerError(DB_E_ERRORSINCOMMAND, 0, QStringLiteral("HY000"),
-                                 QStringLiteral("Agrupamiento no válido."));
-            return nullptr;
-        };
-        if (!m_db || req.keys < 0 || req.sums < 0 || req.keys + req.sums == 0 || !kTempName.match(req.table).hasMatch())
-            return invalid();
-        sqlite3_stmt *st = prepareSqliteStatement(m_db, req.sql, req.params, err);
-        if (st && sqlite3_column_count(st) != req.keys + req.sums) {
-            sqlite3_finalize(st);
-            return invalid();
-        }
-        return st;
-    }
+    sqlite3_stmt *groupingStatement(const GroupRequest &req, Error *err);
 
-    GroupResult groupRows(const GroupRequest &req, Error *err) override
-    {
-        const CallDeadline deadline(this);
-        sqlite3_stmt *st = groupingStatement(req, err);
-        if (!st)
-            return GroupResult::Failed;
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-        const size_t nk = size_t(req.keys), ns = size_t(req.sums);
-        GroupTable table(nk, ns);
-        {
-            const MappedFiles mapped(m_db, req.plannedRows);
-            RowKeys keys;
-            // One reader: the room of the planned groups made at once.
-            const auto oneReader = [&] {
-                plannedReaders(req, 1, &table);
-                return table.read(st, keys);
-            };
-            if (!readParts(req, &table) && oneReader() != SQLITE_DONE) {
-                fail(err);
-                return GroupResult::Failed;
-            }
-        }
-        return storeGroups(m_db, req, table, err);
-    }
+    GroupResult groupRows(const GroupRequest &req, Error *err) override;
 
-    bool beginTrans(Error *err) override { return runControl(sqldialect::SqliteStatement::Begin, err); }
-    bool commitTrans(Error *err) override { return runControl(sqldialect::SqliteStatement::Commit, err); }
-    bool rollbackTrans(Error *err) override { return runControl(sqldialect::SqliteStatement::Rollback, err); }
+    bool beginTrans(Error *err) override;
+    bool commitTrans(Error *err) override;
+    bool rollbackTrans(Error *err) override;
 
-    QStringList tableNames() override
-    {
-        return firstColumn(
-            QStringLiteral(
-                "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite_%'"),
-            {});
-    }
+    QStringList tableNames() override;
 
-    QStringList columnNames(const QString &table) override
-    {
-        return firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table.trimmed()});
-    }
+    QStringList columnNames(const QString &table) override;
 
-    QStringList primaryKey(const QString &table) override
-    {
-        return firstColumn(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"),
-                           {table.trimmed()});
-    }
+    QStringList primaryKey(const QString &table) override;
 
 private:
     // The first column of a catalogue query's rows. A failure (a busy or
     // damaged database) is raised: an unread catalogue is no empty one.
-    QStringList firstColumn(const QString &sql, const QVariantList &params)
-    {
-        QStringList out;
-        ExecResult r;
-        Error e;
-        if (!runOne(sql, params, &r, &e))
-            throw Exception(e);
-        for (const auto &row : r.rows)
-            out.append(row.value(0).toString());
-        return out;
-    }
+    QStringList firstColumn(const QString &sql, const QVariantList &params);
 
     // Reads req.parts, whose rows together are the rows of req.sql, in
     // parallel: this connection and read-only connections of their own to the
@@ -453,171 +103,20 @@ private:
     // taken until none is left; then their groups are merged. False, *table
     // untouched, where that cannot give the groups req.sql gives or a part
     // fails: the caller then reads req.sql on this connection.
-    bool readParts(const GroupRequest &req, GroupTable *table)
-    {
-        const size_t threads = readerThreads();
-        // Inside a transaction the rows it wrote are seen only here.
-        if (req.parts.size() < 2 || threads < 2 || sqlite3_get_autocommit(m_db) == 0)
-            return false;
-        std::vector<PartStatement> parts;
-        QString texts; // the parts' statements, one a line
-        for (const GroupPart &p : req.parts) {
-            m_schema.refresh();
-            const QString text = sqldialect::rewriteStatement(p.sql, &p.params, &m_schema);
-            texts += text + QLatin1Char('\n');
-            parts.push_back(PartStatement{text.toUtf8(), p.params});
-        }
-        // The files of the connection's databases ("main" first): none may be
-        // in memory or a temporary one, and none in WAL mode, where other
-        // connections could read a later state than this one holds.
-        std::vector<std::pair<QByteArray, QByteArray>> files; // schema, file
-        ExecResult r;
-        Error e;
-        if (!runOne(QStringLiteral("PRAGMA database_list"), {}, &r, &e))
-            return false;
-        for (const auto &row : r.rows) {
-            const QByteArray schema = row.value(1).toString().toUtf8();
-            if (schema == "temp")
-                continue;
-            const char *file = sqlite3_db_filename(m_db, schema.constData());
-            if (!file || !*file)
-                return false;
-            ExecResult mode;
-            if (!runOne(QStringLiteral("PRAGMA \"%1\".journal_mode").arg(QString::fromUtf8(schema)), {}, &mode, &e)
-                || mode.rows.isEmpty()
-                || mode.rows.first().value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-                return false;
-            files.emplace_back(schema, QByteArray(file));
-        }
-        if (files.empty() || files.front().first != "main")
-            return false;
-        // A temporary table or view named by a part (it may hide a table of
-        // the same name) exists only on this connection.
-        if (!runOne(QStringLiteral("SELECT name FROM temp.sqlite_master"), {}, &r, &e))
-            return false;
-        for (const auto &row : r.rows) {
-            const QRegularExpression named(
-                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.value(0).toString())),
-                QRegularExpression::CaseInsensitiveOption);
-            if (texts.contains(named))
-                return false;
-        }
-        // This connection's read lock on every file, held until every part has
-        // been read: no other process commits in between, so every part reads
-        // the same state.
-        if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return false;
-        const auto endRead = qScopeGuard([this] {
-            // nothing was written: COMMIT ends it and leaves statements that
-            // another caller is reading on this connection alone
-            if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        });
-        for (const auto &file : files) {
-            const QByteArray lock = "SELECT count(*) FROM \"" + file.first + "\".sqlite_master";
-            if (sqlite3_exec(m_db, lock.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                return false;
-        }
-        const int columns = req.keys + req.sums;
-        GroupTable groups(size_t(req.keys), size_t(req.sums));
-        const size_t readers = plannedReaders(req, std::min(threads, parts.size()), &groups);
-        if (readers == 1) {
-            RowKeys keys;
-            PartsTaken taken;
-            const PartsProgress progress(this, &taken.begun);
-            for (size_t n; (n = taken.take()) < parts.size();)
-                if (readPart(m_db, parts[n], columns, n, groups, keys, nullptr, nullptr) != SQLITE_DONE)
-                    return false;
-            *table = std::move(groups);
-            return true;
-        }
-        std::array<std::mutex, GroupTable::kPartitions> locks;
-        std::vector<GroupTable> own(readers, GroupTable(size_t(req.keys), size_t(req.sums)));
-        std::vector<RowKeys> ownKeys(readers);
-        std::vector<int> results(readers, SQLITE_DONE);
-        PartsTaken next;
-        const PartsProgress progress(this, &next.begun);
-        std::vector<std::thread> workers;
-        const auto sharedBy = [&](size_t w) {
-            return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w], req.partsApart};
-        };
-        std::vector<sqlite3 *> connections = readerConnections(files, readers - 1);
-        std::vector<std::atomic<sqlite3 *>> reading(readers - 1); // each reader's connection once open
-        ReadersDone done;
-        for (size_t w = 1; w < readers; ++w)
-            workers.emplace_back([&, w] {
-                sqlite3 *&db = connections[w - 1];
-                if (!db)
-                    db = openReader(files);
-                reading[w - 1].store(db);
-                results[w] = db ? readPartsOn(db, parts, &next, columns, sharedBy(w)) : SQLITE_CANTOPEN;
-                done.finished();
-            });
-        results[0] = readPartsOn(m_db, parts, &next, columns, sharedBy(0));
-        waitForReaders(done, readers - 1, reading);
-        for (std::thread &w : workers)
-            w.join();
-        keepReaderConnections(files, std::move(connections), results);
-        for (int rc : results)
-            if (rc != SQLITE_DONE)
-                return false;
-        // The rows a reader kept apart while another held their partition.
-        forEachPartition(readers, [&](size_t p) {
-            for (GroupTable &mine : own)
-                groups.mergePartition(p, mine);
-        });
-        *table = std::move(groups);
-        return true;
-    }
+    bool readParts(const GroupRequest &req, GroupTable *table);
 
     // The readers of a grouping that finished their parts.
-    struct ReadersDone {
-        std::mutex mutex;
-        std::condition_variable changed;
-        size_t count = 0;
-        void finished()
-        {
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                ++count;
-            }
-            changed.notify_all();
-        }
-    };
+    struct ReadersDone;
 
     // Waits until `others` readers finished, holding them to the command
     // time-out as the progress callback holds this connection (theirs have
     // none): past it, each reader's statement is interrupted and its part
     // fails, whichever connection reads the part that stands still.
-    void waitForReaders(ReadersDone &done, size_t others, std::vector<std::atomic<sqlite3 *>> &reading)
-    {
-        std::unique_lock<std::mutex> lock(done.mutex);
-        while (done.count < others) {
-            done.changed.wait_for(lock, std::chrono::milliseconds(50));
-            if (done.count >= others || !pastDeadline())
-                continue;
-            m_interrupted = true;
-            for (std::atomic<sqlite3 *> &db : reading) // again at each wake: a reader may open later
-                if (sqlite3 *open = db.load())
-                    sqlite3_interrupt(open);
-        }
-    }
+    void waitForReaders(ReadersDone &done, size_t others, std::vector<std::atomic<sqlite3 *>> &reading);
 
-    bool fail(Error *err)
-    {
-        *err = errorFromSqlite(m_db);
-        return false;
-    }
+    bool fail(Error *err);
 
-    void rollbackAll()
-    {
-        if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_depth = 0;
-        m_savepoints.clear();
-        if (m_cancelledLevels == 0) // a cancelled transaction keeps its name until the caller ends it
-            m_tranName.clear();
-    }
+    void rollbackAll();
 
     // SAVE TRANSACTION name: a savepoint of the open transaction (none open is
     // the server's error 628). ROLLBACK TRANSACTION name: the outermost
@@ -627,39 +126,7 @@ private:
     // cancelled stays cancelled whatever savepoint is named: only its end (its
     // name, ROLLBACK, or its COMMITs) ends it. Without a transaction the
     // statement is passed over, as ROLLBACK is.
-    bool runSavepoint(sqldialect::SqliteStatement::Kind kind, const QString &name, Error *err)
-    {
-        const QByteArray quoted = '"' + name.toUtf8().replace('"', "\"\"") + '"';
-        if (kind == sqldialect::SqliteStatement::Save) {
-            if (m_depth == 0) {
-                *err = providerError(DB_E_ERRORSINCOMMAND, 628, QStringLiteral("25000"),
-                                     QStringLiteral("No se puede emitir SAVE TRANSACTION si no hay ninguna "
-                                                    "transacción activa."));
-                return false;
-            }
-            if (sqlite3_exec(m_db, ("SAVEPOINT " + quoted).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                return fail(err);
-            m_savepoints.append(name.toLower());
-            return true;
-        }
-        const bool whole = !m_tranName.isEmpty() && name.toLower() == m_tranName;
-        if (m_cancelledLevels > 0 && !whole)
-            return !cancelledTransaction(err);
-        if (whole || m_depth == 0) {
-            m_cancelledLevels = 0;
-            rollbackAll();
-            return true;
-        }
-        if (!m_savepoints.contains(name.toLower())) {
-            *err = noSuchSavepoint(name);
-            return false;
-        }
-        if (sqlite3_exec(m_db, ("ROLLBACK TO " + quoted).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail(err);
-        // the savepoints made after it are gone, as on the server
-        m_savepoints.resize(m_savepoints.lastIndexOf(name.toLower()) + 1);
-        return true;
-    }
+    bool runSavepoint(sqldialect::SqliteStatement::Kind kind, const QString &name, Error *err);
 
     // The time-out interrupted a statement inside a transaction the caller
     // holds beyond the call (`levels` deep): the whole transaction is rolled
@@ -667,29 +134,12 @@ private:
     // ROLLBACK) every statement on the connection is refused, so that what
     // the caller sends next is not kept as the rest of a transaction of which
     // nothing was kept.
-    void cancelTransaction(int levels)
-    {
-        m_cancelledLevels = qMax(m_cancelledLevels, levels);
-        rollbackAll();
-    }
+    void cancelTransaction(int levels);
 
-    static QString cancelledText()
-    {
-        return QStringLiteral("La transacción se canceló al vencer el tiempo de espera y se revirtió: no se guardó "
-                              "ninguno de sus cambios.");
-    }
+    static QString cancelledText();
 
     // True, *err set, while a cancelled transaction waits for its end.
-    bool cancelledTransaction(Error *err) const
-    {
-        if (m_cancelledLevels == 0)
-            return false;
-        *err = providerError(DB_E_ERRORSINCOMMAND, kNativeCancelledTransaction, QStringLiteral("25000"),
-                             cancelledText()
-                                 + QStringLiteral(" Termine la transacción (ROLLBACK TRANSACTION) antes de ejecutar "
-                                                  "otra instrucción."));
-        return true;
-    }
+    bool cancelledTransaction(Error *err) const;
 
     // The batch runner (SqliteBatch.cpp).
     // The transaction depth a batch leaves when it runs whole, from `depth`.
@@ -741,177 +191,18 @@ private:
 
     // BEGIN, COMMIT and ROLLBACK TRANSACTION; `name`: BEGIN TRANSACTION's
     // (the outermost one's is the transaction's own).
-    bool runControl(sqldialect::SqliteStatement::Kind kind, Error *err, const QString &name = QString())
-    {
-        using K = sqldialect::SqliteStatement;
-        if (kind == K::Begin) {
-            if (cancelledTransaction(err))
-                return false;
-            if (m_depth == 0 && sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-                return fail(err);
-            if (m_depth == 0) {
-                m_savepoints.clear();
-                m_tranName = name.toLower();
-            }
-            ++m_depth;
-            return true;
-        }
-        if (kind == K::Commit) {
-            if (m_cancelledLevels > 0) { // nothing of it was kept: one level of the cancelled transaction ends
-                if (--m_cancelledLevels == 0)
-                    m_tranName.clear();
-                *err = providerError(DB_E_ERRORSINCOMMAND, kNativeCancelledTransaction, QStringLiteral("25000"),
-                                     cancelledText());
-                return false;
-            }
-            if (m_depth == 0) {
-                *err = providerError(
-                    DB_E_ERRORSINCOMMAND, 3902, QStringLiteral("25000"),
-                    QStringLiteral("La solicitud COMMIT TRANSACTION no tiene la correspondiente BEGIN TRANSACTION."));
-                return false;
-            }
-            const QString kept = m_tranName;
-            if (m_depth == 1) {
-                m_savepoints.clear();
-                m_tranName.clear();
-            }
-            if (--m_depth == 0 && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                const bool r = fail(err);
-                if (isBusy(*err)) { // the transaction stays open: the commit may be asked again
-                    m_depth = 1;
-                    m_tranName = kept;
-                    return r;
-                }
-                rollbackAll();
-                return r;
-            }
-            return true;
-        }
-        // ROLLBACK without a transaction is passed over; it ends a cancelled one
-        m_cancelledLevels = 0;
-        rollbackAll();
-        return true;
-    }
+    bool runControl(sqldialect::SqliteStatement::Kind kind, Error *err, const QString &name = QString());
 
-    static QVariant columnValue(sqlite3_stmt *st, int c, int adoType)
-    {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER: {
-            const qlonglong v = sqlite3_column_int64(st, c);
-            if (adoType == adBoolean)
-                return QVariant(v != 0);
-            return v;
-        }
-        case SQLITE_FLOAT: return sqlite3_column_double(st, c);
-        case SQLITE_BLOB: {
-            const void *p = sqlite3_column_blob(st, c);
-            return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st, c));
-        }
-        case SQLITE_NULL: return QVariant();
-        default: {
-            const QString s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                sqlite3_column_bytes(st, c));
-            if (adoType == adDBTimeStamp) {
-                QDate d;
-                QTime t;
-                bool withTime = false;
-                if (sqlitefn::parseDateParts(s, &d, &t, &withTime))
-                    return withTime ? QVariant(QDateTime(d, t)) : QVariant(d);
-            }
-            return s;
-        }
-        }
-    }
+    static QVariant columnValue(sqlite3_stmt *st, int c, int adoType);
 
     // Whether the engine reads a statement's text as one statement: a second
     // one (a ";" the rewriting took for part of a name or a comment) is
     // refused before anything runs. A text the engine cannot prepare is left
     // to the run, which reports it.
-    bool isOneStatement(const QString &text, Error *err)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        if (!m_checked.isEmpty() && m_checked.contains(utf8))
-            return true; // the batch's check found it one
-        sqlite3_stmt *st = nullptr;
-        const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail);
-        sqlite3_finalize(st);
-        if (rc != SQLITE_OK || !st || nothingMoreToRun(m_db, tail, utf8.constData() + utf8.size()))
-            return true;
-        *err = secondStatement();
-        return false;
-    }
+    bool isOneStatement(const QString &text, Error *err);
 
     // Runs SQLite text (one or more statements separated by ";").
-    bool runOne(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        const char *tail = utf8.constData();
-        const char *end = tail + utf8.size();
-        while (tail < end) {
-            sqlite3_stmt *st = nullptr;
-            const char *next = nullptr;
-            if (tail == utf8.constData() && !m_checked.isEmpty() && (st = m_checked.take(utf8)) != nullptr)
-                next = end; // prepared by the batch's check: one statement, the whole text
-            else if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next) != SQLITE_OK)
-                return fail(err);
-            if (!st && (!next || next <= tail))
-                break; // the engine reads no further (a NUL): nothing more runs
-            tail = next;
-            if (!st)
-                continue; // blank or comment
-            if (!bindParameters(st, params, err)) {
-                sqlite3_finalize(st);
-                return false;
-            }
-            // a statement that may write counts the rows it changes itself
-            const bool writes = !sqlite3_stmt_readonly(st);
-            const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_db);
-            TriggerRuns triggers;
-            if (writes)
-                sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &SqliteProvider::triggerStarted, &triggers);
-            int rc = sqlite3_step(st);
-            // the columns read once the statement has run its first step: one
-            // the batch's check prepared is made again there when the schema
-            // changed since (a column an earlier statement added)
-            const int cols = sqlite3_column_count(st);
-            ExecResult r;
-            QVector<bool> typed(cols, false);
-            if (cols > 0) {
-                r.hasRows = true;
-                for (int c = 0; c < cols; ++c) {
-                    r.names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
-                    const char *decl = sqlite3_column_decltype(st, c);
-                    r.types.append(adoTypeForDecl(decl ? QString::fromUtf8(decl) : QString(), SQLITE_TEXT));
-                    typed[c] = decl != nullptr;
-                }
-            }
-            for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-                QVector<QVariant> row(cols);
-                for (int c = 0; c < cols; ++c) {
-                    if (!typed[c] && sqlite3_column_type(st, c) != SQLITE_NULL) {
-                        r.types[c] = adoTypeForDecl(QString(), sqlite3_column_type(st, c));
-                        typed[c] = true;
-                    }
-                    row[c] = columnValue(st, c, r.types[c]);
-                }
-                r.rows.append(row);
-            }
-            if (writes)
-                sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
-            sqlite3_finalize(st);
-            if (rc != SQLITE_DONE)
-                return fail(err);
-            if (cols > 0) {
-                const long affected = out->rowsAffected;
-                *out = std::move(r);
-                out->rowsAffected = affected;
-            } else if (writes) {
-                out->rowsAffected += long(rowsChanged(totalBefore, triggers));
-            }
-        }
-        return true;
-    }
+    bool runOne(const QString &sql, const QVariantList &params, ExecResult *out, Error *err);
 
     // The rows a statement that may write changed itself, as the server
     // counts them. The engine's count of the last INSERT, UPDATE or DELETE
@@ -923,83 +214,20 @@ private:
     // the engine does not count: the server counts the view's rows, that is,
     // the times the first trigger that ran (the view's own: a table's write
     // runs its table's triggers first) ran.
-    struct TriggerRuns {
-        bool any = false;
-        QByteArray first; // the first trigger that ran
-        qint64 times = 0; // the times it ran
-    };
-    static int triggerStarted(unsigned, void *p, void *, void *x)
-    {
-        static constexpr std::string_view kTrigger = "-- TRIGGER ";
-        const char *text = static_cast<const char *>(x);
-        if (!text || std::strncmp(text, kTrigger.data(), kTrigger.size()) != 0)
-            return 0;
-        auto *d = static_cast<TriggerRuns *>(p);
-        const char *name = text + kTrigger.size();
-        if (!d->any) {
-            d->any = true;
-            d->first = QByteArray(name);
-        }
-        if (d->first == name)
-            ++d->times;
-        return 0;
-    }
-    qint64 rowsChanged(sqlite3_int64 totalBefore, const TriggerRuns &triggers)
-    {
-        const qint64 direct = sqlite3_total_changes64(m_db) != totalBefore ? sqlite3_changes64(m_db) : 0;
-        if (direct > 0 || !triggers.any)
-            return direct;
-        return viewTrigger(triggers.first) ? triggers.times : 0;
-    }
+    struct TriggerRuns;
+    static int triggerStarted(unsigned, void *p, void *, void *x);
+    qint64 rowsChanged(sqlite3_int64 totalBefore, const TriggerRuns &triggers);
     // Whether the trigger `name` is a view's (INSTEAD OF: a view has no other).
-    bool viewTrigger(const QByteArray &name)
-    {
-        static constexpr char kSql[] =
-            "SELECT 1 FROM (SELECT tbl_name FROM sqlite_temp_master WHERE type = 'trigger' AND name = ?1 UNION ALL "
-            "SELECT tbl_name FROM sqlite_master WHERE type = 'trigger' AND name = ?1) t WHERE EXISTS (SELECT 1 FROM "
-            "sqlite_temp_master v WHERE v.type = 'view' AND lower(v.name) = lower(t.tbl_name) UNION ALL SELECT 1 "
-            "FROM sqlite_master v WHERE v.type = 'view' AND lower(v.name) = lower(t.tbl_name))";
-        sqlite3_stmt *st = nullptr;
-        bool view = false;
-        if (sqlite3_prepare_v2(m_db, kSql, -1, &st, nullptr) == SQLITE_OK && st) {
-            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            view = sqlite3_step(st) == SQLITE_ROW;
-        }
-        sqlite3_finalize(st);
-        return view;
-    }
+    bool viewTrigger(const QByteArray &name);
 
     // rp_rowcount(): the session's SET ROWCOUNT, -1 (no limit) when it is 0;
     // rp_rowcount(n): the statement's own limit n, or the session's when that
     // is smaller (a negative n is none).
-    static void fnRowCount(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-    {
-        const qint64 rows = static_cast<SqliteProvider *>(sqlite3_user_data(ctx))->m_rowCount;
-        if (argc == 0) {
-            sqlite3_result_int64(ctx, rows > 0 ? rows : -1);
-            return;
-        }
-        if (rows <= 0) {
-            sqlite3_result_value(ctx, argv[0]);
-            return;
-        }
-        const qint64 own = sqlite3_value_int64(argv[0]);
-        sqlite3_result_int64(ctx, own < 0 ? rows : qMin(own, rows));
-    }
+    static void fnRowCount(sqlite3_context *ctx, int argc, sqlite3_value **argv);
 
     // The SQLite literal of a constant expression, computed on the connection
     // (false when it fails: a conversion the server refuses).
-    bool constantLiteral(const QString &expression, QString *literal)
-    {
-        sqlite3_stmt *st = nullptr;
-        const QByteArray sql = (QStringLiteral("SELECT quote(") + expression + QLatin1Char(')')).toUtf8();
-        const bool ok = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK && st
-            && sqlite3_step(st) == SQLITE_ROW;
-        if (ok)
-            *literal = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return ok;
-    }
+    bool constantLiteral(const QString &expression, QString *literal);
 
     // The rules the server's answers need beyond the statement's rewriting:
     // its recursion limit (OPTION (MAXRECURSION n), which the rewriting takes
@@ -1007,38 +235,14 @@ private:
     // statement had none: 100 levels), the defaults a CREATE TABLE gives its
     // columns computed once, and the database's comparison for the text
     // columns it makes.
-    QString forSqlite(QString sql, const sqldialect::BatchVariables *vars = nullptr, int maxRecursion = -1)
-    {
-        sql = sqliterules::globalTempTables(sql);
-        const int written = sqliterules::takeMaxRecursion(&sql); // an OPTION clause left in the text
-        const int levels = maxRecursion >= 0 ? maxRecursion : written;
-        sql = sqliterules::boundRecursion(sql, levels, [this](const QString &select) {
-            QStringList names;
-            sqlite3_stmt *st = nullptr;
-            const QByteArray utf8 = select.toUtf8();
-            if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st)
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    names << QString::fromUtf8(sqlite3_column_name(st, c));
-            sqlite3_finalize(st);
-            return names;
-        });
-        sql = sqliterules::cutIsNullToFirstType(sql, vars ? vars->base : 0, vars ? vars->types : QStringList());
-        sql = sqliterules::foldDefaults(
-            sql, [this](const QString &expression, QString *literal) { return constantLiteral(expression, literal); });
-        return sqliterules::collateTextColumns(sql);
-    }
+    QString forSqlite(QString sql, const sqldialect::BatchVariables *vars = nullptr, int maxRecursion = -1);
 
     // The database of global temporary tables (##T), shared by every
     // connection to the databases of one folder, in this process or another
     // (SqliteGlobalTables.h). Without it a global temporary table is an
     // unknown object; the data layer's log says why, once. Attached after the
     // upgrade, whose transaction would otherwise hold it too.
-    void attachGlobal(const QString &folder)
-    {
-        if (!m_global.attach(m_db, folder))
-            sqliteLogOnce(QStringLiteral("rp_global\n") + folder, QStringLiteral("Tablas temporales globales"),
-                          m_global.unavailable());
-    }
+    void attachGlobal(const QString &folder);
 
     // A numbered column's own seed and step (IDENTITY(100, 10)): the table's
     // counter starts so that its first row takes the seed; with a step, a
@@ -1050,268 +254,48 @@ private:
     struct Numbering {
         qint64 step = 1, seed = 1;
     };
-    bool number(const sqliterules::IdentityNumbering &n, Error *err)
-    {
-        const Numbering how{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
-        const QString &schema = n.schema;
-        ExecResult r;
-        if (!runOne(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?1, ?2)").arg(schema),
-                    {n.name, qMax<qint64>(0, how.seed - how.step)}, &r, err))
-            return false;
-        if (how.step == 1)
-            return true;
-        const QString trigger = QStringLiteral("\"rp_identidad_%1_%2_%3\"")
-                                    .arg(how.step)
-                                    .arg(how.seed)
-                                    .arg(QString(n.name).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-        const QString moved = how.seed < how.step
-            ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END").arg(n.column).arg(how.seed)
-            : QStringLiteral("NEW.%1 + %3").arg(n.column);
-        // a table of the file keeps its trigger; a temporary or global
-        // temporary one's goes with the connection (a trigger's body names
-        // its table without the schema)
-        const bool ownTrigger = n.temporary || schema != QLatin1String("main");
-        if (!runOne(QStringLiteral("CREATE %1 TRIGGER %2 AFTER INSERT ON %3 BEGIN UPDATE %6 SET %4 = %5 WHERE %4 = "
-                                   "NEW.%4; END")
-                        .arg(ownTrigger ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column,
-                             moved.arg(how.step - 1), n.bare),
-                    {}, &r, err))
-            return false;
-        m_stepped.insert(n.name.toLower(), how);
-        return true;
-    }
+    bool number(const sqliterules::IdentityNumbering &n, Error *err);
 
     // An INSERT into the table SET IDENTITY_INSERT ... ON named, which numbers
     // with a step: its keys are given and stored as given.
-    bool explicitKeys(const QString &sql) const
-    {
-        if (m_identityInsert.isEmpty() || !m_stepped.contains(m_identityInsert))
-            return false;
-        static const QRegularExpression insert(
-            QStringLiteral(
-                "^\\s*INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO\\s+(?:\\w+\\.)?(?:\"([^\"]+)\"|\\[([^\\]]+)\\]|(\\w+))"),
-            QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = insert.match(sql);
-        const QString table = m.captured(1) + m.captured(2) + m.captured(3);
-        return m.hasMatch() && table.toLower() == m_identityInsert;
-    }
+    bool explicitKeys(const QString &sql) const;
 
     // The INSERT runs without the table's step trigger (taken out and put back
     // in one savepoint, so no other connection sees it missing): the rows keep
     // the keys the statement gives, and @@IDENTITY is the last of them.
-    bool runExplicitKeys(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
-    {
-        ExecResult triggers;
-        if (!runOne(QStringLiteral("SELECT 'temp', name, sql FROM sqlite_temp_master WHERE type = 'trigger' AND name "
-                                   "LIKE 'rp_identidad_%' AND lower(tbl_name) = ?1 UNION ALL SELECT 'main', name, sql "
-                                   "FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'rp_identidad_%' AND "
-                                   "lower(tbl_name) = ?1"),
-                    {m_identityInsert}, &triggers, err))
-            return false;
-        if (sqlite3_exec(m_db, "SAVEPOINT rp_explicitas", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail(err);
-        bool ok = true;
-        for (const auto &row : std::as_const(triggers.rows)) {
-            ExecResult r;
-            ok = ok
-                && runOne(QStringLiteral("DROP TRIGGER %1.\"%2\"")
-                              .arg(row.value(0).toString(),
-                                   row.value(1).toString().replace(QLatin1Char('"'), QLatin1String("\"\""))),
-                          {}, &r, err);
-        }
-        ok = ok && runPlain(sql, params, out, err);
-        for (const auto &row : std::as_const(triggers.rows)) {
-            ExecResult r;
-            ok = ok && runOne(row.value(2).toString(), {}, &r, err);
-        }
-        sqlite3_exec(m_db, ok ? "RELEASE rp_explicitas" : "ROLLBACK TO rp_explicitas; RELEASE rp_explicitas", nullptr,
-                     nullptr, nullptr);
-        m_lastRow = -1; // @@IDENTITY: the key given, not moved by a step
-        return ok;
-    }
+    bool runExplicitKeys(const QString &sql, const QVariantList &params, ExecResult *out, Error *err);
 
     // The insert hook's note of the last row inserted and the replacement of
     // last_insert_rowid() that tells a stepped row's final number.
-    static void rowWritten(void *p, int op, const char *, const char *table, sqlite3_int64 rowid)
-    {
-        auto *self = static_cast<SqliteProvider *>(p);
-        if (op != SQLITE_INSERT || self->m_stepped.isEmpty())
-            return;
-        self->m_lastTable = QString::fromUtf8(table).toLower();
-        self->m_lastRow = rowid;
-    }
-    static void fnLastInsert(sqlite3_context *ctx, int, sqlite3_value **)
-    {
-        auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
-        const sqlite3_int64 last = sqlite3_last_insert_rowid(sqlite3_context_db_handle(ctx));
-        const Numbering how = last == self->m_lastRow ? self->m_stepped.value(self->m_lastTable) : Numbering{};
-        sqlite3_result_int64(ctx, how.seed < how.step && last == 1 ? how.seed : last + how.step - 1);
-    }
+    static void rowWritten(void *p, int op, const char *, const char *table, sqlite3_int64 rowid);
+    static void fnLastInsert(sqlite3_context *ctx, int, sqlite3_value **);
 
     // The steps of the numbered tables of the file (their triggers' names:
     // rp_identidad_<step>_<seed>_<table>).
-    void readSteps()
-    {
-        m_stepped.clear();
-        ExecResult r;
-        Error e;
-        if (!runOne(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
-                                   "'rp_identidad_%'"),
-                    {}, &r, &e))
-            return;
-        for (const auto &row : std::as_const(r.rows)) {
-            const QStringList parts = row.value(0).toString().mid(13).split(QLatin1Char('_'));
-            if (parts.size() >= 3)
-                m_stepped.insert(parts.mid(2).join(QLatin1Char('_')).toLower(),
-                                 Numbering{parts[0].toLongLong(), parts[1].toLongLong()});
-        }
-    }
+    void readSteps();
 
     // rp_var(n) and rp_set(n, value): the batch variable bound as parameter n
     // read, and set (converted to its declared type), while a SELECT @s = @s
     // + col reads its rows.
-    static sqldialect::BatchVariables *variablesOf(sqlite3_context *ctx, sqlite3_value *number, int *idx)
-    {
-        auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
-        sqldialect::BatchVariables *vars = self ? self->m_vars : nullptr;
-        *idx = vars ? int(sqlite3_value_int64(number)) - vars->base - 1 : -1;
-        if (!vars || *idx < 0 || *idx >= vars->values.size()) {
-            sqlite3_result_error(ctx, "rp_var: no such variable", -1);
-            return nullptr;
-        }
-        return vars;
-    }
-    static void resultOf(sqlite3_context *ctx, const QVariant &value)
-    {
-        const QVariant v = bindable(value);
-        if (v.isNull() || !v.isValid()) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Bool: sqlite3_result_int64(ctx, v.toLongLong()); return;
-        case QMetaType::Double:
-        case QMetaType::Float: sqlite3_result_double(ctx, v.toDouble()); return;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            return;
-        }
-        default: {
-            const QByteArray b = v.toString().toUtf8();
-            sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            return;
-        }
-        }
-    }
-    static void fnVar(sqlite3_context *ctx, int, sqlite3_value **argv)
-    {
-        int idx = -1;
-        if (sqldialect::BatchVariables *vars = variablesOf(ctx, argv[0], &idx))
-            resultOf(ctx, vars->values.at(idx));
-    }
-    static void fnSet(sqlite3_context *ctx, int, sqlite3_value **argv)
-    {
-        int idx = -1;
-        sqldialect::BatchVariables *vars = variablesOf(ctx, argv[0], &idx);
-        if (!vars)
-            return;
-        QVariant v;
-        switch (sqlite3_value_type(argv[1])) {
-        case SQLITE_INTEGER: v = qlonglong(sqlite3_value_int64(argv[1])); break;
-        case SQLITE_FLOAT: v = sqlite3_value_double(argv[1]); break;
-        case SQLITE_BLOB:
-            v = QByteArray(static_cast<const char *>(sqlite3_value_blob(argv[1])), sqlite3_value_bytes(argv[1]));
-            break;
-        case SQLITE_NULL: break;
-        default:
-            v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
-                                  sqlite3_value_bytes(argv[1]));
-        }
-        vars->values[idx] = sqldialect::BatchVariables::converted(v, vars->types.value(idx));
-        resultOf(ctx, vars->values.at(idx));
-    }
+    static sqldialect::BatchVariables *variablesOf(sqlite3_context *ctx, sqlite3_value *number, int *idx);
+    static void resultOf(sqlite3_context *ctx, const QVariant &value);
+    static void fnVar(sqlite3_context *ctx, int, sqlite3_value **argv);
+    static void fnSet(sqlite3_context *ctx, int, sqlite3_value **argv);
 
     // One statement of a batch. "CREATE TABLE t AS SELECT ..." (SELECT ...
     // INTO) makes the table SQLite's way, then gives each column the
     // database's comparison (SQLite's own leaves them binary) and fills it;
     // the rows it fills are the rows changed, as the server counts them.
-    bool runPlain(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
-    {
-        // a global temporary table this connection makes carries this
-        // process as its owner, and goes when the connection closes
-        static const QRegularExpression made(
-            QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?%1\\.\"(##(?:[^\"]|\"\")*)\"")
-                .arg(QLatin1String(sqliterules::kGlobalSchema)),
-            QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = made.match(text);
-        if (!m.hasMatch())
-            return runPlainStatement(text, params, out, err);
-        const QString name = m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
-        if (!m_global.create(m_db, name, [&] { return runPlainStatement(text, params, out, err); })) {
-            if (err && !m_global.unavailable().isEmpty())
-                err->Description = m_global.unavailable(); // why, rather than the engine's unknown database
-            return false;
-        }
-        if (!m_globalTables.contains(name))
-            m_globalTables.append(name);
-        return true;
-    }
+    bool runPlain(const QString &text, const QVariantList &params, ExecResult *out, Error *err);
 
-    bool runPlainStatement(const QString &text, const QVariantList &params, ExecResult *out, Error *err)
-    {
-        if (!isOneStatement(text, err))
-            return false;
-        QString head, name, select;
-        if (!sqliterules::splitCreateAs(text, &head, &name, &select)) {
-            sqliterules::IdentityNumbering numbering;
-            if (!sqliterules::identityNumbering(text, &numbering))
-                return runOne(text, params, out, err);
-            return runOne(text, params, out, err) && number(numbering, err);
-        }
-        ExecResult shape;
-        if (!runOne(QStringLiteral("DROP TABLE IF EXISTS temp.rp_forma; CREATE TEMP TABLE rp_forma AS SELECT * FROM "
-                                   "(%1) LIMIT 0")
-                        .arg(select),
-                    params, &shape, err))
-            return false;
-        ExecResult columns;
-        const bool read =
-            runOne(QStringLiteral("SELECT name, type FROM pragma_table_info('rp_forma', 'temp')"), {}, &columns, err);
-        runOne(QStringLiteral("DROP TABLE temp.rp_forma"), {}, &shape, err);
-        if (!read)
-            return false;
-        QStringList defs;
-        for (const auto &row : std::as_const(columns.rows))
-            defs << QStringLiteral("\"%1\" %2 COLLATE NOCASE")
-                        .arg(row.value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\"")),
-                             row.value(1).toString());
-        ExecResult made;
-        if (!runOne(head + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'), {}, &made, err))
-            return false;
-        ExecResult filled;
-        if (!runOne(QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(name, select), params, &filled, err))
-            return false;
-        out->rowsAffected += filled.rowsAffected;
-        return true;
-    }
+    bool runPlainStatement(const QString &text, const QVariantList &params, ExecResult *out, Error *err);
 
     // The command time-out: a statement that outlasts it is interrupted
     // (SQLITE_INTERRUPT, told as the time-out) by the engine's progress
     // callback. 0: no limit.
-    void setCommandTimeout(int seconds) override { m_timeout = std::chrono::seconds(qMax(0, seconds)); }
+    void setCommandTimeout(int seconds) override;
 
-    void setBusyWait(int ms, bool shared) override
-    {
-        m_busyLimitMs = ms;
-        if (shared != m_busyShared)
-            m_busyRanOut = false;
-        m_busyShared = shared;
-    }
+    void setBusyWait(int ms, bool shared) override;
 
     // The connection's busy handler, in place of SQLite's busy time-out: a
     // statement that finds another user's lock waits for it up to the
@@ -1319,131 +303,29 @@ private:
     // of a call ran out (of the calls of a shared setting), the call's other
     // statements (the rewriting's catalogue reads, the statement itself) fail
     // as busy at once: the call waits once.
-    static int busyWait(void *p, int count)
-    {
-        auto *self = static_cast<SqliteProvider *>(p);
-        const int limit = self->m_busyLimitMs < 0 ? g_busyTimeoutMs : self->m_busyLimitMs;
-        if (count == 0) {
-            if (self->m_busyRanOut || limit <= 0)
-                return 0;
-            self->m_busyBegun = Clock::now();
-            g_busyWaits.fetch_add(1);
-            g_lastBusyWaitMs.store(limit);
-        }
-        const auto left = std::chrono::milliseconds(limit) - (Clock::now() - self->m_busyBegun);
-        if (left <= Clock::duration::zero()) {
-            self->m_busyRanOut = self->m_calls > 0 || self->m_busyShared;
-            return 0;
-        }
-        static constexpr int kSleepMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-        const qint64 step = kSleepMs[std::min(size_t(count), std::size(kSleepMs) - 1)];
-        sqlite3_sleep(int(std::min(step, qint64(std::chrono::ceil<std::chrono::milliseconds>(left).count()))));
-        return 1;
-    }
+    static int busyWait(void *p, int count);
 
     // One call of the provider (the outermost one) for the busy handler: a
     // wait that ran out in an earlier call does not keep this one from waiting.
-    class ProviderCall {
-    public:
-        explicit ProviderCall(SqliteProvider *p) : m_p(p)
-        {
-            if (m_p->m_calls++ == 0 && !m_p->m_busyShared)
-                m_p->m_busyRanOut = false;
-        }
-        ~ProviderCall()
-        {
-            if (--m_p->m_calls == 0 && !m_p->m_busyShared)
-                m_p->m_busyRanOut = false;
-        }
-        ProviderCall(const ProviderCall &) = delete;
-        ProviderCall &operator=(const ProviderCall &) = delete;
-
-    private:
-        SqliteProvider *m_p;
-    };
+    class ProviderCall;
 
     // Sets the deadline of one call of the provider (the outermost one).
     // While a grouping reads its parts: the command time-out then counts from
     // the last part begun (see onProgress), so a long report whose readers are
     // moving finishes however busy the machine is, and one that stops moving
     // is still interrupted after the time-out.
-    class PartsProgress {
-    public:
-        PartsProgress(SqliteProvider *p, const std::atomic<qint64> *begun) : m_p(p) { m_p->m_partsBegun = begun; }
-        ~PartsProgress() { m_p->m_partsBegun = nullptr; }
-        PartsProgress(const PartsProgress &) = delete;
-        PartsProgress &operator=(const PartsProgress &) = delete;
+    class PartsProgress;
 
-    private:
-        SqliteProvider *m_p;
-    };
-
-    class CallDeadline {
-    public:
-        explicit CallDeadline(SqliteProvider *p) : m_p(p), m_call(p)
-        {
-            m_own = m_p->m_deadline == Clock::time_point{} && m_p->m_timeout.count() > 0;
-            if (m_own) {
-                m_p->m_deadline = Clock::now() + m_p->m_timeout;
-                m_p->m_interrupted = false;
-            }
-        }
-        ~CallDeadline()
-        {
-            if (!m_own)
-                return;
-            m_p->m_deadline = Clock::time_point{};
-            // An interrupted statement inside a transaction rolls it back
-            // whole. The engine does so itself for a statement that wrote; a
-            // query (a SELECT) leaves the transaction open, so it is rolled
-            // back here: the caller's COMMIT must not keep what came before.
-            if (m_p->m_db && m_p->m_depth > 0) {
-                if (m_p->m_interrupted)
-                    m_p->cancelTransaction(m_p->m_depth);
-                else if (sqlite3_get_autocommit(m_p->m_db))
-                    m_p->rollbackAll(); // the engine ended it: nothing of it is left to name
-            }
-            m_p->m_interrupted = false;
-        }
-        CallDeadline(const CallDeadline &) = delete;
-        CallDeadline &operator=(const CallDeadline &) = delete;
-
-    private:
-        SqliteProvider *m_p;
-        const ProviderCall m_call;
-        bool m_own = false;
-    };
+    class CallDeadline;
 
     // Whether the deadline of this call passed (none: never). A grouping
     // read in parts is no runaway while parts are being taken: the limit
     // counts from the last one begun, by any reader; nor is the statistics'
     // full build while it moves (lines read, a month's rows written): the
     // limit counts from its last step.
-    bool pastDeadline()
-    {
-        if (m_deadline == Clock::time_point{})
-            return false;
-        if (m_partsBegun) {
-            const Clock::time_point begun{Clock::duration(m_partsBegun->load(std::memory_order_relaxed))};
-            m_deadline = std::max(m_deadline, begun + m_timeout);
-        }
-        const size_t built = m_buildMoves.load(std::memory_order_relaxed);
-        if (built != m_buildSeen) {
-            m_buildSeen = built;
-            m_deadline = Clock::now() + m_timeout;
-        }
-        return Clock::now() >= m_deadline;
-    }
+    bool pastDeadline();
 
-    static int onProgress(void *p)
-    {
-        auto *self = static_cast<SqliteProvider *>(p);
-        sqlitefn::progressPump(nullptr);
-        if (!self->pastDeadline())
-            return 0;
-        self->m_interrupted = true;
-        return 1;
-    }
+    static int onProgress(void *p);
 
     using Clock = std::chrono::steady_clock;
     QString m_name;

@@ -32,6 +32,17 @@ public:
     // row or the lookup fails (silently: a name beside a code is no reason
     // to stop a report).
     virtual QString Descripcion(const QString &tabla, const QString &codigo, const QString &campoClave) = 0;
+    // The code of the row of `tabla` whose `campoClave` is `codigo` as the
+    // table holds it (the database compares codes without regard to case:
+    // "c00055" finds "C00055"), trimmed; empty when there is no such row or
+    // the lookup fails (the code is then stated as it was read).
+    virtual QString CodigoGuardado(const QString &tabla, const QString &codigo, const QString &campoClave)
+    {
+        Q_UNUSED(tabla);
+        Q_UNUSED(codigo);
+        Q_UNUSED(campoClave);
+        return QString();
+    }
     // The operator ended the request at the busy question (another station
     // held the database): what was not read is not written, nothing more is
     // shown.

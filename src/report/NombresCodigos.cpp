@@ -2,6 +2,7 @@
 
 #include "FormulaSeleccion.h"
 #include "GruposDepositos.h"
+#include "TextoParametros.h"
 
 namespace ranking {
 
@@ -23,6 +24,26 @@ void NombrarCodigos(RankingState &s, RankingServices &servicios)
                 grupos << QStringLiteral("G%1: ").arg(n) + nombres.join(QStringLiteral(", "));
         }
         s.gruposDepositos = grupos.join(QStringLiteral("; "));
+    }
+    // Codes of letters as their tables hold them, for the parameters line
+    // (the database compares codes without regard to case).
+    static const struct {
+        const char *caja, *tabla, *campo;
+    } kTablas[] = {{"ARTICULO_DESDE", "V_MA_ARTICULOS", "IdArticulo"},
+                   {"ARTICULO_Hasta", "V_MA_ARTICULOS", "IdArticulo"},
+                   {"CLIENTE_DESDE", "VT_CLIENTES", "Codigo"},
+                   {"PROVEEDOR_DESDE", "VT_PROVEEDORES", "Codigo"}};
+    s.codigosGuardados.clear();
+    for (const auto &t : kTablas) {
+        const QString caja = QLatin1String(t.caja);
+        for (const CodigoLeido &c : CodigosLeidos(caja, s.campoRecortado(caja))) {
+            const QString leido = c.leido.trimmed();
+            if (leido.isEmpty() || leido.toUpper() == leido.toLower())
+                continue; // no letter: no case to read
+            const QString guardado = servicios.CodigoGuardado(QLatin1String(t.tabla), leido, QLatin1String(t.campo));
+            if (!guardado.isEmpty())
+                s.codigosGuardados.insert(ClaveCodigoGuardado(caja, leido), guardado);
+        }
     }
     const QString unidad = s.campoRecortado(QStringLiteral("UnidadEquiv"));
     if (!unidad.isEmpty())

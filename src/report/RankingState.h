@@ -7,6 +7,7 @@
 #include "Periodo.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -81,6 +82,10 @@ struct RankingState {
     QDate hoy = QDate::currentDate();         // today's date
     QString nombreUnidadEquiv;                // description of the unit in "UnidadEquiv" ("CAJA X 12")
     QString gruposDepositos; // the deposit groups with their deposits' names ("G1: 3 DEPOSITO ROSARIO; G2: ...")
+    // The codes of letters typed in the boxes as their tables hold them, by
+    // box and code as read, upper-cased ("CLIENTE_DESDE\nC00055" ->
+    // "C00055"); the parameters line states them so (NombrarCodigos).
+    QHash<QString, QString> codigosGuardados;
 
     // --- the period ---
     // The two date boxes as days, set once by whoever read them: the window

@@ -64,3 +64,8 @@ QString ServiciosRanking::Descripcion(const QString &tabla, const QString &codig
         .toString()
         .trimmed();
 }
+
+QString ServiciosRanking::CodigoGuardado(const QString &tabla, const QString &codigo, const QString &campoClave)
+{
+    return m_db.DatosTabla(tabla, codigo, campoClave, campoClave, 8, QString(), false, true).toString().trimmed();
+}

@@ -14,6 +14,7 @@ public:
                           QString *error) override;
     int MsgBox(const QString &text, int style, const QString &title) override;
     QString Descripcion(const QString &tabla, const QString &codigo, const QString &campoClave) override;
+    QString CodigoGuardado(const QString &tabla, const QString &codigo, const QString &campoClave) override;
     bool PedidoCancelado() override;
 
 private:

@@ -46,14 +46,33 @@ bool es(const QString &dataField, const char *nombre)
     return *nombre && dataField.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0;
 }
 
-// A comma list as the selection reads it: every code, trimmed, joined with
-// ", " (the page wraps the line at its blanks, however long the list).
-QString lista(const QString &t)
+// A code of a box as the line states it: as the report reads it, as its
+// table holds it when the window looked it up. A family, a date or a box
+// that holds no code, as it is.
+QString codigoEnLinea(const RankingState &s, const QString &caja, const QString &texto)
 {
-    QStringList piezas = piezasLista(t);
-    for (QString &p : piezas)
-        p = p.trimmed();
-    return piezas.join(QStringLiteral(", "));
+    const Lectura l = LecturaDeCaja(caja);
+    if ((l != Lectura::UnCodigo && l != Lectura::Lista) || caja.startsWith(QLatin1String("FLIA_"), Qt::CaseInsensitive)
+        || texto.trimmed().isEmpty())
+        return texto.trimmed();
+    const QString leido = CodigoDeCaja(caja, texto).trimmed();
+    return s.codigosGuardados.value(ClaveCodigoGuardado(caja, leido), leido);
+}
+
+// A comma list as the selection reads it: every code once (two the
+// database finds equal, once), joined with ", " (the page wraps the line at
+// its blanks, however long the list).
+QString lista(const RankingState &s, const QString &caja, const QString &t)
+{
+    QStringList codigos, vistos;
+    for (const QString &p : piezasLista(t)) {
+        const QString c = codigoEnLinea(s, caja, p);
+        if (c.isEmpty() || vistos.contains(c, Qt::CaseInsensitive))
+            continue;
+        vistos << c;
+        codigos << c;
+    }
+    return codigos.join(QStringLiteral(", "));
 }
 
 // A family code read as FiltroFlia reads a range's bounds (without its "*");
@@ -203,6 +222,11 @@ QVector<FiltroAplicado> FiltrosAplicados(const RankingState &s)
     return r;
 }
 
+QString ClaveCodigoGuardado(const QString &dataField, const QString &leido)
+{
+    return dataField.toUpper() + QLatin1Char('\n') + leido.trimmed().toUpper();
+}
+
 const FiltroAplicado *FiltroDe(const QVector<FiltroAplicado> &filtros, const char *caja)
 {
     for (const FiltroAplicado &f : filtros)
@@ -214,8 +238,9 @@ const FiltroAplicado *FiltroDe(const QVector<FiltroAplicado> &filtros, const cha
 QString TextoParametros(const RankingState &s)
 {
     QStringList partes;
-    for (const FiltroAplicado &f : FiltrosAplicados(s)) {
-        const QString desde = f.lista ? lista(f.desde) : f.desde;
+    for (FiltroAplicado f : FiltrosAplicados(s)) {
+        const QString desde = f.lista ? lista(s, f.caja, f.desde) : codigoEnLinea(s, f.caja, f.desde);
+        f.hasta = codigoEnLinea(s, CajaHasta(f.caja), f.hasta);
         // A family without a to code, or the same code twice ("01*" and
         // "01"), is that family alone (FiltroFlia): no range.
         const bool unaFamilia = es(f.caja, "FLIA_DESDE")

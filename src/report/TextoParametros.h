@@ -64,8 +64,16 @@ QVector<FiltroAplicado> FiltrosAplicados(const RankingState &s);
 const FiltroAplicado *FiltroDe(const QVector<FiltroAplicado> &filtros, const char *caja);
 
 // The filters the request applies, in the window's order, joined with ", ",
-// then the business units marked and the currency the amounts are in.
+// then the business units marked and the currency the amounts are in. Each
+// code as the report reads it (a table's short code without its blanks and
+// zeros: "Marca 002" is "Marca 2"), as its table holds it where the window
+// looked it up (RankingState::codigosGuardados), and once: the codes of a
+// list the database finds equal ("1, 01, 001" of a salesman, "C1, c1") are
+// one.
 QString TextoParametros(const RankingState &s);
+
+// The key of RankingState::codigosGuardados: the box and the code as read.
+QString ClaveCodigoGuardado(const QString &dataField, const QString &leido);
 
 // The caption of the box that filters a report field ("{VT_Corvax.FECHA}" ->
 // "Fecha"), empty when no box does.

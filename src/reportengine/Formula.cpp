@@ -1322,6 +1322,10 @@ private:
             out->params << likePatternToSql(valueToText(p));
             return SqlResult::Ok;
         }
+        const bool isComparison = op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<")
+            || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
+        if (isComparison && m_ctx.comparison && m_ctx.comparison(n, out))
+            return SqlResult::Ok;
         // A text literal next to "+" means a text join: left to the row.
         if (op == QLatin1String("+")) {
             for (const NodePtr &side : n->args)
@@ -1334,8 +1338,6 @@ private:
             r = run(n->args[1], &b, false);
         if (r != SqlResult::Ok)
             return r;
-        const bool isComparison = op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<")
-            || op == QLatin1String(">") || op == QLatin1String("<=") || op == QLatin1String(">=");
         if (isComparison) {
             // A field compared with a date compares as a date (time of day and
             // texts that are no date left out).
@@ -1362,7 +1364,9 @@ private:
     // IN list: the expression's SQL (binding nothing) and the constant.
     bool inListTerm(const NodePtr &t, QString *sql, QVariant *value)
     {
-        if (t->kind != Node::Binary || t->name != QLatin1String("=") || t->args.size() != 2)
+        SqlText own;
+        if (t->kind != Node::Binary || t->name != QLatin1String("=") || t->args.size() != 2
+            || (m_ctx.comparison && m_ctx.comparison(t, &own)))
             return false;
         const bool leftReads = readsFields(t->args[0]);
         if (leftReads == readsFields(t->args[1]))

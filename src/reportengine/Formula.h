@@ -74,6 +74,11 @@ void registerFunction(const QString &name, int minArgs, int maxArgs, FormulaFunc
 QStringList functionNames();
 
 // ---- SQL translation ----
+struct SqlText {
+    QString sql;
+    QVariantList params;
+};
+
 struct SqlContext {
     // The SQL text of a field reference ("a2.[IdRubro]"); false with *error
     // when the table is not part of the report or the name is not valid.
@@ -84,11 +89,9 @@ struct SqlContext {
     // The tree of a named formula (inlined), nullptr when the report has none.
     std::function<NodePtr(const QString &name)> formula;
     std::function<QVariant(const QString &name, bool *found)> parameter;
-};
-
-struct SqlText {
-    QString sql;
-    QVariantList params;
+    // Optional: a comparison the caller writes itself (true, *out its SQL
+    // condition); false leaves it to the translation.
+    std::function<bool(const NodePtr &comparison, SqlText *out)> comparison;
 };
 
 enum class SqlResult { Ok, Untranslatable, Error };

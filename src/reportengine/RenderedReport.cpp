@@ -926,29 +926,66 @@ QString twoLines(const QString &label)
 
 using ChartLegend = QVector<QPair<QColor, QString>>;
 
+// What a chart shows and leaves out, each with its amount as the table
+// writes it: the plotted rows, then what the builder says it leaves out (a
+// file written before that: the rest worked out from the report's total,
+// `rest`).
+struct ChartItems {
+    QVector<ReportChart::Entry> plotted, leftOut;
+};
+ChartItems chartItems(const ReportChart &chart, double rest)
+{
+    const AmountText amounts;
+    ChartItems items;
+    for (int i = 0; i < chart.labels.size(); ++i) {
+        const double v = chart.values.value(i);
+        items.plotted.append(
+            {chart.labels.at(i), v, i < chart.texts.size() ? chart.texts.at(i) : amounts.text(v, chart.quotient)});
+    }
+    if (chart.leftOutGiven)
+        items.leftOut = chart.leftOut;
+    else if (rest != 0)
+        items.leftOut.append({QStringLiteral("Resto"), rest, amounts.text(rest, chart.quotient)});
+    return items;
+}
+
+// A row's name and amount in a legend (a code's blanks left out: " 4-LIMPIEZA").
+QString entryText(const ReportChart::Entry &e)
+{
+    return e.label.trimmed() + QStringLiteral("  ") + e.text;
+}
+
+QString leftOutText(const ReportChart::Entry &e)
+{
+    return entryText(e) + QStringLiteral("  (no graficado)");
+}
+
 // The pie: the plotted rows and one slice for the rest (when there is one);
 // the legend beside the pie names each slice whole, with its value as the
 // table writes it and its share. A pie draws no negative slice: such a row
-// (or rest) is listed with its value and "no graficado", and the legend
-// says the shares are of the slices drawn, the positive ones.
-void addPie(QChart *c, const ReportChart &chart, double rest, ChartLegend &legend)
+// (or rest) is listed with its value and "no graficado", as is each row
+// below zero the chart leaves out, by name; the legend says the shares are
+// of the slices drawn, the positive ones.
+void addPie(QChart *c, const ChartItems &items, ChartLegend &legend)
 {
-    QVector<QPair<QString, double>> slices;
-    for (int i = 0; i < chart.labels.size(); ++i)
-        slices.append({chart.labels.at(i), chart.values.value(i)});
-    if (rest != 0)
-        slices.append({QStringLiteral("Resto"), rest});
+    QVector<ReportChart::Entry> slices = items.plotted;
+    int restAt = -1; // the rest's slice, in grey
+    for (const ReportChart::Entry &e : items.leftOut) {
+        if (e.value > 0 && restAt < 0)
+            restAt = int(slices.size());
+        slices.append(e);
+    }
     double drawn = 0;
     bool negative = false;
     auto *series = new QPieSeries();
     for (int i = 0; i < slices.size(); ++i) {
-        const double value = slices.at(i).second;
+        const double value = slices.at(i).value;
         negative = negative || value < 0;
         if (value <= 0)
             continue;
         drawn += value;
-        series->append(slices.at(i).first, value);
-        if (rest != 0 && i == slices.size() - 1) // the rest in grey
+        series->append(slices.at(i).label, value);
+        if (i == restAt)
             series->slices().constLast()->setColor(QColor(200, 200, 200));
     }
     c->addSeries(series);
@@ -959,19 +996,17 @@ void addPie(QChart *c, const ReportChart &chart, double rest, ChartLegend &legen
                        drawn > 0 ? QStringLiteral("Porcentajes sobre la suma de los valores positivos; "
                                                   "los negativos no se grafican.")
                                  : QStringLiteral("No hay valores positivos para graficar.")});
-    // Each value written as the table writes its column's amounts.
-    const AmountText amounts;
     int slice = 0;
-    for (const auto &[label, value] : slices) {
-        QString text = label + QStringLiteral("  ") + amounts.text(value, chart.quotient);
-        if (value < 0) {
-            legend.append({QColor(), text + QStringLiteral("  (no graficado)")});
+    for (const ReportChart::Entry &e : slices) {
+        if (e.value < 0) {
+            legend.append({QColor(), leftOutText(e)});
             continue;
         }
+        QString text = entryText(e);
         if (drawn > 0)
-            text += QStringLiteral("  (") + QLocale().toString(100.0 * qMax(0.0, value) / drawn, 'f', 1)
+            text += QStringLiteral("  (") + QLocale().toString(100.0 * qMax(0.0, e.value) / drawn, 'f', 1)
                 + QStringLiteral(" %)");
-        legend.append({value > 0 ? series->slices().at(slice++)->color() : QColor(), text});
+        legend.append({e.value > 0 ? series->slices().at(slice++)->color() : QColor(), text});
     }
 }
 
@@ -1057,18 +1092,39 @@ void roomForFirstName(QChart *c, QCategoryAxis *firstNameAxis, int firstNameWidt
     }
 }
 
+// The height of a legend's lines across `width`.
+double legendHeight(const ChartLegend &legend, double width)
+{
+    const QFont f = font(8);
+    double h = 0;
+    for (const auto &entry : legend)
+        h += wrappedHeight(f, entry.second, width - 14) + 4;
+    return h;
+}
+
+// The lines of a note under a chart (what it leaves out), from the top of
+// `area`.
+void paintNote(QPainter &p, const ChartLegend &note, const QRectF &area)
+{
+    const QFont f = font(8);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    double y = area.top() + 4;
+    for (const auto &entry : note) {
+        const double h = wrappedHeight(f, entry.second, area.width() - 14);
+        p.drawText(QRectF(area.left() + 14, y, area.width() - 14, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                   entry.second);
+        y += h + 4;
+    }
+}
+
 // The pie's legend, beside the chart and centred on the page's height.
 void paintLegend(QPainter &p, const ChartLegend &legend, const QRectF &chartArea, const QRectF &target)
 {
     const QFont f = font(8);
     p.setFont(f);
     const double x = chartArea.right() + 12, width = target.right() - x;
-    const double total = [&] {
-        double h = 0;
-        for (const auto &entry : legend)
-            h += wrappedHeight(f, entry.second, width - 14) + 4;
-        return h;
-    }();
+    const double total = legendHeight(legend, width);
     double y = target.top() + qMax(0.0, (target.height() - total) / 2);
     for (const auto &[colour, text] : legend) {
         const double h = wrappedHeight(f, text, width - 14);
@@ -1142,10 +1198,15 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     QCategoryAxis *axisValues = nullptr;
     int unit = 0; // of the value axis
     int firstNameWidth = 0;
+    const ChartItems items = chartItems(chart, chart.leftOutGiven ? 0 : chartRest(chart));
     if (chart.kind == QLatin1String("T")) {
-        addPie(c, chart, chartRest(chart), legend);
+        addPie(c, items, legend);
         chartArea.setWidth(target.width() * 0.5);
     } else {
+        // What the bars or the line leave out, named under them.
+        for (const ReportChart::Entry &e : items.leftOut)
+            legend.append({QColor(), leftOutText(e)});
+        chartArea.setHeight(qMax(target.height() / 2, target.height() - legendHeight(legend, target.width())));
         // Rows in the ranking's order; bars run across the page so the
         // names read whole.
         axisValues = valueAxis(chart.values, &unit);
@@ -1166,7 +1227,11 @@ void ReportLayout::paintChartPage(QPainter &p, const ReportChart &chart) const
     scene.render(&p, chartArea, QRectF(QPointF(0, 0), chartArea.size()));
     if (legend.isEmpty())
         return;
-    paintLegend(p, legend, chartArea, target);
+    if (chart.kind == QLatin1String("T"))
+        paintLegend(p, legend, chartArea, target);
+    else
+        paintNote(p, legend,
+                  QRectF(target.left(), chartArea.bottom(), target.width(), target.bottom() - chartArea.bottom()));
 }
 
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error)
@@ -1410,6 +1475,16 @@ bool writeExportFile(const RenderedReport &r, const QString &file, QString *erro
             chart.insert(QStringLiteral("rest"), c.rest);
         if (c.quotient)
             chart.insert(QStringLiteral("quotient"), true);
+        if (!c.texts.isEmpty())
+            chart.insert(QStringLiteral("texts"), toArray(c.texts));
+        if (c.leftOutGiven) {
+            QJsonArray leftOut;
+            for (const ReportChart::Entry &e : c.leftOut)
+                leftOut.append(QJsonObject{{QStringLiteral("label"), e.label},
+                                           {QStringLiteral("value"), e.value},
+                                           {QStringLiteral("text"), e.text}});
+            chart.insert(QStringLiteral("leftOut"), leftOut);
+        }
         charts.append(chart);
     }
     o.insert(QStringLiteral("charts"), charts);
@@ -1582,11 +1657,22 @@ bool readExportFile(const QString &file, RenderedReport *r, QString *error)
     out.landscape = o.value(QStringLiteral("landscape")).toBool();
     for (const QJsonValue &v : o.value(QStringLiteral("charts")).toArray()) {
         const QJsonObject c = v.toObject();
-        ReportChart chart{c.value(QStringLiteral("kind")).toString(),   c.value(QStringLiteral("title")).toString(),
-                          toStrings(c.value(QStringLiteral("labels"))), {},
-                          c.value(QStringLiteral("rest")).toDouble(-1), c.value(QStringLiteral("quotient")).toBool()};
+        ReportChart chart;
+        chart.kind = c.value(QStringLiteral("kind")).toString();
+        chart.title = c.value(QStringLiteral("title")).toString();
+        chart.labels = toStrings(c.value(QStringLiteral("labels")));
+        chart.rest = c.value(QStringLiteral("rest")).toDouble(-1);
+        chart.quotient = c.value(QStringLiteral("quotient")).toBool();
         for (const QJsonValue &x : c.value(QStringLiteral("values")).toArray())
             chart.values.append(x.toDouble());
+        chart.texts = toStrings(c.value(QStringLiteral("texts")));
+        chart.leftOutGiven = c.contains(QStringLiteral("leftOut"));
+        for (const QJsonValue &x : c.value(QStringLiteral("leftOut")).toArray()) {
+            const QJsonObject e = x.toObject();
+            chart.leftOut.append({e.value(QStringLiteral("label")).toString(),
+                                  e.value(QStringLiteral("value")).toDouble(),
+                                  e.value(QStringLiteral("text")).toString()});
+        }
         out.charts.append(chart);
     }
     *r = out;

@@ -27,13 +27,30 @@ struct ReportChart {
     QString title;      // "<kind caption> - <column title>"
     QStringList labels; // the plotted rows, in the ranking's order
     QVector<double> values;
-    // The sum of the rows not plotted (the pie's "Resto" slice); negative
-    // when the builder does not say: the layout then takes the report's
-    // total of the column less the plotted values.
+    // The sum of the rows not plotted (the pie's "Resto" slice) of a file
+    // written before the builder named what a chart leaves out (leftOut);
+    // negative when that file did not say: the layout then takes the
+    // report's total of the column less the plotted values.
     double rest = -1;
     // The values are quotients (a percentage, amounts divided by a rate):
     // written rounded on their own value, as the table writes that column.
     bool quotient = false;
+    // Each plotted value as the table writes its column (a sum of amounts
+    // from its exact value); empty in a file written before them.
+    QStringList texts{};
+    // A row or rows the chart does not plot, with the amount as the table
+    // writes it.
+    struct Entry {
+        QString label;
+        double value = 0;
+        QString text;
+    };
+    // What the chart leaves out, as the builder tells it (leftOutGiven):
+    // the rest of the rows together ("Resto", one row by its own name), then
+    // each row below zero after the plotted ones by name (the largest
+    // losses, up to ten).
+    QVector<Entry> leftOut{};
+    bool leftOutGiven = false;
 };
 
 struct RenderedReport {

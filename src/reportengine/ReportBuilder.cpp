@@ -458,6 +458,7 @@ SqlContext ReportBuilder::sqlContext()
         *found = m_parameters.contains(name.toLower());
         return m_parameters.value(name.toLower());
     };
+    ctx.comparison = [this](const NodePtr &n, SqlText *out) { return exactComparison(n, out); };
     return ctx;
 }
 
@@ -533,6 +534,13 @@ NodePtr ReportBuilder::plainSums(const NodePtr &n)
     const auto isText = [](const NodePtr &a) {
         return a->kind == Node::Literal && a->value.typeId() == QMetaType::QString;
     };
+    // A number read as a number is itself: the stored amounts summed in
+    // their own type (a yearly total's units stay a whole number).
+    if (n->kind == Node::Call && copy->args.size() == 1
+        && (n->name.compare(QLatin1String("tonumber"), Qt::CaseInsensitive) == 0
+            || n->name.compare(QLatin1String("cdbl"), Qt::CaseInsensitive) == 0)
+        && linearInAmounts(copy->args[0]))
+        return copy->args[0];
     if (n->kind == Node::Binary && n->name == QLatin1String("+") && !isText(copy->args[0]) && !isText(copy->args[1])) {
         auto negated = std::make_shared<Node>();
         negated->kind = Node::Unary;
@@ -747,6 +755,7 @@ void ReportBuilder::resetPlan()
     m_groupedSql.clear();
     m_groupedParams.clear();
     m_exactSums = false;
+    m_scaledRows = false;
     m_rowKeys = 0;
     m_rowSums = 0;
     m_rowsTop = 0;
@@ -763,6 +772,7 @@ void ReportBuilder::resetPlan()
 bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
 {
     resetPlan();
+    m_amountUnits = connection ? connection->amountUnitsFunction() : QString();
     BuildError local;
     BuildError *e = error ? error : &local;
     e->number = 0;
@@ -1120,6 +1130,8 @@ void ReportBuilder::writeOneStage(const Placement &p, const Sums &sums, const St
         rows << QStringLiteral("%1 AS a%2").arg(sums.texts.at(v)).arg(v);
         grouped << QStringLiteral("s.v%1 AS v%1").arg(v);
     }
+    if (m_scaledRows)
+        rows << QStringLiteral("t0.[ESCALA] AS e");
     for (int v = 0; v < sums.texts.size(); ++v)
         grouped << QStringLiteral("s.x%1 AS x%1").arg(v);
     m_exactSums = true;
@@ -1262,6 +1274,8 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
     QStringList rows = innerSelect;
     for (int v = 0; v < sums.texts.size(); ++v)
         rows << QStringLiteral("%1 AS a%2").arg(sums.texts.at(v)).arg(v);
+    if (m_scaledRows)
+        rows << QStringLiteral("t0.[ESCALA] AS e");
     m_rowsSql =
         QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.from + p.whereText;
     m_rowKeys = inner.size();
@@ -1398,6 +1412,7 @@ bool ReportBuilder::groupFirstStage(ReportConnection *connection, QString *dbErr
     g.partsApart = m_rowsByDay;
     g.plannedRows = m_plannedRows;
     g.exactSums = m_exactSums;
+    g.scaled = m_scaledRows;
     return connection->groupRows(g, dbError) == ado::GroupResult::Done;
 }
 
@@ -2215,6 +2230,127 @@ void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
     }
 }
 
+// The innermost rows of a chart's column, one per label across the outer
+// groups, in the ranking's order (the largest value first): each row's sums
+// as doubles, and the column's sum held exactly where it is a sum of
+// amounts (the rest of the chart and the texts are written from it).
+struct ReportBuilder::ChartRows {
+    struct Row {
+        QString label;
+        QVector<double> sums;
+        size_t slot; // in exact
+    };
+    QVector<Row> rows;
+    sqlitegroups::GroupingSums exact; // the column's sum of each row
+    bool exactColumn = false;
+};
+
+ReportBuilder::ChartRows ReportBuilder::chartRows(const GroupTree &tree, int column) const
+{
+    ChartRows out;
+    const ActiveColumn &col = m_columns.at(column);
+    out.exactColumn = col.sumIndex >= 0 && !col.quotient;
+    const int depth = m_levels.size();
+    QHash<QString, int> rowIndex;
+    std::function<void(int, int)> collect = [&](int n, int d) {
+        const int *first = tree.childrenOf(n), *last = first + tree.childCount[size_t(n)];
+        for (const int *c = first; c != last; ++c) {
+            if (d < depth - 1) {
+                collect(*c, d + 1);
+                continue;
+            }
+            const QString &label = tree.label(*c);
+            QVector<double> sums(tree.sumCount);
+            tree.sumsOf(*c, sums.data());
+            auto it = rowIndex.constFind(label);
+            if (it == rowIndex.constEnd()) {
+                it = rowIndex.insert(label, int(out.rows.size()));
+                out.rows.append({label, sums, out.exact.size()});
+                out.exact.grow(1);
+            } else {
+                for (int j = 0; j < tree.sumCount; ++j)
+                    out.rows[*it].sums[j] += sums[j];
+            }
+            if (!out.exactColumn)
+                continue;
+            sqlitegroups::ExactSum e;
+            if (tree.exact(*c, col.sumIndex, &e))
+                out.exact.add(out.rows[*it].slot, e);
+            else
+                out.exact.add(out.rows[*it].slot, sums[col.sumIndex]);
+        }
+    };
+    collect(0, 0);
+    std::stable_sort(out.rows.begin(), out.rows.end(), [&](const auto &a, const auto &b) {
+        return columnValue(a.sums.constData(), column) > columnValue(b.sums.constData(), column);
+    });
+    return out;
+}
+
+// A chart of the first `count` rows of `column`, and what it leaves out:
+// each row below zero after them by name (at most kNamedLeftOut, the
+// largest losses), then every other row together as "Resto" (one row by its
+// own name). The amounts are written as the table writes the column, a sum
+// of amounts from its exact value.
+ReportChart ReportBuilder::chartOf(const ChartRows &rows, int column, int count) const
+{
+    static constexpr int kNamedLeftOut = 10;
+    const ActiveColumn &col = m_columns.at(column);
+    const AmountText amounts;
+    ReportChart chart;
+    chart.quotient = col.quotient;
+    const auto entry = [&](const QString &label, size_t slot, double v) {
+        sqlitegroups::ExactSum e;
+        const bool exact = rows.exactColumn && rows.exact.exact(slot, &e);
+        return ReportChart::Entry{label, exact ? rows.exact.value(slot) : v,
+                                  exact ? amounts.exactText(e) : amounts.text(v, chart.quotient)};
+    };
+    const int shown = int(qMin<qsizetype>(rows.rows.size(), count));
+    for (int i = 0; i < shown; ++i) {
+        const auto &row = rows.rows.at(i);
+        const double v = columnValue(row.sums.constData(), column);
+        const ReportChart::Entry e = entry(row.label, row.slot, std::isnan(v) ? 0 : v);
+        chart.labels << e.label;
+        chart.values << e.value;
+        chart.texts << e.text;
+    }
+    chart.leftOutGiven = true;
+    // A ratio's rows add up to nothing: only its rows below zero are named.
+    const bool sums = col.sumIndex >= 0;
+    int firstNamed = int(rows.rows.size());
+    while (firstNamed > shown && int(rows.rows.size()) - firstNamed < kNamedLeftOut
+           && columnValue(rows.rows.at(firstNamed - 1).sums.constData(), column) < 0)
+        --firstNamed;
+    sqlitegroups::GroupingSums rest;
+    rest.grow(1);
+    double restValue = 0;
+    for (int i = shown; i < firstNamed && sums; ++i) {
+        const auto &row = rows.rows.at(i);
+        const double v = columnValue(row.sums.constData(), column);
+        sqlitegroups::ExactSum e;
+        if (rows.exactColumn && rows.exact.exact(row.slot, &e))
+            rest.add(0, e);
+        else
+            rest.add(0, v);
+        restValue += v;
+    }
+    for (int i = firstNamed; i < rows.rows.size(); ++i) {
+        const auto &row = rows.rows.at(i);
+        chart.leftOut << entry(row.label, row.slot, columnValue(row.sums.constData(), column));
+    }
+    if (firstNamed > shown && sums) {
+        sqlitegroups::ExactSum e;
+        const bool exact = rows.exactColumn && rest.exact(0, &e);
+        // a rest of one row is that row, by its name
+        const QString label = firstNamed - shown == 1 ? rows.rows.at(shown).label : QStringLiteral("Resto");
+        const ReportChart::Entry r{label, exact ? rest.value(0) : restValue,
+                                   exact ? amounts.exactText(e) : amounts.text(restValue, chart.quotient)};
+        if (r.value != 0)
+            chart.leftOut.prepend(r);
+    }
+    return chart;
+}
+
 // Charts of the innermost rows.
 bool ReportBuilder::addCharts(const GroupTree &tree, RenderedReport *out, BuildError *error)
 {
@@ -2236,48 +2372,17 @@ bool ReportBuilder::addCharts(const GroupTree &tree, RenderedReport *out, BuildE
                 column = i;
         if (column < 0 || depth == 0)
             continue;
-        // The innermost rows, one per label across the outer groups.
-        QVector<QPair<QString, QVector<double>>> rows;
-        QHash<QString, int> rowIndex;
-        std::function<void(int, int)> collect = [&](int n, int d) {
-            const int *first = tree.childrenOf(n), *last = first + tree.childCount[size_t(n)];
-            for (const int *c = first; c != last; ++c) {
-                if (d < depth - 1) {
-                    collect(*c, d + 1);
-                    continue;
-                }
-                const QString &label = tree.label(*c);
-                QVector<double> sums(tree.sumCount);
-                tree.sumsOf(*c, sums.data());
-                const auto it = rowIndex.constFind(label);
-                if (it == rowIndex.constEnd()) {
-                    rowIndex.insert(label, rows.size());
-                    rows.append({label, sums});
-                } else {
-                    for (int j = 0; j < tree.sumCount; ++j)
-                        rows[*it].second[j] += sums[j];
-                }
-            }
-        };
-        collect(0, 0);
-        std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
-            return columnValue(a.second.constData(), column) > columnValue(b.second.constData(), column);
-        });
-        if (rows.size() > cd.count)
-            rows.resize(cd.count);
+        const ChartRows rows = chartRows(tree, column);
+        const ReportChart plotted = chartOf(rows, column, cd.count);
         static const QList<QPair<QString, QString>> kinds{{QStringLiteral("T"), QStringLiteral("Gráfico de Torta")},
                                                           {QStringLiteral("B"), QStringLiteral("Gráfico de Barras")},
                                                           {QStringLiteral("L"), QStringLiteral("Gráfico de Líneas")}};
         for (const auto &[letter, caption] : kinds) {
             if (!letters.contains(letter))
                 continue;
-            ReportChart chart{letter, caption + QStringLiteral(" - ") + m_columns.at(column).title, {}, {}};
-            chart.quotient = m_columns.at(column).quotient;
-            for (const auto &[label, sums] : rows) {
-                chart.labels << label;
-                const double v = columnValue(sums.constData(), column);
-                chart.values << (std::isnan(v) ? 0 : v);
-            }
+            ReportChart chart = plotted;
+            chart.kind = letter;
+            chart.title = caption + QStringLiteral(" - ") + m_columns.at(column).title;
             r.charts.append(chart);
         }
     }

@@ -173,6 +173,15 @@ private:
     NodePtr inlined(const NodePtr &node, int depth = 0) const;
     bool resolveField(const QString &table, const QString &field, QString *sql, QString *alias, QString *error);
     SqlContext sqlContext();
+    // Comparisons of a statistics view's amounts worked out on the decimals
+    // the report prints (ReportAmountConditions.cpp), where the connection
+    // reads an amount in ten-thousandths (m_amountUnits, its function).
+    QString m_amountUnits;
+    struct AmountForm;
+    bool exactComparison(const NodePtr &n, SqlText *out);
+    AmountForm amountForm(const NodePtr &n, int depth);
+    AmountForm amountField(const NodePtr &n);
+    AmountForm amountOperation(const NodePtr &n, int depth);
     NodePtr formulaTree(const QString &name) const;
     void collectAllFields(const NodePtr &node, QStringList *out);
     bool dividesByRowValue(const NodePtr &node, int depth = 0);
@@ -206,6 +215,9 @@ private:
     DayRanges m_periodDays; // the period of a statistics source (planStorage)
     QDate m_unfolded;       // the first month not folded into the monthly rows yet
     bool m_readsYears = false;
+    // The first stage's rows give their scale (ESCALA) after the sums: the
+    // grouping divides by it (ado::GroupRequest::scaled).
+    bool m_scaledRows = false;
     bool linearInAmounts(const NodePtr &node, int depth = 0);
     bool integralConstant(const NodePtr &node);
     // Whether every part of the report reads of a row only what a yearly
@@ -240,6 +252,9 @@ private:
     bool writeHeading(RenderedReport *out, BuildError *error);
     void writeLines(const GroupTree &tree, RenderedReport *out);
     bool addCharts(const GroupTree &tree, RenderedReport *out, BuildError *error);
+    struct ChartRows;
+    ChartRows chartRows(const GroupTree &tree, int column) const;
+    ReportChart chartOf(const ChartRows &rows, int column, int count) const;
     double columnValue(const double *sums, int column) const;
 
     ReportDefinition m_def;

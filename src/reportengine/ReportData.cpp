@@ -61,6 +61,13 @@ public:
     {
         return m_db->GroupRows(req, error);
     }
+    // The embedded database's, which groups rows itself (SqliteFunctions.h).
+    QString amountUnitsFunction() const override
+    {
+        return m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.can(ado::Capability::GroupsRows)
+            ? QStringLiteral("rp_diezmilesimos")
+            : QString();
+    }
 
 private:
     std::unique_ptr<DB_Dll> m_db;

@@ -49,6 +49,11 @@ public:
     // (ado::Connection::GroupRows); Unsupported leaves the grouping to the
     // statement's own GROUP BY.
     virtual ado::GroupResult groupRows(const ado::GroupRequest &, QString *) { return ado::GroupResult::Unsupported; }
+    // The SQL function that gives an amount in ten-thousandths as the
+    // connection's grouping reads it (a whole number for a decimal of four
+    // places: 7.700000000000001 is 77000), so that a condition compares the
+    // decimals the report prints; empty when the database has none.
+    virtual QString amountUnitsFunction() const { return QString(); }
 };
 
 class ReportDataProvider {

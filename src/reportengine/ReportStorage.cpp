@@ -770,10 +770,19 @@ bool ReportBuilder::planYearTotals(ReportConnection *connection, QVector<Conditi
     conditions->erase(
         std::remove_if(conditions->begin(), conditions->end(), [](const Condition &c) { return c.period; }),
         conditions->end());
-    for (qsizetype v = 0; v < sums->texts.size(); ++v) {
-        // NULLIF: a divisor the data layer leaves as it is (ESCALA is never 0).
-        sums->texts[v] = QStringLiteral("(%1) / NULLIF(t0.[ESCALA], 0)").arg(sums->texts.at(v));
-        sums->exprs[v] = QStringLiteral("SUM(%1) AS v%2").arg(sums->texts.at(v)).arg(v);
+    // NULLIF: a divisor the data layer leaves as it is (ESCALA is never 0).
+    for (qsizetype v = 0; v < sums->texts.size(); ++v)
+        sums->exprs[v] = QStringLiteral("SUM((%1) / NULLIF(t0.[ESCALA], 0)) AS v%2").arg(sums->texts.at(v)).arg(v);
+    // The rows a connection groups itself give each row's scale beside its
+    // values: a total's units reach the grouping as the whole number they
+    // are, never through a double (which holds them only below 2^53); the
+    // whole numbers of the sums' formulas (the "* -1" of a column) are bound
+    // as whole numbers, so that the units stay one.
+    m_scaledRows = true;
+    for (QVariant &p : m_params) {
+        const double d = p.toDouble();
+        if (p.typeId() == QMetaType::Double && d == std::trunc(d) && std::abs(d) < 0x1p53)
+            p = QVariant(qlonglong(d));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "DataTestSupport.h"
 #include "DbProvider.h"
 #include "SqliteFunctions.h"
+#include "SqliteGroups.h"
 
 #include <QDate>
 #include <QThread>
@@ -449,6 +450,57 @@ TEST(GroupRows, SumsAreTheDecimalSumsOfTheRows)
         EXPECT_EQ(rows[1].value(1).toDouble(), 3.015) << what;
         EXPECT_EQ(rows[1].value(2).toDouble(), 0.0) << what;
     }
+}
+
+// Rows that give their scale after their values (the yearly totals' whole
+// ten-thousandths beside the monthly rows' amounts): a whole number over
+// 10000 is added as those ten-thousandths, past what a double holds (2^53:
+// 950.000.000.000,0005 and 0,0005 are 950.000.000.000,001 to the last
+// unit), any other value divided by its scale, a value over no scale none;
+// in one pass and in parts.
+TEST(GroupRows, ScaledRowsAddWholeTenThousandthsExactly)
+{
+    Opened o;
+    const struct {
+        const char *fecha, *codigo;
+        QVariant num;
+        int scale;
+    } rows[] = {
+        {"2025-01-10", "A", qint64(9500000000000005), 10000},
+        {"2025-02-10", "A", 0.0005, 1},
+        {"2025-03-10", "A", qint64(3), 10000},
+        {"2025-01-20", "B", 2.5, 10000},
+        {"2025-02-20", "B", qint64(7), 0},
+        {"2025-03-20", "B", 1.25, 1},
+    };
+    for (const auto &r : rows)
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES (?, ?, ?, ?, 0)"),
+                      {QLatin1String(r.fecha), QLatin1String(r.codigo), r.num, r.scale});
+    ado::GroupRequest whole;
+    whole.sql = QStringLiteral("SELECT CODIGO, NUM, CANTIDAD FROM MOVS");
+    whole.keys = 1;
+    whole.sums = 1;
+    whole.scaled = true;
+    whole.exactSums = true;
+    whole.table = QStringLiteral("RP_PRUEBA");
+    ado::GroupRequest parts = whole;
+    splitByDate(&parts, {QStringLiteral("2025-01-01"), QStringLiteral("2025-02-01"), QStringLiteral("2025-03-01")});
+    const testsupport::Gancho readers(&ado::setSqliteGroupRowsPerReader, size_t(1), ado::kSqliteGroupRowsPerReader);
+    for (const ado::GroupRequest *req : {&whole, &parts}) {
+        const char *what = req == &whole ? "one pass" : "in parts";
+        grouped(o, *req, what);
+        const auto sums = o.rows(QStringLiteral("SELECT g0, v0, x0 FROM RP_PRUEBA ORDER BY g0"));
+        ASSERT_EQ(sums.size(), 2) << what;
+        const QByteArray bytes = sums[0].value(2).toByteArray();
+        sqlitegroups::ExactSum a;
+        ASSERT_TRUE(sqlitegroups::ExactSum::fromBytes(bytes.constData(), size_t(bytes.size()), &a)) << what;
+        EXPECT_EQ(a, (sqlitegroups::ExactSum{9500000000000013, 0, 0})) << what;
+        EXPECT_EQ(sums[1].value(1).toDouble(), 1.25025) << what; // 2,5 / 10000 + 1,25; the 7 over no scale, none
+    }
+    QString error;
+    ado::GroupRequest wrong = whole;
+    wrong.scaled = false; // a column more than the request says
+    EXPECT_EQ(o.cnn.GroupRows(wrong, &error), ado::GroupResult::Failed);
 }
 
 // Thousands of groups, spread over every partition of the keys, read by the

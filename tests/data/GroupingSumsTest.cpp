@@ -1,9 +1,11 @@
 // The sums of a report's groups read by several readers at once: exact to
 // the decimal, the same bits whatever the order of the rows and however they
 // are split into parts.
+#include "SqliteFunctions.h"
 #include "SqliteGroups.h"
 #include "YearTotals.h"
 
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,9 +188,10 @@ TEST(GroupingSums, AppendedSumsKeepTheirValues)
 
 // How each amount is read: the decimal of four places it lies within the
 // noise of (a product, a sum, a monthly value moved by its updates), never
-// taking a fifth decimal for noise; from 10^10 on only the decimal whose
-// double it is; else below 10^10 the decimal its fifteen significant digits
-// write, to the ninth decimal; any other value as itself.
+// taking a fifth decimal for noise; else below 10^10 the decimal its fifteen
+// significant digits write, to the ninth decimal; from 10^10 on the decimal
+// of the fewest places whose double it is, or that a product of them lies a
+// few units of its last place from; any other value as itself.
 TEST(GroupingSums, EachAmountIsReadAsTheDecimalItStandsFor)
 {
     const double margin = -(-230245.89499999996) - -(-132332.7); // a margin as a report works it out
@@ -218,7 +221,17 @@ TEST(GroupingSums, EachAmountIsReadAsTheDecimalItStandsFor)
         {"a total read back near 2^52 units", 450359962737.0495, AmountReading::Units, 4503599627370495},
         {"a quotient", 1.0 / 3, AmountReading::Binary, 0},
         {"a fifth decimal past 10^10", 20000000000.00003, AmountReading::Binary, 0},
-        {"a trillion and a cent", 1000000000000.01, AmountReading::Binary, 0},
+        {"a quotient past 10^10", 1e11 / 3, AmountReading::Binary, 0},
+        {"a product of 10^10 on half a cent", 3 * 3333333333.335, AmountReading::Units, 100000000000050},
+        {"a product of 10^10 on half a cent, negative", -3 * 3333333333.665, AmountReading::Units, -100000000009950},
+        {"a product of four places past 10^10", 3 * 11111111111.1115, AmountReading::Units, 333333333333345},
+        {"four places past 10^10, typed", 95000000000.0005, AmountReading::Units, 950000000000005},
+        {"a product of three places past 10^11", 7 * 33333333333.335, AmountReading::Units, 2333333333333450},
+        {"a trillion and a cent", 1000000000000.01, AmountReading::Units, 10000000000000100},
+        {"three places past 10^12", 2500000000000.125, AmountReading::Units, 25000000000001250},
+        {"two places past 10^12", 1234567890123.45, AmountReading::Units, 12345678901234500},
+        {"a product of two places past 10^12", 3 * 1000000000000.13, AmountReading::Units, 30000000000003900},
+        {"four places past 5.5 * 10^11: the nearest", 900000000000.0001, AmountReading::Units, 9000000000000001},
         {"past 2^60", 0x1p61, AmountReading::None, 0},
         {"not a number", std::nan(""), AmountReading::None, 0},
     };
@@ -240,8 +253,9 @@ TEST(GroupingSums, EachAmountIsReadAsTheDecimalItStandsFor)
 // Sums of amounts with a fifth or later decimal are their decimal sums, to
 // the last place, however many: a hundred lines of 1.000.000.000,00005 end
 // on half a cent exactly; amounts of four places past what 64 bits of their
-// units hold go on in the nanos; a trillion and a cent, added as itself,
-// keeps its cent.
+// units hold go on in the nanos; a trillion and a cent with half a cent
+// is half a cent over, exactly; a quotient, added as itself, keeps its own
+// digits.
 TEST(GroupingSums, FifthDecimalsAndLargeSumsStayExact)
 {
     EXPECT_EQ(nanosOf(exactSum(std::vector<double>(100, 1000000000.00005))),
@@ -254,11 +268,12 @@ TEST(GroupingSums, FifthDecimalsAndLargeSumsStayExact)
     // units of 64 bits
     const ExactSum big = exactSum(std::vector<double>(2000, 900000000000.0001));
     EXPECT_EQ(nanosOf(big), static_cast<__int128>(18000000000000002) * 100000000);
+    EXPECT_EQ(nanosOf(exactSum({1000000000000.01, 0.005})), static_cast<__int128>(1000000000000015) * 1000000);
     // a value that is no decimal, added as itself, beside decimals
-    const ExactSum trillion = exactSum({1000000000000.01, 0.005});
+    const ExactSum third = exactSum({1e11 / 3, 0.005});
     std::uint64_t below = 0;
-    const __int128 nanos = trillion.nanosBelow(&below);
-    EXPECT_EQ(nanos / 10000000, 100000000000001); // 1.000.000.000.000,01 and half a cent, below the next cent
+    const __int128 nanos = third.nanosBelow(&below);
+    EXPECT_EQ(nanos / 10000000, 3333333333333); // 33.333.333.333,33 and half a cent, below the next cent
     EXPECT_GT(nanos % 10000000, 0);
     // a sum carried in its bytes comes back whole
     unsigned char bytes[40];
@@ -270,7 +285,7 @@ TEST(GroupingSums, FifthDecimalsAndLargeSumsStayExact)
     GroupingSums s;
     s.grow(1);
     s.add(0, back);
-    s.add(0, trillion);
+    s.add(0, third);
     ExactSum both;
     ASSERT_TRUE(s.exact(0, &both));
     EXPECT_EQ(both.nanosBelow(&below), big.nanosBelow(&below) + nanos);
@@ -322,7 +337,8 @@ TEST(GroupingSums, MixedSumsWhateverTheOrderAndTheParts)
 // The yearly totals read a monthly value the same way (statsbuild::unitsOf,
 // and through it the procedures' rp_unidades and rp_inexactos): a value of
 // 10^9 with a fifth decimal is no decimal of four places, its units those of
-// the value rounded half away from zero; from a trillion on, none.
+// the value rounded half away from zero; a product of 10^10 on half a cent
+// is; from a trillion on, none.
 TEST(GroupingSums, TheYearlyTotalsReadAMonthlyValueAlike)
 {
     const struct {
@@ -336,6 +352,9 @@ TEST(GroupingSums, TheYearlyTotalsReadAMonthlyValueAlike)
         {1000000000.12505, false, 10000000001251},
         {-1000000000.12505, false, -10000000001251},
         {1.0 / 3, false, 3333},
+        {3 * 3333333333.335, true, 100000000000050},
+        {95000000000.0005, true, 950000000000005},
+        {1e11 / 3, false, 333333333333333},
         {1000000000000.5, false, 0},
     };
     sqlite3 *db = nullptr;
@@ -351,6 +370,52 @@ TEST(GroupingSums, TheYearlyTotalsReadAMonthlyValueAlike)
         ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int64(st, 0), c.units) << c.value;
         EXPECT_EQ(sqlite3_column_int(st, 1), c.exact ? 0 : 1) << c.value;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+
+// A condition reads an amount as the grouping does (rp_diezmilesimos, in
+// ten-thousandths): a decimal of four places a whole number, whatever the
+// noise of its double (7 * 1,10; 3 * 3.333.333.333,335 on half a cent); one
+// of more places its units with their fraction; a quotient itself; a whole
+// number its units.
+TEST(GroupingSums, AConditionReadsAnAmountAlike)
+{
+    const struct {
+        QVariant value;
+        QVariant units;
+    } cases[] = {
+        {7 * 1.1, qint64(77000)},
+        {0.1 + 0.2, qint64(3000)},
+        {3 * 3333333333.335, qint64(100000000000050)},
+        {-1000.2 + 90.14, qint64(-9100600)},
+        {1000000000.12505, 10000000001250.5},
+        {1e11 / 3, 1e15 / 3},
+        {qint64(-12), qint64(-120000)},
+        {QVariant(), QVariant()},
+    };
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    ASSERT_TRUE(sqlitefn::registerAll(db));
+    for (const auto &c : cases) {
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rp_diezmilesimos(?1)", -1, &st, nullptr), SQLITE_OK);
+        if (c.value.typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(st, 1, c.value.toLongLong());
+        else if (c.value.isValid())
+            sqlite3_bind_double(st, 1, c.value.toDouble());
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const int type = sqlite3_column_type(st, 0);
+        if (!c.units.isValid()) {
+            EXPECT_EQ(type, SQLITE_NULL);
+        } else if (c.units.typeId() == QMetaType::LongLong) {
+            EXPECT_EQ(type, SQLITE_INTEGER) << c.value.toDouble();
+            EXPECT_EQ(sqlite3_column_int64(st, 0), c.units.toLongLong()) << c.value.toDouble();
+        } else {
+            EXPECT_EQ(type, SQLITE_FLOAT) << c.value.toDouble();
+            EXPECT_DOUBLE_EQ(sqlite3_column_double(st, 0), c.units.toDouble()) << c.value.toDouble();
+        }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);

@@ -1254,6 +1254,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "0110, En moneda local",
                        {"'C03'", "'0110*'"},
                        {}},
+        // Each code as the report reads it, once: the codes of a list the
+        // database finds equal ("1", "01" and "001" of a salesman; "C1" and
+        // "c1") once, a short code without its zeros, a code of letters as
+        // the window found its table holds it.
+        FilaParametros{"codigos_como_se_leen",
+                       [](RankingState &s) {
+                           opcion(s, 0);
+                           setc(s, "VDOR_DESDE", "1, 01, 001");
+                           setc(s, "CLIENTE_DESDE", "C00001, C00001, c00002, C00002");
+                           setc(s, "MARCA_DESDE", "002");
+                           setc(s, "RUBRO_DESDE", "01");
+                           setc(s, "RUBRO_HASTA", "007");
+                           setc(s, "PROVEEDOR_DESDE", "p1");
+                           s.codigosGuardados.insert(
+                               ClaveCodigoGuardado(QStringLiteral("PROVEEDOR_DESDE"), QStringLiteral("p1")),
+                               QStringLiteral("P1"));
+                       },
+                       "Rubro desde 1 hasta 7, Cliente C00001, c00002, Proveedor P1, Vendedor 1, Marca 2, "
+                       "En moneda local",
+                       {"'   1'", "'   2'"},
+                       {}},
         // A monthly summary's month list: the end it applies is stated.
         FilaParametros{"resumen_mensual_sin_hasta",
                        [](RankingState &s) {

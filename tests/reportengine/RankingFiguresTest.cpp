@@ -120,6 +120,13 @@ public:
             .toString()
             .trimmed();
     }
+    QString CodigoGuardado(const QString &table, const QString &code, const QString &keyField) override
+    {
+        return DB_Dll::Main()
+            .DatosTabla(table, code, keyField, keyField, 8, QString(), false, true)
+            .toString()
+            .trimmed();
+    }
 };
 
 // The demo company's database, and the window's request carried out on it
@@ -954,6 +961,30 @@ const Request kRequests[] = {
              EXPECT_EQ(cells.value(percent).trimmed(), QString()) << cells.join(QLatin1Char('|')).toStdString();
          }
          EXPECT_TRUE(seen);
+     }},
+
+    // The parameters line states each code as the report read it, once: a
+    // salesman typed "1, 01, 001" is salesman 1, a customer typed in small
+    // letters is the customer as the table holds the code, "002" of the
+    // brand is brand 2.
+    {"parameters_state_the_codes_as_read",
+     [](auto &s) {
+         s = request(0, "01/01/2025", "31/12/2025");
+         box(s, "VDOR_DESDE", "1, 01, 001");
+         box(s, "CLIENTE_DESDE", "c00055, C00055, C00056");
+         box(s, "MARCA_DESDE", "002");
+     },
+     "c.IDVENDEDOR = '   1' AND c.CUENTA IN ('C00055', 'C00056') AND a.IDTIPO = '   2'",
+     {kPlain("2025-01-01", "2025-12-31")},
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr,
+     [](const QJsonObject &report) {
+         const QString line = QStringLiteral("Parámetros: Fecha desde 01/01/2025 hasta 31/12/2025, Cliente C00055, "
+                                             "C00056, Vendedor 1, Marca 2, En moneda local");
+         EXPECT_TRUE(report.value(QStringLiteral("heading")).toVariant().toStringList().contains(line))
+             << headingText(report).toStdString();
      }},
 
     // Deposit groups written with leading zeros: "03,04" are deposits 3 and 4;

@@ -4,6 +4,7 @@
 // monthly summary over part of some months, and sales added, changed and
 // deleted between two requests.
 #include "DB_Dll.h"
+#include "EngineTestSupport.h"
 #include "EntornoDemo.h"
 #include "FixtureDb.h"
 #include "QueryRows.h"
@@ -47,6 +48,8 @@ const QString kOriginLines = QStringLiteral(
     " WHERE c.TC IN ('FC', 'NC') AND c.ANULADO = 0)");
 
 struct YearlyCase;
+struct LargeLine;
+struct SummaryCase;
 
 class StatisticsReports : public ::testing::Test {
 protected:
@@ -92,8 +95,9 @@ protected:
     QVector<QVariantList> rows(const QString &sql) { return enginetest::queryRows(check.connectionName(), sql); }
     void salesAroundTwoYears();
     void sameFiguresWithAndWithoutTheTotals(const std::vector<YearlyCase> &cases);
-    void insertLargeLines();
+    void insertLines(const std::vector<LargeLine> &lines);
     QHash<QString, QVector<qint64>> linesInFifths(const QString &by, const QString &from, const QString &to);
+    void everyFigureOfTheCases(const std::vector<SummaryCase> &cases);
     void everyFigureIs(const RenderedReport &r, const QHash<QString, QVector<qint64>> &periods,
                        const QHash<QString, QVector<qint64>> &articles, const QHash<QString, QVector<qint64>> &all,
                        const char *name);
@@ -118,6 +122,17 @@ QString amountIn(qint64 units, qint64 perCent)
     const QString digits = QLocale().toString(cents / 100) + QLocale().decimalPoint()
         + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
     return units < 0 && cents != 0 ? QLocale().negativeSign() + digits : digits;
+}
+
+// The line of `r` labelled `label` (trimmed), and the cell of its column
+// `title`; empty when there is none.
+QString cellOf(const RenderedReport &r, const QString &label, const QString &title)
+{
+    const int c = int(r.columnTitles.indexOf(title)) + 1;
+    for (const ReportLine &line : r.lines)
+        if (line.cells.value(0).trimmed() == label)
+            return line.cells.value(c);
+    return QString();
 }
 
 // In ten-thousandths.
@@ -507,6 +522,14 @@ const LargeLine kLargeLines[] = {
     {"2023-09-09", true, 3, 1, "0.005", "0"},
 };
 
+// A report of the table below, each of its printed figures checked against
+// the decimal sums of its lines worked out in integers.
+struct SummaryCase {
+    const char *name, *from, *to;
+    int summary; // 0 the period by article, 1 "Resumen Diario", 2 "Resumen Mensual"
+    bool yearly; // read from the yearly totals
+};
+
 // A request of the table below: the window's state, and the selection it
 // sends instead of the window's own, or a condition added to it.
 struct YearlyCase {
@@ -674,23 +697,37 @@ TEST_F(StatisticsReports, RequestsTheYearlyTotalsCannotTellReadTheMonthlyRows)
     });
 }
 
-// kLargeLines as sales documents (the two lines of one day and article in
-// one document: one daily row; each other line to a customer of its own).
-void StatisticsReports::insertLargeLines()
+// An amount as typed ("1000000000.12505") in hundred-thousandths.
+qint64 fifthsOf(const char *typed)
+{
+    const QString t = QString::fromLatin1(typed);
+    const bool negative = t.startsWith(u'-');
+    const QString whole = t.section(u'.', 0, 0).remove(u'-'), fraction = t.section(u'.', 1);
+    const qint64 v = whole.toLongLong() * 100000 + fraction.leftJustified(5, u'0').toLongLong();
+    return negative ? -v : v;
+}
+
+// Lines as sales documents (the lines of one day and article one after the
+// other in one document: one daily row; each other line to a customer of
+// its own), and each line's amounts as typed in hundred-thousandths
+// (LINEAS_TECLEADAS), which the figures are checked against.
+void StatisticsReports::insertLines(const std::vector<LargeLine> &lines)
 {
     QSqlQuery q(check);
     const auto articles =
         rows(QStringLiteral("SELECT a.IdArticulo FROM MA_ARTICULOS a JOIN TA_MONEDAS m ON "
-                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 4"));
+                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 16"));
     const auto customers =
-        rows(QStringLiteral("SELECT Codigo FROM MA_CUENTAS WHERE TipoCuenta = 'C' ORDER BY Codigo LIMIT 20"));
-    ASSERT_EQ(articles.size(), 4);
-    ASSERT_GE(customers.size(), int(std::size(kLargeLines)));
+        rows(QStringLiteral("SELECT Codigo FROM MA_CUENTAS WHERE TipoCuenta = 'C' ORDER BY Codigo LIMIT 40"));
+    ASSERT_EQ(articles.size(), 16);
+    ASSERT_GE(customers.size(), int(lines.size()));
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS LINEAS_TECLEADAS (IdCpte INTEGER, RENGLON INTEGER, "
+                                      "PRECIO INTEGER, COSTO INTEGER)")))
+        << q.lastError().text().toStdString();
     int document = 990400;
-    for (size_t i = 0; i < std::size(kLargeLines); ++i) {
-        const LargeLine &l = kLargeLines[i];
-        if (i == 0 || QLatin1String(l.day) != QLatin1String(kLargeLines[i - 1].day)
-            || l.article != kLargeLines[i - 1].article) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LargeLine &l = lines[i];
+        if (i == 0 || QLatin1String(l.day) != QLatin1String(lines[i - 1].day) || l.article != lines[i - 1].article) {
             ++document;
             ASSERT_TRUE(q.exec(
                 QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, "
@@ -708,28 +745,31 @@ void StatisticsReports::insertLargeLines()
                                .arg(l.quantity)
                                .arg(QLatin1String(l.price), QLatin1String(l.cost))))
             << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO LINEAS_TECLEADAS VALUES (%1, %2, %3, %4)")
+                               .arg(document)
+                               .arg(i + 1)
+                               .arg(fifthsOf(l.price))
+                               .arg(fifthsOf(l.cost))))
+            << q.lastError().text().toStdString();
     }
 }
 
 // The sales lines from `from` to `to` (ISO days) summed by `by` (an
 // expression of FECHA and ARTICULO) in integers of hundred-thousandths, from
-// the amounts as typed (below 10^10 five decimals; 10^12 three at most):
-// quantity, cost, sales and their difference.
+// the amounts as typed (LINEAS_TECLEADAS): quantity, cost, sales and their
+// difference.
 QHash<QString, QVector<qint64>> StatisticsReports::linesInFifths(const QString &by, const QString &from,
                                                                  const QString &to)
 {
-    const QString fifths = QStringLiteral("CASE WHEN abs(%1) < 1e10 THEN CAST(round(%1 * 100000) AS INTEGER) "
-                                          "ELSE CAST(round(%1 * 1000) AS INTEGER) * 100 END");
     const QString lines = QStringLiteral(
         "SELECT c.FECHA AS FECHA, trim(i.IDARTICULO) AS ARTICULO, t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * 100000 AS Q, "
-        " t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * %1 AS C, t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * %2 AS V "
+        " t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * u.COSTO AS C, t.SIGNO * CAST(i.CANTIDAD AS INTEGER) * u.PRECIO AS V "
         "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
-        "WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA BETWEEN '%3' AND '%4'");
+        "JOIN LINEAS_TECLEADAS u ON u.IdCpte = i.IdCpte AND u.RENGLON = i.RENGLON "
+        "WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA BETWEEN '%1' AND '%2'");
     QHash<QString, QVector<qint64>> out;
-    for (const QVariantList &e : rows(QStringLiteral("SELECT %1, SUM(Q), SUM(C), SUM(V) FROM (%2) GROUP BY 1")
-                                          .arg(by,
-                                               lines.arg(fifths.arg(QStringLiteral("i.COSTO")),
-                                                         fifths.arg(QStringLiteral("i.PRECIO")), from, to))))
+    for (const QVariantList &e :
+         rows(QStringLiteral("SELECT %1, SUM(Q), SUM(C), SUM(V) FROM (%2) GROUP BY 1").arg(by, lines.arg(from, to))))
         out.insert(e[0].toString(),
                    {e[1].toLongLong(), e[2].toLongLong(), e[3].toLongLong(), e[3].toLongLong() - e[2].toLongLong()});
     return out;
@@ -782,17 +822,11 @@ void StatisticsReports::everyFigureIs(const RenderedReport &r, const QHash<QStri
     EXPECT_EQ(checked, periods.size() + articles.size() + 2) << name;
 }
 
-// Lines of 10^9 with a fifth decimal (and returns, quantities of 2 and 3,
-// amounts of 10^12) through the window's "Resumen Diario", "Resumen Mensual"
-// and the year by article, every printed figure (each day's or month's, each
-// article's, the total) against the decimal sum of the lines worked out in
-// integers of hundred-thousandths from the amounts as typed. The yearly
-// totals of 2022 are marked: a monthly value with a fifth decimal is no
-// decimal of four places, so its year comes from the monthly rows; 2023's,
-// of four places and ending on half cents, come from the totals.
-TEST_F(StatisticsReports, FifthDecimalsAtAnySizeAreTheDecimalSumOfTheLines)
+// Each case's report: every printed figure (each day's or month's, each
+// article's, the total) against the decimal sum of its lines worked out in
+// integers of hundred-thousandths from the amounts as typed.
+void StatisticsReports::everyFigureOfTheCases(const std::vector<SummaryCase> &cases)
 {
-    insertLargeLines();
     QString month = QStringLiteral("CASE CAST(substr(FECHA, 6, 2) AS INTEGER)");
     int m = 0;
     for (const char *name : {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto", "Septiembre",
@@ -801,17 +835,7 @@ TEST_F(StatisticsReports, FifthDecimalsAtAnySizeAreTheDecimalSumOfTheLines)
     month += QStringLiteral(" END || ' ' || substr(FECHA, 1, 4)");
     const QString day =
         QStringLiteral("substr(FECHA, 9, 2) || '/' || substr(FECHA, 6, 2) || '/' || substr(FECHA, 1, 4)");
-    const struct {
-        const char *name, *from, *to;
-        int summary; // 0 the year by article, 1 "Resumen Diario", 2 "Resumen Mensual"
-        bool yearly; // read from the yearly totals
-    } cases[] = {
-        {"resumen diario de 2022", "01/01/2022", "31/12/2022", 1, false},
-        {"resumen mensual de 2022", "01/01/2022", "31/12/2022", 2, false},
-        {"el año 2022 por artículo", "01/01/2022", "31/12/2022", 0, false},
-        {"el año 2023 por artículo, de los totales anuales", "01/01/2023", "31/12/2023", 0, true},
-    };
-    for (const auto &c : cases) {
+    for (const SummaryCase &c : cases) {
         const QString from =
                           QDate::fromString(QLatin1String(c.from), QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate),
                       to = QDate::fromString(QLatin1String(c.to), QStringLiteral("dd/MM/yyyy")).toString(Qt::ISODate);
@@ -830,11 +854,202 @@ TEST_F(StatisticsReports, FifthDecimalsAtAnySizeAreTheDecimalSumOfTheLines)
             linesInFifths(QStringLiteral("ARTICULO"), from, to), linesInFifths(QStringLiteral("'total'"), from, to),
             c.name);
     }
+}
+
+// Lines of 10^9 with a fifth decimal (and returns, quantities of 2 and 3,
+// amounts of 10^12) through the window's "Resumen Diario", "Resumen Mensual"
+// and the year by article. The yearly totals of 2022 are marked: a monthly
+// value with a fifth decimal is no decimal of four places, so its year comes
+// from the monthly rows; 2023's, of four places and ending on half cents,
+// come from the totals.
+TEST_F(StatisticsReports, FifthDecimalsAtAnySizeAreTheDecimalSumOfTheLines)
+{
+    insertLines(std::vector<LargeLine>(std::begin(kLargeLines), std::end(kLargeLines)));
+    everyFigureOfTheCases({
+        {"resumen diario de 2022", "01/01/2022", "31/12/2022", 1, false},
+        {"resumen mensual de 2022", "01/01/2022", "31/12/2022", 2, false},
+        {"el año 2022 por artículo", "01/01/2022", "31/12/2022", 0, false},
+        {"el año 2023 por artículo, de los totales anuales", "01/01/2023", "31/12/2023", 0, true},
+    });
     // the marks: every article of 2022 has a monthly value that is no
     // decimal of four places (a fifth decimal, or 10^12 and more); 2023's none
     EXPECT_EQ(rows(QStringLiteral("SELECT substr(FECHA, 1, 4), COUNT(*), SUM(Inexactos > 0) FROM QM_CORVAX_ANIO "
                                   "WHERE FECHA < '2024' GROUP BY 1 ORDER BY 1")),
               (QVector<QVariantList>{{QStringLiteral("2022"), 3, 3}, {QStringLiteral("2023"), 1, 0}}));
+}
+
+// Lines of 10^10 to 10^12 with three and four decimals, typed and times 2,
+// 3 and 7 (products whose doubles lie a unit or two of their last place
+// from the decimal: 3 * 3.333.333.333,335 is 10.000.000.000,005, a tie
+// written ,00), returns, and ten months of 2023 of 95.000.000.000,0005,
+// whose yearly total, 9,5 * 10^15 ten-thousandths, is past 2^53 and ends
+// on half a cent. By day, by month, by article, and "Resumido" of 2023 from
+// its yearly totals beside its "Resumen Mensual".
+TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheLines)
+{
+    std::vector<LargeLine> lines = {
+        {"2022-03-10", false, 0, 3, "3333333333.335", "1111111111.1115"},
+        {"2022-03-10", false, 0, 2, "12345678901.2345", "0.0005"},
+        {"2022-03-11", false, 1, 3, "3333333333.665", "3333333333.3335"},
+        {"2022-04-04", false, 1, 7, "33333333333.335", "10000000000.005"},
+        {"2022-04-20", true, 1, 1, "33333333333.335", "0"},
+        {"2022-05-02", false, 2, 1, "2500000000000.125", "1"},
+        {"2022-05-03", false, 2, 1, "1234567890123.45", "1"},
+        {"2022-05-20", true, 2, 1, "300000000000", "1"},
+        {"2022-06-30", false, 3, 3, "300000000000.0055", "99999999999.9995"},
+        {"2022-06-30", false, 3, 1, "98765432101.2345", "0.0001"},
+    };
+    for (const char *day : {"2023-01-15", "2023-02-15", "2023-03-15", "2023-04-15", "2023-05-15", "2023-06-15",
+                            "2023-07-15", "2023-08-15", "2023-09-15", "2023-10-15"})
+        lines.push_back({day, false, 0, 1, "95000000000.0005", "47500000000.0001"});
+    insertLines(lines);
+    const auto year = linesInFifths(QStringLiteral("substr(FECHA, 1, 4)"), QStringLiteral("2022-01-01"),
+                                    QStringLiteral("2023-12-31"));
+    ASSERT_EQ(year.value(QStringLiteral("2023")).value(2), 95000000000000500) << "ten-thousandths past 2^53";
+    ASSERT_GT(year.value(QStringLiteral("2023")).value(2) / 10, qint64(1) << 53);
+    everyFigureOfTheCases({
+        {"resumen diario de 2022", "01/01/2022", "31/12/2022", 1, false},
+        {"resumen mensual de 2022", "01/01/2022", "31/12/2022", 2, false},
+        {"el año 2022 por artículo", "01/01/2022", "31/12/2022", 0, false},
+        {"resumido de 2023, de los totales anuales", "01/01/2023", "31/12/2023", 0, true},
+        {"resumen mensual de 2023", "01/01/2023", "31/12/2023", 2, false},
+        {"los dos años por artículo", "01/01/2022", "31/12/2023", 0, true},
+    });
+    // 2023's total is exact: its ten monthly values are decimals of four places
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), SUM(Inexactos > 0) FROM QM_CORVAX_ANIO "
+                                  "WHERE FECHA = '2023-01-01'")),
+              (QVector<QVariantList>{{1, 0}}));
+    // by heading (its rows grouped again after the article's join) and by
+    // brand, from the yearly totals too: the same total
+    for (const int option : {1, 5}) {
+        const int before = ReportBuilder::yearTotalsReports();
+        const RenderedReport r = request(everyFigure(0, option, "01/01/2023", "31/12/2023"));
+        EXPECT_EQ(ReportBuilder::yearTotalsReports(), before + 1) << option;
+        EXPECT_EQ(cellOf(r, QStringLiteral("Total General"), QStringLiteral("Valor Venta")),
+                  amountIn(year.value(QStringLiteral("2023")).value(2), 1000))
+            << option;
+    }
+    // a condition on the amount finds the day's row of 3 * 3.333.333.333,665
+    ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
+    s.chkRMensual = 1;
+    const RenderedReport day =
+        request(s, QStringLiteral("(%1) and {@Col2} = 10000000000.995").arg(ranking::ArmarReporte(s).seleccion));
+    QStringList found;
+    for (const ReportLine &line : day.lines)
+        if (line.kind == ReportLine::Row)
+            found << line.cells.value(0).trimmed() + u' '
+                    + line.cells.value(column(day, QStringLiteral("Valor Venta")));
+    EXPECT_EQ(found, QStringList{QStringLiteral("11/03/2022 ") + QLocale().toString(10000000001.0, 'f', 2)});
+}
+
+// A pie and bars of the sales by article of a year of thirteen articles:
+// the ten largest plotted, then two that make the rest (2.500.000.000.000,125
+// and 1.234.567.890.123,45: "Resto" 3.734.567.890.123,575, a tie written
+// ,58 from the exact sums, never worked out from the printed total) and a
+// return below zero, named apart. Every amount as the table writes it, on
+// the chart's own page too.
+TEST_F(StatisticsReports, ChartsWriteEveryAmountFromTheExactSums)
+{
+    std::vector<LargeLine> lines;
+    static const char *const days[] = {"2022-02-01", "2022-02-02", "2022-02-03", "2022-02-04", "2022-02-05",
+                                       "2022-02-06", "2022-02-07", "2022-02-08", "2022-02-09", "2022-02-10"};
+    for (int a = 0; a < 10; ++a)
+        lines.push_back({days[a], false, a, 3, "3333333333333.335", "1"});
+    lines.push_back({"2022-03-01", false, 10, 1, "2500000000000.125", "1"});
+    lines.push_back({"2022-03-02", false, 11, 1, "1234567890123.45", "1"});
+    lines.push_back({"2022-03-03", true, 12, 1, "300000001000.245", "1"});
+    insertLines(lines);
+    ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
+    s.chkGTorta = s.chkGBarras = 1;
+    const RenderedReport r = request(s);
+    ASSERT_EQ(r.charts.size(), 2);
+    const auto sales =
+        linesInFifths(QStringLiteral("ARTICULO"), QStringLiteral("2022-01-01"), QStringLiteral("2022-12-31"));
+    const auto articles =
+        rows(QStringLiteral("SELECT trim(IdArticulo) FROM MA_ARTICULOS a JOIN TA_MONEDAS m ON "
+                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 13"));
+    ASSERT_EQ(articles.size(), 13);
+    const QString venta = QStringLiteral("Valor Venta");
+    for (const ReportChart &chart : r.charts) {
+        ASSERT_EQ(chart.labels.size(), 10) << chart.title.toStdString();
+        ASSERT_EQ(chart.texts.size(), 10) << chart.title.toStdString();
+        for (int i = 0; i < chart.labels.size(); ++i)
+            EXPECT_EQ(chart.texts.at(i), cellOf(r, chart.labels.at(i), venta)) << chart.labels.at(i).toStdString();
+        ASSERT_TRUE(chart.leftOutGiven);
+        ASSERT_EQ(chart.leftOut.size(), 2) << chart.title.toStdString();
+        const qint64 rest =
+            sales.value(articles[10][0].toString()).value(2) + sales.value(articles[11][0].toString()).value(2);
+        EXPECT_EQ(chart.leftOut[0].label, QStringLiteral("Resto"));
+        EXPECT_EQ(chart.leftOut[0].text, amountIn(rest, 1000));
+        EXPECT_EQ(chart.leftOut[0].text, QLocale().toString(3734567890123.58, 'f', 2));
+        EXPECT_TRUE(chart.leftOut[1].label.startsWith(articles[12][0].toString() + u'-'))
+            << chart.leftOut[1].label.toStdString();
+        EXPECT_EQ(chart.leftOut[1].text, cellOf(r, chart.leftOut[1].label, venta));
+        EXPECT_EQ(chart.leftOut[1].text, amountIn(sales.value(articles[12][0].toString()).value(2), 1000));
+    }
+    const QString pdf = entorno.archivo(QStringLiteral("graficos.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(r, pdf, &error)) << error.toStdString();
+    const QString text = enginetest::pdfText(pdf).simplified();
+    const QString resto = QStringLiteral("Resto ") + QLocale().toString(3734567890123.58, 'f', 2);
+    EXPECT_EQ(text.count(resto + QStringLiteral(" (no graficado)")), 1) << text.toStdString(); // under the bars
+    EXPECT_EQ(text.count(resto + QStringLiteral(" (")), 2) << text.toStdString();              // and in the pie
+    EXPECT_EQ(text.count(r.charts[0].leftOut[1].label + u' ' + r.charts[0].leftOut[1].text
+                         + QStringLiteral(" (no graficado)")),
+              2)
+        << text.toStdString();
+}
+
+// Two headings that sold less than was returned in the month fall after the
+// ten plotted: one below zero in both currencies (4-LIMPIEZA), one below
+// zero in pesos only, above it in all (9-CONGELADOS, the one row of the
+// rest). The pie lists the first by name with its amount and "(no
+// graficado)" and gives the second a slice by its own name, where it lumped
+// both into «Resto ... (no graficado)»; the bars, which leave both out,
+// name them under the chart.
+TEST_F(StatisticsReports, ChartsNameTheHeadingsTheyLeaveOut)
+{
+    QSqlQuery q(check);
+    for (const char *change :
+         {"INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+          "VALUES (990601, 'NC', '0001X0000601A', '2025-12-20', 'C00001', '   1', '   1', '   1', 1)",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990601, 1, MIN(IdArticulo), '   1', 1, 90000000.125, 1 FROM MA_ARTICULOS WHERE IDRUBRO = '   4'",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT 990601, 2, MIN(IdArticulo), '   1', 1, 2500000.335, 1 FROM MA_ARTICULOS WHERE IDRUBRO = '   9'"})
+        ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
+    ranking::RankingState s = everyFigure(0, 1, "01/12/2025", "31/12/2025");
+    s.chkGTorta = s.chkGBarras = 1;
+    const RenderedReport r = request(s);
+    ASSERT_EQ(r.charts.size(), 2);
+    // a heading's amount in the chart is its rows' of both currencies
+    const int venta = column(r, QStringLiteral("Valor Venta"));
+    const auto centsOf = [&](const QString &heading) {
+        qint64 cents = 0;
+        for (const ReportLine &line : r.lines)
+            if (line.kind == ReportLine::Row && line.cells.value(0).trimmed() == heading)
+                cents += qRound64(cell(line, venta) * 100);
+        return cents;
+    };
+    QStringList named;
+    for (const ReportChart::Entry &e : r.charts[0].leftOut) {
+        named << e.label.trimmed();
+        EXPECT_EQ(e.text, amountIn(centsOf(e.label.trimmed()), 1)) << e.label.toStdString();
+    }
+    ASSERT_EQ(named, (QStringList{QStringLiteral("9-CONGELADOS"), QStringLiteral("4-LIMPIEZA")}));
+    EXPECT_GT(r.charts[0].leftOut[0].value, 0);
+    EXPECT_LT(r.charts[0].leftOut[1].value, 0);
+    EXPECT_EQ(r.charts[1].leftOut.size(), 2);
+    const QString pdf = entorno.archivo(QStringLiteral("rubros.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(r, pdf, &error)) << error.toStdString();
+    const QString text = enginetest::pdfText(pdf).simplified();
+    const auto line = [](const ReportChart::Entry &e) { return e.label.trimmed() + u' ' + e.text; };
+    const ReportChart::Entry &rest = r.charts[0].leftOut[0], &loss = r.charts[0].leftOut[1];
+    EXPECT_EQ(text.count(line(loss) + QStringLiteral(" (no graficado)")), 2) << text.toStdString(); // pie and bars
+    EXPECT_EQ(text.count(line(rest) + QStringLiteral(" (no graficado)")), 1) << text.toStdString(); // the bars
+    EXPECT_EQ(text.count(line(rest) + QStringLiteral(" (")), 2) << text.toStdString();              // its slice too
+    EXPECT_FALSE(text.contains(QStringLiteral("Resto"))) << text.toStdString();
 }
 
 // A report whose own condition reads an amount ("Importe > 2000,37") sees the
@@ -907,6 +1122,121 @@ TEST_F(StatisticsReports, AnAmountConditionSeesTheRowsOfTheView)
     }
     EXPECT_EQ(rows(QStringLiteral("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO")).value(0).value(0).toString(),
               QStringLiteral("2026-03-01"));
+}
+
+// A condition on an amount compares the decimal the report prints it from,
+// never the double its sums hold: sales of February 2026 whose monthly rows
+// are sums a double does not hold exactly, each article its own row (7 *
+// 1,10 is 7.700000000000001; 0,1 + 0,2 units 0.30000000000000004; a profit
+// of 1.000,20 - 90,14, 910.0600000000001; one of 101,15 - 60,69 on 101,15,
+// 40.00000000000001 %), under =, <, <=, >, >= of "Importe", "Cantidad",
+// "Utilidad" and "% Utilidad" against the figure each prints, written as a
+// column is and through the columns' formulas, month not folded yet (read
+// from its daily rows) and folded: each shows the articles whose decimals
+// pass, worked out here in whole numbers.
+TEST_F(StatisticsReports, AnAmountConditionComparesTheDecimalItPrints)
+{
+    // quantity, cost and sales of each article, in ten-thousandths
+    struct Sale {
+        const char *quantity, *price, *cost;
+    };
+    const std::vector<std::vector<Sale>> sales = {
+        {{"7", "1.10", "0.5"}},
+        {{"0.1", "10", "4"}, {"0.2", "10", "4"}},
+        {{"1", "1000.2", "90.14"}},
+        {{"1", "101.15", "60.69"}},
+    };
+    const auto articles =
+        rows(QStringLiteral("SELECT a.IdArticulo FROM MA_ARTICULOS a JOIN TA_MONEDAS m ON "
+                            "m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1 ORDER BY a.IdArticulo LIMIT 4"));
+    ASSERT_EQ(articles.size(), 4);
+    QSqlQuery q(check);
+    struct Figures {
+        qint64 quantity = 0, cost = 0, sold = 0;
+    };
+    std::vector<Figures> figures(sales.size());
+    for (size_t a = 0; a < sales.size(); ++a) {
+        const int document = 990701 + int(a);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, "
+                                          "UNEGOCIO, IdMoneda, COTIZACION) VALUES (%1, 'FC', '0001X%1A', "
+                                          "'2026-02-1%2', 'C00001', '   1', '   1', '   1', 1)")
+                               .arg(document)
+                               .arg(a)))
+            << q.lastError().text().toStdString();
+        for (size_t l = 0; l < sales[a].size(); ++l) {
+            const Sale &sale = sales[a][l];
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, "
+                                              "CANTIDAD, PRECIO, COSTO) VALUES (%1, %2, '%3', '   1', %4, %5, %6)")
+                                   .arg(document)
+                                   .arg(l + 1)
+                                   .arg(articles[int(a)][0].toString(), QLatin1String(sale.quantity),
+                                        QLatin1String(sale.price), QLatin1String(sale.cost))))
+                << q.lastError().text().toStdString();
+            const qint64 quantity = fifthsOf(sale.quantity) / 10;
+            figures[a].quantity += quantity;
+            figures[a].cost += quantity * (fifthsOf(sale.cost) / 10) / 10000;
+            figures[a].sold += quantity * (fifthsOf(sale.price) / 10) / 10000;
+        }
+    }
+    // a measure: its condition as a report writes it, the figure compared,
+    // and whether an article's decimals pass
+    enum Op { Eq, Lt, Le, Gt, Ge };
+    const auto holds = [](qint64 left, Op op, qint64 right) {
+        return op == Eq ? left == right
+            : op == Lt  ? left < right
+            : op == Le  ? left <= right
+            : op == Gt  ? left > right
+                        : left >= right;
+    };
+    const struct Measure {
+        const char *name, *expression, *figure;
+        std::function<bool(const Figures &, Op)> passes;
+    } measures[] = {
+        {"Importe", "{@Col2}", "7.70", [&](const Figures &f, Op op) { return holds(f.sold, op, 77000); }},
+        {"Cantidad", "{VT_Corvax.Consumo} * -1", "0.3",
+         [&](const Figures &f, Op op) { return holds(f.quantity, op, 3000); }},
+        {"Utilidad", "{VT_Corvax.ValorVenta} * -1 - {VT_Corvax.ValorCosto} * -1", "910.06",
+         [&](const Figures &f, Op op) { return holds(f.sold - f.cost, op, 9100600); }},
+        {"% Utilidad", "({@Col2} - {@Col1}) / {@Col2} * 100", "40",
+         [&](const Figures &f, Op op) { return holds((f.sold - f.cost) * 100, op, 40 * f.sold); }},
+    };
+    const char *const ops[] = {"=", "<", "<=", ">", ">="};
+    const auto shown = [&](const QString &condition) {
+        ranking::RankingState s = everyFigure(0, 0, "01/02/2026", "28/02/2026");
+        s.chkDetalleMensual = 1;
+        const RenderedReport r =
+            request(s, QStringLiteral("(%1) and %2").arg(ranking::ArmarReporte(s).seleccion, condition));
+        QStringList out; // the articles' headers (the currency's left out)
+        for (const ReportLine &line : r.lines)
+            if (line.kind == ReportLine::GroupHeader && line.cells.value(0).contains(u'-'))
+                out << line.cells.value(0).section(QStringLiteral(": "), -1).section(u'-', 0, 0).trimmed();
+        return out;
+    };
+    for (const bool folded : {false, true}) {
+        if (folded) { // February folded by a sale of March
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, "
+                "COTIZACION) VALUES (990710, 'FC', '0001X990710A', '2026-03-02', 'C00002', '   1', '   1', '   1', "
+                "1)")));
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, "
+                                              "CANTIDAD, PRECIO, COSTO) VALUES (990710, 1, '%1', '   1', 1, 10, 5)")
+                                   .arg(articles[0][0].toString())));
+        }
+        for (const Measure &m : measures)
+            for (int op = Eq; op <= Ge; ++op) {
+                QStringList expected;
+                for (size_t a = 0; a < figures.size(); ++a)
+                    if (m.passes(figures[a], Op(op)))
+                        expected << articles[int(a)][0].toString().trimmed();
+                const QString condition =
+                    QStringLiteral("%1 %2 %3")
+                        .arg(QLatin1String(m.expression), QLatin1String(ops[op]), QLatin1String(m.figure));
+                EXPECT_EQ(shown(condition), expected)
+                    << m.name << " " << ops[op] << " " << m.figure << (folded ? ", folded" : ", daily rows");
+            }
+        EXPECT_EQ(rows(QStringLiteral("SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO")).value(0).value(0).toString(),
+                  QLatin1String(folded ? "2026-03-01" : "2026-02-01"));
+    }
 }
 
 // The profitability's view folds the deposits of a day or month into one

@@ -97,21 +97,30 @@ private:
 // products and sums, kept up to date by differences: each carries the
 // rounding of the operations that made it, a few to some hundred units of
 // its last place. A double stands for:
-// - the decimal of four places it lies within that noise of: within
-//   (|x| + 2^24) * 2^-44 units of 10^-4 (x = the value in those units), but
-//   never more than 0.05 of them, half the step of a fifth decimal, so that
-//   a fifth decimal is never taken for noise (1000000000.12505 is no
-//   decimal of four places: the window, which reaches half a unit at about
-//   8.8 * 10^12 units, is cut there); from 10^10 on, where the double holds
-//   no fifth decimal clear of its last place, only the decimal whose double
-//   it is (a yearly total of units of 1/10,000 read back);
+// - below 10^10, the decimal of four places it lies within that noise of:
+//   within (|x| + 2^24) * 2^-44 units of 10^-4 (x = the value in those
+//   units), but never more than 0.05 of them, half the step of a fifth
+//   decimal, so that a fifth decimal is never taken for noise
+//   (1000000000.12505 is no decimal of four places: the window, which
+//   reaches half a unit at about 8.8 * 10^12 units, is cut there);
 // - else, below 10^10, the decimal its first fifteen significant digits
 //   write, when it has at most nine decimal places (every decimal of fifteen
 //   digits comes back from its double): 1000000000.12505 a decimal of five
 //   places; or a value within 5 * 10^-10 of a decimal of four places (a
 //   difference of two larger amounts, amounts that cancel) that decimal;
-// - any other value (a quotient, whose digits go on; a value of 10^10 or more
-//   that is no such double) its own binary value.
+// - from 10^10 on (below 9 * 10^14, where its units fit 64 bits), where the
+//   double holds no fifth decimal clear of its last place: the decimal of
+//   the fewest places, up to four, whose double it is (an amount typed with
+//   those places; places whose step is no wider than its last place, four
+//   from 2^39, about 5.5 * 10^11, left to the next rule); from 2^39 on, else
+//   the nearest decimal of four places; below it, else the decimal of the
+//   fewest places within four units of its last place of it, where half
+//   the step of those places is wider than that window (four places to
+//   2^36, about 6.9 * 10^10): a product of such amounts, a sum of a few
+//   (3 * 3333333333.335 is 10000000000.005, whose double is a unit of its
+//   last place away);
+// - any other value (a quotient, whose digits go on; a value from 10^10 to
+//   2^39 that is no such decimal) its own binary value.
 // Units: a decimal of four places, in units of 10^-4; Nanos: one of up to
 // nine places, in units of 10^-9; Binary: the value in units of 2^-64;
 // None: not finite, or 2^60 or more.
@@ -220,7 +229,7 @@ public:
             }
             if (readDigits(r, a, &out))
                 return out;
-        } else if (a * kUnitsPerOne < 0x1p53 && isDecimal(r, &out.units)) { // the double of the decimal itself
+        } else if (a < kLargestUnits && readLarge(r, &out.units)) {
             out.kind = AmountReading::Units;
             return out;
         }
@@ -315,14 +324,17 @@ public:
     }
     // Whether value() gives the sum back exactly when it is read again
     // (read()): a decimal of four places below 2^52 units (where each has a
-    // double of its own), or a plain double.
+    // double of its own) that its double is read as, or a plain double.
     bool heldByValue(size_t at) const
     {
         const unsigned char state = m_state[at];
         if (state & kPlain)
             return true;
         const std::int64_t u = m_units[at];
-        return !(state & (kNanos | kBinary)) && u > -(std::int64_t(1) << 52) && u < (std::int64_t(1) << 52);
+        if ((state & (kNanos | kBinary)) || u <= -(std::int64_t(1) << 52) || u >= (std::int64_t(1) << 52))
+            return false;
+        const AmountReading back = read(double(u) / kUnitsPerOne);
+        return back.kind == AmountReading::Units && back.units == u;
     }
     // Sum `at` back to no value.
     void reset(size_t at)
@@ -349,19 +361,57 @@ private:
     enum : unsigned char { kAny = 1, kNanos = 2, kBinary = 4, kPlain = 8 };
     // What a rest may hold (a sum of two never passes the 128 bits).
     static constexpr __int128 kRestLimit = static_cast<__int128>(1) << 125;
-    // Whether r is the double of a decimal of four places (below 2^53 of its
-    // units): the nearest one to r * 10^4, or from 2^51 units on, where
-    // that product may round to a neighbour, one of its neighbours.
-    static bool isDecimal(double r, std::int64_t *units)
+    // Below this, the units of a value fit 64 bits.
+    static constexpr double kLargestUnits = 9e14;
+    // From 10^10 on (|r| < kLargestUnits): the decimal r stands for, in units
+    // of 10^-4 (see AmountReading); false when it stands for none. Worked out
+    // exactly on r's binary value: |r| = m * 2^-s, so that |r| * 10^4 * 2^s
+    // is the whole number m * 10^4, in which a unit of r's last place is
+    // 10^4 and a decimal of u units is u * 2^s.
+    static bool readLarge(double r, std::int64_t *units)
     {
-        const double q = std::nearbyint(r * kUnitsPerOne);
-        for (const double u : {q, q - 1, q + 1}) {
-            if (u / kUnitsPerOne == r) {
-                *units = static_cast<std::int64_t>(u);
-                return true;
-            }
-            if (std::abs(q) < 0x1p51)
-                break;
+        static constexpr std::int64_t kTenInt[] = {1, 10, 100, 1000, 10000};
+        static constexpr __int128 kLastPlace = 10000, kWindow = 4 * kLastPlace;
+        int exponent = 0;
+        const double fraction = std::frexp(std::abs(r), &exponent); // in [0.5, 1)
+        const std::int64_t m = static_cast<std::int64_t>(std::ldexp(fraction, 53));
+        const int s = 53 - exponent; // 3 to 19 here
+        const __int128 scaled = static_cast<__int128>(m) * 10000;
+        // The nearest decimal of `places` places, its step and its distance.
+        struct Nearest {
+            __int128 step, distance, units;
+        };
+        const auto nearest = [&](int places) {
+            const __int128 step = static_cast<__int128>(kTenInt[4 - places]) << s;
+            const __int128 q = (scaled + step / 2) / step;
+            return Nearest{step, q * step - scaled, q * kTenInt[4 - places]};
+        };
+        const auto take = [&](__int128 u) {
+            *units = static_cast<std::int64_t>(r < 0 ? -u : u);
+            return true;
+        };
+        // The decimal of the fewest places whose double r is, among those
+        // whose step is wider than r's last place: the double lies within
+        // half a unit of its last place of it (a quarter below a power of
+        // two); on a tie, the double of even m.
+        const bool powerOfTwo = m == (std::int64_t(1) << 52);
+        for (int places = 0; places <= 4; ++places) {
+            const Nearest n = nearest(places);
+            const __int128 half = powerOfTwo && n.distance < 0 ? kLastPlace / 4 : kLastPlace / 2;
+            if (n.step > kLastPlace
+                && ((n.distance < half && n.distance > -half)
+                    || ((n.distance == half || n.distance == -half) && m % 2 == 0)))
+                return take(n.units);
+        }
+        // Where a ten-thousandth is no wider than r's last place, the nearest.
+        if (nearest(4).step <= kLastPlace)
+            return take(nearest(4).units);
+        // Else the decimal of the fewest places within the window, where half
+        // their step is wider than it.
+        for (int places = 0; places <= 4; ++places) {
+            const Nearest n = nearest(places);
+            if (n.step > 2 * kWindow && n.distance <= kWindow && n.distance >= -kWindow)
+                return take(n.units);
         }
         return false;
     }
