@@ -922,7 +922,7 @@ TEST(BusquedaFiltros, CodigosQueExisten)
         QString tabla = QString::fromLatin1(c.tabla);
         b->setgConnString(DB_Dll::Main().gConnString);
         ASSERT_TRUE(b->BusquedaDisponible(tabla)) << c.tabla;
-        EXPECT_EQ(b->existeCodigo(QString::fromLatin1(c.texto)), c.existe) << c.tabla << " " << c.texto;
+        EXPECT_EQ(b->existeCodigo(QString::fromLatin1(c.texto)).existe(), c.existe) << c.tabla << " " << c.texto;
     }
 }
 
@@ -961,7 +961,7 @@ TEST(BusquedaFiltros, CodigosQueExistenEnLaTablaDeCadaCaja)
         {"V_TA_VENDEDORES", "", true},
     };
     for (const Caso &c : casos) {
-        EXPECT_EQ(b->existeCodigoEn(QString::fromLatin1(c.tabla), QString::fromLatin1(c.texto)), c.existe)
+        EXPECT_EQ(b->existeCodigoEn(QString::fromLatin1(c.tabla), QString::fromLatin1(c.texto)).existe(), c.existe)
             << c.tabla << " " << c.texto;
         EXPECT_EQ(b->Tabla(), tabla) << c.tabla;
         EXPECT_EQ(b->campo(0), campo) << c.tabla;
