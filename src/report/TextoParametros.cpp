@@ -46,13 +46,14 @@ bool es(const QString &dataField, const char *nombre)
     return *nombre && dataField.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0;
 }
 
-// A comma list as the selection reads it: every code, trimmed, joined with
-// ", " (the page wraps the line at its blanks, however long the list).
-QString lista(const QString &t)
+// A comma list as the selection reads it: every code, trimmed (a family's
+// with its "*", as it runs), joined with ", " (the page wraps the line at its
+// blanks, however long the list).
+QString lista(const QString &caja, const QString &t)
 {
     QStringList piezas = piezasLista(t);
     for (QString &p : piezas)
-        p = p.trimmed();
+        p = es(caja, "FLIA_DESDE") && !p.trimmed().isEmpty() ? CodigoDeCaja(caja, p) : p.trimmed();
     return piezas.join(QStringLiteral(", "));
 }
 
@@ -120,17 +121,24 @@ QString CaptionDeCaja(const QString &dataField)
 }
 
 QString RechazoDeCaja(const QString &dataField, const QString &texto,
-                      const std::function<bool(const QString &codigo)> &existe)
+                      const std::function<CodigoComprobado(const QString &codigo)> &existe)
 {
     const QString t = texto.trimmed();
     if (LecturaDeCaja(dataField) == Lectura::UnCodigo && t.contains(QLatin1Char(',')))
         return CaptionDeCaja(dataField) + QStringLiteral(": ingrese un solo código; \"") + t
             + QStringLiteral("\" es una lista.");
     // an empty piece between commas names no code
-    for (const CodigoLeido &c : CodigosLeidos(dataField, t))
-        if (!c.tecleado.isEmpty() && !existe(c.leido))
+    for (const CodigoLeido &c : CodigosLeidos(dataField, t)) {
+        if (c.tecleado.isEmpty())
+            continue;
+        const CodigoComprobado r = existe(c.leido);
+        if (!r.leido)
+            return CaptionDeCaja(dataField) + QStringLiteral(": no se pudo comprobar el código \"") + c.tecleado
+                + (r.motivo.trimmed().isEmpty() ? QStringLiteral("\".") : QStringLiteral("\": ") + r.motivo.trimmed());
+        if (!r.existe)
             return CaptionDeCaja(dataField) + QStringLiteral(": el código \"") + c.tecleado
                 + QStringLiteral("\" no existe.\r\nElija uno de la lista o corrija el texto.");
+    }
     return QString();
 }
 
@@ -186,6 +194,11 @@ QVector<FiltroAplicado> FiltrosAplicados(const RankingState &s)
             a.lista = LeeLista(a.caja, a.desde);
             if (*f.hasta && !a.lista)
                 a.hasta = s.campoRecortado(QLatin1String(f.hasta));
+            if (es(a.caja, "FLIA_DESDE") && !a.lista) {
+                // each family box as the report reads it, whatever ended its typing
+                a.desde = CodigoDeCaja(a.caja, a.desde);
+                a.hasta = CodigoDeCaja(QLatin1String(f.hasta), a.hasta);
+            }
         }
         if (!a.desde.isEmpty() || !a.hasta.isEmpty())
             r << a;
@@ -215,7 +228,7 @@ QString TextoParametros(const RankingState &s)
 {
     QStringList partes;
     for (const FiltroAplicado &f : FiltrosAplicados(s)) {
-        const QString desde = f.lista ? lista(f.desde) : f.desde;
+        const QString desde = f.lista ? lista(f.caja, f.desde) : f.desde;
         // A family without a to code, or the same code twice ("01*" and
         // "01"), is that family alone (FiltroFlia): no range.
         const bool unaFamilia = es(f.caja, "FLIA_DESDE")
