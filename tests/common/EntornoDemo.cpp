@@ -93,20 +93,59 @@ bool EntornoDemo::ejecutar(const QString &sql, const QVariantList &valores, cons
     return execBound(q, sql, valores);
 }
 
-bool EntornoDemo::tomarBase(platform::ScriptedMessages &msgs, int respuesta)
+const char *EntornoDemo::nombre(Tenencia t)
 {
-    msgs.clear();
-    msgs.onShow = [this, respuesta](const platform::RecordedMessage &) {
-        if (respuesta == vb::vbRetry)
-            ejecutar(QStringLiteral("COMMIT"));
-        return respuesta;
-    };
-    return ejecutar(QStringLiteral("BEGIN EXCLUSIVE"));
+    switch (t) {
+    case Tenencia::Exclusiva: return "exclusive lock";
+    case Tenencia::Reservada: return "reserved lock";
+    case Tenencia::Lectura: return "read transaction";
+    }
+    return "";
 }
 
-void EntornoDemo::soltarBase()
+bool EntornoDemo::tomarBase(platform::ScriptedMessages &msgs, int respuesta, Tenencia t, const QString &base)
 {
-    ejecutar(QStringLiteral("ROLLBACK")); // none left after Reintentar: nothing to undo
+    msgs.clear();
+    msgs.onShow = [this, respuesta, base](const platform::RecordedMessage &) {
+        if (respuesta == vb::vbRetry)
+            ejecutar(QStringLiteral("COMMIT"), {}, base);
+        return respuesta;
+    };
+    switch (t) {
+    case Tenencia::Exclusiva: return ejecutar(QStringLiteral("BEGIN EXCLUSIVE"), {}, base);
+    case Tenencia::Reservada: return ejecutar(QStringLiteral("BEGIN IMMEDIATE"), {}, base);
+    case Tenencia::Lectura:
+        // the read takes the shared lock, held until the transaction ends
+        return ejecutar(QStringLiteral("BEGIN"), {}, base)
+            && ejecutar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {}, base);
+    }
+    return false;
+}
+
+void EntornoDemo::soltarBase(const QString &base)
+{
+    ejecutar(QStringLiteral("ROLLBACK"), {}, base); // none left after Reintentar: nothing to undo
+}
+
+bool EntornoDemo::otraEstacionEscribeAlInstante(const QString &base)
+{
+    const QString nombreConexion = m_prefijo + QStringLiteral("al_instante_") + base;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombreConexion);
+        db.setDatabaseName(m_carpeta.path() + QStringLiteral("/db/") + base + QStringLiteral(".sqlite"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            if (ok)
+                ok = q.exec(QStringLiteral("COMMIT"));
+            else
+                q.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    QSqlDatabase::removeDatabase(nombreConexion);
+    return ok;
 }
 
 QVariant EntornoDemo::valor(const QString &sql, const QVariantList &valores, const QString &base)
