@@ -161,6 +161,7 @@ struct Tareas {
     int enCurso = 0;        // tasks under way (TareaDeVentana); a task inside another is part of it
     bool cancelada = false; // their operator answered Cancelar
     std::optional<ado::Error> rechazo;
+    QStringList elecciones; // what Reintentar and Cancelar do, of the tasks that say it (the innermost last)
     QList<ado::Connection *> conexiones;
     std::map<ado::Connection *, std::unique_ptr<ado::BusyWaitScope>> esperas;
 
@@ -1256,11 +1257,14 @@ bool DB_Dll::preguntaBaseOcupada(const ado::Error &e, const QString &rutina)
 {
     if (tareaCancelada())
         return false; // the operator ended the window's task: nothing more is asked
+    Tareas &t = tareas();
     const QString text = e.Description + kCrLf + kCrLf
-        + QStringLiteral("Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
+        + (t.enCurso > 0 && !t.elecciones.isEmpty()
+               ? t.elecciones.last()
+               : QStringLiteral(
+                   "Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer."));
     const int a = platform::MsgBox(text, vb::vbRetryCancel + vb::vbCritical, QStringLiteral("Aviso al Operador"));
     registrarFalla(e, rutina, a);
-    Tareas &t = tareas();
     if (a == vb::vbRetry) {
         // the statement runs again after one more wait (on every connection of the task)
         if (!t.esperas.count(&gCnn))
@@ -1288,9 +1292,12 @@ bool DB_Dll::enTareaDeVentana()
     return tareas().enCurso > 0;
 }
 
-DB_Dll::TareaDeVentana::TareaDeVentana(DB_Dll &db) : m_db(db), m_primera(tareas().enCurso++ == 0)
+DB_Dll::TareaDeVentana::TareaDeVentana(DB_Dll &db, const QString &eleccion)
+    : m_db(db), m_primera(tareas().enCurso++ == 0), m_eleccion(!eleccion.isEmpty())
 {
     Tareas &t = tareas();
+    if (m_eleccion)
+        t.elecciones.append(eleccion);
     if (m_primera) {
         t.cancelada = false;
         t.rechazo.reset();
@@ -1307,6 +1314,8 @@ DB_Dll::TareaDeVentana::TareaDeVentana(DB_Dll &db) : m_db(db), m_primera(tareas(
 DB_Dll::TareaDeVentana::~TareaDeVentana()
 {
     Tareas &t = tareas();
+    if (m_eleccion && !t.elecciones.isEmpty())
+        t.elecciones.removeLast();
     if (m_propia)
         t.soltar(&m_db.gCnn);
     if (m_primera) {

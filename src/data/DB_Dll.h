@@ -235,7 +235,11 @@ public:
     // once the outermost task ends.
     class TareaDeVentana {
     public:
-        explicit TareaDeVentana(DB_Dll &db = DB_Dll::Main());
+        // `eleccion`, when given, says in the question what Reintentar and
+        // Cancelar do in this task (in place of "Elija Reintentar para volver
+        // a intentarlo, o Cancelar para dejar la operación sin hacer."): a
+        // task whose Cancelar leaves something for later says so.
+        explicit TareaDeVentana(DB_Dll &db = DB_Dll::Main(), const QString &eleccion = QString());
         ~TareaDeVentana();
         TareaDeVentana(const TareaDeVentana &) = delete;
         TareaDeVentana &operator=(const TareaDeVentana &) = delete;
@@ -246,6 +250,7 @@ public:
         DB_Dll &m_db;
         bool m_primera;        // the outermost task
         bool m_propia = false; // m_db's connection joined for this task only
+        bool m_eleccion;       // this task's words in the question
     };
     // A connection of its own that a window uses beside the shared
     // instances' (the lookup control's): while this lives, the window's

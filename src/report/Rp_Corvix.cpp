@@ -19,6 +19,7 @@
 #include "ProgramFolder.h"
 #include "PropertyStore.h"
 #include "ReportControl.h"
+#include "RegistroPendiente.h"
 #include "ServiciosRanking.h"
 #include "TBarRep.h"
 #include "TextUtil.h"
@@ -739,6 +740,14 @@ bool Rp_Corvix::Form_Load()
     if (!IniciarAplicacion(false, linea, cadena, 3))
         return false;
     const std::vector<std::function<void()>> pasos = {
+        [] {
+            // The send register's rows a lock or the program's end left kept
+            // on this station go in now, or are tried again while it runs.
+            DB_Dll &db = DB_Dll::Main();
+            sending::escribirRegistrosPendientes(db);
+            if (!sending::filasRegistroPendientes(db).isEmpty())
+                sending::programarRegistrosPendientes();
+        },
         [this] { BusquedaCodigo1->setVisible(false); },
         [this] { AplicarEstiloFormulario(this, true); },
         [this] { platform::utility().formSetUp(this, 0); },

@@ -1,4 +1,5 @@
 #include "FrmEnviar.h"
+#include "RegistroPendiente.h"
 
 #include "ImpresionEnvio.h"
 
@@ -954,19 +955,37 @@ void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &Cod
         m_envio.registrado = true;
         m_envio.ok = ok;
     }
+    const auto fechaHora = [](const QDateTime &d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    // The station's clock until the server's is read (a row kept unwritten keeps it).
+    QVariantList valores{de,   para,   asunto, mensaje, adjunto, CodigoActivador, fechaHora(QDateTime::currentDateTime()),
+                         UsuarioLogeado, TC, IdComprobante, status, Cuenta, cuentaEmail, QStringLiteral("E")};
+    DB_Dll &db = DB_Dll::Main();
+    // The register is the proof of what left: the row is kept on this
+    // station before it is written, and stays until the database takes it.
+    QString sinGuardar;
+    const QString pendiente = sending::guardarFilaRegistro(db, valores, &sinGuardar);
     // The row is the window's task: one short wait for another station's
-    // lock, then the question; Cancelar leaves it unwritten, with no box.
-    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
-    const QString fecha = FechaServidor().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (tarea.cancelada())
+    // lock, then the question, which says what Cancelar does here.
+    const DB_Dll::TareaDeVentana tarea(
+        db, (ok && !esWhatsapp ? QStringLiteral("El correo ya se envió; falta grabar su registro.")
+                               : QStringLiteral("Falta grabar el registro del envío."))
+            + QStringLiteral("\r\nElija Reintentar para grabarlo ahora, o Cancelar para grabarlo cuando la base de "
+                             "datos quede libre (a más tardar, al volver a iniciar el programa)."));
+    const QDateTime servidor = FechaServidor();
+    if (!tarea.cancelada())
+        valores[6] = fechaHora(servidor);
+    const bool escrita = !tarea.cancelada() && ejecutar(sending::sentenciaRegistro(), valores, QStringLiteral("RegistrarEnvio"));
+    if (escrita) {
+        if (!pendiente.isEmpty())
+            QFile::remove(pendiente);
+        sending::escribirRegistrosPendientes(db); // the database is free: the rows kept earlier go in too
         return;
-    ejecutar(
-        QStringLiteral("INSERT INTO v_ma_emailmov (De, Para, Asunto, Mensaje, Adjunto, CodigoActivador, FechaHora, "
-                       "Usuario, TC, IdComprobante, Status, Cuenta, CuentaEmail, Tipo) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {de, para, asunto, mensaje, adjunto, CodigoActivador, fecha, UsuarioLogeado, TC, IdComprobante, status, Cuenta,
-         cuentaEmail, QStringLiteral("E")},
-        QStringLiteral("RegistrarEnvio"));
+    }
+    if (pendiente.isEmpty() && !sinGuardar.isEmpty())
+        platform::MsgBox(QStringLiteral("No se pudo grabar el registro del envío: ") + sinGuardar, vb::vbCritical,
+                         kAvisoOperador);
+    else
+        sending::programarRegistrosPendientes();
 }
 
 void FrmEnviar::EnvioCorrecto()

@@ -6,10 +6,12 @@
 #include "FixtureDb.h"
 #include "LineaComando.h"
 #include "ModGlobal.h"
+#include "ProgramFolder.h"
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
 #include "SysInfo.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -59,6 +61,8 @@ void EntornoDemo::reiniciar()
     platform::setModalHandler({});
     platform::setShellOpenHandler({});
     QSettings().clear();
+    // the send register's rows a test left kept on the station (sending's RegistroPendiente)
+    QDir(platform::privateDataFolder() + QStringLiteral("/RegistroEnvios")).removeRecursively();
 }
 
 bool EntornoDemo::abrirPrincipal()
