@@ -1551,3 +1551,68 @@ TEST(RegistroPendiente, SobreviveAUnFinForzadoYSeGrabaAlIniciar)
     EXPECT_EQ(filas.first().value(QStringLiteral("Asunto")).toString(), QStringLiteral("Enviado antes del fin"));
     EXPECT_TRUE(sending::filasRegistroPendientes(db).isEmpty());
 }
+
+// Publishing the attachment for WhatsApp while another station holds the
+// statistics database, where the customer code is kept (each way it can be
+// held): one short wait and one question, which says what Cancelar leaves.
+// Cancelar publishes nothing, never says the code is missing, asks nothing
+// more, leaves the message without a link and the failed upload in the
+// register (kept until the database takes it); Reintentar after the release
+// publishes and the link goes into the message.
+TEST(BaseOcupada, PublicacionUnaEsperaUnaPreguntaYElMotivoCierto)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo());
+    for (const T tenencia : {T::Exclusiva, T::Reservada, T::Lectura}) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(std::string(testsupport::EntornoDemo::nombre(tenencia))
+                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            Ventana v;
+            ASSERT_TRUE(v.e.codigoCliente(QStringLiteral("C00049")));
+            web.ajustar(v.e, QStringLiteral("https://archivos.test"));
+            v.frm.Unload();
+            v.frm.Load(); // with the publishing settings
+            const QString adjunto = web.dir.path() + QStringLiteral("/ranking.pdf");
+            testsupport::writeAll(adjunto, "%PDF ranking");
+            v.frm.txtAttach->setText(adjunto);
+            const int subidosAntes = int(web.subidos().size());
+            const QString qm = QStringLiteral("QM_ESTADISTICAS");
+            ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia, qm));
+            const size_t antes = ado::sqliteBusyWaits();
+            v.frm.optMetodoEnvio_Click(1);
+            const size_t esperas = ado::sqliteBusyWaits() - antes;
+            v.e.soltarBase(qm);
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante(qm));
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+            const QString mensaje = v.frm.txtMensajeWhatsapp->toPlainText();
+            if (tenencia != T::Exclusiva) {
+                // a reader of the code is not held back by a writer's lock nor by a reader
+                EXPECT_EQ(esperas, 0u);
+                EXPECT_EQ(v.msgs.count(), 0);
+                EXPECT_EQ(int(web.subidos().size()), subidosAntes + 1);
+                EXPECT_TRUE(mensaje.contains(QStringLiteral("Link del documento : https://archivos.test")));
+                continue;
+            }
+            EXPECT_EQ(esperas, 1u);
+            EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            ASSERT_EQ(v.msgs.count(), 1); // no «Debe configurar el codigo de cliente!», no second question
+            EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+            EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("El documento todavía no se publicó.")));
+            if (respuesta == vb::vbCancel) {
+                EXPECT_EQ(int(web.subidos().size()), subidosAntes);
+                EXPECT_FALSE(mensaje.contains(QStringLiteral("Link del documento")));
+                // the failed upload is in the register, kept until the database takes it
+                EXPECT_EQ(sending::escribirRegistrosPendientes(DB_Dll::Main()), 1);
+                const auto r = v.registro();
+                ASSERT_EQ(r.size(), 1);
+                EXPECT_TRUE(r.first().value(QStringLiteral("Status")).toString().startsWith(
+                    QStringLiteral("ERROR AL SUBIR: ")));
+            } else {
+                EXPECT_EQ(int(web.subidos().size()), subidosAntes + 1);
+                EXPECT_TRUE(mensaje.contains(QStringLiteral("Link del documento : https://archivos.test")));
+                EXPECT_TRUE(v.registro().isEmpty());
+            }
+        }
+    }
+}
