@@ -128,9 +128,13 @@ QString RechazoDeCaja(const QString &dataField, const QString &texto,
         return CaptionDeCaja(dataField) + QStringLiteral(": ingrese un solo código; \"") + t
             + QStringLiteral("\" es una lista.");
     // an empty piece between commas names no code
-    for (const CodigoLeido &c : CodigosLeidos(dataField, t)) {
+    for (CodigoLeido c : CodigosLeidos(dataField, t)) {
         if (c.tecleado.isEmpty())
             continue;
+        // a family is named by its code, with or without the "*" its box adds on leaving
+        if (dataField.startsWith(QLatin1String("FLIA_"), Qt::CaseInsensitive) && c.tecleado.size() > 1)
+            while (c.tecleado.endsWith(QLatin1Char('*')))
+                c.tecleado.chop(1);
         const CodigoComprobado r = existe(c.leido);
         if (!r.leido)
             return CaptionDeCaja(dataField) + QStringLiteral(": no se pudo comprobar el código \"") + c.tecleado

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // What the operator does in the lookup dialog: the row clicked (-1: none, or
@@ -966,5 +968,118 @@ TEST(BusquedaFiltros, CodigosQueExistenEnLaTablaDeCadaCaja)
         EXPECT_EQ(b->Tabla(), tabla) << c.tabla;
         EXPECT_EQ(b->campo(0), campo) << c.tabla;
         EXPECT_EQ(b->Filtro(), filtro) << c.tabla;
+    }
+}
+
+// ---------------------------------------------------------------- a pick read as the report reads it
+
+namespace {
+
+// The operator picks the row of one code in the lookup dialog (by its
+// "Código" column) and accepts.
+struct EligeCodigo {
+    QString codigo;
+    int corridas = 0;
+    testsupport::Gancho<platform::ModalHandler> modal{
+        &platform::setModalHandler, [this](QDialog *d) {
+            ++corridas;
+            d->show();
+            auto *g = d->findChild<QTableWidget *>(QStringLiteral("Grilla"));
+            int col = 0;
+            for (int c = 0; c < g->columnCount(); ++c)
+                if (g->horizontalHeaderItem(c)->text() == QStringLiteral("Código"))
+                    col = c;
+            for (int f = 0; f < g->rowCount(); ++f) {
+                if (g->item(f, col)->text().trimmed() != codigo)
+                    continue;
+                QTableWidgetItem *it = g->item(f, 0);
+                g->scrollToItem(it);
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
+                break;
+            }
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
+            return d->result();
+        }};
+};
+
+// What ran for a pick: its selection and its "Parámetros" line.
+struct Pedido {
+    QString seleccion, parametros;
+};
+
+std::optional<Pedido> pantalla(Ventana &v)
+{
+    v.msgs.clear();
+    if (!QApplication::focusWidget())
+        return std::nullopt;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    for (const auto &m : v.msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    if (!v.control() || v.control()->runs.size() != 1)
+        return std::nullopt;
+    return Pedido{v.control()->runs.first().selectionFormula, v.control()->runs.first().formulas.value(4)};
+}
+
+} // namespace
+
+// A code picked with F5 in each box with a "desde" and "Hasta" (a family at
+// each of its levels, a heading, an article, a province, a zone) runs as the
+// same code typed does: the family and those under it, the range of that one
+// code; the "Parámetros" line says what ran. The family also with the list
+// shown while typing open over its box (the focus in the search's box, or in
+// its list): the pick goes into the box the operator was in, never into its
+// "Hasta".
+TEST(BusquedaFiltros, ElegidoConF5SeLeeComoElReporte)
+{
+    struct Caso {
+        const char *df, *hasta, *codigo;
+        const char *tecleadoAntes; // typed before F5, the list open over the box ("" none)
+        bool aLaLista;             // the focus moved into that list
+        const char *enSeleccion, *enParametros;
+    };
+    const Caso casos[] = {
+        {"FLIA_DESDE", "FLIA_HASTA", "01", "", false, "{v_ma_articulos.IDFAMILIA} LIKE '01*'", "Familia 01*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "0101", "", false, "{v_ma_articulos.IDFAMILIA} LIKE '0101*'", "Familia 0101*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "010101", "", false, "{v_ma_articulos.IDFAMILIA} LIKE '010101*'",
+         "Familia 010101*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "0101", "01", false, "{v_ma_articulos.IDFAMILIA} LIKE '0101*'", "Familia 0101*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "01", "01", true, "{v_ma_articulos.IDFAMILIA} LIKE '01*'", "Familia 01*"},
+        {"RUBRO_DESDE", "RUBRO_Hasta", "2", "", false,
+         "{V_MA_ARTICULOS.IdRUBRO} >= '   2'  AND {V_MA_ARTICULOS.IdRUBRO} <= '   2'", "Rubro desde 2 hasta 2"},
+        {"PCIA_DESDE", "PCIA_HASTA", "1", "", false,
+         "{ma_cuentasadic.PROVINCIA} >= '   1'  AND {ma_cuentasadic.PROVINCIA} <= '   1'", "Pcia. desde 1 hasta 1"},
+        {"ZONA_DESDE", "ZONA_HASTA", "1", "", false,
+         "{ma_cuentasadic_1.ZONA} >= '   1'  AND {ma_cuentasadic_1.ZONA} <= '   1'", "Zona desde 1 hasta 1"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.df) + " " + c.codigo + (*c.tecleadoAntes ? " over the list" : "")
+                     + (c.aLaLista ? ", focus in the list" : ""));
+        Ventana v;
+        v.tildar(v.w->chkRMensual); // the province and the zone apply with a summary
+        EligeCodigo op;
+        op.codigo = QString::fromLatin1(c.codigo);
+        v.entrar(c.df);
+        if (*c.tecleadoAntes) {
+            v.teclear(QString::fromLatin1(c.tecleadoAntes));
+            ASSERT_TRUE(v.busqueda()->isVisible());
+            if (c.aLaLista)
+                v.tecla(Qt::Key_Down);
+        }
+        // F5 goes down; the dialog takes the rest of the keyboard (its release too)
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_F5);
+        ASSERT_EQ(op.corridas, 1);
+        EXPECT_FALSE(v.busqueda()->isVisible());
+        const QString desde = v.caja(c.df)->text().trimmed();
+        EXPECT_TRUE(desde == op.codigo || desde == op.codigo + QLatin1Char('*')) << desde.toStdString();
+        EXPECT_TRUE(v.caja(c.hasta)->text().trimmed().startsWith(op.codigo)) << v.caja(c.hasta)->text().toStdString();
+        // the window system gives the window back its activation once the dialog closes
+        v.w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.w.get()));
+        EXPECT_TRUE(v.caja(c.df)->hasFocus());
+        const std::optional<Pedido> p = pantalla(v);
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(p->seleccion.contains(QLatin1String(c.enSeleccion), Qt::CaseInsensitive))
+            << p->seleccion.toStdString();
+        EXPECT_TRUE(p->parametros.contains(QLatin1String(c.enParametros))) << p->parametros.toStdString();
     }
 }

@@ -672,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "and {v_ma_articulos.IDFAMILIA} LIKE '??*'))", ""},
         FilaSeleccion{"familia_lista",
                       [](RankingState &s) { opcion(s, 0); setc(s, "FLIA_DESDE", "01, 02*"); setc(s, "FLIA_HASTA", "09"); },
-                      " ({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '02**')", ""},
+                      " ({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '02*')", ""},
         FilaSeleccion{"tab1_vista_de_grupos",
                       [](RankingState &s) { s.SSTab1 = 1; opcion(s, 4); setc(s, "CLIENTE_DESDE", "c1"); },
                       " ({VT_Corvax_grupos.CUENTA}='c1')", ""},
