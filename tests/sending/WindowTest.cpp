@@ -1616,3 +1616,68 @@ TEST(BaseOcupada, PublicacionUnaEsperaUnaPreguntaYElMotivoCierto)
         }
     }
 }
+
+// The window's load and a mail send (with a message, which is kept as the
+// default one before the mail goes) under each way another station holds the
+// database: the load only reads, so only an exclusive lock holds it back; the
+// send is held back by any lock once it writes. Held back: one wait for the
+// window's short limit and one question; Cancelar sends nothing, writes
+// nothing, shows nothing more and leaves no lock; Reintentar after the
+// release sends the mail and writes its row.
+TEST(BaseOcupada, CargaYEnvioBajoCadaTenencia)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    int correos = 0;
+    for (const T tenencia : {T::Exclusiva, T::Reservada, T::Lectura}) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(std::string(testsupport::EntornoDemo::nombre(tenencia))
+                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            Ventana v;
+            v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+            v.frm.Unload();
+            // the load
+            ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia));
+            size_t antes = ado::sqliteBusyWaits();
+            v.frm.Load();
+            v.e.soltarBase();
+            const bool cargaRetenida = tenencia == T::Exclusiva;
+            EXPECT_EQ(ado::sqliteBusyWaits() - antes, cargaRetenida ? 1u : 0u);
+            EXPECT_EQ(v.msgs.count(), cargaRetenida ? 1 : 0);
+            EXPECT_EQ(v.frm.cargaCancelada(), cargaRetenida && respuesta == vb::vbCancel);
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+            v.frm.Unload();
+            v.frm.Load();
+            v.frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+            v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+            v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Prueba"));
+            v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("Adjunto el ranking."));
+            // the send
+            const auto filasAntes = v.registro().size();
+            ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia));
+            antes = ado::sqliteBusyWaits();
+            const sending::ResultadoEnvio r = v.frm.cmdSend_Click();
+            const size_t esperas = ado::sqliteBusyWaits() - antes;
+            v.e.soltarBase();
+            EXPECT_LE(esperas, 1u);
+            if (esperas > 0) {
+                EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            }
+            ASSERT_EQ(v.msgs.count(), 1);
+            EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+            if (respuesta == vb::vbCancel) {
+                EXPECT_TRUE(r.cancelado);
+                EXPECT_FALSE(QFile::exists(prueba.smtp->eml(correos + 1)));
+                EXPECT_EQ(v.registro().size(), filasAntes);
+                EXPECT_TRUE(sending::filasRegistroPendientes(DB_Dll::Main()).isEmpty());
+            } else {
+                ++correos;
+                EXPECT_TRUE(r.ok);
+                EXPECT_TRUE(QFile::exists(prueba.smtp->eml(correos)));
+                EXPECT_EQ(v.registro().size(), filasAntes + 1);
+            }
+        }
+    }
+}
