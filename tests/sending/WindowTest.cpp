@@ -1576,7 +1576,9 @@ TEST(BaseOcupada, PublicacionUnaEsperaUnaPreguntaYElMotivoCierto)
             const QString adjunto = web.dir.path() + QStringLiteral("/ranking.pdf");
             testsupport::writeAll(adjunto, "%PDF ranking");
             v.frm.txtAttach->setText(adjunto);
-            const int subidosAntes = int(web.subidos().size());
+            // the published name carries the second it was published in: start from no file
+            QDir(web.raiz + QStringLiteral("/Clientes")).removeRecursively();
+            const int subidosAntes = 0;
             const QString qm = QStringLiteral("QM_ESTADISTICAS");
             ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia, qm));
             const size_t antes = ado::sqliteBusyWaits();
