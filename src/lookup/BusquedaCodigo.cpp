@@ -930,7 +930,7 @@ Comprobacion BusquedaCodigo::existeEnTabla(const QString &tabla, const QString &
             if (rs.State() != ado::adStateOpen || rs.Eof())
                 return Comprobacion::sinLeer(QStringLiteral("La consulta no devolvió resultado."));
             return rs.Fields(0).Value().toLongLong() == 0 ? Comprobacion{Comprobacion::Resultado::NoExiste, {}}
-                                                           : Comprobacion{};
+                                                          : Comprobacion{};
         } catch (const ado::Exception &e) {
             // Another station's lock: the window's one busy question; a code
             // that could not be read is never taken as typed.

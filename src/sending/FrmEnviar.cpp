@@ -961,8 +961,20 @@ void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &Cod
     }
     const auto fechaHora = [](const QDateTime &d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
     // The station's clock until the server's is read (a row kept unwritten keeps it).
-    QVariantList valores{de,   para,   asunto, mensaje, adjunto, CodigoActivador, fechaHora(QDateTime::currentDateTime()),
-                         UsuarioLogeado, TC, IdComprobante, status, Cuenta, cuentaEmail, QStringLiteral("E")};
+    QVariantList valores{de,
+                         para,
+                         asunto,
+                         mensaje,
+                         adjunto,
+                         CodigoActivador,
+                         fechaHora(QDateTime::currentDateTime()),
+                         UsuarioLogeado,
+                         TC,
+                         IdComprobante,
+                         status,
+                         Cuenta,
+                         cuentaEmail,
+                         QStringLiteral("E")};
     DB_Dll &db = DB_Dll::Main();
     // The register is the proof of what left: the row is kept on this
     // station before it is written, and stays until the database takes it.
@@ -971,14 +983,16 @@ void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &Cod
     // The row is the window's task: one short wait for another station's
     // lock, then the question, which says what Cancelar does here.
     const DB_Dll::TareaDeVentana tarea(
-        db, (ok && !esWhatsapp ? QStringLiteral("El correo ya se envió; falta grabar su registro.")
-                               : QStringLiteral("Falta grabar el registro del envío."))
+        db,
+        (ok && !esWhatsapp ? QStringLiteral("El correo ya se envió; falta grabar su registro.")
+                           : QStringLiteral("Falta grabar el registro del envío."))
             + QStringLiteral("\r\nElija Reintentar para grabarlo ahora, o Cancelar para grabarlo cuando la base de "
                              "datos quede libre (a más tardar, al volver a iniciar el programa)."));
     const QDateTime servidor = FechaServidor();
     if (!tarea.cancelada())
         valores[6] = fechaHora(servidor);
-    const bool escrita = !tarea.cancelada() && ejecutar(sending::sentenciaRegistro(), valores, QStringLiteral("RegistrarEnvio"));
+    const bool escrita =
+        !tarea.cancelada() && ejecutar(sending::sentenciaRegistro(), valores, QStringLiteral("RegistrarEnvio"));
     if (escrita) {
         if (!pendiente.isEmpty())
             QFile::remove(pendiente);

@@ -32,8 +32,8 @@ QString sentenciaRegistro();
 QString guardarFilaRegistro(DB_Dll &db, const QVariantList &valores, QString *error = nullptr);
 // Writes the row kept in `archivo` through db's statement road (its wait,
 // its busy question); true once written, and the file is gone.
-bool escribirFilaRegistro(DB_Dll &db, const QString &archivo, const std::function<bool(const QString &,
-                                                                                         const QVariantList &)> &ejecutar);
+bool escribirFilaRegistro(DB_Dll &db, const QString &archivo,
+                          const std::function<bool(const QString &, const QVariantList &)> &ejecutar);
 // The files of the rows kept for db's database, oldest first.
 QStringList filasRegistroPendientes(DB_Dll &db);
 // Writes every row kept for db's database now, without waiting for another

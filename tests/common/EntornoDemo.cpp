@@ -107,6 +107,11 @@ const char *EntornoDemo::nombre(Tenencia t)
     return "";
 }
 
+std::string EntornoDemo::caso(Tenencia t, int respuesta)
+{
+    return std::string(nombre(t)) + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar");
+}
+
 bool EntornoDemo::tomarBase(platform::ScriptedMessages &msgs, int respuesta, Tenencia t, const QString &base)
 {
     msgs.clear();

@@ -20,6 +20,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <string>
+
 namespace platform {
 class ScriptedMessages;
 }
@@ -101,7 +103,11 @@ public:
     // one reads), a writer's reserved lock (others read, no one writes), a
     // plain read transaction (others read and write, no one commits).
     enum class Tenencia { Exclusiva, Reservada, Lectura };
+    static constexpr Tenencia kTenencias[] = {Tenencia::Exclusiva, Tenencia::Reservada, Tenencia::Lectura};
     static const char *nombre(Tenencia t);
+    // A case's trace: how the other station holds the database and the
+    // answer to the busy question ("reserved lock, Cancelar").
+    static std::string caso(Tenencia t, int respuesta);
     // Another station holding the demo database (or `base`): the test's own
     // connection begins a transaction of that kind. `msgs` answers the data
     // layer's busy question `respuesta`; before Reintentar the other station

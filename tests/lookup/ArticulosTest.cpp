@@ -422,10 +422,9 @@ TEST(frmCOnsultaGrid, ScrollsOneRowAtATime)
 TEST(frmCOnsultaGrid, CheckUnderAnotherStationsLock)
 {
     using T = testsupport::EntornoDemo::Tenencia;
-    for (const T tenencia : {T::Exclusiva, T::Reservada, T::Lectura}) {
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
         for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
-            SCOPED_TRACE(std::string(testsupport::EntornoDemo::nombre(tenencia))
-                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
             Grilla g;
             ASSERT_TRUE(g.entorno.listo);
             ASSERT_TRUE(g.entorno.tomarBase(g.mensajes, respuesta, tenencia));

@@ -845,10 +845,9 @@ TEST(BusquedaCodigo, CalendarModeGeometryInTwips)
 TEST(BusquedaCodigo, DirectAddUnderAnotherStationsLock)
 {
     using T = testsupport::EntornoDemo::Tenencia;
-    for (const T tenencia : {T::Exclusiva, T::Reservada, T::Lectura}) {
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
         for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
-            SCOPED_TRACE(std::string(testsupport::EntornoDemo::nombre(tenencia))
-                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
             Control c;
             ASSERT_TRUE(c.entorno.listo);
             platform::ScriptedMessages mensajes;

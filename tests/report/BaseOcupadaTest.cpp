@@ -86,10 +86,10 @@ TEST(VentanaBaseOcupada, AlIniciarSeGrabanLosRegistrosDeEnvioPendientes)
     db.gServidor = QStringLiteral("LOCAL");
     db.gDBName = testsupport::EntornoDemo::nombreBase();
     const QString archivo = sending::guardarFilaRegistro(
-        db, {QStringLiteral("ventas@corvix.test"), QStringLiteral("cliente@ejemplo.test"), QStringLiteral("Ranking"),
-             QString(), QString(), QString(), QStringLiteral("2026-03-04 05:06:07"), QStringLiteral("ADMIN"),
-             QString(), QString(), QStringLiteral("OK"), QString(), QStringLiteral("ventas@corvix.test"),
-             QStringLiteral("E")});
+        db,
+        {QStringLiteral("ventas@corvix.test"), QStringLiteral("cliente@ejemplo.test"), QStringLiteral("Ranking"),
+         QString(), QString(), QString(), QStringLiteral("2026-03-04 05:06:07"), QStringLiteral("ADMIN"), QString(),
+         QString(), QStringLiteral("OK"), QString(), QStringLiteral("ventas@corvix.test"), QStringLiteral("E")});
     ASSERT_FALSE(archivo.isEmpty());
     const int antes = v.contar(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov"));
     v.abrir();

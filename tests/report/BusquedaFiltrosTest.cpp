@@ -41,6 +41,7 @@ namespace {
 // several rows with Ctrl held), then "Aceptar"; what the dialog showed.
 struct Operador {
     QList<int> filas;
+    QStringList codigos; // rows chosen by their code, after `filas`
     QStringList cabeceras;
     QStringList elegidos; // the "Código" column of the rows clicked
     int filasVistas = -1;
@@ -56,14 +57,21 @@ struct Operador {
                 cabeceras << g->horizontalHeaderItem(c)->text();
             g->setFocus(); // the grid's current cell becomes its first row
             const int colCodigo = int(cabeceras.indexOf(QStringLiteral("Código")));
+            QList<int> clic = filas;
+            // the rows of the codes asked for, by the "Código" column (the first one where none is so called)
+            const int colBuscar = qMax(colCodigo, 0);
+            for (const QString &c : codigos)
+                for (int f = 0; f < g->rowCount(); ++f)
+                    if (g->item(f, colBuscar)->text().trimmed() == c)
+                        clic << f;
             elegidos.clear();
-            for (int i = 0; i < filas.size(); ++i) {
-                QTableWidgetItem *it = g->item(filas[i], 0);
+            for (int i = 0; i < clic.size(); ++i) {
+                QTableWidgetItem *it = g->item(clic[i], 0);
                 g->scrollToItem(it);
                 QTest::mouseClick(g->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
                                   g->visualItemRect(it).center());
                 if (colCodigo >= 0)
-                    elegidos << g->item(filas[i], colCodigo)->text().trimmed();
+                    elegidos << g->item(clic[i], colCodigo)->text().trimmed();
             }
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
             return d->result();
@@ -975,33 +983,6 @@ TEST(BusquedaFiltros, CodigosQueExistenEnLaTablaDeCadaCaja)
 
 namespace {
 
-// The operator picks the row of one code in the lookup dialog (by its
-// "Código" column) and accepts.
-struct EligeCodigo {
-    QString codigo;
-    int corridas = 0;
-    testsupport::Gancho<platform::ModalHandler> modal{
-        &platform::setModalHandler, [this](QDialog *d) {
-            ++corridas;
-            d->show();
-            auto *g = d->findChild<QTableWidget *>(QStringLiteral("Grilla"));
-            int col = 0;
-            for (int c = 0; c < g->columnCount(); ++c)
-                if (g->horizontalHeaderItem(c)->text() == QStringLiteral("Código"))
-                    col = c;
-            for (int f = 0; f < g->rowCount(); ++f) {
-                if (g->item(f, col)->text().trimmed() != codigo)
-                    continue;
-                QTableWidgetItem *it = g->item(f, 0);
-                g->scrollToItem(it);
-                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(it).center());
-                break;
-            }
-            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
-            return d->result();
-        }};
-};
-
 // What ran for a pick: its selection and its "Parámetros" line.
 struct Pedido {
     QString seleccion, parametros;
@@ -1056,8 +1037,8 @@ TEST(BusquedaFiltros, ElegidoConF5SeLeeComoElReporte)
                      + (c.aLaLista ? ", focus in the list" : ""));
         Ventana v;
         v.tildar(v.w->chkRMensual); // the province and the zone apply with a summary
-        EligeCodigo op;
-        op.codigo = QString::fromLatin1(c.codigo);
+        Operador op;
+        op.codigos = {QString::fromLatin1(c.codigo)};
         v.entrar(c.df);
         if (*c.tecleadoAntes) {
             v.teclear(QString::fromLatin1(c.tecleadoAntes));
@@ -1069,9 +1050,9 @@ TEST(BusquedaFiltros, ElegidoConF5SeLeeComoElReporte)
         QTest::keyPress(QApplication::focusWidget(), Qt::Key_F5);
         ASSERT_EQ(op.corridas, 1);
         EXPECT_FALSE(v.busqueda()->isVisible());
-        const QString desde = v.caja(c.df)->text().trimmed();
-        EXPECT_TRUE(desde == op.codigo || desde == op.codigo + QLatin1Char('*')) << desde.toStdString();
-        EXPECT_TRUE(v.caja(c.hasta)->text().trimmed().startsWith(op.codigo)) << v.caja(c.hasta)->text().toStdString();
+        const QString codigo = QString::fromLatin1(c.codigo), desde = v.caja(c.df)->text().trimmed();
+        EXPECT_TRUE(desde == codigo || desde == codigo + QLatin1Char('*')) << desde.toStdString();
+        EXPECT_TRUE(v.caja(c.hasta)->text().trimmed().startsWith(codigo)) << v.caja(c.hasta)->text().toStdString();
         // the window system gives the window back its activation once the dialog closes
         v.w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(v.w.get()));

@@ -140,8 +140,9 @@ const Camino kCaminos[] = {
      [](Ventana &v) { return !v.caja("ARTICULO_DESDE")->text().isEmpty(); }, false},
     {"boton_familia", "... of Familia", [](Ventana &) {}, [](Ventana &v) { v.w->cmdSelFam->click(); },
      [](Ventana &v) { return !v.caja("FLIA_DESDE")->text().isEmpty(); }, false},
-    {"boton_zona", "... of Zona", [](Ventana &v) { v.tildar(v.w->chkRMensual); }, [](Ventana &v) { v.w->cmdSelZona->click(); },
-     [](Ventana &v) { return !v.caja("ZONA_DESDE")->text().isEmpty(); }, false},
+    {"boton_zona", "... of Zona", [](Ventana &v) { v.tildar(v.w->chkRMensual); },
+     [](Ventana &v) { v.w->cmdSelZona->click(); }, [](Ventana &v) { return !v.caja("ZONA_DESDE")->text().isEmpty(); },
+     false},
     {"plantilla_grabada", "template saved", [](Ventana &) {}, [](Ventana &v) { plantilla(v, "Grabar"); },
      [](Ventana &v) {
          return plantillasGuardadas(v) > 0 && !v.msgs.messages.isEmpty()
@@ -156,8 +157,8 @@ const Camino kCaminos[] = {
      },
      [](Ventana &v) { plantilla(v, "Aplicar"); },
      [](Ventana &v) { return v.caja("Titulo")->text() == QStringLiteral("De la plantilla"); }, false},
-    {"plantilla_eliminada", "template deleted", [](Ventana &v) { plantilla(v, "Grabar"); }, [](Ventana &v) { plantilla(v, "Eliminar"); },
-     [](Ventana &v) { return plantillasGuardadas(v) == 0; }, true},
+    {"plantilla_eliminada", "template deleted", [](Ventana &v) { plantilla(v, "Grabar"); },
+     [](Ventana &v) { plantilla(v, "Eliminar"); }, [](Ventana &v) { return plantillasGuardadas(v) == 0; }, true},
 };
 
 // The window's own questions, answered as the operator goes on; the busy
@@ -186,8 +187,7 @@ int preguntas(const Ventana &v)
 
 void andarBajo(const Camino &c, T tenencia, int respuesta)
 {
-    SCOPED_TRACE(std::string(c.nombre) + ", " + testsupport::EntornoDemo::nombre(tenencia)
-                 + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+    SCOPED_TRACE(std::string(c.nombre) + ", " + testsupport::EntornoDemo::caso(tenencia, respuesta));
     Ventana v;
     lookup::registrar(); // the lookup dialog, as the program's main does
     v.abrir();
@@ -232,7 +232,7 @@ class CaminosBloqueados : public ::testing::TestWithParam<const Camino *> {};
 
 TEST_P(CaminosBloqueados, BajoCadaTenencia)
 {
-    for (const T tenencia : {T::Exclusiva, T::Reservada, T::Lectura})
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias)
         for (const int respuesta : {vb::vbCancel, vb::vbRetry})
             andarBajo(*GetParam(), tenencia, respuesta);
 }

@@ -139,10 +139,10 @@ QString unSoloCodigo(const char *filtro, const char *lista)
 struct Codigo {
     const char *df, *hasta; // the box, its "Hasta" ("" none)
     const char *tecleado;
-    const char *queda;       // what the box then holds (nullptr: as typed)
-    const char *enSeleccion; // when it runs, what the record selection holds for it; nullptr: refused
-    const char *hastaQueda;  // when it runs, what "Hasta" holds (nullptr: depends on how typing ended)
-    QString aviso;           // when refused, the refusal
+    const char *queda;                  // what the box then holds (nullptr: as typed)
+    const char *enSeleccion;            // when it runs, what the record selection holds for it; nullptr: refused
+    const char *hastaQueda;             // when it runs, what "Hasta" holds (nullptr: depends on how typing ended)
+    QString aviso;                      // when refused, the refusal
     const char *enParametros = nullptr; // when it runs, what the "Parámetros" line says of it
 };
 
@@ -281,8 +281,9 @@ void terminarYVer(Ventana &v, const Fin &fin, const Codigo &c)
         EXPECT_TRUE(seleccion.contains(QLatin1String(c.enSeleccion), Qt::CaseInsensitive)) << seleccion.toStdString();
         if (c.enParametros) {
             const QString parametros = v.control()->runs.first().formulas.value(4);
-            EXPECT_TRUE(parametros.contains(QStringLiteral("'") + QLatin1String(c.enParametros) + QStringLiteral(", "))
-                        || parametros.contains(QStringLiteral(" ") + QLatin1String(c.enParametros) + QStringLiteral(",")))
+            EXPECT_TRUE(
+                parametros.contains(QStringLiteral("'") + QLatin1String(c.enParametros) + QStringLiteral(", "))
+                || parametros.contains(QStringLiteral(" ") + QLatin1String(c.enParametros) + QStringLiteral(",")))
                 << parametros.toStdString();
         }
         if (hasta && c.hastaQueda) {

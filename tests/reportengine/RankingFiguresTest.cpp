@@ -1425,7 +1425,7 @@ TEST_F(RankingPage, LongListsAreWrappedWhole)
     const QString line = parametersLine(page);
     EXPECT_TRUE(line.contains(QStringLiteral("Cliente ") + codes.join(QStringLiteral(", ")))) << line.toStdString();
     EXPECT_TRUE(line.contains(
-                    QStringLiteral("Familia 01*, 02*, 03*, 04*, 05*, 06*, 07*, 08*, 09*, 10*, 11*, 12*, 13*, 14*, 15*")))
+        QStringLiteral("Familia 01*, 02*, 03*, 04*, 05*, 06*, 07*, 08*, 09*, 10*, 11*, 12*, 13*, 14*, 15*")))
         << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("…"))) << line.toStdString();
     const auto expected =

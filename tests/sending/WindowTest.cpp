@@ -1423,8 +1423,7 @@ TEST(RegistroPendiente, CorreoEnviadoConLaBaseOcupadaQuedaPendienteYSeGrabaAlLib
     int correos = 0;
     for (const T tenencia : {T::Reservada, T::Lectura}) {
         for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
-            SCOPED_TRACE(std::string(testsupport::EntornoDemo::nombre(tenencia))
-                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
             Ventana v;
             v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
             soloElRegistroEscribe(v);
@@ -1441,7 +1440,8 @@ TEST(RegistroPendiente, CorreoEnviadoConLaBaseOcupadaQuedaPendienteYSeGrabaAlLib
             EXPECT_TRUE(r.ok);
             ASSERT_EQ(v.msgs.count(), 1);
             EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
-            EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("El correo ya se envió; falta grabar su registro.")));
+            EXPECT_TRUE(
+                v.msgs.last().text.contains(QStringLiteral("El correo ya se envió; falta grabar su registro.")));
             EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("Cancelar para grabarlo cuando la base de datos")));
             EXPECT_FALSE(v.msgs.last().text.contains(QStringLiteral("dejar la operación sin hacer")));
             EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
@@ -1472,9 +1472,10 @@ TEST(RegistroPendiente, SoloEnLaBaseParaLaQueSeGuardo)
     const QString otra = db.gDBName;
     db.gDBName = QStringLiteral("OTRA_BASE");
     const QString archivo = sending::guardarFilaRegistro(
-        db, {QStringLiteral("de@x.test"), QStringLiteral("para@x.test"), QStringLiteral("Asunto"), QString(),
-             QString(), QString(), QStringLiteral("2026-01-02 03:04:05"), QStringLiteral("ADMIN"), QString(),
-             QString(), QStringLiteral("OK"), QString(), QString(), QStringLiteral("E")});
+        db,
+        {QStringLiteral("de@x.test"), QStringLiteral("para@x.test"), QStringLiteral("Asunto"), QString(), QString(),
+         QString(), QStringLiteral("2026-01-02 03:04:05"), QStringLiteral("ADMIN"), QString(), QString(),
+         QStringLiteral("OK"), QString(), QString(), QStringLiteral("E")});
     db.gDBName = otra;
     ASSERT_FALSE(archivo.isEmpty());
     EXPECT_TRUE(sending::filasRegistroPendientes(db).isEmpty());
@@ -1531,8 +1532,7 @@ TEST(RegistroPendiente, SobreviveAUnFinForzadoYSeGrabaAlIniciar)
     hija.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RegistroHijo.*")});
     // the child stops at the question, its row kept; then it is killed (SIGKILL: no handler, no clean-up)
     const QString marca = carpeta + QStringLiteral("/en_la_pregunta");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marca) || hija.state() == QProcess::NotRunning; },
-                                240000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marca) || hija.state() == QProcess::NotRunning; }, 240000))
         << hija.readAll().toStdString();
     ASSERT_TRUE(QFile::exists(marca)) << hija.readAll().toStdString();
     hija.kill();
@@ -1564,10 +1564,9 @@ TEST(BaseOcupada, PublicacionUnaEsperaUnaPreguntaYElMotivoCierto)
     using T = testsupport::EntornoDemo::Tenencia;
     PruebaWeb web;
     ASSERT_TRUE(web.par->listo());
-    for (const T tenencia : {T::Exclusiva, T::Reservada, T::Lectura}) {
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
         for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
-            SCOPED_TRACE(std::string(testsupport::EntornoDemo::nombre(tenencia))
-                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
             Ventana v;
             ASSERT_TRUE(v.e.codigoCliente(QStringLiteral("C00049")));
             web.ajustar(v.e, QStringLiteral("https://archivos.test"));
@@ -1608,8 +1607,10 @@ TEST(BaseOcupada, PublicacionUnaEsperaUnaPreguntaYElMotivoCierto)
                 EXPECT_EQ(sending::escribirRegistrosPendientes(DB_Dll::Main()), 1);
                 const auto r = v.registro();
                 ASSERT_EQ(r.size(), 1);
-                EXPECT_TRUE(r.first().value(QStringLiteral("Status")).toString().startsWith(
-                    QStringLiteral("ERROR AL SUBIR: ")));
+                EXPECT_TRUE(r.first()
+                                .value(QStringLiteral("Status"))
+                                .toString()
+                                .startsWith(QStringLiteral("ERROR AL SUBIR: ")));
             } else {
                 EXPECT_EQ(int(web.subidos().size()), subidosAntes + 1);
                 EXPECT_TRUE(mensaje.contains(QStringLiteral("Link del documento : https://archivos.test")));
@@ -1632,10 +1633,9 @@ TEST(BaseOcupada, CargaYEnvioBajoCadaTenencia)
     PruebaSmtp prueba;
     ASSERT_TRUE(prueba.smtp->par->listo());
     int correos = 0;
-    for (const T tenencia : {T::Exclusiva, T::Reservada, T::Lectura}) {
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
         for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
-            SCOPED_TRACE(std::string(testsupport::EntornoDemo::nombre(tenencia))
-                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
             Ventana v;
             v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
             v.frm.Unload();
