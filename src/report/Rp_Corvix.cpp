@@ -1188,7 +1188,8 @@ void Rp_Corvix::Form_KeyDown(int KeyCode, int Shift)
             idx = m_campoActual;
         if (idx >= 0 && idx < txtfields.size()) {
             m_campoActual = idx;
-            txtfields[idx]->setText(b->TextoIngresado);
+            // what the search's box shows now (a key still held back may not have searched yet)
+            txtfields[idx]->setText(b->TxtBusqueda()->text());
             if (!txtfields[idx]->hasFocus())
                 txtfields[idx]->setFocus(Qt::OtherFocusReason);
         }
@@ -1330,7 +1331,11 @@ bool Rp_Corvix::tieneConsulta(int Index) const
 
 void Rp_Corvix::ConsultarCampo()
 {
+    // The box the operator is in, taken before the search hides: hiding it
+    // must not make the next box (its "Hasta") the one the pick goes into.
+    const int enUso = m_campoActual;
     BusquedaCodigo1->setVisible(false);
+    m_campoActual = enUso;
     if (m_campoActual < 0 || m_campoActual >= txtfields.size())
         return;
     QLineEdit *t = txtfields[m_campoActual];
