@@ -252,3 +252,42 @@ std::string nombreCamino(const ::testing::TestParamInfo<const Camino *> &i)
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Ventana, CaminosBloqueados, ::testing::ValuesIn(caminos()), nombreCamino);
+
+// The program's start while another station holds the database: an
+// exclusive lock is met by the file's check (its one question; Cancelar ends
+// the start, Reintentar goes on); a writer's or a reader's lock only by the
+// access row the start writes: one wait for the window's short limit and one
+// question, Cancelar starting the window with the row unwritten and nothing
+// more shown, Reintentar writing it. No lock is left behind either way.
+TEST(ArranqueBloqueado, BajoCadaTenencia)
+{
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
+            Ventana v;
+            const QString accesos = QStringLiteral("SELECT COUNT(*) FROM Control_Acceso");
+            const int antes = v.contar(accesos);
+            ASSERT_TRUE(v.tomarBase(v.msgs, respuesta, tenencia));
+            responder(v, respuesta);
+            const size_t esperas = ado::sqliteBusyWaits();
+            v.w = std::make_unique<Rp_Corvix>();
+            const bool cargada = v.w->Form_Load();
+            const size_t hechas = ado::sqliteBusyWaits() - esperas;
+            v.soltarBase();
+            EXPECT_TRUE(v.otraEstacionEscribeAlInstante()) << "no lock left behind";
+            ASSERT_EQ(v.msgs.count(), 1) << v.msgs.last().text.toStdString();
+            EXPECT_TRUE(v.msgs.last().text.startsWith(kPregunta));
+            EXPECT_LE(hechas, 1u);
+            if (hechas > 0) {
+                EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            }
+            const bool termina = tenencia == T::Exclusiva && respuesta == vb::vbCancel;
+            EXPECT_EQ(cargada, !termina);
+            EXPECT_EQ(v.fines(), termina ? 1 : 0);
+            if (tenencia != T::Exclusiva) {
+                EXPECT_EQ(v.contar(accesos), antes + (respuesta == vb::vbRetry ? 1 : 0));
+            }
+            EXPECT_FALSE(DB_Dll::enTareaDeVentana());
+        }
+    }
+}
