@@ -1001,7 +1001,7 @@ void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &Cod
     }
     if (pendiente.isEmpty() && !sinGuardar.isEmpty())
         platform::MsgBox(QStringLiteral("No se pudo grabar el registro del envío: ") + sinGuardar, vb::vbCritical,
-                         kAvisoOperador);
+                         QStringLiteral("Aviso al Operador"));
     else
         sending::programarRegistrosPendientes();
 }
