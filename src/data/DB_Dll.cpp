@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <map>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -148,9 +150,62 @@ struct DB_Dll::Private {
     int contadorAsegurar = 0;
     bool preguntaEnPantalla = false;
     int tiempoEspera = -1;
-    int tareas = 0;              // window's tasks under way (TareaDeVentana)
-    bool tareaCancelada = false; // their operator answered Cancelar
+    // The shared instance's connection takes part in the window's tasks.
+    std::optional<ConexionDeLaVentana> deLaVentana;
 };
+
+namespace {
+
+// The window's tasks: one for every connection the window uses (the shared
+// instances' and those of its own a window joins, ConexionDeLaVentana).
+struct Tareas {
+    int enCurso = 0;        // tasks under way (TareaDeVentana); a task inside another is part of it
+    bool cancelada = false; // their operator answered Cancelar
+    std::optional<ado::Error> rechazo;
+    QStringList elecciones; // what Reintentar and Cancelar do, of the tasks that say it (the innermost last)
+    QList<ado::Connection *> conexiones;
+    std::map<ado::Connection *, std::unique_ptr<ado::BusyWaitScope>> esperas;
+
+    // A connection the task under way reaches: its short wait, and the task's
+    // refusal once its operator cancelled it.
+    void incluir(ado::Connection *c)
+    {
+        if (enCurso == 0 || esperas.count(c))
+            return;
+        esperas[c] = std::make_unique<ado::BusyWaitScope>(*c, data::kEsperaVentanaMs);
+        if (cancelada && rechazo)
+            c->refuseCalls(*rechazo);
+    }
+    void soltar(ado::Connection *c)
+    {
+        if (!esperas.count(c))
+            return;
+        esperas.erase(c); // the setting before the task comes back
+        c->allowCalls();
+    }
+};
+
+Tareas &tareas()
+{
+    static Tareas t;
+    return t;
+}
+
+} // namespace
+
+DB_Dll::ConexionDeLaVentana::ConexionDeLaVentana(ado::Connection &cnn) : m_cnn(cnn)
+{
+    Tareas &t = tareas();
+    t.conexiones.append(&cnn);
+    t.incluir(&cnn);
+}
+
+DB_Dll::ConexionDeLaVentana::~ConexionDeLaVentana()
+{
+    Tareas &t = tareas();
+    t.soltar(&m_cnn);
+    t.conexiones.removeAll(&m_cnn);
+}
 
 DB_Dll::DB_Dll() : d(std::make_unique<Private>()) {}
 DB_Dll::~DB_Dll() = default;
@@ -171,11 +226,18 @@ static DB_Dll &shared(std::unique_ptr<DB_Dll> &slot)
 
 DB_Dll &DB_Dll::Main()
 {
-    return shared(sharedMain());
+    return shared(sharedMain()).deLaVentana();
 }
 DB_Dll &DB_Dll::Estadisticas()
 {
-    return shared(sharedEst());
+    return shared(sharedEst()).deLaVentana();
+}
+
+DB_Dll &DB_Dll::deLaVentana()
+{
+    if (!d->deLaVentana)
+        d->deLaVentana.emplace(gCnn);
+    return *this;
 }
 
 void DB_Dll::resetShared()
@@ -1197,42 +1259,74 @@ bool DB_Dll::preguntaBaseOcupada(const ado::Error &e, const QString &rutina)
 {
     if (tareaCancelada())
         return false; // the operator ended the window's task: nothing more is asked
+    Tareas &t = tareas();
     const QString text = e.Description + kCrLf + kCrLf
-        + QStringLiteral("Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer.");
+        + (t.enCurso > 0 && !t.elecciones.isEmpty()
+               ? t.elecciones.last()
+               : QStringLiteral(
+                   "Elija Reintentar para volver a intentarlo, o Cancelar para dejar la operación sin hacer."));
     const int a = platform::MsgBox(text, vb::vbRetryCancel + vb::vbCritical, QStringLiteral("Aviso al Operador"));
     registrarFalla(e, rutina, a);
     if (a == vb::vbRetry) {
-        gCnn.renewBusyWait(); // the statement runs again after one more wait
+        // the statement runs again after one more wait (on every connection of the task)
+        if (!t.esperas.count(&gCnn))
+            gCnn.renewBusyWait();
+        for (auto &[c, espera] : t.esperas)
+            c->renewBusyWait();
         return true;
     }
-    if (d->tareas > 0) {
-        d->tareaCancelada = true;
-        gCnn.refuseCalls(e);
+    if (t.enCurso > 0) {
+        t.cancelada = true;
+        t.rechazo = e;
+        for (auto &[c, espera] : t.esperas)
+            c->refuseCalls(e);
     }
     return false;
 }
 
 bool DB_Dll::tareaCancelada() const
 {
-    return d->tareas > 0 && d->tareaCancelada;
+    return tareas().enCurso > 0 && tareas().cancelada;
 }
 
-DB_Dll::TareaDeVentana::TareaDeVentana(DB_Dll &db) : m_db(db), m_primera(db.d->tareas++ == 0)
+bool DB_Dll::enTareaDeVentana()
 {
-    if (!m_primera)
-        return;
-    m_db.d->tareaCancelada = false;
-    m_espera.emplace(m_db.gCnn, data::kEsperaVentanaMs);
+    return tareas().enCurso > 0;
+}
+
+DB_Dll::TareaDeVentana::TareaDeVentana(DB_Dll &db, const QString &eleccion)
+    : m_db(db), m_primera(tareas().enCurso++ == 0), m_eleccion(!eleccion.isEmpty())
+{
+    Tareas &t = tareas();
+    if (m_eleccion)
+        t.elecciones.append(eleccion);
+    if (m_primera) {
+        t.cancelada = false;
+        t.rechazo.reset();
+        for (ado::Connection *c : t.conexiones)
+            t.incluir(c);
+    }
+    // a connection of an instance of its own is part of the task while it lasts
+    if (!t.conexiones.contains(&db.gCnn) && !t.esperas.count(&db.gCnn)) {
+        m_propia = true;
+        t.incluir(&db.gCnn);
+    }
 }
 
 DB_Dll::TareaDeVentana::~TareaDeVentana()
 {
+    Tareas &t = tareas();
+    if (m_eleccion && !t.elecciones.isEmpty())
+        t.elecciones.removeLast();
+    if (m_propia)
+        t.soltar(&m_db.gCnn);
     if (m_primera) {
-        m_espera.reset();
-        m_db.gCnn.allowCalls();
-        m_db.d->tareaCancelada = false;
+        while (!t.esperas.empty())
+            t.soltar(t.esperas.begin()->first);
+        t.cancelada = false;
+        t.rechazo.reset();
     }
-    --m_db.d->tareas;
+    --t.enCurso;
 }
 
 // ====================================================================== lost connection

@@ -219,20 +219,27 @@ public:
     bool preguntaBaseOcupada(const ado::Error &e, const QString &rutina);
 
     // ---- a window's task under another user's lock ----
-    // A task a window runs for its operator (a report request, a lookup
-    // dialog, a send and its register row) while another user or process
-    // holds the database: its calls on this object's connection wait for the
-    // lock data::kEsperaVentanaMs in all, once, and the busy question is then
-    // asked. Reintentar runs the statement again after one more such wait.
-    // Cancelar ends the task: from then on every call of the task on the
-    // connection is refused at once (nothing runs; the busy entry in the
-    // collection, no question, no box of the data layer) and cancelada()
-    // tells the window to stop, showing nothing more. A task begun inside
-    // another is part of it. The connection waits as before once the
-    // outermost task ends.
+    // A task a window runs for its operator (a report request, a code check,
+    // a lookup dialog, a send and its register row, a template's save) while
+    // another user or process holds the database. It is one for every
+    // connection the window uses: the shared instances' (Main, Estadisticas),
+    // the connection of the instance it names, and those of its own a window
+    // joins (ConexionDeLaVentana, the lookup control's). Their calls wait for
+    // the lock data::kEsperaVentanaMs, once each, and the busy question is
+    // then asked. Reintentar runs the statement again after one more such
+    // wait. Cancelar ends the task: from then on every call of the task on
+    // any of those connections is refused at once (nothing runs; the busy
+    // entry in the collection, no question, no box of the data layer) and
+    // cancelada() tells the window to stop, showing nothing more. A task
+    // begun inside another is part of it. The connections wait as before
+    // once the outermost task ends.
     class TareaDeVentana {
     public:
-        explicit TareaDeVentana(DB_Dll &db = DB_Dll::Main());
+        // `eleccion`, when given, says in the question what Reintentar and
+        // Cancelar do in this task (in place of "Elija Reintentar para volver
+        // a intentarlo, o Cancelar para dejar la operación sin hacer."): a
+        // task whose Cancelar leaves something for later says so.
+        explicit TareaDeVentana(DB_Dll &db = DB_Dll::Main(), const QString &eleccion = QString());
         ~TareaDeVentana();
         TareaDeVentana(const TareaDeVentana &) = delete;
         TareaDeVentana &operator=(const TareaDeVentana &) = delete;
@@ -241,12 +248,28 @@ public:
 
     private:
         DB_Dll &m_db;
-        bool m_primera; // the outermost task on m_db
-        std::optional<ado::BusyWaitScope> m_espera;
+        bool m_primera;        // the outermost task
+        bool m_propia = false; // m_db's connection joined for this task only
+        bool m_eleccion;       // this task's words in the question
     };
-    // Whether the window's task under way on this object was cancelled by its
-    // operator (false when no task is under way).
+    // A connection of its own that a window uses beside the shared
+    // instances' (the lookup control's): while this lives, the window's
+    // tasks reach it as theirs (their wait, their question's answer).
+    class ConexionDeLaVentana {
+    public:
+        explicit ConexionDeLaVentana(ado::Connection &cnn);
+        ~ConexionDeLaVentana();
+        ConexionDeLaVentana(const ConexionDeLaVentana &) = delete;
+        ConexionDeLaVentana &operator=(const ConexionDeLaVentana &) = delete;
+
+    private:
+        ado::Connection &m_cnn;
+    };
+    // Whether the window's task under way was cancelled by its operator
+    // (false when no task is under way).
     bool tareaCancelada() const;
+    // Whether a window's task is under way.
+    static bool enTareaDeVentana();
 
     // ---- tests ----
     // Pause between reconnect attempts of the reconnect window (500 ms).
@@ -258,6 +281,8 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     friend struct DbDllAccess;
+    // The shared instances' connection takes part in the window's tasks.
+    DB_Dll &deLaVentana();
     int ManejarPerdidaConexion(long numero, int &contador, const QString &rutina);
     bool ReconectarConDialogo(int intentos, const QString &rutina);
     QString DepurarSentenciaOracle(QString &sql) const;

@@ -179,13 +179,29 @@ void GActualizarDatoScript(const QStringList &Sentencias, bool &HayError, long &
         }
         errs.Clear();
     }
+    // Ended on every failure, also in a window's task its operator cancelled
+    // (which refuses statements, never the end of a transaction).
+    const auto deshacer = [&db] {
+        const ado::Errors causa = db.gCnn.Errors();
+        try {
+            db.gCnn.RollbackTrans();
+        } catch (const ado::Exception &) {
+            // the failure kept below is the one reported; a failed rollback has nothing left to undo
+        }
+        db.gCnn.Errors() = causa;
+    };
     if (HayError) {
-        db.EjecutaConsultaSQL(QStringLiteral("ROLLBACK TRANSACTION"));
+        deshacer();
         data::services().GrabarErrorAuxErr(batch, data::executableName(), numero, texto);
         if (!texto.trimmed().isEmpty() && MuestraMensaje)
             platform::MsgBox(texto, vb::vbCritical + vb::vbOKOnly, QStringLiteral("Aviso al Operador!"));
-    } else {
-        db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"));
+    } else if (!db.EjecutaConsultaSQL(QStringLiteral("COMMIT TRANSACTION"))) {
+        // A commit that did not go through (its busy question answered
+        // Cancelar) ends the transaction too: nothing stays open, nor locked.
+        HayError = true;
+        numero = errs.Count() > 0 ? errs[0].NativeError : 0;
+        TextoError = errs.Count() > 0 ? errs[0].Description : QString();
+        deshacer();
     }
     NumeroError = numero;
 }

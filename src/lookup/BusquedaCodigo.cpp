@@ -334,8 +334,9 @@ void BusquedaCodigo::AbrirConexion()
             m_conexion.Open(m_connString);
             break;
         } catch (const ado::Exception &e) {
-            const int r = TratamientoErrores(e.errInfo());
-            if (r == 4)
+            if (m_reintento.ocupada(e))
+                avisarFallaBusqueda(e.error()); // at a key: told in the list's place, opened by the retries
+            else if (reintentarTrasFalla(e, QStringLiteral("AbrirConexion")))
                 continue;
             m_conectado = false; // a connection that did not open is never taken as open
             return;
@@ -369,7 +370,18 @@ int BusquedaCodigo::fallaPreparacion(const ado::Exception &e, int Botones, const
         avisarFallaBusqueda(e.error());
         return 0;
     }
+    // Outside a key (a code checked, a window's task): the window's one busy
+    // question, never the error box; Reintentar reads again.
+    if (ado::isBusy(e.error()))
+        return DB_Dll::Main().preguntaBaseOcupada(e.error(), Rutina) ? vb::vbRetry : 0;
     return TratamientoErrores(e.errInfo(), Botones, Rutina);
+}
+
+bool BusquedaCodigo::reintentarTrasFalla(const ado::Exception &e, const QString &rutina)
+{
+    if (ado::isBusy(e.error()))
+        return DB_Dll::Main().preguntaBaseOcupada(e.error(), rutina);
+    return TratamientoErrores(e.errInfo(), -1, rutina) == vb::vbRetry;
 }
 
 bool BusquedaCodigo::completarPreparacion()
@@ -387,22 +399,28 @@ QString BusquedaCodigo::sp_Cfg(const QString &Campo, QString &ValorAux)
         return QString();
     QCoreApplication::processEvents();
     QString resultado;
-    try {
-        ado::Recordset rs = m_conexion.Execute(QStringLiteral("EXEC sp1_getCfg ?"), {platform::fitWidth(Campo, 50)});
-        if (rs.State() != ado::adStateOpen || rs.Eof()) {
+    for (;;) {
+        try {
+            ado::Recordset rs =
+                m_conexion.Execute(QStringLiteral("EXEC sp1_getCfg ?"), {platform::fitWidth(Campo, 50)});
+            if (rs.State() != ado::adStateOpen || rs.Eof()) {
+                ValorAux.clear();
+                return QStringLiteral(" ");
+            }
+            resultado = FieldVal(rs.Fields(QStringLiteral("Valor")).Value());
+            ValorAux = FieldVal(rs.Fields(QStringLiteral("ValorAux")).Value());
+            break;
+        } catch (const ado::Exception &e) {
+            if (ado::isBusy(e.error()))
+                m_cfgPendiente = true; // not read under another station's lock: read again before the next search
+            const int r = fallaPreparacion(e, -1, QStringLiteral("sp_Cfg"));
+            if (r == vb::vbRetry && ado::isBusy(e.error()))
+                continue; // Reintentar at the busy question
+            if (r != vb::vbIgnore)
+                return QString();
             ValorAux.clear();
             return QStringLiteral(" ");
         }
-        resultado = FieldVal(rs.Fields(QStringLiteral("Valor")).Value());
-        ValorAux = FieldVal(rs.Fields(QStringLiteral("ValorAux")).Value());
-    } catch (const ado::Exception &e) {
-        if (e.error().NativeError == ado::kNativeBusy)
-            m_cfgPendiente = true; // not read under another station's lock: read again before the next search
-        const int r = fallaPreparacion(e, -1, QStringLiteral("sp_Cfg"));
-        if (r != 5)
-            return QString();
-        ValorAux.clear();
-        return QStringLiteral(" ");
     }
     if (resultado.isEmpty() && !ValorAux.isEmpty()
         && esUno(Campo,
@@ -835,7 +853,7 @@ void BusquedaCodigo::devolverTecleado()
     ObtieneCodigo(true);
 }
 
-bool BusquedaCodigo::existeCodigo(const QString &codigo)
+Comprobacion BusquedaCodigo::existeCodigo(const QString &codigo)
 {
     return existeEnTabla(m_tabla, m_campos[0], codigo);
 }
@@ -846,20 +864,27 @@ QString ConsultaZonas()
         + QStringLiteral(" group by ") + kCampoZona;
 }
 
-bool BusquedaCodigo::existeCodigoEn(const QString &tabla, const QString &codigo)
+Comprobacion BusquedaCodigo::existeCodigoEn(const QString &tabla, const QString &codigo)
 {
     if (codigo.trimmed().isEmpty() || tabla.trimmed().isEmpty() || es(tabla.trimmed(), "FECHA"))
-        return true;
+        return {};
     const bool zona = es(tabla.trimmed(), "ZONA");
     if (!zona && sinBusqueda(tabla))
-        return true;
+        return {};
     if (!m_conectado)
         AbrirConexion();
+    // The configuration a lock left unread is read first: it says whether the table is searched at all.
+    if (m_conectado && m_cfgPendiente)
+        leerConfiguracion();
+    if (m_conectado && m_cfgPendiente)
+        return Comprobacion::sinLeer(m_conexion.Errors().Count() ? m_conexion.Errors()[0].Description : QString());
+    if (DeshabilitarBCTodos)
+        return {};
     if (zona) // a zone no customer has selects no sale
-        return DeshabilitarBCTodos || existeEnTabla(kTablaZonas, kCampoZona, codigo);
+        return existeEnTabla(kTablaZonas, kCampoZona, codigo);
     QString real, campo;
-    if (DeshabilitarBCTodos || !tablaDeCodigos(tabla, &real, &campo))
-        return true;
+    if (!tablaDeCodigos(tabla, &real, &campo))
+        return {};
     return existeEnTabla(real, campo, codigo);
 }
 
@@ -885,11 +910,13 @@ bool BusquedaCodigo::tablaDeCodigos(const QString &tabla, QString *tablaReal, QS
     return campos == CamposDeTabla::Conocida || conFiltro;
 }
 
-bool BusquedaCodigo::existeEnTabla(const QString &tabla, const QString &c, const QString &codigoTecleado)
+Comprobacion BusquedaCodigo::existeEnTabla(const QString &tabla, const QString &c, const QString &codigoTecleado)
 {
     const QString codigo = codigoTecleado.trimmed();
-    if (codigo.isEmpty() || !m_conectado || c.isEmpty() || !esNombreSql(tabla) || !esNombreSql(c))
-        return true;
+    if (codigo.isEmpty() || c.isEmpty() || !esNombreSql(tabla) || !esNombreSql(c))
+        return {};
+    if (!m_conectado)
+        return Comprobacion::sinLeer(QStringLiteral("No hay conexión con la base de datos."));
     // "01*": a family and those under it
     const bool prefijo = codigo.endsWith(QLatin1Char('*'));
     const QString sql = QStringLiteral("select count(*) from ") + tabla + QStringLiteral(" where ltrim(rtrim(") + c
@@ -897,14 +924,21 @@ bool BusquedaCodigo::existeEnTabla(const QString &tabla, const QString &c, const
     QVariant valor = codigo;
     if (prefijo)
         valor = patronBuscado(codigo.chopped(1)).mid(1); // literal, "%" at the end
-    try {
-        ado::Recordset rs = m_conexion.Execute(sql, {valor});
-        if (rs.State() == ado::adStateOpen && !rs.Eof() && rs.Fields(0).Value().toLongLong() == 0)
-            return false;
-    } catch (const ado::Exception &) {
-        // a code that cannot be checked is taken as typed, as Enter takes it
+    for (;;) {
+        try {
+            ado::Recordset rs = m_conexion.Execute(sql, {valor});
+            if (rs.State() != ado::adStateOpen || rs.Eof())
+                return Comprobacion::sinLeer(QStringLiteral("La consulta no devolvió resultado."));
+            return rs.Fields(0).Value().toLongLong() == 0 ? Comprobacion{Comprobacion::Resultado::NoExiste, {}}
+                                                          : Comprobacion{};
+        } catch (const ado::Exception &e) {
+            // Another station's lock: the window's one busy question; a code
+            // that could not be read is never taken as typed.
+            if (ado::isBusy(e.error()) && DB_Dll::Main().preguntaBaseOcupada(e.error(), QStringLiteral("existeCodigo")))
+                continue;
+            return Comprobacion::sinLeer(e.error().Description);
+        }
     }
-    return true;
 }
 
 void BusquedaCodigo::alCambiarTexto(const QString &texto)
@@ -1228,7 +1262,7 @@ void BusquedaCodigo::copiarInputMotivo(const QString &T, const QString &codigo)
     }
 }
 
-bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error)
+bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error, ado::Error *falla)
 {
     const QString T = m_tabla, C = m_campos[0], D = m_campos[2];
     QString insercion;
@@ -1236,14 +1270,27 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
     // duplicate check looks for that form.
     const QString desc =
         platform::removeChars(platform::fitWidth(descripcion, 50), QLatin1Char(','), QLatin1Char('\''));
-    m_conexion.BeginTrans();
+    bool abierta = false;
+    // Every way out ends the transaction: nothing of a refused or failed add stays, nor its lock.
+    auto deshacer = [&] {
+        if (!abierta)
+            return;
+        abierta = false;
+        try {
+            m_conexion.RollbackTrans();
+        } catch (const ado::Exception &) {
+            // the add is reported as failed; a failed rollback has nothing left to undo
+        }
+    };
     try {
+        m_conexion.BeginTrans();
+        abierta = true;
         ado::Recordset rs =
             m_conexion.Execute(QStringLiteral("SELECT ") + D + QStringLiteral(" FROM ") + T
                                    + QStringLiteral(" where ltrim(rtrim(") + D + QStringLiteral(")) = ? "),
                                {desc.trimmed()});
         if (rs.State() == ado::adStateOpen && !rs.Eof()) {
-            m_conexion.RollbackTrans();
+            deshacer();
             *error = QStringLiteral("El detalle ingresado ya existe, seleccionelo de la lista");
             return false;
         }
@@ -1253,7 +1300,7 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
         insercion = sentenciaAlta(T, C, D, &valores);
         if (codigo.length() > m_largoCodigo) {
             // past the code's width: refused instead of writing a longer code
-            m_conexion.RollbackTrans();
+            deshacer();
             *error = kErrorAlta + QStringLiteral("\r\n") + T;
             return false;
         }
@@ -1268,20 +1315,18 @@ bool BusquedaCodigo::altaDirecta(const QString &descripcion, QString *codigoNuev
                 afectadas = 1;
         }
         if (afectadas <= 0) {
-            m_conexion.RollbackTrans();
+            deshacer();
             *error = kErrorAlta + QStringLiteral("\r\n") + T + QStringLiteral("\r\n") + insercion;
             return false;
         }
         copiarInputMotivo(T, codigo);
         m_conexion.CommitTrans();
+        abierta = false;
         *codigoNuevo = codigo;
         return true;
-    } catch (const ado::Exception &) {
-        try {
-            m_conexion.RollbackTrans();
-        } catch (const ado::Exception &) {
-            // the add is reported as failed below; a failed rollback has nothing left to undo
-        }
+    } catch (const ado::Exception &e) {
+        deshacer();
+        *falla = e.error();
         *error = kErrorAlta + QStringLiteral("\r\n") + T + insercion;
         return false;
     }
@@ -1294,17 +1339,34 @@ void BusquedaCodigo::imgMas_Click()
         return;
     if (!esNombreSql(m_tabla) || !esNombreSql(m_campos[0]) || !esNombreSql(m_campos[2]))
         return;
-    // The rights are checked again at the moment of writing.
+    // The add is the window's task: another station's lock costs it one short
+    // wait and the busy question; Reintentar runs the step again, Cancelar
+    // leaves nothing written and shows nothing more.
+    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
+    // The rights are checked again at the moment of writing; a check that
+    // could not be read is asked about, never taken as "no right".
     bool permitido = false;
-    try {
-        permitido = AltaDisponible();
-    } catch (const ado::Exception &) {
-        // a rights check that fails means no right to add: nothing is written
+    for (;;) {
+        try {
+            permitido = AltaDisponible();
+            break;
+        } catch (const ado::Exception &e) {
+            if (!reintentarTrasFalla(e, QStringLiteral("imgMas_Click")))
+                return;
+        }
     }
     if (!permitido)
         return;
     QString codigo, error;
-    if (!altaDirecta(typed, &codigo, &error)) {
+    for (;;) {
+        ado::Error falla;
+        if (altaDirecta(typed, &codigo, &error, &falla))
+            break;
+        if (ado::isBusy(falla)) {
+            if (DB_Dll::Main().preguntaBaseOcupada(falla, QStringLiteral("imgMas_Click")))
+                continue;
+            return;
+        }
         platform::MsgBox(error, vb::vbOKOnly);
         return;
     }

@@ -6,6 +6,7 @@
 // The typed text reaches the statement as a bound value: "%", "_" and "["
 // match themselves, blanks match any run of characters.
 #include "Ado.h"
+#include "DB_Dll.h"
 #include "ErrInfo.h"
 #include "ReintentoBusqueda.h"
 
@@ -25,6 +26,19 @@ class QCalendarWidget;
 class QFrame;
 
 namespace lookup {
+
+// What the check of one code found: it exists, it does not, or it could not
+// be read (another station held the database and the operator answered
+// Cancelar, no connection, a statement the database refused), never taken
+// for either answer.
+struct Comprobacion {
+    enum class Resultado { Existe, NoExiste, SinLeer };
+    Resultado resultado = Resultado::Existe;
+    QString motivo; // SinLeer: why, in the data layer's words
+    bool existe() const { return resultado == Resultado::Existe; }
+    bool leida() const { return resultado != Resultado::SinLeer; }
+    static Comprobacion sinLeer(const QString &motivo) { return {Resultado::SinLeer, motivo}; }
+};
 
 class BusquedaCodigo : public QWidget {
     Q_OBJECT
@@ -91,18 +105,21 @@ public:
     // During that hand-back (in the host's CodigoSeleccionado handler): the
     // focus is not to move back to the host box.
     bool EntregaAlSalir() const { return m_alSalir; }
-    // Whether one code ("01*" a prefix) exists in the table searched; true
-    // when it cannot be told (no connection, no code field). The code is
-    // compared trimmed and whole, as the host hands it: a host that reads
-    // "03" as "3" hands "3", and a host that reads a comma list hands each
-    // of its codes ("1, 3" is one code that no row has).
-    bool existeCodigo(const QString &codigo);
+    // Whether one code ("01*" a prefix) exists in the table searched (true
+    // when no check applies: no code field). The code is compared trimmed and
+    // whole, as the host hands it: a host that reads "03" as "3" hands "3",
+    // and a host that reads a comma list hands each of its codes ("1, 3" is
+    // one code that no row has). A code that could not be read is SinLeer:
+    // another station's lock asks the window's busy question first
+    // (Reintentar reads again), any other failure is handed back with its
+    // reason, shown by the host.
+    Comprobacion existeCodigo(const QString &codigo);
     // The same for the table a host box names (its "Tag", as
     // BusquedaDisponible takes it), whatever table the control is set up for;
     // the control's set-up stays as it was. "ZONA": the zones the customers
-    // hold (ConsultaZonas). True for a date box and for a table the control
+    // hold (ConsultaZonas). Existe for a date box and for a table the control
     // does not search.
-    bool existeCodigoEn(const QString &tabla, const QString &codigo);
+    Comprobacion existeCodigoEn(const QString &tabla, const QString &codigo);
 
     // ---- for hosts and tests ----
     bool Conectado() const { return m_conectado; }
@@ -165,10 +182,16 @@ private:
     bool clicFuera(QObject *obj, QEvent *ev);
     // The code field and table searched for `tabla` (empty field when none).
     bool tablaDeCodigos(const QString &tabla, QString *tablaReal, QString *campo);
-    bool existeEnTabla(const QString &tabla, const QString &campo, const QString &codigo);
+    Comprobacion existeEnTabla(const QString &tabla, const QString &campo, const QString &codigo);
+    // A step on the control's connection failed with `e` outside a key's
+    // search: another station's lock is the window's one busy question, any
+    // other failure the common error routine. True: run the step again.
+    bool reintentarTrasFalla(const ado::Exception &e, const QString &rutina);
     void aplicarEstilo();
     void fijarCampos(const QString &desc, const QString &codigo, const QString &secundario);
-    bool altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error);
+    // The add in one transaction; false with the operator's text in *error
+    // and the failure in *falla (rolled back).
+    bool altaDirecta(const QString &descripcion, QString *codigoNuevo, QString *error, ado::Error *falla);
     // The steps of the add: the new code's number, the insert, the reason's input rows.
     qint64 siguienteNumero(const QString &T, const QString &C);
     QString sentenciaAlta(const QString &T, const QString &C, const QString &D, QVariantList *valores) const;
@@ -194,6 +217,7 @@ private:
     QPointer<QLineEdit> m_caja;
     QString m_textoAntes;
     ado::Connection m_conexion;
+    DB_Dll::ConexionDeLaVentana m_deLaVentana{m_conexion}; // the window's tasks reach it
     QString m_campos[3];
     QString m_filtro;
     QVariantList m_filtroValores;

@@ -24,14 +24,20 @@ bool numerico(const QString &t)
 enum class Resultado { Encontro, NoEncontro, Abandonar };
 
 // Opens one search into rs; failures go to the error dialog (4 repeats, 5
-// counts as not found, anything else leaves).
+// counts as not found, anything else leaves). A search the data layer could
+// not open (its busy question answered Cancelar, its error box) leaves: a
+// read that failed is no "not found".
 Resultado buscar(const QString &sql, const QVariantList &valores, ado::Recordset &rs, ArticuloBuscado &a)
 {
     for (;;) {
         try {
             rs = ado::Recordset();
-            DB_Dll::Main().AbrirRecordset(sql, valores, rs, a.SoloLectura ? ado::adOpenForwardOnly : ado::adOpenDynamic,
-                                          a.SoloLectura ? ado::adLockReadOnly : ado::adLockOptimistic);
+            if (!DB_Dll::Main().AbrirRecordset(sql, valores, rs,
+                                               a.SoloLectura ? ado::adOpenForwardOnly : ado::adOpenDynamic,
+                                               a.SoloLectura ? ado::adLockReadOnly : ado::adLockOptimistic)) {
+                a.LecturaFallida = true;
+                return Resultado::Abandonar;
+            }
             if (rs.State() != ado::adStateOpen || rs.Eof())
                 return Resultado::NoEncontro;
             if (rs.HasField(QStringLiteral("UdBase")))
@@ -41,7 +47,10 @@ Resultado buscar(const QString &sql, const QVariantList &valores, ado::Recordset
             const int r = DB_Dll::Main().TratamientoErrores(e.errInfo(), -1, QStringLiteral("ExisteArticulo"));
             if (r == 4)
                 continue;
-            return r == 5 ? Resultado::NoEncontro : Resultado::Abandonar;
+            if (r == 5)
+                return Resultado::NoEncontro;
+            a.LecturaFallida = true;
+            return Resultado::Abandonar;
         }
     }
 }
@@ -255,6 +264,7 @@ bool unidadNegocioAdmitida(const ado::Recordset &RsArticulo, ArticuloBuscado &a)
 
 bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado &a)
 {
+    a.LecturaFallida = false;
     if (Codigo.trimmed().isEmpty())
         return false;
     a.UnidadBase.clear();

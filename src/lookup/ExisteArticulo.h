@@ -22,10 +22,15 @@ struct ArticuloBuscado {
     QString Lote;
     QString TC;
     int ControlUnidadNegocio = 0;
+    // Set when a search could not be read (another station held the database
+    // and the operator answered Cancelar, a statement the database refused):
+    // the article is then neither found nor missing.
+    bool LecturaFallida = false;
 };
 
 // True when an article was found; Codigo becomes its IdArticulo and RsArticulo
-// is left on its row.
+// is left on its row. False with a.LecturaFallida when a search could not be
+// read: the resolution stops there (no later search is asked about).
 bool ExisteArticulo(QString &Codigo, ado::Recordset &RsArticulo, ArticuloBuscado &a);
 
 // The running program as the resolution sees it: the executable's base name,

@@ -1,6 +1,7 @@
 #include "frmCOnsultaGrid.h"
 
 #include "Configuracion.h"
+#include "DB_Dll.h"
 #include "ExisteArticulo.h"
 #include "ModErrores.h"
 #include "ModGlobal.h"
@@ -239,8 +240,18 @@ bool frmCOnsultaGrid::CampoValida(QLineEdit *Texto)
     QString resuelto = codigo;
     ado::Recordset rs;
     ArticuloBuscado a;
-    if (!ExisteArticulo(resuelto, rs, a))
+    // The check is the window's task: another station's lock costs it one
+    // short wait and the busy question, however many searches it makes.
+    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
+    if (!ExisteArticulo(resuelto, rs, a)) {
+        if (a.LecturaFallida) {
+            // Not read (the operator answered the question or the error box):
+            // the code stays for another try, never called missing.
+            m_campoInvalido = true;
+            return false;
+        }
         return rechazar(QStringLiteral("El artículo ingresado es inexistente!!!"));
+    }
     Texto->setText(resuelto.trimmed());
     auto suspendido = [&rs](const char *campo) {
         return rs.HasField(QLatin1String(campo))
@@ -282,7 +293,16 @@ void frmCOnsultaGrid::CmdConsultar()
     const QString tabla =
         ModGlobal::MostrarStockenConsultas ? QStringLiteral("Stk_MA_Articulos") : QStringLiteral("V_MA_Articulos");
     QString clave, e1, e2, e3;
-    SubConsultaLike(tabla, m_edit->text(), clave, 0, filtroArticulos(), e1, e2, e3);
+    {
+        // One task for the price list's setting and the search.
+        const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
+        const QString filtro = filtroArticulos();
+        if (tarea.cancelada())
+            return;
+        SubConsultaLike(tabla, m_edit->text(), clave, 0, filtro, e1, e2, e3);
+        if (tarea.cancelada())
+            return;
+    }
     m_edit->clear();
     if (clave.trimmed().isEmpty())
         return;

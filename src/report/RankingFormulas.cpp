@@ -218,10 +218,10 @@ QString familiaLista(const QString &texto)
 {
     QString r;
     for (const QString &v : piezasLista(texto)) {
-        // A numeric code keeps its digits and leading zeros; any other code stays as typed.
-        const QString valor = platform::codeWidth(v).trimmed();
+        // A numeric code keeps its digits and leading zeros; any other code
+        // stays as typed; each with its one "*", typed or not (CodigoDeCaja).
         r += (r.isEmpty() ? QStringLiteral(" (") : QStringLiteral(" or ")) + textos::CampoFamilia
-            + QStringLiteral(" LIKE ") + literal(valor + QLatin1Char('*'));
+            + QStringLiteral(" LIKE ") + literal(CodigoDeCaja(QStringLiteral("FLIA_DESDE"), v));
     }
     return r + QLatin1Char(')');
 }

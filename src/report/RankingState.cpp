@@ -37,7 +37,18 @@ bool codigoCorto(const QString &dataField)
 
 QString CodigoDeCaja(const QString &dataField, const QString &codigo)
 {
-    return codigoCorto(dataField) ? codigoTabla(codigo, 4) : platform::codeWidth(codigo);
+    if (codigoCorto(dataField))
+        return codigoTabla(codigo, 4);
+    QString t = platform::codeWidth(codigo);
+    // A family code is that family and the families under it, "*" or not:
+    // the box adds it when it loses the focus, the report reads it so however
+    // the typing ended (Enter, a pick, a command with the caret still there).
+    if (dataField.startsWith(QLatin1String("FLIA_"), Qt::CaseInsensitive)) {
+        t = t.trimmed();
+        if (!t.isEmpty() && !t.endsWith(QLatin1Char('*')))
+            t += QLatin1Char('*');
+    }
+    return t;
 }
 
 int RankingState::indiceCaja(const QString &dataField) const

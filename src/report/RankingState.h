@@ -113,7 +113,8 @@ QVector<CajaTexto> cajasDeDiseno();
 // selection's ranges and lists and of the window's acceptance of what was
 // typed: the tables' short codes (rubro, marca, provincia, zona, vendedor,
 // categoría, unidad) as a number right-aligned in 4 characters ("3", " 3" and
-// "03" are "   3"), any other code trimmed (an article keeps its zeros).
+// "03" are "   3"), a family code with its "*" ("0101" is "0101*": that family
+// and those under it), any other code trimmed (an article keeps its zeros).
 // Which codes a box holds (one, or a list) is ranking::CodigosLeidos.
 QString CodigoDeCaja(const QString &dataField, const QString &codigo);
 

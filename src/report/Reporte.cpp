@@ -436,12 +436,17 @@ QString Rp_Corvix::rechazoDeCaja(int idx)
         return QString();
     const QString tabla = t->property("Tag").toString().trimmed();
     auto *b = static_cast<lookup::BusquedaCodigo *>(BusquedaCodigo1);
+    // The check is the window's task (a part of the request's when it runs
+    // inside one): the lookup's connection waits the window's short wait and
+    // asks the one busy question; a code not read is refused.
+    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
     return RechazoDeCaja(t->property("DataField").toString(), t->text(), [&](const QString &codigo) {
         if (tabla.isEmpty())
-            return true;
+            return CodigoComprobado(true);
         if (b->gConnString().trimmed().isEmpty())
             b->setgConnString(DB_Dll::Main().gConnString);
-        return b->existeCodigoEn(tabla, codigo);
+        const lookup::Comprobacion c = b->existeCodigoEn(tabla, codigo);
+        return c.leida() ? CodigoComprobado(c.existe()) : CodigoComprobado::sinLeer(c.motivo);
     });
 }
 
@@ -459,6 +464,8 @@ bool Rp_Corvix::tecleadoAceptado()
         if (!t->isEnabled() || !visibleEnDiseno(t, this))
             continue;
         const QString rechazo = rechazoDeCaja(i);
+        if (DB_Dll::Main().tareaCancelada())
+            return false; // the operator ended the request at the busy question: nothing more is shown
         if (rechazo.isEmpty())
             continue;
         platform::MsgBox(rechazo, vb::vbCritical, QStringLiteral("Aviso al Operador"));

@@ -20,6 +20,7 @@
 #include "ProgramFolder.h"
 #include "PropertyStore.h"
 #include "ReportControl.h"
+#include "RegistroPendiente.h"
 #include "ServiciosRanking.h"
 #include "TBarRep.h"
 #include "TextUtil.h"
@@ -740,6 +741,14 @@ bool Rp_Corvix::Form_Load()
     if (!IniciarAplicacion(false, linea, cadena, 3))
         return false;
     const std::vector<std::function<void()>> pasos = {
+        [] {
+            // The send register's rows a lock or the program's end left kept
+            // on this station go in now, or are tried again while it runs.
+            DB_Dll &db = DB_Dll::Main();
+            sending::escribirRegistrosPendientes(db);
+            if (!sending::filasRegistroPendientes(db).isEmpty())
+                sending::programarRegistrosPendientes();
+        },
         [this] { BusquedaCodigo1->setVisible(false); },
         [this] { AplicarEstiloFormulario(this, true); },
         [this] { platform::utility().formSetUp(this, 0); },
@@ -1180,7 +1189,8 @@ void Rp_Corvix::Form_KeyDown(int KeyCode, int Shift)
             idx = m_campoActual;
         if (idx >= 0 && idx < txtfields.size()) {
             m_campoActual = idx;
-            txtfields[idx]->setText(b->TextoIngresado);
+            // what the search's box shows now (a key still held back may not have searched yet)
+            txtfields[idx]->setText(b->TxtBusqueda()->text());
             if (!txtfields[idx]->hasFocus())
                 txtfields[idx]->setFocus(Qt::OtherFocusReason);
         }
@@ -1322,7 +1332,11 @@ bool Rp_Corvix::tieneConsulta(int Index) const
 
 void Rp_Corvix::ConsultarCampo()
 {
+    // The box the operator is in, taken before the search hides: hiding it
+    // must not make the next box (its "Hasta") the one the pick goes into.
+    const int enUso = m_campoActual;
     BusquedaCodigo1->setVisible(false);
+    m_campoActual = enUso;
     if (m_campoActual < 0 || m_campoActual >= txtfields.size())
         return;
     QLineEdit *t = txtfields[m_campoActual];

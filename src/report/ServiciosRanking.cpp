@@ -3,6 +3,7 @@
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "MsgBox.h"
+#include "Principal.h"
 
 ServiciosRanking::ServiciosRanking(DB_Dll &db) : m_db(db) {}
 
@@ -15,37 +16,25 @@ bool ServiciosRanking::ReescribirClaves(const QStringList &sentencias,
                                         const QVector<ranking::ClaveConfiguracion> &claves, QString *error)
 {
     ado::Connection &cn = m_db.gCnn;
-    try {
-        cn.BeginTrans();
-    } catch (const ado::Exception &e) {
-        if (error)
-            *error = e.error().Description;
-        return false;
-    }
-    try {
-        for (const QString &s : sentencias)
-            cn.Execute(s);
-        for (const ranking::ClaveConfiguracion &c : claves) {
-            const QString clave = c.clave.trimmed().toUpper();
-            long n = 0;
-            cn.Execute(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ? WHERE CLAVE = ?"), {c.valor, clave}, &n);
-            if (n == 0)
-                cn.Execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) "
-                                          "VALUES ('DATOS', ?, ?, 0)"),
-                           {clave, c.valor});
-        }
-        cn.CommitTrans();
-        return true;
-    } catch (const ado::Exception &e) {
-        if (error)
-            *error = e.error().Description;
-        try {
-            cn.RollbackTrans();
-        } catch (const ado::Exception &) {
-            // the statement's own error is the one reported; a failed rollback has nothing left to undo
-        }
-        return false;
-    }
+    // One transaction, ended on every failure; another station's lock asks the busy question.
+    return Principal::enTransaccion(
+        m_db,
+        [&] {
+            for (const QString &s : sentencias)
+                cn.Execute(s);
+            for (const ranking::ClaveConfiguracion &c : claves) {
+                const QString clave = c.clave.trimmed().toUpper();
+                long n = 0;
+                cn.Execute(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ? WHERE CLAVE = ?"), {c.valor, clave},
+                           &n);
+                if (n == 0)
+                    cn.Execute(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR, PoliticaNegocio) "
+                                              "VALUES ('DATOS', ?, ?, 0)"),
+                               {clave, c.valor});
+            }
+            return true;
+        },
+        error);
 }
 
 bool ServiciosRanking::PedidoCancelado()

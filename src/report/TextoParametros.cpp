@@ -46,15 +46,16 @@ bool es(const QString &dataField, const char *nombre)
     return *nombre && dataField.compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0;
 }
 
-// A code of a box as the line states it: as the report reads it, as its
-// table holds it when the window looked it up. A family, a date or a box
-// that holds no code, as it is.
+// A code of a box as the line states it: as the report reads it (a family
+// with its "*", as it runs), as its table holds it when the window looked it
+// up. A date or a box that holds no code, as it is.
 QString codigoEnLinea(const RankingState &s, const QString &caja, const QString &texto)
 {
     const Lectura l = LecturaDeCaja(caja);
-    if ((l != Lectura::UnCodigo && l != Lectura::Lista) || caja.startsWith(QLatin1String("FLIA_"), Qt::CaseInsensitive)
-        || texto.trimmed().isEmpty())
+    if ((l != Lectura::UnCodigo && l != Lectura::Lista) || texto.trimmed().isEmpty())
         return texto.trimmed();
+    if (caja.startsWith(QLatin1String("FLIA_"), Qt::CaseInsensitive))
+        return CodigoDeCaja(caja, texto);
     const QString leido = CodigoDeCaja(caja, texto).trimmed();
     return s.codigosGuardados.value(ClaveCodigoGuardado(caja, leido), leido);
 }
@@ -139,17 +140,28 @@ QString CaptionDeCaja(const QString &dataField)
 }
 
 QString RechazoDeCaja(const QString &dataField, const QString &texto,
-                      const std::function<bool(const QString &codigo)> &existe)
+                      const std::function<CodigoComprobado(const QString &codigo)> &existe)
 {
     const QString t = texto.trimmed();
     if (LecturaDeCaja(dataField) == Lectura::UnCodigo && t.contains(QLatin1Char(',')))
         return CaptionDeCaja(dataField) + QStringLiteral(": ingrese un solo código; \"") + t
             + QStringLiteral("\" es una lista.");
     // an empty piece between commas names no code
-    for (const CodigoLeido &c : CodigosLeidos(dataField, t))
-        if (!c.tecleado.isEmpty() && !existe(c.leido))
+    for (CodigoLeido c : CodigosLeidos(dataField, t)) {
+        if (c.tecleado.isEmpty())
+            continue;
+        // a family is named by its code, with or without the "*" its box adds on leaving
+        if (dataField.startsWith(QLatin1String("FLIA_"), Qt::CaseInsensitive) && c.tecleado.size() > 1)
+            while (c.tecleado.endsWith(QLatin1Char('*')))
+                c.tecleado.chop(1);
+        const CodigoComprobado r = existe(c.leido);
+        if (!r.leido)
+            return CaptionDeCaja(dataField) + QStringLiteral(": no se pudo comprobar el código \"") + c.tecleado
+                + (r.motivo.trimmed().isEmpty() ? QStringLiteral("\".") : QStringLiteral("\": ") + r.motivo.trimmed());
+        if (!r.existe)
             return CaptionDeCaja(dataField) + QStringLiteral(": el código \"") + c.tecleado
                 + QStringLiteral("\" no existe.\r\nElija uno de la lista o corrija el texto.");
+    }
     return QString();
 }
 
@@ -205,6 +217,11 @@ QVector<FiltroAplicado> FiltrosAplicados(const RankingState &s)
             a.lista = LeeLista(a.caja, a.desde);
             if (*f.hasta && !a.lista)
                 a.hasta = s.campoRecortado(QLatin1String(f.hasta));
+            if (es(a.caja, "FLIA_DESDE") && !a.lista) {
+                // each family box as the report reads it, whatever ended its typing
+                a.desde = CodigoDeCaja(a.caja, a.desde);
+                a.hasta = CodigoDeCaja(QLatin1String(f.hasta), a.hasta);
+            }
         }
         if (!a.desde.isEmpty() || !a.hasta.isEmpty())
             r << a;

@@ -46,12 +46,29 @@ QVector<CodigoLeido> CodigosLeidos(const QString &dataField, const QString &text
 // "Hasta" box has its filter's caption).
 QString CaptionDeCaja(const QString &dataField);
 
+// What the check of one code found: it exists (or no check applies), it does
+// not, or it could not be read, with why (the data layer's words).
+struct CodigoComprobado {
+    CodigoComprobado(bool existe = true) : existe(existe) {}
+    static CodigoComprobado sinLeer(const QString &motivo)
+    {
+        CodigoComprobado c(false);
+        c.leido = false;
+        c.motivo = motivo;
+        return c;
+    }
+    bool existe = true;
+    bool leido = true;
+    QString motivo;
+};
+
 // The acceptance of what a box holds, read as the report reads it: a comma in
 // a box the report reads as one code is refused (it would run as one code
 // that no row has), and each code read must exist (`existe`, given the code
-// as read). Returns the refusal in the operator's words, empty when accepted.
+// as read); a code that could not be read is refused too, never taken as
+// typed. Returns the refusal in the operator's words, empty when accepted.
 QString RechazoDeCaja(const QString &dataField, const QString &texto,
-                      const std::function<bool(const QString &codigo)> &existe);
+                      const std::function<CodigoComprobado(const QString &codigo)> &existe);
 
 // The filters the request applies, in the window's order: the boxes with text
 // that the selection reads (province and zone only with a daily or monthly

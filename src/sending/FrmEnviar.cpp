@@ -1,4 +1,5 @@
 #include "FrmEnviar.h"
+#include "RegistroPendiente.h"
 
 #include "ImpresionEnvio.h"
 
@@ -73,6 +74,10 @@ const QString kPromptNombre = QStringLiteral("Ingrese el Nombre");
 const QString kPromptCargo = QStringLiteral("Ingrese el Cargo");
 const QString kPromptCelular = QStringLiteral("Ingrese el Celular");
 const QString kAvisoOperador = QStringLiteral("Aviso al operador");
+// What Reintentar and Cancelar do in the busy question of a publication.
+const QString kEleccionPublicar =
+    QStringLiteral("El documento todavía no se publicó.\r\nElija Reintentar para publicarlo ahora, o Cancelar para "
+                   "dejarlo sin publicar: el mensaje queda sin su enlace.");
 const QString kFallaEnvio = QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta");
 // The register's state of a message the server received whole but never
 // confirmed ("OK" and "ERROR AL ENVIAR: " are the others).
@@ -954,19 +959,51 @@ void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &Cod
         m_envio.registrado = true;
         m_envio.ok = ok;
     }
+    const auto fechaHora = [](const QDateTime &d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    // The station's clock until the server's is read (a row kept unwritten keeps it).
+    QVariantList valores{de,
+                         para,
+                         asunto,
+                         mensaje,
+                         adjunto,
+                         CodigoActivador,
+                         fechaHora(QDateTime::currentDateTime()),
+                         UsuarioLogeado,
+                         TC,
+                         IdComprobante,
+                         status,
+                         Cuenta,
+                         cuentaEmail,
+                         QStringLiteral("E")};
+    DB_Dll &db = DB_Dll::Main();
+    // The register is the proof of what left: the row is kept on this
+    // station before it is written, and stays until the database takes it.
+    QString sinGuardar;
+    const QString pendiente = sending::guardarFilaRegistro(db, valores, &sinGuardar);
     // The row is the window's task: one short wait for another station's
-    // lock, then the question; Cancelar leaves it unwritten, with no box.
-    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
-    const QString fecha = FechaServidor().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (tarea.cancelada())
+    // lock, then the question, which says what Cancelar does here.
+    const DB_Dll::TareaDeVentana tarea(
+        db,
+        (ok && !esWhatsapp ? QStringLiteral("El correo ya se envió; falta grabar su registro.")
+                           : QStringLiteral("Falta grabar el registro del envío."))
+            + QStringLiteral("\r\nElija Reintentar para grabarlo ahora, o Cancelar para grabarlo cuando la base de "
+                             "datos quede libre (a más tardar, al volver a iniciar el programa)."));
+    const QDateTime servidor = FechaServidor();
+    if (!tarea.cancelada())
+        valores[6] = fechaHora(servidor);
+    const bool escrita =
+        !tarea.cancelada() && ejecutar(sending::sentenciaRegistro(), valores, QStringLiteral("RegistrarEnvio"));
+    if (escrita) {
+        if (!pendiente.isEmpty())
+            QFile::remove(pendiente);
+        sending::escribirRegistrosPendientes(db); // the database is free: the rows kept earlier go in too
         return;
-    ejecutar(
-        QStringLiteral("INSERT INTO v_ma_emailmov (De, Para, Asunto, Mensaje, Adjunto, CodigoActivador, FechaHora, "
-                       "Usuario, TC, IdComprobante, Status, Cuenta, CuentaEmail, Tipo) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {de, para, asunto, mensaje, adjunto, CodigoActivador, fecha, UsuarioLogeado, TC, IdComprobante, status, Cuenta,
-         cuentaEmail, QStringLiteral("E")},
-        QStringLiteral("RegistrarEnvio"));
+    }
+    if (pendiente.isEmpty() && !sinGuardar.isEmpty())
+        platform::MsgBox(QStringLiteral("No se pudo grabar el registro del envío: ") + sinGuardar, vb::vbCritical,
+                         QStringLiteral("Aviso al Operador"));
+    else
+        sending::programarRegistrosPendientes();
 }
 
 void FrmEnviar::EnvioCorrecto()
@@ -1502,11 +1539,25 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
                                     bool MantenerNombre, bool EsContrato, bool EsPresupuesto)
 {
     m_ultimaSubidaOk = false;
+    // The publication is the window's task (the statistics database's
+    // connection included): another station holding it costs one short wait
+    // and the question, which says what Cancelar leaves.
+    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main(), kEleccionPublicar);
     QString codigo = CfgQM(QStringLiteral("FTP_CODIGOCTA"));
-    if (codigo.isEmpty())
+    if (codigo.isEmpty() && !tarea.cancelada())
         codigo = CfgQM(QStringLiteral("FTP_CODIGOCTA"));
     if (EsContrato)
         MantenerNombre = true;
+    if (codigo.isEmpty()) {
+        // Not read (the busy question answered Cancelar, or the read's own
+        // failure shown): nothing is published, and the code is not called
+        // missing. The failure is the link's, registered as any failed upload.
+        const ado::Errors &errs = DB_Dll::Estadisticas().gCnn.Errors();
+        LinkPublicado = QStringLiteral("** Error al subir el archivo ") + QFileInfo(archivoOriginal).fileName()
+            + QStringLiteral(": no se pudo leer el código de cliente")
+            + (errs.isEmpty() ? QString() : QStringLiteral(" (") + errs[0].Description.trimmed() + QLatin1Char(')'));
+        return QString();
+    }
     if (codigo.trimmed().isEmpty()) {
         if (!pSilencioso)
             platform::MsgBox(QStringLiteral("Debe configurar el codigo de cliente!\r\nComuniquese con Zentaro."),
@@ -2004,8 +2055,15 @@ void FrmEnviar::optMetodoEnvio_Click(int Index)
     if (!archAdjunto.trimmed().isEmpty()) {
         const QStringList piezas = archAdjunto.split(QLatin1Char(';'));
         const QString hoy = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        auto publicar = [this](const QString &pieza, const QString &nombre, const QString &ext) {
+        // Every piece in one task: one wait, one question, and after Cancelar
+        // no piece asks again.
+        const DB_Dll::TareaDeVentana tarea(DB_Dll::Main(), kEleccionPublicar);
+        bool fallida = false;
+        auto publicar = [this, &tarea, &fallida](const QString &pieza, const QString &nombre, const QString &ext) {
+            if (tarea.cancelada() && fallida)
+                return QString(); // the operator left the publication
             uploadAdjuntoWeb(pieza, nombre, ext, false, false, false);
+            fallida = fallida || !m_ultimaSubidaOk;
             if (!m_ultimaSubidaOk) {
                 // A failed upload is never handed on as a link.
                 if (LinkPublicado.startsWith(QStringLiteral("** Error")))

@@ -68,6 +68,10 @@ void RegistrarAccesoFormulario(const QString &NombreFormulario)
     if (m.accion == MapeoAcceso::NoRegistrar)
         return;
     nombre = m.nombre;
+    // The access row is the start's own task, as a window's: another station
+    // holding the database costs it one short wait and the busy question;
+    // Cancelar leaves it unwritten with nothing more asked or shown.
+    const DB_Dll::TareaDeVentana ocupada(db);
     QString tarea;
     if (m.accion != MapeoAcceso::SinTarea) {
         QList<QSqlRecord> filas;
@@ -95,7 +99,7 @@ void RegistrarAccesoFormulario(const QString &NombreFormulario)
                                ahoraTexto(),
                                ModGlobal::UsuarioLogeado};
     QString error;
-    if (Principal::ejecutar(sql, valores, Principal::Instancia::Principal, &error))
+    if (Principal::ejecutar(sql, valores, Principal::Instancia::Principal, &error) || ocupada.cancelada())
         return;
     // A damaged file is told as such, naming it (once); nothing more is
     // written to it.

@@ -222,6 +222,10 @@ bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QStri
                           QString::number(valores[i] * kTwipsPorPixel)});
     }
     QString error;
+    // The statements raise: a failure (another station's lock included) ends
+    // the transaction before anything is asked, so no lock is held while the
+    // operator reads the question.
+    ado::Connection &cn = Principal::instancia().gCnn;
     const bool ok = Principal::enTransaccion(
         [&] {
             QString borrar = QStringLiteral("DELETE FROM TA_CONFIG_FORM WHERE FORMULARIO = ? AND USUARIO = ?");
@@ -230,18 +234,14 @@ bool GrabarConfigFormulario(QWidget *Ventana, const QString &Sufijo, const QStri
                 borrar += QStringLiteral(" AND (NOMBRE = ? OR TIPOOBJETO = ?)");
                 valores << ajustar(Filtro, 50) << ajustar(Filtro, 50);
             }
-            if (!Principal::ejecutar(borrar, valores, Principal::Instancia::Principal, &error))
-                return false;
+            cn.Execute(borrar, valores);
             for (const Fila &f : filas) {
                 if (!coincideFiltro(Filtro, f))
                     continue;
-                if (!Principal::ejecutar(
-                        QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,"
-                                       "DATAFIELD,VALOR) VALUES (?,?,?,?,?,?,?)"),
-                        {clave, usuario, ajustar(f.tipo, 50), ajustar(f.nombre, 50), ajustar(f.propiedad, 50),
-                         ajustar(f.dataField, 50), f.valor},
-                        Principal::Instancia::Principal, &error))
-                    return false;
+                cn.Execute(QStringLiteral("INSERT INTO TA_CONFIG_FORM (FORMULARIO,USUARIO,TIPOOBJETO,NOMBRE,PROPIEDAD,"
+                                          "DATAFIELD,VALOR) VALUES (?,?,?,?,?,?,?)"),
+                           {clave, usuario, ajustar(f.tipo, 50), ajustar(f.nombre, 50), ajustar(f.propiedad, 50),
+                            ajustar(f.dataField, 50), f.valor});
             }
             return true;
         },

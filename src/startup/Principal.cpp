@@ -3,6 +3,7 @@
 #include "DB_Dll.h"
 
 #include <QSqlField>
+#include <optional>
 
 namespace Principal {
 
@@ -104,47 +105,82 @@ bool ejecutar(const QString &sql, const QVariantList &valores, Instancia i, QStr
     return ok;
 }
 
-bool enTransaccion(const std::function<bool()> &trabajo, Instancia i, QString *error)
+namespace {
+
+// One run of the transaction: begun, the work, committed; rolled back on every
+// failure, so no transaction and no lock outlive it. *ocupada: the failure was
+// another station's lock (the caller asks; the transaction is already ended).
+bool unaTransaccion(DB_Dll &db, const std::function<bool()> &trabajo, QString *texto,
+                    std::optional<ado::Error> *ocupada)
 {
-    const auto anotar = [error](const QString &texto) {
-        if (error && error->trimmed().isEmpty())
-            *error = texto;
+    const auto fallo = [&](const ado::Error &e) {
+        *texto = e.Description;
+        if (ado::isBusy(e))
+            *ocupada = e;
     };
-    DB_Dll &db = instancia(i);
-    if (!db.gOpenFlag) {
-        anotar(QStringLiteral("No hay conexión con la base de datos."));
-        return false;
-    }
     try {
         db.gCnn.BeginTrans();
     } catch (const ado::Exception &e) {
-        anotar(e.error().Description);
+        fallo(e.error());
         return false;
     }
     bool ok = false;
     try {
         ok = trabajo();
+        if (ok)
+            db.gCnn.CommitTrans();
     } catch (const ado::Exception &e) {
-        anotar(e.error().Description);
+        fallo(e.error());
         ok = false;
     } catch (const std::exception &e) {
-        anotar(QString::fromLocal8Bit(e.what()));
+        *texto = QString::fromLocal8Bit(e.what());
         ok = false;
     } catch (...) {
         // Any other throw is a failure of the work too: roll back and say so.
-        anotar(QStringLiteral("La operación no se pudo completar."));
+        *texto = QStringLiteral("La operación no se pudo completar.");
         ok = false;
     }
+    if (ok)
+        return true;
     try {
-        if (ok)
-            db.gCnn.CommitTrans();
-        else
-            db.gCnn.RollbackTrans();
+        db.gCnn.RollbackTrans();
     } catch (const ado::Exception &e) {
-        anotar(e.error().Description);
+        if (texto->trimmed().isEmpty())
+            *texto = e.error().Description;
+    }
+    return false;
+}
+
+} // namespace
+
+bool enTransaccion(DB_Dll &db, const std::function<bool()> &trabajo, QString *error)
+{
+    const auto anotar = [error](const QString &texto) {
+        if (error && error->trimmed().isEmpty())
+            *error = texto;
+    };
+    if (!db.gOpenFlag) {
+        anotar(QStringLiteral("No hay conexión con la base de datos."));
         return false;
     }
-    return ok;
+    for (;;) {
+        QString texto;
+        std::optional<ado::Error> ocupada;
+        if (unaTransaccion(db, trabajo, &texto, &ocupada))
+            return true;
+        // Another station's lock (a commit its reader held back included): the
+        // transaction was rolled back, so nothing is held while the operator
+        // reads the busy question; Reintentar runs it all again.
+        if (ocupada && db.preguntaBaseOcupada(*ocupada, QStringLiteral("enTransaccion")))
+            continue;
+        anotar(texto);
+        return false;
+    }
+}
+
+bool enTransaccion(const std::function<bool()> &trabajo, Instancia i, QString *error)
+{
+    return enTransaccion(instancia(i), trabajo, error);
 }
 
 bool probarConexion(const QString &servidor, const QString &db, const QString &usuario, const QString &clave)

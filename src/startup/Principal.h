@@ -32,10 +32,16 @@ bool consultarSinDialogo(const QString &sql, const QVariantList &valores, QList<
 bool ejecutar(const QString &sql, const QVariantList &valores, Instancia i = Instancia::Principal,
               QString *error = nullptr);
 // Runs `trabajo` inside one transaction of the instance's connection:
-// committed when it returns true, rolled back otherwise. When the
+// committed when it returns true, rolled back otherwise; it is ended on
+// every failure (a commit that failed included), so no transaction and no
+// lock are left behind. Another station's lock met at any step (a raw
+// statement of `trabajo` that throws, the commit held back by its reader)
+// rolls it back and asks the data layer's busy question: Reintentar runs it
+// all again, Cancelar ends it (in a window's task, the task). When the
 // transaction cannot begin or end, or `trabajo` throws, *error (if given and
-// still empty) gets the failure's text.
+// still empty) gets the failure's text. True only once committed.
 bool enTransaccion(const std::function<bool()> &trabajo, Instancia i = Instancia::Principal, QString *error = nullptr);
+bool enTransaccion(DB_Dll &db, const std::function<bool()> &trabajo, QString *error = nullptr);
 
 // Tests a connection on a separate data-access object (never the main one):
 // true when it opens; it is closed again.

@@ -6,10 +6,12 @@
 #include "FixtureDb.h"
 #include "LineaComando.h"
 #include "ModGlobal.h"
+#include "ProgramFolder.h"
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
 #include "SysInfo.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -59,6 +61,8 @@ void EntornoDemo::reiniciar()
     platform::setModalHandler({});
     platform::setShellOpenHandler({});
     QSettings().clear();
+    // the send register's rows a test left kept on the station (sending's RegistroPendiente)
+    QDir(platform::privateDataFolder() + QStringLiteral("/RegistroEnvios")).removeRecursively();
 }
 
 bool EntornoDemo::abrirPrincipal()
@@ -93,20 +97,64 @@ bool EntornoDemo::ejecutar(const QString &sql, const QVariantList &valores, cons
     return execBound(q, sql, valores);
 }
 
-bool EntornoDemo::tomarBase(platform::ScriptedMessages &msgs, int respuesta)
+const char *EntornoDemo::nombre(Tenencia t)
 {
-    msgs.clear();
-    msgs.onShow = [this, respuesta](const platform::RecordedMessage &) {
-        if (respuesta == vb::vbRetry)
-            ejecutar(QStringLiteral("COMMIT"));
-        return respuesta;
-    };
-    return ejecutar(QStringLiteral("BEGIN EXCLUSIVE"));
+    switch (t) {
+    case Tenencia::Exclusiva: return "exclusive lock";
+    case Tenencia::Reservada: return "reserved lock";
+    case Tenencia::Lectura: return "read transaction";
+    }
+    return "";
 }
 
-void EntornoDemo::soltarBase()
+std::string EntornoDemo::caso(Tenencia t, int respuesta)
 {
-    ejecutar(QStringLiteral("ROLLBACK")); // none left after Reintentar: nothing to undo
+    return std::string(nombre(t)) + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar");
+}
+
+bool EntornoDemo::tomarBase(platform::ScriptedMessages &msgs, int respuesta, Tenencia t, const QString &base)
+{
+    msgs.clear();
+    msgs.onShow = [this, respuesta, base](const platform::RecordedMessage &) {
+        if (respuesta == vb::vbRetry)
+            ejecutar(QStringLiteral("COMMIT"), {}, base);
+        return respuesta;
+    };
+    switch (t) {
+    case Tenencia::Exclusiva: return ejecutar(QStringLiteral("BEGIN EXCLUSIVE"), {}, base);
+    case Tenencia::Reservada: return ejecutar(QStringLiteral("BEGIN IMMEDIATE"), {}, base);
+    case Tenencia::Lectura:
+        // the read takes the shared lock, held until the transaction ends
+        return ejecutar(QStringLiteral("BEGIN"), {}, base)
+            && ejecutar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {}, base);
+    }
+    return false;
+}
+
+void EntornoDemo::soltarBase(const QString &base)
+{
+    ejecutar(QStringLiteral("ROLLBACK"), {}, base); // none left after Reintentar: nothing to undo
+}
+
+bool EntornoDemo::otraEstacionEscribeAlInstante(const QString &base)
+{
+    const QString nombreConexion = m_prefijo + QStringLiteral("al_instante_") + base;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombreConexion);
+        db.setDatabaseName(m_carpeta.path() + QStringLiteral("/db/") + base + QStringLiteral(".sqlite"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            if (ok)
+                ok = q.exec(QStringLiteral("COMMIT"));
+            else
+                q.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    QSqlDatabase::removeDatabase(nombreConexion);
+    return ok;
 }
 
 QVariant EntornoDemo::valor(const QString &sql, const QVariantList &valores, const QString &base)

@@ -20,6 +20,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <string>
+
 namespace platform {
 class ScriptedMessages;
 }
@@ -97,12 +99,25 @@ public:
     // The test's own connection to `base` of the program folder (removed
     // when the environment ends).
     QSqlDatabase conexion(const QString &base = nombreBase());
-    // Another station holding the demo database: the test's own connection
-    // begins an exclusive transaction. `msgs` answers the data layer's busy
-    // question `respuesta`; before Reintentar the other station is done
-    // (its COMMIT). soltarBase() lets go of what is still held.
-    bool tomarBase(platform::ScriptedMessages &msgs, int respuesta);
-    void soltarBase();
+    // How another station holds a database: an exclusive transaction (no
+    // one reads), a writer's reserved lock (others read, no one writes), a
+    // plain read transaction (others read and write, no one commits).
+    enum class Tenencia { Exclusiva, Reservada, Lectura };
+    static constexpr Tenencia kTenencias[] = {Tenencia::Exclusiva, Tenencia::Reservada, Tenencia::Lectura};
+    static const char *nombre(Tenencia t);
+    // A case's trace: how the other station holds the database and the
+    // answer to the busy question ("reserved lock, Cancelar").
+    static std::string caso(Tenencia t, int respuesta);
+    // Another station holding the demo database (or `base`): the test's own
+    // connection begins a transaction of that kind. `msgs` answers the data
+    // layer's busy question `respuesta`; before Reintentar the other station
+    // is done (its COMMIT). soltarBase() lets go of what is still held.
+    bool tomarBase(platform::ScriptedMessages &msgs, int respuesta, Tenencia t = Tenencia::Exclusiva,
+                   const QString &base = nombreBase());
+    void soltarBase(const QString &base = nombreBase());
+    // Whether yet another station locks `base` exclusively at once (no wait):
+    // nothing the program did is left holding a transaction or a lock on it.
+    bool otraEstacionEscribeAlInstante(const QString &base = nombreBase());
 
 protected:
     void cerrarConexionesPropias();

@@ -413,3 +413,46 @@ TEST(frmCOnsultaGrid, ScrollsOneRowAtATime)
     EXPECT_EQ(grilla->verticalScrollBar()->value(), 2);
     g.w.hide();
 }
+
+// The grid's code check while another station holds the database, each way
+// it can hold it: the check (however many searches it makes) waits once, for
+// the window's short limit, and asks once; Cancelar keeps the code in the
+// editor for another try, never calls it missing, asks nothing more and
+// leaves no lock; Reintentar after the release takes the article.
+TEST(frmCOnsultaGrid, CheckUnderAnotherStationsLock)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
+            Grilla g;
+            ASSERT_TRUE(g.entorno.listo);
+            ASSERT_TRUE(g.entorno.tomarBase(g.mensajes, respuesta, tenencia));
+            const size_t antes = ado::sqliteBusyWaits();
+            g.confirmar(QStringLiteral("100001"));
+            const size_t esperas = ado::sqliteBusyWaits() - antes;
+            g.entorno.soltarBase();
+            EXPECT_TRUE(g.entorno.otraEstacionEscribeAlInstante());
+            // only the exclusive lock holds a reader back
+            const bool retenida = tenencia == T::Exclusiva;
+            EXPECT_EQ(esperas, retenida ? 1u : 0u);
+            ASSERT_EQ(g.mensajes.count(), retenida ? 1 : 0);
+            if (retenida) {
+                EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+                EXPECT_TRUE(g.mensajes.last().text.startsWith(
+                    QStringLiteral("La base de datos está en uso por otro usuario o proceso.")));
+            }
+            if (retenida && respuesta == vb::vbCancel) {
+                EXPECT_TRUE(g.w.txtEdit()->isVisibleTo(&g.w));
+                EXPECT_EQ(g.w.txtEdit()->text(), QStringLiteral("100001"));
+                EXPECT_EQ(g.celda(0, 2), QString());
+                // the database free: the same code is taken
+                g.mensajes.clear();
+                if (g.w.CampoValida(g.w.txtEdit()))
+                    g.w.EditKeyCode(Qt::Key_Return);
+                EXPECT_EQ(g.mensajes.count(), 0);
+            }
+            EXPECT_EQ(g.celda(0, 2), QStringLiteral("PAN LACTAL DELTA X 250 G"));
+        }
+    }
+}

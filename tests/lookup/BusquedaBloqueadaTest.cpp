@@ -352,3 +352,82 @@ TEST(BusquedaBloqueada, TheSetUpFailingOtherwiseAtAKeyStillShowsTheCommonError)
     EXPECT_FALSE(a.reintento->isActive());
     EXPECT_GT(a.b->LstBusqueda()->count(), 0);
 }
+
+// A code checked outside a key (the window's request or its Enter rule, in a
+// window's task) while another station holds the database, the control's
+// connection open or opened by the check (its configuration read then): one
+// short wait for the window's limit and the one busy question, never the
+// control's error box; Cancelar gives "not read" (never "exists"), nothing
+// more is asked in the task; Reintentar after the release gives the answer.
+TEST(BusquedaBloqueada, ACodeCheckedOutsideAKeyAsksOnceAndIsNeverTakenAsExisting)
+{
+    for (const bool conectado : {true, false}) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(std::string(conectado ? "connection open" : "connection opened by the check")
+                         + (respuesta == vb::vbCancel ? ", Cancelar" : ", Reintentar"));
+            Entorno entorno;
+            ASSERT_TRUE(entorno.listo);
+            BusquedaCodigo b;
+            b.setgConnString(Entorno::cadena());
+            if (conectado)
+                b.AbrirConexion();
+            platform::ScriptedMessages mensajes;
+            ASSERT_TRUE(entorno.tomarBase(mensajes, respuesta));
+            const size_t antes = ado::sqliteBusyWaits();
+            Comprobacion noExiste, existe;
+            {
+                const DB_Dll::TareaDeVentana tarea;
+                noExiste = b.existeCodigoEn(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("NOEXISTE99"));
+                existe = b.existeCodigoEn(QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("100001"));
+                EXPECT_EQ(tarea.cancelada(), respuesta == vb::vbCancel);
+            }
+            const size_t esperas = ado::sqliteBusyWaits() - antes;
+            entorno.soltarBase();
+            EXPECT_EQ(esperas, 1u);
+            EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            ASSERT_EQ(mensajes.count(), 1); // the question, and no «sp_Cfg Aviso al operador» box
+            EXPECT_TRUE(mensajes.last().text.startsWith(
+                QStringLiteral("La base de datos está en uso por otro usuario o proceso.")));
+            EXPECT_EQ(mensajes.last().style, vb::vbRetryCancel + vb::vbCritical);
+            if (respuesta == vb::vbCancel) {
+                EXPECT_FALSE(noExiste.leida());
+                EXPECT_FALSE(noExiste.existe());
+                EXPECT_FALSE(existe.leida());
+                EXPECT_FALSE(noExiste.motivo.isEmpty());
+            } else {
+                EXPECT_TRUE(noExiste.leida());
+                EXPECT_FALSE(noExiste.existe());
+                EXPECT_TRUE(existe.existe());
+            }
+            EXPECT_TRUE(entorno.otraEstacionEscribeAlInstante());
+            // out of the task the control's connection waits as the program does
+            EXPECT_EQ(b.Conexion().busyWaitMs(), -1);
+            EXPECT_FALSE(b.Conexion().refusesCalls());
+        }
+    }
+}
+
+// The connections a window's task reaches: the shared instances' (the
+// operator's database and the statistics database) and the lookup control's
+// own; each waits the window's short limit while the task lasts, and as
+// before once it ends.
+TEST(BusquedaBloqueada, AWindowsTaskReachesEveryConnectionTheWindowUses)
+{
+    Entorno entorno;
+    ASSERT_TRUE(entorno.listo);
+    BusquedaCodigo b;
+    b.setgConnString(Entorno::cadena());
+    b.AbrirConexion();
+    ASSERT_TRUE(b.Conectado());
+    ado::Connection *conexiones[] = {&DB_Dll::Main().gCnn, &DB_Dll::Estadisticas().gCnn, &b.Conexion()};
+    {
+        const DB_Dll::TareaDeVentana tarea;
+        for (ado::Connection *c : conexiones)
+            EXPECT_EQ(c->busyWaitMs(), data::kEsperaVentanaMs);
+        // a control made while the task lasts joins it too
+        BusquedaCodigo otro;
+        EXPECT_EQ(otro.Conexion().busyWaitMs(), data::kEsperaVentanaMs);
+    }
+    for (ado::Connection *c : conexiones)
+        EXPECT_EQ(c->busyWaitMs(), -1);
+}

@@ -835,3 +835,42 @@ TEST(BusquedaCodigo, CalendarModeGeometryInTwips)
     EXPECT_FALSE(c.b.calendarioVisible());
     EXPECT_EQ(c.b.size(), QSize(260, 200));
 }
+
+// The direct add ("+") while another station holds the database, each way it
+// can hold it: at most one wait, for the window's short limit, and one
+// question (a rights check that could not be read is asked about, never taken
+// as "no right"; the add's transaction ended before asking). Cancelar writes
+// nothing, shows nothing more and leaves no lock; Reintentar after the
+// release adds the row once.
+TEST(BusquedaCodigo, DirectAddUnderAnotherStationsLock)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
+            Control c;
+            ASSERT_TRUE(c.entorno.listo);
+            platform::ScriptedMessages mensajes;
+            ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+            ASSERT_TRUE(c.preparar(QStringLiteral("V_TA_Rubros")));
+            ASSERT_FALSE(c.b.imgMas()->isHidden());
+            Espia spy(&c.b);
+            const QString contar = QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS WHERE trim(DESCRIPCION) = 'HELADOS'");
+            c.escribir(QStringLiteral("HELADOS"));
+            ASSERT_TRUE(c.entorno.tomarBase(mensajes, respuesta, tenencia));
+            const size_t antes = ado::sqliteBusyWaits();
+            c.b.imgMas_Click();
+            const size_t esperas = ado::sqliteBusyWaits() - antes;
+            c.entorno.soltarBase();
+            EXPECT_TRUE(c.entorno.otraEstacionEscribeAlInstante());
+            // a transaction that has read meets another writer at once (SQLite does not wait then)
+            EXPECT_EQ(esperas, tenencia == T::Reservada ? 0u : 1u);
+            EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            ASSERT_EQ(mensajes.count(), 1);
+            EXPECT_TRUE(mensajes.last().text.startsWith(
+                QStringLiteral("La base de datos está en uso por otro usuario o proceso.")));
+            EXPECT_EQ(c.entorno.contar(contar), respuesta == vb::vbRetry ? 1 : 0);
+            EXPECT_EQ(spy.count(), respuesta == vb::vbRetry ? 1 : 0);
+        }
+    }
+}

@@ -8,10 +8,12 @@
 #include "DbProvider.h"
 #include "MsgBox.h"
 #include "RecordingReportControl.h"
+#include "RegistroPendiente.h"
 #include "Rp_Corvix.h"
 #include "TBarRep.h"
 #include "VentanaDePrueba.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,4 +74,29 @@ TEST(VentanaBaseOcupada, PedidoUnaEsperaCortaUnaPreguntaCancelarTerminaYReintent
         EXPECT_EQ(DB_Dll::Main().gCnn.busyWaitMs(), -1);
         EXPECT_FALSE(DB_Dll::Main().gCnn.refusesCalls());
     }
+}
+
+// A send register row kept on the station (another station held the
+// database and the operator answered Cancelar, or the program was ended
+// before it was written) goes in when the program starts.
+TEST(VentanaBaseOcupada, AlIniciarSeGrabanLosRegistrosDeEnvioPendientes)
+{
+    Ventana v;
+    DB_Dll &db = DB_Dll::Main();
+    db.gServidor = QStringLiteral("LOCAL");
+    db.gDBName = testsupport::EntornoDemo::nombreBase();
+    const QString archivo = sending::guardarFilaRegistro(
+        db,
+        {QStringLiteral("ventas@corvix.test"), QStringLiteral("cliente@ejemplo.test"), QStringLiteral("Ranking"),
+         QString(), QString(), QString(), QStringLiteral("2026-03-04 05:06:07"), QStringLiteral("ADMIN"), QString(),
+         QString(), QStringLiteral("OK"), QString(), QStringLiteral("ventas@corvix.test"), QStringLiteral("E")});
+    ASSERT_FALSE(archivo.isEmpty());
+    const int antes = v.contar(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov"));
+    v.abrir();
+    EXPECT_EQ(v.contar(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov")), antes + 1);
+    EXPECT_EQ(v.contar(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov WHERE Asunto = 'Ranking' AND Status = 'OK' "
+                                      "AND FechaHora = '2026-03-04 05:06:07'")),
+              1);
+    EXPECT_FALSE(QFile::exists(archivo));
+    EXPECT_TRUE(sending::filasRegistroPendientes(db).isEmpty());
 }

@@ -33,12 +33,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 // What the operator does in the lookup dialog: the row clicked (-1: none, or
 // several rows with Ctrl held), then "Aceptar"; what the dialog showed.
 struct Operador {
     QList<int> filas;
+    QStringList codigos; // rows chosen by their code, after `filas`
     QStringList cabeceras;
     QStringList elegidos; // the "Código" column of the rows clicked
     int filasVistas = -1;
@@ -54,14 +57,21 @@ struct Operador {
                 cabeceras << g->horizontalHeaderItem(c)->text();
             g->setFocus(); // the grid's current cell becomes its first row
             const int colCodigo = int(cabeceras.indexOf(QStringLiteral("Código")));
+            QList<int> clic = filas;
+            // the rows of the codes asked for, by the "Código" column (the first one where none is so called)
+            const int colBuscar = qMax(colCodigo, 0);
+            for (const QString &c : codigos)
+                for (int f = 0; f < g->rowCount(); ++f)
+                    if (g->item(f, colBuscar)->text().trimmed() == c)
+                        clic << f;
             elegidos.clear();
-            for (int i = 0; i < filas.size(); ++i) {
-                QTableWidgetItem *it = g->item(filas[i], 0);
+            for (int i = 0; i < clic.size(); ++i) {
+                QTableWidgetItem *it = g->item(clic[i], 0);
                 g->scrollToItem(it);
                 QTest::mouseClick(g->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
                                   g->visualItemRect(it).center());
                 if (colCodigo >= 0)
-                    elegidos << g->item(filas[i], colCodigo)->text().trimmed();
+                    elegidos << g->item(clic[i], colCodigo)->text().trimmed();
             }
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdAceptar")), Qt::LeftButton);
             return d->result();
@@ -922,7 +932,7 @@ TEST(BusquedaFiltros, CodigosQueExisten)
         QString tabla = QString::fromLatin1(c.tabla);
         b->setgConnString(DB_Dll::Main().gConnString);
         ASSERT_TRUE(b->BusquedaDisponible(tabla)) << c.tabla;
-        EXPECT_EQ(b->existeCodigo(QString::fromLatin1(c.texto)), c.existe) << c.tabla << " " << c.texto;
+        EXPECT_EQ(b->existeCodigo(QString::fromLatin1(c.texto)).existe(), c.existe) << c.tabla << " " << c.texto;
     }
 }
 
@@ -961,10 +971,96 @@ TEST(BusquedaFiltros, CodigosQueExistenEnLaTablaDeCadaCaja)
         {"V_TA_VENDEDORES", "", true},
     };
     for (const Caso &c : casos) {
-        EXPECT_EQ(b->existeCodigoEn(QString::fromLatin1(c.tabla), QString::fromLatin1(c.texto)), c.existe)
+        EXPECT_EQ(b->existeCodigoEn(QString::fromLatin1(c.tabla), QString::fromLatin1(c.texto)).existe(), c.existe)
             << c.tabla << " " << c.texto;
         EXPECT_EQ(b->Tabla(), tabla) << c.tabla;
         EXPECT_EQ(b->campo(0), campo) << c.tabla;
         EXPECT_EQ(b->Filtro(), filtro) << c.tabla;
+    }
+}
+
+// ---------------------------------------------------------------- a pick read as the report reads it
+
+namespace {
+
+// What ran for a pick: its selection and its "Parámetros" line.
+struct Pedido {
+    QString seleccion, parametros;
+};
+
+std::optional<Pedido> pantalla(Ventana &v)
+{
+    v.msgs.clear();
+    if (!QApplication::focusWidget())
+        return std::nullopt;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    for (const auto &m : v.msgs.messages)
+        ADD_FAILURE() << m.text.toStdString();
+    if (!v.control() || v.control()->runs.size() != 1)
+        return std::nullopt;
+    return Pedido{v.control()->runs.first().selectionFormula, v.control()->runs.first().formulas.value(4)};
+}
+
+} // namespace
+
+// A code picked with F5 in each box with a "desde" and "Hasta" (a family at
+// each of its levels, a heading, an article, a province, a zone) runs as the
+// same code typed does: the family and those under it, the range of that one
+// code; the "Parámetros" line says what ran. The family also with the list
+// shown while typing open over its box (the focus in the search's box, or in
+// its list): the pick goes into the box the operator was in, never into its
+// "Hasta".
+TEST(BusquedaFiltros, ElegidoConF5SeLeeComoElReporte)
+{
+    struct Caso {
+        const char *df, *hasta, *codigo;
+        const char *tecleadoAntes; // typed before F5, the list open over the box ("" none)
+        bool aLaLista;             // the focus moved into that list
+        const char *enSeleccion, *enParametros;
+    };
+    const Caso casos[] = {
+        {"FLIA_DESDE", "FLIA_HASTA", "01", "", false, "{v_ma_articulos.IDFAMILIA} LIKE '01*'", "Familia 01*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "0101", "", false, "{v_ma_articulos.IDFAMILIA} LIKE '0101*'", "Familia 0101*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "010101", "", false, "{v_ma_articulos.IDFAMILIA} LIKE '010101*'",
+         "Familia 010101*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "0101", "01", false, "{v_ma_articulos.IDFAMILIA} LIKE '0101*'", "Familia 0101*"},
+        {"FLIA_DESDE", "FLIA_HASTA", "01", "01", true, "{v_ma_articulos.IDFAMILIA} LIKE '01*'", "Familia 01*"},
+        {"RUBRO_DESDE", "RUBRO_Hasta", "2", "", false,
+         "{V_MA_ARTICULOS.IdRUBRO} >= '   2'  AND {V_MA_ARTICULOS.IdRUBRO} <= '   2'", "Rubro desde 2 hasta 2"},
+        {"PCIA_DESDE", "PCIA_HASTA", "1", "", false,
+         "{ma_cuentasadic.PROVINCIA} >= '   1'  AND {ma_cuentasadic.PROVINCIA} <= '   1'", "Pcia. desde 1 hasta 1"},
+        {"ZONA_DESDE", "ZONA_HASTA", "1", "", false,
+         "{ma_cuentasadic_1.ZONA} >= '   1'  AND {ma_cuentasadic_1.ZONA} <= '   1'", "Zona desde 1 hasta 1"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.df) + " " + c.codigo + (*c.tecleadoAntes ? " over the list" : "")
+                     + (c.aLaLista ? ", focus in the list" : ""));
+        Ventana v;
+        v.tildar(v.w->chkRMensual); // the province and the zone apply with a summary
+        Operador op;
+        op.codigos = {QString::fromLatin1(c.codigo)};
+        v.entrar(c.df);
+        if (*c.tecleadoAntes) {
+            v.teclear(QString::fromLatin1(c.tecleadoAntes));
+            ASSERT_TRUE(v.busqueda()->isVisible());
+            if (c.aLaLista)
+                v.tecla(Qt::Key_Down);
+        }
+        // F5 goes down; the dialog takes the rest of the keyboard (its release too)
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_F5);
+        ASSERT_EQ(op.corridas, 1);
+        EXPECT_FALSE(v.busqueda()->isVisible());
+        const QString codigo = QString::fromLatin1(c.codigo), desde = v.caja(c.df)->text().trimmed();
+        EXPECT_TRUE(desde == codigo || desde == codigo + QLatin1Char('*')) << desde.toStdString();
+        EXPECT_TRUE(v.caja(c.hasta)->text().trimmed().startsWith(codigo)) << v.caja(c.hasta)->text().toStdString();
+        // the window system gives the window back its activation once the dialog closes
+        v.w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.w.get()));
+        EXPECT_TRUE(v.caja(c.df)->hasFocus());
+        const std::optional<Pedido> p = pantalla(v);
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(p->seleccion.contains(QLatin1String(c.enSeleccion), Qt::CaseInsensitive))
+            << p->seleccion.toStdString();
+        EXPECT_TRUE(p->parametros.contains(QLatin1String(c.enParametros))) << p->parametros.toStdString();
     }
 }

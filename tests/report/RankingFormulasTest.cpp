@@ -672,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "and {v_ma_articulos.IDFAMILIA} LIKE '??*'))", ""},
         FilaSeleccion{"familia_lista",
                       [](RankingState &s) { opcion(s, 0); setc(s, "FLIA_DESDE", "01, 02*"); setc(s, "FLIA_HASTA", "09"); },
-                      " ({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '02**')", ""},
+                      " ({v_ma_articulos.IDFAMILIA} LIKE '01*' or {v_ma_articulos.IDFAMILIA} LIKE '02*')", ""},
         FilaSeleccion{"tab1_vista_de_grupos",
                       [](RankingState &s) { s.SSTab1 = 1; opcion(s, 4); setc(s, "CLIENTE_DESDE", "c1"); },
                       " ({VT_Corvax_grupos.CUENTA}='c1')", ""},
@@ -1081,7 +1081,7 @@ void todasLasCajas(RankingState &s)
 
 const QString kTodasSinCliente = QStringLiteral(
     "Artículo desde A1 hasta A9, Fecha desde 01/01/2025 hasta 31/01/2025, Rubro desde 1 hasta 5, Cliente C1, "
-    "Proveedor P1, Familia desde 01 hasta 02, Vendedor 3");
+    "Proveedor P1, Familia desde 01* hasta 02*, Vendedor 3");
 
 INSTANTIATE_TEST_SUITE_P(
     Filas, ParametrosTest,
@@ -1152,7 +1152,7 @@ INSTANTIATE_TEST_SUITE_P(
                            setc(s, "FLIA_DESDE", "01,02");
                            setc(s, "FLIA_HASTA", "09");
                        },
-                       "Artículo A1, A2, Familia 01, 02, En moneda local",
+                       "Artículo A1, A2, Familia 01*, 02*, En moneda local",
                        {"'A1'", "'A2'", "'01*'", "'02*'"},
                        {"Z9", "09"}},
         FilaParametros{"lista_de_zonas_sin_resumen",
@@ -1213,7 +1213,7 @@ INSTANTIATE_TEST_SUITE_P(
                            opcion(s, 0);
                            setc(s, "FLIA_DESDE", "01");
                        },
-                       "Familia 01, En moneda local",
+                       "Familia 01*, En moneda local",
                        {"LIKE '01*'"},
                        {"LIKE '02*'"}},
         FilaParametros{"familia_igual_en_ambas",
@@ -1240,7 +1240,7 @@ INSTANTIATE_TEST_SUITE_P(
                            setc(s, "FLIA_DESDE", "01");
                            setc(s, "FLIA_HASTA", "03");
                        },
-                       "Familia desde 01 hasta 03, En moneda local",
+                       "Familia desde 01* hasta 03*, En moneda local",
                        {},
                        {}},
         // Lists typed without blanks read whole, one code after ", ".
@@ -1250,8 +1250,8 @@ INSTANTIATE_TEST_SUITE_P(
                            setc(s, "CLIENTE_DESDE", "C01,C02, C03 ,C04,");
                            setc(s, "FLIA_DESDE", "0101,0102,0103,0104,0105,0106,0107,0108,0109,0110");
                        },
-                       "Cliente C01, C02, C03, C04, Familia 0101, 0102, 0103, 0104, 0105, 0106, 0107, 0108, 0109, "
-                       "0110, En moneda local",
+                       "Cliente C01, C02, C03, C04, Familia 0101*, 0102*, 0103*, 0104*, 0105*, 0106*, 0107*, 0108*, "
+                       "0109*, 0110*, En moneda local",
                        {"'C03'", "'0110*'"},
                        {}},
         // Each code as the report reads it, once: the codes of a list the
@@ -1748,8 +1748,11 @@ TEST(CodigoDeCaja, ComoLoLeeElReporte)
         {"ARTICULO_Hasta", "1,2", Lectura::UnCodigo, "1,2"},
         {"CLIENTE_DESDE", "C00001, 00002", Lectura::Lista, "C00001|00002"},
         {"CLIENTE_DESDE", "C00001,", Lectura::Lista, "C00001"},
-        {"FLIA_DESDE", "01*, 02", Lectura::Lista, "01*|02"},
-        {"FLIA_HASTA", "01*,02", Lectura::UnCodigo, "01*,02"},
+        {"FLIA_DESDE", "01*, 02", Lectura::Lista, "01*|02*"},
+        {"FLIA_HASTA", "01*,02", Lectura::UnCodigo, "01*,02*"},
+        // a family code is that family and those under it, "*" typed or not
+        {"FLIA_DESDE", " 0101 ", Lectura::Lista, "0101*"},
+        {"FLIA_HASTA", "0101", Lectura::UnCodigo, "0101*"},
         {"FECHA_DESDE", "01/01/2024", Lectura::Fecha, ""},
         {"TOP", "1,000", Lectura::Libre, ""},
     };

@@ -139,11 +139,16 @@ QString unSoloCodigo(const char *filtro, const char *lista)
 struct Codigo {
     const char *df, *hasta; // the box, its "Hasta" ("" none)
     const char *tecleado;
-    const char *queda;       // what the box then holds (nullptr: as typed)
-    const char *enSeleccion; // when it runs, what the record selection holds for it; nullptr: refused
-    const char *hastaQueda;  // when it runs, what "Hasta" holds (nullptr: depends on how typing ended)
-    QString aviso;           // when refused, the refusal
+    const char *queda;                  // what the box then holds (nullptr: as typed)
+    const char *enSeleccion;            // when it runs, what the record selection holds for it; nullptr: refused
+    const char *hastaQueda;             // when it runs, what "Hasta" holds (nullptr: depends on how typing ended)
+    QString aviso;                      // when refused, the refusal
+    const char *enParametros = nullptr; // when it runs, what the "Parámetros" line says of it
 };
+
+// A family typed bare: the box takes its "*" when it loses the focus.
+const QString kFamiliaNoExiste = QStringLiteral("Familia: el código \"%1\" no existe.\r\nElija uno de la lista o "
+                                                "corrija el texto.");
 
 const Codigo kCodigos[] = {
     // a range: one code in each bound
@@ -188,6 +193,35 @@ const Codigo kCodigos[] = {
      "IDARTICULO}='100001' or {VT_Corvax.IDARTICULO}='100002'",
      "",
      {}},
+    // a family: that family and those under it, at every level, however the typing ended
+    {"FLIA_DESDE", "FLIA_HASTA", "01", nullptr, "{V_MA_ARTICULOS.IDFAMILIA} LIKE '01*'", nullptr, {}, "Familia 01*"},
+    {"FLIA_DESDE",
+     "FLIA_HASTA",
+     "0101",
+     nullptr,
+     "{V_MA_ARTICULOS.IDFAMILIA} LIKE '0101*'",
+     nullptr,
+     {},
+     "Familia 0101*"},
+    {"FLIA_DESDE",
+     "FLIA_HASTA",
+     "010101",
+     nullptr,
+     "{V_MA_ARTICULOS.IDFAMILIA} LIKE '010101*'",
+     nullptr,
+     {},
+     "Familia 010101*"},
+    {"FLIA_DESDE", "FLIA_HASTA", "101", nullptr, nullptr, nullptr, kFamiliaNoExiste.arg(QStringLiteral("101"))},
+    {"FLIA_DESDE", "FLIA_HASTA", "99", nullptr, nullptr, nullptr, kFamiliaNoExiste.arg(QStringLiteral("99"))},
+    {"FLIA_DESDE",
+     "FLIA_HASTA",
+     "0101,0202",
+     nullptr,
+     "{V_MA_ARTICULOS.IDFAMILIA} LIKE '0101*' or {V_MA_ARTICULOS.IDFAMILIA} LIKE '0202*'",
+     "",
+     {},
+     "Familia 0101*, 0202*"},
+    {"FLIA_DESDE", "FLIA_HASTA", "0101,99", nullptr, nullptr, nullptr, kFamiliaNoExiste.arg(QStringLiteral("99"))},
     // the zone: the zones the customers hold (no search as you type)
     {"ZONA_DESDE", "ZONA_HASTA", "01", nullptr, "{ma_cuentasadic_1.ZONA} >= '   1'", nullptr, {}},
     {"ZONA_DESDE", "ZONA_HASTA", "07", nullptr, nullptr, nullptr, noExiste("Zona", "07")},
@@ -232,7 +266,11 @@ void terminarYVer(Ventana &v, const Fin &fin, const Codigo &c)
     ASSERT_EQ(busqueda(v)->isVisible(), !zona);
     fin.terminar(v);
     EXPECT_FALSE(busqueda(v)->isVisible());
-    EXPECT_EQ(t->text(), QString::fromLatin1(c.queda ? c.queda : c.tecleado));
+    const QString queda = QString::fromLatin1(c.queda ? c.queda : c.tecleado);
+    // a family box takes its "*" when it loses the focus
+    if (QLatin1String(c.df) != QLatin1String("FLIA_DESDE") || t->text() != queda + QLatin1Char('*')) {
+        EXPECT_EQ(t->text(), queda);
+    }
     QLineEdit *hasta = *c.hasta ? v.caja(c.hasta) : nullptr;
     if (c.enSeleccion) {
         for (const auto &m : v.msgs.messages)
@@ -241,6 +279,13 @@ void terminarYVer(Ventana &v, const Fin &fin, const Codigo &c)
         ASSERT_EQ(v.control()->runs.size(), 1);
         const QString seleccion = v.control()->runs.first().selectionFormula;
         EXPECT_TRUE(seleccion.contains(QLatin1String(c.enSeleccion), Qt::CaseInsensitive)) << seleccion.toStdString();
+        if (c.enParametros) {
+            const QString parametros = v.control()->runs.first().formulas.value(4);
+            EXPECT_TRUE(
+                parametros.contains(QStringLiteral("'") + QLatin1String(c.enParametros) + QStringLiteral(", "))
+                || parametros.contains(QStringLiteral(" ") + QLatin1String(c.enParametros) + QStringLiteral(",")))
+                << parametros.toStdString();
+        }
         if (hasta && c.hastaQueda) {
             EXPECT_EQ(hasta->text(), QString::fromLatin1(c.hastaQueda));
         }

@@ -1418,14 +1418,15 @@ TEST_F(RankingPage, MonthlySummaryStatesTheEndItApplies)
     EXPECT_NEAR(total[2], applied[0][1].toDouble(), 0.006);
 }
 
-// A family from box alone filters that family: the page says "Familia 01".
+// A family from box alone filters that family and those under it: the page
+// says "Familia 01*", as it runs.
 TEST_F(RankingPage, ALoneFamilyIsThatFamily)
 {
     ranking::RankingState s = request(0, "01/03/2024", "31/03/2024");
     box(s, "FLIA_DESDE", "01");
     const QString page = runToPage(s);
     const QString line = parametersLine(page);
-    EXPECT_TRUE(line.contains(QStringLiteral("Familia 01,"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("Familia 01*,"))) << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("Familia desde"))) << line.toStdString();
     const auto expected = rows(QStringLiteral("SELECT ") + kFigures
                                + kSales.arg(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
@@ -1454,7 +1455,8 @@ TEST_F(RankingPage, LongListsAreWrappedWhole)
     const QString page = runToPage(s);
     const QString line = parametersLine(page);
     EXPECT_TRUE(line.contains(QStringLiteral("Cliente ") + codes.join(QStringLiteral(", ")))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("Familia 01, 02, 03, 04, 05, 06, 07, 08, 09, 10, 11, 12, 13, 14, 15")))
+    EXPECT_TRUE(line.contains(
+        QStringLiteral("Familia 01*, 02*, 03*, 04*, 05*, 06*, 07*, 08*, 09*, 10*, 11*, 12*, 13*, 14*, 15*")))
         << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("…"))) << line.toStdString();
     const auto expected =

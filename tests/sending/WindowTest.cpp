@@ -14,6 +14,7 @@
 #include "MsgBox.h"
 #include "PasswordCodec.h"
 #include "ProgramFolder.h"
+#include "RegistroPendiente.h"
 #include "SendingTestSupport.h"
 #include "SysInfo.h"
 #include "eMailAux.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -30,8 +32,11 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1321,25 +1326,37 @@ size_t conLaBaseOcupada(Ventana &v, int respuesta, const std::function<void()> &
 
 } // namespace
 
-TEST(BaseOcupada, FilaDelRegistroUnaEsperaCortaYCancelarNoLaEscribeNiMuestraMas)
+// The register row of a WhatsApp send under the lock: the question says what
+// Cancelar does there; Cancelar keeps the row on the station (nothing more
+// shown) and it goes in once the database is free; Reintentar after the
+// release writes it at once.
+TEST(BaseOcupada, FilaDelRegistroUnaEsperaCortaYCancelarLaDejaPendiente)
 {
     Ventana v;
     auto apertura = testsupport::aperturas([](const QString &, int) {}, true);
     v.frm.optMetodoEnvio_Click(1);
     v.frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
     v.frm.txtMensajeWhatsapp->setPlainText(QStringLiteral("Hola"));
+    DB_Dll &db = DB_Dll::Main();
     for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
         SCOPED_TRACE(respuesta == vb::vbCancel ? "Cancelar" : "Reintentar");
+        const int antes = int(v.registro().size());
         EXPECT_EQ(conLaBaseOcupada(v, respuesta, [&] { v.frm.cmdEnviarWhatsapp_Click(); }), 1u);
         ASSERT_EQ(v.msgs.count(), 1); // the question, and no «RegistrarEnvio» box after it
         EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
-        const auto r = v.registro();
+        EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("Falta grabar el registro del envío.")));
+        EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
         if (respuesta == vb::vbCancel) {
-            EXPECT_TRUE(r.isEmpty());
-        } else {
-            ASSERT_EQ(r.size(), 1);
-            EXPECT_EQ(r.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+            EXPECT_EQ(v.registro().size(), antes);
+            ASSERT_EQ(sending::filasRegistroPendientes(db).size(), 1);
+            // the database free: the row kept goes in, as the next try does
+            EXPECT_EQ(sending::escribirRegistrosPendientes(db), 1);
         }
+        EXPECT_TRUE(sending::filasRegistroPendientes(db).isEmpty());
+        const auto r = v.registro();
+        ASSERT_EQ(r.size(), antes + 1);
+        EXPECT_EQ(r.last().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+        EXPECT_EQ(r.last().value(QStringLiteral("Para")).toString(), QStringLiteral("1144445555"));
     }
 }
 
@@ -1374,4 +1391,295 @@ TEST(BaseOcupada, EnvioYCargaCanceladosNoEnvianNiAbrenNada)
     v.frm.Load();
     EXPECT_FALSE(v.frm.cargaCancelada());
     EXPECT_EQ(v.frm.UsuarioCorreo, QStringLiteral("ventas@corvix.test"));
+}
+
+// ---------------------------------------------------------------------------
+// The register of a mail the server took, while another station holds the
+// database in a way that lets the send read (a writer's reserved lock, a
+// plain read transaction): the mail goes, its row meets the lock. The
+// question says the mail went and its row is pending; Cancelar keeps the
+// row on the station with nothing more than the mail's own notice, no lock
+// is left behind, and the row goes in once the database is free;
+// Reintentar after the release writes it at once.
+
+namespace {
+
+// A known contact (the send writes none) and no default message (none is
+// saved): the send's only write after the mail is its register row.
+void soloElRegistroEscribe(Ventana &v)
+{
+    v.e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, email) VALUES ('Cliente', ?)"),
+                 {QStringLiteral("cliente@ejemplo.test")});
+    v.frm.setTexto(QStringLiteral("Mensaje"), QString());
+}
+
+} // namespace
+
+TEST(RegistroPendiente, CorreoEnviadoConLaBaseOcupadaQuedaPendienteYSeGrabaAlLiberarse)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    int correos = 0;
+    for (const T tenencia : {T::Reservada, T::Lectura}) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
+            Ventana v;
+            v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+            soloElRegistroEscribe(v);
+            DB_Dll &db = DB_Dll::Main();
+            ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia));
+            const size_t antes = ado::sqliteBusyWaits();
+            const sending::ResultadoEnvio r = v.frm.cmdSend_Click();
+            EXPECT_EQ(ado::sqliteBusyWaits() - antes, 1u);
+            EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            v.e.soltarBase();
+            // the server took the mail
+            ++correos;
+            EXPECT_TRUE(QFile::exists(prueba.smtp->eml(correos)));
+            EXPECT_TRUE(r.ok);
+            ASSERT_EQ(v.msgs.count(), 1);
+            EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+            EXPECT_TRUE(
+                v.msgs.last().text.contains(QStringLiteral("El correo ya se envió; falta grabar su registro.")));
+            EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("Cancelar para grabarlo cuando la base de datos")));
+            EXPECT_FALSE(v.msgs.last().text.contains(QStringLiteral("dejar la operación sin hacer")));
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+            if (respuesta == vb::vbCancel) {
+                EXPECT_TRUE(v.registro().isEmpty());
+                ASSERT_EQ(sending::filasRegistroPendientes(db).size(), 1);
+                auto *tmr = QCoreApplication::instance()->findChild<QTimer *>(QStringLiteral("TmrRegistroPendiente"));
+                ASSERT_NE(tmr, nullptr);
+                EXPECT_TRUE(tmr->isActive()); // tried again while the program runs
+                EXPECT_EQ(sending::escribirRegistrosPendientes(db), 1);
+            }
+            EXPECT_TRUE(sending::filasRegistroPendientes(db).isEmpty());
+            const auto filas = v.registro();
+            ASSERT_EQ(filas.size(), 1);
+            EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+            EXPECT_EQ(filas.first().value(QStringLiteral("Para")).toString(), QStringLiteral("cliente@ejemplo.test"));
+            EXPECT_EQ(filas.first().value(QStringLiteral("Asunto")).toString(), QStringLiteral("Prueba"));
+        }
+    }
+}
+
+// A row kept for another installation's database stays where it is: it is
+// written only into the database it was kept for.
+TEST(RegistroPendiente, SoloEnLaBaseParaLaQueSeGuardo)
+{
+    Ventana v;
+    DB_Dll &db = DB_Dll::Main();
+    const QString otra = db.gDBName;
+    db.gDBName = QStringLiteral("OTRA_BASE");
+    const QString archivo = sending::guardarFilaRegistro(
+        db,
+        {QStringLiteral("de@x.test"), QStringLiteral("para@x.test"), QStringLiteral("Asunto"), QString(), QString(),
+         QString(), QStringLiteral("2026-01-02 03:04:05"), QStringLiteral("ADMIN"), QString(), QString(),
+         QStringLiteral("OK"), QString(), QString(), QStringLiteral("E")});
+    db.gDBName = otra;
+    ASSERT_FALSE(archivo.isEmpty());
+    EXPECT_TRUE(sending::filasRegistroPendientes(db).isEmpty());
+    EXPECT_EQ(sending::escribirRegistrosPendientes(db), 0);
+    EXPECT_TRUE(QFile::exists(archivo));
+    EXPECT_TRUE(v.registro().isEmpty());
+}
+
+// Run only as a child process of RegistroPendiente.SobreviveAUnFinForzado:
+// another station (a connection of its own) holds the demo database of the
+// program folder RP_REGISTRO_CARPETA; the mail's register row is written
+// (what the send runs once the server took the mail) and the child stops at
+// the busy question, where the parent kills it.
+TEST(RegistroHijo, FilaDeUnCorreoEnviadoHastaLaPregunta)
+{
+    const QString carpeta = qEnvironmentVariable("RP_REGISTRO_CARPETA");
+    if (carpeta.isEmpty())
+        GTEST_SKIP() << "solo como proceso hijo";
+    const testsupport::EntornoHijo entorno(carpeta);
+    ASSERT_TRUE(testsupport::EntornoDemo::abrirPrincipal());
+    ModGlobal::UsuarioLogeado = QStringLiteral("ADMIN");
+    ModGlobal::TablaConfiguracion = QStringLiteral("ta_configuracion");
+    FrmEnviar frm;
+    frm.Load();
+    frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+    frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Enviado antes del fin"));
+    QSqlDatabase otra = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("registro_hijo_otra"));
+    otra.setDatabaseName(carpeta + QStringLiteral("/db/CORVIX_DEMO.sqlite"));
+    ASSERT_TRUE(otra.open());
+    ASSERT_TRUE(QSqlQuery(otra).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    platform::ScriptedMessages msgs;
+    msgs.onShow = [&](const platform::RecordedMessage &) {
+        // the row is kept on the station: the parent may kill now
+        testsupport::writeAll(carpeta + QStringLiteral("/en_la_pregunta"), QByteArrayLiteral("1"));
+        QEventLoop().exec(); // until the parent kills the process
+        return vb::vbCancel;
+    };
+    frm.EnvioCorrecto();
+    ADD_FAILURE() << "the parent did not end the process";
+}
+
+TEST(RegistroPendiente, SobreviveAUnFinForzadoYSeGrabaAlIniciar)
+{
+    Ventana v;
+    const QString carpeta = v.e.carpeta();
+    QProcess hija;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RP_REGISTRO_CARPETA"), carpeta);
+    env.insert(QStringLiteral("RP_CORVIX_DATA"), platform::privateDataFolder());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    hija.setProcessEnvironment(env);
+    hija.setProcessChannelMode(QProcess::MergedChannels);
+    hija.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RegistroHijo.*")});
+    // the child stops at the question, its row kept; then it is killed (SIGKILL: no handler, no clean-up)
+    const QString marca = carpeta + QStringLiteral("/en_la_pregunta");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marca) || hija.state() == QProcess::NotRunning; }, 240000))
+        << hija.readAll().toStdString();
+    ASSERT_TRUE(QFile::exists(marca)) << hija.readAll().toStdString();
+    hija.kill();
+    ASSERT_TRUE(hija.waitForFinished(60000));
+    EXPECT_EQ(hija.exitStatus(), QProcess::CrashExit);
+    // the killed station's lock is gone with it; its row is on the station, not in the database
+    EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+    DB_Dll &db = DB_Dll::Main();
+    EXPECT_TRUE(v.registro().isEmpty());
+    ASSERT_EQ(sending::filasRegistroPendientes(db).size(), 1);
+    // the next start writes it (the window's load step; here its call)
+    EXPECT_EQ(sending::escribirRegistrosPendientes(db), 1);
+    const auto filas = v.registro();
+    ASSERT_EQ(filas.size(), 1);
+    EXPECT_EQ(filas.first().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
+    EXPECT_EQ(filas.first().value(QStringLiteral("Asunto")).toString(), QStringLiteral("Enviado antes del fin"));
+    EXPECT_TRUE(sending::filasRegistroPendientes(db).isEmpty());
+}
+
+// Publishing the attachment for WhatsApp while another station holds the
+// statistics database, where the customer code is kept (each way it can be
+// held): one short wait and one question, which says what Cancelar leaves.
+// Cancelar publishes nothing, never says the code is missing, asks nothing
+// more, leaves the message without a link and the failed upload in the
+// register (kept until the database takes it); Reintentar after the release
+// publishes and the link goes into the message.
+TEST(BaseOcupada, PublicacionUnaEsperaUnaPreguntaYElMotivoCierto)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    PruebaWeb web;
+    ASSERT_TRUE(web.par->listo());
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
+            Ventana v;
+            ASSERT_TRUE(v.e.codigoCliente(QStringLiteral("C00049")));
+            web.ajustar(v.e, QStringLiteral("https://archivos.test"));
+            v.frm.Unload();
+            v.frm.Load(); // with the publishing settings
+            const QString adjunto = web.dir.path() + QStringLiteral("/ranking.pdf");
+            testsupport::writeAll(adjunto, "%PDF ranking");
+            v.frm.txtAttach->setText(adjunto);
+            // the published name carries the second it was published in: start from no file
+            QDir(web.raiz + QStringLiteral("/Clientes")).removeRecursively();
+            const int subidosAntes = 0;
+            const QString qm = QStringLiteral("QM_ESTADISTICAS");
+            ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia, qm));
+            const size_t antes = ado::sqliteBusyWaits();
+            v.frm.optMetodoEnvio_Click(1);
+            const size_t esperas = ado::sqliteBusyWaits() - antes;
+            v.e.soltarBase(qm);
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante(qm));
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+            const QString mensaje = v.frm.txtMensajeWhatsapp->toPlainText();
+            if (tenencia != T::Exclusiva) {
+                // a reader of the code is not held back by a writer's lock nor by a reader
+                EXPECT_EQ(esperas, 0u);
+                EXPECT_EQ(v.msgs.count(), 0);
+                EXPECT_EQ(int(web.subidos().size()), subidosAntes + 1);
+                EXPECT_TRUE(mensaje.contains(QStringLiteral("Link del documento : https://archivos.test")));
+                continue;
+            }
+            EXPECT_EQ(esperas, 1u);
+            EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            ASSERT_EQ(v.msgs.count(), 1); // no «Debe configurar el codigo de cliente!», no second question
+            EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+            EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("El documento todavía no se publicó.")));
+            if (respuesta == vb::vbCancel) {
+                EXPECT_EQ(int(web.subidos().size()), subidosAntes);
+                EXPECT_FALSE(mensaje.contains(QStringLiteral("Link del documento")));
+                // the failed upload is in the register, kept until the database takes it
+                EXPECT_EQ(sending::escribirRegistrosPendientes(DB_Dll::Main()), 1);
+                const auto r = v.registro();
+                ASSERT_EQ(r.size(), 1);
+                EXPECT_TRUE(r.first()
+                                .value(QStringLiteral("Status"))
+                                .toString()
+                                .startsWith(QStringLiteral("ERROR AL SUBIR: ")));
+            } else {
+                EXPECT_EQ(int(web.subidos().size()), subidosAntes + 1);
+                EXPECT_TRUE(mensaje.contains(QStringLiteral("Link del documento : https://archivos.test")));
+                EXPECT_TRUE(v.registro().isEmpty());
+            }
+        }
+    }
+}
+
+// The window's load and a mail send (with a message, which is kept as the
+// default one before the mail goes) under each way another station holds the
+// database: the load only reads, so only an exclusive lock holds it back; the
+// send is held back by any lock once it writes. Held back: one wait for the
+// window's short limit and one question; Cancelar sends nothing, writes
+// nothing, shows nothing more and leaves no lock; Reintentar after the
+// release sends the mail and writes its row.
+TEST(BaseOcupada, CargaYEnvioBajoCadaTenencia)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    PruebaSmtp prueba;
+    ASSERT_TRUE(prueba.smtp->par->listo());
+    int correos = 0;
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
+            Ventana v;
+            v.cuentaSmtp(prueba.smtp->puerto, prueba.a.ca);
+            v.frm.Unload();
+            // the load
+            ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia));
+            size_t antes = ado::sqliteBusyWaits();
+            v.frm.Load();
+            v.e.soltarBase();
+            const bool cargaRetenida = tenencia == T::Exclusiva;
+            EXPECT_EQ(ado::sqliteBusyWaits() - antes, cargaRetenida ? 1u : 0u);
+            EXPECT_EQ(v.msgs.count(), cargaRetenida ? 1 : 0);
+            EXPECT_EQ(v.frm.cargaCancelada(), cargaRetenida && respuesta == vb::vbCancel);
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+            v.frm.Unload();
+            v.frm.Load();
+            v.frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
+            v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+            v.frm.setTexto(QStringLiteral("Asunto"), QStringLiteral("Prueba"));
+            v.frm.setTexto(QStringLiteral("Mensaje"), QStringLiteral("Adjunto el ranking."));
+            // the send
+            const auto filasAntes = v.registro().size();
+            ASSERT_TRUE(v.e.tomarBase(v.msgs, respuesta, tenencia));
+            antes = ado::sqliteBusyWaits();
+            const sending::ResultadoEnvio r = v.frm.cmdSend_Click();
+            const size_t esperas = ado::sqliteBusyWaits() - antes;
+            v.e.soltarBase();
+            EXPECT_LE(esperas, 1u);
+            if (esperas > 0) {
+                EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            }
+            ASSERT_EQ(v.msgs.count(), 1);
+            EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+            EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+            if (respuesta == vb::vbCancel) {
+                EXPECT_TRUE(r.cancelado);
+                EXPECT_FALSE(QFile::exists(prueba.smtp->eml(correos + 1)));
+                EXPECT_EQ(v.registro().size(), filasAntes);
+                EXPECT_TRUE(sending::filasRegistroPendientes(DB_Dll::Main()).isEmpty());
+            } else {
+                ++correos;
+                EXPECT_TRUE(r.ok);
+                EXPECT_TRUE(QFile::exists(prueba.smtp->eml(correos)));
+                EXPECT_EQ(v.registro().size(), filasAntes + 1);
+            }
+        }
+    }
 }

@@ -703,6 +703,55 @@ TEST(PlantillasFormulario, GrabacionConLaBaseOcupadaPreguntaUnaVezYNoSeMuestraCo
     EXPECT_NE(v.plantilla->findText(QStringLiteral("Trimestral")), -1);
 }
 
+// Another station holds the database (an exclusive lock, a writer's reserved
+// lock, only a read transaction, which lets the save write and holds back
+// its commit): the save costs at most one short wait and the busy question,
+// with Reintentar. Cancelar ends the transaction: nothing saved, nothing shown as
+// saved, no lock left (another station writes at once) and the next save
+// after the release commits; Reintentar after the release commits. "Grabada"
+// only for what another connection reads back.
+TEST(PlantillasFormulario, GrabacionBajoOtraEstacionTerminaSuTransaccionYOfreceReintentar)
+{
+    using T = testsupport::EntornoDemo::Tenencia;
+    for (const T tenencia : testsupport::EntornoDemo::kTenencias) {
+        for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+            SCOPED_TRACE(testsupport::EntornoDemo::caso(tenencia, respuesta));
+            BaseDePrueba b;
+            UsuarioLogeado = QStringLiteral("ADMIN");
+            VentanaPrueba v;
+            CargarPlantillas(QStringLiteral("Rp_Corvix"), &v.w);
+            platform::ScriptedMessages msgs;
+            ASSERT_TRUE(b.tomarBase(msgs, respuesta, tenencia));
+            v.plantilla->setCurrentText(QStringLiteral("Trimestral"));
+            auto guardadas = [&b] {
+                return b.contar(
+                    QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO LIKE '%@Trimestral'"));
+            };
+            const size_t esperas = ado::sqliteBusyWaits();
+            const bool grabada = GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w);
+            // SQLite answers a transaction that has read and asks for the write
+            // lock another writer holds at once (waiting could deadlock): no wait then
+            EXPECT_EQ(ado::sqliteBusyWaits() - esperas, tenencia == T::Reservada ? 0u : 1u);
+            EXPECT_EQ(ado::sqliteLastBusyWaitMs(), data::kEsperaVentanaMs);
+            ASSERT_EQ(msgs.count(), 1); // the question, and no «No se pudo grabar» after it
+            EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos está en uso")));
+            EXPECT_EQ(msgs.last().style, vb::vbRetryCancel + vb::vbCritical);
+            b.soltarBase();
+            EXPECT_TRUE(b.otraEstacionEscribeAlInstante());
+            EXPECT_EQ(grabada, respuesta == vb::vbRetry);
+            EXPECT_EQ(guardadas() > 0, grabada);
+            EXPECT_EQ(v.plantilla->findText(QStringLiteral("Trimestral")) >= 0, grabada);
+            if (!grabada) {
+                // the next save commits: it is no part of a transaction left open
+                v.plantilla->setCurrentText(QStringLiteral("Trimestral"));
+                EXPECT_TRUE(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w));
+                EXPECT_GT(guardadas(), 0);
+                EXPECT_TRUE(b.otraEstacionEscribeAlInstante());
+            }
+        }
+    }
+}
+
 TEST(PlantillasFormulario, NombresQueNoCabenSeRechazanYUnBlancoAdelanteSeBorra)
 {
     BaseDePrueba b;
