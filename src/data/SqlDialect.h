@@ -203,6 +203,14 @@ QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *
                          SchemaInfo *schema = nullptr, int *maxRecursion = nullptr, QString *refusal = nullptr,
                          bool rowLimit = false);
 
+// The words SQLite reads as its own where the server reads a name (a column
+// called limit, an alias isnull): written in double quotes where they stand
+// as names. Upper case.
+const QStringList &sqliteNameWords();
+// The first words of SQLite's own statements (PRAGMA, ATTACH, ...), refused
+// where they start a statement and names elsewhere. Upper case.
+const QStringList &sqliteStatementWords();
+
 // Splits SQLite SQL at top-level ";" (procedure bodies).
 QStringList splitSemicolons(const QString &sql);
 // "@Name" parameters of a body -> "?N" by the position of Name in `names`

@@ -26,6 +26,22 @@
 
 namespace sqldialect {
 
+const QStringList &sqliteNameWords()
+{
+    static const QStringList words = {"AUTOINCREMENT", "DEFERRABLE", "FILTER", "GLOB",         "INDEXED",
+                                      "ISNULL",        "LIMIT",      "MATCH",  "MATERIALIZED", "NATURAL",
+                                      "NOTHING",       "NOTNULL",    "NULLS",  "RAISE",        "RECURSIVE",
+                                      "REGEXP",        "RETURNING",  "USING",  "WINDOW"};
+    return words;
+}
+
+const QStringList &sqliteStatementWords()
+{
+    static const QStringList words = {"ATTACH",  "DETACH",  "PRAGMA",    "VACUUM",  "REINDEX",
+                                      "ANALYZE", "EXPLAIN", "SAVEPOINT", "RELEASE", "REPLACE"};
+    return words;
+}
+
 namespace {
 
 bool oneOf(const Token &k, std::initializer_list<const char *> words)
@@ -36,21 +52,20 @@ bool oneOf(const Token &k, std::initializer_list<const char *> words)
     return false;
 }
 
-// Words SQLite reads as its own where the server reads a name.
-bool sqliteWord(const Token &k)
+// Whether the word k is one of `words` (upper case).
+bool listed(const Token &k, const QStringList &words)
 {
-    return oneOf(k,
-                 {"AUTOINCREMENT", "DEFERRABLE", "FILTER", "GLOB", "INDEXED", "ISNULL", "LIMIT", "MATCH",
-                  "MATERIALIZED", "NATURAL", "NOTHING", "NOTNULL", "NULLS", "RAISE", "RECURSIVE", "REGEXP", "RETURNING",
-                  "USING", "WINDOW"});
+    return k.kind == TokKind::Word && words.contains(k.text.toUpper());
 }
 
-// The first words of SQLite's own statements.
+bool sqliteWord(const Token &k)
+{
+    return listed(k, sqliteNameWords());
+}
+
 bool sqliteStatementWord(const Token &k)
 {
-    return oneOf(
-        k,
-        {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX", "ANALYZE", "EXPLAIN", "SAVEPOINT", "RELEASE", "REPLACE"});
+    return listed(k, sqliteStatementWords());
 }
 
 // The first words of the server's statements (and SQLite's): after an IF's
