@@ -52,6 +52,13 @@ static int numberParams(QVector<Token> &t, int next)
 }
 
 static QString unreadable(const QVector<Token> &t);
+
+// A statement (as written) the server refuses when it compiles it: a name it
+// does not have, a SELECT it does not compile; its number and text.
+static bool refusedWhenCompiled(const QVector<Token> &t, long *native, QString *text)
+{
+    return serverNamesOnly(t, native, text) || compiledSelectsRefused(t, native, text);
+}
 static QString sqliteNames(const QString &sqlite);
 static QString refusalText(const QString &construct);
 
@@ -82,6 +89,10 @@ QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaI
             *refusal = refusalText(own);
         return QString();
     }
+    long native = 0;
+    QString notServers;
+    if (refusedWhenCompiled(t, &native, &notServers))
+        return failingWith(native, notServers);
     compoundAssignments(t);
     numberParams(t, 1);
     const int limit = takeOption(t);
@@ -1049,7 +1060,9 @@ static QString batchStatement(QVector<Token> &s, const QVariantList *params, Bat
     const bool setVariable =
         w0 == QLatin1String("SET") && n >= 0 && s[n].kind == TokKind::Param && s[n].text.startsWith(u'@');
     QString undeclared;
+    // the parts an IF runs are kept as written: they are read again when they run
     QVector<Token> original = s;
+    rewriteSystemValues(s);
     if (w0 != QLatin1String("IF"))
         bindVariables(s, *vars, &undeclared);
     else
@@ -1151,7 +1164,6 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
     const QString construct = unsupportedConstruct(all);
     if (!construct.isEmpty())
         return {refused(refusalText(construct))};
-    rewriteSystemValues(all);
     BatchVariables localVars;
     if (!vars) {
         localVars.base = params ? int(params->size()) : 0;
@@ -1168,13 +1180,26 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             unsupported = unsupportedStatement(s);
         if (!unsupported.isEmpty())
             return {refused(refusalText(unsupported))};
+        long native = 0;
+        QString notServers;
+        if (refusedWhenCompiled(s, &native, &notServers)) { // told as the server tells it, before anything runs
+            st.sql = failingWith(native, notServers);
+            out.append(st);
+            continue;
+        }
         compoundAssignments(s);
         st.maxRecursion = takeOption(s);
         const int f = nextSig(s, 0);
         if (wordAt(s, f) == QLatin1String("DECLARE")) {
+            rewriteSystemValues(s);
             const QString bad = declareVariables(s, f, params, vars, &out);
             if (!bad.isEmpty())
                 return {refused(bad)};
+            const QString failing = failingStatement(); // a value the server refuses when it compiles it
+            if (!failing.isNull()) {
+                st.sql = failing;
+                out.append(st);
+            }
             continue;
         }
         const QString bad = batchStatement(s, params, vars, rowLimit, &st);

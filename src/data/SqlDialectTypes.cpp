@@ -864,11 +864,16 @@ void exactAverage(QVector<Token> &t, int i, int c, Range arg)
 
 } // namespace
 
+QString failingWith(long native, const QString &text)
+{
+    return QStringLiteral("SELECT rp_error(%1, %2)").arg(native).arg(quoted(text));
+}
+
 QString failingStatement()
 {
     if (!g_ctx || !g_ctx->failure)
         return QString();
-    const QString sql = QStringLiteral("SELECT rp_error(%1, %2)").arg(g_ctx->failure).arg(quoted(g_ctx->failureText));
+    const QString sql = failingWith(g_ctx->failure, g_ctx->failureText);
     g_ctx->failure = 0;
     g_ctx->failureText.clear();
     return sql;
