@@ -787,6 +787,9 @@ static QString declareVariables(const QVector<Token> &s, int f, const QVariantLi
             if (significant(item[k]) && !item[k].is("AS"))
                 type += item[k].text;
         }
+        if (type.compare(QLatin1String("varchar"), Qt::CaseInsensitive) == 0
+            || type.compare(QLatin1String("nvarchar"), Qt::CaseInsensitive) == 0)
+            type += QStringLiteral("(1)"); // one character, as the server declares it
         const QString name = item[0].text.mid(1).toLower();
         int idx = vars->indexOf(name);
         if (idx < 0) {

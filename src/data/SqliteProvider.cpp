@@ -1224,31 +1224,42 @@ void SqliteProvider::attachGlobal(const QString &folder)
                       m_global.unavailable());
 }
 
+qint64 SqliteProvider::Numbering::numberOf(qint64 rowid) const
+{
+    if (counted())
+        return seed + (rowid - kCountedBase - 1) * step;
+    return seed < step && rowid == 1 ? seed : rowid + step - 1;
+}
+
 bool SqliteProvider::number(const sqliterules::IdentityNumbering &n, Error *err)
 {
-    const Numbering how{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
+    const Numbering written{n.step, n.seed};
+    const Numbering how = written.counted() ? written : Numbering{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
     const QString &schema = n.schema;
     ExecResult r;
     if (!runOne(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?1, ?2)").arg(schema),
-                {n.name, qMax<qint64>(0, how.seed - how.step)}, &r, err))
+                {n.name, how.counted() ? kCountedBase : qMax<qint64>(0, how.seed - how.step)}, &r, err))
         return false;
-    if (how.step == 1)
+    if (how.step == 1 && !how.counted())
         return true;
     const QString trigger = QStringLiteral("\"rp_identidad_%1_%2_%3\"")
                                 .arg(how.step)
                                 .arg(how.seed)
                                 .arg(QString(n.name).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-    const QString moved = how.seed < how.step
-        ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END").arg(n.column).arg(how.seed)
-        : QStringLiteral("NEW.%1 + %3").arg(n.column);
+    const QString moved = how.counted()
+        ? QStringLiteral("%1 + (NEW.%2 - %3 - 1) * %4").arg(how.seed).arg(n.column).arg(kCountedBase).arg(how.step)
+        : how.seed < how.step ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END")
+                                    .arg(n.column)
+                                    .arg(how.seed)
+                                    .arg(how.step - 1)
+                              : QStringLiteral("NEW.%1 + %2").arg(n.column).arg(how.step - 1);
     // a table of the file keeps its trigger; a temporary or global
     // temporary one's goes with the connection (a trigger's body names
     // its table without the schema)
     const bool ownTrigger = n.temporary || schema != QLatin1String("main");
     if (!runOne(QStringLiteral("CREATE %1 TRIGGER %2 AFTER INSERT ON %3 BEGIN UPDATE %6 SET %4 = %5 WHERE %4 = "
                                "NEW.%4; END")
-                    .arg(ownTrigger ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column,
-                         moved.arg(how.step - 1), n.bare),
+                    .arg(ownTrigger ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column, moved, n.bare),
                 {}, &r, err))
         return false;
     m_stepped.insert(n.name.toLower(), how);
@@ -1312,7 +1323,7 @@ void SqliteProvider::fnLastInsert(sqlite3_context *ctx, int, sqlite3_value **)
     auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
     const sqlite3_int64 last = sqlite3_last_insert_rowid(sqlite3_context_db_handle(ctx));
     const Numbering how = last == self->m_lastRow ? self->m_stepped.value(self->m_lastTable) : Numbering{};
-    sqlite3_result_int64(ctx, how.seed < how.step && last == 1 ? how.seed : last + how.step - 1);
+    sqlite3_result_int64(ctx, how.numberOf(last));
 }
 
 void SqliteProvider::readSteps()
@@ -1446,11 +1457,13 @@ bool SqliteProvider::runPlainStatement(const QString &text, const QVariantList &
     runOne(QStringLiteral("DROP TABLE temp.rp_forma"), {}, &shape, err);
     if (!read)
         return false;
+    // SQLite's kind of each column, or the server's exact type the rewriting noted
+    const QStringList exact = sqliterules::createdTypes(select);
     QStringList defs;
-    for (const auto &row : std::as_const(columns.rows))
+    for (qsizetype c = 0; c < columns.rows.size(); ++c)
         defs << QStringLiteral("\"%1\" %2 COLLATE NOCASE")
-                    .arg(row.value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\"")),
-                         row.value(1).toString());
+                    .arg(columns.rows[c].value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\"")),
+                         exact.value(c).isEmpty() ? columns.rows[c].value(1).toString() : exact.value(c));
     ExecResult made;
     if (!runCaller(head + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'), {}, &made, err))
         return false;

@@ -292,11 +292,17 @@ private:
     // trigger moves each new row's number up by step - 1 (a first row below
     // the step to the seed), so the next row's number (one past the highest)
     // is the step further on; @@IDENTITY (last_insert_rowid) gives the number
-    // the row ended with. A step below 1 numbers one by one; a seed below 1
-    // starts at 1.
+    // the row ended with. A seed below 1 or a step below 1 (IDENTITY(0, 1),
+    // IDENTITY(10, -1)) is counted: the counter starts far above any number
+    // the rows take (kCountedBase), and the trigger gives the n-th row
+    // seed + (n - 1) * step.
     struct Numbering {
         qint64 step = 1, seed = 1;
+        bool counted() const { return seed < 1 || step < 1; }
+        // The number a row the engine numbered `rowid` ends with.
+        qint64 numberOf(qint64 rowid) const;
     };
+    static constexpr qint64 kCountedBase = qint64(1) << 40;
     bool number(const sqliterules::IdentityNumbering &n, Error *err);
 
     // An INSERT into the table SET IDENTITY_INSERT ... ON named, which numbers

@@ -545,6 +545,20 @@ bool callerMay(int action, const char *object, const char *detail, const char *d
              && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive));
 }
 
+QStringList createdTypes(const QString &select)
+{
+    static const QRegularExpression note(QStringLiteral("^\\s*/\\*rp_tipos ([^*]*)\\*/"));
+    static const QRegularExpression exact(QStringLiteral("^(?:numeric\\(\\d{1,2},\\d{1,2}\\)|money|smallmoney)?$"));
+    const QRegularExpressionMatch m = note.match(select);
+    if (!m.hasMatch())
+        return {};
+    QStringList types = m.captured(1).split(QLatin1Char('|'));
+    for (QString &type : types)
+        if (!exact.match(type).hasMatch())
+            type.clear();
+    return types;
+}
+
 bool splitCreateAs(const QString &sql, QString *createHead, QString *name, QString *select)
 {
     const QVector<Token> t = sqldialect::tokenize(sql);
