@@ -253,6 +253,23 @@ static bool refusedDatabaseName(const QString &connString, const QString &file, 
     return true;
 }
 
+// A file that is no database of this program's: empty (an empty file opens
+// as an empty database, which the upgrade would then write), or recording a
+// version below 0. Refused before anything opens it, with the file
+// opening's state for a file that cannot be used (3051) when it is opened by
+// its path.
+static bool refusedForeignFile(const QString &file, bool byPath, bool empty, int version, Error *err)
+{
+    *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
+                         QStringLiteral("No se puede abrir la base de datos ") + QDir::toNativeSeparators(file)
+                             + (empty ? QStringLiteral(": el archivo está vacío; no es una base de datos de este "
+                                                       "programa.")
+                                      : QStringLiteral(": el archivo no es una base de datos de este programa (su "
+                                                       "versión es %1).")
+                                            .arg(version)));
+    return true;
+}
+
 // A file of a later version than this program knows (kSqliteSchemaVersion):
 // true, *err set, naming its version and the one this program knows.
 static bool refusedNewerFile(const QString &file, int version, Error *err)
@@ -403,9 +420,14 @@ bool SqliteProvider::refusedFile(const QString &connString, const QString &file,
                                  + QStringLiteral(": no hay permiso para leerlo."));
         return true;
     }
-    // a file of a later version than this program knows is refused
-    // before anything opens it: nothing is written to it
-    return refusedNewerFile(file, sqliteFileVersion(QFile::encodeName(file).toStdString()), err);
+    // an empty file, one whose version no program of this line writes, and
+    // one of a later version than this program knows are refused before
+    // anything opens them: nothing is written to them
+    int version = -1;
+    const bool header = sqliteFileHeader(QFile::encodeName(file).toStdString(), &version);
+    if (info.size() == 0 || (header && version < 0))
+        return refusedForeignFile(file, byPath, info.size() == 0, version, err);
+    return refusedNewerFile(file, version, err);
 }
 
 bool SqliteProvider::open(const QString &connString, int, Error *err)
@@ -476,7 +498,9 @@ bool SqliteProvider::open(const QString &connString, int, Error *err)
         // of a later version that its header did not tell (the version in
         // the WAL file of a program still using it) is refused now
         const SqliteUpgradeResult upgrade = upgradeAtOpen(m_db, g_busyTimeoutMs);
-        if (upgrade.state == SqliteUpgradeResult::State::Newer && refusedNewerFile(file, upgrade.from, err)) {
+        if ((upgrade.state == SqliteUpgradeResult::State::Newer && refusedNewerFile(file, upgrade.from, err))
+            || (upgrade.state == SqliteUpgradeResult::State::Foreign
+                && refusedForeignFile(file, byPath, false, upgrade.from, err))) {
             close();
             return false;
         }
