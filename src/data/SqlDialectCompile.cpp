@@ -96,9 +96,25 @@ SelectParts selectParts(const QVector<Token> &t, int s)
 
 bool aggregateName(const Token &k)
 {
-    static const QSet<QString> names = {"SUM",       "COUNT",       "AVG",        "MIN",         "MAX",
-                                        "COUNT_BIG", "STDEV",       "STDEVP",     "VAR",         "VARP",
-                                        "GROUPING",  "GROUPING_ID", "STRING_AGG", "CHECKSUM_AGG"};
+    // the server's, and SQLite's own that the program's statements use (TOTAL, GROUP_CONCAT)
+    static const QSet<QString> names = {"SUM",
+                                        "COUNT",
+                                        "AVG",
+                                        "MIN",
+                                        "MAX",
+                                        "COUNT_BIG",
+                                        "STDEV",
+                                        "STDEVP",
+                                        "VAR",
+                                        "VARP",
+                                        "GROUPING",
+                                        "GROUPING_ID",
+                                        "STRING_AGG",
+                                        "CHECKSUM_AGG",
+                                        "TOTAL",
+                                        "GROUP_CONCAT",
+                                        "JSON_GROUP_ARRAY",
+                                        "JSON_GROUP_OBJECT"};
     return isNameToken(k) && names.contains(nameOf(k).toUpper());
 }
 
@@ -397,7 +413,14 @@ bool selectRefused(const QVector<Token> &t, int s, SchemaInfo *schema, long *nat
     QStringList columns, aliases;
     bool star = false;
     g.readList(&forms, &columns, &aliases, &star);
-    QString column = star ? QString() : g.ungrouped(p.list.first, p.list.second);
+    QString column;
+    for (const Range &item : itemRanges(t, p.list.first, p.list.second)) {
+        QString alias;
+        const int e = itemExpression(t, item.first, item.second, &alias); // the alias is no column
+        column = star ? QString() : g.ungrouped(item.first, e + 1);
+        if (!column.isEmpty())
+            break;
+    }
     if (!column.isEmpty()) {
         *native = 8120;
     } else if (p.having >= 0 && !(column = g.ungrouped(p.itemsOf(p.having), p.endOf(p.having))).isEmpty()) {

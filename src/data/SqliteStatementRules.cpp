@@ -504,6 +504,8 @@ QString globalTempTables(const QString &sql, QString *created)
 bool callerMay(int action, const char *object, const char *detail, const char *database,
                const std::function<bool(const QString &)> &rewriting)
 {
+    if (action == SQLITE_READ && !(database && qstricmp(database, kGlobalSchema) == 0))
+        return true; // the common case, asked of every column a statement reads
     // ALTER TABLE names its database first, then its table
     const char *tableName = action == SQLITE_ALTER_TABLE ? detail : object;
     const QString table = QString::fromUtf8(tableName ? tableName : "");

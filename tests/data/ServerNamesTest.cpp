@@ -386,6 +386,9 @@ TEST(NombresDelServidor, SelectsTheServerCompilesRun)
          "BY IdCliente ORDER BY IdCliente",
          {"C1|0", "C2|0", "C3|0"}},
         {"SELECT COUNT(*), MAX(Saldo) FROM MA_CLIENTES", {"3|100.5"}},
+        {"SELECT LEFT(IdCliente, 1) + '-' AS IdCliente, SUM(Saldo) AS Saldo FROM MA_CLIENTES GROUP BY "
+         "LEFT(IdCliente, 1)",
+         {"C-|120.5"}},
         {"SELECT IdCliente, SUM(Saldo) FROM MA_CLIENTES GROUP BY IdCliente WITH ROLLUP ORDER BY 2, 1",
          {"C3|0", "C2|20", "C1|100.5", "|120.5"}},
     };
