@@ -73,7 +73,7 @@ QString huellaDe(const QString &archivo)
     return h;
 }
 
-// Every file under a folder (with its size): a file made, removed or grown.
+// Every file under a folder: a file made or removed.
 QStringList archivosDe(const QString &carpeta)
 {
     QStringList r;
@@ -397,6 +397,50 @@ TEST(NombresDelServidor, SelectsTheServerCompilesRun)
         EXPECT_TRUE(c.db().EjecutaConsultaSQL(QString::fromUtf8(k.sql), nullptr, &rs))
             << k.sql << ": " << (c.db().gCnn.Errors().Count() ? c.db().gCnn.Errors()[0].Description.toStdString() : "");
         EXPECT_EQ(datatest::rowsOf(rs), k.filas) << k.sql;
+    }
+}
+
+// One statement gives one answer on every road that runs it: the batch, the
+// streaming query, the row reader and a grouping read the same value (the
+// provider's rules, a global temporary table's catalogue, a recursion's
+// limit, ISNULL's type, run on each).
+TEST(NombresDelServidor, OneStatementGivesOneAnswerOnEveryRoad)
+{
+    Caminos c;
+    ASSERT_TRUE(c.abiertas());
+    const char *const sentencias[] = {
+        "SELECT CASE WHEN OBJECT_ID('tempdb..##G76') IS NULL THEN 'no' ELSE 'sí' END AS x, 1 AS n",
+        "SELECT CASE WHEN OBJECT_ID('tempdb..##NADA') IS NULL THEN 'no' ELSE 'sí' END AS x, 1 AS n",
+        "SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef') AS x, 1 AS n",
+        "WITH c (k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM c WHERE k < 5) SELECT CAST(MAX(k) AS varchar(5)) AS "
+        "x, COUNT(*) AS n FROM c OPTION (MAXRECURSION 10)",
+    };
+    for (const char *s : sentencias) {
+        const QString sql = QString::fromUtf8(s);
+        ado::Recordset rs;
+        ASSERT_TRUE(c.db().EjecutaConsultaSQL(sql, nullptr, &rs)) << s;
+        const QStringList lote = datatest::rowsOf(rs);
+        rs.Close();
+        ASSERT_EQ(lote.size(), 1) << s;
+        QString error;
+        QSqlQuery q = c.db().gCnn.OpenQuery(sql, {}, &error);
+        ASSERT_TRUE(q.next()) << s << ": " << error.toStdString();
+        EXPECT_EQ(q.value(0).toString() + u'|' + q.value(1).toString(), lote.first()) << s;
+        q.finish();
+        ado::Error e;
+        auto lector = ado::SqliteRowReader::open(c.db().gCnn.database(), sql, {}, &e);
+        ASSERT_TRUE(lector && lector->next()) << s << ": " << e.Description.toStdString();
+        EXPECT_EQ(lector->value(0).toString() + u'|' + lector->value(1).toString(), lote.first()) << s;
+        lector.reset();
+        ado::GroupRequest req;
+        req.sql = sql;
+        req.keys = 1;
+        req.sums = 1;
+        req.table = QStringLiteral("rp_prueba");
+        ASSERT_EQ(c.db().gCnn.GroupRows(req, &error), ado::GroupResult::Done) << s << ": " << error.toStdString();
+        ASSERT_TRUE(c.db().EjecutaConsultaSQL(QStringLiteral("SELECT g0, v0 FROM rp_prueba"), nullptr, &rs)) << s;
+        EXPECT_EQ(datatest::rowsOf(rs), lote) << s;
+        rs.Close();
     }
 }
 
