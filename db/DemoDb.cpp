@@ -148,6 +148,10 @@ bool runFiles(sqlite3 *db, const std::vector<SqlFile> &files, std::string *error
 
 // ---------------------------------------------------------------- fixed data
 
+// The company's CUIT (the configuration's and its business units'), with
+// its check digit: it is printed on every document and carried in every QR.
+const char *const kCuitEmpresa = "30-71234569-8";
+
 const char *const kRubros[] = {"ALMACEN",      "BEBIDAS",  "LACTEOS",    "LIMPIEZA",  "PERFUMERIA", "FERRETERIA",
                                "ELECTRICIDAD", "LIBRERIA", "CONGELADOS", "PANADERIA", "GOLOSINAS",  "MASCOTAS"};
 // Level-1 family of each heading (index into kFamilias1).
@@ -248,7 +252,7 @@ private:
         Filas cfg(m_db, "TA_CONFIGURACION", {"GRUPO", "CLAVE", "VALOR", "ValorAux", "PoliticaNegocio"});
         auto key = [&](const std::string &k, const std::string &v) { cfg.row({S("DATOS"), S(k), S(v), S(""), I(0)}); };
         key("NOMBRE", "CORVIX DEMO S.A.");
-        key("CUIT", "30-71234567-9");
+        key("CUIT", kCuitEmpresa);
         key("CONDIVAEMPRESA", "1");
         key("INICIOACTIVIDADES", "01/03/2010");
         key("NROINGRESOSBRUTOS", "901-123456-7");
@@ -368,8 +372,8 @@ private:
         keep(mon);
 
         Filas un(m_db, "TA_UNIDADNEGOCIO", {"CODIGO", "DESCRIPCION", "razon_social", "Cuit", "PDV"});
-        un.row({S(code4(1)), S("CASA CENTRAL"), S("CORVIX DEMO S.A."), S("30-71234567-9"), S("0001")});
-        un.row({S(code4(2)), S("SUCURSAL ROSARIO"), S("CORVIX DEMO S.A."), S("30-71234567-9"), S("0002")});
+        un.row({S(code4(1)), S("CASA CENTRAL"), S("CORVIX DEMO S.A."), S(kCuitEmpresa), S("0001")});
+        un.row({S(code4(2)), S("SUCURSAL ROSARIO"), S("CORVIX DEMO S.A."), S(kCuitEmpresa), S("0002")});
         keep(un);
 
         Filas dep(m_db, "TA_DEPOSITO", {"IDDeposito", "DESCRIPCION", "UNegocio", "CONFIDENCIAL"});

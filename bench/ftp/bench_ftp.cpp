@@ -21,6 +21,7 @@
 #include "cFTP.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -35,6 +36,13 @@
 
 namespace {
 
+// A block transfer of 1 MiB in passive mode takes at most this many times the
+// same transfer in active mode (a wait on libcurl's timer costs about 200 ms
+// a transfer, several times the 20 to 40 ms of the blocks themselves).
+constexpr double kPassiveOverActive = 2.0;
+// The size of a file asked for on an open session, whatever its folder holds.
+constexpr double kSizeInCrowdedFolderMs = 20.0;
+
 bool writeFile(const QString &path, qint64 mib)
 {
     QFile f(path);
@@ -48,6 +56,19 @@ bool writeFile(const QString &path, qint64 mib)
             memcpy(block.data() + j, &v, 4);
         }
         if (f.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
+
+// 20,000 files of one byte each (f00000.bin to f19999.bin).
+bool crowdedFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < 20000; ++i) {
+        QFile f(folder + QStringLiteral("/f%1.bin").arg(i, 5, 10, QLatin1Char('0')));
+        if (!f.open(QIODevice::WriteOnly) || f.write("1") != 1)
             return false;
     }
     return true;
@@ -239,6 +260,96 @@ void registerLatency(const std::string &server, const Server &s, const QString &
         }
 }
 
+// A megabyte moved block by block against the same megabyte in one call, in
+// both modes, on the sessions of the latency cases: the block transfers cost
+// their 4,112 blocks, events and yields, never a wait on a timer.
+void registerMegabyte(const Server &s, const QString &localMib, std::vector<rpbench::Target> &targets)
+{
+    static std::deque<Operation> all;
+    const QString copy = localMib + QStringLiteral(".copia");
+    const std::vector<Operation> ops = {
+        {"bajar_bloques", nullptr, [=](cFTP &c, int) { return c.FTPDownloadFile(copy, QStringLiteral("mib.bin")); }},
+        {"bajar_una_llamada", nullptr,
+         [=](cFTP &c, int) { return c.SimpleFTPGetFile(copy, QStringLiteral("mib.bin")); }},
+        {"subir_bloques", nullptr,
+         [=](cFTP &c, int) { return c.FTPUploadFile(localMib, QStringLiteral("mib_subido.bin")); }},
+        {"subir_una_llamada", nullptr,
+         [=](cFTP &c, int) { return c.SimpleFTPPutFile(localMib, QStringLiteral("mib_subido.bin")); }},
+    };
+    for (const bool passive : {true, false}) {
+        const std::string mode = passive ? "passive" : "active";
+        for (const Operation &each : ops) {
+            const Operation *op = &all.emplace_back(each);
+            benchmark::RegisterBenchmark(("MiB/" + mode + "/" + op->name).c_str(),
+                                         [=](benchmark::State &state) { Latency(state, s, passive, *op); })
+                ->Iterations(3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Apply(rpbench::medianOfFive);
+        }
+        for (const std::string way : {"bajar", "subir"}) {
+            const std::string blocks = "MiB/" + mode + "/" + way + "_bloques";
+            const std::string oneCall = "MiB/" + mode + "/" + way + "_una_llamada";
+            targets.push_back(rpbench::figure(
+                "1 MiB " + way + ", " + mode + ": by blocks / in one call", {blocks, oneCall},
+                [=](const rpbench::Medians &m) { return m.ms(blocks) / m.ms(oneCall); }, "x"));
+        }
+    }
+    for (const std::string way : {"bajar", "subir"})
+        targets.push_back(rpbench::ratioAtMost("1 MiB " + way + " by blocks: passive / active",
+                                               "MiB/passive/" + way + "_bloques", "MiB/active/" + way + "_bloques",
+                                               kPassiveOverActive));
+}
+
+// curl asking the size of one file (its SIZE), timed by its own time_total:
+// connection and login included.
+void CurlSize(benchmark::State &state, const QStringList &args)
+{
+    for (auto _ : state) {
+        double transfer = 0, total = 0;
+        if (!curl(args, &transfer, &total))
+            state.SkipWithError("curl failed");
+        state.SetIterationTime(total);
+    }
+}
+
+// A folder of 20,000 files: the size of one of them and the block download of
+// another, against curl asking the same size.
+void registerCrowdedFolder(const Server &s, const QString &localCopy, const QStringList &curlSize,
+                           std::vector<rpbench::Target> &targets)
+{
+    static std::deque<Operation> all;
+    const std::vector<Operation> ops = {
+        {"tamaño", nullptr,
+         [](cFTP &c, int i) {
+             return c.GetFTPFileSize(QStringLiteral("/veinte_mil/f%1.bin").arg(10000 + i, 5, 10, QLatin1Char('0')))
+                 == 1;
+         }},
+        {"bajar_bloques_1_byte", nullptr,
+         [=](cFTP &c, int) { return c.FTPDownloadFile(localCopy, QStringLiteral("/veinte_mil/f12345.bin")); }},
+    };
+    for (const Operation &each : ops) {
+        const Operation *op = &all.emplace_back(each);
+        benchmark::RegisterBenchmark((std::string("Folder20000/passive/") + op->name).c_str(),
+                                     [=](benchmark::State &state) { Latency(state, s, true, *op); })
+            ->Iterations(3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Apply(rpbench::medianOfFive);
+    }
+    benchmark::RegisterBenchmark("Folder20000/curl_size", [=](benchmark::State &state) { CurlSize(state, curlSize); })
+        ->Iterations(3)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Apply(rpbench::medianOfFive);
+    targets.push_back(rpbench::timeAtMost("size of a file in a folder of 20,000 (ms)", "Folder20000/passive/tamaño",
+                                          kSizeInCrowdedFolderMs));
+    targets.push_back(rpbench::figure(
+        "size in a folder of 20,000: ours on an open session / curl with its login", {"Folder20000/passive/tamaño"},
+        [](const rpbench::Medians &m) { return m.ms("Folder20000/passive/tamaño") / m.ms("Folder20000/curl_size"); },
+        "x"));
+}
+
 // Registers one transfer's timings, ours and (where it has a curl command)
 // curl's, and the target that compares them.
 void registerTransfer(const std::string &name, const Transfer *transfer, const Server &here,
@@ -339,6 +450,17 @@ int main(int argc, char **argv)
         registerTransfer(name, &t, here, targets);
 
     registerLatency("local", here, uno);
+    const QString localMib = local.filePath(QStringLiteral("mib.bin"));
+    if (!writeFile(server.path(QStringLiteral("mib.bin")), 1) || !writeFile(localMib, 1)
+        || !crowdedFolder(server.path(QStringLiteral("veinte_mil")))) {
+        std::fprintf(stderr, "cannot write the test files\n");
+        return 2;
+    }
+    registerMegabyte(here, localMib, targets);
+    registerCrowdedFolder(here, local.filePath(QStringLiteral("f12345.bin")),
+                          {QStringLiteral("--user"), userPass, QStringLiteral("-I"), QStringLiteral("-o"),
+                           QStringLiteral("/dev/null"), base + QStringLiteral("veinte_mil/f10000.bin")},
+                          targets);
     const QList<QByteArray> other = qgetenv("RP_BENCH_FTP_SERVER").split(':');
     if (other.size() == 4)
         registerLatency(other[0].toStdString() + ":" + other[1].toStdString(),

@@ -4,6 +4,7 @@
 #include "DbProvider.h"
 #include "FileOpenDialog.h"
 #include "MsgBox.h"
+#include "ProgramEnd.h"
 #include "ProgramFolder.h"
 #include "SqlDialect.h"
 #include "TextUtil.h"
@@ -154,13 +155,14 @@ struct DB_Dll::Private {
 DB_Dll::DB_Dll() : d(std::make_unique<Private>()) {}
 DB_Dll::~DB_Dll() = default;
 
-// The shared instances close before the application object goes away.
+// The shared instances close at the end of the program, whichever way it
+// ends, while Qt's SQL layer is still there.
 static DB_Dll &shared(std::unique_ptr<DB_Dll> &slot)
 {
     static bool routine = false;
-    if (!routine && QCoreApplication::instance()) {
+    if (!routine) {
         routine = true;
-        qAddPostRoutine([] { DB_Dll::resetShared(); });
+        platform::addEndRoutine(&DB_Dll::resetShared);
     }
     if (!slot)
         slot = std::make_unique<DB_Dll>();

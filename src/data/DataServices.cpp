@@ -1,14 +1,16 @@
 #include "DataServices.h"
 
+#include "ProgramEnd.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <cstdlib>
 
 namespace data {
 
 namespace {
 // Until start-up registers its services: no window (cancelled), no audit
-// rows, no user, confidentiality off; ending the program exits.
+// rows, no user, confidentiality off; ending the program ends the process
+// (status 1: it did not end from its window).
 class DefaultServices : public DataServices {
 public:
     void showConnectionWindow(ConnectionWindowValues &values) override { values.Aceptar = false; }
@@ -16,7 +18,7 @@ public:
     QString UsuarioLogeado() const override { return QString(); }
     QString ClaveUsuario() const override { return QString(); }
     bool SS_CONFIDENCIALIDAD() const override { return false; }
-    void endProgram() override { std::exit(0); }
+    void endProgram() override { platform::endProcess(1); }
 };
 
 DataServices *g_services = nullptr;

@@ -2,7 +2,7 @@
 // What the data layer needs of the subsystems above it. Start-up registers
 // the real services when the program starts (setDataServices); tests
 // register doubles. Until then a default answers with empty values, cancels
-// the connection window and ends nothing.
+// the connection window and ends the process when asked to end the program.
 #include <QString>
 
 namespace data {
@@ -31,8 +31,9 @@ public:
     virtual QString ClaveUsuario() const = 0;
     virtual bool SS_CONFIDENCIALIDAD() const = 0;
     // Ends the program at once (the operator gave up on a lost connection).
-    // The standard service exits the process; a test double records the call
-    // and returns, and the data layer then returns as failed.
+    // The standard service closes what is open and ends the process with
+    // status 1 (platform::endProcess); a test double records the call and
+    // returns, and the data layer then returns as failed.
     virtual void endProgram() = 0;
 };
 

@@ -25,8 +25,17 @@ QString errorLogLine(const QDateTime &when, const QString &rutinaText, const QSt
 
 bool AgregarLineaLog(const QString &rutinaText, const QString &message, int answer, const QString &ruta)
 {
-    return platform::appendLine1252(ruta.isEmpty() ? ModuleErrorLogPath() : ruta,
-                                    errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer));
+    const QString destino = ruta.isEmpty() ? ModuleErrorLogPath() : ruta;
+    const QString linea = errorLogLine(QDateTime::currentDateTime(), rutinaText, message, answer);
+    if (platform::appendLine1252(destino, linea))
+        return true;
+    // A log the user cannot write (the program folder of an installation)
+    // loses nothing: the line goes to the private log, saying where it was
+    // meant to go.
+    if (destino == ModuleErrorLogPath())
+        return false;
+    return platform::appendLine1252(ModuleErrorLogPath(),
+                                    linea + QStringLiteral(" (no se pudo escribir en ") + destino + QLatin1Char(')'));
 }
 
 int TratamientoErrores(const platform::ErrInfo &CodErr, int Botones, const QString &Rutina)

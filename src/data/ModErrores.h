@@ -30,7 +30,9 @@ QString ModuleErrorLogPath();
 // One QMERR.LOG line (without CR LF) for the given moment.
 QString errorLogLine(const QDateTime &when, const QString &rutinaText, const QString &message, int answer);
 // Appends one line, stamped now, to the log `ruta` (QMERR.LOG when empty),
-// whole or not at all; false when it could not be written.
+// whole or not at all. A log that cannot be written gets its line in the
+// private QMERR.LOG instead, naming the log it was meant for; false when
+// neither could be written.
 bool AgregarLineaLog(const QString &rutinaText, const QString &message, int answer, const QString &ruta = QString());
 
 // ---- SQL statement builders ----

@@ -12,6 +12,8 @@
 #include "YearTotals.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <sqlite3.h>
@@ -26,6 +28,14 @@ namespace ado {
 namespace {
 
 std::atomic<int> g_begun{0};
+
+// The last upgrade's result of each file this process opened.
+QMutex g_outcomesMutex;
+QHash<QString, SqliteUpgradeResult> &outcomes()
+{
+    static QHash<QString, SqliteUpgradeResult> map;
+    return map;
+}
 
 SqliteUpgradePoint &pointHook()
 {
@@ -282,6 +292,7 @@ bool runStep(sqlite3 *db, const Step &step, int busyMs, SqliteUpgradeResult *r)
         if (!sqlite3_get_autocommit(db))
             exec(db, QStringLiteral("ROLLBACK"));
         r->state = stateOf(code);
+        r->code = code;
         r->error = QStringLiteral("%1: %2").arg(QString::fromUtf8(step.what), error);
         return false;
     }
@@ -378,6 +389,7 @@ SqliteUpgradeResult upgradeSqliteSchema(sqlite3 *db, int busyMs)
     }
     if (sqlite3_db_readonly(db, "main") == 1) {
         r.state = State::ReadOnly;
+        r.code = SQLITE_READONLY;
         return r;
     }
     // a table is dropped and made again: no cascade, no check meanwhile
@@ -395,13 +407,26 @@ SqliteUpgradeResult upgradeSqliteSchema(sqlite3 *db, int busyMs)
 SqliteUpgradeResult upgradeAtOpen(sqlite3 *db, int busyMs)
 {
     const SqliteUpgradeResult r = upgradeSqliteSchema(db, busyMs);
-    if (r.state == SqliteUpgradeResult::State::Newer || r.state == SqliteUpgradeResult::State::Foreign)
-        return r; // not even its notes are marked as written
     const char *name = sqlite3_db_filename(db, "main");
     const QString file = QString::fromUtf8(name ? name : "");
+    {
+        QMutexLocker lock(&g_outcomesMutex);
+        outcomes().insert(QFileInfo(file).canonicalFilePath(), r);
+    }
+    if (r.state == SqliteUpgradeResult::State::Newer || r.state == SqliteUpgradeResult::State::Foreign)
+        return r; // not even its notes are marked as written
     logNotes(db, file);
     logLeftAsItWas(r, file);
     return r;
+}
+
+std::optional<SqliteUpgradeResult> sqliteUpgradeAtOpenOf(const QString &file)
+{
+    QMutexLocker lock(&g_outcomesMutex);
+    const auto it = outcomes().constFind(QFileInfo(file).canonicalFilePath());
+    if (it == outcomes().constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 QString sqliteLogFile()

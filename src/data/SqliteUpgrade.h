@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 
@@ -38,6 +39,7 @@ struct SqliteUpgradeResult {
     int to = 0;         // and after
     QStringList undone; // what the steps that ran now left undone
     QString error;      // the engine's text (Busy, Failed)
+    int code = 0;       // the engine's result code that left the file as it was (SQLITE_CORRUPT: damaged)
 };
 
 // Brings the main database of `db` to kSqliteSchemaVersion. `db` has the
@@ -52,6 +54,11 @@ SqliteUpgradeResult upgradeSqliteSchema(sqlite3 *db, int busyMs);
 // left as it was (read-only, busy, failed). A file of a later version is left
 // alone, nothing written to it nor logged: the provider refuses it.
 SqliteUpgradeResult upgradeAtOpen(sqlite3 *db, int busyMs);
+
+// What the opening's upgrade did with `file` the last time this process
+// opened it (none when it has not opened it), so the start-up can tell the
+// operator what the log keeps.
+std::optional<SqliteUpgradeResult> sqliteUpgradeAtOpenOf(const QString &file);
 
 // The embedded provider's lines in the data layer's log: the file
 // (<program folder>/QMERR.LOG, as DB_Dll's log when ArchivoErrores names

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
@@ -25,6 +26,7 @@ struct CodeText {
 const CodeText kCodeTexts[] = {
     {kErrFileNotFound, "El sistema no puede encontrar el archivo especificado."},
     {kErrAccessDenied, "Acceso denegado."},
+    {kErrDiskFull, "No hay espacio suficiente en el disco."},
     {kErrInvalidName, "El nombre de archivo, directorio o volumen no es válido."},
     {kErrTimeout, "Se agotó el tiempo de espera de la operación."},
     {kErrInternal, "Se produjo un error interno."},
@@ -49,6 +51,25 @@ QString messageForCode(int code)
 QString errorText(const QString &context, int code, const QString &message)
 {
     return context + QStringLiteral(" error code: ") + QString::number(code) + QStringLiteral(" Message: ") + message;
+}
+
+QString ambiguousNameText(const QString &name)
+{
+    return QStringLiteral("El nombre %1 corresponde a más de un elemento del servidor; use el nombre que muestra la "
+                          "lista.")
+        .arg(name);
+}
+
+QString partialUploadText(const QString &name, qint64 remoteSize, qint64 localSize)
+{
+    if (remoteSize < 0)
+        return QStringLiteral("El archivo %1 puede haber quedado incompleto en el servidor.").arg(name);
+    if (localSize < 0)
+        return QStringLiteral("El archivo %1 quedó en el servidor con %2 bytes.").arg(name).arg(remoteSize);
+    return QStringLiteral("El archivo %1 quedó en el servidor con %2 de %3 bytes.")
+        .arg(name)
+        .arg(remoteSize)
+        .arg(localSize);
 }
 
 int codeForCurlResult(int curlResult)
@@ -149,7 +170,14 @@ static QByteArray encodedPath(const QByteArray &rawAbsolutePath)
 
 static QByteArray urlBase(const QString &host, int port)
 {
-    return "ftp://" + QUrl::toAce(host) + ':' + QByteArray::number(port) + '/';
+    // An IPv6 address, with or without its brackets, goes between brackets
+    // (a zone's "%" written as "%25"); a name goes in its ASCII form.
+    QString bare = host;
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    const QByteArray hostPart =
+        bare.contains(QLatin1Char(':')) ? '[' + bare.toLatin1().replace("%", "%25") + ']' : QUrl::toAce(host);
+    return "ftp://" + hostPart + ':' + QByteArray::number(port) + '/';
 }
 
 QByteArray fileUrl(const QString &host, int port, const QByteArray &rawAbsolutePath)
@@ -175,15 +203,41 @@ void RemoteNames::remember(const QString &folder, const QString &name, const QBy
     m_raw.insert(resolvePath(folder, name), raw);
 }
 
+void RemoteNames::rememberListing(const QString &folder, const QVector<RemoteEntry> &entries)
+{
+    const auto inFolder = [&](const QString &path) { return path != folder && parentOf(path) == folder; };
+    m_raw.removeIf([&](QHash<QString, QByteArray>::iterator it) { return inFolder(it.key()); });
+    m_ambiguous.removeIf([&](const QString &path) { return inFolder(path); });
+    for (const RemoteEntry &e : entries) {
+        const QString path = resolvePath(folder, e.name);
+        if (e.name != e.decodedName)
+            m_ambiguous.insert(resolvePath(folder, e.decodedName));
+        const auto known = m_raw.constFind(path);
+        if (known != m_raw.constEnd() && known.value() != e.rawName)
+            m_ambiguous.insert(path);
+        m_raw.insert(path, e.rawName);
+    }
+}
+
 void RemoteNames::forget(const QString &absolutePath)
 {
     const QString below = absolutePath + QLatin1Char('/');
-    for (auto it = m_raw.begin(); it != m_raw.end();) {
-        if (it.key() == absolutePath || it.key().startsWith(below))
-            it = m_raw.erase(it);
-        else
-            ++it;
+    const auto gone = [&](const QString &path) { return path == absolutePath || path.startsWith(below); };
+    m_raw.removeIf([&](QHash<QString, QByteArray>::iterator it) { return gone(it.key()); });
+    m_ambiguous.removeIf(gone);
+}
+
+bool RemoteNames::isAmbiguous(const QString &absolutePath) const
+{
+    if (m_ambiguous.isEmpty())
+        return false;
+    QString path;
+    for (const QString &part : absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (m_ambiguous.contains(path))
+            return true;
     }
+    return false;
 }
 
 QByteArray RemoteNames::rawPath(const QString &absolutePath) const
@@ -243,12 +297,20 @@ QByteArray AsciiEncoder::feed(const char *data, qsizetype size)
 
 // ---- listings ----
 
-QString decodeName(const QByteArray &bytes)
+// The bytes as UTF-8 text; nothing when they are not UTF-8.
+static std::optional<QString> strictUtf8(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString decodeName(const QByteArray &bytes)
+{
+    if (const auto text = strictUtf8(bytes))
+        return *text;
     return platform::fromWindows1252(bytes);
 }
 
@@ -262,7 +324,7 @@ std::optional<RemoteEntry> parseMlsdLine(const QByteArray &rawLine)
         return std::nullopt;
     RemoteEntry e;
     e.rawName = line.mid(sp + 1);
-    e.name = decodeName(e.rawName);
+    e.name = e.decodedName = decodeName(e.rawName);
     bool typed = false;
     for (const QByteArray &fact : line.left(sp).split(';')) {
         const qsizetype eq = fact.indexOf('=');
@@ -347,7 +409,7 @@ std::optional<RemoteEntry> parseListLine(const QByteArray &rawLine, const QDate 
                 name = name.left(arrow);
         }
         e.rawName = name;
-        e.name = decodeName(name);
+        e.name = e.decodedName = decodeName(name);
         e.size = e.isDirectory ? 0 : f[4].toLongLong();
         const int month = monthNumber(f[5]);
         const int day = f[6].toInt();
@@ -376,7 +438,7 @@ std::optional<RemoteEntry> parseListLine(const QByteArray &rawLine, const QDate 
         e.isDirectory = f[2].toUpper() == "<DIR>";
         e.size = e.isDirectory ? 0 : f[2].toLongLong();
         e.rawName = line.mid(rest).trimmed();
-        e.name = decodeName(e.rawName);
+        e.name = e.decodedName = decodeName(e.rawName);
     } else {
         return std::nullopt;
     }
@@ -393,7 +455,27 @@ QVector<RemoteEntry> parseListing(const QByteArray &data, bool mlsd, const QDate
         if (e)
             out.append(*e);
     }
+    tellApart(out);
     return out;
+}
+
+void tellApart(QVector<RemoteEntry> &entries)
+{
+    QHash<QString, QByteArray> firstBytes; // decoded name -> the bytes of its first entry
+    QSet<QString> twice;
+    for (const RemoteEntry &e : std::as_const(entries)) {
+        const auto first = firstBytes.constFind(e.decodedName);
+        if (first == firstBytes.constEnd())
+            firstBytes.insert(e.decodedName, e.rawName);
+        else if (first.value() != e.rawName)
+            twice.insert(e.decodedName);
+    }
+    if (twice.isEmpty())
+        return;
+    for (RemoteEntry &e : entries)
+        if (twice.contains(e.decodedName))
+            e.name = e.decodedName
+                + (strictUtf8(e.rawName) ? QStringLiteral(" (UTF-8)") : QStringLiteral(" (Windows-1252)"));
 }
 
 bool matchesPattern(const QString &name, const QString &pattern)

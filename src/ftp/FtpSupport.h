@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -16,6 +17,7 @@ namespace ftpsupport {
 // Codes of the connection class's error texts (the internet library's numbers).
 constexpr int kErrFileNotFound = 2;  // local file missing
 constexpr int kErrAccessDenied = 5;  // local file unreadable / unwritable
+constexpr int kErrDiskFull = 112;    // no room left on the local disk
 constexpr int kErrInvalidHandle = 6; // no connection (no text, as the library has none)
 constexpr int kErrNoMoreFiles = 18;  // nothing matches
 constexpr int kErrInvalidName = 123; // a name holding CR, LF or NUL
@@ -33,6 +35,12 @@ constexpr int kErrTransferInProgress = 12110;
 QString messageForCode(int code);
 // context + " error code: " + code + " Message: " + message.
 QString errorText(const QString &context, int code, const QString &message);
+// The refusal of a name that stands for more than one entry of its folder.
+QString ambiguousNameText(const QString &name);
+// What a failed upload left under the target's name: `remoteSize` bytes of
+// `localSize` (remoteSize -1 when the server could not be asked, localSize -1
+// when the local size does not count the bytes sent).
+QString partialUploadText(const QString &name, qint64 remoteSize, qint64 localSize);
 // The code a libcurl result stands for (libcurl's CURLcode as int).
 int codeForCurlResult(int curlResult);
 // True when the last reply (its final line) is an error reply (4xx or 5xx).
@@ -58,28 +66,6 @@ QString leafOf(const QString &absolutePath);
 QByteArray fileUrl(const QString &host, int port, const QByteArray &rawAbsolutePath);
 QByteArray folderUrl(const QString &host, int port, const QByteArray &rawAbsolutePath);
 
-// The bytes that stand for remote names on the wire. A name read from a
-// listing goes back exactly as the server listed it; any other name (typed by
-// the operator) goes in the system's ANSI code page (Windows-1252), or in
-// UTF-8 when the server announced UTF8 in its features.
-class RemoteNames {
-public:
-    void setUtf8(bool on) { m_utf8 = on; }
-    bool utf8() const { return m_utf8; }
-    QByteArray encode(const QString &name) const;
-    // Remembers the listed bytes of the entry `name` of the absolute folder `folder`.
-    void remember(const QString &folder, const QString &name, const QByteArray &raw);
-    // Forgets a path and everything below it (deleted or renamed on the server).
-    void forget(const QString &absolutePath);
-    void clear() { m_raw.clear(); }
-    // "/" and the bytes of each segment of an absolute path, joined by "/".
-    QByteArray rawPath(const QString &absolutePath) const;
-
-private:
-    bool m_utf8 = false;
-    QHash<QString, QByteArray> m_raw; // absolute path -> listed bytes of its last segment
-};
-
 // ---- line ends of ASCII transfers ----
 // Network form (CR LF) to the local form (LF): only CR LF becomes LF, a lone
 // CR stays. A CR at the end of one chunk is held until the next chunk shows
@@ -104,8 +90,12 @@ private:
 
 // ---- listings ----
 struct RemoteEntry {
+    // The name the listing shows and the operator gives back for this entry:
+    // the decoded name, or, where two entries of a folder decode to the same
+    // name, that name followed by the encoding of its bytes (see tellApart).
     QString name;
-    QByteArray rawName; // the name's bytes as listed
+    QString decodedName; // the name's bytes decoded (what name patterns match)
+    QByteArray rawName;  // the name's bytes as listed
     bool isDirectory = false;
     bool readOnly = false;
     qint64 size = 0;
@@ -115,10 +105,54 @@ struct RemoteEntry {
 std::optional<RemoteEntry> parseMlsdLine(const QByteArray &line);
 // One LIST line (Unix "drwxr-xr-x ..." or DOS "12-31-24  01:02PM  <DIR>  name").
 std::optional<RemoteEntry> parseListLine(const QByteArray &line, const QDate &today);
-// A whole listing; "." and ".." and lines that are not entries are left out.
+// A whole listing; "." and ".." and lines that are not entries are left out;
+// entries whose names read alike are told apart.
 QVector<RemoteEntry> parseListing(const QByteArray &data, bool mlsd, const QDate &today);
 // Names in listings are UTF-8, else Windows-1252.
 QString decodeName(const QByteArray &bytes);
+// A folder can hold the same name twice, once in UTF-8 bytes and once in
+// Windows-1252 ("café.txt" as 63 61 66 C3 A9 and as 63 61 66 E9): both decode
+// to one text. Each such entry is shown as that text followed by the encoding
+// of its bytes, "café.txt (UTF-8)" and "café.txt (Windows-1252)", so that the
+// operator sees both and each name shown stands for one entry.
+void tellApart(QVector<RemoteEntry> &entries);
+
+// The bytes that stand for remote names on the wire. A name read from a
+// listing goes back exactly as the server listed it; any other name (typed by
+// the operator) goes in the system's ANSI code page (Windows-1252), or in
+// UTF-8 when the server announced UTF8 in its features. A name that stands
+// for more than one entry of its folder's latest listing is ambiguous: the
+// connection refuses to act on it.
+class RemoteNames {
+public:
+    void setUtf8(bool on) { m_utf8 = on; }
+    bool utf8() const { return m_utf8; }
+    QByteArray encode(const QString &name) const;
+    // Remembers the listed bytes of the entry `name` of the absolute folder `folder`.
+    void remember(const QString &folder, const QString &name, const QByteArray &raw);
+    // Takes one listing of the absolute folder `folder` as what the folder
+    // holds now: what an earlier listing said of its entries is dropped, each
+    // name shown is remembered with its bytes, and a name that stands for two
+    // entries (the text both entries told apart decode to, or a shown name
+    // listed twice) becomes ambiguous.
+    void rememberListing(const QString &folder, const QVector<RemoteEntry> &entries);
+    // Forgets a path and everything below it (deleted or renamed on the server).
+    void forget(const QString &absolutePath);
+    void clear()
+    {
+        m_raw.clear();
+        m_ambiguous.clear();
+    }
+    // True when a segment of the absolute path is ambiguous.
+    bool isAmbiguous(const QString &absolutePath) const;
+    // "/" and the bytes of each segment of an absolute path, joined by "/".
+    QByteArray rawPath(const QString &absolutePath) const;
+
+private:
+    bool m_utf8 = false;
+    QHash<QString, QByteArray> m_raw; // absolute path -> listed bytes of its last segment
+    QSet<QString> m_ambiguous;        // absolute paths that stand for more than one entry
+};
 // Windows-style name pattern ("*.*" matches every name), case ignored.
 bool matchesPattern(const QString &name, const QString &pattern);
 // Windows attribute word of an entry: 0x10 folder, 0x1 read-only file, else 0x80.

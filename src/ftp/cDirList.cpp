@@ -8,7 +8,7 @@ bool cDirList::Add(quint32 lAttrib, double dtCreationTime, double dtLastAccessTi
                    qint64 lFileSize, const QString &sFilename, const QByteArray &rawName)
 {
     for (const cDirItemPtr &it : m_items)
-        if (it->Filename == sFilename)
+        if (it->Filename == sFilename && it->RawName == rawName)
             return false;
     auto item = std::make_shared<cDirItem>();
     item->ReadOnly = lAttrib & 0x1;

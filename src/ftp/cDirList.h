@@ -1,7 +1,8 @@
 #pragma once
 // A listing of one remote folder: entries in the server's order, each a
 // cDirItem shared by reference. Names are kept exactly: two names that differ
-// only in the case of letters are two entries.
+// only in the case of letters are two entries, and so are two entries whose
+// names read alike but whose bytes on the server differ.
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -29,7 +30,8 @@ using cDirItemPtr = std::shared_ptr<cDirItem>;
 
 class cDirList {
 public:
-    // Adds an entry; false (list unchanged) when the exact name is already there.
+    // Adds an entry; false (list unchanged) when the exact name with the same
+    // bytes is already there.
     bool Add(quint32 lAttrib, double dtCreationTime, double dtLastAccessTime, double dtLastWriteTime, qint64 lFileSize,
              const QString &sFilename, const QByteArray &rawName = QByteArray());
     void Clear() { m_items.clear(); }

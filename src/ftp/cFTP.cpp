@@ -50,13 +50,17 @@ CURL *asEasy(void *p)
 // libcurl can end a run with work queued for the next one and neither a
 // socket nor a timer for it (the data connection right after a passive
 // reply), so it runs again until a run makes no progress before the loop
-// waits.
+// waits. A transfer that the block loops paused (their buffer is full on a
+// download, empty on an upload) is never waited on: libcurl watches no socket
+// of a paused transfer, so such a wait could end only on libcurl's timer,
+// and the blocks have work to do at once.
 struct Runner {
     CURLM *multi;
     CURL *easy;
     cFTP::LoopStats *stats;
     const quint64 *activity; // grows with everything libcurl reports
     bool finished = false;
+    bool paused = false; // a callback of the block loops paused the transfer
     CURLcode result = CURLE_OK;
     Runner(CURLM *m, CURL *e, cFTP::LoopStats *s, const quint64 *a) : multi(m), easy(e), stats(s), activity(a)
     {
@@ -123,18 +127,21 @@ struct Runner {
                 break;
             ++stats->rounds;
         }
-        if (finished || !mayWait)
+        if (finished || !mayWait || paused)
             return;
         long due = -1;
         curl_multi_timeout(multi, &due);
         if (due == 0)
             return;
         const bool ownTimer = due >= 0 && due < kWaitCeilingMs;
-        if (!ownTimer && !libcurlHasSockets()) {
+        const bool sockets = libcurlHasSockets();
+        if (!ownTimer && !sockets) {
             // Nothing could wake the wait: run libcurl again instead.
             ++stats->rounds;
             return;
         }
+        if (!sockets)
+            ++stats->socketlessWaits;
         int events = 0;
         curl_multi_poll(multi, nullptr, 0, ownTimer ? int(due) : kWaitCeilingMs, &events);
         ++stats->waits;
@@ -167,7 +174,6 @@ struct Staging {
 
 struct BlockDownload : Runner {
     Staging in;
-    bool paused = false;
     bool ascii = false;
     unsigned calls = 0;
     AsciiDecoder decoder;
@@ -214,7 +220,6 @@ struct BlockDownload : Runner {
 
 struct BlockUpload : Runner {
     Staging out;
-    bool paused = false;
     bool eof = false;
     using Runner::Runner;
     static size_t read(char *buffer, size_t size, size_t count, void *self)
@@ -239,13 +244,15 @@ struct BlockUpload : Runner {
         return true;
     }
     // Stages bytes; hands them to libcurl once enough are staged. False when
-    // the transfer has ended.
+    // the transfer has failed. An upload of known size ends inside the push
+    // that hands libcurl its last bytes: that is no failure, end() then
+    // gives its result.
     bool push(const QByteArray &bytes)
     {
         out.data += bytes;
         while (out.available() >= kStageHigh && !finished)
             step(!resume());
-        return !finished;
+        return !finished || result == CURLE_OK;
     }
     CURLcode end()
     {
@@ -306,8 +313,7 @@ public:
     {
         m_writer = std::make_unique<platform::FileWriter>(m_path);
         m_writer->setSyncToDisk(false);
-        m_error = m_writer->errorString();
-        if (m_error.isEmpty())
+        if (keepError())
             return true;
         m_writer.reset();
         return false;
@@ -320,27 +326,40 @@ public:
             return -1;
         if (m_writer->write(bytes))
             return bytes.size();
-        m_error = m_writer->errorString();
+        keepError();
         if (!m_writer->clearFailedWrite())
             m_writer.reset();
         return -1;
     }
     QString errorString() const { return m_error; }
+    // The code of the latest failure: a full disk, else access denied.
+    int errorCode() const
+    {
+        return m_errorNumber == ENOSPC || m_errorNumber == EDQUOT ? kErrDiskFull : kErrAccessDenied;
+    }
     void cancelWriting() { m_writer.reset(); }
     bool commit()
     {
         if (!m_writer)
             return false;
         const bool ok = m_writer->commit();
-        m_error = m_writer->errorString();
+        keepError();
         m_writer.reset();
         return ok;
     }
 
 private:
+    // Keeps the writer's failure; true when there is none.
+    bool keepError()
+    {
+        m_error = m_writer->errorString();
+        m_errorNumber = m_writer->errorNumber();
+        return m_error.isEmpty();
+    }
     QString m_path;
     std::unique_ptr<platform::FileWriter> m_writer;
     QString m_error;
+    int m_errorNumber = 0;
 };
 
 struct GetSink {
@@ -470,6 +489,17 @@ bool cFTP::checkName(const QString &context, const QString &name)
     if (!hasForbiddenChars(name))
         return true;
     setError(context, kErrInvalidName);
+    return false;
+}
+
+bool cFTP::remotePath(const QString &context, const QString &name, QString *path)
+{
+    if (!checkName(context, name))
+        return false;
+    *path = resolvePath(m_cwd, name);
+    if (!m_names.isAmbiguous(*path))
+        return true;
+    setError(context, kErrInvalidName, ambiguousNameText(name));
     return false;
 }
 
@@ -641,8 +671,7 @@ bool cFTP::listFolder(const QString &absFolder, QVector<RemoteEntry> *out, int *
         const int rc = perform();
         if (rc == CURLE_OK) {
             *out = parseListing(data, !m_useList, QDate::currentDate());
-            for (const RemoteEntry &e : std::as_const(*out))
-                m_names.remember(absFolder, e.name, e.rawName);
+            m_names.rememberListing(absFolder, *out);
             return true;
         }
         const int code = replyCode(m_lastReply);
@@ -741,9 +770,9 @@ QString cFTP::GetFTPDirectory()
 bool cFTP::SetFTPDirectory(const QString &sDir)
 {
     const QString context = QStringLiteral("FtpSetCurrentDirectory");
-    if (!requireConnection(context) || !checkName(context, sDir))
+    QString target;
+    if (!requireConnection(context) || !remotePath(context, sDir, &target))
         return false;
-    const QString target = resolvePath(m_cwd, sDir);
     // The server's own CWD tells whether the folder is there (libcurl skips
     // its CWD when it believes it is already in the folder).
     const QByteArray cwd = "CWD " + rawPath(target);
@@ -786,17 +815,18 @@ void cFTP::FtpCreaArbolDirectorios(const QString &sDir)
 bool cFTP::CreateFTPDirectory(const QString &sDirectory)
 {
     const QString context = QStringLiteral("CreateFTPDirectory");
-    if (!requireConnection(context) || !checkName(context, sDirectory))
+    QString path;
+    if (!requireConnection(context) || !remotePath(context, sDirectory, &path))
         return false;
-    return runCommands(context, {"MKD " + rawPath(resolvePath(m_cwd, sDirectory))});
+    return runCommands(context, {"MKD " + rawPath(path)});
 }
 
 bool cFTP::RemoveFTPDirectory(const QString &sDirectory)
 {
     const QString context = QStringLiteral("RemoveFTPDirectory");
-    if (!requireConnection(context) || !checkName(context, sDirectory))
+    QString path;
+    if (!requireConnection(context) || !remotePath(context, sDirectory, &path))
         return false;
-    const QString path = resolvePath(m_cwd, sDirectory);
     if (!runCommands(context, {"RMD " + rawPath(path)}))
         return false;
     m_names.forget(path);
@@ -806,9 +836,9 @@ bool cFTP::RemoveFTPDirectory(const QString &sDirectory)
 bool cFTP::DeleteFTPFile(const QString &sRemote)
 {
     const QString context = QStringLiteral("DeleteFTPFile");
-    if (!requireConnection(context) || !checkName(context, sRemote))
+    QString path;
+    if (!requireConnection(context) || !remotePath(context, sRemote, &path))
         return false;
-    const QString path = resolvePath(m_cwd, sRemote);
     if (!runCommands(context, {"DELE " + rawPath(path)}))
         return false;
     m_names.forget(path);
@@ -818,10 +848,9 @@ bool cFTP::DeleteFTPFile(const QString &sRemote)
 bool cFTP::RenameFTPFile(const QString &sExisting, const QString &sNewName)
 {
     const QString context = QStringLiteral("RenameFTPFile");
-    if (!requireConnection(context) || !checkName(context, sExisting) || !checkName(context, sNewName))
+    QString from, to;
+    if (!requireConnection(context) || !remotePath(context, sExisting, &from) || !remotePath(context, sNewName, &to))
         return false;
-    const QString from = resolvePath(m_cwd, sExisting);
-    const QString to = resolvePath(m_cwd, sNewName);
     if (!runCommands(context, {"RNFR " + rawPath(from), "RNTO " + rawPath(to)}))
         return false;
     m_names.forget(from);
@@ -833,10 +862,15 @@ bool cFTP::RenameFTPFile(const QString &sExisting, const QString &sNewName)
 qint64 cFTP::GetFTPFileSize(const QString &sFile)
 {
     const QString context = QStringLiteral("FtpFindFirstFile");
-    if (!requireConnection(context) || !checkName(context, sFile))
+    QString path;
+    if (!requireConnection(context) || !remotePath(context, sFile, &path))
         return -2;
-    const QString path = resolvePath(m_cwd, sFile);
     const QString leaf = leafOf(path);
+    const bool pattern = leaf.contains(QLatin1Char('*')) || leaf.contains(QLatin1Char('?'));
+    if (!pattern)
+        if (const std::optional<qint64> size = askSize(context, path))
+            return *size;
+    // A pattern, or a server that does not know SIZE: the folder's listing.
     QVector<RemoteEntry> entries;
     int rc = 0;
     if (!listFolder(parentOf(path), &entries, &rc)) {
@@ -845,26 +879,55 @@ qint64 cFTP::GetFTPFileSize(const QString &sFile)
         setErrorFromCurl(context, rc);
         return -2;
     }
-    const bool pattern = leaf.contains(QLatin1Char('*')) || leaf.contains(QLatin1Char('?'));
     for (const RemoteEntry &e : entries)
-        if (pattern ? matchesPattern(e.name, leaf) : e.name == leaf)
+        if (pattern ? matchesPattern(e.decodedName, leaf) : e.name == leaf)
             return e.size;
     return -1;
+}
+
+std::optional<qint64> cFTP::askSize(const QString &context, const QString &path)
+{
+    // In binary mode every server gives the size of the stored bytes (some
+    // refuse SIZE in ASCII mode).
+    const QByteArray command = "SIZE " + rawPath(path);
+    prepare(folderUrlOf(QStringLiteral("/")));
+    setCommands(CURLOPT_QUOTE, {"TYPE I", command});
+    curl_easy_setopt(asEasy(m_curl), CURLOPT_NOBODY, 1L);
+    const int rc = perform();
+    m_serverInAscii = false;
+    if (rc != CURLE_OK) {
+        setErrorFromCurl(context, rc);
+        return -2;
+    }
+    const QByteArray reply = replyTo(command);
+    const int code = replyCode(reply);
+    if (code == 213) {
+        bool ok = false;
+        const qint64 size = reply.trimmed().split('\n').last().mid(4).trimmed().toLongLong(&ok);
+        if (ok && size >= 0)
+            return size;
+    } else if (code == 550) {
+        return -1; // no such file
+    } else if (code >= 500 && code <= 504) {
+        return std::nullopt; // the server does not know SIZE
+    }
+    m_lastReply = reply;
+    setErrorFromCurl(context, CURLE_QUOTE_ERROR);
+    return -2;
 }
 
 cDirListPtr cFTP::GetDirectoryListing(const QString &sFilter)
 {
     const QString context = QStringLiteral("FtpFindFirstFile");
     m_listing.reset();
-    if (!requireConnection(context) || !checkName(context, sFilter))
-        return nullptr;
-    QString folder = m_cwd;
+    QString folder;
     QString pattern = sFilter;
     const qsizetype slash = sFilter.lastIndexOf(QLatin1Char('/'));
-    if (slash >= 0) {
-        folder = resolvePath(m_cwd, sFilter.left(slash + 1));
+    if (slash >= 0)
         pattern = sFilter.mid(slash + 1);
-    }
+    if (!requireConnection(context) || !checkName(context, sFilter)
+        || !remotePath(context, slash >= 0 ? sFilter.left(slash + 1) : m_cwd, &folder))
+        return nullptr;
     QVector<RemoteEntry> entries;
     int rc = 0;
     if (!listFolder(folder, &entries, &rc)) {
@@ -874,7 +937,7 @@ cDirListPtr cFTP::GetDirectoryListing(const QString &sFilter)
         return nullptr;
     }
     for (const RemoteEntry &e : entries) {
-        if (!matchesPattern(e.name, pattern))
+        if (!matchesPattern(e.decodedName, pattern))
             continue;
         if (!m_listing)
             m_listing = std::make_shared<cDirList>();
@@ -889,7 +952,8 @@ cDirListPtr cFTP::GetDirectoryListing(const QString &sFilter)
 bool cFTP::SimpleFTPPutFile(const QString &sLocal, const QString &sRemote)
 {
     const QString context = QStringLiteral("SimpleFtpPutFile");
-    if (!requireConnection(context) || !checkName(context, sRemote))
+    QString path;
+    if (!requireConnection(context) || !remotePath(context, sRemote, &path))
         return false;
     QFile file(sLocal);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -899,7 +963,7 @@ bool cFTP::SimpleFTPPutFile(const QString &sLocal, const QString &sRemote)
     PutSource source;
     source.file = &file;
     source.ascii = m_transferType == 1;
-    prepare(fileUrlOf(resolvePath(m_cwd, sRemote)));
+    prepare(fileUrlOf(path));
     setTransferType();
     CURL *h = asEasy(m_curl);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -914,6 +978,7 @@ bool cFTP::SimpleFTPPutFile(const QString &sLocal, const QString &sRemote)
             setError(context, kErrAccessDenied);
         else
             setErrorFromCurl(context, rc);
+        noteWhatTheUploadLeft(sRemote, path, source.ascii ? -1 : file.size());
         return false;
     }
     return true;
@@ -922,17 +987,18 @@ bool cFTP::SimpleFTPPutFile(const QString &sLocal, const QString &sRemote)
 bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
 {
     const QString context = QStringLiteral("SimpleFtpGetFile");
-    if (!requireConnection(context) || !checkName(context, sRemote))
+    QString path;
+    if (!requireConnection(context) || !remotePath(context, sRemote, &path))
         return false;
     LocalTarget file(sLocal);
     if (!file.open()) {
-        setError(context, kErrAccessDenied);
+        setError(context, file.errorCode());
         return false;
     }
     GetSink sink;
     sink.file = &file;
     sink.ascii = m_transferType == 1;
-    prepare(fileUrlOf(resolvePath(m_cwd, sRemote)));
+    prepare(fileUrlOf(path));
     setTransferType();
     CURL *h = asEasy(m_curl);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &GetSink::write);
@@ -942,7 +1008,7 @@ bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
     if (rc != CURLE_OK) {
         file.cancelWriting();
         if (sink.failed)
-            setError(context, kErrAccessDenied);
+            setError(context, file.errorCode());
         else
             setErrorFromCurl(context, rc);
         return false;
@@ -950,7 +1016,7 @@ bool cFTP::SimpleFTPGetFile(const QString &sLocal, const QString &sRemote)
     const QByteArray resto = sink.ascii ? sink.decoder.finish() : QByteArray();
     if (file.write(resto) != resto.size() || !file.commit()) {
         file.cancelWriting();
-        setError(context, kErrAccessDenied);
+        setError(context, file.errorCode());
         return false;
     }
     return true;
@@ -970,7 +1036,8 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote)
     if (local.isEmpty() || remote.isEmpty())
         return false;
     const QString context = QStringLiteral("FtpOpenFile:PutFile");
-    if (!requireConnection(context) || !checkName(context, remote))
+    QString path;
+    if (!requireConnection(context) || !remotePath(context, remote, &path))
         return false;
     // The local file is opened first: an unreadable file fails before anything is sent.
     QFile file(local);
@@ -983,7 +1050,7 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote)
     setBarRange(bar, size);
     setBarValue(bar, 0);
 
-    prepare(fileUrlOf(resolvePath(m_cwd, remote)));
+    prepare(fileUrlOf(path));
     setTransferType();
     const bool ascii = m_transferType == 1;
     AsciiEncoder encoder;
@@ -1034,9 +1101,27 @@ bool cFTP::FTPUploadFile(const QString &sLocal, const QString &sRemote)
         }
     }
     m_busy = false;
+    if (!ok)
+        noteWhatTheUploadLeft(remote, path, ascii ? -1 : size);
     if (ok && OcultarMsg)
         FrmNotificacionRecepcioon::instance()->LblProgreso->setText(MuestraMB(done, done));
     return ok;
+}
+
+void cFTP::noteWhatTheUploadLeft(const QString &name, const QString &absolutePath, qint64 localSize)
+{
+    // Only a transfer the server began to store leaves something.
+    bool begun = false;
+    for (const auto &[command, reply] : std::as_const(m_exchanges))
+        begun = begun || ((command.startsWith("STOR ") || command.startsWith("APPE ")) && replyCode(reply) / 100 == 1);
+    if (!begun || m_quiet)
+        return;
+    const QString error = m_lastError;
+    m_quiet = true;
+    const qint64 left = askSize(QString(), absolutePath).value_or(-2);
+    m_quiet = false;
+    if (left != -1)
+        m_lastError = error + QLatin1Char(' ') + partialUploadText(name, qMax<qint64>(left, -1), localSize);
 }
 
 bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
@@ -1056,14 +1141,14 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
     LocalTarget file(local);
     while (!file.open()) {
         if (runErrorRoutine(file.errorString()) != vb::vbRetry) {
-            setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
+            setError(QStringLiteral("FTPDownloadFile"), file.errorCode());
             return false;
         }
     }
     auto writeBlock = [&](const QByteArray &bytes) {
         while (file.write(bytes) != bytes.size()) {
             if (runErrorRoutine(file.errorString()) != vb::vbRetry) {
-                setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
+                setError(QStringLiteral("FTPDownloadFile"), file.errorCode());
                 return false;
             }
         }
@@ -1130,7 +1215,7 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
     }
     if (!file.commit()) {
         runErrorRoutine(file.errorString());
-        setError(QStringLiteral("FTPDownloadFile"), kErrAccessDenied);
+        setError(QStringLiteral("FTPDownloadFile"), file.errorCode());
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class cFTP : public QObject {
     Q_OBJECT
@@ -76,6 +77,9 @@ public:
         // (libcurl then has nothing to do either) is not counted.
         quint64 blindWaits = 0;
         quint64 rounds = 0; // libcurl ran again at once: its last run made progress or left nothing to wait on
+        // Waits with no libcurl socket to watch, which only libcurl's timer
+        // could end (what libcurl does with a paused transfer's socket).
+        quint64 socketlessWaits = 0;
     };
     const LoopStats &loopStats() const { return m_loopStats; }
     void resetLoopStats() { m_loopStats = LoopStats(); }
@@ -95,6 +99,18 @@ private:
     bool refuseWhenBusy(const QString &context);
     bool requireConnection(const QString &context);
     bool checkName(const QString &context, const QString &name);
+    // The absolute path of a remote name (resolved against the current
+    // folder); false, with the error text, for a name holding CR, LF or NUL
+    // and for one that stands for more than one entry of a listing.
+    bool remotePath(const QString &context, const QString &name, QString *path);
+    // The size the server gives for one file: -1 when it has no such file, -2
+    // on another failure (with the error text), nothing when it does not know
+    // the command.
+    std::optional<qint64> askSize(const QString &context, const QString &path);
+    // After a failed upload that the server had begun to store: adds to the
+    // error text what is left under the target's name (localSize -1 when the
+    // local size says nothing, in ASCII mode).
+    void noteWhatTheUploadLeft(const QString &name, const QString &absolutePath, qint64 localSize);
     void prepare(const QByteArray &url);
     // Commands sent before the request (QUOTE) or right before the transfer
     // (PREQUOTE); each may fail without ending the session.

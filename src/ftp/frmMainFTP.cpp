@@ -149,10 +149,14 @@ frmMainFTP::~frmMainFTP() = default;
 
 QPair<QString, int> frmMainFTP::serverAndPort(const QString &serverText)
 {
-    static const QRegularExpression re(QStringLiteral("^(.+):(\\d{1,5})$"));
+    // An IPv6 address is written as it is ("::1") or between brackets, which
+    // a port may follow ("[::1]:2121").
+    static const QRegularExpression bracketed(QStringLiteral("^\\[([^\\]]+)\\](?::(\\d{1,5}))?$"));
+    static const QRegularExpression re(QStringLiteral("^([^:]+):(\\d{1,5})$"));
     const QString text = serverText.trimmed();
-    const auto m = re.match(text);
-    if (m.hasMatch())
+    if (const auto m = bracketed.match(text); m.hasMatch())
+        return {m.captured(1), m.captured(2).isEmpty() ? 21 : m.captured(2).toInt()};
+    if (const auto m = re.match(text); m.hasMatch())
         return {m.captured(1), m.captured(2).toInt()};
     return {text, 21};
 }

@@ -42,7 +42,8 @@ public:
 
     // Settings store: application and section of the remembered values.
     static constexpr const char *kSettingsGroup = "DOREVEvorezu/Settings";
-    // "host:port" gives the port; without it the port is 21.
+    // "host:port" gives the port; without it the port is 21. An IPv6
+    // address is written as it is or between brackets: "::1", "[::1]:2121".
     static QPair<QString, int> serverAndPort(const QString &serverText);
     // Nine three-character tokens (" A ", " C ", ... or " - ").
     static QString attributeText(const cDirItem &item);

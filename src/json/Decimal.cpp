@@ -143,14 +143,12 @@ void roundScan(DigitScan &s, qint64 maxScale)
         }
         s.exp10 = -maxScale;
     } else if (s.roundDigit >= 0) {
-        if (s.roundDigit > 5 || (s.roundDigit == 5 && (s.sticky || (s.m & 1)))) {
+        // At the largest mantissa the value lies less than one unit above
+        // it, while the next value the decimal holds above it (a multiple of
+        // ten units, at one decimal place fewer) lies at least four units
+        // away: the largest mantissa is the nearest.
+        if (s.m < kMax96 && (s.roundDigit > 5 || (s.roundDigit == 5 && (s.sticky || (s.m & 1)))))
             ++s.m;
-            if (s.m > kMax96) {
-                const unsigned last = unsigned(s.m % 10);
-                s.m = s.m / 10 + (last >= 5 ? 1 : 0);
-                ++s.exp10;
-            }
-        }
     }
 }
 

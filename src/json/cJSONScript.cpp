@@ -49,11 +49,13 @@ void cJSONScript::hold(qsizetype n)
 // A text a call keeps while it runs (an argument), counted as held.
 class cJSONScript::Held {
 public:
-    Held(cJSONScript &script, QString text) : m_script(script), m_text(std::move(text))
+    Held(cJSONScript &script, QString text) : m_script(script), m_text(std::move(text)), m_length(m_text.size())
     {
-        m_script.hold(m_text.size());
+        m_script.hold(m_length);
     }
-    ~Held() { m_script.release(m_text.size()); }
+    // Room for a text about to be made (a copy), counted before it is made.
+    Held(cJSONScript &script, qsizetype room) : m_script(script), m_length(room) { m_script.hold(m_length); }
+    ~Held() { m_script.release(m_length); }
     Held(const Held &) = delete;
     Held &operator=(const Held &) = delete;
     const QString &text() const { return m_text; }
@@ -61,15 +63,18 @@ public:
 private:
     cJSONScript &m_script;
     const QString m_text;
+    const qsizetype m_length;
 };
 
 // The joined output of one call: a single piece is passed on as it is; more
-// pieces are collected in a string builder. Longer than MaxTextLength raises
-// error 6; what it holds counts towards the script's total.
+// pieces are kept as they came and joined once, at the end, in a string
+// builder of exactly their length. Longer than MaxTextLength raises error 6;
+// the pieces count towards the script's total, and so does the joined text,
+// before it is made.
 class cJSONScript::Output {
 public:
     explicit Output(cJSONScript &script) : m_script(script) {}
-    ~Output() { m_script.release(m_length); }
+    ~Output() { m_script.release(m_counted); }
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
     void add(const QString &piece)
@@ -79,23 +84,31 @@ public:
         if (m_length + piece.size() > MaxTextLength)
             err::raise(err::Overflow);
         m_script.hold(piece.size());
+        m_counted += piece.size();
         m_length += piece.size();
-        if (m_pieces++ == 0) {
-            m_first = piece;
-            return;
-        }
-        if (m_pieces == 2)
-            m_builder.Append(m_first);
-        m_builder.Append(piece);
+        m_pieces.append(piece);
     }
-    QString text() const { return m_pieces <= 1 ? m_first : m_builder.toString(); }
+    QString text()
+    {
+        if (m_pieces.size() <= 1)
+            return m_pieces.value(0);
+        m_script.hold(m_length);
+        m_counted += m_length;
+        cStringBuilder joined;
+        joined.setChunkSize(int(m_length));
+        for (const QString &piece : std::as_const(m_pieces))
+            joined.Append(piece);
+        m_pieces.clear();
+        m_script.release(m_length);
+        m_counted -= m_length;
+        return joined.toString();
+    }
 
 private:
     cJSONScript &m_script;
-    QString m_first;
-    cStringBuilder m_builder;
-    qsizetype m_length = 0;
-    int m_pieces = 0;
+    QStringList m_pieces;
+    qsizetype m_length = 0;  // characters of the pieces
+    qsizetype m_counted = 0; // what this output holds now
 };
 
 namespace {
@@ -209,25 +222,11 @@ QString cJSONScript::runEntry(const QString &key, const Value &value)
     }
     if (command == QLatin1String("switch"))
         return runSwitch(args);
-    if (command == QLatin1String("set")) {
-        const QString name = argument(args, QStringLiteral("name"));
-        QString stored = argument(args, QStringLiteral("value"));
-        if (stored.size() > MaxTextLength)
-            err::raise(err::Overflow);
-        // The named value replaces the one held under its name.
-        const Value *old = m_store.find(name);
-        const qsizetype oldLength = old && old->isText() ? old->text().size() : 0;
-        const qsizetype newLength = name.size() + stored.size() - (old ? name.size() + oldLength : 0);
-        if (newLength > 0)
-            hold(newLength);
-        else
-            release(-newLength);
-        m_store.set(name, Value(std::move(stored)));
-        return QString();
-    }
+    if (command == QLatin1String("set"))
+        return runSet(args);
     if (command == QLatin1String("get")) {
-        const QString name = argument(args, QStringLiteral("name"));
-        const Value *stored = m_store.find(name);
+        const Held name(*this, argument(args, QStringLiteral("name")));
+        const Value *stored = m_store.find(name.text());
         QString out = stored ? execute(*stored) : QString();
         if (out.isEmpty())
             out = argument(args, QStringLiteral("default"));
@@ -236,10 +235,40 @@ QString cJSONScript::runEntry(const QString &key, const Value &value)
     return runIf(args);
 }
 
+QString cJSONScript::runSet(const JSON::Dictionary &args)
+{
+    QString name;
+    QString stored;
+    {
+        const Held heldName(*this, argument(args, QStringLiteral("name")));
+        stored = argument(args, QStringLiteral("value"));
+        name = heldName.text();
+    }
+    if (stored.size() > MaxTextLength)
+        err::raise(err::Overflow);
+    // The named value replaces the one held under its name.
+    const Value *old = m_store.find(name);
+    const qsizetype oldLength = old && old->isText() ? old->text().size() : 0;
+    const qsizetype newLength = name.size() + stored.size() - (old ? name.size() + oldLength : 0);
+    if (newLength > 0)
+        hold(newLength);
+    else
+        release(-newLength);
+    m_store.set(name, Value(std::move(stored)));
+    return QString();
+}
+
+QString cJSONScript::loweredArgument(const JSON::Dictionary &args, const QString &name)
+{
+    const Held text(*this, argument(args, name));
+    const Held copy(*this, text.text().size());
+    return text.text().toLower();
+}
+
 QString cJSONScript::runSwitch(const JSON::Dictionary &args)
 {
-    QString result = argument(args, QStringLiteral("default"));
-    const Held wanted(*this, argument(args, QStringLiteral("case")).toLower());
+    const Held fallback(*this, argument(args, QStringLiteral("default")));
+    const Held wanted(*this, loweredArgument(args, QStringLiteral("case")));
     const Value items = args.value(QStringLiteral("items"));
     if (!items.isArray())
         err::raise(err::ObjectRequired);
@@ -248,12 +277,10 @@ QString cJSONScript::runSwitch(const JSON::Dictionary &args)
         QString itemCase;
         if (!entry || !plainText(entry->value(QStringLiteral("case")), itemCase))
             continue;
-        if (itemCase.toLower() == wanted.text()) {
-            result = argument(*entry, QStringLiteral("return"));
-            break;
-        }
+        if (itemCase.toLower() == wanted.text())
+            return argument(*entry, QStringLiteral("return"));
     }
-    return result;
+    return fallback.text();
 }
 
 QString cJSONScript::runIf(const JSON::Dictionary &args)
@@ -262,7 +289,8 @@ QString cJSONScript::runIf(const JSON::Dictionary &args)
     const Held h2(*this, argument(args, QStringLiteral("value2")));
     const QString &v1 = h1.text();
     const QString &v2 = h2.text();
-    const QString type = argument(args, QStringLiteral("type")).toLower();
+    const Held heldType(*this, loweredArgument(args, QStringLiteral("type")));
+    const QString &type = heldType.text();
     bool holds = false;
     if (type == QLatin1String("eq"))
         holds = v1.compare(v2, Qt::CaseInsensitive) == 0;

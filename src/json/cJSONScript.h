@@ -8,9 +8,12 @@
 // stage. Named values ("set"/"get") live as long as the instance.
 // Failures raise JSON::RuntimeError to the caller; the nesting count is
 // always restored, so the instance stays usable after an error. What a
-// script holds at once (named values, outputs being joined and arguments
-// being used) is bounded: past MaxTotalLength, and on any failed
-// allocation, the run ends with error 7 (out of memory).
+// script holds at once is bounded: every text the evaluator keeps counts
+// (named values and their names, the outputs being joined and the joined
+// text, every argument a call keeps while it evaluates the next one: names,
+// defaults, the cases and types compared and their lower-case copies); past
+// MaxTotalLength, and on any failed allocation, the run ends with error 7
+// (out of memory).
 #include "JsonValue.h"
 
 #include <QString>
@@ -44,7 +47,11 @@ private:
     QString runEntry(const QString &key, const JSON::Value &value);
     QString argument(const JSON::Dictionary &args, const QString &name);
     QString runSwitch(const JSON::Dictionary &args);
+    QString runSet(const JSON::Dictionary &args);
     QString runIf(const JSON::Dictionary &args);
+    // The output of an argument in lower case; the argument and its copy
+    // count as held while the copy is made.
+    QString loweredArgument(const JSON::Dictionary &args, const QString &name);
     static QString markerArguments(const JSON::Value &value);
     QString execute(const JSON::Value &obj);
     // Counts n more characters held; error 7 past MaxTotalLength.

@@ -131,6 +131,7 @@ public:
     Decimal operator-(const Decimal &o) const { return *this + -o; }
     Decimal operator-() const { return Decimal(-m_digits, m_scale); }
     Decimal operator*(const Decimal &o) const;
+    Decimal &operator+=(const Decimal &o) { return *this = *this + o; }
     friend bool operator==(const Decimal &a, const Decimal &b) { return (a - b).sign() == 0; }
     friend bool operator<(const Decimal &a, const Decimal &b) { return (a - b).sign() < 0; }
 

@@ -47,17 +47,36 @@ bool leeComo(int codigo, const QString &digitos, QString *regla)
     }
 }
 
+// Whether a stored number holds letters: it is not a number of digits, and
+// the agency's numeric field cannot carry it (dropping the letters would
+// name another document, or none).
+bool conLetras(const QString &numero)
+{
+    for (const QChar c : numero)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+// The receiver of an A or M document is a registered taxpayer, named by its
+// CUIT.
+bool deResponsableInscripto(const QString &letra)
+{
+    const QString l = letra.trimmed().toUpper();
+    return l == QLatin1String("A") || l == QLatin1String("M");
+}
+
 // A number without a kind, by its shape: a CUIT or a CUIL (11 digits with
-// their check digit; the prefixes of persons are CUILs), or a DNI; -1 when it
-// is none of them.
-int codigoPorForma(const QString &digitos)
+// their check digit; the prefixes of persons are CUILs), or a DNI; on an A
+// or M document a CUIT only. -1 when it is none of them.
+int codigoPorForma(const QString &digitos, bool soloCuit)
 {
     if (esCuitValida(digitos)) {
         static const QStringList personas{QStringLiteral("20"), QStringLiteral("23"), QStringLiteral("24"),
                                           QStringLiteral("27")};
-        return personas.contains(digitos.left(2)) ? kCuil : kCuit;
+        return !soloCuit && personas.contains(digitos.left(2)) ? kCuil : kCuit;
     }
-    return esDni(digitos) ? kDni : -1;
+    return !soloCuit && esDni(digitos) ? kDni : -1;
 }
 
 ReceptorDocumento legible(int codigo, const QString &digitos, const QString &comoSeGuardo)
@@ -81,9 +100,9 @@ ReceptorDocumento ilegible(const QString &impreso, const QString &problema)
 ReceptorDocumento deLaCuenta(const QString &cuit)
 {
     const QString digitos = digitosDe(cuit);
-    if (sinNumero(digitos))
+    if (!conLetras(cuit) && sinNumero(digitos))
         return {};
-    if (esCuitValida(digitos))
+    if (!conLetras(cuit) && esCuitValida(digitos))
         return legible(kCuit, digitos, cuit);
     return ilegible(QStringLiteral("CUIT: ") + cuit,
                     QStringLiteral("no guarda su receptor y la CUIT de su cuenta, %1, no es un número de CUIT "
@@ -91,16 +110,22 @@ ReceptorDocumento deLaCuenta(const QString &cuit)
                         .arg(cuit));
 }
 
-ReceptorDocumento sinTipo(const QString &numero)
+ReceptorDocumento sinTipo(const QString &numero, const QString &letra)
 {
-    const QString digitos = digitosDe(numero);
-    const int codigo = codigoPorForma(digitos);
+    const bool soloCuit = deResponsableInscripto(letra);
+    const bool letras = conLetras(numero);
+    const int codigo = letras ? -1 : codigoPorForma(digitosDe(numero), soloCuit);
     if (codigo > 0)
-        return legible(codigo, digitos, numero);
-    return ilegible(etiquetaTipoDocumento(-1) + QStringLiteral(": ") + numero,
-                    QStringLiteral("tiene como receptor el número %1 sin tipo de documento, que no se lee como "
-                                   "CUIT, CUIL (11 dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)")
-                        .arg(numero));
+        return legible(codigo, digitosDe(numero), numero);
+    const QString lleva = letras ? QStringLiteral("lleva letras y ") : QString();
+    const QString problema = soloCuit
+        ? QStringLiteral("tiene como receptor el número %1 sin tipo de documento, que %2no se lee como la CUIT (11 "
+                         "dígitos con su dígito verificador) que identifica al receptor de un comprobante %3")
+              .arg(numero, lleva, letra.trimmed().toUpper())
+        : QStringLiteral("tiene como receptor el número %1 sin tipo de documento, que %2no se lee como CUIT, CUIL (11 "
+                         "dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)")
+              .arg(numero, lleva);
+    return ilegible(etiquetaTipoDocumento(-1) + QStringLiteral(": ") + numero, problema);
 }
 
 } // namespace
@@ -157,15 +182,17 @@ bool esCuitValida(const QString &digitos)
     return verificador < 10 && verificador == digitos.at(10).unicode() - '0';
 }
 
-ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const QString &cuitCuenta)
+ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const QString &cuitCuenta,
+                               const QString &letra)
 {
     const QString t = tipo.trimmed(), n = numero.trimmed();
     const QString digitos = digitosDe(n);
+    const bool letras = conLetras(n);
     if (t.isEmpty())
-        return sinNumero(digitos) ? deLaCuenta(cuitCuenta.trimmed()) : sinTipo(n);
+        return !letras && sinNumero(digitos) ? deLaCuenta(cuitCuenta.trimmed()) : sinTipo(n, letra);
     const int codigo = codigoTipoDocumento(t);
     // The unidentified receiver, by its kind or by a number of none.
-    if (codigo == kSinIdentificar || sinNumero(digitos))
+    if (codigo == kSinIdentificar || (!letras && sinNumero(digitos)))
         return {};
     if (codigo < 0)
         return ilegible(t + QStringLiteral(": ") + n,
@@ -173,12 +200,13 @@ ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const
                                        "tiene")
                             .arg(t, n));
     QString regla;
-    if (leeComo(codigo, digitos, &regla))
+    const bool leido = leeComo(codigo, digitos, &regla);
+    if (leido && !letras)
         return legible(codigo, digitos, n);
     const QString etiqueta = etiquetaTipoDocumento(codigo);
-    return ilegible(
-        etiqueta + QStringLiteral(": ") + n,
-        QStringLiteral("tiene como receptor %1 %2, que no es un número de %1 (%3)").arg(etiqueta, n, regla));
+    return ilegible(etiqueta + QStringLiteral(": ") + n,
+                    QStringLiteral("tiene como receptor %1 %2, que %3no es un número de %1 (%4)")
+                        .arg(etiqueta, n, letras ? QStringLiteral("lleva letras y ") : QString(), regla));
 }
 
 } // namespace platform

@@ -26,8 +26,9 @@ struct ReceptorDocumento {
     bool legible() const { return problema.isEmpty(); }
 };
 
-// The receiver a document names with its stored kind `tipo` and number
-// `numero`, its account's CUIT `cuitCuenta` when it stores neither:
+// The receiver a document of letter `letra` names with its stored kind
+// `tipo` and number `numero`, its account's CUIT `cuitCuenta` when it stores
+// neither:
 // - a kind and a number: the number read by its kind (CUIT, CUIL and CDI 11
 //   digits with their check digit, DNI 7 or 8 digits, the other kinds at
 //   most the 20 digits of the agency's field), printed as stored;
@@ -35,12 +36,17 @@ struct ReceptorDocumento {
 //   kind of the unidentified receiver: 99 with number 0, nothing printed;
 // - a number without a kind: read by its shape (11 digits with their check
 //   digit: CUIL for the prefixes of persons 20, 23, 24 and 27, else CUIT; 7
-//   or 8 digits: DNI);
+//   or 8 digits: DNI); on an A or M document, whose receiver is a registered
+//   taxpayer, only as a CUIT;
 // - neither: the account's CUIT, as a CUIT; without one, 99 with 0.
+// A number is the text stored, letters and all: one that holds letters
+// ("AB123456", "ABCDEF") is no number of digits, whatever its kind, and is
+// never read by the digits left once its letters are dropped.
 // A number that does not read as its kind never reaches the QR (99 with 0);
 // it is still printed as stored and `problema` says why, as the words that
 // follow the document's name ("tiene como receptor DNI 123456789, que no
 // es un número de DNI (7 u 8 dígitos)").
-ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const QString &cuitCuenta);
+ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const QString &cuitCuenta,
+                               const QString &letra = QString());
 
 } // namespace platform

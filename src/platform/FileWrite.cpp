@@ -259,8 +259,10 @@ FileWriter::~FileWriter()
 
 bool FileWriter::fail(int errorNumber)
 {
-    if (m_error.isEmpty())
+    if (m_error.isEmpty()) {
         m_error = fileWriteErrorText(m_path, errorNumber);
+        m_errorNumber = errorNumber;
+    }
     return false;
 }
 
@@ -284,6 +286,7 @@ bool FileWriter::clearFailedWrite()
     if (::ftruncate(m_fd, m_written) != 0 || ::lseek(m_fd, m_written, SEEK_SET) != m_written)
         return false;
     m_error.clear();
+    m_errorNumber = 0;
     return true;
 }
 

@@ -46,6 +46,9 @@ public:
     void setSyncToDisk(bool sync) { m_sync = sync; }
     // The reason of the first failure, in the operator's words.
     QString errorString() const { return m_error; }
+    // The system's error number of the first failure (ENOSPC for a full
+    // disk); 0 when none.
+    int errorNumber() const { return m_errorNumber; }
 
 private:
     bool fail(int errorNumber);
@@ -58,6 +61,7 @@ private:
     unsigned m_oldMode = 0;
     qint64 m_written = 0;
     QString m_error;
+    int m_errorNumber = 0;
 };
 
 // Appends `bytes` whole (the file is created when missing); a write that

@@ -195,10 +195,10 @@ QString formStateWindowName(const QWidget *window)
                                           : window->objectName();
 }
 
-void saveFormState(QWidget *window, const QString &suffix)
+bool saveFormState(QWidget *window, const QString &suffix)
 {
     if (!window)
-        return;
+        return true;
     QSettings settings;
     const QString group = groupFor(window, suffix);
     settings.remove(group);
@@ -208,6 +208,12 @@ void saveFormState(QWidget *window, const QString &suffix)
         settings.endGroup();
     }
     settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString formStateFile()
+{
+    return QSettings().fileName();
 }
 
 void restoreFormState(QWidget *window, const QString &suffix)

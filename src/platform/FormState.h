@@ -24,7 +24,11 @@ QString formStateUser();
 // The window's name used in the store: objectName, else the class name.
 QString formStateWindowName(const QWidget *window);
 
-void saveFormState(QWidget *window, const QString &suffix = QString());
+// False when the store could not be written (a full disk, a folder the user
+// cannot write): the state saved before is kept as it was.
+bool saveFormState(QWidget *window, const QString &suffix = QString());
+// The file of the store (for the operator's message).
+QString formStateFile();
 // Puts back what saveFormState stored for this user and window; controls
 // without a stored value are left as they are. A combo index is restored only
 // when the combo holds it (an editable combo gets its text back).

@@ -153,6 +153,35 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     m_lines.insert(at, line);
 }
 
+QStringList IniFile::values(const QString &section, const QString &key) const
+{
+    QStringList out;
+    for (int s = 0; s < m_lines.size(); ++s) {
+        const QString name = headerName(m_lines.at(s));
+        if (name.isNull() || !sameName(name, section.trimmed()))
+            continue;
+        const int end = sectionEnd(s);
+        for (int i = s + 1; i < end; ++i) {
+            const QString k = keyName(m_lines.at(i));
+            if (!k.isNull() && sameName(k, key.trimmed()))
+                out.append(valueOf(m_lines.at(i)));
+        }
+        s = end - 1;
+    }
+    return out;
+}
+
+int IniFile::sectionCount(const QString &section) const
+{
+    int n = 0;
+    for (const QString &line : m_lines) {
+        const QString name = headerName(line);
+        if (!name.isNull() && sameName(name, section.trimmed()))
+            ++n;
+    }
+    return n;
+}
+
 QStringList IniFile::sections() const
 {
     QStringList out;

@@ -5,8 +5,11 @@
 // wins; a missing file, section or key gives the default; section names are
 // plain text between brackets (so "HOST|USER" works); values are trimmed, one
 // pair of surrounding quotes (" or ') is removed, and a value is cut at 1023
-// characters. Lines starting with ";" are comments. Files are Windows-1252 and
-// are written with CR LF line ends.
+// characters. Lines starting with ";" are comments. Files are read as an
+// editor may have saved them (Windows-1252, or UTF-8 with or without its
+// byte-order mark: fromLegacyText) and are written Windows-1252 with CR LF
+// line ends. A switch that must read safely however the file was edited
+// asks for every value of its key (values, sectionCount).
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +46,11 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     QString value(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     void setValue(const QString &section, const QString &key, const QString &value);
+    // Every value of the key, in file order, in every section of that name
+    // (a section or key written twice gives each of its values).
+    QStringList values(const QString &section, const QString &key) const;
+    // How many times a section of that name appears.
+    int sectionCount(const QString &section) const;
     // Section names and key names in file order (first spelling of each).
     QStringList sections() const;
     QStringList keys(const QString &section) const;

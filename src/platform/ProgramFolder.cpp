@@ -1,6 +1,7 @@
 #include "ProgramFolder.h"
 
 #include "ProcessInfo.h"
+#include "ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -473,7 +474,7 @@ std::optional<QString> runTempFolder(QString *error)
         if (::mkdir(QFile::encodeName(ruta).constData(), 0700) == 0) {
             static bool registrada = false;
             if (!registrada) {
-                qAddPostRoutine(borrarCarpetaDeLaEjecucion);
+                addEndRoutine(borrarCarpetaDeLaEjecucion);
                 registrada = true;
             }
             c = {*base, ruta};

@@ -1,5 +1,7 @@
 #include "TextCodec1252.h"
 
+#include <QStringDecoder>
+
 namespace platform {
 
 namespace {
@@ -21,6 +23,24 @@ QString fromWindows1252(const QByteArray &bytes)
             s.append(QChar(b));
     }
     return s;
+}
+
+QString fromLegacyText(const QByteArray &bytes)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    if (bytes.startsWith(mark))
+        return QString::fromUtf8(bytes.mid(mark.size()));
+    bool ascii = true;
+    for (char c : bytes)
+        if (quint8(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? fromWindows1252(bytes) : text;
 }
 
 QByteArray toWindows1252(const QString &text)
@@ -60,7 +80,7 @@ QStringList readLines1252(const QString &path, bool *ok)
             *ok = false;
         return {};
     }
-    const QString text = fromWindows1252(f.readAll());
+    const QString text = fromLegacyText(f.readAll());
     if (ok)
         *ok = true;
     QStringList lines;

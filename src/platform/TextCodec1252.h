@@ -10,8 +10,14 @@ QString fromWindows1252(const QByteArray &bytes);
 // Characters outside Windows-1252 become "?".
 QByteArray toWindows1252(const QString &text);
 
-// Legacy text files, line by line. Reading accepts CR LF, LF and CR line
-// ends; a missing or unreadable file gives an empty list and *ok false.
+// The text of a legacy file as an editor may have saved it: UTF-8 when it
+// starts with the UTF-8 byte-order mark (the mark is no text) or when it is
+// valid UTF-8 holding characters beyond ASCII; Windows-1252 otherwise.
+QString fromLegacyText(const QByteArray &bytes);
+
+// Legacy text files, line by line (their text read by fromLegacyText).
+// Reading accepts CR LF, LF and CR line ends; a missing or unreadable file
+// gives an empty list and *ok false.
 QStringList readLines1252(const QString &path, bool *ok = nullptr);
 // Writes the lines, each ended by CR LF (LF when crlf is false), replacing
 // the file atomically. False when it cannot be written.

@@ -108,9 +108,9 @@ bool Utility::isControlArrayMember(const QWidget *control) const
 {
     return platform::isControlArrayMember(control);
 }
-void Utility::saveFormState(QWidget *window, const QString &suffix) const
+bool Utility::saveFormState(QWidget *window, const QString &suffix) const
 {
-    platform::saveFormState(window, suffix);
+    return platform::saveFormState(window, suffix);
 }
 void Utility::restoreFormState(QWidget *window, const QString &suffix) const
 {

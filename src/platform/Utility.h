@@ -57,7 +57,8 @@ public:
     // gives it the program's title when it has none. Nothing is read back.
     void formSetUp(QWidget *window, int mode = 0) const;
     bool isControlArrayMember(const QWidget *control) const;
-    void saveFormState(QWidget *window, const QString &suffix = QString()) const;
+    // False when the store could not be written (the state kept before stays).
+    bool saveFormState(QWidget *window, const QString &suffix = QString()) const;
     void restoreFormState(QWidget *window, const QString &suffix = QString()) const;
 
     // --- errors ---

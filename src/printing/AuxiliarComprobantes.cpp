@@ -94,7 +94,8 @@ struct Configuracion {
     bool ignoraImportesCeroEnOC = false;
     bool robaIvaProforma = false;
     bool maderera = false;
-    QString cuit;
+    QString cuit;            // the company's CUIT, its digits (the QR's issuer)
+    QString cuitConfigurada; // as the configuration holds it
     QDate inicioArca;
     QString logo; // path of the company logo, empty when there is none
     QString logoFC, logoProforma, logoOtros, logoIzquierda;
@@ -109,7 +110,8 @@ Configuracion leerConfiguracion()
     c.ignoraImportesCeroEnOC = esSi(Cfg(QStringLiteral("IgnoraImportesCeroEnOC")));
     c.robaIvaProforma = esSi(Cfg(QStringLiteral("RobaIvaProforma")));
     c.maderera = ModGlobal::MADERERA;
-    c.cuit = sinSeparadores(Cfg(QStringLiteral("CUIT")).trimmed());
+    c.cuitConfigurada = Cfg(QStringLiteral("CUIT")).trimmed();
+    c.cuit = sinSeparadores(c.cuitConfigurada);
     c.logoFC = Cfg(QStringLiteral("PrintLogo_FC_NC_ND"));
     c.logoProforma = Cfg(QStringLiteral("PrintLogo_Proforma"));
     c.logoOtros = Cfg(QStringLiteral("PrintLogo_Otros"));
@@ -413,6 +415,8 @@ private:
 
         // Only an authorised document carries the agency's QR and picture.
         QByteArray qr, imagenAfip;
+        if (!m_cae.isEmpty())
+            comprobarCuitEmpresa(advertencias);
         if (!m_cae.isEmpty() && !receptor.legible())
             advertir(QStringLiteral("El comprobante %1 %2; se imprime como está guardado y su código QR nombra al "
                                     "receptor no identificado (tipo 99, número 0).")
@@ -448,13 +452,29 @@ private:
         m_sql.insertar(QStringLiteral("AUX_MV_CPTEQR"), fila);
     }
 
-    // The receiver the document stored, read by its kind (the page prints
-    // the same, through the layouts' ReceptorTexto): its account's CUIT only
-    // when it stores neither kind nor number.
+    // The company's CUIT, the issuer every QR carries, is checked like a
+    // receiver's: the operator is told once per call when it does not read
+    // as a CUIT (the QR carries it as configured: it has no other).
+    void comprobarCuitEmpresa(QStringList &advertencias)
+    {
+        if (m_cuitComprobada)
+            return;
+        m_cuitComprobada = true;
+        if (!platform::esCuitValida(m_cfg.cuit))
+            advertir(QStringLiteral("La CUIT de la empresa en la configuración, %1, no es un número de CUIT (11 "
+                                    "dígitos con su dígito verificador); el código QR de los comprobantes la lleva "
+                                    "como está.")
+                         .arg(m_cfg.cuitConfigurada),
+                     advertencias);
+    }
+
+    // The receiver the document stored, read by its kind and the document's
+    // letter (the page prints the same, through the layouts' ReceptorTexto):
+    // its account's CUIT only when it stores neither kind nor number.
     platform::ReceptorDocumento receptorDelDocumento()
     {
         return platform::leerReceptor(nz(campo(m_doc, QStringLiteral("documentotipo"))),
-                                      nz(campo(m_doc, QStringLiteral("DOCUMENTONUMERO"))), cuitDeLaCuenta());
+                                      nz(campo(m_doc, QStringLiteral("DOCUMENTONUMERO"))), cuitDeLaCuenta(), m_letra);
     }
 
     // What the operator must know of a page that prints: a line in the
@@ -615,6 +635,14 @@ private:
         return Decimal::fromCurrency(c - porcion(c, decimas, 1000 + decimas));
     }
 
+    // A unit price with its VAT at `decimas` without it: the price over one
+    // plus the rate, worked exactly and rounded once, to the cent (12,105 at
+    // 21 % is 10,0041...: 10,00).
+    static Decimal precioSinIva(const Decimal &conIva, int decimas)
+    {
+        return Decimal::fromCurrency((conIva * Decimal::fromInt(1000)).roundedHalfAway(2, 1000 + decimas));
+    }
+
     // Whether the line's prices are stored with their VAT (the price without
     // VAT differs from the price): its amount is a VAT-inclusive total.
     static bool preciosConIva(const QVariantMap &l)
@@ -744,7 +772,7 @@ private:
                 imp = masIva(imp, alicuota);
                 total = masIva(total, alicuota);
             } else if (const int decimas = ivaQueSeQuita(l); decimas > 0) {
-                imp = sinIvaContenido(imp, decimas);
+                imp = precioSinIva(imp, decimas);
                 total = sinIvaContenido(total, decimas);
             }
             m_importeGrande = m_importeGrande || !importeImprimible(cifra(imp)) || !importeImprimible(cifra(total));
@@ -1138,6 +1166,7 @@ private:
     bool m_nota = false;            // a credit or debit note
     bool m_lineasNegativas = false; // a note whose lines are stored negative
     bool m_importeGrande = false;   // an amount the layout cannot show
+    bool m_cuitComprobada = false;  // the company's CUIT was checked by this call
     QString m_resumenLotes;
     QHash<QString, QString> m_formasDePago; // by business unit
 };

@@ -4,6 +4,7 @@
 #include "DB_Dll.h"
 #include "FilasAuxiliares.h"
 #include "ModGlobal.h"
+#include "MsgBox.h"
 #include "PasosImpresion.h"
 #include "PrintObject.h"
 #include "TextUtil.h"
@@ -95,13 +96,32 @@ void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante,
         {tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),
          dia.isValid() ? dia.toString(QStringLiteral("yyyy-MM-dd")) : fecha},
         DB_Dll::AvisoFallo::Devolver));
-    for (const QVariantMap &a : asientos)
+    if (asientos.isEmpty()) {
+        const QString documento = tc.trimmed() + QLatin1Char(' ') + idComprobante.left(4) + QLatin1Char('-')
+            + idComprobante.mid(4, 8) + QLatin1Char('-') + idComprobante.mid(12, 1);
+        platform::MsgBox(QStringLiteral("El comprobante %1 no tiene asientos del %2.")
+                             .arg(documento, dia.isValid() ? dia.toString(QStringLiteral("dd/MM/yyyy")) : fecha),
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        return;
+    }
+    // An entry of period 0 is selected by its document alone: its job holds
+    // every such entry of the document, which is printed once.
+    bool porComprobante = false;
+    for (const QVariantMap &a : asientos) {
+        const QString periodo = platform::nz(campo(a, QStringLiteral("PERIODO")));
+        bool esNumero = false;
+        if (periodo.trimmed().toDouble(&esNumero) == 0 && esNumero) {
+            if (porComprobante)
+                continue;
+            porComprobante = true;
+        }
         Paso(QStringLiteral("ImprimirComprobante"), [&] {
             ImprimirAsiento(tc, idComprobante.left(4), idComprobante.mid(4, 8), idComprobante.mid(12, 1),
                             platform::nz(campo(a, QStringLiteral("MES_OPERATIVO"))),
-                            platform::nz(campo(a, QStringLiteral("NUMERO ASIENTO"))),
-                            platform::nz(campo(a, QStringLiteral("PERIODO"))), conCentroDeCosto, true, false);
+                            platform::nz(campo(a, QStringLiteral("NUMERO ASIENTO"))), periodo, conCentroDeCosto, true,
+                            false);
         });
+    }
 }
 
 } // namespace impresion

@@ -23,7 +23,9 @@ bool ImprimirAsiento(const QString &tc, const QString &sucursal, const QString &
 
 // Prints, one report each, the distinct entries of the document on `fecha`
 // (a date text: "yyyy-mm-dd" or "dd/mm/yyyy"), through the confidential
-// views for a user who is not an administrator. Database errors raise
+// views for a user who is not an administrator; the entries of period 0,
+// each selected by its document alone, as one report. A date without
+// entries prints nothing and is told to the operator. Database errors raise
 // FalloSentencia.
 void ImprimeAsientosComprobante(const QString &tc, const QString &idComprobante, const QString &fecha,
                                 bool conCentroDeCosto);

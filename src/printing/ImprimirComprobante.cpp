@@ -575,6 +575,10 @@ void armarFormulas(Impresion &x)
         });
         x.formulas << QStringLiteral("CUIT= 'CUIT:") + f(x.empresa.cuit) + QLatin1Char('\'');
     }
+    // The timber trade's item rows hold the price unit and the amount per
+    // price unit (COLUMNA16, COLUMNA17): the layouts head and print them so.
+    if (ModGlobal::MADERERA && !x.esStock)
+        x.formulas << QStringLiteral("Maderera = 'SI'");
     if (!x.esStock)
         x.formulas += p.formulasExtra;
 }

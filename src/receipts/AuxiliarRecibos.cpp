@@ -73,7 +73,9 @@ QString fecha(const QVariant &v)
 // Every amount a receipt prints is rounded once, to the cent, ties away
 // from zero (impresion::cifra), as the documents' figures: the payment
 // media's pattern "########0.00" (cifraTexto), the formulas with thousands
-// separators (cifraTexto with them).
+// separators (cifraTexto with them). A total is the exact sum of the stored
+// values it adds, rounded once where it is printed, never a sum of rows
+// already rounded.
 // A rate as stored: two decimals at least, up to its own (at most six, as
 // the documents print theirs).
 QString textoCotizacion(const Decimal &c)
@@ -81,7 +83,7 @@ QString textoCotizacion(const Decimal &c)
     return c.toText(2, 6, true);
 }
 // Formulas: two decimals with thousands separators.
-QString monedaFormula(Currency c)
+QString monedaFormula(const Decimal &c)
 {
     return impresion::cifraTexto(c, true);
 }
@@ -119,8 +121,16 @@ struct Fila {
     QString texto(int i) const { return nz(col[size_t(i)]); }
 };
 
+// The running totals, exact: each adds the stored values of what the rows
+// show (an amount in another currency at its rate, worked exactly).
 struct Totales {
-    Currency comprobantes, aplicado, saldos, mediosPago, retIVA, retOtras, retIB, retGan, retSUSS, descuento;
+    Decimal comprobantes, aplicado, saldos, mediosPago, retIVA, retOtras, retIB, retGan, retSUSS, descuento;
+};
+
+// An applied document's figures in the receipt's currency, exact: its own
+// amount, what this receipt applies and its open balance.
+struct FigurasAplicado {
+    Decimal importe, aplicado, saldo;
 };
 
 class Preparacion {
@@ -171,25 +181,30 @@ public:
         if (m_aplicaciones.isEmpty() && m_lineas.isEmpty())
             return false;
         m_aplicacionesLideran = m_aplicaciones.size() >= m_lineas.size();
-        qsizetype &lider = m_aplicacionesLideran ? m_ia : m_il;
-        qsizetype &otra = m_aplicacionesLideran ? m_il : m_ia;
-        const qsizetype nLider = m_aplicacionesLideran ? m_aplicaciones.size() : m_lineas.size();
-        const qsizetype nOtra = m_aplicacionesLideran ? m_lineas.size() : m_aplicaciones.size();
-        while (lider < nLider) {
+        // The two lists side by side, one row per step; the longer one (the
+        // applications on a tie) leads, and decides how an applied document
+        // is looked up. The rows past the end of the shorter one carry one
+        // side. A step passes over the journal lines that are no payment
+        // medium (the account's own line, an exchange difference), so the
+        // journal can run out before the applications although it was the
+        // longer list: the walk then goes on with the documents still
+        // waiting, each on a row of its own, until both lists are done.
+        while (m_ia < m_aplicaciones.size() || m_il < m_lineas.size()) {
             Fila f;
             const bool conDocumento = m_ia < m_aplicaciones.size();
-            if (conDocumento)
-                documentoAplicado(f, m_aplicaciones[m_ia]);
-            m_totales.comprobantes += Currency::fromText(f.texto(9));
-            m_totales.aplicado += Currency::fromText(f.texto(3));
-            m_totales.saldos += Currency::fromText(f.texto(11));
+            if (conDocumento) {
+                const FigurasAplicado d = documentoAplicado(f, m_aplicaciones[m_ia]);
+                m_totales.comprobantes += d.importe;
+                m_totales.aplicado += d.aplicado;
+                m_totales.saldos += d.saldo;
+            }
             if (m_il < m_lineas.size())
                 cargarMedioDePago(f, conDocumento ? texto(m_aplicaciones[m_ia], "CUENTA") : QString());
             insertarFila(f);
-            if (lider < nLider)
-                ++lider;
-            if (lider < nLider && otra < nOtra)
-                ++otra;
+            if (m_ia < m_aplicaciones.size())
+                ++m_ia;
+            if (m_il < m_lineas.size())
+                ++m_il;
         }
         return true;
     }
@@ -211,11 +226,10 @@ public:
             f[4] = texto(a, "TC");
             f[6] = texto(a, "TC") + QLatin1Char(' ') + texto(a, "IDCOMPROBANTE");
             const QVariant monto = campo(a, "IMPORTE");
-            // The total adds the amounts as printed.
-            const Currency impreso = cifra(decimal(monto));
-            f[8] = monto.isNull() ? QString() : moneda(impreso);
+            const Decimal exacto = decimal(monto);
+            f[8] = monto.isNull() ? QString() : moneda(exacto);
             f[10] = kMonedaLocal;
-            m_totales.mediosPago += impreso;
+            m_totales.mediosPago += exacto;
             insertarFila(f);
         }
     }
@@ -262,8 +276,8 @@ public:
     void retencionesDelComprobante()
     {
         Totales &t = m_totales;
-        const bool sinLineas = t.retGan + t.retIVA + t.retIB + t.descuento == Currency() && m_lineas.isEmpty();
-        if (!sinLineas && t.retSUSS != Currency())
+        const bool sinLineas = (t.retGan + t.retIVA + t.retIB + t.descuento).sign() == 0 && m_lineas.isEmpty();
+        if (!sinLineas && t.retSUSS.sign() != 0)
             return;
         const QList<QVariantMap> doc =
             leer(QStringLiteral("SELECT * From V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"), {m_tipo, m_id});
@@ -271,14 +285,14 @@ public:
             return;
         const QVariantMap &d = doc.first();
         if (sinLineas) {
-            t.retGan = cifra(decimal(campo(d, "RetGan_Importe")));
-            t.retIVA = cifra(decimal(campo(d, "RetIVA_importe")));
-            t.retIB = cifra(decimal(campo(d, "RETIBR_Importe")));
-            t.descuento = cifra(decimal(campo(d, "ImpDescuento1")));
-            t.retSUSS = cifra(decimal(campo(d, "retsuss_importe")));
+            t.retGan = decimal(campo(d, "RetGan_Importe"));
+            t.retIVA = decimal(campo(d, "RetIVA_importe"));
+            t.retIB = decimal(campo(d, "RETIBR_Importe"));
+            t.descuento = decimal(campo(d, "ImpDescuento1"));
+            t.retSUSS = decimal(campo(d, "retsuss_importe"));
         }
-        if (t.retSUSS == Currency())
-            t.retSUSS = cifra(decimal(campo(d, "retsuss_importe")));
+        if (t.retSUSS.sign() == 0)
+            t.retSUSS = decimal(campo(d, "retsuss_importe"));
     }
 
     // The twelve formulas; nullopt when the amount cannot be written in words.
@@ -288,10 +302,12 @@ public:
         impresion::OpcionesLetras o;
         o.moneda = QStringLiteral("Pesos");
         o.centavosSiempre = true;
-        const std::optional<QString> letras = impresion::ImporteEnLetras(t.mediosPago, o);
+        const std::optional<QString> letras = impresion::ImporteEnLetras(cifra(t.mediosPago), o);
         if (!letras)
             return std::nullopt;
-        const Currency anticipo =
+        // What the receipt holds beyond what it applies, of the exact totals:
+        // an advance only where the stored figures hold one.
+        const Decimal anticipo =
             t.mediosPago + t.descuento + t.retGan + t.retIB + t.retIVA + t.retOtras + t.retSUSS - t.aplicado;
         QStringList f;
         f << formula(QStringLiteral("Prm_ImporteCpte"), monedaFormula(t.comprobantes))
@@ -307,7 +323,7 @@ public:
           << formula(QStringLiteral("Prm_Concepto"), limpiarConcepto(m_concepto));
         if (m_tc.left(2).compare(QLatin1String("CB"), Qt::CaseInsensitive) == 0)
             f << QStringLiteral("TOTAL =  '") + monedaFormula(anticipo) + QLatin1Char('\'');
-        else if (anticipo > Currency())
+        else if (cifra(anticipo) > Currency())
             f << QStringLiteral("Anticipo =  '") + monedaFormula(anticipo) + QLatin1Char('\'');
         else
             f << QStringLiteral("Anticipo =  '0'");
@@ -358,57 +374,18 @@ private:
     }
 
     // The applied document's columns: reference, date, own amount, applied
-    // amount and open balance.
-    void documentoAplicado(Fila &f, const QVariantMap &a)
+    // amount and open balance; its figures, exact, for the totals.
+    FigurasAplicado documentoAplicado(Fila &f, const QVariantMap &a)
     {
         const QVariant tco = campo(a, "TCO_ORIGEN"), suc = campo(a, "SUCURSAL_ORIGEN"), num = campo(a, "NUMERO_ORIGEN"),
                        let = campo(a, "LETRA_ORIGEN");
         const bool conNulo = tco.isNull() || suc.isNull() || num.isNull() || let.isNull();
         f[2] = conNulo ? QVariant() : QVariant(nz(tco) + QLatin1Char('-') + nz(suc) + nz(num) + nz(let));
         const QString tipoOrigen = platform::codeWidth(nz(tco), 4);
-        const QString idOrigen = nz(suc) + nz(num) + nz(let);
-
-        QList<QVariantMap> doc;
-        if (m_aplicacionesLideran) {
-            const QString sistema = m_db.DatosTabla(QStringLiteral("V_TA_CPTE"), nz(tco), QStringLiteral("SISTEMA"),
-                                                    QStringLiteral("Codigo"), 8, QString(), true, false)
-                                        .toString()
-                                        .trimmed();
-            const QString tabla =
-                platform::sameText(sistema, "COMPRAS") ? QStringLiteral("C_MV_CPTE") : QStringLiteral("V_MV_CPTE");
-            doc = buscarDocumento(tabla, tipoOrigen, idOrigen);
-            if (doc.isEmpty()) {
-                QString sql = QStringLiteral("SELECT FECHA,IMPORTE FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND "
-                                             "NUMERO = ? AND LETRA = ?");
-                QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
-                filtroCuenta(sql, v);
-                doc = leer(sql, v);
-            }
-            if (!doc.isEmpty()) {
-                f[1] = fecha(campo(doc.first(), "FECHA"));
-                f[9] = moneda(decimal(campo(doc.first(), "IMPORTE")));
-            }
-        } else {
-            doc = buscarDocumento(QStringLiteral("V_MV_CPTE"), tipoOrigen, idOrigen);
-            if (!doc.isEmpty()) {
-                f[1] = fecha(campo(doc.first(), "FECHA"));
-                f[9] = moneda(decimal(campo(doc.first(), "IMPORTE")));
-            } else {
-                QString sql =
-                    QStringLiteral("SELECT FECHA,CABIMPORTE, FECHASUBDIARIO FROM MV_ASIENTOS WHERE TC = ? AND "
-                                   "SUCURSAL = ? AND NUMERO = ? AND LETRA = ?");
-                QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
-                filtroCuenta(sql, v);
-                doc = leer(sql, v);
-                if (!doc.isEmpty()) {
-                    const QVariant sub = campo(doc.first(), "FECHASUBDIARIO");
-                    f[1] = fecha(sub.isNull() ? campo(doc.first(), "FECHA") : sub);
-                    f[9] = moneda(decimal(campo(doc.first(), "CABIMPORTE")));
-                }
-            }
-        }
-        const Currency aplicado = cifra(decimal(campo(a, "IMPORTE")));
-        f[3] = moneda(aplicado);
+        FigurasAplicado r;
+        const QList<QVariantMap> doc = fechaEImporte(f, nz(tco), tipoOrigen, {nz(suc), nz(num), nz(let)}, &r.importe);
+        r.aplicado = decimal(campo(a, "IMPORTE"));
+        f[3] = moneda(r.aplicado);
 
         QString sql =
             QStringLiteral("SELECT SALDO FROM VE_SALDOAPLICACION WHERE TCO_ORIGEN = ? AND SUCURSAL_ORIGEN = ? "
@@ -416,19 +393,21 @@ private:
         QVariantList v{tipoOrigen, nz(suc), nz(num), nz(let)};
         filtroCuenta(sql, v);
         const QList<QVariantMap> saldo = leer(sql, v);
-        f[11] = saldo.isEmpty() ? QStringLiteral("0") : moneda(decimal(campo(saldo.first(), "SALDO")));
+        if (!saldo.isEmpty())
+            r.saldo = decimal(campo(saldo.first(), "SALDO"));
+        f[11] = saldo.isEmpty() ? QStringLiteral("0") : moneda(r.saldo);
 
         // A document in another currency: its amount and balance (kept in
         // its own currency) are shown in the receipt's, at the rate the
         // application was made at, and its own figures beside them.
         if (doc.isEmpty())
-            return;
+            return r;
         const QString monedaOrigen = texto(doc.first(), "Moneda").trimmed();
         if (monedaOrigen.isEmpty() || monedaOrigen == QLatin1String("0") || monedaOrigen == QLatin1String("1"))
-            return;
-        const Decimal cotizacion = cotizacionAplicada(a, doc.first(), aplicado);
+            return r;
+        const Decimal cotizacion = cotizacionAplicada(a, doc.first(), r.aplicado);
         if (cotizacion.sign() == 0)
-            return;
+            return r;
         // Converted at that rate and rounded once, where printed. The row adds
         // up in the receipt's currency: when this receipt is the only one
         // applied to the document its balance is the amount less what it
@@ -436,10 +415,14 @@ private:
         // exactly); else the balance in the document's currency at the rate.
         const Decimal total = decimal(campo(doc.first(), "IMPORTE"));
         const Decimal pendiente = saldo.isEmpty() ? Decimal() : decimal(campo(saldo.first(), "SALDO"));
-        const Currency importeRecibo = cifra(total * cotizacion);
+        r.importe = total * cotizacion;
+        const Currency importeRecibo = cifra(r.importe);
         f[9] = moneda(importeRecibo);
-        if (!saldo.isEmpty())
-            f[11] = moneda(soloEsteRecibo(a) ? importeRecibo - aplicado : cifra(pendiente * cotizacion));
+        if (!saldo.isEmpty()) {
+            const bool soloEste = soloEsteRecibo(a);
+            r.saldo = soloEste ? r.importe - r.aplicado : pendiente * cotizacion;
+            f[11] = moneda(soloEste ? importeRecibo - cifra(r.aplicado) : cifra(r.saldo));
+        }
         QString simbolo = m_db.DatosTabla(QStringLiteral("TA_MONEDAS"), monedaOrigen, QStringLiteral("SIMBOLO"),
                                           QStringLiteral("IdMoneda"), 8, QString(), true, false)
                               .toString()
@@ -447,8 +430,47 @@ private:
         if (simbolo.isEmpty())
             simbolo = monedaOrigen;
         f[14] = QStringLiteral("%1 %2 - Saldo %1 %3 - Cotiz. $ %4")
-                    .arg(simbolo, monedaFormula(cifra(total)), monedaFormula(cifra(pendiente)),
-                         textoCotizacion(cotizacion));
+                    .arg(simbolo, monedaFormula(total), monedaFormula(pendiente), textoCotizacion(cotizacion));
+        return r;
+    }
+
+    // The applied document's date and amount (Columna1, Columna9; *importe
+    // the amount, exact): the document itself, in its area's table (the
+    // purchase documents for a purchase type, whichever list leads: a
+    // payment order's purchase invoices are there only), else its journal
+    // lines, as each variant of the walk reads them. The document's row (or
+    // the journal's), empty when neither holds it.
+    QList<QVariantMap> fechaEImporte(Fila &f, const QString &tco, const QString &tipoOrigen, const QStringList &partes,
+                                     Decimal *importe)
+    {
+        const QString sistema = m_db.DatosTabla(QStringLiteral("V_TA_CPTE"), tco, QStringLiteral("SISTEMA"),
+                                                QStringLiteral("Codigo"), 8, QString(), true, false)
+                                    .toString()
+                                    .trimmed();
+        const QString tabla =
+            platform::sameText(sistema, "COMPRAS") ? QStringLiteral("C_MV_CPTE") : QStringLiteral("V_MV_CPTE");
+        QList<QVariantMap> doc = buscarDocumento(tabla, tipoOrigen, partes.join(QString()));
+        const char *columnaImporte = "IMPORTE";
+        const bool delDiario = doc.isEmpty();
+        if (delDiario) {
+            QString sql = m_aplicacionesLideran
+                ? QStringLiteral("SELECT FECHA,IMPORTE FROM MV_ASIENTOS WHERE TC = ? AND SUCURSAL = ? AND NUMERO = ? "
+                                 "AND LETRA = ?")
+                : QStringLiteral("SELECT FECHA,CABIMPORTE, FECHASUBDIARIO FROM MV_ASIENTOS WHERE TC = ? AND "
+                                 "SUCURSAL = ? AND NUMERO = ? AND LETRA = ?");
+            QVariantList v{tipoOrigen, partes.value(0), partes.value(1), partes.value(2)};
+            filtroCuenta(sql, v);
+            doc = leer(sql, v);
+            if (!m_aplicacionesLideran)
+                columnaImporte = "CABIMPORTE";
+        }
+        if (doc.isEmpty())
+            return doc;
+        const QVariant sub = delDiario && !m_aplicacionesLideran ? campo(doc.first(), "FECHASUBDIARIO") : QVariant();
+        f[1] = fecha(sub.isNull() ? campo(doc.first(), "FECHA") : sub);
+        *importe = decimal(campo(doc.first(), columnaImporte));
+        f[9] = moneda(*importe);
+        return doc;
     }
 
     // The rate the receipt's applications to a document of another currency
@@ -456,7 +478,7 @@ private:
     // document's own COTIZACION). Applications at several rates: their
     // combined rate, the pesos applied over what they settle in the
     // document's currency. 0 when there is none.
-    Decimal cotizacionAplicada(const QVariantMap &a, const QVariantMap &doc, Currency aplicado) const
+    Decimal cotizacionAplicada(const QVariantMap &a, const QVariantMap &doc, const Decimal &aplicado) const
     {
         const Decimal propia = decimal(campo(doc, "COTIZACION"));
         const QVariant menor = campo(a, "COTIZACION_MENOR"), mayor = campo(a, "COTIZACION_MAYOR");
@@ -528,8 +550,8 @@ private:
     {
         if (cta.isEmpty())
             return false;
-        // Each amount to the cent, as printed: the totals add what the rows show.
-        const Currency monto = cifra(decimal(campo(l, "IMPORTE")));
+        // Each amount as stored: the totals add them exactly.
+        const Decimal monto = decimal(campo(l, "IMPORTE"));
         if (CuentaRetencionOtra(cta) == cta) {
             if (platform::sameText(Cfg(QStringLiteral("CTA_RET_OTRA_") + cta).trimmed(), "SU"))
                 m_totales.retSUSS += monto;
@@ -596,7 +618,7 @@ private:
     void medioConMoneda(Fila &f, const QVariantMap &l, const QString &desc)
     {
         f[4] = desc;
-        Currency monto = cifra(decimal(campo(l, "IMPORTE")));
+        Decimal monto = decimal(campo(l, "IMPORTE"));
         if (negar(l))
             monto = -monto;
         f[8] = impresion::cifraTexto(monto);
@@ -655,7 +677,7 @@ private:
     // Cheques and cards: the amount as it stands, in local currency.
     void medioEnPesos(Fila &f, const QVariantMap &l)
     {
-        const Currency monto = cifra(decimal(campo(l, "IMPORTE")));
+        const Decimal monto = decimal(campo(l, "IMPORTE"));
         f[8] = impresion::cifraTexto(monto);
         m_totales.mediosPago += monto;
         f[10] = kMonedaLocal;

@@ -191,7 +191,7 @@ QString moneda(const platform::Decimal &valor)
     // The layouts print two decimals: the figure is rounded once, here, to
     // what they print.
     const int decimales = qMin(ModGlobal::DecimalesDeMoneda(-1), 2);
-    return ModGlobal::FmtMoneda(valor.roundedHalfAway(decimales).toText(4), -1, false, 0);
+    return ModGlobal::FmtMoneda(valor.roundedHalfAway(decimales), -1, false, 0);
 }
 
 QString moneda(platform::Currency c)

@@ -7,6 +7,7 @@
 #include "DialogoConsulta.h"
 #include "Dll_Display.h"
 #include "Estilo.h"
+#include "FormState.h"
 #include "FrmEsperaRpts.h"
 #include "GruposDepositos.h"
 #include "Inicio.h"
@@ -1575,7 +1576,14 @@ void Rp_Corvix::Form_Unload()
 {
     m_descargado = true;
     try {
-        platform::utility().saveFormState(this, QString());
+        // a store that could not be written keeps the state saved before: the
+        // operator hears that this one is lost
+        if (!platform::utility().saveFormState(this, QString()))
+            platform::MsgBox(QStringLiteral("No se pudo grabar el estado de la ventana en \"%1\": el disco está lleno "
+                                            "o no se puede escribir en él.\r\nLa próxima vez la ventana se abrirá "
+                                            "con el estado grabado antes.")
+                                 .arg(platform::formStateFile()),
+                             vb::vbExclamation, QStringLiteral("Aviso al Operador"));
     } catch (...) {
         // the window closes in any case: a failure to keep its places is logged only
         RegistrarFalla(objectName(), QStringLiteral("Form_Unload"));

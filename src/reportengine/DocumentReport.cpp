@@ -22,10 +22,12 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTextLayout>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -567,8 +569,12 @@ public:
     }
 
     // Lays the rows of a sub-report out in a column of width w from (x, y);
-    // returns the height used.
-    double subReport(const Item &it, double x, double y, QVector<DocumentOp> *ops)
+    // returns the height used on the last page it reaches. Laid out in a
+    // document's page (m_nextPage set), a band that does not fit above the
+    // page's footer goes on a new page, after the sub-report's own header
+    // again: `y` and `ops` are then where it goes on (the top of the new
+    // page's body, its operations).
+    double subReport(const Item &it, double x, double &y, QVector<DocumentOp> *&ops)
     {
         // Its definition and its own connection (with the sub-report's
         // logon) are read once per run, not once per document that shows it.
@@ -604,11 +610,22 @@ public:
         Producer p(subRequest, *sub, cnn.get());
         QVector<Row> rows = p.rows(QString(), extra);
         double used = 0;
+        auto paint = [&](const Band &b) {
+            p.paintBand(b, x, y + used, ops);
+            used += b.height;
+        };
         auto put = [&](const Band &b) {
             if (!b.present || (b.when && !truthValue(p.eval(b.when))))
                 return;
-            p.paintBand(b, x, y + used, ops);
-            used += b.height;
+            // Nothing but the page's headers above it: it goes here, however tall.
+            if (m_nextPage && y + used + b.height > m_bodyBottom && y + used > m_bodyTop + 0.01) {
+                y = m_nextPage();
+                ops = &m_pagesOut->pages.last().ops;
+                used = 0;
+                if (&b != &sub->documentHeader && sub->documentHeader.present)
+                    paint(sub->documentHeader);
+            }
+            paint(b);
         };
         p.m_totals.clear();
         for (Row &r : rows)
@@ -732,7 +749,16 @@ private:
                 break;
             }
             case Item::SubReport: {
-                const double h = subReport(it, x0 + it.x, y0 + it.y, ops);
+                double at = y0 + it.y;
+                const double h = subReport(it, x0 + it.x, at, ops);
+                if (at != y0 + it.y) {
+                    // Continued on a new page: the rest of the band goes there,
+                    // its top where the sub-report goes on.
+                    const double shift = at - (y0 + it.y);
+                    y0 += shift;
+                    m_bandTop += shift;
+                    m_grow = 0;
+                }
                 m_grow = qMax(m_grow, it.y + h);
                 break;
             }
@@ -838,8 +864,24 @@ private:
             m_row = &first;
             for (const Band *b : {&m_def.pageHeader, &m_def.documentHeader})
                 y += put(*b, y);
+            m_bodyTop = y;
         };
         startPage();
+        // A sub-report longer than the room left goes on on new pages, each
+        // with the page's headers; the band being painted keeps its row.
+        if (!roll) {
+            m_bodyBottom = footerTop;
+            m_nextPage = [&] {
+                const Row *row = m_row;
+                const double grow = m_grow, bandTop = m_bandTop;
+                startPage();
+                m_row = row;
+                m_grow = grow;
+                m_bandTop = bandTop;
+                return y;
+            };
+        }
+        const auto sinFlujo = qScopeGuard([this] { m_nextPage = nullptr; });
         for (const Row &r : rows) {
             m_row = &r;
             for (const Band &b : m_def.details) {
@@ -881,15 +923,18 @@ private:
         }
     }
 
-    // Paints a band on the last page at y; returns its height (grown by a
-    // sub-report), 0 when its condition does not hold.
+    // Paints a band on the last page at y; returns how far down it takes
+    // the page from y (its height, grown by a sub-report; a sub-report that
+    // went on on new pages ends on the last of them), 0 when its condition
+    // does not hold.
     double put(const Band &b, double y)
     {
         if (!b.present || (b.when && !truthValue(eval(b.when))))
             return 0;
         m_grow = 0;
+        m_bandTop = y;
         paintBand(b, m_def.left, y, &m_pagesOut->pages.last().ops);
-        return qMax(b.height, m_grow);
+        return m_bandTop - y + qMax(b.height, m_grow);
     }
 
 public:
@@ -909,6 +954,11 @@ private:
     const Row *m_row = nullptr;
     int m_depth = 0;
     double m_grow = 0;
+    double m_bandTop = 0; // where the band being painted begins (on the last page)
+    // While a copy's pages are laid out: starts a page (its headers painted)
+    // and returns the top of its body; and the body's top and bottom.
+    std::function<double()> m_nextPage;
+    double m_bodyTop = 0, m_bodyBottom = 0;
 };
 
 // The widest number of decimals a layout prints (a rate as stored).
@@ -940,10 +990,12 @@ QVariant numeroTexto(const QVariantList &a, QString *)
 
 // The receiver a document names, as its page prints it ("CUIT:
 // 30-70999888-5", nothing for an unidentified one):
-// ReceptorTexto(kind, number, account's CUIT), the rule of its QR.
+// ReceptorTexto(kind, number, account's CUIT[, letter]), the rule of its QR
+// (the letter of an A or M document reads a number without a kind as a CUIT).
 QVariant receptorTexto(const QVariantList &a, QString *)
 {
-    return platform::leerReceptor(textoDe(a.value(0)), textoDe(a.value(1)), textoDe(a.value(2))).impreso;
+    return platform::leerReceptor(textoDe(a.value(0)), textoDe(a.value(1)), textoDe(a.value(2)), textoDe(a.value(3)))
+        .impreso;
 }
 
 // A date (or "yyyy-mm-dd..." text) as dd/mm/yyyy.
@@ -963,7 +1015,7 @@ void registerDocumentFunctions()
     static const bool once = [] {
         registerFunction(QStringLiteral("ImporteTexto"), 1, 1, importeTexto);
         registerFunction(QStringLiteral("NumeroTexto"), 1, 3, numeroTexto);
-        registerFunction(QStringLiteral("ReceptorTexto"), 3, 3, receptorTexto);
+        registerFunction(QStringLiteral("ReceptorTexto"), 3, 4, receptorTexto);
         registerFunction(QStringLiteral("FechaTexto"), 1, 1, fechaTexto);
         return true;
     }();

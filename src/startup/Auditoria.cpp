@@ -5,6 +5,7 @@
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "Principal.h"
+#include "RevisionBase.h"
 #include "SysInfo.h"
 #include "TextUtil.h"
 #include "UtilidadesDatos.h"
@@ -96,9 +97,13 @@ void RegistrarAccesoFormulario(const QString &NombreFormulario)
     QString error;
     if (Principal::ejecutar(sql, valores, Principal::Instancia::Principal, &error))
         return;
+    // A damaged file is told as such, naming it (once); nothing more is
+    // written to it.
+    DB_Dll &principal = DB_Dll::Main();
+    if (revision::informarSiDanada(principal, error))
+        return;
     // As the batch runner does with a failed batch: an AUX_ERR row with the
     // statement and the operator told.
-    DB_Dll &principal = DB_Dll::Main();
     const qint32 numero = principal.gCnn.Errors().isEmpty() ? -1 : qint32(principal.gCnn.Errors()[0].NativeError);
     if (error.trimmed().isEmpty())
         error = QStringLiteral("No se pudo registrar el acceso");

@@ -333,9 +333,11 @@ void aplicarControl(const FilasGuardadas &g, QWidget *w)
     } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
         if (w->objectName().compare(kPlantilla, Qt::CaseInsensitive) == 0)
             return;
+        // The first entry is a choice like any other; -1 (nothing chosen)
+        // leaves the box as it is.
         const QStringList v = g.buscar(tipo, nombre, dataFieldDe(w), QStringLiteral("ListIndex"));
-        const qint64 n = v.isEmpty() ? 0 : platform::textToLong(v.first());
-        if (n > 0 && n < cb->count())
+        const qint64 n = v.isEmpty() ? -1 : platform::textToLong(v.first());
+        if (n >= 0 && n < cb->count())
             cb->setCurrentIndex(int(n));
     } else {
         aplicarEncabezado(g, w, tipo, nombre);

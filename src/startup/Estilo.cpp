@@ -1,6 +1,7 @@
 #include "Estilo.h"
 
 #include "IniFile.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "Principal.h"
 #include "SysInfo.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -30,6 +32,31 @@
 namespace {
 
 const QString kIni = QStringLiteral("TQ300xm.INI");
+
+// The windows' controls are laid out for about 9 points: a size far beyond
+// it fills a window with one glyph or leaves every label blank.
+constexpr double kPuntosMinimos = 6;
+constexpr double kPuntosMaximos = 16;
+
+// The INI's font size kept within what the windows show (0: none given, the
+// controls keep theirs); a size out of bounds is logged once.
+double tamanoDeFuente(double puntos, const QString &seccion)
+{
+    if (!(puntos > 0))
+        return 0;
+    const double acotado = qBound(kPuntosMinimos, puntos, kPuntosMaximos);
+    static QSet<QString> registrados;
+    const QString clave = seccion + QLatin1Char('|') + QString::number(puntos, 'g', 17);
+    if (acotado != puntos && !registrados.contains(clave)) {
+        registrados.insert(clave);
+        AgregarLineaLog(QStringLiteral(" - AplicarEstiloFormulario"),
+                        QStringLiteral("FontSize %1 de [%2] en %3 fuera de los límites (%4 a %5): se usa %6")
+                            .arg(QString::number(puntos, 'g', 17), seccion, kIni, QString::number(kPuntosMinimos),
+                                 QString::number(kPuntosMaximos), QString::number(acotado)),
+                        vb::vbOK);
+    }
+    return acotado;
+}
 
 // The suite's control kinds as Qt widgets.
 enum class Tipo { Otro, Boton, Etiqueta, Texto, Marca, Opcion, Combo, Lista, Pestanas, Vista, Grilla };
@@ -133,9 +160,11 @@ void AplicarEstiloFormulario(QWidget *Frm, bool EstiloPlano)
     const QString fuente = platform::iniRead(kIni, SeccionEstilo(QStringLiteral("Font")), QStringLiteral("Font"),
                                              QStringLiteral("Segoe UI"))
                                .trimmed();
-    const double tam = ModGlobal::ValorNumerico(platform::iniRead(kIni, SeccionEstilo(QStringLiteral("FontSize")),
-                                                                  QStringLiteral("FontSize"), QStringLiteral("9"))
-                                                    .trimmed());
+    const QString seccionTamano = SeccionEstilo(QStringLiteral("FontSize"));
+    const double tam = tamanoDeFuente(
+        ModGlobal::ValorNumerico(
+            platform::iniRead(kIni, seccionTamano, QStringLiteral("FontSize"), QStringLiteral("9")).trimmed()),
+        seccionTamano);
     const double skin = ModGlobal::ValorNumerico(platform::iniRead(kIni, SeccionEstilo(QStringLiteral("Styles")),
                                                                    QStringLiteral("Styles"), QStringLiteral("4")));
     ModGlobal::NumeroSkin = (std::fabs(skin) < 32768) ? qint16(std::nearbyint(skin)) : qint16(0);

@@ -4,7 +4,6 @@
 #include "Pantalla.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -12,24 +11,7 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace {
-FrmMsgBox::Reloj g_reloj;
-
-qint64 ahoraMs()
-{
-    if (g_reloj)
-        return g_reloj();
-    static QElapsedTimer t;
-    if (!t.isValid())
-        t.start();
-    return t.elapsed();
-}
-} // namespace
-
-void FrmMsgBox::setReloj(Reloj reloj)
-{
-    g_reloj = std::move(reloj);
-}
+#include <limits>
 
 FrmMsgBox::FrmMsgBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint)
@@ -63,6 +45,10 @@ FrmMsgBox::FrmMsgBox(QWidget *parent)
     CmdAceptar->setGeometry(pantalla::rectTwips(2040, 1440, 3375, 495));
     CmdAceptar->setDefault(true);
     connect(CmdAceptar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    m_espera = new QTimer(this);
+    m_espera->setSingleShot(true);
+    m_espera->setTimerType(Qt::PreciseTimer);
+    connect(m_espera, &QTimer::timeout, this, &FrmMsgBox::esperar);
 }
 
 int FrmMsgBox::imagenVisible() const
@@ -71,6 +57,11 @@ int FrmMsgBox::imagenVisible() const
         if (!Image1[i]->isHidden())
             return i;
     return -1;
+}
+
+qint64 FrmMsgBox::restanteMs() const
+{
+    return m_espera->isActive() ? qMax<qint64>(m_limite.remainingTime(), 0) : -1;
 }
 
 void FrmMsgBox::showEvent(QShowEvent *e)
@@ -84,18 +75,30 @@ void FrmMsgBox::showEvent(QShowEvent *e)
     lblMensaje->setText(Mensaje);
     if (Espera > 0 && !m_esperaIniciada) {
         m_esperaIniciada = true;
-        QTimer::singleShot(0, this, &FrmMsgBox::esperarYOcultar);
+        m_limite = QDeadlineTimer(qint64(Espera) * 1000, Qt::PreciseTimer);
+        esperar();
     }
 }
 
-void FrmMsgBox::esperarYOcultar()
+// The timer is armed for what is left of the wait (in steps a timer holds
+// when the wait is longer); the deadline decides, so a timer that fires
+// early only arms the rest.
+void FrmMsgBox::esperar()
 {
-    const qint64 limite = ahoraMs() + qint64(Espera) * 1000;
-    while (ahoraMs() < limite)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 restante = m_limite.remainingTime();
+    if (restante > 0) {
+        m_espera->start(int(qMin<qint64>(restante, std::numeric_limits<int>::max())));
+        return;
+    }
     // Hiding ends the caller's modal wait.
     if (isVisible())
         done(QDialog::Rejected);
+}
+
+void FrmMsgBox::done(int r)
+{
+    m_espera->stop();
+    QDialog::done(r);
 }
 
 namespace MsgBoxTemporal {
@@ -116,7 +119,7 @@ void MostrarMensajeTemporal(const QString &mensaje, int estilo, const QString &t
     FrmMsgBox box;
     box.Mensaje = mensaje;
     box.Titulo = titulo;
-    box.Espera = qint16(espera);
+    box.Espera = espera;
     const int visible = imagenDeEstilo(estilo);
     for (int i = 0; i < box.Image1.size(); ++i)
         box.Image1[i]->setVisible(i == visible);

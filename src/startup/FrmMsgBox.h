@@ -1,13 +1,16 @@
 #pragma once
 // The timed message box: a modal box with a title, a message and one of five
 // pictures that hides itself after `Espera` seconds unless the operator
-// presses "Aceptar" first.
+// presses "Aceptar" first; whichever comes first ends the caller's wait. The
+// box waits in the event loop (a timer on the monotonic clock, so a wait
+// across midnight still ends), using no processor meanwhile.
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QVector>
-#include <functional>
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 class FrmMsgBox : public QDialog {
     Q_OBJECT
@@ -16,7 +19,9 @@ public:
 
     QString Titulo;
     QString Mensaje;
-    qint16 Espera = 0;
+    // Seconds before the box hides itself; 0 or less: no time-out. Any wait
+    // is kept whole (a wait of 40000 seconds is no "no time-out").
+    int Espera = 0;
 
     QLabel *lblMensaje = nullptr;
     QVector<QLabel *> Image1; // 0 critical, 1 information, 2 question, 3 exclamation, 4 other
@@ -24,17 +29,20 @@ public:
 
     // Index of the visible picture.
     int imagenVisible() const;
+    // Milliseconds left of the timed wait while it runs; -1 without one.
+    qint64 restanteMs() const;
 
-    // Clock of the timed wait in milliseconds (monotonic, so a wait across
-    // midnight still ends); tests replace it. Empty restores the default.
-    using Reloj = std::function<qint64()>;
-    static void setReloj(Reloj reloj);
+    // Closing the box (the button, the close box, the time-out) ends the wait
+    // and the caller's modal wait with it.
+    void done(int r) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    void esperarYOcultar();
+    void esperar();
+    QTimer *m_espera = nullptr;
+    QDeadlineTimer m_limite;
     bool m_esperaIniciada = false;
 };
 

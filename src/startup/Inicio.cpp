@@ -36,6 +36,16 @@
 
 using namespace ModGlobal;
 
+namespace {
+// The hand-off switched off for a reason the error log keeps.
+bool traspasoDesactivado(const QString &problema)
+{
+    AgregarLineaLog(QStringLiteral(" - traspasoClave"),
+                    problema + QStringLiteral(": el traspaso de clave queda desactivado"), vb::vbOK);
+    return false;
+}
+} // namespace
+
 namespace Ajustes {
 QString leer(const QString &seccion, const QString &clave, const QString &porDefecto)
 {
@@ -43,31 +53,38 @@ QString leer(const QString &seccion, const QString &clave, const QString &porDef
 }
 bool traspasoClave()
 {
-    // On when the shipped file says so or does not mention it; a value or a
-    // file that cannot be read turns it off (the safe side), with a line in
-    // the error log.
+    // On when the shipped file says so wherever it says it, or does not
+    // mention it. A value that turns it off anywhere in the file (a second
+    // [Seguridad] section, the key written twice), a value that cannot be
+    // read, or a file that cannot be read turns it off (the safe side), with
+    // a line in the error log; a section or key written twice is logged.
     const QString archivo = platform::iniPath(QStringLiteral("Rp_Corvix.settings"));
-    QString problema;
-    bool activo = false;
     if (QFileInfo::exists(archivo)) {
         QFile f(archivo);
         const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         if (!f.isOpen() || bytes.contains('\0') || !bytes.contains('['))
-            problema = QStringLiteral("El archivo ") + archivo + QStringLiteral(" no se puede leer");
+            return traspasoDesactivado(QStringLiteral("El archivo ") + archivo + QStringLiteral(" no se puede leer"));
     }
-    if (problema.isEmpty()) {
-        const QString valor = leer(QStringLiteral("Seguridad"), QStringLiteral("TraspasoClave"), QStringLiteral("SI"));
+    const platform::IniFile ini(archivo);
+    const QString seccion = QStringLiteral("Seguridad"), clave = QStringLiteral("TraspasoClave");
+    const QStringList valores = ini.values(seccion, clave);
+    if (valores.size() > 1 || ini.sectionCount(seccion) > 1)
+        AgregarLineaLog(QStringLiteral(" - traspasoClave"),
+                        QStringLiteral("La sección [Seguridad] aparece %1 veces y la clave TraspasoClave %2 en %3 "
+                                       "(valores: %4): vale la lectura más segura")
+                            .arg(ini.sectionCount(seccion))
+                            .arg(valores.size())
+                            .arg(archivo, valores.join(QStringLiteral(", "))),
+                        vb::vbOK);
+    bool activo = true;
+    for (const QString &valor : valores) {
         bool legible = false;
-        activo = platform::truthWord(valor, &legible);
+        activo = platform::truthWord(valor, &legible) && activo;
         if (!legible)
-            problema =
-                QStringLiteral("Valor no reconocido \"") + valor + QStringLiteral("\" en [Seguridad] TraspasoClave");
+            return traspasoDesactivado(QStringLiteral("Valor no reconocido \"") + valor
+                                       + QStringLiteral("\" en [Seguridad] TraspasoClave"));
     }
-    if (problema.isEmpty())
-        return activo;
-    AgregarLineaLog(QStringLiteral(" - traspasoClave"),
-                    problema + QStringLiteral(": el traspaso de clave queda desactivado"), vb::vbOK);
-    return false;
+    return activo;
 }
 } // namespace Ajustes
 
@@ -84,13 +101,15 @@ void registrarFin(const QString &motivo, bool mostrar)
     AgregarLineaLog(QStringLiteral(" - IniciarAplicacion"), motivo, vb::vbOK);
 }
 
-bool terminar(const QString &motivo, bool mostrar, int codigo = 1)
+// Every end of the start-up leaves the process with status 1: the program
+// did not reach a logged-in state.
+bool terminar(const QString &motivo, bool mostrar)
 {
     if (!motivo.isEmpty())
         registrarFin(motivo, mostrar);
     else
         Dll_Display::compartido().CartelCerrar();
-    ServiciosInicio::FinPrograma(codigo);
+    ServiciosInicio::FinPrograma(1);
     return false;
 }
 
@@ -175,7 +194,7 @@ bool conectar(const ParametrosComando &p, QString &CadenaConexion, long Ubicacio
         // A damaged file is told once, naming it, and nothing more runs on it
         // (the statistics file is checked as it opens).
         revision::reiniciar();
-        if (!revision::revisarAlAbrir(db))
+        if (!revision::revisarAlAbrir(db) || !revision::revisarActualizacion(db))
             return terminar(QString(), false);
         LeerTimeOut();
         if (revision::huboDanio())
@@ -309,7 +328,7 @@ void LeerTimeOut()
         qm.gUserPassWord =
             platform::passwordDecode(Ajustes::leer(QStringLiteral("Estadisticas"), QStringLiteral("Clave")));
         qm.OpenServerADODB(false, 3, QString(), true, false);
-        if (qm.gOpenFlag && !revision::revisarAlAbrir(qm)) {
+        if (qm.gOpenFlag && (!revision::revisarAlAbrir(qm) || !revision::revisarActualizacion(qm))) {
             qm.gCnn.Close();
             qm.gOpenFlag = false;
         }
@@ -383,16 +402,23 @@ bool IniciarAplicacion(bool UsarINI, QString &LineaComandoTexto, QString &Cadena
                 return false;
             const Login r = validarConIntentos(p);
             if (r == Login::Fin)
-                return terminar(QString(), false, 0);
+                return terminar(QString(), false);
             if (r == Login::Valido)
                 break;
             abrir = true;
         }
         platform::setFormStateUser(UsuarioLogeado);
         RegistrarAccesoFormulario(QString());
+        // the window never opens on a file a step found damaged (told already)
+        if (revision::huboDanio())
+            return terminar(QString(), false);
         cartel.CartelCerrar();
         return true;
     } catch (...) {
-        return terminar(platform::currentError(QStringLiteral("Inicio")).description, true);
+        const QString motivo = platform::currentError(QStringLiteral("Inicio")).description;
+        // a read that met a damaged file is told as any damage, naming it
+        if (revision::informarSiDanada(DB_Dll::Main(), motivo))
+            return terminar(QString(), false);
+        return terminar(motivo, true);
     }
 }

@@ -56,31 +56,39 @@ QStringList camposDeLinea(const QString &linea)
 
 } // namespace
 
-QList<RegistroBase> leerBases(const QString &ruta)
+QList<RegistroBase> leerBases(const QString &ruta, QList<LineaDescartada> *descartadas)
 {
     QList<RegistroBase> registros;
     QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly))
         return registros;
-    const QString texto = platform::fromWindows1252(f.readAll());
-    // A line end also ends a field, so the fields run on from line to line.
-    QStringList campos;
+    const QString texto = platform::fromLegacyText(f.readAll());
+    // One connection a line: a line with a field too many or too few is
+    // skipped whole, so it never shifts the entries after it.
     static const QRegularExpression finDeLinea(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &linea : texto.split(finDeLinea)) {
-        if (linea.trimmed().isEmpty())
+    const QStringList lineas = texto.split(finDeLinea);
+    for (int n = 0; n < lineas.size(); ++n) {
+        if (lineas[n].trimmed().isEmpty())
             continue;
-        campos += camposDeLinea(linea);
-    }
-    for (qsizetype i = 0; i < campos.size(); i += 5) {
-        RegistroBase r;
-        r.nombre = campos.value(i);
-        r.base = campos.value(i + 1);
-        r.usuario = campos.value(i + 2);
-        r.clave = campos.value(i + 3);
-        r.servidor = campos.value(i + 4);
-        registros.append(r);
+        const QStringList campos = camposDeLinea(lineas[n]);
+        if (campos.size() != 5) {
+            if (descartadas)
+                descartadas->append({n + 1, int(campos.size())});
+            continue;
+        }
+        registros.append({campos[0], campos[1], campos[2], campos[3], campos[4]});
     }
     return registros;
+}
+
+QString textoLineasDescartadas(const QString &ruta, const QList<LineaDescartada> &descartadas)
+{
+    QStringList cuales;
+    for (const LineaDescartada &d : descartadas)
+        cuales << QStringLiteral("%1 (%2 datos)").arg(d.linea).arg(d.campos);
+    return QStringLiteral("Estas líneas del archivo \"%1\" no tienen los cinco datos de una conexión y no se "
+                          "usan: %2.")
+        .arg(ruta, cuales.join(QStringLiteral(", ")));
 }
 
 bool AgregarBaseTXT(const QString &nombre, const QString &db, const QString &usuario, const QString &clave,

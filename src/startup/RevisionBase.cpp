@@ -5,6 +5,7 @@
 #include "ModErrores.h"
 #include "MsgBox.h"
 #include "SchemaVersion.h"
+#include "SqliteUpgrade.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -255,6 +256,45 @@ bool revisarAlAbrir(DB_Dll &db)
         return true;
     const QString archivo = archivoDe(db);
     return archivo.isEmpty() || revisarArchivo(archivo, db);
+}
+
+QString textoSinActualizar(const QString &archivo, int desde, int hasta, int codigo, const QString &error)
+{
+    QString motivo;
+    switch (codigo & 0xFF) {
+    case SQLITE_READONLY: motivo = QStringLiteral("no se puede escribir en el archivo o en su carpeta"); break;
+    case SQLITE_CANTOPEN: motivo = QStringLiteral("no se puede escribir en la carpeta del archivo"); break;
+    case SQLITE_FULL: motivo = QStringLiteral("no hay espacio en el disco"); break;
+    case SQLITE_IOERR: motivo = QStringLiteral("no se pudo escribir el archivo"); break;
+    default: motivo = enPalabras(ado::errorFromSqlite(codigo, error)); break;
+    }
+    return QStringLiteral("No se pudo actualizar la base de datos \"%1\" de la versión %2 a la %3: %4.\r\n"
+                          "El programa sigue con la base sin actualizar; comuníquese con el administrador de "
+                          "sistemas.")
+        .arg(archivo, QString::number(desde), QString::number(hasta), motivo);
+}
+
+bool revisarActualizacion(DB_Dll &db)
+{
+    using State = ado::SqliteUpgradeResult::State;
+    const QString archivo = db.gOpenFlag ? archivoDe(db) : QString();
+    const std::optional<ado::SqliteUpgradeResult> r =
+        archivo.isEmpty() ? std::nullopt : ado::sqliteUpgradeAtOpenOf(archivo);
+    if (!r || (r->state != State::ReadOnly && r->state != State::Failed))
+        return true;
+    if (danio(r->code)) {
+        const QString detalle = revisionCompleta(archivo);
+        informarDanio(archivo,
+                      detalle.isEmpty() ? QStringLiteral("la actualización no pudo leer el archivo") : detalle);
+        return false;
+    }
+    static QSet<QString> dichas;
+    if (!dichas.contains(archivo)) {
+        dichas.insert(archivo);
+        platform::MsgBox(textoSinActualizar(archivo, r->to, ado::kSqliteSchemaVersion, r->code, r->error),
+                         vb::vbExclamation, QStringLiteral("Aviso al Operador"));
+    }
+    return true;
 }
 
 bool danada(const QString &archivo)

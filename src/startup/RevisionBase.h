@@ -66,6 +66,15 @@ void informarDanio(const QString &archivo, const QString &detalle);
 bool revisarArchivo(const QString &archivo, DB_Dll &db);
 // The same for the connection's own file.
 bool revisarAlAbrir(DB_Dll &db);
+// What the opening's upgrade left of the connection's file (an embedded file
+// of an earlier version): a step that met damage is told as any damage (the
+// full check, the one message naming the file) and answers false; a file
+// left at its earlier version (read-only, a full disk, a step that failed)
+// is told to the operator once ("Aviso al Operador") and answers true, the
+// program going on with the file as it is.
+bool revisarActualizacion(DB_Dll &db);
+// The operator's text for a file its upgrade left at an earlier version.
+QString textoSinActualizar(const QString &archivo, int desde, int hasta, int codigo, const QString &error);
 // Whether that file was reported damaged during this run.
 bool danada(const QString &archivo);
 // Whether a damaged file was reported during this run.

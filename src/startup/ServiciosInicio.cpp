@@ -4,11 +4,11 @@
 #include "DataServices.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
+#include "ProgramEnd.h"
 #include "frmAcceso.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <cstdlib>
 
 namespace {
 
@@ -51,7 +51,9 @@ public:
         return ModGlobal::ClaveUsuario == QLatin1String("* *") ? QString() : ModGlobal::ClaveUsuario;
     }
     bool SS_CONFIDENCIALIDAD() const override { return ModGlobal::SS_CONFIDENCIALIDAD; }
-    void endProgram() override { ServiciosInicio::FinPrograma(0); }
+    // The operator gave up on a lost connection: the program did not end
+    // from its window.
+    void endProgram() override { ServiciosInicio::FinPrograma(1); }
 };
 
 } // namespace
@@ -79,7 +81,7 @@ void FinPrograma(int codigo)
         g_fin(codigo);
         return;
     }
-    std::exit(codigo);
+    platform::endProcess(codigo);
 }
 
 void setFinPrograma(std::function<void(int)> handler)

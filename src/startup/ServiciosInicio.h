@@ -28,9 +28,10 @@ ServiciosConsultas *serviciosConsultas();
 // flag and the end of the program.
 void registrarEnDatos();
 
-// Ends the program (start-up could not reach a logged-in state). The
-// standard handler leaves the process with `codigo`; tests install one that
-// records the call.
+// Ends the program (start-up could not reach a logged-in state, or the
+// operator gave up on a lost connection). The standard handler closes what
+// is open and leaves the process with `codigo` (platform::endProcess); tests
+// install one that records the call.
 void FinPrograma(int codigo);
 void setFinPrograma(std::function<void(int)> handler);
 

@@ -122,15 +122,25 @@ QString FmtMoneda(const QString &importe, int decimales, bool miles, int ancho)
 {
     if (decimales == -3)
         return importe;
-    const int d = DecimalesDeMoneda(decimales);
     bool ok = true;
     const platform::Currency valor = platform::Currency::fromText(importe, &ok);
     if (!ok)
         throw std::invalid_argument("FmtMoneda: no es un importe");
-    const platform::Currency redondo = valor.rounded(qMin(d, 4));
-    QLocale l;
-    l.setNumberOptions(miles ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString texto = l.toString(redondo.toDouble(), 'f', d);
+    return FmtMoneda(valor, decimales, miles, ancho);
+}
+
+QString FmtMoneda(platform::Currency importe, int decimales, bool miles, int ancho)
+{
+    if (decimales == -3)
+        return importe.toText();
+    // Written from the amount's own digits: a double holds 15 of them, so
+    // 99.999.999.999.999,99 came out ...,98.
+    const int d = DecimalesDeMoneda(decimales);
+    const platform::Currency redondo = importe.rounded(qMin(d, 4));
+    const int escritos = qMin(d, 38);
+    QString texto = platform::Decimal::fromCurrency(redondo).toText(escritos, escritos, miles);
+    if (d > escritos)
+        texto += QString(d - escritos, QLatin1Char('0'));
     if (ancho > 0)
         texto = platform::amountWidth(texto, qMin(ancho, 25));
     return texto;

@@ -2,6 +2,8 @@
 // Small shared routines: files, paths, numbers, texts, dates.
 // (The ones that read the database or the configuration live in
 // UtilidadesDatos.h.)
+#include "Currency.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,9 @@ bool ValorLogico(const QString &texto, bool porDefecto);
 // amount is rounded to the decimals with ties to even (a document's figure
 // comes already rounded, ties away from zero: impresion::moneda).
 QString FmtMoneda(const QString &importe, int decimales, bool miles, int ancho);
+// The same for an amount already read (written from its digits, never
+// through a double); decimals -3 gives its shortest text.
+QString FmtMoneda(platform::Currency importe, int decimales, bool miles, int ancho);
 // The decimals FmtMoneda writes for its `decimales` argument (-1, 0, -2 or a
 // number of places; -3 is not a number of places).
 int DecimalesDeMoneda(int decimales);

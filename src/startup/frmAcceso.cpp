@@ -4,6 +4,7 @@
 #include "FileWrite.h"
 #include "LBM_Common.h"
 #include "LineaComando.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "Pantalla.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace {
@@ -305,9 +307,19 @@ void frmAcceso::llenarlist()
     const QString ruta = LBM_Common::rutaBasesTxt();
     if (!ModGlobal::ExisteArchivoSinComillas(ruta))
         return;
-    for (const RegistroBase &r : LBM_Common::leerBases(ruta))
+    QList<LBM_Common::LineaDescartada> descartadas;
+    for (const RegistroBase &r : LBM_Common::leerBases(ruta, &descartadas))
         if (!r.nombre.trimmed().isEmpty())
             lstBases->addItem(r.nombre);
+    // The lines that are no connection are named once a run (the window
+    // loads again at each login attempt).
+    static QSet<QString> dichas;
+    const QString texto = descartadas.isEmpty() ? QString() : LBM_Common::textoLineasDescartadas(ruta, descartadas);
+    if (!texto.isEmpty() && !dichas.contains(texto)) {
+        dichas.insert(texto);
+        AgregarLineaLog(QStringLiteral(" - llenarlist"), texto, vb::vbOK);
+        platform::MsgBox(texto, vb::vbExclamation, QStringLiteral("Aviso al Operador"));
+    }
     if (lstBases->count() > 0)
         lstBases->setCurrentRow(0);
 }

@@ -4,9 +4,11 @@
 #include "ProgramFolder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
@@ -179,6 +181,27 @@ int freePort()
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
+}
+
+DiscoLleno::DiscoLleno(qint64 bytes)
+{
+    rlimit limite{};
+    if (::getrlimit(RLIMIT_FSIZE, &limite) != 0)
+        return;
+    m_antes = limite.rlim_cur;
+    m_senal = std::signal(SIGXFSZ, SIG_IGN);
+    limite.rlim_cur = rlim_t(bytes);
+    m_puesto = ::setrlimit(RLIMIT_FSIZE, &limite) == 0;
+}
+
+DiscoLleno::~DiscoLleno()
+{
+    rlimit limite{};
+    if (m_puesto && ::getrlimit(RLIMIT_FSIZE, &limite) == 0) {
+        limite.rlim_cur = rlim_t(m_antes);
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    std::signal(SIGXFSZ, m_senal);
 }
 
 } // namespace testsupport

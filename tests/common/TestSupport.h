@@ -161,6 +161,25 @@ private:
     QByteArray m_antes;
 };
 
+// A disk that takes no more than `bytes` of any file, for this process and a
+// scope: the file size limit (RLIMIT_FSIZE, its signal ignored), so a write
+// that would grow a file beyond it fails as on a full disk, whoever runs the
+// test (root included). The limit and the signal as they were afterwards.
+class DiscoLleno {
+public:
+    explicit DiscoLleno(qint64 bytes);
+    ~DiscoLleno();
+    // Whether the limit is in place.
+    bool puesto() const { return m_puesto; }
+    DiscoLleno(const DiscoLleno &) = delete;
+    DiscoLleno &operator=(const DiscoLleno &) = delete;
+
+private:
+    quint64 m_antes = 0;
+    void (*m_senal)(int) = nullptr;
+    bool m_puesto = false;
+};
+
 // The program's private temporary folders pointed, for a scope, at a folder
 // of the test, through the environment the program reads: TMPDIR (the shared
 // temporary folder, where Rp_Corvix-<uid> goes) and RP_CORVIX_DATA (the

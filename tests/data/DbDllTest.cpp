@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -544,6 +545,29 @@ TEST(ErrorRoutines, WindowTrapShowsTheErrorBeingHandled)
         lastLogLine(ModuleErrorLogPath()).mid(20),
         QStringLiteral("Rutina: - LeerTimeOut Mensaje ADODB.Recordset: Ha ocurrido el Siguiente Error (3265) No se "
                        "encontró el elemento en la colección Respondió : "));
+}
+
+// A log the user cannot write (a program folder of an installation, here a
+// folder that is no folder) loses no line: it goes to the private log,
+// naming the log it was meant for. The data layer's own log goes the same way.
+TEST(ErrorRoutines, ALogThatCannotBeWrittenGoesToThePrivateLog)
+{
+    testsupport::TempProgramFolder folder(false);
+    ASSERT_TRUE(testsupport::writeAll(folder.file(QStringLiteral("no_es_carpeta")), "x"));
+    const QString ajeno = folder.file(QStringLiteral("no_es_carpeta/QMERR.LOG"));
+    EXPECT_TRUE(AgregarLineaLog(QStringLiteral(" - Prueba"), QStringLiteral("mensaje uno"), vb::vbOK, ajeno));
+    EXPECT_FALSE(QFileInfo::exists(ajeno));
+    EXPECT_EQ(lastLogLine(ModuleErrorLogPath()).mid(20),
+              QStringLiteral("Rutina: - Prueba Mensaje mensaje uno Respondió :  (no se pudo escribir en ") + ajeno
+                  + QLatin1Char(')'));
+    DB_Dll db;
+    db.gLogErr = ajeno;
+    platform::ScriptedMessages msgs;
+    msgs.answers({vb::vbOK});
+    db.TratamientoErrores(platform::ErrInfo{3021, QStringLiteral("Sin registro actual"), QStringLiteral("X")}, 0,
+                          QStringLiteral("Rutina"));
+    EXPECT_TRUE(lastLogLine(ModuleErrorLogPath())
+                    .endsWith(QStringLiteral("(no se pudo escribir en ") + ajeno + QLatin1Char(')')));
 }
 
 TEST(ReportConnection, SameProviderAndFile)

@@ -38,12 +38,18 @@ bool FtpTestServer::start()
                      range,
                      QStringLiteral("--login-log"),
                      m_state.filePath(QStringLiteral("logins")),
+                     QStringLiteral("--command-log"),
+                     m_state.filePath(QStringLiteral("commands")),
+                     QStringLiteral("--host"),
+                     m_host,
                      QStringLiteral("--port-file"),
                      portFile};
     if (m_listOnly)
         args << QStringLiteral("--list-only");
     if (m_rawNames)
         args << QStringLiteral("--raw-names");
+    if (m_withoutSize)
+        args << QStringLiteral("--no-size");
     m_process.start(testsupport::systemPython(), args);
     // Ceilings only (each wait ends as soon as the server is up): room for a
     // machine busy with much else.
@@ -63,7 +69,7 @@ bool FtpTestServer::start()
             }
         }
         QTcpSocket probe;
-        probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
+        probe.connectToHost(m_host, quint16(m_port));
         if (probe.waitForConnected(200)) {
             probe.disconnectFromHost();
             return true;
@@ -79,6 +85,14 @@ int FtpTestServer::logins() const
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     return int(f.readAll().count('\n'));
+}
+
+QStringList FtpTestServer::commands() const
+{
+    QFile f(m_state.filePath(QStringLiteral("commands")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void FtpTestServer::stop()

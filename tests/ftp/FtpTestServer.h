@@ -4,6 +4,7 @@
 // (tests/peers/ftp_server.py).
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class FtpTestServer {
@@ -15,6 +16,10 @@ public:
     // Before start: names travel as the bytes stored on disk and FEAT does not
     // announce UTF8 (a server whose names are in Windows-1252).
     void setRawNames(bool on) { m_rawNames = on; }
+    // Before start: a server that does not know SIZE.
+    void setWithoutSize(bool on) { m_withoutSize = on; }
+    // Before start: the address to listen on ("::1" for IPv6).
+    void setHost(const QString &host) { m_host = host; }
     ~FtpTestServer();
     // Starts the server and waits (bounded) until its port accepts; false on failure.
     bool start();
@@ -25,6 +30,8 @@ public:
     QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
     // Successful logins since the start.
     int logins() const;
+    // The names of the commands received since the start, in order.
+    QStringList commands() const;
 
 private:
     QTemporaryDir m_root;
@@ -32,5 +39,7 @@ private:
     int m_port = 0;
     bool m_listOnly = false;
     bool m_rawNames = false;
-    QTemporaryDir m_state; // the login log
+    bool m_withoutSize = false;
+    QString m_host = QStringLiteral("127.0.0.1");
+    QTemporaryDir m_state; // the login and command logs
 };

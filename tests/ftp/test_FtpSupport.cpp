@@ -97,6 +97,64 @@ TEST(FtpRemoteNames, RawPathsUseListedBytesElseTheServersCharset)
     EXPECT_EQ(fileUrl("h", 21, "/a\xf1o/x y"), QByteArray("ftp://h:21/%2Fa%F1o/x%20y"));
 }
 
+TEST(FtpPaths, HostsInUrls)
+{
+    const struct {
+        const char *host;
+        const char *url;
+    } rows[] = {
+        {"ftp.example.com", "ftp://ftp.example.com:21/%2Fa"},
+        {"127.0.0.1", "ftp://127.0.0.1:21/%2Fa"},
+        {"::1", "ftp://[::1]:21/%2Fa"},
+        {"[::1]", "ftp://[::1]:21/%2Fa"},
+        {"fe80::1%eth0", "ftp://[fe80::1%25eth0]:21/%2Fa"},
+        {"café.example", "ftp://xn--caf-dma.example:21/%2Fa"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(fileUrl(QString::fromUtf8(r.host), 21, "/a"), QByteArray(r.url)) << r.host;
+}
+
+// Two entries of one folder whose names read alike: each is shown with the
+// encoding of its bytes and reached by that name; the name both read as
+// stands for two entries until a listing shows only one.
+TEST(FtpRemoteNames, EntriesThatReadAlikeAreToldApart)
+{
+    const QDate today(2024, 6, 1);
+    QVector<RemoteEntry> entries = parseListing("type=file;size=10; caf\xc3\xa9.txt\r\n"
+                                                "type=file;size=18; caf\xe9.txt\r\n"
+                                                "type=file;size=1; otro.txt\r\n",
+                                                true, today);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].name, QStringLiteral("café.txt (UTF-8)"));
+    EXPECT_EQ(entries[1].name, QStringLiteral("café.txt (Windows-1252)"));
+    EXPECT_EQ(entries[0].decodedName, QStringLiteral("café.txt"));
+    EXPECT_EQ(entries[1].decodedName, QStringLiteral("café.txt"));
+    EXPECT_EQ(entries[2].name, QStringLiteral("otro.txt"));
+
+    RemoteNames names;
+    names.rememberListing(QStringLiteral("/d"), entries);
+    EXPECT_EQ(names.rawPath(QStringLiteral("/d/café.txt (UTF-8)")), QByteArray("/d/caf\xc3\xa9.txt"));
+    EXPECT_EQ(names.rawPath(QStringLiteral("/d/café.txt (Windows-1252)")), QByteArray("/d/caf\xe9.txt"));
+    EXPECT_TRUE(names.isAmbiguous(QStringLiteral("/d/café.txt")));
+    EXPECT_TRUE(names.isAmbiguous(QStringLiteral("/d/café.txt/below")));
+    EXPECT_FALSE(names.isAmbiguous(QStringLiteral("/d/otro.txt")));
+    EXPECT_FALSE(names.isAmbiguous(QStringLiteral("/e/café.txt")));
+    // The folder listed again with one of them: its plain name is that entry.
+    names.rememberListing(QStringLiteral("/d"), parseListing("type=file;size=18; caf\xe9.txt\r\n", true, today));
+    EXPECT_FALSE(names.isAmbiguous(QStringLiteral("/d/café.txt")));
+    EXPECT_EQ(names.rawPath(QStringLiteral("/d/café.txt")), QByteArray("/d/caf\xe9.txt"));
+    EXPECT_EQ(names.rawPath(QStringLiteral("/d/otro.txt")), QByteArray("/d/otro.txt"));
+    // A name shown that the listing holds twice with other bytes.
+    RemoteEntry literal;
+    literal.name = literal.decodedName = QStringLiteral("café.txt (UTF-8)");
+    literal.rawName = "caf\xc3\xa9.txt (UTF-8)";
+    entries.append(literal);
+    names.rememberListing(QStringLiteral("/d"), entries);
+    EXPECT_TRUE(names.isAmbiguous(QStringLiteral("/d/café.txt (UTF-8)")));
+    names.forget(QStringLiteral("/d/café.txt (UTF-8)"));
+    EXPECT_FALSE(names.isAmbiguous(QStringLiteral("/d/café.txt (UTF-8)")));
+}
+
 TEST(FtpAscii, LineEndsAcrossChunkBoundaries)
 {
     AsciiDecoder dec;
@@ -216,6 +274,12 @@ TEST(FtpDirList, KeysOrderClearAndSharedEntries)
     ASSERT_TRUE(list.Add(0x80, 1, 2, 3, 20, "A.TXT"));
     EXPECT_FALSE(list.Add(0x80, 1, 2, 3, 30, "a.txt"));
     ASSERT_EQ(list.Count(), 2);
+    // The same name with the same bytes is the same entry; with other bytes another one.
+    cDirList raw;
+    ASSERT_TRUE(raw.Add(0x80, 1, 2, 3, 10, "n", "n"));
+    EXPECT_FALSE(raw.Add(0x80, 1, 2, 3, 10, "n", "n"));
+    EXPECT_TRUE(raw.Add(0x80, 1, 2, 3, 10, "n", "N"));
+    EXPECT_EQ(raw.Count(), 2);
     EXPECT_EQ(list.Item(1), list.Item("a.txt"));
     EXPECT_EQ(list.Item("A.TXT")->FileSize, 20);
     EXPECT_EQ(list.Item("A.txt"), list.Item(1));

@@ -102,7 +102,7 @@ TEST_P(FtpLoopTest, NoOperationWaitsWithoutSomethingToWakeIt)
     // 229 arrives, so every operation runs several times.
     constexpr int kRounds = 8;
     quint64 allWaits = 0;
-    std::printf("  %s mode          waits blind rounds   best ms  worst ms\n", passive ? "passive" : "active ");
+    std::printf("  %s mode          waits blind nosock rounds   best ms  worst ms\n", passive ? "passive" : "active ");
     for (const Operation &op : ops) {
         cFTP::LoopStats total;
         double best = 1e9, worst = 0;
@@ -116,14 +116,18 @@ TEST_P(FtpLoopTest, NoOperationWaitsWithoutSomethingToWakeIt)
             worst = std::max(worst, ms);
             total.waits += ftp.loopStats().waits;
             total.blindWaits += ftp.loopStats().blindWaits;
+            total.socketlessWaits += ftp.loopStats().socketlessWaits;
             total.rounds += ftp.loopStats().rounds;
         }
-        std::printf("  %-20s %6llu %4llu %6llu %9.2f %9.2f\n", op.name, static_cast<unsigned long long>(total.waits),
-                    static_cast<unsigned long long>(total.blindWaits), static_cast<unsigned long long>(total.rounds),
-                    best, worst);
+        std::printf("  %-20s %6llu %4llu %6llu %6llu %9.2f %9.2f\n", op.name,
+                    static_cast<unsigned long long>(total.waits), static_cast<unsigned long long>(total.blindWaits),
+                    static_cast<unsigned long long>(total.socketlessWaits),
+                    static_cast<unsigned long long>(total.rounds), best, worst);
         // No wait is blind to what libcurl waits for: an operation costs what
         // the network costs (a slow server only makes the waits longer).
         EXPECT_EQ(total.blindWaits, 0u) << op.name;
+        // Nor does one wait on libcurl's timer alone.
+        EXPECT_EQ(total.socketlessWaits, 0u) << op.name;
         allWaits += total.waits;
     }
     // The loop did wait on the network. Not counted per operation: when the

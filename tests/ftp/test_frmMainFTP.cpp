@@ -18,14 +18,20 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <fcntl.h>
+#include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
 class FtpWindowTest : public ::testing::Test {
 protected:
+    // A server whose names travel as the bytes on its disk.
+    virtual bool rawNames() const { return false; }
     void SetUp() override
     {
+        server.setRawNames(rawNames());
         ASSERT_TRUE(server.start());
         QDir(server.root()).mkdir("sub");
         testsupport::writeAll(server.path("sub/dentro.txt"), "dentro");
@@ -307,10 +313,79 @@ TEST_F(FtpWindowTest, ClosingDuringATransferIsRefusedAndDisconnectClearsTheList)
     EXPECT_TRUE(w.close());
 }
 
+// A folder holding "café.txt" twice, in UTF-8 and in Windows-1252 bytes.
+class FtpWindowSameNameTest : public FtpWindowTest {
+protected:
+    ~FtpWindowSameNameTest() override
+    {
+        // Names that are not UTF-8 are removed by their bytes.
+        std::error_code ec;
+        std::filesystem::remove_all(QFile::encodeName(server.root()).toStdString(), ec);
+    }
+    bool rawNames() const override { return true; }
+    bool writeRaw(const QByteArray &rawName, const QByteArray &content) const
+    {
+        const int fd =
+            ::open((QFile::encodeName(server.root()) + '/' + rawName).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        const bool ok = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
+    bool existsRaw(const QByteArray &rawName) const
+    {
+        return ::access((QFile::encodeName(server.root()) + '/' + rawName).constData(), F_OK) == 0;
+    }
+};
+
+TEST_F(FtpWindowSameNameTest, BothEntriesAreShownAndEachRowActsOnItsOwn)
+{
+    ASSERT_TRUE(writeRaw("caf\xc3\xa9.txt", "utf-8 file"));
+    ASSERT_TRUE(writeRaw("caf\xe9.txt", "windows-1252 file\n"));
+    frmMainFTP w;
+    ASSERT_TRUE(connectWindow(w));
+    QStringList rows = rowNames(w);
+    EXPECT_TRUE(rows.contains(QStringLiteral("café.txt (UTF-8)"))) << rows.join(", ").toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("café.txt (Windows-1252)"))) << rows.join(", ").toStdString();
+    EXPECT_FALSE(rows.contains(QStringLiteral("café.txt")));
+    const auto sizeOf = [&](const QString &name) { return w.lv->findItems(name, Qt::MatchExactly).value(0)->text(1); };
+    EXPECT_EQ(sizeOf(QStringLiteral("café.txt (UTF-8)")), "10");
+    EXPECT_EQ(sizeOf(QStringLiteral("café.txt (Windows-1252)")), "18");
+
+    // A local file of that name would replace one of them: refused.
+    chosenFile = local.filePath(QStringLiteral("café.txt"));
+    testsupport::writeAll(chosenFile, "local");
+    w.cmdUpload->click();
+    EXPECT_EQ(msgs.last().text,
+              QStringLiteral("FtpOpenFile:PutFile error code: 123 Message: El nombre café.txt corresponde a más de un "
+                             "elemento del servidor; use el nombre que muestra la lista."));
+    EXPECT_TRUE(existsRaw("caf\xc3\xa9.txt"));
+    EXPECT_TRUE(existsRaw("caf\xe9.txt"));
+
+    select(w, QStringLiteral("café.txt (Windows-1252)"));
+    msgs.answers({vb::vbYes});
+    w.cmdDelete->click();
+    EXPECT_EQ(msgs.last().text, QStringLiteral("El Archivo café.txt (Windows-1252) fue eliminado correctamente."));
+    EXPECT_FALSE(existsRaw("caf\xe9.txt"));
+    EXPECT_TRUE(existsRaw("caf\xc3\xa9.txt"));
+    // The one left is shown as it reads, and downloads its own bytes.
+    rows = rowNames(w);
+    EXPECT_TRUE(rows.contains(QStringLiteral("café.txt"))) << rows.join(", ").toStdString();
+    select(w, QStringLiteral("café.txt"));
+    chosenFile = local.filePath(QStringLiteral("bajado.txt"));
+    w.cmdDownload->click();
+    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("Bajada completada en "))) << msgs.last().text.toStdString();
+    EXPECT_EQ(testsupport::readAll(chosenFile), "utf-8 file");
+}
+
 TEST(FtpWindowHelpers, ServerPortAndAttributeText)
 {
     EXPECT_EQ(frmMainFTP::serverAndPort("ftp.example.com"), qMakePair(QString("ftp.example.com"), 21));
     EXPECT_EQ(frmMainFTP::serverAndPort(" 127.0.0.1:40021 "), qMakePair(QString("127.0.0.1"), 40021));
+    EXPECT_EQ(frmMainFTP::serverAndPort("::1"), qMakePair(QString("::1"), 21));
+    EXPECT_EQ(frmMainFTP::serverAndPort("[::1]"), qMakePair(QString("::1"), 21));
+    EXPECT_EQ(frmMainFTP::serverAndPort("[fe80::1:2]:2121"), qMakePair(QString("fe80::1:2"), 2121));
+    EXPECT_EQ(frmMainFTP::serverAndPort("fe80::1:2121"), qMakePair(QString("fe80::1:2121"), 21));
     cDirItem hiddenSystem;
     hiddenSystem.Hidden = hiddenSystem.System = true;
     EXPECT_EQ(frmMainFTP::attributeText(hiddenSystem), " -  -  -  H  -  -  -  S  - ");

@@ -74,6 +74,14 @@ const ParseRow kWellFormed[] = {
     {"extra_digit_rounds_half_even_up", "[1234567890123456789012345678.95]", "[1234567890123456789012345679]", ""},
     {"extra_digit_rounds_half_even_down", "[1234567890123456789012345678.85]", "[1234567890123456789012345678.8]", ""},
     {"huge_exponent_of_zero", "[0e999999999999999999]", "[0]", ""},
+    // Past the largest mantissa (79228162514264337593543950335) the nearest
+    // value held is that mantissa, not a ten at one place fewer.
+    {"digit_past_the_largest_mantissa", "[7922816251426433759354395033.55, -7922816251426433759354395033.5999]",
+     "[7922816251426433759354395033.5,-7922816251426433759354395033.5]", ""},
+    {"largest_mantissa_with_a_fraction", "[79228162514264337593543950335.5, 79228162514264337593543950335.99]",
+     "[79228162514264337593543950335,79228162514264337593543950335]", ""},
+    {"below_the_largest_mantissa_half_to_even", "[7922816251426433759354395033.45, 7922816251426433759354395033.35]",
+     "[7922816251426433759354395033.4,7922816251426433759354395033.4]", ""},
     {"string_unclosed_at_end", "['abc", "[\"abc\"]", "Missing ']': ['abc\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(WellFormed, ParseTable, ::testing::ValuesIn(kWellFormed),

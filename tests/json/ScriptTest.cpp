@@ -232,7 +232,10 @@ TEST(Script, TheTotalHeldByAScriptIsBounded)
     // 'a' grows to 8,388,608 characters (half the limit of one value); then
     // copies of it are stored under new names. Each copy is within the limit
     // of one value, but their total passes the limit of the script: the run
-    // stops with error 7 at the copy that would pass it.
+    // stops with error 7 at the copy that would pass it. A copy is joined
+    // from its two pieces, and the joined text counts before it is made:
+    // with 'a' and five copies stored (48 Mi characters) the sixth one's
+    // pieces and joined text (16 Mi) would pass the 64 Mi.
     cJSONScript s;
     EXPECT_EQ(errorOf(s, growingScript(20, 50)), 7);
     EXPECT_EQ(JSON::err::description(7), "Out of memory");
@@ -244,14 +247,103 @@ TEST(Script, TheTotalHeldByAScriptIsBounded)
     EXPECT_EQ(s.heldLength(), stored);
     EXPECT_LE(stored, cJSONScript::MaxTotalLength);
     EXPECT_EQ(s.namedValues().value("a").text().size(), 8 * 1024 * 1024);
-    EXPECT_TRUE(s.namedValues().find("copia5"));
-    EXPECT_FALSE(s.namedValues().find("copia49"));
+    EXPECT_TRUE(s.namedValues().find("copia4"));
+    EXPECT_FALSE(s.namedValues().find("copia5"));
     // Replacing a named value frees what the old one held: the instance goes on.
     EXPECT_EQ(s.Eval("[{'set': {'name': 'a', 'value': 'x'}}, {'set': {'name': 'copia0', 'value': 'y'}}, "
                      "{'get': {'name': 'a'}}, {'get': {'name': 'copia0'}}]"),
               "xy");
     EXPECT_EQ(s.heldLength(), stored - (8 * 1024 * 1024 - 1) - (8 * 1024 * 1024 + 1 - 1));
 }
+
+// ---- the bound counts every value the evaluator holds ----
+
+// Peak resident memory of this process since the last reset, and the reset
+// (Linux: /proc/self/clear_refs with 5 sets the peak to what is resident now).
+qint64 statusKb(const char *field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+bool resetPeakMemory()
+{
+    QFile f("/proc/self/clear_refs");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+struct BoundRow {
+    const char *name;
+    // One level of the script: @F@ is a fresh text of 16 Mi characters that
+    // the level keeps while it evaluates @X@, the next level; @N@ is the
+    // level's number.
+    const char *level;
+};
+
+void PrintTo(const BoundRow &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+class ScriptBound : public ::testing::TestWithParam<BoundRow> {};
+
+// A short script nests one kind of command 38 levels deep; each level holds
+// a fresh copy of a 16 Mi-character value (two 8 Mi-character named values
+// joined) while the next level runs. Every kind of held value counts: the
+// run ends with the bound's error after a few levels, well below 200 MB,
+// instead of taking a gigabyte and more.
+TEST_P(ScriptBound, ANestedScriptEndsWithTheBoundsError)
+{
+    const BoundRow row = GetParam();
+    platform::ScriptedMessages msgs;
+    testsupport::Gancho modal(&platform::setModalHandler, [](QDialog *) { return int(QDialog::Rejected); });
+    QString levels = QStringLiteral("'fin'");
+    for (int i = 0; i < 38; ++i)
+        levels = QString::fromLatin1(row.level)
+                     .replace("@N@", QString::number(i))
+                     .replace("@F@", "[{'get': {'name': 'a'}}, {'get': {'name': 'a'}}]")
+                     .replace("@X@", levels);
+    // 'a' doubled to 8 Mi characters, then the levels.
+    QString script = growingScript(20, 0);
+    script.chop(1);
+    script += ", " + levels + "]";
+    cJSONScript s;
+    ASSERT_TRUE(resetPeakMemory());
+    const qint64 before = statusKb("VmRSS:");
+    const int error = errorOf(s, script);
+    const double peakMb = double(statusKb("VmHWM:") - before) * 1024.0 / 1e6;
+    std::printf("  %-22s error %d, peak %.0f MB above the start\n", row.name, error, peakMb);
+    EXPECT_EQ(error, 7);
+    EXPECT_EQ(s.depth(), 0);
+    // What stays held is the named values stored before the error.
+    qsizetype stored = 0;
+    for (int i = 0; i < s.namedValues().count(); ++i)
+        stored += s.namedValues().keyAt(i).size() + s.namedValues().valueAt(i).text().size();
+    EXPECT_EQ(s.heldLength(), stored);
+    EXPECT_EQ(s.namedValues().value("a").text().size(), 8 * 1024 * 1024);
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer keeps freed blocks resident for a while
+    EXPECT_LT(peakMb, 200.0);
+#endif
+    EXPECT_EQ(msgs.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, ScriptBound,
+    ::testing::Values(BoundRow{"NamedValues", "[{'set': {'name': 'v@N@', 'value': @F@}}, @X@]"},
+                      BoundRow{"OutputsBeingJoined", "[@F@, @X@]"},
+                      BoundRow{"AlertMessage", "{'alert': {'message': @F@, 'title': @X@}}"},
+                      BoundRow{"InputPrompt", "{'input': {'prompt': @F@, 'title': @X@}}"},
+                      BoundRow{"SwitchDefault",
+                               "{'switch': {'default': @F@, 'case': 'x', 'items': [{'case': 'X', 'return': @X@}]}}"},
+                      BoundRow{"SetName", "{'set': {'name': @F@, 'value': @X@}}"},
+                      BoundRow{"GetName", "{'get': {'name': @F@, 'default': @X@}}"},
+                      BoundRow{"IfValues", "{'if': {'value1': @F@, 'value2': @F@, 'type': 'eq', 'true': @X@}}"},
+                      BoundRow{"IfType", "{'if': {'type': @F@, 'false': @X@}}"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Address space of this process in bytes.
 qint64 addressSpace()

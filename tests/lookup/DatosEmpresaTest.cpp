@@ -67,7 +67,7 @@ TEST(DatosEmpresa, BusinessUnitWithTaxId)
     d.unidad = QStringLiteral("2");
     d.leer();
     EXPECT_EQ(d.razon, QStringLiteral("CORVIX ROSARIO S.A."));
-    EXPECT_EQ(d.cuit, QStringLiteral("30-71234567-9"));
+    EXPECT_EQ(d.cuit, QStringLiteral("30-71234569-8"));
     EXPECT_EQ(d.inicio, QStringLiteral("15/08/2018"));
     EXPECT_EQ(d.ib, QStringLiteral("901-654321-0"));
     EXPECT_EQ(d.iva, QStringLiteral("1"));
@@ -87,7 +87,7 @@ TEST(DatosEmpresa, CompanyFallbacks)
     d.unidad = QStringLiteral("   1");
     d.leer();
     EXPECT_EQ(d.razon, QStringLiteral("CORVIX DEMO S.A."));
-    EXPECT_EQ(d.cuit, QStringLiteral("30-71234567-9"));
+    EXPECT_EQ(d.cuit, QStringLiteral("30-71234569-8"));
     EXPECT_EQ(d.inicio, QStringLiteral("01/03/2010"));
     EXPECT_EQ(d.ib, QStringLiteral("901-123456-7"));
     EXPECT_EQ(d.pdv, QStringLiteral("0001"));

@@ -2,6 +2,7 @@
 // what the document stored, its number read by its kind.
 #include "DocumentoReceptor.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using platform::leerReceptor;
@@ -53,7 +54,7 @@ TEST(DocumentoReceptor, ElNumeroSeLeePorSuTipo)
         {"CUIL", "86", "20-12345678-6", "", 86, "20123456786", "CUIL: 20-12345678-6", true},
         {"DNI de 8", "DNI", "28.456.789", "", 96, "28456789", "DNI: 28.456.789", true},
         {"DNI de 7", "96", "4.567.890", "", 96, "4567890", "DNI: 4.567.890", true},
-        {"pasaporte", "94", "AAB123456", "", 94, "123456", "Pasaporte: AAB123456", true},
+        {"pasaporte de dígitos", "94", "12345678901", "", 94, "12345678901", "Pasaporte: 12345678901", true},
         {"tres CUIT en un texto", "80", "30-60888155-0 / 20-12345678-6 / 27-11111111-2", "30-57019038-1", 99, "0",
          "CUIT: 30-60888155-0 / 20-12345678-6 / 27-11111111-2", false},
         {"CUIT con el verificador equivocado", "CUIT", "30-60888155-0", "", 99, "0", "CUIT: 30-60888155-0", false},
@@ -87,6 +88,127 @@ TEST(DocumentoReceptor, ElNumeroSeLeePorSuTipo)
         EXPECT_EQ(r.impreso, QString::fromUtf8(c.impreso));
         EXPECT_EQ(r.legible(), c.legible) << r.problema.toStdString();
     }
+}
+
+// A number is the text stored, letters and all: one that holds letters is no
+// number of digits, whatever its kind and the document's letter. It prints
+// as stored, the operator is told why, and the QR carries the unidentified
+// receiver (the digits left once its letters are dropped would name another
+// document: AB1234567 is not the DNI 1234567, AB123456 not the passport
+// 123456). A kind that names no one (99) prints nothing, letters or not.
+TEST(DocumentoReceptor, UnNumeroConLetrasNoSeLeePorSusDigitos)
+{
+    const struct {
+        const char *tipo, *numero, *letra, *impreso, *problema; // problema "" when it reads
+    } casos[] = {
+        // letters only
+        {"", "ABCDEF", "B", "Documento: ABCDEF",
+         "tiene como receptor el número ABCDEF sin tipo de documento, que lleva letras y no se lee como CUIT, CUIL "
+         "(11 dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)"},
+        {"", "ABCDEF", "A", "Documento: ABCDEF",
+         "tiene como receptor el número ABCDEF sin tipo de documento, que lleva letras y no se lee como la CUIT (11 "
+         "dígitos con su dígito verificador) que identifica al receptor de un comprobante A"},
+        {"94", "ABCDEF", "E", "Pasaporte: ABCDEF",
+         "tiene como receptor Pasaporte ABCDEF, que lleva letras y no es un número de Pasaporte (hasta 20 dígitos)"},
+        {"96", "ABCDEF", "C", "DNI: ABCDEF",
+         "tiene como receptor DNI ABCDEF, que lleva letras y no es un número de DNI (7 u 8 dígitos)"},
+        // letters and digits
+        {"", "AB1234567", "B", "Documento: AB1234567",
+         "tiene como receptor el número AB1234567 sin tipo de documento, que lleva letras y no se lee como CUIT, CUIL "
+         "(11 dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)"},
+        {"", "AB1234567", "M", "Documento: AB1234567",
+         "tiene como receptor el número AB1234567 sin tipo de documento, que lleva letras y no se lee como la CUIT "
+         "(11 dígitos con su dígito verificador) que identifica al receptor de un comprobante M"},
+        {"94", "AB123456", "E", "Pasaporte: AB123456",
+         "tiene como receptor Pasaporte AB123456, que lleva letras y no es un número de Pasaporte (hasta 20 "
+         "dígitos)"},
+        {"Pasaporte", "aab123456", "B", "Pasaporte: aab123456",
+         "tiene como receptor Pasaporte aab123456, que lleva letras y no es un número de Pasaporte (hasta 20 "
+         "dígitos)"},
+        {"80", "30-60888155-3 A", "A", "CUIT: 30-60888155-3 A",
+         "tiene como receptor CUIT 30-60888155-3 A, que lleva letras y no es un número de CUIT (11 dígitos con su "
+         "dígito verificador)"},
+        {"86", "CUIL 20-12345678-6", "B", "CUIL: CUIL 20-12345678-6",
+         "tiene como receptor CUIL CUIL 20-12345678-6, que lleva letras y no es un número de CUIL (11 dígitos con "
+         "su dígito verificador)"},
+        {"87", "X20123456786", "B", "CDI: X20123456786",
+         "tiene como receptor CDI X20123456786, que lleva letras y no es un número de CDI (11 dígitos con su dígito "
+         "verificador)"},
+        {"89", "LE4567890", "C", "LE: LE4567890",
+         "tiene como receptor LE LE4567890, que lleva letras y no es un número de LE (hasta 20 dígitos)"},
+        {"90", "4.567.890 bis", "C", "LC: 4.567.890 bis",
+         "tiene como receptor LC 4.567.890 bis, que lleva letras y no es un número de LC (hasta 20 dígitos)"},
+        {"91", "UY-1234567K", "E", "CI Extranjera: UY-1234567K",
+         "tiene como receptor CI Extranjera UY-1234567K, que lleva letras y no es un número de CI Extranjera (hasta "
+         "20 dígitos)"},
+        {"96", "M28456789", "B", "DNI: M28456789",
+         "tiene como receptor DNI M28456789, que lleva letras y no es un número de DNI (7 u 8 dígitos)"},
+        {"99", "AB1234567", "B", "", ""},
+        {"99", "ABCDEF", "A", "", ""},
+        // the same kinds with digits only read by their kind
+        {"89", "4567890", "C", "LE: 4567890", ""},
+        {"90", "4.567.890", "C", "LC: 4.567.890", ""},
+        {"91", "1234567", "E", "CI Extranjera: 1234567", ""},
+        {"87", "20-12345678-6", "B", "CDI: 20-12345678-6", ""},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + c.numero + " " + c.letra);
+        const platform::ReceptorDocumento r =
+            leerReceptor(QString::fromUtf8(c.tipo), QString::fromUtf8(c.numero), QStringLiteral("30-57019038-1"),
+                         QString::fromLatin1(c.letra));
+        const QString problema = QString::fromUtf8(c.problema);
+        EXPECT_EQ(r.impreso, QString::fromUtf8(c.impreso));
+        EXPECT_EQ(r.problema, problema);
+        if (!problema.isEmpty() || r.impreso.isEmpty()) {
+            EXPECT_EQ(r.codigo, 99);
+            EXPECT_EQ(r.numero, QStringLiteral("0"));
+        } else {
+            EXPECT_NE(r.codigo, 99);
+            EXPECT_EQ(r.numero, QString(QString::fromUtf8(c.numero)).remove(QRegularExpression(QStringLiteral("\\D"))));
+        }
+    }
+}
+
+// The receiver of an A or M document is a registered taxpayer: a number
+// stored without a kind is read as its CUIT, never as a CUIL or a DNI by
+// its shape; the other letters read it by its shape. A kind stored is read
+// as such on every letter.
+TEST(DocumentoReceptor, SinTipoEnUnComprobanteAoMEsUnaCuit)
+{
+    const struct {
+        const char *tipo, *numero, *letra;
+        int codigo;
+        const char *impreso;
+    } casos[] = {
+        {"", "20-12345678-6", "A", 80, "CUIT: 20-12345678-6"},
+        {"", "20-12345678-6", "m", 80, "CUIT: 20-12345678-6"},
+        {"", "20-12345678-6", "B", 86, "CUIL: 20-12345678-6"},
+        {"", "20-12345678-6", "C", 86, "CUIL: 20-12345678-6"},
+        {"", "20-12345678-6", "E", 86, "CUIL: 20-12345678-6"},
+        {"", "20-12345678-6", "", 86, "CUIL: 20-12345678-6"},
+        {"", "30-60888155-3", "A", 80, "CUIT: 30-60888155-3"},
+        {"", "28.456.789", "B", 96, "DNI: 28.456.789"},
+        {"", "28.456.789", "A", 99, "Documento: 28.456.789"},
+        {"", "20-12345678-7", "M", 99, "Documento: 20-12345678-7"},
+        {"86", "20-12345678-6", "A", 86, "CUIL: 20-12345678-6"},
+        {"96", "28.456.789", "A", 96, "DNI: 28.456.789"},
+        // neither kind nor number: the account's CUIT on every letter
+        {"", "", "A", 80, "CUIT: 30-57019038-1"},
+        {"", "", "B", 80, "CUIT: 30-57019038-1"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + c.numero + " " + c.letra);
+        const platform::ReceptorDocumento r =
+            leerReceptor(QString::fromLatin1(c.tipo), QString::fromLatin1(c.numero), QStringLiteral("30-57019038-1"),
+                         QString::fromLatin1(c.letra));
+        EXPECT_EQ(r.codigo, c.codigo);
+        EXPECT_EQ(r.impreso, QString::fromLatin1(c.impreso));
+        EXPECT_EQ(r.legible(), c.codigo != 99) << r.problema.toStdString();
+    }
+    EXPECT_EQ(leerReceptor(QString(), QStringLiteral("28.456.789"), QString(), QStringLiteral("A")).problema,
+              QStringLiteral("tiene como receptor el número 28.456.789 sin tipo de documento, que no se lee como la "
+                             "CUIT (11 dígitos con su dígito verificador) que identifica al receptor de un comprobante "
+                             "A"));
 }
 
 TEST(DocumentoReceptor, ElOperadorLeePorQueNoSeLee)

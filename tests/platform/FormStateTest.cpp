@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "FormState.h"
+#include "TestSupport.h"
 #include "Utility.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -204,4 +206,28 @@ TEST(FormState, ControlArrays)
     EXPECT_EQ(controlArrayIndex(w.OptTipoRep[2]), 2);
     EXPECT_EQ(controlArrayName(w.CboCol1), "CboCol1");
     EXPECT_EQ(controlArrayIndex(w.CboCol1), -1);
+}
+
+// A store that cannot be written (a disk that takes no more than 64 bytes of
+// any file) is said by the save's answer, and the file keeps the state saved
+// before, whole.
+TEST(FormState, ASaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
+{
+    Window first;
+    first.txtfields[1]->setText("guardado");
+    ASSERT_TRUE(saveFormState(first.w.get()));
+    const QString archivo = formStateFile();
+    const auto contenido = [&archivo] {
+        QFile f(archivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray antes = contenido();
+    ASSERT_TRUE(antes.contains("guardado"));
+    {
+        const testsupport::DiscoLleno lleno(64);
+        ASSERT_TRUE(lleno.puesto());
+        first.txtfields[1]->setText("perdido");
+        EXPECT_FALSE(saveFormState(first.w.get()));
+        EXPECT_EQ(contenido(), antes);
+    }
 }

@@ -116,3 +116,56 @@ TEST(TextFile1252, ReadsEveryLineEndAndWritesCrLf)
               QByteArray("\x80"
                          "1\r\n\r\nx\r\n"));
 }
+
+// A file as an editor may have saved it: the byte-order mark is no part of
+// the first section's name, and UTF-8 text is read as such, with or without
+// the mark; Windows-1252 text stays Windows-1252.
+TEST(IniFile, ReadsTheFileHoweverItWasSaved)
+{
+    testsupport::TempProgramFolder folder(false);
+    const QString path = folder.file("TQ300xm.INI");
+    struct Caso {
+        const char *name;
+        QByteArray bytes;
+    };
+    const QByteArray body("[ANA_DEMOFontSize]\r\nFontSize=11\r\n[MU\xD1OZ]\r\nFont=Se\xF1"
+                          "al\r\n");
+    const QByteArray utf8("[ANA_DEMOFontSize]\r\nFontSize=11\r\n[MU\xC3\x91OZ]\r\nFont=Se\xC3\xB1"
+                          "al\r\n");
+    const std::vector<Caso> casos = {
+        {"Windows-1252", body},
+        {"UTF-8", utf8},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + utf8},
+        {"LF line ends and the mark", QByteArray("\xEF\xBB\xBF") + QByteArray(utf8).replace("\r\n", "\n")},
+    };
+    for (const Caso &c : casos) {
+        ASSERT_TRUE(testsupport::writeAll(path, c.bytes));
+        EXPECT_EQ(iniRead(path, "ana_demoFontSize", "FontSize", "9"), "11") << c.name;
+        EXPECT_EQ(iniRead(path, QString::fromUtf8("MUÑOZ"), "Font", ""), QString::fromUtf8("Señal")) << c.name;
+        EXPECT_EQ(IniFile(path).sections().first(), "ANA_DEMOFontSize") << c.name;
+    }
+    // a Windows-1252 text whose bytes are no UTF-8 is never read as UTF-8
+    EXPECT_EQ(fromLegacyText("Se\xF1"
+                             "al \xC3"),
+              QString::fromUtf8("Señal Ã"));
+    EXPECT_EQ(fromLegacyText("\xEF\xBB\xBF"), QString());
+}
+
+// Every value of a key that a section or the key written twice gives, in
+// file order; the first one is still the one read.
+TEST(IniFile, GivesEveryValueOfAKeyWrittenTwice)
+{
+    testsupport::TempProgramFolder folder(false);
+    const QString path = folder.file("s.ini");
+    ASSERT_TRUE(testsupport::writeAll(path,
+                                      "[Seguridad]\r\nTraspasoClave=SI\r\nOtra=1\r\ntraspasoclave = NO\r\n"
+                                      "[Otra]\r\nTraspasoClave=X\r\n[SEGURIDAD]\r\nTraspasoClave=\"quizas\"\r\n"));
+    const IniFile ini(path);
+    EXPECT_EQ(ini.values("seguridad", "TraspasoClave"), (QStringList{"SI", "NO", "quizas"}));
+    EXPECT_EQ(ini.sectionCount("Seguridad"), 2);
+    EXPECT_EQ(ini.sectionCount("Otra"), 1);
+    EXPECT_EQ(ini.value("Seguridad", "TraspasoClave"), "SI");
+    EXPECT_TRUE(ini.values("Seguridad", "Falta").isEmpty());
+    EXPECT_TRUE(ini.values("Falta", "TraspasoClave").isEmpty());
+    EXPECT_EQ(ini.sectionCount("Falta"), 0);
+}

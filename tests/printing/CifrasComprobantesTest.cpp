@@ -13,6 +13,7 @@
 #include "MsgBox.h"
 #include "PdfPorImpresion.h"
 #include "TestSupport.h"
+#include "TextCodec1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,6 +102,33 @@ qint64 centavosPor(double a, double b)
         den /= 10;
     }
     return centavosDe(a, num, den);
+}
+
+// A stored value as the decimal it writes (its fifteen significant digits),
+// in ten-billionths: amounts, rates and their products add up exactly.
+constexpr Entero kExacto = 10000000000LL;
+Entero exacto(double v)
+{
+    const QString t = QString::number(v, 'e', 14);
+    const qsizetype e = t.indexOf(QLatin1Char('e'));
+    QString digitos = t.left(e).remove(QLatin1Char('.'));
+    const bool negativo = digitos.startsWith(QLatin1Char('-'));
+    digitos.remove(QLatin1Char('-'));
+    Entero n = digitos.toLongLong();
+    for (int p = t.mid(e + 1).toInt() - 14 + 10; p != 0; p += p < 0 ? 1 : -1)
+        n = p > 0 ? n * 10 : n / 10;
+    return negativo ? -n : n;
+}
+// A product of two such values (an amount at a rate), exact while it has
+// at most ten decimals.
+Entero porExacto(Entero a, Entero b)
+{
+    return a * b / kExacto;
+}
+// Cents, rounded once, ties away from zero.
+qint64 centavosExactos(Entero v)
+{
+    return qint64(redondeado128(v, kExacto / 100));
 }
 
 // A rate as the page prints it: as stored, two decimals at least, up to six.
@@ -206,17 +234,18 @@ bool cuitValida(const QString &d)
 
 // The receiver the page prints and the QR carries, from what the document
 // stored: its kind and number, its account's CUIT only when it stores
-// neither; a number without a kind by its shape; no number (or only zeros),
-// or the kind 99: the unidentified receiver 99 with 0 and nothing printed;
-// a number that does not read as its kind printed as stored, the QR with
-// 99 and 0 and the operator told.
+// neither; a number without a kind by its shape (on an A or M document only
+// as a CUIT); no number (or only zeros), or the kind 99: the unidentified
+// receiver 99 with 0 and nothing printed; a number that does not read as its
+// kind (one with letters never does) printed as stored, the QR with 99 and 0
+// and the operator told.
 struct Receptor {
     int tipo = 99;
     QString numero = QStringLiteral("0");
     QString impreso; // "CUIT: 30-...", empty for none
     bool aviso = false;
 };
-Receptor receptorEsperado(QString tipo, QString numero, QString cuitCuenta)
+Receptor receptorEsperado(QString tipo, QString numero, QString cuitCuenta, const QString &letra)
 {
     static const QMap<int, QString> etiquetas{{80, QStringLiteral("CUIT")},      {86, QStringLiteral("CUIL")},
                                               {87, QStringLiteral("CDI")},       {89, QStringLiteral("LE")},
@@ -237,12 +266,14 @@ Receptor receptorEsperado(QString tipo, QString numero, QString cuitCuenta)
         r.impreso = impreso;
         r.aviso = true;
     };
+    const auto conLetras = [](const QString &t) { return t.contains(QRegularExpression(QStringLiteral("\\p{L}"))); };
     const QString d = digitos(numero);
-    if (tipo.isEmpty() && ninguno(d)) {
+    const bool letras = conLetras(numero);
+    if (tipo.isEmpty() && !letras && ninguno(d)) {
         const QString c = digitos(cuitCuenta);
-        if (ninguno(c))
+        if (!conLetras(cuitCuenta) && ninguno(c))
             return r;
-        if (cuitValida(c))
+        if (!conLetras(cuitCuenta) && cuitValida(c))
             leido(80, c, cuitCuenta);
         else
             noLeido(QStringLiteral("CUIT: ") + cuitCuenta);
@@ -251,24 +282,26 @@ Receptor receptorEsperado(QString tipo, QString numero, QString cuitCuenta)
     if (tipo.isEmpty()) {
         static const QStringList personas{QStringLiteral("20"), QStringLiteral("23"), QStringLiteral("24"),
                                           QStringLiteral("27")};
-        if (cuitValida(d))
-            leido(personas.contains(d.left(2)) ? 86 : 80, d, numero);
-        else if (d.size() == 7 || d.size() == 8)
+        const bool inscripto = letra == QLatin1String("A") || letra == QLatin1String("M");
+        if (!letras && cuitValida(d))
+            leido(personas.contains(d.left(2)) && !inscripto ? 86 : 80, d, numero);
+        else if (!letras && !inscripto && (d.size() == 7 || d.size() == 8))
             leido(96, d, numero);
         else
             noLeido(QStringLiteral("Documento: ") + numero);
         return r;
     }
     const int t = tipoDocRec(tipo);
-    if (t == 99 || ninguno(d))
+    if (t == 99 || (!letras && ninguno(d)))
         return r;
     if (t < 0) {
         noLeido(tipo + QStringLiteral(": ") + numero);
         return r;
     }
-    const bool bien = (t == 80 || t == 86 || t == 87) ? cuitValida(d)
-        : t == 96                                     ? d.size() == 7 || d.size() == 8
-                                                      : d.size() <= 20;
+    const bool bien = !letras
+        && ((t == 80 || t == 86 || t == 87) ? cuitValida(d)
+                : t == 96                   ? d.size() == 7 || d.size() == 8
+                                            : d.size() <= 20);
     if (bien)
         leido(t, d, numero);
     else
@@ -314,12 +347,13 @@ QRegularExpression filaEsperada(const QVariantMap &l, bool discrimina, bool nota
     const qint64 decimas = std::llround(alicuota.toDouble() * 10);
     const bool sumaIva = !discrimina && !conIvaGuardado && !alicuota.isNull() && decimas > 0;
     // A page that discriminates VAT shows a line stored with its VAT without
-    // it, as its breakdown counts the rate: the amount to the cent less the
-    // VAT it holds (to the cent, ties away from zero).
+    // it: its unit price over one plus the rate, rounded once; its amount as
+    // its breakdown counts the rate: the amount to the cent less the VAT it
+    // holds (to the cent, ties away from zero).
     const bool quitaIva = discrimina && conIvaGuardado && !alicuota.isNull() && decimas > 0;
     const auto sinIva = [decimas](qint64 c) { return c - redondeado(c * decimas, 1000 + decimas); };
     const qint64 precioImpreso = sumaIva ? centavosDe(precio, 1000 + decimas, 1000)
-        : quitaIva                       ? sinIva(centavosDe(precio))
+        : quitaIva                       ? centavosDe(precio, 1000, 1000 + decimas)
                                          : centavosDe(precio);
     const qint64 importeImpreso = sumaIva ? centavosDe(total, 1000 + decimas, 1000)
         : quitaIva                        ? sinIva(centavosDe(total))
@@ -493,7 +527,8 @@ protected:
             campo(d, QStringLiteral("DocumentoTipo")).toString(),
             campo(d, QStringLiteral("DocumentoNumero")).toString(),
             valor(QStringLiteral("SELECT Cuit FROM MA_CUENTAS WHERE Codigo = ?"), {campo(d, QStringLiteral("CUENTA"))})
-                .toString());
+                .toString(),
+            campo(d, QStringLiteral("IdComprobante")).toString().trimmed().right(1).toUpper());
     }
 
     // A prepared document printed (its first copy): its pages as text (the
@@ -739,13 +774,19 @@ protected:
     // pages as text (RP_PDF_MUESTRAS=<folder> keeps the PDF).
     void imprimirRecibo(const QString &numero, QString *texto)
     {
+        imprimirRecibo(QStringLiteral("CB"), numero, QString(), 1, texto);
+    }
+    // The same of a receipt or payment order `tc` 0009-<numero>-X (`cuenta`:
+    // a payment order's account), `copias` copies on each page.
+    void imprimirRecibo(const QString &tc, const QString &numero, const QString &cuenta, int copias, QString *texto)
+    {
         QStringList formulas;
-        ASSERT_TRUE(recibos::GeneraAuxiliarRecibo_PagoCobranza(QStringLiteral("CB"), QStringLiteral("0009"), numero,
-                                                               QStringLiteral("X"), QString(), formulas, 1, 10, true)
+        ASSERT_TRUE(recibos::GeneraAuxiliarRecibo_PagoCobranza(tc, QStringLiteral("0009"), numero, QStringLiteral("X"),
+                                                               cuenta, formulas, copias, 10, true)
                         .listoParaImprimir());
         m_salida->pdfs.clear();
         ParametrosImpresion p;
-        p.tc = QStringLiteral("CB");
+        p.tc = tc;
         p.idComprobante = QStringLiteral("0009") + numero + QLatin1Char('X');
         p.claveReporte = p.tc;
         p.formulasExtra = formulas;
@@ -753,7 +794,8 @@ protected:
         ImprimirComprobante(p);
         ASSERT_FALSE(m_salida->pdfs.isEmpty()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
         if (const QString muestras = qEnvironmentVariable("RP_PDF_MUESTRAS"); !muestras.isEmpty())
-            QFile::copy(m_salida->pdfs.first(), muestras + QStringLiteral("/CB_") + p.idComprobante + ".pdf");
+            QFile::copy(m_salida->pdfs.first(),
+                        muestras + QLatin1Char('/') + tc + QLatin1Char('_') + p.idComprobante + QStringLiteral(".pdf"));
         *texto = plano(textoPdf(m_salida->pdfs.first()));
     }
 
@@ -881,6 +923,181 @@ protected:
         const QLocale ar(QLocale::Spanish, QLocale::Argentina);
         const auto c = [&](int i) { return std::llround(ar.toDouble(m.captured(i)) * 100); };
         return {c(1), c(2), c(3), m.captured(4).trimmed()};
+    }
+
+    // A document a receipt applies: its type and id (13 characters), the
+    // amount the receipt applies to it and the rate of the application
+    // (Null: none).
+    struct Aplicado {
+        const char *tc, *id;
+        double importe;
+        QVariant cotizacion = QVariant();
+    };
+    // A journal line of a receipt: its account, debit and credit, currency
+    // and rate.
+    struct Renglon {
+        QString cuenta;
+        double debe, haber;
+        const char *moneda = "   1";
+        double cotizacion = 1;
+    };
+    // A receipt or payment order `tc` 0009-<numero>-X of `cuenta` as the
+    // shop stores it: its document, its applications and its journal lines
+    // in that order.
+    void reciboGuardado(const QString &tc, const QString &numero, const QString &cuenta,
+                        const QList<Aplicado> &aplicados, const QList<Renglon> &renglones)
+    {
+        const QString id = QStringLiteral("0009") + numero + QLatin1Char('X');
+        ASSERT_TRUE(
+            sql(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, "
+                               "IdMoneda, COTIZACION, TOTAL, ANULADO) VALUES ((SELECT MAX(ID) + 1 FROM MV_CPTE), ?, ?, "
+                               "0, '2024-12-27', ?, '   1', '   1', 1, 0, 0)"),
+                {tc, id, cuenta}));
+        for (const Aplicado &a : aplicados) {
+            const QString origen = QString::fromLatin1(a.id);
+            ASSERT_TRUE(
+                sql(QStringLiteral(
+                        "INSERT INTO MV_APLICACION (TC, SUCURSAL, NUMERO, LETRA, CUENTA, FECHA, TC_ORIGEN, "
+                        "SUCURSAL_ORIGEN, NUMERO_ORIGEN, LETRA_ORIGEN, IMPORTE, COTIZACION, TC_PRINT, "
+                        "IDCOMPROBANTE_PRINT) VALUES (?, '0009', ?, 'X', ?, '2024-12-27', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {tc, numero, cuenta, QString::fromLatin1(a.tc), origen.left(4), origen.mid(4, 8), origen.right(1),
+                     a.importe, a.cotizacion, tc, id}));
+        }
+        const qint64 asiento = valor(QStringLiteral("SELECT MAX(NROASIENTO) + 1 FROM MV_ASIENTOS")).toLongLong();
+        for (int i = 0; i < renglones.size(); ++i) {
+            const Renglon &r = renglones.at(i);
+            ASSERT_TRUE(
+                sql(QStringLiteral(
+                        "INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, LEYENDA, "
+                        "CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, FECHASUBDIARIO, CABIMPORTE, DETALLE, MONEDA, "
+                        "COTIZACION) VALUES (?, '2024-12-27', ?, ?, ?, ?, '', 0, ?, '0009', ?, 'X', "
+                        "'2024-12-27', 0, ?, ?, ?)"),
+                    {asiento, i + 1, r.cuenta, r.debe, r.haber, tc, numero,
+                     i == 0 ? QVariant(QStringLiteral("Recibo de prueba")) : QVariant(), QString::fromLatin1(r.moneda),
+                     r.cotizacion}));
+        }
+    }
+    // A sales invoice FC 0009-<numero>-A of the account of FC
+    // 0009-00000205-A for `total` in `moneda` at `cotizacion`.
+    void facturaDeVenta(const QString &numero, double total, const char *moneda = "   1", double cotizacion = 1)
+    {
+        ASSERT_TRUE(
+            sql(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, IdComplemento, FECHA, CUENTA, UNEGOCIO, "
+                               "IdMoneda, COTIZACION, TOTAL, ANULADO) SELECT (SELECT MAX(ID) + 1 FROM MV_CPTE), 'FC', "
+                               "?, 0, '2024-12-10', CUENTA, '   1', ?, ?, ?, 0 FROM MV_CPTE WHERE TC = 'FC' AND "
+                               "IdComprobante = '000900000205A'"),
+                {QStringLiteral("0009") + numero + QLatin1Char('A'), QString::fromLatin1(moneda), cotizacion, total}));
+    }
+    QString cuentaDelCliente()
+    {
+        return valor(QStringLiteral("SELECT CUENTA FROM MV_CPTE WHERE TC = 'FC' AND IdComprobante = '000900000205A'"))
+            .toString();
+    }
+
+    // A receipt or payment order printed, `copias` copies on its page, and
+    // read back against the tables: each document it applies on a row of
+    // each copy, once, with its date, its amount (in the receipt's
+    // currency: a document in another currency at the application's rate),
+    // what the receipt applies and its balance; each payment medium of the
+    // journal once per copy with its amount; and the totals, each the exact
+    // sum of the stored values rounded once ("A cuenta" or "Anticipo": the
+    // media less what it applies). Every expected figure is worked here
+    // from the stored rows, in exact decimals.
+    void comprobarRecibo(const QString &tc, const QString &numero, const QString &cuenta, int copias)
+    {
+        SCOPED_TRACE((tc + QLatin1Char(' ') + numero).toStdString());
+        const QString id = QStringLiteral("0009") + numero + QLatin1Char('X');
+        const bool cobranza = tc.startsWith(QLatin1String("CB"));
+        // The applications, by origin document, in the order the page lists them.
+        QMap<QString, QList<QVariantMap>> porOrigen;
+        for (const QVariantMap &a : filas(QStringLiteral("SELECT TC_ORIGEN || '-' || SUCURSAL_ORIGEN || "
+                                                         "NUMERO_ORIGEN || LETRA_ORIGEN AS DOC, * FROM MV_APLICACION "
+                                                         "WHERE TC_PRINT = ? AND IDCOMPROBANTE_PRINT = ?"),
+                                          {tc, id}))
+            porOrigen[campo(a, QStringLiteral("DOC")).toString()] << a;
+        Entero importes = 0, aplicados = 0, saldos = 0;
+        QString texto;
+        ASSERT_NO_FATAL_FAILURE(imprimirRecibo(tc, numero, cuenta, copias, &texto));
+        for (auto it = porOrigen.cbegin(); it != porOrigen.cend(); ++it) {
+            const QVariantMap &a = it.value().first();
+            const QString tco = campo(a, QStringLiteral("TC_ORIGEN")).toString();
+            const QString ido = it.key().mid(tco.size() + 1);
+            QList<QVariantMap> doc = filas(QStringLiteral("SELECT FECHA, TOTAL AS IMPORTE, TRIM(IdMoneda) AS MONEDA "
+                                                          "FROM MV_CPTE WHERE TC = ? AND IdComprobante = ?"),
+                                           {tco, ido});
+            if (doc.isEmpty())
+                doc = filas(QStringLiteral("SELECT FECHA, IMPORTE, '1' AS MONEDA FROM C_MV_CPTE WHERE TC = ? AND "
+                                           "IDCOMPROBANTE = ?"),
+                            {tco, ido});
+            ASSERT_EQ(doc.size(), 1) << it.key().toStdString();
+            Entero aplicado = 0;
+            for (const QVariantMap &x : it.value())
+                aplicado += exacto(campo(x, QStringLiteral("IMPORTE")).toDouble());
+            Entero todo = 0; // every application of the document, by any receipt
+            for (const QVariantMap &x :
+                 filas(QStringLiteral("SELECT IMPORTE FROM MV_APLICACION WHERE TC_ORIGEN || '-' || SUCURSAL_ORIGEN || "
+                                      "NUMERO_ORIGEN || LETRA_ORIGEN = ?"),
+                       {it.key()}))
+                todo += exacto(campo(x, QStringLiteral("IMPORTE")).toDouble());
+            const Entero total = exacto(campo(doc.first(), QStringLiteral("IMPORTE")).toDouble());
+            Entero importe = total, saldo = total - todo;
+            qint64 saldoImpreso = centavosExactos(saldo);
+            if (campo(doc.first(), QStringLiteral("MONEDA")).toString() != QLatin1String("1")) {
+                // This receipt alone pays it, at the application's rate.
+                EXPECT_EQ(todo, aplicado);
+                importe = porExacto(total, exacto(campo(a, QStringLiteral("COTIZACION")).toDouble()));
+                saldo = importe - aplicado;
+                saldoImpreso = centavosExactos(importe) - centavosExactos(aplicado);
+            }
+            importes += importe;
+            aplicados += aplicado;
+            saldos += saldo;
+            const QString fecha =
+                QDate::fromString(campo(doc.first(), QStringLiteral("FECHA")).toString().left(10), Qt::ISODate)
+                    .toString(QStringLiteral("dd/MM/yyyy"));
+            const QRegularExpression fila(QStringLiteral("(?m)^ ?%1 %2 %3 %4 %5( |$)")
+                                              .arg(QRegularExpression::escape(fecha),
+                                                   QRegularExpression::escape(it.key()),
+                                                   QRegularExpression::escape(dinero(centavosExactos(importe))),
+                                                   QRegularExpression::escape(dinero(centavosExactos(aplicado))),
+                                                   QRegularExpression::escape(dinero(saldoImpreso))));
+            EXPECT_EQ(texto.count(fila), copias) << fila.pattern().toStdString() << "\n" << texto.toStdString();
+            EXPECT_EQ(texto.count(it.key()), copias) << it.key().toStdString();
+        }
+        // The payment media of the journal, each once per copy.
+        Entero medios = 0;
+        for (const QVariantMap &l :
+             filas(QStringLiteral("SELECT c.Descripcion, a.DEBE, a.HABER FROM MV_ASIENTOS a JOIN MA_CUENTAS c ON "
+                                  "c.Codigo = a.CUENTA WHERE a.TC = ? AND a.SUCURSAL = '0009' AND a.NUMERO = ? AND "
+                                  "a.LETRA = 'X' AND UPPER(TRIM(c.MEDIODEPAGO)) IN ('EF', 'CH', 'TJ', 'DB', 'DC')"),
+                   {tc, numero})) {
+            const Entero debe = exacto(campo(l, QStringLiteral("DEBE")).toDouble());
+            const Entero haber = exacto(campo(l, QStringLiteral("HABER")).toDouble());
+            const Entero monto = cobranza ? debe - haber : haber - debe;
+            medios += monto;
+            const QRegularExpression medio(
+                QStringLiteral("(?m)%1 .*%2(?: |$)")
+                    .arg(QRegularExpression::escape(campo(l, QStringLiteral("Descripcion")).toString().trimmed()),
+                         QRegularExpression::escape(dinero(centavosExactos(monto)))));
+            EXPECT_EQ(texto.count(medio), copias) << medio.pattern().toStdString() << "\n" << texto.toStdString();
+        }
+        const Entero diferencia = medios - aplicados;
+        const qint64 anticipo = centavosExactos(diferencia);
+        const QStringList totales{
+            QStringLiteral("Total comprobantes: ") + dinero(centavosExactos(importes)),
+            QStringLiteral("Total aplicado: ") + dinero(centavosExactos(aplicados)),
+            QStringLiteral("Saldo de los comprobantes: ") + dinero(centavosExactos(saldos)),
+            QStringLiteral("TOTAL VALORES: $ ") + dinero(centavosExactos(medios)),
+            cobranza           ? QStringLiteral("A cuenta: ") + dinero(anticipo)
+                : anticipo > 0 ? QStringLiteral("Anticipo: ") + dinero(anticipo)
+                               : QStringLiteral("Anticipo: 0"),
+        };
+        for (const QString &t : totales) {
+            const QRegularExpression total(QStringLiteral("(?m)") + QRegularExpression::escape(t)
+                                           + QStringLiteral("(?: |$)"));
+            EXPECT_EQ(texto.count(total), copias) << t.toStdString() << "\n" << texto.toStdString();
+        }
+        m_texto = texto;
     }
 
     QTemporaryDir m_pdfs;
@@ -1389,17 +1606,27 @@ TEST_F(CifrasComprobantes, NotaDeCreditoNegativaSeImprimeComoSeEmitio)
     EXPECT_EQ(m_qr.value(QStringLiteral("importe")).toDouble(), -total);
 }
 
-// A number without a kind: neither the page nor the QR calls it a CUIT.
+// A number without a kind is read by its shape on a B invoice: 20-12345678-6
+// has the check digit of a CUIL (a person's prefix). On an A invoice the
+// receiver is a registered taxpayer: the same number is its CUIT.
 TEST_F(CifrasComprobantes, NumeroSinTipoDeDocumento)
 {
-    // A number without a kind is read by its shape: 20-12345678-6 has the
-    // check digit of a CUIL (a person's prefix).
-    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET DocumentoTipo = NULL, DocumentoNumero = '20-12345678-6' WHERE "
-                                   "TC = 'FC' AND IdComprobante = '000600000201A'")));
-    comprobar(QStringLiteral("FC"), QStringLiteral("000600000201A"));
-    EXPECT_EQ(m_qr.value(QStringLiteral("tipoDocRec")).toInt(), 86);
-    EXPECT_EQ(m_qr.value(QStringLiteral("nroDocRec")).toDouble(), 20123456786.0);
-    EXPECT_TRUE(m_texto.contains(QStringLiteral("CUIL: 20-12345678-6"))) << m_texto.toStdString();
+    const struct {
+        const char *id;
+        int tipoDocRec;
+        const char *impreso;
+    } casos[] = {{"000600000202B", 86, "CUIL: 20-12345678-6"}, {"000600000201A", 80, "CUIT: 20-12345678-6"}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.id);
+        ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET DocumentoTipo = NULL, DocumentoNumero = '20-12345678-6' "
+                                       "WHERE TC = 'FC' AND IdComprobante = ?"),
+                        {QString::fromLatin1(caso.id)}));
+        comprobar(QStringLiteral("FC"), QString::fromLatin1(caso.id));
+        EXPECT_EQ(m_qr.value(QStringLiteral("tipoDocRec")).toInt(), caso.tipoDocRec);
+        EXPECT_EQ(m_qr.value(QStringLiteral("nroDocRec")).toDouble(), 20123456786.0);
+        EXPECT_TRUE(m_texto.contains(QString::fromLatin1(caso.impreso))) << m_texto.toStdString();
+        EXPECT_TRUE(m_advertencias.isEmpty()) << m_advertencias.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // One rounding on the page, the one the stored totals were worked with: 38,50
@@ -1511,38 +1738,82 @@ TEST_F(CifrasComprobantes, TotalConMedioCentavoPorElUnicoRedondeo)
     EXPECT_EQ(qrDeLaPagina(m_salida->pdfs.first()).value(QStringLiteral("importe")).toDouble(), 121.01);
 }
 
-// With the timber trade's settings the amount per price unit (COLUMNA17)
-// prints through the same rounding: 2,675 is 2,68.
+// With the timber trade's settings an item row holds the price unit
+// (COLUMNA16, "12 TIRAS") and the amount per price unit (COLUMNA17) where it
+// otherwise holds the description and the VAT rate: an A page heads that
+// column "Imp. Ud." (it headed it "% IVA" and printed 14,73 there on a 21 %
+// line) and prints the amount through the one rounding (2,675 is 2,68), and
+// every page prints the price unit under "Ud. Precio" (it was printed
+// nowhere). Without the settings the A page prints the rate under "% IVA".
 TEST_F(CifrasComprobantes, ImportePorUnidadDeMaderaPorElUnicoRedondeo)
 {
-    const QString id = QStringLiteral("000600000235A");
-    ASSERT_NO_FATAL_FAILURE(
-        nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"), QStringLiteral("   1"), 1, 1));
-    ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("TABLA PINO"), 1, 100.0, 21.0));
-    ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
-    ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET Ud_Pr = 'P2', Importe_Ud = 2.675 WHERE TC = 'FC' AND "
-                                   "IdComprobante = ?"),
-                    {id}));
+    const struct {
+        const char *caso, *id;
+        int codigoAfip;
+        bool maderera;
+        QStringList vistos, noVistos;
+    } casos[] = {
+        {"A con la madera",
+         "000600000235A",
+         1,
+         true,
+         {QStringLiteral("Ud. Precio"), QStringLiteral("Imp. Ud."),
+          QStringLiteral("TABLA PINO 12 TIRAS 1,00 UN 100,00 14,73 100,00"),
+          QStringLiteral("LISTON PINO P2 2,00 UN 50,00 2,68 100,00")},
+         {QStringLiteral("% IVA"), QStringLiteral("2,67 ")}},
+        {"B con la madera",
+         "000600000237B",
+         6,
+         true,
+         {QStringLiteral("Ud. Precio"), QStringLiteral("TABLA PINO 12 TIRAS 1,00 UN 121,00 121,00"),
+          QStringLiteral("LISTON PINO P2 2,00 UN 60,50 121,00")},
+         {QStringLiteral("% IVA"), QStringLiteral("Imp. Ud."), QStringLiteral("14,73")}},
+        {"A sin la madera",
+         "000600000238A",
+         1,
+         false,
+         {QStringLiteral("% IVA"), QStringLiteral("TABLA PINO 1,00 UN 100,00 21,00 100,00"),
+          QStringLiteral("LISTON PINO 2,00 UN 50,00 21,00 100,00")},
+         {QStringLiteral("Ud. Precio"), QStringLiteral("Imp. Ud."), QStringLiteral("12 TIRAS"),
+          QStringLiteral("14,73")}},
+    };
     testsupport::AlSalir restaurar([] { ModGlobal::MADERERA = false; });
-    ModGlobal::MADERERA = true;
-    QString tc = QStringLiteral("FC");
-    ASSERT_TRUE(PrepararComprobante(tc, id, true).sinAdvertencias());
-    const QString texto = imprimirPreparado(tc, id);
-    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral("TABLA PINO .*100,00 2,68 100,00"))))
-        << texto.toStdString();
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const QString id = QString::fromLatin1(caso.id);
+        ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
+                                               QStringLiteral("   1"), 1, caso.codigoAfip));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("TABLA PINO"), 1, 100.0, 21.0));
+        ASSERT_NO_FATAL_FAILURE(linea(QStringLiteral("FC"), id, QStringLiteral("LISTON PINO"), 2, 50.0, 21.0));
+        ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+        ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE_INSUMOS SET Ud_Pr = CASE WHEN Descripcion = 'TABLA PINO' THEN "
+                                       "'12 TIRAS' ELSE 'P2' END, Importe_Ud = CASE WHEN Descripcion = 'TABLA PINO' "
+                                       "THEN 14.73 ELSE 2.675 END WHERE TC = 'FC' AND IdComprobante = ?"),
+                        {id}));
+        ModGlobal::MADERERA = caso.maderera;
+        QString tc = QStringLiteral("FC");
+        ASSERT_TRUE(PrepararComprobante(tc, id, true).sinAdvertencias());
+        const QString texto = imprimirPreparado(tc, id);
+        for (const QString &v : caso.vistos)
+            EXPECT_TRUE(texto.contains(v)) << v.toStdString() << "\n" << texto.toStdString();
+        for (const QString &v : caso.noVistos)
+            EXPECT_FALSE(texto.contains(v)) << v.toStdString() << "\n" << texto.toStdString();
+    }
 }
 
 // An A invoice whose lines are stored with their VAT prints them without it,
 // as its breakdown counts them: 2 x 121,00 with VAT at 21% is 2,00 UN
 // 100,00 21,00 200,00 above "Importe Neto Gravado: 200,00" and "IVA 21%:
-// 42,00" (it printed 121,00 and 242,00 there).
+// 42,00" (it printed 121,00 and 242,00 there); its unit price is worked
+// exactly and rounded once.
 TEST_F(CifrasComprobantes, LineasConIvaEnUnaFacturaASinSuIva)
 {
     const QString id = QStringLiteral("000600000236A");
     ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
                                            QStringLiteral("   1"), 1, 1, "75000000000003"));
     for (const auto &[descripcion, cantidad, conIva] :
-         {std::tuple{"BULON CON IVA", 2.0, 121.0}, std::tuple{"TUERCA CON IVA", 3.0, 10.05}}) {
+         {std::tuple{"BULON CON IVA", 2.0, 121.0}, std::tuple{"TUERCA CON IVA", 3.0, 10.05},
+          std::tuple{"ARANDELA CON IVA", 3.0, 12.105}}) {
         ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, IdArticulo, "
                                        "Descripcion, IdUnidad, Cantidad, Importe, Total, Importe_S_IVA, AlicIVA, "
                                        "Impuestos, PorcDto) VALUES ('FC', ?, 0, 'ART', ?, 'UN', ?, ?, ?, ?, 21, 0, 0)"),
@@ -1554,6 +1825,13 @@ TEST_F(CifrasComprobantes, LineasConIvaEnUnaFacturaASinSuIva)
     comprobar(QStringLiteral("FC"), id);
     EXPECT_TRUE(m_texto.contains(QRegularExpression(QStringLiteral("BULON CON IVA 2,00 UN 100,00 21,00 200,00"))))
         << m_texto.toStdString();
+    // A price is rounded once: 12,105 / 1,21 = 10,0041 is 10,00 (rounded to
+    // 12,11 before its VAT was taken out it printed 10,01); the amount, 36,315
+    // with its VAT, is what the breakdown counts: 36,32 less its 6,30 of VAT.
+    EXPECT_EQ(centavosDe(12.105, 1000, 1210), 1000);
+    EXPECT_TRUE(m_texto.contains(QStringLiteral("ARANDELA CON IVA 3,00 UN 10,00 21,00 30,02")))
+        << m_texto.toStdString();
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("10,01"))) << m_texto.toStdString();
     EXPECT_TRUE(m_texto.contains(QStringLiteral("IVA 21%: ")));
     EXPECT_FALSE(m_texto.contains(QStringLiteral("242,00"))) << m_texto.toStdString();
 }
@@ -2194,8 +2472,6 @@ TEST_F(CifrasComprobantes, ElQrNoNombraUnDocumentoQueNoTiene)
          30570190381.0, "CUIT: 30-57019038-1"},
         {"sin tipo, una CUIT por su forma", QStringLiteral(""), QStringLiteral("30-71234567-1"), "30-57019038-1", 80,
          30712345671.0, "CUIT: 30-71234567-1"},
-        {"sin tipo, un DNI por su forma", QVariant(), QStringLiteral("28.456.789"), "30-57019038-1", 96, 28456789,
-         "DNI: 28.456.789"},
         {"DNI con número", QStringLiteral("DNI"), QStringLiteral("28.456.789"), "", 96, 28456789, "DNI: 28.456.789"},
     };
     for (const auto &caso : casos) {
@@ -2245,8 +2521,8 @@ TEST_F(CifrasComprobantes, NumeroDelReceptorLeidoPorSuTipo)
         {"DNI de nueve dígitos", "DNI", "284.567.891",
          "tiene como receptor DNI 284.567.891, que no es un número de DNI (7 u 8 dígitos)"},
         {"sin tipo, un número que no es ninguno", "", "1234-5",
-         "tiene como receptor el número 1234-5 sin tipo de documento, que no se lee como CUIT, CUIL (11 dígitos con su "
-         "dígito verificador) ni DNI (7 u 8 dígitos)"},
+         "tiene como receptor el número 1234-5 sin tipo de documento, que no se lee como la CUIT (11 dígitos con su "
+         "dígito verificador) que identifica al receptor de un comprobante A"},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.caso);
@@ -2364,4 +2640,327 @@ TEST_F(CifrasComprobantes, ReciboReimpresoDespuesDeOtro)
     EXPECT_EQ(f.saldo, 0);
     EXPECT_EQ(f.propia, QStringLiteral("U$S 121,00 - Saldo U$S 0,00 - Cotiz. $ 1.010,005"));
     EXPECT_TRUE(texto.contains(QStringLiteral("Saldo de los comprobantes: 0,00"))) << texto.toStdString();
+}
+
+// A receiver's number is the text stored, letters and all, on every letter
+// of invoice: one that holds letters (only letters, or letters beside
+// digits; with a kind or without) is printed as stored, the operator is told
+// before it prints (the box and the log line) and the QR carries the
+// unidentified receiver, 99 with 0: it was read by the digits left once its
+// letters were dropped (AB1234567 as the DNI 1234567, the passport AB123456
+// as 123456), and one of letters only took the account's CUIT or printed
+// nothing. On an A or M invoice a number without a kind is the receiver's
+// CUIT; on B, C and E it is read by its shape. Every kind of the agency's
+// table that a shop stores is read by its own rule.
+TEST_F(CifrasComprobantes, NumeroDelReceptorComoEstaGuardadoEnCadaLetra)
+{
+    // An authorised invoice of each letter, of the customer of FC 0006-00000201-A.
+    const struct {
+        const char *id;
+        int codigo;
+        const char *cae;
+    } facturas[] = {{"000600000250B", 6, "74511234500250"},
+                    {"000600000251C", 11, "74511234500251"},
+                    {"000600000252E", 19, "74511234500252"},
+                    {"000600000253M", 51, "74511234500253"}};
+    for (const auto &f : facturas) {
+        const QString id = QString::fromLatin1(f.id);
+        ASSERT_NO_FATAL_FAILURE(nuevoDocumento(QStringLiteral("FC"), id, QStringLiteral("2024-12-16"),
+                                               QStringLiteral("   1"), 1, f.codigo, f.cae));
+        ASSERT_NO_FATAL_FAILURE(
+            linea(QStringLiteral("FC"), id, QStringLiteral("SERVICIO TECNICO"), 2, 1000, f.codigo == 19 ? 0.0 : 21.0));
+        ASSERT_NO_FATAL_FAILURE(totalDeSusLineas(QStringLiteral("FC"), id));
+    }
+    const struct {
+        const char *caso, *letra, *tipo, *numero;
+        int tipoDocRec;
+        double nroDocRec;
+        const char *impreso; // beside the customer ("" nothing)
+        const char *aviso;   // after the document's name ("" none)
+    } casos[] = {
+        {"solo letras, sin tipo, A", "A", "", "ABCDEF", 99, 0, "Documento: ABCDEF",
+         "tiene como receptor el número ABCDEF sin tipo de documento, que lleva letras y no se lee como la CUIT (11 "
+         "dígitos con su dígito verificador) que identifica al receptor de un comprobante A"},
+        {"solo letras, sin tipo, B", "B", "", "ABCDEF", 99, 0, "Documento: ABCDEF",
+         "tiene como receptor el número ABCDEF sin tipo de documento, que lleva letras y no se lee como CUIT, CUIL (11 "
+         "dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)"},
+        {"letras y dígitos, sin tipo, C", "C", "", "AB1234567", 99, 0, "Documento: AB1234567",
+         "tiene como receptor el número AB1234567 sin tipo de documento, que lleva letras y no se lee como CUIT, CUIL "
+         "(11 dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)"},
+        {"letras y dígitos, sin tipo, M", "M", "", "AB1234567", 99, 0, "Documento: AB1234567",
+         "tiene como receptor el número AB1234567 sin tipo de documento, que lleva letras y no se lee como la CUIT (11 "
+         "dígitos con su dígito verificador) que identifica al receptor de un comprobante M"},
+        {"pasaporte de letras y dígitos, E", "E", "94", "AB123456", 99, 0, "Pasaporte: AB123456",
+         "tiene como receptor Pasaporte AB123456, que lleva letras y no es un número de Pasaporte (hasta 20 dígitos)"},
+        {"pasaporte de letras, E", "E", "94", "ABCDEF", 99, 0, "Pasaporte: ABCDEF",
+         "tiene como receptor Pasaporte ABCDEF, que lleva letras y no es un número de Pasaporte (hasta 20 dígitos)"},
+        {"pasaporte de letras, B", "B", "Pasaporte", "ABCDEF", 99, 0, "Pasaporte: ABCDEF",
+         "tiene como receptor Pasaporte ABCDEF, que lleva letras y no es un número de Pasaporte (hasta 20 dígitos)"},
+        {"pasaporte de dígitos, E", "E", "94", "12345678", 94, 12345678, "Pasaporte: 12345678", ""},
+        {"CUIT con una letra, A", "A", "80", "30-60888155-3 A", 99, 0, "CUIT: 30-60888155-3 A",
+         "tiene como receptor CUIT 30-60888155-3 A, que lleva letras y no es un número de CUIT (11 dígitos con su "
+         "dígito verificador)"},
+        {"CUIT, M", "M", "80", "30-60888155-3", 80, 30608881553, "CUIT: 30-60888155-3", ""},
+        {"CUIL, B", "B", "86", "20-12345678-6", 86, 20123456786, "CUIL: 20-12345678-6", ""},
+        {"CDI, E", "E", "87", "20-12345678-6", 87, 20123456786, "CDI: 20-12345678-6", ""},
+        {"LE, C", "C", "89", "4.567.890", 89, 4567890, "LE: 4.567.890", ""},
+        {"LC con letras, C", "C", "90", "LC 4567890", 99, 0, "LC: LC 4567890",
+         "tiene como receptor LC LC 4567890, que lleva letras y no es un número de LC (hasta 20 dígitos)"},
+        {"CI extranjera, E", "E", "91", "1234567", 91, 1234567, "CI Extranjera: 1234567", ""},
+        {"CI extranjera con letras, E", "E", "91", "UY1234567K", 99, 0, "CI Extranjera: UY1234567K",
+         "tiene como receptor CI Extranjera UY1234567K, que lleva letras y no es un número de CI Extranjera (hasta "
+         "20 dígitos)"},
+        {"DNI con letras, B", "B", "96", "M28456789", 99, 0, "DNI: M28456789",
+         "tiene como receptor DNI M28456789, que lleva letras y no es un número de DNI (7 u 8 dígitos)"},
+        {"DNI, C", "C", "DNI", "28.456.789", 96, 28456789, "DNI: 28.456.789", ""},
+        {"no identificado con letras, M", "M", "99", "AB1234567", 99, 0, "", ""},
+        {"sin tipo, CUIT de persona, A", "A", "", "20-12345678-6", 80, 20123456786, "CUIT: 20-12345678-6", ""},
+        {"sin tipo, CUIT de persona, M", "M", "", "20-12345678-6", 80, 20123456786, "CUIT: 20-12345678-6", ""},
+        {"sin tipo, CUIL, E", "E", "", "20-12345678-6", 86, 20123456786, "CUIL: 20-12345678-6", ""},
+        {"sin tipo, DNI, B", "B", "", "28.456.789", 96, 28456789, "DNI: 28.456.789", ""},
+        {"sin tipo, un DNI en una M", "M", "", "28.456.789", 99, 0, "Documento: 28.456.789",
+         "tiene como receptor el número 28.456.789 sin tipo de documento, que no se lee como la CUIT (11 dígitos con "
+         "su dígito verificador) que identifica al receptor de un comprobante M"},
+    };
+    const QStringList ids{QStringLiteral("000600000201A"), QStringLiteral("000600000250B"),
+                          QStringLiteral("000600000251C"), QStringLiteral("000600000252E"),
+                          QStringLiteral("000600000253M")};
+    QStringList avisados;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const QString id = *std::find_if(ids.cbegin(), ids.cend(),
+                                         [&](const QString &i) { return i.endsWith(QLatin1String(caso.letra)); });
+        const QString numero = QString::fromUtf8(caso.numero);
+        ASSERT_TRUE(sql(QStringLiteral("UPDATE MV_CPTE SET DocumentoTipo = ?, DocumentoNumero = ? WHERE TC = 'FC' AND "
+                                       "IdComprobante = ?"),
+                        {QString::fromLatin1(caso.tipo), numero, id}));
+        const QString aviso = QString::fromUtf8(caso.aviso);
+        const QString advertencia = aviso.isEmpty()
+            ? QString()
+            : QStringLiteral("El comprobante FC %1-%2-%3 ").arg(id.left(4), id.mid(4, 8), id.right(1)) + aviso
+                + QStringLiteral("; se imprime como está guardado y su código QR nombra al receptor no identificado "
+                                 "(tipo 99, número 0).");
+        // Told before it prints, in the box of the warnings.
+        m_cajas->clear();
+        QString tc = QStringLiteral("FC");
+        const ResultadoPreparacion r = PrepararComprobante(tc, id);
+        EXPECT_TRUE(r.listoParaImprimir());
+        if (advertencia.isEmpty()) {
+            EXPECT_TRUE(r.advertencias.isEmpty()) << r.advertencias.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(m_cajas->count(), 0);
+        } else {
+            EXPECT_EQ(r.advertencias, QStringList{advertencia});
+            ASSERT_EQ(m_cajas->count(), 1);
+            EXPECT_EQ(m_cajas->last().text, advertencia);
+            EXPECT_EQ(m_cajas->last().title, QStringLiteral("Aviso al Operador"));
+            avisados << advertencia;
+        }
+        // The page and its QR, against the tables (the test's own rule) and
+        // against the table above.
+        comprobar(QStringLiteral("FC"), id);
+        EXPECT_EQ(m_qr.value(QStringLiteral("tipoDocRec")).toInt(), caso.tipoDocRec);
+        EXPECT_EQ(m_qr.value(QStringLiteral("nroDocRec")).toDouble(), caso.nroDocRec);
+        const QString impreso = QString::fromUtf8(caso.impreso);
+        if (impreso.isEmpty()) {
+            EXPECT_FALSE(m_texto.contains(QRegularExpression(QStringLiteral("(CUIT|CUIL|DNI|Documento|Pasaporte): "))))
+                << m_texto.toStdString();
+        } else {
+            EXPECT_TRUE(m_texto.contains(impreso)) << impreso.toStdString() << "\n" << m_texto.toStdString();
+        }
+    }
+    // Each warning is in the error log too.
+    const QString registro = platform::fromWindows1252(testsupport::readAll(ModuleErrorLogPath()));
+    for (const QString &a : avisados)
+        EXPECT_TRUE(registro.contains(a)) << a.toStdString();
+}
+
+// The company's CUIT is checked like a receiver's: the demo's carries its
+// check digit; one that does not read as a CUIT is told at preparation, once
+// for the call, in the box of the warnings and the log, and the QR carries
+// it as configured (it names no other issuer).
+TEST_F(CifrasComprobantes, CuitDeLaEmpresaSinSuDigitoVerificador)
+{
+    const QString configurada =
+        valor(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'CUIT'")).toString().trimmed();
+    EXPECT_TRUE(cuitValida(QString(configurada).remove(QLatin1Char('-')))) << configurada.toStdString();
+    for (const QVariantMap &u : filas(QStringLiteral("SELECT Cuit FROM TA_UNIDADNEGOCIO")))
+        EXPECT_TRUE(cuitValida(campo(u, QStringLiteral("Cuit")).toString().remove(QLatin1Char('-'))));
+    comprobar(QStringLiteral("FC"), QStringLiteral("000600000201A"));
+    EXPECT_TRUE(m_advertencias.isEmpty());
+
+    ASSERT_TRUE(sql(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '30-71234567-9' WHERE CLAVE = 'CUIT'")));
+    const QString advertencia = QStringLiteral(
+        "La CUIT de la empresa en la configuración, 30-71234567-9, no es un número de CUIT (11 dígitos con su dígito "
+        "verificador); el código QR de los comprobantes la lleva como está.");
+    // Two authorised invoices in one call: told once.
+    m_cajas->clear();
+    QString tc = QStringLiteral("FC");
+    const ResultadoPreparacion r = GeneraAuxiliarComprobantes(
+        tc, QString(), QString(), QString(), QString(), 3, QString(), QString(), QString(), QString(), QString(),
+        QStringLiteral("'000600000201A','000600000202B'"), QString(), false, false);
+    ASSERT_TRUE(r.ok) << r.text.toStdString();
+    EXPECT_EQ(r.comprobantes, 2);
+    EXPECT_EQ(r.advertencias, QStringList{advertencia});
+    ASSERT_EQ(m_cajas->count(), 1);
+    EXPECT_EQ(m_cajas->last().text, advertencia);
+    EXPECT_EQ(m_cajas->last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(platform::fromWindows1252(testsupport::readAll(ModuleErrorLogPath())).contains(advertencia));
+    // A document without a QR does not carry it: nothing to tell.
+    tc = QStringLiteral("NC");
+    EXPECT_TRUE(PrepararComprobante(tc, QStringLiteral("000500000104B"), true).sinAdvertencias());
+    // The page and the QR still print, the QR with the CUIT as configured.
+    tc = QStringLiteral("FC");
+    ASSERT_TRUE(PrepararComprobante(tc, QStringLiteral("000600000201A"), true).listoParaImprimir());
+    imprimirPreparado(tc, QStringLiteral("000600000201A"));
+    ASSERT_FALSE(m_salida->pdfs.isEmpty());
+    EXPECT_EQ(qrDeLaPagina(m_salida->pdfs.first()).value(QStringLiteral("cuit")).toDouble(), 30712345679.0);
+}
+
+// A receipt's totals are the stored figures added exactly and rounded once,
+// where printed, and "A cuenta" is what its media hold beyond what it
+// applies, of the same exact figures: two dollar invoices of 10,00 paid in
+// pesos at 1.050,12345 (10.501,2345 each, one cash line of 21.002,469) print
+// "Total aplicado: 21.002,47" and "A cuenta: 0,00" beside "TOTAL VALORES: $
+// 21.002,47" (the rows added as printed gave 21.002,46 and an advance of
+// 0,01 the stored figures do not hold); 2 x 1,005 paid by 2,01 print 2,01 and
+// 0,00 (2,02 and -0,01). Then a receipt in pesos and dollars at rates of
+// five and six decimals that pays more than it applies.
+TEST_F(CifrasComprobantes, TotalesDelReciboSonLosGuardadosRedondeadosUnaVez)
+{
+    const QString cuenta = cuentaDelCliente();
+    ASSERT_FALSE(cuenta.isEmpty());
+    // Two dollar invoices at a rate of five decimals.
+    ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QStringLiteral("00000301"), 10, "   2", 1050.12345));
+    ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QStringLiteral("00000302"), 10, "   2", 1050.12345));
+    ASSERT_NO_FATAL_FAILURE(reciboGuardado(
+        QStringLiteral("CB"), QStringLiteral("00000021"), cuenta,
+        {{"FC", "000900000301A", 10501.2345, 1050.12345}, {"FC", "000900000302A", 10501.2345, 1050.12345}},
+        {{cuenta, 0, 21002.469}, {QStringLiteral("1.1.1.10"), 21002.469, 0}}));
+    ASSERT_NO_FATAL_FAILURE(comprobarRecibo(QStringLiteral("CB"), QStringLiteral("00000021"), QString(), 1));
+    for (const char *visto : {"Total aplicado: 21.002,47", "A cuenta: 0,00", "TOTAL VALORES: $ 21.002,47",
+                              "Total comprobantes: 21.002,47", "FC-000900000301A 10.501,23 10.501,23 0,00"})
+        EXPECT_TRUE(m_texto.contains(QString::fromUtf8(visto))) << visto << "\n" << m_texto.toStdString();
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("21.002,46"))) << m_texto.toStdString();
+
+    // Two peso invoices of 1,005 paid by 2,01.
+    ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QStringLiteral("00000303"), 1.005));
+    ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QStringLiteral("00000304"), 1.005));
+    ASSERT_NO_FATAL_FAILURE(reciboGuardado(QStringLiteral("CB"), QStringLiteral("00000022"), cuenta,
+                                           {{"FC", "000900000303A", 1.005}, {"FC", "000900000304A", 1.005}},
+                                           {{cuenta, 0, 2.01}, {QStringLiteral("1.1.1.10"), 2.01, 0}}));
+    ASSERT_NO_FATAL_FAILURE(comprobarRecibo(QStringLiteral("CB"), QStringLiteral("00000022"), QString(), 1));
+    for (const char *visto : {"Total aplicado: 2,01", "A cuenta: 0,00", "TOTAL VALORES: $ 2,01"})
+        EXPECT_TRUE(m_texto.contains(QString::fromUtf8(visto))) << visto << "\n" << m_texto.toStdString();
+    EXPECT_FALSE(m_texto.contains(QStringLiteral("2,02"))) << m_texto.toStdString();
+
+    // Pesos and dollars: a dollar invoice paid in full at 1.234,56789, one
+    // paid in part at 1.010,123456, a peso invoice of 1.500,005; cash in
+    // pesos and in dollars beyond what it applies.
+    ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QStringLiteral("00000305"), 123.45, "   2", 1000));
+    ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QStringLiteral("00000306"), 77.77, "   2", 1000));
+    ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QStringLiteral("00000307"), 1500.005));
+    ASSERT_NO_FATAL_FAILURE(reciboGuardado(QStringLiteral("CB"), QStringLiteral("00000023"), cuenta,
+                                           {{"FC", "000900000305A", 152407.406, 1234.56789},
+                                            {"FC", "000900000306A", 50000, 1010.123456},
+                                            {"FC", "000900000307A", 1500.005}},
+                                           {{cuenta, 0, 205000},
+                                            {QStringLiteral("1.1.1.10"), 100000, 0},
+                                            {QStringLiteral("1.1.1.11"), 105000, 0, "   2", 1010.12345}}));
+    ASSERT_NO_FATAL_FAILURE(comprobarRecibo(QStringLiteral("CB"), QStringLiteral("00000023"), QString(), 1));
+    for (const char *visto :
+         {"FC-000900000305A 152.407,41 152.407,41 0,00", "FC-000900000306A 78.557,30 50.000,00 28.557,30",
+          "U$S 123,45 - Saldo U$S 0,00 - Cotiz. $ 1.234,56789", "Cotiz. $ 1.010,123456", "Total aplicado: 203.907,41",
+          "A cuenta: 1.092,59", "TOTAL VALORES: $ 205.000,00"})
+        EXPECT_TRUE(m_texto.contains(QString::fromUtf8(visto))) << visto << "\n" << m_texto.toStdString();
+}
+
+// A receipt prints every document it applies and every medium once, however
+// its two lists compare in length: when the journal has more lines than the
+// receipt has applications but its own lines (the customer's or supplier's,
+// an exchange difference) come before the payment, the journal ran out first
+// and the documents still waiting were never printed (three invoices of 100
+// with a customer line each and one cash line of 300 printed one invoice,
+// "Total aplicado 100,00" and "A cuenta: 200,00"); a payment order in that
+// shape printed its purchase invoices without date or amount ("Total
+// comprobantes: 0,00"). And the reverse, more applications than lines. Each
+// with two copies on the page, every document and medium once per copy.
+TEST_F(CifrasComprobantes, ReciboConTodosSusComprobantesYMediosUnaVezPorCopia)
+{
+    const QString cliente = cuentaDelCliente();
+    ASSERT_FALSE(cliente.isEmpty());
+    const QString proveedor = QStringLiteral("P00001");
+    const QString cambio = QStringLiteral("4.3.1.01");
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, CodigoOpcional, Descripcion, Razon_Social, "
+                                   "TipoCuenta, MEDIODEPAGO, TIPOVISTA, CONFIDENCIAL) VALUES (?, NULL, 'DIFERENCIAS "
+                                   "DE CAMBIO', 'DIFERENCIAS DE CAMBIO', 'R', NULL, NULL, 0)"),
+                    {cambio}));
+    const QString caja = QStringLiteral("1.1.1.10");
+    for (const auto &[numero, total] :
+         {std::pair{"00000308", 100.0}, std::pair{"00000309", 100.0}, std::pair{"00000310", 100.0},
+          std::pair{"00000311", 10000.0}, std::pair{"00000312", 10000.0}, std::pair{"00000313", 200.0},
+          std::pair{"00000314", 200.0}, std::pair{"00000315", 200.0}})
+        ASSERT_NO_FATAL_FAILURE(facturaDeVenta(QString::fromLatin1(numero), total));
+    // Purchase invoices without journal lines of their own.
+    ASSERT_TRUE(sql(QStringLiteral("INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, CUENTA, FECHA, IMPORTE) VALUES "
+                                   "('FCC', '000100004701A', 'P00001', '2024-12-02', 5000), ('FCC', '000100004702A', "
+                                   "'P00001', '2024-12-03', 7000), ('FCC', '000100004703A', 'P00001', '2024-12-04', "
+                                   "1000), ('FCC', '000100004704A', 'P00001', '2024-12-05', 2000), ('FCC', "
+                                   "'000100004705A', 'P00001', '2024-12-06', 3000)")));
+    const struct {
+        const char *caso, *tc, *numero;
+        bool pago;
+        QList<Aplicado> aplicados;
+        QList<Renglon> renglones;
+        const char *aplicado, *diferencia; // the two totals the walk got wrong
+    } casos[] = {
+        {"tres facturas, una línea del cliente por cada una y el efectivo",
+         "CB",
+         "00000024",
+         false,
+         {{"FC", "000900000308A", 100}, {"FC", "000900000309A", 100}, {"FC", "000900000310A", 100}},
+         {{cliente, 0, 100}, {cliente, 0, 100}, {cliente, 0, 100}, {caja, 300, 0}},
+         "Total aplicado: 300,00",
+         "A cuenta: 0,00"},
+        {"dos facturas, el cliente, una diferencia de cambio y el efectivo",
+         "CB",
+         "00000025",
+         false,
+         {{"FC", "000900000311A", 10000}, {"FC", "000900000312A", 10000}},
+         {{cliente, 0, 20000}, {cambio, 0, 1000}, {caja, 21000, 0}},
+         "Total aplicado: 20.000,00",
+         "A cuenta: 1.000,00"},
+        {"orden de pago, el proveedor y una diferencia de cambio primero",
+         "PG",
+         "00000031",
+         true,
+         {{"FCC", "000100004701A", 5000}, {"FCC", "000100004702A", 7000}},
+         {{proveedor, 12000, 0}, {cambio, 500, 0}, {caja, 0, 12500}},
+         "Total comprobantes: 12.000,00",
+         "Anticipo: 500,00"},
+        {"más aplicaciones que líneas",
+         "CB",
+         "00000026",
+         false,
+         {{"FC", "000900000313A", 200}, {"FC", "000900000314A", 200}, {"FC", "000900000315A", 200}},
+         {{cliente, 0, 600}, {caja, 600, 0}},
+         "Total aplicado: 600,00",
+         "A cuenta: 0,00"},
+        {"orden de pago con más aplicaciones que líneas",
+         "PG",
+         "00000032",
+         true,
+         {{"FCC", "000100004703A", 1000}, {"FCC", "000100004704A", 2000}, {"FCC", "000100004705A", 3000}},
+         {{proveedor, 6000, 0}, {caja, 0, 6000}},
+         "Total comprobantes: 6.000,00",
+         "Anticipo: 0"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const QString tc = QString::fromLatin1(caso.tc), numero = QString::fromLatin1(caso.numero);
+        const QString cuenta = caso.pago ? proveedor : cliente;
+        ASSERT_NO_FATAL_FAILURE(reciboGuardado(tc, numero, cuenta, caso.aplicados, caso.renglones));
+        ASSERT_NO_FATAL_FAILURE(comprobarRecibo(tc, numero, caso.pago ? proveedor : QString(), 2));
+        for (const char *visto : {caso.aplicado, caso.diferencia})
+            EXPECT_EQ(m_texto.count(QString::fromUtf8(visto)), 2) << visto << "\n" << m_texto.toStdString();
+    }
 }

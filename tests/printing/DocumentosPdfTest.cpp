@@ -149,7 +149,7 @@ TEST_F(DocumentosPdf, FacturaAConQrLogoIvaDiscriminadoYMediosDePago)
                                  "AV. SAN MARTIN 1450 (5000) CORDOBA - CORDOBA Tel:(0351)",
                                  "Ingresos Brutos: 901-123456-7",
                                  "Inicio de Actividades: 01/03/2010",
-                                 "CUIT:30-71234567-9",
+                                 "CUIT:30-71234569-8",
                                  "IVA:RESPONSABLE INSCRIPTO",
                                  "Señor(es): FERRETERIA HERRERA S.A. (C00049)",
                                  "CUIT: 30-60888155-3",
@@ -301,6 +301,66 @@ TEST_F(DocumentosPdf, AsientoConCentrosDeCostoYSuSubreporte)
           "ADM - ADMINISTRACION SUELDOS Y JORNALES 500.000,00", "VTA - VENTAS SUELDOS Y JORNALES 350.000,00",
           "ADM - ADMINISTRACION 300.000,00", "Total distribuido: 1.150.000,00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
+}
+
+// An entry's cost-centre distribution prints whole: a block longer than the
+// room the page has left goes on on the next pages, under the page's headers
+// and its own title again, down to its "Total distribuido" (24, 28 and 34
+// lines showed 20, 16 and 10 rows and no total; 60 lines of an entry of 61
+// showed 31). Each row once, the total the exact sum of the lines, the pages
+// numbered as one run.
+TEST_F(DocumentosPdf, DistribucionPorCentroDeCostoEnVariasPaginas)
+{
+    for (const int lineas : {16, 24, 28, 34, 60}) {
+        SCOPED_TRACE(lineas);
+        const QString numero = QStringLiteral("%1").arg(500 + lineas, 8, 10, QLatin1Char('0'));
+        const qint64 asiento = 9000 + lineas;
+        qint64 centavos = 0;
+        QStringList filas;
+        for (int i = 1; i <= lineas + 1; ++i) {
+            const bool haber = i > lineas; // the last line, the credit, has no cost centre
+            const qint64 c = 100000 + 2525 * i;
+            const double importe = haber ? double(centavos) / 100 : double(c) / 100;
+            const QString centro = i % 2 ? QStringLiteral("ADM") : QStringLiteral("VTA");
+            ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, "
+                                           "LEYENDA, IdCCosto, CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, "
+                                           "MES_OPERATIVO, PERIODO) VALUES (?, '2024-12-31', ?, ?, ?, ?, ?, ?, 0, "
+                                           "'AS', '0006', ?, 'X', 12, 2024)"),
+                            {asiento, i, haber ? QStringLiteral("2.1.2.01") : QStringLiteral("5.2.1.03"),
+                             haber ? 0.0 : importe, haber ? importe : 0.0, QStringLiteral("Linea %1").arg(i),
+                             haber ? QVariant() : QVariant(centro), numero}));
+            if (!haber) {
+                centavos += c;
+                filas << (centro == QLatin1String("ADM") ? QStringLiteral("ADM - ADMINISTRACION")
+                                                         : QStringLiteral("VTA - VENTAS"))
+                        + QStringLiteral(" SUELDOS Y JORNALES ") + dinero(double(c) / 100);
+            }
+        }
+        m_salida->pdfs.clear();
+        ParametrosImpresion p;
+        p.tc = QStringLiteral("AS");
+        p.idComprobante = QStringLiteral("0006") + numero + QLatin1Char('X');
+        p.fecha = QStringLiteral("2024-12-31");
+        p.modo = QStringLiteral("Asientos con Centro de Costo");
+        ImprimirComprobante(p);
+        ASSERT_EQ(m_salida->pdfs.size(), 1) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+        const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
+        for (const QString &f : filas) {
+            const QRegularExpression fila(QStringLiteral("(?m)^ ?") + QRegularExpression::escape(f)
+                                          + QStringLiteral(" ?$"));
+            EXPECT_EQ(t.count(fila), 1) << f.toStdString() << "\n" << t.toStdString();
+        }
+        EXPECT_EQ(t.count(QStringLiteral("Total distribuido: ") + dinero(double(centavos) / 100)), 1)
+            << t.toStdString();
+        // Pages numbered as one run; the block's title on each page it reaches.
+        const int paginas = int(t.count(QLatin1Char('\f'))) + (t.endsWith(QLatin1Char('\f')) ? 0 : 1);
+        for (int n = 1; n <= paginas; ++n)
+            EXPECT_TRUE(t.contains(QStringLiteral("Página %1 de %2").arg(n).arg(paginas))) << t.toStdString();
+        EXPECT_GE(t.count(QStringLiteral("Distribución por centro de costo")), 1);
+        if (lineas >= 24) {
+            EXPECT_GE(paginas, 2) << t.toStdString();
+        }
+    }
 }
 
 // The printer road: the print dialog (through execModal) gets the printer

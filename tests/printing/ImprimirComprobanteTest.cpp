@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <tuple>
 
 using namespace impresion;
 
@@ -81,7 +82,7 @@ TEST_F(ImpresionComprobante, FacturaElectronicaAPantallaUnaSolaVezConSusFormulas
                            QStringLiteral("Localidad= 'CORDOBA'"), QStringLiteral("CodigoPostal= '5000'"),
                            QStringLiteral("Telefono= 'Teléfono: (0351) 423-5566'"),
                            QStringLiteral("Condicion IVA= 'IVA:RESPONSABLE INSCRIPTO'"),
-                           QStringLiteral("CUIT= 'CUIT:30-71234567-9'"),
+                           QStringLiteral("CUIT= 'CUIT:30-71234569-8'"),
                            QStringLiteral("PieDePagina = 'Su pago: CAJA 40000 TARJETAS DE CREDITO A COBRAR 18746   "
                                           "                      -> (Precios en pesos)'"),
                            QString()}));
@@ -433,22 +434,33 @@ TEST_F(ImpresionComprobante, ComprobanteContableImprimeSusAsientosSinCierre)
         const char *fecha;
         bool contable;
         int asientos;
+        const char *aviso; // told when there is nothing to print
     } casos[] = {
-        {"AS", "000600000401X", "2024-12-31", false, 1}, // accounting type of V_TA_CPTE
-        {"RN", "000600000401X", "2024-12-31", false, 0}, // always accounting; no entries of its own
-        {"FC", "000600000201A", "16/12/2024", true, 1},  // the caller asks for the entries
-        {"FC", "000600000201A", "2024-12-17", true, 0},  // entries of another date only
+        {"AS", "000600000401X", "2024-12-31", false, 1, nullptr}, // accounting type of V_TA_CPTE
+        {"RN", "000600000401X", "2024-12-31", false, 0,           // always accounting; no entries of its own
+         "El comprobante RN 0006-00000401-X no tiene asientos del 31/12/2024."},
+        {"FC", "000600000201A", "16/12/2024", true, 1, nullptr}, // the caller asks for the entries
+        {"FC", "000600000201A", "2024-12-17", true, 0,           // entries of another date only
+         "El comprobante FC 0006-00000201-A no tiene asientos del 17/12/2024."},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(std::string(c.tc) + " " + c.fecha);
         m_motor.jobs.clear();
         m_motor.finishCodes.clear();
+        m_cajas.clear();
         ParametrosImpresion p = parametros(c.tc, c.id);
         p.fecha = QString::fromLatin1(c.fecha);
         p.esContable = c.contable;
         ImprimirComprobante(p);
         EXPECT_TRUE(p.esContable);
         ASSERT_EQ(m_motor.jobs.size(), c.asientos);
+        if (c.aviso) {
+            ASSERT_EQ(m_cajas.count(), 1);
+            EXPECT_EQ(m_cajas.last().text, QString::fromUtf8(c.aviso));
+            EXPECT_EQ(m_cajas.last().title, QStringLiteral("Aviso al Operador"));
+        } else {
+            EXPECT_EQ(m_cajas.count(), 0);
+        }
         // (as standard vectors: Qt's comparison of two empty lists hands
         // memcmp a null pointer, which the sanitizer build reports)
         EXPECT_EQ(std::vector<int>(m_motor.finishCodes.cbegin(), m_motor.finishCodes.cend()),
@@ -463,6 +475,48 @@ TEST_F(ImpresionComprobante, ComprobanteContableImprimeSusAsientosSinCierre)
             EXPECT_TRUE(j.selectionFormula.startsWith(
                 QStringLiteral("{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = '") + QString::fromLatin1(c.tc)));
         }
+    }
+}
+
+// Two entries of one document on one date: with a period each is its own
+// job, selected by period, month and entry number; with period 0 an entry is
+// selected by its document alone, so one job holds both and the document is
+// printed once (each entry's job held both: two jobs, each entry twice).
+TEST_F(ImpresionComprobante, DosAsientosDeUnComprobanteUnaVezCadaUno)
+{
+    for (const int periodo : {2024, 0}) {
+        SCOPED_TRACE(periodo);
+        const QString numero = periodo == 0 ? QStringLiteral("00000410") : QStringLiteral("00000411");
+        for (const int asiento : {9101, 9102})
+            for (const auto &[renglon, debe, haber] : {std::tuple{1, 100.0, 0.0}, std::tuple{2, 0.0, 100.0}})
+                ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, "
+                                               "HABER, LEYENDA, CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, "
+                                               "MES_OPERATIVO, PERIODO) VALUES (?, '2024-12-31', ?, '5.2.1.03', ?, ?, "
+                                               "'', 0, 'AS', '0006', ?, 'X', 12, ?)"),
+                                {asiento + (periodo == 0 ? 0 : 10), renglon, debe, haber, numero, periodo}));
+        m_motor.jobs.clear();
+        ParametrosImpresion p = parametros("AS", "0006");
+        p.idComprobante = QStringLiteral("0006") + numero + QLatin1Char('X');
+        p.fecha = QStringLiteral("2024-12-31");
+        ImprimirComprobante(p);
+        QStringList formulas;
+        for (const platform::PrintJob &j : m_motor.jobs)
+            formulas << j.selectionFormula;
+        const QString documento = QStringLiteral("{MV_ASIENTOS.TC} = 'AS' AND {MV_ASIENTOS.SUCURSAL} = '0006' AND "
+                                                 "{MV_ASIENTOS.NUMERO} = '%1' AND {MV_ASIENTOS.LETRA} = 'X'")
+                                      .arg(numero);
+        if (periodo == 0) {
+            EXPECT_EQ(formulas, QStringList{documento});
+        } else {
+            EXPECT_EQ(formulas,
+                      (QStringList{QStringLiteral("{MV_ASIENTOS.PERIODO} = '2024' AND ") + documento
+                                       + QStringLiteral(" AND {MV_ASIENTOS.MES_OPERATIVO} = 12 AND "
+                                                        "{MV_ASIENTOS.NUMERO ASIENTO} = 9111"),
+                                   QStringLiteral("{MV_ASIENTOS.PERIODO} = '2024' AND ") + documento
+                                       + QStringLiteral(" AND {MV_ASIENTOS.MES_OPERATIVO} = 12 AND "
+                                                        "{MV_ASIENTOS.NUMERO ASIENTO} = 9112")}));
+        }
+        EXPECT_EQ(m_cajas.count(), 0);
     }
 }
 
@@ -549,7 +603,7 @@ TEST_F(ImpresionComprobante, ConsultaRechazadaLaTrataLaRutinaDeLaImpresion)
         ASSERT_EQ(m_motor.jobs.size(), 1);
         const QStringList &lista = m_motor.jobs.first().formulaList;
         EXPECT_FALSE(lista.join(QLatin1Char('|')).contains(QStringLiteral("Condicion IVA")));
-        EXPECT_TRUE(lista.contains(QStringLiteral("CUIT= 'CUIT:30-71234567-9'")));
+        EXPECT_TRUE(lista.contains(QStringLiteral("CUIT= 'CUIT:30-71234569-8'")));
     }
 }
 

@@ -16,7 +16,7 @@ DatosQrAfip datosEjemplo()
 {
     DatosQrAfip d;
     d.fecha = QStringLiteral("2024-12-10");
-    d.cuit = QStringLiteral("30712345679");
+    d.cuit = QStringLiteral("30712345698");
     d.ptoVta = 5;
     d.nroCmp = 101;
     d.importe = QStringLiteral("000000001331000");
@@ -50,7 +50,7 @@ TEST(QrAfip, JsonEnElOrdenDeLosCampos)
         const char *json;
     } casos[] = {
         {"comprobante en pesos", [](DatosQrAfip &) {},
-         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345679,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
+         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345698,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
          R"("moneda":"PES","ctz":1,"tipoDocRec":0,"nroDocRec":30709998881,"tipoCodAut":"A","codAut":74501234567890})"},
         {"moneda extranjera con cotizacion",
          [](DatosQrAfip &d) {
@@ -58,17 +58,17 @@ TEST(QrAfip, JsonEnElOrdenDeLosCampos)
              d.moneda = QStringLiteral("DOL");
              d.ctz = QStringLiteral("0000000001050500000");
          },
-         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345679,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":363.05,)"
+         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345698,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":363.05,)"
          R"("moneda":"DOL","ctz":1050.5,"tipoDocRec":0,"nroDocRec":30709998881,"tipoCodAut":"A","codAut":74501234567890})"},
         {"sin autorizacion ni documento",
          [](DatosQrAfip &d) {
              d.codAut.clear();
              d.nroDocRec.clear();
          },
-         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345679,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
+         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345698,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
          R"("moneda":"PES","ctz":1,"tipoDocRec":0,"nroDocRec":"","tipoCodAut":"A","codAut":""})"},
         {"texto con comillas", [](DatosQrAfip &d) { d.nroDocRec = QStringLiteral("DNI \"12\""); },
-         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345679,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
+         R"({"ver":1,"fecha":"2024-12-10","cuit":30712345698,"ptoVta":5,"tipoCmp":0,"nroCmp":101,"importe":13310,)"
          R"("moneda":"PES","ctz":1,"tipoDocRec":0,"nroDocRec":"DNI \"12\"","tipoCodAut":"A","codAut":74501234567890})"},
     };
     for (const auto &c : casos) {

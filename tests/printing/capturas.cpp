@@ -1,7 +1,8 @@
 // Shows the preview window of a printed document (invoice A of the demo
-// database) for a screenshot: printing_capturas [milliseconds] [receptor].
-// With "receptor" the invoice's receiver is a text of three CUITs, and the
-// operator's warning box comes first (each window closes after the wait).
+// database) for a screenshot: printing_capturas [milliseconds] [receptor |
+// pasaporte]. With "receptor" the invoice's receiver is a text of three
+// CUITs, with "pasaporte" the passport AB123456, and the operator's warning
+// box comes first (each window closes after the wait).
 #include "AuxiliarComprobantes.h"
 #include "BaseImpresion.h"
 #include "DB_Dll.h"
@@ -21,11 +22,16 @@ int main(int argc, char **argv)
         return 1;
     testsupport::EntornoDemo::estacion("pc-caja1", "ana");
     reportengine::registerReportEngine();
-    const bool receptor = argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("receptor");
-    if (receptor)
+    const QString modo = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
+    const bool receptor = modo == QLatin1String("receptor") || modo == QLatin1String("pasaporte");
+    if (modo == QLatin1String("receptor"))
         DB_Dll::Main().EjecutaConsultaSQL(QStringLiteral("UPDATE MV_CPTE SET DocumentoNumero = '30-60888155-0 / "
                                                          "20-12345678-6 / 27-11111111-2' WHERE TC = 'FC' AND "
                                                          "IdComprobante = '000600000201A'"));
+    else if (modo == QLatin1String("pasaporte"))
+        DB_Dll::Main().EjecutaConsultaSQL(QStringLiteral("UPDATE MV_CPTE SET DocumentoTipo = '94', DocumentoNumero = "
+                                                         "'AB123456' WHERE TC = 'FC' AND IdComprobante = "
+                                                         "'000600000201A'"));
     // The box and the preview are modal: each closes after the wait.
     QTimer cierre;
     QObject::connect(&cierre, &QTimer::timeout, &app, [] {

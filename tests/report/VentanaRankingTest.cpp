@@ -2,6 +2,7 @@
 // typing, ticking, tabs, toolbar clicks and keys; report requests reach the
 // recording report control.
 #include "DB_Dll.h"
+#include "FormState.h"
 #include "FrmEsperaRpts.h"
 #include "LineEditLimit.h"
 #include "LineaComando.h"
@@ -174,6 +175,29 @@ TEST(VentanaRanking, PasoDeCargaQueFallaSeMuestraYLaCargaSigue)
     EXPECT_FALSE(w.SSTab1->isTabEnabled(1));
     EXPECT_EQ(w.SSTab1->currentIndex(), 0);
     EXPECT_EQ(v.caja("Titulo")->text(), QStringLiteral("Estadística de Ventas"));
+}
+
+// The window's state that cannot be written on closing (a disk that takes no
+// more than 64 bytes of any file) is said; the window closes all the same and
+// the state saved before stays in its file.
+TEST(VentanaRanking, EstadoQueNoSePuedeGrabarAlCerrarSeDice)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    const QString archivo = platform::formStateFile();
+    v.escribir("RUBRO_DESDE", QStringLiteral("   7"));
+    const testsupport::DiscoLleno lleno(64);
+    ASSERT_TRUE(lleno.puesto());
+    w.TBarRep1_click(QStringLiteral("Cerrar"));
+    EXPECT_EQ(v.finPrograma, 1);
+    ASSERT_GE(v.msgs.count(), 1);
+    EXPECT_EQ(v.msgs.last().text,
+              QStringLiteral("No se pudo grabar el estado de la ventana en \"") + archivo
+                  + QStringLiteral("\": el disco está lleno o no se puede escribir en él.\r\nLa próxima vez la ventana "
+                                   "se abrirá con el estado grabado antes."));
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+    QFile f(archivo);
+    EXPECT_FALSE(f.open(QIODevice::ReadOnly) && f.readAll().contains("   7"));
 }
 
 TEST(VentanaRanking, EstadoGuardadoAlCerrarYRestauradoAlAbrir)

@@ -270,7 +270,8 @@ TEST(DocumentFunctions, NumbersThroughTheOneRounding)
 // The receiver a document page prints, by the rule of its QR: the stored
 // kind and number (a number read by its kind, printed as stored), the
 // account's CUIT only when the document stores neither, nothing for an
-// unidentified receiver.
+// unidentified receiver; a number with letters as stored, and on an A or M
+// document a number without a kind as a CUIT.
 TEST(DocumentFunctions, ReceiverAsTheDocumentStoredIt)
 {
     registerDocumentFunctions();
@@ -288,6 +289,14 @@ TEST(DocumentFunctions, ReceiverAsTheDocumentStoredIt)
         {"ReceptorTexto('', '28.456.789', '')", "DNI: 28.456.789"},
         {"ReceptorTexto('DNI', '284.567.891', '')", "DNI: 284.567.891"},
         {"ReceptorTexto('Pasaporte', 'AAB123456', '')", "Pasaporte: AAB123456"},
+        // the text stored, letters and all
+        {"ReceptorTexto('', 'ABCDEF', '30-57019038-1')", "Documento: ABCDEF"},
+        {"ReceptorTexto('94', 'ABCDEF', '30-57019038-1')", "Pasaporte: ABCDEF"},
+        {"ReceptorTexto('', 'AB1234567', '30-57019038-1')", "Documento: AB1234567"},
+        // the document's letter: on A and M a number without a kind is a CUIT
+        {"ReceptorTexto('', '20-12345678-6', '', 'A')", "CUIT: 20-12345678-6"},
+        {"ReceptorTexto('', '20-12345678-6', '', 'B')", "CUIL: 20-12345678-6"},
+        {"ReceptorTexto('', '28.456.789', '', 'M')", "Documento: 28.456.789"},
     };
     for (const auto &c : casos)
         EXPECT_EQ(valueToText(run(QString::fromUtf8(c.formula))), QString::fromUtf8(c.texto)) << c.formula;

@@ -526,6 +526,54 @@ TEST(PlantillasFormulario, GuardarAplicarListarYBorrar)
     EXPECT_EQ(v.texto->text(), QStringLiteral("sin cambio"));
 }
 
+// A template of every kind of control, saved with each on its first choice,
+// on a middle one and on its last, then applied over other choices: each
+// control comes back to what was saved (the first entry of a combo box too).
+TEST(PlantillasFormulario, CadaControlVuelveASuPrimeraSuUltimaYUnaDelMedio)
+{
+    BaseDePrueba b;
+    UsuarioLogeado = QStringLiteral("ADMIN");
+    struct Eleccion {
+        const char *plantilla;
+        int combo, opcion;
+        Qt::CheckState marca;
+        const char *texto;
+    };
+    const Eleccion elecciones[] = {
+        {"Primeras", 0, 0, Qt::Unchecked, ""},
+        {"Del medio", 2, 1, Qt::PartiallyChecked, "medio"},
+        {"Ultimas", 3, 2, Qt::Checked, "último"},
+    };
+    const auto elegir = [](VentanaPrueba &v, const Eleccion &e) {
+        v.combo->setCurrentIndex(e.combo);
+        v.opciones[e.opcion]->setChecked(true);
+        v.marca->setCheckState(e.marca);
+        v.texto->setText(QString::fromUtf8(e.texto));
+    };
+    VentanaPrueba v;
+    CargarPlantillas(QStringLiteral("Rp_Corvix"), &v.w);
+    for (const Eleccion &e : elecciones) {
+        elegir(v, e);
+        v.plantilla->setCurrentText(QString::fromUtf8(e.plantilla));
+        ASSERT_TRUE(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w)) << e.plantilla;
+    }
+    for (const Eleccion &e : elecciones) {
+        for (const Eleccion &otra : elecciones) {
+            if (&otra == &e)
+                continue;
+            SCOPED_TRACE(std::string(e.plantilla) + " over " + otra.plantilla);
+            elegir(v, otra);
+            v.plantilla->setCurrentText(QString::fromUtf8(e.plantilla));
+            AplicarPlantilla(QStringLiteral("Rp_Corvix"), &v.w);
+            EXPECT_EQ(v.combo->currentIndex(), e.combo);
+            EXPECT_TRUE(v.opciones[e.opcion]->isChecked());
+            EXPECT_EQ(v.marca->checkState(), e.marca);
+            EXPECT_EQ(v.texto->text(), QString::fromUtf8(e.texto));
+            EXPECT_EQ(v.plantilla->currentText(), QString::fromUtf8(e.plantilla));
+        }
+    }
+}
+
 // ---------- audit rows ----------
 
 TEST(FilasAuditoria, AccesoAccionYErrorConValoresLigados)

@@ -146,10 +146,80 @@ TEST(InicioSesion, TraspasoDeClaveYSuInterruptor)
         platform::ScriptedMessages msgs;
         a.respuestas({{QString(), QString(), QString()}});
         EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=VENDEDOR; @Password=corvix_demo;")));
-        EXPECT_EQ(a.fin, QList<int>{0});
+        EXPECT_EQ(a.fin, QList<int>{1});
         ASSERT_EQ(a.vistas.size(), 1);
         EXPECT_EQ(a.vistas[0][0], QStringLiteral("VENDEDOR"));
         EXPECT_EQ(a.vistas[0][1], QStringLiteral("corvix_demo"));
+    }
+}
+
+// The hand-off switch however the settings file was written or edited: the
+// shipped file as it is, with a byte-order mark, in Windows-1252 or UTF-8
+// (with a comment beyond ASCII), with the key written twice in its section or
+// a second [Seguridad] appended, in both orders. The start-up is the judge:
+// the hand-off logs in, or the login window asks for the password. A
+// section or key written twice leaves a line in the error log.
+TEST(InicioSesion, InterruptorDelTraspasoSeLeeComoSeaQueEsteEscrito)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray comentario1252("; contrase\xF1"
+                                    "a del traspaso\r\n");
+    const QByteArray comentarioUtf8("; contrase\xC3\xB1"
+                                    "a del traspaso\r\n");
+    struct Caso {
+        const char *nombre;
+        std::function<QByteArray(const QByteArray &entregado)> archivo;
+        bool entra;     // the hand-off logs in
+        bool duplicado; // the log names a section or key written twice
+    };
+    const auto seguridad = [](const char *valor) {
+        return QByteArray("[Seguridad]\r\nTraspasoClave=") + valor + "\r\n";
+    };
+    const QList<Caso> casos{
+        {"entregado", [](const QByteArray &e) { return e; }, true, false},
+        {"entregado_en_no",
+         [](const QByteArray &e) { return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO"); }, false,
+         false},
+        {"marca_y_no", [&](const QByteArray &) { return bom + seguridad("NO"); }, false, false},
+        {"marca_y_si", [&](const QByteArray &) { return bom + seguridad("SI"); }, true, false},
+        {"marca_sobre_el_entregado_en_no",
+         [&](const QByteArray &e) { return bom + QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO"); },
+         false, false},
+        {"windows1252_y_no", [&](const QByteArray &) { return comentario1252 + seguridad("NO"); }, false, false},
+        {"utf8_y_no", [&](const QByteArray &) { return comentarioUtf8 + seguridad("NO"); }, false, false},
+        {"utf8_con_marca_y_no", [&](const QByteArray &) { return bom + comentarioUtf8 + seguridad("NO"); }, false,
+         false},
+        {"utf8_y_si", [&](const QByteArray &) { return comentarioUtf8 + seguridad("SI"); }, true, false},
+        {"seccion_agregada_no", [&](const QByteArray &e) { return e + seguridad("NO"); }, false, true},
+        {"seccion_agregada_si_sobre_no",
+         [&](const QByteArray &e) {
+             return QByteArray(e).replace("TraspasoClave=SI", "TraspasoClave=NO") + seguridad("SI");
+         },
+         false, true},
+        {"clave_doble_si_no",
+         [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=SI\r\nTraspasoClave=NO\r\n"); },
+         false, true},
+        {"clave_doble_no_si",
+         [](const QByteArray &) { return QByteArray("[Seguridad]\r\nTraspasoClave=NO\r\nTraspasoClave=SI\r\n"); },
+         false, true},
+        {"marca_y_seccion_agregada_no", [&](const QByteArray &e) { return bom + e + seguridad("NO"); }, false, true},
+        {"seccion_doble_si", [&](const QByteArray &) { return seguridad("SI") + seguridad("SI"); }, true, true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Arranque a;
+        const QString ajustes = a.archivo(QStringLiteral("Rp_Corvix.settings"));
+        testsupport::writeAll(ajustes, c.archivo(testsupport::readAll(ajustes)));
+        QFile::remove(ModuleErrorLogPath());
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        a.respuestas({});
+        EXPECT_EQ(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=VENDEDOR; @Password=corvix_demo;")), c.entra);
+        EXPECT_EQ(a.vistas.isEmpty(), c.entra);
+        EXPECT_EQ(a.fin, c.entra ? QList<int>{} : QList<int>{1});
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_EQ(log.contains("aparece"), c.duplicado) << log.constData();
+        EXPECT_FALSE(log.contains("vendedor")) << log.constData();
     }
 }
 
@@ -161,7 +231,7 @@ TEST(InicioSesion, TresIntentosFallidos)
                   {QStringLiteral("ADMIN"), QStringLiteral("mal2"), QString()},
                   {QStringLiteral("NADIE"), QStringLiteral("x"), QString()}});
     EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=incorrecta;")));
-    EXPECT_EQ(a.fin, QList<int>{0});
+    EXPECT_EQ(a.fin, QList<int>{1});
     ASSERT_EQ(msgs.count(), 5);
     EXPECT_EQ(msgs.messages[0].text,
               QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente"));
@@ -196,7 +266,7 @@ TEST(InicioSesion, CancelarTerminaSinFilaDeAuditoria)
     platform::ScriptedMessages msgs;
     a.respuestas({});
     EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=mala;")));
-    EXPECT_EQ(a.fin, QList<int>{0});
+    EXPECT_EQ(a.fin, QList<int>{1});
     EXPECT_EQ(msgs.count(), 1);
     EXPECT_EQ(a.filasAudit(), 0);
 }
@@ -442,6 +512,96 @@ TEST(BaseDanada, UnSoloMensajeQueNombraElArchivoYElArranqueTermina)
         EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador")) << c.nombre;
         EXPECT_TRUE(a.vistas.isEmpty()) << c.nombre;
     }
+}
+
+// Damage deep inside a file that the cheap check cannot see, met by a step of
+// the start-up: the upgrade of an earlier-version file (which before only
+// logged it, and the window opened), the user's validation, the access row.
+// Each time the operator is told, naming the file, before any window opens,
+// and the start ends.
+TEST(BaseDanada, DanioQueEncuentraUnPasoDelInicioSeNombraAntesDeLaVentana)
+{
+    struct Caso {
+        const char *nombre;
+        const char *tabla; // whose root pages are damaged
+        int version;       // the file's version
+    };
+    const Caso casos[] = {
+        {"la_actualizacion", "QM_CORVAX_MES", ado::kSqliteSchemaVersion - 1},
+        {"la_validacion_del_usuario", "TA_USUARIOS", ado::kSqliteSchemaVersion},
+        {"la_fila_de_acceso", "Control_Acceso", ado::kSqliteSchemaVersion},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Arranque a;
+        const QString archivo = archivoBase(a);
+        // the table's pages and those of its indexes (a read may take either)
+        QList<int> raices;
+        for (const QVariantMap &f : a.filas(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = ? AND "
+                                                           "rootpage > 1"),
+                                            {QString::fromLatin1(c.tabla)}))
+            raices << f.value(QStringLiteral("rootpage")).toInt();
+        const int pagina = a.valor(QStringLiteral("PRAGMA page_size")).toInt();
+        ASSERT_FALSE(raices.isEmpty());
+        QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+        ASSERT_TRUE(testsupport::setFileVersion(archivo, c.version));
+        for (int raiz : raices)
+            ensuciarPagina(archivo, raiz, pagina);
+        ASSERT_EQ(revision::revisionRapida(archivo), QString()); // the cheap check sees nothing
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbIgnore);
+        EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+        EXPECT_EQ(a.fin, QList<int>{1});
+        // the data layer's own box for a failed read may come first; the one
+        // naming the file is the last, once
+        ASSERT_GE(msgs.count(), 1);
+        int nombran = 0;
+        for (const auto &m : msgs.messages)
+            nombran += m.text.contains(archivo) ? 1 : 0;
+        EXPECT_EQ(nombran, 1);
+        EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo
+                                                + QStringLiteral("\" está dañada")))
+            << msgs.last().text.toStdString();
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+    }
+}
+
+// A file of an earlier version whose upgrade cannot be written (here a disk
+// that takes no more than 4 KiB of any file: the step's journal does not fit)
+// opens as it is: the operator is told, naming the file, that its upgrade
+// could not run, and the start goes on. The next start with room upgrades it
+// and says nothing.
+TEST(BaseSinActualizar, ActualizacionQueNoSePudoEscribirSeDiceYElInicioSigue)
+{
+    Arranque a;
+    const QString archivo = archivoBase(a);
+    ASSERT_TRUE(testsupport::setFileVersion(archivo, ado::kSqliteSchemaVersion - 1));
+    const QString aviso = QStringLiteral("No se pudo actualizar la base de datos \"%1\" de la versión %2 a la %3: ")
+                              .arg(archivo)
+                              .arg(ado::kSqliteSchemaVersion - 1)
+                              .arg(ado::kSqliteSchemaVersion);
+    {
+        const testsupport::DiscoLleno lleno(4096);
+        ASSERT_TRUE(lleno.puesto());
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+        QStringList avisos;
+        for (const auto &m : msgs.messages)
+            if (m.text.startsWith(aviso))
+                avisos << m.text;
+        ASSERT_EQ(avisos.size(), 1) << (msgs.count() ? msgs.last().text.toStdString() : "");
+        EXPECT_TRUE(avisos[0].endsWith(QStringLiteral(".\r\nEl programa sigue con la base sin actualizar; "
+                                                      "comuníquese con el administrador de sistemas.")))
+            << avisos[0].toStdString();
+    }
+    EXPECT_EQ(a.valor(QStringLiteral("PRAGMA user_version")).toInt(), ado::kSqliteSchemaVersion - 1);
+    QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+    DB_Dll::resetShared();
+    platform::ScriptedMessages msgs;
+    ASSERT_TRUE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=admin;")));
+    EXPECT_EQ(msgs.count(), 0) << (msgs.count() ? msgs.last().text.toStdString() : "");
+    EXPECT_EQ(a.valor(QStringLiteral("PRAGMA user_version")).toInt(), ado::kSqliteSchemaVersion);
 }
 
 namespace {

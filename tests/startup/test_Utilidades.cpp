@@ -138,6 +138,42 @@ TEST(UtilNumeros, FmtMonedaSegunRegion)
     }
 }
 
+// Amounts at the ends of what an amount holds are written digit for digit
+// (through a double the last digits were lost: ...999,99 gave ...999,98 and
+// 922.337.203.685.477,58 gave ...,63).
+TEST(UtilNumeros, FmtMonedaEscribeCadaDigitoDelImporte)
+{
+    LocaleFijo l(QLocale(QLocale::Spanish, QLocale::Argentina));
+    struct Caso {
+        const char *importe;
+        int decimales;
+        bool miles;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"99999999999999,99", 2, true, "99.999.999.999.999,99"},
+        {"99999999999999,99", 2, false, "99999999999999,99"},
+        {"922337203685477,58", 2, true, "922.337.203.685.477,58"},
+        {"-922337203685477,58", 2, true, "-922.337.203.685.477,58"},
+        {"922337203685477,5807", 4, false, "922337203685477,5807"},
+        {"-922337203685477,5807", 4, true, "-922.337.203.685.477,5807"},
+        {"99999999999999,5", -2, true, "100.000.000.000.000"},
+        {"0,125", 2, false, "0,12"},
+        {"-0,001", 2, false, "0,00"},
+        {"1,5", 6, false, "1,500000"},
+        {"12345678,9", 2, true, "12.345.678,90"},
+    };
+    for (const Caso &c : casos) {
+        EXPECT_EQ(FmtMoneda(QString::fromUtf8(c.importe), c.decimales, c.miles, 0), QString::fromUtf8(c.esperado))
+            << c.importe;
+        EXPECT_EQ(FmtMoneda(platform::Currency::fromText(QString::fromUtf8(c.importe)), c.decimales, c.miles, 0),
+                  QString::fromUtf8(c.esperado))
+            << c.importe;
+    }
+    EXPECT_EQ(FmtMoneda(platform::Currency::fromUnits(12345), -3, false, 0), QStringLiteral("1,2345"));
+    EXPECT_EQ(FmtMoneda(platform::Currency::fromUnits(-10000), 2, false, 12), QStringLiteral("       -1,00"));
+}
+
 TEST(UtilNumeros, FormatoNroAS400)
 {
     LocaleFijo l(QLocale(QLocale::Spanish, QLocale::Argentina));

@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "LBM_Common.h"
 #include "LineaComando.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "PasswordCodec.h"
@@ -16,6 +17,8 @@
 #include "frmAcceso.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +84,52 @@ TEST(BasesTxt, CamposEntreComillasYNombreEnBlanco)
     EXPECT_EQ(r[0].base, QStringLiteral("db"));
     EXPECT_EQ(r[1].nombre, QString());
     EXPECT_EQ(r[1].base, QStringLiteral("D2"));
+}
+
+// A line with a field too many or too few is skipped whole and named; the
+// entries after it keep their own fields (they used to run on from the bad
+// line, every later entry shifted). A file saved with a byte-order mark
+// keeps its first name whole.
+TEST(BasesTxt, LineaQueNoEsUnaConexionSeSaltaYSeNombra)
+{
+    testsupport::TempProgramFolder pf(false);
+    const QString ruta = pf.file(QStringLiteral("BASES.TXT"));
+    testsupport::writeAll(ruta,
+                          "\xEF\xBB\xBF"
+                          "A / S,A,ua,00,S\r\n"
+                          "B / S,B,ub,00,S,extra\r\n"
+                          "\r\n"
+                          "C / S,C,uc,00,S\r\n"
+                          "D / S,D,ud\n"
+                          "E / S,E,ue,00,S:1450\r\n");
+    QList<LBM_Common::LineaDescartada> descartadas;
+    const QList<RegistroBase> r = LBM_Common::leerBases(ruta, &descartadas);
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0].nombre, QStringLiteral("A / S"));
+    EXPECT_EQ(r[1].nombre, QStringLiteral("C / S"));
+    EXPECT_EQ(r[1].usuario, QStringLiteral("uc"));
+    EXPECT_EQ(r[2].nombre, QStringLiteral("E / S"));
+    EXPECT_EQ(r[2].servidor, QStringLiteral("S:1450"));
+    ASSERT_EQ(descartadas.size(), 2);
+    EXPECT_EQ(descartadas[0].linea, 2);
+    EXPECT_EQ(descartadas[0].campos, 6);
+    EXPECT_EQ(descartadas[1].linea, 5);
+    EXPECT_EQ(descartadas[1].campos, 3);
+    const QString texto = QStringLiteral("Estas líneas del archivo \"") + ruta
+        + QStringLiteral("\" no tienen los cinco datos de una conexión y no se usan: 2 (6 datos), 5 (3 datos).");
+    EXPECT_EQ(LBM_Common::textoLineasDescartadas(ruta, descartadas), texto);
+
+    // The connection window offers the good ones and names the others, once.
+    platform::ScriptedMessages msgs;
+    {
+        frmAcceso w;
+        ASSERT_EQ(w.lstBases->count(), 3);
+        EXPECT_EQ(w.lstBases->item(1)->text(), QStringLiteral("C / S"));
+    }
+    frmAcceso otra;
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_EQ(msgs.last().text, texto);
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
 }
 
 // ---------- frmAcceso ----------
@@ -343,69 +393,97 @@ TEST(CartelProgreso, AnimacionRecorreDoceCuadros)
 
 // ---------- FrmMsgBox ----------
 
-struct RelojDePrueba {
-    qint64 ahora = 0;
-    std::function<void(qint64)> alLeer;
-    testsupport::Gancho<FrmMsgBox::Reloj> reloj{&FrmMsgBox::setReloj, [this] {
-                                                    ahora += 100;
-                                                    if (alLeer)
-                                                        alLeer(ahora);
-                                                    return ahora;
-                                                }};
-};
-
-FrmMsgBox *cajaAbierta()
+// The process's processor time in milliseconds.
+double cpuMs()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *b = qobject_cast<FrmMsgBox *>(w); b && b->isVisible())
-            return b;
-    return nullptr;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-TEST(MensajeTemporal, SeOcultaTrasLaEspera)
-{
-    RelojDePrueba reloj;
-    qint64 visibleHasta = -1;
+// One timed box shown through the program's routine: the box answered after
+// `respuestaMs` (never when negative), what the caller saw and what it cost.
+struct Medida {
+    int resultado = -1;
+    qint64 restanteAlMostrar = -2; // the time-out left once shown (-1: none)
+    qint64 llamadaMs = 0;          // the caller's wait
+    double cpuMs = 0;              // the processor time it used
     QString titulo, mensaje;
     int imagen = -1;
-    reloj.alLeer = [&](qint64 t) {
-        if (FrmMsgBox *b = cajaAbierta()) {
-            visibleHasta = t;
-            titulo = b->windowTitle();
-            mensaje = b->lblMensaje->text();
-            imagen = b->imagenVisible();
-        }
-    };
-    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Falta el programa"), 16, QStringLiteral("AVISO AL OPERADOR"),
-                                           5);
-    EXPECT_GE(reloj.ahora, 5000);
-    EXPECT_LE(reloj.ahora, 5300);
-    EXPECT_GE(visibleHasta, 4900);
-    EXPECT_EQ(titulo, QStringLiteral("AVISO AL OPERADOR"));
-    EXPECT_EQ(mensaje, QStringLiteral("Falta el programa"));
-    EXPECT_EQ(imagen, 0);
-    EXPECT_EQ(cajaAbierta(), nullptr);
+};
+Medida mostrarMedida(int espera, int respuestaMs, int estilo = 64)
+{
+    Medida m;
+    testsupport::Gancho<platform::ModalHandler> modal(&platform::setModalHandler, [&](QDialog *d) {
+        auto *b = static_cast<FrmMsgBox *>(d);
+        QTimer::singleShot(0, b, [&m, b] {
+            m.restanteAlMostrar = b->restanteMs();
+            m.titulo = b->windowTitle();
+            m.mensaje = b->lblMensaje->text();
+            m.imagen = b->imagenVisible();
+        });
+        if (respuestaMs >= 0)
+            QTimer::singleShot(respuestaMs, b->CmdAceptar, &QPushButton::click);
+        m.resultado = d->exec();
+        return m.resultado;
+    });
+    QElapsedTimer reloj;
+    const double cpu = cpuMs();
+    reloj.start();
+    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("Falta el programa"), estilo,
+                                           QStringLiteral("AVISO AL OPERADOR"), espera);
+    m.llamadaMs = reloj.elapsed();
+    m.cpuMs = cpuMs() - cpu;
+    return m;
 }
 
-TEST(MensajeTemporal, BotonCierraEnseguidaPeroLaEsperaSigue)
+// A box shown once, so the first showing's own work (fonts, style) is not
+// measured as the wait's.
+void primeraCaja()
 {
-    RelojDePrueba reloj;
-    qint64 oculta = -1;
-    bool pulsado = false;
-    reloj.alLeer = [&](qint64 t) {
-        FrmMsgBox *b = cajaAbierta();
-        if (t >= 1000 && !pulsado && b) {
-            pulsado = true;
-            QMetaObject::invokeMethod(b->CmdAceptar, "click", Qt::QueuedConnection);
+    mostrarMedida(0, 0);
+}
+
+// Answered before its time-out, the box gives the caller back the answer at
+// once, whatever wait it was given (a wait of 40000 or 100000 seconds is a
+// wait, not "no time-out"), and waits without using the processor.
+TEST(MensajeTemporal, RespondidaVuelveEnseguidaSinGastarProcesador)
+{
+    primeraCaja();
+    for (const int espera : {0, 1, 32767, 40000, 100000}) {
+        SCOPED_TRACE(espera);
+        const Medida m = mostrarMedida(espera, 500);
+        EXPECT_EQ(m.resultado, int(QDialog::Accepted));
+        if (espera == 0) {
+            EXPECT_EQ(m.restanteAlMostrar, -1);
+        } else {
+            // the whole wait armed (a minute's slack for a busy machine)
+            EXPECT_LE(m.restanteAlMostrar, qint64(espera) * 1000);
+            EXPECT_GT(m.restanteAlMostrar, qint64(espera) * 1000 - 60000);
         }
-        if (pulsado && !b && oculta < 0)
-            oculta = t;
-    };
-    MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("x"), 64, QStringLiteral("t"), 5);
-    EXPECT_TRUE(pulsado);
-    EXPECT_GE(oculta, 1000);
-    EXPECT_LT(oculta, 1500);
-    EXPECT_GE(reloj.ahora, 5000);
+        EXPECT_GE(m.llamadaMs, 400);
+        if (espera > 1) {
+            EXPECT_LT(m.llamadaMs, 60000); // back on the answer, long before the time-out
+        }
+        EXPECT_LT(m.cpuMs, m.llamadaMs / 2.0) << "cpu " << m.cpuMs << " ms in " << m.llamadaMs << " ms";
+    }
+}
+
+// Left alone, the box hides itself after its wait and the caller goes on,
+// the processor idle meanwhile; its title, text and picture are the caller's.
+TEST(MensajeTemporal, SinRespuestaSeOcultaTrasLaEspera)
+{
+    primeraCaja();
+    const Medida m = mostrarMedida(1, -1, 16);
+    EXPECT_EQ(m.resultado, int(QDialog::Rejected));
+    EXPECT_GE(m.llamadaMs, 1000);
+    EXPECT_LT(m.llamadaMs, 60000);
+    EXPECT_LT(m.cpuMs, m.llamadaMs / 2.0) << "cpu " << m.cpuMs << " ms in " << m.llamadaMs << " ms";
+    EXPECT_EQ(m.titulo, QStringLiteral("AVISO AL OPERADOR"));
+    EXPECT_EQ(m.mensaje, QStringLiteral("Falta el programa"));
+    EXPECT_EQ(m.imagen, 0);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<FrmMsgBox *>(w) && w->isVisible());
 }
 
 TEST(MensajeTemporal, ImagenesPorEstiloYSinEspera)
@@ -530,6 +608,45 @@ TEST(EstiloVentanas, NumeroDeSkinFuenteYFormularioMdi)
     EXPECT_EQ(mdi.barra->estiloAplicado, 3);
     EXPECT_EQ(IndiceEstiloColor(4), 5);
     EXPECT_EQ(IndiceEstiloColor(-1), 2);
+}
+
+// The INI's font size is kept within what a window shows, each size out of
+// bounds logged once; a file saved with a byte-order mark is read from its
+// first section on.
+TEST(EstiloVentanas, TamanoDeFuenteDentroDeLoQueMuestraUnaVentana)
+{
+    EntornoEstilo e;
+    struct Caso {
+        const char *valor;
+        double puntos; // the labels' size
+        bool registra; // a line in the error log
+    };
+    const Caso casos[] = {
+        {"9", 9, false},          {"16", 16, false}, {"6", 6, false},   {"400", 16, true},
+        {"1000000000", 16, true}, {"2", 6, true},    {"0,5", 9, false}, {"0.5", 6, true},
+        {"0", 9, false},          {"-20", 9, false}, {"abc", 9, false}, {"10.5", 10.5, false},
+    };
+    for (const Caso &c : casos) {
+        e.ini(QStringLiteral("FontSize"), QString::fromLatin1(c.valor));
+        QFile::remove(ModuleErrorLogPath());
+        FormularioDePrueba f(QStringLiteral("frmX"));
+        f.chica->setFont(QFont(QStringLiteral("Arial"), 9));
+        AplicarEstiloFormulario(&f.form, false);
+        EXPECT_EQ(f.chica->font().pointSizeF(), c.puntos) << c.valor;
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_EQ(log.contains("FontSize"), c.registra) << c.valor << ": " << log.constData();
+        // the same size again is not logged again
+        QFile::remove(ModuleErrorLogPath());
+        FormularioDePrueba otra(QStringLiteral("frmY"));
+        AplicarEstiloFormulario(&otra.form, false);
+        EXPECT_FALSE(QFileInfo::exists(ModuleErrorLogPath())) << c.valor;
+    }
+    // the first section of a file saved with the mark
+    const QString ini = e.pf.file(QStringLiteral("TQ300xm.INI"));
+    ASSERT_TRUE(testsupport::writeAll(ini, "\xEF\xBB\xBF[ANA_DEMOFontSize]\r\nFontSize=12\r\n"));
+    FormularioDePrueba f(QStringLiteral("frmX"));
+    AplicarEstiloFormulario(&f.form, false);
+    EXPECT_EQ(f.chica->font().pointSizeF(), 12.0);
 }
 
 TEST(EstiloVentanas, IconoYEstiloPlanoDeBarras)
