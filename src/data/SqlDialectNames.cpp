@@ -61,36 +61,39 @@ QStringList dottedParts(const QVector<Token> &t, int i, int *last)
     }
 }
 
-// The clause word the comma at c belongs to: the nearest word at its depth
-// before it that opens a clause (FROM for a list of tables).
-bool commaOfFromList(const QVector<Token> &t, int c)
+// The commas of a statement that part the tables of a FROM clause, read in
+// one pass: a comma belongs to the last clause word before it at its depth
+// (FROM, SELECT, WHERE, SET, ON, GROUP BY, ...), none in a group that has none.
+QVector<bool> fromListCommas(const QVector<Token> &t)
 {
-    int depth = 0;
-    for (int k = c - 1; k >= 0; --k) {
-        if (t[k].kind == TokKind::Close)
-            ++depth;
-        else if (t[k].kind == TokKind::Open && --depth < 0)
-            return false;
-        else if (depth == 0 && t[k].kind == TokKind::Word
-                 && (t[k].is("FROM") || t[k].is("SELECT") || t[k].is("WHERE") || t[k].is("SET") || t[k].is("ON")
-                     || t[k].is("GROUP") || t[k].is("ORDER") || t[k].is("HAVING") || t[k].is("VALUES") || t[k].is("BY")
-                     || t[k].is("INTO")))
-            return t[k].is("FROM");
+    static const QStringList clauses = {"FROM",  "SELECT", "WHERE",  "SET", "ON",  "GROUP",
+                                        "ORDER", "HAVING", "VALUES", "BY",  "INTO"};
+    QVector<bool> commas(t.size(), false);
+    QVector<bool> fromClause{false}; // at each depth: the last clause word is FROM
+    for (int k = 0; k < t.size(); ++k) {
+        if (t[k].kind == TokKind::Open)
+            fromClause.append(false);
+        else if (t[k].kind == TokKind::Close && fromClause.size() > 1)
+            fromClause.removeLast();
+        else if (t[k].kind == TokKind::Comma)
+            commas[k] = fromClause.last();
+        else if (t[k].kind == TokKind::Word && clauses.contains(t[k].text.toUpper()))
+            fromClause.last() = t[k].is("FROM");
     }
-    return false;
+    return commas;
 }
 
 // Where a name at i stands for an object (a table, view, index or trigger),
 // the index of the word that put it there (FROM, JOIN, INTO, UPDATE, TABLE,
 // ...; a FROM for a list of tables); -1 where it stands in an expression (a
-// column, a table's qualifier).
-int objectPlace(const QVector<Token> &t, int i)
+// column, a table's qualifier). `fromCommas`: fromListCommas(t).
+int objectPlace(const QVector<Token> &t, const QVector<bool> &fromCommas, int i)
 {
     const int p = prevSig(t, i - 1);
     if (p < 0)
         return -1;
     if (t[p].kind == TokKind::Comma)
-        return commaOfFromList(t, p) ? p : -1;
+        return fromCommas[p] ? p : -1;
     if (t[p].kind != TokKind::Word)
         return -1;
     static const QStringList places = {"FROM",  "JOIN",    "INTO",   "UPDATE", "TABLE",    "VIEW",
@@ -133,11 +136,11 @@ NameError objectError(const QVector<Token> &t, int place, const QString &written
 
 // A dotted name (or a plain one) at i: a schema of SQLite's where an object
 // stands or three parts in an expression; SQLite's own table.
-bool nameError(const QVector<Token> &t, int i, int *last, NameError *e)
+bool nameError(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, int *last, NameError *e)
 {
     const QStringList parts = dottedParts(t, i, last);
     const QString written = parts.join(QLatin1Char('.'));
-    const int place = objectPlace(t, i);
+    const int place = objectPlace(t, fromCommas, i);
     if (place >= 0) {
         if (parts.size() == 2 && sqliteSchema(parts[0])) {
             *e = objectError(t, place, written, parts[0]);
@@ -163,10 +166,10 @@ bool nameError(const QVector<Token> &t, int i, int *last, NameError *e)
 // beyond the values; empty otherwise. A table's column list (INSERT INTO t
 // (...), CREATE TABLE t (...)) and a common table expression's (WITH c (...))
 // are no call.
-QString unreachableCall(const QVector<Token> &t, int i, int last)
+QString unreachableCall(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, int last)
 {
     const int open = nextSig(t, last + 1);
-    if (open < 0 || t[open].kind != TokKind::Open || objectPlace(t, i) >= 0)
+    if (open < 0 || t[open].kind != TokKind::Open || objectPlace(t, fromCommas, i) >= 0)
         return QString();
     const int p = prevSig(t, i - 1);
     if (p >= 0 && t[p].is("WITH"))
@@ -207,12 +210,13 @@ bool viewError(const QVector<Token> &t, NameError *e)
 QVector<QPair<QString, int>> calledFunctions(const QString &text)
 {
     const QVector<Token> t = tokenize(text);
+    const QVector<bool> fromCommas = fromListCommas(t);
     QVector<QPair<QString, int>> calls;
     for (int i = 0; i < t.size(); ++i) {
         if (t[i].kind != TokKind::Word && t[i].kind != TokKind::Quoted)
             continue;
         const int open = nextSig(t, i + 1), p = prevSig(t, i - 1);
-        if (open < 0 || t[open].kind != TokKind::Open || objectPlace(t, i) >= 0)
+        if (open < 0 || t[open].kind != TokKind::Open || objectPlace(t, fromCommas, i) >= 0)
             continue;
         if (p >= 0 && (t[p].kind == TokKind::Dot || t[p].is("AS") || t[p].is("WITH")))
             continue; // a qualified name, a type (CAST(x AS NUMERIC(10, 2))), a common table expression's columns
@@ -238,15 +242,16 @@ bool unreachableFunction(const QString &name)
 bool serverNamesOnly(const QVector<Token> &t, long *native, QString *text)
 {
     NameError e;
+    const QVector<bool> fromCommas = fromListCommas(t);
     bool found = viewError(t, &e);
     for (int i = 0; i < t.size() && !found; ++i) {
         if (!isNameToken(t[i]) || (i > 0 && prevSig(t, i - 1) >= 0 && t[prevSig(t, i - 1)].kind == TokKind::Dot))
             continue;
         int last = i;
-        found = nameError(t, i, &last, &e);
+        found = nameError(t, fromCommas, i, &last, &e);
         if (found)
             break;
-        const QString called = unreachableCall(t, i, last);
+        const QString called = unreachableCall(t, fromCommas, i, last);
         if (!called.isEmpty()) {
             e = {195, QStringLiteral("'%1' no es un nombre de función integrado reconocido.").arg(called)};
             found = true;
