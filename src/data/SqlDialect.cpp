@@ -165,6 +165,8 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
     }();
     if (inTrigger || first.is("EXPLAIN"))
         return false;
+    if (prev && prev->kind == TokKind::Dot)
+        return false; // a part of a name (dbo.ROLLBACK), never a statement of its own
     const QString u = kw.text.toUpper();
     if (u == QLatin1String("WITH")) {
         // WITH starts a statement only as a common table expression at the start
@@ -267,8 +269,8 @@ static int ifConditionEnd(const QVector<Token> &t, int from)
         else if (t[j].kind == TokKind::Close)
             --depth;
         else if (depth == 0 && t[j].kind == TokKind::Word && statementWords().contains(t[j].text.toUpper())
-                 && !t[j].is("ELSE"))
-            break;
+                 && !t[j].is("ELSE") && !(prevSig(t, j - 1) >= 0 && t[prevSig(t, j - 1)].kind == TokKind::Dot))
+            break; // (a part of a name, dbo.ROLLBACK, starts no statement)
     }
     return j;
 }

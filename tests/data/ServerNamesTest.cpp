@@ -156,6 +156,7 @@ Respuesta primeraEntrada(bool corrio, const DB_Dll &db)
 struct Camino {
     const char *nombre;
     std::function<Respuesta(Caminos &, const QString &)> correr;
+    bool enUnIf = false; // the statement runs as the part of an IF
 };
 
 const QList<Camino> &caminos()
@@ -166,7 +167,8 @@ const QList<Camino> &caminos()
         {"lo que corre un IF",
          [](Caminos &c, const QString &sql) {
              return primeraEntrada(c.db().EjecutaConsultaSQL(QStringLiteral("IF 1 = 1\r") + sql), c.db());
-         }},
+         },
+         true},
         {"la consulta del motor de informes",
          [](Caminos &c, const QString &sql) {
              QString error;
@@ -200,6 +202,7 @@ struct Nombre {
     const char *sql;
     long numero;
     const char *texto = nullptr;
+    long enUnIf = 0; // the answer after an IF's condition, where it is another (0: the same)
 };
 
 const char *const kNoAdmite = "La base de datos local no admite cambiar sus procedimientos (RP_PROCEDURES) desde una "
@@ -260,6 +263,10 @@ const Nombre kNombres[] = {
     // what a rewriting could leave: a lock hint taken out where it stands after no table
     {"WITH (NOLOCK)END", 102, "Sintaxis incorrecta cerca de '('."},
     {"WITH (NOLOCK) COMMIT", 102},
+    // ... and an owner taken out before a word of SQLite's statements
+    // (after an IF's condition no statement starts there: the condition does not read, 102)
+    {"dbo.END", 50000, "La base de datos local no admite esta instrucción.", 102},
+    {"PRUEBA.dbo.ROLLBACK", 50000, nullptr, 102},
     // SQLite's own statements
     {"PRAGMA user_version = 77", 50000, "La base de datos local no admite la instrucción PRAGMA."},
     {"ATTACH 'evil9.db' AS e", 50000},
@@ -278,8 +285,10 @@ TEST(NombresDelServidor, SqlitesOwnNamesAreRefusedOnEveryRoad)
             const QString sql = QString::fromUtf8(n.sql);
             const Respuesta r = camino.correr(c, sql);
             EXPECT_FALSE(r.corrio) << camino.nombre << ": " << n.sql;
-            EXPECT_EQ(r.numero, n.numero) << camino.nombre << ": " << n.sql << ": " << r.texto.toStdString();
-            if (n.texto) {
+            const bool otra = camino.enUnIf && n.enUnIf;
+            EXPECT_EQ(r.numero, otra ? n.enUnIf : n.numero)
+                << camino.nombre << ": " << n.sql << ": " << r.texto.toStdString();
+            if (n.texto && !otra) {
                 EXPECT_EQ(r.texto, QString::fromUtf8(n.texto)) << camino.nombre << ": " << n.sql;
             }
             EXPECT_EQ(c.foto(), antes) << camino.nombre << ": " << n.sql;
