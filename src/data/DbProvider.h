@@ -108,11 +108,13 @@ Error errorFromSqlite(sqlite3 *db);
 // The SQLite connection under an open connection of Qt's SQLite driver;
 // nullptr for any other.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
-// `sql` (SQL Server SQL, rewritten as the SQLite provider rewrites it)
-// prepared on `db` with its "?" bound to `params` as the provider binds them
-// (dates as "yyyy-MM-dd" texts, date-times as "yyyy-MM-dd HH:mm:ss", true 1);
-// the caller finalizes it. nullptr with *err set when it fails (a number
-// without a value: missing parameters, 8144).
+// `sql` (SQL Server SQL) prepared on `db`, an open connection of the SQLite
+// provider, by the provider that owns it, on its one road of a statement run
+// alone (rewritten, refused and ruled as every road), with its "?" bound to
+// `params` as the provider binds them (dates as "yyyy-MM-dd" texts,
+// date-times as "yyyy-MM-dd HH:mm:ss", true 1); the caller finalizes it.
+// nullptr with *err set when it fails (a number without a value: missing
+// parameters, 8144; a handle of no provider's connection).
 sqlite3_stmt *prepareSqliteStatement(sqlite3 *db, const QString &sql, const QVariantList &params, Error *err);
 
 // How long a statement of the SQLite provider waits for another user's lock

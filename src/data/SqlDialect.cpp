@@ -52,6 +52,13 @@ static int numberParams(QVector<Token> &t, int next)
 }
 
 static QString unreadable(const QVector<Token> &t);
+
+// A statement (as written) the server refuses when it compiles it: a name it
+// does not have, a SELECT it does not compile; its number and text.
+static bool refusedWhenCompiled(const QVector<Token> &t, long *native, QString *text)
+{
+    return serverNamesOnly(t, native, text) || compiledSelectsRefused(t, native, text);
+}
 static QString sqliteNames(const QString &sqlite);
 static QString refusalText(const QString &construct);
 
@@ -82,6 +89,10 @@ QString rewriteStatement(const QString &sql, const QVariantList *params, SchemaI
             *refusal = refusalText(own);
         return QString();
     }
+    long native = 0;
+    QString notServers;
+    if (refusedWhenCompiled(t, &native, &notServers))
+        return failingWith(native, notServers);
     compoundAssignments(t);
     numberParams(t, 1);
     const int limit = takeOption(t);
@@ -154,6 +165,8 @@ static bool startsStatement(const QVector<Token> &cur, const Token &kw, const QV
     }();
     if (inTrigger || first.is("EXPLAIN"))
         return false;
+    if (prev && prev->kind == TokKind::Dot)
+        return false; // a part of a name (dbo.ROLLBACK), never a statement of its own
     const QString u = kw.text.toUpper();
     if (u == QLatin1String("WITH")) {
         // WITH starts a statement only as a common table expression at the start
@@ -256,8 +269,8 @@ static int ifConditionEnd(const QVector<Token> &t, int from)
         else if (t[j].kind == TokKind::Close)
             --depth;
         else if (depth == 0 && t[j].kind == TokKind::Word && statementWords().contains(t[j].text.toUpper())
-                 && !t[j].is("ELSE"))
-            break;
+                 && !t[j].is("ELSE") && !(prevSig(t, j - 1) >= 0 && t[prevSig(t, j - 1)].kind == TokKind::Dot))
+            break; // (a part of a name, dbo.ROLLBACK, starts no statement)
     }
     return j;
 }
@@ -776,6 +789,9 @@ static QString declareVariables(const QVector<Token> &s, int f, const QVariantLi
             if (significant(item[k]) && !item[k].is("AS"))
                 type += item[k].text;
         }
+        if (type.compare(QLatin1String("varchar"), Qt::CaseInsensitive) == 0
+            || type.compare(QLatin1String("nvarchar"), Qt::CaseInsensitive) == 0)
+            type += QStringLiteral("(1)"); // one character, as the server declares it
         const QString name = item[0].text.mid(1).toLower();
         int idx = vars->indexOf(name);
         if (idx < 0) {
@@ -1049,7 +1065,9 @@ static QString batchStatement(QVector<Token> &s, const QVariantList *params, Bat
     const bool setVariable =
         w0 == QLatin1String("SET") && n >= 0 && s[n].kind == TokKind::Param && s[n].text.startsWith(u'@');
     QString undeclared;
+    // the parts an IF runs are kept as written: they are read again when they run
     QVector<Token> original = s;
+    rewriteSystemValues(s);
     if (w0 != QLatin1String("IF"))
         bindVariables(s, *vars, &undeclared);
     else
@@ -1151,7 +1169,6 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
     const QString construct = unsupportedConstruct(all);
     if (!construct.isEmpty())
         return {refused(refusalText(construct))};
-    rewriteSystemValues(all);
     BatchVariables localVars;
     if (!vars) {
         localVars.base = params ? int(params->size()) : 0;
@@ -1168,13 +1185,26 @@ QVector<SqliteStatement> toSqlite(const QString &batch, const QVariantList *para
             unsupported = unsupportedStatement(s);
         if (!unsupported.isEmpty())
             return {refused(refusalText(unsupported))};
+        long native = 0;
+        QString notServers;
+        if (refusedWhenCompiled(s, &native, &notServers)) { // told as the server tells it, before anything runs
+            st.sql = failingWith(native, notServers);
+            out.append(st);
+            continue;
+        }
         compoundAssignments(s);
         st.maxRecursion = takeOption(s);
         const int f = nextSig(s, 0);
         if (wordAt(s, f) == QLatin1String("DECLARE")) {
+            rewriteSystemValues(s);
             const QString bad = declareVariables(s, f, params, vars, &out);
             if (!bad.isEmpty())
                 return {refused(bad)};
+            const QString failing = failingStatement(); // a value the server refuses when it compiles it
+            if (!failing.isNull()) {
+                st.sql = failing;
+                out.append(st);
+            }
             continue;
         }
         const QString bad = batchStatement(s, params, vars, rowLimit, &st);

@@ -4,6 +4,7 @@
 // SQL Server SQL into SQLite SQL, statement by statement. Comments end where
 // the server ends them ("--" at a carriage return or a line feed, block
 // comments nested) and are left out of the rewritten text.
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -202,6 +203,26 @@ QVector<SqliteStatement> toSqlite(const QString &sqlServerBatch, const QVariantL
 QString rewriteStatement(const QString &sqlServerStatement, const QVariantList *params = nullptr,
                          SchemaInfo *schema = nullptr, int *maxRecursion = nullptr, QString *refusal = nullptr,
                          bool rowLimit = false);
+
+// The words SQLite reads as its own where the server reads a name (a column
+// called limit, an alias isnull): written in double quotes where they stand
+// as names. Upper case.
+const QStringList &sqliteNameWords();
+// The first words of SQLite's own statements (PRAGMA, ATTACH, ...), refused
+// where they start a statement and names elsewhere. Upper case.
+const QStringList &sqliteStatementWords();
+
+// A function no caller's statement may call: one the program registered for
+// its own use (every rp_... function) or one of SQLite's that reaches beyond
+// the statement's values (load_extension, fts3_tokenizer, sqlite_version,
+// changes, ...). The server answers 195: no such function.
+bool unreachableFunction(const QString &name);
+
+// The calls of SQLite's text: each called name as written, with its number
+// of arguments (a table's column list, a type's size and a common table
+// expression's columns are no call; a word of SQLite's language before "("
+// may be among them).
+QVector<QPair<QString, int>> calledFunctions(const QString &sqliteText);
 
 // Splits SQLite SQL at top-level ";" (procedure bodies).
 QStringList splitSemicolons(const QString &sql);

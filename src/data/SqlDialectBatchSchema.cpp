@@ -42,7 +42,7 @@ bool constraintWord(const Token &k)
 
 // One column definition [a, b] of a CREATE TABLE: its name and declared
 // type as the embedded database keeps it (IDENTITY a numbered INTEGER, MAX
-// no length); false for a table constraint.
+// no length, a bare varchar one character); false for a table constraint.
 bool columnDefinition(const QVector<Token> &t, int a, int b, QString *name, QString *type, bool *identity)
 {
     if (constraintWord(t[a]) || t[a].is("PRIMARY") || !isNameToken(t[a]))
@@ -62,7 +62,10 @@ bool columnDefinition(const QVector<Token> &t, int a, int b, QString *name, QStr
     }
     for (; k >= 0 && k <= b; k = nextSig(t, k + 1))
         *identity = *identity || t[k].is("IDENTITY");
-    *type = *identity ? QStringLiteral("integer") : type->toLower().remove(QStringLiteral("(max)"));
+    *type = *identity ? QStringLiteral("integer") : type->toLower();
+    if (*type == QLatin1String("varchar") || *type == QLatin1String("nvarchar"))
+        *type += QStringLiteral("(1)"); // a text without a length is one character long
+    type->remove(QStringLiteral("(max)"));
     return true;
 }
 

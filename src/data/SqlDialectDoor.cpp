@@ -26,6 +26,22 @@
 
 namespace sqldialect {
 
+const QStringList &sqliteNameWords()
+{
+    static const QStringList words = {"AUTOINCREMENT", "DEFERRABLE", "FILTER", "GLOB",         "INDEXED",
+                                      "ISNULL",        "LIMIT",      "MATCH",  "MATERIALIZED", "NATURAL",
+                                      "NOTHING",       "NOTNULL",    "NULLS",  "RAISE",        "RECURSIVE",
+                                      "REGEXP",        "RETURNING",  "USING",  "WINDOW"};
+    return words;
+}
+
+const QStringList &sqliteStatementWords()
+{
+    static const QStringList words = {"ATTACH",  "DETACH",  "PRAGMA",    "VACUUM",  "REINDEX",
+                                      "ANALYZE", "EXPLAIN", "SAVEPOINT", "RELEASE", "REPLACE"};
+    return words;
+}
+
 namespace {
 
 bool oneOf(const Token &k, std::initializer_list<const char *> words)
@@ -36,21 +52,20 @@ bool oneOf(const Token &k, std::initializer_list<const char *> words)
     return false;
 }
 
-// Words SQLite reads as its own where the server reads a name.
-bool sqliteWord(const Token &k)
+// Whether the word k is one of `words` (upper case).
+bool listed(const Token &k, const QStringList &words)
 {
-    return oneOf(k,
-                 {"AUTOINCREMENT", "DEFERRABLE", "FILTER", "GLOB", "INDEXED", "ISNULL", "LIMIT", "MATCH",
-                  "MATERIALIZED", "NATURAL", "NOTHING", "NOTNULL", "NULLS", "RAISE", "RECURSIVE", "REGEXP", "RETURNING",
-                  "USING", "WINDOW"});
+    return k.kind == TokKind::Word && words.contains(k.text.toUpper());
 }
 
-// The first words of SQLite's own statements.
+bool sqliteWord(const Token &k)
+{
+    return listed(k, sqliteNameWords());
+}
+
 bool sqliteStatementWord(const Token &k)
 {
-    return oneOf(
-        k,
-        {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX", "ANALYZE", "EXPLAIN", "SAVEPOINT", "RELEASE", "REPLACE"});
+    return listed(k, sqliteStatementWords());
 }
 
 // The first words of the server's statements (and SQLite's): after an IF's
@@ -516,6 +531,20 @@ void Reading::operandWord(int k)
         keyword(k);
 }
 
+// Whether the name at i is the procedures' table, plain or of the server's
+// schema (dbo.RP_PROCEDURES, db.dbo.RP_PROCEDURES: another schema is none
+// of the server's, refused as such).
+bool proceduresTable(const QVector<Token> &t, int i)
+{
+    if (i < 0 || !isNameToken(t[i]))
+        return false;
+    const int last = dottedNameEnd(t, i);
+    const int dot = prevSig(t, last - 1);
+    const int schema = last > i && dot >= 0 ? prevSig(t, dot - 1) : -1;
+    return nameOf(t[last]).compare(QLatin1String("RP_PROCEDURES"), Qt::CaseInsensitive) == 0
+        && (last == i || (schema >= 0 && nameOf(t[schema]).compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0));
+}
+
 // A statement that writes the table of the procedures (RP_PROCEDURES): their
 // bodies are SQLite's SQL, run as written by EXEC, so a body written from a
 // statement would run what the door refuses (the server makes procedures
@@ -524,11 +553,12 @@ void Reading::operandWord(int k)
 QString procedureTableWrite(const QVector<Token> &t)
 {
     bool write = false, procedures = false;
-    for (const Token &k : t) {
+    for (int k = 0; k < t.size(); ++k) {
         write = write
-            || oneOf(k, {"INSERT", "UPDATE", "DELETE", "MERGE", "DROP", "ALTER", "TRUNCATE", "CREATE", "REPLACE"});
+            || oneOf(t[k], {"INSERT", "UPDATE", "DELETE", "MERGE", "DROP", "ALTER", "TRUNCATE", "CREATE", "REPLACE"})
+            || (t[k].is("INTO") && proceduresTable(t, nextSig(t, k + 1))); // SELECT ... INTO the table
         procedures = procedures
-            || (isNameToken(k) && nameOf(k).compare(QLatin1String("RP_PROCEDURES"), Qt::CaseInsensitive) == 0);
+            || (isNameToken(t[k]) && nameOf(t[k]).compare(QLatin1String("RP_PROCEDURES"), Qt::CaseInsensitive) == 0);
     }
     return write && procedures ? QStringLiteral("cambiar sus procedimientos (RP_PROCEDURES) desde una instrucción")
                                : QString();

@@ -127,6 +127,8 @@ private:
 // The statement the rewriting found an error in (g_ctx->failure), written as
 // one that fails with it, the failure then cleared; a null text when none.
 QString failingStatement();
+// The statement that fails with the server's error `native`, `text`.
+QString failingWith(long native, const QString &text);
 
 // ---------------------------------------------------------------- statements (SqlDialectStatements.cpp)
 
@@ -148,6 +150,17 @@ QString unsupportedStatement(const QVector<Token> &t);
 // statement, comments made blanks. It only reads the tokens: a batch may be
 // checked whole with it before any of its statements runs.
 QString sqliteOnlyStatement(const QVector<Token> &t);
+// SqlDialectNames.cpp: a statement (as written, comments made blanks) that
+// names what the server does not have: a schema of SQLite's, SQLite's own
+// tables and table functions, a function no caller may call
+// (unreachableFunction), a temporary view or a view over a temporary table.
+// True with the server's number and text of it.
+bool serverNamesOnly(const QVector<Token> &t, long *native, QString *text);
+// SqlDialectCompile.cpp: a SELECT of the statement (as written) that the
+// server refuses when it compiles it and SQLite would run: a column neither
+// grouped nor aggregated (8120, 8121, 8127), an ORDER BY of a SELECT DISTINCT
+// outside its list (145). True with the server's number and text.
+bool compiledSelectsRefused(const QVector<Token> &t, long *native, QString *text);
 // The names SQLite would read as its own words (a column limit, an alias
 // isnull), read where sqliteOnlyStatement reads them, in double quotes.
 void quoteSqliteWords(QVector<Token> &t);

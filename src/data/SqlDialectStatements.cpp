@@ -106,10 +106,27 @@ static bool isHintGroup(const QVector<Token> &t, int open, int close)
     return any;
 }
 
+// Whether the token before i is a table's name or alias, which a lock hint
+// follows: a hint anywhere else is left for the engine to refuse, so that
+// taking it out never leaves a statement the caller did not write (WITH
+// (NOLOCK)END would otherwise read END, SQLite's COMMIT).
+static bool afterTable(const QVector<Token> &t, int i)
+{
+    const int p = prevSig(t, i - 1);
+    if (p < 0 || !isNameToken(t[p]))
+        return false;
+    if (t[p].kind != TokKind::Word)
+        return true;
+    static const QSet<QString> words = {"BEGIN",       "COMMIT", "ROLLBACK", "SAVE", "TRAN",
+                                        "TRANSACTION", "WORK",   "GO",       "EXEC", "EXECUTE",
+                                        "PRINT",       "RETURN", "DECLARE",  "IF",   "WHILE"};
+    return !isClauseWord(t[p]) && !words.contains(t[p].text.toUpper());
+}
+
 static void removeLockHints(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
-        if (t[i].is("WITH")) {
+        if (t[i].is("WITH") && afterTable(t, i)) {
             int o = nextSig(t, i + 1);
             if (o < 0 || t[o].kind != TokKind::Open)
                 continue;
@@ -119,8 +136,7 @@ static void removeLockHints(QVector<Token> &t)
             eraseRange(t, i, c);
             t.insert(i, Token{TokKind::Space, QStringLiteral(" ")});
         } else if (t[i].kind == TokKind::Open) {
-            int p = prevSig(t, i - 1);
-            if (p < 0 || (t[p].kind != TokKind::Word && t[p].kind != TokKind::Bracketed))
+            if (!afterTable(t, i))
                 continue;
             int c = matchClose(t, i);
             if (c >= t.size() || !isHintGroup(t, i, c))

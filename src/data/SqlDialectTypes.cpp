@@ -440,6 +440,19 @@ QString affinityName(const QString &declared)
     return QStringLiteral("num");
 }
 
+// The server's exact number type `type` as the embedded database declares
+// a column of it ("numeric(13,1)", "money"), read from its parts: empty for
+// any other type, and for one whose scale the statement does not tell.
+QString exactType(const QString &type)
+{
+    const sqlitefn::ServerType st = sqlitefn::serverType(type, false);
+    if (st.kind != sqlitefn::ServerType::Exact || st.scale < 0 || st.precision < 1)
+        return QString();
+    if (st.name == QLatin1String("money") || st.name == QLatin1String("smallmoney"))
+        return st.name;
+    return QStringLiteral("numeric(%1,%2)").arg(st.precision).arg(st.scale);
+}
+
 // The kind SQLite gives a column of the server's type `type` (its affinity's name).
 QString kindOf(const QString &type)
 {
@@ -508,13 +521,19 @@ QString createdType(const QVector<Token> &t, const QVector<Range> &lists, int k)
         return QString();
     if (lists.size() == 1 && !declaredType(t, a, e).isEmpty())
         return affinityName(declaredType(t, a, e));
-    return kindOf(columnOfLists(t, lists, k));
+    const QString server = columnOfLists(t, lists, k);
+    return exactType(server).isEmpty() ? kindOf(server) : exactType(server);
 }
 
 // CREATE TABLE t AS SELECT ... (a SELECT ... INTO): each expression of the
 // select list whose kind the statement tells written CAST(... AS kind),
 // SQLite's cast to the kind's affinity (TEXT, INT, REAL, NUM), which keeps
-// the values as they are and gives the new column that kind.
+// the values as they are and gives the new column that kind. A column of an
+// exact number of the server's (numeric(13,1), money) takes its values
+// converted to it (rp_convert: rounded to its scale, as the server stores
+// them), and its type is noted for the provider, which declares the new
+// column so (the note /*rp_tipos t1|t2|...*/ after AS, one type a column,
+// empty for the others): a value later written to it is rounded so too.
 void typeCreatedColumns(QVector<Token> &t, int f)
 {
     const int as = topLevelWord(t, f + 1, int(t.size()), "AS");
@@ -524,7 +543,9 @@ void typeCreatedColumns(QVector<Token> &t, int f)
     const QVector<Range> lists = compoundLists(t, v);
     if (lists.isEmpty() || listsHoldStar(t, lists))
         return;
-    for (int k = int(itemRanges(t, lists[0].first, lists[0].second).size()) - 1; k >= 0; --k) {
+    const int columns = int(itemRanges(t, lists[0].first, lists[0].second).size());
+    QStringList exact(columns);
+    for (int k = columns - 1; k >= 0; --k) {
         int a = 0, e = 0;
         QString alias;
         listItem(t, lists[0], k, &a, &e, &alias);
@@ -535,10 +556,23 @@ void typeCreatedColumns(QVector<Token> &t, int f)
         const QString named = alias.isEmpty() && plainColumn(t, a, e)
             ? QStringLiteral(" AS \"") + nameOf(t[e]).replace(u'"', QStringLiteral("\"\"")) + u'"'
             : QString();
+        const bool converted = type == exactType(type);
+        exact[k] = converted ? type : QString();
         t.insert(e + 1, exprToken(QStringLiteral(" AS ") + type.toUpper() + QLatin1Char(')') + named));
+        if (converted) {
+            t.insert(e + 1, Token(TokKind::Close, QStringLiteral(")")));
+            t.insert(a, Token(TokKind::Comma, QStringLiteral(", ")));
+            t.insert(a, Token(TokKind::String, quoted(type)));
+            t.insert(a, Token(TokKind::Open, QStringLiteral("(")));
+            t.insert(a, Token(TokKind::Word, QStringLiteral("rp_convert")));
+        }
         t.insert(a, Token(TokKind::Open, QStringLiteral("(")));
         t.insert(a, Token(TokKind::Word, QStringLiteral("CAST")));
     }
+    if (!exact.join(QString()).isEmpty())
+        t.insert(as + 1,
+                 Token(TokKind::Comment,
+                       QStringLiteral(" /*rp_tipos ") + exact.join(QLatin1Char('|')) + QStringLiteral("*/")));
 }
 
 // The branches of every UNION (EXCEPT, INTERSECT) take the union's column
@@ -615,29 +649,62 @@ void defaultWraps(QVector<Token> &t, int from, int to, QVector<Wrap> *wraps)
     }
 }
 
-void typeDefaults(QVector<Token> &t, int f)
+// A column declared varchar or nvarchar without a length is one character
+// long, as the server reads it (a length the provider reads from the declared
+// type; a bare VARCHAR in a file is the VARCHAR(MAX) it was written for).
+void sizeBareTexts(QVector<Token> &t, int from, int to)
 {
-    QVector<Wrap> wraps;
+    const QVector<Range> items = itemRanges(t, from, to);
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        const int type = nextSig(t, item->first + 1);
+        if (type < 0 || type > item->second || tableConstraint(t[item->first])
+            || !(t[type].is("varchar") || t[type].is("nvarchar")))
+            continue;
+        const int after = nextSig(t, type + 1);
+        if (after >= 0 && t[after].kind == TokKind::Open)
+            continue;
+        t.insert(type + 1, Token(TokKind::Close, QStringLiteral(")")));
+        t.insert(type + 1, Token(TokKind::Number, QStringLiteral("1")));
+        t.insert(type + 1, Token(TokKind::Open, QStringLiteral("(")));
+    }
+}
+
+// The column definitions [*from, *to) of the CREATE TABLE or ALTER TABLE ...
+// ADD at f; false when it has none (a CREATE TABLE ... AS).
+bool columnDefinitions(const QVector<Token> &t, int f, int *from, int *to)
+{
     if (t[f].is("CREATE")) {
-        const int open = [&] {
-            for (int k = f; k >= 0 && k < t.size(); k = nextSig(t, k + 1))
-                if (t[k].kind == TokKind::Open)
-                    return k;
-            return -1;
-        }();
+        int open = -1;
+        for (int k = f; k >= 0 && k < t.size() && open < 0; k = nextSig(t, k + 1))
+            if (t[k].kind == TokKind::Open)
+                open = k;
         const int close = open >= 0 ? matchClose(t, open) : -1;
         if (close < 0 || close >= t.size() || topLevelWord(t, f, open, "AS") >= 0)
-            return;
-        defaultWraps(t, open + 1, close, &wraps);
-    } else {
-        int add = topLevelWord(t, f, int(t.size()), "ADD");
-        if (add < 0)
-            return;
-        if (nextSig(t, add + 1) >= 0 && t[nextSig(t, add + 1)].is("COLUMN"))
-            add = nextSig(t, add + 1);
-        defaultWraps(t, add + 1, int(t.size()), &wraps);
+            return false;
+        *from = open + 1;
+        *to = close;
+        return true;
     }
+    int add = topLevelWord(t, f, int(t.size()), "ADD");
+    if (add < 0)
+        return false;
+    if (nextSig(t, add + 1) >= 0 && t[nextSig(t, add + 1)].is("COLUMN"))
+        add = nextSig(t, add + 1);
+    *from = add + 1;
+    *to = int(t.size());
+    return true;
+}
+
+void typeDefaults(QVector<Token> &t, int f)
+{
+    int from = 0, to = 0;
+    if (!columnDefinitions(t, f, &from, &to))
+        return;
+    QVector<Wrap> wraps;
+    defaultWraps(t, from, to, &wraps);
     applyWraps(t, wraps, "rp_assign");
+    if (columnDefinitions(t, f, &from, &to)) // the definitions as the wraps left them
+        sizeBareTexts(t, from, to);
 }
 
 } // namespace
@@ -864,11 +931,16 @@ void exactAverage(QVector<Token> &t, int i, int c, Range arg)
 
 } // namespace
 
+QString failingWith(long native, const QString &text)
+{
+    return QStringLiteral("SELECT rp_error(%1, %2)").arg(native).arg(quoted(text));
+}
+
 QString failingStatement()
 {
     if (!g_ctx || !g_ctx->failure)
         return QString();
-    const QString sql = QStringLiteral("SELECT rp_error(%1, %2)").arg(g_ctx->failure).arg(quoted(g_ctx->failureText));
+    const QString sql = failingWith(g_ctx->failure, g_ctx->failureText);
     g_ctx->failure = 0;
     g_ctx->failureText.clear();
     return sql;

@@ -50,7 +50,7 @@ bool SqliteProvider::runProcedure(const QString &text, const QVariantList &param
     ExecResult def;
     // a failure to read the procedures table is reported as it is (a busy
     // database, a damaged file); only a missing row is a missing procedure
-    if (!runOne(QStringLiteral("SELECT PARAMS, BODY FROM RP_PROCEDURES WHERE NAME = ?1"), {call.name}, &def, err))
+    if (!runOne(QStringLiteral("SELECT PARAMS, BODY FROM main.RP_PROCEDURES WHERE NAME = ?1"), {call.name}, &def, err))
         return false;
     if (def.rows.isEmpty()) {
         *err = providerError(DB_E_ERRORSINCOMMAND, 2812, QStringLiteral("42000"),
@@ -172,7 +172,7 @@ bool SqliteProvider::runStatement(const sqldialect::SqliteStatement &st, const Q
         return runProcedure(st.sql, params, out, err);
     case K::IfExists: {
         ExecResult cond;
-        if (!isOneStatement(text, err) || !runOne(text, bound, &cond, err))
+        if (!isOneStatement(text, err) || !runCaller(text, bound, &cond, err))
             return false;
         const bool yes = !cond.rows.isEmpty() && cond.rows[0].value(0).toLongLong() != 0;
         m_lastRows = 0; // the IF itself, as the server counts it
@@ -197,14 +197,14 @@ bool SqliteProvider::runAssign(const sqldialect::SqliteStatement &st, const QStr
     if (!rowByRow.isNull()) { // @s = @s + col: assigned row by row as the rows come
         sqldialect::BatchVariables *const before = m_vars;
         m_vars = vars;
-        const bool ran = isOneStatement(rowByRow, err) && runOne(rowByRow, bound, &r, err);
+        const bool ran = isOneStatement(rowByRow, err) && runCaller(rowByRow, bound, &r, err);
         m_vars = before;
         if (!ran)
             return false;
         m_lastRows = r.rows.size();
         return true;
     }
-    if (!isOneStatement(text, err) || !runOne(text, bound, &r, err))
+    if (!isOneStatement(text, err) || !runCaller(text, bound, &r, err))
         return false;
     if (!declaredOnly(st))
         m_lastRows = r.rows.size();
@@ -270,7 +270,7 @@ bool SqliteProvider::runSetOption(const sqldialect::SqliteStatement &st, const Q
                                   Error *err)
 {
     ExecResult r;
-    if (!isOneStatement(text, err) || !runOne(text, bound, &r, err))
+    if (!isOneStatement(text, err) || !runCaller(text, bound, &r, err))
         return false;
     const QVariant v = r.rows.isEmpty() ? QVariant() : r.rows[0].value(0);
     const QString shown = v.isNull() ? QStringLiteral("NULL") : v.toString().trimmed();
@@ -427,6 +427,7 @@ QString SqliteProvider::checkText(const QString &text, bool keep, BatchCheck *ch
     const QByteArray utf8 = text.toUtf8();
     sqlite3_stmt *st = nullptr;
     const char *tail = nullptr;
+    const CallerPrepare caller(this);
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail) != SQLITE_OK) {
         Error e = errorFromSqlite(m_db);
         const bool reading = e.NativeError == kNativeSyntax;
@@ -434,6 +435,8 @@ QString SqliteProvider::checkText(const QString &text, bool keep, BatchCheck *ch
             e.Description = m_global.unavailable(); // why, rather than the engine's unknown database
         if (reading || !(resolvedWhenRun(sqlite3_errmsg(m_db)) || definesObjects(text)))
             check->found(e, reading);
+        else
+            checkCalls(text, check);
         return QString();
     }
     if (!st)
@@ -462,6 +465,35 @@ void SqliteProvider::compileError(const QString &text, BatchCheck *check)
     Error e;
     if (!runOne(text, {}, &r, &e))
         check->found(e, false);
+}
+
+// A statement the check leaves for its turn (a table the batch makes first,
+// an object it makes, changes or drops): the functions it calls are asked of
+// the connection alone, as the server resolves the functions of a batch
+// before any of it runs, whatever its tables (195, 174).
+void SqliteProvider::checkCalls(const QString &text, BatchCheck *check)
+{
+    for (const auto &[name, args] : sqldialect::calledFunctions(text)) {
+        const QByteArray word = name.toUtf8();
+        if (sqlite3_keyword_check(word.constData(), int(word.size())))
+            continue; // IN (...), EXISTS (...), VALUES (...): the language's own
+        QStringList nulls;
+        for (int a = 0; a < args; ++a)
+            nulls << QStringLiteral("NULL");
+        const QByteArray probe =
+            (QStringLiteral("SELECT ") + name + QLatin1Char('(') + nulls.join(QStringLiteral(", ")) + QLatin1Char(')'))
+                .toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const CallerPrepare caller(this);
+        const int rc = sqlite3_prepare_v2(m_db, probe.constData(), int(probe.size()), &st, nullptr);
+        sqlite3_finalize(st);
+        static const QRegularExpression unknown(QStringLiteral(
+            "^(?:no such function|wrong number of arguments to function|not authorized to use function)"));
+        if (rc != SQLITE_OK && unknown.match(QString::fromUtf8(sqlite3_errmsg(m_db))).hasMatch()) {
+            check->found(errorFromSqlite(m_db), false);
+            return;
+        }
+    }
 }
 
 void SqliteProvider::dropChecked()

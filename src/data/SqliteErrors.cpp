@@ -33,6 +33,10 @@ static void engineTextInSpanish(const QString &message, Error *e)
         {"^cannot modify (\\S+) because it is a view", 4406,
          "No se puede modificar la vista '%1': la base de datos local no cambia filas a través de una vista."},
         {"^no such function: (\\S+)", 195, "'%1' no es un nombre de función integrado reconocido."},
+        // what a caller's statement may not reach (the authorizer's answers)
+        {"^not authorized to use function: (\\S+)", 195, "'%1' no es un nombre de función integrado reconocido."},
+        {"^access to (\\S+)\\.[^.\\s]+ is prohibited", 208, "El nombre de objeto '%1' no es válido."},
+        {"^not authorized$", kNativeOther, "La base de datos local no admite esta instrucción."},
         {"^wrong number of arguments to function (\\w+)", 174,
          "La función %1 no tiene el número de argumentos que requiere."},
         {"^(?:table|view|index|trigger) (\\S+) already exists", 2714,

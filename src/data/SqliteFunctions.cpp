@@ -2057,15 +2057,19 @@ static void fnDefault(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_finalize(st);
 }
 
-bool registerAll(sqlite3 *db)
+namespace {
+
+struct Fn {
+    const char *name;
+    int argc;
+    void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    bool deterministic;
+};
+
+// The functions of the rewritten statements, by name and number of arguments.
+const std::vector<Fn> &functionTable()
 {
-    struct Fn {
-        const char *name;
-        int argc;
-        void (*fn)(sqlite3_context *, int, sqlite3_value **);
-        bool deterministic;
-    };
-    const Fn fns[] = {
+    static const std::vector<Fn> fns = {
         {"rp_plus", 2, fnPlus, true},
         {"GETDATE", 0, fnGetDate, false},
         {"rp_left", 2, fnLeft, true},
@@ -2132,19 +2136,39 @@ bool registerAll(sqlite3 *db)
         {"rp_lastrows", 0, fnNoRows, false},
         {"rp_default", 2, fnDefault, false},
     };
+    return fns;
+}
+
+struct MathFn {
+    const char *name;
+    int argc;
+    quintptr which;
+};
+constexpr MathFn kMath[] = {{"rp_log", 1, 0}, {"rp_log", 2, 0}, {"rp_log10", 1, 1}, {"rp_sqrt", 1, 2}};
+
+} // namespace
+
+bool rewritingFunction(const QString &name)
+{
+    for (const Fn &f : functionTable())
+        if (name.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const MathFn &m : kMath)
+        if (name.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool registerAll(sqlite3 *db)
+{
     bool ok = true;
-    for (const Fn &f : fns) {
+    for (const Fn &f : functionTable()) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         ok =
             sqlite3_create_function_v2(db, f.name, f.argc, flags, nullptr, f.fn, nullptr, nullptr, nullptr) == SQLITE_OK
             && ok;
     }
-    const struct {
-        const char *name;
-        int argc;
-        quintptr which;
-    } math[] = {{"rp_log", 1, 0}, {"rp_log", 2, 0}, {"rp_log10", 1, 1}, {"rp_sqrt", 1, 2}};
-    for (const auto &m : math)
+    for (const MathFn &m : kMath)
         ok = sqlite3_create_function_v2(db, m.name, m.argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                         reinterpret_cast<void *>(m.which), fnFloatMath, nullptr, nullptr, nullptr)
                 == SQLITE_OK

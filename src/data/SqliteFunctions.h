@@ -19,6 +19,9 @@ namespace sqlitefn {
 // (SQL Server LIKE, case ignored beyond ASCII) and the NOCASE collation (case
 // and trailing blanks ignored).
 bool registerAll(sqlite3 *db);
+// Whether registerAll registers a function of that name (any letter case):
+// one the rewritten statements call.
+bool rewritingFunction(const QString &name);
 // SQL Server's LIKE (% _ [set] [^set]), case and accents ignored, "ñ" a
 // letter of its own. Patterns "%word%" and "%word%word%...%" with ASCII words
 // (the lookups' patterns) are searched for directly on the text's bytes.

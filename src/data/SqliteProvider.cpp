@@ -47,6 +47,11 @@ static const QRegularExpression kTempName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]
 // Page cache of an embedded connection, in KiB.
 static constexpr int kCacheKiB = 16384;
 
+// The providers of the open connections, by their handles (the row readers
+// are given a connection's handle and reach its provider through it).
+static std::mutex g_ownersLock;
+static std::unordered_map<sqlite3 *, SqliteProvider *> g_owners;
+
 void setSqliteBusyTimeoutMs(int ms)
 {
     g_busyTimeoutMs = qMax(0, ms);
@@ -214,46 +219,13 @@ bool bindParameters(sqlite3_stmt *st, const QVariantList &params, Error *err)
     return true;
 }
 
-// Whether the session of the provider that owns the connection has a SET
-// ROWCOUNT in effect (its rp_rowcount() gives a limit); a connection of no
-// provider (a reader of a grouping) has none.
-static bool sessionRowLimit(sqlite3 *db)
-{
-    sqlite3_stmt *st = nullptr;
-    const bool limited = sqlite3_prepare_v2(db, "SELECT rp_rowcount()", -1, &st, nullptr) == SQLITE_OK && st
-        && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) > 0;
-    sqlite3_finalize(st);
-    return limited;
-}
-
 sqlite3_stmt *prepareSqliteStatement(sqlite3 *db, const QString &sql, const QVariantList &params, Error *err)
 {
-    SqliteSchema schema(db);
-    QString refusal;
-    const QString rewritten =
-        sqldialect::rewriteStatement(sql, &params, &schema, nullptr, &refusal, sessionRowLimit(db));
-    if (rewritten.isNull()) {
-        *err = refusedText(refusal);
-        return nullptr;
-    }
-    const QByteArray text = rewritten.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK || !st) {
-        *err = errorFromSqlite(db);
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    if (!nothingMoreToRun(db, tail, text.constData() + text.size())) {
-        *err = secondStatement();
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    if (!bindParameters(st, params, err)) {
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    return st;
+    // a connection of the provider's only, through its one road of a statement run alone
+    if (SqliteProvider *provider = SqliteProvider::owning(db))
+        return provider->prepareStatement(sql, params, err);
+    *err = providerError(E_FAIL, 0, QStringLiteral("HY000"), QStringLiteral("No hay conexión con la base de datos."));
+    return nullptr;
 }
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
@@ -281,6 +253,23 @@ static bool refusedDatabaseName(const QString &connString, const QString &file, 
     return true;
 }
 
+// A file that is no database of this program's: empty (an empty file opens
+// as an empty database, which the upgrade would then write), or recording a
+// version below 0. Refused before anything opens it, with the file
+// opening's state for a file that cannot be used (3051) when it is opened by
+// its path.
+static bool refusedForeignFile(const QString &file, bool byPath, bool empty, int version, Error *err)
+{
+    *err = providerError(E_FAIL, 4060, byPath ? QStringLiteral("3051") : QStringLiteral("42000"),
+                         QStringLiteral("No se puede abrir la base de datos ") + QDir::toNativeSeparators(file)
+                             + (empty ? QStringLiteral(": el archivo está vacío; no es una base de datos de este "
+                                                       "programa.")
+                                      : QStringLiteral(": el archivo no es una base de datos de este programa (su "
+                                                       "versión es %1).")
+                                            .arg(version)));
+    return true;
+}
+
 // A file of a later version than this program knows (kSqliteSchemaVersion):
 // true, *err set, naming its version and the one this program knows.
 static bool refusedNewerFile(const QString &file, int version, Error *err)
@@ -294,6 +283,15 @@ static bool refusedNewerFile(const QString &file, int version, Error *err)
                              + QStringLiteral(": ") + QString::fromStdString(newerVersionReason(version))
                              + QStringLiteral(". Ábrala con una versión más nueva del programa."));
     return true;
+}
+
+SqliteProvider::CallerPrepare::CallerPrepare(SqliteProvider *p, bool caller)
+    : m_p(p), m_was(std::exchange(p->m_callerPrepare, caller))
+{}
+
+SqliteProvider::CallerPrepare::~CallerPrepare()
+{
+    m_p->m_callerPrepare = m_was;
 }
 
 class SqliteProvider::ProviderCall {
@@ -422,9 +420,14 @@ bool SqliteProvider::refusedFile(const QString &connString, const QString &file,
                                  + QStringLiteral(": no hay permiso para leerlo."));
         return true;
     }
-    // a file of a later version than this program knows is refused
-    // before anything opens it: nothing is written to it
-    return refusedNewerFile(file, sqliteFileVersion(QFile::encodeName(file).toStdString()), err);
+    // an empty file, one whose version no program of this line writes, and
+    // one of a later version than this program knows are refused before
+    // anything opens them: nothing is written to them
+    int version = -1;
+    const bool header = sqliteFileHeader(QFile::encodeName(file).toStdString(), &version);
+    if (info.size() == 0 || (header && version < 0))
+        return refusedForeignFile(file, byPath, info.size() == 0, version, err);
+    return refusedNewerFile(file, version, err);
 }
 
 bool SqliteProvider::open(const QString &connString, int, Error *err)
@@ -495,7 +498,9 @@ bool SqliteProvider::open(const QString &connString, int, Error *err)
         // of a later version that its header did not tell (the version in
         // the WAL file of a program still using it) is refused now
         const SqliteUpgradeResult upgrade = upgradeAtOpen(m_db, g_busyTimeoutMs);
-        if (upgrade.state == SqliteUpgradeResult::State::Newer && refusedNewerFile(file, upgrade.from, err)) {
+        if ((upgrade.state == SqliteUpgradeResult::State::Newer && refusedNewerFile(file, upgrade.from, err))
+            || (upgrade.state == SqliteUpgradeResult::State::Foreign
+                && refusedForeignFile(file, byPath, false, upgrade.from, err))) {
             close();
             return false;
         }
@@ -508,6 +513,8 @@ bool SqliteProvider::open(const QString &connString, int, Error *err)
         m_mainFile = QByteArray(main);
         ReaderPool::instance().opened(m_mainFile);
     }
+    const std::lock_guard<std::mutex> lock(g_ownersLock);
+    g_owners[m_db] = this;
     return true;
 }
 
@@ -524,10 +531,15 @@ void SqliteProvider::ownCallbacks()
                                nullptr);
     sqlite3_update_hook(m_db, &SqliteProvider::rowWritten, this);
     sqlite3_busy_handler(m_db, &SqliteProvider::busyWait, this);
+    sqlite3_set_authorizer(m_db, &SqliteProvider::authorize, this);
 }
 
 void SqliteProvider::close()
 {
+    if (m_db) {
+        const std::lock_guard<std::mutex> lock(g_ownersLock);
+        g_owners.erase(m_db);
+    }
     if (!m_mainFile.isEmpty()) // the last connection of the file closes its readers
         ReaderPool::instance().closed(std::exchange(m_mainFile, QByteArray()));
     // the shared database of global temporary tables goes once the
@@ -595,23 +607,22 @@ QSqlQuery SqliteProvider::openQuery(const QString &sql, const QVariantList &para
     QVariantList values;
     if (cancelledTransaction(err))
         return QSqlQuery();
-    m_schema.refresh();
-    int maxRecursion = -1;
-    QString refusal;
-    const QString rewritten =
-        sqldialect::rewriteStatement(sql, &params, &m_schema, &maxRecursion, &refusal, m_rowCount != 0);
-    if (rewritten.isNull()) {
-        *err = refusedText(refusal);
+    const QString statement = statementText(sql, params, err);
+    if (statement.isNull())
         return QSqlQuery();
-    }
-    const QString text = plainPlaceholders(forSqlite(rewritten, nullptr, maxRecursion), params, &values);
+    const QString text = plainPlaceholders(statement, params, &values);
     if (text.isNull()) {
         *err = missingParameters();
         return QSqlQuery();
     }
     if (!isOneStatement(text, err))
         return QSqlQuery();
-    if (!q.prepare(text)) {
+    bool prepared = false;
+    {
+        const CallerPrepare caller(this);
+        prepared = q.prepare(text);
+    }
+    if (!prepared) {
         *err = errorFromQuery(q.lastError());
         return QSqlQuery();
     }
@@ -675,7 +686,7 @@ sqlite3_stmt *SqliteProvider::groupingStatement(const GroupRequest &req, Error *
     };
     if (!m_db || req.keys < 0 || req.sums < 0 || req.keys + req.sums == 0 || !kTempName.match(req.table).hasMatch())
         return invalid();
-    sqlite3_stmt *st = prepareSqliteStatement(m_db, req.sql, req.params, err);
+    sqlite3_stmt *st = prepareStatement(req.sql, req.params, err);
     if (st && sqlite3_column_count(st) != rowColumns(req)) {
         sqlite3_finalize(st);
         return invalid();
@@ -762,46 +773,16 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
     std::vector<PartStatement> parts;
     QString texts; // the parts' statements, one a line
     for (const GroupPart &p : req.parts) {
-        m_schema.refresh();
-        const QString text = sqldialect::rewriteStatement(p.sql, &p.params, &m_schema);
+        Error refused;
+        const QString text = statementText(p.sql, p.params, &refused);
+        if (text.isNull())
+            return false; // told when the whole statement is read
         texts += text + QLatin1Char('\n');
         parts.push_back(PartStatement{text.toUtf8(), p.params});
     }
-    // The files of the connection's databases ("main" first): none may be
-    // in memory or a temporary one, and none in WAL mode, where other
-    // connections could read a later state than this one holds.
     std::vector<std::pair<QByteArray, QByteArray>> files; // schema, file
-    ExecResult r;
-    Error e;
-    if (!runOne(QStringLiteral("PRAGMA database_list"), {}, &r, &e))
+    if (!readableFiles(&files) || namesTemporaryObject(texts))
         return false;
-    for (const auto &row : r.rows) {
-        const QByteArray schema = row.value(1).toString().toUtf8();
-        if (schema == "temp")
-            continue;
-        const char *file = sqlite3_db_filename(m_db, schema.constData());
-        if (!file || !*file)
-            return false;
-        ExecResult mode;
-        if (!runOne(QStringLiteral("PRAGMA \"%1\".journal_mode").arg(QString::fromUtf8(schema)), {}, &mode, &e)
-            || mode.rows.isEmpty()
-            || mode.rows.first().value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-            return false;
-        files.emplace_back(schema, QByteArray(file));
-    }
-    if (files.empty() || files.front().first != "main")
-        return false;
-    // A temporary table or view named by a part (it may hide a table of
-    // the same name) exists only on this connection.
-    if (!runOne(QStringLiteral("SELECT name FROM temp.sqlite_master"), {}, &r, &e))
-        return false;
-    for (const auto &row : r.rows) {
-        const QRegularExpression named(
-            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.value(0).toString())),
-            QRegularExpression::CaseInsensitiveOption);
-        if (texts.contains(named))
-            return false;
-    }
     // This connection's read lock on every file, held until every part has
     // been read: no other process commits in between, so every part reads
     // the same state.
@@ -825,6 +806,7 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
         RowKeys keys;
         PartsTaken taken;
         const PartsProgress progress(this, &taken.begun);
+        const CallerPrepare caller(this);
         for (size_t n; (n = taken.take()) < parts.size();)
             if (readPart(m_db, parts[n], columns, n, groups, keys, nullptr, nullptr) != SQLITE_DONE)
                 return false;
@@ -853,7 +835,10 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
             results[w] = db ? readPartsOn(db, parts, &next, columns, sharedBy(w)) : SQLITE_CANTOPEN;
             done.finished();
         });
-    results[0] = readPartsOn(m_db, parts, &next, columns, sharedBy(0));
+    {
+        const CallerPrepare caller(this);
+        results[0] = readPartsOn(m_db, parts, &next, columns, sharedBy(0));
+    }
     waitForReaders(done, readers - 1, reading);
     for (std::thread &w : workers)
         w.join();
@@ -868,6 +853,45 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
     });
     *table = std::move(groups);
     return true;
+}
+
+bool SqliteProvider::readableFiles(std::vector<std::pair<QByteArray, QByteArray>> *files)
+{
+    ExecResult r;
+    Error e;
+    if (!runOne(QStringLiteral("PRAGMA database_list"), {}, &r, &e))
+        return false;
+    for (const auto &row : r.rows) {
+        const QByteArray schema = row.value(1).toString().toUtf8();
+        if (schema == "temp")
+            continue;
+        const char *file = sqlite3_db_filename(m_db, schema.constData());
+        if (!file || !*file)
+            return false;
+        ExecResult mode;
+        if (!runOne(QStringLiteral("PRAGMA \"%1\".journal_mode").arg(QString::fromUtf8(schema)), {}, &mode, &e)
+            || mode.rows.isEmpty()
+            || mode.rows.first().value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return false;
+        files->emplace_back(schema, QByteArray(file));
+    }
+    return !files->empty() && files->front().first == "main";
+}
+
+bool SqliteProvider::namesTemporaryObject(const QString &texts)
+{
+    ExecResult r;
+    Error e;
+    if (!runOne(QStringLiteral("SELECT name FROM temp.sqlite_master"), {}, &r, &e))
+        return true;
+    for (const auto &row : r.rows) {
+        const QRegularExpression named(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.value(0).toString())),
+            QRegularExpression::CaseInsensitiveOption);
+        if (texts.contains(named))
+            return true;
+    }
+    return false;
 }
 
 void SqliteProvider::waitForReaders(ReadersDone &done, size_t others, std::vector<std::atomic<sqlite3 *>> &reading)
@@ -1046,6 +1070,7 @@ bool SqliteProvider::isOneStatement(const QString &text, Error *err)
         return true; // the batch's check found it one
     sqlite3_stmt *st = nullptr;
     const char *tail = nullptr;
+    const CallerPrepare caller(this);
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail);
     sqlite3_finalize(st);
     if (rc != SQLITE_OK || !st || nothingMoreToRun(m_db, tail, utf8.constData() + utf8.size()))
@@ -1062,10 +1087,13 @@ bool SqliteProvider::runOne(const QString &sql, const QVariantList &params, Exec
     while (tail < end) {
         sqlite3_stmt *st = nullptr;
         const char *next = nullptr;
-        if (tail == utf8.constData() && !m_checked.isEmpty() && (st = m_checked.take(utf8)) != nullptr)
+        if (tail == utf8.constData() && !m_checked.isEmpty() && (st = m_checked.take(utf8)) != nullptr) {
             next = end; // prepared by the batch's check: one statement, the whole text
-        else if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next) != SQLITE_OK)
-            return fail(err);
+        } else {
+            const CallerPrepare caller(this, m_callerRun);
+            if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &next) != SQLITE_OK)
+                return fail(err);
+        }
         if (!st && (!next || next <= tail))
             break; // the engine reads no further (a NUL): nothing more runs
         tail = next;
@@ -1185,8 +1213,12 @@ bool SqliteProvider::constantLiteral(const QString &expression, QString *literal
 {
     sqlite3_stmt *st = nullptr;
     const QByteArray sql = (QStringLiteral("SELECT quote(") + expression + QLatin1Char(')')).toUtf8();
-    const bool ok = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK && st
-        && sqlite3_step(st) == SQLITE_ROW;
+    int rc = SQLITE_OK;
+    {
+        const CallerPrepare caller(this); // the caller's default
+        rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr);
+    }
+    const bool ok = rc == SQLITE_OK && st && sqlite3_step(st) == SQLITE_ROW;
     if (ok)
         *literal = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
@@ -1202,6 +1234,7 @@ QString SqliteProvider::forSqlite(QString sql, const sqldialect::BatchVariables 
         QStringList names;
         sqlite3_stmt *st = nullptr;
         const QByteArray utf8 = select.toUtf8();
+        const CallerPrepare caller(this);
         if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK && st)
             for (int c = 0; c < sqlite3_column_count(st); ++c)
                 names << QString::fromUtf8(sqlite3_column_name(st, c));
@@ -1221,31 +1254,42 @@ void SqliteProvider::attachGlobal(const QString &folder)
                       m_global.unavailable());
 }
 
+qint64 SqliteProvider::Numbering::numberOf(qint64 rowid) const
+{
+    if (counted())
+        return seed + (rowid - kCountedBase - 1) * step;
+    return seed < step && rowid == 1 ? seed : rowid + step - 1;
+}
+
 bool SqliteProvider::number(const sqliterules::IdentityNumbering &n, Error *err)
 {
-    const Numbering how{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
+    const Numbering written{n.step, n.seed};
+    const Numbering how = written.counted() ? written : Numbering{qMax<qint64>(1, n.step), qMax<qint64>(1, n.seed)};
     const QString &schema = n.schema;
     ExecResult r;
     if (!runOne(QStringLiteral("INSERT INTO %1.sqlite_sequence (name, seq) VALUES (?1, ?2)").arg(schema),
-                {n.name, qMax<qint64>(0, how.seed - how.step)}, &r, err))
+                {n.name, how.counted() ? kCountedBase : qMax<qint64>(0, how.seed - how.step)}, &r, err))
         return false;
-    if (how.step == 1)
+    if (how.step == 1 && !how.counted())
         return true;
     const QString trigger = QStringLiteral("\"rp_identidad_%1_%2_%3\"")
                                 .arg(how.step)
                                 .arg(how.seed)
                                 .arg(QString(n.name).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-    const QString moved = how.seed < how.step
-        ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END").arg(n.column).arg(how.seed)
-        : QStringLiteral("NEW.%1 + %3").arg(n.column);
+    const QString moved = how.counted()
+        ? QStringLiteral("%1 + (NEW.%2 - %3 - 1) * %4").arg(how.seed).arg(n.column).arg(kCountedBase).arg(how.step)
+        : how.seed < how.step ? QStringLiteral("CASE WHEN NEW.%1 = 1 THEN %2 ELSE NEW.%1 + %3 END")
+                                    .arg(n.column)
+                                    .arg(how.seed)
+                                    .arg(how.step - 1)
+                              : QStringLiteral("NEW.%1 + %2").arg(n.column).arg(how.step - 1);
     // a table of the file keeps its trigger; a temporary or global
     // temporary one's goes with the connection (a trigger's body names
     // its table without the schema)
     const bool ownTrigger = n.temporary || schema != QLatin1String("main");
     if (!runOne(QStringLiteral("CREATE %1 TRIGGER %2 AFTER INSERT ON %3 BEGIN UPDATE %6 SET %4 = %5 WHERE %4 = "
                                "NEW.%4; END")
-                    .arg(ownTrigger ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column,
-                         moved.arg(how.step - 1), n.bare),
+                    .arg(ownTrigger ? QStringLiteral("TEMP") : QString(), trigger, n.table, n.column, moved, n.bare),
                 {}, &r, err))
         return false;
     m_stepped.insert(n.name.toLower(), how);
@@ -1309,7 +1353,7 @@ void SqliteProvider::fnLastInsert(sqlite3_context *ctx, int, sqlite3_value **)
     auto *self = static_cast<SqliteProvider *>(sqlite3_user_data(ctx));
     const sqlite3_int64 last = sqlite3_last_insert_rowid(sqlite3_context_db_handle(ctx));
     const Numbering how = last == self->m_lastRow ? self->m_stepped.value(self->m_lastTable) : Numbering{};
-    sqlite3_result_int64(ctx, how.seed < how.step && last == 1 ? how.seed : last + how.step - 1);
+    sqlite3_result_int64(ctx, how.numberOf(last));
 }
 
 void SqliteProvider::readSteps()
@@ -1428,14 +1472,14 @@ bool SqliteProvider::runPlainStatement(const QString &text, const QVariantList &
     if (!sqliterules::splitCreateAs(text, &head, &name, &select)) {
         sqliterules::IdentityNumbering numbering;
         if (!sqliterules::identityNumbering(text, &numbering))
-            return runOne(text, params, out, err);
-        return runOne(text, params, out, err) && number(numbering, err);
+            return runCaller(text, params, out, err);
+        return runCaller(text, params, out, err) && number(numbering, err);
     }
     ExecResult shape;
-    if (!runOne(QStringLiteral("DROP TABLE IF EXISTS temp.rp_forma; CREATE TEMP TABLE rp_forma AS SELECT * FROM "
-                               "(%1) LIMIT 0")
-                    .arg(select),
-                params, &shape, err))
+    if (!runCaller(QStringLiteral("DROP TABLE IF EXISTS temp.rp_forma; CREATE TEMP TABLE rp_forma AS SELECT * FROM "
+                                  "(%1) LIMIT 0")
+                       .arg(select),
+                   params, &shape, err))
         return false;
     ExecResult columns;
     const bool read =
@@ -1443,16 +1487,18 @@ bool SqliteProvider::runPlainStatement(const QString &text, const QVariantList &
     runOne(QStringLiteral("DROP TABLE temp.rp_forma"), {}, &shape, err);
     if (!read)
         return false;
+    // SQLite's kind of each column, or the server's exact type the rewriting noted
+    const QStringList exact = sqliterules::createdTypes(select);
     QStringList defs;
-    for (const auto &row : std::as_const(columns.rows))
+    for (qsizetype c = 0; c < columns.rows.size(); ++c)
         defs << QStringLiteral("\"%1\" %2 COLLATE NOCASE")
-                    .arg(row.value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\"")),
-                         row.value(1).toString());
+                    .arg(columns.rows[c].value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\"")),
+                         exact.value(c).isEmpty() ? columns.rows[c].value(1).toString() : exact.value(c));
     ExecResult made;
-    if (!runOne(head + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'), {}, &made, err))
+    if (!runCaller(head + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'), {}, &made, err))
         return false;
     ExecResult filled;
-    if (!runOne(QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(name, select), params, &filled, err))
+    if (!runCaller(QStringLiteral("INSERT INTO %1 SELECT * FROM (%2)").arg(name, select), params, &filled, err))
         return false;
     out->rowsAffected += filled.rowsAffected;
     return true;
@@ -1517,6 +1563,84 @@ int SqliteProvider::onProgress(void *p)
         return 0;
     self->m_interrupted = true;
     return 1;
+}
+
+SqliteProvider *SqliteProvider::owning(sqlite3 *db)
+{
+    const std::lock_guard<std::mutex> lock(g_ownersLock);
+    const auto found = g_owners.find(db);
+    return found == g_owners.end() ? nullptr : found->second;
+}
+
+QString SqliteProvider::statementText(const QString &sql, const QVariantList &params, Error *err)
+{
+    m_schema.refresh();
+    int maxRecursion = -1;
+    QString refusal;
+    const QString rewritten =
+        sqldialect::rewriteStatement(sql, &params, &m_schema, &maxRecursion, &refusal, m_rowCount != 0);
+    if (rewritten.isNull()) {
+        *err = refusedText(refusal);
+        return QString();
+    }
+    return forSqlite(rewritten, nullptr, maxRecursion);
+}
+
+sqlite3_stmt *SqliteProvider::prepareStatement(const QString &sql, const QVariantList &params, Error *err)
+{
+    const CallDeadline deadline(this);
+    if (!m_db || cancelledTransaction(err))
+        return nullptr;
+    const QString text = statementText(sql, params, err);
+    if (text.isNull())
+        return nullptr;
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    const char *tail = nullptr;
+    const CallerPrepare caller(this);
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail) != SQLITE_OK || !st) {
+        *err = errorFromSqlite(m_db);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (!nothingMoreToRun(m_db, tail, utf8.constData() + utf8.size())) {
+        *err = secondStatement();
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    // a statement the server refuses when it compiles it, whatever its rows: refused now
+    if (text.startsWith(QLatin1String("SELECT rp_error(")) && sqlite3_step(st) != SQLITE_ROW) {
+        *err = errorFromSqlite(m_db);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (!bindParameters(st, params, err)) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+int SqliteProvider::authorize(void *p, int action, const char *object, const char *detail, const char *database,
+                              const char *)
+{
+    auto *self = static_cast<SqliteProvider *>(p);
+    if (!self->m_callerPrepare)
+        return SQLITE_OK;
+    static const auto rewriting = [](const QString &function) {
+        // what the rewriting writes: the functions registered for it, and the provider's own
+        static const QStringList own = {"rp_var", "rp_set", "rp_rowcount", "rp_lastrows", "last_insert_rowid"};
+        return sqlitefn::rewritingFunction(function) || own.contains(function, Qt::CaseInsensitive);
+    };
+    return sqliterules::callerMay(action, object, detail, database, rewriting) ? SQLITE_OK : SQLITE_DENY;
+}
+
+bool SqliteProvider::runCaller(const QString &sql, const QVariantList &params, ExecResult *out, Error *err)
+{
+    const bool was = std::exchange(m_callerRun, true);
+    const bool ran = runOne(sql, params, out, err);
+    m_callerRun = was;
+    return ran;
 }
 
 std::unique_ptr<DbProvider> createSqliteProvider()

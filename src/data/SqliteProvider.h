@@ -92,7 +92,41 @@ public:
 
     QStringList primaryKey(const QString &table) override;
 
+    // A caller's one statement (SQL Server SQL) as this connection runs it:
+    // rewritten, refused as every road refuses it (the door, the server's
+    // names only, what the server refuses when it compiles it), with the
+    // provider's rules (forSqlite). A null text, *err set, when refused. The
+    // one road of every statement run alone: openQuery, the row readers, the
+    // groupings and their parts.
+    QString statementText(const QString &sql, const QVariantList &params, Error *err);
+    // That statement prepared on this connection (as a caller's: see
+    // authorize), its "?" bound to `params`; the caller finalizes it.
+    // nullptr, *err set, when it is refused or does not prepare.
+    sqlite3_stmt *prepareStatement(const QString &sql, const QVariantList &params, Error *err);
+    // The provider whose open connection `db` is; nullptr for none.
+    static SqliteProvider *owning(sqlite3 *db);
+
 private:
+    // SQLite's authorizer on the connection: while a caller's statement is
+    // being prepared (m_callerPrepare), what it may do (sqliterules::callerMay);
+    // the program's own statements are not asked.
+    static int authorize(void *p, int action, const char *object, const char *detail, const char *database,
+                         const char *trigger);
+    // A caller's statement being prepared (`caller`), for the authorizer.
+    class CallerPrepare {
+    public:
+        explicit CallerPrepare(SqliteProvider *p, bool caller = true);
+        ~CallerPrepare();
+        CallerPrepare(const CallerPrepare &) = delete;
+        CallerPrepare &operator=(const CallerPrepare &) = delete;
+
+    private:
+        SqliteProvider *m_p;
+        bool m_was;
+    };
+    // runOne of a caller's statement (its prepare held to callerMay).
+    bool runCaller(const QString &sql, const QVariantList &params, ExecResult *out, Error *err);
+
     // The first column of a catalogue query's rows. A failure (a busy or
     // damaged database) is raised: an unread catalogue is no empty one.
     QStringList firstColumn(const QString &sql, const QVariantList &params);
@@ -104,6 +138,14 @@ private:
     // untouched, where that cannot give the groups req.sql gives or a part
     // fails: the caller then reads req.sql on this connection.
     bool readParts(const GroupRequest &req, GroupTable *table);
+    // The files of the connection's databases ("main" first, as schema and
+    // file): false when one is in memory or a temporary one, or in WAL mode,
+    // where other connections could read a later state than this one holds.
+    bool readableFiles(std::vector<std::pair<QByteArray, QByteArray>> *files);
+    // Whether the parts' statements (`texts`) name a temporary table or view
+    // (it may hide a table of the same name), which exists only on this
+    // connection; true too when that cannot be read.
+    bool namesTemporaryObject(const QString &texts);
 
     // The readers of a grouping that finished their parts.
     struct ReadersDone;
@@ -183,6 +225,7 @@ private:
     void checkPart(const QString &part, const QVariantList &params, sqldialect::BatchVariables vars, BatchCheck *check);
     QString checkText(const QString &text, bool keep, BatchCheck *check);
     void compileError(const QString &text, BatchCheck *check);
+    void checkCalls(const QString &text, BatchCheck *check);
     // The statements the check prepared, by their text, each taken by the
     // run of that text (runOne; isOneStatement knows it is one statement);
     // what the run did not take is finalized when the batch ends.
@@ -249,11 +292,17 @@ private:
     // trigger moves each new row's number up by step - 1 (a first row below
     // the step to the seed), so the next row's number (one past the highest)
     // is the step further on; @@IDENTITY (last_insert_rowid) gives the number
-    // the row ended with. A step below 1 numbers one by one; a seed below 1
-    // starts at 1.
+    // the row ended with. A seed below 1 or a step below 1 (IDENTITY(0, 1),
+    // IDENTITY(10, -1)) is counted: the counter starts far above any number
+    // the rows take (kCountedBase), and the trigger gives the n-th row
+    // seed + (n - 1) * step.
     struct Numbering {
         qint64 step = 1, seed = 1;
+        bool counted() const { return seed < 1 || step < 1; }
+        // The number a row the engine numbered `rowid` ends with.
+        qint64 numberOf(qint64 rowid) const;
     };
+    static constexpr qint64 kCountedBase = qint64(1) << 40;
     bool number(const sqliterules::IdentityNumbering &n, Error *err);
 
     // An INSERT into the table SET IDENTITY_INSERT ... ON named, which numbers
@@ -353,6 +402,8 @@ private:
     sqlite3_int64 m_lastRow = 0;                       // and its row number as inserted
     QStringList m_globalTables;                        // global temporary tables this connection made (##T)
     GlobalTables m_global;                             // the shared database they are in
+    bool m_callerPrepare = false;                      // a caller's statement is being prepared (authorize)
+    bool m_callerRun = false;                          // runOne runs a caller's statement
 
     // The wait for another user's lock (busyWait).
     int m_busyLimitMs = -1;          // the longest wait for another user's lock (-1: sqliteBusyTimeoutMs)

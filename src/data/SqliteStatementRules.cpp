@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <utility>
@@ -498,6 +499,66 @@ QString globalTempTables(const QString &sql, QString *created)
         }
     }
     return changed ? sqldialect::join(t) : sql;
+}
+
+bool callerMay(int action, const char *object, const char *detail, const char *database,
+               const std::function<bool(const QString &)> &rewriting)
+{
+    if (action == SQLITE_READ && !(database && qstricmp(database, kGlobalSchema) == 0))
+        return true; // the common case, asked of every column a statement reads
+    // ALTER TABLE names its database first, then its table
+    const char *tableName = action == SQLITE_ALTER_TABLE ? detail : object;
+    const QString table = QString::fromUtf8(tableName ? tableName : "");
+    if (action == SQLITE_ALTER_TABLE)
+        database = object;
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ANALYZE:
+    case SQLITE_CREATE_TEMP_VIEW: return false; // (SQLITE_REINDEX is asked of every CREATE INDEX)
+    case SQLITE_FUNCTION: {
+        const QString function = QString::fromUtf8(detail ? detail : "");
+        return !sqldialect::unreachableFunction(function) || rewriting(function);
+    }
+    case SQLITE_CREATE_VIEW: return !table.startsWith(u'#');
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+        if (table.compare(QLatin1String("RP_PROCEDURES"), Qt::CaseInsensitive) == 0)
+            return false;
+        break;
+    default: break;
+    }
+    // the shared database of the global temporary tables: those tables (and
+    // the catalogue SQLite keeps of them), never their owners
+    const bool shared = database && qstricmp(database, kGlobalSchema) == 0;
+    const bool onTable = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE
+        || action == SQLITE_DELETE || action == SQLITE_CREATE_TABLE || action == SQLITE_DROP_TABLE
+        || action == SQLITE_ALTER_TABLE;
+    return !(shared && onTable && !table.startsWith(QLatin1String("##"))
+             && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive));
+}
+
+QStringList createdTypes(const QString &select)
+{
+    static const QRegularExpression note(QStringLiteral("^\\s*/\\*rp_tipos ([^*]*)\\*/"));
+    static const QRegularExpression exact(QStringLiteral("^(?:numeric\\(\\d{1,2},\\d{1,2}\\)|money|smallmoney)?$"));
+    const QRegularExpressionMatch m = note.match(select);
+    if (!m.hasMatch())
+        return {};
+    QStringList types = m.captured(1).split(QLatin1Char('|'));
+    for (QString &type : types)
+        if (!exact.match(type).hasMatch())
+            type.clear();
+    return types;
 }
 
 bool splitCreateAs(const QString &sql, QString *createHead, QString *name, QString *select)

@@ -71,10 +71,31 @@ bool identityNumbering(const QString &sql, IdentityNumbering *out);
 inline constexpr const char *kGlobalSchema = "rp_global";
 QString globalTempTables(const QString &sql, QString *created = nullptr);
 
+// Whether a caller's statement may do what SQLite's authorizer asks about
+// (`action`, its SQLITE_* code, with the authorizer's arguments: the object,
+// its column or function, the database it is in): never SQLite's own
+// statements (ATTACH, DETACH, PRAGMA, a transaction's, a savepoint's, a
+// virtual table's), nor a function of SQLite's that reaches beyond the
+// values or one the program registered for its own use that the rewriting
+// never writes (`rewriting`: the rewriting's functions), nor a write to
+// SQLite's own tables or to the procedures' table, nor anything of the
+// shared database of the global temporary tables but those tables, nor a
+// temporary view. What the rewriting refused before (the server's names
+// only) is asked here again of what SQLite reads, whatever the rewriting
+// left.
+bool callerMay(int action, const char *object, const char *detail, const char *database,
+               const std::function<bool(const QString &)> &rewriting);
+
 // "CREATE [TEMP] TABLE name AS select": the statement up to the name
 // ("CREATE TEMP TABLE \"#t\""), the name ("\"#t\"") and the select; false
 // for any other statement.
 bool splitCreateAs(const QString &sql, QString *createHead, QString *name, QString *select);
+
+// The server's exact number types of the columns a SELECT ... INTO makes, as
+// the rewriting noted them at the start of its select (/*rp_tipos
+// numeric(13,1)||money*/: one a column, empty for a column of another type);
+// empty when it noted none.
+QStringList createdTypes(const QString &select);
 
 // Every recursive common table expression of the statement bounded to
 // `maxLevels` levels below its anchor (0: unbounded, the text unchanged):

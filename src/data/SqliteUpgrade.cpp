@@ -368,7 +368,8 @@ void logLeftAsItWas(const SqliteUpgradeResult &r, const QString &file)
         break;
     case State::UpToDate:
     case State::Upgraded:
-    case State::Newer: return; // refused by the provider, which says so
+    case State::Newer:
+    case State::Foreign: return; // refused by the provider, which says so
     }
     sqliteLogOnce(file + QStringLiteral("\nestado ") + QString::number(int(r.state)), logRoutine(), line);
 }
@@ -382,8 +383,8 @@ SqliteUpgradeResult upgradeSqliteSchema(sqlite3 *db, int busyMs)
     r.from = r.to = fileVersion(db);
     if (r.from == kSqliteSchemaVersion)
         return r;
-    if (r.from > kSqliteSchemaVersion) {
-        r.state = State::Newer;
+    if (r.from > kSqliteSchemaVersion || r.from < 0) {
+        r.state = r.from < 0 ? State::Foreign : State::Newer;
         return r;
     }
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -412,7 +413,7 @@ SqliteUpgradeResult upgradeAtOpen(sqlite3 *db, int busyMs)
         QMutexLocker lock(&g_outcomesMutex);
         outcomes().insert(QFileInfo(file).canonicalFilePath(), r);
     }
-    if (r.state == SqliteUpgradeResult::State::Newer)
+    if (r.state == SqliteUpgradeResult::State::Newer || r.state == SqliteUpgradeResult::State::Foreign)
         return r; // not even its notes are marked as written
     logNotes(db, file);
     logLeftAsItWas(r, file);

@@ -31,6 +31,7 @@ struct SqliteUpgradeResult {
         ReadOnly, // a file that cannot be written: opened as it is
         Busy,     // another connection held the file: opened as it is, tried at the next opening
         Newer,    // a file of a later version: never changed (the provider refuses it)
+        Foreign,  // a file of a version below 0, which no program of this line writes: never changed (refused too)
         Failed,   // a step failed and was rolled back: opened as it is, tried at the next opening
     };
     State state = State::UpToDate;

@@ -17,8 +17,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -267,12 +271,64 @@ bool setAside(const QByteArray &p, const struct stat &found)
     return false;
 }
 
+// Whether the group `gid` is this user's own: the group of the user's name
+// with no other member (a folder it may write is written by nobody else).
+bool grupoPropio(gid_t gid)
+{
+    std::vector<char> buffer(1 << 16);
+    struct passwd pw {};
+    struct passwd *usuario = nullptr;
+    struct group gr {};
+    struct group *grupo = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size() / 2, &usuario) != 0 || !usuario
+        || ::getgrgid_r(gid, &gr, buffer.data() + buffer.size() / 2, buffer.size() / 2, &grupo) != 0 || !grupo)
+        return false;
+    return std::strcmp(grupo->gr_name, usuario->pw_name) == 0 && (!grupo->gr_mem || !grupo->gr_mem[0]);
+}
+
+// Whether nobody but this user and the administrator can change what the
+// folder holds: it belongs to one of them, and neither its group (unless it
+// is the user's own) nor everyone may write it, unless it is sticky (where
+// each removes and renames only what is theirs, as in /tmp).
+bool carpetaConfiable(const struct stat &st)
+{
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return false;
+    const bool otros = (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !grupoPropio(st.st_gid));
+    return !otros || (st.st_mode & S_ISVTX);
+}
+
+// The first folder on the way to `ruta` (the folder it is in and every
+// folder above it, links followed to where they lead) that another user can
+// change: whoever can change a folder on the way can put a link there that
+// leads the folder's name to his own, between the check and the use. Empty
+// when there is none (or the way cannot be read: making the folder says why).
+QString carpetaAjenaEnElCamino(const QString &ruta)
+{
+    char real[PATH_MAX];
+    if (!::realpath(QFile::encodeName(QFileInfo(ruta).absolutePath()).constData(), real))
+        return QString();
+    const QByteArray camino(real);
+    for (qsizetype fin = 0; fin >= 0; fin = camino.indexOf('/', fin + 1)) {
+        const QByteArray carpeta = fin == 0 ? QByteArray("/") : camino.left(fin);
+        struct stat st {};
+        if (::stat(carpeta.constData(), &st) == 0 && !carpetaConfiable(st))
+            return QFile::decodeName(carpeta);
+    }
+    struct stat st {};
+    if (::stat(camino.constData(), &st) == 0 && !carpetaConfiable(st))
+        return QFile::decodeName(camino);
+    return QString();
+}
+
 // Creates the folder with mode 0700 or checks the one found: a real folder
-// (not a link), owned by this user and closed to others; one of ours found
-// open to others is made anew (setAside). Empty when it can be used, else the
-// reason.
+// (not a link), owned by this user and closed to others, on a way nobody
+// else can change; one of ours found open to others is made anew
+// (setAside). Empty when it can be used, else the reason.
 QString prepararCarpetaPrivada(const QString &ruta)
 {
+    if (const QString ajena = carpetaAjenaEnElCamino(ruta); !ajena.isEmpty())
+        return QStringLiteral("está dentro de la carpeta %1, que otro usuario puede cambiar").arg(ajena);
     const QByteArray p = QFile::encodeName(ruta);
     for (int intento = 0; intento < 5; ++intento) {
         if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)

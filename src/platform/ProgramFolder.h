@@ -51,7 +51,9 @@ QString privateDataFolder();
 // <temp>/Rp_Corvix-<user id>, unless something that is not a folder of this
 // user's stands there (a link, a file, another user's folder: anyone can make
 // that name first in the shared temporary folder), and then <private data
-// folder>/tmp. A folder of ours found open to others is not trusted (anyone
+// folder>/tmp. Either is taken only when every folder on its way (links
+// followed) belongs to this user or to the administrator and no other user
+// can write it, unless it is sticky (as the shared temporary folder is). A folder of ours found open to others is not trusted (anyone
 // may have put something in it): it is set aside, removed without following
 // anything in it, and made anew. Nothing when neither can be had: *error
 // then gets the operator's message ("No se puede usar la carpeta temporal

@@ -1,7 +1,5 @@
 #include "TiposAfip.h"
 
-#include "DocumentoReceptor.h"
-
 namespace impresion {
 
 qint16 TipoComprobanteAFIP(const QString &tc, const QString &letra, bool facturaDeCredito)
@@ -28,12 +26,6 @@ qint16 TipoComprobanteAFIP(const QString &tc, const QString &letra, bool factura
         : l == QLatin1String("E")            ? 19
                                              : 0;
     return base == 0 ? qint16(0) : qint16(base + clase);
-}
-
-qint16 TipoDocumentoAFIP(const QString &documentoTipo)
-{
-    const int codigo = platform::codigoTipoDocumento(documentoTipo);
-    return codigo < 0 ? qint16(99) : qint16(codigo);
 }
 
 bool EsFacturaDeCredito(qint64 codCpteAfip)

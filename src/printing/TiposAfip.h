@@ -11,11 +11,6 @@ namespace impresion {
 // (`facturaDeCredito`) 201-203 A, 206-208 B, 211-213 C. 0 for a document the
 // agency has no code for.
 qint16 TipoComprobanteAFIP(const QString &tc, const QString &letra, bool facturaDeCredito);
-// The agency's code of the receiver's identity document: a code of the table
-// as it is (80 CUIT, 86 CUIL, 87 CDI, 89 LE, 90 LC, 91 CI extranjera, 94
-// pasaporte, 96 DNI, 99 consumidor final), or the code of its name ("CUIT",
-// "DNI", ...); an empty or unknown kind is 99 (a receiver not identified).
-qint16 TipoDocumentoAFIP(const QString &documentoTipo);
 // The agency's codes of electronic credit invoices (201-203, 206-208, 211-213).
 bool EsFacturaDeCredito(qint64 codCpteAfip);
 

@@ -452,8 +452,9 @@ struct ViewRowColumns {
 QString viewRowsSql(const ViewRowColumns &view, const QString &table, bool monthly, const DayRanges &days,
                     QVariantList *params)
 {
+    // a month grouped by the expression its first day is made of, which the server compiles
     QStringList select{monthly ? QStringLiteral("LEFT(FECHA, 8) + '01' AS FECHA") : QStringLiteral("FECHA")};
-    QStringList group{monthly ? QStringLiteral("LEFT(FECHA, 7)") : QStringLiteral("FECHA")};
+    QStringList group{monthly ? QStringLiteral("LEFT(FECHA, 8)") : QStringLiteral("FECHA")};
     select += view.keys;
     group += view.keys;
     for (const QString &c : view.largest)

@@ -705,10 +705,8 @@ void FrmEnviar::prepararBarra()
 void FrmEnviar::Form_Unload()
 {
     pSalir = true;
-    if (!m_salidaWhatsapp) {
-        Rtf_Html_EliminarTemp(ArchivoWeb);
+    if (!m_salidaWhatsapp)
         EnvioManual = false;
-    }
 }
 
 void FrmEnviar::limpiarComposicion()

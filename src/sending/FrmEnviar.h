@@ -152,7 +152,6 @@ public:
     void AbrirAdjunto(const QString &QueArchivo, bool MostrarVentana);
     void AsignarFoto(const QString &Imagen);
     QString GeneraThumb(QString &Tmp, const QString &id);
-    void Rtf_Html_EliminarTemp(const QString &) {}
 
     // ---- commands ----
     sending::ResultadoEnvio cmdSend_Click();

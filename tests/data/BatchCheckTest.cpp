@@ -37,6 +37,8 @@ const char kEsquema[] = "CREATE TABLE T8 (id INTEGER PRIMARY KEY, nom VARCHAR(10
 
 const char kSintaxisT8[] = "Sintaxis incorrecta cerca de 'T8'.";
 const char kColumnaNada[] = "El nombre de columna 'nada' no es válido.";
+const char kFueraDelGrupo[] = "La columna 'T8.id' de la lista de selección no es válida, porque no está contenida en "
+                              "una función de agregado ni en la cláusula GROUP BY.";
 
 class LoteCompilado : public ::testing::Test {
 protected:
@@ -162,9 +164,54 @@ TEST_F(LoteCompilado, NothingRunsWhenAStatementDoesNotCompile)
         {"con variables",
          {{"DECLARE @a int = 1; DELETE FROM T8 WHERE id = @a; SELECT nada FROM T8 WHERE id = @a", 207, kColumnaNada}},
          "1|a,2|b"},
+        // a column neither grouped nor aggregated, in each clause; an ORDER BY of a DISTINCT outside its list
+        {"una columna fuera del GROUP BY",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT id, COUNT(*) FROM T8 GROUP BY nom", 8120, kFueraDelGrupo}},
+         "1|a,2|b"},
+        {"una columna fuera del GROUP BY dentro de un IF",
+         {{"UPDATE T8 SET nom = 'z'; IF 1 = 1 SELECT id, COUNT(*) FROM T8 GROUP BY nom", 8120, kFueraDelGrupo}},
+         "1|a,2|b"},
+        {"una columna junto a un agregado sin GROUP BY",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT id, MAX(nom) FROM T8", 8120, kFueraDelGrupo}},
+         "1|a,2|b"},
+        {"una columna fuera del GROUP BY en el HAVING",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT nom FROM T8 GROUP BY nom HAVING id > 1", 8121,
+           "La columna 'T8.id' de la cláusula HAVING no es válida, porque no está contenida en una función de "
+           "agregado ni en la cláusula GROUP BY."}},
+         "1|a,2|b"},
+        {"una columna fuera del GROUP BY en el ORDER BY",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT nom, COUNT(*) FROM T8 GROUP BY nom ORDER BY id", 8127,
+           "La columna 'T8.id' de la cláusula ORDER BY no es válida, porque no está contenida en una función de "
+           "agregado ni en la cláusula GROUP BY."}},
+         "1|a,2|b"},
+        {"un ORDER BY fuera de la lista de un DISTINCT",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT DISTINCT nom FROM T8 ORDER BY id", 145,
+           "Los elementos ORDER BY deben aparecer en la lista de selección si se especifica SELECT DISTINCT."}},
+         "1|a,2|b"},
+        // the functions of a statement on a table the batch makes are known before anything runs
+        {"una función que no existe sobre una tabla que la tanda hace",
+         {{"CREATE TABLE T9 (a int); INSERT INTO T9 VALUES (1); SELECT nofunc(a) FROM T9", 195,
+           "'nofunc' no es un nombre de función integrado reconocido."}},
+         "1|a,2|b"},
+        {"una función de SQLite que no es del servidor",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT load_extension('x')", 195,
+           "'load_extension' no es un nombre de función integrado reconocido."}},
+         "1|a,2|b"},
+        // taking a lock hint out never leaves another statement (END: SQLite's COMMIT)
+        {"una sugerencia de bloqueo donde no hay tabla",
+         {{"BEGIN TRANSACTION; DELETE FROM T8 WHERE id = 1; WITH (NOLOCK)END; ROLLBACK TRANSACTION", 102,
+           "Sintaxis incorrecta cerca de '('."},
+          {"BEGIN TRANSACTION; DELETE FROM T8 WHERE id = 1; SELECT id FROM T8 (NOLOCK) END; ROLLBACK TRANSACTION"}},
+         "1|a,2|b"},
     };
     for (const Caso &c : casos)
         correr(c);
+    // the compile error after 300 statements that write: none of them runs
+    QString inserts;
+    for (int i = 3; i < 303; ++i)
+        inserts += QStringLiteral("INSERT INTO T8 (id, nom) VALUES (%1, 'n'); ").arg(i);
+    const QByteArray lote = (inserts + QStringLiteral("SELECT id, COUNT(*) FROM T8 GROUP BY nom")).toUtf8();
+    correr({"después de 300 INSERT", {{lote.constData(), 8120, kFueraDelGrupo}}, "1|a,2|b"});
 }
 
 TEST_F(LoteCompilado, WhatTheServerChecksWhenItRunsKeepsTheStatementsBefore)

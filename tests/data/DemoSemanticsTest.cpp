@@ -284,6 +284,9 @@ TEST_F(SemanticaDemo, VariablesIsNullAndNumbering)
          "DECLARE @v varchar(3); SELECT ISNULL(@v, 'abcdef'), ISNULL(NULL, 'abcdef')",
          {"abc|abcdef"}},
         {"COALESCE is not cut", "SELECT COALESCE(CAST(NULL AS varchar(2)), 'abcdef')", {"abcdef"}},
+        {"a variable declared varchar without a length holds one character",
+         "DECLARE @v varchar = 'abc', @n nvarchar; SET @n = N'ñu'; SELECT @v, @n",
+         {"a|ñ"}},
         {"IDENTITY with a seed and a step",
          "CREATE TABLE #t (id int IDENTITY(100,10) PRIMARY KEY, c varchar(10)); INSERT INTO #t (c) VALUES ('a'); "
          "INSERT INTO #t (c) VALUES ('b'), ('c'); SELECT id, c FROM #t ORDER BY id",
@@ -304,6 +307,27 @@ TEST_F(SemanticaDemo, VariablesIsNullAndNumbering)
          "CREATE TABLE #t (id int IDENTITY(3, 10), c varchar(10)); INSERT INTO #t (c) VALUES ('a'); SELECT "
          "@@IDENTITY; INSERT INTO #t (c) VALUES ('b'), ('c'); SELECT id FROM #t ORDER BY id",
          {"3", "13", "23"}},
+        // a seed or a step below 1 numbers as the server's: 0, 1, 2; 10, 9, 8; -5, -3
+        {"a seed of 0",
+         "CREATE TABLE #t (id int IDENTITY(0,1), c varchar(10)); INSERT INTO #t (c) VALUES ('a'); SELECT @@IDENTITY; "
+         "INSERT INTO #t (c) VALUES ('b'), ('c'); SELECT id, c FROM #t ORDER BY id",
+         {"0|a", "1|b", "2|c"}},
+        {"@@IDENTITY of a seed of 0",
+         "CREATE TABLE #t (id int IDENTITY(0,1), c varchar(10)); INSERT INTO #t (c) VALUES ('a'); SELECT @@IDENTITY, "
+         "SCOPE_IDENTITY()",
+         {"0|0"}},
+        {"a step down",
+         "CREATE TABLE #t (id int IDENTITY(10,-1), c varchar(10)); INSERT INTO #t (c) VALUES ('a'); INSERT INTO #t "
+         "(c) VALUES ('b'), ('c'); SELECT id, c FROM #t ORDER BY id DESC",
+         {"10|a", "9|b", "8|c"}},
+        {"@@IDENTITY of a step down",
+         "CREATE TABLE #t (id int IDENTITY(10,-1), c varchar(10)); INSERT INTO #t (c) VALUES ('a'), ('b'); SELECT "
+         "@@IDENTITY",
+         {"9"}},
+        {"a negative seed of a permanent table",
+         "CREATE TABLE T_NUMERADA (Id int IDENTITY(-5, 2) PRIMARY KEY, c varchar(10)); INSERT INTO T_NUMERADA (c) "
+         "VALUES ('a'), ('b'), ('c'); SELECT Id FROM T_NUMERADA ORDER BY Id",
+         {"-5", "-3", "-1"}},
         {"@@IDENTITY after an ordinary table",
          "INSERT INTO AUX_ERR (Proceso) VALUES ('prueba'); SELECT COUNT(*) FROM AUX_ERR WHERE ID = @@IDENTITY AND "
          "Proceso = 'prueba'",

@@ -380,13 +380,17 @@ TEST(GroupRows, PartsAreReadHereWhereOnlyThisConnectionSees)
     EXPECT_EQ(o.rows(QStringLiteral("SELECT v0 FROM RP_PRUEBA WHERE g0 = 'NUEVO'")).value(0).value(0).toDouble(), 1000);
     o.cnn.RollbackTrans();
 
-    // SQLite's own statement, on the connection itself (the data layer refuses it)
+    // SQLite's own statements, on the connection itself (the data layer refuses them: a temporary table
+    // of SQLite's own, its schemas named)
     ASSERT_EQ(sqlite3_exec(ado::sqliteHandle(o.cnn.database()),
                            "CREATE TEMP TABLE MOVS (FECHA TEXT NOT NULL, CODIGO TEXT COLLATE NOCASE, NUM, CANTIDAD "
                            "REAL, IMPORTE REAL)",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    o.cnn.Execute(QStringLiteral("INSERT INTO temp.MOVS SELECT * FROM main.MOVS WHERE FECHA >= '2025-05-01'"));
+    ASSERT_EQ(sqlite3_exec(ado::sqliteHandle(o.cnn.database()),
+                           "INSERT INTO temp.MOVS SELECT * FROM main.MOVS WHERE FECHA >= '2025-05-01'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
     expectSameRows(grouped(o, req, "a temporary table"), o.rows(movsGroupBy(req, QStringLiteral("CODIGO"))), 1,
                    "a temporary table");
 }
@@ -589,8 +593,8 @@ TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
     fillMovs(o, 20000); // enough rows that the engine looks at the clock while it reads each part
     sqlite3 *handle = ado::sqliteHandle(o.cnn.database());
     ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(sqlite3_create_function(handle, "rp_prueba_espera", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      &esperar, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_create_function(handle, "prueba_espera", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &esperar,
+                                      nullptr, nullptr),
               SQLITE_OK);
     o.cnn.setCommandTimeout(2);
     const auto pedido = [](const QList<int> &esperas) {
@@ -599,7 +603,7 @@ TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
         // that waits is registered on it alone)
         req.plannedRows = 0;
         for (int ms : esperas) {
-            ado::GroupPart part{req.sql + QStringLiteral(" WHERE rp_prueba_espera(?) = 1 AND FECHA >= ?"), req.params};
+            ado::GroupPart part{req.sql + QStringLiteral(" WHERE prueba_espera(?) = 1 AND FECHA >= ?"), req.params};
             part.params << ms << QStringLiteral("2025-01-01");
             req.parts.append(part);
         }

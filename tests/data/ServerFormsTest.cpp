@@ -17,6 +17,7 @@
 #include "CasosSqlServer.h"
 #include "DB_Dll.h"
 #include "DataTestSupport.h"
+#include "SqlDialect.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -271,36 +272,56 @@ TEST(ServerForms, AWordIsReadWhereItStands)
 
 // Words of SQLite's as the names of a table's columns, as aliases and as a
 // table's alias: names wherever the server reads names.
+// Every word of the door's lists (SQLite's words the server reads as names,
+// and the first words of SQLite's statements), and CONFLICT, as a column, an
+// alias, a table's alias and a derived table's.
 TEST(ServerForms, WordsOfSqliteAsNames)
 {
-    const char *const w =
-        "CREATE TABLE W (id int, glob int, regexp int, isnull int, notnull int, limit int, natural int, "
-        "returning int, raise int, autoincrement int, indexed int, nulls int, filter int, window int, "
-        "using int, pragma int, vacuum int, attach int, conflict int, replace int)\r"
-        "INSERT INTO W (id, glob, regexp, isnull, notnull, limit, natural, returning, raise, "
-        "autoincrement, indexed, nulls, filter, window, using, pragma, vacuum, attach, conflict, "
-        "replace) VALUES (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20)";
-    correrCadaUno(
-        w,
-        {
-            {"columns in a select list",
-             "SELECT glob, regexp, isnull, notnull, limit, natural, returning, raise, autoincrement, indexed, nulls, "
-             "filter, window, using, pragma, vacuum, attach, conflict, replace FROM W",
-             {"2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20"}},
-            {"aliases without AS",
-             "SELECT id glob, id isnull, id limit, id returning, id nulls, id pragma, id replace FROM W",
-             {"1|1|1|1|1|1|1"}},
-            {"an UPDATE's columns, a condition's",
-             "UPDATE W SET limit = limit * 2, glob = isnull + raise WHERE NOT indexed = 0 AND returning = 8",
-             {},
-             1,
-             "SELECT limit, glob FROM W",
-             {"12|13"}},
-            {"a table's alias", "SELECT isnull.id FROM W AS x JOIN W isnull ON isnull.glob = x.glob", {"1"}},
-            {"in a derived table, ordered",
-             "SELECT natural FROM (SELECT notnull AS natural FROM W) returning ORDER BY natural",
-             {"5"}},
-        });
+    QStringList words = sqldialect::sqliteNameWords() + sqldialect::sqliteStatementWords();
+    words << QStringLiteral("CONFLICT");
+    for (QString &w : words)
+        w = w.toLower();
+    QStringList columns, values, doubled, aliases, ones, sets, joins, joined, renamed;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &w = words[i];
+        columns << w + QStringLiteral(" int");
+        values << QString::number(i + 2);
+        doubled << QString::number(2 * (i + 2));
+        aliases << QStringLiteral("id ") + w;
+        ones << QStringLiteral("1");
+        sets << QStringLiteral("%1 = %1 * 2").arg(w);
+        joins << QStringLiteral("JOIN W %1 ON %1.%2 = x.%2").arg(w, words[(i + 1) % words.size()]);
+        joined << w + QStringLiteral(".id");
+        renamed << QStringLiteral("%1 AS %2").arg(words[(i + 1) % words.size()], w);
+    }
+    const QByteArray preparar = QStringLiteral("CREATE TABLE W (id int, %1)\rINSERT INTO W (id, %2) VALUES (1, %3)")
+                                    .arg(columns.join(QStringLiteral(", ")), words.join(QStringLiteral(", ")),
+                                         values.join(QStringLiteral(", ")))
+                                    .toUtf8();
+    const QByteArray list = words.join(QStringLiteral(", ")).toUtf8();
+    const QByteArray select = "SELECT " + list + " FROM W";
+    const QByteArray withAliases = "SELECT " + aliases.join(QStringLiteral(", ")).toUtf8() + " FROM W";
+    const QByteArray update = "UPDATE W SET " + sets.join(QStringLiteral(", ")).toUtf8() + " WHERE NOT "
+        + words.first().toUtf8() + " = 0 AND " + words.last().toUtf8() + " = " + values.last().toUtf8();
+    const QByteArray tableAliases = "SELECT " + joined.join(QStringLiteral(", ")).toUtf8() + " FROM W AS x "
+        + joins.join(QLatin1Char(' ')).toUtf8();
+    const QByteArray derived = "SELECT " + list + " FROM (SELECT " + renamed.join(QStringLiteral(", ")).toUtf8()
+        + " FROM W) " + words.last().toUtf8() + " ORDER BY " + words.first().toUtf8();
+    QStringList shifted = values.mid(1);
+    shifted << values.first();
+    correrCadaUno(preparar.constData(),
+                  {
+                      {"columns in a select list", select.constData(), {values.join(QLatin1Char('|'))}},
+                      {"aliases without AS", withAliases.constData(), {ones.join(QLatin1Char('|'))}},
+                      {"an UPDATE's columns, a condition's",
+                       update.constData(),
+                       {},
+                       1,
+                       select.constData(),
+                       {doubled.join(QLatin1Char('|'))}},
+                      {"tables' aliases", tableAliases.constData(), {ones.join(QLatin1Char('|'))}},
+                      {"in a derived table, ordered", derived.constData(), {shifted.join(QLatin1Char('|'))}},
+                  });
 }
 
 // SQLite's clauses where its clauses stand, refused before anything of the

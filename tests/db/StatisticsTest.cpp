@@ -247,6 +247,25 @@ TEST_F(StatisticsTest, DateConditionsNeverSelectMonthlyRowsNorMonthListsDailyRow
               db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2024-03-01'"));
 }
 
+// The rows of SQLite SQL run on the program's own connection to the demo
+// database (its handle, where the provider's own functions are registered),
+// as the provider's own statements run there.
+std::vector<std::vector<std::string>> functionOnTheProgramsConnection(const char *sql)
+{
+    std::vector<std::vector<std::string>> rows;
+    DB_Dll::resetShared();
+    EXPECT_TRUE(testsupport::EntornoDemo::abrirPrincipal());
+    sqlite3 *handle = ado::sqliteHandle(DB_Dll::Main().gCnn.database());
+    sqlite3_stmt *st = nullptr;
+    if (handle && sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.push_back({reinterpret_cast<const char *>(sqlite3_column_text(st, 0))});
+    EXPECT_TRUE(st) << (handle ? sqlite3_errmsg(handle) : "no connection");
+    sqlite3_finalize(st);
+    DB_Dll::resetShared();
+    return rows;
+}
+
 // Both statistics tables, key columns first (NULL as "<null>").
 Totals statisticsRows(SqliteTestFile &db, const char *table)
 {
@@ -531,8 +550,17 @@ TEST_F(StatisticsTest, FullBuildGivesTheRowsOfTheGroupingStatements)
             expectSameRows(read(program, yearlyTotals, "yearly totals"),
                            read(program, yearlyGrouping, "yearly grouping"), "yearly totals");
             // Built once more by the function alone: by the connection, or
-            // left to the statements (then nothing is written).
-            const auto built = read(program, "SELECT rp_estadisticas_completas('V')", "the function");
+            // left to the statements (then nothing is written). The function
+            // is the program's own: a caller's statement never reaches it,
+            // and the tables stay as they were.
+            if (program) {
+                std::string refused;
+                EXPECT_FALSE(runThroughProgram(QStringLiteral("SELECT rp_estadisticas_completas('V') AS x"), &refused));
+                EXPECT_EQ(refused, "'rp_estadisticas_completas' no es un nombre de función integrado reconocido.");
+                EXPECT_EQ(read(program, dailyRows, "daily rows after the refusal"), daily);
+            }
+            const auto built = program ? functionOnTheProgramsConnection("SELECT rp_estadisticas_completas('V')")
+                                       : read(program, "SELECT rp_estadisticas_completas('V')", "the function");
             ASSERT_EQ(built.size(), 1u);
             EXPECT_EQ(built[0][0], (program ? c.builtByTheProgram : c.builtOnAPlainConnection) ? "1" : "0");
             if (built[0][0] == "1") {

@@ -7,6 +7,18 @@
 
 using platform::leerReceptor;
 
+// A kind of document by its code or its name, in any letter case and with
+// blanks around; an empty, unknown or out-of-table kind has none.
+TEST(DocumentoReceptor, CodigoDeCadaTipo)
+{
+    const std::pair<const char *, int> casos[] = {
+        {"80", 80},   {" 96 ", 96},      {"86", 86}, {"99", 99},   {"CUIT", 80}, {"dni", 96},
+        {"CUIL", 86}, {"PASAPORTE", 94}, {"", -1},   {"OTRO", -1}, {"1234", -1},
+    };
+    for (const auto &[tipo, codigo] : casos)
+        EXPECT_EQ(platform::codigoTipoDocumento(QString::fromLatin1(tipo)), codigo) << tipo;
+}
+
 TEST(DocumentoReceptor, DigitoVerificadorDeLaCuit)
 {
     const struct {

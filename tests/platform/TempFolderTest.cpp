@@ -393,3 +393,87 @@ TEST(NombresEnSuCarpeta, Tabla)
     for (const auto &[nombre, queda] : casos)
         EXPECT_EQ(platform::staysInsideFolder(QString::fromLatin1(nombre)), queda) << nombre;
 }
+
+// A folder on the way to the private folder that another user can change
+// (one anyone may write, or another user's, reached through a link): the
+// folder behind it is not taken, whatever stands there; the shared
+// temporary folder, sticky, is. When neither can be had, the refusal names
+// the folder and nothing is made in it.
+TEST(CarpetaTemporal, NingunaCarpetaQueOtroPuedaCambiarEnElCamino)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<QString(const CarpetasTemporalesDePrueba &, const QString &ajena)> preparar; // the folder
+        // named, "-": not made here
+        bool usaLaPrimera, usaLaPropia;
+    };
+    const auto abierta = [](const QString &r, mode_t m) { return ::chmod(nativo(r).constData(), m) == 0; };
+    const auto padre = [](const QString &r) { return QFileInfo(r).path(); };
+    const QList<Caso> casos{
+        {"temporal_abierta_a_todos",
+         [&](const CarpetasTemporalesDePrueba &t, const QString &) {
+             return abierta(padre(t.primera()), 0777) ? padre(t.primera()) : QStringLiteral("-");
+         },
+         false, true},
+        {"temporal_compartida_y_fija",
+         [&](const CarpetasTemporalesDePrueba &t, const QString &) {
+             return abierta(padre(t.primera()), 01777) ? QString() : QStringLiteral("-");
+         },
+         true, false},
+        {"datos_abiertos_a_todos_y_la_temporal_ocupada",
+         [&](const CarpetasTemporalesDePrueba &t, const QString &) {
+             const QString datos = padre(t.propia());
+             return testsupport::writeAll(t.primera(), "ajeno") && QDir().mkpath(datos) && abierta(datos, 0777)
+                 ? datos
+                 : QStringLiteral("-");
+         },
+         false, false},
+        {"datos_por_un_enlace_a_la_carpeta_abierta_de_otro_usuario",
+         [&](const CarpetasTemporalesDePrueba &t, const QString &ajena) {
+             return esAdministrador() && testsupport::writeAll(t.primera(), "ajeno") && abierta(ajena, 0777)
+                     && ::chown(nativo(ajena).constData(), 65534, 65534) == 0 && QFile::link(ajena, padre(t.propia()))
+                 ? ajena
+                 : QStringLiteral("-");
+         },
+         false, false},
+        {"datos_por_un_enlace_a_la_carpeta_cerrada_de_otro_usuario",
+         [&](const CarpetasTemporalesDePrueba &t, const QString &ajena) {
+             return esAdministrador() && testsupport::writeAll(t.primera(), "ajeno") && abierta(ajena, 0755)
+                     && ::chown(nativo(ajena).constData(), 65534, 65534) == 0 && QFile::link(ajena, padre(t.propia()))
+                 ? ajena
+                 : QStringLiteral("-");
+         },
+         false, false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Escena e;
+        const CarpetasTemporalesDePrueba &t = e.t;
+        QTemporaryDir otra;
+        const QString ajena = otra.path() + QStringLiteral("/ajena");
+        ASSERT_TRUE(QDir().mkpath(ajena));
+        const QString nombrada = c.preparar(t, ajena);
+        if (nombrada == QLatin1String("-")) {
+            std::cout << "[ SKIPPED  ] " << c.nombre << " (needs the administrator)\n";
+            continue;
+        }
+        QString error;
+        const std::optional<QString> privada = privateTempFolder(&error);
+        if (c.usaLaPrimera || c.usaLaPropia) {
+            EXPECT_EQ(privada, std::optional<QString>(c.usaLaPrimera ? t.primera() : t.propia()))
+                << error.toStdString();
+            EXPECT_EQ(existe(t.primera()), c.usaLaPrimera);
+        } else {
+            EXPECT_EQ(privada, std::nullopt);
+            EXPECT_TRUE(error.contains(QStringLiteral(": está dentro de la carpeta %1, que otro usuario puede "
+                                                      "cambiar.")
+                                           .arg(nombrada)))
+                << error.toStdString();
+            EXPECT_FALSE(existe(t.propia()));
+            EXPECT_EQ(QDir(ajena).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        }
+        e.nadaTocado();
+        ::chmod(nativo(padre(t.primera())).constData(), 0700);
+        ::chmod(nativo(ajena).constData(), 0700);
+    }
+}

@@ -1886,7 +1886,8 @@ TEST_F(CifrasComprobantes, ReciboSobreDosMonedas)
              "a.NUMERO_ORIGEN AND x.LETRA_ORIGEN = a.LETRA_ORIGEN) AS TODO_APLICADO FROM MV_APLICACION a JOIN "
              "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN LEFT JOIN TA_MONEDAS m "
              "ON m.IdMoneda = c.IdMoneda WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000010X' "
-             "GROUP BY DOC ORDER BY DOC"))) {
+             "GROUP BY a.TC_ORIGEN, a.SUCURSAL_ORIGEN, a.NUMERO_ORIGEN, a.LETRA_ORIGEN, c.TOTAL, c.IdMoneda, "
+             "m.SIMBOLO ORDER BY DOC"))) {
         const double cot = campo(f, QStringLiteral("COT")).toDouble();
         const double total = campo(f, QStringLiteral("TOTAL")).toDouble();
         const double saldoPropio = total - campo(f, QStringLiteral("TODO_APLICADO")).toDouble();
@@ -2232,10 +2233,11 @@ TEST_F(CifrasComprobantes, ReciboDeUnaFacturaEnDolaresPagadaADosCotizaciones)
     // From the tables: the pesos applied, the dollars they settle (each
     // application at its own rate) and the invoice's total and balance.
     const QVariantMap a =
-        filas(QStringLiteral("SELECT c.TOTAL, SUM(a.IMPORTE) AS APLICADO, SUM(a.IMPORTE / a.COTIZACION) AS "
-                             "DOLARES, COUNT(DISTINCT a.COTIZACION) AS COTIZACIONES FROM MV_APLICACION a JOIN "
-                             "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN "
-                             "WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000011X'"))
+        filas(
+            QStringLiteral("SELECT MAX(c.TOTAL) AS TOTAL, SUM(a.IMPORTE) AS APLICADO, SUM(a.IMPORTE / a.COTIZACION) AS "
+                           "DOLARES, COUNT(DISTINCT a.COTIZACION) AS COTIZACIONES FROM MV_APLICACION a JOIN "
+                           "MV_CPTE c ON c.TC = a.TC_ORIGEN AND c.IdComprobante = a.IDCOMPROBANTE_ORIGEN "
+                           "WHERE a.TC_PRINT = 'CB' AND a.IDCOMPROBANTE_PRINT = '000900000011X'"))
             .value(0);
     ASSERT_EQ(campo(a, QStringLiteral("COTIZACIONES")).toInt(), 2);
     const double total = campo(a, QStringLiteral("TOTAL")).toDouble();

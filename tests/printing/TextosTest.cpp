@@ -64,16 +64,6 @@ TEST(TiposAfip, CodigosDeComprobante)
             << c.tc << " " << c.letra << " " << c.credito;
 }
 
-TEST(TiposAfip, CodigosDeDocumento)
-{
-    const std::pair<const char *, int> casos[] = {
-        {"80", 80},   {" 96 ", 96},      {"86", 86}, {"99", 99},   {"CUIT", 80}, {"dni", 96},
-        {"CUIL", 86}, {"PASAPORTE", 94}, {"", 99},   {"OTRO", 99}, {"1234", 99},
-    };
-    for (const auto &[tipo, codigo] : casos)
-        EXPECT_EQ(TipoDocumentoAFIP(QString::fromLatin1(tipo)), codigo) << tipo;
-}
-
 TEST(TiposAfip, FacturasDeCredito)
 {
     for (qint64 c : {201, 202, 203, 206, 207, 208, 211, 212, 213})

@@ -6,7 +6,7 @@
 
 namespace ado {
 
-int sqliteFileVersion(const std::string &path)
+bool sqliteFileHeader(const std::string &path, int *version)
 {
     static constexpr char kMagic[] = "SQLite format 3"; // and its NUL: the header's first 16 bytes
     static constexpr std::streamsize kHeader = 100;
@@ -15,11 +15,18 @@ int sqliteFileVersion(const std::string &path)
     unsigned char header[kHeader] = {};
     if (!file || !file.read(reinterpret_cast<char *>(header), kHeader)
         || std::memcmp(header, kMagic, sizeof kMagic) != 0)
-        return -1;
+        return false;
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
         v = (v << 8) | header[kUserVersion + i];
-    return int(std::int32_t(v)); // big-endian, signed as the pragma reads it
+    *version = int(std::int32_t(v)); // big-endian, signed as the pragma reads it
+    return true;
+}
+
+int sqliteFileVersion(const std::string &path)
+{
+    int version = -1;
+    return sqliteFileHeader(path, &version) ? version : -1;
 }
 
 std::string newerVersionReason(int version)

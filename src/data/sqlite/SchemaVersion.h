@@ -26,6 +26,10 @@ inline constexpr int kSqliteSchemaVersion = 3;
 // mode may keep a later version in its WAL file until its program closes it:
 // the provider reads the version again once the file is open.
 int sqliteFileVersion(const std::string &path);
+// Whether the file begins with SQLite's header, read as sqliteFileVersion
+// reads it; *version: the version it records (a version below 0 is none a
+// program of this line writes).
+bool sqliteFileHeader(const std::string &path, int *version);
 
 // Why a file of a later version than kSqliteSchemaVersion is refused, in the
 // operator's words: "es de la versión 99 y este programa conoce hasta la
