@@ -218,6 +218,23 @@ const QStringList &sqliteStatementWords();
 // changes, ...). The server answers 195: no such function.
 bool unreachableFunction(const QString &name);
 
+// While one lives on a thread, the statements read there may call the value
+// functions the program writes into its own statements (rp_diezmilesimos, the
+// report engine's reading of an amount as the grouping reads it): a function
+// of the statement's values only, which changes nothing. Every other rp_...
+// function stays refused. The report engine's connection holds one around
+// each statement it runs; a caller's road never does.
+class ProgramValueFunctions {
+public:
+    ProgramValueFunctions();
+    ~ProgramValueFunctions();
+    ProgramValueFunctions(const ProgramValueFunctions &) = delete;
+    ProgramValueFunctions &operator=(const ProgramValueFunctions &) = delete;
+
+private:
+    bool m_was;
+};
+
 // The calls of SQLite's text: each called name as written, with its number
 // of arguments (a table's column list, a type's size and a common table
 // expression's columns are no call; a word of SQLite's language before "("

@@ -17,6 +17,8 @@
 // of sqlite_master for the catalogue views, temp."#T") is never read here.
 #include "SqlDialectInternal.h"
 
+#include <utility>
+
 namespace sqldialect {
 
 namespace {
@@ -229,8 +231,21 @@ QVector<QPair<QString, int>> calledFunctions(const QString &text)
     return calls;
 }
 
+namespace {
+constinit thread_local bool g_programValueFunctions = false;
+} // namespace
+
+ProgramValueFunctions::ProgramValueFunctions() : m_was(std::exchange(g_programValueFunctions, true)) {}
+
+ProgramValueFunctions::~ProgramValueFunctions()
+{
+    g_programValueFunctions = m_was;
+}
+
 bool unreachableFunction(const QString &name)
 {
+    if (g_programValueFunctions && name.compare(QLatin1String("rp_diezmilesimos"), Qt::CaseInsensitive) == 0)
+        return false;
     static const QStringList sqliteOwn = {
         "load_extension",    "fts3_tokenizer", "fts5",       "fts5_source_id", "changes",   "total_changes",
         "last_insert_rowid", "sqlite_offset",  "highlight",  "snippet",        "bm25",      "matchinfo",

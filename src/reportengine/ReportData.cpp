@@ -1,6 +1,7 @@
 #include "ReportData.h"
 
 #include "DB_Dll.h"
+#include "SqlDialect.h"
 #include "SqliteRowReader.h"
 
 #include <QSqlError>
@@ -39,12 +40,16 @@ private:
 class DataLayerConnection : public ReportConnection {
 public:
     explicit DataLayerConnection(std::unique_ptr<DB_Dll> db) : m_db(std::move(db)) {}
+    // The engine's statements may read an amount with the provider's own
+    // function (amountUnitsFunction): it writes them itself.
     QSqlQuery openQuery(const QString &sql, const QVariantList &params, QString *error) override
     {
+        const sqldialect::ProgramValueFunctions own;
         return m_db->OpenQuery(sql, params, error);
     }
     std::unique_ptr<ReportRows> openRows(const QString &sql, const QVariantList &params, QString *error) override
     {
+        const sqldialect::ProgramValueFunctions own;
         if (m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.can(ado::Capability::ReadsRowsDirectly)) {
             ado::Error e;
             if (auto r = ado::SqliteRowReader::open(m_db->gCnn.database(), sql, params, &e))
@@ -59,6 +64,7 @@ public:
     QString confidentialSql(const QString &sql) const override { return m_db->SS_TSinonimos(sql); }
     ado::GroupResult groupRows(const ado::GroupRequest &req, QString *error) override
     {
+        const sqldialect::ProgramValueFunctions own;
         return m_db->GroupRows(req, error);
     }
     // The embedded database's, which groups rows itself (SqliteFunctions.h).
