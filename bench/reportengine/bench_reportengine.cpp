@@ -29,8 +29,21 @@
 //   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF (<= 1.5 s, 150 MB)
 //             against Articulo/bare, the bare GROUP BY per article of that
 //             year's lines; Articulo/preview, the same report to the preview
+//             (the window's click to its first page painted); both against
+//             Articulo/statement, the report's own statement (as the data
+//             layer writes it for SQLite) run alone on the benchmark's plain
+//             connection, its rows read to the end: the preview <= 2x, the
+//             PDF <= 3x; Articulo/phases, one more report with each phase
+//             timed (counters, ms: sql_ms, the plan, the first stage grouped
+//             by the connection and the rows' statement opened; rows_ms,
+//             reading the rows; formulas_ms; grouping_ms, the rest of
+//             placing the rows in their groups and ordering them; lines_ms;
+//             layout_ms; first_page_ms, the first page painted as the preview
+//             shows it; pdf_ms, every page to PDF)
 //   mensual   Mensual/pdf: "Resumen Mensual" by article of 2025 to PDF
-//             (<= 3 s, 200 MB)
+//             (<= 3 s, 200 MB); Mensual/preview, Mensual/statement and
+//             Mensual/phases as for "Por Artículo" (the preview <= 1.5x the
+//             statement, the PDF <= 2x)
 //   siglos    Siglos/pdf: the same over the longest period the date boxes
 //             accept, 01/01/1753 to 31/12/9999 (99,000 months in the
 //             selection's month list; <= 300 MB: at 1 M lines the
@@ -70,6 +83,7 @@
 #include "BenchTargets.h"
 #include "BenchDemoConnection.h"
 #include "DbProvider.h"
+#include "ReportData.h"
 #include "MsgBox.h"
 #include "ProcRunner.h"
 #include "ProgramFolder.h"
@@ -524,12 +538,111 @@ void Bare(benchmark::State &state, const char *query)
     state.counters["rows"] = rows;
 }
 
-void ArticuloReport(benchmark::State &state, int destination)
+// A request's report to the preview (0: the window's click to its first
+// page painted) or to PDF (2).
+void ReportTo(benchmark::State &state, const char *kind, int destination)
 {
-    const ranking::RankingState s = stateFor(QStringLiteral("articulo"));
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
     timedRuns(state, [&] { return report(g_folder, s, destination); });
     if (destination == 2)
         state.counters["pages"] = pdfPages();
+}
+
+// The statement a request's report runs, as it plans it on the program's
+// connection (the period's tables and the yearly totals chosen as the build
+// chooses them): the one statement that groups in the database.
+bool ownStatement(const QString &kind, QString *sql, QVariantList *params)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(kind));
+    reportengine::ReportDefinition def;
+    QString error;
+    if (!reportengine::loadReportDefinition(g_folder + QLatin1Char('/') + r.archivoReporte, &def, &error))
+        return false;
+    const std::unique_ptr<reportengine::ReportConnection> connection =
+        reportengine::reportDataProvider()->open(kLogon, &error);
+    reportengine::ReportBuilder b(def);
+    reportengine::BuildError be;
+    return connection && b.setFormulas(r.titulos + r.formulas, &be) && b.setParameters(r.parametros, &be)
+        && b.setSelection(r.seleccion, &be) && b.prepareQuery(sql, params, &be, connection.get());
+}
+
+// The report's own statement alone through SQLite: written for SQLite and
+// bound as the data layer does, on the benchmark's plain connection (no
+// function of the program), its rows read to the end.
+void Statement(benchmark::State &state, const char *kind)
+{
+    QString sql;
+    QVariantList params;
+    if (!ownStatement(QLatin1String(kind), &sql, &params)) {
+        state.SkipWithError("the report's statement could not be planned");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    int rows = 0;
+    timedRuns(state, [&] {
+        ado::Error e;
+        sqlite3_stmt *st = ado::prepareSqliteStatement(g_db, sql, params, &e);
+        if (!st) {
+            std::fprintf(stderr, "statement: %s\n", qPrintable(e.Description));
+            return false;
+        }
+        rows = 0;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
+    });
+    state.counters["rows"] = rows;
+}
+
+// One report of a request with its phases timed: the build's (BuildPhases),
+// then its layout, its first page painted as the preview shows it (a
+// landscape page at 75 %, a portrait one at 100 %) and every page to PDF.
+void Phases(benchmark::State &state, const char *kind)
+{
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
+    reportengine::BuildPhases phases;
+    double layoutMs = 0, firstPageMs = 0, pdfMs = 0;
+    int pages = 0;
+    timedRuns(state, [&] {
+        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+        reportengine::ReportEngineControl ctl;
+        enginetest::loadRankingRequest(ctl, r, g_folder, kLogon);
+        reportengine::RenderedReport built;
+        int number = 0;
+        QString error;
+        if (!reportengine::produceReport(ctl.request(), &built, &number, &error, &phases)) {
+            std::fprintf(stderr, "report: %s\n", qPrintable(error));
+            return false;
+        }
+        QElapsedTimer t;
+        t.start();
+        const reportengine::ReportLayout layout(built);
+        const double laid = double(t.nsecsElapsed()) / 1e6;
+        const QImage first = reportengine::pageImage(layout, 0, 96.0 * (layout.landscape() ? 75 : 100) / 100.0);
+        const double painted = double(t.nsecsElapsed()) / 1e6;
+        const bool ok = reportengine::writeReportPdf(layout, g_folder + QStringLiteral("/phases.pdf"), &error);
+        layoutMs += laid;
+        firstPageMs += painted - laid;
+        pdfMs += double(t.nsecsElapsed()) / 1e6 - painted;
+        pages = layout.pageCount();
+        if (!ok)
+            std::fprintf(stderr, "PDF: %s\n", qPrintable(error));
+        return ok && !first.isNull();
+    });
+    const auto average = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
+    const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+    state.counters["sql_ms"] = average(ms(phases.statement));
+    state.counters["rows_ms"] = average(ms(phases.rows));
+    state.counters["formulas_ms"] = average(ms(phases.formulas));
+    state.counters["grouping_ms"] = average(ms(phases.grouping));
+    state.counters["lines_ms"] = average(ms(phases.lines));
+    state.counters["layout_ms"] = average(layoutMs);
+    state.counters["first_page_ms"] = average(firstPageMs);
+    state.counters["pdf_ms"] = average(pdfMs);
+    state.counters["pages"] = pages;
 }
 
 void RebuildFull(benchmark::State &state)
@@ -765,13 +878,6 @@ void LongReport(benchmark::State &state, const char *kind, bool pdf)
     state.counters["pages"] = pdfPages(QStringLiteral("largo.pdf"));
 }
 
-void MensualReport(benchmark::State &state, const char *kind)
-{
-    const ranking::RankingState s = stateFor(QLatin1String(kind));
-    timedRuns(state, [&] { return report(g_folder, s, 2); });
-    state.counters["pages"] = pdfPages();
-}
-
 const char *const kPreviewKinds[] = {"ranking", "articulo", "cliente", "diario", "mensual", "rentabilidad"};
 
 // The layout and the pages of a report built once, outside the timing: the
@@ -857,11 +963,16 @@ void registerCases()
     add("Request/stats", [](benchmark::State &st) { Bare(st, kStatsRanking); });
     add("Request/duckdb", [](benchmark::State &st) { Duck(st, kBareRanking, 8); });
     add("Request/duckdb1", [](benchmark::State &st) { Duck(st, kBareRanking, 1); });
-    add("Articulo/preview", [](benchmark::State &st) { ArticuloReport(st, 0); });
-    add("Articulo/pdf", [](benchmark::State &st) { ArticuloReport(st, 2); });
+    add("Articulo/statement", [](benchmark::State &st) { Statement(st, "articulo"); });
+    add("Articulo/preview", [](benchmark::State &st) { ReportTo(st, "articulo", 0); });
+    add("Articulo/pdf", [](benchmark::State &st) { ReportTo(st, "articulo", 2); });
+    add("Articulo/phases", [](benchmark::State &st) { Phases(st, "articulo"); });
     add("Articulo/bare", [](benchmark::State &st) { Bare(st, kBareArticles); });
-    add("Mensual/pdf", [](benchmark::State &st) { MensualReport(st, "mensual"); });
-    add("Siglos/pdf", [](benchmark::State &st) { MensualReport(st, "siglos"); });
+    add("Mensual/statement", [](benchmark::State &st) { Statement(st, "mensual"); });
+    add("Mensual/preview", [](benchmark::State &st) { ReportTo(st, "mensual", 0); });
+    add("Mensual/pdf", [](benchmark::State &st) { ReportTo(st, "mensual", 2); });
+    add("Mensual/phases", [](benchmark::State &st) { Phases(st, "mensual"); });
+    add("Siglos/pdf", [](benchmark::State &st) { ReportTo(st, "siglos", 2); });
     add("Largo/export", [](benchmark::State &st) { LongReport(st, "largo", false); });
     add("Largo/pdf", [](benchmark::State &st) { LongReport(st, "largo", true); });
     add("Rebuild/full", RebuildFull);
@@ -950,6 +1061,41 @@ std::vector<rpbench::Target> duckTargets(bool large)
     };
 }
 
+// A long report's first page and its PDF against the report's own statement
+// run alone in the same process, with the phases of one more report beside
+// them.
+std::vector<rpbench::Target> againstOwnStatement(const std::string &report, const std::string &caption,
+                                                 double previewLimit, double pdfLimit)
+{
+    using rpbench::Medians;
+    const std::string statement = report + "/statement", preview = report + "/preview", phases = report + "/phases";
+    std::vector<rpbench::Target> t = {
+        rpbench::figure(
+            caption + ": its own statement alone through SQLite", {statement},
+            [=](const Medians &m) { return m.ms(statement); }, "ms"),
+        rpbench::figure(
+            "  click to the first page painted (the preview)", {preview},
+            [=](const Medians &m) { return m.ms(preview); }, "ms"),
+    };
+    const std::pair<const char *, const char *> kPhases[] = {
+        {"sql_ms", "  one more report, by phase: the plan, the first stage grouped, the rows' statement opened"},
+        {"rows_ms", "    the rows read"},
+        {"formulas_ms", "    the formulas on the rows"},
+        {"grouping_ms", "    the rest of the grouping and the groups' order"},
+        {"lines_ms", "    the lines written"},
+        {"layout_ms", "    the layout"},
+        {"first_page_ms", "    the first page painted"},
+        {"pdf_ms", "    every page to PDF"},
+    };
+    for (const auto &[counter, what] : kPhases)
+        t.push_back(rpbench::figure(
+            what, {phases}, [=, c = std::string(counter)](const Medians &m) { return m.counter(phases, c); }, "ms"));
+    t.push_back(
+        rpbench::ratioAtMost(caption + ": click to the first page / its statement", preview, statement, previewLimit));
+    t.push_back(rpbench::ratioAtMost(caption + " to PDF / its statement", report + "/pdf", statement, pdfLimit));
+    return t;
+}
+
 std::vector<rpbench::Target> targets(const QString &size)
 {
     using rpbench::Medians;
@@ -1020,6 +1166,9 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::ratioAtMost("full rebuild / single statement with the build's page cache", "Rebuild/full",
                              "Rebuild/bare_cache", 1.0),
     };
+    for (const auto &own : {againstOwnStatement("Articulo", "\"Por Artículo\"", 2, 3),
+                            againstOwnStatement("Mensual", "\"Resumen Mensual\"", 1.5, 2)})
+        t.insert(t.end(), own.begin(), own.end());
     const std::vector<rpbench::Target> duck = duckTargets(large);
     t.insert(t.end(), duck.begin(), duck.end());
     t.push_back(counterAtMost("statistics repair: peak memory", "Repair/total", "peak_MiB", 350, "MiB"));

@@ -9,10 +9,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -119,6 +121,40 @@ std::shared_ptr<Node> rewrittenArgs(const NodePtr &n, const std::function<NodePt
     }
     return copy;
 }
+
+// A build's phases timed on the steady clock, only when they are asked for
+// (BuildPhases): each lap adds the time since the clock's last start or lap
+// to its phase.
+class PhaseClock {
+public:
+    explicit PhaseClock(BuildPhases *phases) : m_phases(phases), m_start(phases ? now() : 0), m_origin(m_start) {}
+    void restart()
+    {
+        if (m_phases)
+            m_start = now();
+    }
+    void lap(qint64 BuildPhases::*phase)
+    {
+        if (!m_phases)
+            return;
+        const qint64 t = now();
+        m_phases->*phase += t - m_start;
+        m_laps += t - m_start;
+        m_start = t;
+    }
+    // Since the clock was made; what its laps added.
+    qint64 elapsed() const { return m_phases ? now() - m_origin : 0; }
+    qint64 laps() const { return m_laps; }
+
+private:
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    BuildPhases *m_phases;
+    qint64 m_start, m_origin, m_laps = 0;
+};
 
 // Whether the expression reads a join made on the grouped rows.
 bool inKeyJoin(const QSet<int> &keyJoins, const QString &expr)
@@ -1679,7 +1715,9 @@ public:
         *kept = true;
         for (const NodePtr &r : m_residual) {
             FormulaError fe;
+            PhaseClock clock(m_b.m_phases);
             const QVariant v = evaluate(r, m_ctx, &fe);
+            clock.lap(&BuildPhases::formulas);
             if (fe.isSet())
                 return m_b.formulaFail(error, QString(), fe);
             *kept = *kept && truthValue(v);
@@ -1705,7 +1743,9 @@ public:
         }
         if (!known) {
             FormulaError fe;
+            PhaseClock clock(m_b.m_phases);
             m_fresh.sortKey = evaluate(m_levels.at(l), m_ctx, &fe);
+            clock.lap(&BuildPhases::formulas);
             if (fe.isSet())
                 return m_b.formulaFail(error, QString(), fe);
             m_fresh.label = m_b.m_levelMonth.value(l) ? monthText(m_fresh.sortKey) : valueToText(m_fresh.sortKey);
@@ -1848,6 +1888,7 @@ private:
 // its levels, ordered and cut to the TOP, then its lines and charts.
 bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, BuildError *error)
 {
+    PhaseClock clock(m_phases);
     if (!plan(error, connection))
         return false;
     m_selection.reset(); // planned: its terms are in the statement now
@@ -1855,6 +1896,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     bool exact = false;
     if (!openRows(connection, &rows, &exact, error))
         return false;
+    clock.lap(&BuildPhases::statement);
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
         sumCount = qMax(sumCount, c.sumIndex + 1);
@@ -1862,7 +1904,9 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     if (!readRows(*rows, exact, &tree, error))
         return false;
     rows.reset();
+    clock.restart();
     arrangeGroups(tree);
+    clock.lap(&BuildPhases::grouping);
     RenderedReport r;
     if (!writeHeading(&r, error))
         return false;
@@ -1870,6 +1914,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     if (!addCharts(tree, &r, error))
         return false;
     *out = r;
+    clock.lap(&BuildPhases::lines);
     return true;
 }
 
@@ -1894,17 +1939,33 @@ bool ReportBuilder::openRows(ReportConnection *connection, std::unique_ptr<Repor
 // into its group at each level and into the whole report's.
 bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, BuildError *error)
 {
+    PhaseClock whole(m_phases), reading(m_phases);
+    const qint64 formulasBefore = m_phases ? m_phases->formulas : 0;
     RowGrouper grouper(*this, rows, *tree);
     const int keyCount = m_keys.size();
     GroupTree::Row row(tree->sumCount);
-    while (rows.next()) {
+    // The rows' share (their steps, their sums) timed apart; the grouping's is
+    // what the loop took besides them and the formulas.
+    const auto nextRow = [&] {
+        reading.restart();
+        const bool more = rows.next();
+        reading.lap(&BuildPhases::rows);
+        return more;
+    };
+    const auto finish = qScopeGuard([&] {
+        if (m_phases)
+            m_phases->grouping += whole.elapsed() - (reading.laps() + m_phases->formulas - formulasBefore);
+    });
+    while (nextRow()) {
         grouper.nextRow();
         bool kept = false;
         if (!grouper.keep(&kept, error))
             return false;
         if (!kept)
             continue;
+        reading.restart();
         row.read(rows, keyCount, exact ? keyCount + tree->sumCount : -1);
+        reading.lap(&BuildPhases::rows);
         int group = 0;
         for (int l = 0; l < grouper.levels(); ++l) {
             if (!grouper.groupAt(l, group, &group, error))
