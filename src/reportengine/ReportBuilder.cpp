@@ -1690,17 +1690,34 @@ private:
 // The steps of reading one row into the groups: the row's keys read as
 // formulas ask for them, the conditions the database could not apply, and
 // each level's group, worked out once for rows with the same keys.
-class ReportBuilder::RowGrouper {
+class ReportBuilder::RowGrouper : private FormulaRow {
 public:
     RowGrouper(ReportBuilder &b, ReportRows &rows, GroupTree &tree) : m_b(b), m_rows(rows), m_tree(tree)
     {
         m_keys.resize(b.m_keys.size());
         m_keyRead.resize(b.m_keys.size());
-        setUpContext();
+        m_ctx = m_b.makeContext([this](const QString &table, const QString &field, bool *found) {
+            *found = table == kDayTable;
+            if (*found)
+                return QVariant(QDate::fromString(field, Qt::ISODate));
+            const int index = keyIndex(table, field);
+            *found = index >= 0;
+            return *found ? key(index) : QVariant();
+        });
+        // Each field reference read at its key's position (the day of a
+        // daily report's row is a constant).
+        const CompiledFormula::FieldSlot slot = [this](const Node &field, QVariant *constant) {
+            if (field.name == kDayTable) {
+                *constant = QDate::fromString(field.field, Qt::ISODate);
+                return CompiledFormula::kConstantField;
+            }
+            const int index = keyIndex(field.name, field.field);
+            return index >= 0 ? index : CompiledFormula::kUnknownField;
+        };
         for (const NodePtr &r : b.m_residual)
-            m_residual.append(b.inlined(r));
+            m_residual.append(CompiledFormula(b.inlined(r), slot));
         for (const NodePtr &level : b.m_levels)
-            m_levels.append(b.inlined(level));
+            m_levels.append(CompiledFormula(b.inlined(level), slot));
         setUpMemos();
     }
 
@@ -1713,10 +1730,10 @@ public:
     bool keep(bool *kept, BuildError *error)
     {
         *kept = true;
-        for (const NodePtr &r : m_residual) {
+        for (const CompiledFormula &r : m_residual) {
             FormulaError fe;
             PhaseClock clock(m_b.m_phases);
-            const QVariant v = evaluate(r, m_ctx, &fe);
+            const QVariant v = r.evaluate(m_ctx, &fe, this);
             clock.lap(&BuildPhases::formulas);
             if (fe.isSet())
                 return m_b.formulaFail(error, QString(), fe);
@@ -1744,7 +1761,7 @@ public:
         if (!known) {
             FormulaError fe;
             PhaseClock clock(m_b.m_phases);
-            m_fresh.sortKey = evaluate(m_levels.at(l), m_ctx, &fe);
+            m_fresh.sortKey = m_levels.at(l).evaluate(m_ctx, &fe, this);
             clock.lap(&BuildPhases::formulas);
             if (fe.isSet())
                 return m_b.formulaFail(error, QString(), fe);
@@ -1764,6 +1781,7 @@ public:
 private:
     // The row's key i as a value, read from the row the first time a
     // formula asks for it: rows whose levels are remembered read none.
+    const QVariant &value(int slot) override { return key(slot); }
     const QVariant &key(int i)
     {
         if (!m_keyRead[i]) {
@@ -1791,29 +1809,6 @@ private:
             it = m_keyOfField.insert(ref, index);
         }
         return *it;
-    }
-
-    // The formulas read the row's keys (and the day's field of a daily
-    // report), looked up once per reference node.
-    void setUpContext()
-    {
-        m_ctx = m_b.makeContext([this](const QString &table, const QString &field, bool *found) {
-            *found = table == kDayTable;
-            if (*found)
-                return QVariant(QDate::fromString(field, Qt::ISODate));
-            const int index = keyIndex(table, field);
-            *found = index >= 0;
-            return *found ? key(index) : QVariant();
-        });
-        m_ctx.fieldOf = [this](const Node &n, bool *found) -> QVariant {
-            auto it = m_keyOfNode.constFind(&n);
-            if (it == m_keyOfNode.constEnd())
-                it = m_keyOfNode.insert(&n, n.name == kDayTable ? -2 : keyIndex(n.name, n.field));
-            *found = *it != -1;
-            if (*it == -2)
-                return QDate::fromString(n.field, Qt::ISODate);
-            return *found ? key(*it) : QVariant();
-        };
     }
 
     // A level reads only grouping keys (and constants): rows with the same
@@ -1875,9 +1870,10 @@ private:
     QVector<QVariant> m_keys;
     QVector<char> m_keyRead;
     QHash<QString, int> m_keyOfField;
-    QHash<const Node *, int> m_keyOfNode; // -2: the day's field
+    // Named formulas and parameters the trees could not hold in place (a
+    // formula nested too deep), and the fields they read by name.
     EvalContext m_ctx;
-    QVector<NodePtr> m_residual, m_levels; // their formulas and parameters in place
+    QVector<CompiledFormula> m_residual, m_levels; // their formulas and parameters in place
     QVector<LevelMemo> m_memos;
     QByteArray m_memoKey;
     Remembered m_computed;
