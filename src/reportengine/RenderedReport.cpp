@@ -621,14 +621,14 @@ void ReportLayout::measureLines(const Measures &measures)
 // The group headers a line leaves open, by level: a header opens its level
 // (and ends any at or below it), a subtotal or a row of its own level ends
 // its level, the total ends every one.
-void ReportLayout::followGroups(int i, std::vector<int> *open) const
+void ReportLayout::followGroups(int i, std::vector<OpenGroup> *open) const
 {
     const int kind = m_lines.kind(i), level = qMax(0, m_lines.level(i));
     if (kind == ReportLine::Total)
         open->clear();
     else if (kind == ReportLine::GroupHeader) {
-        open->resize(size_t(level) + 1, -1);
-        (*open)[size_t(level)] = i;
+        open->resize(size_t(level) + 1);
+        (*open)[size_t(level)] = OpenGroup{i, false, {}};
     } else if (size_t(level) < open->size())
         open->resize(size_t(level));
 }
@@ -636,21 +636,25 @@ void ReportLayout::followGroups(int i, std::vector<int> *open) const
 // The groups a page's first line continues from the page before: their
 // headers again at its top, each with " (continúa)" (the groups outside a
 // header or a subtotal the page starts with; every open group for a row).
-QVector<ReportLayout::Continued> ReportLayout::continuedGroups(const std::vector<int> &open, int first) const
+QVector<ReportLayout::Continued> ReportLayout::continuedGroups(std::vector<OpenGroup> &open, int first) const
 {
     QVector<Continued> out;
     const int kind = m_lines.kind(first);
     const int below = kind == ReportLine::Row ? int(open.size()) : m_lines.level(first);
     const QFontMetricsF bold(m_boldFont);
     for (int level = 0; level < below && size_t(level) < open.size(); ++level) {
-        const int header = open[size_t(level)];
-        if (header < 0)
+        OpenGroup &group = open[size_t(level)];
+        if (group.header < 0)
             continue;
-        const QString text = continuedText(m_lines.at(header).cells.value(0));
-        const double width = m_width - 2 * kMargin - m_lines.level(header) * 8;
+        if (!group.held) {
+            group.line = m_lines.at(group.header);
+            group.held = true;
+        }
+        const QString text = continuedText(group.line.cells.value(0));
+        const double width = m_width - 2 * kMargin - m_lines.level(group.header) * 8;
         const bool fits = !text.contains(QLatin1Char('\n')) && bold.horizontalAdvance(text) <= qMax(1.0, width) - 1;
         const int rows = fits ? 1 : wrappedLines(m_boldFont, text, width);
-        out.append({header, rows * m_lineHeight, fits});
+        out.append({group.header, rows * m_lineHeight, fits, group.line});
     }
     return out;
 }
@@ -665,7 +669,7 @@ void ReportLayout::paginate()
     int line = 0;
     int page = 0;
     const int total = m_lines.size();
-    std::vector<int> open; // the group headers open before `line`
+    std::vector<OpenGroup> open; // the group headers open before `line`
     do {
         const double bottom = m_height - kMargin - kFooter;
         double y = tableTop(page);
@@ -785,7 +789,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     bool boldSet = true; // the column titles' font
     for (const Continued &c : m_continued.at(page)) {
         // The groups the page continues, their headers again.
-        ReportLine header = m_lines.at(c.header);
+        ReportLine header = c.line;
         header.cells[0] = continuedText(header.cells.value(0));
         cellPainter.beginLine();
         drawCells(header.cells, y, c.height, header.level * 8, true, c.fits);

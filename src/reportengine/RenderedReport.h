@@ -193,12 +193,22 @@ private:
     // group repeats the headers of the groups it continues.
     void paginate();
     struct Continued {
-        int header;    // the printed line of the group's header
-        double height; // its height with " (continúa)"
-        bool fits;     // on one line
+        int header;      // the printed line of the group's header
+        double height;   // its height with " (continúa)"
+        bool fits;       // on one line
+        ReportLine line; // the header as printed: kept, never read back from far before the page
     };
-    void followGroups(int i, std::vector<int> *open) const;
-    QVector<Continued> continuedGroups(const std::vector<int> &open, int first) const;
+    // The headers of the groups open before a line, by level: the printed
+    // line of each, and the line itself once a page has needed it (kept
+    // while its group is open: the currency's header at the report's top
+    // is read once, not on every page).
+    struct OpenGroup {
+        int header = -1;
+        bool held = false;
+        ReportLine line;
+    };
+    void followGroups(int i, std::vector<OpenGroup> *open) const;
+    QVector<Continued> continuedGroups(std::vector<OpenGroup> &open, int first) const;
     static QString continuedText(const QString &header);
     void paintTablePage(QPainter &p, int page) const;
     void paintChartPage(QPainter &p, const ReportChart &chart) const;
