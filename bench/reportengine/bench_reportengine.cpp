@@ -277,30 +277,6 @@ bool report(const QString &folder, const ranking::RankingState &s, int destinati
     return true;
 }
 
-// The statement a request's report runs (--case DIR sql KIND).
-int printStatement(const QString &folder, const QString &kind)
-{
-    const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(kind));
-    reportengine::ReportDefinition def;
-    QString error;
-    if (!reportengine::loadReportDefinition(folder + QLatin1Char('/') + r.archivoReporte, &def, &error))
-        return 2;
-    reportengine::ReportBuilder b(def);
-    reportengine::BuildError be;
-    QString sql;
-    QVariantList params;
-    if (!b.setFormulas(r.titulos + r.formulas, &be) || !b.setParameters(r.parametros, &be)
-        || !b.setSelection(r.seleccion, &be) || !b.prepareQuery(&sql, &params, &be))
-        return 2;
-    std::printf("%s\n%s\n%s\n", qPrintable(r.archivoReporte), qPrintable(r.seleccion), qPrintable(sql));
-    for (const QString &f : r.formulas)
-        if (!f.trimmed().isEmpty())
-            std::printf("  %s\n", qPrintable(f));
-    for (const QVariant &p : params)
-        std::printf("  ? %s\n", qPrintable(p.toString()));
-    return 0;
-}
-
 // What a case's child works on: the program folder and its database.
 QString g_folder;
 sqlite3 *g_db = nullptr;
@@ -566,9 +542,39 @@ bool ownStatement(const QString &kind, QString *sql, QVariantList *params)
         && b.setSelection(r.seleccion, &be) && b.prepareQuery(sql, params, &be, connection.get());
 }
 
+// The statement a request's report runs (--case DIR sql KIND), as the report
+// plans it on the program's connection: its file, selection and formulas,
+// the statement with its bound values, and the same written for SQLite with
+// the values in place, to run in the sqlite3 shell.
+int printStatement(const QString &kind)
+{
+    QString sql;
+    QVariantList params;
+    if (!ownStatement(kind, &sql, &params))
+        return 2;
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(kind));
+    std::printf("%s\n%s\n", qPrintable(r.archivoReporte), qPrintable(r.seleccion));
+    for (const QString &f : r.formulas)
+        if (!f.trimmed().isEmpty())
+            std::printf("  %s\n", qPrintable(f));
+    std::printf("%s\n", qPrintable(sql));
+    for (const QVariant &p : params)
+        std::printf("  ? %s\n", qPrintable(p.toString()));
+    ado::Error e;
+    sqlite3_stmt *st = ado::prepareSqliteStatement(g_db, sql, params, &e);
+    if (!st)
+        return 2;
+    char *expanded = sqlite3_expanded_sql(st);
+    std::printf("-- SQLite:\n%s;\n", expanded ? expanded : "");
+    sqlite3_free(expanded);
+    sqlite3_finalize(st);
+    return 0;
+}
+
 // The report's own statement alone through SQLite: written for SQLite and
 // bound as the data layer does, on the benchmark's plain connection (no
-// function of the program), its rows read to the end.
+// function of the program), its rows read to the end and each of their
+// values taken.
 void Statement(benchmark::State &state, const char *kind)
 {
     QString sql;
@@ -589,9 +595,19 @@ void Statement(benchmark::State &state, const char *kind)
         }
         rows = 0;
         int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        const int columns = sqlite3_column_count(st);
+        size_t bytes = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             ++rows;
+            // Each value taken as a client takes it: a text's bytes, a number.
+            for (int c = 0; c < columns; ++c)
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    bytes += size_t(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) != nullptr);
+                else
+                    bytes += size_t(sqlite3_column_double(st, c) != 0);
+        }
         sqlite3_finalize(st);
+        benchmark::DoNotOptimize(bytes);
         return rc == SQLITE_DONE;
     });
     state.counters["rows"] = rows;
@@ -1198,8 +1214,6 @@ std::vector<rpbench::Target> targets(const QString &size)
 // A case's child: bench_reportengine --case FOLDER NAME SIZE --benchmark_filter=^<Case>/
 int runCase(const QString &folder, const QString &name, const QString &size)
 {
-    if (name == QLatin1String("sql"))
-        return printStatement(folder, size);
     platform::setProgramFolder(folder);
     if (!rpbench::openDemoMainConnection()) {
         std::fprintf(stderr, "no se pudo abrir la base de datos\n");
@@ -1211,6 +1225,11 @@ int runCase(const QString &folder, const QString &name, const QString &size)
     // days of sales added, while another connection may be reading.
     sqlite3_busy_timeout(g_db, ado::sqliteBusyTimeoutMs());
     g_folder = folder;
+    if (name == QLatin1String("sql")) {
+        const int status = printStatement(size);
+        sqlite3_close(g_db);
+        return status;
+    }
     // The preview window is laid out, never waited on.
     platform::setModalHandler([](QDialog *) { return 0; });
     std::printf("%s (%s), load average %.2f:\n", qPrintable(name), qPrintable(size), loadAverage());
