@@ -1746,18 +1746,7 @@ public:
     bool groupAt(int l, int under, int *group, BuildError *error)
     {
         LevelMemo &memo = m_memos[l];
-        Remembered *known = nullptr;
-        if (memo.usable) {
-            m_memoKey.truncate(0);
-            for (int k : memo.keys)
-                m_rows.appendKey(k, &m_memoKey);
-            ++memo.looked;
-            const auto hit = memo.values.find(m_memoKey);
-            if (hit != memo.values.end()) {
-                known = &*hit;
-                ++memo.found;
-            }
-        }
+        Remembered *known = memo.usable ? memo.remembered(m_rows, m_memoKey) : nullptr;
         if (!known) {
             FormulaError fe;
             PhaseClock clock(m_b.m_phases);
@@ -1766,9 +1755,9 @@ public:
             if (fe.isSet())
                 return m_b.formulaFail(error, QString(), fe);
             m_fresh.label = m_b.m_levelMonth.value(l) ? monthText(m_fresh.sortKey) : valueToText(m_fresh.sortKey);
-            forgetIfUseless(memo);
+            memo.forgetIfUseless();
             m_computed = Remembered{memo.usable ? m_tree.addValue(std::move(m_fresh)) : -1, -1, -1};
-            known = memo.usable ? &*memo.values.insert(m_memoKey, m_computed) : &m_computed;
+            known = memo.usable ? memo.remember(m_memoKey, m_computed) : &m_computed;
         }
         if (known->parent != under) {
             known->parent = under;
@@ -1839,30 +1828,73 @@ private:
         int value = -1;
         int parent = -1, group = -1;
     };
+    // A level's values by the bytes of the keys it reads. Rows of one group
+    // come one after the other (an article's months, a currency's
+    // articles): the row's keys are first compared with the last row's,
+    // the table searched only when they differ.
     struct LevelMemo {
         QVector<int> keys;
         bool usable = true;
-        QHash<QByteArray, Remembered> values; // by the keys' bytes
+        QHash<QByteArray, int> index; // the keys' bytes -> values
+        std::vector<Remembered> values;
+        QByteArray lastKey;
+        int last = -1;
         qint64 looked = 0, found = 0;
         qsizetype limit = kMemoCheck;
-    };
-    // A level whose rows rarely repeat stops remembering, checked each time
-    // the memo doubles from kMemoCheck values on: rows may come in an order
-    // where every value is new at first (a monthly detail's rows come month
-    // by month, each month naming every article once), so a level is judged
-    // only once it has more values than such a pass brings.
-    static constexpr qsizetype kMemoCheck = 1 << 18;
-    void forgetIfUseless(LevelMemo &memo)
-    {
-        if (!memo.usable || memo.values.size() < memo.limit)
-            return;
-        if (memo.found < memo.looked / 4) {
-            memo.usable = false;
-            memo.values.clear();
-        } else {
-            memo.limit *= 2;
+
+        // The value remembered for the row's keys (read into *key), or
+        // nullptr.
+        Remembered *remembered(const ReportRows &rows, QByteArray &key)
+        {
+            key.truncate(0);
+            for (int k : keys)
+                rows.appendKey(k, &key);
+            ++looked;
+            if (last < 0 || key != lastKey) {
+                const auto hit = index.constFind(key);
+                if (hit == index.constEnd())
+                    return nullptr;
+                keepLast(key, *hit);
+            }
+            ++found;
+            return &values[size_t(last)];
         }
-    }
+        Remembered *remember(const QByteArray &key, const Remembered &r)
+        {
+            values.push_back(r);
+            // The table's own copy of the bytes: the row's key stays the
+            // caller's to fill again.
+            index.insert(QByteArray(key.constData(), key.size()), int(values.size()) - 1);
+            keepLast(key, int(values.size()) - 1);
+            return &values.back();
+        }
+        void keepLast(const QByteArray &key, int value)
+        {
+            lastKey.truncate(0);
+            lastKey.append(QByteArrayView(key));
+            last = value;
+        }
+        // A level whose rows rarely repeat stops remembering, checked each
+        // time the memo doubles from kMemoCheck values on: rows may come in
+        // an order where every value is new at first (a monthly detail's
+        // rows come month by month, each month naming every article once),
+        // so a level is judged only once it has more values than such a pass
+        // brings.
+        void forgetIfUseless()
+        {
+            if (!usable || qsizetype(values.size()) < limit)
+                return;
+            if (found < looked / 4) {
+                usable = false;
+                index.clear();
+                std::vector<Remembered>().swap(values);
+                last = -1;
+            } else {
+                limit *= 2;
+            }
+        }
+    };
+    static constexpr qsizetype kMemoCheck = 1 << 18;
 
     ReportBuilder &m_b;
     ReportRows &m_rows;
