@@ -211,6 +211,11 @@ QString monthCaption(const QString &label)
     return m.captured(1) + name + QLatin1Char(' ') + m.captured(2);
 }
 
+QString pageNumberText(int page, int pages)
+{
+    return QStringLiteral("Página %1 de %2").arg(page).arg(pages);
+}
+
 QString noSalesNotice()
 {
     return QStringLiteral("No hay ventas que coincidan con los filtros elegidos.");
@@ -230,7 +235,8 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
     // top on 1/64 units, as the text layout places it (trailing blanks are
     // not drawn when wrapping, leading ones are: both left to drawText()).
     if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace() || cell.height() < current().height) {
-        m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        if (!drawLaidOut(cell, text))
+            m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         return;
     }
     const qint64 y = qint64(cell.y() * 64) + current().ascent;
@@ -241,6 +247,62 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
         appendRun(m_cellGlyphs, m_cellAdvances, qint64(cell.x() * 64), y);
     else
         m_p.drawText(QPointF(cell.x(), y / 64.0), text);
+}
+
+bool CellPainter::drawLaidOut(const QRectF &r, const QString &text)
+{
+    const Qt::LayoutDirection direction = m_p.layoutDirection();
+    if (m_p.transform().type() > QTransform::TxScale || direction == Qt::RightToLeft)
+        return false;
+    // drawText() turns these into blanks or breaks before laying the text out.
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c.unicode() == 0x9c)
+            return false;
+    if (text.isEmpty())
+        return true;
+    // As drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+    // lays it out: lines as wide as the cell, each from a whole unit down,
+    // none after the one that reaches the cell's bottom.
+    const QFont &font = m_p.font();
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const double leading = QFontMetricsF(font).leading();
+    double height = -leading, width = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(qMax(0.0, r.width()));
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
+        width = qMax(width, line.naturalTextWidth());
+        if (height >= r.height())
+            break;
+    }
+    layout.endLayout();
+    // A text larger than its cell is clipped by drawText().
+    if (!r.contains(QRectF(r.x(), r.y(), width, height)))
+        return false;
+    flush();
+    // Drawn from the cell's corner on 1/64 units, as the text engine takes
+    // a drawing's origin (cut toward zero).
+    const QPointF origin(std::trunc(r.x() * 64) / 64, std::trunc(r.y() * 64) / 64);
+    for (int i = 0; i < layout.lineCount(); ++i)
+        for (QGlyphRun run : layout.lineAt(i).glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &at : positions)
+                at += origin;
+            run.setPositions(positions);
+            if (!drawGlyphRunOnPdf(m_p, run))
+                m_p.drawGlyphRun(QPointF(0, 0), run);
+        }
+    return true;
 }
 
 CellPainter::FontRun &CellPainter::current()
@@ -730,7 +792,9 @@ void ReportLayout::paintFooter(QPainter &p, int page) const
     p.setFont(font(7));
     p.setPen(Qt::black);
     const QRectF r(kMargin, m_height - kMargin, m_width - 2 * kMargin, 12);
-    p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Página %1 de %2").arg(page + 1).arg(pageCount()));
+    // Its glyphs placed as drawText() places them, without laying the text
+    // out on every page.
+    CellPainter(p, &m_cellFonts).drawAmount(r, pageNumberText(page + 1, pageCount()));
     drawRepeatedText(p, r, Qt::AlignLeft | Qt::AlignVCenter, m_report.printedAt);
 }
 

@@ -55,8 +55,11 @@ struct RenderedReport {
 //   glyph runs: the glyphs, advances and baseline the text layout gives them;
 // - labels known to fit their width (Qt::AlignLeft | Qt::AlignTop |
 //   Qt::TextWordWrap) drawn from their baseline.
+// - labels that wrap (or have blanks at either end) laid out by the text
+//   engine as drawText() lays them out, their lines' glyphs drawn as runs:
+//   a PDF device writes them without laying each line out again.
 // What cannot be drawn the same way (a glyph of another font, a text larger
-// than its cell, blanks at either end, a rotated painter) goes to drawText().
+// than its cell, a rotated painter) goes to drawText().
 // The cells of one table line may be drawn together (beginLine() to
 // endLine()): their glyphs in one run per font, the same glyphs at the same
 // places, with a page description a fraction of the size.
@@ -79,6 +82,8 @@ public:
     explicit CellPainter(QPainter &painter, Fonts *fonts = nullptr) : m_p(painter), m_fonts(fonts ? fonts : &m_ownFonts)
     {}
     ~CellPainter() { flush(); }
+    // A text right-aligned on one line, centred in the cell's height (an
+    // amount, the page number of a footer).
     void drawAmount(const QRectF &cell, const QString &text);
     // `fits`: the label takes one line of the cell's width with room to spare.
     void drawLabel(const QRectF &cell, const QString &text, bool fits);
@@ -91,6 +96,11 @@ private:
     // text engine gives them; false when the font lacks one of them.
     bool glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances);
     bool drawRun(const QRectF &cell, const QString &text);
+    // A label laid out as drawText() lays it out in its cell, wrapped at
+    // its words, each line's glyphs drawn as runs; false where drawText()
+    // does more (clips a text larger than its cell, reads a line break or
+    // tab of the text's own, a rotated painter).
+    bool drawLaidOut(const QRectF &cell, const QString &text);
     // Glyphs from x on the baseline y (1/64 units) join the line's run.
     void appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y);
     void flush();
@@ -239,6 +249,8 @@ private:
 QString monthCaption(const QString &label);
 // What an empty report says on its first page.
 QString noSalesNotice();
+// The footer's page number ("Página 3 de 12").
+QString pageNumberText(int page, int pages);
 
 // Paints every page on a paged device (PDF writer or printer).
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);

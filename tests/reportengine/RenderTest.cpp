@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "MsgBox.h"
+#include "PdfWriter.h"
 #include "RenderedReport.h"
 #include "ReportPreview.h"
 #include "TestSupport.h"
@@ -200,6 +201,128 @@ TEST(Render, CellPainterDrawsWhatDrawTextDraws)
         // The same pixels at the preview's zooms.
         for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
             EXPECT_TRUE(cellsImage(CellsBy::DrawText, dpi) == cellsImage(by, dpi)) << int(by) << ", " << dpi << " dpi";
+    }
+}
+
+// Labels that wrap in their cells (a subtotal's long name in the label
+// column), with blanks at either end, words longer than the cell, accents
+// and signs, in the table's fonts and sizes, each in a cell of its lines'
+// height at uneven offsets: drawn by drawText() or by the cell painter.
+void paintWrappedLabels(QPainter &p, bool byCellPainter)
+{
+    const QStringList labels{
+        QStringLiteral("Total 100001-ALIMENTO GATO DON ALFREDO X 1 KG"),
+        QStringLiteral("Total 100217-YERBA MATE SUAVE LA TRANQUERA X 500 G ESTUCHE"),
+        QStringLiteral("  1 PESOS"),
+        QStringLiteral("Total Año 2024 · Ñandú AV To "),
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ 12"),
+        QStringLiteral("Señal «fina» – 3½ ¼ kg-caja/12 unidades, surtido"),
+        QStringLiteral("Total C00001 Cliente 00001 Distribuidora del Litoral S.A."),
+        QString(),
+    };
+    CellPainter cells(p);
+    double y = 20.3;
+    for (int size : {8, 7, 6})
+        for (bool bold : {false, true}) {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(size);
+            f.setBold(bold);
+            f.setStyleStrategy(QFont::PreferNoShaping);
+            p.setFont(f);
+            for (int i = 0; i < labels.size(); ++i) {
+                const double width = 70.4 + i * 13.7, height = (i % 3 + 2) * 11 * size / 8.0;
+                const QRectF cell(36.7 + i * 0.31, y, width, height);
+                if (byCellPainter)
+                    cells.drawLabel(cell, labels.at(i), false);
+                else
+                    p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, labels.at(i));
+                y += height + 0.13;
+            }
+        }
+}
+
+// The same painted on the engine's own PDF writer: its page descriptions.
+QList<QByteArray> wrappedLabelsOnPdfDevice(bool byCellPainter)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PdfDevice device(&buffer, QSizeF(595, 842), QSizeF(595, 842));
+    {
+        QPainter p(&device);
+        paintWrappedLabels(p, byCellPainter);
+    }
+    EXPECT_TRUE(device.finish());
+    return pdfStreams(buffer.data());
+}
+
+TEST(Render, CellPainterWrapsLabelsAsDrawTextDoes)
+{
+    // The same page description, byte for byte, on the engine's writer.
+    const QList<QByteArray> text = wrappedLabelsOnPdfDevice(false);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_EQ(wrappedLabelsOnPdfDevice(true), text);
+    // The same pixels at the preview's zooms.
+    for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0}) {
+        QImage a(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32), b = a;
+        for (auto [image, byCellPainter] : {std::pair<QImage *, bool>{&a, false}, {&b, true}}) {
+            image->fill(Qt::white);
+            QPainter p(image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(dpi / 72, dpi / 72);
+            paintWrappedLabels(p, byCellPainter);
+        }
+        EXPECT_TRUE(a == b) << dpi << " dpi";
+    }
+}
+
+// Footers' page numbers in the footer's font and place on portrait and
+// landscape pages, drawn by drawText() or by the cell painter.
+void paintPageNumbers(QPainter &p, bool byCellPainter)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(7);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    p.setFont(f);
+    CellPainter cells(p);
+    double y = 20;
+    for (double width : {523.0, 770.0})
+        for (const auto &[page, pages] : {std::pair{1, 1}, {9, 12}, {17, 2436}, {2436, 2436}, {10508, 10508}}) {
+            const QRectF r(36, y, width, 12);
+            if (byCellPainter)
+                cells.drawAmount(r, pageNumberText(page, pages));
+            else
+                p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, pageNumberText(page, pages));
+            y += 23.37;
+        }
+}
+
+TEST(Render, CellPainterWritesPageNumbersAsDrawTextDoes)
+{
+    QList<QByteArray> streams[2];
+    for (bool byCellPainter : {false, true}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        PdfDevice device(&buffer, QSizeF(595, 842), QSizeF(595, 842));
+        {
+            QPainter p(&device);
+            paintPageNumbers(p, byCellPainter);
+        }
+        ASSERT_TRUE(device.finish());
+        streams[byCellPainter] = pdfStreams(buffer.data());
+    }
+    EXPECT_EQ(streams[1], streams[0]);
+    for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0}) {
+        QImage a(int(842 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32), b = a;
+        for (auto [image, byCellPainter] : {std::pair<QImage *, bool>{&a, false}, {&b, true}}) {
+            image->fill(Qt::white);
+            QPainter p(image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(dpi / 72, dpi / 72);
+            paintPageNumbers(p, byCellPainter);
+        }
+        EXPECT_TRUE(a == b) << dpi << " dpi";
     }
 }
 
