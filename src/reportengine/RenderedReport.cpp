@@ -87,6 +87,41 @@ bool plainCharacter(QChar c)
     return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad;
 }
 
+// A label laid out as drawText(r, Qt::AlignLeft | Qt::AlignTop |
+// Qt::TextWordWrap, text) lays it out in a rectangle `width` wide: lines as
+// wide as the rectangle, each from a whole unit down, none after the one
+// that reaches `bottom`. Its height and widest line.
+struct LaidOutLabel {
+    double height = 0, width = 0;
+};
+LaidOutLabel layOutLabel(QTextLayout &layout, const QFont &font, Qt::LayoutDirection direction, double width,
+                         double bottom)
+{
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const double leading = QFontMetricsF(font).leading();
+    LaidOutLabel out;
+    out.height = -leading;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(qMax(0.0, width));
+        out.height = std::ceil(out.height + leading);
+        line.setPosition(QPointF(0, out.height));
+        out.height += line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
+        out.width = qMax(out.width, line.naturalTextWidth());
+        if (out.height >= bottom)
+            break;
+    }
+    layout.endLayout();
+    return out;
+}
+
 // Advances of texts in one font, as QFontMetricsF gives them. Texts of
 // plain characters (letters, digits, signs and blanks before the combining
 // marks) are summed from their characters' advances, measured once, which is
@@ -211,6 +246,23 @@ QString monthCaption(const QString &label)
     return m.captured(1) + name + QLatin1Char(' ') + m.captured(2);
 }
 
+bool plainLabelLines(const QFont &font, const QString &label, double width, LabelLines *out)
+{
+    // Blanks are spaces only: the text engine leaves other white space at a
+    // line's end undrawn by rules of its own.
+    const auto plain = [](QChar c) { return plainCharacter(c) && c.unicode() != 0xa0; };
+    if (label.isEmpty() || width < 1 || !std::all_of(label.cbegin(), label.cend(), plain))
+        return false;
+    QTextLayout layout(label, font);
+    const LaidOutLabel laid = layOutLabel(layout, font, Qt::LeftToRight, width, qInf());
+    out->height = laid.height;
+    out->width = laid.width;
+    out->starts.clear();
+    for (int k = 0; k < layout.lineCount(); ++k)
+        out->starts.push_back(layout.lineAt(k).textStart());
+    return !out->starts.empty();
+}
+
 QString pageNumberText(int page, int pages)
 {
     return QStringLiteral("Página %1 de %2").arg(page).arg(pages);
@@ -260,34 +312,10 @@ bool CellPainter::drawLaidOut(const QRectF &r, const QString &text)
             return false;
     if (text.isEmpty())
         return true;
-    // As drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
-    // lays it out: lines as wide as the cell, each from a whole unit down,
-    // none after the one that reaches the cell's bottom.
-    const QFont &font = m_p.font();
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(direction);
-    option.setAlignment(Qt::AlignLeft);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    const double leading = QFontMetricsF(font).leading();
-    double height = -leading, width = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(qMax(0.0, r.width()));
-        height = std::ceil(height + leading);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
-        width = qMax(width, line.naturalTextWidth());
-        if (height >= r.height())
-            break;
-    }
-    layout.endLayout();
+    QTextLayout layout(text, m_p.font());
+    const LaidOutLabel laid = layOutLabel(layout, m_p.font(), direction, r.width(), r.height());
     // A text larger than its cell is clipped by drawText().
-    if (!r.contains(QRectF(r.x(), r.y(), width, height)))
+    if (!r.contains(QRectF(r.x(), r.y(), laid.width, laid.height)))
         return false;
     flush();
     // Drawn from the cell's corner on 1/64 units, as the text engine takes
@@ -302,6 +330,32 @@ bool CellPainter::drawLaidOut(const QRectF &r, const QString &text)
             if (!drawGlyphRunOnPdf(m_p, run))
                 m_p.drawGlyphRun(QPointF(0, 0), run);
         }
+    return true;
+}
+
+bool CellPainter::drawLines(const QRectF &r, const QString &text, const int *starts, int lines)
+{
+    // Every character's glyph in the cell's font (a glyph of another font
+    // leaves the label to the text engine), then each line's from its start.
+    if (m_p.transform().type() > QTransform::TxScale || !glyphsOf(text, &m_cellGlyphs, &m_cellAdvances))
+        return false;
+    const FontRun &font = current();
+    const qint64 x = qint64(r.x() * 64), y = qint64(r.y() * 64);
+    double top = -font.leading;
+    for (int k = 0; k < lines; ++k) {
+        const int from = starts[k];
+        int to = k + 1 < lines ? starts[k + 1] : int(text.size());
+        // The blanks a line breaks after are not drawn (those ending the
+        // label are).
+        while (k + 1 < lines && to > from && text.at(to - 1) == QLatin1Char(' '))
+            --to;
+        top = std::ceil(top + font.leading);
+        appendRun(m_cellGlyphs.constData() + from, m_cellAdvances.constData() + from, to - from, x,
+                  y + qint64(top * 64) + font.ascent);
+        top += font.height;
+    }
+    if (!m_inLine)
+        flush();
     return true;
 }
 
@@ -331,6 +385,7 @@ CellPainter::FontRun &CellPainter::current()
     // Unrounded, as drawText() centres the line (QTextLine::height() rounds up).
     run.height = line.ascent() + line.descent();
     run.ascent = qint64(line.ascent() * 64);
+    run.leading = QFontMetricsF(f).leading();
     m_fonts->append(run);
     m_last = int(m_fonts->size() - 1);
     return m_fonts->last();
@@ -396,18 +451,23 @@ bool CellPainter::drawRun(const QRectF &r, const QString &text)
 
 void CellPainter::appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y)
 {
+    appendRun(glyphs.constData(), advances.constData(), glyphs.size(), x, y);
+    if (!m_inLine)
+        flush();
+}
+
+void CellPainter::appendRun(const quint32 *glyphs, const QPointF *advances, qsizetype count, qint64 x, qint64 y)
+{
     const QRawFont &font = current().raw;
     if (!(m_runFont == font)) {
         flush();
         m_runFont = font;
     }
-    for (int i = 0; i < glyphs.size(); ++i) {
-        m_glyphs.append(glyphs.at(i));
+    for (qsizetype i = 0; i < count; ++i) {
+        m_glyphs.append(glyphs[i]);
         m_positions.append(QPointF(x / 64.0, y / 64.0));
-        x += qint64(advances.at(i).x() * 64);
+        x += qint64(advances[i].x() * 64);
     }
-    if (!m_inLine)
-        flush();
 }
 
 void CellPainter::beginLine()
@@ -669,7 +729,7 @@ void ReportLayout::measureLines(const Measures &measures)
         const bool fits = advance <= qMax(1.0, width) - 1 && !measures.labelBreaks[size_t(i)];
         if (!fits && label.isNull())
             label = m_lines.at(i).cells.value(0);
-        const int rows = fits ? 1 : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
+        const int rows = fits ? 1 : wrapLabel(i, bold ? m_boldFont : m_plainFont, label, width);
         m_lineHeights.append(rows * m_lineHeight);
         m_labelFits.append(fits);
     }
@@ -678,6 +738,36 @@ void ReportLayout::measureLines(const Measures &measures)
     for (int i = 0; i < m_report.heading.size(); ++i)
         m_headingHeights.append(
             qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3));
+}
+
+// The lines a label that does not fit its width takes, as drawText() wraps
+// it. A label of plain characters is laid out here once, and where its lines
+// start is kept for the pages, which draw each line's glyphs without laying
+// it out again: only when it lies within its cell (nothing clipped).
+int ReportLayout::wrapLabel(int line, const QFont &font, const QString &label, double width)
+{
+    LabelLines laid;
+    if (!plainLabelLines(font, label, width, &laid))
+        return wrappedLines(font, label, width);
+    const int rows = qMax(1, int(std::lround(laid.height / QFontMetricsF(font).lineSpacing())));
+    if (laid.within(width, rows * m_lineHeight)) {
+        m_wrapped.push_back({line, int(m_lineStarts.size())});
+        m_lineStarts.insert(m_lineStarts.end(), laid.starts.cbegin(), laid.starts.cend());
+    }
+    return rows;
+}
+
+// Where the lines of printed line i start, when it was laid out once
+// (wrapLabel); *lines 0 otherwise.
+const int *ReportLayout::lineStarts(int i, int *lines) const
+{
+    const auto it = std::lower_bound(m_wrapped.cbegin(), m_wrapped.cend(), std::pair<int, int>{i, 0});
+    *lines = 0;
+    if (it == m_wrapped.cend() || it->first != i)
+        return nullptr;
+    const int end = it + 1 != m_wrapped.cend() ? (it + 1)->second : int(m_lineStarts.size());
+    *lines = end - it->second;
+    return m_lineStarts.data() + it->second;
 }
 
 // The group headers a line leaves open, by level: a header opens its level
@@ -826,14 +916,18 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
     CellPainter cellPainter(p, &m_cellFonts);
-    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits) {
+    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits,
+                         int line = -1) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
             QRectF r = cellRect(c, yy, h);
             if (c == 0) {
                 r.setLeft(r.left() + indent);
                 if (wholeWidth)
                     r.setRight(m_width - kMargin);
-                cellPainter.drawLabel(r, cells.at(c), fits);
+                int lines = 0;
+                const int *starts = line >= 0 ? lineStarts(line, &lines) : nullptr;
+                if (!starts || !cellPainter.drawLines(r, cells.at(c), starts, lines))
+                    cellPainter.drawLabel(r, cells.at(c), fits);
             } else {
                 cellPainter.drawAmount(QRectF(r.left(), r.top(), r.width(), m_lineHeight), cells.at(c));
             }
@@ -872,7 +966,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
         cellPainter.beginLine();
-        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader, m_labelFits.at(i));
+        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader, m_labelFits.at(i), i);
         cellPainter.endLine();
         y += h;
         if (line.kind == ReportLine::Total)

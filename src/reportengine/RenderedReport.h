@@ -69,8 +69,9 @@ public:
     struct FontRun {
         QFont font;
         QRawFont raw;
-        double height = 0; // of its one line
-        qint64 ascent = 0; // in 1/64 units
+        double height = 0;  // of its one line
+        qint64 ascent = 0;  // in 1/64 units
+        double leading = 0; // between lines
         // Glyph (-1 not yet looked up, 0 none) and advance of each
         // character below kTabled.
         static constexpr ushort kTabled = 0x300;
@@ -87,6 +88,12 @@ public:
     void drawAmount(const QRectF &cell, const QString &text);
     // `fits`: the label takes one line of the cell's width with room to spare.
     void drawLabel(const QRectF &cell, const QString &text, bool fits);
+    // A label that wraps, its lines starting at `starts` as the text engine
+    // broke them (the layout keeps them from measuring the label): each
+    // line's glyphs one after the other from its start, the lines placed as
+    // drawText() places them. False (nothing drawn) when a glyph is not in
+    // the painter's font or the painter is rotated.
+    bool drawLines(const QRectF &cell, const QString &text, const int *starts, int lines);
     void beginLine();
     void endLine();
 
@@ -103,6 +110,7 @@ private:
     bool drawLaidOut(const QRectF &cell, const QString &text);
     // Glyphs from x on the baseline y (1/64 units) join the line's run.
     void appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y);
+    void appendRun(const quint32 *glyphs, const QPointF *advances, qsizetype count, qint64 x, qint64 y);
     void flush();
     QPainter &m_p;
     Fonts m_ownFonts;
@@ -202,6 +210,8 @@ private:
     // The table's lines spread over the pages; a page that starts inside a
     // group repeats the headers of the groups it continues.
     void paginate();
+    int wrapLabel(int line, const QFont &font, const QString &label, double width);
+    const int *lineStarts(int i, int *lines) const;
     struct Continued {
         int header;      // the printed line of the group's header
         double height;   // its height with " (continúa)"
@@ -231,6 +241,10 @@ private:
     PrintedLines m_lines;
     QVector<double> m_lineHeights;
     QVector<bool> m_labelFits; // labels that plainly take one line
+    // Labels laid out once (wrapLabel): the printed line and where its
+    // lines' starts begin in m_lineStarts, by line.
+    std::vector<std::pair<int, int>> m_wrapped;
+    std::vector<int> m_lineStarts;
     QVector<double> m_columnWidths;
     double m_labelWidth = 0;
     double m_fontSize = 8;
@@ -244,6 +258,23 @@ private:
     // The table fonts' glyph tables, shared by the pages painted.
     mutable CellPainter::Fonts m_cellFonts;
 };
+
+// A label of plain characters (letters, digits, signs and spaces before the
+// combining marks) laid out as drawText(QRectF(x, y, width, height),
+// Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label) lays it out: where
+// each of its lines starts, their height and the widest of them. False for
+// any other label. The cell painter draws it from them when it lies within
+// its cell (CellPainter::drawLines).
+struct LabelLines {
+    double height = 0, width = 0;
+    std::vector<int> starts;
+    // Drawn whole within a cell of that size, nothing clipped.
+    bool within(double cellWidth, double cellHeight) const
+    {
+        return width < cellWidth - 1e-6 && height < cellHeight - 1e-6;
+    }
+};
+bool plainLabelLines(const QFont &font, const QString &label, double width, LabelLines *out);
 
 // "2024-01" (alone or ending a label) as the operator reads it: "Enero 2024".
 QString monthCaption(const QString &label);

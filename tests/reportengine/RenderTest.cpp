@@ -207,8 +207,12 @@ TEST(Render, CellPainterDrawsWhatDrawTextDraws)
 // Labels that wrap in their cells (a subtotal's long name in the label
 // column), with blanks at either end, words longer than the cell, accents
 // and signs, in the table's fonts and sizes, each in a cell of its lines'
-// height at uneven offsets: drawn by drawText() or by the cell painter.
-void paintWrappedLabels(QPainter &p, bool byCellPainter)
+// height at uneven offsets: drawn by drawText(), by the cell painter, or by
+// the cell painter from where the text engine starts each line (as the
+// layout keeps it for the labels of plain characters).
+enum class WrappedBy { DrawText, CellPainter, LineStarts };
+
+void paintWrappedLabels(QPainter &p, WrappedBy by)
 {
     const QStringList labels{
         QStringLiteral("Total 100001-ALIMENTO GATO DON ALFREDO X 1 KG"),
@@ -218,6 +222,7 @@ void paintWrappedLabels(QPainter &p, bool byCellPainter)
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ 12"),
         QStringLiteral("Señal «fina» – 3½ ¼ kg-caja/12 unidades, surtido"),
         QStringLiteral("Total C00001 Cliente 00001 Distribuidora del Litoral S.A."),
+        QStringLiteral("Total 2 SUCURSAL ROSARIO 30/12/2024 (Santa Fe), depósito central"),
         QString(),
     };
     CellPainter cells(p);
@@ -232,24 +237,31 @@ void paintWrappedLabels(QPainter &p, bool byCellPainter)
             for (int i = 0; i < labels.size(); ++i) {
                 const double width = 70.4 + i * 13.7, height = (i % 3 + 2) * 11 * size / 8.0;
                 const QRectF cell(36.7 + i * 0.31, y, width, height);
-                if (byCellPainter)
-                    cells.drawLabel(cell, labels.at(i), false);
-                else
-                    p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, labels.at(i));
+                const QString &label = labels.at(i);
+                if (by == WrappedBy::DrawText) {
+                    p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+                } else if (by == WrappedBy::CellPainter || label.isEmpty()) {
+                    cells.drawLabel(cell, label, false);
+                } else {
+                    LabelLines lines;
+                    if (!plainLabelLines(f, label, width, &lines) || !lines.within(width, height)
+                        || !cells.drawLines(cell, label, lines.starts.data(), int(lines.starts.size())))
+                        cells.drawLabel(cell, label, false);
+                }
                 y += height + 0.13;
             }
         }
 }
 
 // The same painted on the engine's own PDF writer: its page descriptions.
-QList<QByteArray> wrappedLabelsOnPdfDevice(bool byCellPainter)
+QList<QByteArray> wrappedLabelsOnPdfDevice(WrappedBy by)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     PdfDevice device(&buffer, QSizeF(595, 842), QSizeF(595, 842));
     {
         QPainter p(&device);
-        paintWrappedLabels(p, byCellPainter);
+        paintWrappedLabels(p, by);
     }
     EXPECT_TRUE(device.finish());
     return pdfStreams(buffer.data());
@@ -257,22 +269,24 @@ QList<QByteArray> wrappedLabelsOnPdfDevice(bool byCellPainter)
 
 TEST(Render, CellPainterWrapsLabelsAsDrawTextDoes)
 {
-    // The same page description, byte for byte, on the engine's writer.
-    const QList<QByteArray> text = wrappedLabelsOnPdfDevice(false);
+    const QList<QByteArray> text = wrappedLabelsOnPdfDevice(WrappedBy::DrawText);
     ASSERT_FALSE(text.isEmpty());
-    EXPECT_EQ(wrappedLabelsOnPdfDevice(true), text);
-    // The same pixels at the preview's zooms.
-    for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0}) {
-        QImage a(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32), b = a;
-        for (auto [image, byCellPainter] : {std::pair<QImage *, bool>{&a, false}, {&b, true}}) {
-            image->fill(Qt::white);
-            QPainter p(image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.scale(dpi / 72, dpi / 72);
-            paintWrappedLabels(p, byCellPainter);
+    for (WrappedBy by : {WrappedBy::CellPainter, WrappedBy::LineStarts}) {
+        // The same page description, byte for byte, on the engine's writer.
+        EXPECT_EQ(wrappedLabelsOnPdfDevice(by), text) << int(by);
+        // The same pixels at the preview's zooms.
+        for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0}) {
+            QImage a(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32), b = a;
+            for (auto [image, painting] : {std::pair<QImage *, WrappedBy>{&a, WrappedBy::DrawText}, {&b, by}}) {
+                image->fill(Qt::white);
+                QPainter p(image);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.scale(dpi / 72, dpi / 72);
+                paintWrappedLabels(p, painting);
+            }
+            EXPECT_TRUE(a == b) << int(by) << ", " << dpi << " dpi";
         }
-        EXPECT_TRUE(a == b) << dpi << " dpi";
     }
 }
 
