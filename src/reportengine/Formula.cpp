@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 
 namespace reportengine {
 
@@ -670,7 +671,9 @@ struct Value {
     double number = 0;
     QDate date;
     QString text;
-    QVariant other;
+    // Anything else, kept only when there is one (no variant to make and
+    // destroy for every step of the language's own kinds).
+    std::optional<QVariant> other;
 
     static Value number_(double d)
     {
@@ -715,7 +718,7 @@ struct Value {
             }
         }
         v.kind = Other;
-        v.other = q;
+        v.other.emplace(q);
         return v;
     }
     QVariant variant() const
@@ -728,13 +731,13 @@ struct Value {
         case Date: return date;
         case Other: break;
         }
-        return other;
+        return *other;
     }
 
-    bool null() const { return kind == Null || (kind == Other && isNull(other)); }
-    bool numeric() const { return kind == Number || (kind == Other && isNumber(other)); }
-    bool day() const { return kind == Date || (kind == Other && isDate(other)); }
-    bool truth() const { return kind == Bool || (kind == Other && other.typeId() == QMetaType::Bool); }
+    bool null() const { return kind == Null || (kind == Other && isNull(*other)); }
+    bool numeric() const { return kind == Number || (kind == Other && isNumber(*other)); }
+    bool day() const { return kind == Date || (kind == Other && isDate(*other)); }
+    bool truth() const { return kind == Bool || (kind == Other && other->typeId() == QMetaType::Bool); }
     QDate toDate() const
     {
         switch (kind) {
@@ -760,7 +763,7 @@ struct Value {
         case Date: return false; // no text of a day or of no value reads as a number
         case Other: break;
         }
-        return reportengine::toNumber(other, out);
+        return reportengine::toNumber(*other, out);
     }
     // As a variant converts it to a double (QVariant::toDouble()).
     double toDouble() const
@@ -773,7 +776,7 @@ struct Value {
         case Date: return 0;
         case Other: break;
         }
-        return other.toDouble();
+        return other->toDouble();
     }
     // As valueToText() writes it.
     QString toText() const &
@@ -786,7 +789,7 @@ struct Value {
         case Date: return date.toString(QStringLiteral("dd/MM/yyyy"));
         case Other: break;
         }
-        return valueToText(other);
+        return valueToText(*other);
     }
     QString toText() &&
     {
@@ -800,7 +803,7 @@ struct Value {
         case Null: return false;
         case Bool: return boolean;
         case Number: return number != 0;
-        case Other: return truthValue(other);
+        case Other: return truthValue(*other);
         default: break;
         }
         double d = 0;
@@ -1384,9 +1387,7 @@ private:
     {
         bool found = false;
         const Node &n = *op.node;
-        const QVariant v = m_ctx.fieldOf ? m_ctx.fieldOf(n, &found)
-            : m_ctx.field                ? m_ctx.field(n.name, n.field, &found)
-                                         : QVariant();
+        const QVariant v = m_ctx.field ? m_ctx.field(n.name, n.field, &found) : QVariant();
         if (!found)
             setError(m_error, n, nodeToken(n), QStringLiteral("campo desconocido"));
         return Value::of(v);

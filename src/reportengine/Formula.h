@@ -53,9 +53,6 @@ void collectFormulaRefs(const NodePtr &node, QStringList *out);
 // Values: double, QString, QDate, bool, or an invalid QVariant for null.
 struct EvalContext {
     std::function<QVariant(const QString &table, const QString &field, bool *found)> field;
-    // Optional, in place of `field`: the field of a reference node, for
-    // callers that resolve each node once and read many rows with it.
-    std::function<QVariant(const Node &node, bool *found)> fieldOf;
     std::function<QVariant(const QString &name, bool *found, FormulaError *error)> formula;
     std::function<QVariant(const QString &name, bool *found)> parameter;
 };
@@ -84,8 +81,8 @@ public:
     using FieldSlot = std::function<int(const Node &field, QVariant *constant)>;
 
     CompiledFormula() = default;
-    // Without `slot`, fields are read through the context's `fieldOf` or
-    // `field` when evaluated; named formulas and parameters always are.
+    // Without `slot`, fields are read through the context's `field` when
+    // evaluated; named formulas and parameters always are.
     explicit CompiledFormula(const NodePtr &tree, const FieldSlot &slot = {});
     // The value on `row` (the fields at their slots); an invalid QVariant
     // with *error set on failure.
