@@ -911,14 +911,38 @@ QString trimRight(QString &&s)
     return s.left(i);
 }
 
+// A text's case changed as QString changes it; a text of ASCII characters
+// (codes and names, nearly always) by their one mapping, without looking
+// each character up: returned as it is when nothing changes.
+template <char16_t from, char16_t to>
+QString asciiCase(QString &&s, QString (QString::*general)() &&)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            return (std::move(s).*general)();
+        if (first < 0 && p[i] >= from && p[i] <= to)
+            first = i;
+    }
+    if (first < 0)
+        return std::move(s);
+    QString out(n, Qt::Uninitialized);
+    char16_t *q = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        q[i] = p[i] >= from && p[i] <= to ? char16_t(p[i] ^ 0x20) : p[i];
+    return out;
+}
+
 QString upper(QString &&s)
 {
-    return std::move(s).toUpper();
+    return asciiCase<u'a', u'z'>(std::move(s), &QString::toUpper);
 }
 
 QString lower(QString &&s)
 {
-    return std::move(s).toLower();
+    return asciiCase<u'A', u'Z'>(std::move(s), &QString::toLower);
 }
 
 template <double (*op)(double)>
