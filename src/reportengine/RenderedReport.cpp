@@ -463,9 +463,15 @@ void CellPainter::appendRun(const quint32 *glyphs, const QPointF *advances, qsiz
         flush();
         m_runFont = font;
     }
+    // Room for the glyphs at once, written in place.
+    const qsizetype at = m_glyphs.size();
+    m_glyphs.resize(at + count);
+    m_positions.resize(at + count);
+    quint32 *g = m_glyphs.data() + at;
+    QPointF *p = m_positions.data() + at;
     for (qsizetype i = 0; i < count; ++i) {
-        m_glyphs.append(glyphs[i]);
-        m_positions.append(QPointF(x / 64.0, y / 64.0));
+        g[i] = glyphs[i];
+        p[i] = QPointF(x / 64.0, y / 64.0);
         x += qint64(advances[i].x() * 64);
     }
 }
