@@ -397,23 +397,33 @@ void timedRuns(benchmark::State &state, const std::function<bool()> &work,
     state.counters["load"] = loadAverage();
 }
 
+// A request's report built as the control builds it, not sent anywhere
+// (with `phases`, the build's phases timed into them).
+bool builtReport(const ranking::RankingState &s, reportengine::RenderedReport *out,
+                 reportengine::BuildPhases *phases = nullptr)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+    reportengine::ReportEngineControl ctl;
+    enginetest::loadRankingRequest(ctl, r, g_folder, kLogon);
+    int number = 0;
+    QString error;
+    if (reportengine::produceReport(ctl.request(), out, &number, &error, phases))
+        return true;
+    std::fprintf(stderr, "report: %s\n", qPrintable(error));
+    return false;
+}
+
 // The report part of a request in its two stages, timed apart in one more
 // run after the timed ones: the report built (the rows read and grouped, the
 // lines written) and its pages written to PDF.
 bool reportStages(const ranking::RankingState &s, double *buildMs, double *pdfMs)
 {
-    const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
-    reportengine::ReportEngineControl ctl;
-    enginetest::loadRankingRequest(ctl, r, g_folder, kLogon);
     reportengine::RenderedReport report;
-    int number = 0;
     QString error;
     QElapsedTimer t;
     t.start();
-    if (!reportengine::produceReport(ctl.request(), &report, &number, &error)) {
-        std::fprintf(stderr, "report: %s\n", qPrintable(error));
+    if (!builtReport(s, &report))
         return false;
-    }
     *buildMs = double(t.nsecsElapsed()) / 1e6;
     t.restart();
     if (!reportengine::writeReportPdf(report, g_folder + QStringLiteral("/stages.pdf"), &error)) {
@@ -613,40 +623,53 @@ void Statement(benchmark::State &state, const char *kind)
     state.counters["rows"] = rows;
 }
 
+// The pages of a built report timed: its layout, its first page painted
+// as the preview shows it (a landscape page at 75 %, a portrait one at
+// 100 %) and every page to PDF by the engine's own writer; wall time, and
+// the main thread's processor time (the pages' compression runs beside
+// it), added up over the runs.
+struct PageTimes {
+    double layoutMs = 0, firstPageMs = 0, pdfMs = 0, layoutCpu = 0, pdfCpu = 0;
+    int pages = 0;
+};
+
+bool timePages(const reportengine::RenderedReport &built, const QString &pdf, PageTimes *times)
+{
+    const auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuMs();
+    const reportengine::ReportLayout layout(built);
+    const double laid = double(t.nsecsElapsed()) / 1e6, cpu1 = cpuMs();
+    const QImage first = reportengine::pageImage(layout, 0, 96.0 * (layout.landscape() ? 75 : 100) / 100.0);
+    const double painted = double(t.nsecsElapsed()) / 1e6, cpu2 = cpuMs();
+    QString error;
+    const bool ok = reportengine::writeReportPdf(layout, g_folder + QLatin1Char('/') + pdf, &error);
+    times->layoutMs += laid;
+    times->firstPageMs += painted - laid;
+    times->pdfMs += double(t.nsecsElapsed()) / 1e6 - painted;
+    times->layoutCpu += cpu1 - cpu0;
+    times->pdfCpu += cpuMs() - cpu2;
+    times->pages = layout.pageCount();
+    if (!ok)
+        std::fprintf(stderr, "PDF: %s\n", qPrintable(error));
+    return ok && !first.isNull();
+}
+
 // One report of a request with its phases timed: the build's (BuildPhases),
-// then its layout, its first page painted as the preview shows it (a
-// landscape page at 75 %, a portrait one at 100 %) and every page to PDF.
+// then its pages' (timePages).
 void Phases(benchmark::State &state, const char *kind)
 {
     const ranking::RankingState s = stateFor(QLatin1String(kind));
     reportengine::BuildPhases phases;
-    double layoutMs = 0, firstPageMs = 0, pdfMs = 0;
-    int pages = 0;
+    PageTimes pages;
     timedRuns(state, [&] {
-        const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
-        reportengine::ReportEngineControl ctl;
-        enginetest::loadRankingRequest(ctl, r, g_folder, kLogon);
         reportengine::RenderedReport built;
-        int number = 0;
-        QString error;
-        if (!reportengine::produceReport(ctl.request(), &built, &number, &error, &phases)) {
-            std::fprintf(stderr, "report: %s\n", qPrintable(error));
-            return false;
-        }
-        QElapsedTimer t;
-        t.start();
-        const reportengine::ReportLayout layout(built);
-        const double laid = double(t.nsecsElapsed()) / 1e6;
-        const QImage first = reportengine::pageImage(layout, 0, 96.0 * (layout.landscape() ? 75 : 100) / 100.0);
-        const double painted = double(t.nsecsElapsed()) / 1e6;
-        const bool ok = reportengine::writeReportPdf(layout, g_folder + QStringLiteral("/phases.pdf"), &error);
-        layoutMs += laid;
-        firstPageMs += painted - laid;
-        pdfMs += double(t.nsecsElapsed()) / 1e6 - painted;
-        pages = layout.pageCount();
-        if (!ok)
-            std::fprintf(stderr, "PDF: %s\n", qPrintable(error));
-        return ok && !first.isNull();
+        return builtReport(s, &built, &phases) && timePages(built, QStringLiteral("phases.pdf"), &pages);
     });
     const auto average = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
     const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
@@ -655,10 +678,10 @@ void Phases(benchmark::State &state, const char *kind)
     state.counters["formulas_ms"] = average(ms(phases.formulas));
     state.counters["grouping_ms"] = average(ms(phases.grouping));
     state.counters["lines_ms"] = average(ms(phases.lines));
-    state.counters["layout_ms"] = average(layoutMs);
-    state.counters["first_page_ms"] = average(firstPageMs);
-    state.counters["pdf_ms"] = average(pdfMs);
-    state.counters["pages"] = pages;
+    state.counters["layout_ms"] = average(pages.layoutMs);
+    state.counters["first_page_ms"] = average(pages.firstPageMs);
+    state.counters["pdf_ms"] = average(pages.pdfMs);
+    state.counters["pages"] = pages.pages;
 }
 
 void RebuildFull(benchmark::State &state)
@@ -911,41 +934,14 @@ void Pages(benchmark::State &state, const char *kind)
         }
         return;
     }
-    double layoutMs = 0, previewMs = 0, pdfMs = 0, layoutCpu = 0, pdfCpu = 0;
-    int pages = 0;
-    // The main thread's processor time (the pages' compression runs beside it).
-    const auto cpuMs = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-    };
-    timedRuns(state, [&] {
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = cpuMs();
-        const reportengine::ReportLayout layout(built);
-        const double laid = double(t.nsecsElapsed()) / 1e6;
-        const double cpu1 = cpuMs();
-        const QImage first = reportengine::pageImage(layout, 0, 96.0);
-        const double previewed = double(t.nsecsElapsed()) / 1e6;
-        const double cpu2 = cpuMs();
-        const bool ok = reportengine::writeReportPdf(layout, g_folder + QStringLiteral("/pages.pdf"), &error);
-        layoutMs += laid;
-        previewMs += previewed - laid;
-        pdfMs += double(t.nsecsElapsed()) / 1e6 - previewed;
-        layoutCpu += cpu1 - cpu0;
-        pdfCpu += cpuMs() - cpu2;
-        pages = layout.pageCount();
-        if (!ok)
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-        return ok && !first.isNull();
-    });
-    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
-    state.counters["preview_ms"] = benchmark::Counter(previewMs, benchmark::Counter::kAvgIterations);
-    state.counters["pdf_ms"] = benchmark::Counter(pdfMs, benchmark::Counter::kAvgIterations);
-    state.counters["layout_cpu"] = benchmark::Counter(layoutCpu, benchmark::Counter::kAvgIterations);
-    state.counters["pdf_cpu"] = benchmark::Counter(pdfCpu, benchmark::Counter::kAvgIterations);
-    state.counters["pages"] = pages;
+    PageTimes times;
+    timedRuns(state, [&] { return timePages(built, QStringLiteral("pages.pdf"), &times); });
+    state.counters["layout_ms"] = benchmark::Counter(times.layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["preview_ms"] = benchmark::Counter(times.firstPageMs, benchmark::Counter::kAvgIterations);
+    state.counters["pdf_ms"] = benchmark::Counter(times.pdfMs, benchmark::Counter::kAvgIterations);
+    state.counters["layout_cpu"] = benchmark::Counter(times.layoutCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pdf_cpu"] = benchmark::Counter(times.pdfCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pages"] = times.pages;
     state.counters["lines"] = built.lines.size();
 }
 

@@ -15,7 +15,6 @@
 // request runs the statistics step the window runs before its report.
 #include "BenchDemoConnection.h"
 #include "MsgBox.h"
-#include "OpcionesAgrupamiento.h"
 #include "ProgramFolder.h"
 #include "RankingFormulas.h"
 #include "RankingRequest.h"
@@ -26,7 +25,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
-#include <QRegularExpression>
 #include <cstdio>
 #include <functional>
 
@@ -87,13 +85,7 @@ const PageRequest kEveryGrouping[] = {
     {"otros_mensual",
      [] {
          RankingState s = year2025(11);
-         ranking::CamposOtros campos;
-         campos.LstCampos_ItemCheck(
-             int(ranking::LstCamposCaptions().indexOf(QRegularExpression(QStringLiteral("^Mensual\\s*$")))), true);
-         s.txtotro = campos.txtotro();
-         s.GrupoOtros = campos.GrupoOtros();
-         for (int k : campos.tildados())
-             s.LstCampos[k] = true;
+         enginetest::groupByOtherField(s, QStringLiteral("Mensual"));
          return s;
      }},
     {"categoria", [] { return year2025(12); }},

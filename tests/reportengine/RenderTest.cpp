@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <tuple>
 
@@ -111,6 +112,44 @@ QList<ShownGlyph> shownGlyphs(const QList<QByteArray> &streams)
     return out;
 }
 
+// A table font as the layout makes it.
+QFont tableFont(int size, bool bold = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(size);
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+// A painting on an A4 image at `dpi` (the preview's), from points.
+QImage previewImage(const std::function<void(QPainter &)> &paint, double dpi, double width = 595)
+{
+    QImage img(int(width * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(dpi / 72, dpi / 72);
+    paint(p);
+    return img;
+}
+
+// A painting on an A4 page of the engine's own PDF writer: its page
+// descriptions.
+QList<QByteArray> onPdfDevice(const std::function<void(QPainter &)> &paint)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PdfDevice device(&buffer, QSizeF(595, 842), QSizeF(595, 842));
+    {
+        QPainter p(&device);
+        paint(p);
+    }
+    EXPECT_TRUE(device.finish());
+    return pdfStreams(buffer.data());
+}
+
 enum class CellsBy { DrawText, CellPainter, CellPainterLines };
 
 // Amounts and labels in the table's fonts and sizes, in cells at uneven
@@ -133,11 +172,7 @@ void paintCells(QPainter &p, CellsBy by)
     double y = 30.3;
     for (int size : {8, 7, 6})
         for (bool bold : {false, true}) {
-            QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPixelSize(size);
-            f.setBold(bold);
-            f.setStyleStrategy(QFont::PreferNoShaping);
-            p.setFont(f);
+            p.setFont(tableFont(size, bold));
             for (int i = 0; i < amounts.size(); ++i) {
                 // The last amounts are wider than their cells (clipped).
                 const double width = i < 10 ? 61.7 + i * 3.1 : 9.5;
@@ -176,14 +211,7 @@ QList<ShownGlyph> cellsPdf(CellsBy by)
 
 QImage cellsImage(CellsBy by, double dpi)
 {
-    QImage img(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(dpi / 72, dpi / 72);
-    paintCells(p, by);
-    return img;
+    return previewImage([by](QPainter &p) { paintCells(p, by); }, dpi);
 }
 
 TEST(Render, CellPainterDrawsWhatDrawTextDraws)
@@ -229,10 +257,7 @@ void paintWrappedLabels(QPainter &p, WrappedBy by)
     double y = 20.3;
     for (int size : {8, 7, 6})
         for (bool bold : {false, true}) {
-            QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPixelSize(size);
-            f.setBold(bold);
-            f.setStyleStrategy(QFont::PreferNoShaping);
+            const QFont f = tableFont(size, bold);
             p.setFont(f);
             for (int i = 0; i < labels.size(); ++i) {
                 const double width = 70.4 + i * 13.7, height = (i % 3 + 2) * 11 * size / 8.0;
@@ -253,40 +278,18 @@ void paintWrappedLabels(QPainter &p, WrappedBy by)
         }
 }
 
-// The same painted on the engine's own PDF writer: its page descriptions.
-QList<QByteArray> wrappedLabelsOnPdfDevice(WrappedBy by)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    PdfDevice device(&buffer, QSizeF(595, 842), QSizeF(595, 842));
-    {
-        QPainter p(&device);
-        paintWrappedLabels(p, by);
-    }
-    EXPECT_TRUE(device.finish());
-    return pdfStreams(buffer.data());
-}
-
 TEST(Render, CellPainterWrapsLabelsAsDrawTextDoes)
 {
-    const QList<QByteArray> text = wrappedLabelsOnPdfDevice(WrappedBy::DrawText);
+    const auto painting = [](WrappedBy by) { return [by](QPainter &p) { paintWrappedLabels(p, by); }; };
+    const QList<QByteArray> text = onPdfDevice(painting(WrappedBy::DrawText));
     ASSERT_FALSE(text.isEmpty());
     for (WrappedBy by : {WrappedBy::CellPainter, WrappedBy::LineStarts}) {
         // The same page description, byte for byte, on the engine's writer.
-        EXPECT_EQ(wrappedLabelsOnPdfDevice(by), text) << int(by);
+        EXPECT_EQ(onPdfDevice(painting(by)), text) << int(by);
         // The same pixels at the preview's zooms.
-        for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0}) {
-            QImage a(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32), b = a;
-            for (auto [image, painting] : {std::pair<QImage *, WrappedBy>{&a, WrappedBy::DrawText}, {&b, by}}) {
-                image->fill(Qt::white);
-                QPainter p(image);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setRenderHint(QPainter::TextAntialiasing);
-                p.scale(dpi / 72, dpi / 72);
-                paintWrappedLabels(p, painting);
-            }
-            EXPECT_TRUE(a == b) << int(by) << ", " << dpi << " dpi";
-        }
+        for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
+            EXPECT_TRUE(previewImage(painting(WrappedBy::DrawText), dpi) == previewImage(painting(by), dpi))
+                << int(by) << ", " << dpi << " dpi";
     }
 }
 
@@ -294,10 +297,7 @@ TEST(Render, CellPainterWrapsLabelsAsDrawTextDoes)
 // landscape pages, drawn by drawText() or by the cell painter.
 void paintPageNumbers(QPainter &p, bool byCellPainter)
 {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(7);
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    p.setFont(f);
+    p.setFont(tableFont(7));
     CellPainter cells(p);
     double y = 20;
     for (double width : {523.0, 770.0})
@@ -313,31 +313,12 @@ void paintPageNumbers(QPainter &p, bool byCellPainter)
 
 TEST(Render, CellPainterWritesPageNumbersAsDrawTextDoes)
 {
-    QList<QByteArray> streams[2];
-    for (bool byCellPainter : {false, true}) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        PdfDevice device(&buffer, QSizeF(595, 842), QSizeF(595, 842));
-        {
-            QPainter p(&device);
-            paintPageNumbers(p, byCellPainter);
-        }
-        ASSERT_TRUE(device.finish());
-        streams[byCellPainter] = pdfStreams(buffer.data());
-    }
-    EXPECT_EQ(streams[1], streams[0]);
-    for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0}) {
-        QImage a(int(842 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32), b = a;
-        for (auto [image, byCellPainter] : {std::pair<QImage *, bool>{&a, false}, {&b, true}}) {
-            image->fill(Qt::white);
-            QPainter p(image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.scale(dpi / 72, dpi / 72);
-            paintPageNumbers(p, byCellPainter);
-        }
-        EXPECT_TRUE(a == b) << dpi << " dpi";
-    }
+    const auto painting = [](bool byCellPainter) {
+        return [byCellPainter](QPainter &p) { paintPageNumbers(p, byCellPainter); };
+    };
+    EXPECT_EQ(onPdfDevice(painting(true)), onPdfDevice(painting(false)));
+    for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
+        EXPECT_TRUE(previewImage(painting(false), dpi, 842) == previewImage(painting(true), dpi, 842)) << dpi << " dpi";
 }
 
 TEST(Render, ManyRowsBreakIntoPagesWithRepeatedHeader)
