@@ -2149,18 +2149,33 @@ QString AmountText::unitsText(qint64 units) const
     return centsText(qint64(cents), units < 0);
 }
 
-QString AmountText::exactText(const sqlitegroups::ExactSum &sum) const
+namespace {
+
+// Nanos rounded to the cent, ties to the even cent (`below`: a fraction of a
+// nano beyond them), in the integers that hold them: a 64-bit integer holds
+// the amounts of every day, and its division is the processor's own.
+template <typename Int>
+Int centsOfNanos(Int nanos, std::uint64_t below)
 {
-    std::uint64_t below = 0; // in 2^-64 of a nano
-    const __int128 nanos = sum.nanosBelow(&below);
-    constexpr __int128 kPerCent = 10000000, kHalf = kPerCent / 2;
-    __int128 cents = nanos / kPerCent, rest = nanos % kPerCent;
+    constexpr Int kPerCent = 10000000, kHalf = kPerCent / 2;
+    Int cents = nanos / kPerCent, rest = nanos % kPerCent;
     if (rest < 0) { // rounded down
         rest += kPerCent;
         --cents;
     }
     if (rest > kHalf || (rest == kHalf && (below > 0 || (cents & 1) != 0)))
         ++cents;
+    return cents;
+}
+
+} // namespace
+
+QString AmountText::exactText(const sqlitegroups::ExactSum &sum) const
+{
+    std::uint64_t below = 0; // in 2^-64 of a nano
+    const __int128 nanos = sum.nanosBelow(&below);
+    const bool small = nanos >= std::numeric_limits<qint64>::min() && nanos <= std::numeric_limits<qint64>::max();
+    const __int128 cents = small ? centsOfNanos<qint64>(qint64(nanos), below) : centsOfNanos<__int128>(nanos, below);
     const __int128 magnitude = cents < 0 ? -cents : cents;
     if (magnitude > std::numeric_limits<qint64>::max() / 2)
         return m_locale.toString(double(nanos) / 1e9, 'f', 2);
