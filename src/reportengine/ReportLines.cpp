@@ -26,6 +26,9 @@ qint64 memoryOf(const ReportLine &l)
     return bytes;
 }
 
+// The mark of a packed cell of ASCII characters, beside its size.
+constexpr quint32 kAsciiCell = 0x80000000u;
+
 quint32 get32(const char *p)
 {
     quint32 v;
@@ -34,9 +37,9 @@ quint32 get32(const char *p)
 }
 
 // kind, level, the number of cells, then each cell's UTF-8 bytes after their
-// count. Written straight into the room made once for the line: a cell of
-// ASCII characters (an amount, most codes and names) byte by byte, any other
-// as toUtf8() gives it.
+// count, its highest bit set when they are all ASCII. Written straight into
+// the room made once for the line: a cell of ASCII characters (an amount,
+// most codes and names) byte by byte, any other as toUtf8() gives it.
 void pack(const ReportLine &l, QByteArray &out)
 {
     qsizetype room = 12;
@@ -59,7 +62,7 @@ void pack(const ReportLine &l, QByteArray &out)
         while (ascii < n && u[ascii] < 0x80)
             ++ascii;
         if (ascii == n) {
-            put(quint32(n));
+            put(quint32(n) | kAsciiCell);
             for (qsizetype i = 0; i < n; ++i)
                 p[i] = char(u[i]);
             p += n;
@@ -85,8 +88,9 @@ ReportLine unpack(const char *p)
     p += 12;
     l.cells.reserve(n);
     for (quint32 i = 0; i < n; ++i) {
-        const quint32 size = get32(p);
-        l.cells.append(QString::fromUtf8(p + 4, size));
+        const quint32 word = get32(p), size = word & ~kAsciiCell;
+        // ASCII is Latin-1: widened without decoding.
+        l.cells.append((word & kAsciiCell) ? QString::fromLatin1(p + 4, size) : QString::fromUtf8(p + 4, size));
         p += 4 + size;
     }
     return l;
