@@ -29,8 +29,21 @@
 //   articulo  Articulo/pdf: "Por Artículo" of 2025 to PDF (<= 1.5 s, 150 MB)
 //             against Articulo/bare, the bare GROUP BY per article of that
 //             year's lines; Articulo/preview, the same report to the preview
+//             (the window's click to its first page painted); both against
+//             Articulo/statement, the report's own statement (as the data
+//             layer writes it for SQLite) run alone on the benchmark's plain
+//             connection, its rows read to the end: the preview <= 2x, the
+//             PDF <= 3x; Articulo/phases, one more report with each phase
+//             timed (counters, ms: sql_ms, the plan, the first stage grouped
+//             by the connection and the rows' statement opened; rows_ms,
+//             reading the rows; formulas_ms; grouping_ms, the rest of
+//             placing the rows in their groups and ordering them; lines_ms;
+//             layout_ms; first_page_ms, the first page painted as the preview
+//             shows it; pdf_ms, every page to PDF)
 //   mensual   Mensual/pdf: "Resumen Mensual" by article of 2025 to PDF
-//             (<= 3 s, 200 MB)
+//             (<= 3 s, 200 MB); Mensual/preview, Mensual/statement and
+//             Mensual/phases as for "Por Artículo" (the preview <= 1.5x the
+//             statement, the PDF <= 2x)
 //   siglos    Siglos/pdf: the same over the longest period the date boxes
 //             accept, 01/01/1753 to 31/12/9999 (99,000 months in the
 //             selection's month list; <= 300 MB: at 1 M lines the
@@ -70,6 +83,7 @@
 #include "BenchTargets.h"
 #include "BenchDemoConnection.h"
 #include "DbProvider.h"
+#include "ReportData.h"
 #include "MsgBox.h"
 #include "ProcRunner.h"
 #include "ProgramFolder.h"
@@ -263,30 +277,6 @@ bool report(const QString &folder, const ranking::RankingState &s, int destinati
     return true;
 }
 
-// The statement a request's report runs (--case DIR sql KIND).
-int printStatement(const QString &folder, const QString &kind)
-{
-    const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(kind));
-    reportengine::ReportDefinition def;
-    QString error;
-    if (!reportengine::loadReportDefinition(folder + QLatin1Char('/') + r.archivoReporte, &def, &error))
-        return 2;
-    reportengine::ReportBuilder b(def);
-    reportengine::BuildError be;
-    QString sql;
-    QVariantList params;
-    if (!b.setFormulas(r.titulos + r.formulas, &be) || !b.setParameters(r.parametros, &be)
-        || !b.setSelection(r.seleccion, &be) || !b.prepareQuery(&sql, &params, &be))
-        return 2;
-    std::printf("%s\n%s\n%s\n", qPrintable(r.archivoReporte), qPrintable(r.seleccion), qPrintable(sql));
-    for (const QString &f : r.formulas)
-        if (!f.trimmed().isEmpty())
-            std::printf("  %s\n", qPrintable(f));
-    for (const QVariant &p : params)
-        std::printf("  ? %s\n", qPrintable(p.toString()));
-    return 0;
-}
-
 // What a case's child works on: the program folder and its database.
 QString g_folder;
 sqlite3 *g_db = nullptr;
@@ -407,23 +397,33 @@ void timedRuns(benchmark::State &state, const std::function<bool()> &work,
     state.counters["load"] = loadAverage();
 }
 
+// A request's report built as the control builds it, not sent anywhere
+// (with `phases`, the build's phases timed into them).
+bool builtReport(const ranking::RankingState &s, reportengine::RenderedReport *out,
+                 reportengine::BuildPhases *phases = nullptr)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
+    reportengine::ReportEngineControl ctl;
+    enginetest::loadRankingRequest(ctl, r, g_folder, kLogon);
+    int number = 0;
+    QString error;
+    if (reportengine::produceReport(ctl.request(), out, &number, &error, phases))
+        return true;
+    std::fprintf(stderr, "report: %s\n", qPrintable(error));
+    return false;
+}
+
 // The report part of a request in its two stages, timed apart in one more
 // run after the timed ones: the report built (the rows read and grouped, the
 // lines written) and its pages written to PDF.
 bool reportStages(const ranking::RankingState &s, double *buildMs, double *pdfMs)
 {
-    const ranking::ResultadoReporte r = ranking::ArmarReporte(s);
-    reportengine::ReportEngineControl ctl;
-    enginetest::loadRankingRequest(ctl, r, g_folder, kLogon);
     reportengine::RenderedReport report;
-    int number = 0;
     QString error;
     QElapsedTimer t;
     t.start();
-    if (!reportengine::produceReport(ctl.request(), &report, &number, &error)) {
-        std::fprintf(stderr, "report: %s\n", qPrintable(error));
+    if (!builtReport(s, &report))
         return false;
-    }
     *buildMs = double(t.nsecsElapsed()) / 1e6;
     t.restart();
     if (!reportengine::writeReportPdf(report, g_folder + QStringLiteral("/stages.pdf"), &error)) {
@@ -524,12 +524,164 @@ void Bare(benchmark::State &state, const char *query)
     state.counters["rows"] = rows;
 }
 
-void ArticuloReport(benchmark::State &state, int destination)
+// A request's report to the preview (0: the window's click to its first
+// page painted) or to PDF (2).
+void ReportTo(benchmark::State &state, const char *kind, int destination)
 {
-    const ranking::RankingState s = stateFor(QStringLiteral("articulo"));
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
     timedRuns(state, [&] { return report(g_folder, s, destination); });
     if (destination == 2)
         state.counters["pages"] = pdfPages();
+}
+
+// The statement a request's report runs, as it plans it on the program's
+// connection (the period's tables and the yearly totals chosen as the build
+// chooses them): the one statement that groups in the database.
+bool ownStatement(const QString &kind, QString *sql, QVariantList *params)
+{
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(kind));
+    reportengine::ReportDefinition def;
+    QString error;
+    if (!reportengine::loadReportDefinition(g_folder + QLatin1Char('/') + r.archivoReporte, &def, &error))
+        return false;
+    const std::unique_ptr<reportengine::ReportConnection> connection =
+        reportengine::reportDataProvider()->open(kLogon, &error);
+    reportengine::ReportBuilder b(def);
+    reportengine::BuildError be;
+    return connection && b.setFormulas(r.titulos + r.formulas, &be) && b.setParameters(r.parametros, &be)
+        && b.setSelection(r.seleccion, &be) && b.prepareQuery(sql, params, &be, connection.get());
+}
+
+// The statement a request's report runs (--case DIR sql KIND), as the report
+// plans it on the program's connection: its file, selection and formulas,
+// the statement with its bound values, and the same written for SQLite with
+// the values in place, to run in the sqlite3 shell.
+int printStatement(const QString &kind)
+{
+    QString sql;
+    QVariantList params;
+    if (!ownStatement(kind, &sql, &params))
+        return 2;
+    const ranking::ResultadoReporte r = ranking::ArmarReporte(stateFor(kind));
+    std::printf("%s\n%s\n", qPrintable(r.archivoReporte), qPrintable(r.seleccion));
+    for (const QString &f : r.formulas)
+        if (!f.trimmed().isEmpty())
+            std::printf("  %s\n", qPrintable(f));
+    std::printf("%s\n", qPrintable(sql));
+    for (const QVariant &p : params)
+        std::printf("  ? %s\n", qPrintable(p.toString()));
+    ado::Error e;
+    sqlite3_stmt *st = ado::prepareSqliteStatement(g_db, sql, params, &e);
+    if (!st)
+        return 2;
+    char *expanded = sqlite3_expanded_sql(st);
+    std::printf("-- SQLite:\n%s;\n", expanded ? expanded : "");
+    sqlite3_free(expanded);
+    sqlite3_finalize(st);
+    return 0;
+}
+
+// The report's own statement alone through SQLite: written for SQLite and
+// bound as the data layer does, on the benchmark's plain connection (no
+// function of the program), its rows read to the end and each of their
+// values taken.
+void Statement(benchmark::State &state, const char *kind)
+{
+    QString sql;
+    QVariantList params;
+    if (!ownStatement(QLatin1String(kind), &sql, &params)) {
+        state.SkipWithError("the report's statement could not be planned");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    int rows = 0;
+    timedRuns(state, [&] {
+        ado::Error e;
+        sqlite3_stmt *st = ado::prepareSqliteStatement(g_db, sql, params, &e);
+        if (!st) {
+            std::fprintf(stderr, "statement: %s\n", qPrintable(e.Description));
+            return false;
+        }
+        rows = 0;
+        int rc = SQLITE_ROW;
+        const int columns = sqlite3_column_count(st);
+        size_t bytes = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ++rows;
+            // Each value taken as a client takes it: a text's bytes, a number.
+            for (int c = 0; c < columns; ++c)
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    bytes += size_t(sqlite3_column_bytes(st, c)) + (sqlite3_column_text(st, c) != nullptr);
+                else
+                    bytes += size_t(sqlite3_column_double(st, c) != 0);
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(bytes);
+        return rc == SQLITE_DONE;
+    });
+    state.counters["rows"] = rows;
+}
+
+// The pages of a built report timed: its layout, its first page painted
+// as the preview shows it (a landscape page at 75 %, a portrait one at
+// 100 %) and every page to PDF by the engine's own writer; wall time, and
+// the main thread's processor time (the pages' compression runs beside
+// it), added up over the runs.
+struct PageTimes {
+    double layoutMs = 0, firstPageMs = 0, pdfMs = 0, layoutCpu = 0, pdfCpu = 0;
+    int pages = 0;
+};
+
+bool timePages(const reportengine::RenderedReport &built, const QString &pdf, PageTimes *times)
+{
+    const auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuMs();
+    const reportengine::ReportLayout layout(built);
+    const double laid = double(t.nsecsElapsed()) / 1e6, cpu1 = cpuMs();
+    const QImage first = reportengine::pageImage(layout, 0, 96.0 * (layout.landscape() ? 75 : 100) / 100.0);
+    const double painted = double(t.nsecsElapsed()) / 1e6, cpu2 = cpuMs();
+    QString error;
+    const bool ok = reportengine::writeReportPdf(layout, g_folder + QLatin1Char('/') + pdf, &error);
+    times->layoutMs += laid;
+    times->firstPageMs += painted - laid;
+    times->pdfMs += double(t.nsecsElapsed()) / 1e6 - painted;
+    times->layoutCpu += cpu1 - cpu0;
+    times->pdfCpu += cpuMs() - cpu2;
+    times->pages = layout.pageCount();
+    if (!ok)
+        std::fprintf(stderr, "PDF: %s\n", qPrintable(error));
+    return ok && !first.isNull();
+}
+
+// One report of a request with its phases timed: the build's (BuildPhases),
+// then its pages' (timePages).
+void Phases(benchmark::State &state, const char *kind)
+{
+    const ranking::RankingState s = stateFor(QLatin1String(kind));
+    reportengine::BuildPhases phases;
+    PageTimes pages;
+    timedRuns(state, [&] {
+        reportengine::RenderedReport built;
+        return builtReport(s, &built, &phases) && timePages(built, QStringLiteral("phases.pdf"), &pages);
+    });
+    const auto average = [](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
+    const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+    state.counters["sql_ms"] = average(ms(phases.statement));
+    state.counters["rows_ms"] = average(ms(phases.rows));
+    state.counters["formulas_ms"] = average(ms(phases.formulas));
+    state.counters["grouping_ms"] = average(ms(phases.grouping));
+    state.counters["lines_ms"] = average(ms(phases.lines));
+    state.counters["layout_ms"] = average(pages.layoutMs);
+    state.counters["first_page_ms"] = average(pages.firstPageMs);
+    state.counters["pdf_ms"] = average(pages.pdfMs);
+    state.counters["pages"] = pages.pages;
 }
 
 void RebuildFull(benchmark::State &state)
@@ -765,13 +917,6 @@ void LongReport(benchmark::State &state, const char *kind, bool pdf)
     state.counters["pages"] = pdfPages(QStringLiteral("largo.pdf"));
 }
 
-void MensualReport(benchmark::State &state, const char *kind)
-{
-    const ranking::RankingState s = stateFor(QLatin1String(kind));
-    timedRuns(state, [&] { return report(g_folder, s, 2); });
-    state.counters["pages"] = pdfPages();
-}
-
 const char *const kPreviewKinds[] = {"ranking", "articulo", "cliente", "diario", "mensual", "rentabilidad"};
 
 // The layout and the pages of a report built once, outside the timing: the
@@ -789,41 +934,14 @@ void Pages(benchmark::State &state, const char *kind)
         }
         return;
     }
-    double layoutMs = 0, previewMs = 0, pdfMs = 0, layoutCpu = 0, pdfCpu = 0;
-    int pages = 0;
-    // The main thread's processor time (the pages' compression runs beside it).
-    const auto cpuMs = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-    };
-    timedRuns(state, [&] {
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = cpuMs();
-        const reportengine::ReportLayout layout(built);
-        const double laid = double(t.nsecsElapsed()) / 1e6;
-        const double cpu1 = cpuMs();
-        const QImage first = reportengine::pageImage(layout, 0, 96.0);
-        const double previewed = double(t.nsecsElapsed()) / 1e6;
-        const double cpu2 = cpuMs();
-        const bool ok = reportengine::writeReportPdf(layout, g_folder + QStringLiteral("/pages.pdf"), &error);
-        layoutMs += laid;
-        previewMs += previewed - laid;
-        pdfMs += double(t.nsecsElapsed()) / 1e6 - previewed;
-        layoutCpu += cpu1 - cpu0;
-        pdfCpu += cpuMs() - cpu2;
-        pages = layout.pageCount();
-        if (!ok)
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-        return ok && !first.isNull();
-    });
-    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
-    state.counters["preview_ms"] = benchmark::Counter(previewMs, benchmark::Counter::kAvgIterations);
-    state.counters["pdf_ms"] = benchmark::Counter(pdfMs, benchmark::Counter::kAvgIterations);
-    state.counters["layout_cpu"] = benchmark::Counter(layoutCpu, benchmark::Counter::kAvgIterations);
-    state.counters["pdf_cpu"] = benchmark::Counter(pdfCpu, benchmark::Counter::kAvgIterations);
-    state.counters["pages"] = pages;
+    PageTimes times;
+    timedRuns(state, [&] { return timePages(built, QStringLiteral("pages.pdf"), &times); });
+    state.counters["layout_ms"] = benchmark::Counter(times.layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["preview_ms"] = benchmark::Counter(times.firstPageMs, benchmark::Counter::kAvgIterations);
+    state.counters["pdf_ms"] = benchmark::Counter(times.pdfMs, benchmark::Counter::kAvgIterations);
+    state.counters["layout_cpu"] = benchmark::Counter(times.layoutCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pdf_cpu"] = benchmark::Counter(times.pdfCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pages"] = times.pages;
     state.counters["lines"] = built.lines.size();
 }
 
@@ -857,11 +975,16 @@ void registerCases()
     add("Request/stats", [](benchmark::State &st) { Bare(st, kStatsRanking); });
     add("Request/duckdb", [](benchmark::State &st) { Duck(st, kBareRanking, 8); });
     add("Request/duckdb1", [](benchmark::State &st) { Duck(st, kBareRanking, 1); });
-    add("Articulo/preview", [](benchmark::State &st) { ArticuloReport(st, 0); });
-    add("Articulo/pdf", [](benchmark::State &st) { ArticuloReport(st, 2); });
+    add("Articulo/statement", [](benchmark::State &st) { Statement(st, "articulo"); });
+    add("Articulo/preview", [](benchmark::State &st) { ReportTo(st, "articulo", 0); });
+    add("Articulo/pdf", [](benchmark::State &st) { ReportTo(st, "articulo", 2); });
+    add("Articulo/phases", [](benchmark::State &st) { Phases(st, "articulo"); });
     add("Articulo/bare", [](benchmark::State &st) { Bare(st, kBareArticles); });
-    add("Mensual/pdf", [](benchmark::State &st) { MensualReport(st, "mensual"); });
-    add("Siglos/pdf", [](benchmark::State &st) { MensualReport(st, "siglos"); });
+    add("Mensual/statement", [](benchmark::State &st) { Statement(st, "mensual"); });
+    add("Mensual/preview", [](benchmark::State &st) { ReportTo(st, "mensual", 0); });
+    add("Mensual/pdf", [](benchmark::State &st) { ReportTo(st, "mensual", 2); });
+    add("Mensual/phases", [](benchmark::State &st) { Phases(st, "mensual"); });
+    add("Siglos/pdf", [](benchmark::State &st) { ReportTo(st, "siglos", 2); });
     add("Largo/export", [](benchmark::State &st) { LongReport(st, "largo", false); });
     add("Largo/pdf", [](benchmark::State &st) { LongReport(st, "largo", true); });
     add("Rebuild/full", RebuildFull);
@@ -950,6 +1073,41 @@ std::vector<rpbench::Target> duckTargets(bool large)
     };
 }
 
+// A long report's first page and its PDF against the report's own statement
+// run alone in the same process, with the phases of one more report beside
+// them.
+std::vector<rpbench::Target> againstOwnStatement(const std::string &report, const std::string &caption,
+                                                 double previewLimit, double pdfLimit)
+{
+    using rpbench::Medians;
+    const std::string statement = report + "/statement", preview = report + "/preview", phases = report + "/phases";
+    std::vector<rpbench::Target> t = {
+        rpbench::figure(
+            caption + ": its own statement alone through SQLite", {statement},
+            [=](const Medians &m) { return m.ms(statement); }, "ms"),
+        rpbench::figure(
+            "  click to the first page painted (the preview)", {preview},
+            [=](const Medians &m) { return m.ms(preview); }, "ms"),
+    };
+    const std::pair<const char *, const char *> kPhases[] = {
+        {"sql_ms", "  one more report, by phase: the plan, the first stage grouped, the rows' statement opened"},
+        {"rows_ms", "    the rows read"},
+        {"formulas_ms", "    the formulas on the rows"},
+        {"grouping_ms", "    the rest of the grouping and the groups' order"},
+        {"lines_ms", "    the lines written"},
+        {"layout_ms", "    the layout"},
+        {"first_page_ms", "    the first page painted"},
+        {"pdf_ms", "    every page to PDF"},
+    };
+    for (const auto &[counter, what] : kPhases)
+        t.push_back(rpbench::figure(
+            what, {phases}, [=, c = std::string(counter)](const Medians &m) { return m.counter(phases, c); }, "ms"));
+    t.push_back(
+        rpbench::ratioAtMost(caption + ": click to the first page / its statement", preview, statement, previewLimit));
+    t.push_back(rpbench::ratioAtMost(caption + " to PDF / its statement", report + "/pdf", statement, pdfLimit));
+    return t;
+}
+
 std::vector<rpbench::Target> targets(const QString &size)
 {
     using rpbench::Medians;
@@ -1020,6 +1178,9 @@ std::vector<rpbench::Target> targets(const QString &size)
         rpbench::ratioAtMost("full rebuild / single statement with the build's page cache", "Rebuild/full",
                              "Rebuild/bare_cache", 1.0),
     };
+    for (const auto &own : {againstOwnStatement("Articulo", "\"Por Artículo\"", 2, 3),
+                            againstOwnStatement("Mensual", "\"Resumen Mensual\"", 1.5, 2)})
+        t.insert(t.end(), own.begin(), own.end());
     const std::vector<rpbench::Target> duck = duckTargets(large);
     t.insert(t.end(), duck.begin(), duck.end());
     t.push_back(counterAtMost("statistics repair: peak memory", "Repair/total", "peak_MiB", 350, "MiB"));
@@ -1049,8 +1210,6 @@ std::vector<rpbench::Target> targets(const QString &size)
 // A case's child: bench_reportengine --case FOLDER NAME SIZE --benchmark_filter=^<Case>/
 int runCase(const QString &folder, const QString &name, const QString &size)
 {
-    if (name == QLatin1String("sql"))
-        return printStatement(folder, size);
     platform::setProgramFolder(folder);
     if (!rpbench::openDemoMainConnection()) {
         std::fprintf(stderr, "no se pudo abrir la base de datos\n");
@@ -1062,6 +1221,11 @@ int runCase(const QString &folder, const QString &name, const QString &size)
     // days of sales added, while another connection may be reading.
     sqlite3_busy_timeout(g_db, ado::sqliteBusyTimeoutMs());
     g_folder = folder;
+    if (name == QLatin1String("sql")) {
+        const int status = printStatement(size);
+        sqlite3_close(g_db);
+        return status;
+    }
     // The preview window is laid out, never waited on.
     platform::setModalHandler([](QDialog *) { return 0; });
     std::printf("%s (%s), load average %.2f:\n", qPrintable(name), qPrintable(size), loadAverage());

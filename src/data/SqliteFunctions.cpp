@@ -1633,11 +1633,16 @@ void appendSortKey(const unsigned char *s, int n, std::string *key)
     // The weights the comparison compares, one after the other, each plus one
     // in four bytes from the highest: bytes compare as the weights do, and
     // four zero bytes where a weight could be end a text before any weight.
-    forEachWeight(s, n, [key](quint32 w) {
+    // A character weighs once at most: room for all of them made at once.
+    const size_t start = key->size();
+    key->resize(start + 4 * size_t(qMax(n, 0)));
+    char *out = key->data() + start;
+    forEachWeight(s, n, [&out](quint32 w) {
         ++w;
         for (int shift = 24; shift >= 0; shift -= 8)
-            key->push_back(char((w >> shift) & 0xFF));
+            *out++ = char((w >> shift) & 0xFF);
     });
+    key->resize(size_t(out - key->data()));
 }
 
 int compareText(const QString &a, const QString &b)

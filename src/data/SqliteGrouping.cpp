@@ -143,23 +143,25 @@ static void appendGroupSortKey(const GroupKeyValue &k, std::string *key)
     case SQLITE_NULL: key->push_back('\0'); break;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-        key->push_back('\1');
+        char bytes[17];
+        bytes[0] = '\1';
         const double d = k.type == SQLITE_INTEGER ? double(k.i) : k.d;
         quint64 bits;
         std::memcpy(&bits, &d, sizeof bits);
         if (d == 0)
             bits = 0; // -0 and 0 are one value
         bits = (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
-        for (int shift = 56; shift >= 0; shift -= 8)
-            key->push_back(char((bits >> shift) & 0xFF));
+        for (int i = 0; i < 8; ++i)
+            bytes[1 + i] = char((bits >> (56 - 8 * i)) & 0xFF);
         // An integer beyond 2^53 and the nearest real are one double: what
         // the integer lies above or below it orders them (a real: nothing).
         const qint64 off = k.type == SQLITE_INTEGER && std::abs(d) > 9007199254740992.0
             ? qint64(static_cast<__int128>(k.i) - static_cast<__int128>(d))
             : 0;
         const quint64 offBits = quint64(off) ^ (quint64(1) << 63);
-        for (int shift = 56; shift >= 0; shift -= 8)
-            key->push_back(char((offBits >> shift) & 0xFF));
+        for (int i = 0; i < 8; ++i)
+            bytes[9 + i] = char((offBits >> (56 - 8 * i)) & 0xFF);
+        key->append(bytes, sizeof bytes);
         break;
     }
     case SQLITE_TEXT:

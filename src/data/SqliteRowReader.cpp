@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace ado {
 
 std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, const QString &sql,
@@ -107,26 +109,40 @@ QVariant SqliteRowReader::value(int c) const
 
 void SqliteRowReader::appendKey(int c, QByteArray *key) const
 {
+    // The cell's kind and its value or its size, then a text's bytes: one
+    // copy each into the key's room, made once for both.
     const Cell &cell = m_cells[size_t(c)];
+    char head[1 + sizeof(qint64)];
+    qsizetype headSize = 1;
+    QByteArrayView text;
     switch (cell.type) {
     case Type::Integer:
-        key->append('I');
-        key->append(reinterpret_cast<const char *>(&cell.integer), sizeof cell.integer);
+        head[0] = 'I';
+        std::memcpy(head + 1, &cell.integer, sizeof cell.integer);
+        headSize += sizeof cell.integer;
         break;
     case Type::Real:
-        key->append('R');
-        key->append(reinterpret_cast<const char *>(&cell.real), sizeof cell.real);
+        head[0] = 'R';
+        std::memcpy(head + 1, &cell.real, sizeof cell.real);
+        headSize += sizeof cell.real;
         break;
     case Type::Text:
     case Type::Blob: {
-        key->append(cell.type == Type::Text ? 'T' : 'B');
+        head[0] = cell.type == Type::Text ? 'T' : 'B';
         const quint32 n = quint32(cell.size);
-        key->append(reinterpret_cast<const char *>(&n), sizeof n);
-        key->append(bytes(c));
+        std::memcpy(head + 1, &n, sizeof n);
+        headSize += sizeof n;
+        text = bytes(c);
         break;
     }
-    default: key->append('N');
+    default: head[0] = 'N';
     }
+    const qsizetype at = key->size();
+    key->resize(at + headSize + text.size());
+    char *out = key->data() + at;
+    std::memcpy(out, head, size_t(headSize));
+    if (!text.isEmpty())
+        std::memcpy(out + headSize, text.data(), size_t(text.size()));
 }
 
 } // namespace ado

@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 
 namespace platform {
 
@@ -12,14 +13,31 @@ namespace {
 // short text without surrogates is folded in place, without a copy on the
 // heap (a report's label formula matches once per article).
 using Folded = QVarLengthArray<uint, 128>;
+
+// The folded form of each Latin-1 character, as QChar gives it, looked up
+// once: the characters of codes and names are nearly all of them.
+const std::array<uint, 256> &latin1Folded()
+{
+    static const std::array<uint, 256> table = [] {
+        std::array<uint, 256> t{};
+        for (uint c = 0; c < 256; ++c)
+            t[c] = QChar::toCaseFolded(c);
+        return t;
+    }();
+    return table;
+}
+
 Folded folded(const QString &s)
 {
     Folded out;
     const bool plain = std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSurrogate(); });
     if (plain) {
+        const std::array<uint, 256> &latin1 = latin1Folded();
         out.resize(s.size());
-        for (qsizetype i = 0; i < s.size(); ++i)
-            out[i] = QChar::toCaseFolded(uint(s.at(i).unicode()));
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t c = s.at(i).unicode();
+            out[i] = c < 256 ? latin1[c] : QChar::toCaseFolded(uint(c));
+        }
         return out;
     }
     for (uint c : s.toUcs4())

@@ -5,9 +5,11 @@
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 
 namespace reportengine {
 
@@ -597,17 +599,23 @@ bool isDate(const QVariant &v)
     return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
 }
 
+// A day written "yyyy-mm-dd" (a time may follow) or "d/m/yyyy".
+QDate dateOfText(const QString &text)
+{
+    const QString s = text.trimmed();
+    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    if (!d.isValid())
+        d = QDate::fromString(s, QStringLiteral("d/M/yyyy"));
+    return d;
+}
+
 QDate toDate(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
-    const QString s = v.toString().trimmed();
-    QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-    if (!d.isValid())
-        d = QDate::fromString(s, QStringLiteral("d/M/yyyy"));
-    return d;
+    return dateOfText(v.toString());
 }
 
 // Number from a value: numbers as they are, text read with "." decimals.
@@ -628,20 +636,206 @@ bool toNumber(const QVariant &v, double *out)
     return ok;
 }
 
-struct FunctionEntry {
-    int minArgs;
-    int maxArgs;
-    FormulaFunction fn;
+QString numberText(double d)
+{
+    if (d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+// A text compared as the database compares it: trailing blanks ignored.
+QStringView withoutTrailingBlanks(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return QStringView(s).left(n);
+}
+
+int textOrder(const QString &s, const QString &t)
+{
+    const int c = withoutTrailingBlanks(s).compare(withoutTrailingBlanks(t), Qt::CaseInsensitive);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// A formula's value while it is worked out: what the language makes (no
+// value, a number, a text, true or false, a day) held as it is, without a
+// variant per step; anything else a row or a function may give (whole
+// numbers of the database, a day with its time, a list, a typed null) kept
+// in its variant and read by the variant's rules. Every rule gives what it
+// gives the same value as a variant.
+struct Value {
+    enum Kind : quint8 { Null, Number, Text, Bool, Date, Other };
+    Kind kind = Null;
+    bool boolean = false;
+    double number = 0;
+    QDate date;
+    QString text;
+    // Anything else, kept only when there is one (no variant to make and
+    // destroy for every step of the language's own kinds).
+    std::optional<QVariant> other;
+
+    static Value number_(double d)
+    {
+        Value v;
+        v.kind = Number;
+        v.number = d;
+        return v;
+    }
+    static Value text_(QString s)
+    {
+        Value v;
+        v.kind = Text;
+        v.text = std::move(s);
+        return v;
+    }
+    static Value bool_(bool b)
+    {
+        Value v;
+        v.kind = Bool;
+        v.boolean = b;
+        return v;
+    }
+    static Value date_(const QDate &d)
+    {
+        Value v;
+        v.kind = Date;
+        v.date = d;
+        return v;
+    }
+    static Value of(const QVariant &q)
+    {
+        Value v;
+        if (!q.isValid())
+            return v;
+        if (!q.isNull()) {
+            switch (q.typeId()) {
+            case QMetaType::Double: return number_(*static_cast<const double *>(q.constData()));
+            case QMetaType::QString: return text_(*static_cast<const QString *>(q.constData()));
+            case QMetaType::Bool: return bool_(*static_cast<const bool *>(q.constData()));
+            case QMetaType::QDate: return date_(*static_cast<const QDate *>(q.constData()));
+            default: break;
+            }
+        }
+        v.kind = Other;
+        v.other.emplace(q);
+        return v;
+    }
+    QVariant variant() const
+    {
+        switch (kind) {
+        case Null: return QVariant();
+        case Number: return number;
+        case Text: return text;
+        case Bool: return boolean;
+        case Date: return date;
+        case Other: break;
+        }
+        return *other;
+    }
+
+    bool null() const { return kind == Null || (kind == Other && isNull(*other)); }
+    bool numeric() const { return kind == Number || (kind == Other && isNumber(*other)); }
+    bool day() const { return kind == Date || (kind == Other && isDate(*other)); }
+    bool truth() const { return kind == Bool || (kind == Other && other->typeId() == QMetaType::Bool); }
+    QDate toDate() const
+    {
+        switch (kind) {
+        case Date: return date;
+        case Text: return dateOfText(text);
+        default: return reportengine::toDate(variant());
+        }
+    }
+    // As the language reads a number of it (toNumber()).
+    bool toNumber(double *out) const
+    {
+        switch (kind) {
+        case Number: *out = number; return true;
+        case Bool: *out = boolean ? 1 : 0; return true;
+        case Text: {
+            bool ok = false;
+            const double d = text.trimmed().toDouble(&ok);
+            if (ok)
+                *out = d;
+            return ok;
+        }
+        case Null:
+        case Date: return false; // no text of a day or of no value reads as a number
+        case Other: break;
+        }
+        return reportengine::toNumber(*other, out);
+    }
+    // As a variant converts it to a double (QVariant::toDouble()).
+    double toDouble() const
+    {
+        switch (kind) {
+        case Number: return number;
+        case Text: return text.toDouble();
+        case Bool: return boolean ? 1 : 0;
+        case Null:
+        case Date: return 0;
+        case Other: break;
+        }
+        return other->toDouble();
+    }
+    // As valueToText() writes it.
+    QString toText() const &
+    {
+        switch (kind) {
+        case Null: return QString();
+        case Number: return numberText(number);
+        case Text: return text;
+        case Bool: return boolean ? QStringLiteral("True") : QStringLiteral("False");
+        case Date: return date.toString(QStringLiteral("dd/MM/yyyy"));
+        case Other: break;
+        }
+        return valueToText(*other);
+    }
+    QString toText() &&
+    {
+        if (kind == Text)
+            return std::move(text);
+        return static_cast<const Value &>(*this).toText();
+    }
+    bool isTrue() const
+    {
+        switch (kind) {
+        case Null: return false;
+        case Bool: return boolean;
+        case Number: return number != 0;
+        case Other: return truthValue(*other);
+        default: break;
+        }
+        double d = 0;
+        if (toNumber(&d))
+            return d != 0;
+        return kind == Text && text.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
 };
 
-QHash<QString, FunctionEntry> &functions();
-
-QVariant textArg(const QVariantList &a, int i)
+// compareValues() of two values.
+int compare(const Value &a, const Value &b, bool *comparable)
 {
-    if (i >= a.size() || isNull(a.at(i)))
-        return QVariant();
-    const QVariant &v = a.at(i);
-    return v.typeId() == QMetaType::QString ? v : QVariant(valueToText(v));
+    if (a.kind == Value::Other || b.kind == Value::Other)
+        return compareValues(a.variant(), b.variant(), comparable);
+    *comparable = !(a.null() || b.null());
+    if (!*comparable)
+        return 0;
+    double x = 0, y = 0;
+    if ((a.numeric() || b.numeric()) && a.toNumber(&x) && b.toNumber(&y))
+        return x < y ? -1 : x > y ? 1 : 0;
+    if (a.day() || b.day()) {
+        const QDate d1 = a.toDate(), d2 = b.toDate();
+        if (d1.isValid() && d2.isValid())
+            return d1 < d2 ? -1 : d1 > d2 ? 1 : 0;
+    }
+    if (a.truth() || b.truth()) {
+        const bool p = a.isTrue(), q = b.isTrue();
+        return p == q ? 0 : (p ? 1 : -1);
+    }
+    if (a.kind == Value::Text && b.kind == Value::Text)
+        return textOrder(a.text, b.text);
+    return textOrder(a.toText(), b.toText());
 }
 
 constexpr int kMaxInt = std::numeric_limits<int>::max();
@@ -649,7 +843,7 @@ constexpr int kMaxInt = std::numeric_limits<int>::max();
 // A count or a position given as a number, truncated toward zero and kept
 // within [lo, hi]: a number beyond them (however far) is the nearest bound,
 // not a conversion the language leaves undefined; NaN is `lo`.
-int boundedInt(const QVariant &v, int lo, int hi)
+int boundedInt(const Value &v, int lo, int hi)
 {
     const double d = v.toDouble();
     if (std::isnan(d) || d <= lo)
@@ -659,7 +853,7 @@ int boundedInt(const QVariant &v, int lo, int hi)
 
 // A year, month or day given as a number: one no int holds is 0, which
 // makes no date.
-int datePartOf(const QVariant &v)
+int datePartOf(const Value &v)
 {
     const double d = v.toDouble();
     return std::isnan(d) || d <= double(std::numeric_limits<int>::min()) || d >= double(std::numeric_limits<int>::max())
@@ -667,143 +861,255 @@ int datePartOf(const QVariant &v)
         : int(d);
 }
 
+// Days added to a date: a number beyond what any date spans (or NaN) is kept
+// at a bound that takes every date out of range, so the result is no date.
+qint64 daysOf(const Value &v)
+{
+    constexpr double kBeyond = 1e12;
+    const double d = v.toDouble();
+    return std::isnan(d) ? qint64(kBeyond) : qint64(qBound(-kBeyond, d, kBeyond));
+}
+
+// A function of the language on its arguments' values (as many as the
+// call gives, within its bounds); *error set when it fails.
+using NativeFunction = Value (*)(Value *args, int count, QString *error);
+
+struct FunctionEntry {
+    int minArgs;
+    int maxArgs;
+    NativeFunction native = nullptr; // the language's own
+    FormulaFunction fn;              // one registered (on variants)
+};
+
+// A text function: no value for no value, else the function of its text.
+template <QString (*op)(QString &&)>
+Value textFunction(Value *a, int, QString *)
+{
+    if (a[0].null())
+        return Value();
+    return Value::text_(op(std::move(a[0]).toText()));
+}
+
+QString trimBoth(QString &&s)
+{
+    return std::move(s).trimmed();
+}
+
+QString trimLeft(QString &&s)
+{
+    int i = 0;
+    while (i < s.size() && s.at(i).isSpace())
+        ++i;
+    return s.mid(i);
+}
+
+QString trimRight(QString &&s)
+{
+    int i = s.size();
+    while (i > 0 && s.at(i - 1).isSpace())
+        --i;
+    return s.left(i);
+}
+
+// A text's case changed as QString changes it; a text of ASCII characters
+// (codes and names, nearly always) by their one mapping, without looking
+// each character up: returned as it is when nothing changes.
+template <char16_t from, char16_t to>
+QString asciiCase(QString &&s, QString (QString::*general)() &&)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            return (std::move(s).*general)();
+        if (first < 0 && p[i] >= from && p[i] <= to)
+            first = i;
+    }
+    if (first < 0)
+        return std::move(s);
+    QString out(n, Qt::Uninitialized);
+    char16_t *q = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i)
+        q[i] = p[i] >= from && p[i] <= to ? char16_t(p[i] ^ 0x20) : p[i];
+    return out;
+}
+
+QString upper(QString &&s)
+{
+    return asciiCase<u'a', u'z'>(std::move(s), &QString::toUpper);
+}
+
+QString lower(QString &&s)
+{
+    return asciiCase<u'A', u'Z'>(std::move(s), &QString::toLower);
+}
+
+template <double (*op)(double)>
+Value numberFunction(Value *a, int, QString *error)
+{
+    if (a[0].null())
+        return Value();
+    double d = 0;
+    if (!a[0].toNumber(&d)) {
+        *error = QStringLiteral("se esperaba un número");
+        return Value();
+    }
+    return Value::number_(op(d));
+}
+
+double absolute(double d)
+{
+    return std::fabs(d);
+}
+
+double floorOf(double d)
+{
+    return std::floor(d);
+}
+
+double truncated(double d)
+{
+    return std::trunc(d);
+}
+
+Value isNullFunction(Value *a, int, QString *)
+{
+    return Value::bool_(a[0].null());
+}
+
+Value lengthFunction(Value *a, int, QString *)
+{
+    return a[0].null() ? Value() : Value::number_(double(a[0].toText().size()));
+}
+
+Value leftFunction(Value *a, int, QString *)
+{
+    return Value::text_(std::move(a[0]).toText().left(boundedInt(a[1], 0, kMaxInt)));
+}
+
+Value rightFunction(Value *a, int, QString *)
+{
+    return Value::text_(std::move(a[0]).toText().right(boundedInt(a[1], 0, kMaxInt)));
+}
+
+Value midFunction(Value *a, int count, QString *)
+{
+    const QString s = std::move(a[0]).toText();
+    const int start = boundedInt(a[1], 1, kMaxInt);
+    return Value::text_(count > 2 ? s.mid(start - 1, boundedInt(a[2], 0, kMaxInt)) : s.mid(start - 1));
+}
+
+Value toNumberFunction(Value *a, int, QString *error)
+{
+    if (a[0].null())
+        return Value();
+    double d = 0;
+    if (!a[0].toNumber(&d)) {
+        *error = QStringLiteral("el texto no es un número: '%1'").arg(a[0].toText());
+        return Value();
+    }
+    return Value::number_(d);
+}
+
+Value valFunction(Value *a, int, QString *)
+{
+    double d = 0;
+    return Value::number_(a[0].toNumber(&d) ? d : 0.0);
+}
+
+Value toTextFunction(Value *a, int count, QString *)
+{
+    if (a[0].null())
+        return Value();
+    if (count > 1 && a[0].numeric())
+        return Value::text_(QString::number(a[0].toDouble(), 'f', boundedInt(a[1], 0, 10)));
+    return Value::text_(std::move(a[0]).toText());
+}
+
+Value roundFunction(Value *a, int count, QString *)
+{
+    if (a[0].null())
+        return Value();
+    // beyond 300 digits either way the scale is no number
+    const double x = a[0].toDouble();
+    const double scale = std::pow(10.0, count > 1 ? boundedInt(a[1], -300, 300) : 0);
+    const double r = std::nearbyint(x * scale) / scale;
+    return Value::number_(std::isfinite(r) || !std::isfinite(x) ? r : x);
+}
+
+template <int part>
+Value datePartFunction(Value *a, int, QString *error)
+{
+    if (a[0].null())
+        return Value();
+    QDate d = a[0].toDate();
+    // A monthly statistics row holds its month as the text "m/yyyy".
+    if (!d.isValid() && a[0].kind == Value::Text)
+        d = QDate::fromString(QStringLiteral("1/") + a[0].text.trimmed(), QStringLiteral("d/M/yyyy"));
+    if (!d.isValid()) {
+        *error = QStringLiteral("se esperaba una fecha");
+        return Value();
+    }
+    return Value::number_(double(part == 0 ? d.year() : part == 1 ? d.month() : d.day()));
+}
+
+Value dateFunction(Value *a, int count, QString *error)
+{
+    const QDate d =
+        count == 1 ? a[0].toDate() : QDate(datePartOf(a[0]), datePartOf(a[1]), count > 2 ? datePartOf(a[2]) : 0);
+    if (!d.isValid()) {
+        *error = QStringLiteral("fecha no válida");
+        return Value();
+    }
+    return Value::date_(d);
+}
+
+Value currentDateFunction(Value *, int, QString *)
+{
+    return Value::date_(QDate::currentDate());
+}
+
 void addBuiltins(QHash<QString, FunctionEntry> &f)
 {
-    auto text1 = [](std::function<QString(const QString &)> op) {
-        return [op](const QVariantList &a, QString *) -> QVariant {
-            const QVariant t = textArg(a, 0);
-            return isNull(t) ? QVariant() : QVariant(op(t.toString()));
-        };
+    const struct {
+        const char *name;
+        int minArgs, maxArgs;
+        NativeFunction fn;
+    } builtins[] = {
+        {"trim", 1, 1, textFunction<trimBoth>},
+        {"trimleft", 1, 1, textFunction<trimLeft>},
+        {"ltrim", 1, 1, textFunction<trimLeft>},
+        {"trimright", 1, 1, textFunction<trimRight>},
+        {"rtrim", 1, 1, textFunction<trimRight>},
+        {"uppercase", 1, 1, textFunction<upper>},
+        {"ucase", 1, 1, textFunction<upper>},
+        {"lowercase", 1, 1, textFunction<lower>},
+        {"lcase", 1, 1, textFunction<lower>},
+        {"isnull", 1, 1, isNullFunction},
+        {"length", 1, 1, lengthFunction},
+        {"len", 1, 1, lengthFunction},
+        {"left", 2, 2, leftFunction},
+        {"right", 2, 2, rightFunction},
+        {"mid", 2, 3, midFunction},
+        {"tonumber", 1, 1, toNumberFunction},
+        {"cdbl", 1, 1, toNumberFunction},
+        {"val", 1, 1, valFunction},
+        {"totext", 1, 2, toTextFunction},
+        {"cstr", 1, 2, toTextFunction},
+        {"abs", 1, 1, numberFunction<absolute>},
+        {"int", 1, 1, numberFunction<floorOf>},
+        {"truncate", 1, 1, numberFunction<truncated>},
+        {"round", 1, 2, roundFunction},
+        {"year", 1, 1, datePartFunction<0>},
+        {"month", 1, 1, datePartFunction<1>},
+        {"day", 1, 1, datePartFunction<2>},
+        {"date", 1, 3, dateFunction},
+        {"cdate", 1, 3, dateFunction},
+        {"currentdate", 0, 0, currentDateFunction},
     };
-    auto trimLeft = [](const QString &s) {
-        int i = 0;
-        while (i < s.size() && s.at(i).isSpace())
-            ++i;
-        return s.mid(i);
-    };
-    auto trimRight = [](const QString &s) {
-        int i = s.size();
-        while (i > 0 && s.at(i - 1).isSpace())
-            --i;
-        return s.left(i);
-    };
-    f.insert(QStringLiteral("trim"), {1, 1, text1([](const QString &s) { return s.trimmed(); })});
-    f.insert(QStringLiteral("trimleft"), {1, 1, text1(trimLeft)});
-    f.insert(QStringLiteral("ltrim"), {1, 1, text1(trimLeft)});
-    f.insert(QStringLiteral("trimright"), {1, 1, text1(trimRight)});
-    f.insert(QStringLiteral("rtrim"), {1, 1, text1(trimRight)});
-    f.insert(QStringLiteral("uppercase"), {1, 1, text1([](const QString &s) { return s.toUpper(); })});
-    f.insert(QStringLiteral("ucase"), {1, 1, text1([](const QString &s) { return s.toUpper(); })});
-    f.insert(QStringLiteral("lowercase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
-    f.insert(QStringLiteral("lcase"), {1, 1, text1([](const QString &s) { return s.toLower(); })});
-    f.insert(QStringLiteral("isnull"),
-             {1, 1, [](const QVariantList &a, QString *) -> QVariant { return isNull(a.at(0)); }});
-    auto length = [](const QVariantList &a, QString *) -> QVariant {
-        return isNull(a.value(0)) ? QVariant() : QVariant(double(valueToText(a.value(0)).size()));
-    };
-    f.insert(QStringLiteral("length"), {1, 1, length});
-    f.insert(QStringLiteral("len"), {1, 1, length});
-    f.insert(QStringLiteral("left"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
-                                          return valueToText(a.value(0)).left(boundedInt(a.value(1), 0, kMaxInt));
-                                      }});
-    f.insert(QStringLiteral("right"), {2, 2, [](const QVariantList &a, QString *) -> QVariant {
-                                           return valueToText(a.value(0)).right(boundedInt(a.value(1), 0, kMaxInt));
-                                       }});
-    f.insert(QStringLiteral("mid"), {2, 3, [](const QVariantList &a, QString *) -> QVariant {
-                                         const QString s = valueToText(a.value(0));
-                                         const int start = boundedInt(a.value(1), 1, kMaxInt);
-                                         return a.size() > 2 ? s.mid(start - 1, boundedInt(a.value(2), 0, kMaxInt))
-                                                             : s.mid(start - 1);
-                                     }});
-    auto tonumber = [](const QVariantList &a, QString *error) -> QVariant {
-        if (isNull(a.value(0)))
-            return QVariant();
-        double d = 0;
-        if (!toNumber(a.value(0), &d)) {
-            *error = QStringLiteral("el texto no es un número: '%1'").arg(valueToText(a.value(0)));
-            return QVariant();
-        }
-        return d;
-    };
-    f.insert(QStringLiteral("tonumber"), {1, 1, tonumber});
-    f.insert(QStringLiteral("cdbl"), {1, 1, tonumber});
-    f.insert(QStringLiteral("val"), {1, 1, [](const QVariantList &a, QString *) -> QVariant {
-                                         double d = 0;
-                                         return toNumber(a.value(0), &d) ? d : 0.0;
-                                     }});
-    auto totext = [](const QVariantList &a, QString *) -> QVariant {
-        if (isNull(a.value(0)))
-            return QVariant();
-        if (a.size() > 1 && isNumber(a.value(0)))
-            return QString::number(a.value(0).toDouble(), 'f', boundedInt(a.value(1), 0, 10));
-        return valueToText(a.value(0));
-    };
-    f.insert(QStringLiteral("totext"), {1, 2, totext});
-    f.insert(QStringLiteral("cstr"), {1, 2, totext});
-    auto number1 = [](std::function<double(double)> op) {
-        return [op](const QVariantList &a, QString *error) -> QVariant {
-            if (isNull(a.value(0)))
-                return QVariant();
-            double d = 0;
-            if (!toNumber(a.value(0), &d)) {
-                *error = QStringLiteral("se esperaba un número");
-                return QVariant();
-            }
-            return op(d);
-        };
-    };
-    f.insert(QStringLiteral("abs"), {1, 1, number1([](double d) { return std::fabs(d); })});
-    f.insert(QStringLiteral("int"), {1, 1, number1([](double d) { return std::floor(d); })});
-    f.insert(QStringLiteral("truncate"), {1, 1, number1([](double d) { return std::trunc(d); })});
-    f.insert(QStringLiteral("round"), {1, 2, [](const QVariantList &a, QString *) -> QVariant {
-                                           if (isNull(a.value(0)))
-                                               return QVariant();
-                                           // beyond 300 digits either way the scale is no number
-                                           const double x = a.value(0).toDouble();
-                                           const double scale =
-                                               std::pow(10.0, a.size() > 1 ? boundedInt(a.value(1), -300, 300) : 0);
-                                           const double r = std::nearbyint(x * scale) / scale;
-                                           return std::isfinite(r) || !std::isfinite(x) ? r : x;
-                                       }});
-    auto datePart = [](int part) {
-        return [part](const QVariantList &a, QString *error) -> QVariant {
-            if (isNull(a.value(0)))
-                return QVariant();
-            QDate d = toDate(a.value(0));
-            // A monthly statistics row holds its month as the text "m/yyyy".
-            if (!d.isValid() && a.value(0).typeId() == QMetaType::QString)
-                d = QDate::fromString(QStringLiteral("1/") + a.value(0).toString().trimmed(),
-                                      QStringLiteral("d/M/yyyy"));
-            if (!d.isValid()) {
-                *error = QStringLiteral("se esperaba una fecha");
-                return QVariant();
-            }
-            return double(part == 0 ? d.year() : part == 1 ? d.month() : d.day());
-        };
-    };
-    f.insert(QStringLiteral("year"), {1, 1, datePart(0)});
-    f.insert(QStringLiteral("month"), {1, 1, datePart(1)});
-    f.insert(QStringLiteral("day"), {1, 1, datePart(2)});
-    auto makeDate = [](const QVariantList &a, QString *error) -> QVariant {
-        if (a.size() == 1) {
-            const QDate d = toDate(a.value(0));
-            if (!d.isValid()) {
-                *error = QStringLiteral("fecha no válida");
-                return QVariant();
-            }
-            return d;
-        }
-        const QDate d(datePartOf(a.value(0)), datePartOf(a.value(1)), datePartOf(a.value(2)));
-        if (!d.isValid()) {
-            *error = QStringLiteral("fecha no válida");
-            return QVariant();
-        }
-        return d;
-    };
-    f.insert(QStringLiteral("date"), {1, 3, makeDate});
-    f.insert(QStringLiteral("cdate"), {1, 3, makeDate});
-    f.insert(QStringLiteral("currentdate"),
-             {0, 0, [](const QVariantList &, QString *) -> QVariant { return QDate::currentDate(); }});
+    for (const auto &b : builtins)
+        f.insert(QString::fromLatin1(b.name), FunctionEntry{b.minArgs, b.maxArgs, b.fn, {}});
 }
 
 QHash<QString, FunctionEntry> &functions()
@@ -820,7 +1126,7 @@ QHash<QString, FunctionEntry> &functions()
 
 void registerFunction(const QString &name, int minArgs, int maxArgs, FormulaFunction fn)
 {
-    functions().insert(name.toLower(), {minArgs, maxArgs, std::move(fn)});
+    functions().insert(name.toLower(), {minArgs, maxArgs, nullptr, std::move(fn)});
 }
 
 QStringList functionNames()
@@ -847,12 +1153,8 @@ QString valueToText(const QVariant &v)
 {
     if (isNull(v))
         return QString();
-    if (isNumber(v)) {
-        const double d = v.toDouble();
-        if (d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
+    if (isNumber(v))
+        return numberText(v.toDouble());
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (isDate(v))
@@ -878,28 +1180,13 @@ int compareValues(const QVariant &a, const QVariant &b, bool *comparable)
         return p == q ? 0 : (p ? 1 : -1);
     }
     // Text: without regard to case, trailing blanks ignored (as the database compares).
-    QString s = valueToText(a), t = valueToText(b);
-    while (s.endsWith(QLatin1Char(' ')))
-        s.chop(1);
-    while (t.endsWith(QLatin1Char(' ')))
-        t.chop(1);
-    const int c = s.compare(t, Qt::CaseInsensitive);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    return textOrder(valueToText(a), valueToText(b));
 }
 
 // ====================================================================
-// Interpreter
+// Evaluation
 // ====================================================================
 namespace {
-
-// Days added to a date: a number beyond what any date spans (or NaN) is kept
-// at a bound that takes every date out of range, so the result is no date.
-qint64 daysOf(const QVariant &v)
-{
-    constexpr double kBeyond = 1e12;
-    const double d = v.toDouble();
-    return std::isnan(d) ? qint64(kBeyond) : qint64(qBound(-kBeyond, d, kBeyond));
-}
 
 bool setError(FormulaError *error, const Node &node, const QString &token, const QString &message)
 {
@@ -922,204 +1209,421 @@ QString nodeToken(const Node &n)
     }
 }
 
-QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error);
+} // namespace
 
-QVariant evalBinary(const Node &n, const EvalContext &ctx, FormulaError *error)
-{
-    const QString &op = n.name;
-    if (op == QLatin1String("and") || op == QLatin1String("or")) {
-        // Any number of operands, left to right, stopping at the first that
-        // decides the result.
-        const bool isOr = op == QLatin1String("or");
-        for (const NodePtr &term : n.args) {
-            const QVariant v = eval(term, ctx, error);
-            if (error->isSet())
-                return QVariant();
-            if (truthValue(v) == isOr)
-                return isOr;
-        }
-        return !isOr;
-    }
-    const QVariant a = eval(n.args[0], ctx, error);
-    if (error->isSet())
-        return QVariant();
-    if (op == QLatin1String("in")) {
-        const Node &list = *n.args[1];
-        QVector<QVariant> items;
-        if (list.kind == Node::List) {
-            for (const NodePtr &item : list.args) {
-                items.append(eval(item, ctx, error));
-                if (error->isSet())
-                    return QVariant();
-            }
-        } else {
-            items.append(eval(n.args[1], ctx, error));
-        }
-        for (const QVariant &item : items) {
-            bool comparable = false;
-            if (compareValues(a, item, &comparable) == 0 && comparable)
-                return true;
-        }
-        return false;
-    }
-    const QVariant b = eval(n.args[1], ctx, error);
-    if (error->isSet())
-        return QVariant();
-    if (op == QLatin1String("like")) {
-        if (isNull(a) || isNull(b))
-            return false;
-        return platform::wildcardMatch(valueToText(a), valueToText(b));
-    }
-    if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
-        || op == QLatin1String("<=") || op == QLatin1String(">=")) {
-        bool comparable = false;
-        const int c = compareValues(a, b, &comparable);
-        if (!comparable)
-            return false;
-        if (op == QLatin1String("="))
-            return c == 0;
-        if (op == QLatin1String("<>"))
-            return c != 0;
-        if (op == QLatin1String("<"))
-            return c < 0;
-        if (op == QLatin1String(">"))
-            return c > 0;
-        if (op == QLatin1String("<="))
-            return c <= 0;
-        return c >= 0;
-    }
-    if (op == QLatin1String("&"))
-        return valueToText(a) + valueToText(b);
-    if (isNull(a) || isNull(b))
-        return QVariant();
-    if (op == QLatin1String("+")) {
-        if (isDate(a) && isNumber(b))
-            return toDate(a).addDays(daysOf(b));
-        if (!isNumber(a) || !isNumber(b))
-            return valueToText(a) + valueToText(b);
-    }
-    if (op == QLatin1String("-") && isDate(a)) {
-        if (isDate(b))
-            return double(toDate(b).daysTo(toDate(a)));
-        if (isNumber(b))
-            return toDate(a).addDays(-daysOf(b));
-    }
-    double x = 0, y = 0;
-    if (!toNumber(a, &x) || !toNumber(b, &y)) {
-        setError(error, n, op, QStringLiteral("se esperaba un número"));
-        return QVariant();
-    }
-    if (op == QLatin1String("+"))
-        return x + y;
-    if (op == QLatin1String("-"))
-        return x - y;
-    if (op == QLatin1String("*"))
-        return x * y;
-    // Division by zero gives no value (the database's NULLIF gives the same).
-    return y == 0 ? QVariant() : QVariant(x / y);
-}
+// A tree as operations: each node's operator, function or reference
+// resolved once, its operands listed by index.
+struct CompiledFormula::Program {
+    struct Op {
+        enum Code : quint8 {
+            Constant,
+            Slot,         // a field read by its position in the row
+            UnknownField, // a field the row does not hold
+            Field,        // a field read through the context
+            Formula,      // a named formula worked out by the context
+            Parameter,
+            Not,
+            Negate,
+            And,
+            Or,
+            In,
+            Like,
+            Equal,
+            NotEqual,
+            Less,
+            Greater,
+            LessEqual,
+            GreaterEqual,
+            Join, // &
+            Plus,
+            Minus,
+            Times,
+            Divide,
+            Native,     // a function of the language
+            Registered, // a function registered on variants
+            BadCall,    // no such function, or a wrong number of arguments
+            If,
+            List,
+        };
+        Code code = Constant;
+        int slot = 0;
+        int first = 0, count = 0; // operands: Program::operands[first .. first + count)
+        const Node *node = nullptr;
+        Value constant;
+        NativeFunction native = nullptr;
+        const FunctionEntry *entry = nullptr;
+        QString message; // BadCall
+    };
+    NodePtr tree; // keeps the nodes the operations name
+    std::vector<Op> ops;
+    std::vector<int> operands;
+    int root = -1;
 
-QVariant eval(const NodePtr &np, const EvalContext &ctx, FormulaError *error)
+    int compile(const NodePtr &n, const FieldSlot &slot);
+    int add(Op op, const QVector<NodePtr> &args, const FieldSlot &slot);
+};
+
+namespace {
+
+using Op = CompiledFormula::Program::Op;
+
+Op::Code binaryCode(const QString &op)
 {
-    const Node &n = *np;
-    switch (n.kind) {
-    case Node::Literal: return n.value;
-    case Node::Field: {
-        bool found = false;
-        const QVariant v = ctx.fieldOf ? ctx.fieldOf(n, &found)
-            : ctx.field                ? ctx.field(n.name, n.field, &found)
-                                       : QVariant();
-        if (!found)
-            setError(error, n, nodeToken(n), QStringLiteral("campo desconocido"));
-        return v;
-    }
-    case Node::FormulaRef: {
-        bool found = false;
-        const QVariant v = ctx.formula ? ctx.formula(n.name, &found, error) : QVariant();
-        if (!found)
-            setError(error, n, nodeToken(n), QStringLiteral("fórmula desconocida"));
-        return v;
-    }
-    case Node::Parameter: {
-        bool found = false;
-        const QVariant v = ctx.parameter ? ctx.parameter(n.name, &found) : QVariant();
-        if (!found)
-            setError(error, n, nodeToken(n), QStringLiteral("parámetro desconocido"));
-        return v;
-    }
-    case Node::Unary: {
-        const QVariant a = eval(n.args[0], ctx, error);
-        if (error->isSet())
-            return QVariant();
-        if (n.name == QLatin1String("not"))
-            return !truthValue(a);
-        if (isNull(a))
-            return QVariant();
-        double d = 0;
-        if (!toNumber(a, &d)) {
-            setError(error, n, n.name, QStringLiteral("se esperaba un número"));
-            return QVariant();
-        }
-        return -d;
-    }
-    case Node::Binary: return evalBinary(n, ctx, error);
-    case Node::If: {
-        const QVariant c = eval(n.args[0], ctx, error);
-        if (error->isSet())
-            return QVariant();
-        if (truthValue(c))
-            return eval(n.args[1], ctx, error);
-        if (n.args.size() > 2)
-            return eval(n.args[2], ctx, error);
-        return QVariant();
-    }
-    case Node::List: {
-        QVariantList items;
-        for (const NodePtr &a : n.args) {
-            items.append(eval(a, ctx, error));
-            if (error->isSet())
-                return QVariant();
-        }
-        return items;
-    }
-    case Node::Call: {
-        const auto it = functions().constFind(n.name);
-        if (it == functions().constEnd()) {
-            setError(error, n, n.name, QStringLiteral("función desconocida"));
-            return QVariant();
-        }
-        if (n.args.size() < it->minArgs || n.args.size() > it->maxArgs) {
-            setError(error, n, n.name, QStringLiteral("número de argumentos incorrecto"));
-            return QVariant();
-        }
-        QVariantList args;
-        args.reserve(n.args.size());
-        for (const NodePtr &a : n.args) {
-            args.append(eval(a, ctx, error));
-            if (error->isSet())
-                return QVariant();
-        }
-        QString message;
-        const QVariant v = it->fn(args, &message);
-        if (!message.isEmpty())
-            setError(error, n, n.name, message);
-        return v;
-    }
-    }
-    return QVariant();
+    static const QHash<QString, Op::Code> codes{
+        {QStringLiteral("and"), Op::And},      {QStringLiteral("or"), Op::Or},
+        {QStringLiteral("in"), Op::In},        {QStringLiteral("like"), Op::Like},
+        {QStringLiteral("="), Op::Equal},      {QStringLiteral("<>"), Op::NotEqual},
+        {QStringLiteral("<"), Op::Less},       {QStringLiteral(">"), Op::Greater},
+        {QStringLiteral("<="), Op::LessEqual}, {QStringLiteral(">="), Op::GreaterEqual},
+        {QStringLiteral("&"), Op::Join},       {QStringLiteral("+"), Op::Plus},
+        {QStringLiteral("-"), Op::Minus},      {QStringLiteral("*"), Op::Times},
+    };
+    // Any other operator divides, as the interpreter always did.
+    return codes.value(op, Op::Divide);
 }
 
 } // namespace
 
-QVariant evaluate(const NodePtr &node, const EvalContext &ctx, FormulaError *error)
+int CompiledFormula::Program::add(Op op, const QVector<NodePtr> &args, const FieldSlot &slot)
+{
+    std::vector<int> own;
+    own.reserve(size_t(args.size()));
+    for (const NodePtr &a : args)
+        own.push_back(compile(a, slot));
+    op.first = int(operands.size());
+    op.count = int(own.size());
+    operands.insert(operands.end(), own.begin(), own.end());
+    ops.push_back(std::move(op));
+    return int(ops.size()) - 1;
+}
+
+int CompiledFormula::Program::compile(const NodePtr &np, const FieldSlot &slot)
+{
+    const Node &n = *np;
+    Op op;
+    op.node = &n;
+    switch (n.kind) {
+    case Node::Literal: op.constant = Value::of(n.value); break;
+    case Node::Field:
+        op.code = Op::Field;
+        if (slot) {
+            QVariant constant;
+            op.slot = slot(n, &constant);
+            op.code = op.slot >= 0 ? Op::Slot : op.slot == kConstantField ? Op::Constant : Op::UnknownField;
+            op.constant = Value::of(constant);
+        }
+        break;
+    case Node::FormulaRef: op.code = Op::Formula; break;
+    case Node::Parameter: op.code = Op::Parameter; break;
+    case Node::Unary: op.code = n.name == QLatin1String("not") ? Op::Not : Op::Negate; break;
+    case Node::Binary: op.code = binaryCode(n.name); break;
+    case Node::If: op.code = Op::If; break;
+    case Node::List: op.code = Op::List; break;
+    case Node::Call: {
+        const auto it = functions().constFind(n.name);
+        op.code = Op::BadCall;
+        if (it == functions().constEnd()) {
+            op.message = QStringLiteral("función desconocida");
+        } else if (n.args.size() < it->minArgs || n.args.size() > it->maxArgs) {
+            op.message = QStringLiteral("número de argumentos incorrecto");
+        } else {
+            op.code = it->native ? Op::Native : Op::Registered;
+            op.native = it->native;
+            op.entry = &*it;
+        }
+        // A call that cannot be made evaluates none of its arguments.
+        if (op.code == Op::BadCall) {
+            ops.push_back(std::move(op));
+            return int(ops.size()) - 1;
+        }
+        break;
+    }
+    }
+    return add(std::move(op), n.args, slot);
+}
+
+namespace {
+
+// Works out a program on one row: operations one after the other from the
+// root, the first failure ending the evaluation (as every step of the
+// language stops at it).
+class Run {
+public:
+    Run(const CompiledFormula::Program &p, const EvalContext &ctx, FormulaRow *row, FormulaError *error)
+        : m_p(p), m_ctx(ctx), m_row(row), m_error(error)
+    {}
+
+    Value value(int i)
+    {
+        const Op &op = m_p.ops[size_t(i)];
+        switch (op.code) {
+        case Op::Constant: return op.constant;
+        case Op::Slot: return Value::of(m_row->value(op.slot));
+        case Op::UnknownField: return fail(op, nodeToken(*op.node), QStringLiteral("campo desconocido"));
+        case Op::Field: return field(op);
+        case Op::Formula: return formula(op);
+        case Op::Parameter: return parameter(op);
+        case Op::Not: {
+            const Value a = value(operand(op, 0));
+            return failed() ? Value() : Value::bool_(!a.isTrue());
+        }
+        case Op::Negate: return negate(op);
+        case Op::And:
+        case Op::Or: return logical(op);
+        case Op::In: return in(op);
+        case Op::If: {
+            const Value c = value(operand(op, 0));
+            if (failed())
+                return Value();
+            if (c.isTrue())
+                return value(operand(op, 1));
+            return op.count > 2 ? value(operand(op, 2)) : Value();
+        }
+        case Op::List: {
+            QVariantList items;
+            for (int k = 0; k < op.count; ++k) {
+                items.append(value(operand(op, k)).variant());
+                if (failed())
+                    return Value();
+            }
+            return Value::of(items);
+        }
+        case Op::Native:
+        case Op::Registered: return call(op);
+        case Op::BadCall: return fail(op, op.node->name, op.message);
+        default: break;
+        }
+        return binary(op);
+    }
+
+    bool failed() const { return m_error->isSet(); }
+
+private:
+    int operand(const Op &op, int k) const { return m_p.operands[size_t(op.first + k)]; }
+
+    Value fail(const Op &op, const QString &token, const QString &message)
+    {
+        setError(m_error, *op.node, token, message);
+        return Value();
+    }
+
+    Value field(const Op &op)
+    {
+        bool found = false;
+        const Node &n = *op.node;
+        const QVariant v = m_ctx.field ? m_ctx.field(n.name, n.field, &found) : QVariant();
+        if (!found)
+            setError(m_error, n, nodeToken(n), QStringLiteral("campo desconocido"));
+        return Value::of(v);
+    }
+
+    Value formula(const Op &op)
+    {
+        bool found = false;
+        const QVariant v = m_ctx.formula ? m_ctx.formula(op.node->name, &found, m_error) : QVariant();
+        if (!found)
+            setError(m_error, *op.node, nodeToken(*op.node), QStringLiteral("fórmula desconocida"));
+        return Value::of(v);
+    }
+
+    Value parameter(const Op &op)
+    {
+        bool found = false;
+        const QVariant v = m_ctx.parameter ? m_ctx.parameter(op.node->name, &found) : QVariant();
+        if (!found)
+            setError(m_error, *op.node, nodeToken(*op.node), QStringLiteral("parámetro desconocido"));
+        return Value::of(v);
+    }
+
+    Value negate(const Op &op)
+    {
+        const Value a = value(operand(op, 0));
+        if (failed() || a.null())
+            return Value();
+        double d = 0;
+        if (!a.toNumber(&d))
+            return fail(op, op.node->name, QStringLiteral("se esperaba un número"));
+        return Value::number_(-d);
+    }
+
+    // Any number of operands, left to right, stopping at the first that
+    // decides the result.
+    Value logical(const Op &op)
+    {
+        const bool isOr = op.code == Op::Or;
+        for (int k = 0; k < op.count; ++k) {
+            const Value v = value(operand(op, k));
+            if (failed())
+                return Value();
+            if (v.isTrue() == isOr)
+                return Value::bool_(isOr);
+        }
+        return Value::bool_(!isOr);
+    }
+
+    // Every item of the list worked out, then compared.
+    Value in(const Op &op)
+    {
+        const Value a = value(operand(op, 0));
+        if (failed())
+            return Value();
+        const Op &list = m_p.ops[size_t(operand(op, 1))];
+        std::vector<Value> items;
+        if (list.code == Op::List && list.node->kind == Node::List) {
+            items.reserve(size_t(list.count));
+            for (int k = 0; k < list.count; ++k) {
+                items.push_back(value(operand(list, k)));
+                if (failed())
+                    return Value();
+            }
+        } else {
+            items.push_back(value(operand(op, 1)));
+            if (failed())
+                return Value();
+        }
+        for (const Value &item : items) {
+            bool comparable = false;
+            if (compare(a, item, &comparable) == 0 && comparable)
+                return Value::bool_(true);
+        }
+        return Value::bool_(false);
+    }
+
+    Value call(const Op &op)
+    {
+        // Up to four arguments without a list on the heap.
+        QVarLengthArray<Value, 4> args(op.count);
+        for (int k = 0; k < op.count; ++k) {
+            args[k] = value(operand(op, k));
+            if (failed())
+                return Value();
+        }
+        QString message;
+        Value v;
+        if (op.native) {
+            v = op.native(args.data(), op.count, &message);
+        } else {
+            QVariantList list;
+            list.reserve(op.count);
+            for (const Value &a : args)
+                list.append(a.variant());
+            v = Value::of(op.entry->fn(list, &message));
+        }
+        if (!message.isEmpty())
+            setError(m_error, *op.node, op.node->name, message);
+        return v;
+    }
+
+    Value binary(const Op &op)
+    {
+        Value a = value(operand(op, 0));
+        if (failed())
+            return Value();
+        const Value b = value(operand(op, 1));
+        if (failed())
+            return Value();
+        switch (op.code) {
+        case Op::Like:
+            if (a.null() || b.null())
+                return Value::bool_(false);
+            return Value::bool_(platform::wildcardMatch(a.toText(), b.toText()));
+        case Op::Equal:
+        case Op::NotEqual:
+        case Op::Less:
+        case Op::Greater:
+        case Op::LessEqual:
+        case Op::GreaterEqual: return comparison(op.code, a, b);
+        case Op::Join: {
+            QString text = std::move(a).toText();
+            text += b.toText();
+            return Value::text_(std::move(text));
+        }
+        default: break;
+        }
+        return arithmetic(op, std::move(a), b);
+    }
+
+    static Value comparison(Op::Code code, const Value &a, const Value &b)
+    {
+        bool comparable = false;
+        const int c = compare(a, b, &comparable);
+        if (!comparable)
+            return Value::bool_(false);
+        switch (code) {
+        case Op::Equal: return Value::bool_(c == 0);
+        case Op::NotEqual: return Value::bool_(c != 0);
+        case Op::Less: return Value::bool_(c < 0);
+        case Op::Greater: return Value::bool_(c > 0);
+        case Op::LessEqual: return Value::bool_(c <= 0);
+        default: return Value::bool_(c >= 0);
+        }
+    }
+
+    Value arithmetic(const Op &op, Value &&a, const Value &b)
+    {
+        if (a.null() || b.null())
+            return Value();
+        if (op.code == Op::Plus) {
+            if (a.day() && b.numeric())
+                return Value::date_(a.toDate().addDays(daysOf(b)));
+            if (!a.numeric() || !b.numeric()) {
+                QString text = std::move(a).toText();
+                text += b.toText();
+                return Value::text_(std::move(text));
+            }
+        }
+        if (op.code == Op::Minus && a.day()) {
+            if (b.day())
+                return Value::number_(double(b.toDate().daysTo(a.toDate())));
+            if (b.numeric())
+                return Value::date_(a.toDate().addDays(-daysOf(b)));
+        }
+        double x = 0, y = 0;
+        if (!a.toNumber(&x) || !b.toNumber(&y))
+            return fail(op, op.node->name, QStringLiteral("se esperaba un número"));
+        switch (op.code) {
+        case Op::Plus: return Value::number_(x + y);
+        case Op::Minus: return Value::number_(x - y);
+        case Op::Times: return Value::number_(x * y);
+        default: break;
+        }
+        // Division by zero gives no value (the database's NULLIF gives the same).
+        return y == 0 ? Value() : Value::number_(x / y);
+    }
+
+    const CompiledFormula::Program &m_p;
+    const EvalContext &m_ctx;
+    FormulaRow *m_row;
+    FormulaError *m_error;
+};
+
+} // namespace
+
+CompiledFormula::CompiledFormula(const NodePtr &tree, const FieldSlot &slot)
+{
+    if (!tree)
+        return;
+    auto p = std::make_shared<Program>();
+    p->tree = tree;
+    p->root = p->compile(tree, slot);
+    m_program = std::move(p);
+}
+
+QVariant CompiledFormula::evaluate(const EvalContext &ctx, FormulaError *error, FormulaRow *row) const
 {
     FormulaError local;
     FormulaError *err = error ? error : &local;
     *err = FormulaError();
-    if (!node)
+    if (!m_program)
         return QVariant();
-    const QVariant v = eval(node, ctx, err);
-    return err->isSet() ? QVariant() : v;
+    Run run(*m_program, ctx, row, err);
+    Value v = run.value(m_program->root);
+    return run.failed() ? QVariant() : std::move(v).variant();
+}
+
+QVariant evaluate(const NodePtr &node, const EvalContext &ctx, FormulaError *error)
+{
+    return CompiledFormula(node).evaluate(ctx, error);
 }
 
 // ====================================================================
@@ -1178,13 +1682,13 @@ public:
                 err->message = QStringLiteral("referencia circular entre fórmulas");
                 return QVariant();
             }
-            const QVariant v = eval(f, ec, err);
+            const QVariant v = evaluate(f, ec, err);
             --m_depth;
             return v;
         };
         ec.parameter = m_ctx.parameter;
         FormulaError err;
-        *value = eval(n, ec, &err);
+        *value = evaluate(n, ec, &err);
         if (err.isSet()) {
             if (m_error && !m_error->isSet())
                 *m_error = err;

@@ -53,14 +53,46 @@ void collectFormulaRefs(const NodePtr &node, QStringList *out);
 // Values: double, QString, QDate, bool, or an invalid QVariant for null.
 struct EvalContext {
     std::function<QVariant(const QString &table, const QString &field, bool *found)> field;
-    // Optional, in place of `field`: the field of a reference node, for
-    // callers that resolve each node once and read many rows with it.
-    std::function<QVariant(const Node &node, bool *found)> fieldOf;
     std::function<QVariant(const QString &name, bool *found, FormulaError *error)> formula;
     std::function<QVariant(const QString &name, bool *found)> parameter;
 };
 // Evaluates a tree; an invalid QVariant with *error set on failure.
 QVariant evaluate(const NodePtr &node, const EvalContext &ctx, FormulaError *error);
+
+// The values of a row that a compiled formula reads by position.
+class FormulaRow {
+public:
+    virtual ~FormulaRow() = default;
+    // The value at `slot` (CompiledFormula's FieldSlot), kept by the row
+    // until the evaluation ends.
+    virtual const QVariant &value(int slot) = 0;
+};
+
+// A tree made ready to be worked out on many rows: each operator, function
+// and field reference resolved once, values carried as what they are (a
+// number, a text, a day) rather than a variant per step. Its value is the
+// one evaluate() gives of the tree, error included.
+class CompiledFormula {
+public:
+    // Where a field reference is read: at its slot among the row's values
+    // (>= 0), or kConstantField with *constant set, or kUnknownField (an
+    // error when it is read).
+    static constexpr int kUnknownField = -1, kConstantField = -2;
+    using FieldSlot = std::function<int(const Node &field, QVariant *constant)>;
+
+    CompiledFormula() = default;
+    // Without `slot`, fields are read through the context's `field` when
+    // evaluated; named formulas and parameters always are.
+    explicit CompiledFormula(const NodePtr &tree, const FieldSlot &slot = {});
+    // The value on `row` (the fields at their slots); an invalid QVariant
+    // with *error set on failure.
+    QVariant evaluate(const EvalContext &ctx, FormulaError *error, FormulaRow *row = nullptr) const;
+
+    struct Program;
+
+private:
+    std::shared_ptr<const Program> m_program;
+};
 
 // Formula-language truth and comparison rules (shared with the renderer).
 bool truthValue(const QVariant &v);

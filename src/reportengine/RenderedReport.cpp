@@ -87,6 +87,41 @@ bool plainCharacter(QChar c)
     return u >= 0x20 && u < 0x300 && (u < 0x7f || u > 0x9f) && u != 0xad;
 }
 
+// A label laid out as drawText(r, Qt::AlignLeft | Qt::AlignTop |
+// Qt::TextWordWrap, text) lays it out in a rectangle `width` wide: lines as
+// wide as the rectangle, each from a whole unit down, none after the one
+// that reaches `bottom`. Its height and widest line.
+struct LaidOutLabel {
+    double height = 0, width = 0;
+};
+LaidOutLabel layOutLabel(QTextLayout &layout, const QFont &font, Qt::LayoutDirection direction, double width,
+                         double bottom)
+{
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const double leading = QFontMetricsF(font).leading();
+    LaidOutLabel out;
+    out.height = -leading;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(qMax(0.0, width));
+        out.height = std::ceil(out.height + leading);
+        line.setPosition(QPointF(0, out.height));
+        out.height += line.ascent() + line.descent() + (line.leadingIncluded() ? qMax(0.0, line.leading()) : 0.0);
+        out.width = qMax(out.width, line.naturalTextWidth());
+        if (out.height >= bottom)
+            break;
+    }
+    layout.endLayout();
+    return out;
+}
+
 // Advances of texts in one font, as QFontMetricsF gives them. Texts of
 // plain characters (letters, digits, signs and blanks before the combining
 // marks) are summed from their characters' advances, measured once, which is
@@ -211,6 +246,28 @@ QString monthCaption(const QString &label)
     return m.captured(1) + name + QLatin1Char(' ') + m.captured(2);
 }
 
+bool plainLabelLines(const QFont &font, const QString &label, double width, LabelLines *out)
+{
+    // Blanks are spaces only: the text engine leaves other white space at a
+    // line's end undrawn by rules of its own.
+    const auto plain = [](QChar c) { return plainCharacter(c) && c.unicode() != 0xa0; };
+    if (label.isEmpty() || width < 1 || !std::all_of(label.cbegin(), label.cend(), plain))
+        return false;
+    QTextLayout layout(label, font);
+    const LaidOutLabel laid = layOutLabel(layout, font, Qt::LeftToRight, width, qInf());
+    out->height = laid.height;
+    out->width = laid.width;
+    out->starts.clear();
+    for (int k = 0; k < layout.lineCount(); ++k)
+        out->starts.push_back(layout.lineAt(k).textStart());
+    return !out->starts.empty();
+}
+
+QString pageNumberText(int page, int pages)
+{
+    return QStringLiteral("Página %1 de %2").arg(page).arg(pages);
+}
+
 QString noSalesNotice()
 {
     return QStringLiteral("No hay ventas que coincidan con los filtros elegidos.");
@@ -230,7 +287,8 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
     // top on 1/64 units, as the text layout places it (trailing blanks are
     // not drawn when wrapping, leading ones are: both left to drawText()).
     if (!fits || text.isEmpty() || text.at(0).isSpace() || text.back().isSpace() || cell.height() < current().height) {
-        m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        if (!drawLaidOut(cell, text))
+            m_p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         return;
     }
     const qint64 y = qint64(cell.y() * 64) + current().ascent;
@@ -241,6 +299,64 @@ void CellPainter::drawLabel(const QRectF &cell, const QString &text, bool fits)
         appendRun(m_cellGlyphs, m_cellAdvances, qint64(cell.x() * 64), y);
     else
         m_p.drawText(QPointF(cell.x(), y / 64.0), text);
+}
+
+bool CellPainter::drawLaidOut(const QRectF &r, const QString &text)
+{
+    const Qt::LayoutDirection direction = m_p.layoutDirection();
+    if (m_p.transform().type() > QTransform::TxScale || direction == Qt::RightToLeft)
+        return false;
+    // drawText() turns these into blanks or breaks before laying the text out.
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c.unicode() == 0x9c)
+            return false;
+    if (text.isEmpty())
+        return true;
+    QTextLayout layout(text, m_p.font());
+    const LaidOutLabel laid = layOutLabel(layout, m_p.font(), direction, r.width(), r.height());
+    // A text larger than its cell is clipped by drawText().
+    if (!r.contains(QRectF(r.x(), r.y(), laid.width, laid.height)))
+        return false;
+    flush();
+    // Drawn from the cell's corner on 1/64 units, as the text engine takes
+    // a drawing's origin (cut toward zero).
+    const QPointF origin(std::trunc(r.x() * 64) / 64, std::trunc(r.y() * 64) / 64);
+    for (int i = 0; i < layout.lineCount(); ++i)
+        for (QGlyphRun run : layout.lineAt(i).glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &at : positions)
+                at += origin;
+            run.setPositions(positions);
+            if (!drawGlyphRunOnPdf(m_p, run))
+                m_p.drawGlyphRun(QPointF(0, 0), run);
+        }
+    return true;
+}
+
+bool CellPainter::drawLines(const QRectF &r, const QString &text, const int *starts, int lines)
+{
+    // Every character's glyph in the cell's font (a glyph of another font
+    // leaves the label to the text engine), then each line's from its start.
+    if (m_p.transform().type() > QTransform::TxScale || !glyphsOf(text, &m_cellGlyphs, &m_cellAdvances))
+        return false;
+    const FontRun &font = current();
+    const qint64 x = qint64(r.x() * 64), y = qint64(r.y() * 64);
+    double top = -font.leading;
+    for (int k = 0; k < lines; ++k) {
+        const int from = starts[k];
+        int to = k + 1 < lines ? starts[k + 1] : int(text.size());
+        // The blanks a line breaks after are not drawn (those ending the
+        // label are).
+        while (k + 1 < lines && to > from && text.at(to - 1) == QLatin1Char(' '))
+            --to;
+        top = std::ceil(top + font.leading);
+        appendRun(m_cellGlyphs.constData() + from, m_cellAdvances.constData() + from, to - from, x,
+                  y + qint64(top * 64) + font.ascent);
+        top += font.height;
+    }
+    if (!m_inLine)
+        flush();
+    return true;
 }
 
 CellPainter::FontRun &CellPainter::current()
@@ -269,6 +385,7 @@ CellPainter::FontRun &CellPainter::current()
     // Unrounded, as drawText() centres the line (QTextLine::height() rounds up).
     run.height = line.ascent() + line.descent();
     run.ascent = qint64(line.ascent() * 64);
+    run.leading = QFontMetricsF(f).leading();
     m_fonts->append(run);
     m_last = int(m_fonts->size() - 1);
     return m_fonts->last();
@@ -334,18 +451,29 @@ bool CellPainter::drawRun(const QRectF &r, const QString &text)
 
 void CellPainter::appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y)
 {
+    appendRun(glyphs.constData(), advances.constData(), glyphs.size(), x, y);
+    if (!m_inLine)
+        flush();
+}
+
+void CellPainter::appendRun(const quint32 *glyphs, const QPointF *advances, qsizetype count, qint64 x, qint64 y)
+{
     const QRawFont &font = current().raw;
     if (!(m_runFont == font)) {
         flush();
         m_runFont = font;
     }
-    for (int i = 0; i < glyphs.size(); ++i) {
-        m_glyphs.append(glyphs.at(i));
-        m_positions.append(QPointF(x / 64.0, y / 64.0));
-        x += qint64(advances.at(i).x() * 64);
+    // Room for the glyphs at once, written in place.
+    const qsizetype at = m_glyphs.size();
+    m_glyphs.resize(at + count);
+    m_positions.resize(at + count);
+    quint32 *g = m_glyphs.data() + at;
+    QPointF *p = m_positions.data() + at;
+    for (qsizetype i = 0; i < count; ++i) {
+        g[i] = glyphs[i];
+        p[i] = QPointF(x / 64.0, y / 64.0);
+        x += qint64(advances[i].x() * 64);
     }
-    if (!m_inLine)
-        flush();
 }
 
 void CellPainter::beginLine()
@@ -607,7 +735,7 @@ void ReportLayout::measureLines(const Measures &measures)
         const bool fits = advance <= qMax(1.0, width) - 1 && !measures.labelBreaks[size_t(i)];
         if (!fits && label.isNull())
             label = m_lines.at(i).cells.value(0);
-        const int rows = fits ? 1 : wrappedLines(bold ? m_boldFont : m_plainFont, label, width);
+        const int rows = fits ? 1 : wrapLabel(i, bold ? m_boldFont : m_plainFont, label, width);
         m_lineHeights.append(rows * m_lineHeight);
         m_labelFits.append(fits);
     }
@@ -618,17 +746,47 @@ void ReportLayout::measureLines(const Measures &measures)
             qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3));
 }
 
+// The lines a label that does not fit its width takes, as drawText() wraps
+// it. A label of plain characters is laid out here once, and where its lines
+// start is kept for the pages, which draw each line's glyphs without laying
+// it out again: only when it lies within its cell (nothing clipped).
+int ReportLayout::wrapLabel(int line, const QFont &font, const QString &label, double width)
+{
+    LabelLines laid;
+    if (!plainLabelLines(font, label, width, &laid))
+        return wrappedLines(font, label, width);
+    const int rows = qMax(1, int(std::lround(laid.height / QFontMetricsF(font).lineSpacing())));
+    if (laid.within(width, rows * m_lineHeight)) {
+        m_wrapped.push_back({line, int(m_lineStarts.size())});
+        m_lineStarts.insert(m_lineStarts.end(), laid.starts.cbegin(), laid.starts.cend());
+    }
+    return rows;
+}
+
+// Where the lines of printed line i start, when it was laid out once
+// (wrapLabel); *lines 0 otherwise.
+const int *ReportLayout::lineStarts(int i, int *lines) const
+{
+    const auto it = std::lower_bound(m_wrapped.cbegin(), m_wrapped.cend(), std::pair<int, int>{i, 0});
+    *lines = 0;
+    if (it == m_wrapped.cend() || it->first != i)
+        return nullptr;
+    const int end = it + 1 != m_wrapped.cend() ? (it + 1)->second : int(m_lineStarts.size());
+    *lines = end - it->second;
+    return m_lineStarts.data() + it->second;
+}
+
 // The group headers a line leaves open, by level: a header opens its level
 // (and ends any at or below it), a subtotal or a row of its own level ends
 // its level, the total ends every one.
-void ReportLayout::followGroups(int i, std::vector<int> *open) const
+void ReportLayout::followGroups(int i, std::vector<OpenGroup> *open) const
 {
     const int kind = m_lines.kind(i), level = qMax(0, m_lines.level(i));
     if (kind == ReportLine::Total)
         open->clear();
     else if (kind == ReportLine::GroupHeader) {
-        open->resize(size_t(level) + 1, -1);
-        (*open)[size_t(level)] = i;
+        open->resize(size_t(level) + 1);
+        (*open)[size_t(level)] = OpenGroup{i, false, {}};
     } else if (size_t(level) < open->size())
         open->resize(size_t(level));
 }
@@ -636,21 +794,25 @@ void ReportLayout::followGroups(int i, std::vector<int> *open) const
 // The groups a page's first line continues from the page before: their
 // headers again at its top, each with " (continúa)" (the groups outside a
 // header or a subtotal the page starts with; every open group for a row).
-QVector<ReportLayout::Continued> ReportLayout::continuedGroups(const std::vector<int> &open, int first) const
+QVector<ReportLayout::Continued> ReportLayout::continuedGroups(std::vector<OpenGroup> &open, int first) const
 {
     QVector<Continued> out;
     const int kind = m_lines.kind(first);
     const int below = kind == ReportLine::Row ? int(open.size()) : m_lines.level(first);
     const QFontMetricsF bold(m_boldFont);
     for (int level = 0; level < below && size_t(level) < open.size(); ++level) {
-        const int header = open[size_t(level)];
-        if (header < 0)
+        OpenGroup &group = open[size_t(level)];
+        if (group.header < 0)
             continue;
-        const QString text = continuedText(m_lines.at(header).cells.value(0));
-        const double width = m_width - 2 * kMargin - m_lines.level(header) * 8;
+        if (!group.held) {
+            group.line = m_lines.at(group.header);
+            group.held = true;
+        }
+        const QString text = continuedText(group.line.cells.value(0));
+        const double width = m_width - 2 * kMargin - m_lines.level(group.header) * 8;
         const bool fits = !text.contains(QLatin1Char('\n')) && bold.horizontalAdvance(text) <= qMax(1.0, width) - 1;
         const int rows = fits ? 1 : wrappedLines(m_boldFont, text, width);
-        out.append({header, rows * m_lineHeight, fits});
+        out.append({group.header, rows * m_lineHeight, fits, group.line});
     }
     return out;
 }
@@ -665,7 +827,7 @@ void ReportLayout::paginate()
     int line = 0;
     int page = 0;
     const int total = m_lines.size();
-    std::vector<int> open; // the group headers open before `line`
+    std::vector<OpenGroup> open; // the group headers open before `line`
     do {
         const double bottom = m_height - kMargin - kFooter;
         double y = tableTop(page);
@@ -726,7 +888,9 @@ void ReportLayout::paintFooter(QPainter &p, int page) const
     p.setFont(font(7));
     p.setPen(Qt::black);
     const QRectF r(kMargin, m_height - kMargin, m_width - 2 * kMargin, 12);
-    p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Página %1 de %2").arg(page + 1).arg(pageCount()));
+    // Its glyphs placed as drawText() places them, without laying the text
+    // out on every page.
+    CellPainter(p, &m_cellFonts).drawAmount(r, pageNumberText(page + 1, pageCount()));
     drawRepeatedText(p, r, Qt::AlignLeft | Qt::AlignVCenter, m_report.printedAt);
 }
 
@@ -758,14 +922,18 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
     CellPainter cellPainter(p, &m_cellFonts);
-    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits) {
+    auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits,
+                         int line = -1) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
             QRectF r = cellRect(c, yy, h);
             if (c == 0) {
                 r.setLeft(r.left() + indent);
                 if (wholeWidth)
                     r.setRight(m_width - kMargin);
-                cellPainter.drawLabel(r, cells.at(c), fits);
+                int lines = 0;
+                const int *starts = line >= 0 ? lineStarts(line, &lines) : nullptr;
+                if (!starts || !cellPainter.drawLines(r, cells.at(c), starts, lines))
+                    cellPainter.drawLabel(r, cells.at(c), fits);
             } else {
                 cellPainter.drawAmount(QRectF(r.left(), r.top(), r.width(), m_lineHeight), cells.at(c));
             }
@@ -785,7 +953,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
     bool boldSet = true; // the column titles' font
     for (const Continued &c : m_continued.at(page)) {
         // The groups the page continues, their headers again.
-        ReportLine header = m_lines.at(c.header);
+        ReportLine header = c.line;
         header.cells[0] = continuedText(header.cells.value(0));
         cellPainter.beginLine();
         drawCells(header.cells, y, c.height, header.level * 8, true, c.fits);
@@ -804,7 +972,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         if (line.kind == ReportLine::Subtotal || line.kind == ReportLine::Total)
             p.drawLine(QPointF(kMargin + m_labelWidth, y), QPointF(m_width - kMargin, y));
         cellPainter.beginLine();
-        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader, m_labelFits.at(i));
+        drawCells(line.cells, y, h, line.level * 8, line.kind == ReportLine::GroupHeader, m_labelFits.at(i), i);
         cellPainter.endLine();
         y += h;
         if (line.kind == ReportLine::Total)

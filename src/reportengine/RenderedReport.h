@@ -72,8 +72,11 @@ struct RenderedReport {
 //   glyph runs: the glyphs, advances and baseline the text layout gives them;
 // - labels known to fit their width (Qt::AlignLeft | Qt::AlignTop |
 //   Qt::TextWordWrap) drawn from their baseline.
+// - labels that wrap (or have blanks at either end) laid out by the text
+//   engine as drawText() lays them out, their lines' glyphs drawn as runs:
+//   a PDF device writes them without laying each line out again.
 // What cannot be drawn the same way (a glyph of another font, a text larger
-// than its cell, blanks at either end, a rotated painter) goes to drawText().
+// than its cell, a rotated painter) goes to drawText().
 // The cells of one table line may be drawn together (beginLine() to
 // endLine()): their glyphs in one run per font, the same glyphs at the same
 // places, with a page description a fraction of the size.
@@ -83,8 +86,9 @@ public:
     struct FontRun {
         QFont font;
         QRawFont raw;
-        double height = 0; // of its one line
-        qint64 ascent = 0; // in 1/64 units
+        double height = 0;  // of its one line
+        qint64 ascent = 0;  // in 1/64 units
+        double leading = 0; // between lines
         // Glyph (-1 not yet looked up, 0 none) and advance of each
         // character below kTabled.
         static constexpr ushort kTabled = 0x300;
@@ -96,9 +100,17 @@ public:
     explicit CellPainter(QPainter &painter, Fonts *fonts = nullptr) : m_p(painter), m_fonts(fonts ? fonts : &m_ownFonts)
     {}
     ~CellPainter() { flush(); }
+    // A text right-aligned on one line, centred in the cell's height (an
+    // amount, the page number of a footer).
     void drawAmount(const QRectF &cell, const QString &text);
     // `fits`: the label takes one line of the cell's width with room to spare.
     void drawLabel(const QRectF &cell, const QString &text, bool fits);
+    // A label that wraps, its lines starting at `starts` as the text engine
+    // broke them (the layout keeps them from measuring the label): each
+    // line's glyphs one after the other from its start, the lines placed as
+    // drawText() places them. False (nothing drawn) when a glyph is not in
+    // the painter's font or the painter is rotated.
+    bool drawLines(const QRectF &cell, const QString &text, const int *starts, int lines);
     void beginLine();
     void endLine();
 
@@ -108,8 +120,14 @@ private:
     // text engine gives them; false when the font lacks one of them.
     bool glyphsOf(const QString &text, QList<quint32> *glyphs, QList<QPointF> *advances);
     bool drawRun(const QRectF &cell, const QString &text);
+    // A label laid out as drawText() lays it out in its cell, wrapped at
+    // its words, each line's glyphs drawn as runs; false where drawText()
+    // does more (clips a text larger than its cell, reads a line break or
+    // tab of the text's own, a rotated painter).
+    bool drawLaidOut(const QRectF &cell, const QString &text);
     // Glyphs from x on the baseline y (1/64 units) join the line's run.
     void appendRun(const QList<quint32> &glyphs, const QList<QPointF> &advances, qint64 x, qint64 y);
+    void appendRun(const quint32 *glyphs, const QPointF *advances, qsizetype count, qint64 x, qint64 y);
     void flush();
     QPainter &m_p;
     Fonts m_ownFonts;
@@ -209,13 +227,25 @@ private:
     // The table's lines spread over the pages; a page that starts inside a
     // group repeats the headers of the groups it continues.
     void paginate();
+    int wrapLabel(int line, const QFont &font, const QString &label, double width);
+    const int *lineStarts(int i, int *lines) const;
     struct Continued {
-        int header;    // the printed line of the group's header
-        double height; // its height with " (continúa)"
-        bool fits;     // on one line
+        int header;      // the printed line of the group's header
+        double height;   // its height with " (continúa)"
+        bool fits;       // on one line
+        ReportLine line; // the header as printed: kept, never read back from far before the page
     };
-    void followGroups(int i, std::vector<int> *open) const;
-    QVector<Continued> continuedGroups(const std::vector<int> &open, int first) const;
+    // The headers of the groups open before a line, by level: the printed
+    // line of each, and the line itself once a page has needed it (kept
+    // while its group is open: the currency's header at the report's top
+    // is read once, not on every page).
+    struct OpenGroup {
+        int header = -1;
+        bool held = false;
+        ReportLine line;
+    };
+    void followGroups(int i, std::vector<OpenGroup> *open) const;
+    QVector<Continued> continuedGroups(std::vector<OpenGroup> &open, int first) const;
     static QString continuedText(const QString &header);
     void paintTablePage(QPainter &p, int page) const;
     void paintChartPage(QPainter &p, const ReportChart &chart) const;
@@ -228,6 +258,10 @@ private:
     PrintedLines m_lines;
     QVector<double> m_lineHeights;
     QVector<bool> m_labelFits; // labels that plainly take one line
+    // Labels laid out once (wrapLabel): the printed line and where its
+    // lines' starts begin in m_lineStarts, by line.
+    std::vector<std::pair<int, int>> m_wrapped;
+    std::vector<int> m_lineStarts;
     QVector<double> m_columnWidths;
     double m_labelWidth = 0;
     double m_fontSize = 8;
@@ -242,10 +276,29 @@ private:
     mutable CellPainter::Fonts m_cellFonts;
 };
 
+// A label of plain characters (letters, digits, signs and spaces before the
+// combining marks) laid out as drawText(QRectF(x, y, width, height),
+// Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label) lays it out: where
+// each of its lines starts, their height and the widest of them. False for
+// any other label. The cell painter draws it from them when it lies within
+// its cell (CellPainter::drawLines).
+struct LabelLines {
+    double height = 0, width = 0;
+    std::vector<int> starts;
+    // Drawn whole within a cell of that size, nothing clipped.
+    bool within(double cellWidth, double cellHeight) const
+    {
+        return width < cellWidth - 1e-6 && height < cellHeight - 1e-6;
+    }
+};
+bool plainLabelLines(const QFont &font, const QString &label, double width, LabelLines *out);
+
 // "2024-01" (alone or ending a label) as the operator reads it: "Enero 2024".
 QString monthCaption(const QString &label);
 // What an empty report says on its first page.
 QString noSalesNotice();
+// The footer's page number ("Página 3 de 12").
+QString pageNumberText(int page, int pages);
 
 // Paints every page on a paged device (PDF writer or printer).
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);

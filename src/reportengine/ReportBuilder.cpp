@@ -9,10 +9,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -119,6 +121,40 @@ std::shared_ptr<Node> rewrittenArgs(const NodePtr &n, const std::function<NodePt
     }
     return copy;
 }
+
+// A build's phases timed on the steady clock, only when they are asked for
+// (BuildPhases): each lap adds the time since the clock's last start or lap
+// to its phase.
+class PhaseClock {
+public:
+    explicit PhaseClock(BuildPhases *phases) : m_phases(phases), m_start(phases ? now() : 0), m_origin(m_start) {}
+    void restart()
+    {
+        if (m_phases)
+            m_start = now();
+    }
+    void lap(qint64 BuildPhases::*phase)
+    {
+        if (!m_phases)
+            return;
+        const qint64 t = now();
+        m_phases->*phase += t - m_start;
+        m_laps += t - m_start;
+        m_start = t;
+    }
+    // Since the clock was made; what its laps added.
+    qint64 elapsed() const { return m_phases ? now() - m_origin : 0; }
+    qint64 laps() const { return m_laps; }
+
+private:
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    BuildPhases *m_phases;
+    qint64 m_start, m_origin, m_laps = 0;
+};
 
 // Whether the expression reads a join made on the grouped rows.
 bool inKeyJoin(const QSet<int> &keyJoins, const QString &expr)
@@ -1669,17 +1705,34 @@ private:
 // The steps of reading one row into the groups: the row's keys read as
 // formulas ask for them, the conditions the database could not apply, and
 // each level's group, worked out once for rows with the same keys.
-class ReportBuilder::RowGrouper {
+class ReportBuilder::RowGrouper : private FormulaRow {
 public:
     RowGrouper(ReportBuilder &b, ReportRows &rows, GroupTree &tree) : m_b(b), m_rows(rows), m_tree(tree)
     {
         m_keys.resize(b.m_keys.size());
         m_keyRead.resize(b.m_keys.size());
-        setUpContext();
+        m_ctx = m_b.makeContext([this](const QString &table, const QString &field, bool *found) {
+            *found = table == kDayTable;
+            if (*found)
+                return QVariant(QDate::fromString(field, Qt::ISODate));
+            const int index = keyIndex(table, field);
+            *found = index >= 0;
+            return *found ? key(index) : QVariant();
+        });
+        // Each field reference read at its key's position (the day of a
+        // daily report's row is a constant).
+        const CompiledFormula::FieldSlot slot = [this](const Node &field, QVariant *constant) {
+            if (field.name == kDayTable) {
+                *constant = QDate::fromString(field.field, Qt::ISODate);
+                return CompiledFormula::kConstantField;
+            }
+            const int index = keyIndex(field.name, field.field);
+            return index >= 0 ? index : CompiledFormula::kUnknownField;
+        };
         for (const NodePtr &r : b.m_residual)
-            m_residual.append(b.inlined(r));
+            m_residual.append(CompiledFormula(b.inlined(r), slot));
         for (const NodePtr &level : b.m_levels)
-            m_levels.append(b.inlined(level));
+            m_levels.append(CompiledFormula(b.inlined(level), slot));
         setUpMemos();
     }
 
@@ -1692,9 +1745,11 @@ public:
     bool keep(bool *kept, BuildError *error)
     {
         *kept = true;
-        for (const NodePtr &r : m_residual) {
+        for (const CompiledFormula &r : m_residual) {
             FormulaError fe;
-            const QVariant v = evaluate(r, m_ctx, &fe);
+            PhaseClock clock(m_b.m_phases);
+            const QVariant v = r.evaluate(m_ctx, &fe, this);
+            clock.lap(&BuildPhases::formulas);
             if (fe.isSet())
                 return m_b.formulaFail(error, QString(), fe);
             *kept = *kept && truthValue(v);
@@ -1706,27 +1761,18 @@ public:
     bool groupAt(int l, int under, int *group, BuildError *error)
     {
         LevelMemo &memo = m_memos[l];
-        Remembered *known = nullptr;
-        if (memo.usable) {
-            m_memoKey.truncate(0);
-            for (int k : memo.keys)
-                m_rows.appendKey(k, &m_memoKey);
-            ++memo.looked;
-            const auto hit = memo.values.find(m_memoKey);
-            if (hit != memo.values.end()) {
-                known = &*hit;
-                ++memo.found;
-            }
-        }
+        Remembered *known = memo.usable ? memo.remembered(m_rows, m_memoKey) : nullptr;
         if (!known) {
             FormulaError fe;
-            m_fresh.sortKey = evaluate(m_levels.at(l), m_ctx, &fe);
+            PhaseClock clock(m_b.m_phases);
+            m_fresh.sortKey = m_levels.at(l).evaluate(m_ctx, &fe, this);
+            clock.lap(&BuildPhases::formulas);
             if (fe.isSet())
                 return m_b.formulaFail(error, QString(), fe);
             m_fresh.label = m_b.m_levelMonth.value(l) ? monthText(m_fresh.sortKey) : valueToText(m_fresh.sortKey);
-            forgetIfUseless(memo);
+            memo.forgetIfUseless();
             m_computed = Remembered{memo.usable ? m_tree.addValue(std::move(m_fresh)) : -1, -1, -1};
-            known = memo.usable ? &*memo.values.insert(m_memoKey, m_computed) : &m_computed;
+            known = memo.usable ? memo.remember(m_memoKey, m_computed) : &m_computed;
         }
         if (known->parent != under) {
             known->parent = under;
@@ -1739,6 +1785,7 @@ public:
 private:
     // The row's key i as a value, read from the row the first time a
     // formula asks for it: rows whose levels are remembered read none.
+    const QVariant &value(int slot) override { return key(slot); }
     const QVariant &key(int i)
     {
         if (!m_keyRead[i]) {
@@ -1766,29 +1813,6 @@ private:
             it = m_keyOfField.insert(ref, index);
         }
         return *it;
-    }
-
-    // The formulas read the row's keys (and the day's field of a daily
-    // report), looked up once per reference node.
-    void setUpContext()
-    {
-        m_ctx = m_b.makeContext([this](const QString &table, const QString &field, bool *found) {
-            *found = table == kDayTable;
-            if (*found)
-                return QVariant(QDate::fromString(field, Qt::ISODate));
-            const int index = keyIndex(table, field);
-            *found = index >= 0;
-            return *found ? key(index) : QVariant();
-        });
-        m_ctx.fieldOf = [this](const Node &n, bool *found) -> QVariant {
-            auto it = m_keyOfNode.constFind(&n);
-            if (it == m_keyOfNode.constEnd())
-                it = m_keyOfNode.insert(&n, n.name == kDayTable ? -2 : keyIndex(n.name, n.field));
-            *found = *it != -1;
-            if (*it == -2)
-                return QDate::fromString(n.field, Qt::ISODate);
-            return *found ? key(*it) : QVariant();
-        };
     }
 
     // A level reads only grouping keys (and constants): rows with the same
@@ -1819,30 +1843,73 @@ private:
         int value = -1;
         int parent = -1, group = -1;
     };
+    // A level's values by the bytes of the keys it reads. Rows of one group
+    // come one after the other (an article's months, a currency's
+    // articles): the row's keys are first compared with the last row's,
+    // the table searched only when they differ.
     struct LevelMemo {
         QVector<int> keys;
         bool usable = true;
-        QHash<QByteArray, Remembered> values; // by the keys' bytes
+        QHash<QByteArray, int> index; // the keys' bytes -> values
+        std::vector<Remembered> values;
+        QByteArray lastKey;
+        int last = -1;
         qint64 looked = 0, found = 0;
         qsizetype limit = kMemoCheck;
-    };
-    // A level whose rows rarely repeat stops remembering, checked each time
-    // the memo doubles from kMemoCheck values on: rows may come in an order
-    // where every value is new at first (a monthly detail's rows come month
-    // by month, each month naming every article once), so a level is judged
-    // only once it has more values than such a pass brings.
-    static constexpr qsizetype kMemoCheck = 1 << 18;
-    void forgetIfUseless(LevelMemo &memo)
-    {
-        if (!memo.usable || memo.values.size() < memo.limit)
-            return;
-        if (memo.found < memo.looked / 4) {
-            memo.usable = false;
-            memo.values.clear();
-        } else {
-            memo.limit *= 2;
+
+        // The value remembered for the row's keys (read into *key), or
+        // nullptr.
+        Remembered *remembered(const ReportRows &rows, QByteArray &key)
+        {
+            key.truncate(0);
+            for (int k : keys)
+                rows.appendKey(k, &key);
+            ++looked;
+            if (last < 0 || key != lastKey) {
+                const auto hit = index.constFind(key);
+                if (hit == index.constEnd())
+                    return nullptr;
+                keepLast(key, *hit);
+            }
+            ++found;
+            return &values[size_t(last)];
         }
-    }
+        Remembered *remember(const QByteArray &key, const Remembered &r)
+        {
+            values.push_back(r);
+            // The table's own copy of the bytes: the row's key stays the
+            // caller's to fill again.
+            index.insert(QByteArray(key.constData(), key.size()), int(values.size()) - 1);
+            keepLast(key, int(values.size()) - 1);
+            return &values.back();
+        }
+        void keepLast(const QByteArray &key, int value)
+        {
+            lastKey.truncate(0);
+            lastKey.append(QByteArrayView(key));
+            last = value;
+        }
+        // A level whose rows rarely repeat stops remembering, checked each
+        // time the memo doubles from kMemoCheck values on: rows may come in
+        // an order where every value is new at first (a monthly detail's
+        // rows come month by month, each month naming every article once),
+        // so a level is judged only once it has more values than such a pass
+        // brings.
+        void forgetIfUseless()
+        {
+            if (!usable || qsizetype(values.size()) < limit)
+                return;
+            if (found < looked / 4) {
+                usable = false;
+                index.clear();
+                std::vector<Remembered>().swap(values);
+                last = -1;
+            } else {
+                limit *= 2;
+            }
+        }
+    };
+    static constexpr qsizetype kMemoCheck = 1 << 18;
 
     ReportBuilder &m_b;
     ReportRows &m_rows;
@@ -1850,9 +1917,10 @@ private:
     QVector<QVariant> m_keys;
     QVector<char> m_keyRead;
     QHash<QString, int> m_keyOfField;
-    QHash<const Node *, int> m_keyOfNode; // -2: the day's field
+    // Named formulas and parameters the trees could not hold in place (a
+    // formula nested too deep), and the fields they read by name.
     EvalContext m_ctx;
-    QVector<NodePtr> m_residual, m_levels; // their formulas and parameters in place
+    QVector<CompiledFormula> m_residual, m_levels; // their formulas and parameters in place
     QVector<LevelMemo> m_memos;
     QByteArray m_memoKey;
     Remembered m_computed;
@@ -1863,6 +1931,7 @@ private:
 // its levels, ordered and cut to the TOP, then its lines and charts.
 bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, BuildError *error)
 {
+    PhaseClock clock(m_phases);
     if (!plan(error, connection))
         return false;
     m_selection.reset(); // planned: its terms are in the statement now
@@ -1870,6 +1939,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     bool exact = false;
     if (!openRows(connection, &rows, &exact, error))
         return false;
+    clock.lap(&BuildPhases::statement);
     int sumCount = 0;
     for (const ActiveColumn &c : m_columns)
         sumCount = qMax(sumCount, c.sumIndex + 1);
@@ -1877,7 +1947,9 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     if (!readRows(*rows, exact, &tree, error))
         return false;
     rows.reset();
+    clock.restart();
     arrangeGroups(tree);
+    clock.lap(&BuildPhases::grouping);
     RenderedReport r;
     if (!writeHeading(&r, error))
         return false;
@@ -1885,6 +1957,7 @@ bool ReportBuilder::build(ReportConnection *connection, RenderedReport *out, Bui
     if (!addCharts(tree, &r, error))
         return false;
     *out = r;
+    clock.lap(&BuildPhases::lines);
     return true;
 }
 
@@ -1909,17 +1982,33 @@ bool ReportBuilder::openRows(ReportConnection *connection, std::unique_ptr<Repor
 // into its group at each level and into the whole report's.
 bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, BuildError *error)
 {
+    PhaseClock whole(m_phases), reading(m_phases);
+    const qint64 formulasBefore = m_phases ? m_phases->formulas : 0;
     RowGrouper grouper(*this, rows, *tree);
     const int keyCount = m_keys.size();
     GroupTree::Row row(tree->sumCount);
-    while (rows.next()) {
+    // The rows' share (their steps, their sums) timed apart; the grouping's is
+    // what the loop took besides them and the formulas.
+    const auto nextRow = [&] {
+        reading.restart();
+        const bool more = rows.next();
+        reading.lap(&BuildPhases::rows);
+        return more;
+    };
+    const auto finish = qScopeGuard([&] {
+        if (m_phases)
+            m_phases->grouping += whole.elapsed() - (reading.laps() + m_phases->formulas - formulasBefore);
+    });
+    while (nextRow()) {
         grouper.nextRow();
         bool kept = false;
         if (!grouper.keep(&kept, error))
             return false;
         if (!kept)
             continue;
+        reading.restart();
         row.read(rows, keyCount, exact ? keyCount + tree->sumCount : -1);
+        reading.lap(&BuildPhases::rows);
         int group = 0;
         for (int l = 0; l < grouper.levels(); ++l) {
             if (!grouper.groupAt(l, group, &group, error))
@@ -2075,18 +2164,33 @@ QString AmountText::unitsText(qint64 units) const
     return centsText(qint64(cents), units < 0);
 }
 
-QString AmountText::exactText(const sqlitegroups::ExactSum &sum) const
+namespace {
+
+// Nanos rounded to the cent, ties to the even cent (`below`: a fraction of a
+// nano beyond them), in the integers that hold them: a 64-bit integer holds
+// the amounts of every day, and its division is the processor's own.
+template <typename Int>
+Int centsOfNanos(Int nanos, std::uint64_t below)
 {
-    std::uint64_t below = 0; // in 2^-64 of a nano
-    const __int128 nanos = sum.nanosBelow(&below);
-    constexpr __int128 kPerCent = 10000000, kHalf = kPerCent / 2;
-    __int128 cents = nanos / kPerCent, rest = nanos % kPerCent;
+    constexpr Int kPerCent = 10000000, kHalf = kPerCent / 2;
+    Int cents = nanos / kPerCent, rest = nanos % kPerCent;
     if (rest < 0) { // rounded down
         rest += kPerCent;
         --cents;
     }
     if (rest > kHalf || (rest == kHalf && (below > 0 || (cents & 1) != 0)))
         ++cents;
+    return cents;
+}
+
+} // namespace
+
+QString AmountText::exactText(const sqlitegroups::ExactSum &sum) const
+{
+    std::uint64_t below = 0; // in 2^-64 of a nano
+    const __int128 nanos = sum.nanosBelow(&below);
+    const bool small = nanos >= std::numeric_limits<qint64>::min() && nanos <= std::numeric_limits<qint64>::max();
+    const __int128 cents = small ? centsOfNanos<qint64>(qint64(nanos), below) : centsOfNanos<__int128>(nanos, below);
     const __int128 magnitude = cents < 0 ? -cents : cents;
     if (magnitude > std::numeric_limits<qint64>::max() / 2)
         return m_locale.toString(double(nanos) / 1e9, 'f', 2);

@@ -60,6 +60,16 @@ private:
     bool m_fast = true;
 };
 
+// Where a build's time went, in nanoseconds, for the benchmark: filled by a
+// build given one (ReportBuilder::setPhases), left alone otherwise.
+struct BuildPhases {
+    qint64 statement = 0; // the plan, the first stage grouped by the connection, the rows' statement opened
+    qint64 rows = 0;      // the rows read: the statement's steps and each row's sums
+    qint64 formulas = 0;  // the levels' and the conditions' formulas worked out on the rows
+    qint64 grouping = 0;  // the rest of placing each row in its groups, and the groups' order and TOP
+    qint64 lines = 0;     // the heading, the lines and the charts written
+};
+
 class ReportBuilder {
 public:
     explicit ReportBuilder(const ReportDefinition &def);
@@ -84,6 +94,8 @@ public:
                             QVariantList *groupedParams, BuildError *error, ReportConnection *connection = nullptr);
     // Runs the query on the connection and produces the report.
     bool build(ReportConnection *connection, RenderedReport *out, BuildError *error);
+    // The phases of the next builds are added to *phases (nullptr: not timed).
+    void setPhases(BuildPhases *phases) { m_phases = phases; }
 
     // A formula's value when it reads no field (title, options).
     QVariant constantValue(const QString &formulaText, BuildError *error);
@@ -310,6 +322,7 @@ private:
     bool m_exactSums = false;
     int m_top = 0;
     int m_sortColumn = -1;
+    BuildPhases *m_phases = nullptr;
 };
 
 } // namespace reportengine

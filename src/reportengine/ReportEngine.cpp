@@ -27,7 +27,8 @@ bool failWith(int *number, QString *text, int n, const QString &t)
 }
 } // namespace
 
-bool produceReport(const platform::ReportRequest &request, RenderedReport *out, int *number, QString *text)
+bool produceReport(const platform::ReportRequest &request, RenderedReport *out, int *number, QString *text,
+                   BuildPhases *phases)
 {
     const QString file = findReportFile(request.reportFileName);
     if (file.isEmpty())
@@ -40,6 +41,7 @@ bool produceReport(const platform::ReportRequest &request, RenderedReport *out, 
     if (!loadReportDefinition(file, &def, &message))
         return failWith(number, text, err::BadDefinition, message);
     ReportBuilder builder(def);
+    builder.setPhases(phases);
     BuildError be;
     if (!builder.setFormulas(request.formulaList(), &be)
         || !builder.setParameters(QStringList(request.parameterFields.values()), &be)

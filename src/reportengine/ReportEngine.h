@@ -7,8 +7,12 @@
 
 namespace reportengine {
 
-// Produces the report of a request without sending it anywhere.
-bool produceReport(const platform::ReportRequest &request, RenderedReport *out, int *number, QString *text);
+struct BuildPhases; // ReportBuilder.h
+
+// Produces the report of a request without sending it anywhere; with
+// `phases`, the build's phases timed into it (the benchmark).
+bool produceReport(const platform::ReportRequest &request, RenderedReport *out, int *number, QString *text,
+                   BuildPhases *phases = nullptr);
 // Produces the report and sends it to the request's destination (window,
 // printer, export file of type 7, or PDF of type 31).
 bool runReport(const platform::ReportRequest &request, int *number, QString *text);

@@ -26,12 +26,8 @@ qint64 memoryOf(const ReportLine &l)
     return bytes;
 }
 
-void put32(QByteArray &out, quint32 v)
-{
-    char b[4];
-    std::memcpy(b, &v, 4);
-    out.append(b, 4);
-}
+// The mark of a packed cell of ASCII characters, beside its size.
+constexpr quint32 kAsciiCell = 0x80000000u;
 
 quint32 get32(const char *p)
 {
@@ -41,17 +37,46 @@ quint32 get32(const char *p)
 }
 
 // kind, level, the number of cells, then each cell's UTF-8 bytes after their
-// count.
+// count, its highest bit set when they are all ASCII. Written straight into
+// the room made once for the line: a cell of ASCII characters (an amount,
+// most codes and names) byte by byte, any other as toUtf8() gives it.
 void pack(const ReportLine &l, QByteArray &out)
 {
-    put32(out, quint32(l.kind));
-    put32(out, quint32(l.level));
-    put32(out, quint32(l.cells.size()));
+    qsizetype room = 12;
+    for (const QString &c : l.cells)
+        room += 4 + c.size();
+    const qsizetype start = out.size();
+    out.resize(start + room);
+    char *p = out.data() + start;
+    const auto put = [&p](quint32 v) {
+        std::memcpy(p, &v, 4);
+        p += 4;
+    };
+    put(quint32(l.kind));
+    put(quint32(l.level));
+    put(quint32(l.cells.size()));
     for (const QString &c : l.cells) {
-        const QByteArray u = c.toUtf8();
-        put32(out, quint32(u.size()));
-        out.append(u);
+        const char16_t *u = reinterpret_cast<const char16_t *>(c.constData());
+        const qsizetype n = c.size();
+        qsizetype ascii = 0;
+        while (ascii < n && u[ascii] < 0x80)
+            ++ascii;
+        if (ascii == n) {
+            put(quint32(n) | kAsciiCell);
+            for (qsizetype i = 0; i < n; ++i)
+                p[i] = char(u[i]);
+            p += n;
+            continue;
+        }
+        const QByteArray bytes = c.toUtf8();
+        const qsizetype at = p - out.constData();
+        out.resize(out.size() + bytes.size() - n);
+        p = out.data() + at;
+        put(quint32(bytes.size()));
+        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+        p += bytes.size();
     }
+    out.resize(p - out.constData());
 }
 
 ReportLine unpack(const char *p)
@@ -63,8 +88,9 @@ ReportLine unpack(const char *p)
     p += 12;
     l.cells.reserve(n);
     for (quint32 i = 0; i < n; ++i) {
-        const quint32 size = get32(p);
-        l.cells.append(QString::fromUtf8(p + 4, size));
+        const quint32 word = get32(p), size = word & ~kAsciiCell;
+        // ASCII is Latin-1: widened without decoding.
+        l.cells.append((word & kAsciiCell) ? QString::fromLatin1(p + 4, size) : QString::fromUtf8(p + 4, size));
         p += 4 + size;
     }
     return l;

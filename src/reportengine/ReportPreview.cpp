@@ -239,7 +239,7 @@ void ReportPreview::refresh()
     m_image = pageImage(*m_layout, m_page, 96.0 * m_zoom / 100.0);
     m_view->setPixmap(QPixmap::fromImage(m_image));
     m_view->resize(m_image.size());
-    m_pageLabel->setText(QStringLiteral("Página %1 de %2").arg(m_page + 1).arg(m_pageCount));
+    m_pageLabel->setText(pageNumberText(m_page + 1, m_pageCount));
     if (m_pageNumber->value() != m_page + 1) {
         const QSignalBlocker b(m_pageNumber);
         m_pageNumber->setValue(m_page + 1);

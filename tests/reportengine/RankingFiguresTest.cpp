@@ -792,13 +792,7 @@ const Request kRequests[] = {
     {"others_by_month_whole_months",
      [](auto &s) {
          s = request(11, "01/01/2025", "31/03/2025");
-         ranking::CamposOtros campos;
-         campos.LstCampos_ItemCheck(
-             int(ranking::LstCamposCaptions().indexOf(QRegularExpression(QStringLiteral("^Mensual\\s*$")))), true);
-         s.txtotro = campos.txtotro();
-         s.GrupoOtros = campos.GrupoOtros();
-         for (int k : campos.tildados())
-             s.LstCampos[k] = true;
+         enginetest::groupByOtherField(s, QStringLiteral("Mensual"));
      },
      "1",
      {kPlain("2025-01-01", "2025-03-31")},

@@ -2,10 +2,13 @@
 // Loads a request of the ranking formulas onto the report control as the
 // ranking window does: report file, logon, selection, title entries at
 // positions 0 to 4, the formula slots from 5 and the comparative parameters.
+#include "OpcionesAgrupamiento.h"
 #include "RankingFormulas.h"
 #include "RenderedReport.h"
 #include "ReportControl.h"
 #include "ReportEngine.h"
+
+#include <QRegularExpression>
 
 namespace enginetest {
 
@@ -37,6 +40,21 @@ inline ranking::RankingState rankingState(int tab, int option, const QString &fr
     s.setCampo(QStringLiteral("FECHA_DESDE"), from);
     s.setCampo(QStringLiteral("FECHA_HASTA"), to);
     return s;
+}
+
+// "Otros..."'s custom grouping by the field of the window's list whose
+// caption matches `caption` (trailing blanks aside), ticked as the window
+// ticks it.
+inline void groupByOtherField(ranking::RankingState &s, const QString &caption)
+{
+    ranking::CamposOtros campos;
+    campos.LstCampos_ItemCheck(int(ranking::LstCamposCaptions().indexOf(QRegularExpression(
+                                   QStringLiteral("^%1\\s*$").arg(QRegularExpression::escape(caption))))),
+                               true);
+    s.txtotro = campos.txtotro();
+    s.GrupoOtros = campos.GrupoOtros();
+    for (int k : campos.tildados())
+        s.LstCampos[k] = true;
 }
 
 // The request's report written to the export file `file` and read back;

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "MsgBox.h"
+#include "PdfWriter.h"
 #include "RenderedReport.h"
 #include "ReportPreview.h"
 #include "TestSupport.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <tuple>
 
@@ -110,6 +112,44 @@ QList<ShownGlyph> shownGlyphs(const QList<QByteArray> &streams)
     return out;
 }
 
+// A table font as the layout makes it.
+QFont tableFont(int size, bool bold = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(size);
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+// A painting on an A4 image at `dpi` (the preview's), from points.
+QImage previewImage(const std::function<void(QPainter &)> &paint, double dpi, double width = 595)
+{
+    QImage img(int(width * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(dpi / 72, dpi / 72);
+    paint(p);
+    return img;
+}
+
+// A painting on an A4 page of the engine's own PDF writer: its page
+// descriptions.
+QList<QByteArray> onPdfDevice(const std::function<void(QPainter &)> &paint)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PdfDevice device(&buffer, QSizeF(595, 842), QSizeF(595, 842));
+    {
+        QPainter p(&device);
+        paint(p);
+    }
+    EXPECT_TRUE(device.finish());
+    return pdfStreams(buffer.data());
+}
+
 enum class CellsBy { DrawText, CellPainter, CellPainterLines };
 
 // Amounts and labels in the table's fonts and sizes, in cells at uneven
@@ -132,11 +172,7 @@ void paintCells(QPainter &p, CellsBy by)
     double y = 30.3;
     for (int size : {8, 7, 6})
         for (bool bold : {false, true}) {
-            QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPixelSize(size);
-            f.setBold(bold);
-            f.setStyleStrategy(QFont::PreferNoShaping);
-            p.setFont(f);
+            p.setFont(tableFont(size, bold));
             for (int i = 0; i < amounts.size(); ++i) {
                 // The last amounts are wider than their cells (clipped).
                 const double width = i < 10 ? 61.7 + i * 3.1 : 9.5;
@@ -175,14 +211,7 @@ QList<ShownGlyph> cellsPdf(CellsBy by)
 
 QImage cellsImage(CellsBy by, double dpi)
 {
-    QImage img(int(595 * dpi / 72), int(842 * dpi / 72), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(dpi / 72, dpi / 72);
-    paintCells(p, by);
-    return img;
+    return previewImage([by](QPainter &p) { paintCells(p, by); }, dpi);
 }
 
 TEST(Render, CellPainterDrawsWhatDrawTextDraws)
@@ -201,6 +230,95 @@ TEST(Render, CellPainterDrawsWhatDrawTextDraws)
         for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
             EXPECT_TRUE(cellsImage(CellsBy::DrawText, dpi) == cellsImage(by, dpi)) << int(by) << ", " << dpi << " dpi";
     }
+}
+
+// Labels that wrap in their cells (a subtotal's long name in the label
+// column), with blanks at either end, words longer than the cell, accents
+// and signs, in the table's fonts and sizes, each in a cell of its lines'
+// height at uneven offsets: drawn by drawText(), by the cell painter, or by
+// the cell painter from where the text engine starts each line (as the
+// layout keeps it for the labels of plain characters).
+enum class WrappedBy { DrawText, CellPainter, LineStarts };
+
+void paintWrappedLabels(QPainter &p, WrappedBy by)
+{
+    const QStringList labels{
+        QStringLiteral("Total 100001-ALIMENTO GATO DON ALFREDO X 1 KG"),
+        QStringLiteral("Total 100217-YERBA MATE SUAVE LA TRANQUERA X 500 G ESTUCHE"),
+        QStringLiteral("  1 PESOS"),
+        QStringLiteral("Total Año 2024 · Ñandú AV To "),
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ 12"),
+        QStringLiteral("Señal «fina» – 3½ ¼ kg-caja/12 unidades, surtido"),
+        QStringLiteral("Total C00001 Cliente 00001 Distribuidora del Litoral S.A."),
+        QStringLiteral("Total 2 SUCURSAL ROSARIO 30/12/2024 (Santa Fe), depósito central"),
+        QString(),
+    };
+    CellPainter cells(p);
+    double y = 20.3;
+    for (int size : {8, 7, 6})
+        for (bool bold : {false, true}) {
+            const QFont f = tableFont(size, bold);
+            p.setFont(f);
+            for (int i = 0; i < labels.size(); ++i) {
+                const double width = 70.4 + i * 13.7, height = (i % 3 + 2) * 11 * size / 8.0;
+                const QRectF cell(36.7 + i * 0.31, y, width, height);
+                const QString &label = labels.at(i);
+                if (by == WrappedBy::DrawText) {
+                    p.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+                } else if (by == WrappedBy::CellPainter || label.isEmpty()) {
+                    cells.drawLabel(cell, label, false);
+                } else {
+                    LabelLines lines;
+                    if (!plainLabelLines(f, label, width, &lines) || !lines.within(width, height)
+                        || !cells.drawLines(cell, label, lines.starts.data(), int(lines.starts.size())))
+                        cells.drawLabel(cell, label, false);
+                }
+                y += height + 0.13;
+            }
+        }
+}
+
+TEST(Render, CellPainterWrapsLabelsAsDrawTextDoes)
+{
+    const auto painting = [](WrappedBy by) { return [by](QPainter &p) { paintWrappedLabels(p, by); }; };
+    const QList<QByteArray> text = onPdfDevice(painting(WrappedBy::DrawText));
+    ASSERT_FALSE(text.isEmpty());
+    for (WrappedBy by : {WrappedBy::CellPainter, WrappedBy::LineStarts}) {
+        // The same page description, byte for byte, on the engine's writer.
+        EXPECT_EQ(onPdfDevice(painting(by)), text) << int(by);
+        // The same pixels at the preview's zooms.
+        for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
+            EXPECT_TRUE(previewImage(painting(WrappedBy::DrawText), dpi) == previewImage(painting(by), dpi))
+                << int(by) << ", " << dpi << " dpi";
+    }
+}
+
+// Footers' page numbers in the footer's font and place on portrait and
+// landscape pages, drawn by drawText() or by the cell painter.
+void paintPageNumbers(QPainter &p, bool byCellPainter)
+{
+    p.setFont(tableFont(7));
+    CellPainter cells(p);
+    double y = 20;
+    for (double width : {523.0, 770.0})
+        for (const auto &[page, pages] : {std::pair{1, 1}, {9, 12}, {17, 2436}, {2436, 2436}, {10508, 10508}}) {
+            const QRectF r(36, y, width, 12);
+            if (byCellPainter)
+                cells.drawAmount(r, pageNumberText(page, pages));
+            else
+                p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, pageNumberText(page, pages));
+            y += 23.37;
+        }
+}
+
+TEST(Render, CellPainterWritesPageNumbersAsDrawTextDoes)
+{
+    const auto painting = [](bool byCellPainter) {
+        return [byCellPainter](QPainter &p) { paintPageNumbers(p, byCellPainter); };
+    };
+    EXPECT_EQ(onPdfDevice(painting(true)), onPdfDevice(painting(false)));
+    for (double dpi : {48.0, 72.0, 96.0, 144.0, 192.0})
+        EXPECT_TRUE(previewImage(painting(false), dpi, 842) == previewImage(painting(true), dpi, 842)) << dpi << " dpi";
 }
 
 TEST(Render, ManyRowsBreakIntoPagesWithRepeatedHeader)
