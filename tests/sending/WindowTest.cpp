@@ -399,6 +399,32 @@ TEST(Contactos, GrabarObtenerYContestado)
     EXPECT_EQ(f.first().value(QStringLiteral("contestadopor")).toString(), QStringLiteral("PEPE"));
 }
 
+// A contact's lookup that cannot be read (here its view is gone) writes
+// nothing after a send: no second copy of a known address, no link of the
+// account to a contact 0, and the boxes keep what they show.
+TEST(Contactos, LoQueNoSePudoLeerNoGrabaNada)
+{
+    Ventana v;
+    v.e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Cargo, email) VALUES ('Cliente', "
+                                "'Compras', ?)"),
+                 {QStringLiteral("cliente@ejemplo.test")});
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    v.frm.VerificarContacto();
+    ASSERT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+    const QString contactos = QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS");
+    const QString enlaces = QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS");
+    const int antes = v.e.valor(contactos).toInt(), enlacesAntes = v.e.valor(enlaces).toInt();
+    ASSERT_TRUE(v.e.ejecutar(QStringLiteral("DROP VIEW vt_e_mail")));
+    v.frm.VerificarContacto();
+    EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+    EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Compras"));
+    v.frm.GrabarContacto(QString(), QString(), QString());
+    v.frm.GrabarContacto(QString(), QStringLiteral("C001"), QStringLiteral("Cuenta Uno"));
+    EXPECT_EQ(v.e.valor(contactos).toInt(), antes);
+    EXPECT_EQ(v.e.valor(enlaces).toInt(), enlacesAntes);
+    EXPECT_GT(v.msgs.count(), 0) << "the failed reads are told";
+}
+
 TEST(CajasDeContacto, PromptsAlEntrarYSalir)
 {
     Ventana v;
@@ -1357,6 +1383,34 @@ TEST(BaseOcupada, FilaDelRegistroUnaEsperaCortaYCancelarLaDejaPendiente)
         ASSERT_EQ(r.size(), antes + 1);
         EXPECT_EQ(r.last().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
         EXPECT_EQ(r.last().value(QStringLiteral("Para")).toString(), QStringLiteral("1144445555"));
+    }
+}
+
+// Leaving "Para" reads whether the address is a known contact. Under the
+// lock: one wait for the window's short limit and one question; Cancelar
+// leaves the contact's boxes as they were (an address that could not be read
+// is no new contact) and shows nothing more; Reintentar after the release
+// reads it.
+TEST(BaseOcupada, SalirDeParaUnaEsperaYUnaPregunta)
+{
+    Ventana v;
+    v.e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Cargo, email) VALUES ('Cliente', "
+                                "'Compras', ?)"),
+                 {QStringLiteral("cliente@ejemplo.test")});
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    v.frm.txtfields_LostFocus(1);
+    ASSERT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+    for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+        SCOPED_TRACE(respuesta == vb::vbCancel ? "Cancelar" : "Reintentar");
+        v.frm.TxtCargo->setText(QStringLiteral("Ventas"));
+        EXPECT_EQ(conLaBaseOcupada(v, respuesta, [&] { v.frm.txtfields_LostFocus(1); }), 1u);
+        ASSERT_EQ(v.msgs.count(), 1);
+        EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+        EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+        EXPECT_EQ(v.frm.TxtCargo->text(),
+                  respuesta == vb::vbCancel ? QStringLiteral("Ventas") : QStringLiteral("Compras"));
+        EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+        EXPECT_FALSE(DB_Dll::enTareaDeVentana());
     }
 }
 
