@@ -61,6 +61,14 @@ struct Ventana {
     FrmEnviar frm;
     Ventana() { frm.Load(); }
     QList<QVariantMap> registro() { return e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID")); }
+    // "Para" holds the address of a known contact (named, with a position).
+    void contactoConocido()
+    {
+        e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Cargo, email) VALUES ('Cliente', "
+                                  "'Compras', ?)"),
+                   {QStringLiteral("cliente@ejemplo.test")});
+        frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    }
     void cuentaSmtp(int puerto, const QString &ca = QString())
     {
         e.cuentaSmtp(puerto);
@@ -405,10 +413,7 @@ TEST(Contactos, GrabarObtenerYContestado)
 TEST(Contactos, LoQueNoSePudoLeerNoGrabaNada)
 {
     Ventana v;
-    v.e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Cargo, email) VALUES ('Cliente', "
-                                "'Compras', ?)"),
-                 {QStringLiteral("cliente@ejemplo.test")});
-    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    v.contactoConocido();
     v.frm.VerificarContacto();
     ASSERT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
     const QString contactos = QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS");
@@ -1394,10 +1399,7 @@ TEST(BaseOcupada, FilaDelRegistroUnaEsperaCortaYCancelarLaDejaPendiente)
 TEST(BaseOcupada, SalirDeParaUnaEsperaYUnaPregunta)
 {
     Ventana v;
-    v.e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Cargo, email) VALUES ('Cliente', "
-                                "'Compras', ?)"),
-                 {QStringLiteral("cliente@ejemplo.test")});
-    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    v.contactoConocido();
     v.frm.txtfields_LostFocus(1);
     ASSERT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
     for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
