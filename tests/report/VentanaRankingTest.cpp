@@ -682,6 +682,33 @@ TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
     EXPECT_EQ(v.msgs.count(), 0);
 }
 
+// Groups of deposits the database refuses to rewrite (here a rule of its
+// own): the operator reads why and no report runs on the groups of an
+// earlier request; the keys stay as they were.
+TEST(VentanaRanking, RentabilidadSinGruposReescritosNoSeGenera)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    DB_Dll &db = DB_Dll::Main();
+    db.EjecutaConsultaSQL(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '5,6' WHERE CLAVE = 'STOCK_GRUPO1_DEPOSITOS'"));
+    const QString claves = QStringLiteral("SELECT group_concat(CLAVE || '=' || VALOR, ' ') FROM (SELECT CLAVE, VALOR "
+                                          "FROM TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO1!_DEPOSITOS!_%' "
+                                          "ESCAPE '!' ORDER BY CLAVE)");
+    const QString antes = v.valor(claves).toString();
+    ASSERT_TRUE(v.ejecutar(QStringLiteral("CREATE TRIGGER ZZ_GRUPOS_FIJOS BEFORE DELETE ON TA_CONFIGURACION "
+                                          "BEGIN SELECT RAISE(ABORT, 'claves protegidas'); END")));
+    v.pestana(1);
+    v.tildar(w.OptTipoRep[4]);
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("claves protegidas"))) << v.msgs.last().text.toStdString();
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(v.control() == nullptr || v.control()->runs.isEmpty());
+    EXPECT_EQ(v.valor(claves).toString(), antes);
+    EXPECT_TRUE(w.TBarRep1->ItemEnabled(QStringLiteral("PANTALLA")));
+}
+
 TEST(VentanaRanking, MensajesDelPedido)
 {
     Ventana v;
