@@ -1953,15 +1953,17 @@ void FrmEnviar::CmdConsultar_Click()
     d->CampoClave = QStringLiteral("email");
     QStringList coleccion;
     d->EjecutarConsulta(QStringLiteral("Select * from vt_e_mail order by razonsocial"), &coleccion);
+    // Nothing picked (the lookup cancelled, or not read: the busy question
+    // answered Cancelar, its failure told): "Para" keeps what the operator wrote.
     const QStringList elegidos = d->ClavesElegidas.value_or(QStringList());
+    if (elegidos.isEmpty())
+        return;
+    DestinatariosElegidos = QStringList{QString()} + elegidos;
+    // Every picked address goes into the box, where the send reads it.
     QStringList lista;
-    if (!elegidos.isEmpty()) {
-        DestinatariosElegidos = QStringList{QString()} + elegidos;
-        // Every picked address goes into the box, where the send reads it.
-        for (const QString &e : elegidos)
-            if (!e.trimmed().isEmpty())
-                lista << e.trimmed();
-    }
+    for (const QString &e : elegidos)
+        if (!e.trimmed().isEmpty())
+            lista << e.trimmed();
     setTexto(QStringLiteral("Para"), lista.join(QStringLiteral("; ")));
 }
 
@@ -1972,7 +1974,7 @@ void FrmEnviar::cmdConsultarContacto_Click()
         return;
     d->MultiSeleccion = false;
     d->CampoClave = QStringLiteral("celular");
-    d->CamposRetorno << QStringLiteral("celular") << QStringLiteral("telefono");
+    d->CamposRetorno = {QStringLiteral("celular"), QStringLiteral("telefono")};
     QStringList coleccion = d->CamposRetorno;
     QString cuenta = Cuenta;
     cuenta.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -1980,6 +1982,9 @@ void FrmEnviar::cmdConsultarContacto_Click()
         QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where cuenta='") + cuenta
             + QStringLiteral("' order by nombre_y_apellido "),
         &coleccion);
+    // Nothing picked (cancelled, or not read): the number typed stays.
+    if (d->ClaveElegida.isEmpty() && d->ValoresRetorno.isEmpty())
+        return;
     QString numero = d->ClaveElegida;
     if (!d->ValoresRetorno.isEmpty()) {
         numero = d->ValoresRetorno.value(0);

@@ -6,6 +6,7 @@
 #include "DB_Dll.h"
 #include "DbProvider.h"
 #include "DialogoConsulta.h"
+#include "DialogoConsultaQt.h"
 #include "TestSupport.h"
 #include "UtilVex.h"
 #include "FrmEnviar.h"
@@ -668,8 +669,9 @@ TEST(Consultas, DireccionesYContactos)
     // Several picked addresses are all written into "Para", where the send reads them.
     EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test; b@x.test; c@x.test"));
     EXPECT_EQ(DestinatariosElegidos, (QStringList{QString(), "a@x.test", "b@x.test", "c@x.test"}));
+    // A lookup that picks nothing (cancelled, or not read) leaves "Para" as it was.
     v.frm.CmdConsultar_Click();
-    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QString());
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test; b@x.test; c@x.test"));
     EXPECT_EQ(DestinatariosElegidos.size(), 4);
     ASSERT_EQ(d.runs.size(), 3);
     EXPECT_EQ(d.runs.first().consulta, QStringLiteral("Select * from vt_e_mail order by razonsocial"));
@@ -682,6 +684,11 @@ TEST(Consultas, DireccionesYContactos)
     EXPECT_EQ(d.runs.last().consulta,
               QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where "
                              "cuenta='O''K' order by nombre_y_apellido "));
+    // the same columns each time, and a lookup that picks nothing keeps the number typed
+    v.frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
+    v.frm.cmdConsultarContacto_Click();
+    EXPECT_EQ(d.runs.last().camposRetorno, (QStringList{QStringLiteral("celular"), QStringLiteral("telefono")}));
+    EXPECT_EQ(v.frm.txtParaWhatsapp->text(), QStringLiteral("11 4444-5555"));
 }
 
 TEST(Outlook, CompanionRecibeArgumentosYRegistraUnaFila)
@@ -1414,6 +1421,23 @@ TEST(BaseOcupada, SalirDeParaUnaEsperaYUnaPregunta)
         EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
         EXPECT_FALSE(DB_Dll::enTareaDeVentana());
     }
+}
+
+// The addresses' lookup ("[F5] Consultar") under the lock: one wait for the
+// window's short limit and one question; Cancelar shows nothing more and
+// "Para" keeps what the operator wrote.
+TEST(BaseOcupada, ConsultaDeDireccionesCanceladaDejaElPara)
+{
+    Ventana v;
+    lookup::DialogoConsultaQt dialogo;
+    platform::setDialogoConsulta(&dialogo);
+    const testsupport::AlSalir quitar([] { platform::setDialogoConsulta(nullptr); });
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    EXPECT_EQ(conLaBaseOcupada(v, vb::vbCancel, [&] { v.frm.CmdConsultar_Click(); }), 1u);
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("cliente@ejemplo.test"));
+    EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
 }
 
 // A mail send whose settings are read under the lock: Cancelar sends nothing,
