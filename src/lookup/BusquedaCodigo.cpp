@@ -388,6 +388,8 @@ bool BusquedaCodigo::completarPreparacion()
 {
     if (m_cfgPendiente)
         leerConfiguracion();
+    if (m_altaPendiente)
+        leerAlta();
     if (m_vendedorPendiente)
         restringirAlVendedor();
     return !m_cfgPendiente && !m_vendedorPendiente;
@@ -615,19 +617,29 @@ void BusquedaCodigo::restringirAlVendedor()
     }
 }
 
+// The direct-add button as the operator's rights are. Rights that could not
+// be read under another station's lock are neither a right nor its lack: the
+// button waits hidden and they are read again before the next search (the
+// retries' included). Any other failure to read them offers no direct add.
+void BusquedaCodigo::leerAlta()
+{
+    bool alta = false;
+    m_altaPendiente = false;
+    try {
+        alta = AltaDisponible();
+    } catch (const ado::Exception &e) {
+        m_altaPendiente = ado::isBusy(e.error());
+    }
+    m_mas->setVisible(alta);
+}
+
 // The box ready for the table: the direct-add button when the operator may
 // add rows, the length and menu of the text, the text the host handed over.
 void BusquedaCodigo::prepararCaja()
 {
     if (!m_conectado)
         AbrirConexion();
-    bool alta = false;
-    try {
-        alta = AltaDisponible();
-    } catch (const ado::Exception &) {
-        // a rights check that fails means no direct add: the "+" button stays hidden
-    }
-    m_mas->setVisible(alta);
+    leerAlta();
     const bool fecha = calendarioVisible();
     platform::limitLength(m_txt, fecha ? 10 : 50); // whole characters, never half an emoji
     // Only the date box offers no menu: its text is typed or pasted with the keys.

@@ -166,6 +166,7 @@ private:
     CamposDeTabla fijarCamposDeTabla(QString &NombreTabla);
     bool fijarFiltro(const QString &n);
     void prepararCaja();
+    void leerAlta();
     void alCambiarTexto(const QString &texto);
     void alCambiarFoco(QWidget *ahora);
     bool pegarFecha();
@@ -243,6 +244,7 @@ private:
     bool completarPreparacion();
     bool m_cfgPendiente = false;      // the configuration was not read under a lock
     bool m_vendedorPendiente = false; // the salesman's restriction was not read under a lock
+    bool m_altaPendiente = false;     // the rights of the direct add were not read under a lock
     ReintentoBusqueda m_reintento{this, m_conexion, [this] { alCambiarTexto(m_txt->text()); }}; // under another's lock
 
     friend void MostrarBusquedaCodigo(BusquedaCodigo *, QWidget *, int, const QString &);

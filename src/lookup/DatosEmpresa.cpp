@@ -16,7 +16,9 @@ namespace lookup {
 namespace {
 
 // Opens one search; answers whether it found a row. Failures go to the
-// error dialog: 4 repeats, 5 counts as not found, anything else ends (-1).
+// error dialog: 4 repeats, 5 counts as not found, anything else ends (-1). A
+// search the data layer could not open (its busy question answered
+// Cancelar, its error box) ends too: a read that failed is no "not found".
 int buscarCuenta(const QString &columna, const QString &codigo, ado::Recordset &rs, bool soloLectura)
 {
     const QString sql =
@@ -27,7 +29,7 @@ int buscarCuenta(const QString &columna, const QString &codigo, ado::Recordset &
             if (!DB_Dll::Main().AbrirRecordset(sql, {codigo}, rs,
                                                soloLectura ? ado::adOpenForwardOnly : ado::adOpenDynamic,
                                                soloLectura ? ado::adLockReadOnly : ado::adLockOptimistic))
-                return 0;
+                return -1;
             return (rs.State() == ado::adStateOpen && !rs.Bof() && !rs.Eof()) ? 1 : 0;
         } catch (const ado::Exception &e) {
             const int r = DB_Dll::Main().TratamientoErrores(e.errInfo(), -1, QStringLiteral("ExisteCuenta"));

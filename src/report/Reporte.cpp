@@ -378,9 +378,15 @@ bool Rp_Corvix::Aceptar()
             cboLista2->addItems(r.cboLista2Items);
         }
         cboLista2->setCurrentIndex(r.cboLista2ListIndex);
+        // The report reads the groups of deposits rewritten now: groups that
+        // could not be rewritten (told, or the busy question answered
+        // Cancelar) run no report on an earlier request's groups.
         if (r.grabarGruposDepositos) {
             ServiciosRanking servicios(DB_Dll::Main());
-            GrabarGruposDepositos(servicios);
+            if (!GrabarGruposDepositos(servicios)) {
+                bloquearComandos(false);
+                return false;
+            }
         }
         if (tarea->cancelada()) {
             bloquearComandos(false);

@@ -500,15 +500,22 @@ void FrmEnviar::conectarTeclas()
 // Reads one row of a parameterised query; an empty map when none or on
 // failure (the database layer reports a query it cannot open; a row it
 // cannot read goes through the window's trap).
-QVariantMap FrmEnviar::primeraFila(const QString &sql, const QVariantList &params)
+std::optional<QVariantMap> FrmEnviar::filaLeida(const QString &sql, const QVariantList &params)
 {
     try {
         const data::Filas f = filasSiHayBase(sql, params);
+        if (!f.ok)
+            return std::nullopt;
         return f.filas.isEmpty() ? QVariantMap() : f.filas.first();
     } catch (...) {
         informarFalla(QStringLiteral("primeraFila"));
-        return QVariantMap();
+        return std::nullopt;
     }
+}
+
+QVariantMap FrmEnviar::primeraFila(const QString &sql, const QVariantList &params)
+{
+    return filaLeida(sql, params).value_or(QVariantMap());
 }
 
 void FrmEnviar::informarFalla(const QString &rutina)
@@ -885,11 +892,16 @@ void FrmEnviar::VerificarContacto()
 {
     const QString para = texto(QStringLiteral("Para"));
     QVariantMap fila;
-    if (!para.isEmpty())
-        fila = primeraFila(
+    if (!para.isEmpty()) {
+        const std::optional<QVariantMap> leida = filaLeida(
             QStringLiteral(
                 "select Contacto as Nombre_y_Apellido, Cargo, Telefono, email  from vt_e_mail where email = ?"),
             {para.trimmed()});
+        // An address that could not be looked up is no new contact: the boxes stay as they are.
+        if (!leida)
+            return;
+        fila = *leida;
+    }
     if (!fila.isEmpty()) {
         const QList<QPair<QString, QPair<QLineEdit *, QString>>> pares{
             {QStringLiteral("nombre_y_apellido"), {TxtNombre, kPromptNombre}},
@@ -1396,12 +1408,17 @@ void FrmEnviar::grabarContactos(const QStringList &direcciones)
         GrabarContacto(direcciones.first(), QString(), QString());
         return;
     }
-    for (const QString &d : direcciones)
-        if (direccionValida(d)
-            && primeraFila(QStringLiteral("SELECT IdContacto FROM MA_CONTACTOS where email = ?"), {d}).isEmpty())
+    for (const QString &d : direcciones) {
+        if (!direccionValida(d))
+            continue;
+        // an address that could not be looked up is not taken as a new one
+        const std::optional<QVariantMap> conocida =
+            filaLeida(QStringLiteral("SELECT IdContacto FROM MA_CONTACTOS where email = ?"), {d});
+        if (conocida && conocida->isEmpty())
             ejecutar(
                 QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"),
                 {QVariant(), QVariant(), QVariant(), d}, QStringLiteral("GrabarContacto"));
+    }
 }
 
 bool FrmEnviar::publicarAdjuntosCorreo()
@@ -1632,9 +1649,9 @@ void FrmEnviar::ObtenerLink(const QString &Suc, const QString &Nro, const QStrin
         ObtenerLinkDocumento(*this, Suc, Nro, Letra, Archivo, ArchivoAdjunto);
         return;
     }
-    const QString id = QString::number(ObtenerIdContacto(texto(QStringLiteral("Para"))));
     if (!propuestaConLink(*this))
         return;
+    const QString id = QString::number(ObtenerIdContacto(texto(QStringLiteral("Para"))));
     QString msg = texto(QStringLiteral("Mensaje"));
     const int p = msg.indexOf(QStringLiteral("<a href='"), 0, Qt::CaseInsensitive);
     const int q = p >= 0 ? msg.indexOf(QStringLiteral("' </a>."), p + 1, Qt::CaseInsensitive) : -1;
@@ -1656,12 +1673,21 @@ void FrmEnviar::GrabarContacto(QString EMail, const QString &CuentaArg, const QS
     // "NULL", a malformed address or a list.
     if (!direccionValida(EMail.trimmed().isEmpty() ? para : EMail))
         return;
-    const QVariantMap conocido = primeraFila(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, "
-                                                            "email  from vt_e_mail where email = ? or email = ?"),
-                                             {para, EMail.trimmed()});
+    // What could not be read writes nothing: an address not looked up is
+    // neither a new contact nor a known one to change.
+    const std::optional<QVariantMap> conocido =
+        filaLeida(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, "
+                                 "email  from vt_e_mail where email = ? or email = ?"),
+                  {para, EMail.trimmed()});
+    if (!conocido)
+        return;
     QString id;
-    if (!conocido.isEmpty())
-        id = QString::number(ObtenerIdContacto(EMail));
+    if (!conocido->isEmpty()) {
+        const std::optional<qint32> leido = idContactoLeido(EMail);
+        if (!leido)
+            return;
+        id = QString::number(*leido);
+    }
     if (!id.isEmpty() && NombreCuenta.isEmpty())
         return;
     auto propio = [](QLineEdit *b, const QString &prompt) { return igual(b->text(), prompt) ? QString() : b->text(); };
@@ -1683,21 +1709,32 @@ void FrmEnviar::GrabarContacto(QString EMail, const QString &CuentaArg, const QS
             valores + QVariantList{id.toLongLong()}, QStringLiteral("GrabarContacto"));
     if (CuentaArg.trimmed().isEmpty())
         return;
-    const qint32 idc = ObtenerIdContacto(EMail);
-    const QVariantMap enlace =
-        primeraFila(QStringLiteral("SELECT * FROM MA_CONTACTOS_CUENTAS WHERE IDCONTACTO = ? AND CUENTA = ?"),
-                    {idc, CuentaArg.trimmed()});
-    if (enlace.isEmpty())
+    // The account is linked to the contact read back, never to a contact 0
+    // nor twice because the link could not be read.
+    const std::optional<qint32> idc = idContactoLeido(EMail);
+    if (!idc || *idc == 0)
+        return;
+    const std::optional<QVariantMap> enlace =
+        filaLeida(QStringLiteral("SELECT * FROM MA_CONTACTOS_CUENTAS WHERE IDCONTACTO = ? AND CUENTA = ?"),
+                  {*idc, CuentaArg.trimmed()});
+    if (enlace && enlace->isEmpty())
         ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS_CUENTAS (IDCONTACTO,CUENTA) VALUES (?,?)"),
-                 {idc, CuentaArg.trimmed()}, QStringLiteral("GrabarContacto"));
+                 {*idc, CuentaArg.trimmed()}, QStringLiteral("GrabarContacto"));
+}
+
+std::optional<qint32> FrmEnviar::idContactoLeido(const QString &EMail)
+{
+    const std::optional<QVariantMap> f =
+        filaLeida(QStringLiteral("SELECT TOP 1 IdContacto FROM MA_CONTACTOS where email = ? or email = ?"),
+                  {texto(QStringLiteral("Para")).trimmed(), EMail.trimmed()});
+    if (!f)
+        return std::nullopt;
+    return f->isEmpty() ? 0 : data::campo(*f, QStringLiteral("IdContacto")).toInt();
 }
 
 qint32 FrmEnviar::ObtenerIdContacto(const QString &EMail)
 {
-    const QVariantMap f =
-        primeraFila(QStringLiteral("SELECT TOP 1 IdContacto FROM MA_CONTACTOS where email = ? or email = ?"),
-                    {texto(QStringLiteral("Para")).trimmed(), EMail.trimmed()});
-    return f.isEmpty() ? 0 : data::campo(f, QStringLiteral("IdContacto")).toInt();
+    return idContactoLeido(EMail).value_or(0);
 }
 
 void FrmEnviar::ActualizaContestado(const QString &Usuario, const QString &UIDL, const QString &)
@@ -1916,15 +1953,17 @@ void FrmEnviar::CmdConsultar_Click()
     d->CampoClave = QStringLiteral("email");
     QStringList coleccion;
     d->EjecutarConsulta(QStringLiteral("Select * from vt_e_mail order by razonsocial"), &coleccion);
+    // Nothing picked (the lookup cancelled, or not read: the busy question
+    // answered Cancelar, its failure told): "Para" keeps what the operator wrote.
     const QStringList elegidos = d->ClavesElegidas.value_or(QStringList());
+    if (elegidos.isEmpty())
+        return;
+    DestinatariosElegidos = QStringList{QString()} + elegidos;
+    // Every picked address goes into the box, where the send reads it.
     QStringList lista;
-    if (!elegidos.isEmpty()) {
-        DestinatariosElegidos = QStringList{QString()} + elegidos;
-        // Every picked address goes into the box, where the send reads it.
-        for (const QString &e : elegidos)
-            if (!e.trimmed().isEmpty())
-                lista << e.trimmed();
-    }
+    for (const QString &e : elegidos)
+        if (!e.trimmed().isEmpty())
+            lista << e.trimmed();
     setTexto(QStringLiteral("Para"), lista.join(QStringLiteral("; ")));
 }
 
@@ -1935,7 +1974,7 @@ void FrmEnviar::cmdConsultarContacto_Click()
         return;
     d->MultiSeleccion = false;
     d->CampoClave = QStringLiteral("celular");
-    d->CamposRetorno << QStringLiteral("celular") << QStringLiteral("telefono");
+    d->CamposRetorno = {QStringLiteral("celular"), QStringLiteral("telefono")};
     QStringList coleccion = d->CamposRetorno;
     QString cuenta = Cuenta;
     cuenta.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -1943,6 +1982,9 @@ void FrmEnviar::cmdConsultarContacto_Click()
         QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where cuenta='") + cuenta
             + QStringLiteral("' order by nombre_y_apellido "),
         &coleccion);
+    // Nothing picked (cancelled, or not read): the number typed stays.
+    if (d->ClaveElegida.isEmpty() && d->ValoresRetorno.isEmpty())
+        return;
     QString numero = d->ClaveElegida;
     if (!d->ValoresRetorno.isEmpty()) {
         numero = d->ValoresRetorno.value(0);
@@ -2136,7 +2178,13 @@ void FrmEnviar::txtfields_LostFocus(int Index)
 {
     if (Index != 1)
         return;
+    // What leaving "Para" reads is the window's task: another station's lock
+    // costs one short wait and one question; Cancelar leaves the contact's
+    // boxes and the message as they were.
+    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
     VerificarContacto();
+    if (tarea.cancelada())
+        return;
     QString a, b;
     ObtenerLink(QString(), QString(), QString(), true, a, b);
 }

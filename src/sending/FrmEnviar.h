@@ -230,6 +230,11 @@ private:
     // The first row of a bound query (upper-case column names, read with
     // data::campo); empty when none.
     QVariantMap primeraFila(const QString &sql, const QVariantList &params);
+    // The same, std::nullopt when the query could not be read (the data
+    // layer told why or asked), for a caller that writes after it.
+    std::optional<QVariantMap> filaLeida(const QString &sql, const QVariantList &params);
+    // The contact of the address (0 when none); std::nullopt when not read.
+    std::optional<qint32> idContactoLeido(const QString &EMail);
 
     void Form_Load();
     void Form_Unload();

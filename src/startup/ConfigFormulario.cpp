@@ -486,10 +486,18 @@ void EliminarPlantilla(const QString &NombreFormulario, QWidget *Ventana)
     // blank in front of its name is deleted too.
     const QString escrito = cbo->currentText();
     const DB_Dll::TareaDeVentana tarea(Principal::instancia());
-    Principal::ejecutar(
+    QString error;
+    const bool borrada = Principal::ejecutar(
         QStringLiteral("DELETE FROM ta_config_form WHERE formulario = ? OR formulario = ?"),
         {ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito)), kLargoFormulario),
-         ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito.trimmed())), kLargoFormulario)});
+         ajustar(claveFormulario(Ventana, sufijoPlantilla(NombreFormulario, escrito.trimmed())), kLargoFormulario)},
+        Principal::Instancia::Principal, &error);
+    // A deletion the database refused is told (the busy question answered
+    // Cancelar shows nothing more); the template stays listed as stored.
+    if (!borrada && !tarea.cancelada())
+        platform::MsgBox(QStringLiteral("No se pudo borrar la plantilla \"") + escrito.trimmed()
+                             + QStringLiteral("\".\r\n") + error,
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
     CargarPlantillas(NombreFormulario, Ventana);
 }
 

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace lookup;
@@ -216,12 +217,16 @@ TEST(BusquedaBloqueada, TheHostsFirstKeyWaitsOnceForItsSetupAndItsSearch)
         EXPECT_EQ(ado::sqliteLastBusyWaitMs(), kEsperaBusquedaMs);
         EXPECT_TRUE(b->isVisible());
         EXPECT_EQ(b->AvisoBusqueda()->text(), kAviso);
+        // the rights were not read: the add is not offered yet
+        EXPECT_TRUE(b->imgMas()->isHidden());
         // the connection keeps the program's wait for what the operator does outside a key
         EXPECT_EQ(b->Conexion().busyWaitMs(), -1);
         EXPECT_FALSE(b->Conexion().busyWaitShared());
         ASSERT_TRUE(entorno.ejecutar(QStringLiteral("COMMIT")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return b->LstBusqueda()->count() > 0; }, 5000));
         EXPECT_TRUE(b->AvisoBusqueda()->isHidden());
+        // nor taken away: the retried search read them, and the operator may add
+        EXPECT_FALSE(b->imgMas()->isHidden());
         for (const auto &m : mensajes.messages)
             ADD_FAILURE() << m.title.toStdString() << " | " << m.text.toStdString();
         EXPECT_EQ(mensajes.count(), 0);

@@ -1,5 +1,6 @@
 // Account lookup and the company data of a business unit, on the demo database.
 #include "CargarConfiguracion.h"
+#include "DB_Dll.h"
 #include "DatosEmpresa.h"
 #include "DialogoConsulta.h"
 #include "LookupTestSupport.h"
@@ -45,6 +46,31 @@ TEST(ExisteCuenta, ByCodeAndByOptionalCode)
         } else {
             EXPECT_TRUE(rs.Eof()) << f.nombre;
         }
+    }
+}
+
+// The account lookup under another station's lock, answered Cancelar: the
+// busy question once, and the second column is not searched after a read
+// that failed (a failed read is no "not found"); Reintentar after the
+// release finds the account by its optional code.
+TEST(ExisteCuenta, UnaLecturaFallidaNoSeTomaComoNoEncontrada)
+{
+    lookuptest::Entorno entorno;
+    ASSERT_TRUE(entorno.listo);
+    platform::ScriptedMessages mensajes;
+    const ado::BusyWaitScope corta(DB_Dll::Main().gCnn, 100); // the case's own short wait, not the program's
+    for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+        SCOPED_TRACE(testsupport::EntornoDemo::caso(testsupport::EntornoDemo::Tenencia::Exclusiva, respuesta));
+        QString codigo = QStringLiteral("200003");
+        bool porOpcional = false;
+        ado::Recordset rs;
+        ASSERT_TRUE(entorno.tomarBase(mensajes, respuesta));
+        const bool hallada = ExisteCuenta(codigo, rs, true, porOpcional);
+        entorno.soltarBase();
+        EXPECT_EQ(mensajes.count(), 1);
+        EXPECT_EQ(hallada, respuesta == vb::vbRetry);
+        EXPECT_EQ(codigo, respuesta == vb::vbRetry ? QStringLiteral("C00003") : QStringLiteral("200003"));
+        EXPECT_EQ(porOpcional, respuesta == vb::vbRetry);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -126,6 +127,13 @@ const Camino kCaminos[] = {
     {"f7", "F7", pedido, [](Ventana &v) { clave(v, Qt::Key_F7); }, corrio, true},
     {"f8", "F8", pedido, [](Ventana &v) { clave(v, Qt::Key_F8); }, corrio, true},
     {"f9", "F9", pedido, [](Ventana &v) { clave(v, Qt::Key_F9); }, corrio, true},
+    {"rentabilidad", "Pantalla, the profitability by groups of deposits (their keys rewritten)",
+     [](Ventana &v) {
+         pedido(v);
+         v.pestana(1);
+         v.tildar(v.w->OptTipoRep[4]);
+     },
+     [](Ventana &v) { v.clicBarra(QStringLiteral("PANTALLA")); }, corrio, true},
     {"enter_en_desde", "Enter in a from box: its code checked",
      [](Ventana &v) { v.escribir("ARTICULO_DESDE", QStringLiteral("100001")); },
      [](Ventana &v) { QTest::keyClick(v.caja("ARTICULO_DESDE"), Qt::Key_Return); },

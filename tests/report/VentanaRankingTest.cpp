@@ -21,6 +21,7 @@
 #include "BusquedaCodigo.h"
 
 #include <QTimer>
+#include <functional>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -647,20 +648,29 @@ TEST(VentanaRanking, UnaEstadisticaQueFallaDetieneElPedido)
     EXPECT_TRUE(v.ejecutar(QStringLiteral("DELETE FROM RP_PROCEDURES WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'")));
 }
 
-TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
+namespace {
+
+// The first group of deposits set to `lista`; the keys the request writes of it, in order.
+std::function<QString()> grupoDeDepositos(Ventana &v, const QString &lista)
 {
-    Ventana v;
-    Rp_Corvix &w = v.abrir();
-    DB_Dll &db = DB_Dll::Main();
-    db.EjecutaConsultaSQL(
-        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '   5,  6,7' WHERE CLAVE = 'STOCK_GRUPO1_DEPOSITOS'"));
-    auto claves = [&v] {
+    DB_Dll::Main().EjecutaConsultaSQL(
+        QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ? WHERE CLAVE = 'STOCK_GRUPO1_DEPOSITOS'"), {lista});
+    return [&v] {
         return v
             .valor(QStringLiteral("SELECT group_concat(CLAVE || '=' || VALOR, ' ') FROM (SELECT CLAVE, VALOR FROM "
                                   "TA_CONFIGURACION WHERE CLAVE LIKE 'STOCK!_GRUPO1!_DEPOSITOS!_%' ESCAPE '!' "
                                   "ORDER BY CLAVE)"))
             .toString();
     };
+}
+
+} // namespace
+
+TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    const auto claves = grupoDeDepositos(v, QStringLiteral("   5,  6,7"));
     // tabs 0 and 2 leave the keys alone
     v.clicBarra(QStringLiteral("PANTALLA"));
     EXPECT_EQ(claves(), QStringLiteral("STOCK_GRUPO1_DEPOSITOS_0=1 STOCK_GRUPO1_DEPOSITOS_1=2"));
@@ -680,6 +690,28 @@ TEST(VentanaRanking, RentabilidadReescribeLosGruposDeDepositos)
     EXPECT_TRUE(v.control()->runs[0].formulas.value(5).startsWith(QStringLiteral("GruposDepositos='G1: 5 ")))
         << v.control()->runs[0].formulas.value(5).toStdString();
     EXPECT_EQ(v.msgs.count(), 0);
+}
+
+// Groups of deposits the database refuses to rewrite (here a rule of its
+// own): the operator reads why and no report runs on the groups of an
+// earlier request; the keys stay as they were.
+TEST(VentanaRanking, RentabilidadSinGruposReescritosNoSeGenera)
+{
+    Ventana v;
+    Rp_Corvix &w = v.abrir();
+    const auto claves = grupoDeDepositos(v, QStringLiteral("5,6"));
+    const QString antes = claves();
+    ASSERT_TRUE(v.ejecutar(QStringLiteral("CREATE TRIGGER ZZ_GRUPOS_FIJOS BEFORE DELETE ON TA_CONFIGURACION "
+                                          "BEGIN SELECT RAISE(ABORT, 'claves protegidas'); END")));
+    v.pestana(1);
+    v.tildar(w.OptTipoRep[4]);
+    v.clicBarra(QStringLiteral("PANTALLA"));
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.contains(QStringLiteral("claves protegidas"))) << v.msgs.last().text.toStdString();
+    EXPECT_EQ(v.msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_TRUE(v.control() == nullptr || v.control()->runs.isEmpty());
+    EXPECT_EQ(claves(), antes);
+    EXPECT_TRUE(w.TBarRep1->ItemEnabled(QStringLiteral("PANTALLA")));
 }
 
 TEST(VentanaRanking, MensajesDelPedido)

@@ -6,6 +6,7 @@
 #include "DB_Dll.h"
 #include "DbProvider.h"
 #include "DialogoConsulta.h"
+#include "DialogoConsultaQt.h"
 #include "TestSupport.h"
 #include "UtilVex.h"
 #include "FrmEnviar.h"
@@ -61,6 +62,14 @@ struct Ventana {
     FrmEnviar frm;
     Ventana() { frm.Load(); }
     QList<QVariantMap> registro() { return e.filas(QStringLiteral("SELECT * FROM v_ma_emailmov ORDER BY ID")); }
+    // "Para" holds the address of a known contact (named, with a position).
+    void contactoConocido()
+    {
+        e.ejecutar(QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido, Cargo, email) VALUES ('Cliente', "
+                                  "'Compras', ?)"),
+                   {QStringLiteral("cliente@ejemplo.test")});
+        frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    }
     void cuentaSmtp(int puerto, const QString &ca = QString())
     {
         e.cuentaSmtp(puerto);
@@ -399,6 +408,29 @@ TEST(Contactos, GrabarObtenerYContestado)
     EXPECT_EQ(f.first().value(QStringLiteral("contestadopor")).toString(), QStringLiteral("PEPE"));
 }
 
+// A contact's lookup that cannot be read (here its view is gone) writes
+// nothing after a send: no second copy of a known address, no link of the
+// account to a contact 0, and the boxes keep what they show.
+TEST(Contactos, LoQueNoSePudoLeerNoGrabaNada)
+{
+    Ventana v;
+    v.contactoConocido();
+    v.frm.VerificarContacto();
+    ASSERT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+    const QString contactos = QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS");
+    const QString enlaces = QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS_CUENTAS");
+    const int antes = v.e.valor(contactos).toInt(), enlacesAntes = v.e.valor(enlaces).toInt();
+    ASSERT_TRUE(v.e.ejecutar(QStringLiteral("DROP VIEW vt_e_mail")));
+    v.frm.VerificarContacto();
+    EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+    EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Compras"));
+    v.frm.GrabarContacto(QString(), QString(), QString());
+    v.frm.GrabarContacto(QString(), QStringLiteral("C001"), QStringLiteral("Cuenta Uno"));
+    EXPECT_EQ(v.e.valor(contactos).toInt(), antes);
+    EXPECT_EQ(v.e.valor(enlaces).toInt(), enlacesAntes);
+    EXPECT_GT(v.msgs.count(), 0) << "the failed reads are told";
+}
+
 TEST(CajasDeContacto, PromptsAlEntrarYSalir)
 {
     Ventana v;
@@ -637,8 +669,9 @@ TEST(Consultas, DireccionesYContactos)
     // Several picked addresses are all written into "Para", where the send reads them.
     EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test; b@x.test; c@x.test"));
     EXPECT_EQ(DestinatariosElegidos, (QStringList{QString(), "a@x.test", "b@x.test", "c@x.test"}));
+    // A lookup that picks nothing (cancelled, or not read) leaves "Para" as it was.
     v.frm.CmdConsultar_Click();
-    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QString());
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("a@x.test; b@x.test; c@x.test"));
     EXPECT_EQ(DestinatariosElegidos.size(), 4);
     ASSERT_EQ(d.runs.size(), 3);
     EXPECT_EQ(d.runs.first().consulta, QStringLiteral("Select * from vt_e_mail order by razonsocial"));
@@ -651,6 +684,11 @@ TEST(Consultas, DireccionesYContactos)
     EXPECT_EQ(d.runs.last().consulta,
               QStringLiteral("select nombre_y_apellido,celular,telefono From vt_ma_cuentas_contactos where "
                              "cuenta='O''K' order by nombre_y_apellido "));
+    // the same columns each time, and a lookup that picks nothing keeps the number typed
+    v.frm.txtParaWhatsapp->setText(QStringLiteral("11 4444-5555"));
+    v.frm.cmdConsultarContacto_Click();
+    EXPECT_EQ(d.runs.last().camposRetorno, (QStringList{QStringLiteral("celular"), QStringLiteral("telefono")}));
+    EXPECT_EQ(v.frm.txtParaWhatsapp->text(), QStringLiteral("11 4444-5555"));
 }
 
 TEST(Outlook, CompanionRecibeArgumentosYRegistraUnaFila)
@@ -1358,6 +1396,48 @@ TEST(BaseOcupada, FilaDelRegistroUnaEsperaCortaYCancelarLaDejaPendiente)
         EXPECT_EQ(r.last().value(QStringLiteral("Status")).toString(), QStringLiteral("OK"));
         EXPECT_EQ(r.last().value(QStringLiteral("Para")).toString(), QStringLiteral("1144445555"));
     }
+}
+
+// Leaving "Para" reads whether the address is a known contact. Under the
+// lock: one wait for the window's short limit and one question; Cancelar
+// leaves the contact's boxes as they were (an address that could not be read
+// is no new contact) and shows nothing more; Reintentar after the release
+// reads it.
+TEST(BaseOcupada, SalirDeParaUnaEsperaYUnaPregunta)
+{
+    Ventana v;
+    v.contactoConocido();
+    v.frm.txtfields_LostFocus(1);
+    ASSERT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+    for (const int respuesta : {vb::vbCancel, vb::vbRetry}) {
+        SCOPED_TRACE(respuesta == vb::vbCancel ? "Cancelar" : "Reintentar");
+        v.frm.TxtCargo->setText(QStringLiteral("Ventas"));
+        EXPECT_EQ(conLaBaseOcupada(v, respuesta, [&] { v.frm.txtfields_LostFocus(1); }), 1u);
+        ASSERT_EQ(v.msgs.count(), 1);
+        EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+        EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Cliente"));
+        EXPECT_EQ(v.frm.TxtCargo->text(),
+                  respuesta == vb::vbCancel ? QStringLiteral("Ventas") : QStringLiteral("Compras"));
+        EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
+        EXPECT_FALSE(DB_Dll::enTareaDeVentana());
+    }
+}
+
+// The addresses' lookup ("[F5] Consultar") under the lock: one wait for the
+// window's short limit and one question; Cancelar shows nothing more and
+// "Para" keeps what the operator wrote.
+TEST(BaseOcupada, ConsultaDeDireccionesCanceladaDejaElPara)
+{
+    Ventana v;
+    lookup::DialogoConsultaQt dialogo;
+    platform::setDialogoConsulta(&dialogo);
+    const testsupport::AlSalir quitar([] { platform::setDialogoConsulta(nullptr); });
+    v.frm.setTexto(QStringLiteral("Para"), QStringLiteral("cliente@ejemplo.test"));
+    EXPECT_EQ(conLaBaseOcupada(v, vb::vbCancel, [&] { v.frm.CmdConsultar_Click(); }), 1u);
+    ASSERT_EQ(v.msgs.count(), 1);
+    EXPECT_TRUE(v.msgs.last().text.startsWith(kPreguntaOcupada));
+    EXPECT_EQ(v.frm.texto(QStringLiteral("Para")), QStringLiteral("cliente@ejemplo.test"));
+    EXPECT_TRUE(v.e.otraEstacionEscribeAlInstante());
 }
 
 // A mail send whose settings are read under the lock: Cancelar sends nothing,

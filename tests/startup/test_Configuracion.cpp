@@ -752,6 +752,29 @@ TEST(PlantillasFormulario, GrabacionBajoOtraEstacionTerminaSuTransaccionYOfreceR
     }
 }
 
+// A deletion the database refuses (here a rule of its own) is told with the
+// database's reason, and the template stays listed and stored.
+TEST(PlantillasFormulario, BorradoRechazadoSeInformaYLaPlantillaQueda)
+{
+    BaseDePrueba b;
+    UsuarioLogeado = QStringLiteral("ADMIN");
+    VentanaPrueba v;
+    platform::ScriptedMessages msgs;
+    v.plantilla->setCurrentText(QStringLiteral("Trimestral"));
+    ASSERT_TRUE(GrabarPlantilla(QStringLiteral("Rp_Corvix"), &v.w));
+    ASSERT_TRUE(b.ejecutar(QStringLiteral("CREATE TRIGGER ZZ_SIN_BORRADO BEFORE DELETE ON TA_CONFIG_FORM "
+                                          "BEGIN SELECT RAISE(ABORT, 'plantillas protegidas'); END")));
+    msgs.messages.clear();
+    EliminarPlantilla(QStringLiteral("Rp_Corvix"), &v.w);
+    ASSERT_EQ(msgs.count(), 1);
+    EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("No se pudo borrar la plantilla \"Trimestral\".\r\n")))
+        << msgs.last().text.toStdString();
+    EXPECT_TRUE(msgs.last().text.contains(QStringLiteral("plantillas protegidas"))) << msgs.last().text.toStdString();
+    EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+    EXPECT_GT(b.contar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIG_FORM WHERE FORMULARIO LIKE '%@Trimestral'")), 0);
+    EXPECT_NE(v.plantilla->findText(QStringLiteral("Trimestral")), -1);
+}
+
 TEST(PlantillasFormulario, NombresQueNoCabenSeRechazanYUnBlancoAdelanteSeBorra)
 {
     BaseDePrueba b;
