@@ -1130,7 +1130,17 @@ bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
     const QString remote = sRemote.trimmed();
     if (local.isEmpty() || remote.isEmpty())
         return false;
+    // A file that is not there, or an empty one (which has no block to
+    // read), ends the download, and is said as such: the size query leaves
+    // no text for either, and an earlier operation's text would be read as
+    // this one's reason.
     const qint64 size = GetFTPFileSize(remote);
+    if (size == -1 || size == 0) {
+        setError(QStringLiteral("FtpOpenFile:GetFile"), size == 0 ? kErrEndOfFile : kErrFileNotFound,
+                 size == 0 ? QStringLiteral("El archivo %1 está vacío: no hay nada que bajar.").arg(remote)
+                           : QStringLiteral("El archivo %1 no está en el servidor.").arg(remote));
+        return false;
+    }
     if (size < 1)
         return false;
     QProgressBar *bar = progressBar();
