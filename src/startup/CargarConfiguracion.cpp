@@ -34,8 +34,8 @@ bool noBlancoNiNO(const char *clave)
     const QString v = leer(clave).trimmed();
     return !v.isEmpty() && v.compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
 }
-// A switch that keeps a door closed (the confidential views, a password
-// before a lookup) is read however it is written: "SI", "S", "Sí", "1",
+// A switch that keeps a door closed (the confidential views, part of the
+// code typed before the article lookup lists) is read however it is written: "SI", "S", "Sí", "1",
 // "TRUE" and the like, with blanks around, are on; "NO", "N", "0" and the
 // like, blank or missing, off. A value that reads as neither, or rows of
 // the key that disagree, give the safe reading (on) and a line in the error
