@@ -20,6 +20,7 @@ constexpr int kErrAccessDenied = 5;  // local file unreadable / unwritable
 constexpr int kErrDiskFull = 112;    // no room left on the local disk
 constexpr int kErrInvalidHandle = 6; // no connection (no text, as the library has none)
 constexpr int kErrNoMoreFiles = 18;  // nothing matches
+constexpr int kErrEndOfFile = 38;    // an empty remote file: nothing to read
 constexpr int kErrInvalidName = 123; // a name holding CR, LF or NUL
 constexpr int kErrTimeout = 12002;
 constexpr int kErrExtended = 12003; // the server answered with an error reply

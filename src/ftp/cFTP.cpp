@@ -1124,13 +1124,27 @@ void cFTP::noteWhatTheUploadLeft(const QString &name, const QString &absolutePat
         m_lastError = error + QLatin1Char(' ') + partialUploadText(name, qMax<qint64>(left, -1), localSize);
 }
 
+qint64 cFTP::sizeToDownload(const QString &remote)
+{
+    // A file that is not there, or an empty one (which has no block to
+    // read), ends the download, and is said as such: the size query leaves
+    // no text for either, and an earlier operation's text would be read as
+    // this one's reason.
+    const qint64 size = GetFTPFileSize(remote);
+    if (size == -1 || size == 0)
+        setError(QStringLiteral("FtpOpenFile:GetFile"), size == 0 ? kErrEndOfFile : kErrFileNotFound,
+                 size == 0 ? QStringLiteral("El archivo %1 está vacío: no hay nada que bajar.").arg(remote)
+                           : QStringLiteral("El archivo %1 no está en el servidor.").arg(remote));
+    return size;
+}
+
 bool cFTP::FTPDownloadFile(const QString &sLocal, const QString &sRemote)
 {
     const QString local = sLocal.trimmed();
     const QString remote = sRemote.trimmed();
     if (local.isEmpty() || remote.isEmpty())
         return false;
-    const qint64 size = GetFTPFileSize(remote);
+    const qint64 size = sizeToDownload(remote);
     if (size < 1)
         return false;
     QProgressBar *bar = progressBar();

@@ -111,6 +111,9 @@ private:
     // error text what is left under the target's name (localSize -1 when the
     // local size says nothing, in ASCII mode).
     void noteWhatTheUploadLeft(const QString &name, const QString &absolutePath, qint64 localSize);
+    // The size of a file to download by blocks; a file not there (-1) or
+    // empty (0) leaves its own error text.
+    qint64 sizeToDownload(const QString &remote);
     void prepare(const QByteArray &url);
     // Commands sent before the request (QUOTE) or right before the transfer
     // (PREQUOTE); each may fail without ending the session.

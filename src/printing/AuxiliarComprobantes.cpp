@@ -23,6 +23,9 @@
 #include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
 
 namespace impresion {
 namespace {
@@ -79,6 +82,19 @@ QString codigosUnidos(const QString &lista)
     QStringList entradas;
     const int n = Cuenta_Series_Y_Lotes(QString(lista).remove(QChar(0xFF)), entradas);
     return entradas.mid(0, n).join(QLatin1Char(' ')).simplified();
+}
+
+// A part of the document's id (its branch, its number) as the agency's
+// integer: ASCII digits only. A letter, a point or a sign is no digit of
+// it: read by what is left, the QR would name another document, or none.
+std::optional<qint32> enteroDelId(const QString &parte)
+{
+    if (parte.isEmpty() || parte.size() > 9)
+        return std::nullopt;
+    for (const QChar c : parte)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return qint32(parte.toInt());
 }
 
 QString sinSeparadores(const QString &texto)
@@ -370,12 +386,13 @@ private:
         DatosQrAfip d;
         d.fecha = fecha.toString(QStringLiteral("yyyy-MM-dd"));
         d.cuit = m_cfg.cuit;
-        d.ptoVta = qint32(platform::textToLong(m_sucursal));
+        const std::optional<qint32> ptoVta = enteroDelId(m_sucursal), nroCmp = enteroDelId(m_numero);
+        d.ptoVta = ptoVta.value_or(0);
         // The document's own agency code when it carries one.
         const qint64 codigoAfip = platform::textToLong(nz(campo(m_doc, QStringLiteral("CodCpteAfip"))));
         d.tipoCmp = codigoAfip > 0 && codigoAfip < 1000 ? qint32(codigoAfip)
                                                         : TipoComprobanteAFIP(m_tc, m_letra, m_facturaCredito);
-        d.nroCmp = qint32(platform::textToLong(m_numero));
+        d.nroCmp = nroCmp.value_or(0);
         // The amount as issued: a credit note stored negative is issued for
         // its absolute amount.
         Currency total = cifra(decimal(campo(m_doc, QStringLiteral("Importe"))));
@@ -415,14 +432,22 @@ private:
 
         // Only an authorised document carries the agency's QR and picture.
         QByteArray qr, imagenAfip;
-        if (!m_cae.isEmpty())
+        if (!m_cae.isEmpty()) {
             comprobarCuitEmpresa(advertencias);
+            comprobarCuitUnidad(advertencias);
+        }
         if (!m_cae.isEmpty() && !receptor.legible())
             advertir(QStringLiteral("El comprobante %1 %2; se imprime como está guardado y su código QR nombra al "
                                     "receptor no identificado (tipo 99, número 0).")
                          .arg(m_mostrar, receptor.problema),
                      advertencias);
-        if (!m_cae.isEmpty()) {
+        if (!m_cae.isEmpty() && (!ptoVta || !nroCmp)) {
+            avisos << QStringLiteral("El comprobante %1 está autorizado (CAE %2) y su %3 no es un número: no se puede "
+                                     "generar su código QR.")
+                          .arg(m_mostrar, m_cae.left(20),
+                               !ptoVta ? QStringLiteral("punto de venta, %1,").arg(m_sucursal)
+                                       : QStringLiteral("número, %1,").arg(m_numero));
+        } else if (!m_cae.isEmpty()) {
             qr = ImagenQrPng(TextoQrAfip(d));
             if (qr.isEmpty()) {
                 avisos << QStringLiteral(
@@ -465,6 +490,34 @@ private:
                                     "dígitos con su dígito verificador); el código QR de los comprobantes la lleva "
                                     "como está.")
                          .arg(m_cfg.cuitConfigurada),
+                     advertencias);
+    }
+
+    // A business unit with a CUIT of its own is the issuer its documents
+    // print on their pages (their company data): that CUIT is checked like the
+    // company's, once per unit and call, and the operator is told when the QR,
+    // which carries the configured CUIT, names another issuer.
+    void comprobarCuitUnidad(QStringList &advertencias)
+    {
+        const QString unidad = nz(campo(m_doc, QStringLiteral("UNegocio"))).trimmed();
+        if (unidad.isEmpty() || m_unidadesComprobadas.contains(unidad))
+            return;
+        m_unidadesComprobadas.insert(unidad);
+        const QList<QVariantMap> u = m_sql.filas(QStringLiteral("SELECT Cuit FROM v_ta_unidadNegocio WHERE codigo = ?"),
+                                                 {platform::codeWidth(unidad, 4)});
+        const QString cuit = u.isEmpty() ? QString() : nz(campo(u.first(), QStringLiteral("Cuit"))).trimmed();
+        if (cuit.isEmpty() || cuit == m_cfg.cuitConfigurada)
+            return;
+        const QString digitos = sinSeparadores(cuit);
+        if (!platform::esCuitValida(digitos))
+            advertir(QStringLiteral("La CUIT de la unidad de negocio %1, %2, que imprimen sus comprobantes, no es un "
+                                    "número de CUIT (11 dígitos con su dígito verificador).")
+                         .arg(unidad, cuit),
+                     advertencias);
+        else if (digitos != m_cfg.cuit && platform::esCuitValida(m_cfg.cuit)) // an invalid one was told already
+            advertir(QStringLiteral("Los comprobantes de la unidad de negocio %1 imprimen su CUIT, %2, y su código QR "
+                                    "lleva la CUIT de la empresa en la configuración, %3.")
+                         .arg(unidad, cuit, m_cfg.cuitConfigurada),
                      advertencias);
     }
 
@@ -1169,6 +1222,7 @@ private:
     bool m_cuitComprobada = false;  // the company's CUIT was checked by this call
     QString m_resumenLotes;
     QHash<QString, QString> m_formasDePago; // by business unit
+    QSet<QString> m_unidadesComprobadas;    // business units whose CUIT was checked by this call
 };
 
 struct ErrorLista {

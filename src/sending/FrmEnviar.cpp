@@ -2026,6 +2026,16 @@ void FrmEnviar::cmdEnviarWhatsapp_Click()
                          QStringLiteral("Aviso"));
         return;
     }
+    // A number holding letters ("11 4444-5555 int 23", an O for a zero) is no
+    // phone number: the send page would read the digits left, another person's.
+    for (const QChar c : numero)
+        if (c.isLetter()) {
+            platform::MsgBox(QStringLiteral("El número de contacto %1 tiene letras y no es un número de teléfono: "
+                                            "corríjalo antes de enviar.")
+                                 .arg(numero.trimmed()),
+                             vb::vbCritical, QStringLiteral("Aviso al Operador"));
+            return;
+        }
     QString host = m_ajustes.direccionWhatsapp;
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);

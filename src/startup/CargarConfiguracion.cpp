@@ -34,6 +34,44 @@ bool noBlancoNiNO(const char *clave)
     const QString v = leer(clave).trimmed();
     return !v.isEmpty() && v.compare(QStringLiteral("NO"), Qt::CaseInsensitive) != 0;
 }
+// A switch that keeps a door closed (the confidential views, part of the
+// code typed before the article lookup lists) is read however it is written: "SI", "S", "Sí", "1",
+// "TRUE" and the like, with blanks around, are on; "NO", "N", "0" and the
+// like, blank or missing, off. A value that reads as neither, or rows of
+// the key that disagree, give the safe reading (on) and a line in the error
+// log.
+bool interruptorDeSeguridad(const char *clave)
+{
+    const QString nombre = QString::fromLatin1(clave);
+    QStringList valores{leer(clave)};
+    QList<QSqlRecord> filas;
+    if (Principal::consultarSinDialogo(QStringLiteral("SELECT VALOR FROM ") + TablaConfiguracion
+                                           + QStringLiteral(" with(nolock)  WHERE CLAVE = ?"),
+                                       {nombre}, &filas)
+        && filas.size() > 1) {
+        valores.clear();
+        for (const QSqlRecord &r : std::as_const(filas))
+            valores << platform::nz(r.value(0));
+    }
+    bool encendido = false, dudoso = false;
+    for (const QString &v : std::as_const(valores)) {
+        bool legible = false;
+        const bool si = platform::truthWord(v, &legible);
+        encendido = encendido || si || (!legible && !v.trimmed().isEmpty());
+        dudoso = dudoso || (!legible && !v.trimmed().isEmpty());
+    }
+    if (dudoso || valores.size() > 1)
+        AgregarLineaLog(QStringLiteral(" - CargarConfiguracion"),
+                        QStringLiteral("La clave %1 de la configuración tiene %2 (valores: \"%3\"): vale la lectura "
+                                       "más segura, %4")
+                            .arg(nombre,
+                                 valores.size() > 1 ? QStringLiteral("%1 filas").arg(valores.size())
+                                                    : QStringLiteral("un valor que no se lee como SI ni NO"),
+                                 valores.join(QStringLiteral("\", \"")),
+                                 encendido ? QStringLiteral("SI") : QStringLiteral("NO")),
+                        0);
+    return encendido;
+}
 QString recortado(const char *clave)
 {
     return leer(clave).trimmed();
@@ -158,10 +196,10 @@ void CargarConfiguracion(const QString &CarpetaPrograma)
     TituloClientes = recortado("TituloClientes");
     TituloProveedores = recortado("TituloProveedores");
     ArchivoTareas = CarpetaPrograma + QStringLiteral("QMDOCTareas.qmf");
-    EXIGECLAVECONSULTALIKEARTICULOS = flagSI("EXIGECLAVECONSULTALIKEARTICULOS");
+    EXIGECLAVECONSULTALIKEARTICULOS = interruptorDeSeguridad("EXIGECLAVECONSULTALIKEARTICULOS");
     UsaConsultaLike = flagSI("UsaConsultaLike");
     CantidadDecimales = leer("CantidadDecimales");
-    SS_CONFIDENCIALIDAD = flagSI("SS_CONFIDENCIALIDAD");
+    SS_CONFIDENCIALIDAD = interruptorDeSeguridad("SS_CONFIDENCIALIDAD");
     if (EsProgramaDeVentas(data::executableName()) && ValorNumerico(leer("CantidadDecimalesVentas")) > 0)
         CantidadDecimales = leer("CantidadDecimalesVentas");
     UsaMultilesMonedas = flagSI("UsaMultilesMonedas");

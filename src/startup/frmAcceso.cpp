@@ -408,8 +408,13 @@ void frmAcceso::RegistrarConexionUsada(const QString &servidor, const QString &d
 
 void frmAcceso::bcCancelar_Click()
 {
-    Aceptar = false;
     reject();
+}
+
+void frmAcceso::reject()
+{
+    Aceptar = false;
+    QDialog::reject();
 }
 
 void frmAcceso::CmdRegistrar_Click()

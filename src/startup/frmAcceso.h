@@ -16,7 +16,11 @@ class frmAcceso : public QDialog {
 public:
     explicit frmAcceso(QWidget *parent = nullptr);
 
+    // True when the operator confirmed with "Conectar"; every other way out
+    // ("Cancelar", Esc, a close request from the window manager) leaves it
+    // false, also when the same window was confirmed before.
     bool Aceptar = false;
+    void reject() override;
 
     QVector<QLabel *> Label1;
     QLabel *Label7 = nullptr;

@@ -348,11 +348,14 @@ TEST_F(FtpClientTest, MissingOrEmptyRemoteFilesAreNotDownloaded)
     testsupport::writeAll(server.path("vacio.txt"), "");
     cFTP ftp;
     ASSERT_TRUE(connect(ftp));
+    // Each says why, never with the text an earlier operation left.
     EXPECT_FALSE(ftp.RenameFTPFile("no-esta", "otro"));
-    const QString before = ftp.GetLastErrorMessage();
     EXPECT_FALSE(ftp.FTPDownloadFile(local("x.txt"), "no-esta.txt"));
-    EXPECT_EQ(ftp.GetLastErrorMessage(), before);
+    EXPECT_EQ(ftp.GetLastErrorMessage(),
+              "FtpOpenFile:GetFile error code: 2 Message: El archivo no-esta.txt no está en el servidor.");
     EXPECT_FALSE(ftp.FTPDownloadFile(local("x.txt"), "vacio.txt"));
+    EXPECT_EQ(ftp.GetLastErrorMessage(),
+              "FtpOpenFile:GetFile error code: 38 Message: El archivo vacio.txt está vacío: no hay nada que bajar.");
     EXPECT_FALSE(QFile::exists(local("x.txt")));
     EXPECT_FALSE(ftp.FTPDownloadFile("  ", "vacio.txt"));
     EXPECT_FALSE(ftp.FTPUploadFile(local("x.txt"), "   "));

@@ -227,6 +227,47 @@ TEST_F(FtpWindowTest, UploadsAndDownloadsThroughTheButtons)
     EXPECT_TRUE(w.pb->isHidden());
 }
 
+// A download that cannot run says why, never an empty or earlier text: a
+// file gone from the server since the listing, after an earlier failure, or
+// an empty one.
+TEST_F(FtpWindowTest, ADownloadOfAFileNoLongerThereOrEmptySaysWhy)
+{
+    testsupport::writeAll(server.path("borrado.txt"), "x");
+    frmMainFTP w;
+    ASSERT_TRUE(connectWindow(w));
+    inputAnswer = "sub";
+    w.cmdCreateDir->click(); // fails: the folder is there
+    ASSERT_EQ(msgs.count(), 1);
+    const QString earlier = msgs.last().text;
+    ASSERT_TRUE(earlier.startsWith("550")) << earlier.toStdString();
+
+    ASSERT_TRUE(QFile::remove(server.path("borrado.txt")));
+    select(w, "borrado.txt");
+    chosenFile = local.path() + "/borrado.txt";
+    w.cmdDownload->click();
+    ASSERT_EQ(msgs.count(), 2);
+    EXPECT_FALSE(msgs.last().text.trimmed().isEmpty());
+    EXPECT_NE(msgs.last().text, earlier);
+    EXPECT_EQ(msgs.last().text,
+              "FtpOpenFile:GetFile error code: 2 Message: El archivo borrado.txt no está en el "
+              "servidor.");
+    EXPECT_FALSE(QFile::exists(chosenFile));
+
+    // An empty file has no block to read: it is not downloaded, and that is
+    // said; the local file keeps what it held.
+    testsupport::writeAll(server.path("vacio.txt"), QByteArray());
+    w.cmdRefresh->click();
+    select(w, "vacio.txt");
+    chosenFile = local.path() + "/vacio.txt";
+    testsupport::writeAll(chosenFile, "antes");
+    w.cmdDownload->click();
+    ASSERT_EQ(msgs.count(), 3);
+    EXPECT_EQ(msgs.last().text,
+              "FtpOpenFile:GetFile error code: 38 Message: El archivo vacio.txt está vacío: no hay "
+              "nada que bajar.");
+    EXPECT_EQ(testsupport::readAll(chosenFile), "antes");
+}
+
 TEST_F(FtpWindowTest, RenamesDeletesAndCreatesFolders)
 {
     frmMainFTP w;

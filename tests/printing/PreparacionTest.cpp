@@ -503,6 +503,98 @@ TEST_F(Impresion, ProblemasQueImpidenImprimirSeInforman)
     EXPECT_EQ(m_mensajes.last().title, QStringLiteral("Aviso al Operador"));
 }
 
+// The QR carries the branch and the number of the document's id as the
+// agency's integers: an authorised document whose id holds a letter, a
+// point or a sign in them is refused, never carried as another number.
+TEST_F(Impresion, IdConLetrasNoLlevaOtroNumeroAlQr)
+{
+    struct Caso {
+        const char *id;
+        const char *aviso; // "" = printed, with the QR below
+    };
+    const Caso casos[] = {
+        {"000500000101A", ""},
+        {"00A500000101A",
+         "El comprobante FC 00A5-00000101-A está autorizado (CAE 74123456789012) y su punto de "
+         "venta, 00A5, no es un número: no se puede generar su código QR."},
+        {"0005000O0101A",
+         "El comprobante FC 0005-000O0101-A está autorizado (CAE 74123456789012) y su número, "
+         "000O0101, no es un número: no se puede generar su código QR."},
+        {"00050000.101A",
+         "El comprobante FC 0005-0000.101-A está autorizado (CAE 74123456789012) y su número, "
+         "0000.101, no es un número: no se puede generar su código QR."},
+        {"00050000101-A",
+         "El comprobante FC 0005-0000101--A está autorizado (CAE 74123456789012) y su número, "
+         "0000101-, no es un número: no se puede generar su código QR."},
+        {"0005 0000101A",
+         "El comprobante FC 0005- 0000101-A está autorizado (CAE 74123456789012) y su número, "
+         " 0000101, no es un número: no se puede generar su código QR."},
+    };
+    const QString original = QStringLiteral("000500000101A");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.id);
+        ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
+        const QString id = QString::fromLatin1(c.id);
+        for (const char *tabla : {"MV_CPTE", "MV_CPTE_ELECTRONICOS", "MV_CPTE_OBSERV", "MV_CPTE_INSUMOS"})
+            sql(QStringLiteral("UPDATE %1 SET IdComprobante = ? WHERE IdComprobante = ?").arg(QLatin1String(tabla)),
+                {id, original});
+        sql(QStringLiteral("UPDATE MV_CPTE_ELECTRONICOS SET CAE = '74123456789012' WHERE IdComprobante = ?"), {id});
+        const ResultadoPreparacion r = preparar(QStringLiteral("FC"), id);
+        const QString aviso = QString::fromUtf8(c.aviso);
+        if (aviso.isEmpty()) {
+            EXPECT_TRUE(r.avisos.isEmpty()) << r.avisos.join(QLatin1Char('\n')).toStdString();
+            const QStringList qr = volcadoQr();
+            ASSERT_EQ(qr.size(), 1);
+            EXPECT_TRUE(qr.first().contains(QLatin1String("\"ptoVta\":5,"))
+                        && qr.first().contains(QLatin1String("\"nroCmp\":101,")))
+                << qr.first().toStdString();
+        } else {
+            EXPECT_EQ(r.avisos.join(QLatin1Char('\n')).toStdString(), aviso.toStdString());
+            EXPECT_FALSE(r.listoParaImprimir());
+            for (const QString &fila : volcadoQr())
+                EXPECT_TRUE(fila.endsWith(QLatin1String(" qr=-"))) << fila.toStdString();
+        }
+    }
+}
+
+// The CUIT a business unit's pages print is checked like the company's; the
+// operator is told when it is no CUIT, or when the QR names another issuer.
+TEST_F(Impresion, CuitDeLaUnidadDeNegocioSeCompruebaComoLaDeLaEmpresa)
+{
+    struct Caso {
+        const char *cuit; // of the document's business unit
+        const char *advertencia;
+    };
+    const Caso casos[] = {
+        {"", ""},
+        {"30-71234569-8", ""},
+        {"30-7099988A-5",
+         "La CUIT de la unidad de negocio 1, 30-7099988A-5, que imprimen sus comprobantes, no es un "
+         "número de CUIT (11 dígitos con su dígito verificador)."},
+        {"30-70999888-4",
+         "La CUIT de la unidad de negocio 1, 30-70999888-4, que imprimen sus comprobantes, no es un "
+         "número de CUIT (11 dígitos con su dígito verificador)."},
+        {"30-70999888-5",
+         "Los comprobantes de la unidad de negocio 1 imprimen su CUIT, 30-70999888-5, y su código QR "
+         "lleva la CUIT de la empresa en la configuración, 30-71234569-8."},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.cuit);
+        ASSERT_NO_FATAL_FAILURE(empezarDeNuevo());
+        configuracion(QStringLiteral("CUIT"), QStringLiteral("30-71234569-8"));
+        sql(QStringLiteral("UPDATE TA_UNIDADNEGOCIO SET Cuit = ? WHERE CODIGO = '   1'"),
+            {QString::fromLatin1(c.cuit)});
+        sql(QStringLiteral("UPDATE MV_CPTE_ELECTRONICOS SET CAE = '74123456789012' WHERE IdComprobante = ?"),
+            {QStringLiteral("000500000101A")});
+        const ResultadoPreparacion r = preparar(QStringLiteral("FC"), QStringLiteral("000500000101A"));
+        EXPECT_TRUE(r.avisos.isEmpty()) << r.avisos.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.advertencias.join(QLatin1Char('\n')).toStdString(), std::string(c.advertencia));
+        const QStringList qr = volcadoQr();
+        ASSERT_EQ(qr.size(), 1);
+        EXPECT_TRUE(qr.first().contains(QLatin1String("\"cuit\":30712345698,"))) << qr.first().toStdString();
+    }
+}
+
 TEST_F(Impresion, FechaDeInicioArcaSeCreaCuandoFalta)
 {
     sql(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'cfgFechaInicioeFacARCA'"));

@@ -650,6 +650,26 @@ TEST(Whatsapp, NumerosYMensaje)
                       + QStringLiteral("&text=Hola%20mundo%0AA%26B"))
             << c.escrito.toStdString();
     }
+    // A number holding letters is no phone number: the operator is told, no
+    // link is opened, nothing is registered and the box keeps what was typed.
+    const qsizetype enviados = abiertos.size();
+    for (const char *escrito :
+         {"11 4444-5555 int 23", "11 4444-555O", "ABCDEF", "+54 9 11 4444 5555 (casa)", "351 555 1234 Juan"}) {
+        platform::ScriptedMessages msgs;
+        v.frm.txtParaWhatsapp->setText(QString::fromLatin1(escrito));
+        v.frm.pSalir = false;
+        v.frm.cmdEnviarWhatsapp_Click();
+        ASSERT_EQ(msgs.count(), 1) << escrito;
+        EXPECT_EQ(msgs.last().text,
+                  QStringLiteral("El número de contacto %1 tiene letras y no es un número de "
+                                 "teléfono: corríjalo antes de enviar.")
+                      .arg(QString::fromLatin1(escrito)));
+        EXPECT_EQ(msgs.last().title, QStringLiteral("Aviso al Operador"));
+        EXPECT_EQ(msgs.last().style, vb::vbCritical);
+        EXPECT_FALSE(v.frm.pSalir) << escrito;
+        EXPECT_EQ(v.frm.txtParaWhatsapp->text(), QString::fromLatin1(escrito));
+    }
+    EXPECT_EQ(abiertos.size(), enviados);
     apertura.restaurar();
     EXPECT_EQ(v.registro().size(), casos.size());
     v.frm.cmdSalir_Click();

@@ -7,6 +7,7 @@
 #include "Configuracion.h"
 #include "DB_Dll.h"
 #include "DbProvider.h"
+#include "ModErrores.h"
 #include "ModGlobal.h"
 #include "MsgBox.h"
 #include "ServiciosInicio.h"
@@ -15,6 +16,7 @@
 #include "UtilidadesDatos.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -288,6 +290,54 @@ TEST(CargaConfiguracion, ReglasDeLasClaves)
     EXPECT_FALSE(UsaFacturaProforma);
     EXPECT_EQ(clasepusa, QStringLiteral("AB"));
     EXPECT_TRUE(SS_CONFIDENCIALIDAD);
+}
+
+// The switches that keep a door closed read however they are written; a
+// value that reads as neither yes nor no, or two rows that disagree, keep
+// the door closed and say so in the error log.
+TEST(CargaConfiguracion, InterruptoresDeSeguridadLeenPalabrasDeVerdad)
+{
+    struct Caso {
+        QStringList valores; // one row of the key each (none: the key left out)
+        bool encendido;
+        bool registra; // a line in the error log
+    };
+    const QList<Caso> casos{
+        {{}, false, false},
+        {{QStringLiteral("SI")}, true, false},
+        {{QStringLiteral("SI ")}, true, false},
+        {{QStringLiteral(" S ")}, true, false},
+        {{QStringLiteral("Sí")}, true, false},
+        {{QStringLiteral("1")}, true, false},
+        {{QStringLiteral("-1")}, true, false},
+        {{QStringLiteral("true")}, true, false},
+        {{QStringLiteral("NO")}, false, false},
+        {{QStringLiteral(" n ")}, false, false},
+        {{QStringLiteral("0")}, false, false},
+        {{QStringLiteral("")}, false, false},
+        {{QStringLiteral("quizas")}, true, true},
+        {{QStringLiteral("SI.")}, true, true},
+        {{QStringLiteral("NO"), QStringLiteral("SI")}, true, true},
+        {{QStringLiteral("SI"), QStringLiteral("NO")}, true, true},
+        {{QStringLiteral("NO"), QStringLiteral("no")}, false, true},
+    };
+    BaseConfig b;
+    for (const char *clave : {"SS_CONFIDENCIALIDAD", "EXIGECLAVECONSULTALIKEARTICULOS"}) {
+        for (const Caso &c : casos) {
+            b.ejecutar(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+            for (const QString &v : c.valores)
+                b.fila(QStringLiteral("DATOS"), QString::fromLatin1(clave), v);
+            QFile::remove(ModuleErrorLogPath());
+            UsuarioLogeado = QStringLiteral("VENDEDOR");
+            CargarConfiguracion(QStringLiteral("/p/"));
+            const bool leido =
+                QByteArray(clave) == "SS_CONFIDENCIALIDAD" ? SS_CONFIDENCIALIDAD : EXIGECLAVECONSULTALIKEARTICULOS;
+            const QString caso = QString::fromLatin1(clave) + QLatin1Char('=') + c.valores.join(QLatin1Char('|'));
+            EXPECT_EQ(leido, c.encendido) << caso.toStdString();
+            const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+            EXPECT_EQ(log.contains(clave), c.registra) << caso.toStdString() << " log: " << log.constData();
+        }
+    }
 }
 
 struct ConsultasDoble : ServiciosConsultas {

@@ -271,6 +271,35 @@ TEST(InicioSesion, CancelarTerminaSinFilaDeAuditoria)
     EXPECT_EQ(a.filasAudit(), 0);
 }
 
+// The login window closed from outside (Alt+F4, the window manager) after a
+// failed attempt is a cancel, not the earlier "Conectar" again: no further
+// attempt is counted or written.
+TEST(InicioSesion, VentanaCerradaTrasUnIntentoFallidoEsCancelar)
+{
+    Arranque a;
+    platform::ScriptedMessages msgs;
+    int vistas = 0;
+    a.modal.cambiar([&vistas](QDialog *d) {
+        auto *w = qobject_cast<frmAcceso *>(d);
+        if (!w)
+            return 0;
+        if (++vistas == 1) {
+            w->TxtUserId->setText(QStringLiteral("ADMIN"));
+            w->TxtUserPassword->setText(QStringLiteral("mal1"));
+            w->bcAceptar_Click();
+            return int(QDialog::Accepted);
+        }
+        w->reject(); // what a close request from outside does
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=mala;")));
+    EXPECT_EQ(a.fin, QList<int>{1});
+    EXPECT_EQ(vistas, 2);
+    ASSERT_EQ(msgs.count(), 2);
+    EXPECT_EQ(msgs.messages[1].text, QStringLiteral("Usuario o Clave incorrecta"));
+    EXPECT_EQ(a.filasAudit(), 1);
+}
+
 TEST(InicioSesion, UsuarioIgualALaBaseSeValidaComoCualquiera)
 {
     Arranque a;
