@@ -1,5 +1,6 @@
 #include "FrmMsg.h"
 
+#include "FontPoints.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "SysInfo.h"
@@ -125,7 +126,7 @@ FrmMsg::FrmMsg()
                                            QStringLiteral("Font"), QStringLiteral("Segoe UI"));
     const QString size = platform::iniRead(QStringLiteral("TQ300xm.INI"), styleSection(QStringLiteral("FontSize")),
                                            QStringLiteral("FontSize"), QStringLiteral("9"));
-    const double points = leadingNumber(size);
+    const double points = platform::fontPointsShown(leadingNumber(size));
     for (QLabel *lbl : {lbllinea1, Label1}) {
         QFont f = lbl->font();
         f.setFamily(font);

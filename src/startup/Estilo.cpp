@@ -1,5 +1,6 @@
 #include "Estilo.h"
 
+#include "FontPoints.h"
 #include "IniFile.h"
 #include "ModErrores.h"
 #include "ModGlobal.h"
@@ -33,26 +34,20 @@ namespace {
 
 const QString kIni = QStringLiteral("TQ300xm.INI");
 
-// The windows' controls are laid out for about 9 points: a size far beyond
-// it fills a window with one glyph or leaves every label blank.
-constexpr double kPuntosMinimos = 6;
-constexpr double kPuntosMaximos = 16;
-
 // The INI's font size kept within what the windows show (0: none given, the
 // controls keep theirs); a size out of bounds is logged once.
 double tamanoDeFuente(double puntos, const QString &seccion)
 {
-    if (!(puntos > 0))
-        return 0;
-    const double acotado = qBound(kPuntosMinimos, puntos, kPuntosMaximos);
+    const double acotado = platform::fontPointsShown(puntos);
     static QSet<QString> registrados;
     const QString clave = seccion + QLatin1Char('|') + QString::number(puntos, 'g', 17);
-    if (acotado != puntos && !registrados.contains(clave)) {
+    if (acotado != 0 && acotado != puntos && !registrados.contains(clave)) {
         registrados.insert(clave);
         AgregarLineaLog(QStringLiteral(" - AplicarEstiloFormulario"),
                         QStringLiteral("FontSize %1 de [%2] en %3 fuera de los límites (%4 a %5): se usa %6")
-                            .arg(QString::number(puntos, 'g', 17), seccion, kIni, QString::number(kPuntosMinimos),
-                                 QString::number(kPuntosMaximos), QString::number(acotado)),
+                            .arg(QString::number(puntos, 'g', 17), seccion, kIni,
+                                 QString::number(platform::kFontPointsMin), QString::number(platform::kFontPointsMax),
+                                 QString::number(acotado)),
                         vb::vbOK);
     }
     return acotado;

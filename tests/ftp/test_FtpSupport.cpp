@@ -403,6 +403,25 @@ TEST(FtpProgressWindows, FirstTouchLoadsWithoutShowingAndReadsTheStation)
     EXPECT_EQ(n->property("SkinIni").toString(), "Normalitunes.ini");
 }
 
+TEST(FtpProgressWindows, TheStationsFontSizeStaysWithinWhatTheWindowShows)
+{
+    const struct {
+        const char *written;
+        int points;
+    } cases[] = {{"11", 11}, {"400", 16}, {"1000000000", 16}, {"2", 6}, {"16", 16}, {"6", 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        descargarVentanasDeProgreso();
+        testsupport::AlSalir descargar([] { descargarVentanasDeProgreso(); });
+        testsupport::TempProgramFolder folder(false);
+        testsupport::VariableDeEntorno usuario("USERNAME", "caja1");
+        testsupport::Gancho nombreBase(&setStyleDatabaseNameSource, [] { return QStringLiteral("empresa"); });
+        ASSERT_TRUE(platform::iniWrite("TQ300xm.INI", "CAJA1_EMPRESAFontSize", "FontSize", c.written));
+        EXPECT_EQ(FrmMsg::instance()->Label1->font().pointSize(), c.points);
+        EXPECT_EQ(FrmMsg::instance()->lbllinea1->font().pointSize(), c.points);
+    }
+}
+
 TEST(FtpProgressWindows, BarsScaleSizesAboveTheIntRange)
 {
     QProgressBar bar;
