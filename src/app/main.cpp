@@ -1,5 +1,6 @@
 // The program: the sales and consumption ranking.
 #include "MsgBox.h"
+#include "ProgramEnd.h"
 #include "ProgramFolder.h"
 #include "Regional.h"
 #include "ReportEngine.h"
@@ -44,6 +45,7 @@ void enviarExportado(QWidget *, const QString &archivo, const QString &asunto)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    platform::endOnTerminationSignals();
     platform::fijarConfiguracionRegional(app);
     QCoreApplication::setOrganizationName(QStringLiteral("RpCorvix"));
     QCoreApplication::setApplicationName(QStringLiteral("Rp_Corvix"));

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -17,6 +21,17 @@ std::vector<EndRoutine> &routines()
 {
     static std::vector<EndRoutine> list;
     return list;
+}
+
+// The signal handler's way to the event loop: it writes the signal's number
+// into a pipe that the loop watches.
+int g_signalPipe[2] = {-1, -1};
+
+void noteSignal(int signal)
+{
+    const unsigned char number = static_cast<unsigned char>(signal);
+    const ssize_t written = ::write(g_signalPipe[1], &number, 1);
+    (void)written;
 }
 
 } // namespace
@@ -57,6 +72,25 @@ void endProcess(int code)
     runEndRoutines();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+void endOnTerminationSignals()
+{
+    static QSocketNotifier *notifier = nullptr;
+    if (notifier || !QCoreApplication::instance() || ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char number = 0;
+        if (::read(g_signalPipe[0], &number, 1) == 1)
+            endProcess(128 + number);
+    });
+    struct sigaction action = {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
 }
 
 } // namespace platform

@@ -20,5 +20,11 @@ void runEndRoutines();
 // Ends the process at once with `code`: the end routines run, the standard
 // streams are flushed and the process leaves.
 [[noreturn]] void endProcess(int code);
+// The program ended as endProcess ends it (status 128 plus the signal's
+// number) when the system or the operator asks it to end (SIGTERM at a
+// shutdown or a kill, SIGHUP when its terminal goes, SIGINT from Ctrl+C):
+// the request is taken by the event loop of the thread that calls this
+// (the program's main thread), so no routine runs inside a signal handler.
+void endOnTerminationSignals();
 
 } // namespace platform
