@@ -1,10 +1,15 @@
 #include "SqliteRowReader.h"
 
 #include "DbProvider.h"
+#include "SqliteWaitPump.h"
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace ado {
 
@@ -21,33 +26,58 @@ std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, c
     r->m_db = h;
     r->m_st = st;
     r->m_columns = sqlite3_column_count(st);
-    r->m_cells.resize(size_t(r->m_columns));
+    // Before the first row: every cell NULL.
+    r->m_current.cells.resize(size_t(r->m_columns));
+    r->m_row = r->m_current.cells.data();
+    r->m_base = r->m_current.bytes.data();
     return r;
 }
 
+// The rows stepped on their own thread: batches handed over in order, a
+// few of them waiting at most, their room used again once read.
+struct SqliteRowReader::Ahead {
+    static constexpr size_t kRows = 256;        // a batch's rows
+    static constexpr size_t kBytes = 64u << 10; // or its bytes
+    static constexpr size_t kWaiting = 4;       // batches stepped and not read yet
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Batch> full;
+    std::vector<Batch> spare;
+    bool finished = false, stop = false;
+    bool failed = false;
+    Error error;
+    std::thread stepper;
+};
+
 SqliteRowReader::~SqliteRowReader()
 {
+    if (m_ahead) {
+        {
+            const std::lock_guard<std::mutex> hold(m_ahead->lock);
+            m_ahead->stop = true;
+        }
+        m_ahead->changed.notify_all();
+        m_ahead->stepper.join();
+    }
     sqlite3_finalize(m_st);
 }
 
-bool SqliteRowReader::next()
+bool SqliteRowReader::step(Batch *batch, bool *failed, Error *error)
 {
-    if (m_done)
-        return false;
     const int rc = sqlite3_step(m_st);
     if (rc != SQLITE_ROW) {
-        m_done = true;
         if (rc != SQLITE_DONE) {
-            m_failed = true;
-            m_error = errorFromSqlite(m_db);
+            *failed = true;
+            *error = errorFromSqlite(m_db);
         }
         // The statement's locks go with its last row.
         sqlite3_reset(m_st);
         return false;
     }
-    m_bytes.clear();
+    const size_t first = batch->cells.size();
+    batch->cells.resize(first + size_t(m_columns));
     for (int c = 0; c < m_columns; ++c) {
-        Cell &cell = m_cells[size_t(c)];
+        Cell &cell = batch->cells[first + size_t(c)];
         const int type = sqlite3_column_type(m_st, c);
         switch (type) {
         case SQLITE_INTEGER:
@@ -64,29 +94,119 @@ bool SqliteRowReader::next()
             const void *p =
                 text ? static_cast<const void *>(sqlite3_column_text(m_st, c)) : sqlite3_column_blob(m_st, c);
             cell.type = text ? Type::Text : Type::Blob;
-            cell.at = m_bytes.size();
+            cell.at = batch->bytes.size();
             cell.size = size_t(sqlite3_column_bytes(m_st, c));
             if (cell.size)
-                m_bytes.append(static_cast<const char *>(p), cell.size);
+                batch->bytes.append(static_cast<const char *>(p), cell.size);
             break;
         }
         default: cell.type = Type::Null;
         }
     }
+    ++batch->rows;
+    return true;
+}
+
+void SqliteRowReader::readAhead()
+{
+    if (m_ahead || m_done)
+        return;
+    m_ahead = std::make_unique<Ahead>();
+    m_ahead->stepper = std::thread([this, a = m_ahead.get()] {
+        for (bool more = true; more;) {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> hold(a->lock);
+                a->changed.wait(hold, [a] { return a->stop || a->full.size() < Ahead::kWaiting; });
+                if (a->stop)
+                    return;
+                if (!a->spare.empty()) {
+                    batch = std::move(a->spare.back());
+                    a->spare.pop_back();
+                }
+            }
+            batch.cells.clear();
+            batch.bytes.clear();
+            batch.rows = 0;
+            bool failed = false;
+            Error error;
+            while (batch.rows < Ahead::kRows && batch.bytes.size() < Ahead::kBytes)
+                if (!step(&batch, &failed, &error)) {
+                    more = false;
+                    break;
+                }
+            {
+                const std::lock_guard<std::mutex> hold(a->lock);
+                if (batch.rows)
+                    a->full.push_back(std::move(batch));
+                if (!more) {
+                    a->finished = true;
+                    a->failed = failed;
+                    a->error = error;
+                }
+            }
+            a->changed.notify_all();
+        }
+    });
+}
+
+bool SqliteRowReader::nextAhead()
+{
+    if (++m_index < m_current.rows)
+        return true;
+    // The window keeps painting while the rows are read, as it does while
+    // a statement steps on this thread.
+    sqlitefn::progressPump(nullptr);
+    std::unique_lock<std::mutex> hold(m_ahead->lock);
+    m_ahead->changed.wait(hold, [this] { return m_ahead->finished || !m_ahead->full.empty(); });
+    if (m_ahead->full.empty()) {
+        m_done = true;
+        m_failed = m_ahead->failed;
+        m_error = m_ahead->error;
+        return false;
+    }
+    m_ahead->spare.push_back(std::move(m_current));
+    m_current = std::move(m_ahead->full.front());
+    m_ahead->full.pop_front();
+    hold.unlock();
+    m_ahead->changed.notify_all();
+    m_index = 0;
+    return true;
+}
+
+bool SqliteRowReader::next()
+{
+    if (m_done)
+        return false;
+    if (m_ahead) {
+        if (!nextAhead())
+            return false;
+    } else {
+        m_current.cells.clear();
+        m_current.bytes.clear();
+        m_current.rows = 0;
+        m_index = 0;
+        if (!step(&m_current, &m_failed, &m_error)) {
+            m_done = true;
+            return false;
+        }
+    }
+    m_row = m_current.cells.data() + m_index * size_t(m_columns);
+    m_base = m_current.bytes.data();
     return true;
 }
 
 QByteArrayView SqliteRowReader::bytes(int c) const
 {
-    const Cell &cell = m_cells[size_t(c)];
+    const Cell &cell = m_row[c];
     if (cell.type != Type::Text && cell.type != Type::Blob)
         return {};
-    return QByteArrayView(m_bytes.data() + cell.at, qsizetype(cell.size));
+    return QByteArrayView(m_base + cell.at, qsizetype(cell.size));
 }
 
 double SqliteRowReader::number(int c) const
 {
-    const Cell &cell = m_cells[size_t(c)];
+    const Cell &cell = m_row[c];
     switch (cell.type) {
     case Type::Integer: return double(cell.integer);
     case Type::Real: return cell.real;
@@ -97,7 +217,7 @@ double SqliteRowReader::number(int c) const
 
 QVariant SqliteRowReader::value(int c) const
 {
-    const Cell &cell = m_cells[size_t(c)];
+    const Cell &cell = m_row[c];
     switch (cell.type) {
     case Type::Integer: return QVariant(qlonglong(cell.integer));
     case Type::Real: return QVariant(cell.real);
@@ -111,7 +231,7 @@ void SqliteRowReader::appendKey(int c, QByteArray *key) const
 {
     // The cell's kind and its value or its size, then a text's bytes: one
     // copy each into the key's room, made once for both.
-    const Cell &cell = m_cells[size_t(c)];
+    const Cell &cell = m_row[c];
     char head[1 + sizeof(qint64)];
     qsizetype headSize = 1;
     QByteArrayView text;
