@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace ado {
@@ -112,42 +113,49 @@ void SqliteRowReader::readAhead()
     if (m_ahead || m_done)
         return;
     m_ahead = std::make_unique<Ahead>();
-    m_ahead->stepper = std::thread([this, a = m_ahead.get()] {
-        for (bool more = true; more;) {
-            Batch batch;
-            {
-                std::unique_lock<std::mutex> hold(a->lock);
-                a->changed.wait(hold, [a] { return a->stop || a->full.size() < Ahead::kWaiting; });
-                if (a->stop)
-                    return;
-                if (!a->spare.empty()) {
-                    batch = std::move(a->spare.back());
-                    a->spare.pop_back();
-                }
+    try {
+        m_ahead->stepper = std::thread([this, a = m_ahead.get()] { stepAhead(a); });
+    } catch (const std::system_error &) {
+        m_ahead.reset(); // no thread to be had: the rows are stepped as they are asked for
+    }
+}
+
+void SqliteRowReader::stepAhead(Ahead *a)
+{
+    for (bool more = true; more;) {
+        Batch batch;
+        {
+            std::unique_lock<std::mutex> hold(a->lock);
+            a->changed.wait(hold, [a] { return a->stop || a->full.size() < Ahead::kWaiting; });
+            if (a->stop)
+                return;
+            if (!a->spare.empty()) {
+                batch = std::move(a->spare.back());
+                a->spare.pop_back();
             }
-            batch.cells.clear();
-            batch.bytes.clear();
-            batch.rows = 0;
-            bool failed = false;
-            Error error;
-            while (batch.rows < Ahead::kRows && batch.bytes.size() < Ahead::kBytes)
-                if (!step(&batch, &failed, &error)) {
-                    more = false;
-                    break;
-                }
-            {
-                const std::lock_guard<std::mutex> hold(a->lock);
-                if (batch.rows)
-                    a->full.push_back(std::move(batch));
-                if (!more) {
-                    a->finished = true;
-                    a->failed = failed;
-                    a->error = error;
-                }
-            }
-            a->changed.notify_all();
         }
-    });
+        batch.cells.clear();
+        batch.bytes.clear();
+        batch.rows = 0;
+        bool failed = false;
+        Error error;
+        while (batch.rows < Ahead::kRows && batch.bytes.size() < Ahead::kBytes)
+            if (!step(&batch, &failed, &error)) {
+                more = false;
+                break;
+            }
+        {
+            const std::lock_guard<std::mutex> hold(a->lock);
+            if (batch.rows)
+                a->full.push_back(std::move(batch));
+            if (!more) {
+                a->finished = true;
+                a->failed = failed;
+                a->error = error;
+            }
+        }
+        a->changed.notify_all();
+    }
 }
 
 bool SqliteRowReader::nextAhead()

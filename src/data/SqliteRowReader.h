@@ -79,6 +79,9 @@ private:
     // One step; false after the last row or on a failure (*failed, *error
     // then set), the statement reset. The row's cells appended to `batch`.
     bool step(Batch *batch, bool *failed, Error *error);
+    struct Ahead;
+    // The stepping thread: batches stepped while fewer than a few wait.
+    void stepAhead(Ahead *a);
     bool nextAhead();
     const Cell &cell(int c) const { return m_row[c]; }
     sqlite3 *m_db = nullptr;
@@ -90,7 +93,6 @@ private:
     const char *m_base = nullptr; // its room of bytes
     bool m_done = false, m_failed = false;
     Error m_error;
-    struct Ahead;
     std::unique_ptr<Ahead> m_ahead;
 };
 
