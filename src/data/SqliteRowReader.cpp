@@ -5,10 +5,8 @@
 
 #include <sqlite3.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -34,17 +32,22 @@ std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, c
     return r;
 }
 
-// The rows stepped on their own thread: batches handed over in order, a
-// few of them waiting at most, their room used again once read.
+// The rows stepped on their own thread into a ring of batches: the
+// stepping thread fills batch n (of every kWaiting + 1) while the reader has
+// read fewer than n - kWaiting of them; the reader reads batch n once n
+// were filled. Two counters tell each side what the other has done (a
+// batch filled or the last row stepped; a batch read or the reader gone),
+// each written by one side only.
 struct SqliteRowReader::Ahead {
     static constexpr size_t kRows = 256;        // a batch's rows
     static constexpr size_t kBytes = 64u << 10; // or its bytes
     static constexpr size_t kWaiting = 4;       // batches stepped and not read yet
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<Batch> full;
-    std::vector<Batch> spare;
-    bool finished = false, stop = false;
+    Batch ring[kWaiting + 1];
+    // Batches filled, twice, plus 1 once the last row was stepped (then
+    // failed and error hold how).
+    std::atomic<size_t> filled{0};
+    // Batches read, twice, plus 1 once the reader stops.
+    std::atomic<size_t> read{0};
     bool failed = false;
     Error error;
     std::thread stepper;
@@ -53,11 +56,8 @@ struct SqliteRowReader::Ahead {
 SqliteRowReader::~SqliteRowReader()
 {
     if (m_ahead) {
-        {
-            const std::lock_guard<std::mutex> hold(m_ahead->lock);
-            m_ahead->stop = true;
-        }
-        m_ahead->changed.notify_all();
+        m_ahead->read.fetch_or(1, std::memory_order_release);
+        m_ahead->read.notify_one();
         m_ahead->stepper.join();
     }
     sqlite3_finalize(m_st);
@@ -122,63 +122,65 @@ void SqliteRowReader::readAhead()
 
 void SqliteRowReader::stepAhead(Ahead *a)
 {
-    for (bool more = true; more;) {
-        Batch batch;
-        {
-            std::unique_lock<std::mutex> hold(a->lock);
-            a->changed.wait(hold, [a] { return a->stop || a->full.size() < Ahead::kWaiting; });
-            if (a->stop)
-                return;
-            if (!a->spare.empty()) {
-                batch = std::move(a->spare.back());
-                a->spare.pop_back();
-            }
+    for (size_t n = 0;; ++n) {
+        size_t read = a->read.load(std::memory_order_acquire);
+        while (!(read & 1) && n - (read >> 1) > Ahead::kWaiting) {
+            a->read.wait(read, std::memory_order_acquire);
+            read = a->read.load(std::memory_order_acquire);
         }
+        if (read & 1)
+            return;
+        Batch &batch = a->ring[n % (Ahead::kWaiting + 1)];
         batch.cells.clear();
         batch.bytes.clear();
         batch.rows = 0;
-        bool failed = false;
-        Error error;
-        while (batch.rows < Ahead::kRows && batch.bytes.size() < Ahead::kBytes)
-            if (!step(&batch, &failed, &error)) {
-                more = false;
-                break;
-            }
-        {
-            const std::lock_guard<std::mutex> hold(a->lock);
-            if (batch.rows)
-                a->full.push_back(std::move(batch));
-            if (!more) {
-                a->finished = true;
-                a->failed = failed;
-                a->error = error;
-            }
-        }
-        a->changed.notify_all();
+        bool more = true;
+        while (more && batch.rows < Ahead::kRows && batch.bytes.size() < Ahead::kBytes)
+            more = step(&batch, &a->failed, &a->error);
+        // The batch, even empty, then the end: the reader reads every batch
+        // filled before it looks at the end.
+        a->filled.fetch_add(2, std::memory_order_release);
+        if (!more)
+            a->filled.fetch_or(1, std::memory_order_release);
+        a->filled.notify_one();
+        if (!more)
+            return;
     }
 }
 
 bool SqliteRowReader::nextAhead()
 {
-    if (++m_index < m_current.rows)
+    if (m_batch && ++m_index < m_batch->rows) {
+        m_row = m_batch->cells.data() + m_index * size_t(m_columns);
         return true;
-    // The window keeps painting while the rows are read, as it does while
-    // a statement steps on this thread.
-    sqlitefn::progressPump(nullptr);
-    std::unique_lock<std::mutex> hold(m_ahead->lock);
-    m_ahead->changed.wait(hold, [this] { return m_ahead->finished || !m_ahead->full.empty(); });
-    if (m_ahead->full.empty()) {
-        m_done = true;
-        m_failed = m_ahead->failed;
-        m_error = m_ahead->error;
-        return false;
     }
-    m_ahead->spare.push_back(std::move(m_current));
-    m_current = std::move(m_ahead->full.front());
-    m_ahead->full.pop_front();
-    hold.unlock();
-    m_ahead->changed.notify_all();
+    Ahead &a = *m_ahead;
+    do {
+        if (m_batch) { // the batch read is the stepping thread's again
+            m_batch = nullptr;
+            a.read.fetch_add(2, std::memory_order_release);
+            a.read.notify_one();
+        }
+        // The window keeps painting while the rows are read, as it does
+        // while a statement steps on this thread.
+        sqlitefn::progressPump(nullptr);
+        size_t filled = a.filled.load(std::memory_order_acquire);
+        while ((filled >> 1) <= m_batches && !(filled & 1)) {
+            a.filled.wait(filled, std::memory_order_acquire);
+            filled = a.filled.load(std::memory_order_acquire);
+        }
+        if ((filled >> 1) <= m_batches) {
+            m_done = true;
+            m_failed = a.failed;
+            m_error = a.error;
+            return false;
+        }
+        m_batch = &a.ring[m_batches % (Ahead::kWaiting + 1)];
+        ++m_batches;
+    } while (!m_batch->rows);
     m_index = 0;
+    m_row = m_batch->cells.data();
+    m_base = m_batch->bytes.data();
     return true;
 }
 
@@ -186,20 +188,16 @@ bool SqliteRowReader::next()
 {
     if (m_done)
         return false;
-    if (m_ahead) {
-        if (!nextAhead())
-            return false;
-    } else {
-        m_current.cells.clear();
-        m_current.bytes.clear();
-        m_current.rows = 0;
-        m_index = 0;
-        if (!step(&m_current, &m_failed, &m_error)) {
-            m_done = true;
-            return false;
-        }
+    if (m_ahead)
+        return nextAhead();
+    m_current.cells.clear();
+    m_current.bytes.clear();
+    m_current.rows = 0;
+    if (!step(&m_current, &m_failed, &m_error)) {
+        m_done = true;
+        return false;
     }
-    m_row = m_current.cells.data() + m_index * size_t(m_columns);
+    m_row = m_current.cells.data();
     m_base = m_current.bytes.data();
     return true;
 }

@@ -87,10 +87,12 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_st = nullptr;
     int m_columns = 0;
-    Batch m_current;              // the current row (and the rows after it, read ahead)
-    size_t m_index = 0;           // the current row in m_current
-    const Cell *m_row = nullptr;  // its cells
-    const char *m_base = nullptr; // its room of bytes
+    Batch m_current;                // the current row, stepped on this thread
+    const Batch *m_batch = nullptr; // the batch of the current row read ahead
+    size_t m_index = 0;             // the current row in *m_batch
+    size_t m_batches = 0;           // batches read ahead so far
+    const Cell *m_row = nullptr;    // its cells
+    const char *m_base = nullptr;   // its room of bytes
     bool m_done = false, m_failed = false;
     Error m_error;
     std::unique_ptr<Ahead> m_ahead;
