@@ -31,12 +31,14 @@
 //             year's lines; Articulo/preview, the same report to the preview
 //             (the window's click to its first page painted); both against
 //             Articulo/statement, the report's own statement (as the data
-//             layer writes it for SQLite) run alone on the benchmark's plain
-//             connection, its rows read to the end: the preview <= 2x, the
-//             PDF <= 3x; Articulo/phases, one more report with each phase
-//             timed (counters, ms: sql_ms, the plan, the first stage grouped
-//             by the connection and the rows' statement opened; rows_ms,
-//             reading the rows; formulas_ms; grouping_ms, the rest of
+//             layer writes it for SQLite, its values in place) run alone on
+//             the benchmark's plain connection, its rows read to the end:
+//             the preview <= 2x, the PDF <= 3x; Articulo/phases, one more
+//             report with each phase timed (counters, ms: sql_ms, the plan,
+//             the first stage grouped by the connection and the rows'
+//             statement opened; rows_ms, reading the rows (waiting for them:
+//             they are stepped ahead on a thread of their own); formulas_ms;
+//             grouping_ms, the rest of
 //             placing the rows in their groups and ordering them; lines_ms;
 //             layout_ms; first_page_ms, the first page painted as the preview
 //             shows it; pdf_ms, every page to PDF)
