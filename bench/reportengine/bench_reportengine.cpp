@@ -31,12 +31,14 @@
 //             year's lines; Articulo/preview, the same report to the preview
 //             (the window's click to its first page painted); both against
 //             Articulo/statement, the report's own statement (as the data
-//             layer writes it for SQLite) run alone on the benchmark's plain
-//             connection, its rows read to the end: the preview <= 2x, the
-//             PDF <= 3x; Articulo/phases, one more report with each phase
-//             timed (counters, ms: sql_ms, the plan, the first stage grouped
-//             by the connection and the rows' statement opened; rows_ms,
-//             reading the rows; formulas_ms; grouping_ms, the rest of
+//             layer writes it for SQLite, its values in place) run alone on
+//             the benchmark's plain connection, its rows read to the end:
+//             the preview <= 2x, the PDF <= 3x; Articulo/phases, one more
+//             report with each phase timed (counters, ms: sql_ms, the plan,
+//             the first stage grouped by the connection and the rows'
+//             statement opened; rows_ms, reading the rows (waiting for them:
+//             they are stepped ahead on a thread of their own); formulas_ms;
+//             grouping_ms, the rest of
 //             placing the rows in their groups and ordering them; lines_ms;
 //             layout_ms; first_page_ms, the first page painted as the preview
 //             shows it; pdf_ms, every page to PDF)
@@ -552,6 +554,22 @@ bool ownStatement(const QString &kind, QString *sql, QVariantList *params)
         && b.setSelection(r.seleccion, &be) && b.prepareQuery(sql, params, &be, connection.get());
 }
 
+// A statement as the data layer writes it for SQLite and binds it, with its
+// values in place (the text the sqlite3 shell runs): prepared on the
+// program's connection, the one road of a statement run alone; empty with
+// *e on failure.
+QByteArray sqliteText(const QString &sql, const QVariantList &params, ado::Error *e)
+{
+    sqlite3_stmt *st = ado::prepareSqliteStatement(ado::sqliteHandle(DB_Dll::Main().gCnn.database()), sql, params, e);
+    if (!st)
+        return QByteArray();
+    char *expanded = sqlite3_expanded_sql(st);
+    const QByteArray text(expanded ? expanded : "");
+    sqlite3_free(expanded);
+    sqlite3_finalize(st);
+    return text;
+}
+
 // The statement a request's report runs (--case DIR sql KIND), as the report
 // plans it on the program's connection: its file, selection and formulas,
 // the statement with its bound values, and the same written for SQLite with
@@ -571,20 +589,17 @@ int printStatement(const QString &kind)
     for (const QVariant &p : params)
         std::printf("  ? %s\n", qPrintable(p.toString()));
     ado::Error e;
-    sqlite3_stmt *st = ado::prepareSqliteStatement(g_db, sql, params, &e);
-    if (!st)
+    const QByteArray text = sqliteText(sql, params, &e);
+    if (text.isEmpty())
         return 2;
-    char *expanded = sqlite3_expanded_sql(st);
-    std::printf("-- SQLite:\n%s;\n", expanded ? expanded : "");
-    sqlite3_free(expanded);
-    sqlite3_finalize(st);
+    std::printf("-- SQLite:\n%s;\n", text.constData());
     return 0;
 }
 
 // The report's own statement alone through SQLite: written for SQLite and
-// bound as the data layer does, on the benchmark's plain connection (no
-// function of the program), its rows read to the end and each of their
-// values taken.
+// bound as the data layer does (its values in place), run on the
+// benchmark's plain connection (no function of the program), its rows read
+// to the end and each of their values taken.
 void Statement(benchmark::State &state, const char *kind)
 {
     QString sql;
@@ -595,12 +610,16 @@ void Statement(benchmark::State &state, const char *kind)
         }
         return;
     }
+    ado::Error e;
+    const QByteArray text = sqliteText(sql, params, &e);
+    if (text.isEmpty())
+        std::fprintf(stderr, "statement: %s\n", qPrintable(e.Description));
     int rows = 0;
     timedRuns(state, [&] {
-        ado::Error e;
-        sqlite3_stmt *st = ado::prepareSqliteStatement(g_db, sql, params, &e);
-        if (!st) {
-            std::fprintf(stderr, "statement: %s\n", qPrintable(e.Description));
+        sqlite3_stmt *st = nullptr;
+        if (text.isEmpty() || sqlite3_prepare_v2(g_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "statement: %s\n", sqlite3_errmsg(g_db));
+            sqlite3_finalize(st);
             return false;
         }
         rows = 0;

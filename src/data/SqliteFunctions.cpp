@@ -1668,13 +1668,14 @@ std::function<void()> &waitPump()
 } // namespace
 
 // Every few thousand steps of a statement: the wait pump, on the main thread
-// only, never inside itself, at most every 50 ms.
+// only, never inside itself, at most every 50 ms. A statement stepped on
+// another thread looks at nothing else of it.
 int progressPump(void *)
 {
     static bool inside = false;
     static QElapsedTimer last;
-    if (inside || !waitPump() || !QCoreApplication::instance()
-        || QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread() || inside
+        || !waitPump())
         return 0;
     if (last.isValid() && last.elapsed() < 50)
         return 0;

@@ -34,6 +34,13 @@ public:
     SqliteRowReader(const SqliteRowReader &) = delete;
     SqliteRowReader &operator=(const SqliteRowReader &) = delete;
 
+    // From now on the rows are stepped on a thread of their own, a few
+    // hundred ahead of the reader, while the caller works on the rows it
+    // has: the same rows, values and failure as without it. Nothing else may
+    // use the connection until the last row was read or the reader is gone.
+    // Called before the first next().
+    void readAhead();
+
     // The next row; false after the last one, or on a failure (failed()).
     bool next();
     bool failed() const { return m_failed; }
@@ -41,7 +48,7 @@ public:
 
     int columnCount() const { return m_columns; }
     // Column c of the current row.
-    Type type(int c) const { return m_cells[size_t(c)].type; }
+    Type type(int c) const { return m_row[c].type; }
     // A text's or a blob's bytes (a text in UTF-8); empty for the others.
     QByteArrayView bytes(int c) const;
     // A number's value; a text read as QString::toDouble() reads it; 0 for
@@ -60,15 +67,35 @@ private:
         Type type = Type::Null;
         qint64 integer = 0;
         double real = 0;
-        size_t at = 0, size = 0; // bytes in m_bytes
+        size_t at = 0, size = 0; // bytes in the row's room
     };
+    // Rows stepped together: their cells one row after the other, their
+    // texts and blobs in one room.
+    struct Batch {
+        std::vector<Cell> cells;
+        std::string bytes;
+        size_t rows = 0;
+    };
+    // One step; false after the last row or on a failure (*failed, *error
+    // then set), the statement reset. The row's cells appended to `batch`.
+    bool step(Batch *batch, bool *failed, Error *error);
+    struct Ahead;
+    // The stepping thread: batches stepped while fewer than a few wait.
+    void stepAhead(Ahead *a);
+    bool nextAhead();
+    const Cell &cell(int c) const { return m_row[c]; }
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_st = nullptr;
     int m_columns = 0;
-    std::vector<Cell> m_cells;
-    std::string m_bytes; // the current row's texts and blobs
+    Batch m_current;                // the current row, stepped on this thread
+    const Batch *m_batch = nullptr; // the batch of the current row read ahead
+    size_t m_index = 0;             // the current row in *m_batch
+    size_t m_batches = 0;           // batches read ahead so far
+    const Cell *m_row = nullptr;    // its cells
+    const char *m_base = nullptr;   // its room of bytes
     bool m_done = false, m_failed = false;
     Error m_error;
+    std::unique_ptr<Ahead> m_ahead;
 };
 
 } // namespace ado

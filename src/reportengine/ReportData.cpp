@@ -52,8 +52,12 @@ public:
         const sqldialect::ProgramValueFunctions own;
         if (m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.can(ado::Capability::ReadsRowsDirectly)) {
             ado::Error e;
-            if (auto r = ado::SqliteRowReader::open(m_db->gCnn.database(), sql, params, &e))
+            if (auto r = ado::SqliteRowReader::open(m_db->gCnn.database(), sql, params, &e)) {
+                // The engine groups the rows it has while the next ones are
+                // stepped; it runs nothing else on the connection meanwhile.
+                r->readAhead();
                 return std::make_unique<SqliteRows>(std::move(r));
+            }
             if (!e.Description.isEmpty()) {
                 *error = e.Description;
                 return nullptr;

@@ -164,4 +164,92 @@ TEST(SqliteRowReader, ReportsWhatFails)
     EXPECT_TRUE(e.Description.isEmpty());
 }
 
+// Rows read ahead on their own thread are the rows read one step at a time:
+// the same values, keys and end, over many batches (counts of rows and of
+// text bytes on either side of a batch's), a failure after the rows before
+// it, and a reader let go before its last row leaving the connection usable.
+TEST(SqliteRowReader, ReadAheadGivesTheSameRows)
+{
+    Opened o;
+    struct Case {
+        const char *what;
+        QString sql;
+        int rows; // before the end or the failure
+        bool fails;
+    };
+    // The five rows joined with themselves: 5 ** 5 rows of every kind of cell.
+    const QString joined = QStringLiteral("FROM CELDAS a, CELDAS b, CELDAS c, CELDAS d, CELDAS e");
+    const QString number = QStringLiteral("a.ID + 5 * b.ID + 25 * c.ID + 125 * d.ID + 625 * e.ID");
+    const Case cases[] = {
+        {"no rows", QStringLiteral("SELECT ID, TEXTO FROM CELDAS WHERE ID < 0"), 0, false},
+        {"one row", QStringLiteral("SELECT ID, TEXTO, NUM, DIA, DATO FROM CELDAS WHERE ID = 1"), 1, false},
+        {"many rows",
+         QStringLiteral("SELECT %1, a.TEXTO, b.NUM, c.DIA, d.DATO, e.TEXTO, e.NUM %2 ORDER BY 1").arg(number, joined),
+         3125, false},
+        {"long texts",
+         QStringLiteral("SELECT a.ID, REPLICATE('x', 3000 + a.ID * 5 + b.ID) FROM CELDAS a, CELDAS b, CELDAS c"), 125,
+         false},
+        {"fails on a row after some batches",
+         QStringLiteral("SELECT %1, CASE WHEN a.ID = 5 THEN json('no') ELSE 'a' END %2").arg(number, joined), -1, true},
+    };
+    // What a reader gives, row after row: each cell's type, value, number
+    // and key; then whether it failed and why. One reader at a time: the
+    // connection is used by one statement's rows while they are read ahead.
+    struct Read {
+        QList<QVariantList> rows;
+        bool failed = false;
+        QString error;
+    };
+    const auto readAll = [&o](const QString &sql, bool ahead) {
+        Read out;
+        ado::Error e;
+        auto r = o.reader(sql, {}, &e);
+        if (!r) {
+            out.error = e.Description;
+            return out;
+        }
+        if (ahead)
+            r->readAhead();
+        while (r->next()) {
+            QVariantList row;
+            for (int col = 0; col < r->columnCount(); ++col) {
+                QByteArray key;
+                r->appendKey(col, &key);
+                row << int(r->type(col)) << r->value(col) << r->number(col) << key;
+            }
+            out.rows << row;
+        }
+        out.failed = r->failed() && !r->next();
+        out.error = r->error().Description;
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read plain = readAll(c.sql, false), ahead = readAll(c.sql, true);
+        if (c.rows >= 0)
+            EXPECT_EQ(plain.rows.size(), c.rows) << qPrintable(plain.error);
+        else
+            EXPECT_GT(plain.rows.size(), 600) << "rows before the failure";
+        EXPECT_EQ(plain.failed, c.fails);
+        ASSERT_EQ(ahead.rows.size(), plain.rows.size());
+        for (qsizetype i = 0; i < plain.rows.size(); ++i)
+            ASSERT_EQ(ahead.rows[i], plain.rows[i]) << "row " << i;
+        EXPECT_EQ(ahead.failed, plain.failed);
+        EXPECT_EQ(ahead.error, plain.error);
+    }
+    // Let go after a few rows, the stepping thread ahead of them: the
+    // connection reads and writes afterwards.
+    for (int read : {0, 1, 300}) {
+        auto r = o.reader(cases[2].sql);
+        ASSERT_TRUE(r);
+        r->readAhead();
+        for (int i = 0; i < read; ++i)
+            ASSERT_TRUE(r->next());
+        r.reset();
+        long changed = 0;
+        o.cnn.Execute(QStringLiteral("UPDATE CELDAS SET NUM = NUM WHERE ID = 1"), &changed);
+        EXPECT_EQ(changed, 1) << "after " << read << " rows";
+    }
+}
+
 } // namespace
