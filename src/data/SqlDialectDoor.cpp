@@ -356,6 +356,14 @@ void Reading::startStatement(int k)
         refuse(own);
         return;
     }
+    // dbo.VACUUM, db.dbo.PRAGMA: the owner is taken out before SQLite reads
+    // the statement, which would leave SQLite's own statement where the
+    // caller wrote a procedure's name
+    const int last = isNameToken(x) ? dottedNameEnd(m_t, k) : k;
+    if (last != k && sqliteStatementWord(m_t[last])) {
+        refuse(sqliteOnlyStart(m_t, last));
+        return;
+    }
     const int n = next(k);
     if (x.is("WITH") && n >= 0 && m_t[n].is("RECURSIVE")) { // WITH RECURSIVE c AS ...; a table named recursive
         const int after = next(n);
