@@ -161,6 +161,10 @@ bool serverNamesOnly(const QVector<Token> &t, long *native, QString *text);
 // grouped nor aggregated (8120, 8121, 8127), an ORDER BY of a SELECT DISTINCT
 // outside its list (145). True with the server's number and text.
 bool compiledSelectsRefused(const QVector<Token> &t, long *native, QString *text);
+
+// An END that closes no CASE and no BEGIN block (SELECT * FROM T (NOLOCK)END):
+// the server's 102 near it, where SQLite would read a table's alias.
+bool strayEnd(const QVector<Token> &t, long *native, QString *text);
 // The names SQLite would read as its own words (a column limit, an alias
 // isnull), read where sqliteOnlyStatement reads them, in double quotes.
 void quoteSqliteWords(QVector<Token> &t);
