@@ -20,6 +20,8 @@
 // of sqlite_master for the catalogue views, temp."#T") is never read here.
 #include "SqlDialectInternal.h"
 
+#include "SqlExpression.h"
+
 #include <utility>
 
 namespace sqldialect {
@@ -257,6 +259,8 @@ QVector<QPair<QString, int>> calledFunctions(const QString &text)
             continue;
         if (p >= 0 && (t[p].kind == TokKind::Dot || t[p].is("AS") || t[p].is("WITH")))
             continue; // a qualified name, a type (CAST(x AS NUMERIC(10, 2))), a common table expression's columns
+        if (p >= 0 && isNameToken(t[p]) && !(t[p].kind == TokKind::Word && clauseWords().contains(t[p].text.toUpper())))
+            continue; // a column's type after its name (ALTER TABLE t ADD c varchar(10)), a hint after an alias
         const int close = matchClose(t, open);
         if (close >= t.size())
             continue;

@@ -322,6 +322,29 @@ TEST_F(LoteCompilado, AStatementRunsOnTheTableAsItIsThen)
     EXPECT_EQ(datatest::rowsOf(rs), (QStringList{QStringLiteral("1|a|"), QStringLiteral("2|z|")}));
 }
 
+// A column with a type of a length or a scale added to a table the same
+// batch makes: the type is no function to look for, and the column keeps
+// the server's type (a bare varchar: one character).
+TEST_F(LoteCompilado, AColumnAddedToATableTheBatchMakes)
+{
+    TempDatabase tdb(QString::fromUtf8(kEsquema));
+    DB_Dll &db = tdb.openMain();
+    ado::Recordset rs;
+    ASSERT_TRUE(db.EjecutaConsultaSQL(
+        QStringLiteral("CREATE TABLE T9 (a int); ALTER TABLE T9 ADD c varchar(10); ALTER "
+                       "TABLE T9 ADD d numeric(10, 1); INSERT INTO T9 (a, c, d) VALUES (1, 'abc', "
+                       "2.25); SELECT a, c, d FROM T9"),
+        nullptr, &rs))
+        << (db.gCnn.Errors().Count() ? db.gCnn.Errors()[0].Description.toStdString() : std::string());
+    EXPECT_EQ(datatest::rowsOf(rs), QStringList{QStringLiteral("1|abc|2.3")});
+    rs.Close();
+    datatest::esperarRespuesta(
+        db,
+        {"CREATE TABLE T10 (a int); ALTER TABLE T10 ADD c varchar; INSERT INTO T10 (a, c) VALUES (1, 'abc')", 8152,
+         "Los datos de cadena o binarios se truncarían."},
+        "un varchar sin largo");
+}
+
 // One statement through the streaming road answers as a batch does.
 TEST_F(LoteCompilado, OneStatementAnswersAsTheBatch)
 {
