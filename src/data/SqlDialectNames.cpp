@@ -234,8 +234,11 @@ bool viewError(const QVector<Token> &t, NameError *e)
             return true;
         }
     }
+    // a # table where the view's body reads a table (a column or an alias [#a] is none)
+    const QVector<bool> fromCommas = fromListCommas(t);
     for (int k = last + 1; k >= 0 && k < t.size(); ++k)
-        if (isNameToken(t[k]) && nameOf(t[k]).startsWith(u'#')) {
+        if (isNameToken(t[k]) && objectPlace(t, fromCommas, k) >= 0
+            && dottedParts(t, k, &last).last().startsWith(u'#')) {
             *e = {4508,
                   QStringLiteral("No se permiten vistas ni funciones en tablas temporales. Los nombres de tabla "
                                  "que comienzan con '#' indican tablas temporales.")};

@@ -500,6 +500,15 @@ TEST(NombresDelServidor, ATemporaryViewIsRefused)
         db.gCnn.Close();
         DB_Dll::resetShared();
     }
+    // a column or a text that starts with '#' is no temporary table
+    DB_Dll &db = tdb.openMain();
+    datatest::esperarRespuesta(db, {"CREATE VIEW V_ALMOHADILLA AS SELECT 1 AS [#a], '#t' AS b"}, "una columna #a");
+    EXPECT_EQ(datatest::sqliteValue(tdb.file(),
+                                    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                                   "'V_ALMOHADILLA'")),
+              QStringLiteral("1"));
+    db.gCnn.Close();
+    DB_Dll::resetShared();
 }
 
 // A file of the databases' folder that is no database of this program's (an
