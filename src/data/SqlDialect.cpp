@@ -57,7 +57,7 @@ static QString unreadable(const QVector<Token> &t);
 // does not have, a SELECT it does not compile; its number and text.
 static bool refusedWhenCompiled(const QVector<Token> &t, long *native, QString *text)
 {
-    return serverNamesOnly(t, native, text) || compiledSelectsRefused(t, native, text);
+    return serverNamesOnly(t, native, text) || compiledSelectsRefused(t, native, text) || strayEnd(t, native, text);
 }
 static QString sqliteNames(const QString &sqlite);
 static QString refusalText(const QString &construct);

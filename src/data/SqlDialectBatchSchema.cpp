@@ -4,7 +4,8 @@
 // when the INSERT's values are given their columns' types. The columns of a
 // CREATE TABLE are read from its text, those of a SELECT ... INTO from its
 // select list (named and typed as the embedded database will make them,
-// see selectIntoType), and a DROP TABLE forgets a table.
+// see selectIntoType), an ALTER TABLE ... ADD adds its columns to a table
+// the batch makes, and a DROP TABLE forgets a table.
 #include "SqlDialectInternal.h"
 
 namespace sqldialect {
@@ -90,15 +91,10 @@ void BatchSchema::note(const QVector<Token> &t)
         if (open < 0 || t[open].kind != TokKind::Open || matchClose(t, open) >= t.size())
             return;
         Table table;
-        for (const Range &item : itemRanges(t, open + 1, matchClose(t, open))) {
-            QString column, type;
-            bool identity = false;
-            if (columnDefinition(t, item.first, item.second, &column, &type, &identity))
-                table.names << column, table.types << type;
-            if (identity)
-                table.identity = column;
-        }
+        columnDefinitions(t, open + 1, matchClose(t, open), &table);
         created(name, table);
+    } else if (t[f].is("ALTER") && t[n].is("TABLE")) {
+        added(t, tableName(t, nextSig(t, n + 1), &after), after);
     } else if (t[f].is("DROP") && t[n].is("TABLE")) {
         int at = nextSig(t, n + 1);
         if (at >= 0 && t[at].is("IF"))
@@ -118,6 +114,33 @@ void BatchSchema::note(const QVector<Token> &t)
         Table table;
         selectIntoColumns(t, f, &table.names, &table.types);
         created(name, table);
+    }
+}
+
+// ALTER TABLE name ADD [COLUMN] definitions (from `after`, past the name) of
+// a table the batch makes: its later statements see the columns added.
+void BatchSchema::added(const QVector<Token> &t, const QString &name, int after)
+{
+    const auto it = m_tables.find(name.toLower());
+    int add = it == m_tables.end() ? -1 : topLevelWord(t, after, int(t.size()), "ADD");
+    if (add < 0)
+        return;
+    if (nextSig(t, add + 1) >= 0 && t[nextSig(t, add + 1)].is("COLUMN"))
+        add = nextSig(t, add + 1);
+    columnDefinitions(t, add + 1, int(t.size()), &*it);
+}
+
+// The column definitions [from, to) of a CREATE TABLE or an ALTER TABLE ...
+// ADD, added to a table's columns.
+void BatchSchema::columnDefinitions(const QVector<Token> &t, int from, int to, Table *table)
+{
+    for (const Range &item : itemRanges(t, from, to)) {
+        QString column, type;
+        bool identity = false;
+        if (columnDefinition(t, item.first, item.second, &column, &type, &identity))
+            table->names << column, table->types << type;
+        if (identity)
+            table->identity = column;
     }
 }
 

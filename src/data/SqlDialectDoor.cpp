@@ -179,6 +179,9 @@ public:
     QString refusal() const { return m_refusal; }
     // The words read as names that SQLite would read as its own words.
     const QVector<int> &names() const { return m_names; }
+    // The first END that closes no CASE and no block (-1: none): SQLite
+    // would read it as a table's alias, the server reads no statement there.
+    int strayEnd() const { return m_strayEnd; }
 
 private:
     // One level of the statement: the whole, a group in parentheses, a CASE
@@ -230,6 +233,7 @@ private:
     QVector<Frame> m_frames;
     QString m_refusal;
     QVector<int> m_names;
+    int m_strayEnd = -1;
     int m_columnsClose = -1;     // the ")" that closed a CREATE TABLE's columns
     bool m_afterOperand = false; // the last significant token completed an operand
     bool m_start = true;         // the next word starts a statement
@@ -351,9 +355,21 @@ void Reading::startStatement(int k)
     frame().joins = 0;
     m_afterOperand = false;
     m_ifLevel = -1;
+    if (x.is("END") && frame().kind == Frame::Kind::Block) { // BEGIN ... ; END
+        keyword(k);
+        return;
+    }
     const QString own = sqliteOnlyStart(m_t, k);
     if (!own.isEmpty()) {
         refuse(own);
+        return;
+    }
+    // dbo.VACUUM, db.dbo.PRAGMA: the owner is taken out before SQLite reads
+    // the statement, which would leave SQLite's own statement where the
+    // caller wrote a procedure's name
+    const int last = isNameToken(x) ? dottedNameEnd(m_t, k) : k;
+    if (last != k && sqliteStatementWord(m_t[last])) {
+        refuse(sqliteOnlyStart(m_t, last));
         return;
     }
     const int n = next(k);
@@ -401,6 +417,8 @@ void Reading::keyword(int k)
     } else if (x.is("END")) {
         if (m_frames.size() > 1 && frame().kind != Frame::Kind::Group)
             m_frames.removeLast();
+        else if (m_strayEnd < 0 && frame().clause != QLatin1String("WITH")) // WITH (NOLOCK)END: the hint's 102
+            m_strayEnd = k;
         m_afterOperand = true;
     } else if ((x.is("ELSE") && frame().kind != Frame::Kind::Case) || x.is("GO")) {
         m_start = true; // what an IF runs otherwise; the next batch
@@ -565,6 +583,16 @@ QString procedureTableWrite(const QVector<Token> &t)
 }
 
 } // namespace
+
+bool strayEnd(const QVector<Token> &t, long *native, QString *text)
+{
+    const Reading reading(t);
+    if (!reading.refusal().isEmpty() || reading.strayEnd() < 0)
+        return false;
+    *native = 102;
+    *text = QStringLiteral("Sintaxis incorrecta cerca de '%1'.").arg(t[reading.strayEnd()].text);
+    return true;
+}
 
 QString sqliteOnlyStatement(const QVector<Token> &t)
 {

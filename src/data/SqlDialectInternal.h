@@ -100,8 +100,8 @@ QVector<TableRef> collectTables(const QVector<Token> &t);
 class BatchSchema : public SchemaInfo {
 public:
     explicit BatchSchema(SchemaInfo *base) : m_base(base) {}
-    // A statement of the batch, once rewritten: CREATE TABLE, SELECT ... INTO
-    // and DROP TABLE change the tables it answers for.
+    // A statement of the batch, once rewritten: CREATE TABLE, SELECT ... INTO,
+    // ALTER TABLE ... ADD and DROP TABLE change the tables it answers for.
     void note(const QVector<Token> &statement);
     Kind columnKind(const QString &table, const QString &column) override;
     bool hasTable(const QString &table) override;
@@ -117,6 +117,8 @@ private:
         QString identity; // the IDENTITY column's name, empty when none
     };
     void created(const QString &name, const Table &table);
+    void added(const QVector<Token> &t, const QString &name, int after);
+    static void columnDefinitions(const QVector<Token> &t, int from, int to, Table *table);
     const Table *made(const QString &table) const; // null when the batch did not make it
     bool dropped(const QString &table) const;
     SchemaInfo *m_base;
@@ -161,6 +163,10 @@ bool serverNamesOnly(const QVector<Token> &t, long *native, QString *text);
 // grouped nor aggregated (8120, 8121, 8127), an ORDER BY of a SELECT DISTINCT
 // outside its list (145). True with the server's number and text.
 bool compiledSelectsRefused(const QVector<Token> &t, long *native, QString *text);
+
+// An END that closes no CASE and no BEGIN block (SELECT * FROM T (NOLOCK)END):
+// the server's 102 near it, where SQLite would read a table's alias.
+bool strayEnd(const QVector<Token> &t, long *native, QString *text);
 // The names SQLite would read as its own words (a column limit, an alias
 // isnull), read where sqliteOnlyStatement reads them, in double quotes.
 void quoteSqliteWords(QVector<Token> &t);

@@ -7,15 +7,20 @@
 // program registered for its own use (every rp_... function: the statistics'
 // full build, the batch's variables) or one of SQLite's that reaches beyond
 // the statement's values (load_extension, fts3_tokenizer, sqlite_version,
-// changes). A temporary view, or a view over a temporary table, would be a
-// permanent view of the business database here. Each is answered as the
-// server answers the name (2760, 208, 3701, 4104, 195, 4103, 4508), before
-// anything of the batch runs.
+// changes) or that the server has none of (randomblob, zeroblob). A
+// name in a database of the server's own (tempdb.dbo.T, master..T) would be
+// the business database's object of that name here. A temporary view, or a
+// view over a temporary table, would be a permanent view of the business
+// database here. Each is answered as the server answers the name (2760, 208,
+// 3701, 4104, 195, 4103, 4508; 2702 for an object made in a database the
+// local one does not have), before anything of the batch runs.
 //
 // The statement is read as written (comments made blanks), before any pass
 // rewrites it: what the rewriting writes itself (its rp_ functions, its reads
 // of sqlite_master for the catalogue views, temp."#T") is never read here.
 #include "SqlDialectInternal.h"
+
+#include "SqlExpression.h"
 
 #include <utility>
 
@@ -30,6 +35,15 @@ bool sqliteSchema(const QString &name)
     return name.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("temp"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("rp_global"), Qt::CaseInsensitive) == 0;
+}
+
+// The server's own databases, which the local database does not have: a
+// name in them (tempdb.dbo.T, master..T; tempdb's # tables aside) would
+// reach or make the business database's object of that name.
+bool serverDatabase(const QString &name)
+{
+    static const QStringList databases = {"tempdb", "master", "model", "msdb"};
+    return databases.contains(name.toLower());
 }
 
 // SQLite's own tables and table functions: the catalogue, the counters, the
@@ -119,16 +133,22 @@ struct NameError {
     QString text;
 };
 
+// Whether the object placed by the word at `place` is made there (CREATE,
+// SELECT ... INTO).
+bool madeHere(const QVector<Token> &t, int place)
+{
+    const int before = prevSig(t, place - 1);
+    return (before >= 0 && t[before].is("CREATE")) || (t[place].is("INTO") && !(before >= 0 && t[before].is("INSERT")));
+}
+
 // An object named where the server has none: made in a schema the server does
 // not have (CREATE, SELECT ... INTO: 2760), dropped (3701), or used (208).
 NameError objectError(const QVector<Token> &t, int place, const QString &written, const QString &schema)
 {
     const int before = prevSig(t, place - 1);
-    const bool made =
-        (before >= 0 && t[before].is("CREATE")) || (t[place].is("INTO") && !(before >= 0 && t[before].is("INSERT")));
     if (before >= 0 && t[before].is("DROP"))
         return {3701, QStringLiteral("No se puede quitar '%1' porque no existe o no tiene permiso.").arg(written)};
-    if (made && !schema.isEmpty())
+    if (madeHere(t, place) && !schema.isEmpty())
         return {2760,
                 QStringLiteral("El nombre de esquema especificado \"%1\" no existe o no tiene permiso para "
                                "usarlo.")
@@ -148,6 +168,12 @@ bool nameError(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, 
             *e = objectError(t, place, written, parts[0]);
             return true;
         }
+        if (parts.size() == 3 && serverDatabase(parts[0]) && !parts.last().startsWith(u'#')) {
+            *e = objectError(t, place, written, QString());
+            if (e->native == 208 && madeHere(t, place))
+                *e = {2702, QStringLiteral("La base de datos '%1' no existe.").arg(parts[0])};
+            return true;
+        }
         if (sqliteTable(parts.last())) {
             *e = objectError(t, place, written, QString());
             return true;
@@ -161,6 +187,17 @@ bool nameError(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, 
         return true;
     }
     return false;
+}
+
+// SQLite's value functions the server has none of by any name: a blob of
+// any size made on request, the planner's hints.
+// Refused where a caller writes them; SQLite itself still calls them in the
+// statements it runs for a statement (ALTER TABLE ... ADD rewrites its
+// catalogue with printf).
+bool sqliteValueFunction(const QString &name)
+{
+    static const QStringList functions = {"randomblob", "zeroblob", "likelihood", "likely", "unlikely"};
+    return functions.contains(name.toLower());
 }
 
 // The name of the function called at i (a name, plain or dotted, before "(")
@@ -177,7 +214,7 @@ QString unreachableCall(const QVector<Token> &t, const QVector<bool> &fromCommas
     if (p >= 0 && t[p].is("WITH"))
         return QString();
     const QString name = nameOf(t[last]);
-    return unreachableFunction(name) ? name : QString();
+    return unreachableFunction(name) || sqliteValueFunction(name) ? name : QString();
 }
 
 // CREATE VIEW #v, and a view over a # table: SQLite would keep either in the
@@ -197,8 +234,11 @@ bool viewError(const QVector<Token> &t, NameError *e)
             return true;
         }
     }
+    // a # table where the view's body reads a table (a column or an alias [#a] is none)
+    const QVector<bool> fromCommas = fromListCommas(t);
     for (int k = last + 1; k >= 0 && k < t.size(); ++k)
-        if (isNameToken(t[k]) && nameOf(t[k]).startsWith(u'#')) {
+        if (isNameToken(t[k]) && objectPlace(t, fromCommas, k) >= 0
+            && dottedParts(t, k, &last).last().startsWith(u'#')) {
             *e = {4508,
                   QStringLiteral("No se permiten vistas ni funciones en tablas temporales. Los nombres de tabla "
                                  "que comienzan con '#' indican tablas temporales.")};
@@ -222,6 +262,8 @@ QVector<QPair<QString, int>> calledFunctions(const QString &text)
             continue;
         if (p >= 0 && (t[p].kind == TokKind::Dot || t[p].is("AS") || t[p].is("WITH")))
             continue; // a qualified name, a type (CAST(x AS NUMERIC(10, 2))), a common table expression's columns
+        if (p >= 0 && isNameToken(t[p]) && !(t[p].kind == TokKind::Word && clauseWords().contains(t[p].text.toUpper())))
+            continue; // a column's type after its name (ALTER TABLE t ADD c varchar(10)), a hint after an alias
         const int close = matchClose(t, open);
         if (close >= t.size())
             continue;

@@ -700,11 +700,11 @@ void typeDefaults(QVector<Token> &t, int f)
     int from = 0, to = 0;
     if (!columnDefinitions(t, f, &from, &to))
         return;
+    sizeBareTexts(t, from, to); // first: a default is stored as its column's type, one character long
     QVector<Wrap> wraps;
-    defaultWraps(t, from, to, &wraps);
+    if (columnDefinitions(t, f, &from, &to)) // the definitions as the sizes left them
+        defaultWraps(t, from, to, &wraps);
     applyWraps(t, wraps, "rp_assign");
-    if (columnDefinitions(t, f, &from, &to)) // the definitions as the wraps left them
-        sizeBareTexts(t, from, to);
 }
 
 } // namespace

@@ -59,6 +59,9 @@ static void engineTextInSpanish(const QString &message, Error *e)
          "de expresiones en sus listas de destino."},
         {"^\\d+(?:st|nd|rd|th) order by term out of range", 108,
          "El número de posición de ORDER BY está fuera del intervalo de elementos de la lista de selección."},
+        {"^\\d+(?:st|nd|rd|th) order by term does not match any column", 104,
+         "Los elementos ORDER BY deben aparecer en la lista de selección si la instrucción contiene un operador "
+         "UNION, INTERSECT o EXCEPT."},
         {"^misuse of (?:aggregate|window) function (\\w+)", 147,
          "No puede aparecer un agregado (%1) en esta parte de la instrucción."},
         {"^aggregate functions are not allowed", 144,

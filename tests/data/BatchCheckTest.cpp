@@ -197,11 +197,33 @@ TEST_F(LoteCompilado, NothingRunsWhenAStatementDoesNotCompile)
          {{"DELETE FROM T8 WHERE id = 1; SELECT load_extension('x')", 195,
            "'load_extension' no es un nombre de función integrado reconocido."}},
          "1|a,2|b"},
-        // taking a lock hint out never leaves another statement (END: SQLite's COMMIT)
+        // taking a lock hint out never leaves another statement (END: SQLite's COMMIT, or a table's alias)
         {"una sugerencia de bloqueo donde no hay tabla",
          {{"BEGIN TRANSACTION; DELETE FROM T8 WHERE id = 1; WITH (NOLOCK)END; ROLLBACK TRANSACTION", 102,
            "Sintaxis incorrecta cerca de '('."},
-          {"BEGIN TRANSACTION; DELETE FROM T8 WHERE id = 1; SELECT id FROM T8 (NOLOCK) END; ROLLBACK TRANSACTION"}},
+          {"BEGIN TRANSACTION; DELETE FROM T8 WHERE id = 1; SELECT id FROM T8 (NOLOCK) END; ROLLBACK TRANSACTION", 102,
+           "Sintaxis incorrecta cerca de 'END'."}},
+         "1|a,2|b"},
+        {"un END que no cierra nada",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT id FROM T8 WITH (NOLOCK, INDEX(0))END", 102,
+           "Sintaxis incorrecta cerca de 'END'."},
+          {"DELETE FROM T8 WHERE id = 1\r\nSELECT id FROM T8 END", 102, "Sintaxis incorrecta cerca de 'END'."},
+          {"DELETE FROM T8 WHERE id = 1; SELECT x.id FROM T8 x (NOLOCK)/**/END", 102,
+           "Sintaxis incorrecta cerca de 'END'."},
+          {"UPDATE T8 SET nom = 'z'; SELECT (SELECT MAX(id) FROM T8 END) AS m", 102,
+           "Sintaxis incorrecta cerca de 'END'."}},
+         "1|a,2|b"},
+        // ... while an END that closes a block or a CASE is the server's
+        {"un END que cierra un bloque",
+         {{"IF 1 = 1 BEGIN DELETE FROM T8 WHERE id = 1; END"},
+          {"SELECT CASE WHEN id > 1 THEN 'x' END AS c FROM T8; IF 1 = 0 BEGIN SELECT 1 AS a; END ELSE BEGIN SELECT "
+           "2 AS a; END"}},
+         "2|b"},
+        // an ORDER BY outside the list of a UNION, in the server's words
+        {"un ORDER BY fuera de la lista de un UNION",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT nom FROM T8 UNION SELECT nom FROM T8 ORDER BY id", 104,
+           "Los elementos ORDER BY deben aparecer en la lista de selección si la instrucción contiene un operador "
+           "UNION, INTERSECT o EXCEPT."}},
          "1|a,2|b"},
     };
     for (const Caso &c : casos)
@@ -298,6 +320,29 @@ TEST_F(LoteCompilado, AStatementRunsOnTheTableAsItIsThen)
     ASSERT_EQ(rs.FieldCount(), 3);
     EXPECT_EQ(rs.Fields(2).Name(), QStringLiteral("c"));
     EXPECT_EQ(datatest::rowsOf(rs), (QStringList{QStringLiteral("1|a|"), QStringLiteral("2|z|")}));
+}
+
+// A column with a type of a length or a scale added to a table the same
+// batch makes: the type is no function to look for, and the column keeps
+// the server's type (a bare varchar: one character).
+TEST_F(LoteCompilado, AColumnAddedToATableTheBatchMakes)
+{
+    TempDatabase tdb(QString::fromUtf8(kEsquema));
+    DB_Dll &db = tdb.openMain();
+    ado::Recordset rs;
+    ASSERT_TRUE(db.EjecutaConsultaSQL(
+        QStringLiteral("CREATE TABLE T9 (a int); ALTER TABLE T9 ADD c varchar(10); ALTER "
+                       "TABLE T9 ADD d numeric(10, 1); INSERT INTO T9 (a, c, d) VALUES (1, 'abc', "
+                       "2.25); SELECT a, c, d FROM T9"),
+        nullptr, &rs))
+        << (db.gCnn.Errors().Count() ? db.gCnn.Errors()[0].Description.toStdString() : std::string());
+    EXPECT_EQ(datatest::rowsOf(rs), QStringList{QStringLiteral("1|abc|2.3")});
+    rs.Close();
+    datatest::esperarRespuesta(
+        db,
+        {"CREATE TABLE T10 (a int); ALTER TABLE T10 ADD c varchar; INSERT INTO T10 (a, c) VALUES (1, 'abc')", 8152,
+         "Los datos de cadena o binarios se truncarían."},
+        "un varchar sin largo");
 }
 
 // One statement through the streaming road answers as a batch does.

@@ -179,7 +179,8 @@ TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
               SQLITE_OK);
     EXPECT_FALSE(f.db->EjecutaConsultaSQL(
         QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('chico')\r"
-                       "INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000))\r"
+                       "INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', REPLICATE(CAST('x' AS "
+                       "varchar(max)), 200000))\r"
                        "COMMIT TRANSACTION")));
     ASSERT_EQ(f.db->gCnn.Errors().Count(), 1);
     const ado::Error e = f.db->gCnn.Errors()[0];
@@ -195,10 +196,10 @@ TEST(DatabaseFaults, FullDiskWritesNothingAndSaysSo)
     // the same through a recordset: the Spanish text on the error dialog
     f.msgs.setDefaultAnswer(vb::vbAbort);
     ado::Recordset rs;
-    EXPECT_FALSE(f.db->AbrirRecordset(
-        QStringLiteral("INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', zeroblob(200000)); "
-                       "SELECT * FROM MA_CLIENTES"),
-        rs));
+    EXPECT_FALSE(f.db->AbrirRecordset(QStringLiteral("INSERT INTO MA_CLIENTES (IdCliente, Foto) VALUES ('GRANDE', "
+                                                     "REPLICATE(CAST('x' AS varchar(max)), 200000)); "
+                                                     "SELECT * FROM MA_CLIENTES"),
+                                      rs));
     ASSERT_GE(f.msgs.count(), 1);
     EXPECT_TRUE(f.msgs.last().text.contains(QStringLiteral("No hay espacio en el disco")))
         << f.msgs.last().text.toStdString();

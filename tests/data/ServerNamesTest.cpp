@@ -229,6 +229,12 @@ const Nombre kNombres[] = {
     {"SELECT main.MA_CLIENTES.Saldo FROM MA_CLIENTES", 4104,
      "No se pudo enlazar el identificador formado por varias partes \"main.MA_CLIENTES.Saldo\"."},
     {"DELETE FROM rp_global.rp_duenos", 208, "El nombre de objeto 'rp_global.rp_duenos' no es válido."},
+    // a database of the server's own, which the local database does not have
+    {"SELECT IdCliente INTO tempdb.dbo.T_NUEVA FROM MA_CLIENTES", 2702, "La base de datos 'tempdb' no existe."},
+    {"CREATE TABLE master..T_NUEVA (a int)", 2702, "La base de datos 'master' no existe."},
+    {"SELECT * FROM master.dbo.MA_CLIENTES", 208, "El nombre de objeto 'master.dbo.MA_CLIENTES' no es válido."},
+    {"DELETE FROM [tempdb].[dbo].[T_LOG]", 208},
+    {"DROP TABLE tempdb.dbo.TA_RUBROS", 3701},
     {"SELECT * FROM RP_GLOBAL.sqlite_master", 208},
     // SQLite's own tables and table functions
     {"SELECT * FROM sqlite_master", 208, "El nombre de objeto 'sqlite_master' no es válido."},
@@ -262,6 +268,11 @@ const Nombre kNombres[] = {
     {"SELECT fts3_tokenizer('simple') AS x", 195},
     {"SELECT changes() AS x", 195},
     {"SELECT last_insert_rowid() AS x", 195},
+    // ... and SQLite's that the server has none of
+    {"SELECT zeroblob(1000000000) AS x", 195, "'zeroblob' no es un nombre de función integrado reconocido."},
+    {"SELECT IdCliente FROM MA_CLIENTES ORDER BY randomblob(4)", 195},
+    {"CREATE TABLE T_NUEVA (a varbinary(8) DEFAULT (randomblob(8)))", 195},
+    {"SELECT IdCliente FROM MA_CLIENTES WHERE likelihood(Saldo > 0, 0.5) = 1", 195},
     // what a rewriting could leave: a lock hint taken out where it stands after no table
     {"WITH (NOLOCK)END", 102, "Sintaxis incorrecta cerca de '('."},
     {"WITH (NOLOCK) COMMIT", 102},
@@ -269,6 +280,11 @@ const Nombre kNombres[] = {
     // (after an IF's condition no statement starts there: the condition does not read, 102)
     {"dbo.END", 50000, "La base de datos local no admite esta instrucción.", 102},
     {"PRUEBA.dbo.ROLLBACK", 50000, nullptr, 102},
+    {"dbo.VACUUM INTO 'evil9.db'", 50000, "La base de datos local no admite la instrucción VACUUM.", 102},
+    {"PRUEBA.dbo.REINDEX", 50000, "La base de datos local no admite la instrucción REINDEX.", 102},
+    {"SELECT 1 AS x; dbo.REPLACE INTO T_LOG (Texto) VALUES ('x')", 50000,
+     "La base de datos local no admite la instrucción REPLACE INTO."},
+    {"dbo.EXPLAIN SELECT 1", 50000, nullptr, 102},
     // SQLite's own statements
     {"PRAGMA user_version = 77", 50000, "La base de datos local no admite la instrucción PRAGMA."},
     {"ATTACH 'evil9.db' AS e", 50000},
@@ -484,6 +500,15 @@ TEST(NombresDelServidor, ATemporaryViewIsRefused)
         db.gCnn.Close();
         DB_Dll::resetShared();
     }
+    // a column or a text that starts with '#' is no temporary table
+    DB_Dll &db = tdb.openMain();
+    datatest::esperarRespuesta(db, {"CREATE VIEW V_ALMOHADILLA AS SELECT 1 AS [#a], '#t' AS b"}, "una columna #a");
+    EXPECT_EQ(datatest::sqliteValue(tdb.file(),
+                                    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                                   "'V_ALMOHADILLA'")),
+              QStringLiteral("1"));
+    db.gCnn.Close();
+    DB_Dll::resetShared();
 }
 
 // A file of the databases' folder that is no database of this program's (an
