@@ -14,10 +14,11 @@ namespace sqldialect {
 namespace {
 
 // A table of a select's FROM clause: the name its columns are told by (its
-// alias, else its name), and its columns in lower case.
+// alias, else its name), and its columns in lower case and as declared.
 struct Instance {
     QString shown;
     QStringList columns;
+    QStringList declared;
 };
 
 // The clauses of one SELECT at its own level: the index of each clause's
@@ -151,10 +152,11 @@ public:
     {
         if (p.from >= 0)
             for (const auto &ref : fromClauseTables(t, p.from, p.endOf(p.from))) {
-                QStringList columns = schema->columns(ref.first.name);
+                const QStringList declared = schema->columns(ref.first.name);
+                QStringList columns = declared;
                 for (QString &c : columns)
                     c = c.toLower();
-                m_tables.append({ref.first.alias.isEmpty() ? ref.first.name : ref.first.alias, columns});
+                m_tables.append({ref.first.alias.isEmpty() ? ref.first.name : ref.first.alias, columns, declared});
             }
     }
 
@@ -251,6 +253,35 @@ public:
             if (!column.isEmpty() && !m_groupColumns.contains(column.toLower()))
                 return qualifiedAsWritten(k, last, column);
             k = last;
+        }
+        return QString();
+    }
+
+    // Whether the list's item [a, e] is a star: "*" or "T.*".
+    bool starItem(int a, int e) const
+    {
+        if (m_t[e].kind != TokKind::Op || m_t[e].text != QLatin1String("*"))
+            return false;
+        if (e == a)
+            return true;
+        const int dot = prevSig(m_t, e - 1);
+        return dot >= 0 && m_t[dot].kind == TokKind::Dot && prevSig(m_t, dot - 1) == a && isNameToken(m_t[a]);
+    }
+
+    // The first column a star item stands for ("*": every table's of the
+    // FROM clause, "T.*": T's) that is not grouped; empty when none (or when
+    // the table's columns are not known).
+    QString starUngrouped(int a, int e) const
+    {
+        const QString qualifier = e == a ? QString() : nameOf(m_t[a]);
+        for (const Instance &in : m_tables) {
+            if (!qualifier.isEmpty() && in.shown.compare(qualifier, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QString &c : in.declared) {
+                const QString column = in.shown + QLatin1Char('.') + c;
+                if (!m_groupColumns.contains(column.toLower()))
+                    return column;
+            }
         }
         return QString();
     }
@@ -417,7 +448,8 @@ bool selectRefused(const QVector<Token> &t, int s, SchemaInfo *schema, long *nat
     for (const Range &item : itemRanges(t, p.list.first, p.list.second)) {
         QString alias;
         const int e = itemExpression(t, item.first, item.second, &alias); // the alias is no column
-        column = star ? QString() : g.ungrouped(item.first, e + 1);
+        // a star stands for its tables' columns, each judged as if written
+        column = g.starItem(item.first, e) ? g.starUngrouped(item.first, e) : g.ungrouped(item.first, e + 1);
         if (!column.isEmpty())
             break;
     }

@@ -174,6 +174,21 @@ TEST_F(LoteCompilado, NothingRunsWhenAStatementDoesNotCompile)
         {"una columna junto a un agregado sin GROUP BY",
          {{"DELETE FROM T8 WHERE id = 1; SELECT id, MAX(nom) FROM T8", 8120, kFueraDelGrupo}},
          "1|a,2|b"},
+        // a star stands for every column of its tables, each judged as written
+        {"un asterisco con GROUP BY",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT * FROM T8 GROUP BY nom", 8120, kFueraDelGrupo},
+          {"SELECT * FROM T8 GROUP BY id, nom"},
+          {"SELECT T8.*, COUNT(*) FROM T8 GROUP BY nom, id"}},
+         "1|a,2|b"},
+        {"un asterisco de un alias junto a un agregado",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT x.*, COUNT(*) FROM T8 x GROUP BY x.id", 8120,
+           "La columna 'x.nom' de la lista de selección no es válida, porque no está contenida en una función de "
+           "agregado ni en la cláusula GROUP BY."},
+          {"SELECT COUNT(*), MAX(nom) FROM T8"}},
+         "1|a,2|b"},
+        {"un asterisco sin GROUP BY junto a un agregado",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT *, MAX(nom) FROM T8", 8120, kFueraDelGrupo}},
+         "1|a,2|b"},
         {"una columna fuera del GROUP BY en el HAVING",
          {{"DELETE FROM T8 WHERE id = 1; SELECT nom FROM T8 GROUP BY nom HAVING id > 1", 8121,
            "La columna 'T8.id' de la cláusula HAVING no es válida, porque no está contenida en una función de "
