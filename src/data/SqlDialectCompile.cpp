@@ -240,8 +240,11 @@ public:
                 bool aggregate = false;
                 int over = -1;
                 const int close = callClose(m_t, k, &aggregate, &over);
-                if (aggregate || over >= 0)
-                    k = qMax(close, over); // an aggregate's arguments; a window's call, not judged
+                // An aggregate's arguments are not judged; a window's call is
+                // worked out on the groups, so its arguments and its OVER
+                // clause are, as any expression of the list.
+                if (aggregate)
+                    k = close;
                 else if (typeArgument(k))
                     k = skipTypeArgument(k, close);
                 continue;

@@ -189,6 +189,13 @@ TEST_F(LoteCompilado, NothingRunsWhenAStatementDoesNotCompile)
         {"un asterisco sin GROUP BY junto a un agregado",
          {{"DELETE FROM T8 WHERE id = 1; SELECT *, MAX(nom) FROM T8", 8120, kFueraDelGrupo}},
          "1|a,2|b"},
+        // a window's call is worked out on the groups: its columns are judged, an aggregate inside it is not
+        {"una función de ventana sobre una columna fuera del GROUP BY",
+         {{"DELETE FROM T8 WHERE id = 1; SELECT nom, ROW_NUMBER() OVER (ORDER BY id) FROM T8 GROUP BY nom", 8120,
+           kFueraDelGrupo},
+          {"SELECT nom, ROW_NUMBER() OVER (ORDER BY COUNT(id) DESC, nom) FROM T8 GROUP BY nom"},
+          {"SELECT nom, SUM(COUNT(*)) OVER (PARTITION BY nom) FROM T8 GROUP BY nom"}},
+         "1|a,2|b"},
         {"una columna fuera del GROUP BY en el HAVING",
          {{"DELETE FROM T8 WHERE id = 1; SELECT nom FROM T8 GROUP BY nom HAVING id > 1", 8121,
            "La columna 'T8.id' de la cláusula HAVING no es válida, porque no está contenida en una función de "
