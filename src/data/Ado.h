@@ -273,6 +273,10 @@ struct GroupRequest {
     // 10000 is added as that many ten-thousandths exactly, whatever its
     // size (a double holds whole numbers only below 2^53).
     bool scaled = false;
+    // The groups' table is read once, from its first row to its last: a
+    // provider may let go of its rows as they are read (a second read of
+    // it fails).
+    bool readOnce = false;
 };
 enum class GroupResult { Unsupported, Done, Failed };
 

@@ -91,6 +91,27 @@ static void appendGroupKey(sqlite3_value *v, std::string *key, bool fold = true,
     }
 }
 
+// Reads the value at p; returns where the next one starts.
+const char *readKeyValue(const char *p, GroupKeyValue *k)
+{
+    k->type = static_cast<unsigned char>(*p++);
+    if (k->type == SQLITE_INTEGER) {
+        std::memcpy(&k->i, p, 8);
+        return p + 8;
+    }
+    if (k->type == SQLITE_FLOAT) {
+        std::memcpy(&k->d, p, 8);
+        return p + 8;
+    }
+    if (k->type == SQLITE_TEXT || k->type == SQLITE_BLOB) {
+        quint32 len;
+        std::memcpy(&len, p, 4);
+        k->s = std::string_view(p + 4, len);
+        return p + 4 + len;
+    }
+    return p;
+}
+
 namespace {
 
 static void appendKeyValue(sqlite3_value *v, std::string *out)
@@ -110,27 +131,6 @@ static void appendKeyValue(sqlite3_value *v, std::string *out)
         out->append(reinterpret_cast<const char *>(&len), 4);
         out->append(p, len);
     }
-}
-
-// Reads the value at p; returns where the next one starts.
-static const char *readKeyValue(const char *p, GroupKeyValue *k)
-{
-    k->type = static_cast<unsigned char>(*p++);
-    if (k->type == SQLITE_INTEGER) {
-        std::memcpy(&k->i, p, 8);
-        return p + 8;
-    }
-    if (k->type == SQLITE_FLOAT) {
-        std::memcpy(&k->d, p, 8);
-        return p + 8;
-    }
-    if (k->type == SQLITE_TEXT || k->type == SQLITE_BLOB) {
-        quint32 len;
-        std::memcpy(&len, p, 4);
-        k->s = std::string_view(p + 4, len);
-        return p + 4 + len;
-    }
-    return p;
 }
 
 // Appends one key of a group to its sort key: NULLs first, then numbers by
@@ -509,6 +509,108 @@ void forEachPartition(size_t threads, const std::function<void(size_t)> &fn)
 
 namespace {
 
+// A group's place in the order of the keys: its sort key, then its first
+// row (which no two groups share), so the order is total.
+struct KeyedGroup {
+    std::string key;
+    quint64 first = 0;
+    bool operator<(const KeyedGroup &o) const
+    {
+        const int cmp = key.compare(o.key);
+        return cmp != 0 ? cmp < 0 : first < o.first;
+    }
+};
+
+// The threads that merge the sorted partitions, each a range of the keys.
+static constexpr size_t kMergeThreads = 4;
+
+// The partitions, each sorted by its groups' keys, merged into one order.
+// The keys are cut into ranges at the keys of the largest partition, each
+// range merged by a thread of its own and the ranges laid end to end: the
+// order is total, so the ranges join into the one order a single merge
+// gives. A group's sort key is made again where it is compared (the
+// partitions' keys are not held: they would take about as much room as
+// the groups' own).
+template <typename SortKeyOf>
+static std::vector<quint64> mergedInKeyOrder(const GroupTable &table, const std::vector<std::vector<quint32>> &sorted,
+                                             const SortKeyOf &sortKeyOf)
+{
+    constexpr size_t np = GroupTable::kPartitions;
+    const auto keyed = [&](size_t pn, size_t at, KeyedGroup *g) {
+        const GroupPartition &p = table.parts[pn];
+        g->first = p.first[sorted[pn][at]];
+        g->key.clear();
+        sortKeyOf(p, sorted[pn][at], &g->key);
+    };
+    size_t largest = 0;
+    for (size_t pn = 1; pn < np; ++pn)
+        if (sorted[pn].size() > sorted[largest].size())
+            largest = pn;
+    const size_t ranges = sorted[largest].size() >= 64 * kMergeThreads ? kMergeThreads : 1;
+    // Where each range starts in each partition: before the first group not
+    // below the range's first key.
+    std::vector<std::vector<size_t>> starts(ranges + 1, std::vector<size_t>(np, 0));
+    for (size_t pn = 0; pn < np; ++pn)
+        starts[ranges][pn] = sorted[pn].size();
+    std::vector<KeyedGroup> cuts(ranges);
+    for (size_t r = 1; r < ranges; ++r)
+        keyed(largest, sorted[largest].size() * r / ranges, &cuts[r]);
+    const auto startsOf = [&](size_t r) {
+        KeyedGroup probe;
+        for (size_t pn = 0; pn < np; ++pn) {
+            size_t lo = 0, hi = sorted[pn].size();
+            while (lo < hi) {
+                const size_t mid = lo + (hi - lo) / 2;
+                keyed(pn, mid, &probe);
+                if (probe < cuts[r])
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            starts[r][pn] = lo;
+        }
+    };
+    std::vector<quint64> order(table.count());
+    // Range r merged into its place in the order, its partitions' heads in
+    // a heap (each head keeps its key's room from one group to the next).
+    const auto merge = [&](size_t r) {
+        size_t out = 0;
+        for (size_t pn = 0; pn < np; ++pn)
+            out += starts[r][pn];
+        std::vector<KeyedGroup> heads(np);
+        std::vector<size_t> next = starts[r], heap;
+        const auto after = [&heads](size_t a, size_t b) { return heads[b] < heads[a]; };
+        for (size_t pn = 0; pn < np; ++pn)
+            if (next[pn] < starts[r + 1][pn]) {
+                keyed(pn, next[pn], &heads[pn]);
+                heap.push_back(pn);
+            }
+        std::make_heap(heap.begin(), heap.end(), after);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), after);
+            const size_t pn = heap.back();
+            order[out++] = quint64(pn) << 32 | sorted[pn][next[pn]];
+            if (++next[pn] < starts[r + 1][pn]) {
+                keyed(pn, next[pn], &heads[pn]);
+                std::push_heap(heap.begin(), heap.end(), after);
+            } else
+                heap.pop_back();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t r = 1; r < ranges; ++r)
+        workers.emplace_back([&, r] { startsOf(r); });
+    for (std::thread &w : workers)
+        w.join();
+    workers.clear();
+    for (size_t r = 1; r < ranges; ++r)
+        workers.emplace_back([&, r] { merge(r); });
+    merge(0);
+    for (std::thread &w : workers)
+        w.join();
+    return order;
+}
+
 // The groups in the order of their keys, as GROUP BY gives them (ties, of
 // texts the collation finds equal, by their first row): each partition
 // sorted on its own, its groups' sort keys made once and dropped after,
@@ -544,40 +646,7 @@ static std::vector<quint64> groupsInKeyOrder(const GroupTable &table, size_t thr
             return cmp != 0 ? cmp < 0 : p.first[a] < p.first[b];
         });
     });
-    // The partitions' heads, the smallest first.
-    struct Head {
-        std::string key;
-        quint64 first;
-        size_t partition, next;
-    };
-    const auto after = [](const Head &a, const Head &b) {
-        const int cmp = a.key.compare(b.key);
-        return cmp != 0 ? cmp > 0 : a.first > b.first;
-    };
-    std::vector<Head> heads;
-    const auto push = [&](size_t pn, size_t next) {
-        if (next >= sorted[pn].size())
-            return;
-        const GroupPartition &p = table.parts[pn];
-        Head h{std::string(), p.first[sorted[pn][next]], pn, next};
-        sortKeyOf(p, sorted[pn][next], &h.key);
-        heads.push_back(std::move(h));
-        std::push_heap(heads.begin(), heads.end(), after);
-    };
-    for (size_t pn = 0; pn < GroupTable::kPartitions; ++pn)
-        push(pn, 0);
-    std::vector<quint64> order;
-    order.reserve(table.count());
-    while (!heads.empty()) {
-        std::pop_heap(heads.begin(), heads.end(), after);
-        const Head h = std::move(heads.back());
-        heads.pop_back();
-        order.push_back(quint64(h.partition) << 32 | sorted[h.partition][h.next]);
-        push(h.partition, h.next + 1);
-        if (h.next + 1 == sorted[h.partition].size())
-            std::vector<quint32>().swap(sorted[h.partition]);
-    }
-    return order;
+    return mergedInKeyOrder(table, sorted, sortKeyOf);
 }
 
 // The threads that sort the groups, each holding the sort keys of one
@@ -678,107 +747,11 @@ size_t plannedReaders(const GroupRequest &req, size_t most, GroupTable *groups)
     return readers;
 }
 
-// A group's sum held exactly, where its double does not give it back.
-static void bindExactSum(sqlite3_stmt *ins, int to, const GroupingSums &sums, size_t at)
-{
-    sqlitegroups::ExactSum e;
-    if (!sums.any(at) || sums.heldByValue(at) || !sums.exact(at, &e)) {
-        sqlite3_bind_null(ins, to);
-        return;
-    }
-    unsigned char bytes[40];
-    e.toBytes(bytes);
-    sqlite3_bind_blob(ins, to, bytes, sizeof bytes, SQLITE_TRANSIENT);
-}
-
 GroupResult storeGroups(sqlite3 *db, const GroupRequest &req, GroupTable &table, Error *err)
 {
-    const auto fail = [db](Error *e) {
-        *e = errorFromSqlite(db);
-        return false;
-    };
-    const size_t nk = size_t(req.keys), ns = size_t(req.sums);
     table.addEmptyTotal(); // a total of no rows is one row
     const std::vector<quint64> order = orderedGroups(req, table);
-    // The groups into the temporary table, keys compared as NOCASE.
-    QStringList columns;
-    for (int c = 0; c < req.keys; ++c)
-        columns << QStringLiteral("g%1 COLLATE NOCASE").arg(c);
-    for (int j = 0; j < req.sums; ++j)
-        columns << QStringLiteral("v%1").arg(j);
-    const int exactColumns = req.exactSums ? req.sums : 0;
-    for (int j = 0; j < exactColumns; ++j)
-        columns << QStringLiteral("x%1").arg(j);
-    const QByteArray create = QStringLiteral("DROP TABLE IF EXISTS temp.%1; CREATE TEMP TABLE %1 (%2)")
-                                  .arg(req.table, columns.join(QStringLiteral(", ")))
-                                  .toUtf8();
-    const bool own = sqlite3_get_autocommit(db) != 0;
-    if (sqlite3_exec(db, own ? "BEGIN" : "SAVEPOINT rp_grupos", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(err);
-        return GroupResult::Failed;
-    }
-    const auto undo = [&] {
-        sqlite3_exec(db, own ? "ROLLBACK" : "ROLLBACK TO rp_grupos; RELEASE rp_grupos", nullptr, nullptr, nullptr);
-    };
-    if (sqlite3_exec(db, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(err);
-        undo();
-        return GroupResult::Failed;
-    }
-    const QByteArray insert =
-        QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
-            .arg(req.table,
-                 QStringList(req.keys + req.sums + exactColumns, QStringLiteral("?")).join(QStringLiteral(", ")))
-            .toUtf8();
-    sqlite3_stmt *ins = nullptr;
-    if (sqlite3_prepare_v2(db, insert.constData(), int(insert.size()), &ins, nullptr) != SQLITE_OK) {
-        fail(err);
-        undo();
-        return GroupResult::Failed;
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> insGuard(ins, sqlite3_finalize);
-    GroupKeyValue k;
-    std::string scratch;
-    for (const quint64 g : order) {
-        const GroupPartition &part = table.parts[g >> 32];
-        const size_t n = size_t(g & 0xFFFFFFFFu);
-        const char *at = part.valuesOf(n, nk, &scratch);
-        for (size_t c = 0; c < nk; ++c) {
-            at = readKeyValue(at, &k);
-            const int to = int(c) + 1;
-            if (k.type == SQLITE_INTEGER)
-                sqlite3_bind_int64(ins, to, k.i);
-            else if (k.type == SQLITE_FLOAT)
-                sqlite3_bind_double(ins, to, k.d);
-            else if (k.type == SQLITE_TEXT)
-                sqlite3_bind_text(ins, to, k.s.data(), int(k.s.size()), SQLITE_STATIC);
-            else if (k.type == SQLITE_BLOB)
-                sqlite3_bind_blob(ins, to, k.s.data(), int(k.s.size()), SQLITE_STATIC);
-            else
-                sqlite3_bind_null(ins, to);
-        }
-        for (size_t j = 0; j < ns; ++j) {
-            const int to = int(nk + j) + 1;
-            if (part.sums.any(n * ns + j))
-                sqlite3_bind_double(ins, to, part.sums.value(n * ns + j));
-            else
-                sqlite3_bind_null(ins, to);
-        }
-        for (size_t j = 0; j < size_t(exactColumns); ++j)
-            bindExactSum(ins, int(nk + ns + j) + 1, part.sums, n * ns + j);
-        if (sqlite3_step(ins) != SQLITE_DONE) {
-            fail(err);
-            undo();
-            return GroupResult::Failed;
-        }
-        sqlite3_reset(ins);
-    }
-    if (sqlite3_exec(db, own ? "COMMIT" : "RELEASE rp_grupos", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(err);
-        undo();
-        return GroupResult::Failed;
-    }
-    return GroupResult::Done;
+    return holdGroups(db, req, table, order, err);
 }
 
 MappedFiles::MappedFiles(sqlite3 *db, qint64 plannedRows) : m_db(db)

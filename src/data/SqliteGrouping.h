@@ -35,6 +35,10 @@ struct GroupKeyValue {
     int type = SQLITE_NULL;
 };
 
+// Reads the value at p (the bytes of a group's keys); returns where the next
+// one starts.
+const char *readKeyValue(const char *p, GroupKeyValue *k);
+
 // The groups whose keys hash to one partition: group n has the key n of
 // `index`, its key values as the statement gave them at values[valueAt[n]]
 // and the sums sums[n * ns ...]; numbered in the order their first row came.
@@ -210,12 +214,18 @@ int readPartsOn(sqlite3 *db, const std::vector<PartStatement> &parts, PartsTaken
 // more saves no time). Without an estimate every processor reads.
 size_t plannedReaders(const GroupRequest &req, size_t most, GroupTable *groups);
 
-// The groups of `table` into the temporary table req.table (made anew),
-// keys compared as NOCASE, in the order orderedGroups gives; a total of no
-// rows is one row. Inside a savepoint of the connection's transaction when
-// it has one, else in a transaction of its own, rolled back when a step
-// fails (GroupResult::Failed, *err set).
+// The groups of `table` as the temporary table req.table (holdGroups), in
+// the order orderedGroups gives; a total of no rows is one row.
 GroupResult storeGroups(sqlite3 *db, const GroupRequest &req, GroupTable &table, Error *err);
+
+// The groups of `table`, in `order`, held in the connection's memory as the
+// temporary virtual table req.table (made anew, its rows in that order, the
+// rowid their place from 1; keys compared as NOCASE); its rows go when the
+// table is dropped or the connection closes, or block by block as they are
+// read when req.readOnce. In a savepoint of the connection's transaction
+// when it has one, else in a transaction of its own (SqliteHeldGroups.cpp).
+GroupResult holdGroups(sqlite3 *db, const GroupRequest &req, const GroupTable &table, const std::vector<quint64> &order,
+                       Error *err);
 
 // The files of a connection read through a memory mapping while its rows
 // are grouped (the size a connection maps set back afterwards): a page

@@ -1449,6 +1449,7 @@ bool ReportBuilder::groupFirstStage(ReportConnection *connection, QString *dbErr
     g.plannedRows = m_plannedRows;
     g.exactSums = m_exactSums;
     g.scaled = m_scaledRows;
+    g.readOnce = true; // the rows' statement reads the groups once, in order
     return connection->groupRows(g, dbError) == ado::GroupResult::Done;
 }
 

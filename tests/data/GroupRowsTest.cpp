@@ -570,6 +570,76 @@ TEST(GroupRows, ManyGroupsKeepTheirValuesAndOrder)
     }
 }
 
+// Tens of thousands of groups: their order is merged from the partitions
+// by several threads, each a range of the keys, and their rows copied by
+// several threads, each a stretch of them; the rows come in GROUP BY's
+// order with their sums, texts the collation finds equal in one group.
+TEST(GroupRows, TensOfThousandsOfGroupsComeInGroupBysOrder)
+{
+    Opened o;
+    o.cnn.BeginTrans();
+    for (int from = 0; from < 40000; from += 1000) {
+        QStringList values;
+        for (int i = from; i < from + 1000; ++i) {
+            const int g = i % 20000;
+            // 'A01234' and 'a01234' are one group; NUM splits some codes in two
+            values << QStringLiteral("('2025-01-01', '%1%2', %3, %4, %5)")
+                          .arg(QLatin1Char(i % 3 == 0 ? 'A' : 'a'))
+                          .arg(g, 5, 10, QLatin1Char('0'))
+                          .arg(g % 11 == 0 ? i / 20000 : 0)
+                          .arg(i % 13)
+                          .arg((i % 7) * 0.25);
+        }
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES ") + values.join(QStringLiteral(", ")));
+    }
+    o.cnn.CommitTrans();
+    const QString keys = QStringLiteral("CODIGO, NUM");
+    const ado::GroupRequest req = movsRequest(keys);
+    const auto want = o.rows(movsGroupBy(req, keys));
+    ASSERT_GT(want.size(), 20000);
+    expectSameRows(grouped(o, req, "many groups"), want, req.keys, "many groups");
+}
+
+// Groups read once: the statement over them reads them in order to the
+// end (what it reads is what a table read again and again gives), and a
+// second reading fails instead of giving no rows; the next grouping makes
+// the table anew.
+TEST(GroupRows, GroupsReadOnceAreReadInOrderOnce)
+{
+    Opened o;
+    fillMovs(o, 6000);
+    const QString keys = QStringLiteral("NUM, CODIGO");
+    ado::GroupRequest req = movsRequest(keys);
+    const auto want = grouped(o, req, "read again and again");
+    ASSERT_GT(want.size(), 10);
+    EXPECT_EQ(o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA ORDER BY rowid")), want);
+    req.readOnce = true;
+    QString error;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    const auto got = o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA"));
+    EXPECT_EQ(got, want);
+    EXPECT_ANY_THROW(o.cnn.Execute(QStringLiteral("SELECT count(*) FROM RP_PRUEBA")));
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    EXPECT_EQ(o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA")), want);
+}
+
+// A grouping inside the caller's transaction goes with it when the caller
+// rolls it back; the next grouping stands.
+TEST(GroupRows, ATransactionRolledBackTakesItsGroupsAway)
+{
+    Opened o;
+    const ado::GroupRequest req = oneKeyOneSum(QStringLiteral("SELECT CODIGO, CANTIDAD FROM VENTAS"));
+    o.cnn.BeginTrans();
+    QString error;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    EXPECT_FALSE(o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA")).isEmpty());
+    o.cnn.RollbackTrans();
+    EXPECT_ANY_THROW(o.cnn.Execute(QStringLiteral("SELECT count(*) FROM RP_PRUEBA")));
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    EXPECT_EQ(o.rows(QStringLiteral("SELECT count(*) FROM RP_PRUEBA")),
+              o.rows(QStringLiteral("SELECT count(*) FROM (SELECT CODIGO FROM VENTAS GROUP BY CODIGO)")));
+}
+
 } // namespace
 
 namespace {
