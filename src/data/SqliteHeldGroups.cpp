@@ -84,25 +84,29 @@ public:
     const char *row(size_t n) const
     {
         const size_t block = size_t(m_rowAt[n] >> 32);
-        if (block < m_released)
+        if (block < m_released || (m_read && n == 0))
             return nullptr;
         return m_blocks[block].data + (m_rowAt[n] & 0xFFFFFFFFu);
     }
-    // The blocks wholly before row n let go, when the table is read once.
+    // The blocks before the one before row n's let go, when the table is
+    // read once (the values of the rows just read are SQLite's to read
+    // until it asks for the next ones: they are handed over without a copy).
     void passed(size_t n)
     {
         if (!m_readOnce || n >= m_rowAt.size())
             return;
         const size_t block = size_t(m_rowAt[n] >> 32);
-        for (; m_released < block; ++m_released)
+        for (; m_released + 1 < block; ++m_released)
             m_blocks[m_released].release();
     }
-    // Let go of every block (a table read once, read to its end).
+    // Let go of the blocks before the last one (a table read once, read to
+    // its end: the last row's values may still be SQLite's to read).
     void finished()
     {
         if (!m_readOnce)
             return;
-        for (; m_released < m_blocks.size(); ++m_released)
+        m_read = true;
+        for (; m_released + 1 < m_blocks.size(); ++m_released)
             m_blocks[m_released].release();
     }
 
@@ -154,6 +158,7 @@ private:
     std::vector<Block> m_blocks;
     std::vector<quint64> m_rowAt; // block << 32 | where the row starts in it
     size_t m_released = 0;        // the blocks let go, from the first
+    bool m_read = false;          // read to its end (a table read once)
 };
 
 // A connection's held tables, by name (upper case): the module's own data,
@@ -320,8 +325,8 @@ int column(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int i)
     switch (k.type) {
     case SQLITE_INTEGER: sqlite3_result_int64(ctx, k.i); break;
     case SQLITE_FLOAT: sqlite3_result_double(ctx, k.d); break;
-    case SQLITE_TEXT: sqlite3_result_text(ctx, k.s.data(), int(k.s.size()), SQLITE_TRANSIENT); break;
-    case SQLITE_BLOB: sqlite3_result_blob(ctx, k.s.data(), int(k.s.size()), SQLITE_TRANSIENT); break;
+    case SQLITE_TEXT: sqlite3_result_text(ctx, k.s.data(), int(k.s.size()), SQLITE_STATIC); break;
+    case SQLITE_BLOB: sqlite3_result_blob(ctx, k.s.data(), int(k.s.size()), SQLITE_STATIC); break;
     default: sqlite3_result_null(ctx); break;
     }
     return SQLITE_OK;
