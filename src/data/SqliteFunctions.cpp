@@ -1530,6 +1530,8 @@ static void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // accents ignored, "ñ" after "n", trailing blanks ignored.
 static int compareUtf8(const unsigned char *pa, int la, const unsigned char *pb, int lb)
 {
+    if (la == lb && std::memcmp(pa, pb, size_t(la)) == 0)
+        return 0; // the same bytes (a join's code meeting its own)
     while (la > 0 && pa[la - 1] == ' ')
         --la;
     while (lb > 0 && pb[lb - 1] == ' ')
