@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
@@ -121,17 +122,27 @@ private:
     struct Block {
         char *data = nullptr;
         size_t used = 0, size = 0;
+        // Mapped apart from the heap and given back to the system when let
+        // go (a large page left in the heap would keep counting whole).
         static Block make(size_t least = kBlock)
         {
             Block b;
-            b.size = std::max(kBlock, least);
-            void *p = nullptr;
-            if (posix_memalign(&p, kBlock, b.size) != 0)
+            b.size = (std::max(kBlock, least) + kBlock - 1) / kBlock * kBlock;
+            const size_t mapped = b.size + kBlock;
+            void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
                 throw std::bad_alloc();
+            // The block on a boundary of its size, the rest of the mapping unmapped.
+            const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+            const uintptr_t aligned = (at + kBlock - 1) / kBlock * kBlock;
+            if (aligned > at)
+                munmap(p, aligned - at);
+            if (aligned + b.size < at + mapped)
+                munmap(reinterpret_cast<void *>(aligned + b.size), at + mapped - aligned - b.size);
+            b.data = reinterpret_cast<char *>(aligned);
 #ifdef MADV_HUGEPAGE
-            madvise(p, b.size, MADV_HUGEPAGE);
+            madvise(b.data, b.size, MADV_HUGEPAGE);
 #endif
-            b.data = static_cast<char *>(p);
             return b;
         }
         void append(const char *bytes, size_t n)
@@ -148,7 +159,8 @@ private:
         }
         void release()
         {
-            std::free(data);
+            if (data)
+                munmap(data, size);
             data = nullptr;
             used = size = 0;
         }
