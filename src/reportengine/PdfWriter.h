@@ -80,7 +80,8 @@ private:
 };
 
 // The document the pages are written to, in the order they are added: each
-// page as it comes (its description deflated by threads of its own), the
+// page as it comes (its description deflated by its painter, or else by
+// threads of the document's own), the
 // fonts, the cross-reference table and the trailer at the end. A face or
 // size gets its font resource where a page first shows it, whichever device
 // painted that page: the file is the one a single device would give.
@@ -103,7 +104,8 @@ private:
 
 // Paints `pageCount` pages with painters on up to `threads` threads of their
 // own (each with its own PdfPageDevice) and adds them to `document` in
-// order, the pages painted at most a few ahead of the one written. Each
+// order, the pages painted at most a bounded number ahead of the one
+// written (their descriptions deflated by their painters). Each
 // thread asks `painterFor` once for the function that paints a page there
 // (what it keeps between its pages is its own). Without a thread to spare
 // the pages are painted here. False when a page held something the writer
