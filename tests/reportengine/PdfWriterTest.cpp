@@ -668,3 +668,31 @@ TEST(PdfWriter, ReportPagesPaintedSideBySideAreThePagesPaintedInTurn)
     ASSERT_TRUE(writeReportPdf(layout, pdf, &error)) << error.toStdString();
     EXPECT_EQ(withoutItsMoment(testsupport::readAll(pdf)), withoutItsMoment(inTurn));
 }
+
+// A page the writer cannot write (an image) among pages painted side by
+// side stops the pages, whichever thread painted it: the call says so and
+// returns, and the caller writes the document by Qt's writer.
+TEST(PdfWriter, AnUnwritablePageAmongPagesPaintedSideBySideStopsThem)
+{
+    for (const int threads : {0, 3}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        PdfDocument document(&out, kPaper);
+        bool unsupported = false;
+        const bool painted = paintPdfPages(
+            document, QSizeF(595, 842), kPaper, 60, threads,
+            [] {
+                return PdfPagePainter([](QPainter &p, int page) {
+                    pageOfManySizes(p, page);
+                    if (page == 37) {
+                        QImage img(4, 4, QImage::Format_RGB32);
+                        img.fill(Qt::red);
+                        p.drawImage(QPointF(10, 10), img);
+                    }
+                });
+            },
+            &unsupported);
+        EXPECT_FALSE(painted) << threads << " threads";
+        EXPECT_TRUE(unsupported) << threads << " threads";
+    }
+}
