@@ -1293,7 +1293,7 @@ public:
     }
 
 private:
-    static constexpr int kAhead = 32 * kRun;
+    static constexpr int kAhead = 64 * kRun;
     struct Slot {
         PdfPage page;
         bool ready = false;
