@@ -142,12 +142,35 @@ void appendHex4(QByteArray &b, quint32 v)
     b.append(h, 4);
 }
 
-bool EmbeddedFont::load(const QRawFont &font)
+namespace {
+
+std::shared_ptr<const FaceTables::Tables> tablesOf(const QRawFont &font)
 {
-    m_font = font;
-    const QByteArray head = font.fontTable("head"), hhea = font.fontTable("hhea"), maxp = font.fontTable("maxp");
-    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || font.fontTable("glyf").isEmpty()
-        || font.fontTable("loca").isEmpty())
+    auto tables = std::make_shared<FaceTables::Tables>();
+    for (const char *tag : {"cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "prep"}) {
+        QByteArray data = font.fontTable(tag);
+        if (!data.isEmpty())
+            tables->emplace(QByteArray(tag), std::move(data));
+    }
+    return tables;
+}
+
+} // namespace
+
+std::shared_ptr<const FaceTables::Tables> FaceTables::of(const QString &key, const QRawFont &font)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_ptr<const Tables> &tables = m_faces[key];
+    if (!tables)
+        tables = tablesOf(font);
+    return tables;
+}
+
+bool EmbeddedFont::load(const QRawFont &font, const QString &key, FaceTables *shared)
+{
+    m_tables = shared ? shared->of(key, font) : tablesOf(font);
+    const QByteArray head = table("head"), hhea = table("hhea"), maxp = table("maxp");
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || table("glyf").isEmpty() || table("loca").isEmpty())
         return false;
     const int unitsPerEm = u16(head, 18);
     if (unitsPerEm == 0)
@@ -174,6 +197,12 @@ bool EmbeddedFont::load(const QRawFont &font)
     if (m_name.isEmpty())
         m_name = "Font";
     return true;
+}
+
+QByteArray EmbeddedFont::table(const char *tag) const
+{
+    const auto it = m_tables->find(QByteArray(tag));
+    return it != m_tables->end() ? it->second : QByteArray();
 }
 
 std::vector<quint32> EmbeddedFont::usedGlyphs() const
@@ -246,8 +275,8 @@ QByteArray fontFile(const std::vector<std::pair<QByteArray, QByteArray>> &tables
 
 QByteArray EmbeddedFont::subsetFile() const
 {
-    QByteArray head = m_font.fontTable("head");
-    const QByteArray loca = m_font.fontTable("loca"), glyf = m_font.fontTable("glyf");
+    QByteArray head = table("head");
+    const QByteArray loca = table("loca"), glyf = table("glyf");
     const bool longLoca = s16(head, 50) != 0;
     const int glyphs = int(m_used.size());
     auto glyphRange = [&](quint32 g) -> std::pair<qsizetype, qsizetype> {
@@ -311,7 +340,7 @@ QByteArray EmbeddedFont::subsetFile() const
         const QByteArray data = name == "glyf" ? newGlyf
             : name == "loca"                   ? newLoca
             : name == "head"                   ? head
-                                               : m_font.fontTable(tag);
+                                               : table(tag);
         if (!data.isEmpty())
             tables.emplace_back(name, data);
     }
@@ -345,7 +374,7 @@ QByteArray widthsArray(const std::vector<double> &widths)
 
 QByteArray EmbeddedFont::toUnicode() const
 {
-    const std::map<quint32, char32_t> chars = charactersOf(m_font.fontTable("cmap"), usedGlyphs());
+    const std::map<quint32, char32_t> chars = charactersOf(table("cmap"), usedGlyphs());
     QByteArray out("/CIDInit /ProcSet findresource begin\n"
                    "12 dict begin\n"
                    "begincmap\n"

@@ -5,9 +5,17 @@
 // The advance widths (the /W array) belong to each size the face is shown
 // at: the text engine's advances at that size, so a run of glyphs needs no
 // moves between them.
+//
+// The tables the file is made of are copied from the face when it is loaded:
+// a face loaded on one thread is written by another (a QRawFont belongs to
+// the thread that made it).
 #include <QByteArray>
 #include <QRawFont>
+#include <QString>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace reportengine::pdf {
@@ -19,11 +27,25 @@ void appendHex4(QByteArray &b, quint32 v);
 // those whose width is not negative.
 QByteArray widthsArray(const std::vector<double> &widths);
 
+// The tables of the faces shown, copied once for the threads that load
+// them (the painters of one document's pages) and shared by their faces.
+class FaceTables {
+public:
+    using Tables = std::map<QByteArray, QByteArray>;
+    // The tables of the face `key` names, copied from `font` the first time.
+    std::shared_ptr<const Tables> of(const QString &key, const QRawFont &font);
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, std::shared_ptr<const Tables>> m_faces;
+};
+
 class EmbeddedFont {
 public:
     // False when the face is not a TrueType outline font (no "glyf" table):
-    // such a face cannot be embedded this way.
-    bool load(const QRawFont &font);
+    // such a face cannot be embedded this way. `key` names the face in
+    // `shared` (null: its tables copied for this face alone).
+    bool load(const QRawFont &font, const QString &key = QString(), FaceTables *shared = nullptr);
     int glyphCount() const { return int(m_used.size()); }
     void use(quint32 glyph) { m_used[glyph] = true; }
 
@@ -44,7 +66,9 @@ public:
 
 private:
     std::vector<quint32> usedGlyphs() const;
-    QRawFont m_font;
+    QByteArray table(const char *tag) const;
+    // Those the file and the ToUnicode map are made of.
+    std::shared_ptr<const FaceTables::Tables> m_tables;
     QByteArray m_name;
     std::vector<bool> m_used;
     int m_ascent = 0, m_descent = 0, m_capHeight = 0;

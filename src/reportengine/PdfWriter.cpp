@@ -12,16 +12,18 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <climits>
-#include <deque>
+#include <cmath>
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
-#include <cmath>
-#include <map>
 #include <system_error>
 #include <vector>
 #include <zlib.h>
@@ -91,6 +93,30 @@ QByteArray deflated(const char *data, size_t length)
     return out;
 }
 
+// Data deflated() gave, as it was (empty when it does not inflate).
+std::string inflated(const QByteArray &zipped)
+{
+    std::string out;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return out;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zipped.constData()));
+    z.avail_in = uInt(zipped.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        const size_t at = out.size();
+        out.resize(at + 4 * size_t(zipped.size()) + 4096);
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + at);
+        z.avail_out = uInt(out.size() - at);
+        status = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END)
+        out.clear();
+    return out;
+}
+
 // A text string of the document information (UTF-16 with its mark).
 QByteArray textString(const QString &text)
 {
@@ -117,9 +143,9 @@ public:
         for (std::thread &t : m_threads)
             t.join();
     }
-    std::future<QByteArray> deflate(const std::string &page)
+    std::future<QByteArray> deflate(std::string page)
     {
-        Job job{page, {}};
+        Job job{std::move(page), {}};
         std::future<QByteArray> done = job.done.get_future();
         if (!m_started) {
             m_started = true;
@@ -192,8 +218,51 @@ private:
     bool m_started = false, m_stop = false;
 };
 
-// The paint engine behind PdfDevice: keeps the painter's state, writes each
-// page's description as it is painted and the document's objects around them.
+// A page as its device hands it over: its description, where it names its
+// font resources (by the device's own numbering of them) and what the device
+// showed first on it.
+struct PdfPageData {
+    // A face: its key and the face loaded for embedding.
+    struct Face {
+        QString key;
+        std::shared_ptr<pdf::EmbeddedFont> font;
+    };
+    // A face (the device's number) at one size.
+    struct Size {
+        int face;
+        double pixelSize;
+    };
+    // A glyph's width at a size (the device's number), thousandths of the em.
+    struct Width {
+        int size;
+        quint32 glyph;
+        double width;
+    };
+    // The number after a "/F" of the description, at `at`.
+    struct Name {
+        size_t at;
+        int size;
+    };
+    quint64 device = 0;
+    // The description, or (not empty) the description deflated where it was
+    // painted, as its device names the font resources.
+    std::string description;
+    QByteArray deflated;
+    std::vector<Name> names;
+    std::vector<Face> faces;
+    std::vector<Size> sizes;
+    std::vector<Width> widths;
+};
+
+PdfPage::PdfPage() = default;
+PdfPage::~PdfPage() = default;
+PdfPage::PdfPage(PdfPage &&) noexcept = default;
+PdfPage &PdfPage::operator=(PdfPage &&) noexcept = default;
+
+// The paint engine behind PdfPageDevice: keeps the painter's state and
+// writes each page's description as it is painted. Its font resources are
+// numbered in the order it shows them; the document numbers them again for
+// the whole file.
 class PdfEngine : public QPaintEngine {
     // A face at one size: one font resource of the pages.
     struct FontSize {
@@ -203,11 +272,9 @@ class PdfEngine : public QPaintEngine {
     };
 
 public:
-    PdfEngine(QIODevice *out, const QSizeF &size, const QSizeF &media)
-        : QPaintEngine(AllFeatures), m_out(out), m_size(size), m_media(media)
+    PdfEngine(const QSizeF &size, const QSizeF &media, std::shared_ptr<pdf::FaceTables> faces)
+        : QPaintEngine(AllFeatures), m_size(size), m_media(media), m_id(nextId()), m_faceTables(std::move(faces))
     {
-        m_offsets.assign(kFirstFree, 0);
-        write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
         startPage();
     }
 
@@ -346,9 +413,9 @@ public:
             return;
         }
         FontSize &resource = m_sizes[index];
-        pdf::EmbeddedFont &face = *m_faces[resource.face];
+        const int glyphCount = m_faceGlyphs[resource.face];
         for (quint32 g : glyphs)
-            if (g >= quint32(face.glyphCount())) {
+            if (g >= quint32(glyphCount)) {
                 m_unsupported = true;
                 return;
             }
@@ -364,15 +431,7 @@ public:
             m_lineSet = false;
         }
         setFill(colour);
-        if (index != m_font || size != m_fontSize) {
-            m_page += "/F";
-            m_page += std::to_string(index);
-            m_page += ' ';
-            appendNumber(m_page, size);
-            m_page += " Tf\n";
-            m_font = index;
-            m_fontSize = size;
-        }
+        setFont(index, size);
         // One text operator per run of glyphs on one baseline; where a glyph
         // is not where the one before leaves the pen, the run says how far
         // to move (thousandths of the em), so every glyph sits where the
@@ -399,7 +458,7 @@ public:
         seg.reserve(size_t(glyphs.size()) * 3 + 16);
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const quint32 g = glyphs.at(i);
-            const double advance = width(resource, face, g);
+            const double advance = width(index, g);
             const double gx = t.m11() * positions.at(i).x() + t.dx();
             const double gy = t.m22() * positions.at(i).y() + t.dy();
             double move = 0;
@@ -453,81 +512,35 @@ public:
         closeSegment();
     }
 
-    void newPage()
+    // Ends the page being painted (what it set undone) and starts another.
+    PdfPage takePage(bool deflate)
     {
-        endPage();
+        useClip(0);
+        endText();
+        PdfPage page;
+        page.d = std::make_unique<PdfPageData>(std::move(m_taken));
+        m_taken = PdfPageData();
+        page.d->device = m_id;
+        // The page's buffer keeps its room for the next page.
+        if (deflate)
+            page.d->deflated = deflated(m_page.data(), m_page.size());
+        else
+            page.d->description = m_page;
+        startPage();
+        return page;
+    }
+
+    // Drops the page being painted; the faces, sizes and widths it showed
+    // first go with the next page.
+    void dropPage()
+    {
+        useClip(0);
+        endText();
+        m_taken.names.clear();
         startPage();
     }
 
-    bool finish()
-    {
-        endPage();
-        while (!m_pending.empty())
-            writeCompressedPage();
-        // Fonts: each face embedded once (its file, descriptor and ToUnicode
-        // map), a Type 0 font over a CID TrueType font per size it is shown at.
-        std::vector<int> descriptors, unicodes;
-        std::vector<QByteArray> names;
-        for (const auto &face : m_faces) {
-            const pdf::EmbeddedFont &f = *face;
-            const int descriptor = newObject(), file = newObject(), unicode = newObject();
-            const QByteArray name = f.baseFont();
-            const int flags = 4 | (f.fixedPitch() ? 1 : 0) | (f.italic() ? 64 : 0);
-            object(descriptor,
-                   "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(flags)
-                       + " /FontBBox [" + f.boundingBox() + "] /ItalicAngle 0 /Ascent " + QByteArray::number(f.ascent())
-                       + " /Descent " + QByteArray::number(f.descent()) + " /CapHeight "
-                       + QByteArray::number(f.capHeight()) + " /StemV 80 /FontFile2 " + ref(file) + " >>");
-            const QByteArray ttf = f.subsetFile();
-            stream(file, "/Length1 " + QByteArray::number(ttf.size()), ttf);
-            stream(unicode, QByteArray(), f.toUnicode());
-            descriptors.push_back(descriptor);
-            unicodes.push_back(unicode);
-            names.push_back(name);
-        }
-        QByteArray fontDict;
-        for (size_t i = 0; i < m_sizes.size(); ++i) {
-            const FontSize &size = m_sizes[i];
-            const int type0 = newObject(), cid = newObject();
-            const QByteArray &name = names[size.face];
-            fontDict += "/F" + QByteArray::number(qulonglong(i)) + ' ' + ref(type0) + ' ';
-            object(type0,
-                   "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
-                       + ref(cid) + "] /ToUnicode " + ref(unicodes[size.face]) + " >>");
-            object(cid,
-                   "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
-                       + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                         " /FontDescriptor "
-                       + ref(descriptors[size.face]) + " /DW 0 /W " + pdf::widthsArray(size.widths)
-                       + " /CIDToGIDMap /Identity >>");
-        }
-        object(kResources, "<< /Font << " + fontDict + ">> /ProcSet [/PDF /Text] >>");
-        QByteArray kids;
-        for (int page : m_pageObjects)
-            kids += ref(page) + ' ';
-        object(kPages,
-               "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pageObjects.size()))
-                   + " >>");
-        object(kCatalog, "<< /Type /Catalog /Pages " + ref(kPages) + " >>");
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        object(kInfo,
-               "<< /Title " + textString(m_title) + " /Creator " + textString(m_creator) + " /Producer "
-                   + textString(QStringLiteral("Rp_Corvix")) + " /CreationDate (D:" + now.toLatin1() + ") >>");
-        const qint64 xref = m_pos;
-        QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size())) + "\n0000000000 65535 f \n";
-        for (size_t n = 1; n < m_offsets.size(); ++n)
-            table += QByteArray::number(m_offsets[n]).rightJustified(10, '0') + " 00000 n \n";
-        const QByteArray id = QByteArray::number(qHash(m_title) ^ qHash(now), 16).rightJustified(32, '0');
-        table += "trailer\n<< /Size " + QByteArray::number(qsizetype(m_offsets.size())) + " /Root " + ref(kCatalog)
-            + " /Info " + ref(kInfo) + " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref)
-            + "\n%%EOF\n";
-        write(table);
-        return !m_writeFailed && !m_unsupported;
-    }
-
     bool m_unsupported = false;
-    bool m_writeFailed = false;
-    QString m_title, m_creator;
 
     // Glyphs as a text drawn by QPainter::drawText() gave them to the page.
     struct Drawn {
@@ -678,6 +691,22 @@ private:
         }
     }
 
+    // The font resource and size of the text that follows; where the page
+    // names a resource is kept (the document may number it otherwise).
+    void setFont(int index, double size)
+    {
+        if (index == m_font && size == m_fontSize)
+            return;
+        m_page += "/F";
+        m_taken.names.push_back({m_page.size(), index});
+        m_page += std::to_string(index);
+        m_page += ' ';
+        appendNumber(m_page, size);
+        m_page += " Tf\n";
+        m_font = index;
+        m_fontSize = size;
+    }
+
     void setFill(const QColor &c)
     {
         if (c == m_fill)
@@ -775,7 +804,7 @@ private:
     }
 
     // The font resource of a face at one size (-1: a face that cannot be
-    // embedded).
+    // embedded), numbered in the order this engine shows them.
     int fontIndex(const QRawFont &font)
     {
         for (size_t i = 0; i < m_fontCache.size(); ++i)
@@ -792,10 +821,11 @@ private:
         if (found != m_faceKeys.end()) {
             face = found->second;
         } else {
-            auto embedded = std::make_unique<pdf::EmbeddedFont>();
-            if (embedded->load(font)) {
-                face = int(m_faces.size());
-                m_faces.push_back(std::move(embedded));
+            auto embedded = std::make_shared<pdf::EmbeddedFont>();
+            if (embedded->load(font, key, m_faceTables.get())) {
+                face = int(m_faceGlyphs.size());
+                m_faceGlyphs.push_back(embedded->glyphCount());
+                m_taken.faces.push_back({key, std::move(embedded)});
             }
             m_faceKeys[key] = face;
         }
@@ -805,8 +835,9 @@ private:
                 if (m_sizes[i].face == face && m_sizes[i].font.pixelSize() == font.pixelSize())
                     index = int(i);
             if (index < 0) {
-                const size_t glyphs = size_t(m_faces[face]->glyphCount());
+                const size_t glyphs = size_t(m_faceGlyphs[size_t(face)]);
                 m_sizes.push_back(FontSize{face, font, std::vector<double>(glyphs, -1)});
+                m_taken.sizes.push_back({face, font.pixelSize()});
                 index = int(m_sizes.size() - 1);
             }
         }
@@ -816,15 +847,16 @@ private:
 
     // A glyph's advance at a size in thousandths of the em, as the /W array
     // writes it.
-    static double width(FontSize &size, pdf::EmbeddedFont &face, quint32 glyph)
+    double width(int index, quint32 glyph)
     {
+        FontSize &size = m_sizes[size_t(index)];
         double &w = size.widths[glyph];
         if (w < 0) {
-            face.use(glyph);
             const QList<QPointF> advance =
                 size.font.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::SeparateAdvances);
             const double pixels = size.font.pixelSize();
             w = advance.isEmpty() || !(pixels > 0) ? 0 : std::round(advance.at(0).x() * 1e6 / pixels) / 1000;
+            m_taken.widths.push_back({index, glyph, w});
         }
         return w;
     }
@@ -851,14 +883,155 @@ private:
         m_page += " cm\n";
     }
 
-    void endPage()
+    static quint64 nextId()
     {
-        useClip(0);
-        endText();
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
+
+    QSizeF m_size, m_media;
+    quint64 m_id;                                  // the document tells the engines' pages apart by it
+    std::shared_ptr<pdf::FaceTables> m_faceTables; // shared with the engines beside it (or null)
+    std::string m_page;
+    PdfPageData m_taken; // what the page shows first, the page's names
+
+    // The painter's state.
+    QTransform m_transform;
+    QPen m_pen;
+    QBrush m_brush;
+    bool m_opaqueBackground = false, m_plainComposition = true, m_opaque = true;
+    bool m_clipEnabled = false;
+    std::vector<QPainterPath> m_clips;
+    int m_clipVersion = 0, m_clipCounter = 0;
+
+    // What the page description has set.
+    bool m_inText = false;
+    bool m_lineSet = false; // the text object's line matrix, at
+    double m_lineX = 0, m_lineY = 0;
+    std::string m_segment;
+    int m_pageClip = 0;
+    QColor m_fill, m_stroke;
+    double m_lineWidth = -1;
+    int m_cap = -1, m_join = -1;
+    int m_font = -1;
+    double m_fontSize = 0;
+
+    std::vector<int> m_faceGlyphs; // each face's glyph count
+    std::map<QString, int> m_faceKeys;
+    std::vector<FontSize> m_sizes;
+    std::vector<std::pair<QRawFont, int>> m_fontCache;
+    QHash<std::pair<QString, QFont>, QList<Shaped>> m_shaped;
+};
+
+// The document's side: the objects written, the pages waiting for their
+// deflated descriptions, and the fonts of the whole file.
+struct PdfDocument::Data {
+    // A face of the file and a face at one size (a font resource).
+    using Face = PdfPageData::Face;
+    struct Size : PdfPageData::Size {
+        std::vector<double> widths; // thousandths of the em, -1 until used
+    };
+    // An engine's faces and sizes, and the file's resource of each of its
+    // sizes (-1 until a page names it).
+    struct Engine {
+        std::vector<PdfPageData::Face> faces;
+        std::vector<PdfPageData::Size> sizes;
+        std::vector<int> resources;
+    };
+
+    Data(QIODevice *out, const QSizeF &media) : m_out(out), m_media(media)
+    {
+        m_offsets.assign(kFirstFree, 0);
+        write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    }
+
+    void addPage(PdfPageData &page)
+    {
+        Engine &engine = m_engines[page.device];
+        for (PdfPageData::Face &face : page.faces)
+            engine.faces.push_back(std::move(face));
+        for (const PdfPageData::Size &size : page.sizes) {
+            engine.sizes.push_back(size);
+            engine.resources.push_back(-1);
+        }
+        // The file's resources in the order its pages first name them.
+        bool renumbered = false;
+        for (const PdfPageData::Name &name : page.names) {
+            int &resource = engine.resources[size_t(name.size)];
+            if (resource < 0)
+                resource = sizeResource(engine, name.size);
+            renumbered = renumbered || resource != name.size;
+        }
+        for (const PdfPageData::Width &w : page.widths) {
+            int &resource = engine.resources[size_t(w.size)];
+            if (resource < 0)
+                resource = sizeResource(engine, w.size);
+            Size &size = m_sizes[size_t(resource)];
+            if (size.widths[w.glyph] < 0) {
+                size.widths[w.glyph] = w.width;
+                m_faces[size_t(size.face)].font->use(w.glyph);
+            }
+        }
+        if (renumbered) {
+            if (!page.deflated.isEmpty()) {
+                page.description = inflated(page.deflated);
+                page.deflated.clear();
+                // Never so for what deflated() gave; the page is not lost unsaid.
+                if (page.description.empty())
+                    m_writeFailed = true;
+            }
+            renumber(page, engine);
+        }
+        endPage(std::move(page.description), std::move(page.deflated));
+    }
+
+    // The file's resource of an engine's size, made where it is named first.
+    int sizeResource(Engine &engine, int index)
+    {
+        const PdfPageData::Size &size = engine.sizes[size_t(index)];
+        PdfPageData::Face &engineFace = engine.faces[size_t(size.face)];
+        int face = 0;
+        while (face < int(m_faces.size()) && m_faces[size_t(face)].key != engineFace.key)
+            ++face;
+        if (face == int(m_faces.size()))
+            m_faces.push_back({engineFace.key, engineFace.font});
+        // The face is the file's now: the engine's copy is not kept.
+        engineFace.font.reset();
+        for (size_t i = 0; i < m_sizes.size(); ++i)
+            if (m_sizes[i].face == face && m_sizes[i].pixelSize == size.pixelSize)
+                return int(i);
+        const size_t glyphs = size_t(m_faces[size_t(face)].font->glyphCount());
+        m_sizes.push_back(Size{{face, size.pixelSize}, std::vector<double>(glyphs, -1)});
+        return int(m_sizes.size() - 1);
+    }
+
+    // The description's names of font resources as the file numbers them.
+    static void renumber(PdfPageData &page, const Engine &engine)
+    {
+        std::string &text = page.description;
+        std::string out;
+        out.reserve(text.size() + 16);
+        size_t from = 0;
+        for (const PdfPageData::Name &name : page.names) {
+            out.append(text, from, name.at - from);
+            out += std::to_string(engine.resources[size_t(name.size)]);
+            from = name.at + std::to_string(name.size).size();
+        }
+        out.append(text, from, std::string::npos);
+        text = std::move(out);
+    }
+
+    // `zipped`: the description deflated already (empty: deflated here).
+    void endPage(std::string description, QByteArray zipped)
+    {
         const int contents = newObject(), page = newObject();
-        // A copy of the description: the page's buffer keeps its room for
-        // the next page.
-        m_pending.push_back(PendingPage{contents, m_deflater.deflate(m_page)});
+        if (zipped.isEmpty()) {
+            m_pending.push_back(PendingPage{contents, m_deflater.deflate(std::move(description))});
+        } else {
+            std::promise<QByteArray> done;
+            done.set_value(std::move(zipped));
+            m_pending.push_back(PendingPage{contents, done.get_future()});
+        }
         // Room for the threads to deflate pages while the next are painted.
         while (m_pending.size() > 16)
             writeCompressedPage();
@@ -870,7 +1043,71 @@ private:
                "<< /Type /Page /Parent " + ref(kPages) + " /MediaBox [0 0 " + media + "] /Resources " + ref(kResources)
                    + " /Contents " + ref(contents) + " >>");
         m_pageObjects.push_back(page);
-        m_page.clear();
+    }
+
+    bool finish()
+    {
+        while (!m_pending.empty())
+            writeCompressedPage();
+        // Fonts: each face embedded once (its file, descriptor and ToUnicode
+        // map), a Type 0 font over a CID TrueType font per size it is shown at.
+        std::vector<int> descriptors, unicodes;
+        std::vector<QByteArray> names;
+        for (const Face &face : m_faces) {
+            const pdf::EmbeddedFont &f = *face.font;
+            const int descriptor = newObject(), file = newObject(), unicode = newObject();
+            const QByteArray name = f.baseFont();
+            const int flags = 4 | (f.fixedPitch() ? 1 : 0) | (f.italic() ? 64 : 0);
+            object(descriptor,
+                   "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(flags)
+                       + " /FontBBox [" + f.boundingBox() + "] /ItalicAngle 0 /Ascent " + QByteArray::number(f.ascent())
+                       + " /Descent " + QByteArray::number(f.descent()) + " /CapHeight "
+                       + QByteArray::number(f.capHeight()) + " /StemV 80 /FontFile2 " + ref(file) + " >>");
+            const QByteArray ttf = f.subsetFile();
+            stream(file, "/Length1 " + QByteArray::number(ttf.size()), ttf);
+            stream(unicode, QByteArray(), f.toUnicode());
+            descriptors.push_back(descriptor);
+            unicodes.push_back(unicode);
+            names.push_back(name);
+        }
+        QByteArray fontDict;
+        for (size_t i = 0; i < m_sizes.size(); ++i) {
+            const Size &size = m_sizes[i];
+            const int type0 = newObject(), cid = newObject();
+            const QByteArray &name = names[size.face];
+            fontDict += "/F" + QByteArray::number(qulonglong(i)) + ' ' + ref(type0) + ' ';
+            object(type0,
+                   "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
+                       + ref(cid) + "] /ToUnicode " + ref(unicodes[size.face]) + " >>");
+            object(cid,
+                   "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+                       + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                         " /FontDescriptor "
+                       + ref(descriptors[size.face]) + " /DW 0 /W " + pdf::widthsArray(size.widths)
+                       + " /CIDToGIDMap /Identity >>");
+        }
+        object(kResources, "<< /Font << " + fontDict + ">> /ProcSet [/PDF /Text] >>");
+        QByteArray kids;
+        for (int page : m_pageObjects)
+            kids += ref(page) + ' ';
+        object(kPages,
+               "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pageObjects.size()))
+                   + " >>");
+        object(kCatalog, "<< /Type /Catalog /Pages " + ref(kPages) + " >>");
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        object(kInfo,
+               "<< /Title " + textString(m_title) + " /Creator " + textString(m_creator) + " /Producer "
+                   + textString(QStringLiteral("Rp_Corvix")) + " /CreationDate (D:" + now.toLatin1() + ") >>");
+        const qint64 xref = m_pos;
+        QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size())) + "\n0000000000 65535 f \n";
+        for (size_t n = 1; n < m_offsets.size(); ++n)
+            table += QByteArray::number(m_offsets[n]).rightJustified(10, '0') + " 00000 n \n";
+        const QByteArray id = QByteArray::number(qHash(m_title) ^ qHash(now), 16).rightJustified(32, '0');
+        table += "trailer\n<< /Size " + QByteArray::number(qsizetype(m_offsets.size())) + " /Root " + ref(kCatalog)
+            + " /Info " + ref(kInfo) + " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref)
+            + "\n%%EOF\n";
+        write(table);
+        return !m_writeFailed;
     }
 
     static QByteArray ref(int object) { return QByteArray::number(object) + " 0 R"; }
@@ -929,104 +1166,331 @@ private:
     }
 
     QIODevice *m_out;
-    QSizeF m_size, m_media;
+    QSizeF m_media;
     qint64 m_pos = 0;
     std::vector<qint64> m_offsets;
     std::vector<int> m_pageObjects;
-    std::string m_page;
     struct PendingPage {
         int object;
         std::future<QByteArray> zipped;
     };
     std::deque<PendingPage> m_pending;
     PageDeflater m_deflater;
+    bool m_writeFailed = false;
+    QString m_title, m_creator;
 
-    // The painter's state.
-    QTransform m_transform;
-    QPen m_pen;
-    QBrush m_brush;
-    bool m_opaqueBackground = false, m_plainComposition = true, m_opaque = true;
-    bool m_clipEnabled = false;
-    std::vector<QPainterPath> m_clips;
-    int m_clipVersion = 0, m_clipCounter = 0;
-
-    // What the page description has set.
-    bool m_inText = false;
-    bool m_lineSet = false; // the text object's line matrix, at
-    double m_lineX = 0, m_lineY = 0;
-    std::string m_segment;
-    int m_pageClip = 0;
-    QColor m_fill, m_stroke;
-    double m_lineWidth = -1;
-    int m_cap = -1, m_join = -1;
-    int m_font = -1;
-    double m_fontSize = 0;
-
-    std::vector<std::unique_ptr<pdf::EmbeddedFont>> m_faces;
-    std::map<QString, int> m_faceKeys;
-    std::vector<FontSize> m_sizes;
-    std::vector<std::pair<QRawFont, int>> m_fontCache;
-    QHash<std::pair<QString, QFont>, QList<Shaped>> m_shaped;
+    std::vector<Face> m_faces;
+    std::vector<Size> m_sizes;
+    std::map<quint64, Engine> m_engines;
 };
 
+namespace {
+
+// A device's metrics: pages of `size` points at 72 dots an inch.
+int pointMetric(QPaintDevice::PaintDeviceMetric metric, const QSizeF &size)
+{
+    switch (metric) {
+    case QPaintDevice::PdmWidth: return qRound(size.width());
+    case QPaintDevice::PdmHeight: return qRound(size.height());
+    case QPaintDevice::PdmWidthMM: return qRound(size.width() * 25.4 / 72);
+    case QPaintDevice::PdmHeightMM: return qRound(size.height() * 25.4 / 72);
+    case QPaintDevice::PdmNumColors: return INT_MAX;
+    case QPaintDevice::PdmDepth: return 32;
+    case QPaintDevice::PdmDpiX:
+    case QPaintDevice::PdmDpiY:
+    case QPaintDevice::PdmPhysicalDpiX:
+    case QPaintDevice::PdmPhysicalDpiY: return 72;
+    case QPaintDevice::PdmDevicePixelRatio: return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+    default: return -1;
+    }
+}
+
+// Pages painted on several threads, handed to the one that writes them in
+// their order: a thread takes the next few pages to paint (kRun, one
+// hand-over for them) while they are less than kAhead pages ahead of the
+// one written, and leaves each in its slot.
+class PageRelay {
+public:
+    static constexpr int kRun = 4;
+
+    explicit PageRelay(int pageCount) : m_count(pageCount) {}
+
+    // The first of the next pages to paint (up to kRun of them), -1 when
+    // there are none (or the pages stopped).
+    int nextPages()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting;
+        m_room.wait(lock, [this] { return m_stop || m_next >= m_count || m_next + kRun <= m_written + kAhead; });
+        --m_waiting;
+        if (m_stop || m_next >= m_count)
+            return -1;
+        const int first = m_next;
+        m_next += kRun;
+        return first;
+    }
+    int lastPage(int first) const { return qMin(first + kRun, m_count) - 1; }
+
+    void painted(int page, PdfPage done, bool unsupported)
+    {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (unsupported) {
+                m_unsupported = m_stop = true;
+            } else {
+                Slot &slot = m_slots[size_t(page % kAhead)];
+                slot.page = std::move(done);
+                slot.ready = true;
+            }
+            wake = m_stop || page == m_wanted;
+        }
+        if (wake)
+            m_ready.notify_one();
+    }
+
+    // Page `page` once painted; false when the pages stopped before it.
+    bool take(int page, PdfPage *out)
+    {
+        bool wake;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            Slot &slot = m_slots[size_t(page % kAhead)];
+            m_wanted = page;
+            m_ready.wait(lock, [&] { return m_stop || slot.ready; });
+            m_wanted = -1;
+            if (!slot.ready)
+                return false;
+            *out = std::move(slot.page);
+            slot.ready = false;
+            m_written = page + 1;
+            wake = m_waiting > 0 && m_next + kRun <= m_written + kAhead;
+        }
+        if (wake)
+            m_room.notify_all();
+        return true;
+    }
+
+    void stop(std::exception_ptr failure = nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            if (failure && !m_failure)
+                m_failure = failure;
+        }
+        m_room.notify_all();
+        m_ready.notify_one();
+    }
+
+    bool unsupported() const { return m_unsupported; }
+    // What a painting thread threw, thrown again here.
+    void rethrow() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    static constexpr int kAhead = 64 * kRun;
+    struct Slot {
+        PdfPage page;
+        bool ready = false;
+    };
+    const int m_count;
+    std::mutex m_mutex;
+    std::condition_variable m_room, m_ready;
+    Slot m_slots[kAhead];
+    int m_next = 0, m_written = 0;
+    int m_wanted = -1; // the page the writer waits for
+    int m_waiting = 0; // painting threads waiting for room
+    bool m_stop = false, m_unsupported = false;
+    std::exception_ptr m_failure;
+};
+
+// A painting thread: its own device, painter and page painter. Before its
+// first pages it paints the first page and drops it, so that it numbers the
+// font resources as the document does (the first page shows them first):
+// the pages it deflates are then written as they are.
+void paintRelayed(PageRelay &relay, const QSizeF &size, const QSizeF &media,
+                  const std::shared_ptr<pdf::FaceTables> &faces, const std::function<PdfPagePainter()> &painterFor)
+{
+    try {
+        PdfPageDevice device(size, media, faces);
+        const PdfPagePainter paint = painterFor();
+        QPainter painter(&device);
+        bool numbered = false;
+        for (int first = relay.nextPages(); first >= 0; first = relay.nextPages()) {
+            if (!numbered && first > 0) {
+                paint(painter, 0);
+                device.dropPage();
+            }
+            numbered = true;
+            for (int page = first; page <= relay.lastPage(first); ++page) {
+                paint(painter, page);
+                relay.painted(page, device.takePage(true), device.unsupported());
+            }
+        }
+    } catch (...) {
+        relay.stop(std::current_exception());
+    }
+}
+
+} // namespace
+
+PdfPageDevice::PdfPageDevice(const QSizeF &size, const QSizeF &mediaSize, std::shared_ptr<pdf::FaceTables> faces)
+    : m_engine(std::make_unique<PdfEngine>(size, mediaSize, std::move(faces))), m_size(size)
+{}
+
+PdfPageDevice::~PdfPageDevice() = default;
+
+PdfPage PdfPageDevice::takePage(bool deflate)
+{
+    return m_engine->takePage(deflate);
+}
+
+void PdfPageDevice::dropPage()
+{
+    m_engine->dropPage();
+}
+
+bool PdfPageDevice::unsupported() const
+{
+    return m_engine->m_unsupported;
+}
+
+QPaintEngine *PdfPageDevice::paintEngine() const
+{
+    return m_engine.get();
+}
+
+int PdfPageDevice::metric(PaintDeviceMetric metric) const
+{
+    const int value = pointMetric(metric, m_size);
+    return value >= 0 ? value : QPaintDevice::metric(metric);
+}
+
+PdfDocument::PdfDocument(QIODevice *out, const QSizeF &mediaSize) : d(std::make_unique<Data>(out, mediaSize)) {}
+
+PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::setTitle(const QString &title)
+{
+    d->m_title = title;
+}
+
+void PdfDocument::setCreator(const QString &creator)
+{
+    d->m_creator = creator;
+}
+
+void PdfDocument::addPage(PdfPage page)
+{
+    if (page.d)
+        d->addPage(*page.d);
+}
+
+bool PdfDocument::finish()
+{
+    return d->finish();
+}
+
+bool PdfDocument::writeFailed() const
+{
+    return d->m_writeFailed;
+}
+
+bool paintPdfPages(PdfDocument &document, const QSizeF &size, const QSizeF &mediaSize, int pageCount, int threads,
+                   const std::function<PdfPagePainter()> &painterFor, bool *unsupported)
+{
+    *unsupported = false;
+    PageRelay relay(pageCount);
+    // The faces' tables copied once for every painter.
+    const auto faces = std::make_shared<pdf::FaceTables>();
+    std::vector<std::thread> painters;
+    try {
+        for (int i = 0; i < threads; ++i)
+            painters.emplace_back(paintRelayed, std::ref(relay), size, mediaSize, std::cref(faces),
+                                  std::cref(painterFor));
+    } catch (const std::system_error &) {
+        // Fewer threads, or none: then the pages are painted here.
+    }
+    if (painters.empty()) {
+        PdfPageDevice device(size, mediaSize);
+        const PdfPagePainter paint = painterFor();
+        QPainter painter(&device);
+        for (int page = 0; page < pageCount && !document.writeFailed(); ++page) {
+            paint(painter, page);
+            if (device.unsupported()) {
+                *unsupported = true;
+                return false;
+            }
+            document.addPage(device.takePage());
+        }
+        return !document.writeFailed();
+    }
+    int written = 0;
+    PdfPage page;
+    while (written < pageCount && !document.writeFailed() && relay.take(written, &page)) {
+        document.addPage(std::move(page));
+        ++written;
+    }
+    relay.stop();
+    for (std::thread &t : painters)
+        t.join();
+    relay.rethrow();
+    *unsupported = relay.unsupported();
+    return written == pageCount && !document.writeFailed();
+}
+
 PdfDevice::PdfDevice(QIODevice *out, const QSizeF &size, const QSizeF &mediaSize)
-    : m_engine(std::make_unique<PdfEngine>(out, size, mediaSize)), m_size(size)
+    : m_pages(size, mediaSize), m_document(out, mediaSize), m_size(size)
 {}
 
 PdfDevice::~PdfDevice() = default;
 
 void PdfDevice::setTitle(const QString &title)
 {
-    m_engine->m_title = title;
+    m_document.setTitle(title);
 }
 
 void PdfDevice::setCreator(const QString &creator)
 {
-    m_engine->m_creator = creator;
+    m_document.setCreator(creator);
 }
 
 void PdfDevice::newPage()
 {
-    m_engine->newPage();
+    m_document.addPage(m_pages.takePage());
 }
 
 bool PdfDevice::finish()
 {
-    return m_engine->finish();
+    m_document.addPage(m_pages.takePage());
+    const bool written = m_document.finish();
+    return written && !m_pages.unsupported();
 }
 
 bool PdfDevice::unsupported() const
 {
-    return m_engine->m_unsupported;
+    return m_pages.unsupported();
 }
 
 bool PdfDevice::writeFailed() const
 {
-    return m_engine->m_writeFailed;
+    return m_document.writeFailed();
 }
 
 QPaintEngine *PdfDevice::paintEngine() const
 {
-    return m_engine.get();
+    return m_pages.paintEngine();
 }
 
 int PdfDevice::metric(PaintDeviceMetric metric) const
 {
-    switch (metric) {
-    case PdmWidth: return qRound(m_size.width());
-    case PdmHeight: return qRound(m_size.height());
-    case PdmWidthMM: return qRound(m_size.width() * 25.4 / 72);
-    case PdmHeightMM: return qRound(m_size.height() * 25.4 / 72);
-    case PdmNumColors: return INT_MAX;
-    case PdmDepth: return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY: return 72;
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-    default: return QPaintDevice::metric(metric);
-    }
+    const int value = pointMetric(metric, m_size);
+    return value >= 0 ? value : QPaintDevice::metric(metric);
 }
 
 bool drawTextOnPdf(QPainter &painter, const QRectF &rect, int flags, const QString &text)

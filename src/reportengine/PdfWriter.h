@@ -14,6 +14,7 @@
 #include <QPaintDevice>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QGlyphRun;
@@ -23,7 +24,96 @@ class QRectF;
 
 namespace reportengine {
 
+namespace pdf {
+class FaceTables;
+}
 class PdfEngine;
+class PdfDocument;
+struct PdfPageData;
+
+// A page painted on a PdfPageDevice, ready for a PdfDocument: its
+// description and the fonts, sizes and glyphs it shows that its device had
+// not shown before.
+class PdfPage {
+public:
+    PdfPage();
+    ~PdfPage();
+    PdfPage(PdfPage &&) noexcept;
+    PdfPage &operator=(PdfPage &&) noexcept;
+
+private:
+    friend class PdfEngine;
+    friend class PdfDocument;
+    std::unique_ptr<PdfPageData> d;
+};
+
+// Paints pages one after the other and hands each over whole (takePage()):
+// pages painted on several devices, each on a thread of its own, are
+// written by one PdfDocument in their order.
+class PdfPageDevice : public QPaintDevice {
+public:
+    // Pages of `size` (points, as the painter draws them) for pages of
+    // `mediaSize` points, scaled to fit as a printer's page would be.
+    // `faces`: the faces' tables shared with the devices beside this one.
+    PdfPageDevice(const QSizeF &size, const QSizeF &mediaSize, std::shared_ptr<pdf::FaceTables> faces = nullptr);
+    ~PdfPageDevice() override;
+    // Ends the page being painted and starts another one. `deflate`: its
+    // description deflated here too (a thread that paints pages beside
+    // others), used as it is where the document numbers the page's font
+    // resources as this device does.
+    PdfPage takePage(bool deflate = false);
+    // Drops the page being painted and starts another one; what it showed
+    // first (faces, sizes, glyphs) goes with the next page taken. A page
+    // painted first and dropped numbers this device's font resources as
+    // that page does.
+    void dropPage();
+    // Something was painted that the writer does not write.
+    bool unsupported() const;
+    QPaintEngine *paintEngine() const override;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    std::unique_ptr<PdfEngine> m_engine;
+    QSizeF m_size;
+};
+
+// The document the pages are written to, in the order they are added: each
+// page as it comes (its description deflated by its painter, or else by
+// threads of the document's own), the
+// fonts, the cross-reference table and the trailer at the end. A face or
+// size gets its font resource where a page first shows it, whichever device
+// painted that page: the file is the one a single device would give.
+class PdfDocument {
+public:
+    PdfDocument(QIODevice *out, const QSizeF &mediaSize);
+    ~PdfDocument();
+    void setTitle(const QString &title);
+    void setCreator(const QString &creator);
+    void addPage(PdfPage page);
+    // Writes the fonts, the cross-reference table and the trailer; false
+    // when writing failed.
+    bool finish();
+    bool writeFailed() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// Paints `pageCount` pages with painters on up to `threads` threads of their
+// own (each with its own PdfPageDevice) and adds them to `document` in
+// order, the pages painted at most a bounded number ahead of the one
+// written (their descriptions deflated by their painters). Each
+// thread asks `painterFor` once for the function that paints a page there
+// (what it keeps between its pages is its own). Without a thread to spare
+// the pages are painted here. False when a page held something the writer
+// does not write (*unsupported) or the document could not be written: the
+// pages stop there.
+using PdfPagePainter = std::function<void(QPainter &painter, int page)>;
+bool paintPdfPages(PdfDocument &document, const QSizeF &size, const QSizeF &mediaSize, int pageCount, int threads,
+                   const std::function<PdfPagePainter()> &painterFor, bool *unsupported);
 
 class PdfDevice : public QPaintDevice {
 public:
@@ -48,7 +138,8 @@ protected:
     int metric(PaintDeviceMetric metric) const override;
 
 private:
-    std::unique_ptr<PdfEngine> m_engine;
+    PdfPageDevice m_pages;
+    PdfDocument m_document;
     QSizeF m_size;
 };
 

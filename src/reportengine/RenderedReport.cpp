@@ -39,7 +39,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numeric>
+#include <thread>
 
 namespace reportengine {
 
@@ -554,10 +556,21 @@ QString PrintedLines::caption(const QString &label) const
 
 ReportLine PrintedLines::at(int i) const
 {
+    return printed(i, [this](int source) { return m_source->at(source); });
+}
+
+ReportLine PrintedLines::at(int i, ReportLines::Reader &lines) const
+{
+    return printed(i, [&lines](int source) { return lines.at(source); });
+}
+
+template <class Read>
+ReportLine PrintedLines::printed(int i, Read read) const
+{
     const Line &p = m_lines[size_t(i)];
-    ReportLine l = m_source->at(p.source);
+    ReportLine l = read(p.source);
     if (p.oneRow)
-        ownRow(l, m_source->at(p.source + 1), &l);
+        ownRow(l, read(p.source + 1), &l);
     if (!l.cells.isEmpty()) {
         const QString printed = caption(l.cells.at(0));
         if (printed != l.cells.at(0))
@@ -872,29 +885,39 @@ int ReportLayout::pageCount() const
 
 void ReportLayout::paintPage(QPainter &p, int page) const
 {
+    paintPage(p, page, m_cellFonts, nullptr);
+}
+
+void ReportLayout::paintPage(QPainter &p, int page, Painting &own) const
+{
+    paintPage(p, page, own.fonts, &own.lines);
+}
+
+void ReportLayout::paintPage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const
+{
     if (m_report.document)
         return paintDocumentPage(p, *m_report.document, page);
     p.save();
     if (page < m_tablePages.size())
-        paintTablePage(p, page);
+        paintTablePage(p, page, fonts, lines);
     else
         paintChartPage(p, m_report.charts.at(page - m_tablePages.size()));
-    paintFooter(p, page);
+    paintFooter(p, page, fonts);
     p.restore();
 }
 
-void ReportLayout::paintFooter(QPainter &p, int page) const
+void ReportLayout::paintFooter(QPainter &p, int page, CellPainter::Fonts &fonts) const
 {
     p.setFont(font(7));
     p.setPen(Qt::black);
     const QRectF r(kMargin, m_height - kMargin, m_width - 2 * kMargin, 12);
     // Its glyphs placed as drawText() places them, without laying the text
     // out on every page.
-    CellPainter(p, &m_cellFonts).drawAmount(r, pageNumberText(page + 1, pageCount()));
+    CellPainter(p, &fonts).drawAmount(r, pageNumberText(page + 1, pageCount()));
     drawRepeatedText(p, r, Qt::AlignLeft | Qt::AlignVCenter, m_report.printedAt);
 }
 
-void ReportLayout::paintTablePage(QPainter &p, int page) const
+void ReportLayout::paintTablePage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const
 {
     const double usable = m_width - 2 * kMargin;
     double y = kMargin;
@@ -921,7 +944,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
             x += m_columnWidths.at(k);
         return QRectF(x, yy, m_columnWidths.at(c - 1) - 2, h);
     };
-    CellPainter cellPainter(p, &m_cellFonts);
+    CellPainter cellPainter(p, &fonts);
     auto drawCells = [&](const QStringList &cells, double yy, double h, double indent, bool wholeWidth, bool fits,
                          int line = -1) {
         for (int c = 0; c < cells.size() && c <= n; ++c) {
@@ -961,7 +984,7 @@ void ReportLayout::paintTablePage(QPainter &p, int page) const
         y += c.height;
     }
     for (int i = first; i < first + count; ++i) {
-        const ReportLine line = m_lines.at(i);
+        const ReportLine line = lines ? m_lines.at(i, *lines) : m_lines.at(i);
         const double h = m_lineHeights.at(i);
         // The font set again only when it changes (rows follow rows).
         const bool bold = line.kind != ReportLine::Row;
@@ -1531,27 +1554,42 @@ private:
     qint64 m_written = 0;
 };
 
+// The threads that paint a long report's pages for its PDF, and the pages
+// each one is given at least: a short report is painted here (starting a
+// thread and its fonts costs about as much as painting a few pages).
+constexpr int kPdfPainters = 4;
+constexpr int kPagesPerPainter = 8;
+
+int pdfPainters(int pageCount)
+{
+    // One processor left for the thread that writes the pages, the others
+    // for the painters.
+    const int spare = int(std::thread::hardware_concurrency()) - 1;
+    return qBound(0, qMin(pageCount / kPagesPerPainter, spare), kPdfPainters);
+}
+
 // The table pages through the engine's own PDF writer (text runs, rules),
-// written to the file as the pages are made.
+// written to the file as the pages are made; a long report's pages painted
+// on several threads, each with its own glyph tables and reader of the
+// lines, and written in their order.
 OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
     PdfFileDevice out(pdfFile);
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
     const QSizeF media = layout.landscape() ? a4.transposed() : a4;
-    PdfDevice pdf(&out, QSizeF(layout.pageWidth(), layout.pageHeight()), media);
+    PdfDocument pdf(&out, media);
     pdf.setCreator(QStringLiteral("Rp_Corvix"));
     pdf.setTitle(layout.report().title);
-    {
-        QPainter p(&pdf);
-        for (int i = 0; i < layout.pageCount() && !pdf.unsupported() && !pdf.writeFailed(); ++i) {
-            if (i > 0)
-                pdf.newPage();
-            layout.paintPage(p, i);
-        }
-    }
-    const bool finished = !pdf.unsupported() && !pdf.writeFailed() && pdf.finish();
-    if (pdf.unsupported())
+    const auto painterFor = [&layout]() -> PdfPagePainter {
+        auto own = std::make_shared<ReportLayout::Painting>(layout.report().lines);
+        return [&layout, own](QPainter &p, int page) { layout.paintPage(p, page, *own); };
+    };
+    bool unsupported = false;
+    const bool painted = paintPdfPages(pdf, QSizeF(layout.pageWidth(), layout.pageHeight()), media, layout.pageCount(),
+                                       pdfPainters(layout.pageCount()), painterFor, &unsupported);
+    if (unsupported)
         return OwnPdf::Unsupported; // the file untouched: Qt's writer makes it
+    const bool finished = painted && pdf.finish();
     QString reason;
     if (finished && out.written() > 0 && out.commit(&reason))
         return OwnPdf::Written;

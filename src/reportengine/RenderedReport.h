@@ -152,6 +152,8 @@ public:
     int size() const { return int(m_lines.size()); }
     bool isEmpty() const { return m_lines.empty(); }
     ReportLine at(int i) const;
+    // The same, read through a reader of the report's lines of its own.
+    ReportLine at(int i, ReportLines::Reader &lines) const;
     ReportLine first() const { return at(0); }
     ReportLine last() const { return at(size() - 1); }
     using const_iterator = LineIterator<PrintedLines>;
@@ -178,6 +180,9 @@ private:
     static bool ownRow(const ReportLine &header, const ReportLine &row, ReportLine *printed);
     // The label as printed: a month in words.
     QString caption(const QString &label) const;
+    // Printed line i from the report's lines as read(source) gives them.
+    template <class Read>
+    ReportLine printed(int i, Read read) const;
     const ReportLines *m_source = nullptr;
     std::vector<Line> m_lines;
     QHash<QString, QString> m_captions; // labels naming months, as printed
@@ -194,6 +199,16 @@ public:
     int pageCount() const;
     // Paints page `page` (0-based) on a painter whose unit is one point.
     void paintPage(QPainter &painter, int page) const;
+    // What painting pages on one thread keeps from one page to the next:
+    // the table fonts' glyph tables and a reader of the report's lines with
+    // its own block. Pages are painted on several threads at once, each
+    // with its own (the layout is only read).
+    struct Painting {
+        explicit Painting(const ReportLines &lines) : lines(lines) {}
+        CellPainter::Fonts fonts;
+        ReportLines::Reader lines;
+    };
+    void paintPage(QPainter &painter, int page, Painting &own) const;
     double pageWidth() const { return m_width; }
     double pageHeight() const { return m_height; }
     bool landscape() const { return m_landscape; }
@@ -247,9 +262,11 @@ private:
     void followGroups(int i, std::vector<OpenGroup> *open) const;
     QVector<Continued> continuedGroups(std::vector<OpenGroup> &open, int first) const;
     static QString continuedText(const QString &header);
-    void paintTablePage(QPainter &p, int page) const;
+    // `lines`: a reader of the painting's own (null: the lines' shared block).
+    void paintPage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const;
+    void paintTablePage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const;
     void paintChartPage(QPainter &p, const ReportChart &chart) const;
-    void paintFooter(QPainter &p, int page) const;
+    void paintFooter(QPainter &p, int page, CellPainter::Fonts &fonts) const;
     double headingHeight(int page) const;
     double tableTop(int page) const;
     const RenderedReport &m_report;
@@ -272,7 +289,8 @@ private:
     double m_width, m_height;
     QVector<QPair<int, int>> m_tablePages;   // first line, line count
     QVector<QVector<Continued>> m_continued; // per table page: the groups it continues
-    // The table fonts' glyph tables, shared by the pages painted.
+    // The table fonts' glyph tables, shared by the pages painted one at a
+    // time on the thread that made the layout (the preview, a printer).
     mutable CellPainter::Fonts m_cellFonts;
 };
 

@@ -161,25 +161,42 @@ struct ReportLines::Data {
         memory = 0;
     }
 
-    ReportLine read(int i) const
+    // Line i from the file's bytes in `block` (from `blockStart` on), the
+    // block read again from the file by readFile(from, block) when it does
+    // not hold the line.
+    template <class ReadFile>
+    ReportLine readFrom(int i, QByteArray &block, qint64 &blockStart, ReadFile readFile) const
     {
         const qint64 start = starts[size_t(i)];
         const qint64 end = size_t(i) + 1 < starts.size() ? starts[size_t(i) + 1] : length;
         if (start >= written)
             return unpack(tail.constData() + (start - written));
-        QMutexLocker lock(&mutex);
         if (blockStart < 0 || start < blockStart || end > blockStart + block.size()) {
-            const qint64 from = start;
-            const qint64 want = qMax(kReadBlock, end - start);
-            QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
-            block.resize(qMin(want, written - from));
-            if (!f.seek(from) || f.read(block.data(), block.size()) != block.size()) {
+            block.resize(qMin(qMax(kReadBlock, end - start), written - start));
+            if (!readFile(start, block)) {
                 blockStart = -1;
                 return ReportLine{};
             }
-            blockStart = from;
+            blockStart = start;
         }
         return unpack(block.constData() + (start - blockStart));
+    }
+
+    // The file's bytes from `from` on, as many as the block takes; the
+    // caller holds the mutex.
+    bool readFile(qint64 from, QByteArray &into) const
+    {
+        QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
+        return f.seek(from) && f.read(into.data(), into.size()) == into.size();
+    }
+
+    // Through the block the copies share.
+    ReportLine read(int i) const
+    {
+        if (starts[size_t(i)] >= written)
+            return unpack(tail.constData() + (starts[size_t(i)] - written));
+        QMutexLocker lock(&mutex);
+        return readFrom(i, block, blockStart, [this](qint64 from, QByteArray &into) { return readFile(from, into); });
     }
 };
 
@@ -210,6 +227,18 @@ bool ReportLines::packed() const
 ReportLine ReportLines::at(int i) const
 {
     return d->packed ? d->read(i) : d->lines.at(i);
+}
+
+ReportLines::Reader::Reader(const ReportLines &lines) : d(lines.d.get()) {}
+
+ReportLine ReportLines::Reader::at(int i)
+{
+    if (!d->packed)
+        return d->lines.at(i);
+    return d->readFrom(i, m_block, m_blockStart, [this](qint64 from, QByteArray &into) {
+        QMutexLocker lock(&d->mutex);
+        return d->readFile(from, into);
+    });
 }
 
 void ReportLines::detach()

@@ -9,6 +9,7 @@
 // the packed lines stay in memory: nothing is lost.
 //
 // Copies share the lines; appending to a shared copy copies them first.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -66,6 +67,8 @@ private:
 };
 
 class ReportLines {
+    struct Data;
+
 public:
     ReportLines();
     ReportLines(const QVector<ReportLine> &lines);
@@ -81,6 +84,22 @@ public:
     // Whether the lines went to the temporary file (for tests and figures).
     bool packed() const;
 
+    // Reads the lines through a block of its own: each thread that reads
+    // them at once (pages painted side by side) has its reader, and none
+    // reads the block another one needs. The lines must outlive it and get
+    // no line appended while it reads.
+    class Reader {
+    public:
+        explicit Reader(const ReportLines &lines);
+        // The line at i (0 <= i < size()), as appended.
+        ReportLine at(int i);
+
+    private:
+        const Data *d;
+        QByteArray m_block;
+        qint64 m_blockStart = -1;
+    };
+
     // The bytes the lines in memory take, about.
     static constexpr qint64 kMemoryBudget = 24 * 1024 * 1024;
 
@@ -91,7 +110,6 @@ public:
     const_iterator cend() const { return end(); }
 
 private:
-    struct Data;
     void detach();
     std::shared_ptr<Data> d;
 };

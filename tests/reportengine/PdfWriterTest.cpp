@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QLinearGradient>
 #include <QMap>
+#include <QPageSize>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -527,3 +528,171 @@ TEST(PdfWriter, FullDiskKeepsTheEarlierFile)
 }
 
 } // namespace
+
+namespace {
+
+// A file's bytes with the moment it was made (its date and the identifier
+// drawn from it) set aside.
+QString withoutItsMoment(const QByteArray &file)
+{
+    static const QRegularExpression made(QStringLiteral("/CreationDate \\([^)]*\\)|/ID \\[[^]]*\\]"));
+    return QString::fromLatin1(file).remove(made);
+}
+
+// The paper of the report's PDF.
+const QSizeF kPaper = QPageSize(QPageSize::A4).size(QPageSize::Point);
+
+// The pages painted one after the other by one painter on a PdfDevice.
+QByteArray paintedByOnePainter(const QSizeF &size, int pageCount, const std::function<void(QPainter &, int)> &paint)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    PdfDevice device(&out, size, kPaper);
+    device.setTitle(QStringLiteral("Estadística de Ventas"));
+    device.setCreator(QStringLiteral("Rp_Corvix"));
+    {
+        QPainter p(&device);
+        for (int page = 0; page < pageCount; ++page) {
+            if (page > 0)
+                device.newPage();
+            paint(p, page);
+        }
+    }
+    EXPECT_TRUE(device.finish());
+    return out.data();
+}
+
+// The same pages painted on `threads` threads (0: here) and written in order.
+QByteArray paintedSideBySide(const QSizeF &size, int pageCount, int threads,
+                             const std::function<PdfPagePainter()> &painterFor)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    PdfDocument document(&out, kPaper);
+    document.setTitle(QStringLiteral("Estadística de Ventas"));
+    document.setCreator(QStringLiteral("Rp_Corvix"));
+    bool unsupported = true;
+    EXPECT_TRUE(paintPdfPages(document, size, kPaper, pageCount, threads, painterFor, &unsupported));
+    EXPECT_FALSE(unsupported);
+    EXPECT_TRUE(document.finish());
+    return out.data();
+}
+
+// Page `page` in faces and sizes that depend on the page: every page shows
+// them in another order, and a painter that starts on a later page meets
+// them in an order of its own (more than ten font resources: their numbers
+// take two digits).
+void pageOfManySizes(QPainter &p, int page)
+{
+    for (int i = 0; i < 6; ++i) {
+        QFont f = tableFont();
+        f.setPixelSize(6 + (page * 5 + i * 3) % 12);
+        f.setBold((page + i) % 3 == 0);
+        p.setFont(f);
+        p.drawText(QPointF(36, 40 + 30 * i), QStringLiteral("Página %1, renglón %2: Ñandú º").arg(page).arg(i));
+        // A text every page repeats, laid out once by each painter.
+        drawTextOnPdf(p, QRectF(36, 500, 400, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("Distribuidora Ñandú S.A."));
+    }
+    p.drawLine(QPointF(36, 30), QPointF(500, 30));
+}
+
+} // namespace
+
+// Pages painted on several threads, each painter on its own device, make
+// the file one painter makes, byte for byte: the font resources numbered
+// where the file first names them, each face's glyphs and widths gathered
+// from every painter, the pages in their order.
+TEST(PdfWriter, PagesPaintedSideBySideMakeTheFileOfOnePainter)
+{
+    const int pages = 40;
+    const QSizeF a4(595, 842);
+    const QByteArray one = paintedByOnePainter(a4, pages, pageOfManySizes);
+    ASSERT_FALSE(one.isEmpty());
+    for (const int threads : {0, 1, 3}) {
+        const QByteArray several =
+            paintedSideBySide(a4, pages, threads, [] { return PdfPagePainter(pageOfManySizes); });
+        EXPECT_EQ(withoutItsMoment(several), withoutItsMoment(one)) << threads << " threads";
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("tamanios.pdf"));
+    ASSERT_TRUE(
+        testsupport::writeAll(pdf, paintedSideBySide(a4, pages, 3, [] { return PdfPagePainter(pageOfManySizes); })));
+    QString said;
+    EXPECT_TRUE(qpdfAccepts(pdf, &said)) << said.toStdString();
+    const QString text = pdfText(pdf);
+    for (int page = 0; page < pages; ++page)
+        EXPECT_TRUE(text.contains(QStringLiteral("Página %1, renglón 5: Ñandú º").arg(page))) << page;
+}
+
+// A report's pages to PDF, painted on as many threads as the machine gives
+// (each with its own glyph tables and reader of the lines, those of a long
+// report read back from their file), are the pages the layout paints one
+// after the other; and so through the program's own call.
+TEST(PdfWriter, ReportPagesPaintedSideBySideAreThePagesPaintedInTurn)
+{
+    RenderedReport r = sampleReport(0);
+    r.charts.clear();
+    r.lines = ReportLines();
+    // Groups whose long names wrap, continued on the pages after their start.
+    r.lines.append(ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("1 PESOS")}});
+    for (int group = 0; group < 40; ++group) {
+        const QString name = QStringLiteral("Por Artículo: %1 Ñandú de nombre largo que no cabe en una sola línea de "
+                                            "la columna de la izquierda del listado de ventas del año")
+                                 .arg(group);
+        r.lines.append(ReportLine{ReportLine::GroupHeader, 1, {name}});
+        for (int i = 0; i < 150; ++i)
+            r.lines.append(ReportLine{ReportLine::Row,
+                                      2,
+                                      {QStringLiteral("2025-%1 C%2").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i),
+                                       QStringLiteral("%1,00").arg(i + group), QStringLiteral("1.234,50")}});
+        r.lines.append(ReportLine{ReportLine::Subtotal, 1, {QStringLiteral("Total ") + name, QStringLiteral("9,00")}});
+    }
+    r.lines.append(ReportLine{ReportLine::Subtotal, 0, {QStringLiteral("Total 1 PESOS"), QStringLiteral("9,00")}});
+    r.lines.append(ReportLine{ReportLine::Total, 0, {QStringLiteral("Total General"), QStringLiteral("9,00")}});
+    const ReportLayout layout(r);
+    ASSERT_GT(layout.pageCount(), 100);
+    const QSizeF size(layout.pageWidth(), layout.pageHeight());
+    ASSERT_FALSE(layout.landscape()); // the helpers' paper
+    const QByteArray inTurn =
+        paintedByOnePainter(size, layout.pageCount(), [&layout](QPainter &p, int page) { layout.paintPage(p, page); });
+    const QByteArray sideBySide = paintedSideBySide(size, layout.pageCount(), 3, [&layout]() -> PdfPagePainter {
+        auto own = std::make_shared<ReportLayout::Painting>(layout.report().lines);
+        return [&layout, own](QPainter &p, int page) { layout.paintPage(p, page, *own); };
+    });
+    EXPECT_EQ(withoutItsMoment(sideBySide), withoutItsMoment(inTurn));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("reporte.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(layout, pdf, &error)) << error.toStdString();
+    EXPECT_EQ(withoutItsMoment(testsupport::readAll(pdf)), withoutItsMoment(inTurn));
+}
+
+// A page the writer cannot write (an image) among pages painted side by
+// side stops the pages, whichever thread painted it: the call says so and
+// returns, and the caller writes the document by Qt's writer.
+TEST(PdfWriter, AnUnwritablePageAmongPagesPaintedSideBySideStopsThem)
+{
+    for (const int threads : {0, 3}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        PdfDocument document(&out, kPaper);
+        bool unsupported = false;
+        const bool painted = paintPdfPages(
+            document, QSizeF(595, 842), kPaper, 60, threads,
+            [] {
+                return PdfPagePainter([](QPainter &p, int page) {
+                    pageOfManySizes(p, page);
+                    if (page == 37) {
+                        QImage img(4, 4, QImage::Format_RGB32);
+                        img.fill(Qt::red);
+                        p.drawImage(QPointF(10, 10), img);
+                    }
+                });
+            },
+            &unsupported);
+        EXPECT_FALSE(painted) << threads << " threads";
+        EXPECT_TRUE(unsupported) << threads << " threads";
+    }
+}

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace reportengine;
 
 namespace {
@@ -153,4 +156,33 @@ TEST(ReportLines, ExportFileIsTheWholeObjectsText)
     }
     EXPECT_EQ(b.charts.size(), r.charts.size());
     EXPECT_EQ(b.title, r.title);
+}
+
+// Readers of their own read a long report's lines side by side, each from
+// its own block: two threads, one from the top and one from the bottom,
+// and the lines' shared block at the same time, each line as appended;
+// a short report's lines the same.
+TEST(ReportLines, ReadersOfTheirOwnReadSideBySide)
+{
+    const RenderedReport r = longReport();
+    ASSERT_TRUE(r.lines.packed());
+    std::atomic<int> wrong{0};
+    auto read = [&](int from, int step) {
+        ReportLines::Reader reader(r.lines);
+        for (int i = from; i >= 0 && i < kLongReport; i += step)
+            if (!(reader.at(i) == lineNo(i)))
+                ++wrong;
+    };
+    std::thread down(read, 0, 3), up(read, kLongReport - 1, -5);
+    for (int i = kLongReport / 2; i < kLongReport; i += 7)
+        if (!(r.lines.at(i) == lineNo(i)))
+            ++wrong;
+    down.join();
+    up.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    const ReportLines few{lineNo(0), lineNo(1)};
+    ReportLines::Reader reader(few);
+    EXPECT_EQ(reader.at(1), lineNo(1));
+    EXPECT_EQ(reader.at(0), lineNo(0));
 }
