@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -143,6 +144,29 @@ private:
     QList<QPointF> m_positions;
 };
 
+// Room for plain values made without writing them (a vector's resize()
+// leaves them as they are): a long report's measures are written in place
+// by the threads that take them, the first to touch that memory.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U> &) noexcept
+    {}
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
+
 // The lines of a report as printed: month labels in words ("Enero 2024"), a
 // group holding one row of its own name printed as that row. They are read
 // from the report's own lines as they are asked for (a few bytes a line
@@ -152,6 +176,8 @@ public:
     int size() const { return int(m_lines.size()); }
     bool isEmpty() const { return m_lines.empty(); }
     ReportLine at(int i) const;
+    // The same read by a cursor of the calling thread's own.
+    ReportLine at(int i, ReportLines::Cursor &in) const;
     ReportLine first() const { return at(0); }
     ReportLine last() const { return at(size() - 1); }
     using const_iterator = LineIterator<PrintedLines>;
@@ -176,10 +202,12 @@ private:
                             ReportLine *printed);
     // The same without the kinds: whether the row names the group.
     static bool ownRow(const ReportLine &header, const ReportLine &row, ReportLine *printed);
+    template <class Read>
+    ReportLine printed(int i, const Read &read) const;
     // The label as printed: a month in words.
     QString caption(const QString &label) const;
     const ReportLines *m_source = nullptr;
-    std::vector<Line> m_lines;
+    UnfilledVector<Line> m_lines;
     QHash<QString, QString> m_captions; // labels naming months, as printed
 };
 
@@ -189,7 +217,10 @@ private:
 // leave the labels too little room turns landscape.
 class ReportLayout {
 public:
-    explicit ReportLayout(const RenderedReport &report);
+    // `threads`: how many threads measure the lines of a long report (0: as
+    // many as the processors, up to four); the pages are the same whatever
+    // their number.
+    explicit ReportLayout(const RenderedReport &report, int threads = 0);
     const RenderedReport &report() const { return m_report; }
     int pageCount() const;
     // Paints page `page` (0-based) on a painter whose unit is one point.
@@ -212,22 +243,32 @@ private:
     // What the layout needs of each line, in one reading of the report's
     // lines at the table's usual size.
     struct Measures {
-        double widestRowLabel = 0;        // its indent included
-        QVector<double> cellWidths;       // the widest text of each value column
-        std::vector<double> labelAdvance; // each printed line's label in its font
-        std::vector<bool> labelBreaks;    // labels with line breaks of their own
+        double widestRowLabel = 0;           // its indent included
+        QVector<double> cellWidths;          // the widest text of each value column
+        UnfilledVector<double> labelAdvance; // each printed line's label in its font
+        UnfilledVector<quint8> labelBreaks;  // labels with line breaks of their own
     };
     // The lines as printed (month labels in words, a group holding one row
-    // of its own name printed as that row), measured as they are read.
+    // of its own name printed as that row), measured as they are read: a
+    // long report's a stretch at a time by several threads, kept in order.
     void keepPrintedLines(const ReportLines &in, Measures *measures);
+    // What a thread keeps of the report's lines from..to-1 (in stretches).
+    struct LineReader;
+    struct PrintedStretch;
+    void keepStretch(LineReader &reader, int from, int to, PrintedStretch *out) const;
+    static void keepInOrder(PrintedStretch &stretch, int at, Measures *measures, PrintedLines *lines);
     // Portrait or landscape, the table's font size and the column widths.
     void chooseOrientationAndSize(const Measures &measures);
-    // The title lines, every line's height and the heading lines' heights.
+    // The title lines, every line's height and the heading lines' heights
+    // (a long report's in stretches, as its printed lines).
     void measureLines(const Measures &measures);
+    struct LabelReader;
+    struct HeightStretch;
+    void measureStretch(LabelReader &reader, const Measures &measures, int from, int to, HeightStretch *out) const;
     // The table's lines spread over the pages; a page that starts inside a
     // group repeats the headers of the groups it continues.
     void paginate();
-    int wrapLabel(int line, const QFont &font, const QString &label, double width);
+    int wrapLabel(int line, const QFont &font, const QString &label, double width, HeightStretch *out) const;
     const int *lineStarts(int i, int *lines) const;
     struct Continued {
         int header;      // the printed line of the group's header
@@ -243,6 +284,8 @@ private:
         int header = -1;
         bool held = false;
         ReportLine line;
+        double height = 0; // of its header again, with " (continúa)"
+        bool fits = false;
     };
     void followGroups(int i, std::vector<OpenGroup> *open) const;
     QVector<Continued> continuedGroups(std::vector<OpenGroup> &open, int first) const;
@@ -256,12 +299,13 @@ private:
     QFont m_plainFont, m_boldFont; // the table's fonts at m_fontSize
     QVector<double> m_headingHeights;
     PrintedLines m_lines;
-    QVector<double> m_lineHeights;
-    QVector<bool> m_labelFits; // labels that plainly take one line
+    UnfilledVector<double> m_lineHeights;
+    UnfilledVector<quint8> m_labelFits; // labels that plainly take one line
     // Labels laid out once (wrapLabel): the printed line and where its
     // lines' starts begin in m_lineStarts, by line.
     std::vector<std::pair<int, int>> m_wrapped;
     std::vector<int> m_lineStarts;
+    int m_threads = 1;
     QVector<double> m_columnWidths;
     double m_labelWidth = 0;
     double m_fontSize = 8;

@@ -4,7 +4,9 @@
 #include <QMutexLocker>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace reportengine {
@@ -15,6 +17,8 @@ namespace {
 // back at once.
 constexpr qint64 kFlushBytes = 4 * 1024 * 1024;
 constexpr qint64 kReadBlock = 1024 * 1024;
+// The block a cursor reads (each thread's own: a stretch of lines at most).
+constexpr qint64 kCursorBlock = 256 * 1024;
 
 // About the memory a line takes as a ReportLine: the list, each text's
 // header and its characters.
@@ -163,25 +167,60 @@ struct ReportLines::Data {
 
     ReportLine read(int i) const
     {
+        QMutexLocker lock(&mutex);
+        return readWith(i, kReadBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
+            QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
+            return f.seek(from) && f.read(to, size) == size;
+        });
+    }
+
+    // Line i from the packed bytes in memory, else from `block` (the
+    // file's bytes from `blockStart` on), which is read again from the
+    // line's start (`blockSize` bytes at least) when it does not hold the
+    // line.
+    template <class ReadFile>
+    ReportLine readWith(int i, qint64 blockSize, QByteArray &block, qint64 &blockStart, const ReadFile &readFile) const
+    {
         const qint64 start = starts[size_t(i)];
         const qint64 end = size_t(i) + 1 < starts.size() ? starts[size_t(i) + 1] : length;
         if (start >= written)
             return unpack(tail.constData() + (start - written));
-        QMutexLocker lock(&mutex);
         if (blockStart < 0 || start < blockStart || end > blockStart + block.size()) {
-            const qint64 from = start;
-            const qint64 want = qMax(kReadBlock, end - start);
-            QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
-            block.resize(qMin(want, written - from));
-            if (!f.seek(from) || f.read(block.data(), block.size()) != block.size()) {
+            const qint64 want = qMax(blockSize, end - start);
+            block.resize(qMin(want, written - start));
+            if (!readFile(block.data(), start, qint64(block.size()))) {
                 blockStart = -1;
                 return ReportLine{};
             }
-            blockStart = from;
+            blockStart = start;
         }
         return unpack(block.constData() + (start - blockStart));
     }
+
+    // The same on another thread: the file read at a position of its own.
+    ReportLine readOnThread(int i, QByteArray &block, qint64 &blockStart) const
+    {
+        return readWith(i, kCursorBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
+            const int fd = file.handle();
+            while (size > 0) {
+                const ssize_t got = ::pread(fd, to, size_t(size), off_t(from));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return false;
+                to += got;
+                from += got;
+                size -= got;
+            }
+            return true;
+        });
+    }
 };
+
+ReportLine ReportLines::Cursor::at(int i)
+{
+    return d->packed ? d->readOnThread(i, m_block, m_blockStart) : d->lines.at(i);
+}
 
 ReportLines::ReportLines() : d(std::make_shared<Data>()) {}
 

@@ -84,6 +84,25 @@ public:
     // The bytes the lines in memory take, about.
     static constexpr qint64 kMemoryBudget = 24 * 1024 * 1024;
 
+private:
+    struct Data;
+
+public:
+    // Reads the lines on a thread of its own, with a block of its own (the
+    // lines' own block is read by one thread at a time). Cursors on several
+    // threads may read at once while nothing is appended; a cursor lives no
+    // longer than the lines it reads.
+    class Cursor {
+    public:
+        explicit Cursor(const ReportLines &lines) : d(lines.d.get()) {}
+        ReportLine at(int i);
+
+    private:
+        const Data *d;
+        QByteArray m_block;
+        qint64 m_blockStart = -1;
+    };
+
     using const_iterator = LineIterator<ReportLines>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
@@ -91,7 +110,6 @@ public:
     const_iterator cend() const { return end(); }
 
 private:
-    struct Data;
     void detach();
     std::shared_ptr<Data> d;
 };

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using namespace reportengine;
 
 namespace {
@@ -153,4 +156,133 @@ TEST(ReportLines, ExportFileIsTheWholeObjectsText)
     }
     EXPECT_EQ(b.charts.size(), r.charts.size());
     EXPECT_EQ(b.title, r.title);
+}
+
+// Cursors on several threads read a long report's lines (in its temporary
+// file) at once, each as they were appended, while the lines' own reading
+// goes on beside them.
+TEST(ReportLines, CursorsOnSeveralThreadsReadTheLinesAsAppended)
+{
+    const RenderedReport r = longReport();
+    ASSERT_TRUE(r.lines.packed());
+    constexpr int kThreads = 4;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&r, &wrong, t] {
+            ReportLines::Cursor cursor(r.lines);
+            // Each thread its own stretch forwards, then a few lines back
+            // and far ahead (the block read again).
+            const int from = t * kLongReport / kThreads, to = (t + 1) * kLongReport / kThreads;
+            for (int i = from; i < to; ++i)
+                wrong[size_t(t)] += !(cursor.at(i) == lineNo(i));
+            for (const int i : {from, to - 1, kLongReport - 1 - t, t})
+                wrong[size_t(t)] += !(cursor.at(i) == lineNo(i));
+        });
+    for (int i = 0; i < kLongReport; i += 97)
+        ASSERT_EQ(r.lines.at(i), lineNo(i));
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+namespace {
+
+// A monthly detail by article, most articles a group of one row of its own
+// name (printed as that row, its three lines one) so that the stretches the
+// lines are measured in begin at every line of such groups; others without
+// rows, with a row of another name or with months; names long enough to
+// wrap every so often, headers that pages continue, a currency's group
+// around them all.
+RenderedReport groupsOfOneRowAndMore(int articles, int columns)
+{
+    RenderedReport r;
+    r.title = QStringLiteral("Ranking");
+    r.heading = QStringList{QStringLiteral("Distribuidora Demo"), QStringLiteral("Resumen Mensual")};
+    r.labelTitle = QStringLiteral("Artículo");
+    for (int c = 0; c < columns; ++c)
+        r.columnTitles.append(QStringLiteral("Columna %1").arg(c + 1));
+    r.printedAt = QStringLiteral("15/01/2026 10:00");
+    const auto amounts = [columns](int i) {
+        QStringList out;
+        for (int c = 0; c < columns; ++c)
+            out.append(c % 3 == 1
+                           ? QString()
+                           : QStringLiteral("%1.%2,5%3").arg(i % 997).arg(c, 3, 10, QLatin1Char('0')).arg(i % 10));
+        return out;
+    };
+    const auto row = [&](const QString &label, int i) {
+        r.lines.append(ReportLine{ReportLine::Row, 2, QStringList{label} + amounts(i)});
+    };
+    r.lines.append(ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("Moneda: 1 PESOS")}});
+    for (int a = 0; a < articles; ++a) {
+        QString name = QStringLiteral("%1 Artículo Ñandú %2").arg(a, 6, 10, QLatin1Char('0')).arg(a % 7);
+        if (a % 5 == 0)
+            name += QStringLiteral(" con una descripción larga que no entra en la columna de los nombres");
+        r.lines.append(ReportLine{ReportLine::GroupHeader, 1, {QStringLiteral("Por Artículo: ") + name}});
+        // 25 lines every 8 articles: the stretches' first lines fall on
+        // each of them in turn.
+        const int kind = a % 8;
+        if (kind < 5)
+            row(name, a);
+        else if (kind == 6)
+            row(QStringLiteral("Otro nombre"), a);
+        else if (kind == 7)
+            for (int m = 1; m <= 3; ++m)
+                row(QStringLiteral("2025-%1").arg(m, 2, 10, QLatin1Char('0')), a + m);
+        r.lines.append(ReportLine{ReportLine::Subtotal, 1, QStringList{QStringLiteral("Total ") + name} + amounts(a)});
+    }
+    r.lines.append(ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 1 PESOS")} + amounts(1)});
+    r.lines.append(ReportLine{ReportLine::Total, 0, QStringList{QStringLiteral("Total General")} + amounts(2)});
+    return r;
+}
+
+// A PDF's bytes without the moment it was written.
+QByteArray pdfBytes(const ReportLayout &layout, const QString &file)
+{
+    QString error;
+    EXPECT_TRUE(writeReportPdf(layout, file, &error)) << error.toStdString();
+    QByteArray bytes = testsupport::readAll(file);
+    const qsizetype at = bytes.indexOf("/CreationDate (D:");
+    if (at >= 0)
+        bytes.remove(at, bytes.indexOf(')', at) + 1 - at);
+    return bytes;
+}
+
+} // namespace
+
+// A long report's lines measured by several threads, a stretch each, lay
+// out the same pages as one thread measuring them all: the same printed
+// lines, the same page breaks and every page the same, whether the lines
+// are in memory or in their temporary file, at the table's usual size and
+// at a smaller one (many columns).
+TEST(ReportLayout, SeveralThreadsLayOutThePagesOneDoes)
+{
+    struct Case {
+        const char *what;
+        int articles, columns;
+        bool packed, smaller;
+    };
+    const Case cases[] = {
+        {"in memory", 3000, 3, false, false},
+        {"in the temporary file", 30000, 3, true, false},
+        {"many columns, a smaller size", 1500, 12, false, true},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenderedReport r = groupsOfOneRowAndMore(c.articles, c.columns);
+        ASSERT_EQ(r.lines.packed(), c.packed);
+        const ReportLayout one(r, 1), several(r, 4);
+        EXPECT_EQ(several.landscape(), one.landscape());
+        EXPECT_EQ(several.tableFontSize(), one.tableFontSize());
+        EXPECT_EQ(one.tableFontSize() < 8, c.smaller);
+        EXPECT_LT(one.printedLines().size(), r.lines.size()); // groups of one row printed as that row
+        ASSERT_EQ(several.printedLines().size(), one.printedLines().size());
+        for (int i = 0; i < one.printedLines().size(); ++i)
+            ASSERT_EQ(several.printedLines().at(i), one.printedLines().at(i)) << "printed line " << i;
+        ASSERT_EQ(several.pageCount(), one.pageCount());
+        EXPECT_EQ(pdfBytes(several, dir.filePath(QStringLiteral("several.pdf"))),
+                  pdfBytes(one, dir.filePath(QStringLiteral("one.pdf"))));
+    }
 }
