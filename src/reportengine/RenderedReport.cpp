@@ -289,6 +289,10 @@ private:
     int m_next = 0, m_taken = 0;
 };
 
+// A report of at least this many printed lines may show its first page
+// before the rest are laid out.
+constexpr int kLongLayout = 20000;
+
 // How many threads measure a long report's lines by default.
 int measuringThreads()
 {
@@ -374,6 +378,8 @@ bool plainLabelLines(const QFont &font, const QString &label, double width, Labe
 
 QString pageNumberText(int page, int pages)
 {
+    if (pages <= 0)
+        return QStringLiteral("Página %1 de …").arg(page);
     return QStringLiteral("Página %1 de %2").arg(page).arg(pages);
 }
 
@@ -614,7 +620,7 @@ void CellPainter::flush()
     m_positions.clear();
 }
 
-ReportLayout::ReportLayout(const RenderedReport &report, int threads)
+ReportLayout::ReportLayout(const RenderedReport &report, int threads, Extent extent)
     : m_report(report), m_threads(threads > 0 ? threads : measuringThreads())
 {
     if (report.document) {
@@ -623,11 +629,40 @@ ReportLayout::ReportLayout(const RenderedReport &report, int threads)
         m_height = size.height();
         return;
     }
-    Measures measures;
-    keepPrintedLines(report.lines, &measures);
-    chooseOrientationAndSize(measures);
-    measureLines(measures);
-    paginate();
+    auto measures = std::make_unique<Measures>();
+    keepPrintedLines(report.lines, measures.get());
+    chooseOrientationAndSize(*measures);
+    measureTitles();
+    const int count = m_lines.size();
+    m_lineHeights.resize(size_t(count));
+    m_labelFits.resize(size_t(count));
+    if (extent == Extent::FirstPage && count >= kLongLayout) {
+        // Lines measured until the first page ends (a page holds fewer
+        // lines than the first measure), the rest left to finish().
+        for (int upTo = qMin(count, 256); m_tablePages.isEmpty(); upTo = qMin(count, 2 * upTo)) {
+            measureLines(*measures, m_measured, upTo);
+            paginate(upTo);
+        }
+        if (m_measured < count) {
+            m_complete = false;
+            m_measures = std::move(measures);
+            return;
+        }
+    }
+    measureLines(*measures, m_measured, count);
+    paginate(count);
+}
+
+ReportLayout::~ReportLayout() = default;
+
+void ReportLayout::finish()
+{
+    if (m_complete)
+        return;
+    measureLines(*m_measures, m_measured, m_lines.size());
+    paginate(m_lines.size());
+    m_measures.reset();
+    m_complete = true;
 }
 
 bool PrintedLines::oneRowGroup(const ReportLine &l, const ReportLine &row, const ReportLine &after, ReportLine *printed)
@@ -930,7 +965,7 @@ struct ReportLayout::HeightStretch {
     std::vector<int> starts;
 };
 
-void ReportLayout::measureLines(const Measures &measures)
+void ReportLayout::measureTitles()
 {
     // Column titles wrap at their blanks.
     m_titleLines = 1;
@@ -938,24 +973,29 @@ void ReportLayout::measureLines(const Measures &measures)
         m_titleLines =
             qMax(m_titleLines, wrappedLines(m_boldFont, m_report.columnTitles.at(c), m_columnWidths.at(c) - 2));
 
+    // The heading lines' heights (the same on every page that shows them).
+    for (int i = 0; i < m_report.heading.size(); ++i)
+        m_headingHeights.append(
+            qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3));
+}
+
+void ReportLayout::measureLines(const Measures &measures, int from, int to)
+{
     // Heights of every line: labels whole, wrapped in their column (a label
     // that plainly fits its width is one line without laying it out), a
     // long report's a stretch at a time by several threads, each written in
     // place, the labels laid out kept in order.
-    const int count = m_lines.size();
-    m_lineHeights.resize(size_t(count));
-    m_labelFits.resize(size_t(count));
-    const int size = Stretches::sizeFor(count, m_threads);
-    std::vector<HeightStretch> stretches(size_t((count + size - 1) / size));
+    const int size = Stretches::sizeFor(to - from, m_threads);
+    std::vector<HeightStretch> stretches(size_t((to - from + size - 1) / size));
     for (size_t k = 0; k < stretches.size(); ++k) {
-        stretches[k].heights = m_lineHeights.data() + k * size_t(size);
-        stretches[k].fits = m_labelFits.data() + k * size_t(size);
+        stretches[k].heights = m_lineHeights.data() + from + k * size_t(size);
+        stretches[k].fits = m_labelFits.data() + from + k * size_t(size);
     }
     const ReportLines &in = *m_lines.m_source;
     const auto make = [&]() -> Stretches::Worker {
         auto reader = std::make_shared<LabelReader>(in, m_fontSize);
-        return [this, reader, size, count, &measures, &stretches](int k) {
-            measureStretch(*reader, measures, k * size, qMin(count, (k + 1) * size), &stretches[size_t(k)]);
+        return [this, reader, size, from, to, &measures, &stretches](int k) {
+            measureStretch(*reader, measures, from + k * size, qMin(to, from + (k + 1) * size), &stretches[size_t(k)]);
         };
     };
     Stretches::run(int(stretches.size()), m_threads, make, [&](int k) {
@@ -967,11 +1007,7 @@ void ReportLayout::measureLines(const Measures &measures)
         m_lineStarts.insert(m_lineStarts.end(), s.starts.cbegin(), s.starts.cend());
         s = HeightStretch{};
     });
-
-    // The heading lines' heights (the same on every page that shows them).
-    for (int i = 0; i < m_report.heading.size(); ++i)
-        m_headingHeights.append(
-            qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3));
+    m_measured = to;
 }
 
 // The heights of the printed lines from..to-1. The labels measured at the
@@ -1082,13 +1118,14 @@ QString ReportLayout::continuedText(const QString &header)
     return header + QStringLiteral(" (continúa)");
 }
 
-void ReportLayout::paginate()
+void ReportLayout::paginate(int measured)
 {
-    int line = 0;
-    int page = 0;
+    int &line = m_pagedLine;
     const int total = m_lines.size();
-    std::vector<OpenGroup> open; // the group headers open before `line`
-    do {
+    std::vector<OpenGroup> &open = m_pagedOpen; // the group headers open before `line`
+    // At least one page, the empty report's.
+    while (line < total || m_tablePages.isEmpty()) {
+        const int page = m_tablePages.size();
         const double bottom = m_height - kMargin - kFooter;
         double y = tableTop(page);
         QVector<Continued> continued;
@@ -1097,16 +1134,20 @@ void ReportLayout::paginate()
         for (const Continued &c : continued)
             y += c.height;
         int count = 0;
-        while (line + count < total && (count == 0 || y + m_lineHeights.at(line + count) <= bottom)) {
+        while (line + count < total && line + count < measured
+               && (count == 0 || y + m_lineHeights.at(line + count) <= bottom)) {
             y += m_lineHeights.at(line + count);
-            followGroups(line + count, &open);
             ++count;
         }
+        // The page ends at a line not measured yet: laid out once it is.
+        if (line + count < total && line + count >= measured)
+            return;
+        for (int i = line; i < line + count; ++i)
+            followGroups(i, &open);
         m_tablePages.append({line, count});
         m_continued.append(continued);
         line += count;
-        ++page;
-    } while (line < total);
+    }
 }
 
 double ReportLayout::headingHeight(int page) const
@@ -1127,7 +1168,14 @@ double ReportLayout::tableTop(int page) const
 
 int ReportLayout::pageCount() const
 {
-    return m_report.document ? documentPageCount(*m_report.document) : m_tablePages.size() + m_report.charts.size();
+    return m_complete ? pagesLaidOut() : 0;
+}
+
+int ReportLayout::pagesLaidOut() const
+{
+    if (m_report.document)
+        return documentPageCount(*m_report.document);
+    return m_tablePages.size() + (m_complete ? m_report.charts.size() : 0);
 }
 
 void ReportLayout::paintPage(QPainter &p, int page) const
@@ -1673,6 +1721,9 @@ bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString 
 {
     if (layout.report().document)
         return paintDocument(*layout.report().document, device, error);
+    // Every page, laid out whole.
+    if (!layout.complete())
+        return paintReport(ReportLayout(layout.report()), device, error);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       layout.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
@@ -1826,6 +1877,9 @@ OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *
 
 bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
+    // Every page, laid out whole.
+    if (!layout.complete())
+        return writeReportPdf(ReportLayout(layout.report()), pdfFile, error);
     // Pages of text and rules (every table page) are written by the engine's
     // own writer; charts and business documents, or anything that writer
     // does not write, by Qt's.
@@ -1851,7 +1905,7 @@ QImage pageImage(const ReportLayout &layout, int page, double dpi)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(scale, scale);
-    if (page >= 0 && page < layout.pageCount())
+    if (page >= 0 && page < layout.pagesLaidOut())
         layout.paintPage(p, page);
     return img;
 }

@@ -217,12 +217,23 @@ private:
 // leave the labels too little room turns landscape.
 class ReportLayout {
 public:
+    // How much the constructor lays out: every page, or (a long report's)
+    // the first page, the rest left to finish(). The pages are the same.
+    enum class Extent { AllPages, FirstPage };
     // `threads`: how many threads measure the lines of a long report (0: as
     // many as the processors, up to four); the pages are the same whatever
     // their number.
-    explicit ReportLayout(const RenderedReport &report, int threads = 0);
+    explicit ReportLayout(const RenderedReport &report, int threads = 0, Extent extent = Extent::AllPages);
+    ~ReportLayout();
     const RenderedReport &report() const { return m_report; }
+    // Every page's count; 0 until the layout is complete (the footer then
+    // says the count is not known yet).
     int pageCount() const;
+    // Whether every page is laid out, and the pages that can be painted.
+    bool complete() const { return m_complete; }
+    int pagesLaidOut() const;
+    // Lays out the pages after those laid out (nothing when complete).
+    void finish();
     // Paints page `page` (0-based) on a painter whose unit is one point.
     void paintPage(QPainter &painter, int page) const;
     double pageWidth() const { return m_width; }
@@ -259,15 +270,19 @@ private:
     static void keepInOrder(PrintedStretch &stretch, int at, Measures *measures, PrintedLines *lines);
     // Portrait or landscape, the table's font size and the column widths.
     void chooseOrientationAndSize(const Measures &measures);
-    // The title lines, every line's height and the heading lines' heights
-    // (a long report's in stretches, as its printed lines).
-    void measureLines(const Measures &measures);
+    // The title lines and the heading lines' heights.
+    void measureTitles();
+    // The heights of the printed lines from..to-1 (a long report's in
+    // stretches, as its printed lines), those before measured.
+    void measureLines(const Measures &measures, int from, int to);
     struct LabelReader;
     struct HeightStretch;
     void measureStretch(LabelReader &reader, const Measures &measures, int from, int to, HeightStretch *out) const;
     // The table's lines spread over the pages; a page that starts inside a
-    // group repeats the headers of the groups it continues.
-    void paginate();
+    // group repeats the headers of the groups it continues. Goes on from the
+    // last page laid out while the lines measured (the first `measured`)
+    // tell where each page ends.
+    void paginate(int measured);
     int wrapLabel(int line, const QFont &font, const QString &label, double width, HeightStretch *out) const;
     const int *lineStarts(int i, int *lines) const;
     struct Continued {
@@ -314,6 +329,12 @@ private:
     bool m_landscape = false;
     bool m_empty = false;
     double m_width, m_height;
+    // A layout begun with its first page: what the rest needs.
+    bool m_complete = true;
+    int m_measured = 0; // printed lines measured
+    std::unique_ptr<Measures> m_measures;
+    int m_pagedLine = 0;                     // the first line of the next page
+    std::vector<OpenGroup> m_pagedOpen;      // the group headers open before it
     QVector<QPair<int, int>> m_tablePages;   // first line, line count
     QVector<QVector<Continued>> m_continued; // per table page: the groups it continues
     // The table fonts' glyph tables, shared by the pages painted.
@@ -341,10 +362,12 @@ bool plainLabelLines(const QFont &font, const QString &label, double width, Labe
 QString monthCaption(const QString &label);
 // What an empty report says on its first page.
 QString noSalesNotice();
-// The footer's page number ("Página 3 de 12").
+// The footer's page number ("Página 3 de 12"; "Página 1 de …" while the
+// count is not known: `pages` 0).
 QString pageNumberText(int page, int pages);
 
-// Paints every page on a paged device (PDF writer or printer).
+// Paints every page on a paged device (PDF writer or printer); a layout
+// begun with its first page is laid out whole for them.
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);
 bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString *error);
 // Writes a PDF file; false with *error (and no file left) on failure.

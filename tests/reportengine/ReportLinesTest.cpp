@@ -3,14 +3,20 @@
 // export file (written and read a line at a time) and the layout.
 #include "EngineTestSupport.h"
 #include "RenderedReport.h"
+#include "ReportPreview.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
 #include <QJsonObject>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -237,16 +243,14 @@ RenderedReport groupsOfOneRowAndMore(int articles, int columns)
     return r;
 }
 
-// A PDF's bytes without the moment it was written.
-QByteArray pdfBytes(const ReportLayout &layout, const QString &file)
+// A PDF's bytes without the moment it was written (its date and the
+// document's identifier made from it).
+QString pdfBytes(const ReportLayout &layout, const QString &file)
 {
     QString error;
     EXPECT_TRUE(writeReportPdf(layout, file, &error)) << error.toStdString();
-    QByteArray bytes = testsupport::readAll(file);
-    const qsizetype at = bytes.indexOf("/CreationDate (D:");
-    if (at >= 0)
-        bytes.remove(at, bytes.indexOf(')', at) + 1 - at);
-    return bytes;
+    static const QRegularExpression made(QStringLiteral("/CreationDate \\([^)]*\\)|/ID \\[[^]]*\\]"));
+    return QString::fromLatin1(testsupport::readAll(file)).remove(made);
 }
 
 } // namespace
@@ -284,5 +288,79 @@ TEST(ReportLayout, SeveralThreadsLayOutThePagesOneDoes)
         ASSERT_EQ(several.pageCount(), one.pageCount());
         EXPECT_EQ(pdfBytes(several, dir.filePath(QStringLiteral("several.pdf"))),
                   pdfBytes(one, dir.filePath(QStringLiteral("one.pdf"))));
+    }
+}
+
+// A long report's layout begun with its first page: that page can be
+// painted at once, its footer not counting the pages yet; the rest laid out
+// afterwards gives every page (and the PDF) the whole layout gives.
+TEST(ReportLayout, FirstPageFirstThenTheRestLayOutThePagesOfTheWhole)
+{
+    QTemporaryDir dir;
+    for (const int articles : {12000, 30000}) {
+        SCOPED_TRACE(articles);
+        const RenderedReport r = groupsOfOneRowAndMore(articles, 3);
+        const ReportLayout whole(r);
+        ReportLayout first(r, 0, ReportLayout::Extent::FirstPage);
+        ASSERT_FALSE(first.complete());
+        EXPECT_EQ(first.pageCount(), 0);
+        ASSERT_GE(first.pagesLaidOut(), 1);
+        EXPECT_LT(first.pagesLaidOut(), whole.pageCount());
+        EXPECT_EQ(pageNumberText(1, first.pageCount()), QStringLiteral("Página 1 de …"));
+        const QImage early = pageImage(first, 0, 72);
+        EXPECT_NE(early, pageImage(whole, 0, 72)); // the footer's count
+        // A PDF asked of it meanwhile has every page.
+        EXPECT_EQ(pdfBytes(first, dir.filePath(QStringLiteral("early.pdf"))),
+                  pdfBytes(whole, dir.filePath(QStringLiteral("whole.pdf"))));
+
+        first.finish();
+        ASSERT_TRUE(first.complete());
+        ASSERT_EQ(first.pageCount(), whole.pageCount());
+        ASSERT_EQ(first.printedLines().size(), whole.printedLines().size());
+        for (const int page : {0, 1, first.pageCount() / 2, first.pageCount() - 1})
+            EXPECT_EQ(pageImage(first, page, 72), pageImage(whole, page, 72)) << "page " << page;
+        EXPECT_EQ(pdfBytes(first, dir.filePath(QStringLiteral("first.pdf"))),
+                  pdfBytes(whole, dir.filePath(QStringLiteral("whole.pdf"))));
+    }
+    // A short report is laid out whole at once.
+    EXPECT_TRUE(ReportLayout(groupsOfOneRowAndMore(100, 3), 0, ReportLayout::Extent::FirstPage).complete());
+}
+
+// The preview of a long report shows its first page before the pages are
+// counted ("Página 1 de …"), then every page as the whole layout has them.
+TEST(ReportLayout, PreviewShowsTheFirstPageThenCountsThePages)
+{
+    const RenderedReport r = groupsOfOneRowAndMore(12000, 3);
+    const ReportLayout whole(r);
+    // As the preview opens it: a landscape page at 75 %.
+    const double dpi = whole.landscape() ? 72 : 96;
+    {
+        ReportPreview preview(r);
+        EXPECT_FALSE(preview.pagesCounted());
+        EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("pageLabel"))->text(), QStringLiteral("Página 1 de …"));
+        preview.finishPages();
+        EXPECT_TRUE(preview.pagesCounted());
+        EXPECT_EQ(preview.pageCount(), whole.pageCount());
+        EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("pageLabel"))->text(),
+                  pageNumberText(1, whole.pageCount()));
+        EXPECT_EQ(preview.shownImage(), pageImage(whole, 0, dpi));
+    }
+    {
+        // A page asked for before they are counted: the last one.
+        ReportPreview preview(r);
+        preview.setPage(INT_MAX);
+        EXPECT_TRUE(preview.pagesCounted());
+        EXPECT_EQ(preview.currentPage(), whole.pageCount() - 1);
+        EXPECT_EQ(preview.shownImage(), pageImage(whole, whole.pageCount() - 1, dpi));
+    }
+    {
+        // Shown: the pages are counted once the first is painted.
+        ReportPreview preview(r);
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.pagesCounted(); }));
+        EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("pageLabel"))->text(),
+                  pageNumberText(1, whole.pageCount()));
+        EXPECT_EQ(preview.shownImage(), pageImage(whole, 0, dpi));
     }
 }
