@@ -37,6 +37,7 @@
 #include <QSet>
 
 #include <QThread>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,7 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace reportengine {
 
@@ -148,30 +150,49 @@ public:
     }
     double advance(const QString &text) const
     {
-        if (m_signsSummed) {
+        double sum = 0;
+        return summed(QStringView(text), &sum) ? sum : measured(text);
+    }
+    // The same of a text's characters as they are (a packed cell's ASCII
+    // bytes summed without making a text of them).
+    double advance(QAnyStringView text) const
+    {
+        return text.visit([this](auto view) {
             double sum = 0;
-            bool summed = true;
-            for (const QChar c : text) {
-                const ushort u = c.unicode();
-                const bool sign = (u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-';
-                if (!plainCharacter(c) || (!sign && !m_lettersSummed)) {
-                    summed = false;
-                    break;
-                }
-                sum += charAdvance(u);
-            }
-            if (summed)
-                return sum;
+            if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+                return advance(view.toString());
+            else
+                return summed(view, &sum) ? sum : measured(view.toString());
+        });
+    }
+    const QFontMetricsF &metrics() const { return m_fm; }
+
+private:
+    static ushort unit(QChar c) { return c.unicode(); }
+    static ushort unit(char c) { return uchar(c); }
+    // The advances of the text's characters added up, when it is summed.
+    template <class View>
+    bool summed(View text, double *sum) const
+    {
+        if (!m_signsSummed)
+            return false;
+        for (const auto c : text) {
+            const ushort u = unit(c);
+            const bool sign = (u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-';
+            if (!plainCharacter(QChar(u)) || (!sign && !m_lettersSummed))
+                return false;
+            *sum += charAdvance(u);
         }
-        // Labels repeat (the months of every group): each measured once.
+        return true;
+    }
+    // Labels repeat (the months of every group): each measured once.
+    double measured(const QString &text) const
+    {
         auto it = m_measured.constFind(text);
         if (it == m_measured.constEnd())
             it = m_measured.insert(text, m_fm.horizontalAdvance(text));
         return *it;
     }
-    const QFontMetricsF &metrics() const { return m_fm; }
-
-private:
     double charAdvance(ushort u) const
     {
         double &a = m_table[u];
@@ -809,7 +830,34 @@ void ReportLayout::keepStretch(LineReader &reader, int from, int to, PrintedStre
     const int n = m_report.columnTitles.size();
     const int inCount = reader.size;
     out->cellWidths = QVector<double>(n, 0);
-    auto keep = [&](ReportLine &l, int source, bool oneRow) {
+    // The lines read last, by their index modulo 3: each with its label and
+    // the advances of its value cells in its font (measured as they are
+    // read, -1 for an empty one; no text made of them).
+    struct Held {
+        int index = -1;
+        ReportLine line;
+        QVarLengthArray<double, 8> cells;
+    };
+    std::array<Held, 3> held;
+    Held *reading = nullptr;
+    const ReportLines::Cursor::Cells measureCell = [&](const ReportLine &l, int column, QAnyStringView text) {
+        if (column > n)
+            return;
+        const TextWidths &tw = l.kind == ReportLine::Row ? reader.plain : reader.bold;
+        reading->cells[column - 1] = text.isEmpty() ? -1 : tw.advance(text);
+    };
+    auto line = [&](int i) -> Held & {
+        Held &h = held[size_t(i % 3)];
+        if (h.index != i) {
+            h.index = i;
+            h.cells.resize(n);
+            std::fill(h.cells.begin(), h.cells.end(), -1.0);
+            reading = &h;
+            h.line = reader.in.label(i, measureCell);
+        }
+        return h;
+    };
+    auto keep = [&](ReportLine &l, const Held &measured, int source, bool oneRow) {
         if (!l.cells.isEmpty() && mayEndInMonth(l.cells.at(0))) {
             // Few labels name months, on many lines.
             auto it = reader.captions.constFind(l.cells.at(0));
@@ -831,21 +879,9 @@ void ReportLayout::keepStretch(LineReader &reader, int from, int to, PrintedStre
         ++out->count;
         if (l.kind == ReportLine::Row)
             out->widestRowLabel = qMax(out->widestRowLabel, advance + l.level * 8 + 6);
-        for (int c = 1; c < l.cells.size() && c <= n; ++c) {
-            const QString &text = l.cells.at(c);
-            if (!text.isEmpty())
-                out->cellWidths[c - 1] = qMax(out->cellWidths[c - 1], tw.advance(text));
-        }
-    };
-    // The lines read last, by their index modulo 3.
-    std::array<std::pair<int, ReportLine>, 3> held;
-    for (auto &h : held)
-        h.first = -1;
-    auto line = [&](int i) -> ReportLine & {
-        auto &h = held[size_t(i % 3)];
-        if (h.first != i)
-            h = {i, reader.in.at(i)};
-        return h.second;
+        for (int c = 0; c < n; ++c)
+            if (measured.cells[c] >= 0)
+                out->cellWidths[c] = qMax(out->cellWidths[c], measured.cells[c]);
     };
     // A header of a group of one row of its own name and the two lines
     // after it are one printed line. Every header is read as a header (the
@@ -853,20 +889,23 @@ void ReportLayout::keepStretch(LineReader &reader, int from, int to, PrintedStre
     // so a stretch knows from the two lines before it whether its first
     // lines belong to a group begun there.
     ReportLine one;
+    const auto oneRowGroup = [&](int h) {
+        return line(h).line.kind == ReportLine::GroupHeader && h + 2 < inCount
+            && PrintedLines::oneRowGroup(line(h).line, line(h + 1).line, line(h + 2).line, &one);
+    };
     int i = from;
     for (int h = qMax(0, from - 2); h < from; ++h)
-        if (line(h).kind == ReportLine::GroupHeader && h + 2 < inCount
-            && PrintedLines::oneRowGroup(line(h), line(h + 1), line(h + 2), &one))
+        if (oneRowGroup(h))
             i = h + 3;
     for (; i < to; ++i) {
-        ReportLine &l = line(i);
-        if (l.kind == ReportLine::GroupHeader && i + 2 < inCount
-            && PrintedLines::oneRowGroup(l, line(i + 1), line(i + 2), &one)) {
-            keep(one, i, true);
+        if (oneRowGroup(i)) {
+            // The row's cells, the group's level and label.
+            keep(one, line(i + 1), i, true);
             i += 2;
             continue;
         }
-        keep(l, i, false);
+        Held &l = line(i);
+        keep(l.line, l, i, false);
     }
 }
 

@@ -168,39 +168,41 @@ struct ReportLines::Data {
     ReportLine read(int i) const
     {
         QMutexLocker lock(&mutex);
-        return readWith(i, kReadBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
+        const char *p = packedLine(i, kReadBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
             QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
             return f.seek(from) && f.read(to, size) == size;
         });
+        return p ? unpack(p) : ReportLine{};
     }
 
-    // Line i from the packed bytes in memory, else from `block` (the
-    // file's bytes from `blockStart` on), which is read again from the
-    // line's start (`blockSize` bytes at least) when it does not hold the
-    // line.
+    // Line i's packed bytes in memory, else in `block` (the file's bytes
+    // from `blockStart` on), which is read again from the line's start
+    // (`blockSize` bytes at least) when it does not hold the line; null
+    // when the file cannot be read.
     template <class ReadFile>
-    ReportLine readWith(int i, qint64 blockSize, QByteArray &block, qint64 &blockStart, const ReadFile &readFile) const
+    const char *packedLine(int i, qint64 blockSize, QByteArray &block, qint64 &blockStart,
+                           const ReadFile &readFile) const
     {
         const qint64 start = starts[size_t(i)];
         const qint64 end = size_t(i) + 1 < starts.size() ? starts[size_t(i) + 1] : length;
         if (start >= written)
-            return unpack(tail.constData() + (start - written));
+            return tail.constData() + (start - written);
         if (blockStart < 0 || start < blockStart || end > blockStart + block.size()) {
             const qint64 want = qMax(blockSize, end - start);
             block.resize(qMin(want, written - start));
             if (!readFile(block.data(), start, qint64(block.size()))) {
                 blockStart = -1;
-                return ReportLine{};
+                return nullptr;
             }
             blockStart = start;
         }
-        return unpack(block.constData() + (start - blockStart));
+        return block.constData() + (start - blockStart);
     }
 
     // The same on another thread: the file read at a position of its own.
-    ReportLine readOnThread(int i, QByteArray &block, qint64 &blockStart) const
+    const char *packedOnThread(int i, QByteArray &block, qint64 &blockStart) const
     {
-        return readWith(i, kCursorBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
+        return packedLine(i, kCursorBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
             const int fd = file.handle();
             while (size > 0) {
                 const ssize_t got = ::pread(fd, to, size_t(size), off_t(from));
@@ -219,7 +221,41 @@ struct ReportLines::Data {
 
 ReportLine ReportLines::Cursor::at(int i)
 {
-    return d->packed ? d->readOnThread(i, m_block, m_blockStart) : d->lines.at(i);
+    if (!d->packed)
+        return d->lines.at(i);
+    const char *p = d->packedOnThread(i, m_block, m_blockStart);
+    return p ? unpack(p) : ReportLine{};
+}
+
+ReportLine ReportLines::Cursor::label(int i, const Cells &cell)
+{
+    if (!d->packed) {
+        ReportLine l = d->lines.at(i);
+        for (qsizetype c = 1; c < l.cells.size(); ++c)
+            cell(l, int(c), QStringView(l.cells.at(c)));
+        l.cells.resize(qMin<qsizetype>(1, l.cells.size()));
+        return l;
+    }
+    const char *p = d->packedOnThread(i, m_block, m_blockStart);
+    if (!p)
+        return ReportLine{};
+    ReportLine l;
+    l.kind = int(get32(p));
+    l.level = int(get32(p + 4));
+    const quint32 n = get32(p + 8);
+    p += 12;
+    for (quint32 c = 0; c < n; ++c) {
+        const quint32 word = get32(p), size = word & ~kAsciiCell;
+        const bool ascii = word & kAsciiCell;
+        if (c == 0)
+            l.cells.append(ascii ? QString::fromLatin1(p + 4, size) : QString::fromUtf8(p + 4, size));
+        else if (ascii)
+            cell(l, int(c), QLatin1StringView(p + 4, size));
+        else
+            cell(l, int(c), QUtf8StringView(p + 4, size));
+        p += 4 + size;
+    }
+    return l;
 }
 
 ReportLines::ReportLines() : d(std::make_shared<Data>()) {}

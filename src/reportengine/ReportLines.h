@@ -9,10 +9,12 @@
 // the packed lines stay in memory: nothing is lost.
 //
 // Copies share the lines; appending to a shared copy copies them first.
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -96,6 +98,12 @@ public:
     public:
         explicit Cursor(const ReportLines &lines) : d(lines.d.get()) {}
         ReportLine at(int i);
+        // Line i with its label alone among its cells, each other cell's
+        // text handed to `cell` (the line with its kind, level and label,
+        // the cell's column, a view valid during the call): a packed cell of
+        // ASCII characters as its bytes, without making a text of it.
+        using Cells = std::function<void(const ReportLine &line, int column, QAnyStringView text)>;
+        ReportLine label(int i, const Cells &cell);
 
     private:
         const Data *d;
