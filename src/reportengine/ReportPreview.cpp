@@ -57,7 +57,7 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     connect(button(QStringLiteral("next"), QStringLiteral(">")), &QPushButton::clicked, this,
             [this] { setPage(m_page + 1); });
     connect(button(QStringLiteral("last"), QStringLiteral(">|")), &QPushButton::clicked, this,
-            [this] { setPage(m_pageCount - 1); });
+            [this] { setPage(INT_MAX); }); // the last, once every page is laid out
     // A page typed by its number: a long report is never paged one by one.
     auto *goTo = new QLabel(QStringLiteral("Ir a la página:"), this);
     m_pageNumber = new QSpinBox(this);
@@ -87,7 +87,7 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
             if (step == 0)
                 setPage(0);
             else if (step == INT_MAX)
-                setPage(m_pageCount - 1);
+                setPage(INT_MAX); // the last, once every page is laid out
             else
                 setPage(m_page + step);
         });

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -346,9 +347,10 @@ TEST(ReportLayout, PreviewShowsTheFirstPageThenCountsThePages)
         EXPECT_EQ(preview.shownImage(), pageImage(whole, 0, dpi));
     }
     {
-        // A page asked for before they are counted: the last one.
+        // The last page asked for before the pages are counted: the report's last.
         ReportPreview preview(r);
-        preview.setPage(INT_MAX);
+        ASSERT_FALSE(preview.pagesCounted());
+        preview.findChild<QPushButton *>(QStringLiteral("last"))->click();
         EXPECT_TRUE(preview.pagesCounted());
         EXPECT_EQ(preview.currentPage(), whole.pageCount() - 1);
         EXPECT_EQ(preview.shownImage(), pageImage(whole, whole.pageCount() - 1, dpi));
