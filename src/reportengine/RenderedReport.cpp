@@ -36,12 +36,20 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <QThread>
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace reportengine {
 
@@ -143,30 +151,49 @@ public:
     }
     double advance(const QString &text) const
     {
-        if (m_signsSummed) {
+        double sum = 0;
+        return summed(QStringView(text), &sum) ? sum : measured(text);
+    }
+    // The same of a text's characters as they are (a packed cell's ASCII
+    // bytes summed without making a text of them).
+    double advance(QAnyStringView text) const
+    {
+        return text.visit([this](auto view) {
             double sum = 0;
-            bool summed = true;
-            for (const QChar c : text) {
-                const ushort u = c.unicode();
-                const bool sign = (u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-';
-                if (!plainCharacter(c) || (!sign && !m_lettersSummed)) {
-                    summed = false;
-                    break;
-                }
-                sum += charAdvance(u);
-            }
-            if (summed)
-                return sum;
+            if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+                return advance(view.toString());
+            else
+                return summed(view, &sum) ? sum : measured(view.toString());
+        });
+    }
+    const QFontMetricsF &metrics() const { return m_fm; }
+
+private:
+    static ushort unit(QChar c) { return c.unicode(); }
+    static ushort unit(char c) { return uchar(c); }
+    // The advances of the text's characters added up, when it is summed.
+    template <class View>
+    bool summed(View text, double *sum) const
+    {
+        if (!m_signsSummed)
+            return false;
+        for (const auto c : text) {
+            const ushort u = unit(c);
+            const bool sign = (u >= '0' && u <= '9') || u == '.' || u == ',' || u == '-';
+            if (!plainCharacter(QChar(u)) || (!sign && !m_lettersSummed))
+                return false;
+            *sum += charAdvance(u);
         }
-        // Labels repeat (the months of every group): each measured once.
+        return true;
+    }
+    // Labels repeat (the months of every group): each measured once.
+    double measured(const QString &text) const
+    {
         auto it = m_measured.constFind(text);
         if (it == m_measured.constEnd())
             it = m_measured.insert(text, m_fm.horizontalAdvance(text));
         return *it;
     }
-    const QFontMetricsF &metrics() const { return m_fm; }
-
-private:
     double charAdvance(ushort u) const
     {
         double &a = m_table[u];
@@ -187,6 +214,112 @@ private:
     bool m_signsSummed = false, m_lettersSummed = false;
     mutable QHash<QString, double> m_measured;
 };
+
+// A long report's lines measured a stretch at a time by a few threads (the
+// calling one among them), each stretch into a place of its own, and kept by
+// the calling thread (take) in their order, no more measured ahead of the
+// one kept next than the threads can keep busy (bounded memory). Each thread
+// measures with a worker of its own (fonts, a cursor on the lines), made on
+// that thread for its first stretch and dropped there when no stretch is
+// left. Without a thread to spare, the stretches are measured one after the
+// other here.
+class Stretches {
+public:
+    using Worker = std::function<void(int stretch)>;
+    using MakeWorker = std::function<Worker()>;
+    using Take = std::function<void(int stretch)>;
+    static void run(int count, int threads, const MakeWorker &make, const Take &take)
+    {
+        if (threads <= 1 || count <= 1) {
+            const Worker work = count > 0 ? make() : Worker();
+            for (int k = 0; k < count; ++k) {
+                work(k);
+                take(k);
+            }
+            return;
+        }
+        Stretches s(count, 2 * threads);
+        std::vector<std::thread> helpers;
+        try {
+            for (int t = 1; t < threads; ++t)
+                helpers.emplace_back([&s, &make] { s.help(make); });
+        } catch (const std::system_error &) {
+            // Fewer threads, or this one alone.
+        }
+        s.lead(make, take);
+        for (std::thread &t : helpers)
+            t.join();
+    }
+    // The stretch size for `lines`: a few stretches a thread, neither so
+    // small that handing them over costs more than measuring them nor so
+    // large that they hold much memory.
+    static int sizeFor(int lines, int threads)
+    {
+        return std::clamp((lines + 8 * threads - 1) / (8 * threads), 1024, 16384);
+    }
+
+private:
+    Stretches(int count, int ahead) : m_count(count), m_ahead(ahead), m_done(size_t(count), 0) {}
+    bool startable() const { return m_next < m_count && m_next < m_taken + m_ahead; }
+    // A thread other than the calling one: stretches until none is left.
+    void help(const MakeWorker &make)
+    {
+        Worker work;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return startable() || m_next >= m_count; });
+            if (m_next >= m_count)
+                break;
+            measure(lock, make, &work);
+        }
+        lock.unlock();
+    }
+    // The calling thread: keeps each stretch once measured, in order, and
+    // measures one itself while the next to keep is not done.
+    void lead(const MakeWorker &make, const Take &take)
+    {
+        Worker work;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_taken < m_count) {
+            if (m_done[size_t(m_taken)]) {
+                lock.unlock();
+                take(m_taken);
+                lock.lock();
+                ++m_taken;
+                m_changed.notify_all();
+            } else if (startable())
+                measure(lock, make, &work);
+            else
+                m_changed.wait(lock);
+        }
+    }
+    void measure(std::unique_lock<std::mutex> &lock, const MakeWorker &make, Worker *work)
+    {
+        const int k = m_next++;
+        lock.unlock();
+        if (!*work)
+            *work = make();
+        (*work)(k);
+        lock.lock();
+        m_done[size_t(k)] = 1;
+        m_changed.notify_all();
+    }
+    const int m_count, m_ahead;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<char> m_done;
+    int m_next = 0, m_taken = 0;
+};
+
+// A report of at least this many printed lines may show its first page
+// before the rest are laid out.
+constexpr int kLongLayout = 20000;
+
+// How many threads measure a long report's lines by default.
+int measuringThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
 
 // True when a label certainly takes one line of `width` when wrapped: no
 // line breaks of its own and its advance short of the width by a margin
@@ -267,6 +400,8 @@ bool plainLabelLines(const QFont &font, const QString &label, double width, Labe
 
 QString pageNumberText(int page, int pages)
 {
+    if (pages <= 0)
+        return QStringLiteral("Página %1 de …").arg(page);
     return QStringLiteral("Página %1 de %2").arg(page).arg(pages);
 }
 
@@ -507,7 +642,8 @@ void CellPainter::flush()
     m_positions.clear();
 }
 
-ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
+ReportLayout::ReportLayout(const RenderedReport &report, int threads, Extent extent)
+    : m_report(report), m_threads(threads > 0 ? threads : measuringThreads())
 {
     if (report.document) {
         const QSizeF size = documentPageSize(*report.document, 0);
@@ -515,11 +651,40 @@ ReportLayout::ReportLayout(const RenderedReport &report) : m_report(report)
         m_height = size.height();
         return;
     }
-    Measures measures;
-    keepPrintedLines(report.lines, &measures);
-    chooseOrientationAndSize(measures);
-    measureLines(measures);
-    paginate();
+    auto measures = std::make_unique<Measures>();
+    keepPrintedLines(report.lines, measures.get());
+    chooseOrientationAndSize(*measures);
+    measureTitles();
+    const int count = m_lines.size();
+    m_lineHeights.resize(size_t(count));
+    m_labelFits.resize(size_t(count));
+    if (extent == Extent::FirstPage && count >= kLongLayout) {
+        // Lines measured until the first page ends (a page holds fewer
+        // lines than the first measure), the rest left to finish().
+        for (int upTo = qMin(count, 256); m_tablePages.isEmpty(); upTo = qMin(count, 2 * upTo)) {
+            measureLines(*measures, m_measured, upTo);
+            paginate(upTo);
+        }
+        if (m_measured < count) {
+            m_complete = false;
+            m_measures = std::move(measures);
+            return;
+        }
+    }
+    measureLines(*measures, m_measured, count);
+    paginate(count);
+}
+
+ReportLayout::~ReportLayout() = default;
+
+void ReportLayout::finish()
+{
+    if (m_complete)
+        return;
+    measureLines(*m_measures, m_measured, m_lines.size());
+    paginate(m_lines.size());
+    m_measures.reset();
+    m_complete = true;
 }
 
 bool PrintedLines::oneRowGroup(const ReportLine &l, const ReportLine &row, const ReportLine &after, ReportLine *printed)
@@ -559,13 +724,13 @@ ReportLine PrintedLines::at(int i) const
     return printed(i, [this](int source) { return m_source->at(source); });
 }
 
-ReportLine PrintedLines::at(int i, ReportLines::Reader &lines) const
+ReportLine PrintedLines::at(int i, ReportLines::Cursor &in) const
 {
-    return printed(i, [&lines](int source) { return lines.at(source); });
+    return printed(i, [&in](int source) { return in.at(source); });
 }
 
 template <class Read>
-ReportLine PrintedLines::printed(int i, Read read) const
+ReportLine PrintedLines::printed(int i, const Read &read) const
 {
     const Line &p = m_lines[size_t(i)];
     ReportLine l = read(p.source);
@@ -579,66 +744,169 @@ ReportLine PrintedLines::printed(int i, Read read) const
     return l;
 }
 
+// What a thread measures the report's lines with: a cursor of its own on
+// them, the table's fonts of its own at their usual size, and the month
+// labels it met.
+struct ReportLayout::LineReader {
+    explicit LineReader(const ReportLines &lines) : in(lines), size(lines.size()) {}
+    ReportLines::Cursor in;
+    const int size;
+    const TextWidths plain{font(kTableFont)}, bold{font(kTableFont, true)};
+    QHash<QString, QString> captions;
+};
+
+// A stretch of the report's lines: its printed lines, their labels'
+// advances and breaks written in place from the stretch's first line on
+// (no more printed lines than the report's), and what it adds to the
+// widths.
+struct ReportLayout::PrintedStretch {
+    PrintedLines::Line *lines = nullptr;
+    double *labelAdvance = nullptr;
+    quint8 *labelBreaks = nullptr;
+    int count = 0;
+    double widestRowLabel = 0;
+    QVector<double> cellWidths;
+    bool rows = false; // a row or a group header among them
+    // Month labels first met in the stretch, as printed.
+    QVector<QPair<QString, QString>> captions;
+};
+
 void ReportLayout::keepPrintedLines(const ReportLines &in, Measures *measures)
 {
-    // The report's lines are read once, in order (the three after a group's
-    // header at most are held); what the layout needs of each printed line
-    // is measured at the table's usual size as it is kept.
+    // The report's lines are read once, in order, a stretch at a time (a
+    // long report's by several threads, each with a cursor of its own); what
+    // the layout needs of each printed line is measured at the table's
+    // usual size as it is kept, and the stretches kept in their order.
     m_lines.m_source = &in;
     m_empty = true;
+    measures->cellWidths = QVector<double>(m_report.columnTitles.size(), 0);
+    const int inCount = in.size();
+    // No more printed lines than the report's: room made once, each
+    // stretch's written from its own first line on, then moved up behind
+    // the stretches before it.
+    m_lines.m_lines.resize(size_t(inCount));
+    measures->labelAdvance.resize(size_t(inCount));
+    measures->labelBreaks.resize(size_t(inCount));
+    const int size = Stretches::sizeFor(inCount, m_threads);
+    std::vector<PrintedStretch> stretches(size_t((inCount + size - 1) / size));
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        stretches[k].lines = m_lines.m_lines.data() + k * size_t(size);
+        stretches[k].labelAdvance = measures->labelAdvance.data() + k * size_t(size);
+        stretches[k].labelBreaks = measures->labelBreaks.data() + k * size_t(size);
+    }
+    const auto make = [&]() -> Stretches::Worker {
+        auto reader = std::make_shared<LineReader>(in);
+        return [this, reader, size, &stretches](int k) {
+            keepStretch(*reader, k * size, qMin(reader->size, (k + 1) * size), &stretches[size_t(k)]);
+        };
+    };
+    int kept = 0;
+    Stretches::run(int(stretches.size()), m_threads, make, [&](int k) {
+        keepInOrder(stretches[size_t(k)], kept, measures, &m_lines);
+        kept += stretches[size_t(k)].count;
+        m_empty = m_empty && !stretches[size_t(k)].rows;
+        stretches[size_t(k)] = PrintedStretch{};
+    });
+    m_lines.m_lines.resize(size_t(kept));
+    measures->labelAdvance.resize(size_t(kept));
+    measures->labelBreaks.resize(size_t(kept));
+}
+
+// A stretch's printed lines and measures moved up to `at`, behind those
+// of the stretches before it (never after where they are).
+void ReportLayout::keepInOrder(PrintedStretch &s, int at, Measures *measures, PrintedLines *lines)
+{
+    std::copy_n(s.lines, s.count, lines->m_lines.data() + at);
+    std::copy_n(s.labelAdvance, s.count, measures->labelAdvance.data() + at);
+    std::copy_n(s.labelBreaks, s.count, measures->labelBreaks.data() + at);
+    measures->widestRowLabel = qMax(measures->widestRowLabel, s.widestRowLabel);
+    for (int c = 0; c < s.cellWidths.size(); ++c)
+        measures->cellWidths[c] = qMax(measures->cellWidths[c], s.cellWidths[c]);
+    for (const auto &[label, printed] : std::as_const(s.captions))
+        lines->m_captions.insert(label, printed);
+}
+
+void ReportLayout::keepStretch(LineReader &reader, int from, int to, PrintedStretch *out) const
+{
     const int n = m_report.columnTitles.size();
-    const TextWidths plain(font(kTableFont)), bold(font(kTableFont, true));
-    measures->cellWidths = QVector<double>(n, 0);
-    auto keep = [&](ReportLine &l, int source, bool oneRow) {
+    const int inCount = reader.size;
+    out->cellWidths = QVector<double>(n, 0);
+    // The lines read last, by their index modulo 3: each with its label and
+    // the advances of its value cells in its font (measured as they are
+    // read, -1 for an empty one; no text made of them).
+    struct Held {
+        int index = -1;
+        ReportLine line;
+        QVarLengthArray<double, 8> cells;
+    };
+    std::array<Held, 3> held;
+    Held *reading = nullptr;
+    const ReportLines::Cursor::Cells measureCell = [&](const ReportLine &l, int column, QAnyStringView text) {
+        if (column > n)
+            return;
+        const TextWidths &tw = l.kind == ReportLine::Row ? reader.plain : reader.bold;
+        reading->cells[column - 1] = text.isEmpty() ? -1 : tw.advance(text);
+    };
+    auto line = [&](int i) -> Held & {
+        Held &h = held[size_t(i % 3)];
+        if (h.index != i) {
+            h.index = i;
+            h.cells.resize(n);
+            std::fill(h.cells.begin(), h.cells.end(), -1.0);
+            reading = &h;
+            h.line = reader.in.label(i, measureCell);
+        }
+        return h;
+    };
+    auto keep = [&](ReportLine &l, const Held &measured, int source, bool oneRow) {
         if (!l.cells.isEmpty() && mayEndInMonth(l.cells.at(0))) {
             // Few labels name months, on many lines.
-            auto it = m_lines.m_captions.constFind(l.cells.at(0));
-            if (it == m_lines.m_captions.constEnd())
-                it = m_lines.m_captions.insert(l.cells.at(0), monthCaption(l.cells.at(0)));
+            auto it = reader.captions.constFind(l.cells.at(0));
+            if (it == reader.captions.constEnd()) {
+                it = reader.captions.insert(l.cells.at(0), monthCaption(l.cells.at(0)));
+                out->captions.append({it.key(), *it});
+            }
             if (*it != l.cells.at(0))
                 l.cells[0] = *it;
         }
         if (l.kind == ReportLine::Row || l.kind == ReportLine::GroupHeader)
-            m_empty = false;
-        m_lines.m_lines.push_back(PrintedLines::Line{source, l.kind, l.level, oneRow});
-        const TextWidths &tw = l.kind == ReportLine::Row ? plain : bold;
+            out->rows = true;
+        out->lines[out->count] = PrintedLines::Line{source, l.kind, l.level, oneRow};
+        const TextWidths &tw = l.kind == ReportLine::Row ? reader.plain : reader.bold;
         const QString label = l.cells.value(0);
         const double advance = tw.advance(label);
-        measures->labelAdvance.push_back(advance);
-        measures->labelBreaks.push_back(!fitsOneLine(label, 0, 2));
+        out->labelAdvance[out->count] = advance;
+        out->labelBreaks[out->count] = !fitsOneLine(label, 0, 2);
+        ++out->count;
         if (l.kind == ReportLine::Row)
-            measures->widestRowLabel = qMax(measures->widestRowLabel, advance + l.level * 8 + 6);
-        for (int c = 1; c < l.cells.size() && c <= n; ++c) {
-            const QString &text = l.cells.at(c);
-            if (!text.isEmpty())
-                measures->cellWidths[c - 1] = qMax(measures->cellWidths[c - 1], tw.advance(text));
-        }
+            out->widestRowLabel = qMax(out->widestRowLabel, advance + l.level * 8 + 6);
+        for (int c = 0; c < n; ++c)
+            if (measured.cells[c] >= 0)
+                out->cellWidths[c] = qMax(out->cellWidths[c], measured.cells[c]);
     };
-    const int inCount = in.size();
-    // No more printed lines than the report's: room made once.
-    m_lines.m_lines.reserve(size_t(inCount));
-    measures->labelAdvance.reserve(size_t(inCount));
-    measures->labelBreaks.reserve(size_t(inCount));
-    // The lines read last, by their index modulo 3.
-    std::array<std::pair<int, ReportLine>, 3> held;
-    for (auto &h : held)
-        h.first = -1;
-    auto line = [&](int i) -> ReportLine & {
-        auto &h = held[size_t(i % 3)];
-        if (h.first != i)
-            h = {i, in.at(i)};
-        return h.second;
+    // A header of a group of one row of its own name and the two lines
+    // after it are one printed line. Every header is read as a header (the
+    // lines such a group takes after its header are a row and a subtotal),
+    // so a stretch knows from the two lines before it whether its first
+    // lines belong to a group begun there.
+    ReportLine one;
+    const auto oneRowGroup = [&](int h) {
+        return line(h).line.kind == ReportLine::GroupHeader && h + 2 < inCount
+            && PrintedLines::oneRowGroup(line(h).line, line(h + 1).line, line(h + 2).line, &one);
     };
-    for (int i = 0; i < inCount; ++i) {
-        ReportLine &l = line(i);
-        ReportLine one;
-        if (l.kind == ReportLine::GroupHeader && i + 2 < inCount
-            && PrintedLines::oneRowGroup(l, line(i + 1), line(i + 2), &one)) {
-            keep(one, i, true);
+    int i = from;
+    for (int h = qMax(0, from - 2); h < from; ++h)
+        if (oneRowGroup(h))
+            i = h + 3;
+    for (; i < to; ++i) {
+        if (oneRowGroup(i)) {
+            // The row's cells, the group's level and label.
+            keep(one, line(i + 1), i, true);
             i += 2;
             continue;
         }
-        keep(l, i, false);
+        Held &l = line(i);
+        keep(l.line, l, i, false);
     }
 }
 
@@ -716,7 +984,28 @@ void ReportLayout::chooseOrientationAndSize(const Measures &measures)
     m_boldFont = font(m_fontSize, true);
 }
 
-void ReportLayout::measureLines(const Measures &measures)
+// What a thread measures labels with: a cursor of its own on the report's
+// lines and the table's fonts of its own at the table's size.
+struct ReportLayout::LabelReader {
+    LabelReader(const ReportLines &lines, double size) : in(lines), plain(font(size)), bold(font(size, true)) {}
+    ReportLines::Cursor in;
+    const QFont plain, bold;
+    // Their widths, measured only when the table is not at its usual size.
+    std::unique_ptr<TextWidths> plainWidths, boldWidths;
+};
+
+// A stretch of the printed lines: their heights and whether their labels
+// plainly fit, written in place from the stretch's first line on, and the
+// lines' starts of the labels laid out (the printed line and where its
+// starts begin in `starts`).
+struct ReportLayout::HeightStretch {
+    double *heights = nullptr;
+    quint8 *fits = nullptr;
+    std::vector<std::pair<int, int>> wrapped;
+    std::vector<int> starts;
+};
+
+void ReportLayout::measureTitles()
 {
     // Column titles wrap at their blanks.
     m_titleLines = 1;
@@ -724,16 +1013,54 @@ void ReportLayout::measureLines(const Measures &measures)
         m_titleLines =
             qMax(m_titleLines, wrappedLines(m_boldFont, m_report.columnTitles.at(c), m_columnWidths.at(c) - 2));
 
+    // The heading lines' heights (the same on every page that shows them).
+    for (int i = 0; i < m_report.heading.size(); ++i)
+        m_headingHeights.append(
+            qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3));
+}
+
+void ReportLayout::measureLines(const Measures &measures, int from, int to)
+{
     // Heights of every line: labels whole, wrapped in their column (a label
-    // that plainly fits its width is one line without laying it out). The
-    // labels measured at the usual size are not read again; at another size
-    // they are measured at it.
+    // that plainly fits its width is one line without laying it out), a
+    // long report's a stretch at a time by several threads, each written in
+    // place, the labels laid out kept in order.
+    const int size = Stretches::sizeFor(to - from, m_threads);
+    std::vector<HeightStretch> stretches(size_t((to - from + size - 1) / size));
+    for (size_t k = 0; k < stretches.size(); ++k) {
+        stretches[k].heights = m_lineHeights.data() + from + k * size_t(size);
+        stretches[k].fits = m_labelFits.data() + from + k * size_t(size);
+    }
+    const ReportLines &in = *m_lines.m_source;
+    const auto make = [&]() -> Stretches::Worker {
+        auto reader = std::make_shared<LabelReader>(in, m_fontSize);
+        return [this, reader, size, from, to, &measures, &stretches](int k) {
+            measureStretch(*reader, measures, from + k * size, qMin(to, from + (k + 1) * size), &stretches[size_t(k)]);
+        };
+    };
+    Stretches::run(int(stretches.size()), m_threads, make, [&](int k) {
+        HeightStretch &s = stretches[size_t(k)];
+        // Where their lines start, after those kept before.
+        const int offset = int(m_lineStarts.size());
+        for (const auto &[line, at] : s.wrapped)
+            m_wrapped.push_back({line, at + offset});
+        m_lineStarts.insert(m_lineStarts.end(), s.starts.cbegin(), s.starts.cend());
+        s = HeightStretch{};
+    });
+    m_measured = to;
+}
+
+// The heights of the printed lines from..to-1. The labels measured at the
+// usual size are not read again; at another size they are measured at it.
+void ReportLayout::measureStretch(LabelReader &reader, const Measures &measures, int from, int to,
+                                  HeightStretch *out) const
+{
     const bool usualSize = m_fontSize == kTableFont;
-    const TextWidths plainWidths(m_plainFont), boldWidths(m_boldFont);
-    const int count = m_lines.size();
-    m_lineHeights.reserve(count);
-    m_labelFits.reserve(count);
-    for (int i = 0; i < count; ++i) {
+    if (!usualSize && !reader.plainWidths) {
+        reader.plainWidths = std::make_unique<TextWidths>(reader.plain);
+        reader.boldWidths = std::make_unique<TextWidths>(reader.bold);
+    }
+    for (int i = from; i < to; ++i) {
         const int kind = m_lines.kind(i);
         const bool bold = kind != ReportLine::Row;
         const double indent = m_lines.level(i) * 8;
@@ -741,37 +1068,32 @@ void ReportLayout::measureLines(const Measures &measures)
             kind == ReportLine::GroupHeader ? m_width - 2 * kMargin - indent : m_labelWidth - 4 - indent;
         QString label;
         if (!usualSize)
-            label = m_lines.at(i).cells.value(0);
+            label = m_lines.at(i, reader.in).cells.value(0);
         const double advance = usualSize ? measures.labelAdvance[size_t(i)]
-            : bold                       ? boldWidths.advance(label)
-                                         : plainWidths.advance(label);
+            : bold                       ? reader.boldWidths->advance(label)
+                                         : reader.plainWidths->advance(label);
         const bool fits = advance <= qMax(1.0, width) - 1 && !measures.labelBreaks[size_t(i)];
         if (!fits && label.isNull())
-            label = m_lines.at(i).cells.value(0);
-        const int rows = fits ? 1 : wrapLabel(i, bold ? m_boldFont : m_plainFont, label, width);
-        m_lineHeights.append(rows * m_lineHeight);
-        m_labelFits.append(fits);
+            label = m_lines.at(i, reader.in).cells.value(0);
+        const int rows = fits ? 1 : wrapLabel(i, bold ? reader.bold : reader.plain, label, width, out);
+        out->heights[i - from] = rows * m_lineHeight;
+        out->fits[i - from] = fits;
     }
-
-    // The heading lines' heights (the same on every page that shows them).
-    for (int i = 0; i < m_report.heading.size(); ++i)
-        m_headingHeights.append(
-            qMax(kHeadingLine, wrappedHeight(headingFont(i), m_report.heading.at(i), m_width - 2 * kMargin) + 3));
 }
 
 // The lines a label that does not fit its width takes, as drawText() wraps
 // it. A label of plain characters is laid out here once, and where its lines
 // start is kept for the pages, which draw each line's glyphs without laying
 // it out again: only when it lies within its cell (nothing clipped).
-int ReportLayout::wrapLabel(int line, const QFont &font, const QString &label, double width)
+int ReportLayout::wrapLabel(int line, const QFont &font, const QString &label, double width, HeightStretch *out) const
 {
     LabelLines laid;
     if (!plainLabelLines(font, label, width, &laid))
         return wrappedLines(font, label, width);
     const int rows = qMax(1, int(std::lround(laid.height / QFontMetricsF(font).lineSpacing())));
     if (laid.within(width, rows * m_lineHeight)) {
-        m_wrapped.push_back({line, int(m_lineStarts.size())});
-        m_lineStarts.insert(m_lineStarts.end(), laid.starts.cbegin(), laid.starts.cend());
+        out->wrapped.push_back({line, int(out->starts.size())});
+        out->starts.insert(out->starts.end(), laid.starts.cbegin(), laid.starts.cend());
     }
     return rows;
 }
@@ -818,14 +1140,15 @@ QVector<ReportLayout::Continued> ReportLayout::continuedGroups(std::vector<OpenG
         if (group.header < 0)
             continue;
         if (!group.held) {
+            // Read and measured once while its group is open.
             group.line = m_lines.at(group.header);
             group.held = true;
+            const QString text = continuedText(group.line.cells.value(0));
+            const double width = m_width - 2 * kMargin - m_lines.level(group.header) * 8;
+            group.fits = !text.contains(QLatin1Char('\n')) && bold.horizontalAdvance(text) <= qMax(1.0, width) - 1;
+            group.height = (group.fits ? 1 : wrappedLines(m_boldFont, text, width)) * m_lineHeight;
         }
-        const QString text = continuedText(group.line.cells.value(0));
-        const double width = m_width - 2 * kMargin - m_lines.level(group.header) * 8;
-        const bool fits = !text.contains(QLatin1Char('\n')) && bold.horizontalAdvance(text) <= qMax(1.0, width) - 1;
-        const int rows = fits ? 1 : wrappedLines(m_boldFont, text, width);
-        out.append({group.header, rows * m_lineHeight, fits, group.line});
+        out.append({group.header, group.height, group.fits, group.line});
     }
     return out;
 }
@@ -835,13 +1158,14 @@ QString ReportLayout::continuedText(const QString &header)
     return header + QStringLiteral(" (continúa)");
 }
 
-void ReportLayout::paginate()
+void ReportLayout::paginate(int measured)
 {
-    int line = 0;
-    int page = 0;
+    int &line = m_pagedLine;
     const int total = m_lines.size();
-    std::vector<OpenGroup> open; // the group headers open before `line`
-    do {
+    std::vector<OpenGroup> &open = m_pagedOpen; // the group headers open before `line`
+    // At least one page, the empty report's.
+    while (line < total || m_tablePages.isEmpty()) {
+        const int page = m_tablePages.size();
         const double bottom = m_height - kMargin - kFooter;
         double y = tableTop(page);
         QVector<Continued> continued;
@@ -850,16 +1174,20 @@ void ReportLayout::paginate()
         for (const Continued &c : continued)
             y += c.height;
         int count = 0;
-        while (line + count < total && (count == 0 || y + m_lineHeights.at(line + count) <= bottom)) {
+        while (line + count < total && line + count < measured
+               && (count == 0 || y + m_lineHeights.at(line + count) <= bottom)) {
             y += m_lineHeights.at(line + count);
-            followGroups(line + count, &open);
             ++count;
         }
+        // The page ends at a line not measured yet: laid out once it is.
+        if (line + count < total && line + count >= measured)
+            return;
+        for (int i = line; i < line + count; ++i)
+            followGroups(i, &open);
         m_tablePages.append({line, count});
         m_continued.append(continued);
         line += count;
-        ++page;
-    } while (line < total);
+    }
 }
 
 double ReportLayout::headingHeight(int page) const
@@ -880,7 +1208,14 @@ double ReportLayout::tableTop(int page) const
 
 int ReportLayout::pageCount() const
 {
-    return m_report.document ? documentPageCount(*m_report.document) : m_tablePages.size() + m_report.charts.size();
+    return m_complete ? pagesLaidOut() : 0;
+}
+
+int ReportLayout::pagesLaidOut() const
+{
+    if (m_report.document)
+        return documentPageCount(*m_report.document);
+    return m_tablePages.size() + (m_complete ? m_report.charts.size() : 0);
 }
 
 void ReportLayout::paintPage(QPainter &p, int page) const
@@ -893,7 +1228,7 @@ void ReportLayout::paintPage(QPainter &p, int page, Painting &own) const
     paintPage(p, page, own.fonts, &own.lines);
 }
 
-void ReportLayout::paintPage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const
+void ReportLayout::paintPage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Cursor *lines) const
 {
     if (m_report.document)
         return paintDocumentPage(p, *m_report.document, page);
@@ -917,7 +1252,7 @@ void ReportLayout::paintFooter(QPainter &p, int page, CellPainter::Fonts &fonts)
     drawRepeatedText(p, r, Qt::AlignLeft | Qt::AlignVCenter, m_report.printedAt);
 }
 
-void ReportLayout::paintTablePage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const
+void ReportLayout::paintTablePage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Cursor *lines) const
 {
     const double usable = m_width - 2 * kMargin;
     double y = kMargin;
@@ -1436,6 +1771,9 @@ bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString 
 {
     if (layout.report().document)
         return paintDocument(*layout.report().document, device, error);
+    // Every page, laid out whole.
+    if (!layout.complete())
+        return paintReport(ReportLayout(layout.report()), device, error);
     device->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                       layout.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
@@ -1604,6 +1942,9 @@ OwnPdf writeOwnPdf(const ReportLayout &layout, const QString &pdfFile, QString *
 
 bool writeReportPdf(const ReportLayout &layout, const QString &pdfFile, QString *error)
 {
+    // Every page, laid out whole.
+    if (!layout.complete())
+        return writeReportPdf(ReportLayout(layout.report()), pdfFile, error);
     // Pages of text and rules (every table page) are written by the engine's
     // own writer; charts and business documents, or anything that writer
     // does not write, by Qt's.
@@ -1629,7 +1970,7 @@ QImage pageImage(const ReportLayout &layout, int page, double dpi)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(scale, scale);
-    if (page >= 0 && page < layout.pageCount())
+    if (page >= 0 && page < layout.pagesLaidOut())
         layout.paintPage(p, page);
     return img;
 }

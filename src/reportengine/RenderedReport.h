@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -143,6 +144,29 @@ private:
     QList<QPointF> m_positions;
 };
 
+// Room for plain values made without writing them (a vector's resize()
+// leaves them as they are): a long report's measures are written in place
+// by the threads that take them, the first to touch that memory.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U> &) noexcept
+    {}
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
+
 // The lines of a report as printed: month labels in words ("Enero 2024"), a
 // group holding one row of its own name printed as that row. They are read
 // from the report's own lines as they are asked for (a few bytes a line
@@ -152,8 +176,8 @@ public:
     int size() const { return int(m_lines.size()); }
     bool isEmpty() const { return m_lines.empty(); }
     ReportLine at(int i) const;
-    // The same, read through a reader of the report's lines of its own.
-    ReportLine at(int i, ReportLines::Reader &lines) const;
+    // The same read by a cursor of the calling thread's own.
+    ReportLine at(int i, ReportLines::Cursor &in) const;
     ReportLine first() const { return at(0); }
     ReportLine last() const { return at(size() - 1); }
     using const_iterator = LineIterator<PrintedLines>;
@@ -178,13 +202,12 @@ private:
                             ReportLine *printed);
     // The same without the kinds: whether the row names the group.
     static bool ownRow(const ReportLine &header, const ReportLine &row, ReportLine *printed);
+    template <class Read>
+    ReportLine printed(int i, const Read &read) const;
     // The label as printed: a month in words.
     QString caption(const QString &label) const;
-    // Printed line i from the report's lines as read(source) gives them.
-    template <class Read>
-    ReportLine printed(int i, Read read) const;
     const ReportLines *m_source = nullptr;
-    std::vector<Line> m_lines;
+    UnfilledVector<Line> m_lines;
     QHash<QString, QString> m_captions; // labels naming months, as printed
 };
 
@@ -194,9 +217,23 @@ private:
 // leave the labels too little room turns landscape.
 class ReportLayout {
 public:
-    explicit ReportLayout(const RenderedReport &report);
+    // How much the constructor lays out: every page, or (a long report's)
+    // the first page, the rest left to finish(). The pages are the same.
+    enum class Extent { AllPages, FirstPage };
+    // `threads`: how many threads measure the lines of a long report (0: as
+    // many as the processors, up to four); the pages are the same whatever
+    // their number.
+    explicit ReportLayout(const RenderedReport &report, int threads = 0, Extent extent = Extent::AllPages);
+    ~ReportLayout();
     const RenderedReport &report() const { return m_report; }
+    // Every page's count; 0 until the layout is complete (the footer then
+    // says the count is not known yet).
     int pageCount() const;
+    // Whether every page is laid out, and the pages that can be painted.
+    bool complete() const { return m_complete; }
+    int pagesLaidOut() const;
+    // Lays out the pages after those laid out (nothing when complete).
+    void finish();
     // Paints page `page` (0-based) on a painter whose unit is one point.
     void paintPage(QPainter &painter, int page) const;
     // What painting pages on one thread keeps from one page to the next:
@@ -206,7 +243,7 @@ public:
     struct Painting {
         explicit Painting(const ReportLines &lines) : lines(lines) {}
         CellPainter::Fonts fonts;
-        ReportLines::Reader lines;
+        ReportLines::Cursor lines;
     };
     void paintPage(QPainter &painter, int page, Painting &own) const;
     double pageWidth() const { return m_width; }
@@ -227,22 +264,36 @@ private:
     // What the layout needs of each line, in one reading of the report's
     // lines at the table's usual size.
     struct Measures {
-        double widestRowLabel = 0;        // its indent included
-        QVector<double> cellWidths;       // the widest text of each value column
-        std::vector<double> labelAdvance; // each printed line's label in its font
-        std::vector<bool> labelBreaks;    // labels with line breaks of their own
+        double widestRowLabel = 0;           // its indent included
+        QVector<double> cellWidths;          // the widest text of each value column
+        UnfilledVector<double> labelAdvance; // each printed line's label in its font
+        UnfilledVector<quint8> labelBreaks;  // labels with line breaks of their own
     };
     // The lines as printed (month labels in words, a group holding one row
-    // of its own name printed as that row), measured as they are read.
+    // of its own name printed as that row), measured as they are read: a
+    // long report's a stretch at a time by several threads, kept in order.
     void keepPrintedLines(const ReportLines &in, Measures *measures);
+    // What a thread keeps of the report's lines from..to-1 (in stretches).
+    struct LineReader;
+    struct PrintedStretch;
+    void keepStretch(LineReader &reader, int from, int to, PrintedStretch *out) const;
+    static void keepInOrder(PrintedStretch &stretch, int at, Measures *measures, PrintedLines *lines);
     // Portrait or landscape, the table's font size and the column widths.
     void chooseOrientationAndSize(const Measures &measures);
-    // The title lines, every line's height and the heading lines' heights.
-    void measureLines(const Measures &measures);
+    // The title lines and the heading lines' heights.
+    void measureTitles();
+    // The heights of the printed lines from..to-1 (a long report's in
+    // stretches, as its printed lines), those before measured.
+    void measureLines(const Measures &measures, int from, int to);
+    struct LabelReader;
+    struct HeightStretch;
+    void measureStretch(LabelReader &reader, const Measures &measures, int from, int to, HeightStretch *out) const;
     // The table's lines spread over the pages; a page that starts inside a
-    // group repeats the headers of the groups it continues.
-    void paginate();
-    int wrapLabel(int line, const QFont &font, const QString &label, double width);
+    // group repeats the headers of the groups it continues. Goes on from the
+    // last page laid out while the lines measured (the first `measured`)
+    // tell where each page ends.
+    void paginate(int measured);
+    int wrapLabel(int line, const QFont &font, const QString &label, double width, HeightStretch *out) const;
     const int *lineStarts(int i, int *lines) const;
     struct Continued {
         int header;      // the printed line of the group's header
@@ -258,13 +309,15 @@ private:
         int header = -1;
         bool held = false;
         ReportLine line;
+        double height = 0; // of its header again, with " (continúa)"
+        bool fits = false;
     };
     void followGroups(int i, std::vector<OpenGroup> *open) const;
     QVector<Continued> continuedGroups(std::vector<OpenGroup> &open, int first) const;
     static QString continuedText(const QString &header);
     // `lines`: a reader of the painting's own (null: the lines' shared block).
-    void paintPage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const;
-    void paintTablePage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Reader *lines) const;
+    void paintPage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Cursor *lines) const;
+    void paintTablePage(QPainter &p, int page, CellPainter::Fonts &fonts, ReportLines::Cursor *lines) const;
     void paintChartPage(QPainter &p, const ReportChart &chart) const;
     void paintFooter(QPainter &p, int page, CellPainter::Fonts &fonts) const;
     double headingHeight(int page) const;
@@ -273,12 +326,13 @@ private:
     QFont m_plainFont, m_boldFont; // the table's fonts at m_fontSize
     QVector<double> m_headingHeights;
     PrintedLines m_lines;
-    QVector<double> m_lineHeights;
-    QVector<bool> m_labelFits; // labels that plainly take one line
+    UnfilledVector<double> m_lineHeights;
+    UnfilledVector<quint8> m_labelFits; // labels that plainly take one line
     // Labels laid out once (wrapLabel): the printed line and where its
     // lines' starts begin in m_lineStarts, by line.
     std::vector<std::pair<int, int>> m_wrapped;
     std::vector<int> m_lineStarts;
+    int m_threads = 1;
     QVector<double> m_columnWidths;
     double m_labelWidth = 0;
     double m_fontSize = 8;
@@ -287,6 +341,12 @@ private:
     bool m_landscape = false;
     bool m_empty = false;
     double m_width, m_height;
+    // A layout begun with its first page: what the rest needs.
+    bool m_complete = true;
+    int m_measured = 0; // printed lines measured
+    std::unique_ptr<Measures> m_measures;
+    int m_pagedLine = 0;                     // the first line of the next page
+    std::vector<OpenGroup> m_pagedOpen;      // the group headers open before it
     QVector<QPair<int, int>> m_tablePages;   // first line, line count
     QVector<QVector<Continued>> m_continued; // per table page: the groups it continues
     // The table fonts' glyph tables, shared by the pages painted one at a
@@ -315,10 +375,12 @@ bool plainLabelLines(const QFont &font, const QString &label, double width, Labe
 QString monthCaption(const QString &label);
 // What an empty report says on its first page.
 QString noSalesNotice();
-// The footer's page number ("Página 3 de 12").
+// The footer's page number ("Página 3 de 12"; "Página 1 de …" while the
+// count is not known: `pages` 0).
 QString pageNumberText(int page, int pages);
 
-// Paints every page on a paged device (PDF writer or printer).
+// Paints every page on a paged device (PDF writer or printer); a layout
+// begun with its first page is laid out whole for them.
 bool paintReport(const RenderedReport &report, QPagedPaintDevice *device, QString *error);
 bool paintReport(const ReportLayout &layout, QPagedPaintDevice *device, QString *error);
 // Writes a PDF file; false with *error (and no file left) on failure.

@@ -4,7 +4,9 @@
 #include <QMutexLocker>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace reportengine {
@@ -15,6 +17,8 @@ namespace {
 // back at once.
 constexpr qint64 kFlushBytes = 4 * 1024 * 1024;
 constexpr qint64 kReadBlock = 1024 * 1024;
+// The block a cursor reads (each thread's own: a stretch of lines at most).
+constexpr qint64 kCursorBlock = 256 * 1024;
 
 // About the memory a line takes as a ReportLine: the list, each text's
 // header and its characters.
@@ -161,44 +165,98 @@ struct ReportLines::Data {
         memory = 0;
     }
 
-    // Line i from the file's bytes in `block` (from `blockStart` on), the
-    // block read again from the file by readFile(from, block) when it does
-    // not hold the line.
+    ReportLine read(int i) const
+    {
+        QMutexLocker lock(&mutex);
+        const char *p = packedLine(i, kReadBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
+            QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
+            return f.seek(from) && f.read(to, size) == size;
+        });
+        return p ? unpack(p) : ReportLine{};
+    }
+
+    // Line i's packed bytes in memory, else in `block` (the file's bytes
+    // from `blockStart` on), which is read again from the line's start
+    // (`blockSize` bytes at least) when it does not hold the line; null
+    // when the file cannot be read.
     template <class ReadFile>
-    ReportLine readFrom(int i, QByteArray &block, qint64 &blockStart, ReadFile readFile) const
+    const char *packedLine(int i, qint64 blockSize, QByteArray &block, qint64 &blockStart,
+                           const ReadFile &readFile) const
     {
         const qint64 start = starts[size_t(i)];
         const qint64 end = size_t(i) + 1 < starts.size() ? starts[size_t(i) + 1] : length;
         if (start >= written)
-            return unpack(tail.constData() + (start - written));
+            return tail.constData() + (start - written);
         if (blockStart < 0 || start < blockStart || end > blockStart + block.size()) {
-            block.resize(qMin(qMax(kReadBlock, end - start), written - start));
-            if (!readFile(start, block)) {
+            const qint64 want = qMax(blockSize, end - start);
+            block.resize(qMin(want, written - start));
+            if (!readFile(block.data(), start, qint64(block.size()))) {
                 blockStart = -1;
-                return ReportLine{};
+                return nullptr;
             }
             blockStart = start;
         }
-        return unpack(block.constData() + (start - blockStart));
+        return block.constData() + (start - blockStart);
     }
 
-    // The file's bytes from `from` on, as many as the block takes; the
-    // caller holds the mutex.
-    bool readFile(qint64 from, QByteArray &into) const
+    // The same on another thread: the file read at a position of its own.
+    const char *packedOnThread(int i, QByteArray &block, qint64 &blockStart) const
     {
-        QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
-        return f.seek(from) && f.read(into.data(), into.size()) == into.size();
-    }
-
-    // Through the block the copies share.
-    ReportLine read(int i) const
-    {
-        if (starts[size_t(i)] >= written)
-            return unpack(tail.constData() + (starts[size_t(i)] - written));
-        QMutexLocker lock(&mutex);
-        return readFrom(i, block, blockStart, [this](qint64 from, QByteArray &into) { return readFile(from, into); });
+        return packedLine(i, kCursorBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
+            const int fd = file.handle();
+            while (size > 0) {
+                const ssize_t got = ::pread(fd, to, size_t(size), off_t(from));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return false;
+                to += got;
+                from += got;
+                size -= got;
+            }
+            return true;
+        });
     }
 };
+
+ReportLine ReportLines::Cursor::at(int i)
+{
+    if (!d->packed)
+        return d->lines.at(i);
+    const char *p = d->packedOnThread(i, m_block, m_blockStart);
+    return p ? unpack(p) : ReportLine{};
+}
+
+ReportLine ReportLines::Cursor::label(int i, const Cells &cell)
+{
+    if (!d->packed) {
+        ReportLine l = d->lines.at(i);
+        for (qsizetype c = 1; c < l.cells.size(); ++c)
+            cell(l, int(c), QStringView(l.cells.at(c)));
+        l.cells.resize(qMin<qsizetype>(1, l.cells.size()));
+        return l;
+    }
+    const char *p = d->packedOnThread(i, m_block, m_blockStart);
+    if (!p)
+        return ReportLine{};
+    ReportLine l;
+    l.kind = int(get32(p));
+    l.level = int(get32(p + 4));
+    const quint32 n = get32(p + 8);
+    p += 12;
+    for (quint32 c = 0; c < n; ++c) {
+        const quint32 word = get32(p), size = word & ~kAsciiCell;
+        const bool ascii = word & kAsciiCell;
+        if (c == 0)
+            l.cells.append(ascii ? QString::fromLatin1(p + 4, size) : QString::fromUtf8(p + 4, size));
+        else if (ascii)
+            cell(l, int(c), QLatin1StringView(p + 4, size));
+        else
+            cell(l, int(c), QUtf8StringView(p + 4, size));
+        p += 4 + size;
+    }
+    return l;
+}
 
 ReportLines::ReportLines() : d(std::make_shared<Data>()) {}
 
@@ -227,18 +285,6 @@ bool ReportLines::packed() const
 ReportLine ReportLines::at(int i) const
 {
     return d->packed ? d->read(i) : d->lines.at(i);
-}
-
-ReportLines::Reader::Reader(const ReportLines &lines) : d(lines.d.get()) {}
-
-ReportLine ReportLines::Reader::at(int i)
-{
-    if (!d->packed)
-        return d->lines.at(i);
-    return d->readFrom(i, m_block, m_blockStart, [this](qint64 from, QByteArray &into) {
-        QMutexLocker lock(&d->mutex);
-        return d->readFile(from, into);
-    });
 }
 
 void ReportLines::detach()

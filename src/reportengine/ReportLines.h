@@ -9,11 +9,12 @@
 // the packed lines stay in memory: nothing is lost.
 //
 // Copies share the lines; appending to a shared copy copies them first.
-#include <QByteArray>
+#include <QAnyStringView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -67,8 +68,6 @@ private:
 };
 
 class ReportLines {
-    struct Data;
-
 public:
     ReportLines();
     ReportLines(const QVector<ReportLine> &lines);
@@ -84,24 +83,33 @@ public:
     // Whether the lines went to the temporary file (for tests and figures).
     bool packed() const;
 
-    // Reads the lines through a block of its own: each thread that reads
-    // them at once (pages painted side by side) has its reader, and none
-    // reads the block another one needs. The lines must outlive it and get
-    // no line appended while it reads.
-    class Reader {
+    // The bytes the lines in memory take, about.
+    static constexpr qint64 kMemoryBudget = 24 * 1024 * 1024;
+
+private:
+    struct Data;
+
+public:
+    // Reads the lines on a thread of its own, with a block of its own (the
+    // lines' own block is read by one thread at a time). Cursors on several
+    // threads may read at once while nothing is appended; a cursor lives no
+    // longer than the lines it reads.
+    class Cursor {
     public:
-        explicit Reader(const ReportLines &lines);
-        // The line at i (0 <= i < size()), as appended.
+        explicit Cursor(const ReportLines &lines) : d(lines.d.get()) {}
         ReportLine at(int i);
+        // Line i with its label alone among its cells, each other cell's
+        // text handed to `cell` (the line with its kind, level and label,
+        // the cell's column, a view valid during the call): a packed cell of
+        // ASCII characters as its bytes, without making a text of it.
+        using Cells = std::function<void(const ReportLine &line, int column, QAnyStringView text)>;
+        ReportLine label(int i, const Cells &cell);
 
     private:
         const Data *d;
         QByteArray m_block;
         qint64 m_blockStart = -1;
     };
-
-    // The bytes the lines in memory take, about.
-    static constexpr qint64 kMemoryBudget = 24 * 1024 * 1024;
 
     using const_iterator = LineIterator<ReportLines>;
     const_iterator begin() const { return {this, 0}; }

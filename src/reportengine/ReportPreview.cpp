@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QSpinBox>
 #include <QLabel>
 #include <QAbstractButton>
@@ -32,8 +33,10 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(report.title.isEmpty() ? QStringLiteral("Vista Previa") : report.title);
-    m_layout = std::make_unique<ReportLayout>(m_report);
-    m_pageCount = m_layout->pageCount();
+    // A long report shows its first page before the rest are laid out
+    // (finishPages(), once that page is painted).
+    m_layout = std::make_unique<ReportLayout>(m_report, 0, ReportLayout::Extent::FirstPage);
+    m_pageCount = m_layout->pagesLaidOut();
 
     auto *bar = new QHBoxLayout();
     auto button = [&](const QString &name, const QString &text) {
@@ -54,7 +57,7 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
     connect(button(QStringLiteral("next"), QStringLiteral(">")), &QPushButton::clicked, this,
             [this] { setPage(m_page + 1); });
     connect(button(QStringLiteral("last"), QStringLiteral(">|")), &QPushButton::clicked, this,
-            [this] { setPage(m_pageCount - 1); });
+            [this] { setPage(INT_MAX); }); // the last, once every page is laid out
     // A page typed by its number: a long report is never paged one by one.
     auto *goTo = new QLabel(QStringLiteral("Ir a la página:"), this);
     m_pageNumber = new QSpinBox(this);
@@ -84,7 +87,7 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
             if (step == 0)
                 setPage(0);
             else if (step == INT_MAX)
-                setPage(m_pageCount - 1);
+                setPage(INT_MAX); // the last, once every page is laid out
             else
                 setPage(m_page + step);
         });
@@ -102,6 +105,7 @@ ReportPreview::ReportPreview(const RenderedReport &report, QWidget *parent) : QD
 
     m_view = new QLabel(this);
     m_view->setObjectName(QStringLiteral("page"));
+    m_view->installEventFilter(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignHCenter);
@@ -151,8 +155,25 @@ void ReportPreview::addZoomBox(QHBoxLayout *bar)
     });
 }
 
+void ReportPreview::finishPages()
+{
+    if (m_layout->complete())
+        return;
+    m_layout->finish();
+    m_pageCount = m_layout->pageCount();
+    m_pageNumber->setRange(1, qMax(1, m_pageCount));
+    fixPageLabelWidth();
+    // The page's footer and the page label count every page now.
+    refresh();
+}
+
 bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
+    // The first page painted, the rest are laid out.
+    if (watched == m_view && event->type() == QEvent::Paint && !m_layout->complete() && !m_finishing) {
+        m_finishing = true;
+        QTimer::singleShot(0, this, &ReportPreview::finishPages);
+    }
     // Enter in the page number goes to that page and hands the keys back to
     // the page: Home and End then page again, as before the jump.
     if (watched == m_pageNumber && event->type() == QEvent::KeyPress) {
@@ -186,6 +207,7 @@ void ReportPreview::keyPressEvent(QKeyEvent *event)
 
 void ReportPreview::setPage(int page)
 {
+    finishPages();
     m_page = qBound(0, page, qMax(0, m_pageCount - 1));
     refresh();
     // Every page opens at its top, whatever the scroll of the one before.
@@ -239,7 +261,7 @@ void ReportPreview::refresh()
     m_image = pageImage(*m_layout, m_page, 96.0 * m_zoom / 100.0);
     m_view->setPixmap(QPixmap::fromImage(m_image));
     m_view->resize(m_image.size());
-    m_pageLabel->setText(pageNumberText(m_page + 1, m_pageCount));
+    m_pageLabel->setText(pageNumberText(m_page + 1, m_layout->pageCount()));
     if (m_pageNumber->value() != m_page + 1) {
         const QSignalBlocker b(m_pageNumber);
         m_pageNumber->setValue(m_page + 1);
@@ -248,11 +270,13 @@ void ReportPreview::refresh()
 
 bool ReportPreview::printReport(QString *error)
 {
+    finishPages();
     return printWithDialog(*m_layout, QString(), this, error);
 }
 
 bool ReportPreview::exportPdf(const QString &file, QString *error)
 {
+    finishPages();
     return writeReportPdf(*m_layout, file, error);
 }
 

@@ -19,7 +19,12 @@ class ReportPreview : public QDialog {
 public:
     explicit ReportPreview(const RenderedReport &report, QWidget *parent = nullptr);
 
+    // The pages that can be shown: a long report's first ones until the rest
+    // are laid out (finishPages(), soon after the first page is painted, or
+    // when another page, the printer or the export asks for them).
     int pageCount() const { return m_pageCount; }
+    bool pagesCounted() const { return m_layout->complete(); }
+    void finishPages();
     int currentPage() const { return m_page; }
     void setPage(int page);
     void setZoom(int percent);
@@ -53,6 +58,7 @@ private:
     int fitPagePercent() const;
     static constexpr int kFitPage = -1; // the zoom box's "Página completa"
     bool m_fitPage = false;
+    bool m_finishing = false; // the rest of the pages on their way
     RenderedReport m_report;
     std::unique_ptr<ReportLayout> m_layout; // of m_report, laid out once
     int m_pageCount = 0;

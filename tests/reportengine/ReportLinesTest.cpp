@@ -3,16 +3,24 @@
 // export file (written and read a line at a time) and the layout.
 #include "EngineTestSupport.h"
 #include "RenderedReport.h"
+#include "ReportPreview.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImage>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
+#include <vector>
 
 using namespace reportengine;
 
@@ -158,31 +166,204 @@ TEST(ReportLines, ExportFileIsTheWholeObjectsText)
     EXPECT_EQ(b.title, r.title);
 }
 
-// Readers of their own read a long report's lines side by side, each from
-// its own block: two threads, one from the top and one from the bottom,
-// and the lines' shared block at the same time, each line as appended;
-// a short report's lines the same.
-TEST(ReportLines, ReadersOfTheirOwnReadSideBySide)
+// Cursors on several threads read a long report's lines (in its temporary
+// file) at once, each as they were appended, while the lines' own reading
+// goes on beside them.
+TEST(ReportLines, CursorsOnSeveralThreadsReadTheLinesAsAppended)
 {
     const RenderedReport r = longReport();
     ASSERT_TRUE(r.lines.packed());
-    std::atomic<int> wrong{0};
-    auto read = [&](int from, int step) {
-        ReportLines::Reader reader(r.lines);
-        for (int i = from; i >= 0 && i < kLongReport; i += step)
-            if (!(reader.at(i) == lineNo(i)))
-                ++wrong;
-    };
-    std::thread down(read, 0, 3), up(read, kLongReport - 1, -5);
-    for (int i = kLongReport / 2; i < kLongReport; i += 7)
-        if (!(r.lines.at(i) == lineNo(i)))
-            ++wrong;
-    down.join();
-    up.join();
-    EXPECT_EQ(wrong.load(), 0);
+    constexpr int kThreads = 4;
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&r, &wrong, t] {
+            ReportLines::Cursor cursor(r.lines);
+            // Each thread its own stretch forwards, then a few lines back
+            // and far ahead (the block read again).
+            const int from = t * kLongReport / kThreads, to = (t + 1) * kLongReport / kThreads;
+            for (int i = from; i < to; ++i)
+                wrong[size_t(t)] += !(cursor.at(i) == lineNo(i));
+            for (const int i : {from, to - 1, kLongReport - 1 - t, t})
+                wrong[size_t(t)] += !(cursor.at(i) == lineNo(i));
+        });
+    for (int i = 0; i < kLongReport; i += 97)
+        ASSERT_EQ(r.lines.at(i), lineNo(i));
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
 
-    const ReportLines few{lineNo(0), lineNo(1)};
-    ReportLines::Reader reader(few);
-    EXPECT_EQ(reader.at(1), lineNo(1));
-    EXPECT_EQ(reader.at(0), lineNo(0));
+namespace {
+
+// A monthly detail by article, most articles a group of one row of its own
+// name (printed as that row, its three lines one) so that the stretches the
+// lines are measured in begin at every line of such groups; others without
+// rows, with a row of another name or with months; names long enough to
+// wrap every so often, headers that pages continue, a currency's group
+// around them all.
+RenderedReport groupsOfOneRowAndMore(int articles, int columns)
+{
+    RenderedReport r;
+    r.title = QStringLiteral("Ranking");
+    r.heading = QStringList{QStringLiteral("Distribuidora Demo"), QStringLiteral("Resumen Mensual")};
+    r.labelTitle = QStringLiteral("Artículo");
+    for (int c = 0; c < columns; ++c)
+        r.columnTitles.append(QStringLiteral("Columna %1").arg(c + 1));
+    r.printedAt = QStringLiteral("15/01/2026 10:00");
+    const auto amounts = [columns](int i) {
+        QStringList out;
+        for (int c = 0; c < columns; ++c)
+            out.append(c % 3 == 1
+                           ? QString()
+                           : QStringLiteral("%1.%2,5%3").arg(i % 997).arg(c, 3, 10, QLatin1Char('0')).arg(i % 10));
+        return out;
+    };
+    const auto row = [&](const QString &label, int i) {
+        r.lines.append(ReportLine{ReportLine::Row, 2, QStringList{label} + amounts(i)});
+    };
+    r.lines.append(ReportLine{ReportLine::GroupHeader, 0, {QStringLiteral("Moneda: 1 PESOS")}});
+    for (int a = 0; a < articles; ++a) {
+        QString name = QStringLiteral("%1 Artículo Ñandú %2").arg(a, 6, 10, QLatin1Char('0')).arg(a % 7);
+        if (a % 5 == 0)
+            name += QStringLiteral(" con una descripción larga que no entra en la columna de los nombres");
+        r.lines.append(ReportLine{ReportLine::GroupHeader, 1, {QStringLiteral("Por Artículo: ") + name}});
+        // 25 lines every 8 articles: the stretches' first lines fall on
+        // each of them in turn.
+        const int kind = a % 8;
+        if (kind < 5)
+            row(name, a);
+        else if (kind == 6)
+            row(QStringLiteral("Otro nombre"), a);
+        else if (kind == 7)
+            for (int m = 1; m <= 3; ++m)
+                row(QStringLiteral("2025-%1").arg(m, 2, 10, QLatin1Char('0')), a + m);
+        r.lines.append(ReportLine{ReportLine::Subtotal, 1, QStringList{QStringLiteral("Total ") + name} + amounts(a)});
+    }
+    r.lines.append(ReportLine{ReportLine::Subtotal, 0, QStringList{QStringLiteral("Total 1 PESOS")} + amounts(1)});
+    r.lines.append(ReportLine{ReportLine::Total, 0, QStringList{QStringLiteral("Total General")} + amounts(2)});
+    return r;
+}
+
+// A PDF's bytes without the moment it was written (its date and the
+// document's identifier made from it).
+QString pdfBytes(const ReportLayout &layout, const QString &file)
+{
+    QString error;
+    EXPECT_TRUE(writeReportPdf(layout, file, &error)) << error.toStdString();
+    static const QRegularExpression made(QStringLiteral("/CreationDate \\([^)]*\\)|/ID \\[[^]]*\\]"));
+    return QString::fromLatin1(testsupport::readAll(file)).remove(made);
+}
+
+} // namespace
+
+// A long report's lines measured by several threads, a stretch each, lay
+// out the same pages as one thread measuring them all: the same printed
+// lines, the same page breaks and every page the same, whether the lines
+// are in memory or in their temporary file, at the table's usual size and
+// at a smaller one (many columns).
+TEST(ReportLayout, SeveralThreadsLayOutThePagesOneDoes)
+{
+    struct Case {
+        const char *what;
+        int articles, columns;
+        bool packed, smaller;
+    };
+    const Case cases[] = {
+        {"in memory", 3000, 3, false, false},
+        {"in the temporary file", 30000, 3, true, false},
+        {"many columns, a smaller size", 1500, 12, false, true},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenderedReport r = groupsOfOneRowAndMore(c.articles, c.columns);
+        ASSERT_EQ(r.lines.packed(), c.packed);
+        const ReportLayout one(r, 1), several(r, 4);
+        EXPECT_EQ(several.landscape(), one.landscape());
+        EXPECT_EQ(several.tableFontSize(), one.tableFontSize());
+        EXPECT_EQ(one.tableFontSize() < 8, c.smaller);
+        EXPECT_LT(one.printedLines().size(), r.lines.size()); // groups of one row printed as that row
+        ASSERT_EQ(several.printedLines().size(), one.printedLines().size());
+        for (int i = 0; i < one.printedLines().size(); ++i)
+            ASSERT_EQ(several.printedLines().at(i), one.printedLines().at(i)) << "printed line " << i;
+        ASSERT_EQ(several.pageCount(), one.pageCount());
+        EXPECT_EQ(pdfBytes(several, dir.filePath(QStringLiteral("several.pdf"))),
+                  pdfBytes(one, dir.filePath(QStringLiteral("one.pdf"))));
+    }
+}
+
+// A long report's layout begun with its first page: that page can be
+// painted at once, its footer not counting the pages yet; the rest laid out
+// afterwards gives every page (and the PDF) the whole layout gives.
+TEST(ReportLayout, FirstPageFirstThenTheRestLayOutThePagesOfTheWhole)
+{
+    QTemporaryDir dir;
+    for (const int articles : {12000, 30000}) {
+        SCOPED_TRACE(articles);
+        const RenderedReport r = groupsOfOneRowAndMore(articles, 3);
+        const ReportLayout whole(r);
+        ReportLayout first(r, 0, ReportLayout::Extent::FirstPage);
+        ASSERT_FALSE(first.complete());
+        EXPECT_EQ(first.pageCount(), 0);
+        ASSERT_GE(first.pagesLaidOut(), 1);
+        EXPECT_LT(first.pagesLaidOut(), whole.pageCount());
+        EXPECT_EQ(pageNumberText(1, first.pageCount()), QStringLiteral("Página 1 de …"));
+        const QImage early = pageImage(first, 0, 72);
+        EXPECT_NE(early, pageImage(whole, 0, 72)); // the footer's count
+        // A PDF asked of it meanwhile has every page.
+        EXPECT_EQ(pdfBytes(first, dir.filePath(QStringLiteral("early.pdf"))),
+                  pdfBytes(whole, dir.filePath(QStringLiteral("whole.pdf"))));
+
+        first.finish();
+        ASSERT_TRUE(first.complete());
+        ASSERT_EQ(first.pageCount(), whole.pageCount());
+        ASSERT_EQ(first.printedLines().size(), whole.printedLines().size());
+        for (const int page : {0, 1, first.pageCount() / 2, first.pageCount() - 1})
+            EXPECT_EQ(pageImage(first, page, 72), pageImage(whole, page, 72)) << "page " << page;
+        EXPECT_EQ(pdfBytes(first, dir.filePath(QStringLiteral("first.pdf"))),
+                  pdfBytes(whole, dir.filePath(QStringLiteral("whole.pdf"))));
+    }
+    // A short report is laid out whole at once.
+    EXPECT_TRUE(ReportLayout(groupsOfOneRowAndMore(100, 3), 0, ReportLayout::Extent::FirstPage).complete());
+}
+
+// The preview of a long report shows its first page before the pages are
+// counted ("Página 1 de …"), then every page as the whole layout has them.
+TEST(ReportLayout, PreviewShowsTheFirstPageThenCountsThePages)
+{
+    const RenderedReport r = groupsOfOneRowAndMore(12000, 3);
+    const ReportLayout whole(r);
+    // As the preview opens it: a landscape page at 75 %.
+    const double dpi = whole.landscape() ? 72 : 96;
+    {
+        ReportPreview preview(r);
+        EXPECT_FALSE(preview.pagesCounted());
+        EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("pageLabel"))->text(), QStringLiteral("Página 1 de …"));
+        preview.finishPages();
+        EXPECT_TRUE(preview.pagesCounted());
+        EXPECT_EQ(preview.pageCount(), whole.pageCount());
+        EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("pageLabel"))->text(),
+                  pageNumberText(1, whole.pageCount()));
+        EXPECT_EQ(preview.shownImage(), pageImage(whole, 0, dpi));
+    }
+    {
+        // The last page asked for before the pages are counted: the report's last.
+        ReportPreview preview(r);
+        ASSERT_FALSE(preview.pagesCounted());
+        preview.findChild<QPushButton *>(QStringLiteral("last"))->click();
+        EXPECT_TRUE(preview.pagesCounted());
+        EXPECT_EQ(preview.currentPage(), whole.pageCount() - 1);
+        EXPECT_EQ(preview.shownImage(), pageImage(whole, whole.pageCount() - 1, dpi));
+    }
+    {
+        // Shown: the pages are counted once the first is painted.
+        ReportPreview preview(r);
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.pagesCounted(); }));
+        EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("pageLabel"))->text(),
+                  pageNumberText(1, whole.pageCount()));
+        EXPECT_EQ(preview.shownImage(), pageImage(whole, 0, dpi));
+    }
 }
