@@ -167,6 +167,9 @@ int builderThreads()
     return qBound(0, processors - 2, 4);
 }
 
+// The batches of rows read before it is judged whether they pay.
+constexpr qint64 kBatchesJudged = 8;
+
 // Whether the expression reads a join made on the grouped rows.
 bool inKeyJoin(const QSet<int> &keyJoins, const QString &expr)
 {
@@ -1834,6 +1837,7 @@ public:
         void clear()
         {
             count = 0;
+            worked = 0;
             failedRow = -1;
             error = FormulaError();
             std::fill(keyRead.begin(), keyRead.end(), 0);
@@ -1842,6 +1846,7 @@ public:
         size_t at(int r, int l) const { return size_t(r * levelCount + l); }
 
         int count = 0;
+        int worked = 0; // rows with a level to work out
         int keyCount, levelCount;
         std::vector<GroupTree::Row> rows;
         std::vector<QVariant> keyValues;  // row by row, key by key
@@ -1861,6 +1866,7 @@ public:
     {
         const int r = b.count++;
         b.kept[size_t(r)] = 1;
+        bool worked = !m_residual.isEmpty();
         copyKeys(b, r, m_residualReads);
         for (int l = 0; l < m_levels.size(); ++l) {
             Batch::Level &e = b.levels[b.at(r, l)];
@@ -1881,6 +1887,7 @@ public:
                 e.memo = int(known - memo.values.data());
                 continue;
             }
+            worked = true;
             if (memo.usable) {
                 QByteArray &key = b.memoKeys[b.at(r, l)];
                 key.truncate(0);
@@ -1891,6 +1898,7 @@ public:
             copyKeys(b, r, m_levelReads[size_t(l)]);
         }
         b.rows[size_t(r)].read(m_rows, m_b.m_keys.size(), exactFirst);
+        b.worked += worked;
     }
 
     // The batch's conditions and levels worked out, row by row as keep()
@@ -2280,9 +2288,11 @@ bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, Buil
         if (m_phases)
             m_phases->grouping += whole.elapsed() - (reading.laps() + m_phases->formulas - formulasBefore);
     });
-    if (grouper.standsAlone())
-        return readInBatches(rows, grouper, exact ? keyCount + tree->sumCount : -1, nextRow, error);
-    while (nextRow()) {
+    bool oneByOne = true;
+    if (grouper.standsAlone()
+        && !readInBatches(rows, grouper, exact ? keyCount + tree->sumCount : -1, nextRow, &oneByOne, error))
+        return false;
+    while (oneByOne && nextRow()) {
         grouper.nextRow();
         bool kept = false;
         if (!grouper.keep(&kept, error))
@@ -2310,11 +2320,12 @@ bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, Buil
 // rows placed in their groups in their turn, in the rows' order (the sums
 // added as one after the other). A few batches are under way at most.
 bool ReportBuilder::readInBatches(ReportRows &rows, RowGrouper &grouper, int exactFirst,
-                                  const std::function<bool()> &nextRow, BuildError *error)
+                                  const std::function<bool()> &nextRow, bool *oneByOne, BuildError *error)
 {
+    *oneByOne = false;
     using Batch = RowGrouper::Batch;
     OrderedWork<Batch> work(builderThreads(), [&grouper](Batch &b) { grouper.workOut(b); });
-    const size_t ahead = size_t(2 * work.threads() + 2);
+    const size_t ahead = work.capacity();
     std::vector<Batch> spare; // placed, to be filled again
     const auto newBatch = [&] {
         if (spare.empty())
@@ -2325,11 +2336,16 @@ bool ReportBuilder::readInBatches(ReportRows &rows, RowGrouper &grouper, int exa
         return b;
     };
     // The formulas' time is what this thread waits for them.
+    // Rows placed since the batches were last judged, and of them those that
+    // had a level worked out.
+    qint64 placedRows = 0, workedRows = 0;
     const auto placeOldest = [&] {
         PhaseClock waiting(m_phases);
         Batch b = work.take();
         waiting.lap(&BuildPhases::formulas);
         const bool placed = grouper.place(b, error);
+        placedRows += b.count;
+        workedRows += b.worked;
         spare.push_back(std::move(b));
         return placed;
     };
@@ -2338,13 +2354,28 @@ bool ReportBuilder::readInBatches(ReportRows &rows, RowGrouper &grouper, int exa
         grouper.collect(batch, exactFirst);
         if (!batch.full())
             continue;
+        // Where few of the rows placed since the batches were last judged
+        // needed a formula (their levels remembered: an article's months one
+        // after the other, the months after the first of a monthly
+        // summary), the batches cost more than the formulas they spare this
+        // thread: the rest is read one by one, once the rows read are placed.
+        if (placedRows >= kBatchesJudged * Batch::kRows) {
+            if (workedRows * 2 < placedRows) {
+                *oneByOne = true;
+                break;
+            }
+            placedRows = workedRows = 0;
+        }
         if (work.pending() >= ahead && !placeOldest())
             return false;
         work.give(std::move(batch));
         batch = newBatch();
     }
-    if (batch.count > 0)
+    if (batch.count > 0) {
+        if (work.pending() >= ahead && !placeOldest())
+            return false;
         work.give(std::move(batch));
+    }
     while (work.pending() > 0)
         if (!placeOldest())
             return false;
@@ -2726,7 +2757,7 @@ void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
             chunk.lines.add(lineOf(texts, job, sums.data()));
         std::vector<LineJob>().swap(chunk.jobs);
     });
-    const size_t ahead = size_t(2 * work.threads() + 2);
+    const size_t ahead = work.capacity();
     const auto appendOldest = [&] {
         lines.append(work.take().lines);
         packed.store(lines.packed(), std::memory_order_relaxed);

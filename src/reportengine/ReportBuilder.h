@@ -260,8 +260,9 @@ private:
     // *exact: the rows also hold the sums held exactly (m_exactSums).
     bool openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, bool *exact, BuildError *error);
     bool readRows(ReportRows &rows, bool exact, GroupTree *tree, BuildError *error);
+    // *oneByOne: the rows left are to be read one by one.
     bool readInBatches(ReportRows &rows, RowGrouper &grouper, int exactFirst, const std::function<bool()> &nextRow,
-                       BuildError *error);
+                       bool *oneByOne, BuildError *error);
     void arrangeGroups(GroupTree &tree);
     bool writeHeading(RenderedReport *out, BuildError *error);
     void writeLines(const GroupTree &tree, RenderedReport *out);

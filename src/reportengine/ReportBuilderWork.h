@@ -2,14 +2,16 @@
 // Work the report builder hands to a few threads of its own: jobs given one
 // after the other, each worked out on whichever thread is free, and taken
 // back in the order they were given, so that what is made of them never
-// depends on which thread was faster. The caller bounds how many it gives
-// before it takes them back (pending()).
-#include <condition_variable>
+// depends on which thread was faster. At most capacity() jobs are given and
+// not taken back (the caller takes the oldest first when pending() reaches
+// it): the work's memory stays bounded.
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -24,7 +26,7 @@ public:
 
     // Up to `threads` threads; with fewer, or none to be had, each job is
     // worked out on the caller's thread as it is given.
-    OrderedWork(int threads, Work work) : m_work(std::move(work))
+    OrderedWork(int threads, Work work) : m_work(std::move(work)), m_ring(size_t(2 * std::max(threads, 0) + 2))
     {
         try {
             for (int i = 0; i < threads; ++i)
@@ -35,11 +37,9 @@ public:
     }
     ~OrderedWork()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_s->mutex);
-            m_s->stop = true;
-        }
-        m_s->toDo.notify_all();
+        m_stop.store(true, std::memory_order_release);
+        m_given.fetch_add(1, std::memory_order_release);
+        m_given.notify_all();
         for (std::thread &t : m_threads)
             t.join();
     }
@@ -48,77 +48,80 @@ public:
 
     // The number of threads working (0: the caller's own).
     int threads() const { return int(m_threads.size()); }
-    // Jobs given and not taken back yet.
-    size_t pending() const { return m_given - m_taken; }
+    // Jobs given and not taken back yet, and how many may be.
+    size_t pending() const { return m_queued - m_taken; }
+    size_t capacity() const { return m_ring.size(); }
 
+    // Only while pending() < capacity().
     void give(Job job)
     {
-        ++m_given;
+        Q_ASSERT(pending() < capacity());
+        Slot &slot = m_ring[m_queued % m_ring.size()];
+        slot.job.emplace(std::move(job));
+        ++m_queued;
         if (m_threads.empty()) {
-            m_work(job);
-            m_s->queue.push_back(Slot{std::move(job), true});
+            m_work(*slot.job);
+            slot.done.store(true, std::memory_order_relaxed);
             return;
         }
-        {
-            std::lock_guard<std::mutex> lock(m_s->mutex);
-            m_s->queue.push_back(Slot{std::move(job), false});
-        }
-        m_s->toDo.notify_one();
+        m_given.fetch_add(1, std::memory_order_release);
+        m_given.notify_one();
     }
 
     // The oldest job given and not taken, once it is worked out (waits for
     // it). Only while pending() > 0.
     Job take()
     {
-        Shared &s = *m_s;
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.done.wait(lock, [&s] { return s.queue.front().done; });
-        Job job = std::move(s.queue.front().job);
-        s.queue.pop_front();
-        if (s.next > 0)
-            --s.next;
+        Slot &slot = m_ring[m_taken % m_ring.size()];
+        for (;;) {
+            const size_t finished = m_finished.load(std::memory_order_acquire);
+            if (slot.done.load(std::memory_order_acquire))
+                break;
+            m_finished.wait(finished, std::memory_order_acquire);
+        }
+        slot.done.store(false, std::memory_order_relaxed);
         ++m_taken;
+        Job job = std::move(*slot.job);
+        slot.job.reset();
         return job;
     }
 
 private:
+    // A job's place in the ring: it is the caller's until given, the
+    // thread's that claimed it until `done`, then the caller's again.
     struct Slot {
-        Job job;
-        bool done = false;
+        std::optional<Job> job;
+        std::atomic<bool> done{false};
     };
-    // A thread's loop: the first job nobody has started, worked out without
-    // the lock (a slot stays where it is until it is taken, and it is taken
-    // only once done).
+    // A thread's loop: it claims the next job given (the jobs are claimed in
+    // the order given, one thread each) and works it out. The caller and the
+    // threads wake each other through two counters, jobs given and jobs
+    // finished, as the rows' stepping thread and their reader do.
     void run()
     {
-        Shared &s = *m_s;
-        std::unique_lock<std::mutex> lock(s.mutex);
         for (;;) {
-            s.toDo.wait(lock, [&s] { return s.stop || s.next < s.queue.size(); });
-            if (s.stop)
+            const size_t given = m_given.load(std::memory_order_acquire);
+            if (m_stop.load(std::memory_order_acquire))
                 return;
-            Slot &slot = s.queue[s.next++];
-            lock.unlock();
-            m_work(slot.job);
-            lock.lock();
-            slot.done = true;
-            s.done.notify_one();
+            size_t claimed = m_claimed.load(std::memory_order_relaxed);
+            if (claimed >= given) {
+                m_given.wait(given, std::memory_order_acquire);
+                continue;
+            }
+            if (!m_claimed.compare_exchange_weak(claimed, claimed + 1, std::memory_order_acq_rel))
+                continue;
+            Slot &slot = m_ring[claimed % m_ring.size()];
+            m_work(*slot.job);
+            slot.done.store(true, std::memory_order_release);
+            m_finished.fetch_add(1, std::memory_order_release);
+            m_finished.notify_one();
         }
     }
-    // What the threads share, on the heap: a fresh place for each piece of
-    // work (a lock on the stack where one was before confuses the thread
-    // checker).
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable toDo, done;
-        std::deque<Slot> queue; // given and not taken, in order
-        size_t next = 0;        // the first slot no thread has started
-        bool stop = false;
-    };
-
     Work m_work;
-    std::unique_ptr<Shared> m_s = std::make_unique<Shared>();
-    size_t m_given = 0, m_taken = 0; // the caller's own counts
+    std::vector<Slot> m_ring;
+    std::atomic<size_t> m_given{0}, m_claimed{0}, m_finished{0};
+    std::atomic<bool> m_stop{false};
+    size_t m_queued = 0, m_taken = 0; // the caller's own counts
     std::vector<std::thread> m_threads;
 };
 

@@ -51,7 +51,7 @@ TEST(OrderedWorkTest, JobsComeBackInTheOrderGiven)
             taken.push_back(job.number);
         };
         for (int n = 0; n < 200; ++n) {
-            if (ordered.pending() >= 6)
+            if (ordered.pending() >= ordered.capacity())
                 takeOne();
             ordered.give(Job{n, 0});
         }
@@ -65,6 +65,9 @@ TEST(OrderedWorkTest, JobsComeBackInTheOrderGiven)
 }
 
 const QString kArticle = QStringLiteral("trim({V_MA_ARTICULOS.IdArticulo}) & '-' & trim({V_MA_ARTICULOS.DESCRIPCION})");
+// A label of its own for each article's month: every row's level is worked
+// out, and the rows stay in batches to the end.
+const QString kArticleMonth = kArticle + QStringLiteral(" & ' ' & ToText(Month({VT_Corvax.FECHA}))");
 const QString kYear = QStringLiteral("{VT_Corvax.FECHA} >= Date(2024,01,01) and {VT_Corvax.FECHA} <= Date(2024,12,31)");
 
 class RowBatches : public ::testing::Test {
@@ -114,10 +117,15 @@ protected:
 
 TEST_F(RowBatches, ReportReadsAsItsRowsOneByOne)
 {
-    const QStringList batched = report(inBatches(kArticle));
-    ASSERT_GT(batched.size(), 3 * 256) << batched.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(batched.first().startsWith(QLatin1String("error"))) << batched.first().toStdString();
-    EXPECT_EQ(batched, report(oneByOne(kArticle)));
+    // Every row worked out; an article's label worked out for its first
+    // month, the other months taking it (once judged, the rest of the rows
+    // are read one by one).
+    for (const QString &level : {kArticleMonth, kArticle}) {
+        const QStringList batched = report(inBatches(level));
+        ASSERT_GT(batched.size(), 12 * 256) << batched.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(batched.first().startsWith(QLatin1String("error"))) << batched.first().toStdString();
+        EXPECT_EQ(batched, report(oneByOne(level))) << level.toStdString();
+    }
     // Labels shared by many rows (an article's initial): the groups made
     // of rows remembered and worked out across the batches.
     const QString initial = QStringLiteral("left(trim({V_MA_ARTICULOS.IdArticulo}), 1)");
@@ -136,7 +144,8 @@ TEST_F(RowBatches, FailureOfARowFarDownIsTheReportsFailure)
         if (l.startsWith(QLatin1String("2 1 | Total ")))
             last = l.section(QStringLiteral(" | "), 1, 1).mid(6);
     ASSERT_FALSE(last.isEmpty());
-    const QString failing = QStringLiteral("(if %1 = '%2' then ToText(ToNumber('x')) else %1)").arg(kArticle, last);
+    const QString failing =
+        QStringLiteral("(if %1 = '%2' then ToText(ToNumber('x')) else %3)").arg(kArticle, last, kArticleMonth);
     const QStringList batched = report(inBatches(failing));
     ASSERT_EQ(batched.size(), 1) << batched.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(batched.first().startsWith(QLatin1String("error: "))) << batched.first().toStdString();
