@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <deque>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -1529,7 +1528,7 @@ struct ReportBuilder::GroupTree {
     int sumCount;
     std::vector<int> parent;
     std::vector<int> value;
-    std::deque<Value> values; // never moved as they grow
+    std::vector<Value> values;
     std::vector<int> childStart, childCount, children;
 
     int count() const { return int(parent.size()); }
