@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -1607,6 +1608,16 @@ CompiledFormula::CompiledFormula(const NodePtr &tree, const FieldSlot &slot)
     p->tree = tree;
     p->root = p->compile(tree, slot);
     m_program = std::move(p);
+}
+
+bool CompiledFormula::readsOnlyItsRow() const
+{
+    if (!m_program)
+        return true;
+    return std::none_of(m_program->ops.begin(), m_program->ops.end(), [](const Program::Op &op) {
+        return op.code == Program::Op::Field || op.code == Program::Op::Formula || op.code == Program::Op::Parameter
+            || op.code == Program::Op::Registered;
+    });
 }
 
 QVariant CompiledFormula::evaluate(const EvalContext &ctx, FormulaError *error, FormulaRow *row) const

@@ -87,6 +87,13 @@ public:
     // The value on `row` (the fields at their slots); an invalid QVariant
     // with *error set on failure.
     QVariant evaluate(const EvalContext &ctx, FormulaError *error, FormulaRow *row = nullptr) const;
+    // Whether its value depends on nothing but the row's values and
+    // constants: no field, named formula or parameter read through the
+    // context, no function registered from outside. Such a formula may be
+    // worked out on several threads at once (each with a row of its own):
+    // its operations are only read, and the language's own functions keep
+    // nothing between calls.
+    bool readsOnlyItsRow() const;
 
     struct Program;
 

@@ -2,6 +2,7 @@
 
 #include "ReportBuilderParts.h"
 #include "ReportControl.h"
+#include "ReportBuilderWork.h"
 #include "ReportData.h"
 #include "SqliteGroups.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace reportengine {
 
@@ -155,6 +157,17 @@ private:
     BuildPhases *m_phases;
     qint64 m_start, m_origin, m_laps = 0;
 };
+
+// Threads the builder works with beside its own: a few, leaving the rows'
+// stepping thread and this one theirs.
+int builderThreads()
+{
+    const int processors = int(std::thread::hardware_concurrency());
+    return qBound(0, processors - 2, 4);
+}
+
+// The batches of rows read before it is judged whether they pay.
+constexpr qint64 kBatchesJudged = 8;
 
 // Whether the expression reads a join made on the grouped rows.
 bool inKeyJoin(const QSet<int> &keyJoins, const QString &expr)
@@ -1575,17 +1588,20 @@ struct ReportBuilder::GroupTree {
                 b.add(to, block(*c), at(*c, j));
         }
     }
-    int addValue(Value v)
+    // `hashed`: v.hash is its label's already.
+    int addValue(Value v, bool hashed = false)
     {
-        v.hash = qHash(v.label);
+        if (!hashed)
+            v.hash = qHash(v.label);
         values.push_back(std::move(v));
         return int(values.size()) - 1;
     }
     // The child of `under` labelled as values[v] (v < 0: as *fresh, a value
-    // kept only when the child is new), made when there is none.
-    int childOf(int under, int v, Value *fresh)
+    // kept only when the child is new, its hash its label's already when
+    // `hashed`), made when there is none.
+    int childOf(int under, int v, Value *fresh, bool hashed = false)
     {
-        if (v < 0)
+        if (v < 0 && !hashed)
             fresh->hash = qHash(fresh->label);
         const Value &val = v >= 0 ? values[size_t(v)] : *fresh;
         const auto same = [&](int g) {
@@ -1653,10 +1669,11 @@ private:
     {
         const size_t g = parent.size();
         if ((g & kBlockMask) == 0) {
+            // A block's sums made at once for all its groups.
             m_sums.push_back(std::make_unique<sqlitegroups::GroupingSums>());
             m_sums.back()->reserve((kBlockMask + 1) * size_t(sumCount));
+            m_sums.back()->grow((kBlockMask + 1) * size_t(sumCount));
         }
-        m_sums.back()->grow(size_t(sumCount));
         parent.push_back(under);
         value.push_back(v);
         m_firstChild.push_back(0);
@@ -1730,10 +1747,13 @@ public:
             const int index = keyIndex(field.name, field.field);
             return index >= 0 ? index : CompiledFormula::kUnknownField;
         };
+        m_alone = true;
         for (const NodePtr &r : b.m_residual)
-            m_residual.append(CompiledFormula(b.inlined(r), slot));
+            m_residual.append(compiled(b.inlined(r), slot, &m_residualReads));
         for (const NodePtr &level : b.m_levels)
-            m_levels.append(CompiledFormula(b.inlined(level), slot));
+            m_levels.append(compiled(b.inlined(level), slot, &m_levelReads.emplace_back()));
+        m_pendingKey.resize(size_t(m_levels.size()));
+        m_lastPlaced.resize(size_t(m_levels.size()));
         setUpMemos();
     }
 
@@ -1783,7 +1803,249 @@ public:
         return true;
     }
 
+    // Whether the formulas may be worked out on other threads: each reads
+    // nothing but the row's keys and constants (readsOnlyItsRow).
+    bool standsAlone() const { return m_alone; }
+
+    // Rows read on this thread whose formulas are worked out on another:
+    // each row's sums, for each level the value remembered for its keys or
+    // the one worked out, and the keys the formulas read, as read.
+    struct Batch {
+        static constexpr int kRows = 256;
+        struct Level {
+            // Its value remembered (`value`, at `memo` in the level's memo),
+            // worked out into `fresh`, or that of the last row worked out
+            // before it (the same keys: an article's months one after the
+            // other, the first not remembered yet).
+            enum How : quint8 { Remembered, WorkedOut, AsBefore };
+            How how = Remembered;
+            int value = -1;
+            int memo = -1;
+        };
+        Batch(int sums, int keys, int levels) : keyCount(keys), levelCount(levels)
+        {
+            rows.reserve(kRows);
+            for (int r = 0; r < kRows; ++r)
+                rows.emplace_back(sums);
+            keyValues.resize(size_t(kRows * keys));
+            keyRead.assign(size_t(kRows * keys), 0);
+            this->levels.resize(size_t(kRows * levels));
+            memoKeys.resize(size_t(kRows * levels));
+            fresh.resize(size_t(kRows * levels));
+            kept.assign(kRows, 1);
+        }
+        void clear()
+        {
+            count = 0;
+            worked = 0;
+            failedRow = -1;
+            error = FormulaError();
+            std::fill(keyRead.begin(), keyRead.end(), 0);
+        }
+        bool full() const { return count == kRows; }
+        size_t at(int r, int l) const { return size_t(r * levelCount + l); }
+
+        int count = 0;
+        int worked = 0; // rows with a level to work out
+        int keyCount, levelCount;
+        std::vector<GroupTree::Row> rows;
+        std::vector<QVariant> keyValues;  // row by row, key by key
+        std::vector<char> keyRead;        // 0: not read, 1: as read, 2: normalised
+        std::vector<Level> levels;        // row by row, level by level
+        std::vector<QByteArray> memoKeys; // the keys' bytes of a level worked out
+        std::vector<GroupTree::Value> fresh;
+        std::vector<char> kept;
+        int failedRow = -1; // the row whose formula failed (the batch ends there)
+        FormulaError error;
+    };
+    Batch newBatch() const { return Batch(m_tree.sumCount, m_b.m_keys.size(), m_levels.size()); }
+
+    // The current row into the batch: its sums, each level's value where
+    // its keys' is remembered, the keys the rest read.
+    void collect(Batch &b, int exactFirst)
+    {
+        const int r = b.count++;
+        b.kept[size_t(r)] = 1;
+        bool worked = !m_residual.isEmpty();
+        copyKeys(b, r, m_residualReads);
+        for (int l = 0; l < m_levels.size(); ++l) {
+            Batch::Level &e = b.levels[b.at(r, l)];
+            LevelMemo &memo = m_memos[l];
+            QByteArray &pending = m_pendingKey[size_t(l)];
+            if (memo.usable) {
+                memo.keyOf(m_rows, m_memoKey);
+                // (Only where every row read is placed: the row it refers to.)
+                if (m_residual.isEmpty() && !pending.isNull() && m_memoKey == pending) {
+                    e.how = Batch::Level::AsBefore;
+                    continue;
+                }
+            }
+            const Remembered *known = memo.usable ? memo.remembered(m_memoKey) : nullptr;
+            e.how = known ? Batch::Level::Remembered : Batch::Level::WorkedOut;
+            if (known) {
+                e.value = known->value;
+                e.memo = int(known - memo.values.data());
+                continue;
+            }
+            worked = true;
+            if (memo.usable) {
+                QByteArray &key = b.memoKeys[b.at(r, l)];
+                key.truncate(0);
+                key.append(QByteArrayView(m_memoKey));
+                pending.truncate(0);
+                pending.append(QByteArrayView(m_memoKey));
+            }
+            copyKeys(b, r, m_levelReads[size_t(l)]);
+        }
+        b.rows[size_t(r)].read(m_rows, m_b.m_keys.size(), exactFirst);
+        b.worked += worked;
+    }
+
+    // The batch's conditions and levels worked out, row by row as keep()
+    // and groupAt() work them out, up to the first failure. Reads only the
+    // compiled formulas and the batch: several batches are worked out at
+    // once, each on a thread.
+    void workOut(Batch &b) const
+    {
+        for (int r = 0; r < b.count; ++r) {
+            BatchRow row(b, r);
+            FormulaError fe;
+            bool kept = true;
+            for (const CompiledFormula &f : m_residual) {
+                const QVariant v = f.evaluate(m_ctx, &fe, &row);
+                if (fe.isSet())
+                    return failAt(b, r, fe);
+                kept = kept && truthValue(v);
+            }
+            b.kept[size_t(r)] = kept;
+            for (int l = 0; kept && l < m_levels.size(); ++l) {
+                if (b.levels[b.at(r, l)].how != Batch::Level::WorkedOut)
+                    continue;
+                GroupTree::Value &v = b.fresh[b.at(r, l)];
+                v.sortKey = m_levels.at(l).evaluate(m_ctx, &fe, &row);
+                if (fe.isSet())
+                    return failAt(b, r, fe);
+                v.label = m_b.m_levelMonth.value(l) ? monthText(v.sortKey) : valueToText(v.sortKey);
+                v.hash = qHash(v.label);
+            }
+        }
+    }
+
+    // The batch's rows into their groups, in their order; false at the
+    // failure of a row's formula.
+    bool place(Batch &b, BuildError *error)
+    {
+        for (int r = 0; r < b.count; ++r) {
+            if (r == b.failedRow)
+                return m_b.formulaFail(error, QString(), b.error);
+            if (!b.kept[size_t(r)])
+                continue;
+            const GroupTree::Row &row = b.rows[size_t(r)];
+            int group = 0;
+            for (int l = 0; l < m_levels.size(); ++l) {
+                group = placeAt(b, r, l, group);
+                m_tree.add(group, row);
+            }
+            m_tree.add(0, row);
+        }
+        return true;
+    }
+
 private:
+    // The keys `which` of row r read into the batch (those not read yet).
+    void copyKeys(Batch &b, int r, const std::vector<int> &which)
+    {
+        for (const int k : which) {
+            const size_t i = size_t(r * b.keyCount + k);
+            if (!b.keyRead[i]) {
+                b.keyValues[i] = m_rows.value(k);
+                b.keyRead[i] = 1;
+            }
+        }
+    }
+    static void failAt(Batch &b, int r, const FormulaError &fe)
+    {
+        b.failedRow = r;
+        b.error = fe;
+    }
+    // A batch's row as its formulas read it: each key normalised the first
+    // time it is asked for.
+    class BatchRow : public FormulaRow {
+    public:
+        BatchRow(Batch &b, int r) : m_b(b), m_first(size_t(r * b.keyCount)) {}
+        const QVariant &value(int slot) override
+        {
+            const size_t i = m_first + size_t(slot);
+            if (m_b.keyRead[i] == 1) {
+                m_b.keyValues[i] = normalise(m_b.keyValues[i]);
+                m_b.keyRead[i] = 2;
+            }
+            return m_b.keyValues[i];
+        }
+
+    private:
+        Batch &m_b;
+        size_t m_first;
+    };
+    // Row r's group at level l under `under`: the value remembered, or the
+    // one worked out (remembered now, unless a row before it in the batches
+    // under way was remembered with the same keys meanwhile), or that of the
+    // last row worked out.
+    int placeAt(Batch &b, int r, int l, int under)
+    {
+        const Batch::Level &e = b.levels[b.at(r, l)];
+        GroupTree::Value &fresh = b.fresh[b.at(r, l)];
+        LevelMemo &memo = m_memos[l];
+        Placed &last = m_lastPlaced[size_t(l)];
+        Remembered *known = nullptr;
+        int value = e.value;
+        if (e.how == Batch::Level::AsBefore) {
+            value = last.value;
+            if (memo.usable && last.memo >= 0)
+                known = &memo.values[size_t(last.memo)];
+        } else if (e.how == Batch::Level::Remembered) {
+            // A memo forgotten since keeps no place: the value stays.
+            if (memo.usable)
+                known = &memo.values[size_t(e.memo)];
+        } else if (!memo.usable || !(known = memo.find(b.memoKeys[b.at(r, l)]))) {
+            memo.forgetIfUseless();
+            value = -1;
+            if (memo.usable) {
+                value = m_tree.addValue(std::move(fresh), true);
+                known = memo.remember(b.memoKeys[b.at(r, l)], Remembered{value, -1, -1});
+            }
+        }
+        int group;
+        if (!known) {
+            group = m_tree.childOf(under, value, &fresh, true);
+        } else {
+            if (known->parent != under) {
+                known->parent = under;
+                known->group = m_tree.childOf(under, known->value, &fresh, true);
+            }
+            group = known->group;
+        }
+        if (e.how == Batch::Level::WorkedOut)
+            last = Placed{m_tree.value[size_t(group)], known ? int(known - memo.values.data()) : -1};
+        return group;
+    }
+
+    // A formula compiled, the keys it reads added to *reads (once each).
+    CompiledFormula compiled(const NodePtr &tree, const CompiledFormula::FieldSlot &slot, std::vector<int> *reads)
+    {
+        QStringList fields;
+        collectFields(tree, &fields);
+        for (const QString &ref : fields) {
+            const int dot = ref.lastIndexOf(QLatin1Char('.'));
+            const int k = ref.left(dot) == kDayTable ? -1 : keyIndex(ref.left(dot), ref.mid(dot + 1));
+            if (k >= 0 && std::find(reads->begin(), reads->end(), k) == reads->end())
+                reads->push_back(k);
+        }
+        CompiledFormula f(tree, slot);
+        m_alone = m_alone && f.readsOnlyItsRow();
+        return f;
+    }
+
     // The row's key i as a value, read from the row the first time a
     // formula asks for it: rows whose levels are remembered read none.
     const QVariant &value(int slot) override { return key(slot); }
@@ -1862,17 +2124,33 @@ private:
         // nullptr.
         Remembered *remembered(const ReportRows &rows, QByteArray &key)
         {
+            keyOf(rows, key);
+            return remembered(key);
+        }
+        // The row's keys' bytes into *key.
+        void keyOf(const ReportRows &rows, QByteArray &key) const
+        {
             key.truncate(0);
             for (int k : keys)
                 rows.appendKey(k, &key);
+        }
+        Remembered *remembered(const QByteArray &key)
+        {
             ++looked;
+            Remembered *known = find(key);
+            if (known)
+                ++found;
+            return known;
+        }
+        // The value remembered for the keys' bytes, or nullptr.
+        Remembered *find(const QByteArray &key)
+        {
             if (last < 0 || key != lastKey) {
                 const auto hit = index.constFind(key);
                 if (hit == index.constEnd())
                     return nullptr;
                 keepLast(key, *hit);
             }
-            ++found;
             return &values[size_t(last)];
         }
         Remembered *remember(const QByteArray &key, const Remembered &r)
@@ -1922,6 +2200,16 @@ private:
     // formula nested too deep), and the fields they read by name.
     EvalContext m_ctx;
     QVector<CompiledFormula> m_residual, m_levels; // their formulas and parameters in place
+    std::vector<int> m_residualReads;              // the keys the conditions read
+    std::vector<std::vector<int>> m_levelReads;    // the keys each level reads
+    // Batches: each level's keys of the last row read that was not
+    // remembered, and the value the last row worked out got, and where.
+    std::vector<QByteArray> m_pendingKey;
+    struct Placed {
+        int value = -1, memo = -1;
+    };
+    std::vector<Placed> m_lastPlaced;
+    bool m_alone = true; // standsAlone()
     QVector<LevelMemo> m_memos;
     QByteArray m_memoKey;
     Remembered m_computed;
@@ -2000,7 +2288,11 @@ bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, Buil
         if (m_phases)
             m_phases->grouping += whole.elapsed() - (reading.laps() + m_phases->formulas - formulasBefore);
     });
-    while (nextRow()) {
+    bool oneByOne = true;
+    if (grouper.standsAlone()
+        && !readInBatches(rows, grouper, exact ? keyCount + tree->sumCount : -1, nextRow, &oneByOne, error))
+        return false;
+    while (oneByOne && nextRow()) {
         grouper.nextRow();
         bool kept = false;
         if (!grouper.keep(&kept, error))
@@ -2018,6 +2310,75 @@ bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, Buil
         }
         tree->add(0, row);
     }
+    if (!rows.error().isEmpty())
+        return fail(error, err::DataError, rows.error());
+    return true;
+}
+
+// The rows read here in batches, their formulas worked out on the builder's
+// threads, a batch at a time, while the next rows are read; each batch's
+// rows placed in their groups in their turn, in the rows' order (the sums
+// added as one after the other). A few batches are under way at most.
+bool ReportBuilder::readInBatches(ReportRows &rows, RowGrouper &grouper, int exactFirst,
+                                  const std::function<bool()> &nextRow, bool *oneByOne, BuildError *error)
+{
+    *oneByOne = false;
+    using Batch = RowGrouper::Batch;
+    OrderedWork<Batch> work(builderThreads(), [&grouper](Batch &b) { grouper.workOut(b); });
+    const size_t ahead = work.capacity();
+    std::vector<Batch> spare; // placed, to be filled again
+    const auto newBatch = [&] {
+        if (spare.empty())
+            return grouper.newBatch();
+        Batch b = std::move(spare.back());
+        spare.pop_back();
+        b.clear();
+        return b;
+    };
+    // The formulas' time is what this thread waits for them.
+    // Rows placed since the batches were last judged, and of them those that
+    // had a level worked out.
+    qint64 placedRows = 0, workedRows = 0;
+    const auto placeOldest = [&] {
+        PhaseClock waiting(m_phases);
+        Batch b = work.take();
+        waiting.lap(&BuildPhases::formulas);
+        const bool placed = grouper.place(b, error);
+        placedRows += b.count;
+        workedRows += b.worked;
+        spare.push_back(std::move(b));
+        return placed;
+    };
+    Batch batch = newBatch();
+    while (nextRow()) {
+        grouper.collect(batch, exactFirst);
+        if (!batch.full())
+            continue;
+        // Where few of the rows placed since the batches were last judged
+        // needed a formula (their levels remembered: an article's months one
+        // after the other, the months after the first of a monthly
+        // summary), the batches cost more than the formulas they spare this
+        // thread: the rest is read one by one, once the rows read are placed.
+        if (placedRows >= kBatchesJudged * Batch::kRows) {
+            if (workedRows * 2 < placedRows) {
+                *oneByOne = true;
+                break;
+            }
+            placedRows = workedRows = 0;
+        }
+        if (work.pending() >= ahead && !placeOldest())
+            return false;
+        work.give(std::move(batch));
+        batch = newBatch();
+    }
+    if (batch.count > 0) {
+        if (work.pending() >= ahead && !placeOldest())
+            return false;
+        work.give(std::move(batch));
+    }
+    while (work.pending() > 0)
+        if (!placeOldest())
+            return false;
     if (!rows.error().isEmpty())
         return fail(error, err::DataError, rows.error());
     return true;
@@ -2275,64 +2636,156 @@ bool ReportBuilder::writeHeading(RenderedReport *out, BuildError *error)
     return true;
 }
 
-// The rows, group headers, subtotals and totals, level by level.
-void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
-{
-    RenderedReport &r = *out;
-    const int depth = m_levels.size();
-    const AmountText amounts;
+// A line to write: its kind and level, and the group whose label and sums
+// it shows (a total of the whole report: group 0, "Total General").
+struct ReportBuilder::LineJob {
+    int group = 0;
+    quint8 kind = ReportLine::Row;
+    quint8 level = 0;
+    bool named = false; // a total that names its group (a currency's)
+};
+
+// What writes a line's texts: the columns shown, the amounts' format.
+struct ReportBuilder::LineTexts {
+    const GroupTree &tree;
     QVector<int> shown; // the columns written, in order
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (!m_columns.at(i).def.hidden)
-            shown << i;
-    // A summed column's exact sum is written from it, rounded once; a ratio
-    // or a sum of quotients from its double.
-    std::vector<double> sums(size_t(tree.sumCount));
-    auto cells = [&](const QString &label, int g) {
+    AmountText amounts;
+};
+
+// The line of `job`. A summed column's exact sum is written from it, rounded
+// once; a ratio or a sum of quotients from its double. Reads the groups and
+// the plan only: lines are written on several threads at once.
+ReportLine ReportBuilder::lineOf(const LineTexts &texts, const LineJob &job, double *sums) const
+{
+    const GroupTree &tree = texts.tree;
+    const int g = job.group;
+    auto cells = [&](const QString &label) {
         QStringList out;
-        out.reserve(shown.size() + 1);
+        out.reserve(texts.shown.size() + 1);
         out << label;
-        tree.sumsOf(g, sums.data());
-        for (const int i : shown) {
+        tree.sumsOf(g, sums);
+        for (const int i : texts.shown) {
             const ActiveColumn &c = m_columns.at(i);
             sqlitegroups::ExactSum exact;
             if (c.sumIndex >= 0 && !c.quotient && tree.exact(g, c.sumIndex, &exact)) {
-                out << amounts.exactText(exact);
+                out << texts.amounts.exactText(exact);
                 continue;
             }
-            const double v = columnValue(sums.data(), i);
-            out << (std::isnan(v) ? QString() : amounts.text(v, c.quotient));
+            const double v = columnValue(sums, i);
+            out << (std::isnan(v) ? QString() : texts.amounts.text(v, c.quotient));
         }
         return out;
     };
-    std::function<void(int, int)> emitLines = [&](int n, int d) {
+    const int d = job.level;
+    switch (job.kind) {
+    case ReportLine::Row: return ReportLine{ReportLine::Row, d, cells(tree.label(g))};
+    case ReportLine::GroupHeader: {
+        const QString title = m_levelTitles.value(d);
+        const QString &label = tree.label(g);
+        return ReportLine{ReportLine::GroupHeader, d, {title.isEmpty() ? label : title + QStringLiteral(": ") + label}};
+    }
+    case ReportLine::Subtotal:
+        return ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + tree.label(g))};
+    default: break;
+    }
+    return ReportLine{
+        ReportLine::Total, d,
+        cells(job.named ? QStringLiteral("Total General ") + tree.label(g) : QStringLiteral("Total General"))};
+}
+
+namespace {
+
+constexpr size_t kLinesPerChunk = 1024;
+
+} // namespace
+
+// The rows, group headers, subtotals and totals, level by level, in their
+// order.
+void ReportBuilder::orderLines(const GroupTree &tree, const std::function<void(const LineJob &)> &line) const
+{
+    const int depth = m_levels.size();
+    const auto add = [&](int group, int kind, int level, bool named = false) {
+        line(LineJob{group, quint8(kind), quint8(level), named});
+    };
+    std::function<void(int, int)> linesOf = [&](int n, int d) {
         const int *first = tree.childrenOf(n), *last = first + tree.childCount[size_t(n)];
         for (const int *c = first; c != last; ++c) {
-            const QString &label = tree.label(*c);
             if (d == depth - 1) {
-                r.lines.append(ReportLine{ReportLine::Row, d, cells(label, *c)});
+                add(*c, ReportLine::Row, d);
                 continue;
             }
-            const QString title = m_levelTitles.value(d);
-            const QString header = title.isEmpty() ? label : title + QStringLiteral(": ") + label;
-            r.lines.append(ReportLine{ReportLine::GroupHeader, d, {header}});
-            emitLines(*c, d + 1);
+            add(*c, ReportLine::GroupHeader, d);
+            linesOf(*c, d + 1);
             if (!m_levelHeaderOnly.value(d))
-                r.lines.append(ReportLine{ReportLine::Subtotal, d, cells(QStringLiteral("Total ") + label, *c)});
+                add(*c, ReportLine::Subtotal, d);
         }
     };
     if (depth > 0)
-        emitLines(0, 0);
+        linesOf(0, 0);
     if (m_currencySplit && depth > 0) {
         // Amounts of different currencies are never added: one total per
         // currency (the outermost groups).
         const int *first = tree.childrenOf(0), *last = first + tree.childCount[0];
         for (const int *c = first; c != last; ++c)
-            r.lines.append(
-                ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General ") + tree.label(*c), *c)});
+            add(*c, ReportLine::Total, 0, true);
     } else if (!m_currencySplit) {
-        r.lines.append(ReportLine{ReportLine::Total, 0, cells(QStringLiteral("Total General"), 0)});
+        add(0, ReportLine::Total, 0);
     }
+}
+
+// The report's lines (orderLines): the order
+// of the lines worked out here, their texts written on the builder's threads
+// a chunk at a time, each chunk appended in its turn.
+void ReportBuilder::writeLines(const GroupTree &tree, RenderedReport *out)
+{
+    ReportLines &lines = out->lines;
+    LineTexts texts{tree, {}, {}};
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (!m_columns.at(i).def.hidden)
+            texts.shown << i;
+    struct Chunk {
+        std::vector<LineJob> jobs;
+        ReportLines::Prepared lines;
+    };
+    // Once the lines are packed, a chunk keeps only its packed bytes.
+    std::atomic<bool> packed{lines.packed()};
+    OrderedWork<Chunk> work(builderThreads(), [&](Chunk &chunk) {
+        std::vector<double> sums(size_t(tree.sumCount));
+        if (packed.load(std::memory_order_relaxed))
+            chunk.lines.dropLines();
+        for (const LineJob &job : chunk.jobs)
+            chunk.lines.add(lineOf(texts, job, sums.data()));
+        std::vector<LineJob>().swap(chunk.jobs);
+    });
+    const size_t ahead = work.capacity();
+    const auto appendOldest = [&] {
+        lines.append(work.take().lines);
+        packed.store(lines.packed(), std::memory_order_relaxed);
+    };
+    Chunk chunk;
+    const auto giveChunk = [&] {
+        if (work.pending() >= ahead)
+            appendOldest();
+        work.give(std::move(chunk));
+        chunk = Chunk();
+    };
+    // A long report's lines are packed from the first (ReportLines::expect).
+    qint64 count = 0, cells = 0;
+    orderLines(tree, [&](const LineJob &job) {
+        ++count;
+        cells += job.kind == ReportLine::GroupHeader ? 1 : 1 + texts.shown.size();
+    });
+    lines.expect(count, cells);
+    packed.store(lines.packed(), std::memory_order_relaxed);
+    orderLines(tree, [&](const LineJob &job) {
+        chunk.jobs.push_back(job);
+        if (chunk.jobs.size() >= kLinesPerChunk)
+            giveChunk();
+    });
+    if (!chunk.jobs.empty())
+        giveChunk();
+    while (work.pending() > 0)
+        appendOldest();
 }
 
 // The innermost rows of a chart's column, one per label across the outer

@@ -65,7 +65,7 @@ private:
 struct BuildPhases {
     qint64 statement = 0; // the plan, the first stage grouped by the connection, the rows' statement opened
     qint64 rows = 0;      // the rows read: the statement's steps and each row's sums
-    qint64 formulas = 0;  // the levels' and the conditions' formulas worked out on the rows
+    qint64 formulas = 0;  // the levels' and the conditions' formulas (on other threads: the wait for them)
     qint64 grouping = 0;  // the rest of placing each row in its groups, and the groups' order and TOP
     qint64 lines = 0;     // the heading, the lines and the charts written
 };
@@ -260,9 +260,16 @@ private:
     // *exact: the rows also hold the sums held exactly (m_exactSums).
     bool openRows(ReportConnection *connection, std::unique_ptr<ReportRows> *rows, bool *exact, BuildError *error);
     bool readRows(ReportRows &rows, bool exact, GroupTree *tree, BuildError *error);
+    // *oneByOne: the rows left are to be read one by one.
+    bool readInBatches(ReportRows &rows, RowGrouper &grouper, int exactFirst, const std::function<bool()> &nextRow,
+                       bool *oneByOne, BuildError *error);
     void arrangeGroups(GroupTree &tree);
     bool writeHeading(RenderedReport *out, BuildError *error);
     void writeLines(const GroupTree &tree, RenderedReport *out);
+    struct LineJob;
+    struct LineTexts;
+    ReportLine lineOf(const LineTexts &texts, const LineJob &job, double *sums) const;
+    void orderLines(const GroupTree &tree, const std::function<void(const LineJob &)> &line) const;
     bool addCharts(const GroupTree &tree, RenderedReport *out, BuildError *error);
     struct ChartRows;
     ChartRows chartRows(const GroupTree &tree, int column) const;

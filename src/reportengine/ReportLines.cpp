@@ -4,8 +4,11 @@
 #include <QMutexLocker>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -13,20 +16,21 @@ namespace reportengine {
 
 namespace {
 
-// Packed bytes kept in memory before they go to the file, and the block read
-// back at once.
-constexpr qint64 kFlushBytes = 4 * 1024 * 1024;
+// Packed bytes kept in memory before they go to the file (while they are
+// written, as many more are packed), and the block read back at once.
+constexpr qint64 kFlushBytes = 2 * 1024 * 1024;
 constexpr qint64 kReadBlock = 1024 * 1024;
 // The block a cursor reads (each thread's own: a stretch of lines at most).
 constexpr qint64 kCursorBlock = 256 * 1024;
 
 // About the memory a line takes as a ReportLine: the list, each text's
 // header and its characters.
+constexpr qint64 kLineBytes = 64, kCellBytes = 40;
 qint64 memoryOf(const ReportLine &l)
 {
-    qint64 bytes = 64;
+    qint64 bytes = kLineBytes;
     for (const QString &c : l.cells)
-        bytes += 40 + 2 * c.size();
+        bytes += kCellBytes + 2 * c.size();
     return bytes;
 }
 
@@ -115,6 +119,11 @@ struct ReportLines::Data {
     bool fileOpen = false, fileFailed = false;
     qint64 written = 0;
     QByteArray tail;
+    // A write to the file under way (flush): its bytes, how it went.
+    std::thread writer;
+    QByteArray writing;
+    bool writeFailed = false;
+    std::atomic<bool> writerActive{false};
     // The block of the file read last.
     mutable QMutex mutex;
     mutable QByteArray block;
@@ -133,9 +142,11 @@ struct ReportLines::Data {
     }
 
     // The tail to the file, unless the file cannot be written: then the
-    // lines stay in memory.
+    // lines stay in memory. The bytes are written on a thread of their own
+    // while more lines are packed; the write before is waited for first.
     void flush()
     {
+        settle();
         if (fileFailed || tail.isEmpty())
             return;
         if (!fileOpen) {
@@ -145,15 +156,62 @@ struct ReportLines::Data {
                 return;
             }
         }
+        writing.swap(tail);
+        writeFailed = false;
+        try {
+            writer = std::thread([this] { writeOut(); });
+        } catch (const std::system_error &) {
+            writeOut(); // no thread to be had: written here
+        }
+        writerActive.store(true, std::memory_order_release);
+    }
+    // The bytes of `writing` into the file from `written` on (the file is
+    // this thread's alone meanwhile).
+    void writeOut() { writeFailed = !file.seek(written) || file.write(writing) != writing.size() || !file.flush(); }
+    // The write under way finished: its bytes are in the file, or, should it
+    // have failed, back in memory before the tail. Any reader calls it first.
+    void settle()
+    {
+        if (!writerActive.load(std::memory_order_acquire))
+            return;
         QMutexLocker lock(&mutex);
-        if (!file.seek(written) || file.write(tail) != tail.size() || !file.flush()) {
+        if (!writerActive.load(std::memory_order_relaxed))
+            return;
+        if (writer.joinable())
+            writer.join();
+        if (writeFailed) {
             // What the file holds from `written` on is not used again.
             fileFailed = true;
-            return;
+            writing.append(tail);
+            tail.swap(writing);
+        } else {
+            written += writing.size();
         }
-        written += tail.size();
-        tail.clear();
-        tail.squeeze();
+        writing = QByteArray();
+        writerActive.store(false, std::memory_order_release);
+    }
+    ~Data()
+    {
+        if (writer.joinable())
+            writer.join();
+    }
+
+    // Lines packed already: the bytes of lines `first` to `last` of
+    // `packed` (each ending at its `ends`).
+    void addPacked(const QByteArray &packed, const std::vector<qint64> &ends, size_t first, size_t last)
+    {
+        if (first >= last)
+            return;
+        const qint64 from = first > 0 ? ends[first - 1] : 0;
+        for (size_t i = first; i < last; ++i)
+            starts.push_back(length + (i > 0 ? ends[i - 1] : 0) - from);
+        const qint64 bytes = ends[last - 1] - from;
+        if (tail.capacity() < kFlushBytes)
+            tail.reserve(kFlushBytes + bytes); // grown once between writes
+        tail.append(packed.constData() + from, bytes);
+        length += bytes;
+        if (tail.size() >= kFlushBytes)
+            flush();
     }
 
     void toPacked()
@@ -167,6 +225,7 @@ struct ReportLines::Data {
 
     ReportLine read(int i) const
     {
+        const_cast<Data *>(this)->settle();
         QMutexLocker lock(&mutex);
         const char *p = packedLine(i, kReadBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
             QTemporaryFile &f = const_cast<QTemporaryFile &>(file);
@@ -202,6 +261,7 @@ struct ReportLines::Data {
     // The same on another thread: the file read at a position of its own.
     const char *packedOnThread(int i, QByteArray &block, qint64 &blockStart) const
     {
+        const_cast<Data *>(this)->settle(); // a write under way finished first
         return packedLine(i, kCursorBlock, block, blockStart, [this](char *to, qint64 from, qint64 size) {
             const int fd = file.handle();
             while (size > 0) {
@@ -309,6 +369,46 @@ void ReportLines::append(const ReportLine &line)
     d->memory += memoryOf(line);
     if (d->memory > kMemoryBudget)
         d->toPacked();
+}
+
+void ReportLines::expect(qint64 lines, qint64 cells)
+{
+    detach();
+    if (!d->packed && d->memory + lines * kLineBytes + cells * kCellBytes > kMemoryBudget)
+        d->toPacked();
+    if (d->packed)
+        d->starts.reserve(d->starts.size() + size_t(lines));
+}
+
+void ReportLines::Prepared::add(ReportLine line)
+{
+    pack(line, m_packed);
+    m_ends.push_back(m_packed.size());
+    if (!m_dropped)
+        m_lines.append(std::move(line));
+}
+
+void ReportLines::Prepared::dropLines()
+{
+    m_dropped = true;
+    m_lines = QVector<ReportLine>();
+}
+
+void ReportLines::append(Prepared &&lines)
+{
+    detach();
+    const size_t count = lines.m_ends.size();
+    size_t i = 0;
+    // While the lines are kept as they are, one by one as append() takes
+    // them (the lines dropped come back from their bytes), until they pack.
+    for (; i < count && !d->packed; ++i) {
+        if (lines.m_dropped)
+            append(unpack(lines.m_packed.constData() + (i > 0 ? lines.m_ends[i - 1] : 0)));
+        else
+            append(std::move(lines.m_lines[qsizetype(i)]));
+    }
+    d->addPacked(lines.m_packed, lines.m_ends, i, count);
+    lines = Prepared();
 }
 
 } // namespace reportengine

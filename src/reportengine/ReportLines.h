@@ -10,6 +10,7 @@
 //
 // Copies share the lines; appending to a shared copy copies them first.
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace reportengine {
 
@@ -80,6 +82,32 @@ public:
     ReportLine first() const { return at(0); }
     ReportLine last() const { return at(size() - 1); }
     void append(const ReportLine &line);
+
+    // Lines made ready to be appended together, on any thread: each line
+    // kept as it is and packed as a long report keeps it, so that appending
+    // them costs the receiver a copy of their bytes once it packs its lines.
+    class Prepared {
+    public:
+        void add(ReportLine line);
+        int size() const { return int(m_ends.size()); }
+        // The lines as they are are no longer needed (the receiver packs its
+        // lines already): only their packed bytes are kept.
+        void dropLines();
+
+    private:
+        friend class ReportLines;
+        QVector<ReportLine> m_lines;
+        QByteArray m_packed;
+        std::vector<qint64> m_ends; // where each line's bytes end in m_packed
+        bool m_dropped = false;
+    };
+    // `lines` lines about to be appended, with `cells` cells in all: lines
+    // that will take more than the budget as they are, whatever their
+    // texts, are packed from the first.
+    void expect(qint64 lines, qint64 cells);
+    // Appends the prepared lines in their order: the same lines as
+    // append() of each.
+    void append(Prepared &&lines);
     // Whether the lines went to the temporary file (for tests and figures).
     bool packed() const;
 

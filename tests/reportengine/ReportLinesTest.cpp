@@ -92,6 +92,52 @@ TEST(ReportLines, LongReportGoesToAFileAndComesBackAsAppended)
     EXPECT_EQ(few.at(1), lineNo(1));
 }
 
+// Lines prepared in chunks (as the builder's threads write them) and
+// appended a chunk at a time read as the same lines appended one by one:
+// chunks that keep their lines and chunks that keep only their bytes, while
+// the lines are kept as they are, across the moment they are packed, and
+// packed from the first when the lines expected pass the budget anyway. A
+// short report stays as it is.
+TEST(ReportLines, PreparedChunksReadAsTheLinesAppendedOneByOne)
+{
+    const struct {
+        const char *name;
+        int lines, chunk;
+        bool expected; // expect() told the lines and cells before
+        bool dropped;  // the chunks keep only their packed bytes
+    } cases[] = {
+        {"short, kept", 40, 7, false, false},
+        {"short, bytes only", 40, 16, true, true},
+        {"long, packed on the way", kLongReport, 1000, false, false},
+        {"long, bytes only before they pack", kLongReport, 333, false, true},
+        {"long, packed from the first", kLongReport, 1024, true, true},
+    };
+    for (const auto &c : cases) {
+        ReportLines oneByOne, chunked;
+        qint64 cells = 0;
+        for (int i = 0; i < c.lines; ++i) {
+            oneByOne.append(lineNo(i));
+            cells += lineNo(i).cells.size();
+        }
+        if (c.expected)
+            chunked.expect(c.lines, cells);
+        EXPECT_EQ(chunked.packed(), c.expected && c.lines == kLongReport) << c.name;
+        for (int first = 0; first < c.lines; first += c.chunk) {
+            ReportLines::Prepared chunk;
+            if (c.dropped)
+                chunk.dropLines();
+            for (int i = first; i < qMin(c.lines, first + c.chunk); ++i)
+                chunk.add(lineNo(i));
+            ASSERT_EQ(chunk.size(), qMin(c.lines, first + c.chunk) - first) << c.name;
+            chunked.append(std::move(chunk));
+        }
+        EXPECT_EQ(chunked.packed(), oneByOne.packed()) << c.name;
+        ASSERT_EQ(chunked.size(), c.lines) << c.name;
+        for (int i = 0; i < c.lines; ++i)
+            ASSERT_EQ(chunked.at(i), lineNo(i)) << c.name << ", line " << i;
+    }
+}
+
 TEST(ReportLines, LongReportThroughTheExportFileAndTheLayout)
 {
     const RenderedReport r = longReport();
