@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -104,12 +105,12 @@ std::string inflated(const QByteArray &zipped)
     z.avail_in = uInt(zipped.size());
     int status = Z_OK;
     while (status == Z_OK) {
-        const size_t at = out.size();
-        out.resize(at + 4 * size_t(zipped.size()) + 4096);
+        const size_t at = out.size(), room = 4 * size_t(zipped.size()) + 4096;
+        out.resize(at + room);
         z.next_out = reinterpret_cast<Bytef *>(out.data() + at);
-        z.avail_out = uInt(out.size() - at);
+        z.avail_out = uInt(room);
         status = inflate(&z, Z_NO_FLUSH);
-        out.resize(out.size() - z.avail_out);
+        out.erase(at + (room - std::min<size_t>(room, z.avail_out))); // what inflate left unwritten
     }
     inflateEnd(&z);
     if (status != Z_STREAM_END)
