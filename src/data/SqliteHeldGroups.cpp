@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -459,10 +460,17 @@ GroupResult holdGroups(sqlite3 *db, const GroupRequest &req, const GroupTable &t
     std::vector<std::unique_ptr<HeldRows>> parts;
     for (size_t i = 1; i < stretches; ++i)
         parts.push_back(std::make_unique<HeldRows>(req.keys, req.sums, exactColumns, req.readOnce));
+    // A stretch that finds no memory for its rows says so (a failure of
+    // SQLite's own kind), and the grouping fails instead of ending here.
+    std::atomic<bool> noMemory{false};
     const auto stretch = [&](size_t i) {
         const quint64 *first = order.data() + order.size() * i / stretches;
         const quint64 *last = order.data() + order.size() * (i + 1) / stretches;
-        appendGroups(req, table, first, last, i == 0 ? rows.get() : parts[i - 1].get());
+        try {
+            appendGroups(req, table, first, last, i == 0 ? rows.get() : parts[i - 1].get());
+        } catch (const std::bad_alloc &) {
+            noMemory = true;
+        }
     };
     {
         std::vector<std::thread> copies;
@@ -471,6 +479,10 @@ GroupResult holdGroups(sqlite3 *db, const GroupRequest &req, const GroupTable &t
         stretch(0);
         for (std::thread &t : copies)
             t.join();
+    }
+    if (noMemory) {
+        *err = errorFromSqlite(SQLITE_NOMEM, QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)));
+        return GroupResult::Failed;
     }
     for (const auto &part : parts)
         rows->adopt(*part);
