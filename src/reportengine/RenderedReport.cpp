@@ -318,7 +318,7 @@ constexpr int kLongLayout = 20000;
 // How many threads measure a long report's lines by default.
 int measuringThreads()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
+    return std::clamp(QThread::idealThreadCount(), 1, 8);
 }
 
 // True when a label certainly takes one line of `width` when wrapped: no
@@ -1895,7 +1895,7 @@ private:
 // The threads that paint a long report's pages for its PDF, and the pages
 // each one is given at least: a short report is painted here (starting a
 // thread and its fonts costs about as much as painting a few pages).
-constexpr int kPdfPainters = 4;
+constexpr int kPdfPainters = 8;
 constexpr int kPagesPerPainter = 8;
 
 int pdfPainters(int pageCount)
