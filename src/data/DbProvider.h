@@ -142,6 +142,12 @@ void setSqliteGroupsAlwaysHeld(bool held);
 constexpr size_t kSqliteGroupRowsPerReader = 131072;
 void setSqliteGroupRowsPerReader(size_t rows);
 
+// The statements that read a long table of held groups at once
+// (SqliteRowReader::openOverHeldGroups): 0, unless set, for as many as the
+// processors leave (up to three); tests set 3 to have them whatever the
+// machine.
+void setSqliteStretchReaders(size_t readers);
+
 // The read-only connections the groupings read in parallel have opened in
 // this process, and those kept open now for the next grouping (while a
 // connection of their database is open: the program's own keeps them for

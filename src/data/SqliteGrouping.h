@@ -227,6 +227,24 @@ GroupResult storeGroups(sqlite3 *db, const GroupRequest &req, GroupTable &table,
 GroupResult holdGroups(sqlite3 *db, const GroupRequest &req, const GroupTable &table, const std::vector<quint64> &order,
                        Error *err);
 
+// The rows of a held table in stretches of this many, where it is read by
+// statements on several connections at once: the stretches go to the
+// readers in turn (the first to the table's own connection), so that each
+// reads its own while the rows come back stretch after stretch.
+constexpr size_t kHeldStretchRows = 1024;
+
+// The groups the table `table` holds on `db` read by 1 + others.size()
+// statements at once: `db`'s reads the first reader's stretches, and each
+// of `others` (read-only connections to the same files) gets the same rows
+// as its own temporary table `table`, read by the next reader's. A block of
+// the rows of a table read once goes when every reader has passed it.
+// False, nothing left shared, when a connection cannot have the table.
+bool shareHeldGroups(sqlite3 *db, const QString &table, const std::vector<sqlite3 *> &others);
+// The rows of the held table `table` on `db` (0: none held).
+size_t heldGroupRows(sqlite3 *db, const QString &table);
+// The table dropped from `others`, and read whole again on `db`.
+void unshareHeldGroups(sqlite3 *db, const QString &table, const std::vector<sqlite3 *> &others);
+
 // The files of a connection read through a memory mapping while its rows
 // are grouped (the size a connection maps set back afterwards): a page
 // comes straight from the system's cache of the file instead of being

@@ -86,30 +86,45 @@ public:
     const char *row(size_t n) const
     {
         const size_t block = size_t(m_rowAt[n] >> 32);
-        if (block < m_released || (m_read && n == 0))
+        if (block < m_released.load(std::memory_order_acquire) || (m_read && n == 0))
             return nullptr;
         return m_blocks[block].data + (m_rowAt[n] & 0xFFFFFFFFu);
     }
-    // The blocks before the one before row n's let go, when the table is
-    // read once (the values of the rows just read are SQLite's to read
-    // until it asks for the next ones: they are handed over without a copy).
-    void passed(size_t n)
+    size_t blockOf(size_t n) const { return size_t(m_rowAt[n] >> 32); }
+    // The table read by `readers` cursors at once, each its own rows (a
+    // statement on each of several connections): a block is let go once
+    // every one of them has read past it.
+    void readBy(size_t readers)
+    {
+        const std::lock_guard<std::mutex> l(m_lock);
+        m_at.assign(std::max<size_t>(readers, 1), 0);
+    }
+    // Reader r has come to row n: the blocks before the one before the
+    // earliest reader's row let go, when the table is read once (the values
+    // of the rows just read are SQLite's to read until it asks for the next
+    // ones: they are handed over without a copy).
+    void passed(size_t r, size_t n)
     {
         if (!m_readOnce || n >= m_rowAt.size())
             return;
-        const size_t block = size_t(m_rowAt[n] >> 32);
-        for (; m_released + 1 < block; ++m_released)
-            m_blocks[m_released].release();
+        const std::lock_guard<std::mutex> l(m_lock);
+        m_at[r] = n;
+        const size_t first = *std::min_element(m_at.begin(), m_at.end());
+        releaseBefore(first == kDone ? m_blocks.size() : blockOf(first));
     }
-    // Let go of the blocks before the last one (a table read once, read to
-    // its end: the last row's values may still be SQLite's to read).
-    void finished()
+    // Reader r read to its end; once every one has, the blocks before the
+    // last one let go (the last row's values may still be SQLite's to read).
+    void finished(size_t r)
     {
         if (!m_readOnce)
             return;
+        const std::lock_guard<std::mutex> l(m_lock);
+        m_at[r] = kDone;
+        if (*std::max_element(m_at.begin(), m_at.end()) != kDone
+            || *std::min_element(m_at.begin(), m_at.end()) != kDone)
+            return;
         m_read = true;
-        for (; m_released + 1 < m_blocks.size(); ++m_released)
-            m_blocks[m_released].release();
+        releaseBefore(m_blocks.size());
     }
 
 private:
@@ -166,25 +181,49 @@ private:
             used = size = 0;
         }
     };
+    static constexpr size_t kDone = SIZE_MAX;
+    // The blocks before the one before `block` let go (m_lock held).
+    void releaseBefore(size_t block)
+    {
+        size_t released = m_released.load(std::memory_order_relaxed);
+        for (; released + 1 < block; ++released)
+            m_blocks[released].release();
+        m_released.store(released, std::memory_order_release);
+    }
     int m_keys, m_sums, m_exact;
     bool m_readOnce;
     std::vector<Block> m_blocks;
-    std::vector<quint64> m_rowAt; // block << 32 | where the row starts in it
-    size_t m_released = 0;        // the blocks let go, from the first
-    bool m_read = false;          // read to its end (a table read once)
+    std::vector<quint64> m_rowAt;          // block << 32 | where the row starts in it
+    std::mutex m_lock;                     // the readers' places and the blocks let go
+    std::vector<size_t> m_at{0};           // each reader's row (kDone: read to its end)
+    std::atomic<size_t> m_released{0};     // the blocks let go, from the first
+    std::atomic<bool> m_read{false};       // read to its end (a table read once)
 };
 
 // A connection's held tables, by name (upper case): the module's own data,
 // gone with the connection.
+// Which of a table's rows a connection reads: where it is read by
+// statements on several connections at once, reader `reader` of `readers`
+// reads every readers-th stretch of kHeldStretchRows rows from its own.
+struct HeldSlice {
+    size_t reader = 0, readers = 1;
+};
 struct HeldTables {
     std::mutex lock;
     std::map<std::string, std::shared_ptr<HeldRows>> tables;
+    std::map<std::string, HeldSlice> slices;
 
     std::shared_ptr<HeldRows> find(const std::string &name)
     {
         const std::lock_guard<std::mutex> l(lock);
         const auto it = tables.find(name);
         return it == tables.end() ? nullptr : it->second;
+    }
+    HeldSlice sliceOf(const std::string &name)
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        const auto it = slices.find(name);
+        return it == slices.end() ? HeldSlice() : it->second;
     }
 };
 
@@ -207,6 +246,8 @@ struct Table {
 struct Cursor {
     sqlite3_vtab_cursor base{};
     size_t row = 0;
+    HeldSlice slice;
+    size_t block = SIZE_MAX; // the block of the last row passed
     std::vector<const char *> at; // where each value of the row starts
 };
 
@@ -290,10 +331,13 @@ bool readRow(Cursor *c)
 {
     HeldRows &rows = rowsOf(&c->base);
     if (c->row >= rows.rows()) {
-        rows.finished();
+        rows.finished(c->slice.reader);
         return true;
     }
-    rows.passed(c->row);
+    if (rows.blockOf(c->row) != c->block) {
+        c->block = rows.blockOf(c->row);
+        rows.passed(c->slice.reader, c->row);
+    }
     const char *p = rows.row(c->row);
     if (!p)
         return false;
@@ -309,7 +353,10 @@ bool readRow(Cursor *c)
 int filter(sqlite3_vtab_cursor *cur, int, const char *, int, sqlite3_value **)
 {
     auto *c = reinterpret_cast<Cursor *>(cur);
-    c->row = 0;
+    const auto *t = reinterpret_cast<Table *>(cur->pVtab);
+    c->slice = t->held->sliceOf(t->name);
+    c->row = c->slice.reader * kHeldStretchRows;
+    c->block = SIZE_MAX;
     if (readRow(c))
         return SQLITE_OK;
     sqlite3_free(cur->pVtab->zErrMsg);
@@ -320,7 +367,9 @@ int filter(sqlite3_vtab_cursor *cur, int, const char *, int, sqlite3_value **)
 int next(sqlite3_vtab_cursor *cur)
 {
     auto *c = reinterpret_cast<Cursor *>(cur);
-    ++c->row;
+    // A reader of several reads its own stretches only.
+    if (++c->row % kHeldStretchRows == 0 && c->slice.readers > 1)
+        c->row += (c->slice.readers - 1) * kHeldStretchRows;
     return readRow(c) ? SQLITE_OK : SQLITE_ERROR;
 }
 
@@ -515,6 +564,67 @@ GroupResult holdGroups(sqlite3 *db, const GroupRequest &req, const GroupTable &t
         return GroupResult::Failed;
     }
     return GroupResult::Done;
+}
+
+bool shareHeldGroups(sqlite3 *db, const QString &table, const std::vector<sqlite3 *> &others)
+{
+    HeldTables *held = heldTablesOf(db);
+    const std::string name = upper(table.toUtf8().constData());
+    const std::shared_ptr<HeldRows> rows = held ? held->find(name) : nullptr;
+    if (!rows)
+        return false;
+    const QByteArray sql = QStringLiteral("DROP TABLE IF EXISTS temp.%1; CREATE VIRTUAL TABLE temp.%1 USING %2")
+                               .arg(table, QLatin1String(kModule))
+                               .toUtf8();
+    const size_t readers = others.size() + 1;
+    for (size_t n = 0; n < others.size(); ++n) {
+        HeldTables *theirs = heldTablesOf(others[n]);
+        if (!theirs) {
+            unshareHeldGroups(db, table, others);
+            return false;
+        }
+        {
+            const std::lock_guard<std::mutex> l(theirs->lock);
+            theirs->tables[name] = rows;
+            theirs->slices[name] = HeldSlice{n + 1, readers};
+        }
+        if (sqlite3_exec(others[n], sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            unshareHeldGroups(db, table, others);
+            return false;
+        }
+    }
+    rows->readBy(readers);
+    const std::lock_guard<std::mutex> l(held->lock);
+    held->slices[name] = HeldSlice{0, readers};
+    return true;
+}
+
+void unshareHeldGroups(sqlite3 *db, const QString &table, const std::vector<sqlite3 *> &others)
+{
+    const std::string name = upper(table.toUtf8().constData());
+    const QByteArray drop = QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(table).toUtf8();
+    for (sqlite3 *other : others) {
+        HeldTables *theirs = heldTablesOf(other);
+        sqlite3_exec(other, drop.constData(), nullptr, nullptr, nullptr);
+        if (!theirs)
+            continue;
+        const std::lock_guard<std::mutex> l(theirs->lock);
+        theirs->tables.erase(name);
+        theirs->slices.erase(name);
+    }
+    if (HeldTables *held = heldTablesOf(db)) {
+        if (const std::shared_ptr<HeldRows> rows = held->find(name))
+            rows->readBy(1);
+        const std::lock_guard<std::mutex> l(held->lock);
+        held->slices.erase(name);
+    }
+}
+
+size_t heldGroupRows(sqlite3 *db, const QString &table)
+{
+    HeldTables *held = heldTablesOf(db);
+    const std::shared_ptr<HeldRows> rows = held ? held->find(upper(table.toUtf8().constData())) : nullptr;
+    return rows ? rows->rows() : 0;
 }
 
 } // namespace ado

@@ -1,7 +1,11 @@
 #include "SqliteRowReader.h"
 
 #include "DbProvider.h"
+#include "DbProviderInternal.h"
+#include "SqliteGrouping.h"
 #include "SqliteWaitPump.h"
+
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -53,8 +57,216 @@ struct SqliteRowReader::Ahead {
     std::thread stepper;
 };
 
+// Statements over one held table stepped on several connections at once,
+// each reading its own stretches of the groups: part 0 on the table's own
+// connection, part n on others[n - 1]. Their rows are handed on stretch by
+// stretch, each part's next row held until its stretch comes.
+struct SqliteRowReader::Stretches {
+    sqlite3 *db = nullptr;
+    QString table;
+    std::vector<std::pair<QByteArray, QByteArray>> files;
+    std::vector<sqlite3 *> others;
+    std::vector<std::unique_ptr<SqliteRowReader>> parts;
+    std::vector<char> held, ended; // a part's row read and not handed on; its last row read
+    size_t stretch = 0;            // the stretch being handed on
+    bool reading = false;          // the read lock on every file taken on db
+
+    // The connections handed back: mapped as the readers keep them, to the
+    // pool unless their statement failed.
+    void giveBack(bool unshare)
+    {
+        std::vector<int> results(others.size() + 1, SQLITE_DONE);
+        for (size_t n = 0; n + 1 < parts.size(); ++n)
+            if (parts[n + 1] && parts[n + 1]->failed())
+                results[n + 1] = SQLITE_ERROR;
+        parts.clear(); // every statement finalised before its table is dropped
+        if (unshare)
+            unshareHeldGroups(db, table, others);
+        for (sqlite3 *other : others)
+            sqlite3_exec(other, MappedFiles::kMapped, nullptr, nullptr, nullptr);
+        keepReaderConnections(files, std::move(others), results);
+        others.clear();
+        if (reading && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        reading = false;
+    }
+};
+
+// Held groups read by several statements when there are at least this many
+// of them (fewer are stepped by one about as fast as the others are set up),
+// by at most this many statements.
+static constexpr size_t kStretchedRows = 16 * kHeldStretchRows;
+static constexpr size_t kMostStretchReaders = 3;
+static std::atomic<size_t> g_stretchReaders{0};
+
+void setSqliteStretchReaders(size_t readers)
+{
+    g_stretchReaders.store(readers);
+}
+
+std::vector<sqlite3 *> SqliteRowReader::stretchReaders(sqlite3 *db, const QString &sql, const QString &table,
+                                                       std::vector<std::pair<QByteArray, QByteArray>> *files)
+{
+    const size_t processors = std::thread::hardware_concurrency();
+    const size_t readers = g_stretchReaders.load() > 0
+        ? g_stretchReaders.load()
+        : std::min<size_t>(kMostStretchReaders, processors > 2 ? processors - 2 : 1);
+    // Inside a transaction the rows it wrote are seen only here.
+    if (readers < 2 || sqlite3_get_autocommit(db) == 0 || heldGroupRows(db, table) < kStretchedRows)
+        return {};
+    // Every file on disk, none in WAL mode (its readers' state is each
+    // connection's own), no temporary object named but the held table.
+    sqlite3_stmt *st = nullptr;
+    bool readable = sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK;
+    while (readable && sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArray schema(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        if (schema == "temp")
+            continue;
+        const char *file = sqlite3_db_filename(db, schema.constData());
+        readable = file && *file;
+        if (readable)
+            files->emplace_back(schema, QByteArray(file));
+    }
+    sqlite3_finalize(st);
+    for (size_t f = 0; readable && f < files->size(); ++f) {
+        const QByteArray journal = "PRAGMA \"" + files->at(f).first + "\".journal_mode";
+        readable = sqlite3_prepare_v2(db, journal.constData(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW
+            && qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "wal") != 0;
+        sqlite3_finalize(st);
+    }
+    readable = readable && !files->empty() && files->front().first == "main"
+        && sqlite3_prepare_v2(db, "SELECT name FROM temp.sqlite_master", -1, &st, nullptr) == SQLITE_OK;
+    while (readable && sqlite3_step(st) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
+                                       QRegularExpression::CaseInsensitiveOption);
+        readable = name.compare(table, Qt::CaseInsensitive) == 0 || !named.match(sql).hasMatch();
+    }
+    sqlite3_finalize(st);
+    if (!readable)
+        return {};
+    std::vector<sqlite3 *> others = readerConnections(*files, readers - 1);
+    for (sqlite3 *&other : others)
+        if (!other)
+            other = openReader(*files);
+    std::vector<sqlite3 *> open;
+    for (sqlite3 *other : others)
+        if (other)
+            open.push_back(other);
+    // Their pages read into their own caches, not through the readers'
+    // mapping: a page read through it would count in the program's memory
+    // for as long as the connection is kept.
+    for (sqlite3 *other : open)
+        sqlite3_exec(other, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    return open;
+}
+
+std::unique_ptr<SqliteRowReader> SqliteRowReader::openOverHeldGroups(const QSqlDatabase &db, const QString &sql,
+                                                                     const QVariantList &params, const QString &table,
+                                                                     Error *err)
+{
+    std::unique_ptr<SqliteRowReader> first = open(db, sql, params, err);
+    if (!first || first->m_columns < 1)
+        return first;
+    auto s = std::make_unique<Stretches>();
+    s->db = first->m_db;
+    s->table = table;
+    s->others = stretchReaders(s->db, sql, table, &s->files);
+    if (s->others.empty())
+        return first;
+    // This connection's read lock on every file, held until every statement
+    // is read: no other process commits in between, so every connection
+    // reads the same state.
+    s->reading = sqlite3_exec(s->db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ready = s->reading;
+    for (size_t f = 0; ready && f < s->files.size(); ++f) {
+        const QByteArray lock = "SELECT count(*) FROM \"" + s->files[f].first + "\".sqlite_master";
+        ready = sqlite3_exec(s->db, lock.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    const bool shared = ready && shareHeldGroups(s->db, table, s->others);
+    ready = shared;
+    s->parts.push_back(nullptr); // the table's own connection's, set below
+    // The same statement on each of the others, as SQLite reads it here,
+    // its values bound as the provider binds them.
+    const char *text = sqlite3_sql(first->m_st);
+    for (size_t n = 0; ready && n < s->others.size(); ++n) {
+        sqlite3_stmt *st = nullptr;
+        Error refused;
+        ready = text && sqlite3_prepare_v2(s->others[n], text, -1, &st, nullptr) == SQLITE_OK && st
+            && sqlite3_column_count(st) == first->m_columns && bindParameters(st, params, &refused);
+        if (!st)
+            break;
+        std::unique_ptr<SqliteRowReader> part(new SqliteRowReader);
+        part->m_db = s->others[n];
+        part->m_st = st;
+        part->m_columns = first->m_columns;
+        part->m_current.cells.resize(size_t(part->m_columns));
+        part->m_row = part->m_current.cells.data();
+        s->parts.push_back(std::move(part));
+    }
+    if (!ready) { // read by one statement, as if there were no others
+        s->giveBack(shared);
+        return first;
+    }
+    std::unique_ptr<SqliteRowReader> r(new SqliteRowReader);
+    r->m_db = s->db;
+    r->m_columns = first->m_columns;
+    r->m_current.cells.resize(size_t(r->m_columns));
+    r->m_row = r->m_current.cells.data();
+    r->m_base = r->m_current.bytes.data();
+    s->parts[0] = std::move(first);
+    s->held.assign(s->parts.size(), 0);
+    s->ended.assign(s->parts.size(), 0);
+    r->m_stretches = std::move(s);
+    return r;
+}
+
+bool SqliteRowReader::nextOfStretches()
+{
+    Stretches &s = *m_stretches;
+    const int place = m_columns - 1; // the held table's rowid, from 1
+    for (;;) {
+        const size_t n = s.stretch % s.parts.size();
+        SqliteRowReader &part = *s.parts[n];
+        if (!s.held[n] && !s.ended[n]) {
+            if (part.next()) {
+                s.held[n] = 1;
+            } else if (part.failed()) {
+                m_done = m_failed = true;
+                m_error = part.error();
+                return false;
+            } else {
+                s.ended[n] = 1;
+            }
+        }
+        if (s.held[n] && (part.cell(place).type != Type::Integer || part.cell(place).integer < 1)) {
+            m_done = m_failed = true;
+            m_error = errorFromSqlite(SQLITE_MISMATCH, QStringLiteral("Fila de los grupos no válida."));
+            return false;
+        }
+        if (s.held[n] && size_t(part.cell(place).integer - 1) / kHeldStretchRows == s.stretch) {
+            s.held[n] = 0;
+            m_row = part.m_row;
+            m_base = part.m_base;
+            return true;
+        }
+        // This stretch is over: its part's next row (if any) is of a later one.
+        bool more = false;
+        for (size_t p = 0; p < s.parts.size() && !more; ++p)
+            more = s.held[p] || !s.ended[p];
+        if (!more) {
+            m_done = true;
+            return false;
+        }
+        ++s.stretch;
+    }
+}
+
 SqliteRowReader::~SqliteRowReader()
 {
+    if (m_stretches)
+        m_stretches->giveBack(true);
     if (m_ahead) {
         m_ahead->read.fetch_or(1, std::memory_order_release);
         m_ahead->read.notify_one();
@@ -110,6 +322,11 @@ bool SqliteRowReader::step(Batch *batch, bool *failed, Error *error)
 
 void SqliteRowReader::readAhead()
 {
+    if (m_stretches) {
+        for (const auto &part : m_stretches->parts)
+            part->readAhead();
+        return;
+    }
     if (m_ahead || m_done)
         return;
     m_ahead = std::make_unique<Ahead>();
@@ -188,6 +405,8 @@ bool SqliteRowReader::next()
 {
     if (m_done)
         return false;
+    if (m_stretches)
+        return nextOfStretches();
     if (m_ahead)
         return nextAhead();
     m_current.cells.clear();

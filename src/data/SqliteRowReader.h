@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -30,6 +31,17 @@ public:
     // fails (*err set).
     static std::unique_ptr<SqliteRowReader> open(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
                                                  Error *err);
+    // The rows of `sql` over the groups the connection holds as `table`
+    // (ado::holdGroups, read once, in order), as open() gives them; where
+    // the table is long and processors are free, stepped by a statement on
+    // each of several connections at once, each reading its own stretches
+    // of the groups (shareHeldGroups), the rows put back in the order one
+    // statement gives. The statement's last column must be the table's
+    // rowid (it tells the stretch a row comes from). Nothing else may use
+    // the connection until the reader is gone.
+    static std::unique_ptr<SqliteRowReader> openOverHeldGroups(const QSqlDatabase &db, const QString &sql,
+                                                               const QVariantList &params, const QString &table,
+                                                               Error *err);
     ~SqliteRowReader();
     SqliteRowReader(const SqliteRowReader &) = delete;
     SqliteRowReader &operator=(const SqliteRowReader &) = delete;
@@ -83,6 +95,13 @@ private:
     // The stepping thread: batches stepped while fewer than a few wait.
     void stepAhead(Ahead *a);
     bool nextAhead();
+    struct Stretches;
+    // The next row of the statements stepped together (m_stretches).
+    bool nextOfStretches();
+    // Which readers step the statement over the held groups besides this
+    // connection's: none when one statement does as well.
+    static std::vector<sqlite3 *> stretchReaders(sqlite3 *db, const QString &sql, const QString &table,
+                                                 std::vector<std::pair<QByteArray, QByteArray>> *files);
     const Cell &cell(int c) const { return m_row[c]; }
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_st = nullptr;
@@ -96,6 +115,7 @@ private:
     bool m_done = false, m_failed = false;
     Error m_error;
     std::unique_ptr<Ahead> m_ahead;
+    std::unique_ptr<Stretches> m_stretches; // the statements stepped together, when several
 };
 
 } // namespace ado

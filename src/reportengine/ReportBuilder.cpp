@@ -1310,6 +1310,10 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
     QStringList groupedSelect = outerSelect;
     for (int v = 0; v < sums.exprs.size() && !outerGroup; ++v)
         groupedSelect << QStringLiteral("s.x%1 AS x%1").arg(v);
+    // Read in the groups' order, row by row: their place last, by which
+    // statements over stretches of them give their rows back in that order.
+    if (!outerGroup)
+        groupedSelect << QStringLiteral("s.rowid AS rp_fila");
     m_exactSums = !outerGroup;
     m_groupedSql = QStringLiteral("SELECT ") + (outerGroup ? t.top : QString())
         + groupedSelect.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + kGroupTable + QStringLiteral(" s");
@@ -2260,8 +2264,11 @@ bool ReportBuilder::openRows(ReportConnection *connection, std::unique_ptr<Repor
     *exact = grouped && m_exactSums;
     if (!dbError.isEmpty())
         return fail(error, err::DataError, dbError);
-    *rows = grouped ? connection->openRows(m_groupedSql, m_groupedParams, &dbError)
-                    : connection->openRows(m_sql, m_params, &dbError);
+    if (grouped && m_exactSums)
+        *rows = connection->openGroupedRows(kGroupTable, m_groupedSql, m_groupedParams, &dbError);
+    else
+        *rows = grouped ? connection->openRows(m_groupedSql, m_groupedParams, &dbError)
+                        : connection->openRows(m_sql, m_params, &dbError);
     if (!*rows)
         return fail(error, err::DataError, dbError);
     return true;

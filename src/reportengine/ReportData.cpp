@@ -49,21 +49,12 @@ public:
     }
     std::unique_ptr<ReportRows> openRows(const QString &sql, const QVariantList &params, QString *error) override
     {
-        const sqldialect::ProgramValueFunctions own;
-        if (m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.can(ado::Capability::ReadsRowsDirectly)) {
-            ado::Error e;
-            if (auto r = ado::SqliteRowReader::open(m_db->gCnn.database(), sql, params, &e)) {
-                // The engine groups the rows it has while the next ones are
-                // stepped; it runs nothing else on the connection meanwhile.
-                r->readAhead();
-                return std::make_unique<SqliteRows>(std::move(r));
-            }
-            if (!e.Description.isEmpty()) {
-                *error = e.Description;
-                return nullptr;
-            }
-        }
-        return ReportConnection::openRows(sql, params, error);
+        return rows(sql, params, QString(), error);
+    }
+    std::unique_ptr<ReportRows> openGroupedRows(const QString &table, const QString &sql, const QVariantList &params,
+                                                QString *error) override
+    {
+        return rows(sql, params, table, error);
     }
     QString confidentialSql(const QString &sql) const override { return m_db->SS_TSinonimos(sql); }
     ado::GroupResult groupRows(const ado::GroupRequest &req, QString *error) override
@@ -80,6 +71,31 @@ public:
     }
 
 private:
+    // The rows read straight from the embedded database where it is one
+    // (over the held groups `table` when named), else through a query.
+    std::unique_ptr<ReportRows> rows(const QString &sql, const QVariantList &params, const QString &table,
+                                     QString *error)
+    {
+        const sqldialect::ProgramValueFunctions own;
+        if (m_db->gCnn.State() == ado::adStateOpen && m_db->gCnn.can(ado::Capability::ReadsRowsDirectly)) {
+            ado::Error e;
+            auto r = table.isEmpty()
+                ? ado::SqliteRowReader::open(m_db->gCnn.database(), sql, params, &e)
+                : ado::SqliteRowReader::openOverHeldGroups(m_db->gCnn.database(), sql, params, table, &e);
+            if (r) {
+                // The engine groups the rows it has while the next ones are
+                // stepped; it runs nothing else on the connection meanwhile.
+                r->readAhead();
+                return std::make_unique<SqliteRows>(std::move(r));
+            }
+            if (!e.Description.isEmpty()) {
+                *error = e.Description;
+                return nullptr;
+            }
+        }
+        return ReportConnection::openRows(sql, params, error);
+    }
+
     std::unique_ptr<DB_Dll> m_db;
 };
 

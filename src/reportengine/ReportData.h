@@ -42,6 +42,17 @@ public:
     // *error on failure. The rows of openQuery unless the connection reads
     // them more directly.
     virtual std::unique_ptr<ReportRows> openRows(const QString &sql, const QVariantList &params, QString *error);
+    // The rows of a SELECT that reads the groups groupRows() left as
+    // `table` from the first to the last, each joined row by row (no
+    // grouping or order of its own), its last column the groups' rowid:
+    // openRows' rows, which the connection may step on several
+    // connections at once.
+    virtual std::unique_ptr<ReportRows> openGroupedRows(const QString &table, const QString &sql,
+                                                        const QVariantList &params, QString *error)
+    {
+        Q_UNUSED(table);
+        return openRows(sql, params, error);
+    }
     // The statement as the logged user may read it (the confidential views
     // for a user who is not an administrator).
     virtual QString confidentialSql(const QString &sql) const { return sql; }

@@ -5,8 +5,10 @@
 #include "DbProvider.h"
 #include "SqliteFunctions.h"
 #include "SqliteGroups.h"
+#include "SqliteRowReader.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QThread>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
@@ -621,6 +623,83 @@ TEST(GroupRows, GroupsReadOnceAreReadInOrderOnce)
     EXPECT_ANY_THROW(o.cnn.Execute(QStringLiteral("SELECT count(*) FROM RP_PRUEBA")));
     ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
     EXPECT_EQ(o.rows(QStringLiteral("SELECT * FROM RP_PRUEBA")), want);
+}
+
+// Groups read once by one statement on each of three connections, each its
+// own stretches of them, give the rows one statement gives, in its order:
+// joined row by row, with groups a join leaves out (whole stretches of them)
+// and groups a join gives two rows; a part's failure is the reading's; the
+// table is read once.
+TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrder)
+{
+    Opened o;
+    o.cnn.Execute(QStringLiteral("CREATE TABLE NOMBRES (CODIGO TEXT COLLATE NOCASE, NOMBRE TEXT)"));
+    o.cnn.BeginTrans();
+    for (int from = 0; from < 40000; from += 1000) {
+        QStringList movs, nombres;
+        for (int i = from; i < from + 1000; ++i) {
+            movs << QStringLiteral("('2025-01-01', 'c%1', 0, %2, 1)").arg(i % 30000, 5, 10, QLatin1Char('0')).arg(i);
+            // none for codes 4000 to 7999 (whole stretches), two for every 7th
+            if (i < 30000 && (i < 4000 || i >= 8000))
+                nombres << QStringLiteral("('C%1', 'n%2')").arg(i, 5, 10, QLatin1Char('0')).arg(i);
+            if (i < 30000 && i % 7 == 0)
+                nombres << QStringLiteral("('c%1', 'otro')").arg(i, 5, 10, QLatin1Char('0'));
+        }
+        o.cnn.Execute(QStringLiteral("INSERT INTO MOVS VALUES ") + movs.join(QStringLiteral(", ")));
+        if (!nombres.isEmpty())
+            o.cnn.Execute(QStringLiteral("INSERT INTO NOMBRES VALUES ") + nombres.join(QStringLiteral(", ")));
+    }
+    o.cnn.CommitTrans();
+    o.cnn.Execute(QStringLiteral("CREATE INDEX IX_NOMBRES ON NOMBRES (CODIGO, NOMBRE)"));
+    const QString keys = QStringLiteral("CODIGO");
+    ado::GroupRequest req = movsRequest(keys);
+    const auto statement = [](const char *join, const char *name) {
+        return QStringLiteral("SELECT s.g0, %1, s.v0, s.v1, s.rowid FROM RP_PRUEBA s %2 JOIN NOMBRES n ON n.CODIGO = s.g0")
+            .arg(QLatin1String(name), QLatin1String(join));
+    };
+    const auto read = [&](const QString &sql, QString *error) {
+        QVector<QVector<QVariant>> rows;
+        ado::Error e;
+        auto r = ado::SqliteRowReader::openOverHeldGroups(o.cnn.database(), sql, {}, req.table, &e);
+        if (!r) {
+            *error = e.Description;
+            return rows;
+        }
+        r->readAhead();
+        while (r->next()) {
+            QVector<QVariant> row;
+            for (int c = 0; c < r->columnCount(); ++c) // NULL as the recordset gives it
+                row << (r->type(c) == ado::SqliteRowReader::Type::Null ? QVariant() : r->value(c));
+            rows << row;
+        }
+        *error = r->failed() ? r->error().Description : QString();
+        return rows;
+    };
+    ado::setSqliteStretchReaders(3);
+    const auto stretched = qScopeGuard([] { ado::setSqliteStretchReaders(0); });
+    const size_t openedBefore = ado::sqliteReadersOpened() + ado::sqliteReadersKept();
+    for (const char *join : {"LEFT", "INNER"}) {
+        req.readOnce = false;
+        QString error;
+        ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+        const auto want = o.rows(statement(join, "n.NOMBRE"));
+        ASSERT_GT(want.size(), 20000) << join;
+        req.readOnce = true;
+        ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+        const auto got = read(statement(join, "n.NOMBRE"), &error);
+        EXPECT_EQ(got.size(), want.size()) << join;
+        for (qsizetype r = 0; r < std::min(got.size(), want.size()); ++r)
+            ASSERT_EQ(got[r], want[r]) << join << ", row " << r;
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        EXPECT_ANY_THROW(o.cnn.Execute(QStringLiteral("SELECT count(*) FROM RP_PRUEBA")));
+    }
+    EXPECT_GT(ado::sqliteReadersOpened() + ado::sqliteReadersKept(), openedBefore);
+    // A failing row far into another connection's stretches fails the reading.
+    QString error;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    const auto got = read(statement("LEFT", "json(CASE WHEN s.g0 = 'c25000' THEN '{' ELSE '1' END)"), &error);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_LT(got.size(), 30000);
 }
 
 // A grouping inside the caller's transaction goes with it when the caller
