@@ -193,11 +193,11 @@ private:
     int m_keys, m_sums, m_exact;
     bool m_readOnce;
     std::vector<Block> m_blocks;
-    std::vector<quint64> m_rowAt;          // block << 32 | where the row starts in it
-    std::mutex m_lock;                     // the readers' places and the blocks let go
-    std::vector<size_t> m_at{0};           // each reader's row (kDone: read to its end)
-    std::atomic<size_t> m_released{0};     // the blocks let go, from the first
-    std::atomic<bool> m_read{false};       // read to its end (a table read once)
+    std::vector<quint64> m_rowAt;      // block << 32 | where the row starts in it
+    std::mutex m_lock;                 // the readers' places and the blocks let go
+    std::vector<size_t> m_at{0};       // each reader's row (kDone: read to its end)
+    std::atomic<size_t> m_released{0}; // the blocks let go, from the first
+    std::atomic<bool> m_read{false};   // read to its end (a table read once)
 };
 
 // A connection's held tables, by name (upper case): the module's own data,
@@ -247,7 +247,7 @@ struct Cursor {
     sqlite3_vtab_cursor base{};
     size_t row = 0;
     HeldSlice slice;
-    size_t block = SIZE_MAX; // the block of the last row passed
+    size_t block = SIZE_MAX;      // the block of the last row passed
     std::vector<const char *> at; // where each value of the row starts
 };
 

@@ -654,7 +654,8 @@ TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrd
     const QString keys = QStringLiteral("CODIGO");
     ado::GroupRequest req = movsRequest(keys);
     const auto statement = [](const char *join, const char *name) {
-        return QStringLiteral("SELECT s.g0, %1, s.v0, s.v1, s.rowid FROM RP_PRUEBA s %2 JOIN NOMBRES n ON n.CODIGO = s.g0")
+        return QStringLiteral(
+                   "SELECT s.g0, %1, s.v0, s.v1, s.rowid FROM RP_PRUEBA s %2 JOIN NOMBRES n ON n.CODIGO = s.g0")
             .arg(QLatin1String(name), QLatin1String(join));
     };
     const auto read = [&](const QString &sql, QString *error) {
