@@ -80,15 +80,40 @@ struct SqliteRowReader::Stretches {
             if (parts[n + 1] && parts[n + 1]->failed())
                 results[n + 1] = SQLITE_ERROR;
         parts.clear(); // every statement finalised before its table is dropped
+        for (sqlite3 *other : others)
+            endRead(other);
         if (unshare)
             unshareHeldGroups(db, table, others);
         for (sqlite3 *other : others)
             sqlite3_exec(other, MappedFiles::kMapped, nullptr, nullptr, nullptr);
         keepReaderConnections(files, std::move(others), results);
         others.clear();
-        if (reading && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (reading)
+            endRead(db);
         reading = false;
+    }
+    // A read lock on every file, taken in a transaction of db's own
+    // (`wait`: as long as a statement waits for a lock; else not at all).
+    bool beginRead(sqlite3 *on, bool wait) const
+    {
+        if (!wait)
+            sqlite3_busy_timeout(on, 0);
+        bool locked = sqlite3_exec(on, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (size_t f = 0; locked && f < files.size(); ++f) {
+            const QByteArray lock = "SELECT count(*) FROM \"" + files[f].first + "\".sqlite_master";
+            locked = sqlite3_exec(on, lock.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        if (!wait)
+            sqlite3_busy_timeout(on, sqliteBusyTimeoutMs());
+        if (!locked)
+            sqlite3_exec(on, "ROLLBACK", nullptr, nullptr, nullptr);
+        return locked;
+    }
+    // Nothing was written but the temporary table: COMMIT ends it.
+    static void endRead(sqlite3 *on)
+    {
+        if (sqlite3_get_autocommit(on) == 0 && sqlite3_exec(on, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(on, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 };
 
@@ -177,15 +202,15 @@ std::unique_ptr<SqliteRowReader> SqliteRowReader::openOverHeldGroups(const QSqlD
         return first;
     // This connection's read lock on every file, held until every statement
     // is read: no other process commits in between, so every connection
-    // reads the same state.
-    s->reading = sqlite3_exec(s->db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    bool ready = s->reading;
-    for (size_t f = 0; ready && f < s->files.size(); ++f) {
-        const QByteArray lock = "SELECT count(*) FROM \"" + s->files[f].first + "\".sqlite_master";
-        ready = sqlite3_exec(s->db, lock.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    const bool shared = ready && shareHeldGroups(s->db, table, s->others);
-    ready = shared;
+    // reads the same state. Each of the others takes its own at once, or
+    // the rows are read by one statement: none waits for a writer once its
+    // statement steps (a writer waiting for this connection's lock to go
+    // would wait for it in turn).
+    s->reading = s->beginRead(s->db, true);
+    const bool shared = s->reading && shareHeldGroups(s->db, table, s->others);
+    bool ready = shared;
+    for (size_t n = 0; ready && n < s->others.size(); ++n)
+        ready = s->beginRead(s->others[n], false);
     s->parts.push_back(nullptr); // the table's own connection's, set below
     // The same statement on each of the others, as SQLite reads it here,
     // its values bound as the provider binds them.
