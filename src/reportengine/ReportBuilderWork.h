@@ -4,7 +4,8 @@
 // back in the order they were given, so that what is made of them never
 // depends on which thread was faster. At most capacity() jobs are given and
 // not taken back (the caller takes the oldest first when pending() reaches
-// it): the work's memory stays bounded.
+// it): the work's memory stays bounded. And the table of byte keys the
+// builder remembers its levels' values by.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -173,7 +174,12 @@ public:
             return;
         }
         m_given.fetch_add(1, std::memory_order_release);
-        m_given.notify_one();
+        // A sleeping thread is woken once a few jobs wait (each waking costs
+        // the caller a call into the system, more than a short job): it
+        // works them out one after the other, and another is woken while
+        // they keep waiting. take() wakes one for a job nobody claimed.
+        if (m_queued - m_claimed.load(std::memory_order_acquire) >= kGathered)
+            m_given.notify_one();
     }
 
     // The oldest job given and not taken, once it is worked out (waits for
@@ -181,6 +187,8 @@ public:
     Job take()
     {
         Slot &slot = m_ring[m_taken % m_ring.size()];
+        if (!m_threads.empty() && m_claimed.load(std::memory_order_acquire) <= m_taken)
+            m_given.notify_one();
         for (;;) {
             const size_t finished = m_finished.load(std::memory_order_acquire);
             if (slot.done.load(std::memory_order_acquire))
@@ -195,6 +203,7 @@ public:
     }
 
 private:
+    static constexpr size_t kGathered = 4; // jobs waiting before a thread is woken
     // A job's place in the ring: it is the caller's until given, the
     // thread's that claimed it until `done`, then the caller's again.
     struct Slot {
