@@ -168,6 +168,8 @@ int builderThreads()
 
 // The batches of rows read before it is judged whether they pay.
 constexpr qint64 kBatchesJudged = 8;
+// The most groups a report's reading makes room for before its rows come.
+constexpr qint64 kReservedGroups = qint64(1) << 21;
 
 // Whether the expression reads a join made on the grouped rows.
 bool inKeyJoin(const QSet<int> &keyJoins, const QString &expr)
@@ -1537,6 +1539,14 @@ struct ReportBuilder::GroupTree {
     std::vector<int> childStart, childCount, children;
 
     int count() const { return int(parent.size()); }
+    // Room for `groups` groups and their values made at once.
+    void reserve(size_t groups)
+    {
+        for (std::vector<int> *v : {&parent, &value, &m_firstChild, &m_nextSibling})
+            v->reserve(groups);
+        m_kids.reserve(groups);
+        values.reserve(groups);
+    }
     // Sum j of group g, as a double (the nearest to the exact decimal).
     double sum(int g, int j) const { return block(g).value(at(g, j)); }
     // Group g's sums as doubles, into out[0 .. sumCount).
@@ -1761,6 +1771,17 @@ public:
         setUpMemos();
     }
 
+    // Room for the values of `rows` rows in each level's memo, made at once.
+    void reserve(size_t rows)
+    {
+        for (LevelMemo &memo : m_memos) {
+            if (memo.usable) {
+                memo.index.reserve(rows);
+                memo.values.reserve(rows);
+            }
+        }
+    }
+
     int levels() const { return m_levels.size(); }
     // A new row: none of its keys read yet.
     void nextRow() { m_keyRead.fill(0); }
@@ -1785,8 +1806,9 @@ public:
     // The row's group at level l, under group `under`, made when new.
     bool groupAt(int l, int under, int *group, BuildError *error)
     {
-        LevelMemo &memo = m_memos[l];
-        Remembered *known = memo.usable ? memo.remembered(m_rows, m_memoKey) : nullptr;
+        LevelMemo &memo = m_memos[size_t(l)];
+        size_t hash = 0;
+        Remembered *known = memo.usable ? memo.remembered(m_rows, m_memoKey, &hash) : nullptr;
         if (!known) {
             FormulaError fe;
             PhaseClock clock(m_b.m_phases);
@@ -1797,7 +1819,7 @@ public:
             m_fresh.label = m_b.m_levelMonth.value(l) ? monthText(m_fresh.sortKey) : valueToText(m_fresh.sortKey);
             memo.forgetIfUseless();
             m_computed = Remembered{memo.usable ? m_tree.addValue(std::move(m_fresh)) : -1, -1, -1};
-            known = memo.usable ? memo.remember(m_memoKey, m_computed) : &m_computed;
+            known = memo.usable ? memo.remember(m_memoKey, hash, m_computed) : &m_computed;
         }
         if (known->parent != under) {
             known->parent = under;
@@ -1833,8 +1855,10 @@ public:
                 rows.emplace_back(sums);
             keyValues.resize(size_t(kRows * keys));
             keyRead.assign(size_t(kRows * keys), 0);
+            keyAt.resize(size_t(kRows * keys));
             this->levels.resize(size_t(kRows * levels));
             memoKeys.resize(size_t(kRows * levels));
+            memoHashes.resize(size_t(kRows * levels));
             fresh.resize(size_t(kRows * levels));
             kept.assign(kRows, 1);
         }
@@ -1845,6 +1869,7 @@ public:
             failedRow = -1;
             error = FormulaError();
             std::fill(keyRead.begin(), keyRead.end(), 0);
+            keyBytes.truncate(0);
         }
         bool full() const { return count == kRows; }
         size_t at(int r, int l) const { return size_t(r * levelCount + l); }
@@ -1854,9 +1879,12 @@ public:
         int keyCount, levelCount;
         std::vector<GroupTree::Row> rows;
         std::vector<QVariant> keyValues;  // row by row, key by key
-        std::vector<char> keyRead;        // 0: not read, 1: as read, 2: normalised
+        std::vector<char> keyRead;        // 0: not read, 1: as read, 2: normalised, 3: in keyBytes
+        std::vector<qsizetype> keyAt;     // where a key in keyBytes starts
+        QByteArray keyBytes;              // keys as ReportRows::appendValue() writes them
         std::vector<Level> levels;        // row by row, level by level
         std::vector<QByteArray> memoKeys; // the keys' bytes of a level worked out
+        std::vector<size_t> memoHashes;   // and their hash
         std::vector<GroupTree::Value> fresh;
         std::vector<char> kept;
         int failedRow = -1; // the row whose formula failed (the batch ends there)
@@ -1874,7 +1902,7 @@ public:
         copyKeys(b, r, m_residualReads);
         for (int l = 0; l < m_levels.size(); ++l) {
             Batch::Level &e = b.levels[b.at(r, l)];
-            LevelMemo &memo = m_memos[l];
+            LevelMemo &memo = m_memos[size_t(l)];
             QByteArray &pending = m_pendingKey[size_t(l)];
             if (memo.usable) {
                 memo.keyOf(m_rows, m_memoKey);
@@ -1884,7 +1912,8 @@ public:
                     continue;
                 }
             }
-            const Remembered *known = memo.usable ? memo.remembered(m_memoKey) : nullptr;
+            size_t hash = 0;
+            const Remembered *known = memo.usable ? memo.remembered(m_memoKey, &hash) : nullptr;
             e.how = known ? Batch::Level::Remembered : Batch::Level::WorkedOut;
             if (known) {
                 e.value = known->value;
@@ -1896,6 +1925,7 @@ public:
                 QByteArray &key = b.memoKeys[b.at(r, l)];
                 key.truncate(0);
                 key.append(QByteArrayView(m_memoKey));
+                b.memoHashes[b.at(r, l)] = hash;
                 pending.truncate(0);
                 pending.append(QByteArrayView(m_memoKey));
             }
@@ -1912,7 +1942,7 @@ public:
     void workOut(Batch &b) const
     {
         for (int r = 0; r < b.count; ++r) {
-            BatchRow row(b, r);
+            BatchRow row(b, r, m_rows);
             FormulaError fe;
             bool kept = true;
             for (const CompiledFormula &f : m_residual) {
@@ -1956,12 +1986,19 @@ public:
     }
 
 private:
-    // The keys `which` of row r read into the batch (those not read yet).
+    // The keys `which` of row r read into the batch (those not read yet):
+    // as their bytes where the rows have them, made values on the thread
+    // that works the row out.
     void copyKeys(Batch &b, int r, const std::vector<int> &which)
     {
         for (const int k : which) {
             const size_t i = size_t(r * b.keyCount + k);
-            if (!b.keyRead[i]) {
+            if (b.keyRead[i])
+                continue;
+            b.keyAt[i] = b.keyBytes.size();
+            if (m_rows.appendValue(k, &b.keyBytes)) {
+                b.keyRead[i] = 3;
+            } else {
                 b.keyValues[i] = m_rows.value(k);
                 b.keyRead[i] = 1;
             }
@@ -1972,15 +2009,19 @@ private:
         b.failedRow = r;
         b.error = fe;
     }
-    // A batch's row as its formulas read it: each key normalised the first
-    // time it is asked for.
+    // A batch's row as its formulas read it: each key made a value and
+    // normalised the first time it is asked for.
     class BatchRow : public FormulaRow {
     public:
-        BatchRow(Batch &b, int r) : m_b(b), m_first(size_t(r * b.keyCount)) {}
+        BatchRow(Batch &b, int r, const ReportRows &rows) : m_b(b), m_rows(rows), m_first(size_t(r * b.keyCount)) {}
         const QVariant &value(int slot) override
         {
             const size_t i = m_first + size_t(slot);
-            if (m_b.keyRead[i] == 1) {
+            if (m_b.keyRead[i] == 3) {
+                qsizetype at = m_b.keyAt[i];
+                m_b.keyValues[i] = normalise(m_rows.valueAt(m_b.keyBytes, &at));
+                m_b.keyRead[i] = 2;
+            } else if (m_b.keyRead[i] == 1) {
                 m_b.keyValues[i] = normalise(m_b.keyValues[i]);
                 m_b.keyRead[i] = 2;
             }
@@ -1989,6 +2030,7 @@ private:
 
     private:
         Batch &m_b;
+        const ReportRows &m_rows;
         size_t m_first;
     };
     // Row r's group at level l under `under`: the value remembered, or the
@@ -1999,7 +2041,7 @@ private:
     {
         const Batch::Level &e = b.levels[b.at(r, l)];
         GroupTree::Value &fresh = b.fresh[b.at(r, l)];
-        LevelMemo &memo = m_memos[l];
+        LevelMemo &memo = m_memos[size_t(l)];
         Placed &last = m_lastPlaced[size_t(l)];
         Remembered *known = nullptr;
         int value = e.value;
@@ -2011,12 +2053,12 @@ private:
             // A memo forgotten since keeps no place: the value stays.
             if (memo.usable)
                 known = &memo.values[size_t(e.memo)];
-        } else if (!memo.usable || !(known = memo.find(b.memoKeys[b.at(r, l)]))) {
+        } else if (!memo.usable || !(known = memo.find(b.memoKeys[b.at(r, l)], &b.memoHashes[b.at(r, l)]))) {
             memo.forgetIfUseless();
             value = -1;
             if (memo.usable) {
                 value = m_tree.addValue(std::move(fresh), true);
-                known = memo.remember(b.memoKeys[b.at(r, l)], Remembered{value, -1, -1});
+                known = memo.remember(b.memoKeys[b.at(r, l)], b.memoHashes[b.at(r, l)], Remembered{value, -1, -1});
             }
         }
         int group;
@@ -2086,7 +2128,7 @@ private:
     // values of the keys it reads share its value, worked out once.
     void setUpMemos()
     {
-        m_memos.resize(m_levels.size());
+        m_memos.resize(size_t(m_levels.size()));
         for (int l = 0; l < m_levels.size(); ++l) {
             QStringList fields;
             m_b.collectAllFields(m_b.m_levels.at(l), &fields);
@@ -2096,11 +2138,11 @@ private:
                     continue;
                 const int k = keyIndex(ref.left(dot), ref.mid(dot + 1));
                 if (k < 0) {
-                    m_memos[l].usable = false;
+                    m_memos[size_t(l)].usable = false;
                     break;
                 }
-                if (!m_memos[l].keys.contains(k))
-                    m_memos[l].keys.append(k);
+                if (!m_memos[size_t(l)].keys.contains(k))
+                    m_memos[size_t(l)].keys.append(k);
             }
         }
     }
@@ -2113,23 +2155,22 @@ private:
     // A level's values by the bytes of the keys it reads. Rows of one group
     // come one after the other (an article's months, a currency's
     // articles): the row's keys are first compared with the last row's,
-    // the table searched only when they differ.
+    // the table searched only when they differ. Value i is the table's key i.
     struct LevelMemo {
         QVector<int> keys;
         bool usable = true;
-        QHash<QByteArray, int> index; // the keys' bytes -> values
+        KeyTable index; // the keys' bytes -> values
         std::vector<Remembered> values;
-        QByteArray lastKey;
         int last = -1;
         qint64 looked = 0, found = 0;
         qsizetype limit = kMemoCheck;
 
         // The value remembered for the row's keys (read into *key), or
-        // nullptr.
-        Remembered *remembered(const ReportRows &rows, QByteArray &key)
+        // nullptr; *hash as find() leaves it.
+        Remembered *remembered(const ReportRows &rows, QByteArray &key, size_t *hash)
         {
             keyOf(rows, key);
-            return remembered(key);
+            return remembered(key, hash);
         }
         // The row's keys' bytes into *key.
         void keyOf(const ReportRows &rows, QByteArray &key) const
@@ -2138,39 +2179,34 @@ private:
             for (int k : keys)
                 rows.appendKey(k, &key);
         }
-        Remembered *remembered(const QByteArray &key)
+        Remembered *remembered(QByteArrayView key, size_t *hash)
         {
             ++looked;
-            Remembered *known = find(key);
+            Remembered *known = find(key, hash);
             if (known)
                 ++found;
             return known;
         }
-        // The value remembered for the keys' bytes, or nullptr.
-        Remembered *find(const QByteArray &key)
+        // The value remembered for the keys' bytes, or nullptr. *hash is the
+        // key's hash, or 0: worked out here when the table is searched.
+        Remembered *find(QByteArrayView key, size_t *hash)
         {
-            if (last < 0 || key != lastKey) {
-                const auto hit = index.constFind(key);
-                if (hit == index.constEnd())
+            if (last < 0 || index.key(last) != key) {
+                if (*hash == 0)
+                    *hash = KeyTable::hashOf(key);
+                const int hit = index.find(key, *hash);
+                if (hit < 0)
                     return nullptr;
-                keepLast(key, *hit);
+                last = hit;
             }
             return &values[size_t(last)];
         }
-        Remembered *remember(const QByteArray &key, const Remembered &r)
+        // `hash`: the key's, or 0.
+        Remembered *remember(QByteArrayView key, size_t hash, const Remembered &r)
         {
             values.push_back(r);
-            // The table's own copy of the bytes: the row's key stays the
-            // caller's to fill again.
-            index.insert(QByteArray(key.constData(), key.size()), int(values.size()) - 1);
-            keepLast(key, int(values.size()) - 1);
+            last = index.add(key, hash != 0 ? hash : KeyTable::hashOf(key));
             return &values.back();
-        }
-        void keepLast(const QByteArray &key, int value)
-        {
-            lastKey.truncate(0);
-            lastKey.append(QByteArrayView(key));
-            last = value;
         }
         // A level whose rows rarely repeat stops remembering, checked each
         // time the memo doubles from kMemoCheck values on: rows may come in
@@ -2214,7 +2250,7 @@ private:
     };
     std::vector<Placed> m_lastPlaced;
     bool m_alone = true; // standsAlone()
-    QVector<LevelMemo> m_memos;
+    std::vector<LevelMemo> m_memos;
     QByteArray m_memoKey;
     Remembered m_computed;
     GroupTree::Value m_fresh; // a level's value worked out for this row alone
@@ -2281,6 +2317,15 @@ bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, Buil
     PhaseClock whole(m_phases), reading(m_phases);
     const qint64 formulasBefore = m_phases ? m_phases->formulas : 0;
     RowGrouper grouper(*this, rows, *tree);
+    // Room for the groups the plan expects (its estimate of the rows and a
+    // quarter more, bounded) made before the rows come: no array moved
+    // and written again as they grow, and pages reserved but never written
+    // take no memory.
+    if (m_plannedRows > 0) {
+        const size_t expected = size_t(std::min<qint64>(m_plannedRows + m_plannedRows / 4, kReservedGroups));
+        tree->reserve(expected);
+        grouper.reserve(expected);
+    }
     const int keyCount = m_keys.size();
     GroupTree::Row row(tree->sumCount);
     // The rows' share (their steps, their sums) timed apart; the grouping's is

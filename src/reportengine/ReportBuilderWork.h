@@ -4,13 +4,19 @@
 // back in the order they were given, so that what is made of them never
 // depends on which thread was faster. At most capacity() jobs are given and
 // not taken back (the caller takes the oldest first when pending() reaches
-// it): the work's memory stays bounded.
+// it): the work's memory stays bounded. And the table of byte keys the
+// builder remembers its levels' values by.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -18,6 +24,109 @@
 #include <vector>
 
 namespace reportengine {
+
+// Keys of bytes numbered in the order they were added (0, 1, ...) and found
+// again by their bytes: one open addressing table of numbers over blocks
+// holding the keys' bytes, so that adding a key allocates nothing of its own
+// and moves no key made before. A key's hash is its caller's (hashOf, worked
+// out once for a key that is looked up and then added); keys of the same
+// hash are told apart by their bytes.
+class KeyTable {
+public:
+    // A key's hash as the table's callers take it; never 0.
+    static size_t hashOf(QByteArrayView key)
+    {
+        const size_t h = qHash(key, size_t(0x51ED27));
+        return h != 0 ? h : 1;
+    }
+
+    int size() const { return int(m_keys.size()); }
+    QByteArrayView key(int i) const
+    {
+        const Key &k = m_keys[size_t(i)];
+        return QByteArrayView(k.at, k.size);
+    }
+    // The number of `key` (its hash `hash`), -1 when it was never added.
+    int find(QByteArrayView key, size_t hash) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const quint32 tag = tagOf(hash);
+        for (size_t i = slotOf(hash);; i = (i + 1) & m_mask) {
+            const Slot s = m_slots[i];
+            if (s.number < 0)
+                return -1;
+            if (s.tag == tag && m_keys[size_t(s.number)].hash == hash && this->key(s.number) == key)
+                return s.number;
+        }
+    }
+    // Adds `key` (not in the table yet; its hash `hash`) and gives its number.
+    int add(QByteArrayView key, size_t hash)
+    {
+        if ((m_keys.size() + 1) * 2 > m_slots.size())
+            rebuild(std::max<size_t>(1024, m_slots.size() * 2));
+        const size_t n = size_t(key.size());
+        if (n > m_left) {
+            m_left = std::max(kBlock, n);
+            m_blocks.push_back(std::unique_ptr<char[]>(new char[m_left]));
+            m_free = m_blocks.back().get();
+        }
+        if (n > 0)
+            std::memcpy(m_free, key.data(), n);
+        m_keys.push_back(Key{m_free, key.size(), hash});
+        m_free += n;
+        m_left -= n;
+        place(size() - 1);
+        return size() - 1;
+    }
+    // Room for `keys` keys made at once (their bytes come block by block).
+    void reserve(size_t keys) { m_keys.reserve(keys); }
+    // Every key forgotten, its room given back.
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        std::vector<Key>().swap(m_keys);
+        std::vector<std::unique_ptr<char[]>>().swap(m_blocks);
+        m_free = nullptr;
+        m_left = 0;
+        m_mask = 0;
+    }
+
+private:
+    static constexpr size_t kBlock = size_t(1) << 16;
+    struct Slot {
+        quint32 tag;   // of the key's hash, to pass over most others unread
+        qint32 number; // -1: free
+    };
+    struct Key {
+        const char *at;
+        qsizetype size;
+        size_t hash;
+    };
+    static quint32 tagOf(size_t hash) { return quint32(hash); }
+    size_t slotOf(size_t hash) const { return size_t((quint64(hash) * 0x9E3779B97F4A7C15ull) >> 20) & m_mask; }
+    void place(int n)
+    {
+        const size_t hash = m_keys[size_t(n)].hash;
+        size_t i = slotOf(hash);
+        while (m_slots[i].number >= 0)
+            i = (i + 1) & m_mask;
+        m_slots[i] = Slot{tagOf(hash), n};
+    }
+    void rebuild(size_t room)
+    {
+        m_slots.assign(room, Slot{0, -1});
+        m_mask = room - 1;
+        for (int n = 0; n < size(); ++n)
+            place(n);
+    }
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
+    size_t m_mask = 0;
+    std::vector<Key> m_keys;
+    std::vector<std::unique_ptr<char[]>> m_blocks; // the keys' bytes
+    char *m_free = nullptr;                        // in the last block, m_left bytes
+    size_t m_left = 0;
+};
 
 template <class Job>
 class OrderedWork {
@@ -65,7 +174,12 @@ public:
             return;
         }
         m_given.fetch_add(1, std::memory_order_release);
-        m_given.notify_one();
+        // A sleeping thread is woken once a few jobs wait (each waking costs
+        // the caller a call into the system, more than a short job): it
+        // works them out one after the other, and another is woken while
+        // they keep waiting. take() wakes one for a job nobody claimed.
+        if (m_queued - m_claimed.load(std::memory_order_acquire) >= kGathered)
+            m_given.notify_one();
     }
 
     // The oldest job given and not taken, once it is worked out (waits for
@@ -73,6 +187,8 @@ public:
     Job take()
     {
         Slot &slot = m_ring[m_taken % m_ring.size()];
+        if (!m_threads.empty() && m_claimed.load(std::memory_order_acquire) <= m_taken)
+            m_given.notify_one();
         for (;;) {
             const size_t finished = m_finished.load(std::memory_order_acquire);
             if (slot.done.load(std::memory_order_acquire))
@@ -87,6 +203,7 @@ public:
     }
 
 private:
+    static constexpr size_t kGathered = 4; // jobs waiting before a thread is woken
     // A job's place in the ring: it is the caller's until given, the
     // thread's that claimed it until `done`, then the caller's again.
     struct Slot {

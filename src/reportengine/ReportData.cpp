@@ -6,6 +6,8 @@
 
 #include <QSqlError>
 
+#include <cstring>
+
 namespace reportengine {
 
 namespace {
@@ -21,6 +23,36 @@ private:
     QSqlQuery m_q;
 };
 
+// The value of a cell as ado::SqliteRowReader::value() gives it, from the
+// bytes its appendKey() appended at *at (its kind, then its value, or a
+// text's or a blob's size and bytes); *at moved past them.
+QVariant valueOfKey(QByteArrayView bytes, qsizetype *at)
+{
+    const char *p = bytes.data() + *at;
+    const char kind = *p++;
+    QVariant v;
+    if (kind == 'I' || kind == 'R') {
+        qint64 integer = 0;
+        double real = 0;
+        if (kind == 'I')
+            std::memcpy(&integer, p, sizeof integer);
+        else
+            std::memcpy(&real, p, sizeof real);
+        v = kind == 'I' ? QVariant(qlonglong(integer)) : QVariant(real);
+        p += sizeof(qint64);
+    } else if (kind == 'T' || kind == 'B') {
+        quint32 n = 0;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        v = kind == 'T' ? QVariant(QString::fromUtf8(p, qsizetype(n))) : QVariant(QByteArray(p, qsizetype(n)));
+        p += n;
+    } else {
+        v = QVariant(QMetaType::fromType<QString>());
+    }
+    *at = p - bytes.data();
+    return v;
+}
+
 // The rows of the embedded database read from its connection directly.
 class SqliteRows : public ReportRows {
 public:
@@ -32,6 +64,13 @@ public:
     bool isBlob(int c) const override { return m_r->type(c) == ado::SqliteRowReader::Type::Blob; }
     QByteArray bytes(int c) const override { return isBlob(c) ? m_r->bytes(c).toByteArray() : QByteArray(); }
     void appendKey(int c, QByteArray *key) const override { m_r->appendKey(c, key); }
+    // A cell's key holds its type and its whole value.
+    bool appendValue(int c, QByteArray *to) const override
+    {
+        m_r->appendKey(c, to);
+        return true;
+    }
+    QVariant valueAt(QByteArrayView bytes, qsizetype *at) const override { return valueOfKey(bytes, at); }
 
 private:
     std::unique_ptr<ado::SqliteRowReader> m_r;

@@ -29,6 +29,13 @@ public:
     // Appends column c to `key`: the same bytes for values of the same type
     // and text, never for two values that differ in either.
     virtual void appendKey(int c, QByteArray *key) const;
+    // Appends column c to *to in a form valueAt() turns back into value(c),
+    // for a value made on another thread than the one reading the rows;
+    // false, with nothing appended, for rows without such a form.
+    virtual bool appendValue(int, QByteArray *) const { return false; }
+    // The value appendValue() appended at *at in `bytes`, *at moved past it.
+    // Reads nothing but `bytes`: safe on any thread while the rows are read.
+    virtual QVariant valueAt(QByteArrayView, qsizetype *) const { return QVariant(); }
 };
 
 class ReportConnection {

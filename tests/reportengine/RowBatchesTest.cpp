@@ -64,6 +64,53 @@ TEST(OrderedWorkTest, JobsComeBackInTheOrderGiven)
     }
 }
 
+// The table of keys the levels remember their values by: keys of one hash
+// (every key below shares one of three) told apart by their bytes, the
+// empty key and keys longer than a block of the table's bytes among them,
+// each found with its number after the table grew many times, the bytes of
+// the first ones intact; keys never added not found; emptied, it finds
+// nothing and takes keys again from number 0.
+TEST(KeyTableTest, FindsEachKeyByItsBytesWhateverItsHash)
+{
+    const auto keyOf = [](int i) {
+        if (i == 0)
+            return QByteArray();
+        if (i % 1000 == 7)
+            return QByteArray(70000 + i, char('a' + i % 26)); // longer than a block
+        return QByteArray("T") + QByteArray::number(i) + QByteArray(i % 5, '\0') + QByteArray("x");
+    };
+    const auto hashOf = [](int i) { return size_t(1 + i % 3); };
+    KeyTable table;
+    for (const bool reserved : {false, true}) {
+        table.clear();
+        if (reserved)
+            table.reserve(5000);
+        for (int i = 0; i < 5000; ++i) {
+            ASSERT_EQ(table.find(keyOf(i), hashOf(i)), -1) << i;
+            ASSERT_EQ(table.add(keyOf(i), hashOf(i)), i);
+        }
+        ASSERT_EQ(table.size(), 5000);
+        for (int i = 0; i < 5000; ++i) {
+            EXPECT_EQ(table.find(keyOf(i), hashOf(i)), i) << i;
+            EXPECT_EQ(table.key(i), keyOf(i)) << i;
+            EXPECT_EQ(table.find(keyOf(i), hashOf(i) + 3), -1) << i;
+        }
+        EXPECT_EQ(table.find("T12x", hashOf(12)), -1);
+        EXPECT_EQ(table.find(keyOf(5000), hashOf(5000)), -1);
+        // A key's own hash, as the memo gives it.
+        const QByteArray text("Ñandú");
+        EXPECT_NE(KeyTable::hashOf(text), 0u);
+        EXPECT_EQ(table.find(text, KeyTable::hashOf(text)), -1);
+        EXPECT_EQ(table.add(text, KeyTable::hashOf(text)), 5000);
+        EXPECT_EQ(table.find(text, KeyTable::hashOf(text)), 5000);
+    }
+    table.clear();
+    EXPECT_EQ(table.size(), 0);
+    EXPECT_EQ(table.find(keyOf(1), hashOf(1)), -1);
+    EXPECT_EQ(table.add(keyOf(2), hashOf(2)), 0);
+    EXPECT_EQ(table.find(keyOf(2), hashOf(2)), 0);
+}
+
 const QString kArticle = QStringLiteral("trim({V_MA_ARTICULOS.IdArticulo}) & '-' & trim({V_MA_ARTICULOS.DESCRIPCION})");
 // A label of its own for each article's month: every row's level is worked
 // out, and the rows stay in batches to the end.

@@ -201,6 +201,62 @@ TEST_F(RowReading, DirectRowsGiveTheReportOfQueryRows)
     EXPECT_EQ(byArticle.filter(QStringLiteral("nz-1-Ene")).size(), 1);
 }
 
+// The direct rows' cells written as bytes on the thread that reads them and
+// made values again on another (a batch's keys): the value the rows give,
+// type and all, for NULLs, whole numbers of any size, reals, texts with
+// accents, embedded zeros or none at all, blobs, and the statistics' days,
+// codes and amounts (the edge rows among them), one cell after the other in
+// one run of bytes.
+TEST_F(RowReading, CellsWrittenAsBytesReadBackAsTheirValues)
+{
+    QString error;
+    const std::unique_ptr<ReportConnection> c = reportDataProvider()->open(kLogon, &error);
+    ASSERT_TRUE(c) << error.toStdString();
+    const QVariantList params{QVariant(),
+                              QVariant(qlonglong(0)),
+                              QVariant(qlonglong(-9007199254740993LL)),
+                              QVariant(std::numeric_limits<qlonglong>::max()),
+                              QVariant(2.5),
+                              QVariant(-0.1),
+                              QVariant(QString::fromUtf8("Ñandú ")),
+                              QVariant(QString()),
+                              QVariant(QStringLiteral("")),
+                              QVariant(QString::fromUtf8("a\0b", 3)),
+                              QVariant(QByteArray("\0\xff\x10", 3)),
+                              QVariant(QByteArray(300, 'z'))};
+    QStringList marks;
+    for (qsizetype i = 0; i < params.size(); ++i)
+        marks << QStringLiteral("?");
+    const QStringList statements{
+        QStringLiteral("SELECT ") + marks.join(QLatin1Char(',')),
+        QStringLiteral(
+            "SELECT FECHA, IDARTICULO, CUENTA, ArtMoneda, Consumo, ValorCosto, ValorVenta FROM QM_CORVAX_DIA"),
+    };
+    int rowsRead = 0;
+    for (const QString &sql : statements) {
+        const std::unique_ptr<ReportRows> rows =
+            c->openRows(sql, sql.contains(QLatin1Char('?')) ? params : QVariantList(), &error);
+        ASSERT_TRUE(rows) << error.toStdString();
+        while (rows->next()) {
+            ++rowsRead;
+            const int columns = sql.contains(QLatin1Char('?')) ? int(params.size()) : 7;
+            QByteArray bytes;
+            for (int col = 0; col < columns; ++col)
+                ASSERT_TRUE(rows->appendValue(col, &bytes)) << col;
+            qsizetype at = 0;
+            for (int col = 0; col < columns; ++col) {
+                const QVariant expected = rows->value(col), read = rows->valueAt(bytes, &at);
+                EXPECT_EQ(read.typeId(), expected.typeId()) << sql.toStdString() << " " << col;
+                EXPECT_EQ(read.isNull(), expected.isNull()) << sql.toStdString() << " " << col;
+                EXPECT_EQ(read, expected) << sql.toStdString() << " " << col;
+            }
+            EXPECT_EQ(at, bytes.size()) << sql.toStdString();
+        }
+        EXPECT_TRUE(rows->error().isEmpty()) << rows->error().toStdString();
+    }
+    EXPECT_GT(rowsRead, 16);
+}
+
 // The first stage grouped by the connection (into its temporary table, in
 // the order the report nests its keys: each article's months together) gives
 // the lines of the one statement that groups the rows itself: figures, order
