@@ -477,6 +477,34 @@ QVariant SqliteRowReader::value(int c) const
     }
 }
 
+// A cell's kind, then its value, or a text's or a blob's size and bytes.
+QVariant SqliteRowReader::valueOfKey(QByteArrayView bytes, qsizetype *at)
+{
+    const char *p = bytes.data() + *at;
+    const char kind = *p++;
+    QVariant v;
+    if (kind == 'I' || kind == 'R') {
+        qint64 integer = 0;
+        double real = 0;
+        if (kind == 'I')
+            std::memcpy(&integer, p, sizeof integer);
+        else
+            std::memcpy(&real, p, sizeof real);
+        v = kind == 'I' ? QVariant(qlonglong(integer)) : QVariant(real);
+        p += sizeof(qint64);
+    } else if (kind == 'T' || kind == 'B') {
+        quint32 n = 0;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        v = kind == 'T' ? QVariant(QString::fromUtf8(p, qsizetype(n))) : QVariant(QByteArray(p, qsizetype(n)));
+        p += n;
+    } else {
+        v = QVariant(QMetaType::fromType<QString>());
+    }
+    *at = p - bytes.data();
+    return v;
+}
+
 void SqliteRowReader::appendKey(int c, QByteArray *key) const
 {
     // The cell's kind and its value or its size, then a text's bytes: one

@@ -72,6 +72,9 @@ public:
     // Appends the cell to `key`: the same bytes for the same type and value,
     // never for two different ones.
     void appendKey(int c, QByteArray *key) const;
+    // The value appendKey() appended at *at in `bytes`, as value() gives
+    // it; *at moved past it. Reads nothing but `bytes`: any thread may.
+    static QVariant valueOfKey(QByteArrayView bytes, qsizetype *at);
 
 private:
     SqliteRowReader() = default;

@@ -6,8 +6,6 @@
 
 #include <QSqlError>
 
-#include <cstring>
-
 namespace reportengine {
 
 namespace {
@@ -22,36 +20,6 @@ public:
 private:
     QSqlQuery m_q;
 };
-
-// The value of a cell as ado::SqliteRowReader::value() gives it, from the
-// bytes its appendKey() appended at *at (its kind, then its value, or a
-// text's or a blob's size and bytes); *at moved past them.
-QVariant valueOfKey(QByteArrayView bytes, qsizetype *at)
-{
-    const char *p = bytes.data() + *at;
-    const char kind = *p++;
-    QVariant v;
-    if (kind == 'I' || kind == 'R') {
-        qint64 integer = 0;
-        double real = 0;
-        if (kind == 'I')
-            std::memcpy(&integer, p, sizeof integer);
-        else
-            std::memcpy(&real, p, sizeof real);
-        v = kind == 'I' ? QVariant(qlonglong(integer)) : QVariant(real);
-        p += sizeof(qint64);
-    } else if (kind == 'T' || kind == 'B') {
-        quint32 n = 0;
-        std::memcpy(&n, p, sizeof n);
-        p += sizeof n;
-        v = kind == 'T' ? QVariant(QString::fromUtf8(p, qsizetype(n))) : QVariant(QByteArray(p, qsizetype(n)));
-        p += n;
-    } else {
-        v = QVariant(QMetaType::fromType<QString>());
-    }
-    *at = p - bytes.data();
-    return v;
-}
 
 // The rows of the embedded database read from its connection directly.
 class SqliteRows : public ReportRows {
@@ -70,7 +38,10 @@ public:
         m_r->appendKey(c, to);
         return true;
     }
-    QVariant valueAt(QByteArrayView bytes, qsizetype *at) const override { return valueOfKey(bytes, at); }
+    QVariant valueAt(QByteArrayView bytes, qsizetype *at) const override
+    {
+        return ado::SqliteRowReader::valueOfKey(bytes, at);
+    }
 
 private:
     std::unique_ptr<ado::SqliteRowReader> m_r;
