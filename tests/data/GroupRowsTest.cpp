@@ -676,23 +676,37 @@ TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrd
         *error = r->failed() ? r->error().Description : QString();
         return rows;
     };
+    // A function of this connection's alone: the readers cannot prepare a
+    // statement that calls it, and one statement reads the rows.
+    sqlite3 *handle = ado::sqliteHandle(o.cnn.database());
+    ASSERT_EQ(sqlite3_create_function(
+                  handle, "prueba_solo_aqui", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                  [](sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_value(ctx, argv[0]); }, nullptr,
+                  nullptr),
+              SQLITE_OK);
     ado::setSqliteStretchReaders(3);
     const auto stretched = qScopeGuard([] { ado::setSqliteStretchReaders(0); });
     const size_t openedBefore = ado::sqliteReadersOpened() + ado::sqliteReadersKept();
-    for (const char *join : {"LEFT", "INNER"}) {
+    const std::pair<const char *, const char *> statements[] = {
+        {"LEFT", "n.NOMBRE"}, {"INNER", "n.NOMBRE"}, {"LEFT", "prueba_solo_aqui(n.NOMBRE)"}};
+    for (const auto &[join, name] : statements) {
         req.readOnce = false;
         QString error;
         ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
-        const auto want = o.rows(statement(join, "n.NOMBRE"));
+        const auto want = o.rows(statement(join, name));
         ASSERT_GT(want.size(), 20000) << join;
         req.readOnce = true;
         ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
-        const auto got = read(statement(join, "n.NOMBRE"), &error);
-        EXPECT_EQ(got.size(), want.size()) << join;
+        const auto got = read(statement(join, name), &error);
+        EXPECT_EQ(got.size(), want.size()) << join << " " << name;
         for (qsizetype r = 0; r < std::min(got.size(), want.size()); ++r)
-            ASSERT_EQ(got[r], want[r]) << join << ", row " << r;
+            ASSERT_EQ(got[r], want[r]) << join << " " << name << ", row " << r;
         EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
         EXPECT_ANY_THROW(o.cnn.Execute(QStringLiteral("SELECT count(*) FROM RP_PRUEBA")));
+        // Every connection's read transaction ended: this one writes at once.
+        EXPECT_NE(sqlite3_get_autocommit(handle), 0) << name;
+        EXPECT_NO_THROW(o.cnn.Execute(QStringLiteral("INSERT INTO VENTAS (CODIGO) VALUES ('escrito')"))) << name;
+        EXPECT_NO_THROW(o.cnn.Execute(QStringLiteral("DELETE FROM VENTAS WHERE CODIGO = 'escrito'"))) << name;
     }
     EXPECT_GT(ado::sqliteReadersOpened() + ado::sqliteReadersKept(), openedBefore);
     // A failing row far into another connection's stretches fails the reading.
