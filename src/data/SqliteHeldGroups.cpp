@@ -109,8 +109,7 @@ public:
             return;
         const std::lock_guard<std::mutex> l(m_lock);
         m_at[r] = n;
-        const size_t first = *std::min_element(m_at.begin(), m_at.end());
-        releaseBefore(first == kDone ? m_blocks.size() : blockOf(first));
+        releaseBefore(blockOf(*std::min_element(m_at.begin(), m_at.end())));
     }
     // Reader r read to its end; once every one has, the blocks before the
     // last one let go (the last row's values may still be SQLite's to read).
@@ -120,8 +119,7 @@ public:
             return;
         const std::lock_guard<std::mutex> l(m_lock);
         m_at[r] = kDone;
-        if (*std::max_element(m_at.begin(), m_at.end()) != kDone
-            || *std::min_element(m_at.begin(), m_at.end()) != kDone)
+        if (*std::min_element(m_at.begin(), m_at.end()) != kDone)
             return;
         m_read = true;
         releaseBefore(m_blocks.size());
@@ -200,14 +198,15 @@ private:
     std::atomic<bool> m_read{false};   // read to its end (a table read once)
 };
 
-// A connection's held tables, by name (upper case): the module's own data,
-// gone with the connection.
 // Which of a table's rows a connection reads: where it is read by
 // statements on several connections at once, reader `reader` of `readers`
 // reads every readers-th stretch of kHeldStretchRows rows from its own.
 struct HeldSlice {
     size_t reader = 0, readers = 1;
 };
+
+// A connection's held tables, by name (upper case), and the rows of each it
+// reads: the module's own data, gone with the connection.
 struct HeldTables {
     std::mutex lock;
     std::map<std::string, std::shared_ptr<HeldRows>> tables;

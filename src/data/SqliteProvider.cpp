@@ -878,17 +878,17 @@ bool SqliteProvider::readableFiles(std::vector<std::pair<QByteArray, QByteArray>
     return !files->empty() && files->front().first == "main";
 }
 
-bool SqliteProvider::namesTemporaryObject(const QString &texts)
+bool SqliteProvider::namesTemporaryObject(const QString &texts, const QString &besides)
 {
     ExecResult r;
     Error e;
     if (!runOne(QStringLiteral("SELECT name FROM temp.sqlite_master"), {}, &r, &e))
         return true;
     for (const auto &row : r.rows) {
-        const QRegularExpression named(
-            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(row.value(0).toString())),
-            QRegularExpression::CaseInsensitiveOption);
-        if (texts.contains(named))
+        const QString name = row.value(0).toString();
+        const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
+                                       QRegularExpression::CaseInsensitiveOption);
+        if (name.compare(besides, Qt::CaseInsensitive) != 0 && texts.contains(named))
             return true;
     }
     return false;

@@ -105,6 +105,15 @@ public:
     sqlite3_stmt *prepareStatement(const QString &sql, const QVariantList &params, Error *err);
     // The provider whose open connection `db` is; nullptr for none.
     static SqliteProvider *owning(sqlite3 *db);
+    // The files of the connection's databases ("main" first, as schema and
+    // file): false when one is in memory or a temporary one, or in WAL mode,
+    // where other connections could read a later state than this one holds.
+    bool readableFiles(std::vector<std::pair<QByteArray, QByteArray>> *files);
+    // Whether statements to be read on other connections (`texts`) name a
+    // temporary table or view of this connection's but `besides` (it may
+    // hide a table of the same name, and exists only here); true too when
+    // that cannot be read.
+    bool namesTemporaryObject(const QString &texts, const QString &besides = QString());
 
 private:
     // SQLite's authorizer on the connection: while a caller's statement is
@@ -138,14 +147,6 @@ private:
     // untouched, where that cannot give the groups req.sql gives or a part
     // fails: the caller then reads req.sql on this connection.
     bool readParts(const GroupRequest &req, GroupTable *table);
-    // The files of the connection's databases ("main" first, as schema and
-    // file): false when one is in memory or a temporary one, or in WAL mode,
-    // where other connections could read a later state than this one holds.
-    bool readableFiles(std::vector<std::pair<QByteArray, QByteArray>> *files);
-    // Whether the parts' statements (`texts`) name a temporary table or view
-    // (it may hide a table of the same name), which exists only on this
-    // connection; true too when that cannot be read.
-    bool namesTemporaryObject(const QString &texts);
 
     // The readers of a grouping that finished their parts.
     struct ReadersDone;

@@ -3,9 +3,8 @@
 #include "DbProvider.h"
 #include "DbProviderInternal.h"
 #include "SqliteGrouping.h"
+#include "SqliteProvider.h"
 #include "SqliteWaitPump.h"
-
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -80,8 +79,11 @@ struct SqliteRowReader::Stretches {
             if (parts[n + 1] && parts[n + 1]->failed())
                 results[n + 1] = SQLITE_ERROR;
         parts.clear(); // every statement finalised before its table is dropped
-        for (sqlite3 *other : others)
-            endRead(other);
+        // A connection whose read did not end is closed, never kept: its
+        // lock would stop every writer.
+        for (size_t n = 0; n < others.size(); ++n)
+            if (!endRead(others[n]))
+                results[n + 1] = SQLITE_ERROR;
         if (unshare)
             unshareHeldGroups(db, table, others);
         for (sqlite3 *other : others)
@@ -92,28 +94,31 @@ struct SqliteRowReader::Stretches {
             endRead(db);
         reading = false;
     }
-    // A read lock on every file, taken in a transaction of db's own
-    // (`wait`: as long as a statement waits for a lock; else not at all).
-    bool beginRead(sqlite3 *on, bool wait) const
+    // A read lock on every file, taken in a transaction of its own: on the
+    // table's connection waiting as its statements wait (its provider's
+    // own wait), on a reader's at once (`atOnce`).
+    bool beginRead(sqlite3 *on, bool atOnce) const
     {
-        if (!wait)
+        if (atOnce)
             sqlite3_busy_timeout(on, 0);
         bool locked = sqlite3_exec(on, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         for (size_t f = 0; locked && f < files.size(); ++f) {
             const QByteArray lock = "SELECT count(*) FROM \"" + files[f].first + "\".sqlite_master";
             locked = sqlite3_exec(on, lock.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
-        if (!wait)
+        if (atOnce)
             sqlite3_busy_timeout(on, sqliteBusyTimeoutMs());
         if (!locked)
-            sqlite3_exec(on, "ROLLBACK", nullptr, nullptr, nullptr);
+            endRead(on);
         return locked;
     }
-    // Nothing was written but the temporary table: COMMIT ends it.
-    static void endRead(sqlite3 *on)
+    // Nothing was written but the temporary table: COMMIT ends it, else
+    // ROLLBACK. Whether the connection is out of its transaction.
+    static bool endRead(sqlite3 *on)
     {
         if (sqlite3_get_autocommit(on) == 0 && sqlite3_exec(on, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             sqlite3_exec(on, "ROLLBACK", nullptr, nullptr, nullptr);
+        return sqlite3_get_autocommit(on) != 0;
     }
 };
 
@@ -139,37 +144,10 @@ std::vector<sqlite3 *> SqliteRowReader::stretchReaders(sqlite3 *db, const QStrin
     // Inside a transaction the rows it wrote are seen only here.
     if (readers < 2 || sqlite3_get_autocommit(db) == 0 || heldGroupRows(db, table) < kStretchedRows)
         return {};
-    // Every file on disk, none in WAL mode (its readers' state is each
-    // connection's own), no temporary object named but the held table.
-    sqlite3_stmt *st = nullptr;
-    bool readable = sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK;
-    while (readable && sqlite3_step(st) == SQLITE_ROW) {
-        const QByteArray schema(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-        if (schema == "temp")
-            continue;
-        const char *file = sqlite3_db_filename(db, schema.constData());
-        readable = file && *file;
-        if (readable)
-            files->emplace_back(schema, QByteArray(file));
-    }
-    sqlite3_finalize(st);
-    for (size_t f = 0; readable && f < files->size(); ++f) {
-        const QByteArray journal = "PRAGMA \"" + files->at(f).first + "\".journal_mode";
-        readable = sqlite3_prepare_v2(db, journal.constData(), -1, &st, nullptr) == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW
-            && qstricmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "wal") != 0;
-        sqlite3_finalize(st);
-    }
-    readable = readable && !files->empty() && files->front().first == "main"
-        && sqlite3_prepare_v2(db, "SELECT name FROM temp.sqlite_master", -1, &st, nullptr) == SQLITE_OK;
-    while (readable && sqlite3_step(st) == SQLITE_ROW) {
-        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
-                                       QRegularExpression::CaseInsensitiveOption);
-        readable = name.compare(table, Qt::CaseInsensitive) == 0 || !named.match(sql).hasMatch();
-    }
-    sqlite3_finalize(st);
-    if (!readable)
+    // Every file on disk, none in WAL mode, no temporary object named but
+    // the held table: as the parts of a grouping read on other connections.
+    SqliteProvider *provider = SqliteProvider::owning(db);
+    if (!provider || !provider->readableFiles(files) || provider->namesTemporaryObject(sql, table))
         return {};
     std::vector<sqlite3 *> others = readerConnections(*files, readers - 1);
     for (sqlite3 *&other : others)
@@ -206,11 +184,11 @@ std::unique_ptr<SqliteRowReader> SqliteRowReader::openOverHeldGroups(const QSqlD
     // the rows are read by one statement: none waits for a writer once its
     // statement steps (a writer waiting for this connection's lock to go
     // would wait for it in turn).
-    s->reading = s->beginRead(s->db, true);
+    s->reading = s->beginRead(s->db, false);
     const bool shared = s->reading && shareHeldGroups(s->db, table, s->others);
     bool ready = shared;
     for (size_t n = 0; ready && n < s->others.size(); ++n)
-        ready = s->beginRead(s->others[n], false);
+        ready = s->beginRead(s->others[n], true);
     s->parts.push_back(nullptr); // the table's own connection's, set below
     // The same statement on each of the others, as SQLite reads it here,
     // its values bound as the provider binds them.
