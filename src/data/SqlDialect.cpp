@@ -662,14 +662,16 @@ static QString unsupportedConstruct(const QVector<Token> &t)
 // @@ROWCOUNT: the rows of the batch's last statement, which the provider
 // keeps as the server counts them (rp_lastrows(); SQLite's changes() stays
 // at the last INSERT, UPDATE or DELETE after a statement that changes no
-// rows); @@ERROR: 0 (a failed statement ends the batch).
+// rows); @@ERROR: the number of the last statement's error, which the
+// provider keeps (rp_lasterror(): a statement the server ends alone, such as
+// a duplicate key, lets the batch go on).
 static void rewriteSystemValues(QVector<Token> &t)
 {
     for (Token &k : t) {
         if (k.is("@@ROWCOUNT"))
             k.text = QStringLiteral("rp_lastrows()");
         else if (k.is("@@ERROR"))
-            k.text = QStringLiteral("0");
+            k.text = QStringLiteral("rp_lasterror()");
     }
 }
 

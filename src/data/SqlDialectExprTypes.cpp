@@ -194,7 +194,7 @@ QString unionOf(const QString &a, const QString &b)
 QString precedenceType(const QStringList &types)
 {
     QString best;
-    bool text = false, anyNational = false, unlimited = false;
+    bool text = false, anyNational = false, unlimited = false, allFixed = true;
     int length = 0;
     for (const QString &type : types) {
         if (type.isEmpty())
@@ -202,6 +202,7 @@ QString precedenceType(const QStringList &types)
         if (isTextType(type)) {
             text = true;
             anyNational = anyNational || national(type);
+            allFixed = allFixed && sqlitefn::serverType(type, false).fixed;
             const int n = textLength(type);
             unlimited = unlimited || n < 0;
             length = qMax(length, n);
@@ -211,6 +212,8 @@ QString precedenceType(const QStringList &types)
     }
     if (!best.isEmpty())
         return best;
+    if (text && allFixed && !unlimited) // char beside char: a char of the longest, as the server's
+        return (anyNational ? QStringLiteral("nchar(%1)") : QStringLiteral("char(%1)")).arg(length);
     return text ? textType(anyNational, unlimited ? -1 : length) : QString();
 }
 
@@ -338,20 +341,34 @@ QString functionByName(const QString &name, const QVector<Token> &t, const QVect
     return QString();
 }
 
+// The type a CAST or CONVERT makes: a text or bytes without a length is 30
+// long, as the server's conversions make them (a column declared so is
+// another length: one character, or a VARCHAR(MAX)).
+QString convertedType(const QString &type)
+{
+    if (type.contains(u'('))
+        return type;
+    const sqlitefn::ServerType st = sqlitefn::serverType(type, true);
+    const bool bytes = type == QLatin1String("binary") || type == QLatin1String("varbinary");
+    return bytes || (st.kind == sqlitefn::ServerType::Text && st.length == 30) ? type + QStringLiteral("(30)") : type;
+}
+
 // The type of the call name(args) whose group is [o, c].
 QString callType(const QVector<Token> &t, int name, int o, int c)
 {
     const QString f = t[name].text.toLower();
     const QVector<Range> args = callArguments(t, o, c);
-    if (f == QLatin1String("cast")) {
+    if (f == QLatin1String("cast") || f == QLatin1String("try_cast")) {
         const int as = topLevelWord(t, o + 1, c, "AS");
-        return as < 0 ? QString() : tokensText(t, as + 1, c).toLower().remove(u' ');
+        return as < 0 ? QString() : convertedType(tokensText(t, as + 1, c).toLower().remove(u' '));
     }
     if (args.isEmpty())
         return functionByName(f, t, args);
-    if (f == QLatin1String("convert") || f == QLatin1String("try_convert") || f == QLatin1String("rp_convert")
-        || f == QLatin1String("rp_tryconvert") || f == QLatin1String("rp_assign"))
+    if (f == QLatin1String("rp_assign")) // a column's declared type
         return namedType(t, args[0]);
+    if (f == QLatin1String("convert") || f == QLatin1String("try_convert") || f == QLatin1String("rp_convert")
+        || f == QLatin1String("rp_tryconvert"))
+        return convertedType(namedType(t, args[0]));
     if (f == QLatin1String("isnull") || f == QLatin1String("ifnull")) {
         const QString first = argType(t, args, 0);
         return first.isEmpty() ? argType(t, args, 1) : first;

@@ -19,6 +19,7 @@
 #include "SqliteFunctionsInternal.h"
 
 #include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace sqldialect {
@@ -506,23 +507,42 @@ QString columnOfLists(const QVector<Token> &t, const QVector<Range> &lists, int 
     return precedenceType(types);
 }
 
+// The server's type a column keeps where the embedded database's kind of it
+// would lose something: an exact number of a known scale (numeric(13,1),
+// money) and a text or bytes of a known length (varchar(3), char(4),
+// nvarchar(30), varbinary(8)), in lower case; empty for any other.
+QString keptType(const QString &type)
+{
+    const QString exact = exactType(type);
+    if (!exact.isEmpty())
+        return exact;
+    static const QRegularExpression sized(
+        QStringLiteral("^(n?char|n?varchar|binary|varbinary)\\((\\d{1,4})\\)$"));
+    const QRegularExpressionMatch m = sized.match(type.toLower().remove(u' '));
+    return m.hasMatch() && m.captured(2).toInt() > 0 ? m.captured(1) + u'(' + m.captured(2) + u')' : QString();
+}
+
 // The type the k-th column a SELECT ... INTO makes has on the embedded
-// database: a table's column's own (by its affinity) when it is a plain
-// column of a select alone; otherwise the kind of the server's type of the column (the
-// branches of a UNION by precedence), its values written CAST(... AS <it>),
-// which keeps them as they are and gives the column its kind: a column made
-// of '5,5' is a text column, one of Stock * 2 (a float) a REAL one, as on the
-// server; none for a column whose type the statement does not tell.
+// database: the server's type where it keeps more than its kind (keptType:
+// a plain column's declared type when it is a column of a select alone,
+// otherwise the server's type of the column, the branches of a UNION by
+// precedence), else its kind: a table's column's own (by its affinity), or
+// the kind of the server's type of the column, its values written CAST(...
+// AS <it>), which keeps them as they are and gives the column its kind: a
+// column made of '5,5' is a text column, one of Stock * 2 (a float) a REAL
+// one, as on the server; none for a column whose type the statement does not
+// tell.
 QString createdType(const QVector<Token> &t, const QVector<Range> &lists, int k)
 {
     int a = 0, e = 0;
     QString alias;
     if (!listItem(t, lists[0], k, &a, &e, &alias))
         return QString();
-    if (lists.size() == 1 && !declaredType(t, a, e).isEmpty())
-        return affinityName(declaredType(t, a, e));
-    const QString server = columnOfLists(t, lists, k);
-    return exactType(server).isEmpty() ? kindOf(server) : exactType(server);
+    const QString declared = lists.size() == 1 ? declaredType(t, a, e) : QString();
+    const QString server = declared.isEmpty() ? columnOfLists(t, lists, k) : declared;
+    if (!keptType(server).isEmpty())
+        return keptType(server);
+    return declared.isEmpty() ? kindOf(server) : affinityName(declared);
 }
 
 // CREATE TABLE t AS SELECT ... (a SELECT ... INTO): each expression of the
@@ -531,9 +551,13 @@ QString createdType(const QVector<Token> &t, const QVector<Range> &lists, int k)
 // the values as they are and gives the new column that kind. A column of an
 // exact number of the server's (numeric(13,1), money) takes its values
 // converted to it (rp_convert: rounded to its scale, as the server stores
-// them), and its type is noted for the provider, which declares the new
-// column so (the note /*rp_tipos t1|t2|...*/ after AS, one type a column,
-// empty for the others): a value later written to it is rounded so too.
+// them). The type of a column that keeps more than its kind (keptType: that
+// exact number, a text or bytes of a length) is noted for the provider,
+// which declares the new column so (the note /*rp_tipos t1|t2|...*/ after
+// AS, one type a column, empty for the others), as a CREATE TABLE declares
+// it: a value later written to it is rounded so, or refused when too long
+// (8152). A table's column keeps its values as they are (they are of its
+// type already).
 void typeCreatedColumns(QVector<Token> &t, int f)
 {
     const int as = topLevelWord(t, f + 1, int(t.size()), "AS");
@@ -544,21 +568,22 @@ void typeCreatedColumns(QVector<Token> &t, int f)
     if (lists.isEmpty() || listsHoldStar(t, lists))
         return;
     const int columns = int(itemRanges(t, lists[0].first, lists[0].second).size());
-    QStringList exact(columns);
+    QStringList kept(columns);
     for (int k = columns - 1; k >= 0; --k) {
         int a = 0, e = 0;
         QString alias;
         listItem(t, lists[0], k, &a, &e, &alias);
         const QString type = createdType(t, lists, k);
-        if (type.isEmpty() || (!declaredType(t, a, e).isEmpty() && affinityName(declaredType(t, a, e)) == type))
-            continue; // a table's column: SQLite makes the new one of its type
+        kept[k] = keptType(type);
+        const bool converted = !type.isEmpty() && type == exactType(type);
+        const QString kind = converted ? type : kindOf(type); // bytes: none, SQLite's CAST would read them as a number
+        if (kind.isEmpty() || !(lists.size() == 1 ? declaredType(t, a, e) : QString()).isEmpty())
+            continue; // a table's column: SQLite makes the new one of its kind
         // SQLite's own CAST, kept whole: no later pass reads it as the server's; a column keeps its name
         const QString named = alias.isEmpty() && plainColumn(t, a, e)
             ? QStringLiteral(" AS \"") + nameOf(t[e]).replace(u'"', QStringLiteral("\"\"")) + u'"'
             : QString();
-        const bool converted = type == exactType(type);
-        exact[k] = converted ? type : QString();
-        t.insert(e + 1, exprToken(QStringLiteral(" AS ") + type.toUpper() + QLatin1Char(')') + named));
+        t.insert(e + 1, exprToken(QStringLiteral(" AS ") + kind.toUpper() + QLatin1Char(')') + named));
         if (converted) {
             t.insert(e + 1, Token(TokKind::Close, QStringLiteral(")")));
             t.insert(a, Token(TokKind::Comma, QStringLiteral(", ")));
@@ -569,10 +594,10 @@ void typeCreatedColumns(QVector<Token> &t, int f)
         t.insert(a, Token(TokKind::Open, QStringLiteral("(")));
         t.insert(a, Token(TokKind::Word, QStringLiteral("CAST")));
     }
-    if (!exact.join(QString()).isEmpty())
+    if (!kept.join(QString()).isEmpty())
         t.insert(as + 1,
                  Token(TokKind::Comment,
-                       QStringLiteral(" /*rp_tipos ") + exact.join(QLatin1Char('|')) + QStringLiteral("*/")));
+                       QStringLiteral(" /*rp_tipos ") + kept.join(QLatin1Char('|')) + QStringLiteral("*/")));
 }
 
 // The branches of every UNION (EXCEPT, INTERSECT) take the union's column

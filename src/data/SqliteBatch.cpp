@@ -1,10 +1,16 @@
 // The SQLite provider's batch runner: a batch of SQL Server SQL rewritten
 // into SQLite statements (sqldialect::toSqlite), checked whole as the server
 // compiles a batch before any of it runs (checkBatch), then run one
-// statement after another with the batch's variables, @@ROWCOUNT, its
-// transactions and savepoints, SET options and EXEC of the procedures of
-// RP_PROCEDURES. The provider's class is declared in SqliteProvider.h.
+// statement after another with the batch's variables, @@ROWCOUNT, @@ERROR,
+// its transactions and savepoints, SET options and EXEC of the procedures of
+// RP_PROCEDURES. A statement that fails with an error the server ends only
+// that statement with (a duplicate key) leaves nothing of itself and the
+// batch goes on, as the server's does; any other error ends the batch. The
+// provider's class is declared in SqliteProvider.h.
 #include "SqliteProvider.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace ado {
 
@@ -124,12 +130,59 @@ bool SqliteProvider::runStatements(const QVector<sqldialect::SqliteStatement> &s
         if (!control && st.kind != K::Skip && cancelledTransaction(err))
             return false;
         const QString text = i < texts.size() && !texts[i].isNull() ? texts[i] : runText(st, vars);
-        if (!runStatement(st, text, params, out, err, vars))
-            return false;
+        const bool whole = st.kind == K::Exec || (st.kind == K::Plain && !text.trimmed().startsWith(u"SELECT", Qt::CaseInsensitive));
+        if (!(whole ? runWhole(st, text, params, out, err, vars) : runStatement(st, text, params, out, err, vars))) {
+            m_lastError = err->NativeError;
+            m_lastRows = 0;
+            if (!endsStatementOnly(*err))
+                return false;
+            if (!m_endedStatement) // told when the batch ends, the first one first
+                m_endedStatement = *err;
+            continue;
+        }
+        if (st.kind != K::IfExists) // an IF's is its part's (or 0, set when its condition was read)
+            m_lastError = 0;
         if (resetsRowCount(st.kind))
             m_lastRows = 0;
     }
     return true;
+}
+
+bool SqliteProvider::runWhole(const sqldialect::SqliteStatement &st, const QString &text, const QVariantList &params,
+                              ExecResult *out, Error *err, sqldialect::BatchVariables *vars)
+{
+    // outside a transaction the savepoint is the statement's own transaction
+    const bool own = sqlite3_get_autocommit(m_db) != 0;
+    if (sqlite3_exec(m_db, "SAVEPOINT rp_instruccion", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(err);
+    bool ran = runStatement(st, text, params, out, err, vars);
+    if (ran && sqlite3_exec(m_db, "RELEASE rp_instruccion", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    if (ran) // its own transaction could not be committed (a lock): nothing of it stays
+        ran = fail(err);
+    // the engine may have ended the transaction itself (an interrupted write): then nothing is left to undo
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, own ? "ROLLBACK" : "ROLLBACK TO rp_instruccion; RELEASE rp_instruccion", nullptr, nullptr,
+                     nullptr);
+    return ran;
+}
+
+// The errors the server ends a statement with and runs the rest of the batch
+// (without XACT_ABORT): a duplicate key (2627, a unique index's 2601), a NULL
+// into a NOT NULL column (515), a constraint (547), a text too long for its
+// column (8152). A conversion (245, 8114, …), an overflow, a name not found
+// when the statement runs, RAISERROR and THROW, and whatever the engine or
+// the time-out ends, end the batch.
+bool SqliteProvider::endsStatementOnly(const Error &e) const
+{
+    static constexpr long kAlone[] = {kNativeDuplicateKey, 2601, kNativeNotNull, kNativeReference, kNativeTruncation};
+    return !m_interrupted && std::find(std::begin(kAlone), std::end(kAlone), e.NativeError) != std::end(kAlone);
+}
+
+// @@ERROR: the number of the error of the batch's last statement (0 when it ran).
+void SqliteProvider::fnLastError(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    sqlite3_result_int64(ctx, static_cast<SqliteProvider *>(sqlite3_user_data(ctx))->m_lastError);
 }
 
 QString SqliteProvider::runText(const sqldialect::SqliteStatement &st, const sqldialect::BatchVariables *vars)
@@ -176,6 +229,7 @@ bool SqliteProvider::runStatement(const sqldialect::SqliteStatement &st, const Q
             return false;
         const bool yes = !cond.rows.isEmpty() && cond.rows[0].value(0).toLongLong() != 0;
         m_lastRows = 0; // the IF itself, as the server counts it
+        m_lastError = 0;
         const QString part = yes ? st.body : st.elseBody;
         return part.isEmpty() || runPart(part, params, out, err, vars);
     }

@@ -814,8 +814,8 @@ static void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, out);
 }
 
-// @@ROWCOUNT (rp_lastrows()) on a connection that runs no batch (a
-// grouping's reader): no statement before it, 0. The provider's own
+// @@ROWCOUNT (rp_lastrows()) and @@ERROR (rp_lasterror()) on a connection
+// that runs no batch (a grouping's reader): no statement before it, 0. The provider's own
 // connection replaces it with the count it keeps.
 static void fnNoRows(sqlite3_context *ctx, int, sqlite3_value **)
 {
@@ -2142,6 +2142,7 @@ const std::vector<Fn> &functionTable()
         {"FORMAT", 3, fnFormat, true},
         {"rp_recursion", 2, fnRecursion, true},
         {"rp_lastrows", 0, fnNoRows, false},
+        {"rp_lasterror", 0, fnNoRows, false},
         {"rp_default", 2, fnDefault, false},
     };
     return fns;

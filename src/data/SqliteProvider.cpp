@@ -529,6 +529,8 @@ void SqliteProvider::ownCallbacks()
                                    nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "rp_lastrows", 0, SQLITE_UTF8, this, &SqliteProvider::fnLastRows, nullptr, nullptr,
                                nullptr);
+    sqlite3_create_function_v2(m_db, "rp_lasterror", 0, SQLITE_UTF8, this, &SqliteProvider::fnLastError, nullptr,
+                               nullptr, nullptr);
     sqlite3_update_hook(m_db, &SqliteProvider::rowWritten, this);
     sqlite3_busy_handler(m_db, &SqliteProvider::busyWait, this);
     sqlite3_set_authorizer(m_db, &SqliteProvider::authorize, this);
@@ -587,6 +589,7 @@ bool SqliteProvider::execute(const QString &sql, const QVariantList &params, Exe
     sqldialect::BatchVariables vars;
     vars.base = int(params.size());
     int held = startDepth; // the depth the batch would have left had it run whole
+    m_endedStatement.reset();
     const bool ok = runBatch(sql, params, out, err, &vars, &held);
     if (!ok && m_interrupted && m_depth > 0) {
         if (held > 0) // the caller holds the transaction beyond this call
@@ -596,7 +599,13 @@ bool SqliteProvider::execute(const QString &sql, const QVariantList &params, Exe
     } else if (!ok && m_depth > startDepth) {
         rollbackAll();
     }
-    return ok;
+    // a statement the server ends alone is told once the batch has ended
+    // (the first one, as the caller's collection lists it first); a batch
+    // that went on past it leaves its transaction as its statements left it
+    if (!m_endedStatement)
+        return ok;
+    *err = *std::exchange(m_endedStatement, std::nullopt);
+    return false;
 }
 
 QSqlQuery SqliteProvider::openQuery(const QString &sql, const QVariantList &params, Error *err)
@@ -1629,7 +1638,8 @@ int SqliteProvider::authorize(void *p, int action, const char *object, const cha
         return SQLITE_OK;
     static const auto rewriting = [](const QString &function) {
         // what the rewriting writes: the functions registered for it, and the provider's own
-        static const QStringList own = {"rp_var", "rp_set", "rp_rowcount", "rp_lastrows", "last_insert_rowid"};
+        static const QStringList own = {"rp_var", "rp_set", "rp_rowcount", "rp_lastrows", "rp_lasterror",
+                                         "last_insert_rowid"};
         return sqlitefn::rewritingFunction(function) || own.contains(function, Qt::CaseInsensitive);
     };
     return sqliterules::callerMay(action, object, detail, database, rewriting) ? SQLITE_OK : SQLITE_DENY;

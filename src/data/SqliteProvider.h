@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace ado {
@@ -204,6 +205,16 @@ private:
                        const QVariantList &params, ExecResult *out, Error *err, sqldialect::BatchVariables *vars);
     bool runStatement(const sqldialect::SqliteStatement &st, const QString &text, const QVariantList &params,
                       ExecResult *out, Error *err, sqldialect::BatchVariables *vars);
+    // A statement that may write run whole or not at all, within a savepoint
+    // of its own: one the server ends alone leaves nothing of itself while
+    // the batch goes on.
+    bool runWhole(const sqldialect::SqliteStatement &st, const QString &text, const QVariantList &params,
+                  ExecResult *out, Error *err, sqldialect::BatchVariables *vars);
+    // Whether the server ends only the statement that failed so, and runs
+    // the rest of its batch (a duplicate key, a NULL into NOT NULL, a
+    // constraint, a text too long), rather than ending the batch.
+    bool endsStatementOnly(const Error &e) const;
+    static void fnLastError(sqlite3_context *ctx, int, sqlite3_value **);
     bool runAssign(const sqldialect::SqliteStatement &st, const QString &text, const QVariantList &bound, Error *err,
                    sqldialect::BatchVariables *vars);
     // The SQLite text a statement runs as (a null text for a statement run
@@ -390,6 +401,8 @@ private:
     QString m_tranName;        // the outermost BEGIN TRANSACTION's name (lower case), while it or its cancel lasts
     qint64 m_rowCount = 0;     // the session's SET ROWCOUNT (0: none)
     qint64 m_lastRows = 0;     // @@ROWCOUNT: the rows of the last statement of a batch (resetsRowCount)
+    long m_lastError = 0;      // @@ERROR: the number of the last statement's error (0: it ran)
+    std::optional<Error> m_endedStatement; // the first statement of the call the server ends alone
     QString m_identityInsert;  // the table SET IDENTITY_INSERT ... ON named (lower case), else empty
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};

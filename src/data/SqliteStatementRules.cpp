@@ -550,7 +550,8 @@ bool callerMay(int action, const char *object, const char *detail, const char *d
 QStringList createdTypes(const QString &select)
 {
     static const QRegularExpression note(QStringLiteral("^\\s*/\\*rp_tipos ([^*]*)\\*/"));
-    static const QRegularExpression exact(QStringLiteral("^(?:numeric\\(\\d{1,2},\\d{1,2}\\)|money|smallmoney)?$"));
+    static const QRegularExpression exact(QStringLiteral(
+        "^(?:numeric\\(\\d{1,2},\\d{1,2}\\)|money|smallmoney|(?:n?char|n?varchar|binary|varbinary)\\(\\d{1,4}\\))?$"));
     const QRegularExpressionMatch m = note.match(select);
     if (!m.hasMatch())
         return {};

@@ -91,10 +91,11 @@ bool callerMay(int action, const char *object, const char *detail, const char *d
 // for any other statement.
 bool splitCreateAs(const QString &sql, QString *createHead, QString *name, QString *select);
 
-// The server's exact number types of the columns a SELECT ... INTO makes, as
-// the rewriting noted them at the start of its select (/*rp_tipos
-// numeric(13,1)||money*/: one a column, empty for a column of another type);
-// empty when it noted none.
+// The server's types the columns a SELECT ... INTO makes keep, as the
+// rewriting noted them at the start of its select (/*rp_tipos
+// numeric(13,1)||money|varchar(3)*/: one a column, an exact number or a text
+// or bytes of a length; empty for a column of another type); empty when it
+// noted none.
 QStringList createdTypes(const QString &select);
 
 // Every recursive common table expression of the statement bounded to
