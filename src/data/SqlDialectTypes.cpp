@@ -516,8 +516,7 @@ QString keptType(const QString &type)
     const QString exact = exactType(type);
     if (!exact.isEmpty())
         return exact;
-    static const QRegularExpression sized(
-        QStringLiteral("^(n?char|n?varchar|binary|varbinary)\\((\\d{1,4})\\)$"));
+    static const QRegularExpression sized(QStringLiteral("^(n?char|n?varchar|binary|varbinary)\\((\\d{1,4})\\)$"));
     const QRegularExpressionMatch m = sized.match(type.toLower().remove(u' '));
     return m.hasMatch() && m.captured(2).toInt() > 0 ? m.captured(1) + u'(' + m.captured(2) + u')' : QString();
 }

@@ -130,7 +130,8 @@ bool SqliteProvider::runStatements(const QVector<sqldialect::SqliteStatement> &s
         if (!control && st.kind != K::Skip && cancelledTransaction(err))
             return false;
         const QString text = i < texts.size() && !texts[i].isNull() ? texts[i] : runText(st, vars);
-        const bool whole = st.kind == K::Exec || (st.kind == K::Plain && !text.trimmed().startsWith(u"SELECT", Qt::CaseInsensitive));
+        const bool whole =
+            st.kind == K::Exec || (st.kind == K::Plain && !text.trimmed().startsWith(u"SELECT", Qt::CaseInsensitive));
         if (!(whole ? runWhole(st, text, params, out, err, vars) : runStatement(st, text, params, out, err, vars))) {
             m_lastError = err->NativeError;
             m_lastRows = 0;

@@ -1638,8 +1638,8 @@ int SqliteProvider::authorize(void *p, int action, const char *object, const cha
         return SQLITE_OK;
     static const auto rewriting = [](const QString &function) {
         // what the rewriting writes: the functions registered for it, and the provider's own
-        static const QStringList own = {"rp_var", "rp_set", "rp_rowcount", "rp_lastrows", "rp_lasterror",
-                                         "last_insert_rowid"};
+        static const QStringList own = {"rp_var",      "rp_set",       "rp_rowcount",
+                                        "rp_lastrows", "rp_lasterror", "last_insert_rowid"};
         return sqlitefn::rewritingFunction(function) || own.contains(function, Qt::CaseInsensitive);
     };
     return sqliterules::callerMay(action, object, detail, database, rewriting) ? SQLITE_OK : SQLITE_DENY;

@@ -403,7 +403,7 @@ private:
     qint64 m_lastRows = 0;     // @@ROWCOUNT: the rows of the last statement of a batch (resetsRowCount)
     long m_lastError = 0;      // @@ERROR: the number of the last statement's error (0: it ran)
     std::optional<Error> m_endedStatement; // the first statement of the call the server ends alone
-    QString m_identityInsert;  // the table SET IDENTITY_INSERT ... ON named (lower case), else empty
+    QString m_identityInsert;              // the table SET IDENTITY_INSERT ... ON named (lower case), else empty
     std::chrono::seconds m_timeout{30};
     Clock::time_point m_deadline{};
     bool m_interrupted = false;                        // the deadline interrupted a statement of this call

@@ -160,12 +160,19 @@ TEST(SqliteProvider, TransactionsAsText)
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(0)));
     o.cnn.Execute(QStringLiteral("BEGIN TRAN\rINSERT INTO T_LOG (Texto) VALUES ('a')\rCOMMIT TRAN"));
     EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(1)));
-    // a script that began its own transaction and fails is rolled back whole
+    // a script that began its own transaction and is ended by an error is rolled back whole
+    EXPECT_THROW(o.cnn.Execute(QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('b')\r"
+                                              "UPDATE T_LOG SET Importe = 'x'\rCOMMIT TRANSACTION")),
+                 ado::Exception);
+    EXPECT_EQ(o.cnn.Errors()[0].NativeError, 8114);
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(1)));
+    // a duplicate key ends its statement only, as the server's: the script
+    // goes on to its COMMIT, and the caller is told the error
     EXPECT_THROW(o.cnn.Execute(QStringLiteral("BEGIN TRANSACTION\rINSERT INTO T_LOG (Texto) VALUES ('b')\r"
                                               "INSERT INTO T_LOG (Texto) VALUES ('a')\rCOMMIT TRANSACTION")),
                  ado::Exception);
     EXPECT_EQ(o.cnn.Errors()[0].NativeError, ado::kNativeDuplicateKey);
-    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(1)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT group_concat(Texto) FROM T_LOG")), QVariant(QStringLiteral("a,b")));
     // a rollback without a transaction is passed over
     EXPECT_NO_THROW(o.cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION")));
 }

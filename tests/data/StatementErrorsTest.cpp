@@ -47,8 +47,9 @@ protected:
     // T8 as the file holds it, read by another connection.
     static QString filas(const TempDatabase &tdb)
     {
-        return datatest::sqliteValue(tdb.file(), QStringLiteral("SELECT group_concat(f, ',') FROM (SELECT id || '|' "
-                                                                "|| nom AS f FROM T8 ORDER BY id)"));
+        return datatest::sqliteValue(tdb.file(),
+                                     QStringLiteral("SELECT group_concat(f, ',') FROM (SELECT id || '|' "
+                                                    "|| nom AS f FROM T8 ORDER BY id)"));
     }
 
     static void correr(const Caso &c)
@@ -82,8 +83,7 @@ TEST_F(LoteQueSigue, AStatementTheServerEndsAloneKeepsTheOthers)
         {"un INSERT ... SELECT también",
          "INSERT INTO T8 (id, nom, n) SELECT id + 1, nom, n FROM T8; INSERT INTO T8 (id, nom, n) VALUES (5, 'e', 0)",
          2627, "1|a,2|b,5|e"},
-        {"un UPDATE de varias filas",
-         "UPDATE T8 SET id = 7; UPDATE T8 SET nom = 'y' WHERE id = 2", 2627, "1|a,2|y"},
+        {"un UPDATE de varias filas", "UPDATE T8 SET id = 7; UPDATE T8 SET nom = 'y' WHERE id = 2", 2627, "1|a,2|y"},
         {"NULL en una columna que no lo admite",
          "INSERT INTO T8 (id, nom, n) VALUES (3, 'c', 0), (4, NULL, 0); INSERT INTO T8 (id, nom, n) VALUES (5, 'e', 0)",
          515, "1|a,2|b,5|e"},
@@ -127,8 +127,9 @@ TEST_F(LoteQueSigue, WhatEndsTheBatchStillEndsIt)
          "INSERT INTO T8 (id, nom, n) VALUES (1, 'dup', 0); UPDATE T8 SET n = 'x' WHERE id = 2; INSERT INTO T8 (id, "
          "nom, n) VALUES (3, 'c', 0)",
          2627, "1|a,2|b"},
-        {"un RAISERROR", "INSERT INTO T8 (id, nom, n) VALUES (3, 'c', 0); RAISERROR('alto', 16, 1); INSERT INTO T8 "
-                         "(id, nom, n) VALUES (4, 'd', 0)",
+        {"un RAISERROR",
+         "INSERT INTO T8 (id, nom, n) VALUES (3, 'c', 0); RAISERROR('alto', 16, 1); INSERT INTO T8 "
+         "(id, nom, n) VALUES (4, 'd', 0)",
          50000, "1|a,2|b,3|c"},
         {"una tabla que nadie hace",
          "INSERT INTO T8 (id, nom, n) VALUES (3, 'c', 0); SELECT * FROM T99; INSERT INTO T8 (id, nom, n) VALUES (4, "
@@ -179,7 +180,8 @@ TEST_F(LoteQueSigue, AtAtErrorTellsTheStatementThatFailed)
          "VALUES (9, 'no', 0)",
          2627, "1|a,2|b"},
         {"cero sin errores",
-         "INSERT INTO T8 (id, nom, n) VALUES (3, 'c', 0); IF @@ERROR = 0 INSERT INTO T8 (id, nom, n) VALUES (4, 'd', 0)",
+         "INSERT INTO T8 (id, nom, n) VALUES (3, 'c', 0); IF @@ERROR = 0 INSERT INTO T8 (id, nom, n) VALUES (4, 'd', "
+         "0)",
          0, "1|a,2|b,3|c,4|d"},
     };
     for (const Caso &c : casos)
