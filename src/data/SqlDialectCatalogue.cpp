@@ -29,8 +29,8 @@ static QString catalogueQuery(const QString &nameIn)
     const QString userObjects = ownObjects(QString());
     const QString kind = QStringLiteral("CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN "
                                         "'TR' ELSE 'K' END");
-    const QString objects = QStringLiteral("SELECT name, rowid AS id, %1 AS xtype FROM sqlite_master WHERE %2")
-                                .arg(kind, userObjects)
+    const QString objects =
+        QStringLiteral("SELECT name, rowid AS id, %1 AS xtype FROM sqlite_master WHERE %2").arg(kind, userObjects)
         + (procedures ? QStringLiteral(" UNION ALL SELECT NAME, 1000000000 + rowid, 'P' FROM RP_PROCEDURES")
                       : QString());
     const QString columns =

@@ -7,13 +7,17 @@
 // program registered for its own use (every rp_... function: the statistics'
 // full build, the batch's variables) or one of SQLite's that reaches beyond
 // the statement's values (load_extension, fts3_tokenizer, sqlite_version,
-// changes) or that the server has none of (randomblob, zeroblob). A
-// name in a database of the server's own (tempdb.dbo.T, master..T) would be
-// the business database's object of that name here. A temporary view, or a
+// changes) or that the server has none of (randomblob, zeroblob, printf,
+// typeof: a caller calls the server's functions only, serverFunction). A
+// name in a database of the server's own (tempdb.dbo.T, master..T), or in
+// another database than the open one (EMPRESA2.dbo.T), would be the
+// business database's object of that name here. A temporary view, or a
 // view over a temporary table, would be a permanent view of the business
 // database here. Each is answered as the server answers the name (2760, 208,
-// 3701, 4104, 195, 4103, 4508; 2702 for an object made in a database the
-// local one does not have), before anything of the batch runs.
+// 3701, 4104, 195, 4103, 4508, 102; 2702 for an object made in a database the
+// local one does not have; what the local database cannot do, another
+// database's or server's name, a synonym, a name SQLite keeps for itself,
+// with 50000 naming it), before anything of the batch runs.
 //
 // The statement is read as written (comments made blanks), before any pass
 // rewrites it: what the rewriting writes itself (its rp_ functions, its reads
@@ -188,8 +192,9 @@ bool otherDatabase(const QString &database, NameError *e)
 bool databasePartError(const QVector<Token> &t, int place, const QStringList &parts, NameError *e)
 {
     if (parts.size() >= 4 && !parts[parts.size() - 4].isEmpty()) {
-        *e = {50000, QStringLiteral("La base de datos local no admite nombres de otro servidor (%1).")
-                         .arg(parts[parts.size() - 4])};
+        *e = {50000,
+              QStringLiteral("La base de datos local no admite nombres de otro servidor (%1).")
+                  .arg(parts[parts.size() - 4])};
         return true;
     }
     if (parts.size() < 3)
@@ -199,9 +204,10 @@ bool databasePartError(const QVector<Token> &t, int place, const QStringList &pa
         return otherDatabase(database, e);
     if (parts.last().startsWith(u'#'))
         return false;
-    *e = place >= 0 ? objectError(t, place, parts.join(QLatin1Char('.')), QString())
-                    : NameError{2812, QStringLiteral("No se encontró el procedimiento almacenado '%1'.")
-                                          .arg(parts.join(QLatin1Char('.')))};
+    *e = place >= 0
+        ? objectError(t, place, parts.join(QLatin1Char('.')), QString())
+        : NameError{
+            2812, QStringLiteral("No se encontró el procedimiento almacenado '%1'.").arg(parts.join(QLatin1Char('.')))};
     if (e->native == 208 && place >= 0 && madeHere(t, place))
         *e = {2702, QStringLiteral("La base de datos '%1' no existe.").arg(database)};
     return true;
@@ -243,9 +249,10 @@ bool nameError(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, 
         if (databasePartError(t, place, parts, e))
             return true;
         if (sqliteTable(parts.last()) && madeHere(t, place)) {
-            *e = {50000, QStringLiteral("La base de datos local no admite el nombre de objeto '%1': lo reserva "
-                                        "para sí.")
-                             .arg(parts.last())};
+            *e = {50000,
+                  QStringLiteral("La base de datos local no admite el nombre de objeto '%1': lo reserva "
+                                 "para sí.")
+                      .arg(parts.last())};
             return true;
         }
         if (sqliteTable(parts.last()) || (providerTable(parts.last()) && !madeHere(t, place))) {
@@ -285,29 +292,26 @@ bool sqliteValueFunction(const QString &name)
 bool languageWord(const QString &u)
 {
     static const QSet<QString> words = {
-        "ADD",        "ALL",          "ALTER",          "AND",           "ANY",          "AS",
-        "ASC",        "BEGIN",        "BETWEEN",        "BREAK",         "BY",           "CASCADE",
-        "CASE",       "CHECK",        "CLUSTERED",      "COALESCE",      "COLLATE",      "COLUMN",
-        "COMMIT",     "CONSTRAINT",   "CONTAINS",       "CONTINUE",      "CONVERT",      "CREATE",
-        "CROSS",      "CURRENT",      "CURSOR",         "DECLARE",       "DEFAULT",      "DELETE",
-        "DESC",       "DISTINCT",     "DROP",           "ELSE",          "END",          "ESCAPE",
-        "EXCEPT",     "EXEC",         "EXECUTE",        "EXISTS",        "FETCH",        "FOR",
-        "FOREIGN",    "FROM",         "FULL",           "FUNCTION",      "GOTO",         "GROUP",
-        "HAVING",     "HOLDLOCK",     "IDENTITY",       "IF",            "IN",           "INDEX",
-        "INNER",      "INSERT",       "INTERSECT",      "INTO",          "IS",           "JOIN",
-        "KEY",        "LEFT",         "LIKE",           "MERGE",         "NOCHECK",      "NONCLUSTERED",
-        "NOT",        "NULL",         "NULLIF",         "OF",            "OFF",          "ON",
-        "OPEN",       "OPENQUERY",    "OPENROWSET",     "OPENXML",       "OPENDATASOURCE", "OPTION",
-        "OR",         "ORDER",        "OUTER",          "OVER",          "PERCENT",      "PIVOT",
-        "PRIMARY",    "PRINT",        "PROC",           "PROCEDURE",     "RAISERROR",    "REFERENCES",
-        "RETURN",     "RIGHT",        "ROLLBACK",       "SAVE",          "SELECT",       "SET",
-        "SOME",       "TABLE",        "TABLESAMPLE",    "THEN",          "TO",           "TOP",
-        "TRAN",       "TRANSACTION",  "TRIGGER",        "TRUNCATE",      "TRY_CONVERT",  "UNION",
-        "UNIQUE",     "UNPIVOT",      "UPDATE",         "USE",           "VALUES",       "VIEW",
-        "WAITFOR",    "WHEN",         "WHERE",          "WHILE",         "WITH",         "WITHIN",
-        "INCLUDE",    "ROLLUP",       "CUBE",           "SETS",          "FORCESEEK",    "PARTITION",
-        "ROWS",       "RANGE",        "OUTPUT",         "THROW",         "CALL",         "FN",
-        "OFFSET",     "NEXT"};
+        "ADD",         "ALL",         "ALTER",        "AND",       "ANY",        "AS",          "ASC",
+        "BEGIN",       "BETWEEN",     "BREAK",        "BY",        "CASCADE",    "CASE",        "CHECK",
+        "CLUSTERED",   "COALESCE",    "COLLATE",      "COLUMN",    "COMMIT",     "CONSTRAINT",  "CONTAINS",
+        "CONTINUE",    "CONVERT",     "CREATE",       "CROSS",     "CURRENT",    "CURSOR",      "DECLARE",
+        "DEFAULT",     "DELETE",      "DESC",         "DISTINCT",  "DROP",       "ELSE",        "END",
+        "ESCAPE",      "EXCEPT",      "EXEC",         "EXECUTE",   "EXISTS",     "FETCH",       "FOR",
+        "FOREIGN",     "FROM",        "FULL",         "FUNCTION",  "GOTO",       "GROUP",       "HAVING",
+        "HOLDLOCK",    "IDENTITY",    "IF",           "IN",        "INDEX",      "INNER",       "INSERT",
+        "INTERSECT",   "INTO",        "IS",           "JOIN",      "KEY",        "LEFT",        "LIKE",
+        "MERGE",       "NOCHECK",     "NONCLUSTERED", "NOT",       "NULL",       "NULLIF",      "OF",
+        "OFF",         "ON",          "OPEN",         "OPENQUERY", "OPENROWSET", "OPENXML",     "OPENDATASOURCE",
+        "OPTION",      "OR",          "ORDER",        "OUTER",     "OVER",       "PERCENT",     "PIVOT",
+        "PRIMARY",     "PRINT",       "PROC",         "PROCEDURE", "RAISERROR",  "REFERENCES",  "RETURN",
+        "RIGHT",       "ROLLBACK",    "SAVE",         "SELECT",    "SET",        "SOME",        "TABLE",
+        "TABLESAMPLE", "THEN",        "TO",           "TOP",       "TRAN",       "TRANSACTION", "TRIGGER",
+        "TRUNCATE",    "TRY_CONVERT", "UNION",        "UNIQUE",    "UNPIVOT",    "UPDATE",      "USE",
+        "VALUES",      "VIEW",        "WAITFOR",      "WHEN",      "WHERE",      "WHILE",       "WITH",
+        "WITHIN",      "INCLUDE",     "ROLLUP",       "CUBE",      "SETS",       "FORCESEEK",   "PARTITION",
+        "ROWS",        "RANGE",       "OUTPUT",       "THROW",     "CALL",       "FN",          "OFFSET",
+        "NEXT"};
     return words.contains(u);
 }
 
@@ -315,12 +319,41 @@ bool languageWord(const QString &u)
 // stands (CAST(x AS varchar(10)), DECLARE @v decimal(10, 2), a column's type).
 bool serverType(const QString &u)
 {
-    static const QSet<QString> types = {
-        "BIGINT",   "INT",        "INTEGER",  "SMALLINT",         "TINYINT",       "BIT",       "DECIMAL",
-        "NUMERIC",  "DEC",        "MONEY",    "SMALLMONEY",       "FLOAT",         "REAL",      "DATE",
-        "DATETIME", "DATETIME2",  "TIME",     "DATETIMEOFFSET",   "SMALLDATETIME", "CHAR",      "VARCHAR",
-        "TEXT",     "NCHAR",      "NVARCHAR", "NTEXT",            "BINARY",        "VARBINARY", "IMAGE",
-        "SYSNAME",  "CHARACTER",  "UNIQUEIDENTIFIER", "SQL_VARIANT", "XML",        "TIMESTAMP", "ROWVERSION"};
+    static const QSet<QString> types = {"BIGINT",
+                                        "INT",
+                                        "INTEGER",
+                                        "SMALLINT",
+                                        "TINYINT",
+                                        "BIT",
+                                        "DECIMAL",
+                                        "NUMERIC",
+                                        "DEC",
+                                        "MONEY",
+                                        "SMALLMONEY",
+                                        "FLOAT",
+                                        "REAL",
+                                        "DATE",
+                                        "DATETIME",
+                                        "DATETIME2",
+                                        "TIME",
+                                        "DATETIMEOFFSET",
+                                        "SMALLDATETIME",
+                                        "CHAR",
+                                        "VARCHAR",
+                                        "TEXT",
+                                        "NCHAR",
+                                        "NVARCHAR",
+                                        "NTEXT",
+                                        "BINARY",
+                                        "VARBINARY",
+                                        "IMAGE",
+                                        "SYSNAME",
+                                        "CHARACTER",
+                                        "UNIQUEIDENTIFIER",
+                                        "SQL_VARIANT",
+                                        "XML",
+                                        "TIMESTAMP",
+                                        "ROWVERSION"};
     return types.contains(u);
 }
 
@@ -329,21 +362,89 @@ bool serverType(const QString &u)
 // where it is the server's), and the suite's dbo.FN_SOLO_FECHA. Upper case.
 bool serverFunction(const QString &u)
 {
-    static const QSet<QString> functions = {
-        "ABS",          "ACOS",        "ASIN",          "ATAN",         "ASCII",        "AVG",
-        "CAST",         "CEILING",     "CHAR",          "CHARINDEX",    "CHOOSE",       "CONCAT",
-        "COS",          "COUNT",       "CUME_DIST",     "DATALENGTH",   "DATEADD",      "DATEDIFF",
-        "DATEFROMPARTS", "DATENAME",   "DATEPART",      "DAY",          "DEGREES",      "DENSE_RANK",
-        "EOMONTH",      "EXP",         "FIRST_VALUE",   "FLOOR",        "FORMAT",       "GETDATE",
-        "GETUTCDATE",   "GROUPING",    "GROUPING_ID",   "IIF",          "ISDATE",       "ISNULL",
-        "ISNUMERIC",    "LAG",         "LAST_VALUE",    "LEAD",         "LEN",          "LOG",
-        "LOG10",        "LOWER",       "LTRIM",         "MAX",          "MIN",          "MONTH",
-        "NCHAR",        "NEWID",       "NTILE",         "OBJECT_ID",    "OBJECTPROPERTY", "PATINDEX",
-        "PERCENT_RANK", "PI",          "POWER",         "RADIANS",      "RANK",         "REPLACE",
-        "REPLICATE",    "REVERSE",     "ROUND",         "ROW_NUMBER",   "RTRIM",        "SCOPE_IDENTITY",
-        "SIGN",         "SIN",         "SOUNDEX",       "SPACE",        "SQRT",         "STR",
-        "STUFF",        "SUBSTRING",   "SUM",           "SYSDATETIME",  "TAN",          "TRIM",
-        "TRY_CAST",     "UNICODE",     "UPPER",         "YEAR",         "FN_SOLO_FECHA"};
+    static const QSet<QString> functions = {"ABS",
+                                            "ACOS",
+                                            "ASIN",
+                                            "ATAN",
+                                            "ASCII",
+                                            "AVG",
+                                            "CAST",
+                                            "CEILING",
+                                            "CHAR",
+                                            "CHARINDEX",
+                                            "CHOOSE",
+                                            "CONCAT",
+                                            "COS",
+                                            "COUNT",
+                                            "CUME_DIST",
+                                            "DATALENGTH",
+                                            "DATEADD",
+                                            "DATEDIFF",
+                                            "DATEFROMPARTS",
+                                            "DATENAME",
+                                            "DATEPART",
+                                            "DAY",
+                                            "DEGREES",
+                                            "DENSE_RANK",
+                                            "EOMONTH",
+                                            "EXP",
+                                            "FIRST_VALUE",
+                                            "FLOOR",
+                                            "FORMAT",
+                                            "GETDATE",
+                                            "GETUTCDATE",
+                                            "GROUPING",
+                                            "GROUPING_ID",
+                                            "IIF",
+                                            "ISDATE",
+                                            "ISNULL",
+                                            "ISNUMERIC",
+                                            "LAG",
+                                            "LAST_VALUE",
+                                            "LEAD",
+                                            "LEN",
+                                            "LOG",
+                                            "LOG10",
+                                            "LOWER",
+                                            "LTRIM",
+                                            "MAX",
+                                            "MIN",
+                                            "MONTH",
+                                            "NCHAR",
+                                            "NEWID",
+                                            "NTILE",
+                                            "OBJECT_ID",
+                                            "OBJECTPROPERTY",
+                                            "PATINDEX",
+                                            "PERCENT_RANK",
+                                            "PI",
+                                            "POWER",
+                                            "RADIANS",
+                                            "RANK",
+                                            "REPLACE",
+                                            "REPLICATE",
+                                            "REVERSE",
+                                            "ROUND",
+                                            "ROW_NUMBER",
+                                            "RTRIM",
+                                            "SCOPE_IDENTITY",
+                                            "SIGN",
+                                            "SIN",
+                                            "SOUNDEX",
+                                            "SPACE",
+                                            "SQRT",
+                                            "STR",
+                                            "STUFF",
+                                            "SUBSTRING",
+                                            "SUM",
+                                            "SYSDATETIME",
+                                            "TAN",
+                                            "TRIM",
+                                            "TRY_CAST",
+                                            "UNICODE",
+                                            "UPPER",
+                                            "YEAR",
+                                            "FN_SOLO_FECHA"};
     return functions.contains(u);
 }
 
@@ -381,10 +482,10 @@ QString unreachableCall(const QVector<Token> &t, const QVector<bool> &fromCommas
     const int p = prevSig(t, i - 1);
     if (p >= 0 && (t[p].is("WITH") || t[p].is("FN") || t[p].is("CALL")))
         return QString();
-    static const QSet<QString> hints = {"NOLOCK",    "READUNCOMMITTED", "UPDLOCK",       "ROWLOCK",  "HOLDLOCK",
-                                        "READPAST",  "TABLOCK",         "TABLOCKX",      "PAGLOCK",  "XLOCK",
-                                        "NOWAIT",    "SERIALIZABLE",    "READCOMMITTED", "INDEX",    "FORCESEEK",
-                                        "NOEXPAND",  "REPEATABLEREAD"};
+    static const QSet<QString> hints = {"NOLOCK",   "READUNCOMMITTED", "UPDLOCK",       "ROWLOCK", "HOLDLOCK",
+                                        "READPAST", "TABLOCK",         "TABLOCKX",      "PAGLOCK", "XLOCK",
+                                        "NOWAIT",   "SERIALIZABLE",    "READCOMMITTED", "INDEX",   "FORCESEEK",
+                                        "NOEXPAND", "REPEATABLEREAD"};
     const int inside = nextSig(t, open + 1);
     if (inside >= 0 && t[inside].kind == TokKind::Word && hints.contains(t[inside].text.toUpper()))
         return QString(); // an alias's lock hints: FROM T x (NOLOCK)

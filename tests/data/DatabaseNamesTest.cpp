@@ -146,8 +146,7 @@ const Clase kClases[] = {
     {"SELECT a INTO %1 FROM CANARIO", "COPIA", "1,2,3"},
     {"EXEC %1", "SP_CANARIO", ""},
     {"SELECT OBJECT_ID('%1') AS id", "CANARIO", "1,2,3"},
-    {"SELECT COUNT(*) AS n FROM CANARIO WHERE OBJECTPROPERTY(OBJECT_ID('%1'), 'IsUserTable') = 1", "CANARIO",
-     "1,2,3"},
+    {"SELECT COUNT(*) AS n FROM CANARIO WHERE OBJECTPROPERTY(OBJECT_ID('%1'), 'IsUserTable') = 1", "CANARIO", "1,2,3"},
 };
 
 // The forms of a name, %1 the object: the open database's (S7A), another's.
@@ -165,13 +164,8 @@ const char *const kPropios[] = {
     "S7A /*b*/ . /*c*/ . %1",
 };
 const char *const kAjenos[] = {
-    "EMPRESA2.dbo.%1",
-    "[EMPRESA2].[dbo].[%1]",
-    "EMPRESA2..%1",
-    "\"EMPRESA2\".\"dbo\".\"%1\"",
-    "EMPRESA2 . dbo . %1",
-    "EMPRESA2/* otra */./**/dbo.%1",
-    "EMPRESA2 .. [%1]",
+    "EMPRESA2.dbo.%1",     "[EMPRESA2].[dbo].[%1]",         "EMPRESA2..%1",     "\"EMPRESA2\".\"dbo\".\"%1\"",
+    "EMPRESA2 . dbo . %1", "EMPRESA2/* otra */./**/dbo.%1", "EMPRESA2 .. [%1]",
 };
 
 QString nombrado(const char *forma, const char *nombre)
@@ -198,7 +192,8 @@ TEST(NombresDeBases, AnotherDatabasesNameNeverReachesTheOpenOne)
                 EXPECT_EQ(e.foto(), antes) << camino.nombre << ": " << qPrintable(sql);
             }
     // a statement before it in the batch does not run either
-    const Respuesta r = caminos()[0].correr(e.db(), QStringLiteral("DELETE FROM CANARIO; SELECT * FROM EMPRESA2..TA_RUBROS"));
+    const Respuesta r =
+        caminos()[0].correr(e.db(), QStringLiteral("DELETE FROM CANARIO; SELECT * FROM EMPRESA2..TA_RUBROS"));
     EXPECT_EQ(r.numero, 50000);
     EXPECT_EQ(e.foto(), antes);
 }
@@ -259,7 +254,8 @@ TEST(NombresDeBases, ReadsGiveThisCompanysRowsOrNone)
     }
     // the one-statement road refuses the other database's name too
     QString error;
-    EXPECT_FALSE(e.db().gCnn.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM EMPRESA2.dbo.TA_RUBROS"), {}, &error).isActive());
+    EXPECT_FALSE(
+        e.db().gCnn.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM EMPRESA2.dbo.TA_RUBROS"), {}, &error).isActive());
     EXPECT_EQ(error, QString::fromUtf8(kOtra));
 }
 
@@ -355,10 +351,10 @@ TEST(NombresDeBases, ObjectIdReadsTheWholeNameAndItsType)
         EXPECT_EQ(datatest::rowsOf(rs), QStringList{QString::fromUtf8(c.nombra)}) << c.llamada;
     }
     // the program's guard drops what the type names, and leaves a view alone
-    ASSERT_TRUE(e.db().EjecutaConsultaSQL(
-        QStringLiteral("IF OBJECT_ID('VT_RUBROS', 'U') IS NOT NULL DROP TABLE VT_RUBROS\r"
-                       "IF OBJECT_ID('COPIA', 'U') IS NULL SELECT a INTO COPIA FROM CANARIO\r"
-                       "IF OBJECT_ID('COPIA', 'U') IS NOT NULL DROP TABLE COPIA")));
+    ASSERT_TRUE(
+        e.db().EjecutaConsultaSQL(QStringLiteral("IF OBJECT_ID('VT_RUBROS', 'U') IS NOT NULL DROP TABLE VT_RUBROS\r"
+                                                 "IF OBJECT_ID('COPIA', 'U') IS NULL SELECT a INTO COPIA FROM CANARIO\r"
+                                                 "IF OBJECT_ID('COPIA', 'U') IS NOT NULL DROP TABLE COPIA")));
     ado::Recordset rs;
     ASSERT_TRUE(e.db().EjecutaConsultaSQL(
         QStringLiteral("SELECT COUNT(*), ISNULL(OBJECT_ID('COPIA'), 0) FROM VT_RUBROS"), nullptr, &rs));
@@ -376,21 +372,17 @@ TEST(NombresDeBases, ObjectPropertyTakesObjectIdsId)
         const char *valores; // of each property in turn
     };
     const Caso casos[] = {
-        {"TA_RUBROS", "1|1|0|0|0"},
-        {"dbo.CANARIO", "1|1|0|0|0"},
-        {"VT_RUBROS", "0|0|1|0|0"},
-        {"SP_CANARIO", "0|0|0|1|0"},
-        {"TR_CANARIO", "0|0|0|0|1"},
-        {"NADA", "||||"},
+        {"TA_RUBROS", "1|1|0|0|0"},  {"dbo.CANARIO", "1|1|0|0|0"}, {"VT_RUBROS", "0|0|1|0|0"},
+        {"SP_CANARIO", "0|0|0|1|0"}, {"TR_CANARIO", "0|0|0|0|1"},  {"NADA", "||||"},
     };
     for (const Caso &c : casos) {
         QStringList items;
         for (const char *p : propiedades)
-            items << QStringLiteral("OBJECTPROPERTY(OBJECT_ID('%1'), '%2')").arg(QString::fromUtf8(c.nombre),
-                                                                              QString::fromUtf8(p));
+            items << QStringLiteral("OBJECTPROPERTY(OBJECT_ID('%1'), '%2')")
+                         .arg(QString::fromUtf8(c.nombre), QString::fromUtf8(p));
         ado::Recordset rs;
-        ASSERT_TRUE(e.db().EjecutaConsultaSQL(QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")), nullptr,
-                                              &rs))
+        ASSERT_TRUE(
+            e.db().EjecutaConsultaSQL(QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")), nullptr, &rs))
             << c.nombre << ": " << qPrintable(e.db().gCnn.Errors()[0].Description);
         EXPECT_EQ(datatest::rowsOf(rs), QStringList{QString::fromUtf8(c.valores)}) << c.nombre;
     }
