@@ -81,22 +81,8 @@ private:
     DB_Dll *m_db = nullptr;
 };
 
-// A road's answer: whether the statement ran, and the first entry it left.
-struct Respuesta {
-    bool corrio = false;
-    long numero = 0;
-    QString texto;
-};
-
-Respuesta entrada(bool corrio, DB_Dll &db)
-{
-    Respuesta r{corrio, 0, QString()};
-    if (!corrio && db.gCnn.Errors().Count()) {
-        r.numero = db.gCnn.Errors()[0].NativeError;
-        r.texto = db.gCnn.Errors()[0].Description;
-    }
-    return r;
-}
+using Respuesta = datatest::Entrada;
+using datatest::entradaDe;
 
 struct Camino {
     const char *nombre;
@@ -107,16 +93,16 @@ struct Camino {
 const QList<Camino> &caminos()
 {
     static const QList<Camino> todos{
-        {"la ejecución", [](DB_Dll &db, const QString &sql) { return entrada(db.EjecutaConsultaSQL(sql), db); }},
+        {"la ejecución", [](DB_Dll &db, const QString &sql) { return entradaDe(db.EjecutaConsultaSQL(sql), db); }},
         {"lo que corre un IF",
          [](DB_Dll &db, const QString &sql) {
-             return entrada(db.EjecutaConsultaSQL(QStringLiteral("IF 1 = 1\r") + sql), db);
+             return entradaDe(db.EjecutaConsultaSQL(QStringLiteral("IF 1 = 1\r") + sql), db);
          }},
         {"el recordset",
          [](DB_Dll &db, const QString &sql) {
              ado::Recordset rs;
              const bool abierto = db.AbrirRecordset(sql, rs);
-             return entrada(abierto, db);
+             return entradaDe(abierto, db);
          }},
     };
     return todos;
