@@ -546,7 +546,7 @@ static QString lookupQuery(const QString &head, const QString &Tabla, const QStr
             return QDateTime();
         }();
         params->append(ok ? QVariant(dt.date()) : QVariant(ValorBuscado.trimmed()));
-        return base + (sqlite ? QStringLiteral("date(") + Campo + QStringLiteral(")") : Campo)
+        return base + (sqlite ? QStringLiteral("CONVERT(date, ") + Campo + QStringLiteral(")") : Campo)
             + QStringLiteral(" = ? ");
     }
     case 3:

@@ -498,7 +498,7 @@ static QString refusalText(const QString &construct)
 // Functions of the server's that the embedded database does not have: a
 // call is refused naming the function, not answered as a name the server
 // would not know (195) or as a column (207).
-static bool serverOnlyFunction(const QString &u)
+bool serverOnlyFunction(const QString &u)
 {
     static const QSet<QString> names = {"APP_NAME",
                                         "APPROX_COUNT_DISTINCT",
@@ -1338,17 +1338,19 @@ bool parseProcCall(const QString &sql, ProcCall *call)
     int nm = nextSig(t, i + 1);
     if (nm < 0)
         return false;
-    // name (owner prefixes dropped)
+    // name (owner and database dropped: the names check let the open database's only; blanks around the dots)
     QString name;
     int k = nm;
-    for (; k < t.size(); ++k) {
-        if (t[k].kind == TokKind::Word || t[k].kind == TokKind::Bracketed || t[k].kind == TokKind::Quoted) {
-            QString part = t[k].text;
-            if (t[k].kind != TokKind::Word)
-                part = part.mid(1, part.size() - 2);
-            name = part;
-        } else if (t[k].kind != TokKind::Dot)
+    while (k < t.size() && isNameToken(t[k])) {
+        name = nameOf(t[k]);
+        int d = nextSig(t, k + 1);
+        if (d < 0 || t[d].kind != TokKind::Dot) {
+            ++k;
             break;
+        }
+        while (d >= 0 && t[d].kind == TokKind::Dot) // db..name
+            d = nextSig(t, d + 1);
+        k = d < 0 ? int(t.size()) : d;
     }
     call->name = name;
     call->args.clear();

@@ -103,6 +103,9 @@ public:
         Q_UNUSED(table);
         return QString();
     }
+    // The open database's name, as the server names it (a three-part name's
+    // first part); empty when not known (a text rewritten alone).
+    virtual QString databaseName() { return QString(); }
 };
 
 // The variables of a batch (DECLARE @name type): the k-th one (from 0) is
@@ -218,12 +221,15 @@ const QStringList &sqliteStatementWords();
 // changes, ...). The server answers 195: no such function.
 bool unreachableFunction(const QString &name);
 
-// While one lives on a thread, the statements read there may call the value
-// functions the program writes into its own statements (rp_diezmilesimos, the
-// report engine's reading of an amount as the grouping reads it): a function
-// of the statement's values only, which changes nothing. Every other rp_...
-// function stays refused. The report engine's connection holds one around
-// each statement it runs; a caller's road never does.
+// While one lives on a thread, the statements read there are the program's
+// own: they may call the value functions the program writes into them
+// (rp_diezmilesimos, the report engine's reading of an amount as the
+// grouping reads it) and SQLite's own functions of the statement's values
+// (typeof, quote, json, a function registered on the connection), which a
+// caller's statement may not (the server has none of them: 195). Every
+// other rp_... function, and SQLite's that reach beyond the values, stay
+// refused. The report engine's connection holds one around each statement
+// it runs; a caller's road never does.
 class ProgramValueFunctions {
 public:
     ProgramValueFunctions();

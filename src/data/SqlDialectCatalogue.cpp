@@ -11,26 +11,33 @@
 
 namespace sqldialect {
 
+// The database's own objects in SQLite's catalogue (`prefix` the
+// catalogue's alias): not SQLite's (sqlite_sequence, its automatic indexes)
+// nor the provider's numbering triggers (rp_identidad_...), which the server
+// does not have. The session's # tables are in SQLite's temporary catalogue,
+// which the views do not read: on the server they are tempdb's.
+static QString ownObjects(const QString &prefix)
+{
+    return QStringLiteral("substr(%1name, 1, 7) <> 'sqlite_' AND substr(%1name, 1, 13) <> 'rp_identidad_'").arg(prefix);
+}
+
 // The catalogue views of the server as queries on SQLite's own catalogue.
 static QString catalogueQuery(const QString &nameIn)
 {
     const QString name = nameIn.toLower();
     const bool procedures = g_ctx && g_ctx->schema && g_ctx->schema->hasTable(QStringLiteral("RP_PROCEDURES"));
-    const QString userObjects = QStringLiteral("substr(name, 1, 7) <> 'sqlite_'");
+    const QString userObjects = ownObjects(QString());
     const QString kind = QStringLiteral("CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' WHEN 'trigger' THEN "
                                         "'TR' ELSE 'K' END");
-    const QString objects = QStringLiteral("SELECT name, rowid AS id, %1 AS xtype FROM sqlite_master WHERE %2 "
-                                           "UNION ALL SELECT name, -rowid, %1 FROM sqlite_temp_master WHERE %2")
-                                .arg(kind, userObjects)
+    const QString objects =
+        QStringLiteral("SELECT name, rowid AS id, %1 AS xtype FROM sqlite_master WHERE %2").arg(kind, userObjects)
         + (procedures ? QStringLiteral(" UNION ALL SELECT NAME, 1000000000 + rowid, 'P' FROM RP_PROCEDURES")
                       : QString());
     const QString columns =
         QStringLiteral("SELECT p.name AS name, m.rowid AS id, p.cid + 1 AS colid, p.type AS type, "
                        "p.\"notnull\" AS \"notnull\", p.dflt_value AS dflt_value, m.name AS table_name "
-                       "FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type IN ('table', 'view') AND "
-                       "substr(m.name, 1, 7) <> 'sqlite_' UNION ALL SELECT p.name, -m.rowid, p.cid + 1, p.type, "
-                       "p.\"notnull\", p.dflt_value, m.name FROM sqlite_temp_master m JOIN "
-                       "pragma_table_info(m.name, 'temp') p WHERE m.type IN ('table', 'view')");
+                       "FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type IN ('table', 'view') AND ")
+        + ownObjects(QStringLiteral("m."));
     const QString dataType = QStringLiteral(
         "CASE WHEN upper(c.type) LIKE '%DATE%' OR upper(c.type) LIKE '%TIME%' THEN 'datetime' WHEN upper(c.type) LIKE "
         "'%INT%' THEN 'int' WHEN upper(c.type) LIKE '%REAL%' OR upper(c.type) LIKE '%FLOA%' OR upper(c.type) LIKE "
@@ -76,19 +83,86 @@ static QString catalogueQuery(const QString &nameIn)
     return QString();
 }
 
-// OBJECT_ID('name'): the object's number in the catalogue above, NULL when
-// there is none ('tempdb..#T' a temporary table, owners and brackets dropped).
-static QString objectIdQuery(const QString &nameIn)
+// The parts of a name written in a text ('S7A.dbo.T', '[dbo].[T]',
+// 'tempdb..#T'; "" for an empty one), as the server reads them; none when
+// the text is no name.
+static QStringList textNameParts(const QString &text)
 {
-    QString name = nameIn.trimmed();
-    name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name = name.mid(dot + 1);
+    const QVector<Token> t = tokenize(text);
+    QStringList parts{QString()};
+    bool named = false;
+    for (const Token &k : t) {
+        if (!significant(k))
+            continue;
+        if (k.kind == TokKind::Dot && parts.size() < 5) {
+            parts << QString();
+            named = false;
+        } else if (isNameToken(k) && !named && parts.last().isEmpty()) {
+            parts.last() = nameOf(k);
+            named = true;
+        } else if (k.kind == TokKind::Param && !named && k.text.startsWith(u'#')) {
+            parts.last() = k.text;
+            named = true;
+        } else {
+            return {};
+        }
+    }
+    return named ? parts : QStringList();
+}
+
+// OBJECT_ID('name'[, 'type']): the object's number in the catalogue above,
+// NULL when the database has none of that name (and type: 'U' a table, 'V'
+// a view, 'TR' a trigger, 'P' a procedure of RP_PROCEDURES; any other type
+// names nothing here). Read as the server reads the name: its owner dbo (or
+// none), its database the open one; tempdb..#T, or #T, a temporary table
+// (##T the shared database's); temp., main. and the like are no owner of the
+// server's, and SQLite's own tables none of the database's. Another
+// database's name fails the statement, as a name of it does anywhere.
+static QString objectIdQuery(const QString &text, const QString &type)
+{
+    static const QString none = QStringLiteral("(SELECT NULL)");
+    const QStringList parts = textNameParts(text);
+    if (parts.isEmpty() || parts.size() > 3)
+        return none;
+    const QString name = parts.last();
+    const QString owner = parts.size() >= 2 ? parts[parts.size() - 2] : QString();
+    const QString database = parts.size() == 3 ? parts[0] : QString();
+    const QString open = g_ctx && g_ctx->schema ? g_ctx->schema->databaseName() : QString();
+    const bool temporary = name.startsWith(u'#');
+    const bool tempdb = database.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) == 0;
+    const bool system = QStringList{"master", "model", "msdb"}.contains(database.toLower());
+    const bool own = database.isEmpty() || open.isEmpty() || database.compare(open, Qt::CaseInsensitive) == 0;
+    if (!tempdb && !system && !own) {
+        if (g_ctx && !g_ctx->failure) {
+            g_ctx->failure = 50000;
+            g_ctx->failureText =
+                QStringLiteral("La base de datos local no admite nombres de otra base de datos (%1).").arg(database);
+        }
+        return none;
+    }
+    // a # table is tempdb's; the open database has its own objects, and master's, model's and msdb's are none here
+    const bool found = tempdb ? temporary : !system && (database.isEmpty() || !temporary);
+    if (!found || (!owner.isEmpty() && owner.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+        || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return none;
     const QString q = quoted(name);
-    return QStringLiteral("(SELECT rowid FROM sqlite_master WHERE name = %1 COLLATE NOCASE UNION ALL SELECT -rowid "
-                          "FROM sqlite_temp_master WHERE name = %1 COLLATE NOCASE LIMIT 1)")
-        .arg(q);
+    const QString kinds = QStringLiteral("CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END");
+    QString objects;
+    if (temporary) // the shape the provider reads for a ## table: FROM sqlite_temp_master WHERE name = '##T'
+        objects = QStringLiteral("SELECT -rowid AS id, %1 AS xtype FROM sqlite_temp_master WHERE name = %2 COLLATE "
+                                 "NOCASE AND type IN ('table', 'view')")
+                      .arg(kinds, q);
+    else {
+        objects = QStringLiteral("SELECT rowid AS id, %1 AS xtype FROM sqlite_master WHERE name = %2 COLLATE NOCASE "
+                                 "AND type IN ('table', 'view', 'trigger') AND %3")
+                      .arg(kinds, q, ownObjects(QString()));
+        if (g_ctx && g_ctx->schema && g_ctx->schema->hasTable(QStringLiteral("RP_PROCEDURES")))
+            objects += QStringLiteral(" UNION ALL SELECT 1000000000 + rowid, 'P' FROM RP_PROCEDURES WHERE NAME = %1 "
+                                      "COLLATE NOCASE")
+                           .arg(q);
+    }
+    return QStringLiteral("(SELECT id FROM (%1) WHERE %2 LIMIT 1)")
+        .arg(objects, type.isNull() ? QStringLiteral("1") : QStringLiteral("xtype = upper(rtrim(%1))").arg(type));
 }
 
 // A temporary table's name however it is quoted (#T, [#T], "#T"): the
@@ -136,7 +210,9 @@ static void objectProperty(QVector<Token> &t, int i)
     if (a.size() != 2 || a[1].size() != 1 || a[1][0].kind != TokKind::String)
         return;
     const QString property = unquoted(a[1][0]).toLower();
-    const QString id = QLatin1Char('(') + join(a[0]) + QLatin1Char(')');
+    QVector<Token> idArg = a[0];
+    rewriteTsqlNames(idArg); // OBJECTPROPERTY(OBJECT_ID('T'), ...)
+    const QString id = QLatin1Char('(') + join(idArg) + QLatin1Char(')');
     QString type;
     if (property == QLatin1String("isusertable") || property == QLatin1String("istable"))
         type = QStringLiteral("table");
@@ -154,7 +230,7 @@ static void objectProperty(QVector<Token> &t, int i)
             ? QStringLiteral("(%1 - 1000000000 IN (SELECT rowid FROM RP_PROCEDURES))").arg(id)
             : QStringLiteral("0");
     else
-        return;
+        q = QStringLiteral("NULL"); // a property the server has and the local database does not know
     eraseRange(t, i, c);
     t.insert(i, exprToken(q));
 }
@@ -230,10 +306,15 @@ static void objectId(QVector<Token> &t, int i)
     int o = 0, c = 0;
     if (!groupAfter(t, i, &o, &c))
         return;
-    const int a = nextSig(t, o + 1);
-    if (a < 0 || t[a].kind != TokKind::String)
+    const QVector<QVector<Token>> a = callArgs(t, o, c);
+    const QVector<Token> name = a.isEmpty() ? QVector<Token>() : trimmed(a[0]);
+    if (a.size() > 2 || name.size() != 1 || name[0].kind != TokKind::String)
         return;
-    const QString q = objectIdQuery(unquoted(t[a]));
+    QVector<Token> type = a.size() == 2 ? trimmed(a[1]) : QVector<Token>();
+    if (type.size() == 1 && type[0].kind == TokKind::String) // N'U' as SQLite reads a text
+        type[0] = Token(TokKind::String, quoted(unquoted(type[0])));
+    rewriteTsqlNames(type);
+    const QString q = objectIdQuery(unquoted(name[0]), a.size() == 2 ? join(type) : QString());
     eraseRange(t, i, c);
     t.insert(i, exprToken(q));
 }

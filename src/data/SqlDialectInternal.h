@@ -110,6 +110,7 @@ public:
     QStringList columnTypes(const QString &table) override;
     bool rowNumbered(const QString &table) override;
     QString identityColumn(const QString &table) override;
+    QString databaseName() override { return m_base ? m_base->databaseName() : QString(); }
 
 private:
     struct Table {
@@ -158,6 +159,9 @@ QString sqliteOnlyStatement(const QVector<Token> &t);
 // (unreachableFunction), a temporary view or a view over a temporary table.
 // True with the server's number and text of it.
 bool serverNamesOnly(const QVector<Token> &t, long *native, QString *text);
+// SqlDialect.cpp: a function of the server's that the embedded database does
+// not have (CHECKSUM, STRING_AGG, ...; `u` upper case), refused naming it.
+bool serverOnlyFunction(const QString &u);
 // SqlDialectCompile.cpp: a SELECT of the statement (as written) that the
 // server refuses when it compiles it and SQLite would run: a column neither
 // grouped nor aggregated (8120, 8121, 8127), an ORDER BY of a SELECT DISTINCT

@@ -7,13 +7,17 @@
 // program registered for its own use (every rp_... function: the statistics'
 // full build, the batch's variables) or one of SQLite's that reaches beyond
 // the statement's values (load_extension, fts3_tokenizer, sqlite_version,
-// changes) or that the server has none of (randomblob, zeroblob). A
-// name in a database of the server's own (tempdb.dbo.T, master..T) would be
-// the business database's object of that name here. A temporary view, or a
+// changes) or that the server has none of (randomblob, zeroblob, printf,
+// typeof: a caller calls the server's functions only, serverFunction). A
+// name in a database of the server's own (tempdb.dbo.T, master..T), or in
+// another database than the open one (EMPRESA2.dbo.T), would be the
+// business database's object of that name here. A temporary view, or a
 // view over a temporary table, would be a permanent view of the business
 // database here. Each is answered as the server answers the name (2760, 208,
-// 3701, 4104, 195, 4103, 4508; 2702 for an object made in a database the
-// local one does not have), before anything of the batch runs.
+// 3701, 4104, 195, 4103, 4508, 102; 2702 for an object made in a database the
+// local one does not have; what the local database cannot do, another
+// database's or server's name, a synonym, a name SQLite keeps for itself,
+// with 50000 naming it), before anything of the batch runs.
 //
 // The statement is read as written (comments made blanks), before any pass
 // rewrites it: what the rewriting writes itself (its rp_ functions, its reads
@@ -22,11 +26,16 @@
 
 #include "SqlExpression.h"
 
+#include <QSet>
+
 #include <utility>
 
 namespace sqldialect {
 
 namespace {
+
+// A ProgramValueFunctions lives on this thread: the statements read are the program's own.
+constinit thread_local bool g_programValueFunctions = false;
 
 // SQLite's names for the databases of a connection (the main file, the
 // temporary objects, the shared database of the global temporary tables).
@@ -156,8 +165,77 @@ NameError objectError(const QVector<Token> &t, int place, const QString &written
     return {208, QStringLiteral("El nombre de objeto '%1' no es válido.").arg(written)};
 }
 
+// The open database's name when the rewriting knows it (empty for a text
+// rewritten alone).
+QString openDatabase()
+{
+    return g_ctx && g_ctx->schema ? g_ctx->schema->databaseName() : QString();
+}
+
+// A database part naming another database than the open one (compared as
+// the server compares names: without regard to case, the quotes already
+// taken off): the local database has its own objects only, and the name
+// without that part would be this database's object of that name.
+bool otherDatabase(const QString &database, NameError *e)
+{
+    const QString open = openDatabase();
+    if (database.isEmpty() || open.isEmpty() || database.compare(open, Qt::CaseInsensitive) == 0)
+        return false;
+    *e = {50000, QStringLiteral("La base de datos local no admite nombres de otra base de datos (%1).").arg(database)};
+    return true;
+}
+
+// The database and server parts of an object's name (db.dbo.T, db..T,
+// srv.db.dbo.T): a server (the local database has no linked ones), a
+// database of the server's own (tempdb, master, ...; tempdb's # tables
+// aside) or another database.
+bool databasePartError(const QVector<Token> &t, int place, const QStringList &parts, NameError *e)
+{
+    if (parts.size() >= 4 && !parts[parts.size() - 4].isEmpty()) {
+        *e = {50000,
+              QStringLiteral("La base de datos local no admite nombres de otro servidor (%1).")
+                  .arg(parts[parts.size() - 4])};
+        return true;
+    }
+    if (parts.size() < 3)
+        return false;
+    const QString database = parts[parts.size() - 3];
+    if (!serverDatabase(database))
+        return otherDatabase(database, e);
+    if (parts.last().startsWith(u'#'))
+        return false;
+    *e = place >= 0
+        ? objectError(t, place, parts.join(QLatin1Char('.')), QString())
+        : NameError{
+            2812, QStringLiteral("No se encontró el procedimiento almacenado '%1'.").arg(parts.join(QLatin1Char('.')))};
+    if (e->native == 208 && place >= 0 && madeHere(t, place))
+        *e = {2702, QStringLiteral("La base de datos '%1' no existe.").arg(database)};
+    return true;
+}
+
+// A table of the provider's own (its rp_ virtual tables, rp_filas_estadistica,
+// rp_grupos): a name with the program's prefix that is no table or view of
+// the database (nor one its batch makes).
+bool providerTable(const QString &name)
+{
+    return name.startsWith(QLatin1String("rp_"), Qt::CaseInsensitive) && g_ctx && g_ctx->schema
+        && !g_ctx->schema->hasTable(name);
+}
+
+// The procedure's name of an EXEC (EXEC p, EXECUTE p, EXEC @r = p) at i.
+bool procedureName(const QVector<Token> &t, int i)
+{
+    int p = prevSig(t, i - 1);
+    if (p >= 1 && t[p].kind == TokKind::Op && t[p].text == QLatin1String("=")) {
+        const int v = prevSig(t, p - 1);
+        p = v >= 0 && t[v].kind == TokKind::Param ? prevSig(t, v - 1) : -1;
+    }
+    return p >= 0 && (t[p].is("EXEC") || t[p].is("EXECUTE"));
+}
+
 // A dotted name (or a plain one) at i: a schema of SQLite's where an object
-// stands or three parts in an expression; SQLite's own table.
+// stands or three parts in an expression; SQLite's own table, one of the
+// provider's; another database's name.
 bool nameError(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, int *last, NameError *e)
 {
     const QStringList parts = dottedParts(t, i, last);
@@ -168,25 +246,33 @@ bool nameError(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, 
             *e = objectError(t, place, written, parts[0]);
             return true;
         }
-        if (parts.size() == 3 && serverDatabase(parts[0]) && !parts.last().startsWith(u'#')) {
-            *e = objectError(t, place, written, QString());
-            if (e->native == 208 && madeHere(t, place))
-                *e = {2702, QStringLiteral("La base de datos '%1' no existe.").arg(parts[0])};
+        if (databasePartError(t, place, parts, e))
+            return true;
+        if (sqliteTable(parts.last()) && madeHere(t, place)) {
+            *e = {50000,
+                  QStringLiteral("La base de datos local no admite el nombre de objeto '%1': lo reserva "
+                                 "para sí.")
+                      .arg(parts.last())};
             return true;
         }
-        if (sqliteTable(parts.last())) {
+        if (sqliteTable(parts.last()) || (providerTable(parts.last()) && !madeHere(t, place))) {
             *e = objectError(t, place, written, QString());
             return true;
         }
         return false;
     }
+    if (procedureName(t, i))
+        return databasePartError(t, -1, parts, e);
     // schema.table.column: the server binds no column through a schema of SQLite's
     if (parts.size() >= 3 && sqliteSchema(parts[0])) {
         *e = {4104,
               QStringLiteral("No se pudo enlazar el identificador formado por varias partes \"%1\".").arg(written)};
         return true;
     }
-    return false;
+    // another database's column (db.dbo.T.c) or function (db.dbo.f(...))
+    const int open = nextSig(t, *last + 1);
+    const int database = int(parts.size()) - (open >= 0 && t[open].kind == TokKind::Open ? 3 : 4);
+    return database >= 0 && otherDatabase(parts[database], e);
 }
 
 // SQLite's value functions the server has none of by any name: a blob of
@@ -200,21 +286,251 @@ bool sqliteValueFunction(const QString &name)
     return functions.contains(name.toLower());
 }
 
+// The words of the server's language that a "(" may follow (IN (, EXISTS
+// (, VALUES (, KEY (a), OVER (, TOP (n), ...): its reserved words, and the
+// few others its statements write so. Upper case.
+bool languageWord(const QString &u)
+{
+    static const QSet<QString> words = {
+        "ADD",         "ALL",         "ALTER",        "AND",       "ANY",        "AS",          "ASC",
+        "BEGIN",       "BETWEEN",     "BREAK",        "BY",        "CASCADE",    "CASE",        "CHECK",
+        "CLUSTERED",   "COALESCE",    "COLLATE",      "COLUMN",    "COMMIT",     "CONSTRAINT",  "CONTAINS",
+        "CONTINUE",    "CONVERT",     "CREATE",       "CROSS",     "CURRENT",    "CURSOR",      "DECLARE",
+        "DEFAULT",     "DELETE",      "DESC",         "DISTINCT",  "DROP",       "ELSE",        "END",
+        "ESCAPE",      "EXCEPT",      "EXEC",         "EXECUTE",   "EXISTS",     "FETCH",       "FOR",
+        "FOREIGN",     "FROM",        "FULL",         "FUNCTION",  "GOTO",       "GROUP",       "HAVING",
+        "HOLDLOCK",    "IDENTITY",    "IF",           "IN",        "INDEX",      "INNER",       "INSERT",
+        "INTERSECT",   "INTO",        "IS",           "JOIN",      "KEY",        "LEFT",        "LIKE",
+        "MERGE",       "NOCHECK",     "NONCLUSTERED", "NOT",       "NULL",       "NULLIF",      "OF",
+        "OFF",         "ON",          "OPEN",         "OPENQUERY", "OPENROWSET", "OPENXML",     "OPENDATASOURCE",
+        "OPTION",      "OR",          "ORDER",        "OUTER",     "OVER",       "PERCENT",     "PIVOT",
+        "PRIMARY",     "PRINT",       "PROC",         "PROCEDURE", "RAISERROR",  "REFERENCES",  "RETURN",
+        "RIGHT",       "ROLLBACK",    "SAVE",         "SELECT",    "SET",        "SOME",        "TABLE",
+        "TABLESAMPLE", "THEN",        "TO",           "TOP",       "TRAN",       "TRANSACTION", "TRIGGER",
+        "TRUNCATE",    "TRY_CONVERT", "UNION",        "UNIQUE",    "UNPIVOT",    "UPDATE",      "USE",
+        "VALUES",      "VIEW",        "WAITFOR",      "WHEN",      "WHERE",      "WHILE",       "WITH",
+        "WITHIN",      "INCLUDE",     "ROLLUP",       "CUBE",      "SETS",       "FORCESEEK",   "PARTITION",
+        "ROWS",        "RANGE",       "OUTPUT",       "THROW",     "CALL",       "FN",          "OFFSET",
+        "NEXT"};
+    return words.contains(u);
+}
+
+// The server's types, which a size in parentheses may follow where a type
+// stands (CAST(x AS varchar(10)), DECLARE @v decimal(10, 2), a column's type).
+bool serverType(const QString &u)
+{
+    static const QSet<QString> types = {"BIGINT",
+                                        "INT",
+                                        "INTEGER",
+                                        "SMALLINT",
+                                        "TINYINT",
+                                        "BIT",
+                                        "DECIMAL",
+                                        "NUMERIC",
+                                        "DEC",
+                                        "MONEY",
+                                        "SMALLMONEY",
+                                        "FLOAT",
+                                        "REAL",
+                                        "DATE",
+                                        "DATETIME",
+                                        "DATETIME2",
+                                        "TIME",
+                                        "DATETIMEOFFSET",
+                                        "SMALLDATETIME",
+                                        "CHAR",
+                                        "VARCHAR",
+                                        "TEXT",
+                                        "NCHAR",
+                                        "NVARCHAR",
+                                        "NTEXT",
+                                        "BINARY",
+                                        "VARBINARY",
+                                        "IMAGE",
+                                        "SYSNAME",
+                                        "CHARACTER",
+                                        "UNIQUEIDENTIFIER",
+                                        "SQL_VARIANT",
+                                        "XML",
+                                        "TIMESTAMP",
+                                        "ROWVERSION"};
+    return types.contains(u);
+}
+
+// The server's functions the rewriting gives the server's meaning (by
+// another name, a registered function of the server's name, SQLite's own
+// where it is the server's), and the suite's dbo.FN_SOLO_FECHA. Upper case.
+bool serverFunction(const QString &u)
+{
+    static const QSet<QString> functions = {"ABS",
+                                            "ACOS",
+                                            "ASIN",
+                                            "ATAN",
+                                            "ASCII",
+                                            "AVG",
+                                            "CAST",
+                                            "CEILING",
+                                            "CHAR",
+                                            "CHARINDEX",
+                                            "CHOOSE",
+                                            "CONCAT",
+                                            "COS",
+                                            "COUNT",
+                                            "CUME_DIST",
+                                            "DATALENGTH",
+                                            "DATEADD",
+                                            "DATEDIFF",
+                                            "DATEFROMPARTS",
+                                            "DATENAME",
+                                            "DATEPART",
+                                            "DAY",
+                                            "DEGREES",
+                                            "DENSE_RANK",
+                                            "EOMONTH",
+                                            "EXP",
+                                            "FIRST_VALUE",
+                                            "FLOOR",
+                                            "FORMAT",
+                                            "GETDATE",
+                                            "GETUTCDATE",
+                                            "GROUPING",
+                                            "GROUPING_ID",
+                                            "IIF",
+                                            "ISDATE",
+                                            "ISNULL",
+                                            "ISNUMERIC",
+                                            "LAG",
+                                            "LAST_VALUE",
+                                            "LEAD",
+                                            "LEN",
+                                            "LOG",
+                                            "LOG10",
+                                            "LOWER",
+                                            "LTRIM",
+                                            "MAX",
+                                            "MIN",
+                                            "MONTH",
+                                            "NCHAR",
+                                            "NEWID",
+                                            "NTILE",
+                                            "OBJECT_ID",
+                                            "OBJECTPROPERTY",
+                                            "PATINDEX",
+                                            "PERCENT_RANK",
+                                            "PI",
+                                            "POWER",
+                                            "RADIANS",
+                                            "RANK",
+                                            "REPLACE",
+                                            "REPLICATE",
+                                            "REVERSE",
+                                            "ROUND",
+                                            "ROW_NUMBER",
+                                            "RTRIM",
+                                            "SCOPE_IDENTITY",
+                                            "SIGN",
+                                            "SIN",
+                                            "SOUNDEX",
+                                            "SPACE",
+                                            "SQRT",
+                                            "STR",
+                                            "STUFF",
+                                            "SUBSTRING",
+                                            "SUM",
+                                            "SYSDATETIME",
+                                            "TAN",
+                                            "TRIM",
+                                            "TRY_CAST",
+                                            "UNICODE",
+                                            "UPPER",
+                                            "YEAR",
+                                            "FN_SOLO_FECHA"};
+    return functions.contains(u);
+}
+
+// Whether the name at i, before a "(", stands where a type does: after AS,
+// a variable or a column's name, or first in CONVERT(, TRY_CONVERT( and
+// IDENTITY( (a SELECT ... INTO's numbering).
+bool typePlace(const QVector<Token> &t, int i)
+{
+    const int p = prevSig(t, i - 1);
+    if (p < 0 || !serverType(nameOf(t[i]).toUpper()))
+        return false;
+    if (t[p].is("AS") || t[p].kind == TokKind::Param)
+        return true;
+    if (t[p].kind == TokKind::Open) {
+        const int f = prevSig(t, p - 1);
+        return f >= 0 && (t[f].is("CONVERT") || t[f].is("TRY_CONVERT") || t[f].is("IDENTITY"));
+    }
+    return isNameToken(t[p]) && !(t[p].kind == TokKind::Word && languageWord(t[p].text.toUpper()));
+}
+
 // The name of the function called at i (a name, plain or dotted, before "(")
-// when the program keeps it for itself or it is one of SQLite's that reach
-// beyond the values; empty otherwise. A table's column list (INSERT INTO t
-// (...), CREATE TABLE t (...)) and a common table expression's (WITH c (...))
-// are no call.
+// that no caller may call: one the program keeps for itself, one of SQLite's
+// that reach beyond the values, and any other the server does not have (no
+// function of the server's that the rewriting gives its meaning, nor one the
+// server has and the local database refuses naming it); empty otherwise. A
+// word of the language before "(" (IN (, VALUES (, KEY (a)), a type's size,
+// a table's column list (INSERT INTO t (...), CREATE TABLE t (...)), a
+// common table expression's (WITH c (...) AS, , d (...) AS) and the ODBC
+// escapes' names ({fn ...}, {call ...}) are no call.
 QString unreachableCall(const QVector<Token> &t, const QVector<bool> &fromCommas, int i, int last)
 {
     const int open = nextSig(t, last + 1);
     if (open < 0 || t[open].kind != TokKind::Open || objectPlace(t, fromCommas, i) >= 0)
         return QString();
     const int p = prevSig(t, i - 1);
-    if (p >= 0 && t[p].is("WITH"))
+    if (p >= 0 && (t[p].is("WITH") || t[p].is("FN") || t[p].is("CALL")))
+        return QString();
+    static const QSet<QString> hints = {"NOLOCK",   "READUNCOMMITTED", "UPDLOCK",       "ROWLOCK", "HOLDLOCK",
+                                        "READPAST", "TABLOCK",         "TABLOCKX",      "PAGLOCK", "XLOCK",
+                                        "NOWAIT",   "SERIALIZABLE",    "READCOMMITTED", "INDEX",   "FORCESEEK",
+                                        "NOEXPAND", "REPEATABLEREAD"};
+    const int inside = nextSig(t, open + 1);
+    if (inside >= 0 && t[inside].kind == TokKind::Word && hints.contains(t[inside].text.toUpper()))
+        return QString(); // an alias's lock hints: FROM T x (NOLOCK)
+    const int close = matchClose(t, open);
+    const int as = close < t.size() ? nextSig(t, close + 1) : -1;
+    const int body = as >= 0 && t[as].is("AS") ? nextSig(t, as + 1) : -1;
+    if (body >= 0 && t[body].kind == TokKind::Open && p >= 0 && t[p].kind == TokKind::Comma)
         return QString();
     const QString name = nameOf(t[last]);
-    return unreachableFunction(name) || sqliteValueFunction(name) ? name : QString();
+    const QString u = name.toUpper();
+    if (unreachableFunction(name) || sqliteValueFunction(name))
+        return name;
+    if (name.startsWith(QLatin1String("rp_"), Qt::CaseInsensitive) || g_programValueFunctions)
+        return QString(); // the program's own statement (its value functions, SQLite's of the values)
+    if ((i == last && t[i].kind == TokKind::Word && languageWord(u)) || typePlace(t, last))
+        return QString();
+    return serverFunction(u) || serverOnlyFunction(u) ? QString() : name;
+}
+
+// IN before a name (SQLite's "x IN table", "1 IN pragma_user_version"): the
+// server reads a list or a subquery there only, and answers 102 near the name.
+bool inBeforeName(const QVector<Token> &t, NameError *e)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].is("IN"))
+            continue;
+        const int n = nextSig(t, i + 1);
+        if (n >= 0 && t[n].kind != TokKind::Open) {
+            *e = {102, QStringLiteral("Sintaxis incorrecta cerca de '%1'.").arg(t[n].text)};
+            return true;
+        }
+    }
+    return false;
+}
+
+// A synonym (CREATE SYNONYM, DROP SYNONYM): another name for an object,
+// which the local database does not keep.
+bool synonym(const QVector<Token> &t, NameError *e)
+{
+    const int f = nextSig(t, 0);
+    const int s = f >= 0 ? nextSig(t, f + 1) : -1;
+    if (s < 0 || !t[s].is("SYNONYM") || !(t[f].is("CREATE") || t[f].is("DROP")))
+        return false;
+    *e = {50000, QStringLiteral("La base de datos local no admite %1 SYNONYM.").arg(t[f].text.toUpper())};
+    return true;
 }
 
 // CREATE VIEW #v, and a view over a # table: SQLite would keep either in the
@@ -273,10 +589,6 @@ QVector<QPair<QString, int>> calledFunctions(const QString &text)
     return calls;
 }
 
-namespace {
-constinit thread_local bool g_programValueFunctions = false;
-} // namespace
-
 ProgramValueFunctions::ProgramValueFunctions() : m_was(std::exchange(g_programValueFunctions, true)) {}
 
 ProgramValueFunctions::~ProgramValueFunctions()
@@ -300,7 +612,7 @@ bool serverNamesOnly(const QVector<Token> &t, long *native, QString *text)
 {
     NameError e;
     const QVector<bool> fromCommas = fromListCommas(t);
-    bool found = viewError(t, &e);
+    bool found = synonym(t, &e) || viewError(t, &e) || inBeforeName(t, &e);
     for (int i = 0; i < t.size() && !found; ++i) {
         if (!isNameToken(t[i]) || (i > 0 && prevSig(t, i - 1) >= 0 && t[prevSig(t, i - 1)].kind == TokKind::Dot))
             continue;

@@ -149,22 +149,46 @@ static void removeLockHints(QVector<Token> &t)
     }
 }
 
+// The owner of a name (dbo.T, [dbo] . [T], "dbo"."T") taken out, with the
+// database part before it (S7A.dbo.T, S7A..T): the names check has let
+// through only the open database's (and tempdb's # tables, whose
+// tempdb.. goes too). Blanks and comments around the dots go with them.
 static void removeOwner(QVector<Token> &t)
 {
     for (int i = 0; i < t.size(); ++i) {
-        const bool isDbo = t[i].is("dbo")
-            || (t[i].kind == TokKind::Bracketed && t[i].text.compare(QLatin1String("[dbo]"), Qt::CaseInsensitive) == 0);
-        if (!isDbo || i + 1 >= t.size() || t[i + 1].kind != TokKind::Dot)
+        if (!isNameToken(t[i]) || (prevSig(t, i - 1) >= 0 && t[prevSig(t, i - 1)].kind == TokKind::Dot))
             continue;
-        int from = i;
-        // database.dbo.name: drop the database part too
-        if (i >= 2 && t[i - 1].kind == TokKind::Dot
-            && (t[i - 2].kind == TokKind::Word || t[i - 2].kind == TokKind::Bracketed))
-            from = i - 2;
-        else if (i >= 1 && t[i - 1].kind == TokKind::Dot) // "..dbo" unusual
-            from = i - 1;
-        eraseRange(t, from, i + 1);
-        i = from - 1;
+        // the parts of the dotted name at i: the first token of each, "" for db..name
+        QVector<int> starts{i};
+        QStringList parts{nameOf(t[i])};
+        int k = i;
+        for (;;) {
+            const int d = nextSig(t, k + 1);
+            if (d < 0 || t[d].kind != TokKind::Dot)
+                break;
+            const int n = nextSig(t, d + 1);
+            if (n >= 0 && t[n].kind == TokKind::Dot) {
+                starts << n;
+                parts << QString();
+                k = d;
+                continue;
+            }
+            if (n < 0 || !isNameToken(t[n]))
+                break;
+            starts << n;
+            parts << nameOf(t[n]);
+            k = n;
+        }
+        // the owner: the first or second part of at least two, dbo or empty
+        int owner = -1;
+        for (int p = 0; p < 2 && p + 1 < parts.size() && owner < 0; ++p)
+            if (parts[p].isEmpty() ? p == 1 : parts[p].compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
+                owner = p;
+        if (owner < 0) {
+            i = starts.last();
+            continue;
+        }
+        eraseRange(t, i, starts[owner + 1] - 1);
     }
 }
 
@@ -986,6 +1010,7 @@ QString unsupportedStatement(const QVector<Token> &t)
 QString rewriteWhole(const QVector<Token> &in, const QVariantList *params, bool rowLimit)
 {
     QVector<Token> t = in;
+    removeOwner(t); // every pass reads a table's name as one name (SELECT ... INTO [dbo] . [T])
     quoteSqliteWords(t);
     defaultValues(t);
     literalForms(t);

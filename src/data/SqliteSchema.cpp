@@ -1,5 +1,6 @@
 #include "SqliteSchema.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QVariant>
 #include <sqlite3.h>
@@ -97,6 +98,12 @@ QString SqliteSchema::objectType(const QString &table)
     if (read && m_versionRead)
         m_types.insert(key, type);
     return type;
+}
+
+QString SqliteSchema::databaseName()
+{
+    const char *file = m_db ? sqlite3_db_filename(m_db, "main") : nullptr;
+    return file && *file ? QFileInfo(QString::fromUtf8(file)).completeBaseName() : QString();
 }
 
 bool SqliteSchema::hasTable(const QString &table)

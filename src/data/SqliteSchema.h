@@ -43,6 +43,8 @@ public:
     bool rowNumbered(const QString &table) override;
     // Its AUTOINCREMENT column (asked of the schema as loaded).
     QString identityColumn(const QString &table) override;
+    // The main file's name without its folder and ".sqlite" (db/S7A.sqlite: S7A).
+    QString databaseName() override;
 
 private:
     void checkVersion();

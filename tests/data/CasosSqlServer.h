@@ -6,6 +6,7 @@
 // of its own that is rolled back.
 #include "DB_Dll.h"
 #include "DataTestSupport.h"
+#include "SqlDialect.h"
 
 #include <QDate>
 #include <QStringList>
@@ -62,6 +63,8 @@ inline void correr(DB_Dll &db, const Caso &c, bool origen = true)
         }
     }
     if (c.despues) {
+        // the read-back may ask SQLite how a value is stored (typeof): the program's own statement
+        const sqldialect::ProgramValueFunctions own;
         ado::Recordset d;
         EXPECT_TRUE(db.EjecutaConsultaSQL(QString::fromUtf8(c.despues), nullptr, &d)) << c.nombre;
         EXPECT_EQ(datatest::rowsOf(d), c.filasDespues) << c.nombre << " (afterwards)";

@@ -83,6 +83,16 @@ DB_Dll &TempDatabase::openMain(bool validaAdmin)
     return db;
 }
 
+Entrada entradaDe(bool corrio, const DB_Dll &db)
+{
+    Entrada r{corrio, 0, QString()};
+    if (!corrio && db.gCnn.Errors().Count()) {
+        r.numero = db.gCnn.Errors()[0].NativeError;
+        r.texto = db.gCnn.Errors()[0].Description;
+    }
+    return r;
+}
+
 void esperarRespuesta(DB_Dll &db, const Respuesta &r, const char *caso)
 {
     const bool corrio = db.EjecutaConsultaSQL(QString::fromUtf8(r.sql));

@@ -107,6 +107,14 @@ struct Respuesta {
     long error = 0;                // the server's number; 0: it runs
     const char *mensaje = nullptr; // the error's text, when looked at
 };
+// What a road gave a statement: whether it ran, and the first entry it left
+// in the connection's collection when it did not.
+struct Entrada {
+    bool corrio = false;
+    long numero = 0;
+    QString texto;
+};
+Entrada entradaDe(bool corrio, const DB_Dll &db);
 // Runs the call through EjecutaConsultaSQL and expects its answer; `caso`
 // names the case in a failure.
 void esperarRespuesta(DB_Dll &db, const Respuesta &r, const char *caso);

@@ -5,6 +5,7 @@
 #include "DbProvider.h"
 #include "SqliteFunctions.h"
 #include "SqliteGroups.h"
+#include "SqlDialect.h"
 #include "SqliteRowReader.h"
 
 #include <QDate>
@@ -517,6 +518,8 @@ TEST(GroupRows, ScaledRowsAddWholeTenThousandthsExactly)
 // in parts and in one pass.
 TEST(GroupRows, ManyGroupsKeepTheirValuesAndOrder)
 {
+    // the storage classes read back with SQLite's typeof and quote: the program's own statements
+    const sqldialect::ProgramValueFunctions own;
     Opened o;
     const QVariant kinds[] = {QVariant(), qint64(1) << 60, 1e20, -0.0, QByteArray("\0x", 2), QStringLiteral("n")};
     const char *months[] = {"2025-01", "2025-02", "2025-03", "2025-05", "2025-06"};
@@ -632,6 +635,8 @@ TEST(GroupRows, GroupsReadOnceAreReadInOrderOnce)
 // table is read once.
 TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrder)
 {
+    // a function the test registers on the connection: the program's own statements call it
+    const sqldialect::ProgramValueFunctions own;
     Opened o;
     o.cnn.Execute(QStringLiteral("CREATE TABLE NOMBRES (CODIGO TEXT COLLATE NOCASE, NOMBRE TEXT)"));
     o.cnn.BeginTrans();
@@ -751,6 +756,8 @@ void esperar(sqlite3_context *ctx, int, sqlite3_value **argv)
 // together, and a part that outlasts it alone is still interrupted.
 TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
 {
+    // a function the test registers on the connection: the program's own statements call it
+    const sqldialect::ProgramValueFunctions own;
     if (QThread::idealThreadCount() < 2)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     Opened o;

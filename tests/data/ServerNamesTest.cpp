@@ -137,21 +137,8 @@ private:
 };
 
 // A road's answer: whether the statement ran, and the entry it left.
-struct Respuesta {
-    bool corrio = false;
-    long numero = 0;
-    QString texto;
-};
-
-Respuesta primeraEntrada(bool corrio, const DB_Dll &db)
-{
-    Respuesta r{corrio, 0, QString()};
-    if (!corrio && db.gCnn.Errors().Count()) {
-        r.numero = db.gCnn.Errors()[0].NativeError;
-        r.texto = db.gCnn.Errors()[0].Description;
-    }
-    return r;
-}
+using Respuesta = datatest::Entrada;
+using datatest::entradaDe;
 
 struct Camino {
     const char *nombre;
@@ -162,18 +149,17 @@ struct Camino {
 const QList<Camino> &caminos()
 {
     static const QList<Camino> todos{
-        {"la tanda",
-         [](Caminos &c, const QString &sql) { return primeraEntrada(c.db().EjecutaConsultaSQL(sql), c.db()); }},
+        {"la tanda", [](Caminos &c, const QString &sql) { return entradaDe(c.db().EjecutaConsultaSQL(sql), c.db()); }},
         {"lo que corre un IF",
          [](Caminos &c, const QString &sql) {
-             return primeraEntrada(c.db().EjecutaConsultaSQL(QStringLiteral("IF 1 = 1\r") + sql), c.db());
+             return entradaDe(c.db().EjecutaConsultaSQL(QStringLiteral("IF 1 = 1\r") + sql), c.db());
          },
          true},
         {"la consulta del motor de informes",
          [](Caminos &c, const QString &sql) {
              QString error;
              const bool activa = c.db().gCnn.OpenQuery(sql, {}, &error).isActive();
-             return primeraEntrada(activa, c.db());
+             return entradaDe(activa, c.db());
          }},
         {"el lector de filas",
          [](Caminos &c, const QString &sql) {
@@ -190,10 +176,10 @@ const QList<Camino> &caminos()
              req.keys = 1;
              req.table = QStringLiteral("rp_prueba");
              QString error;
-             return primeraEntrada(c.db().gCnn.GroupRows(req, &error) == ado::GroupResult::Done, c.db());
+             return entradaDe(c.db().gCnn.GroupRows(req, &error) == ado::GroupResult::Done, c.db());
          }},
         {"la conexión de las estadísticas",
-         [](Caminos &c, const QString &sql) { return primeraEntrada(c.qm().EjecutaConsultaSQL(sql), c.qm()); }},
+         [](Caminos &c, const QString &sql) { return entradaDe(c.qm().EjecutaConsultaSQL(sql), c.qm()); }},
     };
     return todos;
 }

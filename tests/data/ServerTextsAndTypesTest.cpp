@@ -345,6 +345,8 @@ const char *const kIntDesborda = "Error de desbordamiento aritmético al convert
 // INSERT of some columns, DEFAULT VALUES).
 TEST_F(TextosYTipos, DefaultsTakeTheColumnsType)
 {
+    // the storage classes read back with SQLite's typeof: the program's own statements
+    const sqldialect::ProgramValueFunctions own;
     correrTodos({
         {"money DEFAULT '1.23456', int DEFAULT 2.7 and DEFAULT (1.9+1)",
          "CREATE TABLE D (Id int, m money DEFAULT '1.23456', i int DEFAULT 2.7, j int DEFAULT (1.9+1)); "
@@ -469,6 +471,8 @@ TEST_F(TextosYTipos, DefaultsTakeTheColumnsType)
 // expression, so the values stored into it later convert as there.
 TEST_F(TextosYTipos, SelectIntoMakesTheServersTypes)
 {
+    // the storage classes read back with SQLite's typeof: the program's own statements
+    const sqldialect::ProgramValueFunctions own;
     const char *const hecha = "SELECT Stock * 2 AS a, CAST(Stock AS float) * 2 AS b, Stock + 0.5 AS c, Cantidad * 2 "
                               "AS e, Precio / 3 AS f, Tasa * 2 AS g, Cantidad / 3 AS h, Cantidad + 0.5 AS i, Precio "
                               "* Cantidad AS j, Chico * 2 AS l, Codigo + 'x' AS q, Tasa / Cantidad AS w, -Cantidad AS "
@@ -619,6 +623,8 @@ TEST_F(TextosYTipos, UnionBranchesTakeTheUnionsType)
 // Every form of INSERT ... SELECT stores its values in the columns' types.
 TEST_F(TextosYTipos, EveryInsertPathTakesTheColumnsType)
 {
+    // the storage classes read back with SQLite's typeof: the program's own statements
+    const sqldialect::ProgramValueFunctions own;
     const char *const tabla = "CREATE TABLE F (x float, i int, m money, v varchar(3)); ";
     auto con = [&](const char *resto) { return guardar(std::string(tabla) + resto); };
     correrTodos({

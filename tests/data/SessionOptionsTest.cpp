@@ -10,6 +10,7 @@
 // runs in a transaction of its own that is rolled back, and the session's
 // ROWCOUNT is set back to 0 after it.
 #include "CasosSqlServer.h"
+#include "SqlDialect.h"
 #include "DB_Dll.h"
 #include "DataTestSupport.h"
 #include "EntornoDemo.h"
@@ -34,8 +35,10 @@ protected:
         datatest::correr(db, c);
         ASSERT_TRUE(db.EjecutaConsultaSQL(QStringLiteral("SET ROWCOUNT 0"))) << c.nombre;
     }
+    // A read-back (how a value is stored, typeof: the program's own statement).
     QStringList filas(const QString &sql)
     {
+        const sqldialect::ProgramValueFunctions own;
         ado::Recordset rs;
         EXPECT_TRUE(db.EjecutaConsultaSQL(sql, nullptr, &rs)) << sql.toStdString();
         return datatest::rowsOf(rs);

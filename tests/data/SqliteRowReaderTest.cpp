@@ -2,6 +2,7 @@
 // through QSqlQuery: the same values of the same types, row after row, the
 // parameters bound as the provider binds them, and failures reported.
 #include "DataTestSupport.h"
+#include "SqlDialect.h"
 #include "SqliteRowReader.h"
 
 #include <QDate>
@@ -140,6 +141,8 @@ TEST(SqliteRowReader, BindsParametersAsTheProvider)
 
 TEST(SqliteRowReader, ReportsWhatFails)
 {
+    // a row that fails by SQLite's json(): the program's own statements call it
+    const sqldialect::ProgramValueFunctions own;
     Opened o;
     ado::Error e;
     EXPECT_FALSE(o.reader(QStringLiteral("SELECT NADA FROM CELDAS"), {}, &e));
@@ -170,6 +173,8 @@ TEST(SqliteRowReader, ReportsWhatFails)
 // it, and a reader let go before its last row leaving the connection usable.
 TEST(SqliteRowReader, ReadAheadGivesTheSameRows)
 {
+    // a row that fails by SQLite's json(): the program's own statements call it
+    const sqldialect::ProgramValueFunctions own;
     Opened o;
     struct Case {
         const char *what;

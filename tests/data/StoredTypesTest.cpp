@@ -13,6 +13,7 @@
 #include "DataTestSupport.h"
 #include "EntornoDemo.h"
 #include "MsgBox.h"
+#include "SqlDialect.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,8 @@ TEST_F(TiposGuardados, ANumberNeverBecomesAShorterNumber)
 
 TEST_F(TiposGuardados, InsertValuesTakeTheColumnsWholeType)
 {
+    // a batch that reads back how it stored a value (typeof): the program's own statements
+    const sqldialect::ProgramValueFunctions own;
     const Caso casos[] = {
         {"int cuts decimals", NUEVA "Entero) VALUES (2, 1.5)", {}, 1, LEIDA("Entero"), {"1|integer"}},
         {"toward zero", NUEVA "Entero) VALUES (2, -1.5)", {}, 1, LEIDA("Entero"), {"-1|integer"}},
@@ -334,6 +337,8 @@ TEST_F(TiposGuardados, InsertValuesTakeTheColumnsWholeType)
 
 TEST_F(TiposGuardados, EveryOtherWritePathTakesTheColumnsWholeType)
 {
+    // a batch that reads back how it stored a value (typeof): the program's own statements
+    const sqldialect::ProgramValueFunctions own;
     const Caso casos[] = {
         {"UPDATE ... SET",
          "UPDATE TIPOS SET Entero = 2.9, Importe = 1.23456" FILA,
