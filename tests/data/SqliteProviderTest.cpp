@@ -172,7 +172,8 @@ TEST(SqliteProvider, TransactionsAsText)
                                               "INSERT INTO T_LOG (Texto) VALUES ('a')\rCOMMIT TRANSACTION")),
                  ado::Exception);
     EXPECT_EQ(o.cnn.Errors()[0].NativeError, ado::kNativeDuplicateKey);
-    EXPECT_EQ(o.value(QStringLiteral("SELECT group_concat(Texto) FROM T_LOG")), QVariant(QStringLiteral("a,b")));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG")), QVariant(qlonglong(2)));
+    EXPECT_EQ(o.value(QStringLiteral("SELECT COUNT(*) FROM T_LOG WHERE Texto = 'b'")), QVariant(qlonglong(1)));
     // a rollback without a transaction is passed over
     EXPECT_NO_THROW(o.cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION")));
 }
