@@ -879,6 +879,11 @@ void FrmEnviar::CargaMensaje()
 
 void FrmEnviar::ponerPrompt(QLineEdit *box, const QString &prompt)
 {
+    // The box the operator is in (the check of "Para" runs after the click
+    // that took them there) keeps what they type: its prompt comes when they
+    // leave it empty.
+    if (box->hasFocus())
+        return;
     box->setText(prompt);
     QPalette p = box->palette();
     p.setColor(QPalette::Text, QColor(0x6D, 0x6D, 0x6D));

@@ -294,6 +294,27 @@ TEST(UnActoUnaPregunta, F2ClicYF5EnParaBajoElBloqueo)
     }
 }
 
+// A click from "Para" straight into the contact's name: the check of the
+// address runs after the click, and the box the operator is in gets no
+// prompt (what they type is the name alone); the others get theirs.
+TEST(UnActoUnaPregunta, ElNombreTecleadoTrasParaNoLlevaElPrompt)
+{
+    Ventana v;
+    v.frm.show();
+    QApplication::setActiveWindow(&v.frm);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v.frm));
+    auto *para = qobject_cast<QLineEdit *>(v.frm.campo(QStringLiteral("Para")));
+    para->setFocus();
+    QTest::keyClicks(para, kNuevo);
+    v.frm.TxtNombre->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents(); // the check queued by leaving "Para"
+    QTest::keyClicks(v.frm.TxtNombre, QStringLiteral("Juana Nueva"));
+    EXPECT_EQ(v.frm.TxtNombre->text(), QStringLiteral("Juana Nueva"));
+    EXPECT_EQ(v.frm.TxtCargo->text(), QStringLiteral("Ingrese el Cargo"));
+    EXPECT_EQ(v.msgs.count(), 0);
+    v.frm.hide();
+}
+
 // ---------------------------------------------------------------------------
 // The program ends (killed: no handler, no clean-up) at each question and
 // notice of every send outcome, with the database free and held by another
