@@ -25,9 +25,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -165,6 +168,8 @@ struct Tareas {
     QStringList elecciones; // what Reintentar and Cancelar do, of the tasks that say it (the innermost last)
     QList<ado::Connection *> conexiones;
     std::map<ado::Connection *, std::unique_ptr<ado::BusyWaitScope>> esperas;
+    // What waits for the outermost task to end (DB_Dll::fueraDeLaTarea).
+    QList<QPair<QPointer<QObject>, std::function<void(bool)>>> despues;
 
     // A connection the task under way reaches: its short wait, and the task's
     // refusal once its operator cancelled it.
@@ -1323,10 +1328,25 @@ DB_Dll::TareaDeVentana::~TareaDeVentana()
     if (m_primera) {
         while (!t.esperas.empty())
             t.soltar(t.esperas.begin()->first);
+        const bool cancelada = t.cancelada;
         t.cancelada = false;
         t.rechazo.reset();
+        // queued: they run once this task's caller has gone on, outside it
+        for (auto &[contexto, f] : std::exchange(t.despues, {}))
+            if (contexto)
+                QTimer::singleShot(0, contexto, [f = std::move(f), cancelada] { f(cancelada); });
     }
     --t.enCurso;
+}
+
+void DB_Dll::fueraDeLaTarea(QObject *contexto, std::function<void(bool cancelada)> f)
+{
+    Tareas &t = tareas();
+    if (t.enCurso == 0) {
+        f(false);
+        return;
+    }
+    t.despues.append({QPointer<QObject>(contexto), std::move(f)});
 }
 
 // ====================================================================== lost connection

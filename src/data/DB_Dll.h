@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -270,6 +271,14 @@ public:
     bool tareaCancelada() const;
     // Whether a window's task is under way.
     static bool enTareaDeVentana();
+    // Runs `f` outside every window's task: at once when none is under way;
+    // else once the outermost one has ended (queued on the interface thread,
+    // for `contexto` while it lives), told whether its operator answered
+    // Cancelar. What an event queued (a box left, a check to run after it)
+    // thus never runs inside a task's busy question, whose box runs the
+    // events, and never joins that task: it asks no second question, and
+    // its Cancelar never ends the task under way.
+    static void fueraDeLaTarea(QObject *contexto, std::function<void(bool cancelada)> f);
 
     // ---- tests ----
     // Pause between reconnect attempts of the reconnect window (500 ms).

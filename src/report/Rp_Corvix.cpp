@@ -746,7 +746,7 @@ bool Rp_Corvix::Form_Load()
             // on this station go in now, or are tried again while it runs.
             DB_Dll &db = DB_Dll::Main();
             sending::escribirRegistrosPendientes(db);
-            if (!sending::filasRegistroPendientes(db).isEmpty())
+            if (sending::hayRegistrosPendientes(db))
                 sending::programarRegistrosPendientes();
         },
         [this] { BusquedaCodigo1->setVisible(false); },

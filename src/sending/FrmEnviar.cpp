@@ -79,6 +79,11 @@ const QString kEleccionPublicar =
     QStringLiteral("El documento todavía no se publicó.\r\nElija Reintentar para publicarlo ahora, o Cancelar para "
                    "dejarlo sin publicar: el mensaje queda sin su enlace.");
 const QString kFallaEnvio = QStringLiteral("No se pudo enviar el correo, verifique la configuracion de la cuenta");
+// What Reintentar and Cancelar do in the busy question of a mail send
+// before the mail went out.
+const QString kEleccionEnviar = QStringLiteral(
+    "El correo todavía no se envió.\r\nElija Reintentar para enviarlo ahora, o Cancelar para dejarlo sin enviar.");
+const QString kNoSeEnvio = QStringLiteral("No se envió el correo.");
 // The register's state of a message the server received whole but never
 // confirmed ("OK" and "ERROR AL ENVIAR: " are the others).
 const QString kEstadoSinConfirmar = QStringLiteral("SIN CONFIRMAR: ");
@@ -617,9 +622,9 @@ void FrmEnviar::Form_Load()
         }
         if (!ok) {
             const QString texto = QStringLiteral("No se pudo convertir el reporte a PDF: ") + error;
+            RegistrarEnvio(true, texto, QString(), false);
             if (existe && !pSilencioso)
                 platform::MsgBox(texto, vb::vbCritical, QStringLiteral("Aviso al Operador"));
-            RegistrarEnvio(true, texto, QString(), false);
         }
     });
     paso([this] { lblinfo2->setVisible(configuradoSi(Cfg(QStringLiteral("eMail_Outlook")))); });
@@ -874,6 +879,11 @@ void FrmEnviar::CargaMensaje()
 
 void FrmEnviar::ponerPrompt(QLineEdit *box, const QString &prompt)
 {
+    // The box the operator is in (the check of "Para" runs after the click
+    // that took them there) keeps what they type: its prompt comes when they
+    // leave it empty.
+    if (box->hasFocus())
+        return;
     box->setText(prompt);
     QPalette p = box->palette();
     p.setColor(QPalette::Text, QColor(0x6D, 0x6D, 0x6D));
@@ -947,6 +957,56 @@ void FrmEnviar::RegistrarEnvio(bool HayError, const QString &TextoError, const Q
 
 void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &CodigoActivador, bool esWhatsapp)
 {
+    grabarResultado(guardarResultado(estado, ok, CodigoActivador, esWhatsapp));
+}
+
+namespace {
+QString fechaHoraRegistro(const QDateTime &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+const QString kCuandoQuedeLibre =
+    QStringLiteral(" cuando la base de datos quede libre (a más tardar, al volver a iniciar el programa).");
+
+// What the register's question says is done and what is still to write:
+// Reintentar writes it now, Cancelar leaves it kept for later.
+QString eleccionRegistro(bool correoSalio, bool sinConfirmar, const QStringList &contactos)
+{
+    if (sinConfirmar)
+        return QStringLiteral("El correo llegó completo al servidor, que no confirmó haberlo aceptado; falta grabar "
+                              "su registro.\r\nElija Reintentar para grabarlo ahora, o Cancelar para grabarlo")
+            + kCuandoQuedeLibre;
+    if (!correoSalio)
+        return QStringLiteral("Falta grabar el registro del envío.\r\nElija Reintentar para grabarlo ahora, o "
+                              "Cancelar para grabarlo")
+            + kCuandoQuedeLibre;
+    if (contactos.isEmpty())
+        return QStringLiteral("El correo ya se envió; falta grabar su registro.\r\nElija Reintentar para grabarlo "
+                              "ahora, o Cancelar para grabarlo")
+            + kCuandoQuedeLibre;
+    return QStringLiteral("El correo ya se envió; falta grabar su registro y ")
+        + (contactos.size() == 1 ? QStringLiteral("el contacto nuevo ") : QStringLiteral("los contactos nuevos "))
+        + contactos.join(QStringLiteral(", "))
+        + QStringLiteral(".\r\nElija Reintentar para grabarlos ahora, o Cancelar para grabarlos") + kCuandoQuedeLibre;
+}
+
+// The same once the row is in: only the contacts are left.
+QString eleccionContactos(const QStringList &contactos)
+{
+    const bool uno = contactos.size() == 1;
+    return QStringLiteral("El correo ya se envió y su registro está grabado; falta grabar ")
+        + (uno ? QStringLiteral("el contacto nuevo ") : QStringLiteral("los contactos nuevos "))
+        + contactos.join(QStringLiteral(", ")) + QStringLiteral(".\r\nElija Reintentar para ")
+        + (uno ? QStringLiteral("grabarlo ahora, o Cancelar para grabarlo")
+               : QStringLiteral("grabarlos ahora, o Cancelar para grabarlos"))
+        + kCuandoQuedeLibre;
+}
+} // namespace
+
+FrmEnviar::ResultadoGuardado FrmEnviar::guardarResultado(const QString &estado, bool ok, const QString &CodigoActivador,
+                                                         bool esWhatsapp, const QList<ContactoNuevo> &contactos)
+{
     QString para, de, asunto, mensaje, adjunto, cuentaEmail;
     if (esWhatsapp) {
         de = UsuarioLogeado;
@@ -964,65 +1024,105 @@ void FrmEnviar::registrarFila(const QString &estado, bool ok, const QString &Cod
         adjunto = txtAttach->text();
         cuentaEmail = UsuarioCorreo;
     }
-    const QString status = estado.left(255);
     if (!esWhatsapp) {
         m_envio.registrado = true;
         m_envio.ok = ok;
     }
-    const auto fechaHora = [](const QDateTime &d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    ResultadoGuardado r;
+    r.m_ok = ok;
+    r.m_correoSalio = !esWhatsapp && ok;
+    r.m_sinConfirmar = !esWhatsapp && estado.startsWith(kEstadoSinConfirmar);
     // The station's clock until the server's is read (a row kept unwritten keeps it).
-    QVariantList valores{de,
-                         para,
-                         asunto,
-                         mensaje,
-                         adjunto,
-                         CodigoActivador,
-                         fechaHora(QDateTime::currentDateTime()),
-                         UsuarioLogeado,
-                         TC,
-                         IdComprobante,
-                         status,
-                         Cuenta,
-                         cuentaEmail,
-                         QStringLiteral("E")};
-    DB_Dll &db = DB_Dll::Main();
+    r.m_valores = {de,
+                   para,
+                   asunto,
+                   mensaje,
+                   adjunto,
+                   CodigoActivador,
+                   fechaHoraRegistro(QDateTime::currentDateTime()),
+                   UsuarioLogeado,
+                   TC,
+                   IdComprobante,
+                   estado.left(255),
+                   Cuenta,
+                   cuentaEmail,
+                   QStringLiteral("E")};
     // The register is the proof of what left: the row is kept on this
-    // station before it is written, and stays until the database takes it.
-    QString sinGuardar;
-    const QString pendiente = sending::guardarFilaRegistro(db, valores, &sinGuardar);
-    // The row is the window's task: one short wait for another station's
-    // lock, then the question, which says what Cancelar does here.
-    const DB_Dll::TareaDeVentana tarea(
-        db,
-        (ok && !esWhatsapp ? QStringLiteral("El correo ya se envió; falta grabar su registro.")
-                           : QStringLiteral("Falta grabar el registro del envío."))
-            + QStringLiteral("\r\nElija Reintentar para grabarlo ahora, o Cancelar para grabarlo cuando la base de "
-                             "datos quede libre (a más tardar, al volver a iniciar el programa)."));
-    const QDateTime servidor = FechaServidor();
-    if (!tarea.cancelada())
-        valores[6] = fechaHora(servidor);
-    const bool escrita =
-        !tarea.cancelada() && ejecutar(sending::sentenciaRegistro(), valores, QStringLiteral("RegistrarEnvio"));
-    if (escrita) {
-        if (!pendiente.isEmpty())
-            QFile::remove(pendiente);
-        sending::escribirRegistrosPendientes(db); // the database is free: the rows kept earlier go in too
-        return;
+    // station before anything can ask, show or end the program, and stays
+    // until the database takes it; the mail's new contacts with it.
+    DB_Dll &db = DB_Dll::Main();
+    r.m_archivo = sending::guardarFilaRegistro(db, r.m_valores, &r.m_sinGuardar);
+    for (const ContactoNuevo &c : contactos) {
+        QString sinGuardar;
+        const QString archivo = sending::guardarContacto(db, c, &sinGuardar);
+        if (archivo.isEmpty())
+            r.m_contactosSinGuardar << qMakePair(c, sinGuardar); // written now, or said
+        else
+            r.m_contactos << archivo;
+        r.m_emails << c.email;
     }
-    if (pendiente.isEmpty() && !sinGuardar.isEmpty())
-        platform::MsgBox(QStringLiteral("No se pudo grabar el registro del envío: ") + sinGuardar, vb::vbCritical,
+    return r;
+}
+
+void FrmEnviar::grabarResultado(const ResultadoGuardado &r)
+{
+    DB_Dll &db = DB_Dll::Main();
+    QVariantList valores = r.m_valores;
+    bool escrita = false;
+    QStringList perdidos;
+    {
+        // One window's task: one short wait for another station's lock,
+        // then the question, which says what is done and what Cancelar leaves.
+        const DB_Dll::TareaDeVentana tarea(db, eleccionRegistro(r.m_correoSalio, r.m_sinConfirmar, r.m_emails));
+        const QDateTime servidor = FechaServidor();
+        if (!tarea.cancelada())
+            valores[6] = fechaHoraRegistro(servidor);
+        escrita =
+            !tarea.cancelada() && ejecutar(sending::sentenciaRegistro(), valores, QStringLiteral("RegistrarEnvio"));
+        if (escrita && !r.m_archivo.isEmpty())
+            QFile::remove(r.m_archivo);
+        const DB_Dll::TareaDeVentana deLosContactos(db, escrita ? eleccionContactos(r.m_emails) : QString());
+        auto grabar = [](const QString &sql, const QVariantList &v) {
+            return ejecutar(sql, v, QStringLiteral("GrabarContacto"));
+        };
+        for (const QString &archivo : r.m_contactos) {
+            if (tarea.cancelada())
+                break; // kept for later, as the question said
+            sending::escribirFilaRegistro(db, archivo, grabar);
+        }
+        // one that could not be kept either is written now or said not to be
+        for (const auto &[c, sinGuardar] : r.m_contactosSinGuardar)
+            if (tarea.cancelada()
+                || !grabar(sending::sentenciaContacto(), {c.nombre, c.cargo, c.celular, c.email, c.email}))
+                perdidos << c.email + QStringLiteral(": ") + sinGuardar;
+    }
+    if (!perdidos.isEmpty())
+        platform::MsgBox(QStringLiteral("No se pudo grabar el contacto nuevo ") + perdidos.join(QStringLiteral("\r\n")),
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+    if (escrita)
+        sending::escribirRegistrosPendientes(db); // the database is free: what was kept earlier goes in too
+    if (!escrita && r.m_archivo.isEmpty() && !r.m_sinGuardar.isEmpty())
+        platform::MsgBox(QStringLiteral("No se pudo grabar el registro del envío: ") + r.m_sinGuardar, vb::vbCritical,
                          QStringLiteral("Aviso al Operador"));
-    else
+    if (sending::hayRegistrosPendientes(db))
         sending::programarRegistrosPendientes();
 }
 
 void FrmEnviar::EnvioCorrecto()
 {
+    std::optional<ResultadoGuardado> r;
     try {
-        RegistrarEnvio(false, QString(), QString(), false);
+        r = guardarResultado(QStringLiteral("OK"), true, QString(), false);
+        grabarResultado(*r);
     } catch (...) {
         informarFalla(QStringLiteral("EnvioCorrecto")); // the mail went out: its notice follows
     }
+    if (r)
+        avisoEnvioCorrecto(*r);
+}
+
+void FrmEnviar::avisoEnvioCorrecto(const ResultadoGuardado &)
+{
     if (!IdEvento.trimmed().isEmpty()) {
         lblProgress->clear();
         hide();
@@ -1048,18 +1148,25 @@ void FrmEnviar::EnvioFallido(const QString &detalle)
 
 void FrmEnviar::InformarErrorEnvio(const QString &mensaje, const QString &detalle)
 {
+    m_ultimoRechazo = mensaje;
+    const ResultadoGuardado r =
+        guardarResultado(QStringLiteral("ERROR AL ENVIAR: ") + mensaje, false, QString(), false);
+    reactivarEnvio();
+    grabarResultado(r);
+    avisoErrorEnvio(r, mensaje, detalle);
+}
+
+void FrmEnviar::avisoErrorEnvio(const ResultadoGuardado &, const QString &mensaje, const QString &detalle)
+{
     // A reason is shown even when the window was not (a send without
     // confirmation): only silent mode keeps it to the register.
     if ((MostrarAntes || !detalle.isEmpty()) && !pSilencioso)
         platform::MsgBox(QStringLiteral("El envío del Email falló por las posibles razones:: \r\n") + mensaje
                              + (detalle.isEmpty() || detalle == mensaje ? QString() : QStringLiteral("\r\n") + detalle),
                          vb::vbOKOnly);
-    m_ultimoRechazo = mensaje;
     if (!detalle.isEmpty())
         agregarEstado(detalle);
     lblProgress->clear();
-    reactivarEnvio();
-    RegistrarEnvio(true, mensaje, QString(), false);
 }
 
 void FrmEnviar::EnvioSinConfirmar(const QString &motivo)
@@ -1067,14 +1174,20 @@ void FrmEnviar::EnvioSinConfirmar(const QString &motivo)
     // Not a failure: the server has the whole message and may have stored
     // it. A resend could duplicate it, so the operator is told what is known
     // and decides; the row has a state of its own.
+    m_ultimoRechazo = motivo;
+    const ResultadoGuardado r = guardarResultado(kEstadoSinConfirmar + motivo, false, QString(), false);
+    m_envio.sinConfirmar = true;
+    reactivarEnvio();
+    grabarResultado(r);
+    avisoSinConfirmar(r, motivo);
+}
+
+void FrmEnviar::avisoSinConfirmar(const ResultadoGuardado &, const QString &motivo)
+{
     if (!pSilencioso)
         platform::MsgBox(motivo, vb::vbOKOnly + vb::vbExclamation, QStringLiteral("Correo sin confirmar"));
-    m_ultimoRechazo = motivo;
     agregarEstado(motivo);
     lblProgress->clear();
-    reactivarEnvio();
-    m_envio.sinConfirmar = true;
-    registrarFila(kEstadoSinConfirmar + motivo, false, QString(), false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1156,9 +1269,10 @@ bool FrmEnviar::EnviarPyMail()
 {
     m_ultimoRechazo.clear();
     // The send is the window's task: another station holding the database
-    // costs it one short wait and the busy question; Cancelar before the
-    // mail goes out ends the send with nothing sent or shown.
-    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main());
+    // costs it one short wait and the busy question, which says the mail has
+    // not gone; Cancelar before the mail goes out ends the send with nothing
+    // sent and no box more (the status line says it was not sent).
+    const DB_Dll::TareaDeVentana tarea(DB_Dll::Main(), kEleccionEnviar);
     auto cancelado = [this, &tarea] {
         if (!tarea.cancelada())
             return false;
@@ -1166,6 +1280,7 @@ bool FrmEnviar::EnviarPyMail()
             DB_Dll::Main().gCnn.Errors().Count() ? DB_Dll::Main().gCnn.Errors()[0].Description : QString();
         m_envio.cancelado = true;
         reactivarEnvio();
+        agregarEstado(kNoSeEnvio);
         return true;
     };
     try {
@@ -1190,6 +1305,8 @@ bool FrmEnviar::EnviarPyMail()
             return false;
         const QString de = texto(QStringLiteral("De"));
         const QString deConfigurado = Cfg(QStringLiteral("email_de")).trimmed();
+        // read before the mail goes: once it went, nothing is read before its record is kept
+        const QList<ContactoNuevo> contactos = contactosNuevos(destinatarios->validas);
         if (cancelado() || !cabecerasSinSaltos(de, deConfigurado))
             return false;
 
@@ -1203,7 +1320,7 @@ bool FrmEnviar::EnviarPyMail()
         ponerAsuntoYCuerpo(correo);
         if (!adjuntarArchivos(correo, adjuntos))
             return false;
-        enviarCorreo(correo, destinatarios->validas);
+        enviarCorreo(correo, contactos);
     } catch (const MailError &e) {
         manejarErrorCorreo(e.numero, e.descripcion);
     } catch (const ErrorOutlook &e) {
@@ -1279,11 +1396,11 @@ bool FrmEnviar::conectarCorreo(PyEmail &correo, const CuentaSmtp &cuenta)
         RegistrarEnvio(true, e.descripcion, QString(), false);
         throw;
     }
+    RegistrarEnvio(true, correo.lastError(), QString(), false);
     avisarOperador(
         QStringLiteral("No se ha podido autenticar en el server SMTP con los parametros indicados\r\n"
                        "Verifique los puertos habituales son: 587 465 25 verifique tambien usuario y contraseña\r\n"
                        "y vuelva a intentarlo"));
-    RegistrarEnvio(true, correo.lastError(), QString(), false);
     return false;
 }
 
@@ -1368,12 +1485,20 @@ bool FrmEnviar::adjuntarArchivos(PyEmail &correo, const QStringList &adjuntos)
     return true;
 }
 
-void FrmEnviar::enviarCorreo(PyEmail &correo, const QStringList &destinatarios)
+void FrmEnviar::enviarCorreo(PyEmail &correo, const QList<ContactoNuevo> &contactos)
 {
     if (correo.Enviar()) {
-        // Contacts are kept only for addresses a mail really went to.
-        grabarContactos(destinatarios);
-        EnvioCorrecto();
+        // The server took it: the row and the new contacts (only of addresses
+        // a mail really went to) are kept first, then written, then told.
+        std::optional<ResultadoGuardado> r;
+        try {
+            r = guardarResultado(QStringLiteral("OK"), true, QString(), false, contactos);
+            grabarResultado(*r);
+        } catch (...) {
+            informarFalla(QStringLiteral("EnvioCorrecto")); // the mail went out: its notice follows
+        }
+        if (r)
+            avisoEnvioCorrecto(*r);
     } else if (correo.sinConfirmar()) {
         EnvioSinConfirmar(correo.lastError());
     } else {
@@ -1400,25 +1525,57 @@ void FrmEnviar::rechazarEnvio(const QString &texto, QWidget *caja)
         caja->setFocus();
 }
 
-void FrmEnviar::grabarContactos(const QStringList &direcciones)
+QList<ContactoNuevo> FrmEnviar::contactosNuevos(const QStringList &direcciones)
 {
+    QList<ContactoNuevo> nuevos;
+    const QString para = texto(QStringLiteral("Para")).trimmed();
+    if (igual(para, QStringLiteral("Seleccion Multiple")))
+        return nuevos;
     // The contact boxes describe one recipient: with several, each unknown
     // address is kept without them.
     if (direcciones.size() == 1) {
-        GrabarContacto(direcciones.first(), QString(), QString());
-        return;
+        // Only one well-formed address becomes a contact: never an empty box,
+        // "NULL", a malformed address or a list. What could not be read is
+        // neither a new contact nor a known one.
+        if (!direccionValida(para))
+            return nuevos;
+        const std::optional<QVariantMap> conocido =
+            filaLeida(QStringLiteral("select Contacto as Nombre_y_Apellido, Cargo, Telefono, "
+                                     "email  from vt_e_mail where email = ?"),
+                      {para});
+        if (!conocido || !conocido->isEmpty())
+            return nuevos;
+        auto propio = [](QLineEdit *b, const QString &prompt) {
+            return valorCampo(igual(b->text(), prompt) ? QString() : b->text());
+        };
+        nuevos << ContactoNuevo{propio(TxtNombre, kPromptNombre), propio(TxtCargo, kPromptCargo),
+                                propio(TxtTelefono, kPromptCelular), para};
+        return nuevos;
     }
     for (const QString &d : direcciones) {
         if (!direccionValida(d))
             continue;
-        // an address that could not be looked up is not taken as a new one
         const std::optional<QVariantMap> conocida =
             filaLeida(QStringLiteral("SELECT IdContacto FROM MA_CONTACTOS where email = ?"), {d});
         if (conocida && conocida->isEmpty())
-            ejecutar(
-                QStringLiteral("INSERT INTO MA_CONTACTOS (Nombre_y_Apellido,Cargo,CELULAR,email) VALUES (?,?,?,?)"),
-                {QVariant(), QVariant(), QVariant(), d}, QStringLiteral("GrabarContacto"));
+            nuevos << ContactoNuevo{QVariant(), QVariant(), QVariant(), d};
     }
+    return nuevos;
+}
+
+void FrmEnviar::registrarSubidaFallida(const QString &pieza)
+{
+    if (!LinkPublicado.startsWith(QStringLiteral("** Error")))
+        return; // nothing was tried (no customer code, no upload program): told where it was found
+    RegistrarEnvio(true, LinkPublicado, QStringLiteral("ERROR AL SUBIR: ") + QFileInfo(pieza).fileName(), true);
+    avisarFalloSubida();
+}
+
+void FrmEnviar::avisarFalloSubida()
+{
+    if (!m_falloSubida.isEmpty() && !pSilencioso)
+        platform::MsgBox(m_falloSubida, vb::vbCritical, QStringLiteral("Error"));
+    m_falloSubida.clear();
 }
 
 bool FrmEnviar::publicarAdjuntosCorreo()
@@ -1442,8 +1599,16 @@ void FrmEnviar::cierreEnvio()
     cmdSend->setEnabled(true);
     pSalir = true;
     const QString de = texto(QStringLiteral("De"));
-    if (MostrarAntes && !de.trimmed().isEmpty() && Cfg(QStringLiteral("email_de")).trimmed().isEmpty())
-        GrabaDfg(QStringLiteral("email_de"), de, QString(), false, QStringLiteral("DATOS"));
+    if (MostrarAntes && !de.trimmed().isEmpty()) {
+        // after the send: its question says whether the mail went, and what Cancelar leaves
+        const DB_Dll::TareaDeVentana tarea(
+            DB_Dll::Main(),
+            (m_envio.ok ? QStringLiteral("El correo ya se envió; falta") : QStringLiteral("Falta"))
+                + QStringLiteral(" guardar el remitente en la configuración.\r\nElija Reintentar para guardarlo "
+                                 "ahora, o Cancelar para dejarlo sin guardar."));
+        if (Cfg(QStringLiteral("email_de")).trimmed().isEmpty() && !tarea.cancelada())
+            GrabaDfg(QStringLiteral("email_de"), de, QString(), false, QStringLiteral("DATOS"));
+    }
     Unload();
     QApplication::restoreOverrideCursor();
 }
@@ -1460,10 +1625,10 @@ QString FrmEnviar::companionOutlook()
         companion = platform::programFile(QStringLiteral("enviar_pdf_outlook"));
     if (companion.isEmpty() || !QFileInfo(companion).isFile()) {
         const QString ruta = carpeta + QStringLiteral("enviar_pdf_outlook.exe");
+        RegistrarEnvio(true, QStringLiteral("NO SE ENCUENTRA EL ARCHIVO:") + ruta, QString(), false);
         MsgBoxTemporal::MostrarMensajeTemporal(QStringLiteral("NO SE ENCUENTRA EL ARCHIVO:\r\n") + ruta
                                                    + QStringLiteral("\r\nNECESARIO PARA EL ENVIO DE EMAIL POR OUTLOOK"),
                                                vb::vbCritical, QStringLiteral("AVISO AL OPERADOR"), 5);
-        RegistrarEnvio(true, QStringLiteral("NO SE ENCUENTRA EL ARCHIVO:") + ruta, QString(), false);
         return QString();
     }
     return companion;
@@ -1550,10 +1715,19 @@ void FrmEnviar::EnviarDesdeOutLook()
 // ---------------------------------------------------------------------------
 // publishing
 
-QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext,
+QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, const QString &nombreArchivo, const QString &Ext,
                                     bool MantenerNombre, bool EsContrato, bool EsPresupuesto)
 {
+    subirAdjuntoWeb(archivoOriginal, nombreArchivo, Ext, MantenerNombre, EsContrato, EsPresupuesto);
+    avisarFalloSubida();
+    return QString();
+}
+
+void FrmEnviar::subirAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
+                                bool EsContrato, bool EsPresupuesto)
+{
     m_ultimaSubidaOk = false;
+    m_falloSubida.clear();
     // The publication is the window's task (the statistics database's
     // connection included): another station holding it costs one short wait
     // and the question, which says what Cancelar leaves.
@@ -1571,13 +1745,13 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
         LinkPublicado = QStringLiteral("** Error al subir el archivo ") + QFileInfo(archivoOriginal).fileName()
             + QStringLiteral(": no se pudo leer el código de cliente")
             + (errs.isEmpty() ? QString() : QStringLiteral(" (") + errs[0].Description.trimmed() + QLatin1Char(')'));
-        return QString();
+        return;
     }
     if (codigo.trimmed().isEmpty()) {
         if (!pSilencioso)
             platform::MsgBox(QStringLiteral("Debe configurar el codigo de cliente!\r\nComuniquese con Zentaro."),
                              vb::vbInformation, QStringLiteral("Aviso"));
-        return QString();
+        return;
     }
     if (nombreArchivo.isEmpty())
         nombreArchivo = QStringLiteral("DOCUMENTO_TMP");
@@ -1626,8 +1800,10 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
             m_ajustes.certificadoCAPublicacion.isEmpty() ? m_ajustes.certificadoCA : m_ajustes.certificadoCAPublicacion;
         o.tiempoEspera = m_ajustes.tiempoEsperaSubida;
         o.codificacionRuta = m_ajustes.codificacionRuta;
-        o.silencioso = pSilencioso;
-        if (SubirArchivoHTTPS(m_ajustes.paginaSubida, archivoOriginal, remota, o)) {
+        // the failure is shown once the caller kept its row (registrarSubidaFallida)
+        o.silencioso = true;
+        m_falloSubida.clear();
+        if (SubirArchivoHTTPS(m_ajustes.paginaSubida, archivoOriginal, remota, o, &m_falloSubida)) {
             QString host = m_ajustes.hostPublicado;
             while (host.endsWith(QLatin1Char('/')))
                 host.chop(1);
@@ -1639,7 +1815,6 @@ QString FrmEnviar::uploadAdjuntoWeb(const QString &archivoOriginal, QString nomb
         QCoreApplication::processEvents();
     }
     QFile::remove(copia);
-    return QString();
 }
 
 void FrmEnviar::ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink,
@@ -1862,10 +2037,10 @@ QString FrmEnviar::GeneraThumb(QString &Tmp, const QString &id)
     }
     LinkPublicado.clear();
     Tmp = thumb;
-    uploadAdjuntoWeb(Tmp, QStringLiteral("DOCUMENTO_IMAGEN"), QStringLiteral("bmp"), false, false, false);
+    subirAdjuntoWeb(Tmp, QStringLiteral("DOCUMENTO_IMAGEN"), QStringLiteral("bmp"), false, false, false);
     // A failed upload is registered as a failed WhatsApp row, as for the documents.
-    if (!m_ultimaSubidaOk && LinkPublicado.startsWith(QStringLiteral("** Error")))
-        RegistrarEnvio(true, LinkPublicado, QStringLiteral("ERROR AL SUBIR: ") + QFileInfo(Tmp).fileName(), true);
+    if (!m_ultimaSubidaOk)
+        registrarSubidaFallida(Tmp);
     setTexto(QStringLiteral("RutaImagen"), Tmp);
     QFile::remove(carpeta + QStringLiteral("IMAGENES/TMP_") + id + QStringLiteral(".jpg"));
     QFile::remove(carpeta + copia);
@@ -2112,13 +2287,11 @@ void FrmEnviar::optMetodoEnvio_Click(int Index)
         auto publicar = [this, &tarea, &fallida](const QString &pieza, const QString &nombre, const QString &ext) {
             if (tarea.cancelada() && fallida)
                 return QString(); // the operator left the publication
-            uploadAdjuntoWeb(pieza, nombre, ext, false, false, false);
+            subirAdjuntoWeb(pieza, nombre, ext, false, false, false);
             fallida = fallida || !m_ultimaSubidaOk;
             if (!m_ultimaSubidaOk) {
                 // A failed upload is never handed on as a link.
-                if (LinkPublicado.startsWith(QStringLiteral("** Error")))
-                    RegistrarEnvio(true, LinkPublicado,
-                                   QStringLiteral("ERROR AL SUBIR: ") + QFileInfo(pieza).fileName(), true);
+                registrarSubidaFallida(pieza);
                 return QString();
             }
             return LinkPublicado;
@@ -2199,6 +2372,17 @@ void FrmEnviar::txtfields_LostFocus(int Index)
     ObtenerLink(QString(), QString(), QString(), true, a, b);
 }
 
+namespace {
+// The operator left the box for another of the window (Tab, a click, a
+// key): not a box of its own that took the focus from it (a question, a
+// notice, a lookup's window), after which the focus comes back.
+bool saleDeLaCaja(QEvent *ev)
+{
+    const Qt::FocusReason r = static_cast<QFocusEvent *>(ev)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+}
+} // namespace
+
 bool FrmEnviar::eventFilter(QObject *obj, QEvent *ev)
 {
     auto *box = qobject_cast<QLineEdit *>(obj);
@@ -2217,13 +2401,20 @@ bool FrmEnviar::eventFilter(QObject *obj, QEvent *ev)
             else if (box == TxtTelefono)
                 TxtCargo->setFocus();
         }
-    } else if (obj == txtfields.value(1) && ev->type() == QEvent::FocusOut) {
+    } else if (obj == txtfields.value(1) && ev->type() == QEvent::FocusOut && saleDeLaCaja(ev)) {
         // Run after the event that moved the focus: the contact lookup reads
         // the database, which lets pending events run, and a mouse release
-        // handled inside a button's press would lose that click.
+        // handled inside a button's press would lose that click. Never inside
+        // a window's task the operator's next act began (F2, a click on
+        // "[F2] Enviar Email"): its question's box runs the events, and the
+        // lookup would ask again; it runs once the task ended, and not after
+        // its Cancelar (the contact's boxes stay as they were, as after the
+        // lookup's own Cancelar).
         QTimer::singleShot(0, this, [this] {
-            if (m_cargada)
-                txtfields_LostFocus(1);
+            DB_Dll::fueraDeLaTarea(this, [this](bool cancelada) {
+                if (m_cargada && !cancelada)
+                    txtfields_LostFocus(1);
+            });
         });
     } else if (ev->type() == QEvent::MouseButtonRelease) {
         if (obj == Image1)

@@ -8,6 +8,7 @@
 #include "ErrInfo.h"
 #include "MsgBox.h"
 #include "ReglasEnvio.h"
+#include "RegistroPendiente.h"
 #include "SendSettings.h"
 
 #include <QDialog>
@@ -141,8 +142,10 @@ public:
     void EnvioSinConfirmar(const QString &motivo);
     bool EnviarPyMail();
     void EnviarDesdeOutLook();
-    QString uploadAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
-                             bool EsContrato, bool EsPresupuesto);
+    // Publishes a file (LinkPublicado: its link, or the failure's text);
+    // a failed upload is shown (unless silent).
+    QString uploadAdjuntoWeb(const QString &archivoOriginal, const QString &nombreArchivo, const QString &Ext,
+                             bool MantenerNombre, bool EsContrato, bool EsPresupuesto);
     void ObtenerLink(const QString &Suc, const QString &Nro, const QString &Letra, bool CambiarLink, QString &Archivo,
                      QString &ArchivoAdjunto);
     void GrabarContacto(QString EMail, const QString &CuentaArg, const QString &NombreCuenta);
@@ -178,6 +181,32 @@ public:
     static QString nombrePrograma();
     static void setTiempoEsperaOutlook(int ms); // 60000 unless set
     static void setPausaCopiadoMs(int ms);      // 1000 unless set
+
+    // What a send's peer answered (the mail server, the desktop's WhatsApp
+    // link, the publishing page), kept on this station the moment it is
+    // known: its register row, and the new contacts of a mail that went, in
+    // files of the station's own that become the database's rows
+    // (RegistroPendiente.h) even if the program ends at the next step. Only
+    // guardarResultado() makes one, and every step after a peer's answer
+    // that can ask, show or fail (the rows' write, the notices) takes one:
+    // the record is kept before anything else happens.
+    class ResultadoGuardado {
+    public:
+        bool ok() const { return m_ok; }
+
+    private:
+        friend class FrmEnviar;
+        ResultadoGuardado() = default;
+        QVariantList m_valores;  // the register row
+        QString m_archivo;       // its file; empty when it could not be kept
+        QString m_sinGuardar;    // why not
+        QStringList m_contactos; // the new contacts' files
+        QList<QPair<sending::ContactoNuevo, QString>> m_contactosSinGuardar; // none could be kept, and why
+        QStringList m_emails;                                                // the new contacts' addresses
+        bool m_ok = false;
+        bool m_correoSalio = false;  // a mail the server took: the question says it left
+        bool m_sinConfirmar = false; // a mail handed over whole, not confirmed
+    };
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
@@ -217,12 +246,35 @@ private:
     bool ponerDestinatarios(sending::PyEmail &correo, const QStringList &destinatarios); // as written
     void ponerAsuntoYCuerpo(sending::PyEmail &correo); // may publish the attachments (link body)
     bool adjuntarArchivos(sending::PyEmail &correo, const QStringList &adjuntos);
-    void enviarCorreo(sending::PyEmail &correo, const QStringList &destinatarios); // send, contacts, report, close
-    void avisarOperador(const QString &texto, int icono = vb::vbCritical);         // "Aviso al operador", unless silent
+    // The recipients no contact holds yet, looked up before the mail goes;
+    // an address that could not be looked up is none.
+    QList<sending::ContactoNuevo> contactosNuevos(const QStringList &direcciones);
+    // send; the outcome and the new contacts kept; written; told; close
+    void enviarCorreo(sending::PyEmail &correo, const QList<sending::ContactoNuevo> &contactos);
+    void avisarOperador(const QString &texto, int icono = vb::vbCritical); // "Aviso al operador", unless silent
 
     // One row of the send register with the status given (RegistrarEnvio
-    // works the status out).
+    // works the status out): kept, then written.
     void registrarFila(const QString &status, bool ok, const QString &CodigoActivador, bool esWhatsapp);
+    // Keeps the row (and the new contacts of a mail that went) on this
+    // station: no database, no box.
+    ResultadoGuardado guardarResultado(const QString &status, bool ok, const QString &CodigoActivador, bool esWhatsapp,
+                                       const QList<sending::ContactoNuevo> &contactos = {});
+    // Writes what was kept into the database: the window's task, its one
+    // question saying what is done and what Cancelar leaves for later.
+    void grabarResultado(const ResultadoGuardado &r);
+    // The notices of a send, after its outcome was kept.
+    void avisoEnvioCorrecto(const ResultadoGuardado &r);
+    void avisoErrorEnvio(const ResultadoGuardado &r, const QString &mensaje, const QString &detalle);
+    void avisoSinConfirmar(const ResultadoGuardado &r, const QString &motivo);
+    // A failed upload of a WhatsApp piece or picture: its row kept and
+    // written, then the upload's failure shown (unless silent).
+    void registrarSubidaFallida(const QString &pieza);
+    void avisarFalloSubida(); // the last upload's failure, unless silent
+    // uploadAdjuntoWeb without showing the upload's failure: its caller
+    // keeps the failure's row first (registrarSubidaFallida).
+    void subirAdjuntoWeb(const QString &archivoOriginal, QString nombreArchivo, QString Ext, bool MantenerNombre,
+                         bool EsContrato, bool EsPresupuesto);
 
     // The window's one trap for an unexpected failure (inside a catch):
     // shown unless silent, and logged, by the common error routine.
@@ -251,7 +303,6 @@ private:
     QString numeroWhatsapp(const QString &escrito) const;
     void agregarEstado(const QString &t);
     void rechazarEnvio(const QString &texto, QWidget *caja); // a send refused before anything went out
-    void grabarContactos(const QStringList &direcciones);    // after a successful send
     void limpiarComposicion();                               // every box back to empty (unload)
     // the PDF's visible name; none without a folder for it (*error says why)
     std::optional<QString> nombreAdjuntoReporte(const QString &reporte, QString *error) const;
@@ -261,6 +312,7 @@ private:
     bool m_ultimaSubidaOk = false;
     sending::SendSettings m_ajustes;
     QString m_ultimoRechazo;         // why the send under way did not go out
+    QString m_falloSubida;           // what the last upload's failure says (shown by its caller)
     sending::ResultadoEnvio m_envio; // the send under way
     QImage m_imagen;
 };

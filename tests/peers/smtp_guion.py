@@ -19,6 +19,8 @@ MODE changes one step:
   cierre_saludo      the greeting is "421 4.3.2 ..." and the connection is
                      closed
 Every QUIT received adds a line to OUTDIR/_quit.txt.
+SMTP_BLOQUEO: another station's lock on the program's database, taken when
+the message is complete, before its answer (bloqueo.py).
 Prints READY when listening; runs until killed.
 """
 import os
@@ -27,6 +29,7 @@ import sys
 import threading
 import time
 
+import bloqueo
 from escucha import serve_forever
 
 port, outdir, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -97,6 +100,7 @@ def session(conn):
                     break
                 message += data[1:] if data.startswith(b".") else data
             keep(message)
+            bloqueo.tomar(outdir)
             if mode == "corte_tras_punto":
                 return
             if mode == "callado_tras_punto":

@@ -10,7 +10,7 @@ FROM, blank-separated); every MAIL FROM address is added to
 OUTDIR/_remitentes.txt as it comes. Recipients starting with "rechazado" get
 550, those starting with "cierre" 421 (the server gives up the session), a
 sender starting with "sinpermiso" 530, a message holding "rechazar-mensaje"
-554. Lines over 1000 bytes are refused as the standard says (500).
+554, one holding "rechazo-temporal" 451. Lines over 1000 bytes are refused as the standard says (500).
 SMTP_UTF8=1 offers SMTPUTF8 (addresses beyond ASCII).
 Prints READY when listening; runs until killed.
 A slow server: SMTP_RETARDO (seconds) delays every answer to MAIL, RCPT and
@@ -18,6 +18,8 @@ DATA; SMTP_RETARDO_DATOS (seconds) delays only the answer to the end of DATA.
 When a wait starts, its moment (time.monotonic(), the system's monotonic clock)
 is written to OUTDIR/_espera.txt, so a test can tell how long the client
 waited for a server that fell silent.
+SMTP_BLOQUEO: another station's lock on the program's database, taken when
+the message is complete, before its answer (bloqueo.py).
 """
 import asyncio
 import os
@@ -27,6 +29,8 @@ import time
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
+
+import bloqueo
 
 port, outdir, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 user = sys.argv[4] if len(sys.argv) > 4 else ""
@@ -70,8 +74,12 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         await esperar(RETARDO + RETARDO_DATOS)
-        if b"rechazar-mensaje" in (envelope.original_content or envelope.content or b"").lower():
+        bloqueo.tomar(outdir)
+        contenido = (envelope.original_content or envelope.content or b"").lower()
+        if b"rechazar-mensaje" in contenido:
             return "554 5.6.0 message content rejected"
+        if b"rechazo-temporal" in contenido:
+            return "451 4.3.0 temporary failure, try again later"
         Handler.count += 1
         base = os.path.join(outdir, str(Handler.count))
         with open(base + ".eml", "wb") as f:

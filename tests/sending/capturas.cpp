@@ -5,8 +5,14 @@
 // sending to a server that takes the whole message and drops the
 // connection instead of answering (the "sin confirmar" box, closed after
 // the wait): sending_capturas email|whatsapp|orden|smtp|sinconfirmar [ms]
+// (smtp [ms] [exclusiva|reservada|lectura]: the server takes the database
+// that way once the message is complete; the register, the contact of "Para"
+// and what is kept on the station are printed at the close and after the
+// next start's write)
 #include "FrmEnviar.h"
+#include "DB_Dll.h"
 #include "ModGlobal.h"
+#include "RegistroPendiente.h"
 #include "ReportEngine.h"
 #include "SendingTestSupport.h"
 #include "VerificaeMail.h"
@@ -61,6 +67,15 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc > 1 && QString::fromLatin1(argv[1]) == QStringLiteral("smtp")) {
+        // a third argument: the server takes the database that way (exclusiva,
+        // reservada, lectura) when the message is complete, before it answers
+        const QString base = entorno.carpeta() + QStringLiteral("/db/CORVIX_DEMO.sqlite");
+        if (argc > 3) {
+            qputenv("SMTP_BLOQUEO", base.toUtf8());
+            qputenv("SMTP_BLOQUEO_TENENCIA", argv[3]);
+        }
+        std::printf("BASE=%s\n", qPrintable(base));
+        std::fflush(stdout);
         sendingtest::PruebaSmtp prueba;
         if (!prueba.smtp->par->listo())
             return 2;
@@ -77,11 +92,29 @@ int main(int argc, char **argv)
         frm.setTexto(QStringLiteral("De"), QStringLiteral("jefe@corvix.test"));
         frm.txtAttach->setText(pdf);
         frm.MostrarAntes = true;
+        const int contactosAntes = entorno.contar(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS"));
         frm.Show();
         const QString eml = prueba.smtp->eml();
         const sendingtest::Correo c = sendingtest::leerCorreo(eml);
         std::printf("recibido=%d para=%s asunto=%s responder_a=%s adjuntos=%d\n", QFileInfo::exists(eml) ? 1 : 0,
                     qPrintable(c.para), qPrintable(c.asunto), qPrintable(c.responderA), int(c.adjuntos.size()));
+        int correos = 0;
+        while (QFileInfo::exists(prueba.smtp->eml(correos + 1)))
+            ++correos;
+        prueba.smtp->par.reset(); // the server ends, and its lock with it
+        DB_Dll &db = DB_Dll::Main();
+        auto registro = [&](const char *cuando) {
+            std::printf("%s: correos=%d filas=%d contactos nuevos=%d pendientes=%d+%d\n", cuando, correos,
+                        entorno.contar(QStringLiteral("SELECT COUNT(*) FROM v_ma_emailmov")),
+                        entorno.contar(QStringLiteral("SELECT COUNT(*) FROM MA_CONTACTOS")) - contactosAntes,
+                        int(sending::filasRegistroPendientes(db).size()), int(sending::contactosPendientes(db).size()));
+            for (const QVariantMap &f : entorno.filas(QStringLiteral("SELECT Para, Status FROM v_ma_emailmov")))
+                std::printf("  %s %s\n", qPrintable(f.value(QStringLiteral("Para")).toString()),
+                            qPrintable(f.value(QStringLiteral("Status")).toString()));
+        };
+        registro("al cerrar");
+        sending::escribirRegistrosPendientes(db);
+        registro("al iniciar");
         return 0;
     }
     FrmEnviar frm;
