@@ -47,15 +47,41 @@ bool leeComo(int codigo, const QString &digitos, QString *regla)
     }
 }
 
-// Whether a stored number holds letters: it is not a number of digits, and
-// the agency's numeric field cannot carry it (dropping the letters would
-// name another document, or none).
+// What a stored number holds beside the ASCII digits and the usual
+// separators (blank, "-", ".", "/"): letters, or other signs (digits of
+// other scripts, as the full-width "２８" or the Arabic-Indic "٢٨", dashes
+// such as "—", symbols). Such a number is not a number of digits and the
+// agency's numeric field cannot carry it: keeping only its ASCII digits would
+// name another document, or none.
+enum class Ajeno { Nada, Letras, Signos };
+
+Ajeno ajenoDe(const QString &numero)
+{
+    Ajeno r = Ajeno::Nada;
+    for (const QChar c : numero) {
+        if (c.isLetter())
+            return Ajeno::Letras;
+        const bool digito = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!digito && c != QLatin1Char(' ') && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('/'))
+            r = Ajeno::Signos;
+    }
+    return r;
+}
+
 bool conLetras(const QString &numero)
 {
-    for (const QChar c : numero)
-        if (c.isLetter())
-            return true;
-    return false;
+    return ajenoDe(numero) != Ajeno::Nada;
+}
+
+// The words that say why such a number is none ("lleva letras y ").
+QString lleva(const QString &numero)
+{
+    switch (ajenoDe(numero)) {
+    case Ajeno::Letras: return QStringLiteral("lleva letras y ");
+    case Ajeno::Signos: return QStringLiteral("lleva signos que no son los dígitos 0 a 9 y ");
+    case Ajeno::Nada: break;
+    }
+    return QString();
 }
 
 // The receiver of an A or M document is a registered taxpayer, named by its
@@ -113,18 +139,16 @@ ReceptorDocumento deLaCuenta(const QString &cuit)
 ReceptorDocumento sinTipo(const QString &numero, const QString &letra)
 {
     const bool soloCuit = deResponsableInscripto(letra);
-    const bool letras = conLetras(numero);
-    const int codigo = letras ? -1 : codigoPorForma(digitosDe(numero), soloCuit);
+    const int codigo = conLetras(numero) ? -1 : codigoPorForma(digitosDe(numero), soloCuit);
     if (codigo > 0)
         return legible(codigo, digitosDe(numero), numero);
-    const QString lleva = letras ? QStringLiteral("lleva letras y ") : QString();
     const QString problema = soloCuit
         ? QStringLiteral("tiene como receptor el número %1 sin tipo de documento, que %2no se lee como la CUIT (11 "
                          "dígitos con su dígito verificador) que identifica al receptor de un comprobante %3")
-              .arg(numero, lleva, letra.trimmed().toUpper())
+              .arg(numero, lleva(numero), letra.trimmed().toUpper())
         : QStringLiteral("tiene como receptor el número %1 sin tipo de documento, que %2no se lee como CUIT, CUIL (11 "
                          "dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)")
-              .arg(numero, lleva);
+              .arg(numero, lleva(numero));
     return ilegible(etiquetaTipoDocumento(-1) + QStringLiteral(": ") + numero, problema);
 }
 
@@ -182,8 +206,9 @@ bool esCuitValida(const QString &digitos)
     return verificador < 10 && verificador == digitos.at(10).unicode() - '0';
 }
 
-ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const QString &cuitCuenta,
-                               const QString &letra)
+namespace {
+
+ReceptorDocumento leer(const QString &tipo, const QString &numero, const QString &cuitCuenta, const QString &letra)
 {
     const QString t = tipo.trimmed(), n = numero.trimmed();
     const QString digitos = digitosDe(n);
@@ -206,7 +231,31 @@ ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const
     const QString etiqueta = etiquetaTipoDocumento(codigo);
     return ilegible(etiqueta + QStringLiteral(": ") + n,
                     QStringLiteral("tiene como receptor %1 %2, que %3no es un número de %1 (%4)")
-                        .arg(etiqueta, n, letras ? QStringLiteral("lleva letras y ") : QString(), regla));
+                        .arg(etiqueta, n, lleva(n), regla));
+}
+
+} // namespace
+
+ReceptorDocumento leerReceptor(const QString &tipo, const QString &numero, const QString &cuitCuenta,
+                               const QString &letra)
+{
+    ReceptorDocumento r = leer(tipo, numero, cuitCuenta, letra);
+    // An A or M document names its receiver by its CUIT: one that names no
+    // one (a kind without a number, the unidentified kind, neither and an
+    // account without a CUIT) is told like a number that does not read.
+    if (!deResponsableInscripto(letra) || !r.legible() || !r.impreso.isEmpty())
+        return r;
+    const QString t = tipo.trimmed(), n = numero.trimmed();
+    QString guardado;
+    if (t.isEmpty())
+        guardado = n.isEmpty() ? QStringLiteral("ni el comprobante ni su cuenta la guardan")
+                               : QStringLiteral("número %1 sin tipo de documento y su cuenta sin CUIT").arg(n);
+    else
+        guardado = n.isEmpty() ? QStringLiteral("tipo de documento %1 sin número").arg(t)
+                               : QStringLiteral("tipo de documento %1 y número %2").arg(t, n);
+    r.problema = QStringLiteral("no tiene la CUIT de su receptor (%1), que identifica al receptor de un comprobante %2")
+                     .arg(guardado, letra.trimmed().toUpper());
+    return r;
 }
 
 } // namespace platform

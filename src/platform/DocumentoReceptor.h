@@ -39,9 +39,14 @@ struct ReceptorDocumento {
 //   or 8 digits: DNI); on an A or M document, whose receiver is a registered
 //   taxpayer, only as a CUIT;
 // - neither: the account's CUIT, as a CUIT; without one, 99 with 0.
-// A number is the text stored, letters and all: one that holds letters
-// ("AB123456", "ABCDEF") is no number of digits, whatever its kind, and is
-// never read by the digits left once its letters are dropped.
+// A number is the text stored, letters and all: one that holds anything but
+// the ASCII digits and the separators " ", "-", ".", "/" (letters as
+// "AB123456", digits of other scripts as "２８４５６７８９" or "٢٨٤٥٦٧٨٩", a
+// dash "—", symbols) is no number of digits, whatever its kind, and is never
+// read by the ASCII digits it keeps.
+// On an A or M document a receiver that names no one (its kind without a
+// number, the kind 99, neither and an account without a CUIT) is told too:
+// such a document names its receiver by its CUIT.
 // A number that does not read as its kind never reaches the QR (99 with 0);
 // it is still printed as stored and `problema` says why, as the words that
 // follow the document's name ("tiene como receptor DNI 123456789, que no

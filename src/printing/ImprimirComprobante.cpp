@@ -810,6 +810,16 @@ void imprimirDocumento(Impresion &x)
 
 void ImprimirComprobante(ParametrosImpresion &p)
 {
+    // An id is read by position (branch, number, letter): one that starts
+    // with a blank would name another branch, number and letter, and the
+    // report file of no letter.
+    if (!p.sinIdComprobante && !p.idComprobante.isEmpty() && p.idComprobante.at(0).isSpace()) {
+        platform::MsgBox(QStringLiteral("El comprobante %1 «%2» no se puede imprimir: su identificador empieza con "
+                                        "un espacio, y debe ser la sucursal (4 dígitos), el número (8) y la letra.")
+                             .arg(p.tc.trimmed(), p.idComprobante),
+                         vb::vbCritical, QStringLiteral("Aviso al Operador"));
+        return;
+    }
     if (p.preparacion == 0)
         p.preparacion = UltimaPreparacion();
     // No other preparation of the process deletes these rows before the last copy.

@@ -125,6 +125,13 @@ struct Fila {
 // show (an amount in another currency at its rate, worked exactly).
 struct Totales {
     Decimal comprobantes, aplicado, saldos, mediosPago, retIVA, retOtras, retIB, retGan, retSUSS, descuento;
+    // The other payment documents applied under the same print.
+    Decimal otrosComprobantes;
+    // What the document's own journal lines on the customer's (supplier's)
+    // account hold for him: a collection's credits less its debits, a
+    // payment order's debits less its credits. Empty when the journal holds
+    // no line of that account.
+    std::optional<Decimal> cuentaPropia;
 };
 
 // An applied document's figures in the receipt's currency, exact: its own
@@ -180,6 +187,7 @@ public:
                  {m_tipo, m_sucursal, m_numero, m_letra});
         if (m_aplicaciones.isEmpty() && m_lineas.isEmpty())
             return false;
+        lineasDeLaCuenta();
         m_aplicacionesLideran = m_aplicaciones.size() >= m_lineas.size();
         // The two lists side by side, one row per step; the longer one (the
         // applications on a tie) leads, and decides how an applied document
@@ -230,6 +238,7 @@ public:
             f[8] = monto.isNull() ? QString() : moneda(exacto);
             f[10] = kMonedaLocal;
             m_totales.mediosPago += exacto;
+            m_totales.otrosComprobantes += exacto;
             insertarFila(f);
         }
     }
@@ -305,10 +314,15 @@ public:
         const std::optional<QString> letras = impresion::ImporteEnLetras(cifra(t.mediosPago), o);
         if (!letras)
             return std::nullopt;
-        // What the receipt holds beyond what it applies, of the exact totals:
-        // an advance only where the stored figures hold one.
-        const Decimal anticipo =
-            t.mediosPago + t.descuento + t.retGan + t.retIB + t.retIVA + t.retOtras + t.retSUSS - t.aplicado;
+        // What the receipt leaves on the account beyond what it applies, of
+        // the exact totals: the account's own lines (with the other payment
+        // documents applied under the same print) less the applications. An
+        // exchange difference, a rounding or any other account's line is no
+        // advance. A journal without a line of the account: the payment
+        // media, withholdings and discounts less the applications.
+        const Decimal anticipo = t.cuentaPropia
+            ? *t.cuentaPropia + t.otrosComprobantes - t.aplicado
+            : t.mediosPago + t.descuento + t.retGan + t.retIB + t.retIVA + t.retOtras + t.retSUSS - t.aplicado;
         QStringList f;
         f << formula(QStringLiteral("Prm_ImporteCpte"), monedaFormula(t.comprobantes))
           << formula(QStringLiteral("Prm_ImporteAplicado"), monedaFormula(t.aplicado))
@@ -339,6 +353,40 @@ private:
     QList<QVariantMap> leer(const QString &sql, const QVariantList &valores)
     {
         return m_sql.filas(sql, valores, DB_Dll::AvisoFallo::Mostrar);
+    }
+
+    // The customer's (supplier's) account: the one the caller names, else
+    // the document's own, else the one its applications were made on.
+    QString cuentaDelComprobante()
+    {
+        if (!m_cuenta.isEmpty())
+            return m_cuenta;
+        const QList<QVariantMap> doc =
+            leer(QStringLiteral("SELECT CUENTA From V_MV_CPTE WHERE TC = ? AND IDCOMPROBANTE = ?"), {m_tipo, m_id});
+        if (!doc.isEmpty() && !texto(doc.first(), "CUENTA").trimmed().isEmpty())
+            return texto(doc.first(), "CUENTA").trimmed();
+        for (const QVariantMap &a : m_aplicaciones)
+            if (!texto(a, "CUENTA").trimmed().isEmpty())
+                return texto(a, "CUENTA").trimmed();
+        return QString();
+    }
+
+    // Adds up the document's journal lines on its account, each as stored:
+    // what a collection credits to the customer, what a payment order debits
+    // to the supplier, the other side subtracted.
+    void lineasDeLaCuenta()
+    {
+        const QString cuenta = cuentaDelComprobante();
+        if (cuenta.isEmpty())
+            return;
+        const bool cobranza = m_tc.left(2).compare(QLatin1String("CB"), Qt::CaseInsensitive) == 0;
+        for (const QVariantMap &l : m_lineas) {
+            if (texto(l, "CUENTA").trimmed().compare(cuenta, Qt::CaseInsensitive) != 0)
+                continue;
+            const Decimal debe = decimal(campo(l, "DEBE")), haber = decimal(campo(l, "HABER"));
+            m_totales.cuentaPropia =
+                m_totales.cuentaPropia.value_or(Decimal()) + (cobranza ? haber - debe : debe - haber);
+        }
     }
 
     void filtroCuenta(QString &sql, QVariantList &valores) const
@@ -630,11 +678,12 @@ private:
         if (importe(campo(l, "MONEDA")) > Currency::fromUnits(Currency::kScale)) {
             const QVariant cot = campo(l, "COTIZACION");
             // The amount in the line's currency at its rate as stored, divided
-            // exactly and rounded once, to the cent.
+            // exactly and rounded once, to the cent, and written with its two
+            // decimals as every amount ("Cant: 2,00" beside "Cant: 1,92").
             const Decimal cotizacion = decimal(cot);
             QString cantidad;
             if (cotizacion.sign() != 0) {
-                cantidad = decimal(campo(l, "IMPORTE")).dividedBy(cotizacion, 2).toText(0, 2);
+                cantidad = decimal(campo(l, "IMPORTE")).dividedBy(cotizacion, 2).toText(2, 2);
                 f[13] = cantidad;
             }
             f[6] = QStringLiteral("Cotiz: ") + nz(cot) + QStringLiteral(" Cant: ") + cantidad;

@@ -28,6 +28,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,7 +114,35 @@ struct Band {
     NodePtr when;
     bool present = false;
     QVector<Item> items;
+    // For each item, the sub-report of the band that stands above it in its
+    // column (-1: none): a sub-report longer than the room down to the first
+    // such item pushes them all down by what it takes beyond that room, so
+    // its rows never run over them (the media list of an invoice over its
+    // QR and CAE).
+    QVector<int> pushedBy;
+    QVector<double> room; // for a sub-report, the room down to the first item it pushes
 };
+
+// Which items each sub-report of the band pushes: those below its top that
+// share some of its width.
+void markPushed(Band &b)
+{
+    const int n = int(b.items.size());
+    b.pushedBy.fill(-1, n);
+    b.room.fill(std::numeric_limits<double>::infinity(), n);
+    for (int s = 0; s < n; ++s) {
+        const Item &sub = b.items.at(s);
+        if (sub.kind != Item::SubReport)
+            continue;
+        for (int i = 0; i < n; ++i) {
+            const Item &it = b.items.at(i);
+            if (i == s || it.y < sub.y || it.x >= sub.x + sub.w || it.x + it.w <= sub.x || b.pushedBy.at(i) >= 0)
+                continue;
+            b.pushedBy[i] = s;
+            b.room[s] = qMin(b.room.at(s), it.y - sub.y);
+        }
+    }
+}
 
 struct Lookup {
     QString alias, table;
@@ -260,6 +289,7 @@ public:
             }
             b.items.append(it);
         }
+        markPushed(b);
         return b;
     }
 };
@@ -710,97 +740,123 @@ private:
         }
     }
 
+    // Paints the band's items; the items a sub-report pushes go last, below
+    // it by what it took beyond its room (on the page where it ended).
     void paintBand(const Band &b, double x0, double y0, QVector<DocumentOp> *ops)
     {
-        for (const Item &it : b.items) {
-            if (it.when && !truthValue(eval(it.when)))
-                continue;
-            const QRectF r(x0 + it.x, y0 + it.y, it.w, it.h);
-            DocumentOp op;
-            op.rect = r;
-            op.pen = it.pen;
-            switch (it.kind) {
-            case Item::Line:
-                op.kind = DocumentOp::Line;
-                op.rect = QRectF(QPointF(x0 + it.x, y0 + it.y), QPointF(x0 + it.x + it.w, y0 + it.y + it.h));
+        QVector<double> excess(b.items.size(), 0.0);
+        for (const bool pushed : {false, true})
+            for (int i = 0; i < b.items.size(); ++i) {
+                const int by = b.pushedBy.value(i, -1);
+                if ((by >= 0) != pushed)
+                    continue;
+                const Item &it = b.items.at(i);
+                const double shift = by >= 0 ? excess.at(by) : 0.0;
+                if (shift > 0)
+                    m_grow = qMax(m_grow, b.height + shift);
+                double top = y0 + shift;
+                const double used = paintItem(it, x0, top, ops);
+                // A sub-report continued on a new page moved the band's top
+                // there: the items after it follow.
+                y0 = top - shift;
+                // What it took beyond the room above the items it pushes.
+                if (it.kind == Item::SubReport && std::isfinite(b.room.at(i)))
+                    excess[i] = qMax(0.0, used - b.room.at(i));
+            }
+    }
+
+    // Paints one item of a band whose top is y0; returns a sub-report's
+    // height (0 for the other items). A sub-report that goes on on a new page
+    // moves y0 to where the band's top is there.
+    double paintItem(const Item &it, double x0, double &y0, QVector<DocumentOp> *ops)
+    {
+        if (it.when && !truthValue(eval(it.when)))
+            return 0;
+        const QRectF r(x0 + it.x, y0 + it.y, it.w, it.h);
+        DocumentOp op;
+        op.rect = r;
+        op.pen = it.pen;
+        switch (it.kind) {
+        case Item::Line:
+            op.kind = DocumentOp::Line;
+            op.rect = QRectF(QPointF(x0 + it.x, y0 + it.y), QPointF(x0 + it.x + it.w, y0 + it.y + it.h));
+            ops->append(op);
+            break;
+        case Item::Box:
+            op.kind = DocumentOp::Box;
+            op.fill = it.fill;
+            ops->append(op);
+            break;
+        case Item::Image: {
+            QImage img;
+            if (!it.field.isEmpty()) {
+                const QVariant v = m_row ? m_row->value(it.field.toUpper()) : QVariant();
+                img = QImage::fromData(v.toByteArray());
+            } else if (it.value) {
+                const QString name = valueToText(eval(it.value)).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
+                if (!name.isEmpty())
+                    img = QImage(platform::findNoCase(platform::programFolder(), name));
+            }
+            if (!img.isNull()) {
+                op.kind = DocumentOp::Image;
+                op.image = img;
                 ops->append(op);
-                break;
-            case Item::Box:
-                op.kind = DocumentOp::Box;
-                op.fill = it.fill;
-                ops->append(op);
-                break;
-            case Item::Image: {
-                QImage img;
-                if (!it.field.isEmpty()) {
-                    const QVariant v = m_row ? m_row->value(it.field.toUpper()) : QVariant();
-                    img = QImage::fromData(v.toByteArray());
-                } else if (it.value) {
-                    const QString name =
-                        valueToText(eval(it.value)).trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
-                    if (!name.isEmpty())
-                        img = QImage(platform::findNoCase(platform::programFolder(), name));
-                }
-                if (!img.isNull()) {
-                    op.kind = DocumentOp::Image;
-                    op.image = img;
-                    ops->append(op);
-                }
-                break;
             }
-            case Item::SubReport: {
-                double at = y0 + it.y;
-                const double h = subReport(it, x0 + it.x, at, ops);
-                if (at != y0 + it.y) {
-                    // Continued on a new page: the rest of the band goes there,
-                    // its top where the sub-report goes on.
-                    const double shift = at - (y0 + it.y);
-                    y0 += shift;
-                    m_bandTop += shift;
-                    m_grow = 0;
-                }
-                m_grow = qMax(m_grow, it.y + h);
-                break;
-            }
-            case Item::Text: {
-                op.kind = DocumentOp::Text;
-                op.text = valueToText(eval(it.value));
-                if (it.keep) {
-                    op.keep = valueToText(eval(it.keep));
-                    op.text += op.keep;
-                }
-                op.font = it.font;
-                op.align = it.align;
-                op.wrap = it.wrap;
-                op.lines = it.lines;
-                // A rich text (a task's or diary's RTF) prints as its paragraphs and styles.
-                if (isRtfText(op.text)) {
-                    op.runs = rtfRuns(op.text);
-                    op.text.clear();
-                    for (const RtfRun &run : op.runs)
-                        op.text += run.text;
-                }
-                if (it.grow && it.wrap && !op.text.isEmpty()) {
-                    DocumentOp measured = op;
-                    if (measured.runs.isEmpty())
-                        measured.runs = {RtfRun{op.text}};
-                    m_grow = qMax(m_grow, it.y + layoutRichText(measured, nullptr));
-                }
-                if (it.border || it.fill) {
-                    DocumentOp box;
-                    box.kind = DocumentOp::Box;
-                    box.rect = r;
-                    box.fill = it.fill;
-                    box.pen = it.border ? it.pen : 0;
-                    ops->append(box);
-                    op.rect = r.adjusted(1.5, 0, -1.5, 0);
-                }
-                if (!op.text.isEmpty())
-                    ops->append(op);
-                break;
-            }
-            }
+            break;
         }
+        case Item::SubReport: {
+            double at = y0 + it.y;
+            const double h = subReport(it, x0 + it.x, at, ops);
+            if (at != y0 + it.y) {
+                // Continued on a new page: the rest of the band goes there,
+                // its top where the sub-report goes on.
+                const double shift = at - (y0 + it.y);
+                y0 += shift;
+                m_bandTop += shift;
+                m_grow = 0;
+            }
+            m_grow = qMax(m_grow, it.y + h);
+            return h;
+        }
+        case Item::Text: {
+            op.kind = DocumentOp::Text;
+            op.text = valueToText(eval(it.value));
+            if (it.keep) {
+                op.keep = valueToText(eval(it.keep));
+                op.text += op.keep;
+            }
+            op.font = it.font;
+            op.align = it.align;
+            op.wrap = it.wrap;
+            op.lines = it.lines;
+            // A rich text (a task's or diary's RTF) prints as its paragraphs and styles.
+            if (isRtfText(op.text)) {
+                op.runs = rtfRuns(op.text);
+                op.text.clear();
+                for (const RtfRun &run : op.runs)
+                    op.text += run.text;
+            }
+            if (it.grow && it.wrap && !op.text.isEmpty()) {
+                DocumentOp measured = op;
+                if (measured.runs.isEmpty())
+                    measured.runs = {RtfRun{op.text}};
+                m_grow = qMax(m_grow, it.y + layoutRichText(measured, nullptr));
+            }
+            if (it.border || it.fill) {
+                DocumentOp box;
+                box.kind = DocumentOp::Box;
+                box.rect = r;
+                box.fill = it.fill;
+                box.pen = it.border ? it.pen : 0;
+                ops->append(box);
+                op.rect = r.adjusted(1.5, 0, -1.5, 0);
+            }
+            if (!op.text.isEmpty())
+                ops->append(op);
+            break;
+        }
+        }
+        return 0;
     }
 
     // One document: its copies, each a run of pages with page numbers of its own.
@@ -858,15 +914,39 @@ private:
         const int firstPage = out->pages.size();
         const double footerTop = height - m_def.bottom - (m_def.pageFooter.present ? m_def.pageFooter.height : 0);
         double y = 0;
+        // Once the lines are done, a page the footer goes on to holds no
+        // lines: it repeats the page's header, not the document's (whose
+        // headings name the lines' columns).
+        bool inFooter = false;
         auto startPage = [&] {
             out->pages.append(DocumentPage{QSizeF(m_def.pageWidth, height), {}});
             y = m_def.top;
             m_row = &first;
-            for (const Band *b : {&m_def.pageHeader, &m_def.documentHeader})
-                y += put(*b, y);
+            y += put(m_def.pageHeader, y);
+            if (!inFooter)
+                y += put(m_def.documentHeader, y);
             m_bodyTop = y;
         };
         startPage();
+        const double bodyTop = m_bodyTop;
+        // The footer is laid out whole: its height with what its sub-reports
+        // take is known before the lines, so the last line goes on to the
+        // footer's page with it rather than leave it a page of its own.
+        const Band &f = m_def.documentFooter;
+        m_row = &last;
+        const bool withFooter = f.present && (!f.when || truthValue(eval(f.when)));
+        const double footerHeight = withFooter && !roll ? measure(f) : 0;
+        // It fits a page, after the headers and a line: it never splits.
+        const bool whole = footerHeight <= footerTop - bodyTop - (m_def.details.isEmpty() ? 0 : maxDetailHeight());
+        int lastLine = -1;
+        for (int i = int(rows.size()) - 1; i >= 0 && lastLine < 0; --i) {
+            m_row = &rows.at(i);
+            for (const Band &b : m_def.details)
+                if (!b.when || truthValue(eval(b.when))) {
+                    lastLine = i;
+                    break;
+                }
+        }
         // A sub-report longer than the room left goes on on new pages, each
         // with the page's headers; the band being painted keeps its row.
         if (!roll) {
@@ -882,12 +962,14 @@ private:
             };
         }
         const auto sinFlujo = qScopeGuard([this] { m_nextPage = nullptr; });
-        for (const Row &r : rows) {
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row &r = rows.at(i);
             m_row = &r;
             for (const Band &b : m_def.details) {
                 if (b.when && !truthValue(eval(b.when)))
                     continue;
-                if (y + b.height > footerTop) {
+                const double below = i == lastLine && whole ? footerHeight : 0;
+                if (y + b.height + below > footerTop && y > m_bodyTop + 0.01) {
                     startPage();
                     m_row = &r;
                 }
@@ -896,12 +978,14 @@ private:
             }
         }
         m_row = &last;
-        const Band &f = m_def.documentFooter;
-        if (f.present && (!f.when || truthValue(eval(f.when)))) {
-            if (!roll && y + f.height > footerTop)
+        if (withFooter) {
+            const double need = whole ? footerHeight : f.height;
+            inFooter = true;
+            if (!roll && y + need > footerTop && y > m_bodyTop + 0.01)
                 startPage();
             m_row = &last;
-            const double at = (!roll && !m_def.sameSheet && m_def.footerAtBottom) ? footerTop - f.height : y;
+            const bool bottom = !roll && !m_def.sameSheet && m_def.footerAtBottom && whole;
+            const double at = bottom ? footerTop - footerHeight : y;
             y = at + put(f, at);
         }
         const int pages = out->pages.size() - firstPage;
@@ -921,6 +1005,33 @@ private:
             if (roll)
                 page.size.setHeight(y + m_def.bottom);
         }
+    }
+
+    // The height a band takes as it is painted now (its sub-reports' rows
+    // counted), painted nowhere and never going on to a new page.
+    double measure(const Band &b)
+    {
+        if (!b.present || (b.when && !truthValue(eval(b.when))))
+            return 0;
+        QVector<DocumentOp> nowhere;
+        const std::function<double()> next = std::exchange(m_nextPage, nullptr);
+        const double grow = m_grow, bandTop = m_bandTop;
+        m_grow = 0;
+        m_bandTop = 0;
+        paintBand(b, m_def.left, 0, &nowhere);
+        const double h = qMax(b.height, m_grow);
+        m_nextPage = next;
+        m_grow = grow;
+        m_bandTop = bandTop;
+        return h;
+    }
+
+    double maxDetailHeight() const
+    {
+        double h = 0;
+        for (const Band &b : m_def.details)
+            h = qMax(h, b.height);
+        return h;
     }
 
     // Paints a band on the last page at y; returns how far down it takes

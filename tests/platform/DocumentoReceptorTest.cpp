@@ -144,7 +144,9 @@ TEST(DocumentoReceptor, UnNumeroConLetrasNoSeLeePorSusDigitos)
         {"96", "M28456789", "B", "DNI: M28456789",
          "tiene como receptor DNI M28456789, que lleva letras y no es un número de DNI (7 u 8 dígitos)"},
         {"99", "AB1234567", "B", "", ""},
-        {"99", "ABCDEF", "A", "", ""},
+        {"99", "ABCDEF", "A", "",
+         "no tiene la CUIT de su receptor (tipo de documento 99 y número ABCDEF), que identifica al receptor de un "
+         "comprobante A"},
         // the same kinds with digits only read by their kind
         {"89", "4567890", "C", "LE: 4567890", ""},
         {"90", "4.567.890", "C", "LC: 4.567.890", ""},
@@ -228,4 +230,110 @@ TEST(DocumentoReceptor, ElOperadorLeePorQueNoSeLee)
     EXPECT_EQ(platform::codigoTipoDocumento(QStringLiteral(" 87 ")), 87);
     EXPECT_EQ(platform::codigoTipoDocumento(QStringLiteral("100")), -1);
     EXPECT_EQ(platform::codigoTipoDocumento(QString()), -1);
+}
+
+// A number holding anything but the ASCII digits and the separators " ",
+// "-", ".", "/" (digits of other scripts, dashes, symbols) is no number of
+// digits: printed as stored, the QR names the unidentified receiver and the
+// operator is told, like a number with letters, with a kind and without one,
+// on every letter. Only its ASCII digits kept, "２８４５６７８９" was no number
+// at all and the account's CUIT was printed and carried instead.
+TEST(DocumentoReceptor, UnNumeroConOtrosSignosNoSeLeePorSusDigitos)
+{
+    const QString otros = QStringLiteral("lleva signos que no son los dígitos 0 a 9 y ");
+    const char *const numeros[] = {
+        "２８４５６７８９",         // full-width digits
+        "٢٨٤٥٦٧٨٩",                 // Arabic-Indic digits
+        "۲۸۴۵۶۷۸۹",                 // Persian digits
+        "२८४५६७८९",                 // Devanagari digits
+        "—",                        // an em dash alone
+        "28–456–789",               // en dashes
+        "30−60888155−3",            // minus signs
+        "28.456.789 ✓",             // a symbol
+        "30_60888155_3",            // an underscore
+        "28\u00a0456\u00a0789",     // no-break spaces
+        "２０-１２３４５６７８-６", // a CUIL in full-width digits with ASCII dashes
+        "#",
+    };
+    const struct {
+        const char *tipo, *letra, *etiqueta;
+    } tipos[] = {{"", "B", "Documento"}, {"", "A", "Documento"}, {"96", "B", "DNI"},
+                 {"80", "A", "CUIT"},    {"CUIL", "C", "CUIL"},  {"94", "E", "Pasaporte"}};
+    for (const char *numero : numeros)
+        for (const auto &t : tipos) {
+            const QString n = QString::fromUtf8(numero);
+            SCOPED_TRACE(std::string(t.tipo) + " " + numero + " " + t.letra);
+            const platform::ReceptorDocumento r = leerReceptor(
+                QString::fromUtf8(t.tipo), n, QStringLiteral("30-57019038-1"), QString::fromLatin1(t.letra));
+            EXPECT_EQ(r.impreso, QString::fromUtf8(t.etiqueta) + QStringLiteral(": ") + n);
+            EXPECT_EQ(r.codigo, 99);
+            EXPECT_EQ(r.numero, QStringLiteral("0"));
+            EXPECT_FALSE(r.legible());
+            EXPECT_TRUE(r.problema.contains(n + QStringLiteral(", que ") + otros)
+                        || r.problema.contains(n + QStringLiteral(" sin tipo de documento, que ") + otros))
+                << r.problema.toStdString();
+        }
+    EXPECT_EQ(leerReceptor(QStringLiteral("96"), QStringLiteral("２８４５６７８９"), QStringLiteral("30-57019038-1"))
+                  .problema,
+              QStringLiteral(
+                  "tiene como receptor DNI ２８４５６７８９, que lleva signos que no son los dígitos 0 a 9 y no es "
+                  "un número de DNI (7 u 8 dígitos)"));
+    EXPECT_EQ(leerReceptor(QString(), QStringLiteral("—"), QStringLiteral("30-57019038-1")).problema,
+              QStringLiteral("tiene como receptor el número — sin tipo de documento, que lleva signos que no son los "
+                             "dígitos 0 a 9 y no se lee como CUIT, CUIL (11 dígitos con su dígito verificador) ni DNI "
+                             "(7 u 8 dígitos)"));
+    // Letters and signs: the letters are said.
+    EXPECT_TRUE(leerReceptor(QStringLiteral("96"), QStringLiteral("２８AB"), QString())
+                    .problema.contains(QStringLiteral("lleva letras y ")));
+    // The usual separators alone are no number: the account's CUIT, as before.
+    for (const char *vacio : {"-", " - ", "./", "0", "00-000"}) {
+        const platform::ReceptorDocumento r =
+            leerReceptor(QString(), QString::fromLatin1(vacio), QStringLiteral("30-57019038-1"), QStringLiteral("B"));
+        EXPECT_EQ(r.codigo, 80) << vacio;
+        EXPECT_EQ(r.impreso, QStringLiteral("CUIT: 30-57019038-1")) << vacio;
+    }
+    // An account's CUIT in other digits is no CUIT either.
+    const platform::ReceptorDocumento c =
+        leerReceptor(QString(), QString(), QStringLiteral("３０-５７０１９０３８-１"), QStringLiteral("B"));
+    EXPECT_EQ(c.codigo, 99);
+    EXPECT_EQ(c.impreso, QStringLiteral("CUIT: ３０-５７０１９０３８-１"));
+    EXPECT_FALSE(c.legible());
+}
+
+// An A or M document names its receiver by its CUIT: a kind without a number
+// (empty or zeros), the unidentified kind, or neither with an account without
+// a CUIT, prints no receiver, carries 99 with 0 and is told; on the other
+// letters it is the buyer not identified, nothing said.
+TEST(DocumentoReceptor, UnComprobanteAoMSinLaCuitDeSuReceptor)
+{
+    const struct {
+        const char *tipo, *numero, *cuenta, *problema;
+    } casos[] = {
+        {"80", "", "30-57019038-1", "tipo de documento 80 sin número"},
+        {"80", "0", "30-57019038-1", "tipo de documento 80 y número 0"},
+        {"CUIT", "00-00000000-0", "30-57019038-1", "tipo de documento CUIT y número 00-00000000-0"},
+        {"96", "0", "", "tipo de documento 96 y número 0"},
+        {"99", "0", "30-57019038-1", "tipo de documento 99 y número 0"},
+        {"Consumidor Final", "", "", "tipo de documento Consumidor Final sin número"},
+        {"", "", "", "ni el comprobante ni su cuenta la guardan"},
+        {"", "0", "", "número 0 sin tipo de documento y su cuenta sin CUIT"},
+    };
+    for (const auto &c : casos)
+        for (const char *letra : {"A", "M", "a", "B", "C", "E", ""}) {
+            SCOPED_TRACE(std::string(c.tipo) + " '" + c.numero + "' " + letra);
+            const platform::ReceptorDocumento r =
+                leerReceptor(QString::fromUtf8(c.tipo), QString::fromLatin1(c.numero), QString::fromLatin1(c.cuenta),
+                             QString::fromLatin1(letra));
+            EXPECT_EQ(r.codigo, 99);
+            EXPECT_EQ(r.numero, QStringLiteral("0"));
+            EXPECT_EQ(r.impreso, QString());
+            const QString l = QString::fromLatin1(letra).toUpper();
+            if (l == QLatin1String("A") || l == QLatin1String("M"))
+                EXPECT_EQ(r.problema,
+                          QStringLiteral("no tiene la CUIT de su receptor (%1), que identifica al receptor "
+                                         "de un comprobante %2")
+                              .arg(QString::fromUtf8(c.problema), l));
+            else
+                EXPECT_TRUE(r.legible()) << r.problema.toStdString();
+        }
 }

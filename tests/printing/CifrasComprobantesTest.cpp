@@ -245,13 +245,15 @@ struct Receptor {
     QString impreso; // "CUIT: 30-...", empty for none
     bool aviso = false;
 };
-Receptor receptorEsperado(QString tipo, QString numero, QString cuitCuenta, const QString &letra)
+Receptor receptorLeido(QString tipo, QString numero, QString cuitCuenta, const QString &letra)
 {
     static const QMap<int, QString> etiquetas{{80, QStringLiteral("CUIT")},      {86, QStringLiteral("CUIL")},
                                               {87, QStringLiteral("CDI")},       {89, QStringLiteral("LE")},
                                               {90, QStringLiteral("LC")},        {91, QStringLiteral("CI Extranjera")},
                                               {94, QStringLiteral("Pasaporte")}, {96, QStringLiteral("DNI")}};
-    const auto digitos = [](const QString &t) { return QString(t).remove(QRegularExpression(QStringLiteral("\\D"))); };
+    const auto digitos = [](const QString &t) {
+        return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    };
     const auto ninguno = [](const QString &d) { return d.count(QLatin1Char('0')) == d.size(); };
     tipo = tipo.trimmed();
     numero = numero.trimmed();
@@ -266,7 +268,11 @@ Receptor receptorEsperado(QString tipo, QString numero, QString cuitCuenta, cons
         r.impreso = impreso;
         r.aviso = true;
     };
-    const auto conLetras = [](const QString &t) { return t.contains(QRegularExpression(QStringLiteral("\\p{L}"))); };
+    // Anything but the ASCII digits and the separators: letters, digits of
+    // other scripts, dashes, symbols.
+    const auto conLetras = [](const QString &t) {
+        return t.contains(QRegularExpression(QStringLiteral("[^0-9 ./-]")));
+    };
     const QString d = digitos(numero);
     const bool letras = conLetras(numero);
     if (tipo.isEmpty() && !letras && ninguno(d)) {
@@ -306,6 +312,16 @@ Receptor receptorEsperado(QString tipo, QString numero, QString cuitCuenta, cons
         leido(t, d, numero);
     else
         noLeido(etiquetas.value(t, QStringLiteral("Documento")) + QStringLiteral(": ") + numero);
+    return r;
+}
+
+// An A or M document names its receiver by its CUIT: one that names no one
+// is told.
+Receptor receptorEsperado(const QString &tipo, const QString &numero, const QString &cuitCuenta, const QString &letra)
+{
+    Receptor r = receptorLeido(tipo, numero, cuitCuenta, letra);
+    if ((letra == QLatin1String("A") || letra == QLatin1String("M")) && r.impreso.isEmpty())
+        r.aviso = true;
     return r;
 }
 
@@ -1000,9 +1016,10 @@ protected:
     // currency: a document in another currency at the application's rate),
     // what the receipt applies and its balance; each payment medium of the
     // journal once per copy with its amount; and the totals, each the exact
-    // sum of the stored values rounded once ("A cuenta" or "Anticipo": the
-    // media less what it applies). Every expected figure is worked here
-    // from the stored rows, in exact decimals.
+    // sum of the stored values rounded once ("A cuenta" or "Anticipo": what
+    // the document's own lines on the account hold less what the document
+    // itself applies). Every expected figure is worked here from the stored
+    // rows, in exact decimals.
     void comprobarRecibo(const QString &tc, const QString &numero, const QString &cuenta, int copias)
     {
         SCOPED_TRACE((tc + QLatin1Char(' ') + numero).toStdString());
@@ -1081,7 +1098,27 @@ protected:
                          QRegularExpression::escape(dinero(centavosExactos(monto)))));
             EXPECT_EQ(texto.count(medio), copias) << medio.pattern().toStdString() << "\n" << texto.toStdString();
         }
-        const Entero diferencia = medios - aplicados;
+        // The account's own lines: what a collection credits to the customer,
+        // what a payment order debits to the supplier.
+        Entero propias = 0;
+        bool conLineaPropia = false;
+        for (const QVariantMap &l :
+             filas(QStringLiteral("SELECT a.DEBE, a.HABER FROM MV_ASIENTOS a JOIN MV_CPTE c ON c.TC = a.TC AND "
+                                  "c.IdComprobante = a.SUCURSAL || a.NUMERO || a.LETRA AND c.CUENTA = a.CUENTA "
+                                  "WHERE a.TC = ? AND a.SUCURSAL = '0009' AND a.NUMERO = ? AND a.LETRA = 'X'"),
+                   {tc, numero})) {
+            const Entero debe = exacto(campo(l, QStringLiteral("DEBE")).toDouble());
+            const Entero haber = exacto(campo(l, QStringLiteral("HABER")).toDouble());
+            propias += cobranza ? haber - debe : debe - haber;
+            conLineaPropia = true;
+        }
+        Entero propiasAplicadas = 0; // what the document itself applies
+        for (const QVariantMap &x :
+             filas(QStringLiteral("SELECT IMPORTE FROM MV_APLICACION WHERE TC = ? AND SUCURSAL = '0009' AND NUMERO = ? "
+                                  "AND LETRA = 'X'"),
+                   {tc, numero}))
+            propiasAplicadas += exacto(campo(x, QStringLiteral("IMPORTE")).toDouble());
+        const Entero diferencia = conLineaPropia ? propias - propiasAplicadas : medios - aplicados;
         const qint64 anticipo = centavosExactos(diferencia);
         const QStringList totales{
             QStringLiteral("Total comprobantes: ") + dinero(centavosExactos(importes)),
@@ -2453,7 +2490,8 @@ TEST_F(CifrasComprobantes, ElQrNoNombraUnDocumentoQueNoTiene)
     // only zeros, a buyer not identified) is the agency's unidentified
     // receiver, 99 with 0, and the page prints no number, whatever CUIT its
     // account holds; the account's CUIT only when the document stores
-    // neither kind nor number.
+    // neither kind nor number. On this A invoice a receiver that names no
+    // one is told (an A document names its receiver by its CUIT).
     const QString id = QStringLiteral("000600000201A");
     const struct {
         const char *caso;
@@ -2488,7 +2526,15 @@ TEST_F(CifrasComprobantes, ElQrNoNombraUnDocumentoQueNoTiene)
         comprobar(QStringLiteral("FC"), id);
         EXPECT_EQ(m_qr.value(QStringLiteral("tipoDocRec")).toInt(), caso.tipoDocRec);
         EXPECT_EQ(m_qr.value(QStringLiteral("nroDocRec")).toDouble(), caso.nroDocRec);
-        EXPECT_TRUE(m_advertencias.isEmpty()) << m_advertencias.join(QLatin1Char('\n')).toStdString();
+        // An A invoice names its receiver by its CUIT: one that names no one is told.
+        if (caso.tipoDocRec == 99) {
+            ASSERT_EQ(m_advertencias.size(), 1);
+            EXPECT_TRUE(m_advertencias.first().startsWith(QStringLiteral(
+                "El comprobante FC 0006-00000201-A no tiene la CUIT de su receptor (tipo de documento ")))
+                << m_advertencias.first().toStdString();
+        } else {
+            EXPECT_TRUE(m_advertencias.isEmpty()) << m_advertencias.join(QLatin1Char('\n')).toStdString();
+        }
         const QString impreso = QString::fromUtf8(caso.impreso);
         if (impreso.isEmpty()) {
             EXPECT_FALSE(m_texto.contains(QRegularExpression(QStringLiteral("(DNI|CUIT|CUIL): "))))
@@ -2715,7 +2761,54 @@ TEST_F(CifrasComprobantes, NumeroDelReceptorComoEstaGuardadoEnCadaLetra)
         {"DNI con letras, B", "B", "96", "M28456789", 99, 0, "DNI: M28456789",
          "tiene como receptor DNI M28456789, que lleva letras y no es un número de DNI (7 u 8 dígitos)"},
         {"DNI, C", "C", "DNI", "28.456.789", 96, 28456789, "DNI: 28.456.789", ""},
-        {"no identificado con letras, M", "M", "99", "AB1234567", 99, 0, "", ""},
+        {"no identificado con letras, M", "M", "99", "AB1234567", 99, 0, "",
+         "no tiene la CUIT de su receptor (tipo de documento 99 y número AB1234567), que identifica al receptor de un "
+         "comprobante M"},
+        {"no identificado con letras, B", "B", "99", "AB1234567", 99, 0, "", ""},
+        // A number holding other signs than the ASCII digits and separators
+        // is printed as stored and told, with a kind and without.
+        {"dígitos de ancho completo, sin tipo, B", "B", "", "２８４５６７８９", 99, 0, "Documento: ２８４５６７８９",
+         "tiene como receptor el número ２８４５６７８９ sin tipo de documento, que lleva signos que no son los "
+         "dígitos 0 "
+         "a 9 y no se lee como CUIT, CUIL (11 dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)"},
+        {"dígitos arábigo-índicos, sin tipo, C", "C", "", "٢٨٤٥٦٧٨٩", 99, 0, "Documento: ٢٨٤٥٦٧٨٩",
+         "tiene como receptor el número ٢٨٤٥٦٧٨٩ sin tipo de documento, que lleva signos que no son los dígitos 0 a "
+         "9 y no se lee como CUIT, CUIL (11 dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)"},
+        {"una raya, sin tipo, E", "E", "", "—", 99, 0, "Documento: —",
+         "tiene como receptor el número — sin tipo de documento, que lleva signos que no son los dígitos 0 a 9 y no "
+         "se lee como CUIT, CUIL (11 dígitos con su dígito verificador) ni DNI (7 u 8 dígitos)"},
+        {"dígitos de ancho completo, DNI, B", "B", "96", "２８４５６７８９", 99, 0, "DNI: ２８４５６７８９",
+         "tiene como receptor DNI ２８４５６７８９, que lleva signos que no son los dígitos 0 a 9 y no es un número de "
+         "DNI (7 u 8 dígitos)"},
+        {"dígitos arábigo-índicos, DNI, C", "C", "96", "٢٨٤٥٦٧٨٩", 99, 0, "DNI: ٢٨٤٥٦٧٨٩",
+         "tiene como receptor DNI ٢٨٤٥٦٧٨٩, que lleva signos que no son los dígitos 0 a 9 y no es un número de DNI (7 "
+         "u 8 dígitos)"},
+        {"CUIT con rayas, M", "M", "80", "30–60888155–3", 99, 0, "CUIT: 30–60888155–3",
+         "tiene como receptor CUIT 30–60888155–3, que lleva signos que no son los dígitos 0 a 9 y no es un número de "
+         "CUIT (11 dígitos con su dígito verificador)"},
+        {"un símbolo, sin tipo, M", "M", "", "30-60888155-3 ✓", 99, 0, "Documento: 30-60888155-3 ✓",
+         "tiene como receptor el número 30-60888155-3 ✓ sin tipo de documento, que lleva signos que no son los dígitos "
+         "0 a 9 y no se lee como la CUIT (11 dígitos con su dígito verificador) que identifica al receptor de un "
+         "comprobante M"},
+        // An A or M document whose receiver has no number is told.
+        {"CUIT sin número, M", "M", "80", "", 99, 0, "",
+         "no tiene la CUIT de su receptor (tipo de documento 80 sin número), que identifica al receptor de un "
+         "comprobante M"},
+        {"CUIT 0, M", "M", "80", "0", 99, 0, "",
+         "no tiene la CUIT de su receptor (tipo de documento 80 y número 0), que identifica al receptor de un "
+         "comprobante M"},
+        {"CUIT sin número, A", "A", "80", "", 99, 0, "",
+         "no tiene la CUIT de su receptor (tipo de documento 80 sin número), que identifica al receptor de un "
+         "comprobante A"},
+        {"CUIT 0, A", "A", "CUIT", "0", 99, 0, "",
+         "no tiene la CUIT de su receptor (tipo de documento CUIT y número 0), que identifica al receptor de un "
+         "comprobante A"},
+        {"dígitos de ancho completo, sin tipo, A", "A", "", "３０６０８８８１５５３", 99, 0,
+         "Documento: ３０６０８８８１５５３",
+         "tiene como receptor el número ３０６０８８８１５５３ sin tipo de documento, que lleva signos que no son los "
+         "dígitos 0 a 9 y no se lee como la CUIT (11 dígitos con su dígito verificador) que identifica al receptor de "
+         "un comprobante A"},
+        {"CUIT sin número, B", "B", "80", "", 99, 0, "", ""},
         {"sin tipo, CUIT de persona, A", "A", "", "20-12345678-6", 80, 20123456786, "CUIT: 20-12345678-6", ""},
         {"sin tipo, CUIT de persona, M", "M", "", "20-12345678-6", 80, 20123456786, "CUIT: 20-12345678-6", ""},
         {"sin tipo, CUIL, E", "E", "", "20-12345678-6", 86, 20123456786, "CUIL: 20-12345678-6", ""},
@@ -2770,10 +2863,11 @@ TEST_F(CifrasComprobantes, NumeroDelReceptorComoEstaGuardadoEnCadaLetra)
             EXPECT_TRUE(m_texto.contains(impreso)) << impreso.toStdString() << "\n" << m_texto.toStdString();
         }
     }
-    // Each warning is in the error log too.
+    // Each warning is in the error log too (a Windows-1252 file: a sign it
+    // has no place for is written as it writes it).
     const QString registro = platform::fromWindows1252(testsupport::readAll(ModuleErrorLogPath()));
     for (const QString &a : avisados)
-        EXPECT_TRUE(registro.contains(a)) << a.toStdString();
+        EXPECT_TRUE(registro.contains(platform::fromWindows1252(platform::toWindows1252(a)))) << a.toStdString();
 }
 
 // The company's CUIT is checked like a receiver's: the demo's carries its
@@ -2930,7 +3024,7 @@ TEST_F(CifrasComprobantes, ReciboConTodosSusComprobantesYMediosUnaVezPorCopia)
          {{"FC", "000900000311A", 10000}, {"FC", "000900000312A", 10000}},
          {{cliente, 0, 20000}, {cambio, 0, 1000}, {caja, 21000, 0}},
          "Total aplicado: 20.000,00",
-         "A cuenta: 1.000,00"},
+         "A cuenta: 0,00"},
         {"orden de pago, el proveedor y una diferencia de cambio primero",
          "PG",
          "00000031",
@@ -2938,7 +3032,7 @@ TEST_F(CifrasComprobantes, ReciboConTodosSusComprobantesYMediosUnaVezPorCopia)
          {{"FCC", "000100004701A", 5000}, {"FCC", "000100004702A", 7000}},
          {{proveedor, 12000, 0}, {cambio, 500, 0}, {caja, 0, 12500}},
          "Total comprobantes: 12.000,00",
-         "Anticipo: 500,00"},
+         "Anticipo: 0"},
         {"más aplicaciones que líneas",
          "CB",
          "00000026",
@@ -2965,4 +3059,89 @@ TEST_F(CifrasComprobantes, ReciboConTodosSusComprobantesYMediosUnaVezPorCopia)
         for (const char *visto : {caso.aplicado, caso.diferencia})
             EXPECT_EQ(m_texto.count(QString::fromUtf8(visto)), 2) << visto << "\n" << m_texto.toStdString();
     }
+}
+
+// "A cuenta" and "Anticipo" are what the document's own lines on the
+// customer's (supplier's) account hold less what it applies: an exchange
+// difference, a rounding or an income or expense line of the same entry
+// never becomes an advance, wherever it stands among the lines, whichever
+// list leads. A collection of 20.000,00 whose customer line is 20.500,00, with
+// 1.000,00 of exchange difference, 0,37 of rounding and 150,00 of bank
+// expenses paid in cash, holds 500,00 on account (the media less the
+// applications said 1.349,63).
+TEST_F(CifrasComprobantes, AnticipoEsLoQueGuardaLaCuentaMenosLoAplicado)
+{
+    const QString cliente = cuentaDelCliente();
+    ASSERT_FALSE(cliente.isEmpty());
+    const QString proveedor = QStringLiteral("P00001");
+    // (The exchange account may be there already: an earlier case of the suite added it.)
+    ASSERT_TRUE(sql(QStringLiteral("DELETE FROM MA_CUENTAS WHERE Codigo IN ('4.3.1.01', '4.3.1.02', '5.1.1.01')")));
+    ASSERT_TRUE(
+        sql(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Razon_Social, TipoCuenta, MEDIODEPAGO) "
+                           "VALUES ('4.3.1.01', 'DIFERENCIAS DE CAMBIO', 'DIFERENCIAS DE CAMBIO', 'R', NULL), "
+                           "('4.3.1.02', 'REDONDEOS', 'REDONDEOS', 'R', NULL), ('5.1.1.01', 'GASTOS "
+                           "BANCARIOS', 'GASTOS BANCARIOS', 'R', NULL)")));
+    const QString caja = QStringLiteral("1.1.1.10");
+    // The lines of a collection (the customer credited) and of a payment
+    // order (the supplier debited): the account, an exchange difference, a
+    // rounding, an expense (an income for the payment) and the cash.
+    const QList<Renglon> cobranza{{cliente, 0, 20500},
+                                  {QStringLiteral("4.3.1.01"), 0, 1000},
+                                  {QStringLiteral("4.3.1.02"), 0.37, 0},
+                                  {QStringLiteral("5.1.1.01"), 150, 0},
+                                  {caja, 21349.63, 0}};
+    const QList<Renglon> pago{{proveedor, 20500, 0},
+                              {QStringLiteral("4.3.1.01"), 1000, 0},
+                              {QStringLiteral("4.3.1.02"), 0, 0.37},
+                              {QStringLiteral("5.1.1.01"), 0, 150},
+                              {caja, 0, 21349.63}};
+    // Each order of the lines: every rotation, forwards and backwards, so
+    // every line stands in every position and after and before each other.
+    QList<QList<int>> ordenes;
+    for (int r = 0; r < 5; ++r) {
+        QList<int> adelante, atras;
+        for (int i = 0; i < 5; ++i) {
+            adelante << (r + i) % 5;
+            atras << (r + 5 - i) % 5;
+        }
+        ordenes << adelante << atras;
+    }
+    std::vector<QByteArray> ids; // the applied documents' ids, alive while the cases use them
+    int siguiente = 400;
+    for (const bool esPago : {false, true})
+        for (const int documentos : {2, 6}) // 6 applications: they lead
+            for (int o = 0; o < ordenes.size(); ++o) {
+                if (documentos == 6 && o % 2 == 1)
+                    continue;
+                const QString tc = esPago ? QStringLiteral("PG") : QStringLiteral("CB");
+                const QString numero = QStringLiteral("%1").arg(siguiente++, 8, 10, QLatin1Char('0'));
+                SCOPED_TRACE((tc + QLatin1Char(' ') + numero).toStdString());
+                // `documentos` documents of 20.000,00 in all, each applied whole.
+                QList<Aplicado> aplicados;
+                for (int d = 0; d < documentos; ++d) {
+                    const double importe = d == 0 ? 20000.0 - 3000.0 * (documentos - 1) : 3000.0;
+                    const QString n = QStringLiteral("%1").arg(siguiente++, 8, 10, QLatin1Char('0'));
+                    if (esPago) {
+                        ids.push_back((QStringLiteral("0002") + n + QLatin1Char('A')).toLatin1());
+                        ASSERT_TRUE(sql(QStringLiteral("INSERT INTO C_MV_CPTE (TC, IDCOMPROBANTE, CUENTA, FECHA, "
+                                                       "IMPORTE) VALUES ('FCC', ?, 'P00001', '2024-12-02', ?)"),
+                                        {QString::fromLatin1(ids.back()), importe}));
+                        aplicados << Aplicado{"FCC", ids.back().constData(), importe};
+                    } else {
+                        ASSERT_NO_FATAL_FAILURE(facturaDeVenta(n, importe));
+                        ids.push_back((QStringLiteral("0009") + n + QLatin1Char('A')).toLatin1());
+                        aplicados << Aplicado{"FC", ids.back().constData(), importe};
+                    }
+                }
+                QList<Renglon> renglones;
+                for (const int i : ordenes.at(o))
+                    renglones << (esPago ? pago : cobranza).at(i);
+                const QString cuenta = esPago ? proveedor : cliente;
+                ASSERT_NO_FATAL_FAILURE(reciboGuardado(tc, numero, cuenta, aplicados, renglones));
+                ASSERT_NO_FATAL_FAILURE(comprobarRecibo(tc, numero, esPago ? proveedor : QString(), 1));
+                for (const QString &visto :
+                     {QStringLiteral("Total aplicado: 20.000,00"), QStringLiteral("TOTAL VALORES: $ 21.349,63"),
+                      esPago ? QStringLiteral("Anticipo: 500,00") : QStringLiteral("A cuenta: 500,00")})
+                    EXPECT_EQ(m_texto.count(visto), 1) << visto.toStdString() << "\n" << m_texto.toStdString();
+            }
 }

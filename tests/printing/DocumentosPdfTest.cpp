@@ -303,6 +303,61 @@ TEST_F(DocumentosPdf, AsientoConCentrosDeCostoYSuSubreporte)
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << "\n" << t.toStdString();
 }
 
+// Each job prints the entries of its day and period: an entry of period 0
+// and one of period 2024 of the same document on the same day print each in
+// its own job (the period-0 job selected the document alone and printed
+// both, and the entry of period 0 of another day too); a date stored with
+// its time ("2024-12-22 00:00:00") is that day (it was "no tiene asientos").
+TEST_F(DocumentosPdf, CadaTrabajoImprimeLosAsientosDeSuDiaYSuPeriodo)
+{
+    const struct {
+        qint64 asiento;
+        const char *fecha;
+        int periodo, mes;
+    } asientos[] = {{9722, "2024-12-24", 0, 0},
+                    {9723, "2024-12-24", 2024, 12},
+                    {9724, "2024-12-25", 0, 0},
+                    {9725, "2024-12-22 00:00:00", 0, 0},
+                    {9726, "2024-12-22 00:00:00", 2024, 12},
+                    {9727, "2024-12-23T00:00:00", 2024, 12}};
+    for (const auto &a : asientos)
+        for (int renglon = 1; renglon <= 2; ++renglon)
+            ASSERT_TRUE(
+                sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, HABER, "
+                                   "LEYENDA, CONFIDENCIAL, TC, SUCURSAL, NUMERO, LETRA, MES_OPERATIVO, PERIODO) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 'AS', '0006', '00000572', 'X', ?, ?)"),
+                    {a.asiento, QString::fromLatin1(a.fecha), renglon,
+                     renglon == 1 ? QStringLiteral("5.2.1.03") : QStringLiteral("2.1.2.01"),
+                     renglon == 1 ? 100.0 * double(a.asiento) : 0.0, renglon == 1 ? 0.0 : 100.0 * double(a.asiento),
+                     QStringLiteral("Asiento %1").arg(a.asiento), a.mes, a.periodo}));
+    const struct {
+        const char *fecha;
+        QList<QList<int>> trabajos; // the entries each job prints, in order
+    } casos[] = {
+        {"24/12/2024", {{9722}, {9723}}}, {"2024-12-24", {{9722}, {9723}}}, {"25/12/2024", {{9724}}},
+        {"22/12/2024", {{9725}, {9726}}}, {"2024-12-23", {{9727}}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.fecha);
+        m_salida->pdfs.clear();
+        ParametrosImpresion p;
+        p.tc = QStringLiteral("AS");
+        p.idComprobante = QStringLiteral("000600000572X");
+        p.fecha = QString::fromLatin1(c.fecha);
+        ImprimirComprobante(p);
+        EXPECT_EQ(m_cajas->count(), 0) << (m_cajas->count() ? m_cajas->last().text.toStdString() : std::string());
+        ASSERT_EQ(m_salida->pdfs.size(), c.trabajos.size()) << m_salida->errores.join(QLatin1Char('\n')).toStdString();
+        for (int j = 0; j < c.trabajos.size(); ++j) {
+            const QString t = plano(textoPdf(m_salida->pdfs.at(j)));
+            QList<int> impresos;
+            const QRegularExpression numero(QStringLiteral("Asiento Nº (\\d+)"));
+            for (auto it = numero.globalMatch(t); it.hasNext();)
+                impresos << it.next().captured(1).toInt();
+            EXPECT_EQ(impresos, c.trabajos.at(j)) << t.toStdString();
+        }
+    }
+}
+
 // An entry's cost-centre distribution prints whole: a block longer than the
 // room the page has left goes on on the next pages, under the page's headers
 // and its own title again, down to its "Total distribuido" (24, 28 and 34
@@ -451,4 +506,172 @@ TEST_F(DocumentosPdf, AsientoSinLasLineasConfidencialesParaQuienNoEsAdministrado
     const QString t = plano(textoPdf(m_salida->pdfs.at(0)));
     EXPECT_TRUE(t.contains(QStringLiteral("Totales 850.000,00 850.000,00"))) << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("Honorarios")));
+}
+
+namespace {
+
+struct Palabra {
+    QRectF caja; // points, from the page's top left
+    QString texto;
+};
+
+// The words of each page with their boxes (pdftotext -bbox).
+QList<QList<Palabra>> palabrasPorPagina(const QString &pdf)
+{
+    const QString html = ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QList<QList<Palabra>> paginas;
+    static const QRegularExpression marca(QStringLiteral(
+        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)"
+        "</word>"));
+    for (auto it = marca.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            paginas.append(QList<Palabra>());
+            continue;
+        }
+        if (paginas.isEmpty())
+            continue;
+        paginas.last().append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                      QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                               m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+    }
+    return paginas;
+}
+
+// Page n (1-based) as a PNG image at `dpi`.
+QByteArray imagenDeLaPagina(const QString &pdf, int pagina, int dpi)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("pagina"));
+    ejecutar(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+              QString::number(pagina), QStringLiteral("-l"), QString::number(pagina), QStringLiteral("-singlefile"),
+              pdf, base});
+    return testsupport::readAll(base + QStringLiteral(".png"));
+}
+
+// Two words drawn over each other: their boxes share more than a sliver
+// (the boxes of neighbouring words of one line may touch).
+bool seSuperponen(const Palabra &a, const Palabra &b)
+{
+    const QRectF i = a.caja.intersected(b.caja);
+    return i.width() > 0.6 && i.height() > 0.6;
+}
+
+} // namespace
+
+// A counter invoice paid with many media prints its footer whole: the media
+// list, the totals, the CAE and the QR on the last page with the lines, the
+// media list pushing the QR and the CAE down (never over them), the last
+// lines going on to the footer's page when the footer does not fit below the
+// lines, every page numbered "Página n de m". With 12 or 13 media page 1 had
+// no totals, no CAE and no QR and page 2 drew the totals over the item
+// headings; from 6 media on the list ran over the QR. 1 to 20 media, with
+// the invoice's three lines and with 30 lines more; read back word by word
+// (pdftotext -bbox: no word over another, the media above the QR) and the QR
+// decoded from the rendered last page.
+TEST_F(DocumentosPdf, FacturaDeMostradorConMuchosMediosDePagoEnteraEnSuPagina)
+{
+    const QString id = QStringLiteral("000600000201A");
+    const QString qr = [&] {
+        QString tc = QStringLiteral("FC");
+        EXPECT_TRUE(PrepararComprobante(tc, id, true).listoParaImprimir());
+        return qrGuardado("FC", "000600000201A");
+    }();
+    ASSERT_TRUE(qr.startsWith(QStringLiteral("https://www.afip.gob.ar/fe/qr/?p="))) << qr.toStdString();
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MA_CUENTAS (Codigo, Descripcion, Razon_Social, TipoCuenta, "
+                                       "MEDIODEPAGO) VALUES (?, ?, ?, 'A', 'EF')"),
+                        {QStringLiteral("1.1.1.9%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("CAJA MOSTRADOR %1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("CAJA MOSTRADOR %1").arg(i)}));
+    for (const int lineasDeMas : {0, 30})
+        for (int medios = 1; medios <= 20; ++medios) {
+            if (lineasDeMas > 0 && medios != 1 && medios != 12 && medios != 13 && medios != 20)
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 medios, %2 líneas de más").arg(medios).arg(lineasDeMas).toStdString());
+            // The receipt of the counter pays with `medios` media, the first
+            // one the rest of the total.
+            ASSERT_TRUE(sql(QStringLiteral("DELETE FROM MV_ASIENTOS WHERE TC = 'CBCT' AND NUMERO = '00000301' AND "
+                                           "CUENTA <> '1.1.3.01'")));
+            for (int m = 1; m <= medios; ++m)
+                ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_ASIENTOS (NROASIENTO, FECHA, RENGLON, CUENTA, DEBE, "
+                                               "HABER, TC, SUCURSAL, NUMERO, LETRA) VALUES (1202, '2024-12-16', ?, ?, "
+                                               "?, 0, 'CBCT', '0006', '00000301', 'X')"),
+                                {10 + m, QStringLiteral("1.1.1.9%1").arg(m, 2, 10, QLatin1Char('0')),
+                                 m == 1 ? 58746.0 - 100.0 * (medios - 1) : 100.0}));
+            ASSERT_TRUE(sql(QStringLiteral("DELETE FROM MV_CPTE_INSUMOS WHERE TC = 'FC' AND IdComprobante = ? AND "
+                                           "Descripcion LIKE 'SERVICIO DE MAS %'"),
+                            {id}));
+            for (int l = 1; l <= lineasDeMas; ++l)
+                ASSERT_TRUE(sql(QStringLiteral("INSERT INTO MV_CPTE_INSUMOS (TC, IdComprobante, IdComplemento, "
+                                               "IdArticulo, Descripcion, IdUnidad, Cantidad, Importe, Total, "
+                                               "Importe_S_IVA, AlicIVA) VALUES ('FC', ?, 0, 'ART', ?, 'UN', 1, 0, 0, "
+                                               "0, 21)"),
+                                {id, QStringLiteral("SERVICIO DE MAS %1").arg(l, 2, 10, QLatin1Char('0'))}));
+            m_salida->pdfs.clear();
+            const QStringList pdfs = imprimir(QStringLiteral("FC"), id);
+            ASSERT_FALSE(pdfs.isEmpty());
+            const QString pdf = pdfs.first();
+            const QList<QList<Palabra>> paginas = palabrasPorPagina(pdf);
+            ASSERT_FALSE(paginas.isEmpty());
+            const int total = int(paginas.size());
+            if (lineasDeMas == 0) {
+                EXPECT_EQ(total, 1);
+            }
+            QStringList textos;
+            for (int n = 1; n <= total; ++n)
+                textos << plano(::ejecutar(QStringLiteral("pdftotext"),
+                                           {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
+                                            QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")}));
+            for (int n = 1; n <= total; ++n) {
+                const QString &t = textos.at(n - 1);
+                EXPECT_EQ(t.count(QStringLiteral("Página %1 de %2").arg(n).arg(total)), 1) << t.toStdString();
+                // The footer on the last page only, whole.
+                for (const QString &pie :
+                     {QStringLiteral("TOTAL: $ 58.746,00"), QStringLiteral("CAE N°: 74511234500011"),
+                      QStringLiteral("Comprobante Autorizado"), QStringLiteral("Forma de pago:")})
+                    EXPECT_EQ(t.count(pie), n == total ? 1 : 0) << pie.toStdString() << "\n" << t.toStdString();
+                for (int m = 1; m <= medios; ++m)
+                    EXPECT_EQ(t.count(QStringLiteral("Efectivo - CAJA MOSTRADOR %1").arg(m, 2, 10, QLatin1Char('0'))),
+                              n == total ? 1 : 0)
+                        << m << "\n"
+                        << t.toStdString();
+                // Headings with lines under them: a page with the item
+                // headings holds an item line.
+                if (t.contains(QStringLiteral("Código Descripción"))) {
+                    EXPECT_TRUE(t.contains(QStringLiteral("SERVICIO DE MAS ")) || t.contains(QStringLiteral("100003"))
+                                || t.contains(QStringLiteral("Lotes: L-2024-118")))
+                        << t.toStdString();
+                }
+                // Nothing drawn over anything.
+                const QList<Palabra> &palabras = paginas.at(n - 1);
+                for (int a = 0; a < palabras.size(); ++a)
+                    for (int b = a + 1; b < palabras.size(); ++b)
+                        EXPECT_FALSE(seSuperponen(palabras.at(a), palabras.at(b)))
+                            << "«" << palabras.at(a).texto.toStdString() << "» over «"
+                            << palabras.at(b).texto.toStdString() << "» on page " << n;
+            }
+            // Every item line once.
+            const QString todo = textos.join(QLatin1Char('\n'));
+            for (int l = 1; l <= lineasDeMas; ++l)
+                EXPECT_EQ(todo.count(QStringLiteral("SERVICIO DE MAS %1 ").arg(l, 2, 10, QLatin1Char('0'))), 1) << l;
+            // The media list ends above the QR: the QR's top is 11,5 mm above
+            // the "Comprobante Autorizado" label's (the layout's places).
+            const QList<Palabra> &ultima = paginas.last();
+            double etiqueta = -1, finDeLosMedios = -1;
+            for (const Palabra &p : ultima) {
+                if (p.texto == QLatin1String("Autorizado"))
+                    etiqueta = p.caja.top();
+                if (p.texto.startsWith(QLatin1String("MOSTRADOR")) || p.texto == QLatin1String("pago:"))
+                    finDeLosMedios = qMax(finDeLosMedios, p.caja.bottom());
+            }
+            ASSERT_GT(etiqueta, 0);
+            ASSERT_GT(finDeLosMedios, 0);
+            const double arribaDelQr = etiqueta - 11.5 * 72 / 25.4 - 1.5; // the label's text sits ~1 pt below its top
+            EXPECT_LE(finDeLosMedios, arribaDelQr)
+                << "the media list ends at " << finDeLosMedios << " pt, the QR begins about " << arribaDelQr;
+            // The QR of the last page is the document's.
+            EXPECT_EQ(decodificarQr(imagenDeLaPagina(pdf, total, 200)), qr);
+        }
 }

@@ -506,7 +506,9 @@ TEST_F(ImpresionComprobante, DosAsientosDeUnComprobanteUnaVezCadaUno)
                                                  "{MV_ASIENTOS.NUMERO} = '%1' AND {MV_ASIENTOS.LETRA} = 'X'")
                                       .arg(numero);
         if (periodo == 0) {
-            EXPECT_EQ(formulas, QStringList{documento});
+            EXPECT_EQ(formulas,
+                      QStringList{QStringLiteral("{MV_ASIENTOS.PERIODO} = '0' AND ") + documento
+                                  + QStringLiteral(" AND {MV_ASIENTOS.FECHA} = Date(2024, 12, 31)")});
         } else {
             EXPECT_EQ(formulas,
                       (QStringList{QStringLiteral("{MV_ASIENTOS.PERIODO} = '2024' AND ") + documento
@@ -527,17 +529,23 @@ TEST_F(ImpresionComprobante, FormulaDeUnAsiento)
         const char *tc, *mes, *numero;
         QVariant periodo;
         const char *formula;
+        QDate fecha = QDate();
     } casos[] = {
-        {"por comprobante", " RN ", "", "", 0,
-         "{MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000015' AND "
-         "{MV_ASIENTOS.LETRA} = 'X'"},
+        {"período 0, por comprobante", " RN ", "", "", 0,
+         "{MV_ASIENTOS.PERIODO} = '0' AND {MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND "
+         "{MV_ASIENTOS.NUMERO} = '00000015' AND {MV_ASIENTOS.LETRA} = 'X'"},
+        {"período 0, por comprobante y día", "RN", "", "", QStringLiteral(" 0 "),
+         "{MV_ASIENTOS.PERIODO} = '0' AND {MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND "
+         "{MV_ASIENTOS.NUMERO} = '00000015' AND {MV_ASIENTOS.LETRA} = 'X' AND {MV_ASIENTOS.FECHA} = Date(2024, 12, "
+         "24)",
+         QDate(2024, 12, 24)},
         {"por periodo y asiento", "RN", "3", " 15 ", QStringLiteral("2024"),
          "{MV_ASIENTOS.PERIODO} = '2024' AND {MV_ASIENTOS.TC} = 'RN' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND "
          "{MV_ASIENTOS.NUMERO} = '00000015' AND "
          "{MV_ASIENTOS.LETRA} = 'X' AND {MV_ASIENTOS.MES_OPERATIVO} = 3 AND {MV_ASIENTOS.NUMERO ASIENTO} = 15"},
         {"un apostrofo no termina el texto", "R'N", "", "", 0,
-         "{MV_ASIENTOS.TC} = 'R''N' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND {MV_ASIENTOS.NUMERO} = '00000015' AND "
-         "{MV_ASIENTOS.LETRA} = 'X'"},
+         "{MV_ASIENTOS.PERIODO} = '0' AND {MV_ASIENTOS.TC} = 'R''N' AND {MV_ASIENTOS.SUCURSAL} = '0001' AND "
+         "{MV_ASIENTOS.NUMERO} = '00000015' AND {MV_ASIENTOS.LETRA} = 'X'"},
         {"mes que no es numero", "RN", "3 OR 1=1", "15", 2024, nullptr},
     };
     for (const auto &c : casos) {
@@ -545,7 +553,7 @@ TEST_F(ImpresionComprobante, FormulaDeUnAsiento)
         QString formula, error;
         const bool ok = FormulaAsiento(QString::fromLatin1(c.tc), QStringLiteral("0001"), QStringLiteral("00000015"),
                                        QStringLiteral("X"), QString::fromLatin1(c.mes), QString::fromLatin1(c.numero),
-                                       c.periodo, &formula, &error);
+                                       c.periodo, &formula, &error, c.fecha);
         EXPECT_EQ(ok, c.formula != nullptr);
         if (c.formula) {
             EXPECT_EQ(formula, QString::fromLatin1(c.formula));
@@ -558,6 +566,33 @@ TEST_F(ImpresionComprobante, FormulaDeUnAsiento)
     EXPECT_EQ(m_motor.jobs.first().reportFile, QStringLiteral("AsientoCCosto"));
     EXPECT_EQ(m_motor.jobs.first().subReports, QStringList{QStringLiteral("AsientoSueldosCC")});
     EXPECT_EQ(m_motor.jobs.first().destination, platform::printdest::Printer);
+}
+
+// An id is read by position: one that starts with a blank is refused with
+// what is wrong with it (it was "no se encuentra el formulario FC-.rpt"),
+// for a document and for an accounting one, and nothing is printed.
+TEST_F(ImpresionComprobante, IdQueEmpiezaConUnEspacioSeRechazaDiciendoPorQue)
+{
+    for (const char *tc : {"FC", "AS"})
+        for (const char *id : {" 000600000201A", "\t000600000201A", "  00060000201A"}) {
+            SCOPED_TRACE(std::string(tc) + " [" + id + "]");
+            m_cajas.clear();
+            m_motor.jobs.clear();
+            ParametrosImpresion p = parametros(tc, id, platform::printdest::Window);
+            ImprimirComprobante(p);
+            EXPECT_TRUE(m_motor.jobs.isEmpty());
+            ASSERT_EQ(m_cajas.count(), 1);
+            EXPECT_EQ(m_cajas.last().text,
+                      QStringLiteral("El comprobante %1 «%2» no se puede imprimir: su identificador empieza con un "
+                                     "espacio, y debe ser la sucursal (4 dígitos), el número (8) y la letra.")
+                          .arg(QString::fromLatin1(tc), QString::fromLatin1(id)));
+            EXPECT_EQ(m_cajas.last().title, QStringLiteral("Aviso al Operador"));
+        }
+    // The same id without the blank prints.
+    m_cajas.clear();
+    ParametrosImpresion p = parametros("FC", "000600000201A", platform::printdest::Window);
+    ImprimirComprobante(p);
+    EXPECT_FALSE(m_motor.jobs.isEmpty());
 }
 
 TEST_F(ImpresionComprobante, ElCierreCorreTambienAlAbandonar)
