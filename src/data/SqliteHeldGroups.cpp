@@ -379,7 +379,8 @@ int filter(sqlite3_vtab_cursor *cur, int, const char *, int, sqlite3_value **)
     if (readRow(c))
         return SQLITE_OK;
     sqlite3_free(cur->pVtab->zErrMsg);
-    cur->pVtab->zErrMsg = sqlite3_mprintf("Los grupos del informe ya se leyeron: la consulta no puede leerlos otra vez.");
+    cur->pVtab->zErrMsg =
+        sqlite3_mprintf("Los grupos del informe ya se leyeron: la consulta no puede leerlos otra vez.");
     return SQLITE_ERROR;
 }
 

@@ -81,7 +81,7 @@ struct SqliteRowReader::Ahead {
 // others, the others' connections; all ended and handed back when it goes.
 struct SqliteRowReader::Stretches {
     QString table;
-    ReadLease own;                // the table's connection: its read of every file
+    ReadLease own;                 // the table's connection: its read of every file
     std::vector<ReadLease> others; // the readers' connections, lent by the pool
     bool shared = false;           // the table shared with the others
     std::vector<std::unique_ptr<SqliteRowReader>> parts;
@@ -160,8 +160,7 @@ size_t SqliteRowReader::stretchReaders(sqlite3 *db, const QString &sql, const QS
 // The same statement as `first` on `on`, as SQLite reads it there, its
 // values bound as the provider binds them; null unless it reads the held
 // table `table` as the first does (its outermost loop, once, in order).
-static sqlite3_stmt *sameStatement(sqlite3 *on, sqlite3_stmt *first, const QVariantList &params,
-                                   const QString &table)
+static sqlite3_stmt *sameStatement(sqlite3 *on, sqlite3_stmt *first, const QVariantList &params, const QString &table)
 {
     const char *text = sqlite3_sql(first);
     sqlite3_stmt *st = nullptr;

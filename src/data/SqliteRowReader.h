@@ -102,8 +102,8 @@ private:
     bool nextAhead();
     struct Stretches;
     // open(), and the plan of the statement over the connection's held groups.
-    static std::unique_ptr<SqliteRowReader> open(const QSqlDatabase &db, const QString &sql,
-                                                 const QVariantList &params, Error *err, HeldPlan *plan);
+    static std::unique_ptr<SqliteRowReader> open(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                                 Error *err, HeldPlan *plan);
     // The rows of `st` (prepared on `db`, `columns` of them), its reader.
     static std::unique_ptr<SqliteRowReader> over(sqlite3 *db, sqlite3_stmt *st, int columns);
     // The next row of the statements stepped together (m_stretches).

@@ -820,8 +820,9 @@ TEST(GroupRows, ARowOutOfTheGroupsOrderFailsTheReadingNeverHangsIt)
     once.readOnce = true;
     ASSERT_EQ(o.cnn.GroupRows(once, &error), ado::GroupResult::Done) << qPrintable(error);
     const auto got = readOverHeld(o, byValue, req.table, &error);
-    EXPECT_EQ(error, QStringLiteral("Las filas de los grupos del informe llegaron fuera de su orden: la lectura se "
-                                    "interrumpió."));
+    EXPECT_EQ(error,
+              QStringLiteral("Las filas de los grupos del informe llegaron fuera de su orden: la lectura se "
+                             "interrumpió."));
     EXPECT_LT(got.size(), 30000);
     EXPECT_TRUE(writesAtOnce(o));
 }
@@ -854,7 +855,8 @@ TEST(GroupRows, EveryJoinOrderReadsTheGroupsReadOnce)
     int heldInside = 0; // statements the planner reads the groups inside another loop of
     for (const QString &sql : statements) {
         for (const auto &[parent, detail] : planOf(o, sql)) {
-            if (parent == 0 && (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH ")))) {
+            if (parent == 0
+                && (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH ")))) {
                 heldInside += detail.startsWith(QLatin1String("SCAN s ")) ? 0 : 1;
                 break;
             }
@@ -948,8 +950,9 @@ TEST(GroupRows, EveryRoadOutOfAReadingLeavesNoReadLock)
     const auto perReader = qScopeGuard([] { ado::setSqliteGroupRowsPerReader(ado::kSqliteGroupRowsPerReader); });
     ado::GroupRequest parts = movsRequest(QStringLiteral("CODIGO"));
     for (const char *code : {"c0", "c1", "c2"}) {
-        ado::GroupPart part{parts.sql + QStringLiteral(" WHERE CODIGO >= ? AND json(CASE WHEN CODIGO = 'c25000' THEN "
-                                                       "'{' ELSE '1' END) = 1"),
+        ado::GroupPart part{parts.sql
+                                + QStringLiteral(" WHERE CODIGO >= ? AND json(CASE WHEN CODIGO = 'c25000' THEN "
+                                                 "'{' ELSE '1' END) = 1"),
                             parts.params};
         part.params << QString::fromLatin1(code);
         parts.parts.append(part);
