@@ -148,6 +148,18 @@ void setSqliteGroupRowsPerReader(size_t rows);
 // machine.
 void setSqliteStretchReaders(size_t readers);
 
+// Whether a statement over held groups is stepped on several connections
+// only where SQLite's plan of it reads them as its outermost loop, once, in
+// their order (true unless set; tests set false to have the rows' own check
+// of their order fail the reading).
+void setSqliteStretchPlansChecked(bool checked);
+
+// The next `count` ends of the read transaction of a reader's connection
+// (ReadLease) fail, COMMIT and ROLLBACK not run, as on a connection whose
+// transaction cannot be ended: tests of what follows (the connection
+// closed, never kept, and its lock gone with it).
+void failSqliteReadEnds(int count);
+
 // The read-only connections the groupings read in parallel have opened in
 // this process, and those kept open now for the next grouping (while a
 // connection of their database is open: the program's own keeps them for

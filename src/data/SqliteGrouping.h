@@ -245,6 +245,25 @@ size_t heldGroupRows(sqlite3 *db, const QString &table);
 // The table dropped from `others`, and read whole again on `db`.
 void unshareHeldGroups(sqlite3 *db, const QString &table, const std::vector<sqlite3 *> &others);
 
+// How a prepared statement reads the held tables of its connection that
+// are to be read once and are not read yet, from SQLite's plan of it.
+struct HeldPlan {
+    bool readsHeld = false; // it reads one of them
+    bool inOrder = true;    // no sorter of its own reorders the rows of its loops
+    // The tables (upper case) it does not read as its outermost loop, once:
+    // scanned again for each row of a table outside them, or inside a
+    // subquery.
+    std::vector<std::string> rereads;
+};
+HeldPlan planOverHeldGroups(sqlite3 *db, sqlite3_stmt *st);
+// The held tables `tables` of `db` kept whole for a statement that reads
+// them more than once: none of their rows let go as they are read.
+void keepHeldGroupsWhole(sqlite3 *db, const std::vector<std::string> &tables);
+// Whether a statement of that plan reads the held table `table` as its
+// outermost loop, once, its rows in the table's order: as statements over
+// its stretches on several connections must.
+bool readsHeldGroupsOnce(const HeldPlan &plan, const QString &table);
+
 // The files of a connection read through a memory mapping while its rows
 // are grouped (the size a connection maps set back afterwards): a page
 // comes straight from the system's cache of the file instead of being
@@ -287,8 +306,8 @@ private:
 // the process while any connection of the provider has their main file open
 // (the program's own connection keeps them for every report, which opens
 // and closes a connection of its own): a second report opens none. Each is
-// taken by one grouping at a time; the last connection of a file to close
-// closes them.
+// lent to one reading at a time, as a ReadLease; the last connection of a
+// file to close closes them.
 class ReaderPool {
 public:
     using Files = std::vector<std::pair<QByteArray, QByteArray>>; // schema, file; "main" first
@@ -298,19 +317,83 @@ public:
     static ReaderPool &instance();
     void opened(const QByteArray &mainFile);
     void closed(const QByteArray &mainFile);
-    // Up to `count` kept connections to `files` (the rest null).
-    std::vector<sqlite3 *> take(const Files &files, size_t count);
-    // A connection handed back: kept while its file is open and there is
-    // room, else closed.
-    void give(const Files &files, sqlite3 *db);
     size_t kept();
 
 private:
+    friend class ReadLease;
+    // A kept connection to `files`, or null.
+    sqlite3 *take(const Files &files);
+    // A connection handed back idle: kept while its file is open and there
+    // is room, else closed.
+    void give(const Files &files, sqlite3 *db);
     static constexpr size_t kKept = 16; // per set of files
     std::mutex m_mutex;
     std::map<QByteArray, int> m_users; // open connections by main file
     std::map<Files, std::vector<sqlite3 *>> m_idle;
 };
+
+// One connection's read of the files, from the moment it is lent to the
+// moment it is handed back: a connection of the pool (kept or opened here)
+// or the provider's own connection, borrowed; and, between begin() and
+// end(), a read transaction holding a read lock on every file, so that no
+// other process commits while it lasts. Its states:
+//
+//   Empty --lend/borrow--> Held --begin()--> Reading --end()--> Held --release()--> Empty
+//
+// The read ends on every path (the destructor ends it and releases). A
+// pooled connection goes back to the pool only idle (out of its
+// transaction, no statement of it unfinished, nothing on it failed);
+// otherwise it is closed, which lets go of whatever lock it held: no read
+// lock is ever left to stop a writer. A borrowed connection stays its
+// owner's: its read ends with COMMIT, else ROLLBACK (which always ends a
+// read transaction).
+class ReadLease {
+public:
+    using Files = ReaderPool::Files;
+    enum class State { Empty, Held, Reading };
+
+    ReadLease() = default;
+    // A pooled connection to `files`: a kept one, else none yet (connect()
+    // opens it, on the thread that reads with it).
+    static ReadLease lend(const Files &files);
+    // `db`, the provider's own connection to `files`, for a read of its own.
+    static ReadLease borrow(sqlite3 *db, const Files &files);
+    ~ReadLease() { release(); }
+    ReadLease(ReadLease &&other) noexcept;
+    ReadLease &operator=(ReadLease &&other) noexcept;
+    ReadLease(const ReadLease &) = delete;
+    ReadLease &operator=(const ReadLease &) = delete;
+
+    // The connection, opened if the pool had none kept; false when it
+    // cannot be opened.
+    bool connect();
+    sqlite3 *db() const { return m_db; }
+    State state() const { return m_state; }
+    // A read lock on every file, in a transaction of its own: waiting as
+    // the connection's statements wait, or not at all (`atOnce`). False
+    // when it cannot be had (nothing then held: back to Held).
+    bool begin(bool atOnce);
+    // The read transaction ended: whether the connection is out of it.
+    bool end();
+    // Something on the connection failed: its state is not known, and a
+    // pooled connection is closed instead of kept.
+    void spoil() { m_spoiled = true; }
+    // The read ended, the connection handed back (pooled) or left to its
+    // owner (borrowed): Empty after it.
+    void release();
+
+private:
+    ReadLease(sqlite3 *db, const Files &files, bool pooled);
+    sqlite3 *m_db = nullptr;
+    Files m_files;
+    State m_state = State::Empty;
+    bool m_pooled = false;  // the pool's (else borrowed)
+    bool m_spoiled = false; // closed on release, never kept
+};
+
+// `count` leases of the pool's connections to `files` (kept ones first;
+// connect() opens the rest).
+std::vector<ReadLease> lendReaders(const ReaderPool::Files &files, size_t count);
 
 // A read-only connection to the files of this one: `files` the schemas
 // and their files, "main" first. Null when it cannot be opened as this
@@ -326,15 +409,5 @@ sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
 // name it does not find for a text literal is turned off for statements, so
 // SELECT "nada" FROM T is a column that is not there (207), never the text.
 void quotedNamesOnly(sqlite3 *db);
-
-// `count` read-only connections to `files`: those kept from an earlier
-// grouping of the same files (a null one is opened by its reader). The
-// caller hands them back with keepReaderConnections.
-std::vector<sqlite3 *> readerConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files, size_t count);
-
-// The readers' connections kept open for the next grouping, but that of
-// a reader that failed (closed: its state is not known).
-void keepReaderConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files,
-                           std::vector<sqlite3 *> connections, const std::vector<int> &results);
 
 } // namespace ado

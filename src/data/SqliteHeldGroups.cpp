@@ -21,6 +21,8 @@ namespace ado {
 namespace {
 
 constexpr char kModule[] = "rp_grupos";
+// Before a held table's name in the index a plan reads it by.
+constexpr char kPlanMark[] = "rp_grupos ";
 
 // The rows of one table, appended a value at a time in the groups' bytes
 // (readKeyValue's form), in blocks of about a megabyte.
@@ -37,6 +39,16 @@ public:
     HeldRows(const HeldRows &) = delete;
     HeldRows &operator=(const HeldRows &) = delete;
     int columns() const { return m_keys + m_sums + m_exact; }
+    // Read once and not read yet: a statement may still read it, once.
+    bool unread() const { return m_readOnce && !m_read.load(std::memory_order_acquire); }
+    // Kept whole for a statement that reads it more than once (its plan
+    // scans it inside a loop of another table's rows): nothing is let go as
+    // it is read. Before it is read.
+    void keepWhole()
+    {
+        Q_ASSERT(m_released.load() == 0);
+        m_readOnce = false;
+    }
     int keys() const { return m_keys; }
     int sums() const { return m_sums; }
     int exact() const { return m_exact; }
@@ -256,7 +268,7 @@ int connectTable(sqlite3 *db, void *aux, int argc, const char *const *argv, sqli
     const std::string name = argc > 2 ? upper(argv[2]) : std::string();
     std::shared_ptr<HeldRows> rows = held->find(name);
     if (!rows) {
-        *err = sqlite3_mprintf("los grupos de %s ya no están", argc > 2 ? argv[2] : "");
+        *err = sqlite3_mprintf("Los grupos de %s ya no están: la consulta no puede leerlos.", argc > 2 ? argv[2] : "");
         return SQLITE_ERROR;
     }
     std::string columns;
@@ -298,12 +310,20 @@ int destroyTable(sqlite3_vtab *vtab)
     return SQLITE_OK;
 }
 
-// Every read is the whole table, in its order.
+// Every read is the whole table, in its order: the order of its rowid,
+// which SQLite keeps without a sorter of its own. The plan names the table
+// (kPlanMark and its name), by which planOverHeldGroups finds it in a
+// statement's plan whatever the statement calls it.
 int bestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     const auto *t = reinterpret_cast<Table *>(vtab);
     info->estimatedRows = sqlite3_int64(t->rows->rows());
     info->estimatedCost = double(t->rows->rows()) + 1;
+    if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc)
+        info->orderByConsumed = 1;
+    info->idxNum = 1;
+    info->idxStr = sqlite3_mprintf("%s%s", kPlanMark, t->name.c_str());
+    info->needToFreeIdxStr = 1;
     return SQLITE_OK;
 }
 
@@ -359,7 +379,8 @@ int filter(sqlite3_vtab_cursor *cur, int, const char *, int, sqlite3_value **)
     if (readRow(c))
         return SQLITE_OK;
     sqlite3_free(cur->pVtab->zErrMsg);
-    cur->pVtab->zErrMsg = sqlite3_mprintf("los grupos ya se leyeron");
+    cur->pVtab->zErrMsg =
+        sqlite3_mprintf("Los grupos del informe ya se leyeron: la consulta no puede leerlos otra vez.");
     return SQLITE_ERROR;
 }
 
@@ -441,16 +462,25 @@ void connectionClosed(void *aux)
 }
 
 // The connection's held tables, the module registered on its first use.
+// The module is registered without g_connectionsLock held: when it cannot
+// be, SQLite calls its destructor (connectionClosed) at once, which takes
+// the lock. One thread uses a connection at a time, so no other registers
+// it meanwhile.
 HeldTables *heldTablesOf(sqlite3 *db)
 {
-    const std::lock_guard<std::mutex> l(g_connectionsLock);
-    const auto it = g_connections.find(db);
-    if (it != g_connections.end())
-        return it->second;
+    {
+        const std::lock_guard<std::mutex> l(g_connectionsLock);
+        const auto it = g_connections.find(db);
+        if (it != g_connections.end())
+            return it->second;
+    }
     auto *held = new HeldTables;
     if (sqlite3_create_module_v2(db, kModule, &g_module, held, connectionClosed) != SQLITE_OK)
         return nullptr; // the destructor has run
-    g_connections.emplace(db, held);
+    const std::lock_guard<std::mutex> l(g_connectionsLock);
+    const bool added = g_connections.emplace(db, held).second;
+    Q_ASSERT(added);
+    (void)added;
     return held;
 }
 
@@ -624,6 +654,78 @@ size_t heldGroupRows(sqlite3 *db, const QString &table)
     HeldTables *held = heldTablesOf(db);
     const std::shared_ptr<HeldRows> rows = held ? held->find(upper(table.toUtf8().constData())) : nullptr;
     return rows ? rows->rows() : 0;
+}
+
+HeldPlan planOverHeldGroups(sqlite3 *db, sqlite3_stmt *st)
+{
+    HeldPlan plan;
+    HeldTables *held = nullptr; // none unless the connection ever held groups
+    {
+        const std::lock_guard<std::mutex> l(g_connectionsLock);
+        const auto it = g_connections.find(db);
+        held = it == g_connections.end() ? nullptr : it->second;
+    }
+    std::map<std::string, int> unread; // the tables still to be read, and the plan's loops over each
+    if (held) {
+        const std::lock_guard<std::mutex> l(held->lock);
+        for (const auto &[name, rows] : held->tables)
+            if (rows->unread())
+                unread[name] = 0;
+    }
+    if (unread.empty())
+        return plan;
+    // The statement's loops, outermost first (SQLite's own account of its
+    // plan): a held table read right is the first loop of the statement
+    // itself (parent 0), once, and no sorter reorders its rows.
+    sqlite3_stmt *explain = nullptr;
+    const QByteArray text = QByteArray("EXPLAIN QUERY PLAN ") + sqlite3_sql(st);
+    const bool explained = sqlite3_prepare_v2(db, text.constData(), -1, &explain, nullptr) == SQLITE_OK && explain;
+    bool firstLoop = true;
+    while (explained && sqlite3_step(explain) == SQLITE_ROW) {
+        const int parent = sqlite3_column_int(explain, 1);
+        const char *d = reinterpret_cast<const char *>(sqlite3_column_text(explain, 3));
+        const std::string detail = d ? d : "";
+        if (detail.rfind("USE TEMP B-TREE", 0) == 0)
+            plan.inOrder = false;
+        const bool loop = detail.rfind("SCAN ", 0) == 0 || detail.rfind("SEARCH ", 0) == 0;
+        const size_t mark = detail.find(kPlanMark);
+        if (mark != std::string::npos) {
+            std::string name = detail.substr(mark + sizeof kPlanMark - 1);
+            name = name.substr(0, name.find(' '));
+            const auto it = unread.find(name);
+            if (it != unread.end()) {
+                plan.readsHeld = true;
+                if (++it->second > 1 || !(loop && parent == 0 && firstLoop))
+                    plan.rereads.push_back(name);
+            }
+        }
+        if (loop && parent == 0)
+            firstLoop = false;
+    }
+    sqlite3_finalize(explain);
+    if (!explained) { // no account of the plan: every table kept for what it may do
+        plan.inOrder = false;
+        for (const auto &table : unread)
+            plan.rereads.push_back(table.first);
+    }
+    std::sort(plan.rereads.begin(), plan.rereads.end());
+    plan.rereads.erase(std::unique(plan.rereads.begin(), plan.rereads.end()), plan.rereads.end());
+    return plan;
+}
+
+void keepHeldGroupsWhole(sqlite3 *db, const std::vector<std::string> &tables)
+{
+    HeldTables *held = heldTablesOf(db);
+    for (const std::string &name : tables)
+        if (const std::shared_ptr<HeldRows> rows = held ? held->find(name) : nullptr)
+            rows->keepWhole();
+}
+
+bool readsHeldGroupsOnce(const HeldPlan &plan, const QString &table)
+{
+    const std::string name = upper(table.toUtf8().constData());
+    return plan.readsHeld && plan.inOrder
+        && std::find(plan.rereads.begin(), plan.rereads.end(), name) == plan.rereads.end();
 }
 
 } // namespace ado

@@ -795,19 +795,9 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
     // This connection's read lock on every file, held until every part has
     // been read: no other process commits in between, so every part reads
     // the same state.
-    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    ReadLease reading = ReadLease::borrow(m_db, files);
+    if (!reading.begin(false))
         return false;
-    const auto endRead = qScopeGuard([this] {
-        // nothing was written: COMMIT ends it and leaves statements that
-        // another caller is reading on this connection alone
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    });
-    for (const auto &file : files) {
-        const QByteArray lock = "SELECT count(*) FROM \"" + file.first + "\".sqlite_master";
-        if (sqlite3_exec(m_db, lock.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return false;
-    }
     const int columns = rowColumns(req);
     GroupTable groups(size_t(req.keys), size_t(req.sums), req.scaled);
     const size_t readers = plannedReaders(req, std::min(threads, parts.size()), &groups);
@@ -832,26 +822,28 @@ bool SqliteProvider::readParts(const GroupRequest &req, GroupTable *table)
     const auto sharedBy = [&](size_t w) {
         return SharedGroups{&groups, locks.data(), &own[w], &ownKeys[w], req.partsApart};
     };
-    std::vector<sqlite3 *> connections = readerConnections(files, readers - 1);
-    std::vector<std::atomic<sqlite3 *>> reading(readers - 1); // each reader's connection once open
+    std::vector<ReadLease> connections = lendReaders(files, readers - 1);
+    std::vector<std::atomic<sqlite3 *>> readerDbs(readers - 1); // each reader's connection once open
     ReadersDone done;
     for (size_t w = 1; w < readers; ++w)
         workers.emplace_back([&, w] {
-            sqlite3 *&db = connections[w - 1];
-            if (!db)
-                db = openReader(files);
-            reading[w - 1].store(db);
-            results[w] = db ? readPartsOn(db, parts, &next, columns, sharedBy(w)) : SQLITE_CANTOPEN;
+            ReadLease &lease = connections[w - 1];
+            const bool open = lease.connect();
+            readerDbs[w - 1].store(lease.db());
+            results[w] = open ? readPartsOn(lease.db(), parts, &next, columns, sharedBy(w)) : SQLITE_CANTOPEN;
+            // A reader that failed is closed, not kept: its state is not known.
+            if (results[w] != SQLITE_DONE)
+                lease.spoil();
             done.finished();
         });
     {
         const CallerPrepare caller(this);
         results[0] = readPartsOn(m_db, parts, &next, columns, sharedBy(0));
     }
-    waitForReaders(done, readers - 1, reading);
+    waitForReaders(done, readers - 1, readerDbs);
     for (std::thread &w : workers)
         w.join();
-    keepReaderConnections(files, std::move(connections), results);
+    connections.clear(); // handed back: kept, or closed when they failed
     for (int rc : results)
         if (rc != SQLITE_DONE)
             return false;

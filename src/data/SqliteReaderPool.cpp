@@ -46,16 +46,15 @@ void ReaderPool::closed(const QByteArray &mainFile)
         sqlite3_close(db);
 }
 
-std::vector<sqlite3 *> ReaderPool::take(const Files &files, size_t count)
+sqlite3 *ReaderPool::take(const Files &files)
 {
-    std::vector<sqlite3 *> out(count, nullptr);
     const std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_idle.find(files);
-    for (size_t n = 0; it != m_idle.end() && n < count && !it->second.empty(); ++n) {
-        out[n] = it->second.back();
-        it->second.pop_back();
-    }
-    return out;
+    if (it == m_idle.end() || it->second.empty())
+        return nullptr;
+    sqlite3 *db = it->second.back();
+    it->second.pop_back();
+    return db;
 }
 
 void ReaderPool::give(const Files &files, sqlite3 *db)
@@ -127,26 +126,139 @@ sqlite3 *openReader(const std::vector<std::pair<QByteArray, QByteArray>> &files)
     return db;
 }
 
-std::vector<sqlite3 *> readerConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files, size_t count)
+static std::atomic<int> g_readEndFaults{0};
+
+void failSqliteReadEnds(int count)
 {
-    std::vector<sqlite3 *> out = ReaderPool::instance().take(files, count);
-    for (sqlite3 *db : out)
-        if (db)
-            sqlite3_busy_timeout(db, sqliteBusyTimeoutMs());
-    return out;
+    g_readEndFaults.store(count);
 }
 
-void keepReaderConnections(const std::vector<std::pair<QByteArray, QByteArray>> &files,
-                           std::vector<sqlite3 *> connections, const std::vector<int> &results)
+// Whether the next end of a pooled connection's read is to fail (a test's fault).
+static bool readEndFails()
 {
-    for (size_t n = 0; n < connections.size(); ++n) {
-        if (!connections[n])
-            continue;
-        if (results[n + 1] == SQLITE_DONE)
-            ReaderPool::instance().give(files, connections[n]);
-        else
-            sqlite3_close(connections[n]);
+    int left = g_readEndFaults.load();
+    while (left > 0 && !g_readEndFaults.compare_exchange_weak(left, left - 1)) {
     }
+    return left > 0;
+}
+
+// Out of its transaction, no statement of it begun and not reset.
+static bool idle(sqlite3 *db)
+{
+    if (sqlite3_get_autocommit(db) == 0)
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    return true;
+}
+
+ReadLease::ReadLease(sqlite3 *db, const Files &files, bool pooled)
+    : m_db(db), m_files(files), m_state(State::Held), m_pooled(pooled)
+{}
+
+ReadLease ReadLease::lend(const Files &files)
+{
+    sqlite3 *db = ReaderPool::instance().take(files);
+    if (db)
+        sqlite3_busy_timeout(db, sqliteBusyTimeoutMs());
+    return ReadLease(db, files, true);
+}
+
+ReadLease ReadLease::borrow(sqlite3 *db, const Files &files)
+{
+    Q_ASSERT(db);
+    return ReadLease(db, files, false);
+}
+
+ReadLease::ReadLease(ReadLease &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_files(std::move(other.m_files)),
+      m_state(std::exchange(other.m_state, State::Empty)), m_pooled(other.m_pooled), m_spoiled(other.m_spoiled)
+{}
+
+ReadLease &ReadLease::operator=(ReadLease &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_files = std::move(other.m_files);
+        m_state = std::exchange(other.m_state, State::Empty);
+        m_pooled = other.m_pooled;
+        m_spoiled = other.m_spoiled;
+    }
+    return *this;
+}
+
+bool ReadLease::connect()
+{
+    Q_ASSERT(m_state == State::Held);
+    if (!m_db && m_pooled)
+        m_db = openReader(m_files);
+    return m_db != nullptr;
+}
+
+bool ReadLease::begin(bool atOnce)
+{
+    Q_ASSERT(m_state == State::Held && m_db);
+    // Begun outside any transaction: its end is this read's alone.
+    if (sqlite3_get_autocommit(m_db) == 0)
+        return false;
+    if (atOnce)
+        sqlite3_busy_timeout(m_db, 0);
+    bool locked = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    m_state = locked ? State::Reading : State::Held;
+    for (size_t f = 0; locked && f < m_files.size(); ++f) {
+        const QByteArray lock = "SELECT count(*) FROM \"" + m_files[f].first + "\".sqlite_master";
+        locked = sqlite3_exec(m_db, lock.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (atOnce)
+        sqlite3_busy_timeout(m_db, sqliteBusyTimeoutMs());
+    if (!locked && m_state == State::Reading && !end())
+        spoil();
+    return locked;
+}
+
+bool ReadLease::end()
+{
+    if (m_state != State::Reading)
+        return !m_db || sqlite3_get_autocommit(m_db) != 0;
+    m_state = State::Held;
+    if (m_pooled && readEndFails())
+        return false;
+    // Nothing was written but temporary tables: COMMIT ends it and leaves
+    // statements another caller reads on the connection alone.
+    if (sqlite3_get_autocommit(m_db) == 0 && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const bool ended = sqlite3_get_autocommit(m_db) != 0;
+    // The owner's connection cannot be closed here: ROLLBACK ends a read
+    // transaction whatever its statements do.
+    Q_ASSERT(ended || m_pooled);
+    return ended;
+}
+
+void ReadLease::release()
+{
+    if (m_state == State::Empty)
+        return;
+    if (!end())
+        spoil();
+    if (m_pooled && m_db) {
+        if (!m_spoiled && idle(m_db))
+            ReaderPool::instance().give(m_files, m_db);
+        else
+            sqlite3_close_v2(m_db); // its locks go with it
+    }
+    m_db = nullptr;
+    m_state = State::Empty;
+}
+
+std::vector<ReadLease> lendReaders(const ReaderPool::Files &files, size_t count)
+{
+    std::vector<ReadLease> out;
+    out.reserve(count);
+    for (size_t n = 0; n < count; ++n)
+        out.push_back(ReadLease::lend(files));
+    return out;
 }
 
 } // namespace ado

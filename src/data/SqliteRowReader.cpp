@@ -18,16 +18,33 @@ namespace ado {
 std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, const QString &sql,
                                                        const QVariantList &params, Error *err)
 {
+    HeldPlan plan;
+    return open(db, sql, params, err, &plan);
+}
+
+std::unique_ptr<SqliteRowReader> SqliteRowReader::open(const QSqlDatabase &db, const QString &sql,
+                                                       const QVariantList &params, Error *err, HeldPlan *plan)
+{
     sqlite3 *h = sqliteHandle(db);
     if (!h)
         return nullptr;
     sqlite3_stmt *st = prepareSqliteStatement(h, sql, params, err);
     if (!st)
         return nullptr;
+    // A held table read once that the plan scans inside another loop (an
+    // inner join to a few rows planned outside it) is read whole as often
+    // as the plan asks.
+    *plan = planOverHeldGroups(h, st);
+    keepHeldGroupsWhole(h, plan->rereads);
+    return over(h, st, sqlite3_column_count(st));
+}
+
+std::unique_ptr<SqliteRowReader> SqliteRowReader::over(sqlite3 *db, sqlite3_stmt *st, int columns)
+{
     std::unique_ptr<SqliteRowReader> r(new SqliteRowReader);
-    r->m_db = h;
+    r->m_db = db;
     r->m_st = st;
-    r->m_columns = sqlite3_column_count(st);
+    r->m_columns = columns;
     // Before the first row: every cell NULL.
     r->m_current.cells.resize(size_t(r->m_columns));
     r->m_row = r->m_current.cells.data();
@@ -59,66 +76,47 @@ struct SqliteRowReader::Ahead {
 // Statements over one held table stepped on several connections at once,
 // each reading its own stretches of the groups: part 0 on the table's own
 // connection, part n on others[n - 1]. Their rows are handed on stretch by
-// stretch, each part's next row held until its stretch comes.
+// stretch, each part's next row held until its stretch comes. It owns the
+// reading: every connection's read transaction, the table shared with the
+// others, the others' connections; all ended and handed back when it goes.
 struct SqliteRowReader::Stretches {
-    sqlite3 *db = nullptr;
     QString table;
-    std::vector<std::pair<QByteArray, QByteArray>> files;
-    std::vector<sqlite3 *> others;
+    ReadLease own;                 // the table's connection: its read of every file
+    std::vector<ReadLease> others; // the readers' connections, lent by the pool
+    bool shared = false;           // the table shared with the others
     std::vector<std::unique_ptr<SqliteRowReader>> parts;
     std::vector<char> held, ended; // a part's row read and not handed on; its last row read
+    std::vector<qint64> last;      // the last row (rowid) of each part read
     size_t stretch = 0;            // the stretch being handed on
-    bool reading = false;          // the read lock on every file taken on db
 
-    // The connections handed back: mapped as the readers keep them, to the
-    // pool unless their statement failed.
-    void giveBack(bool unshare)
+    Stretches() = default;
+    Stretches(const Stretches &) = delete;
+    Stretches &operator=(const Stretches &) = delete;
+    ~Stretches()
     {
-        std::vector<int> results(others.size() + 1, SQLITE_DONE);
-        for (size_t n = 0; n + 1 < parts.size(); ++n)
-            if (parts[n + 1] && parts[n + 1]->failed())
-                results[n + 1] = SQLITE_ERROR;
+        // A connection whose statement failed is closed, never kept.
+        for (size_t n = 1; n < parts.size(); ++n)
+            if (parts[n] && parts[n]->failed())
+                others[n - 1].spoil();
         parts.clear(); // every statement finalised before its table is dropped
-        // A connection whose read did not end is closed, never kept: its
-        // lock would stop every writer.
-        for (size_t n = 0; n < others.size(); ++n)
-            if (!endRead(others[n]))
-                results[n + 1] = SQLITE_ERROR;
-        if (unshare)
-            unshareHeldGroups(db, table, others);
-        for (sqlite3 *other : others)
-            sqlite3_exec(other, MappedFiles::kMapped, nullptr, nullptr, nullptr);
-        keepReaderConnections(files, std::move(others), results);
-        others.clear();
-        if (reading)
-            endRead(db);
-        reading = false;
+        for (ReadLease &other : others)
+            if (!other.end())
+                other.spoil();
+        if (shared)
+            unshareHeldGroups(own.db(), table, connections());
+        // Mapped again as the pool keeps them.
+        for (ReadLease &other : others)
+            if (other.db())
+                sqlite3_exec(other.db(), MappedFiles::kMapped, nullptr, nullptr, nullptr);
+        others.clear(); // kept when idle, else closed: no read lock stays behind
+        own.release();
     }
-    // A read lock on every file, taken in a transaction of its own: on the
-    // table's connection waiting as its statements wait (its provider's
-    // own wait), on a reader's at once (`atOnce`).
-    bool beginRead(sqlite3 *on, bool atOnce) const
+    std::vector<sqlite3 *> connections() const
     {
-        if (atOnce)
-            sqlite3_busy_timeout(on, 0);
-        bool locked = sqlite3_exec(on, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (size_t f = 0; locked && f < files.size(); ++f) {
-            const QByteArray lock = "SELECT count(*) FROM \"" + files[f].first + "\".sqlite_master";
-            locked = sqlite3_exec(on, lock.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        if (atOnce)
-            sqlite3_busy_timeout(on, sqliteBusyTimeoutMs());
-        if (!locked)
-            endRead(on);
-        return locked;
-    }
-    // Nothing was written but the temporary table: COMMIT ends it, else
-    // ROLLBACK. Whether the connection is out of its transaction.
-    static bool endRead(sqlite3 *on)
-    {
-        if (sqlite3_get_autocommit(on) == 0 && sqlite3_exec(on, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(on, "ROLLBACK", nullptr, nullptr, nullptr);
-        return sqlite3_get_autocommit(on) != 0;
+        std::vector<sqlite3 *> out;
+        for (const ReadLease &other : others)
+            out.push_back(other.db());
+        return out;
     }
 };
 
@@ -134,8 +132,15 @@ void setSqliteStretchReaders(size_t readers)
     g_stretchReaders.store(readers);
 }
 
-std::vector<sqlite3 *> SqliteRowReader::stretchReaders(sqlite3 *db, const QString &sql, const QString &table,
-                                                       std::vector<std::pair<QByteArray, QByteArray>> *files)
+static std::atomic<bool> g_stretchPlansChecked{true};
+
+void setSqliteStretchPlansChecked(bool checked)
+{
+    g_stretchPlansChecked.store(checked);
+}
+
+size_t SqliteRowReader::stretchReaders(sqlite3 *db, const QString &sql, const QString &table,
+                                       std::vector<std::pair<QByteArray, QByteArray>> *files)
 {
     const size_t processors = std::thread::hardware_concurrency();
     const size_t readers = g_stretchReaders.load() > 0
@@ -143,91 +148,97 @@ std::vector<sqlite3 *> SqliteRowReader::stretchReaders(sqlite3 *db, const QStrin
         : std::min<size_t>(kMostStretchReaders, processors > 2 ? processors - 2 : 1);
     // Inside a transaction the rows it wrote are seen only here.
     if (readers < 2 || sqlite3_get_autocommit(db) == 0 || heldGroupRows(db, table) < kStretchedRows)
-        return {};
+        return 1;
     // Every file on disk, none in WAL mode, no temporary object named but
     // the held table: as the parts of a grouping read on other connections.
     SqliteProvider *provider = SqliteProvider::owning(db);
     if (!provider || !provider->readableFiles(files) || provider->namesTemporaryObject(sql, table))
-        return {};
-    std::vector<sqlite3 *> others = readerConnections(*files, readers - 1);
-    for (sqlite3 *&other : others)
-        if (!other)
-            other = openReader(*files);
-    std::vector<sqlite3 *> open;
-    for (sqlite3 *other : others)
-        if (other)
-            open.push_back(other);
-    // Their pages read into their own caches, not through the readers'
-    // mapping: a page read through it would count in the program's memory
-    // for as long as the connection is kept.
-    for (sqlite3 *other : open)
-        sqlite3_exec(other, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
-    return open;
+        return 1;
+    return readers;
+}
+
+// The same statement as `first` on `on`, as SQLite reads it there, its
+// values bound as the provider binds them; null unless it reads the held
+// table `table` as the first does (its outermost loop, once, in order).
+static sqlite3_stmt *sameStatement(sqlite3 *on, sqlite3_stmt *first, const QVariantList &params, const QString &table)
+{
+    const char *text = sqlite3_sql(first);
+    sqlite3_stmt *st = nullptr;
+    Error refused;
+    if (!text || sqlite3_prepare_v2(on, text, -1, &st, nullptr) != SQLITE_OK || !st
+        || sqlite3_column_count(st) != sqlite3_column_count(first) || !bindParameters(st, params, &refused)
+        || (g_stretchPlansChecked.load() && !readsHeldGroupsOnce(planOverHeldGroups(on, st), table))) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
 }
 
 std::unique_ptr<SqliteRowReader> SqliteRowReader::openOverHeldGroups(const QSqlDatabase &db, const QString &sql,
                                                                      const QVariantList &params, const QString &table,
                                                                      Error *err)
 {
-    std::unique_ptr<SqliteRowReader> first = open(db, sql, params, err);
-    if (!first || first->m_columns < 1)
+    HeldPlan plan;
+    std::unique_ptr<SqliteRowReader> first = open(db, sql, params, err, &plan);
+    // Statements over stretches of the table give the rows one statement
+    // gives only where it is read as their outermost loop, once, and its
+    // order is theirs (ORDER BY its rowid, kept without a sorter).
+    if (!first || first->m_columns < 1 || (g_stretchPlansChecked.load() && !readsHeldGroupsOnce(plan, table)))
+        return first;
+    ReaderPool::Files files;
+    const size_t readers = stretchReaders(first->m_db, sql, table, &files);
+    if (readers < 2)
         return first;
     auto s = std::make_unique<Stretches>();
-    s->db = first->m_db;
     s->table = table;
-    s->others = stretchReaders(s->db, sql, table, &s->files);
-    if (s->others.empty())
-        return first;
     // This connection's read lock on every file, held until every statement
     // is read: no other process commits in between, so every connection
     // reads the same state. Each of the others takes its own at once, or
     // the rows are read by one statement: none waits for a writer once its
     // statement steps (a writer waiting for this connection's lock to go
     // would wait for it in turn).
-    s->reading = s->beginRead(s->db, false);
-    const bool shared = s->reading && shareHeldGroups(s->db, table, s->others);
-    bool ready = shared;
-    for (size_t n = 0; ready && n < s->others.size(); ++n)
-        ready = s->beginRead(s->others[n], true);
-    s->parts.push_back(nullptr); // the table's own connection's, set below
-    // The same statement on each of the others, as SQLite reads it here,
-    // its values bound as the provider binds them.
-    const char *text = sqlite3_sql(first->m_st);
-    for (size_t n = 0; ready && n < s->others.size(); ++n) {
-        sqlite3_stmt *st = nullptr;
-        Error refused;
-        ready = text && sqlite3_prepare_v2(s->others[n], text, -1, &st, nullptr) == SQLITE_OK && st
-            && sqlite3_column_count(st) == first->m_columns && bindParameters(st, params, &refused);
-        if (!st)
-            break;
-        std::unique_ptr<SqliteRowReader> part(new SqliteRowReader);
-        part->m_db = s->others[n];
-        part->m_st = st;
-        part->m_columns = first->m_columns;
-        part->m_current.cells.resize(size_t(part->m_columns));
-        part->m_row = part->m_current.cells.data();
-        s->parts.push_back(std::move(part));
-    }
-    if (!ready) { // read by one statement, as if there were no others
-        s->giveBack(shared);
+    s->own = ReadLease::borrow(first->m_db, files);
+    if (!s->own.begin(false))
         return first;
+    s->others = lendReaders(files, readers - 1);
+    for (ReadLease &other : s->others)
+        if (!other.connect())
+            return first; // s ends every read and hands the connections back
+    // Their pages read into their own caches, not through the readers'
+    // mapping: a page read through it would count in the program's memory
+    // for as long as the connection is kept.
+    for (ReadLease &other : s->others)
+        sqlite3_exec(other.db(), "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+    s->shared = shareHeldGroups(first->m_db, table, s->connections());
+    if (!s->shared)
+        return first;
+    s->parts.push_back(nullptr); // the table's own connection's, set below
+    for (ReadLease &other : s->others) {
+        sqlite3_stmt *st = other.begin(true) ? sameStatement(other.db(), first->m_st, params, table) : nullptr;
+        if (!st)
+            return first; // read by one statement, as if there were no others
+        s->parts.push_back(over(other.db(), st, first->m_columns));
     }
-    std::unique_ptr<SqliteRowReader> r(new SqliteRowReader);
-    r->m_db = s->db;
-    r->m_columns = first->m_columns;
-    r->m_current.cells.resize(size_t(r->m_columns));
-    r->m_row = r->m_current.cells.data();
-    r->m_base = r->m_current.bytes.data();
+    std::unique_ptr<SqliteRowReader> r = over(first->m_db, nullptr, first->m_columns);
     s->parts[0] = std::move(first);
     s->held.assign(s->parts.size(), 0);
     s->ended.assign(s->parts.size(), 0);
+    s->last.assign(s->parts.size(), 0);
     r->m_stretches = std::move(s);
     return r;
+}
+
+bool SqliteRowReader::failStretches(const Error &error)
+{
+    m_done = m_failed = true;
+    m_error = error;
+    return false;
 }
 
 bool SqliteRowReader::nextOfStretches()
 {
     Stretches &s = *m_stretches;
+    Q_ASSERT(s.own.state() == ReadLease::State::Reading && s.parts.size() == s.others.size() + 1);
     const int place = m_columns - 1; // the held table's rowid, from 1
     for (;;) {
         const size_t n = s.stretch % s.parts.size();
@@ -235,18 +246,13 @@ bool SqliteRowReader::nextOfStretches()
         if (!s.held[n] && !s.ended[n]) {
             if (part.next()) {
                 s.held[n] = 1;
+                if (!inOrder(n))
+                    return false;
             } else if (part.failed()) {
-                m_done = m_failed = true;
-                m_error = part.error();
-                return false;
+                return failStretches(part.error());
             } else {
                 s.ended[n] = 1;
             }
-        }
-        if (s.held[n] && (part.cell(place).type != Type::Integer || part.cell(place).integer < 1)) {
-            m_done = m_failed = true;
-            m_error = errorFromSqlite(SQLITE_MISMATCH, QStringLiteral("Fila de los grupos no válida."));
-            return false;
         }
         if (s.held[n] && size_t(part.cell(place).integer - 1) / kHeldStretchRows == s.stretch) {
             s.held[n] = 0;
@@ -266,10 +272,39 @@ bool SqliteRowReader::nextOfStretches()
     }
 }
 
+// The row part n just read comes where its statement reads it: a row of the
+// held table (its rowid, from 1), of one of that statement's own stretches,
+// not before the stretch being handed on nor before its last row. Any other
+// would never be handed on (the reading would wait for its stretch for
+// ever): the reading fails, saying why.
+bool SqliteRowReader::inOrder(size_t n)
+{
+    Stretches &s = *m_stretches;
+    const Cell &rowid = s.parts[n]->cell(m_columns - 1);
+    if (rowid.type != Type::Integer || rowid.integer < 1)
+        return failStretches(errorFromSqlite(SQLITE_MISMATCH, QStringLiteral("Fila de los grupos no válida.")));
+    const size_t stretch = size_t(rowid.integer - 1) / kHeldStretchRows;
+    if (stretch >= s.stretch && stretch % s.parts.size() == n && rowid.integer >= s.last[n]) {
+        s.last[n] = rowid.integer;
+        return true;
+    }
+    Error e = errorFromSqlite(SQLITE_ERROR,
+                              QStringLiteral("held row %1 read by statement %2 of %3 after row %4, stretch %5 being "
+                                             "handed on (stretches of %6 rows)")
+                                  .arg(rowid.integer)
+                                  .arg(n)
+                                  .arg(s.parts.size())
+                                  .arg(s.last[n])
+                                  .arg(s.stretch)
+                                  .arg(kHeldStretchRows));
+    e.Description = QStringLiteral("Las filas de los grupos del informe llegaron fuera de su orden: la lectura se "
+                                   "interrumpió.");
+    return failStretches(e);
+}
+
 SqliteRowReader::~SqliteRowReader()
 {
-    if (m_stretches)
-        m_stretches->giveBack(true);
+    m_stretches.reset(); // its statements finalised, every read ended
     if (m_ahead) {
         m_ahead->read.fetch_or(1, std::memory_order_release);
         m_ahead->read.notify_one();

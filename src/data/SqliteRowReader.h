@@ -20,6 +20,8 @@ struct sqlite3_stmt;
 
 namespace ado {
 
+struct HeldPlan;
+
 class SqliteRowReader {
 public:
     enum class Type { Null, Integer, Real, Text, Blob };
@@ -99,12 +101,22 @@ private:
     void stepAhead(Ahead *a);
     bool nextAhead();
     struct Stretches;
+    // open(), and the plan of the statement over the connection's held groups.
+    static std::unique_ptr<SqliteRowReader> open(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                                 Error *err, HeldPlan *plan);
+    // The rows of `st` (prepared on `db`, `columns` of them), its reader.
+    static std::unique_ptr<SqliteRowReader> over(sqlite3 *db, sqlite3_stmt *st, int columns);
     // The next row of the statements stepped together (m_stretches).
     bool nextOfStretches();
-    // Which readers step the statement over the held groups besides this
-    // connection's: none when one statement does as well.
-    static std::vector<sqlite3 *> stretchReaders(sqlite3 *db, const QString &sql, const QString &table,
-                                                 std::vector<std::pair<QByteArray, QByteArray>> *files);
+    // Whether the row part n read comes in its order; else the reading failed.
+    bool inOrder(size_t n);
+    // The reading ended as failed with `error`: false.
+    bool failStretches(const Error &error);
+    // How many statements step the statement over the held groups, this
+    // connection's among them (1: one does as well); `files` the
+    // connection's files for the others.
+    static size_t stretchReaders(sqlite3 *db, const QString &sql, const QString &table,
+                                 std::vector<std::pair<QByteArray, QByteArray>> *files);
     const Cell &cell(int c) const { return m_row[c]; }
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_st = nullptr;

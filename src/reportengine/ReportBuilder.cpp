@@ -1188,8 +1188,11 @@ void ReportBuilder::writeOneStage(const Placement &p, const Sums &sums, const St
     m_exactSums = true;
     m_rowsSql =
         QStringLiteral("SELECT ") + rows.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + p.from + p.whereText;
+    // Read in the groups' order, their place last (as the second stage of
+    // two reads them).
+    grouped << QStringLiteral("s.rowid AS rp_fila");
     m_groupedSql = QStringLiteral("SELECT ") + grouped.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-        + kGroupTable + QStringLiteral(" s");
+        + kGroupTable + QStringLiteral(" s ORDER BY s.rowid");
     m_rowsTop = t.here ? m_top : 0;
     m_sql = sql;
 }
@@ -1326,6 +1329,11 @@ bool ReportBuilder::writeTwoStages(const Placement &p, const Sums &sums, const S
         rest += QStringLiteral(" GROUP BY ") + keySql.join(QStringLiteral(", ")) + t.order;
     sql += rest;
     m_groupedSql += rest;
+    // The order the reading needs, stated: the groups' own (their rowid),
+    // which the held table gives without a sorter; statements over
+    // stretches of them are read in it or not at all.
+    if (!outerGroup)
+        m_groupedSql += QStringLiteral(" ORDER BY s.rowid");
     QStringList rows = innerSelect;
     for (int v = 0; v < sums.texts.size(); ++v)
         rows << QStringLiteral("%1 AS a%2").arg(sums.texts.at(v)).arg(v);

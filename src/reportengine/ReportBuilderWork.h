@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -183,7 +184,9 @@ public:
     }
 
     // The oldest job given and not taken, once it is worked out (waits for
-    // it). Only while pending() > 0.
+    // it). Only while pending() > 0. The exception its work threw on a
+    // thread is thrown here, to the caller, as it is on the caller's own
+    // thread (the job taken with it).
     Job take()
     {
         Slot &slot = m_ring[m_taken % m_ring.size()];
@@ -199,6 +202,8 @@ public:
         ++m_taken;
         Job job = std::move(*slot.job);
         slot.job.reset();
+        if (slot.error)
+            std::rethrow_exception(std::exchange(slot.error, nullptr));
         return job;
     }
 
@@ -208,6 +213,7 @@ private:
     // thread's that claimed it until `done`, then the caller's again.
     struct Slot {
         std::optional<Job> job;
+        std::exception_ptr error; // what its work threw on a thread
         std::atomic<bool> done{false};
     };
     // A thread's loop: it claims the next job given (the jobs are claimed in
@@ -228,7 +234,12 @@ private:
             if (!m_claimed.compare_exchange_weak(claimed, claimed + 1, std::memory_order_acq_rel))
                 continue;
             Slot &slot = m_ring[claimed % m_ring.size()];
-            m_work(*slot.job);
+            // An exception ends the job, not the program: the caller gets it.
+            try {
+                m_work(*slot.job);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
             slot.done.store(true, std::memory_order_release);
             m_finished.fetch_add(1, std::memory_order_release);
             m_finished.notify_one();

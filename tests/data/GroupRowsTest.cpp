@@ -633,11 +633,11 @@ TEST(GroupRows, GroupsReadOnceAreReadInOrderOnce)
 // joined row by row, with groups a join leaves out (whole stretches of them)
 // and groups a join gives two rows; a part's failure is the reading's; the
 // table is read once.
-TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrder)
+// 40,000 rows of 30,000 codes c00000 to c29999 (ten thousand of them twice)
+// in MOVS, and names of the codes in NOMBRES: none for codes 4000 to 7999
+// (whole stretches of the groups), two for every 7th.
+void fillCodesAndNames(Opened &o)
 {
-    // a function the test registers on the connection: the program's own statements call it
-    const sqldialect::ProgramValueFunctions own;
-    Opened o;
     o.cnn.Execute(QStringLiteral("CREATE TABLE NOMBRES (CODIGO TEXT COLLATE NOCASE, NOMBRE TEXT)"));
     o.cnn.BeginTrans();
     for (int from = 0; from < 40000; from += 1000) {
@@ -656,6 +656,37 @@ TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrd
     }
     o.cnn.CommitTrans();
     o.cnn.Execute(QStringLiteral("CREATE INDEX IX_NOMBRES ON NOMBRES (CODIGO, NOMBRE)"));
+}
+
+// The rows of `sql` over the held table `table` read by openOverHeldGroups
+// (read ahead, as the report engine reads them), NULL as the recordset
+// gives it; *error the reading's failure, if any.
+QVector<QVector<QVariant>> readOverHeld(Opened &o, const QString &sql, const QString &table, QString *error)
+{
+    QVector<QVector<QVariant>> rows;
+    ado::Error e;
+    auto r = ado::SqliteRowReader::openOverHeldGroups(o.cnn.database(), sql, {}, table, &e);
+    if (!r) {
+        *error = e.Description;
+        return rows;
+    }
+    r->readAhead();
+    while (r->next()) {
+        QVector<QVariant> row;
+        for (int c = 0; c < r->columnCount(); ++c)
+            row << (r->type(c) == ado::SqliteRowReader::Type::Null ? QVariant() : r->value(c));
+        rows << row;
+    }
+    *error = r->failed() ? r->error().Description : QString();
+    return rows;
+}
+
+TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrder)
+{
+    // a function the test registers on the connection: the program's own statements call it
+    const sqldialect::ProgramValueFunctions own;
+    Opened o;
+    fillCodesAndNames(o);
     const QString keys = QStringLiteral("CODIGO");
     ado::GroupRequest req = movsRequest(keys);
     const auto statement = [](const char *join, const char *name) {
@@ -663,24 +694,7 @@ TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrd
                    "SELECT s.g0, %1, s.v0, s.v1, s.rowid FROM RP_PRUEBA s %2 JOIN NOMBRES n ON n.CODIGO = s.g0")
             .arg(QLatin1String(name), QLatin1String(join));
     };
-    const auto read = [&](const QString &sql, QString *error) {
-        QVector<QVector<QVariant>> rows;
-        ado::Error e;
-        auto r = ado::SqliteRowReader::openOverHeldGroups(o.cnn.database(), sql, {}, req.table, &e);
-        if (!r) {
-            *error = e.Description;
-            return rows;
-        }
-        r->readAhead();
-        while (r->next()) {
-            QVector<QVariant> row;
-            for (int c = 0; c < r->columnCount(); ++c) // NULL as the recordset gives it
-                row << (r->type(c) == ado::SqliteRowReader::Type::Null ? QVariant() : r->value(c));
-            rows << row;
-        }
-        *error = r->failed() ? r->error().Description : QString();
-        return rows;
-    };
+    const auto read = [&](const QString &sql, QString *error) { return readOverHeld(o, sql, req.table, error); };
     // A function of this connection's alone: the readers cannot prepare a
     // statement that calls it, and one statement reads the rows.
     sqlite3 *handle = ado::sqliteHandle(o.cnn.database());
@@ -720,6 +734,239 @@ TEST(GroupRows, GroupsReadByStatementsOnSeveralConnectionsComeInOneStatementsOrd
     const auto got = read(statement("LEFT", "json(CASE WHEN s.g0 = 'c25000' THEN '{' ELSE '1' END)"), &error);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_LT(got.size(), 30000);
+}
+
+// Whether another connection to the file writes at once: no read lock of
+// any connection (the provider's own, the readers' kept or closed) in the
+// way of a commit.
+bool writesAtOnce(const Opened &o)
+{
+    sqlite3 *w = nullptr;
+    bool written = sqlite3_open_v2(o.db.file().toUtf8().constData(), &w, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(w, 0);
+    written = written
+        && sqlite3_exec(w,
+                        "BEGIN IMMEDIATE; INSERT INTO VENTAS (CODIGO) VALUES ('escrito'); "
+                        "DELETE FROM VENTAS WHERE CODIGO = 'escrito'; COMMIT",
+                        nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    if (sqlite3_get_autocommit(w) == 0)
+        sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(w);
+    return written;
+}
+
+// The rows of `sql` over held groups read once, as openOverHeldGroups reads
+// them, beside those one statement gives over the same groups read as often
+// as asked; the file written at once after.
+void expectOneStatementsRows(Opened &o, ado::GroupRequest req, const QString &sql, const std::string &what)
+{
+    QString error;
+    req.readOnce = false;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    const auto want = o.rows(sql);
+    req.readOnce = true;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    const auto got = readOverHeld(o, sql, req.table, &error);
+    EXPECT_TRUE(error.isEmpty()) << what << ": " << qPrintable(error);
+    EXPECT_EQ(got.size(), want.size()) << what;
+    for (qsizetype r = 0; r < std::min(got.size(), want.size()); ++r)
+        ASSERT_EQ(got[r], want[r]) << what << ", row " << r;
+    EXPECT_TRUE(writesAtOnce(o)) << what;
+}
+
+// SQLite's plan of `sql` on the connection: each step's parent and detail.
+std::vector<std::pair<int, QString>> planOf(Opened &o, const QString &sql)
+{
+    std::vector<std::pair<int, QString>> steps;
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = "EXPLAIN QUERY PLAN " + sql.toUtf8();
+    EXPECT_EQ(sqlite3_prepare_v2(ado::sqliteHandle(o.cnn.database()), text.constData(), -1, &st, nullptr), SQLITE_OK);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        steps.emplace_back(sqlite3_column_int(st, 1),
+                           QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))));
+    sqlite3_finalize(st);
+    return steps;
+}
+
+// A statement over held groups that orders its rows its own way (ORDER BY a
+// sum) is read by one statement, in its order, on one reader as on three.
+// Statements over stretches of the groups that ever give a row out of the
+// groups' order (the plan's check set aside to have them) fail the reading,
+// saying so, instead of waiting for ever for a stretch already passed. The
+// groups' own order (ORDER BY their rowid) is kept without a sorter.
+TEST(GroupRows, ARowOutOfTheGroupsOrderFailsTheReadingNeverHangsIt)
+{
+    Opened o;
+    fillCodesAndNames(o);
+    const ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+    const QString byValue = QStringLiteral("SELECT s.g0, s.v0, s.v1, s.rowid FROM RP_PRUEBA s ORDER BY s.v0 DESC");
+    const QString byPlace = QStringLiteral("SELECT s.g0, n.NOMBRE, s.v0, s.rowid FROM RP_PRUEBA s LEFT JOIN NOMBRES n "
+                                           "ON n.CODIGO = s.g0 ORDER BY s.rowid");
+    const auto restore = qScopeGuard([] {
+        ado::setSqliteStretchReaders(0);
+        ado::setSqliteStretchPlansChecked(true);
+    });
+    QString error;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    const auto plan = planOf(o, byPlace);
+    ASSERT_FALSE(plan.empty());
+    EXPECT_TRUE(plan.front().second.startsWith(QLatin1String("SCAN s "))) << qPrintable(plan.front().second);
+    for (const auto &step : plan)
+        EXPECT_FALSE(step.second.startsWith(QLatin1String("USE TEMP B-TREE"))) << qPrintable(step.second);
+    for (const size_t readers : {1, 3}) {
+        ado::setSqliteStretchReaders(readers);
+        for (const QString &sql : {byValue, byPlace})
+            expectOneStatementsRows(o, req, sql, std::to_string(readers) + " readers: " + sql.toStdString());
+    }
+    ado::setSqliteStretchReaders(3);
+    ado::setSqliteStretchPlansChecked(false);
+    ado::GroupRequest once = req;
+    once.readOnce = true;
+    ASSERT_EQ(o.cnn.GroupRows(once, &error), ado::GroupResult::Done) << qPrintable(error);
+    const auto got = readOverHeld(o, byValue, req.table, &error);
+    EXPECT_EQ(error,
+              QStringLiteral("Las filas de los grupos del informe llegaron fuera de su orden: la lectura se "
+                             "interrumpió."));
+    EXPECT_LT(got.size(), 30000);
+    EXPECT_TRUE(writesAtOnce(o));
+}
+
+// Small tables joined to held groups read once, after ANALYZE has counted
+// them, may be planned outside the groups (an inner join; a left join with a
+// condition on the joined table, which SQLite reads as an inner one): the
+// groups are then read whole as often as the plan scans them. One reader and
+// three: the rows of one statement. Read by a road that cannot keep them,
+// the second scan says why.
+TEST(GroupRows, EveryJoinOrderReadsTheGroupsReadOnce)
+{
+    Opened o;
+    fillCodesAndNames(o);
+    o.cnn.Execute(QStringLiteral("CREATE TABLE CHICA (K TEXT, NOMBRE TEXT)"));
+    o.cnn.Execute(QStringLiteral("INSERT INTO CHICA VALUES ('1', 'uno'), ('2', 'dos'), ('3', 'tres'), ('3', 'otra')"));
+    ASSERT_EQ(sqlite3_exec(ado::sqliteHandle(o.cnn.database()), "ANALYZE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+    const QString inner = QStringLiteral(
+        "SELECT s.g0, c.NOMBRE, s.v0, s.rowid FROM RP_PRUEBA s INNER JOIN CHICA c ON c.K = substr(s.g0, 6, 1)");
+    const QString filtered = QStringLiteral("SELECT s.g0, c.NOMBRE, s.v0, s.rowid FROM RP_PRUEBA s LEFT JOIN CHICA c "
+                                            "ON c.K = substr(s.g0, 6, 1) WHERE c.NOMBRE <> 'dos'");
+    const QString both = QStringLiteral("SELECT s.g0, c.NOMBRE, n.NOMBRE, s.rowid FROM RP_PRUEBA s LEFT JOIN NOMBRES n "
+                                        "ON n.CODIGO = s.g0 INNER JOIN CHICA c ON c.K = substr(s.g0, 6, 1)");
+    const QString inOrder = QStringLiteral(" ORDER BY s.rowid");
+    const QString statements[] = {inner, inner + inOrder, filtered, filtered + inOrder, both + inOrder};
+    const auto restore = qScopeGuard([] { ado::setSqliteStretchReaders(0); });
+    QString error;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    int heldInside = 0; // statements the planner reads the groups inside another loop of
+    for (const QString &sql : statements) {
+        for (const auto &[parent, detail] : planOf(o, sql)) {
+            if (parent == 0
+                && (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH ")))) {
+                heldInside += detail.startsWith(QLatin1String("SCAN s ")) ? 0 : 1;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(heldInside, 0) << "no statement planned the groups inside another loop";
+    for (const size_t readers : {1, 3}) {
+        ado::setSqliteStretchReaders(readers);
+        for (const QString &sql : statements)
+            expectOneStatementsRows(o, req, sql, std::to_string(readers) + " readers: " + sql.toStdString());
+    }
+    req.readOnce = true;
+    ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+    try {
+        o.rows(inner);
+        ADD_FAILURE() << "the groups were read twice";
+    } catch (const ado::Exception &e) {
+        EXPECT_EQ(e.error().Description,
+                  QStringLiteral("Los grupos del informe ya se leyeron: la consulta no puede leerlos otra vez."));
+    }
+}
+
+// Every road out of a reading over stretches of held groups leaves no read
+// lock on the file, and another connection writes at once: the readers'
+// connections cannot prepare the statement (one statement reads it); a
+// reader's statement fails as it steps; the read transaction of a reader's
+// connection cannot be ended (the connection is closed, not kept); the
+// reading given up after a few rows. So does a grouping in parts whose
+// reader fails.
+TEST(GroupRows, EveryRoadOutOfAReadingLeavesNoReadLock)
+{
+    // a function the test registers on the connection: the program's own statements call it
+    const sqldialect::ProgramValueFunctions own;
+    Opened o;
+    fillCodesAndNames(o);
+    ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
+    req.readOnce = true;
+    sqlite3 *handle = ado::sqliteHandle(o.cnn.database());
+    ASSERT_EQ(sqlite3_create_function(
+                  handle, "prueba_solo_aqui", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                  [](sqlite3_context *ctx, int, sqlite3_value **argv) { sqlite3_result_value(ctx, argv[0]); }, nullptr,
+                  nullptr),
+              SQLITE_OK);
+    ado::setSqliteStretchReaders(3);
+    const auto restore = qScopeGuard([] {
+        ado::setSqliteStretchReaders(0);
+        ado::failSqliteReadEnds(0);
+    });
+    const auto statement = [](const char *name) {
+        return QStringLiteral("SELECT s.g0, %1, s.rowid FROM RP_PRUEBA s LEFT JOIN NOMBRES n ON n.CODIGO = s.g0 "
+                              "ORDER BY s.rowid")
+            .arg(QLatin1String(name));
+    };
+    struct Road {
+        const char *what, *name;
+        int endsFailing;
+        bool fails;
+    };
+    const Road roads[] = {
+        {"read to its end", "n.NOMBRE", 0, false},
+        {"not prepared by the readers", "prueba_solo_aqui(n.NOMBRE)", 0, false},
+        {"a reader's step failing", "json(CASE WHEN s.g0 = 'c25000' THEN '{' ELSE '1' END)", 0, true},
+        {"the readers' ends failing", "n.NOMBRE", 2, false},
+    };
+    for (const Road &road : roads) {
+        QString error;
+        ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+        const size_t kept = ado::sqliteReadersKept();
+        ado::failSqliteReadEnds(road.endsFailing);
+        const auto got = readOverHeld(o, statement(road.name), req.table, &error);
+        EXPECT_EQ(!error.isEmpty(), road.fails) << road.what << ": " << qPrintable(error);
+        EXPECT_EQ(got.size() < 30000, road.fails) << road.what;
+        EXPECT_TRUE(writesAtOnce(o)) << road.what;
+        if (road.endsFailing > 0) { // the two readers closed, not kept
+            EXPECT_EQ(ado::sqliteReadersKept() + 2, kept) << road.what;
+        }
+    }
+    {
+        QString error;
+        ASSERT_EQ(o.cnn.GroupRows(req, &error), ado::GroupResult::Done) << qPrintable(error);
+        ado::Error e;
+        auto r = ado::SqliteRowReader::openOverHeldGroups(o.cnn.database(), statement("n.NOMBRE"), {}, req.table, &e);
+        ASSERT_TRUE(r) << qPrintable(e.Description);
+        r->readAhead();
+        for (int n = 0; n < 2500; ++n)
+            ASSERT_TRUE(r->next());
+        r.reset();
+        EXPECT_TRUE(writesAtOnce(o)) << "given up after a few rows";
+    }
+    if (QThread::idealThreadCount() < 2)
+        return;
+    ado::setSqliteGroupRowsPerReader(1);
+    const auto perReader = qScopeGuard([] { ado::setSqliteGroupRowsPerReader(ado::kSqliteGroupRowsPerReader); });
+    ado::GroupRequest parts = movsRequest(QStringLiteral("CODIGO"));
+    for (const char *code : {"c0", "c1", "c2"}) {
+        ado::GroupPart part{parts.sql
+                                + QStringLiteral(" WHERE CODIGO >= ? AND json(CASE WHEN CODIGO = 'c25000' THEN "
+                                                 "'{' ELSE '1' END) = 1"),
+                            parts.params};
+        part.params << QString::fromLatin1(code);
+        parts.parts.append(part);
+    }
+    QString error;
+    o.cnn.GroupRows(parts, &error);
+    EXPECT_TRUE(writesAtOnce(o)) << "a grouping in parts: " << qPrintable(error);
 }
 
 // A grouping inside the caller's transaction goes with it when the caller

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
+#include <vector>
 
 using namespace reportengine;
 
@@ -61,6 +63,40 @@ TEST(OrderedWorkTest, JobsComeBackInTheOrderGiven)
         for (int n = 0; n < 200; ++n)
             EXPECT_EQ(taken[size_t(n)], n) << threads << " threads";
         EXPECT_EQ(done.load(), 200);
+    }
+}
+
+// A job whose work throws (a row's memory not to be had) fails the work
+// where the caller takes it back, with the caller's thread alone or with
+// several, the jobs before it taken back whole; the threads end with the
+// work, the program goes on.
+TEST(OrderedWorkTest, AJobsExceptionReachesTheCaller)
+{
+    for (const int threads : {0, 1, 4}) {
+        OrderedWork<int> ordered(threads, [](int &job) {
+            if (job == 37)
+                throw std::bad_alloc();
+            job *= 2;
+        });
+        std::vector<int> taken;
+        bool thrown = false;
+        try {
+            for (int n = 0; n < 100; ++n) {
+                if (ordered.pending() >= ordered.capacity())
+                    taken.push_back(ordered.take());
+                ordered.give(n);
+            }
+            while (ordered.pending() > 0)
+                taken.push_back(ordered.take());
+        } catch (const std::bad_alloc &) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown) << threads << " threads";
+        if (threads > 0) { // with the caller's thread alone, give() throws before the jobs before it are taken
+            ASSERT_EQ(taken.size(), 37u) << threads << " threads";
+            for (int n = 0; n < 37; ++n)
+                EXPECT_EQ(taken[size_t(n)], 2 * n) << threads << " threads";
+        }
     }
 }
 
