@@ -847,11 +847,11 @@ TEST(GroupRows, EveryJoinOrderReadsTheGroupsReadOnce)
     ASSERT_EQ(sqlite3_exec(ado::sqliteHandle(o.cnn.database()), "ANALYZE", nullptr, nullptr, nullptr), SQLITE_OK);
     ado::GroupRequest req = movsRequest(QStringLiteral("CODIGO"));
     const QString inner = QStringLiteral(
-        "SELECT s.g0, c.NOMBRE, s.v0, s.rowid FROM RP_PRUEBA s INNER JOIN CHICA c ON c.K = substr(s.g0, 6, 1)");
+        "SELECT s.g0, c.NOMBRE, s.v0, s.rowid FROM RP_PRUEBA s INNER JOIN CHICA c ON c.K = SUBSTRING(s.g0, 6, 1)");
     const QString filtered = QStringLiteral("SELECT s.g0, c.NOMBRE, s.v0, s.rowid FROM RP_PRUEBA s LEFT JOIN CHICA c "
-                                            "ON c.K = substr(s.g0, 6, 1) WHERE c.NOMBRE <> 'dos'");
+                                            "ON c.K = SUBSTRING(s.g0, 6, 1) WHERE c.NOMBRE <> 'dos'");
     const QString both = QStringLiteral("SELECT s.g0, c.NOMBRE, n.NOMBRE, s.rowid FROM RP_PRUEBA s LEFT JOIN NOMBRES n "
-                                        "ON n.CODIGO = s.g0 INNER JOIN CHICA c ON c.K = substr(s.g0, 6, 1)");
+                                        "ON n.CODIGO = s.g0 INNER JOIN CHICA c ON c.K = SUBSTRING(s.g0, 6, 1)");
     const QString inOrder = QStringLiteral(" ORDER BY s.rowid");
     const QString statements[] = {inner, inner + inOrder, filtered, filtered + inOrder, both + inOrder};
     const auto restore = qScopeGuard([] { ado::setSqliteStretchReaders(0); });
