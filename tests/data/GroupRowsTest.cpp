@@ -6,6 +6,7 @@
 #include "SqliteFunctions.h"
 #include "SqliteGroups.h"
 #include "SqliteRowReader.h"
+#include "ThreadBudget.h"
 
 #include <QDate>
 #include <QScopeGuard>
@@ -347,7 +348,7 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
 // table there) leaves the request to the one pass over its statement.
 TEST(GroupRows, ThePartsAreWhatIsRead)
 {
-    if (QThread::idealThreadCount() < 2)
+    if (platform::threadsFor(platform::ThreadPool::GroupingReaders) < 2)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     Opened o;
     fillMovs(o, 600);
@@ -751,7 +752,7 @@ void esperar(sqlite3_context *ctx, int, sqlite3_value **argv)
 // together, and a part that outlasts it alone is still interrupted.
 TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
 {
-    if (QThread::idealThreadCount() < 2)
+    if (platform::threadsFor(platform::ThreadPool::GroupingReaders) < 2)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     Opened o;
     fillMovs(o, 20000); // enough rows that the engine looks at the clock while it reads each part
@@ -789,7 +790,7 @@ TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
 // read by one reader, on the connection itself.
 TEST(GroupRows, ReadersStayWithTheDatabasesConnections)
 {
-    if (QThread::idealThreadCount() < 2)
+    if (platform::threadsFor(platform::ThreadPool::GroupingReaders) < 2)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     const size_t keptBefore = ado::sqliteReadersKept();
     std::unique_ptr<Opened> program = std::make_unique<Opened>();
