@@ -6,6 +6,7 @@ option(RP_WARNINGS "Compile with -Wall -Wextra" ON)
 option(RP_WERROR "Treat compiler warnings as errors" OFF)
 option(RP_SANITIZE "Build everything with AddressSanitizer and UBSan" OFF)
 option(RP_USE_PCH "Compile with the shared precompiled headers" ON)
+option(RP_ASSERTIONS "Keep Q_ASSERT and assert() in an optimised build (the test build)" OFF)
 
 # One set of build settings for every target of the project.
 add_library(rp_build_settings INTERFACE)
@@ -23,6 +24,12 @@ if(RP_SANITIZE)
                                                      -fno-omit-frame-pointer
                                                      -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(rp_build_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+endif()
+if(RP_ASSERTIONS)
+  # Qt defines QT_NO_DEBUG for every configuration but Debug, which turns
+  # Q_ASSERT off; the compiler reads -U after the -D definitions, so the
+  # conditions the code states are checked in an optimised build too.
+  target_compile_options(rp_build_settings INTERFACE -UQT_NO_DEBUG -UNDEBUG)
 endif()
 target_link_libraries(rp_build_settings INTERFACE Threads::Threads)
 

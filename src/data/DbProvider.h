@@ -144,8 +144,8 @@ void setSqliteGroupRowsPerReader(size_t rows);
 
 // The statements that read a long table of held groups at once
 // (SqliteRowReader::openOverHeldGroups): 0, unless set, for as many as the
-// processors leave (up to three); tests set 3 to have them whatever the
-// machine.
+// thread budget gives (platform::ThreadPool::StretchReaders); tests set 3 to
+// have them whatever the machine.
 void setSqliteStretchReaders(size_t readers);
 
 // Whether a statement over held groups is stepped on several connections

@@ -158,8 +158,10 @@ bool GlobalTables::attach(sqlite3 *db, const QString &databasesFolder, QString *
     QString reason;
     const std::optional<QString> shared = globalTablesFile(databasesFolder, &reason);
     const QString file = shared.value_or(QString());
-    const QString lock = file.chopped(7) + QStringLiteral(".lock");
     if (shared) {
+        // The file's name ends in ".sqlite" (globalTablesFile): its lease is
+        // the same name ending in ".lock".
+        const QString lock = file.chopped(7) + QStringLiteral(".lock");
         removeAllUnused(QFileInfo(file).absolutePath());
         bool usable = usablePath(lock) && takeLease(QFile::encodeName(lock));
         for (const char *companion : kCompanions)

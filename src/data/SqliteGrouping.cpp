@@ -2,6 +2,7 @@
 
 #include "DbProviderInternal.h"
 #include "SqliteFunctions.h"
+#include "ThreadBudget.h"
 
 #include <QStringList>
 #include <sqlite3.h>
@@ -521,9 +522,6 @@ struct KeyedGroup {
     }
 };
 
-// The threads that merge the sorted partitions, each a range of the keys.
-static constexpr size_t kMergeThreads = 4;
-
 // The partitions, each sorted by its groups' keys, merged into one order.
 // The keys are cut into ranges at the keys of the largest partition, each
 // range merged by a thread of its own and the ranges laid end to end: the
@@ -546,7 +544,9 @@ static std::vector<quint64> mergedInKeyOrder(const GroupTable &table, const std:
     for (size_t pn = 1; pn < np; ++pn)
         if (sorted[pn].size() > sorted[largest].size())
             largest = pn;
-    const size_t ranges = sorted[largest].size() >= 64 * kMergeThreads ? kMergeThreads : 1;
+    // The threads that merge them, each a range of the keys.
+    const size_t mergers = size_t(std::max(1, platform::threadsFor(platform::ThreadPool::GroupMergers)));
+    const size_t ranges = sorted[largest].size() >= 64 * mergers ? mergers : 1;
     // Where each range starts in each partition: before the first group not
     // below the range's first key.
     std::vector<std::vector<size_t>> starts(ranges + 1, std::vector<size_t>(np, 0));
@@ -649,11 +649,6 @@ static std::vector<quint64> groupsInKeyOrder(const GroupTable &table, size_t thr
     return mergedInKeyOrder(table, sorted, sortKeyOf);
 }
 
-// The threads that sort the groups, each holding the sort keys of one
-// partition while it sorts it: few, so that few partitions' keys are
-// held at once beside the groups.
-static constexpr size_t kSortThreads = 2;
-
 // The groups in the order the temporary table gets them, each as
 // partition << 32 | its number there: by their keys, as GROUP BY gives
 // them (what is summed from them next adds up in the same order); TOP n
@@ -663,7 +658,7 @@ static std::vector<quint64> orderedGroups(const GroupRequest &req, const GroupTa
 {
     const size_t ns = table.sumCount();
     if (req.top <= 0 && table.keys() > 0)
-        return groupsInKeyOrder(table, kSortThreads);
+        return groupsInKeyOrder(table, size_t(std::max(1, platform::threadsFor(platform::ThreadPool::GroupSorters))));
     std::vector<quint64> order;
     order.reserve(table.count());
     for (size_t p = 0; p < GroupTable::kPartitions; ++p)

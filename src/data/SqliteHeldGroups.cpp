@@ -3,6 +3,7 @@
 // SQLite through a virtual table of this module (nothing written to a
 // temporary table, nothing read back from its pages).
 #include "SqliteGrouping.h"
+#include "ThreadBudget.h"
 
 #include <cstring>
 #include <algorithm>
@@ -523,10 +524,6 @@ void appendGroups(const GroupRequest &req, const GroupTable &table, const quint6
     }
 }
 
-// The threads that copy the groups into their rows, each a stretch of the
-// order (the groups lie scattered in memory: the copy waits on their reads).
-constexpr size_t kCopyThreads = 4;
-
 } // namespace
 
 GroupResult holdGroups(sqlite3 *db, const GroupRequest &req, const GroupTable &table, const std::vector<quint64> &order,
@@ -534,7 +531,10 @@ GroupResult holdGroups(sqlite3 *db, const GroupRequest &req, const GroupTable &t
 {
     const int exactColumns = req.exactSums ? req.sums : 0;
     auto rows = std::make_shared<HeldRows>(req.keys, req.sums, exactColumns, req.readOnce);
-    const size_t stretches = order.size() >= 16384 ? kCopyThreads : 1;
+    // Several threads copy the groups into their rows, each a stretch of the
+    // order (the groups lie scattered in memory: the copy waits on their reads).
+    const size_t stretches =
+        order.size() >= 16384 ? size_t(std::max(1, platform::threadsFor(platform::ThreadPool::HeldGroupCopiers))) : 1;
     std::vector<std::unique_ptr<HeldRows>> parts;
     for (size_t i = 1; i < stretches; ++i)
         parts.push_back(std::make_unique<HeldRows>(req.keys, req.sums, exactColumns, req.readOnce));

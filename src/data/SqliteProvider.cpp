@@ -9,6 +9,7 @@
 #include "SqliteUpgrade.h"
 #include "SqliteWaitPump.h"
 #include "StatisticsBuild.h"
+#include "ThreadBudget.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -472,7 +473,8 @@ bool SqliteProvider::open(const QString &connString, int, Error *err)
     // The statistics and the reports group hundreds of thousands of rows:
     // let the sorter use helper threads, and keep the pages a statistics
     // step and its report read in memory between statements.
-    const QByteArray tuning = "PRAGMA threads = " + QByteArray::number(qBound(1, QThread::idealThreadCount(), 4))
+    const QByteArray tuning =
+        "PRAGMA threads = " + QByteArray::number(platform::threadsFor(platform::ThreadPool::SqliteSorter))
         + "; PRAGMA cache_size = -" + QByteArray::number(kCacheKiB);
     sqlite3_exec(m_db, tuning.constData(), nullptr, nullptr, nullptr);
     m_depth = 0;
@@ -669,8 +671,7 @@ Error SqliteProvider::errorFromQuery(const QSqlError &e)
 
 size_t SqliteProvider::readerThreads()
 {
-    static constexpr int kMaxThreads = 8;
-    return size_t(qBound(1, QThread::idealThreadCount(), kMaxThreads));
+    return size_t(std::max(1, platform::threadsFor(platform::ThreadPool::GroupingReaders)));
 }
 
 // The columns of a grouping's rows: its keys, its values, and their scale.

@@ -5,6 +5,7 @@
 #include "SqliteGrouping.h"
 #include "SqliteProvider.h"
 #include "SqliteWaitPump.h"
+#include "ThreadBudget.h"
 
 #include <sqlite3.h>
 
@@ -122,9 +123,8 @@ struct SqliteRowReader::Stretches {
 
 // Held groups read by several statements when there are at least this many
 // of them (fewer are stepped by one about as fast as the others are set up),
-// by at most this many statements.
+// by as many statements as the thread budget gives.
 static constexpr size_t kStretchedRows = 16 * kHeldStretchRows;
-static constexpr size_t kMostStretchReaders = 3;
 static std::atomic<size_t> g_stretchReaders{0};
 
 void setSqliteStretchReaders(size_t readers)
@@ -142,10 +142,9 @@ void setSqliteStretchPlansChecked(bool checked)
 size_t SqliteRowReader::stretchReaders(sqlite3 *db, const QString &sql, const QString &table,
                                        std::vector<std::pair<QByteArray, QByteArray>> *files)
 {
-    const size_t processors = std::thread::hardware_concurrency();
     const size_t readers = g_stretchReaders.load() > 0
         ? g_stretchReaders.load()
-        : std::min<size_t>(kMostStretchReaders, processors > 2 ? processors - 2 : 1);
+        : size_t(std::max(1, platform::threadsFor(platform::ThreadPool::StretchReaders)));
     // Inside a transaction the rows it wrote are seen only here.
     if (readers < 2 || sqlite3_get_autocommit(db) == 0 || heldGroupRows(db, table) < kStretchedRows)
         return 1;

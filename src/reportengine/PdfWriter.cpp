@@ -1,6 +1,7 @@
 #include "PdfWriter.h"
 
 #include "PdfFont.h"
+#include "ThreadBudget.h"
 
 #include <QDateTime>
 #include <QGlyphRun>
@@ -151,7 +152,7 @@ public:
         if (!m_started) {
             m_started = true;
             try {
-                for (int i = 0; i < kThreads; ++i)
+                for (int i = platform::threadsFor(platform::ThreadPool::PageDeflaters); i > 0; --i)
                     m_threads.emplace_back([this] { work(); });
             } catch (const std::system_error &) {
                 // Fewer threads, or none: the pages are deflated here.
@@ -188,7 +189,6 @@ public:
     }
 
 private:
-    static constexpr int kThreads = 3;
     static constexpr size_t kBatch = 4;
     struct Job {
         std::string page;

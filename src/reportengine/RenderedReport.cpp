@@ -4,6 +4,7 @@
 #include "FileWrite.h"
 #include "PdfWriter.h"
 #include "ReportBuilder.h"
+#include "ThreadBudget.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -318,7 +319,7 @@ constexpr int kLongLayout = 20000;
 // How many threads measure a long report's lines by default.
 int measuringThreads()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
+    return platform::threadsFor(platform::ThreadPool::LineMeasurers);
 }
 
 // True when a label certainly takes one line of `width` when wrapped: no
@@ -1892,18 +1893,14 @@ private:
     qint64 m_written = 0;
 };
 
-// The threads that paint a long report's pages for its PDF, and the pages
-// each one is given at least: a short report is painted here (starting a
-// thread and its fonts costs about as much as painting a few pages).
-constexpr int kPdfPainters = 8;
+// The pages each thread that paints a long report's pages for its PDF is
+// given at least: a short report is painted here (starting a thread and its
+// fonts costs about as much as painting a few pages).
 constexpr int kPagesPerPainter = 8;
 
 int pdfPainters(int pageCount)
 {
-    // One processor left for the thread that writes the pages, the others
-    // for the painters.
-    const int spare = int(std::thread::hardware_concurrency()) - 1;
-    return qBound(0, qMin(pageCount / kPagesPerPainter, spare), kPdfPainters);
+    return qMin(pageCount / kPagesPerPainter, platform::threadsFor(platform::ThreadPool::PagePainters));
 }
 
 // The table pages through the engine's own PDF writer (text runs, rules),

@@ -5,6 +5,7 @@
 #include "ReportBuilderWork.h"
 #include "ReportData.h"
 #include "SqliteGroups.h"
+#include "ThreadBudget.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -158,12 +159,11 @@ private:
     qint64 m_start, m_origin, m_laps = 0;
 };
 
-// Threads the builder works with beside its own: a few, leaving the rows'
-// stepping thread and this one theirs.
+// Threads the builder works with beside its own, counted against the
+// statements that step its rows meanwhile (platform::ThreadPool).
 int builderThreads()
 {
-    const int processors = int(std::thread::hardware_concurrency());
-    return qBound(0, processors - 2, 4);
+    return platform::threadsFor(platform::ThreadPool::BuilderWorkers);
 }
 
 // The batches of rows read before it is judged whether they pay.

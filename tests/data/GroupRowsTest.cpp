@@ -7,6 +7,7 @@
 #include "SqliteGroups.h"
 #include "SqlDialect.h"
 #include "SqliteRowReader.h"
+#include "ThreadBudget.h"
 
 #include <QDate>
 #include <QScopeGuard>
@@ -348,7 +349,7 @@ TEST(GroupRows, PartsReadInParallelGiveWhatGroupByGives)
 // table there) leaves the request to the one pass over its statement.
 TEST(GroupRows, ThePartsAreWhatIsRead)
 {
-    if (QThread::idealThreadCount() < 2)
+    if (platform::threadsFor(platform::ThreadPool::GroupingReaders) < 2)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     Opened o;
     fillMovs(o, 600);
@@ -1005,7 +1006,7 @@ TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
 {
     // a function the test registers on the connection: the program's own statements call it
     const sqldialect::ProgramValueFunctions own;
-    if (QThread::idealThreadCount() < 2)
+    if (platform::threadsFor(platform::ThreadPool::GroupingReaders) < 2)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     Opened o;
     fillMovs(o, 20000); // enough rows that the engine looks at the clock while it reads each part
@@ -1043,7 +1044,7 @@ TEST(GroupRows, TheTimeOutOfPartsCountsFromTheLastPartBegun)
 // read by one reader, on the connection itself.
 TEST(GroupRows, ReadersStayWithTheDatabasesConnections)
 {
-    if (QThread::idealThreadCount() < 2)
+    if (platform::threadsFor(platform::ThreadPool::GroupingReaders) < 2)
         GTEST_SKIP() << "one processor: the parts are not read apart";
     const size_t keptBefore = ado::sqliteReadersKept();
     std::unique_ptr<Opened> program = std::make_unique<Opened>();
