@@ -242,6 +242,60 @@ bool yearlyTotalsExactnessStep(sqlite3 *db, QStringList *, QString *error)
         && exec(db, QString::fromStdString(build->body), error) == SQLITE_OK;
 }
 
+// The months' values of a file made when a monthly value was a running sum
+// of doubles: the columns of their units and scale and the monthly index
+// made by the schema's own text (db/sql/schema/052_sumas_mensuales.sql),
+// every monthly row worked out again from its daily rows as the statistics
+// step works it out (one pass over the daily rows, grouped by month and key,
+// each monthly row found through its index), today's procedures, and the
+// yearly totals built again from the monthly values.
+bool monthSumsStep(sqlite3 *db, QStringList *, QString *error)
+{
+    if (!hasTable(db, "QM_CORVAX_MES") || !hasTable(db, "QM_CORVAX_DIA"))
+        return true; // no statistics here
+    const demodb::SqlFile *creation = demodb::mainSchemaFile("052_sumas_mensuales");
+    if (!creation) {
+        *error = QStringLiteral("falta el texto de las sumas mensuales");
+        return false;
+    }
+    std::vector<demodb::ProcedureRow> procedures;
+    const demodb::ProcedureRow *build = yearTotalsBuild(&procedures, error);
+    if (!build)
+        return false;
+    if (!statsbuild::registerUnitFunctions(db)) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    if (exec(db, QString::fromStdString(creation->text), error) != SQLITE_OK)
+        return false;
+    reach(4, QStringLiteral("columnas"));
+    static const QString months = QStringLiteral(
+        "UPDATE QM_CORVAX_MES AS m "
+        "SET Consumo = s.Consumo, ValorCosto = s.ValorCosto, ValorVenta = s.ValorVenta, "
+        "ESCALA = CASE WHEN s.uc IS NULL OR s.uk IS NULL OR s.uv IS NULL THEN 1 ELSE 10000 END, "
+        "UConsumo = CASE WHEN s.uk IS NULL OR s.uv IS NULL THEN NULL ELSE s.uc END, "
+        "UValorCosto = CASE WHEN s.uc IS NULL OR s.uv IS NULL THEN NULL ELSE s.uk END, "
+        "UValorVenta = CASE WHEN s.uc IS NULL OR s.uk IS NULL THEN NULL ELSE s.uv END "
+        "FROM (SELECT substr(FECHA, 1, 7) || '-01' AS MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+        "ArtMoneda, ArtCotizacion, rp_suma_exacta(Consumo) AS Consumo, rp_suma_exacta(ValorCosto) AS ValorCosto, "
+        "rp_suma_exacta(ValorVenta) AS ValorVenta, rp_unidades_suma(Consumo) AS uc, "
+        "rp_unidades_suma(ValorCosto) AS uk, rp_unidades_suma(ValorVenta) AS uv FROM QM_CORVAX_DIA "
+        "GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, "
+        "IDVENDEDOR) s "
+        "WHERE m.FECHA = s.MES AND m.IDARTICULO IS s.IDARTICULO AND m.CUENTA IS s.CUENTA "
+        "AND m.ArtMoneda IS s.ArtMoneda AND m.ArtCotizacion = s.ArtCotizacion AND m.UNEGOCIO IS s.UNEGOCIO "
+        "AND m.IDDEPOSITO IS s.IDDEPOSITO AND m.IDVENDEDOR IS s.IDVENDEDOR");
+    if (exec(db, months, error) != SQLITE_OK)
+        return false;
+    reach(4, QStringLiteral("meses"));
+    if (hasTable(db, "RP_PROCEDURES") && !writeProcedures(db, procedures, error))
+        return false;
+    reach(4, QStringLiteral("procedimientos"));
+    return !hasTable(db, "QM_CORVAX_ANIO")
+        || (exec(db, QStringLiteral("DELETE FROM QM_CORVAX_ANIO"), error) == SQLITE_OK
+            && exec(db, QString::fromStdString(build->body), error) == SQLITE_OK);
+}
+
 struct Step {
     int version;
     const char *what;
@@ -252,6 +306,7 @@ const Step kSteps[] = {
     {1, "colación de los textos", textCollationStep},
     {2, "totales anuales", yearlyTotalsStep},
     {3, "exactitud de los totales anuales", yearlyTotalsExactnessStep},
+    {4, "sumas exactas de los meses", monthSumsStep},
 };
 static_assert(std::size(kSteps) == kSqliteSchemaVersion, "one step a version");
 
