@@ -253,6 +253,10 @@ bool monthSumsStep(sqlite3 *db, QStringList *, QString *error)
 {
     if (!hasTable(db, "QM_CORVAX_MES") || !hasTable(db, "QM_CORVAX_DIA"))
         return true; // no statistics here
+    if (sqlite3_table_column_metadata(db, "main", "QM_CORVAX_MES", "ESCALA", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr)
+        == SQLITE_OK)
+        return true; // made with them: its months are kept so already
     const demodb::SqlFile *creation = demodb::mainSchemaFile("052_sumas_mensuales");
     if (!creation) {
         *error = QStringLiteral("falta el texto de las sumas mensuales");
@@ -286,6 +290,10 @@ bool monthSumsStep(sqlite3 *db, QStringList *, QString *error)
         "AND m.ArtMoneda IS s.ArtMoneda AND m.ArtCotizacion = s.ArtCotizacion AND m.UNEGOCIO IS s.UNEGOCIO "
         "AND m.IDDEPOSITO IS s.IDDEPOSITO AND m.IDVENDEDOR IS s.IDVENDEDOR");
     if (exec(db, months, error) != SQLITE_OK)
+        return false;
+    // the planner's figures of the index made again, where the file keeps them
+    if (hasTable(db, "sqlite_stat1")
+        && exec(db, QStringLiteral("ANALYZE main.IX_QM_CORVAX_MES_FECHA"), error) != SQLITE_OK)
         return false;
     reach(4, QStringLiteral("meses"));
     if (hasTable(db, "RP_PROCEDURES") && !writeProcedures(db, procedures, error))

@@ -851,7 +851,7 @@ bool ReportBuilder::planExactMonths(QVector<Condition> *conditions, Sums *sums)
     if (!m_stored || m_stored->monthly != QLatin1String("QM_CORVAX_MES") || m_sourceKind != QLatin1String("M"))
         return false;
     const bool wholeTable = m_sourceSql == m_stored->monthly;
-    if (!wholeTable && !m_sourceSql.contains(kMonthRows))
+    if (!wholeTable && (!m_sourceSql.contains(kMonthRows) || m_sourceSql.contains(QLatin1String("GROUP BY"))))
         return false; // the daily rows alone, or the view's rows folded from the tables
     for (const ActiveColumn &c : m_columns)
         if (c.sumIndex >= 0 && !linearInAmounts(c.value))

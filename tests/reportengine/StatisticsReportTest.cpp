@@ -1145,6 +1145,80 @@ TEST_F(StatisticsReports, ChartsWriteEveryAmountFromTheExactSums)
         << text.toStdString();
 }
 
+// A pie of the sales by article of a year with 230 articles at a loss (a
+// credit note of each, 1.000,25 to 230.057,50) and 15 sold: the ten
+// largest plotted, "Resto" the other five sales alone (drawn, in grey), the
+// ten largest losses named "(no graficado)", the other 220 together as
+// "Otras pérdidas (220)" with their sum; the legend says how many values
+// below zero it leaves out and their sum. Read back from the PDF: its text
+// and the grey slice's pixels.
+TEST_F(StatisticsReports, ThePieRestHoldsOnlyWhatSoldAndTheLegendCountsTheLosses)
+{
+    QSqlQuery q(check);
+    for (const char *change :
+         {"INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+          "VALUES (990701, 'NC', '0001X0000701A', '2022-06-01', 'C00001', '   1', '   1', '   1', 1), "
+          "       (990702, 'FC', '0001X0000702A', '2022-06-02', 'C00001', '   1', '   1', '   1', 1)",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT CASE WHEN n <= 230 THEN 990701 ELSE 990702 END, n, IdArticulo, '   1', 1, "
+          "CASE WHEN n <= 230 THEN n * 1000.25 ELSE n * 100000.5 END, 1 "
+          "FROM (SELECT a.IdArticulo, ROW_NUMBER() OVER (ORDER BY a.IdArticulo) AS n FROM MA_ARTICULOS a "
+          "JOIN TA_MONEDAS m ON m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1) WHERE n <= 245"})
+        ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
+    ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
+    s.chkGTorta = 1;
+    const RenderedReport r = request(s);
+    ASSERT_EQ(r.charts.size(), 1);
+    const ReportChart &pie = r.charts[0];
+    ASSERT_EQ(pie.labels.size(), 10);
+    QStringList leftOut;
+    for (const ReportChart::Entry &e : pie.leftOut)
+        leftOut << e.label + u' ' + e.text;
+    ASSERT_EQ(pie.leftOut.size(), 12) << leftOut.join(u'|').toStdString();
+    // the rest: the five smaller sales (231 to 235 times 100.000,5)
+    EXPECT_EQ(pie.leftOut[0].label, QStringLiteral("Resto"));
+    EXPECT_EQ(pie.leftOut[0].text, amountIn((231 + 232 + 233 + 234 + 235) * qint64(10000050), 1));
+    // the ten largest losses by name, then the others together
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(pie.leftOut[i].text, amountIn(-(220 + i) * qint64(100025), 1)) << i;
+    qint64 others = 0;
+    for (int n = 1; n <= 220; ++n)
+        others -= n * qint64(100025);
+    EXPECT_EQ(pie.leftOut[11].label, QStringLiteral("Otras pérdidas (220)"));
+    EXPECT_EQ(pie.leftOut[11].text, amountIn(others, 1));
+    EXPECT_EQ(pie.losses, 230);
+    EXPECT_EQ(pie.lossesText, amountIn(-115 * 231 * qint64(100025), 1));
+    // read back from the PDF
+    const QString pdf = entorno.archivo(QStringLiteral("perdidas.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(r, pdf, &error)) << error.toStdString();
+    const QString text = enginetest::pdfText(pdf).simplified();
+    EXPECT_EQ(text.count(QStringLiteral("Otras pérdidas (220) %1 (no graficado)").arg(amountIn(others, 1))), 1)
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("negativos no graficados: 230, suma %1.")
+                             .arg(amountIn(-115 * 231 * qint64(100025), 1))),
+              1)
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Resto ") + pie.leftOut[0].text + QStringLiteral(" (")), 1)
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Resto ") + pie.leftOut[0].text + QStringLiteral(" (no graficado)")));
+    // the rest's slice drawn, in grey
+    int grey = 0;
+    for (int page = 1; page <= 30; ++page) {
+        const QImage image = enginetest::pdfPageImage(pdf, page, entorno.carpeta(), 72);
+        if (image.isNull())
+            break;
+        int here = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                here += std::abs(c.red() - 200) < 6 && std::abs(c.green() - 200) < 6 && std::abs(c.blue() - 200) < 6;
+            }
+        grey = std::max(grey, here);
+    }
+    EXPECT_GT(grey, 20);
+}
+
 // Two headings that sold less than was returned in the month fall after the
 // ten plotted: one below zero in both currencies (4-LIMPIEZA), one below
 // zero in pesos only, above it in all (9-CONGELADOS, the one row of the
