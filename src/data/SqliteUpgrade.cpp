@@ -170,6 +170,30 @@ const demodb::ProcedureRow *yearTotalsBuild(std::vector<demodb::ProcedureRow> *p
     return &*build;
 }
 
+// A step's schema text (`name` of db/sql/schema), today's procedures with
+// the one that builds empty yearly totals (*build), and the units' functions
+// the procedures read registered on the connection; false with *error when
+// one is missing.
+bool stepTexts(sqlite3 *db, const char *name, const demodb::SqlFile **creation,
+               std::vector<demodb::ProcedureRow> *procedures, const demodb::ProcedureRow **build, QString *error)
+{
+    *creation = demodb::mainSchemaFile(name);
+    if (!*creation) {
+        *error = QStringLiteral("falta el texto %1").arg(QLatin1String(name));
+        return false;
+    }
+    *build = yearTotalsBuild(procedures, error);
+    if (!*build)
+        return false;
+    // the procedures read the monthly values through the functions that
+    // define the totals' units (the statistics' own connection has them too)
+    if (!statsbuild::registerUnitFunctions(db)) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}
+
 // A statistics database made before the yearly totals, or before a part of
 // them: what is missing of their tables and indexes made by the schema's own
 // text (db/sql/schema/051_totales_anuales.sql, which makes only what is missing),
@@ -181,21 +205,11 @@ bool yearlyTotalsStep(sqlite3 *db, QStringList *, QString *error)
     if (!hasTable(db, "QM_CORVAX_MES"))
         return true; // no statistics here
     const bool made = !hasTable(db, "QM_CORVAX_ANIO");
-    const demodb::SqlFile *creation = demodb::mainSchemaFile("051_totales_anuales");
+    const demodb::SqlFile *creation = nullptr;
     std::vector<demodb::ProcedureRow> procedures;
-    if (!creation) {
-        *error = QStringLiteral("falta el texto de los totales anuales");
+    const demodb::ProcedureRow *build = nullptr;
+    if (!stepTexts(db, "051_totales_anuales", &creation, &procedures, &build, error))
         return false;
-    }
-    const demodb::ProcedureRow *build = yearTotalsBuild(&procedures, error);
-    if (!build)
-        return false;
-    // the procedures read the monthly values through the functions that
-    // define the totals' units (the statistics' own connection has them too)
-    if (!statsbuild::registerUnitFunctions(db)) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return false;
-    }
     if (exec(db, QString::fromStdString(creation->text), error) != SQLITE_OK)
         return false;
     reach(2, QStringLiteral("tablas creadas"));
@@ -257,19 +271,11 @@ bool monthSumsStep(sqlite3 *db, QStringList *, QString *error)
                                       nullptr)
         == SQLITE_OK)
         return true; // made with them: its months are kept so already
-    const demodb::SqlFile *creation = demodb::mainSchemaFile("052_sumas_mensuales");
-    if (!creation) {
-        *error = QStringLiteral("falta el texto de las sumas mensuales");
-        return false;
-    }
+    const demodb::SqlFile *creation = nullptr;
     std::vector<demodb::ProcedureRow> procedures;
-    const demodb::ProcedureRow *build = yearTotalsBuild(&procedures, error);
-    if (!build)
+    const demodb::ProcedureRow *build = nullptr;
+    if (!stepTexts(db, "052_sumas_mensuales", &creation, &procedures, &build, error))
         return false;
-    if (!statsbuild::registerUnitFunctions(db)) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return false;
-    }
     if (exec(db, QString::fromStdString(creation->text), error) != SQLITE_OK)
         return false;
     reach(4, QStringLiteral("columnas"));

@@ -1527,8 +1527,9 @@ void addPie(QChart *c, const ChartItems &items, ChartLegend &legend)
         ? QStringLiteral("negativos no graficados: %1, suma %2.").arg(items.losses).arg(items.lossesText)
         : QStringLiteral("los negativos no se grafican.");
     if (negative)
-        legend.append({QColor(), drawn > 0 ? QStringLiteral("Porcentajes sobre la suma de los valores positivos; ") + losses
-                                           : QStringLiteral("No hay valores positivos para graficar.")});
+        legend.append({QColor(),
+                       drawn > 0 ? QStringLiteral("Porcentajes sobre la suma de los valores positivos; ") + losses
+                                 : QStringLiteral("No hay valores positivos para graficar.")});
     int slice = 0;
     for (const ReportChart::Entry &e : slices) {
         if (e.value < 0) {

@@ -739,13 +739,12 @@ void StatisticsReports::insertLines(const std::vector<LargeLine> &lines)
         if (i == 0 || QLatin1String(l.day) != QLatin1String(lines[i - 1].day) || l.article != lines[i - 1].article
             || l.credit != lines[i - 1].credit) {
             ++document;
-            ASSERT_TRUE(q.exec(
-                QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, "
-                               "UNEGOCIO, IdMoneda, COTIZACION) VALUES (%1, '%2', '0001X%1A', '%3', "
-                               "'%4', '   1', '   1', '   1', 1)")
-                    .arg(document)
-                    .arg(QLatin1String(l.credit ? "NC" : "FC"), QLatin1String(l.day),
-                         customers[l.customer < 0 ? int(i) : l.customer][0].toString())))
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, "
+                                              "UNEGOCIO, IdMoneda, COTIZACION) VALUES (%1, '%2', '0001X%1A', '%3', "
+                                              "'%4', '   1', '   1', '   1', 1)")
+                                   .arg(document)
+                                   .arg(QLatin1String(l.credit ? "NC" : "FC"), QLatin1String(l.day),
+                                        customers[l.customer < 0 ? int(i) : l.customer][0].toString())))
                 << q.lastError().text().toStdString();
         }
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, "
@@ -990,28 +989,27 @@ TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOf
     };
     std::vector<LargeLine> lines;
     for (int d = 1; d <= 30; ++d) {
-        lines.push_back(line(QStringLiteral("2022-07-%1").arg(d, 2, 10, QLatin1Char('0')), false, 0,
-                             QByteArray::number(641984407879LL + 1111LL * d) + '.'
-                                 + QByteArray::number(10 + (d * 37) % 90),
-                             "1.01"));
+        lines.push_back(line(
+            QStringLiteral("2022-07-%1").arg(d, 2, 10, QLatin1Char('0')), false, 0,
+            QByteArray::number(641984407879LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90), "1.01"));
         lines.push_back(line(QStringLiteral("2022-09-%1").arg(d, 2, 10, QLatin1Char('0')), false, 2,
                              "29999999999999.97", "10000000000000.03"));
         lines.push_back(line(QStringLiteral("2022-10-%1").arg(d, 2, 10, QLatin1Char('0')), false, 3,
                              "500000000000.1234", "0.0001"));
     }
     for (int d = 1; d <= 12; ++d)
-        lines.push_back(line(QStringLiteral("2022-08-%1").arg(d, 2, 10, QLatin1Char('0')), false, 1,
-                             "9876543210987.65", "1234567890123.41"));
+        lines.push_back(line(QStringLiteral("2022-08-%1").arg(d, 2, 10, QLatin1Char('0')), false, 1, "9876543210987.65",
+                             "1234567890123.41"));
     for (int d = 1; d <= 10; ++d)
-        lines.push_back(line(QStringLiteral("2022-08-%1").arg(d, 2, 10, QLatin1Char('0')), false, 8,
-                             "20000000000000.08", "1"));
+        lines.push_back(
+            line(QStringLiteral("2022-08-%1").arg(d, 2, 10, QLatin1Char('0')), false, 8, "20000000000000.08", "1"));
     lines.push_back(line(QStringLiteral("2022-08-20"), false, 8, "0.02", "0"));
     for (int d = 1; d <= 20; ++d)
-        lines.push_back(line(QStringLiteral("2022-12-%1").arg(d, 2, 10, QLatin1Char('0')), true, 6,
-                             "45000000000000.01", "0.01"));
+        lines.push_back(
+            line(QStringLiteral("2022-12-%1").arg(d, 2, 10, QLatin1Char('0')), true, 6, "45000000000000.01", "0.01"));
     for (int d = 1; d <= 10; ++d)
-        lines.push_back(line(QStringLiteral("2022-12-%1").arg(d, 2, 10, QLatin1Char('0')), false, 7,
-                             "100000000000.01", "0"));
+        lines.push_back(
+            line(QStringLiteral("2022-12-%1").arg(d, 2, 10, QLatin1Char('0')), false, 7, "100000000000.01", "0"));
     lines.push_back(line(QStringLiteral("2022-11-05"), false, 4, "50000000000000.25", "40000000000000"));
     lines.push_back(line(QStringLiteral("2022-11-20"), true, 4, "49999999999999.99", "40000000000000"));
     lines.push_back(line(QStringLiteral("2022-11-21"), true, 5, "123456789012.34", "5"));
@@ -1195,9 +1193,10 @@ TEST_F(StatisticsReports, ThePieRestHoldsOnlyWhatSoldAndTheLegendCountsTheLosses
     const QString text = enginetest::pdfText(pdf).simplified();
     EXPECT_EQ(text.count(QStringLiteral("Otras pérdidas (220) %1 (no graficado)").arg(amountIn(others, 1))), 1)
         << text.toStdString();
-    EXPECT_EQ(text.count(QStringLiteral("negativos no graficados: 230, suma %1.")
-                             .arg(amountIn(-115 * 231 * qint64(100025), 1))),
-              1)
+    EXPECT_EQ(
+        text.count(
+            QStringLiteral("negativos no graficados: 230, suma %1.").arg(amountIn(-115 * 231 * qint64(100025), 1))),
+        1)
         << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("Resto ") + pie.leftOut[0].text + QStringLiteral(" (")), 1)
         << text.toStdString();

@@ -238,9 +238,9 @@ struct OutputValue {
 struct GroupOutput {
     const KeyIndex &groups;
     const std::vector<std::uint32_t> &order;
-    const GroupSums *sums = nullptr;                        // a daily row's
+    const GroupSums *sums = nullptr;                       // a daily row's
     const sqlitegroups::GroupingSums *monthSums = nullptr; // or a monthly row's
-    const int *outputOfKey;                                 // the output column of each value of a key
+    const int *outputOfKey;                                // the output column of each value of a key
     int keys;
     const std::string *firstDayKey = nullptr;
     const std::vector<sqlite3_int64> *rows = nullptr;
