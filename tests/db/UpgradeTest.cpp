@@ -409,12 +409,14 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
             "FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos";
         EXPECT_GT(db.integer("SELECT COUNT(*) FROM QM_CORVAX_ANIO"), 100);
         // each monthly row (its row id, key and count kept) the exact sum of
-        // its days, as today's full build writes it: units over 10,000
+        // its days, as today's full build writes it
         const std::string meses = "rowid, FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
                                   "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, "
                                   "UValorCosto, UValorVenta";
         EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES"), mesesCuantos);
-        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE ESCALA = 10000"), mesesCuantos);
+        // (the demo's months all read back from their doubles: no units kept)
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE ESCALA = 1 AND UValorVenta IS NULL"),
+                  mesesCuantos);
         EXPECT_EQ(db.integer("SELECT (SELECT COUNT(*) FROM (SELECT " + meses + " FROM main.QM_CORVAX_MES EXCEPT SELECT "
                              + meses + " FROM hoy.QM_CORVAX_MES)) + (SELECT COUNT(*) FROM (SELECT " + meses
                              + " FROM hoy.QM_CORVAX_MES EXCEPT SELECT " + meses + " FROM main.QM_CORVAX_MES))"),

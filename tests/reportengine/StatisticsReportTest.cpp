@@ -1026,10 +1026,18 @@ TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOf
         {"resumen mensual de parte de los meses", "15/07/2022", "10/12/2022", 2, false},
     };
     everyFigureOfTheCases(cases);
-    // each monthly row holds its exact sum: units over its scale
-    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA BETWEEN '2022-07-01' AND "
-                                  "'2022-12-01' AND ESCALA = 10000 AND UValorVenta IS NOT NULL")),
-              (QVector<QVariantList>{{9}}));
+    // the months a double does not give back hold their units over their
+    // scale (9 * 10^14, four decimals at 1,5 * 10^13, ,82 at 2 * 10^14); the
+    // others (19.259.532.238.880,35) their double alone
+    EXPECT_EQ(rows(QStringLiteral("SELECT substr(FECHA, 1, 7), UValorVenta FROM QM_CORVAX_MES WHERE FECHA IN "
+                                  "('2022-07-01', '2022-08-01', '2022-09-01', '2022-10-01') AND ESCALA = 10000 "
+                                  "ORDER BY 1, 2")),
+              (QVector<QVariantList>{{QStringLiteral("2022-08"), qint64(-2000000000000008200)},
+                                     {QStringLiteral("2022-09"), qint64(-8999999999999991000)},
+                                     {QStringLiteral("2022-10"), qint64(-150000000000037020)}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2022-07-01' AND ESCALA = 1 "
+                                  "AND UValorVenta IS NULL")),
+              (QVector<QVariantList>{{1}}));
     // the sale and credit note that nearly cancel: 0,26 of profit on 0,26 of sales
     ranking::RankingState s = everyFigure(0, 0, "01/11/2022", "30/11/2022");
     s.chkRMensual = 1;

@@ -70,9 +70,9 @@ GROUP BY FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUEN
 INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
                            Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, UValorCosto, UValorVenta)
 SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       Consumo, ValorCosto, ValorVenta, Filas, CASE WHEN uc IS NULL OR uk IS NULL OR uv IS NULL THEN 1 ELSE 10000 END,
-       CASE WHEN uk IS NULL OR uv IS NULL THEN NULL ELSE uc END, CASE WHEN uc IS NULL OR uv IS NULL THEN NULL ELSE uk END,
-       CASE WHEN uc IS NULL OR uk IS NULL THEN NULL ELSE uv END
+       Consumo, ValorCosto, ValorVenta, Filas, rp_escala(uc, uk, uv),
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uc END, CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uk END,
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uv END
 FROM (SELECT substr(FECHA, 1, 7) || '-01' AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
        rp_suma_exacta(Consumo) AS Consumo, rp_suma_exacta(ValorCosto) AS ValorCosto,
        rp_suma_exacta(ValorVenta) AS ValorVenta, COUNT(*) AS Filas, rp_unidades_suma(Consumo) AS uc,
@@ -149,10 +149,10 @@ WHERE FILA_DIA IS NULL;
 UPDATE QM_CORVAX_MES AS m
 SET Consumo = coalesce(s.Consumo, m.Consumo), ValorCosto = coalesce(s.ValorCosto, m.ValorCosto),
     ValorVenta = coalesce(s.ValorVenta, m.ValorVenta), Filas = m.Filas + c.Filas,
-    ESCALA = CASE WHEN s.uc IS NULL OR s.uk IS NULL OR s.uv IS NULL THEN 1 ELSE 10000 END,
-    UConsumo = CASE WHEN s.uk IS NULL OR s.uv IS NULL THEN NULL ELSE s.uc END,
-    UValorCosto = CASE WHEN s.uc IS NULL OR s.uv IS NULL THEN NULL ELSE s.uk END,
-    UValorVenta = CASE WHEN s.uc IS NULL OR s.uk IS NULL THEN NULL ELSE s.uv END
+    ESCALA = rp_escala(s.uc, s.uk, s.uv),
+    UConsumo = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uc END,
+    UValorCosto = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uk END,
+    UValorVenta = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uv END
 FROM (SELECT FILA_MES, SUM(Filas) AS Filas FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL GROUP BY FILA_MES) c
 LEFT JOIN (SELECT x.rowid AS FILA_MES, rp_suma_exacta(d.Consumo) AS Consumo, rp_suma_exacta(d.ValorCosto) AS ValorCosto,
                   rp_suma_exacta(d.ValorVenta) AS ValorVenta, rp_unidades_suma(d.Consumo) AS uc,
@@ -176,9 +176,9 @@ WHERE m.rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS
 INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
                            Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, UValorCosto, UValorVenta)
 SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       Consumo, ValorCosto, ValorVenta, Filas, CASE WHEN uc IS NULL OR uk IS NULL OR uv IS NULL THEN 1 ELSE 10000 END,
-       CASE WHEN uk IS NULL OR uv IS NULL THEN NULL ELSE uc END, CASE WHEN uc IS NULL OR uv IS NULL THEN NULL ELSE uk END,
-       CASE WHEN uc IS NULL OR uk IS NULL THEN NULL ELSE uv END
+       Consumo, ValorCosto, ValorVenta, Filas, rp_escala(uc, uk, uv),
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uc END, CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uk END,
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uv END
 FROM (SELECT c.MES AS FECHA, c.UNEGOCIO AS UNEGOCIO, c.IDDEPOSITO AS IDDEPOSITO, c.CUENTA AS CUENTA,
        c.IDVENDEDOR AS IDVENDEDOR, c.IDARTICULO AS IDARTICULO, c.ArtMoneda AS ArtMoneda, c.ArtCotizacion AS ArtCotizacion,
        rp_suma_exacta(d.Consumo) AS Consumo, rp_suma_exacta(d.ValorCosto) AS ValorCosto,
@@ -208,9 +208,9 @@ JOIN QM_CORVAX_MES m
 INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
                            Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, UValorCosto, UValorVenta)
 SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       Consumo, ValorCosto, ValorVenta, Filas, CASE WHEN uc IS NULL OR uk IS NULL OR uv IS NULL THEN 1 ELSE 10000 END,
-       CASE WHEN uk IS NULL OR uv IS NULL THEN NULL ELSE uc END, CASE WHEN uc IS NULL OR uv IS NULL THEN NULL ELSE uk END,
-       CASE WHEN uc IS NULL OR uk IS NULL THEN NULL ELSE uv END
+       Consumo, ValorCosto, ValorVenta, Filas, rp_escala(uc, uk, uv),
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uc END, CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uk END,
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uv END
 FROM (SELECT substr(FECHA, 1, 7) || '-01' AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
        rp_suma_exacta(Consumo) AS Consumo, rp_suma_exacta(ValorCosto) AS ValorCosto,
        rp_suma_exacta(ValorVenta) AS ValorVenta, COUNT(*) AS Filas, rp_unidades_suma(Consumo) AS uc,

@@ -8,11 +8,13 @@
 --
 -- Consumo, ValorCosto and ValorVenta keep the double nearest the sum, for
 -- every reader of the table. ESCALA: 10000 when the three sums are decimals
--- of four places whose units of 1/10,000 fit 64 bits, which UConsumo,
--- UValorCosto and UValorVenta then hold as integers (the sum is U... /
--- ESCALA, read exactly by the report's grouping, as the yearly totals are);
--- else 1 and the three are NULL (the doubles are the values). A row written
--- without them (a tool) reads as its doubles.
+-- of four places whose units of 1/10,000 fit 64 bits and a double does not
+-- read back as its sum (from about 7 * 10^13 with cents, 5.5 * 10^11 with
+-- four decimals: rp_escala), UConsumo, UValorCosto and UValorVenta then
+-- holding those units as integers (the sum is U... / ESCALA, read exactly by
+-- the report's grouping, as the yearly totals are); else 1 and the three
+-- are NULL (the doubles read back as the sums, or are the values). A row
+-- written without them (a tool) reads as its doubles.
 ALTER TABLE QM_CORVAX_MES ADD COLUMN ESCALA REAL NOT NULL DEFAULT 1;
 ALTER TABLE QM_CORVAX_MES ADD COLUMN UConsumo INTEGER;
 ALTER TABLE QM_CORVAX_MES ADD COLUMN UValorCosto INTEGER;

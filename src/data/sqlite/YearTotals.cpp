@@ -28,18 +28,30 @@ double nearestOfUnits(std::int64_t units)
     return double(static_cast<long double>(units) / 10000.0L);
 }
 
+bool heldByDouble(std::int64_t units)
+{
+    const sqlitegroups::AmountReading back = sqlitegroups::GroupingSums::read(nearestOfUnits(units));
+    return back.kind == sqlitegroups::AmountReading::Units && back.units == units;
+}
+
+bool monthScaled(const std::int64_t *units, const bool *held)
+{
+    return held[0] && held[1] && held[2]
+        && !(heldByDouble(units[0]) && heldByDouble(units[1]) && heldByDouble(units[2]));
+}
+
 MonthValues monthValues(const sqlitegroups::GroupingSums &sums, size_t at)
 {
     MonthValues m;
-    m.exact = true;
+    bool held[3];
     for (int j = 0; j < 3; ++j) {
         m.any[j] = sums.any(at + size_t(j));
         std::int64_t u = 0;
-        const bool held = m.any[j] && sums.units(at + size_t(j), &u);
-        m.exact = m.exact && held;
+        held[j] = m.any[j] && sums.units(at + size_t(j), &u);
         m.units[j] = u;
-        m.value[j] = !m.any[j] ? 0.0 : held ? nearestOfUnits(u) : sums.value(at + size_t(j));
+        m.value[j] = !m.any[j] ? 0.0 : held[j] ? nearestOfUnits(u) : sums.value(at + size_t(j));
     }
+    m.exact = monthScaled(m.units, held);
     if (!m.exact)
         m.units[0] = m.units[1] = m.units[2] = 0;
     return m;
@@ -110,6 +122,19 @@ void unitsSumFinal(sqlite3_context *context)
     });
 }
 
+// rp_escala(uc, uk, uv): a monthly row's scale from its three units (NULL:
+// none), as monthValues gives it.
+void scaleFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    std::int64_t units[3];
+    bool held[3];
+    for (int j = 0; j < 3; ++j) {
+        held[j] = sqlite3_value_type(argv[j]) == SQLITE_INTEGER;
+        units[j] = held[j] ? sqlite3_value_int64(argv[j]) : 0;
+    }
+    sqlite3_result_double(context, monthScaled(units, held) ? kMonthUnitsScale : 1.0);
+}
+
 void unitsFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
     std::int64_t units = 0;
@@ -142,6 +167,8 @@ bool registerUnitFunctions(sqlite3 *db)
         == SQLITE_OK
         && sqlite3_create_function_v2(db, "rp_unidades_suma", 1, flags, nullptr, nullptr, exactStep, unitsSumFinal,
                                       nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(db, "rp_escala", 3, flags, nullptr, scaleFunction, nullptr, nullptr, nullptr)
         == SQLITE_OK;
 }
 

@@ -25,12 +25,13 @@ namespace statsbuild {
 // 10,000 and UConsumo, UValorCosto and UValorVenta hold those units, so a
 // reader that divides them by ESCALA reads each sum to the last unit, which
 // a double no longer holds from about 7 * 10^13 on (to the cent) or
-// 5.5 * 10^11 (to the fourth decimal). Otherwise ESCALA is 1 and the units
-// are NULL.
+// 5.5 * 10^11 (to the fourth decimal), unless each double already reads
+// back as its sum (most rows: the units then cost the row nothing).
+// Otherwise ESCALA is 1 and the units are NULL.
 struct MonthValues {
     double value[3] = {0, 0, 0};
     bool any[3] = {false, false, false}; // a sum of no value is NULL
-    bool exact = false;                  // ESCALA 10,000, units[] set
+    bool exact = false;                  // ESCALA 10,000, units[] set (see above)
     std::int64_t units[3] = {0, 0, 0};
 };
 inline constexpr double kMonthUnitsScale = sqlitegroups::GroupingSums::kUnitsPerOne;
@@ -53,8 +54,9 @@ bool unitsOf(double v, std::int64_t *units);
 // else 0. The monthly values' aggregates, over daily values (MonthValues):
 // rp_suma_exacta(x) the double nearest the exact sum (NULL over no value),
 // rp_unidades_suma(x) its units of 1/10,000 when it is a decimal of four
-// places held in 64 bits, else NULL. Deterministic; false when the
-// connection refused them.
+// places held in 64 bits, else NULL; rp_escala(uc, uk, uv) the row's scale
+// from its three units, as MonthValues gives it. Deterministic; false when
+// the connection refused them.
 bool registerUnitFunctions(sqlite3 *db);
 
 } // namespace statsbuild
