@@ -641,13 +641,23 @@ static void fnMod(sqlite3_context *ctx, int, sqlite3_value **argv)
 // places its whole units (7 * 1.1, 7.700000000000001, is 77000); one of up
 // to nine places its units with their fraction, and any other value (a
 // quotient) x * 10^4, as REAL; a whole number its units, REAL past 64 bits.
-static void fnTenThousandths(sqlite3_context *ctx, int, sqlite3_value **argv)
+// rp_diezmilesimos(x, scale): an amount given over its scale, as a monthly
+// statistics row keeps its exact sums (units over a scale of 10,000, or the
+// value itself over 1): whole units over 10,000 are those units; any other
+// x as x / scale is read.
+static void fnTenThousandths(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (isNull(argv[0])) {
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+    const double scale = argc > 1 ? sqlite3_value_double(argv[1]) : 1.0;
+    const bool whole = sqlite3_value_type(argv[0]) == SQLITE_INTEGER;
+    if (whole && scale == sqlitegroups::GroupingSums::kUnitsPerOne) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    if (whole && scale == 1) {
         std::int64_t units = 0;
         if (!__builtin_mul_overflow(sqlite3_value_int64(argv[0]), std::int64_t(10000), &units))
             sqlite3_result_int64(ctx, units);
@@ -655,7 +665,7 @@ static void fnTenThousandths(sqlite3_context *ctx, int, sqlite3_value **argv)
             sqlite3_result_double(ctx, double(sqlite3_value_int64(argv[0])) * 1e4);
         return;
     }
-    const double x = sqlite3_value_double(argv[0]);
+    const double x = sqlite3_value_double(argv[0]) / scale;
     const sqlitegroups::AmountReading r = sqlitegroups::GroupingSums::read(x);
     if (r.kind == sqlitegroups::AmountReading::Units)
         sqlite3_result_int64(ctx, r.units);
@@ -2105,6 +2115,7 @@ const std::vector<Fn> &functionTable()
         {"rp_xor", 2, fnXor, true},
         {"rp_mod", 2, fnMod, true},
         {"rp_diezmilesimos", 1, fnTenThousandths, true},
+        {"rp_diezmilesimos", 2, fnTenThousandths, true},
         {"TRY_CONVERT", 2, fnTryConvert, true},
         {"TRY_CONVERT", 3, fnTryConvert, true},
         {"rp_tryconvert", 4, fnTryConvert, true}, // with the value's type: money to a whole number rounds

@@ -170,6 +170,30 @@ const demodb::ProcedureRow *yearTotalsBuild(std::vector<demodb::ProcedureRow> *p
     return &*build;
 }
 
+// A step's schema text (`name` of db/sql/schema), today's procedures with
+// the one that builds empty yearly totals (*build), and the units' functions
+// the procedures read registered on the connection; false with *error when
+// one is missing.
+bool stepTexts(sqlite3 *db, const char *name, const demodb::SqlFile **creation,
+               std::vector<demodb::ProcedureRow> *procedures, const demodb::ProcedureRow **build, QString *error)
+{
+    *creation = demodb::mainSchemaFile(name);
+    if (!*creation) {
+        *error = QStringLiteral("falta el texto %1").arg(QLatin1String(name));
+        return false;
+    }
+    *build = yearTotalsBuild(procedures, error);
+    if (!*build)
+        return false;
+    // the procedures read the monthly values through the functions that
+    // define the totals' units (the statistics' own connection has them too)
+    if (!statsbuild::registerUnitFunctions(db)) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}
+
 // A statistics database made before the yearly totals, or before a part of
 // them: what is missing of their tables and indexes made by the schema's own
 // text (db/sql/schema/051_totales_anuales.sql, which makes only what is missing),
@@ -181,21 +205,11 @@ bool yearlyTotalsStep(sqlite3 *db, QStringList *, QString *error)
     if (!hasTable(db, "QM_CORVAX_MES"))
         return true; // no statistics here
     const bool made = !hasTable(db, "QM_CORVAX_ANIO");
-    const demodb::SqlFile *creation = demodb::mainSchemaFile("051_totales_anuales");
+    const demodb::SqlFile *creation = nullptr;
     std::vector<demodb::ProcedureRow> procedures;
-    if (!creation) {
-        *error = QStringLiteral("falta el texto de los totales anuales");
+    const demodb::ProcedureRow *build = nullptr;
+    if (!stepTexts(db, "051_totales_anuales", &creation, &procedures, &build, error))
         return false;
-    }
-    const demodb::ProcedureRow *build = yearTotalsBuild(&procedures, error);
-    if (!build)
-        return false;
-    // the procedures read the monthly values through the functions that
-    // define the totals' units (the statistics' own connection has them too)
-    if (!statsbuild::registerUnitFunctions(db)) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return false;
-    }
     if (exec(db, QString::fromStdString(creation->text), error) != SQLITE_OK)
         return false;
     reach(2, QStringLiteral("tablas creadas"));
@@ -242,6 +256,60 @@ bool yearlyTotalsExactnessStep(sqlite3 *db, QStringList *, QString *error)
         && exec(db, QString::fromStdString(build->body), error) == SQLITE_OK;
 }
 
+// The months' values of a file made when a monthly value was a running sum
+// of doubles: the columns of their units and scale and the monthly index
+// made by the schema's own text (db/sql/schema/052_sumas_mensuales.sql),
+// every monthly row worked out again from its daily rows as the statistics
+// step works it out (one pass over the daily rows, grouped by month and key,
+// each monthly row found through its index), today's procedures, and the
+// yearly totals built again from the monthly values.
+bool monthSumsStep(sqlite3 *db, QStringList *, QString *error)
+{
+    if (!hasTable(db, "QM_CORVAX_MES") || !hasTable(db, "QM_CORVAX_DIA"))
+        return true; // no statistics here
+    if (sqlite3_table_column_metadata(db, "main", "QM_CORVAX_MES", "ESCALA", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr)
+        == SQLITE_OK)
+        return true; // made with them: its months are kept so already
+    const demodb::SqlFile *creation = nullptr;
+    std::vector<demodb::ProcedureRow> procedures;
+    const demodb::ProcedureRow *build = nullptr;
+    if (!stepTexts(db, "052_sumas_mensuales", &creation, &procedures, &build, error))
+        return false;
+    if (exec(db, QString::fromStdString(creation->text), error) != SQLITE_OK)
+        return false;
+    reach(4, QStringLiteral("columnas"));
+    static const QString months = QStringLiteral(
+        "UPDATE QM_CORVAX_MES AS m "
+        "SET Consumo = s.Consumo, ValorCosto = s.ValorCosto, ValorVenta = s.ValorVenta, "
+        "ESCALA = rp_escala(s.uc, s.uk, s.uv), "
+        "UConsumo = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uc END, "
+        "UValorCosto = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uk END, "
+        "UValorVenta = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uv END "
+        "FROM (SELECT substr(FECHA, 1, 7) || '-01' AS MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
+        "ArtMoneda, ArtCotizacion, rp_suma_exacta(Consumo) AS Consumo, rp_suma_exacta(ValorCosto) AS ValorCosto, "
+        "rp_suma_exacta(ValorVenta) AS ValorVenta, rp_unidades_suma(Consumo) AS uc, "
+        "rp_unidades_suma(ValorCosto) AS uk, rp_unidades_suma(ValorVenta) AS uv FROM QM_CORVAX_DIA "
+        "GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, "
+        "IDVENDEDOR) s "
+        "WHERE m.FECHA = s.MES AND m.IDARTICULO IS s.IDARTICULO AND m.CUENTA IS s.CUENTA "
+        "AND m.ArtMoneda IS s.ArtMoneda AND m.ArtCotizacion = s.ArtCotizacion AND m.UNEGOCIO IS s.UNEGOCIO "
+        "AND m.IDDEPOSITO IS s.IDDEPOSITO AND m.IDVENDEDOR IS s.IDVENDEDOR");
+    if (exec(db, months, error) != SQLITE_OK)
+        return false;
+    // the planner's figures of the index made again, where the file keeps them
+    if (hasTable(db, "sqlite_stat1")
+        && exec(db, QStringLiteral("ANALYZE main.IX_QM_CORVAX_MES_FECHA"), error) != SQLITE_OK)
+        return false;
+    reach(4, QStringLiteral("meses"));
+    if (hasTable(db, "RP_PROCEDURES") && !writeProcedures(db, procedures, error))
+        return false;
+    reach(4, QStringLiteral("procedimientos"));
+    return !hasTable(db, "QM_CORVAX_ANIO")
+        || (exec(db, QStringLiteral("DELETE FROM QM_CORVAX_ANIO"), error) == SQLITE_OK
+            && exec(db, QString::fromStdString(build->body), error) == SQLITE_OK);
+}
+
 struct Step {
     int version;
     const char *what;
@@ -252,6 +320,7 @@ const Step kSteps[] = {
     {1, "colación de los textos", textCollationStep},
     {2, "totales anuales", yearlyTotalsStep},
     {3, "exactitud de los totales anuales", yearlyTotalsExactnessStep},
+    {4, "sumas exactas de los meses", monthSumsStep},
 };
 static_assert(std::size(kSteps) == kSqliteSchemaVersion, "one step a version");
 

@@ -1459,6 +1459,8 @@ using ChartLegend = QVector<QPair<QColor, QString>>;
 // `rest`).
 struct ChartItems {
     QVector<ReportChart::Entry> plotted, leftOut;
+    int losses = 0; // the rows below zero, and their sum (ReportChart::losses)
+    QString lossesText;
 };
 ChartItems chartItems(const ReportChart &chart, double rest)
 {
@@ -1469,6 +1471,8 @@ ChartItems chartItems(const ReportChart &chart, double rest)
         items.plotted.append(
             {chart.labels.at(i), v, i < chart.texts.size() ? chart.texts.at(i) : amounts.text(v, chart.quotient)});
     }
+    items.losses = chart.losses;
+    items.lossesText = chart.lossesText;
     if (chart.leftOutGiven)
         items.leftOut = chart.leftOut;
     else if (rest != 0)
@@ -1518,10 +1522,14 @@ void addPie(QChart *c, const ChartItems &items, ChartLegend &legend)
     c->addSeries(series);
     series->setPieSize(0.95);
     c->legend()->setVisible(false);
+    // how many rows below zero are left undrawn, and their sum, where the
+    // builder said so
+    const QString losses = items.losses > 0
+        ? QStringLiteral("negativos no graficados: %1, suma %2.").arg(items.losses).arg(items.lossesText)
+        : QStringLiteral("los negativos no se grafican.");
     if (negative)
         legend.append({QColor(),
-                       drawn > 0 ? QStringLiteral("Porcentajes sobre la suma de los valores positivos; "
-                                                  "los negativos no se grafican.")
+                       drawn > 0 ? QStringLiteral("Porcentajes sobre la suma de los valores positivos; ") + losses
                                  : QStringLiteral("No hay valores positivos para graficar.")});
     int slice = 0;
     for (const ReportChart::Entry &e : slices) {
@@ -2029,6 +2037,10 @@ bool writeExportFile(const RenderedReport &r, const QString &file, QString *erro
                                            {QStringLiteral("text"), e.text}});
             chart.insert(QStringLiteral("leftOut"), leftOut);
         }
+        if (c.losses > 0) {
+            chart.insert(QStringLiteral("losses"), c.losses);
+            chart.insert(QStringLiteral("lossesText"), c.lossesText);
+        }
         charts.append(chart);
     }
     o.insert(QStringLiteral("charts"), charts);
@@ -2211,6 +2223,8 @@ bool readExportFile(const QString &file, RenderedReport *r, QString *error)
             chart.values.append(x.toDouble());
         chart.texts = toStrings(c.value(QStringLiteral("texts")));
         chart.leftOutGiven = c.contains(QStringLiteral("leftOut"));
+        chart.losses = c.value(QStringLiteral("losses")).toInt();
+        chart.lossesText = c.value(QStringLiteral("lossesText")).toString();
         for (const QJsonValue &x : c.value(QStringLiteral("leftOut")).toArray()) {
             const QJsonObject e = x.toObject();
             chart.leftOut.append({e.value(QStringLiteral("label")).toString(),

@@ -47,11 +47,17 @@ struct ReportChart {
         QString text;
     };
     // What the chart leaves out, as the builder tells it (leftOutGiven):
-    // the rest of the rows together ("Resto", one row by its own name), then
-    // each row below zero after the plotted ones by name (the largest
-    // losses, up to ten).
+    // the rest of the rows at zero or above together ("Resto", one row by
+    // its own name), then each row below zero after the plotted ones by name
+    // (the largest losses, up to ten), then the other rows below zero
+    // together ("Otras pérdidas (n)", one row by its own name).
     QVector<Entry> leftOut{};
     bool leftOutGiven = false;
+    // The rows below zero a pie does not draw (plotted or left out): how
+    // many, and their sum as the table writes the column; none in a file
+    // written before them.
+    int losses = 0;
+    QString lossesText{};
 };
 
 struct RenderedReport {

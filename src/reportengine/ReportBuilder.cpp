@@ -798,6 +798,7 @@ void ReportBuilder::resetPlan()
     m_levelMonth.clear();
     m_columns.clear();
     m_keys.clear();
+    m_derivedSums.clear();
     m_residual.clear();
     m_usedJoins.clear();
     m_params.clear();
@@ -866,7 +867,8 @@ bool ReportBuilder::plan(BuildError *error, ReportConnection *connection)
 
     // The whole years from the yearly totals where they serve the report,
     // then the statement.
-    planYearTotals(connection, &conditions, &sums);
+    if (!planYearTotals(connection, &conditions, &sums))
+        planExactMonths(&conditions, &sums);
     Placement placement;
     if (!writeStatement(conditions, sums, &placement, e))
         return false;
@@ -998,8 +1000,84 @@ bool ReportBuilder::planColumns(Sums *sums, BuildError *e)
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns.at(i).def.id == m_def.sortColumn)
             m_sortColumn = i;
-
+    planDerivedSums(*sums, sumParams);
     return true;
+}
+
+// The sums of other columns a formula is a whole-number combination of,
+// times `factor`: a part of it that is another sum's formula (the same SQL,
+// the same values), else a sum or difference, a negation, a product by a
+// whole number or a formula of its own, taken apart.
+bool ReportBuilder::sumTerms(const NodePtr &node, qint64 factor, int self, const Sums &sums,
+                             const QVector<QVariantList> &sumParams, QVector<QPair<qint64, int>> *terms, int depth)
+{
+    if (!node || depth > 50 || std::abs(factor) > (qint64(1) << 20))
+        return false;
+    if (depth > 0) {
+        SqlText sql;
+        FormulaError fe;
+        QSet<int> joins;
+        m_sumContext = true;
+        m_joinSink = &joins;
+        const SqlResult r = toSql(plainSums(withIsoDates(node)), sqlContext(), &sql, &fe);
+        m_joinSink = nullptr;
+        m_sumContext = false;
+        const int same = r == SqlResult::Ok ? int(sums.texts.indexOf(sql.sql)) : -1;
+        if (same >= 0 && same != self && sumParams.at(same) == sql.params) {
+            terms->append({factor, same});
+            return true;
+        }
+    }
+    switch (node->kind) {
+    case Node::FormulaRef: return sumTerms(formulaTree(node->name), factor, self, sums, sumParams, terms, depth + 1);
+    case Node::Unary:
+        return node->name == QLatin1String("-")
+            && sumTerms(node->args.value(0), -factor, self, sums, sumParams, terms, depth + 1);
+    case Node::Binary: {
+        if (node->args.size() != 2)
+            return false;
+        const NodePtr &a = node->args.at(0), &b = node->args.at(1);
+        if (node->name == QLatin1String("+") || node->name == QLatin1String("-"))
+            return sumTerms(a, factor, self, sums, sumParams, terms, depth + 1)
+                && sumTerms(b, node->name == QLatin1String("-") ? -factor : factor, self, sums, sumParams, terms,
+                            depth + 1);
+        if (node->name != QLatin1String("*"))
+            return false;
+        const bool left = integralConstant(a);
+        if (!left && !integralConstant(b))
+            return false;
+        FormulaError fe;
+        const qint64 k = qint64(evaluate(left ? a : b, constantContext(), &fe).toDouble());
+        return !fe.isSet() && sumTerms(left ? b : a, factor * k, self, sums, sumParams, terms, depth + 1);
+    }
+    default: return false;
+    }
+}
+
+void ReportBuilder::planDerivedSums(const Sums &sums, const QVector<QVariantList> &sumParams)
+{
+    m_derivedSums.clear();
+    QSet<int> seen;
+    for (const ActiveColumn &c : m_columns) {
+        if (c.sumIndex < 0 || seen.contains(c.sumIndex))
+            continue;
+        seen.insert(c.sumIndex);
+        DerivedSum d;
+        d.sum = c.sumIndex;
+        if (sumTerms(c.value, 1, c.sumIndex, sums, sumParams, &d.terms, 0) && !d.terms.isEmpty())
+            m_derivedSums.append(d);
+    }
+    // a sum worked out from another worked out one would read it before it
+    QSet<int> derived;
+    for (const DerivedSum &d : m_derivedSums)
+        derived.insert(d.sum);
+    m_derivedSums.erase(std::remove_if(m_derivedSums.begin(), m_derivedSums.end(),
+                                       [&](const DerivedSum &d) {
+                                           return std::any_of(d.terms.cbegin(), d.terms.cend(), [&](const auto &t) {
+                                               return derived.contains(t.second);
+                                           });
+                                       }),
+                        m_derivedSums.end());
 }
 
 // The selection's terms and the definition's own condition, one term at a
@@ -1575,8 +1653,8 @@ struct ReportBuilder::GroupTree {
         std::vector<sqlitegroups::ExactSum> exact;
         std::vector<char> held;
         // The sums from column `first` on, those held exactly from column
-        // `exactFirst` on (-1: none).
-        void read(const ReportRows &rows, int first, int exactFirst)
+        // `exactFirst` on (-1: none), then those worked out from others.
+        void read(const ReportRows &rows, int first, int exactFirst, const QVector<DerivedSum> &derived)
         {
             for (size_t j = 0; j < values.size(); ++j) {
                 values[j] = rows.number(first + int(j));
@@ -1586,6 +1664,48 @@ struct ReportBuilder::GroupTree {
                     held[j] = sqlitegroups::ExactSum::fromBytes(bytes.constData(), size_t(bytes.size()), &exact[j]);
                 }
             }
+            for (const DerivedSum &d : derived)
+                derive(d);
+        }
+        // Sum d.sum, the whole-number combination of its terms' sums, each
+        // as it is held exactly or as the amount its double stands for; left
+        // as read where one of them stands for none or the combination
+        // leaves the integers.
+        void derive(const DerivedSum &d)
+        {
+            __int128 units = 0, nanos = 0, binary = 0;
+            static constexpr __int128 kLimit = static_cast<__int128>(1) << 100;
+            for (const auto &[factor, j] : d.terms) {
+                sqlitegroups::ExactSum e;
+                if (held[size_t(j)]) {
+                    e = exact[size_t(j)];
+                } else {
+                    const sqlitegroups::AmountReading r = sqlitegroups::GroupingSums::read(values[size_t(j)]);
+                    if (r.kind == sqlitegroups::AmountReading::None)
+                        return;
+                    e.units = r.units;
+                    (r.kind == sqlitegroups::AmountReading::Binary ? e.binary : e.nanos) = r.rest;
+                }
+                if (e.nanos >= kLimit || e.nanos <= -kLimit || e.binary >= kLimit || e.binary <= -kLimit)
+                    return;
+                units += static_cast<__int128>(e.units) * factor;
+                nanos += e.nanos * factor;
+                binary += e.binary * factor;
+            }
+            sqlitegroups::ExactSum out;
+            if (units > INT64_MAX || units < INT64_MIN) {
+                nanos += units * 100000; // units leaving 64 bits join the nanos, as the sums do
+                units = 0;
+            }
+            if (nanos >= kLimit || nanos <= -kLimit || binary >= kLimit || binary <= -kLimit)
+                return;
+            out.units = static_cast<std::int64_t>(units);
+            out.nanos = nanos;
+            out.binary = binary;
+            exact[size_t(d.sum)] = out;
+            held[size_t(d.sum)] = 1;
+            values[size_t(d.sum)] = double(out.units) / sqlitegroups::GroupingSums::kUnitsPerOne
+                + double(out.nanos) / 1e9 + double(out.binary) * 0x1p-64;
         }
     };
     void add(int g, const Row &row)
@@ -1939,7 +2059,7 @@ public:
             }
             copyKeys(b, r, m_levelReads[size_t(l)]);
         }
-        b.rows[size_t(r)].read(m_rows, m_b.m_keys.size(), exactFirst);
+        b.rows[size_t(r)].read(m_rows, m_b.m_keys.size(), exactFirst, m_b.m_derivedSums);
         b.worked += worked;
     }
 
@@ -2360,7 +2480,7 @@ bool ReportBuilder::readRows(ReportRows &rows, bool exact, GroupTree *tree, Buil
         if (!kept)
             continue;
         reading.restart();
-        row.read(rows, keyCount, exact ? keyCount + tree->sumCount : -1);
+        row.read(rows, keyCount, exact ? keyCount + tree->sumCount : -1, m_derivedSums);
         reading.lap(&BuildPhases::rows);
         int group = 0;
         for (int l = 0; l < grouper.levels(); ++l) {
@@ -2907,9 +3027,11 @@ ReportBuilder::ChartRows ReportBuilder::chartRows(const GroupTree &tree, int col
 
 // A chart of the first `count` rows of `column`, and what it leaves out:
 // each row below zero after them by name (at most kNamedLeftOut, the
-// largest losses), then every other row together as "Resto" (one row by its
-// own name). The amounts are written as the table writes the column, a sum
-// of amounts from its exact value.
+// largest losses), every other row at zero or above together as "Resto"
+// and every other row below zero together as "Otras pérdidas (n)" (either
+// of one row by its own name); the rows below zero, plotted or left out,
+// counted and summed. The amounts are written as the table writes the
+// column, a sum of amounts from its exact value.
 ReportChart ReportBuilder::chartOf(const ChartRows &rows, int column, int count) const
 {
     static constexpr int kNamedLeftOut = 10;
@@ -2923,6 +3045,31 @@ ReportChart ReportBuilder::chartOf(const ChartRows &rows, int column, int count)
         return ReportChart::Entry{label, exact ? rows.exact.value(slot) : v,
                                   exact ? amounts.exactText(e) : amounts.text(v, chart.quotient)};
     };
+    // A sum of rows: exact while every row's is, else of their doubles.
+    struct Together {
+        sqlitegroups::GroupingSums exact;
+        double value = 0;
+        int rows = 0, first = -1;
+        Together() { exact.grow(1); }
+    };
+    Together positive, otherLosses, losses;
+    const bool sums = col.sumIndex >= 0; // a ratio's rows add up to nothing
+    const auto add = [&](Together *t, int i, double v) {
+        const auto &row = rows.rows.at(i);
+        sqlitegroups::ExactSum e;
+        if (rows.exactColumn && rows.exact.exact(row.slot, &e))
+            t->exact.add(0, e);
+        else
+            t->exact.add(0, v);
+        t->value += v;
+        t->first = t->rows++ == 0 ? i : t->first;
+    };
+    const auto entryOf = [&](const Together &t, const QString &label) {
+        sqlitegroups::ExactSum e;
+        const bool exact = rows.exactColumn && t.exact.exact(0, &e);
+        return ReportChart::Entry{label, exact ? t.exact.value(0) : t.value,
+                                  exact ? amounts.exactText(e) : amounts.text(t.value, chart.quotient)};
+    };
     const int shown = int(qMin<qsizetype>(rows.rows.size(), count));
     for (int i = 0; i < shown; ++i) {
         const auto &row = rows.rows.at(i);
@@ -2931,40 +3078,40 @@ ReportChart ReportBuilder::chartOf(const ChartRows &rows, int column, int count)
         chart.labels << e.label;
         chart.values << e.value;
         chart.texts << e.text;
+        if (sums && v < 0)
+            add(&losses, i, v);
     }
     chart.leftOutGiven = true;
-    // A ratio's rows add up to nothing: only its rows below zero are named.
-    const bool sums = col.sumIndex >= 0;
     int firstNamed = int(rows.rows.size());
     while (firstNamed > shown && int(rows.rows.size()) - firstNamed < kNamedLeftOut
            && columnValue(rows.rows.at(firstNamed - 1).sums.constData(), column) < 0)
         --firstNamed;
-    sqlitegroups::GroupingSums rest;
-    rest.grow(1);
-    double restValue = 0;
-    for (int i = shown; i < firstNamed && sums; ++i) {
-        const auto &row = rows.rows.at(i);
-        const double v = columnValue(row.sums.constData(), column);
-        sqlitegroups::ExactSum e;
-        if (rows.exactColumn && rows.exact.exact(row.slot, &e))
-            rest.add(0, e);
-        else
-            rest.add(0, v);
-        restValue += v;
+    for (int i = shown; i < rows.rows.size() && sums; ++i) {
+        const double v = columnValue(rows.rows.at(i).sums.constData(), column);
+        if (v < 0)
+            add(&losses, i, v);
+        if (i < firstNamed)
+            add(v < 0 ? &otherLosses : &positive, i, v);
     }
     for (int i = firstNamed; i < rows.rows.size(); ++i) {
         const auto &row = rows.rows.at(i);
         chart.leftOut << entry(row.label, row.slot, columnValue(row.sums.constData(), column));
     }
-    if (firstNamed > shown && sums) {
-        sqlitegroups::ExactSum e;
-        const bool exact = rows.exactColumn && rest.exact(0, &e);
-        // a rest of one row is that row, by its name
-        const QString label = firstNamed - shown == 1 ? rows.rows.at(shown).label : QStringLiteral("Resto");
-        const ReportChart::Entry r{label, exact ? rest.value(0) : restValue,
-                                   exact ? amounts.exactText(e) : amounts.text(restValue, chart.quotient)};
+    // a rest of one row is that row, by its name
+    const auto nameOf = [&](const Together &t, const QString &together) {
+        return t.rows == 1 ? rows.rows.at(t.first).label : together;
+    };
+    if (positive.rows > 0) {
+        const ReportChart::Entry r = entryOf(positive, nameOf(positive, QStringLiteral("Resto")));
         if (r.value != 0)
             chart.leftOut.prepend(r);
+    }
+    if (otherLosses.rows > 0)
+        chart.leftOut << entryOf(otherLosses,
+                                 nameOf(otherLosses, QStringLiteral("Otras pérdidas (%1)").arg(otherLosses.rows)));
+    if (losses.rows > 0) {
+        chart.losses = losses.rows;
+        chart.lossesText = entryOf(losses, QString()).text;
     }
     return chart;
 }

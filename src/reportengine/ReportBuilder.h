@@ -208,6 +208,19 @@ private:
         QSet<int> joins;
         QStringList exprs, texts;
     };
+    // A sum whose formula is a whole-number combination of other sums'
+    // formulas (the utility "{@Col2} - {@Col1}" beside the sums of {@Col2}
+    // and {@Col1}): each grouped row's is worked out from theirs, exactly,
+    // rather than summed from its rows' differences of doubles, so that it
+    // is always the difference of the sums the report prints.
+    struct DerivedSum {
+        int sum = -1;
+        QVector<QPair<qint64, int>> terms; // (whole number, sum)
+    };
+    QVector<DerivedSum> m_derivedSums;
+    bool sumTerms(const NodePtr &node, qint64 factor, int self, const Sums &sums,
+                  const QVector<QVariantList> &sumParams, QVector<QPair<qint64, int>> *terms, int depth);
+    void planDerivedSums(const Sums &sums, const QVector<QVariantList> &sumParams);
     // Where the joins and conditions go: the rows' FROM and WHERE, the
     // conditions on the grouped rows, the joins made after grouping.
     struct Placement {
@@ -238,6 +251,12 @@ private:
     bool readsOnlyTotalsFields(const NodePtr &tree);
     bool yearTotalsServe(const QVector<Condition> &conditions);
     bool planYearTotals(ReportConnection *connection, QVector<Condition> *conditions, Sums *sums);
+    // The monthly rows' exact sums (their units over ESCALA) where every
+    // amount the report reads of a row is in a sum of the amounts each times
+    // a whole number (ReportStorage.cpp).
+    bool readsStoredAmount(const NodePtr &tree);
+    bool planExactMonths(QVector<Condition> *conditions, Sums *sums);
+    void scaleSums(Sums *sums);
     bool planLevels(BuildError *e);
     bool planColumns(Sums *sums, BuildError *e);
     bool planConditions(const NodePtr &selectionRest, const NodePtr &definitionWhere,

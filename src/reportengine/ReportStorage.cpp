@@ -74,6 +74,31 @@ const ReportBuilder::StoredView *ReportBuilder::storedView(const QString &source
 namespace {
 
 const QDate kFirstDay(1, 1, 1);
+
+// The rows of the statistics' tables as a union of both reads them (the
+// monthly table has columns of its own after these), and the monthly rows
+// with their exact sums: the units over ESCALA where it holds them (see
+// db/sql/schema/052_sumas_mensuales.sql), the daily rows over a scale of 1.
+const QString kStatColumns = QStringLiteral("FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
+                                            "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas");
+const QString kMonthRows = QStringLiteral("SELECT %1 FROM QM_CORVAX_MES").arg(kStatColumns);
+const QString kDayRows = QStringLiteral("SELECT %1 FROM QM_CORVAX_DIA").arg(kStatColumns);
+const QString kExactMonthRows =
+    QStringLiteral("SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, "
+                   "coalesce(UConsumo, Consumo) AS Consumo, coalesce(UValorCosto, ValorCosto) AS ValorCosto, "
+                   "coalesce(UValorVenta, ValorVenta) AS ValorVenta, Filas, ESCALA FROM QM_CORVAX_MES");
+const QString kScaledDayRows = QStringLiteral("SELECT %1, 1.0 AS ESCALA FROM QM_CORVAX_DIA").arg(kStatColumns);
+
+// The rows of a stored view's table for a union of its daily and monthly
+// rows.
+QString tableRows(const QString &table)
+{
+    if (table == QLatin1String("QM_CORVAX_MES"))
+        return kMonthRows;
+    if (table == QLatin1String("QM_CORVAX_DIA"))
+        return kDayRows;
+    return QStringLiteral("SELECT * FROM %1").arg(table);
+}
 const QDate kLastDay(9999, 12, 31);
 
 using DayRanges = QVector<QPair<QDate, QDate>>;
@@ -408,15 +433,15 @@ bool ReportBuilder::planStorage(ReportConnection *connection, NodePtr *selection
         // Only the months not folded yet come from the daily rows: the
         // period stays one condition on t0 (its month parts can be read in
         // parallel), the boundary splits the tables.
-        m_sourceSql = QStringLiteral("(SELECT * FROM %1 WHERE FECHA < ? UNION ALL SELECT * FROM %2 WHERE FECHA >= ?)")
-                          .arg(view->monthly, view->daily);
+        m_sourceSql = QStringLiteral("(%1 WHERE FECHA < ? UNION ALL %2 WHERE FECHA >= ?)")
+                          .arg(tableRows(view->monthly), tableRows(view->daily));
         m_sourceParams << isoDay(unfolded) << isoDay(unfolded);
         *where << betweenSql(QStringLiteral("t0.[FECHA]"), merged(whole + part), params);
     } else {
         const QString monthly = betweenSql(QStringLiteral("FECHA"), whole, &m_sourceParams);
         const QString daily = betweenSql(QStringLiteral("FECHA"), part, &m_sourceParams);
-        m_sourceSql = QStringLiteral("(SELECT * FROM %1 WHERE %2 UNION ALL SELECT * FROM %3 WHERE %4)")
-                          .arg(view->monthly, monthly, view->daily, daily);
+        m_sourceSql = QStringLiteral("(%1 WHERE %2 UNION ALL %3 WHERE %4)")
+                          .arg(tableRows(view->monthly), monthly, tableRows(view->daily), daily);
     }
     return true;
 }
@@ -756,9 +781,12 @@ bool ReportBuilder::planYearTotals(ReportConnection *connection, QVector<Conditi
     QVariantList params;
     QStringList branches{QStringLiteral("SELECT %1, 10000.0 AS ESCALA FROM QM_CORVAX_ANIO WHERE %2")
                              .arg(columns, yearTotalsWhere(years, &params))};
+    // the monthly rows' exact sums, as the totals', over their scale
     if (!whole.isEmpty())
-        branches << QStringLiteral("SELECT %1, 1.0 FROM %2 WHERE %3")
-                        .arg(columns, m_stored->monthly, betweenSql(QStringLiteral("FECHA"), merged(whole), &params));
+        branches << QStringLiteral("SELECT IDARTICULO, ArtMoneda, ArtCotizacion, coalesce(UConsumo, Consumo), "
+                                   "coalesce(UValorCosto, ValorCosto), coalesce(UValorVenta, ValorVenta), ESCALA "
+                                   "FROM %1 WHERE %2")
+                        .arg(m_stored->monthly, betweenSql(QStringLiteral("FECHA"), merged(whole), &params));
     if (!(part = merged(part)).isEmpty())
         branches << QStringLiteral("SELECT %1, 1.0 FROM %2 WHERE %3")
                         .arg(columns, m_stored->daily, betweenSql(QStringLiteral("FECHA"), part, &params));
@@ -771,6 +799,13 @@ bool ReportBuilder::planYearTotals(ReportConnection *connection, QVector<Conditi
     conditions->erase(
         std::remove_if(conditions->begin(), conditions->end(), [](const Condition &c) { return c.period; }),
         conditions->end());
+    scaleSums(sums);
+    return true;
+}
+
+// Each sum worked out over the rows' values divided by their scale.
+void ReportBuilder::scaleSums(Sums *sums)
+{
     // NULLIF: a divisor the data layer leaves as it is (ESCALA is never 0).
     for (qsizetype v = 0; v < sums->texts.size(); ++v)
         sums->exprs[v] = QStringLiteral("SUM((%1) / NULLIF(t0.[ESCALA], 0)) AS v%2").arg(sums->texts.at(v)).arg(v);
@@ -785,6 +820,72 @@ bool ReportBuilder::planYearTotals(ReportConnection *connection, QVector<Conditi
         if (p.typeId() == QMetaType::Double && d == std::trunc(d) && std::abs(d) < 0x1p53)
             p = QVariant(qlonglong(d));
     }
+}
+
+// Whether a formula reads one of the stored amounts of the source's rows.
+bool ReportBuilder::readsStoredAmount(const NodePtr &tree)
+{
+    QStringList fields;
+    collectAllFields(tree, &fields);
+    return std::any_of(fields.cbegin(), fields.cend(), [this](const QString &ref) {
+        const QString table = ref.section(QLatin1Char('.'), 0, -2), field = ref.section(QLatin1Char('.'), -1);
+        const bool source = table.compare(m_def.source, Qt::CaseInsensitive) == 0
+            || m_def.sourceAliases.contains(table, Qt::CaseInsensitive);
+        return source
+            && (field.compare(QLatin1String("Consumo"), Qt::CaseInsensitive) == 0
+                || field.compare(QLatin1String("ValorCosto"), Qt::CaseInsensitive) == 0
+                || field.compare(QLatin1String("ValorVenta"), Qt::CaseInsensitive) == 0);
+    });
+}
+
+// A report of the monthly rows whose every sum is a sum of the stored
+// amounts each times a whole number, whose levels read no amount and whose
+// conditions read each amount as its ten-thousandths (an amount condition:
+// ReportAmountConditions.cpp), reads the monthly values' units over their
+// scale (ESCALA): a month's sum reaches the grouping, and its condition, as
+// the exact sum of its days, which its double holds only to about 7 * 10^13
+// (the cent). Its daily rows (the days of part of a month, the months not
+// folded yet) come over a scale of 1.
+bool ReportBuilder::planExactMonths(QVector<Condition> *conditions, Sums *sums)
+{
+    if (!m_stored || m_stored->monthly != QLatin1String("QM_CORVAX_MES") || m_sourceKind != QLatin1String("M"))
+        return false;
+    const bool wholeTable = m_sourceSql == m_stored->monthly;
+    if (!wholeTable && (!m_sourceSql.contains(kMonthRows) || m_sourceSql.contains(QLatin1String("GROUP BY"))))
+        return false; // the daily rows alone, or the view's rows folded from the tables
+    for (const ActiveColumn &c : m_columns)
+        if (c.sumIndex >= 0 && !linearInAmounts(c.value))
+            return false;
+    const auto reads = [this](const NodePtr &tree) { return readsStoredAmount(tree); };
+    if (std::any_of(m_levels.cbegin(), m_levels.cend(), reads)
+        || std::any_of(m_residual.cbegin(), m_residual.cend(), reads))
+        return false;
+    // each amount a condition reads, read over its scale
+    QVector<Condition> scaled = *conditions;
+    for (Condition &c : scaled) {
+        if (c.period)
+            continue;
+        if (!c.tree)
+            return false;
+        if (!reads(c.tree))
+            continue;
+        if (m_amountUnits.isEmpty())
+            return false;
+        for (const char *amount : {"Consumo", "ValorCosto", "ValorVenta"}) {
+            const QString field = QStringLiteral("t0.[%1]").arg(QLatin1String(amount));
+            const QString read = QStringLiteral("%1(%2)").arg(m_amountUnits, field);
+            const QString overScale = QStringLiteral("%1(%2, t0.[ESCALA])").arg(m_amountUnits, field);
+            c.sql.replace(read, overScale, Qt::CaseInsensitive);
+            if (QString(c.sql).remove(overScale, Qt::CaseInsensitive).contains(field, Qt::CaseInsensitive))
+                return false; // the amount read otherwise
+        }
+    }
+    *conditions = scaled;
+    if (wholeTable)
+        m_sourceSql = QLatin1Char('(') + kExactMonthRows + QLatin1Char(')');
+    else
+        m_sourceSql.replace(kMonthRows, kExactMonthRows).replace(kDayRows, kScaledDayRows);
+    scaleSums(sums);
     return true;
 }
 

@@ -331,10 +331,13 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
               9);
     ASSERT_EQ(antes.filas.count("QM_CORVAX_ANIO"), 0u);
     std::vector<std::vector<std::string>> procedimientos;
+    long long mesesCuantos = 0;
     {
         SqliteTestFile db(archivo, true);
         procedimientos = db.rows("SELECT rowid, NAME FROM RP_PROCEDURES ORDER BY rowid");
         ASSERT_EQ(procedimientos.size(), 4u);
+        mesesCuantos = db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES");
+        ASSERT_GT(mesesCuantos, 1000);
     }
 
     const int pasos = ado::sqliteUpgradeStepsBegun();
@@ -344,9 +347,11 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
     const Foto despues = fotoDe(archivo);
     EXPECT_EQ(despues.version, ado::kSqliteSchemaVersion);
     // every row and row id, counter, statistic, index, view and trigger kept;
-    // the yearly totals' tables and indexes added; the procedures today's
+    // the yearly totals' tables and indexes added; the procedures today's;
+    // the monthly rows with their exact sums and the index that reads them
+    // (below)
     for (const auto &[tabla, digesto] : antes.filas) {
-        if (tabla != "RP_PROCEDURES") {
+        if (tabla != "RP_PROCEDURES" && tabla != "QM_CORVAX_MES") {
             EXPECT_EQ(despues.filas.at(tabla), digesto) << tabla;
         }
     }
@@ -365,9 +370,25 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
     EXPECT_EQ(objetos.erase("index|IX_QM_CORVAX_ANIO_ANIO|QM_CORVAX_ANIO|CREATE INDEX IX_QM_CORVAX_ANIO_ANIO ON "
                             "QM_CORVAX_ANIO (FECHA)|"),
               1u);
-    EXPECT_EQ(objetos, antes.objetos);
+    // the monthly index as a file made today has it, analysed again
+    const Foto hoy = fotoDe(archivoDeHoy());
+    const auto delIndiceMensual = [](const std::set<std::string> &todos) {
+        std::set<std::string> out;
+        for (const std::string &o : todos)
+            if (o.find("IX_QM_CORVAX_MES_FECHA|") != std::string::npos)
+                out.insert(o);
+        return out;
+    };
+    EXPECT_EQ(delIndiceMensual(objetos), delIndiceMensual(hoy.objetos));
+    auto sinElIndice = [&](std::set<std::string> todos) {
+        for (const std::string &o : delIndiceMensual(todos))
+            todos.erase(o);
+        return todos;
+    };
+    EXPECT_EQ(sinElIndice(objetos), sinElIndice(antes.objetos));
     EXPECT_EQ(despues.contadores, antes.contadores);
-    EXPECT_EQ(despues.estadisticas, antes.estadisticas);
+    EXPECT_EQ(sinElIndice(despues.estadisticas), sinElIndice(antes.estadisticas));
+    EXPECT_EQ(delIndiceMensual(despues.estadisticas).size(), 1u);
     {
         SqliteTestFile db(archivo, true);
         EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
@@ -387,6 +408,19 @@ TEST(ActualizacionDeLaBase, UnaBaseDeLaVersionAnteriorLlegaEnteraALaDeHoy)
         const std::string columnas =
             "FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos";
         EXPECT_GT(db.integer("SELECT COUNT(*) FROM QM_CORVAX_ANIO"), 100);
+        // each monthly row (its row id, key and count kept) the exact sum of
+        // its days, as today's full build writes it
+        const std::string meses = "rowid, FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
+                                  "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, "
+                                  "UValorCosto, UValorVenta";
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES"), mesesCuantos);
+        // (the demo's months all read back from their doubles: no units kept)
+        EXPECT_EQ(db.integer("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE ESCALA = 1 AND UValorVenta IS NULL"),
+                  mesesCuantos);
+        EXPECT_EQ(db.integer("SELECT (SELECT COUNT(*) FROM (SELECT " + meses + " FROM main.QM_CORVAX_MES EXCEPT SELECT "
+                             + meses + " FROM hoy.QM_CORVAX_MES)) + (SELECT COUNT(*) FROM (SELECT " + meses
+                             + " FROM hoy.QM_CORVAX_MES EXCEPT SELECT " + meses + " FROM main.QM_CORVAX_MES))"),
+                  0);
         EXPECT_EQ(db.integer("SELECT (SELECT COUNT(*) FROM (SELECT " + columnas
                              + " FROM main.QM_CORVAX_ANIO EXCEPT "
                                "SELECT "
@@ -482,6 +516,12 @@ const Punto kPuntos[] = {
     {3, "inicio", 1},
     {3, "antes de confirmar", 1},
     {3, "confirmado", 1},
+    {4, "inicio", 1},
+    {4, "columnas", 1},
+    {4, "meses", 1},
+    {4, "procedimientos", 1},
+    {4, "antes de confirmar", 1},
+    {4, "confirmado", 1},
 };
 
 // Runs the road on `archivo` in a child process (this program, the case
@@ -562,6 +602,84 @@ TEST(ActualizacionDeLaBase, UnProcesoMuertoEnCualquierPuntoNoDejaNadaAMedias)
         actualizar(archivo);
         esperarLaMisma(fotoDe(archivo), final, que + ", opened again");
     }
+}
+
+// A file of the version before the months' exact sums, made as its generator
+// made it (today's file with the monthly table's layout of then: no units
+// nor scale, the index without them, each monthly value the running sum of
+// its days' doubles): killed at each point of the step, it is left as it
+// was; then brought whole, its monthly rows, yearly totals and index are
+// those of a file made today.
+TEST(ActualizacionDeLaBase, LosMesesDeLaVersionAnteriorLleganASusSumasExactas)
+{
+    testsupport::TempProgramFolder carpeta(false);
+    const QString original = carpeta.file(QStringLiteral("version3.sqlite"));
+    ASSERT_TRUE(QFile::copy(archivoDeHoy(), original));
+    QFile::setPermissions(original, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        SqliteTestFile db(original);
+        ASSERT_TRUE(db.exec("DROP INDEX IX_QM_CORVAX_MES_FECHA; ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorVenta; "
+                            "ALTER TABLE QM_CORVAX_MES DROP COLUMN UValorCosto; "
+                            "ALTER TABLE QM_CORVAX_MES DROP COLUMN UConsumo; "
+                            "ALTER TABLE QM_CORVAX_MES DROP COLUMN ESCALA; "
+                            "CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES (FECHA, IDARTICULO, CUENTA, "
+                            "ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta); "
+                            "UPDATE QM_CORVAX_MES AS m SET Consumo = s.c + 0.5, ValorCosto = s.k, ValorVenta = s.v "
+                            "FROM (SELECT substr(FECHA, 1, 7) || '-01' AS MES, IDARTICULO, CUENTA, ArtMoneda, "
+                            "ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR, SUM(Consumo) AS c, SUM(ValorCosto) AS "
+                            "k, SUM(ValorVenta) AS v FROM QM_CORVAX_DIA GROUP BY 1, 2, 3, 4, 5, 6, 7, 8) s "
+                            "WHERE m.FECHA = s.MES AND m.IDARTICULO IS s.IDARTICULO AND m.CUENTA IS s.CUENTA "
+                            "AND m.ArtMoneda IS s.ArtMoneda AND m.ArtCotizacion = s.ArtCotizacion "
+                            "AND m.UNEGOCIO IS s.UNEGOCIO AND m.IDDEPOSITO IS s.IDDEPOSITO "
+                            "AND m.IDVENDEDOR IS s.IDVENDEDOR; "
+                            "UPDATE RP_PROCEDURES SET BODY = '-- el paso de antes' "
+                            "WHERE NAME = 'QM_RECONS_ESTADISTICAS_PASO1'; PRAGMA user_version = 3"))
+            << db.lastError();
+    }
+    // the yearly totals built again hold today's figures in the order the
+    // statement writes them: compared without their row ids (below)
+    const auto foto = [](const QString &archivo) {
+        Foto f = fotoDe(archivo);
+        f.filas.erase("QM_CORVAX_ANIO");
+        return f;
+    };
+    const auto totalesDeHoy = [](const QString &archivo) {
+        SqliteTestFile db(archivo, true);
+        EXPECT_TRUE(db.exec("ATTACH '" + archivoDeHoy().toStdString() + "' AS hoy")) << db.lastError();
+        const std::string c =
+            "FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos";
+        return db.integer("SELECT (SELECT COUNT(*) FROM (SELECT " + c + " FROM main.QM_CORVAX_ANIO EXCEPT SELECT " + c
+                          + " FROM hoy.QM_CORVAX_ANIO)) + (SELECT COUNT(*) FROM (SELECT " + c
+                          + " FROM hoy.QM_CORVAX_ANIO EXCEPT SELECT " + c + " FROM main.QM_CORVAX_ANIO))");
+    };
+    const Foto antes = fotoDe(original);
+    Foto hoy = foto(archivoDeHoy());
+    hoy.version = ado::kSqliteSchemaVersion; // the fixture records none
+    for (const Punto &p : kPuntos) {
+        if (p.version != 4)
+            continue;
+        const std::string que = std::string(p.donde);
+        SCOPED_TRACE(que);
+        const QString archivo = carpeta.file(QStringLiteral("interrumpida.sqlite"));
+        QFile::remove(archivo);
+        ASSERT_TRUE(QFile::copy(original, archivo));
+        QString salida;
+        ASSERT_TRUE(matarEn(archivo, p, &salida)) << salida.toStdString();
+        {
+            SqliteTestFile db(archivo); // its journal rolled back
+            EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
+        }
+        if (que == "confirmado")
+            esperarLaMisma(foto(archivo), hoy, que);
+        else
+            esperarLaMisma(fotoDe(archivo), antes, que);
+        actualizar(archivo);
+        esperarLaMisma(foto(archivo), hoy, que + ", opened again");
+        EXPECT_EQ(totalesDeHoy(archivo), 0);
+    }
+    EXPECT_EQ(actualizar(original).state, ado::SqliteUpgradeResult::State::Upgraded);
+    esperarLaMisma(foto(original), hoy, "whole");
+    EXPECT_EQ(totalesDeHoy(original), 0);
 }
 
 // A file of the version that already kept the yearly totals, before their
@@ -705,9 +823,9 @@ TEST(ActualizacionDeLaBase, LosArchivosQueNoSeActualizanSeAbrenComoEstan)
     const QStringList log = lineasDelLog(carpeta.path());
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].contains(QStringLiteral("está en uso por otro usuario o proceso: se abrió sin actualizarla de "
-                                               "la versión 0 a la 3; se actualizará al abrirla de nuevo.")))
+                                               "la versión 0 a la 4; se actualizará al abrirla de nuevo.")))
         << log[0].toStdString();
     EXPECT_TRUE(
-        log[1].contains(QStringLiteral("es de sólo lectura: se abrió sin actualizarla de la versión 0 a la 3.")))
+        log[1].contains(QStringLiteral("es de sólo lectura: se abrió sin actualizarla de la versión 0 a la 4.")))
         << log[1].toStdString();
 }

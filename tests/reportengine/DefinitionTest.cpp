@@ -235,19 +235,23 @@ const QueryRow kQueries[] = {
      {"SELECT TOP 50 ", "SUM(s.v0) AS v0", "FROM (SELECT t0.[IDARTICULO] AS g0", "GROUP BY j1.[DESCRIPCION]"},
      {"(SELECT TOP"}},
     // Monthly rows: a month list and a period of whole months read the
-    // monthly table; part of a month reads those days from the daily table.
+    // monthly table (its exact sums over their scale); part of a month reads those
+    // days from the daily table (over a scale of 1).
     {"monthList",
      "CorvaxGMes.RPT",
      {},
      "({VT_Corvax.Fecha} = '1/2024' or {VT_Corvax.Fecha} = '2/2024' or {VT_Corvax.Fecha} = '3/2024')",
-     {"FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?"},
+     {"coalesce(UValorVenta, ValorVenta) AS ValorVenta, Filas, ESCALA FROM QM_CORVAX_MES) t0 WHERE t0.[FECHA] "
+      "BETWEEN ? AND ?"},
      {"QM_CORVAX_DIA", " OR "}},
     {"monthlyPartialPeriod",
      "CorvaxGMes.RPT",
      {},
      "{VT_Corvax.FECHA} >= Date(2024,01,15) and {VT_Corvax.FECHA} <= Date(2024,03,10)",
-     {"FROM (SELECT * FROM QM_CORVAX_MES WHERE FECHA BETWEEN ? AND ? UNION ALL SELECT * FROM QM_CORVAX_DIA WHERE "
-      "(FECHA BETWEEN ? AND ? OR FECHA BETWEEN ? AND ?)) t0"},
+     {"ValorVenta, Filas, ESCALA FROM QM_CORVAX_MES WHERE FECHA BETWEEN ? AND ? UNION ALL SELECT FECHA, "
+      "UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, "
+      "ValorVenta, Filas, 1.0 AS ESCALA FROM QM_CORVAX_DIA WHERE (FECHA BETWEEN ? AND ? OR FECHA BETWEEN ? AND ?)) "
+      "t0"},
      {}},
     {"comparativePeriods",
      "CorvaxComparativo.RPT",
@@ -332,7 +336,8 @@ TEST(DefinitionQueries, MonthListsBindTheWholeSpanOfTheirMonths)
         QString sql;
         QVariantList params;
         ASSERT_TRUE(b.prepareQuery(&sql, &params, &be)) << be.text.toStdString();
-        EXPECT_TRUE(sql.contains(QStringLiteral("FROM QM_CORVAX_MES t0 WHERE t0.[FECHA] BETWEEN ? AND ?")))
+        // the monthly rows with their exact sums over their scale
+        EXPECT_TRUE(sql.contains(QStringLiteral("ESCALA FROM QM_CORVAX_MES) t0 WHERE t0.[FECHA] BETWEEN ? AND ?")))
             << selection.toStdString() << "\n"
             << sql.toStdString();
         QStringList bound;

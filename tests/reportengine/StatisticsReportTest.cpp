@@ -25,6 +25,8 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -107,6 +109,9 @@ protected:
 
     testsupport::EntornoDemo entorno;
     QSqlDatabase check;
+    // The unit of the sums of the lines (linesInFifths), in hundred-thousandths:
+    // 10 for ten-thousandths, whose 64 bits reach 9,2 * 10^14.
+    qint64 m_unitFifths = 1;
 };
 
 // An amount of `units`, `perCent` of them a cent, as a report prints it:
@@ -503,6 +508,7 @@ struct LargeLine {
     int article; // of the four below
     int quantity;
     const char *price, *cost; // as typed
+    int customer = -1;        // of the customers below; -1: one of its own
 };
 const LargeLine kLargeLines[] = {
     {"2022-01-10", false, 0, 1, "1000000000.12505", "500000000.00001"},
@@ -720,21 +726,25 @@ void StatisticsReports::insertLines(const std::vector<LargeLine> &lines)
     const auto customers =
         rows(QStringLiteral("SELECT Codigo FROM MA_CUENTAS WHERE TipoCuenta = 'C' ORDER BY Codigo LIMIT 40"));
     ASSERT_EQ(articles.size(), 16);
-    ASSERT_GE(customers.size(), int(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_LT(lines[i].customer < 0 ? int(i) : lines[i].customer, customers.size());
     ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS LINEAS_TECLEADAS (IdCpte INTEGER, RENGLON INTEGER, "
                                       "PRECIO INTEGER, COSTO INTEGER)")))
         << q.lastError().text().toStdString();
-    int document = 990400;
+    int document = 990400; // after the documents of an earlier call
+    for (const QVariantList &r : rows(QStringLiteral("SELECT MAX(ID) FROM MV_CPTE WHERE ID > 990400")))
+        document = qMax(document, r.value(0).toInt());
     for (size_t i = 0; i < lines.size(); ++i) {
         const LargeLine &l = lines[i];
-        if (i == 0 || QLatin1String(l.day) != QLatin1String(lines[i - 1].day) || l.article != lines[i - 1].article) {
+        if (i == 0 || QLatin1String(l.day) != QLatin1String(lines[i - 1].day) || l.article != lines[i - 1].article
+            || l.credit != lines[i - 1].credit) {
             ++document;
-            ASSERT_TRUE(q.exec(
-                QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, "
-                               "UNEGOCIO, IdMoneda, COTIZACION) VALUES (%1, '%2', '0001X%1A', '%3', "
-                               "'%4', '   1', '   1', '   1', 1)")
-                    .arg(document)
-                    .arg(QLatin1String(l.credit ? "NC" : "FC"), QLatin1String(l.day), customers[int(i)][0].toString())))
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, "
+                                              "UNEGOCIO, IdMoneda, COTIZACION) VALUES (%1, '%2', '0001X%1A', '%3', "
+                                              "'%4', '   1', '   1', '   1', 1)")
+                                   .arg(document)
+                                   .arg(QLatin1String(l.credit ? "NC" : "FC"), QLatin1String(l.day),
+                                        customers[l.customer < 0 ? int(i) : l.customer][0].toString())))
                 << q.lastError().text().toStdString();
         }
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, "
@@ -767,11 +777,23 @@ QHash<QString, QVector<qint64>> StatisticsReports::linesInFifths(const QString &
         "FROM MV_CPTE c JOIN TA_COMPROBANTES t ON t.CODIGO = c.TC JOIN MV_CPTE_ITEMS i ON i.IdCpte = c.ID "
         "JOIN LINEAS_TECLEADAS u ON u.IdCpte = i.IdCpte AND u.RENGLON = i.RENGLON "
         "WHERE c.ANULADO = 0 AND t.ESTADISTICA = 'V' AND c.FECHA BETWEEN '%1' AND '%2'");
+    // added here in 128 bits (a month of 9 * 10^14 is past 64 bits in
+    // hundred-thousandths), then in m_unitFifths
+    QHash<QString, std::array<__int128, 3>> sums;
+    for (const QVariantList &e : rows(QStringLiteral("SELECT %1, Q, C, V FROM (%2)").arg(by, lines.arg(from, to)))) {
+        std::array<__int128, 3> &sum = sums[e[0].toString()];
+        for (int j = 0; j < 3; ++j)
+            sum[size_t(j)] += e[j + 1].toLongLong();
+    }
     QHash<QString, QVector<qint64>> out;
-    for (const QVariantList &e :
-         rows(QStringLiteral("SELECT %1, SUM(Q), SUM(C), SUM(V) FROM (%2) GROUP BY 1").arg(by, lines.arg(from, to))))
-        out.insert(e[0].toString(),
-                   {e[1].toLongLong(), e[2].toLongLong(), e[3].toLongLong(), e[3].toLongLong() - e[2].toLongLong()});
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        QVector<qint64> v;
+        for (const __int128 x : {it.value()[0], it.value()[1], it.value()[2], it.value()[2] - it.value()[1]}) {
+            EXPECT_EQ(x % m_unitFifths, 0) << it.key().toStdString();
+            v << qint64(x / m_unitFifths);
+        }
+        out.insert(it.key(), v);
+    }
     return out;
 }
 
@@ -796,10 +818,11 @@ void StatisticsReports::everyFigureIs(const RenderedReport &r, const QHash<QStri
         }
         ++checked;
         for (int col = 1; col < figureOf.size(); ++col)
-            if (figureOf[col] >= 0 && line.cells.value(col) != amountIn((*want)[figureOf[col]], 1000) && ++wrong <= 8)
+            if (figureOf[col] >= 0 && line.cells.value(col) != amountIn((*want)[figureOf[col]], 1000 / m_unitFifths)
+                && ++wrong <= 8)
                 ADD_FAILURE() << name << ", " << key.toStdString() << ", " << r.columnTitles[col - 1].toStdString()
                               << ": " << line.cells.value(col).toStdString() << ", the decimal sum "
-                              << amountIn((*want)[figureOf[col]], 1000).toStdString();
+                              << amountIn((*want)[figureOf[col]], 1000 / m_unitFifths).toStdString();
     };
     const auto codeOf = [](QString label) {
         label = label.section(QStringLiteral(": "), -1);
@@ -942,6 +965,134 @@ TEST_F(StatisticsReports, LinesOfTenThousandMillionAndMoreAreTheDecimalSumOfTheL
     EXPECT_EQ(found, QStringList{QStringLiteral("11/03/2022 ") + QLocale().toString(10000000001.0, 'f', 2)});
 }
 
+// Months built from days of up to 4,5 * 10^13, whose sums run from 10^12 to
+// 9 * 10^14, where a double holds no cent (from about 7 * 10^13) or no fourth
+// decimal (from 5,5 * 10^11) of them: thirty sales of two decimals in a month
+// (19.259.532.238.880,35), twelve of 9.876.543.210.987,65, thirty of
+// 29.999.999.999.999,97 (899.999.999.999.999,10), twenty of
+// 45.000.000.000.000,01, thirty of four decimals (500.000.000.000,1234), ten
+// of 100.000.000.000,01, a sale and a credit note that nearly cancel (a
+// sale of 0,26 at no cost: "% Util." 100,00) and a month of credit notes
+// alone. Each article's month sums one customer's days. "Resumen Diario",
+// "Resumen Mensual" and the period by article print every figure as the
+// decimal sum of the lines; a condition on a month's amount finds it; then
+// days added to folded months and a document taken away, through the
+// statistics step, and the same again.
+TEST_F(StatisticsReports, MonthsOfUpToNineHundredMillionMillionAreTheExactSumsOfTheirDays)
+{
+    std::deque<QByteArray> typed; // the days and prices of the lines, kept while they are read
+    const auto line = [&](const QString &day, bool credit, int article, const QByteArray &price, const char *cost) {
+        typed.push_back(day.toLatin1());
+        const char *d = typed.back().constData();
+        typed.push_back(price);
+        return LargeLine{d, credit, article, 1, typed.back().constData(), cost, article};
+    };
+    std::vector<LargeLine> lines;
+    for (int d = 1; d <= 30; ++d) {
+        lines.push_back(line(
+            QStringLiteral("2022-07-%1").arg(d, 2, 10, QLatin1Char('0')), false, 0,
+            QByteArray::number(641984407879LL + 1111LL * d) + '.' + QByteArray::number(10 + (d * 37) % 90), "1.01"));
+        lines.push_back(line(QStringLiteral("2022-09-%1").arg(d, 2, 10, QLatin1Char('0')), false, 2,
+                             "29999999999999.97", "10000000000000.03"));
+        lines.push_back(line(QStringLiteral("2022-10-%1").arg(d, 2, 10, QLatin1Char('0')), false, 3,
+                             "500000000000.1234", "0.0001"));
+    }
+    for (int d = 1; d <= 12; ++d)
+        lines.push_back(line(QStringLiteral("2022-08-%1").arg(d, 2, 10, QLatin1Char('0')), false, 1, "9876543210987.65",
+                             "1234567890123.41"));
+    for (int d = 1; d <= 10; ++d)
+        lines.push_back(
+            line(QStringLiteral("2022-08-%1").arg(d, 2, 10, QLatin1Char('0')), false, 8, "20000000000000.08", "1"));
+    lines.push_back(line(QStringLiteral("2022-08-20"), false, 8, "0.02", "0"));
+    for (int d = 1; d <= 20; ++d)
+        lines.push_back(
+            line(QStringLiteral("2022-12-%1").arg(d, 2, 10, QLatin1Char('0')), true, 6, "45000000000000.01", "0.01"));
+    for (int d = 1; d <= 10; ++d)
+        lines.push_back(
+            line(QStringLiteral("2022-12-%1").arg(d, 2, 10, QLatin1Char('0')), false, 7, "100000000000.01", "0"));
+    lines.push_back(line(QStringLiteral("2022-11-05"), false, 4, "50000000000000.25", "40000000000000"));
+    lines.push_back(line(QStringLiteral("2022-11-20"), true, 4, "49999999999999.99", "40000000000000"));
+    lines.push_back(line(QStringLiteral("2022-11-21"), true, 5, "123456789012.34", "5"));
+    lines.push_back(line(QStringLiteral("2022-11-22"), true, 5, "1000000000000.05", "5"));
+    insertLines(lines);
+    m_unitFifths = 10; // the figures in ten-thousandths
+    const auto byMonth = linesInFifths(QStringLiteral("substr(FECHA, 1, 7)"), QStringLiteral("2022-01-01"),
+                                       QStringLiteral("2022-12-31"));
+    ASSERT_EQ(byMonth.value(QStringLiteral("2022-09")).value(2), 8999999999999991000) << "9 * 10^14";
+    const std::vector<SummaryCase> cases{
+        {"resumen diario", "01/01/2022", "31/12/2022", 1, false},
+        {"resumen mensual", "01/01/2022", "31/12/2022", 2, false},
+        {"el año por artículo", "01/01/2022", "31/12/2022", 0, false},
+        {"resumen mensual de parte de los meses", "15/07/2022", "10/12/2022", 2, false},
+    };
+    everyFigureOfTheCases(cases);
+    // the months a double does not give back hold their units over their
+    // scale (9 * 10^14, four decimals at 1,5 * 10^13, ,82 at 2 * 10^14); the
+    // others (19.259.532.238.880,35) their double alone
+    EXPECT_EQ(rows(QStringLiteral("SELECT substr(FECHA, 1, 7), UValorVenta FROM QM_CORVAX_MES WHERE FECHA IN "
+                                  "('2022-07-01', '2022-08-01', '2022-09-01', '2022-10-01') AND ESCALA = 10000 "
+                                  "ORDER BY 1, 2")),
+              (QVector<QVariantList>{{QStringLiteral("2022-08"), qint64(-2000000000000008200)},
+                                     {QStringLiteral("2022-09"), qint64(-8999999999999991000)},
+                                     {QStringLiteral("2022-10"), qint64(-150000000000037020)}}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM QM_CORVAX_MES WHERE FECHA = '2022-07-01' AND ESCALA = 1 "
+                                  "AND UValorVenta IS NULL")),
+              (QVector<QVariantList>{{1}}));
+    // the sale and credit note that nearly cancel: 0,26 of profit on 0,26 of sales
+    ranking::RankingState s = everyFigure(0, 0, "01/11/2022", "30/11/2022");
+    s.chkRMensual = 1;
+    for (const int summary : {0, 1, 2}) {
+        s.chkRMensual = summary == 1 ? 1 : 0;
+        s.chkDetalleMensual = summary == 2 ? 1 : 0;
+        const RenderedReport r = request(s);
+        const int percent = column(r, QStringLiteral("% Util.")), sold = column(r, QStringLiteral("Valor Venta"));
+        ASSERT_GT(percent, 0);
+        int seen = 0;
+        for (const ReportLine &l : r.lines) {
+            if (l.cells.value(sold) != QLocale().toString(0.26, 'f', 2))
+                continue;
+            ++seen;
+            EXPECT_EQ(l.cells.value(percent), QLocale().toString(100.0, 'f', 2))
+                << summary << " " << l.cells.value(0).toStdString();
+        }
+        EXPECT_GE(seen, 1) << summary;
+    }
+    // a condition on a month's amount finds that month (a condition's number
+    // is read as a double: its cents hold to about 7 * 10^13)
+    s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
+    s.chkDetalleMensual = 1;
+    for (const auto &[month, article] : {std::pair{"2022-07", 0}, {"2022-08", 1}, {"2022-11", 5}}) {
+        qint64 units = 0;
+        for (const LargeLine &l : lines)
+            if (QLatin1String(l.day).startsWith(QLatin1String(month)) && l.article == article)
+                units += fifthsOf(l.price) / 10 * (l.credit ? -1 : 1);
+        const QString amount = QStringLiteral("%1%2.%3")
+                                   .arg(QLatin1String(units < 0 ? "-" : ""))
+                                   .arg(std::abs(units) / 10000)
+                                   .arg(std::abs(units) % 10000, 4, 10, QLatin1Char('0'));
+        const RenderedReport r =
+            request(s, QStringLiteral("(%1) and {@Col2} = %2").arg(ranking::ArmarReporte(s).seleccion, amount));
+        QStringList found;
+        for (const ReportLine &l : r.lines)
+            if (l.kind == ReportLine::Row)
+                found << l.cells.value(column(r, QStringLiteral("Valor Venta")));
+        EXPECT_EQ(found, QStringList{amountIn(units, 100)}) << month << " " << amount.toStdString();
+    }
+    // days added to two folded months and a document of a third taken away:
+    // the statistics step works those months out again from their days
+    std::vector<LargeLine> more{
+        line(QStringLiteral("2022-07-31"), false, 0, "641984407879.99", "1.01"),
+        line(QStringLiteral("2022-12-25"), false, 6, "45000000000000.03", "0.01"),
+    };
+    insertLines(more);
+    QSqlQuery q(check);
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM MV_CPTE WHERE FECHA = '2022-08-05' AND ID > 990400")))
+        << q.lastError().text().toStdString();
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM LINEAS_TECLEADAS WHERE IdCpte NOT IN (SELECT ID FROM MV_CPTE)")))
+        << q.lastError().text().toStdString();
+    everyFigureOfTheCases(cases);
+}
+
 // A pie and bars of the sales by article of a year of thirteen articles:
 // the ten largest plotted, then two that make the rest (2.500.000.000.000,125
 // and 1.234.567.890.123,45: "Resto" 3.734.567.890.123,575, a tie written
@@ -998,6 +1149,81 @@ TEST_F(StatisticsReports, ChartsWriteEveryAmountFromTheExactSums)
                          + QStringLiteral(" (no graficado)")),
               2)
         << text.toStdString();
+}
+
+// A pie of the sales by article of a year with 230 articles at a loss (a
+// credit note of each, 1.000,25 to 230.057,50) and 15 sold: the ten
+// largest plotted, "Resto" the other five sales alone (drawn, in grey), the
+// ten largest losses named "(no graficado)", the other 220 together as
+// "Otras pérdidas (220)" with their sum; the legend says how many values
+// below zero it leaves out and their sum. Read back from the PDF: its text
+// and the grey slice's pixels.
+TEST_F(StatisticsReports, ThePieRestHoldsOnlyWhatSoldAndTheLegendCountsTheLosses)
+{
+    QSqlQuery q(check);
+    for (const char *change :
+         {"INSERT INTO MV_CPTE (ID, TC, IdComprobante, FECHA, CUENTA, IDVENDEDOR, UNEGOCIO, IdMoneda, COTIZACION) "
+          "VALUES (990701, 'NC', '0001X0000701A', '2022-06-01', 'C00001', '   1', '   1', '   1', 1), "
+          "       (990702, 'FC', '0001X0000702A', '2022-06-02', 'C00001', '   1', '   1', '   1', 1)",
+          "INSERT INTO MV_CPTE_ITEMS (IdCpte, RENGLON, IDARTICULO, IDDEPOSITO, CANTIDAD, PRECIO, COSTO) "
+          "SELECT CASE WHEN n <= 230 THEN 990701 ELSE 990702 END, n, IdArticulo, '   1', 1, "
+          "CASE WHEN n <= 230 THEN n * 1000.25 ELSE n * 100000.5 END, 1 "
+          "FROM (SELECT a.IdArticulo, ROW_NUMBER() OVER (ORDER BY a.IdArticulo) AS n FROM MA_ARTICULOS a "
+          "JOIN TA_MONEDAS m ON m.IdMoneda = a.IdMoneda WHERE m.LOCAL = 1) WHERE n <= 245"})
+        ASSERT_TRUE(q.exec(QLatin1String(change))) << change << ": " << q.lastError().text().toStdString();
+    ranking::RankingState s = everyFigure(0, 0, "01/01/2022", "31/12/2022");
+    s.chkGTorta = 1;
+    const RenderedReport r = request(s);
+    ASSERT_EQ(r.charts.size(), 1);
+    const ReportChart &pie = r.charts[0];
+    ASSERT_EQ(pie.labels.size(), 10);
+    QStringList leftOut;
+    for (const ReportChart::Entry &e : pie.leftOut)
+        leftOut << e.label + u' ' + e.text;
+    ASSERT_EQ(pie.leftOut.size(), 12) << leftOut.join(u'|').toStdString();
+    // the rest: the five smaller sales (231 to 235 times 100.000,5)
+    EXPECT_EQ(pie.leftOut[0].label, QStringLiteral("Resto"));
+    EXPECT_EQ(pie.leftOut[0].text, amountIn((231 + 232 + 233 + 234 + 235) * qint64(10000050), 1));
+    // the ten largest losses by name, then the others together
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(pie.leftOut[i].text, amountIn(-(220 + i) * qint64(100025), 1)) << i;
+    qint64 others = 0;
+    for (int n = 1; n <= 220; ++n)
+        others -= n * qint64(100025);
+    EXPECT_EQ(pie.leftOut[11].label, QStringLiteral("Otras pérdidas (220)"));
+    EXPECT_EQ(pie.leftOut[11].text, amountIn(others, 1));
+    EXPECT_EQ(pie.losses, 230);
+    EXPECT_EQ(pie.lossesText, amountIn(-115 * 231 * qint64(100025), 1));
+    // read back from the PDF
+    const QString pdf = entorno.archivo(QStringLiteral("perdidas.pdf"));
+    QString error;
+    ASSERT_TRUE(writeReportPdf(r, pdf, &error)) << error.toStdString();
+    const QString text = enginetest::pdfText(pdf).simplified();
+    EXPECT_EQ(text.count(QStringLiteral("Otras pérdidas (220) %1 (no graficado)").arg(amountIn(others, 1))), 1)
+        << text.toStdString();
+    EXPECT_EQ(
+        text.count(
+            QStringLiteral("negativos no graficados: 230, suma %1.").arg(amountIn(-115 * 231 * qint64(100025), 1))),
+        1)
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Resto ") + pie.leftOut[0].text + QStringLiteral(" (")), 1)
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Resto ") + pie.leftOut[0].text + QStringLiteral(" (no graficado)")));
+    // the rest's slice drawn, in grey
+    int grey = 0;
+    for (int page = 1; page <= 30; ++page) {
+        const QImage image = enginetest::pdfPageImage(pdf, page, entorno.carpeta(), 72);
+        if (image.isNull())
+            break;
+        int here = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                here += std::abs(c.red() - 200) < 6 && std::abs(c.green() - 200) < 6 && std::abs(c.blue() - 200) < 6;
+            }
+        grey = std::max(grey, here);
+    }
+    EXPECT_GT(grey, 20);
 }
 
 // Two headings that sold less than was returned in the month fall after the

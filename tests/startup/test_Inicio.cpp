@@ -556,7 +556,8 @@ TEST(BaseDanada, DanioQueEncuentraUnPasoDelInicioSeNombraAntesDeLaVentana)
         int version;       // the file's version
     };
     const Caso casos[] = {
-        {"la_actualizacion", "QM_CORVAX_MES", ado::kSqliteSchemaVersion - 1},
+        // (of version 2: the step after it reads every monthly row)
+        {"la_actualizacion", "QM_CORVAX_MES", 2},
         {"la_validacion_del_usuario", "TA_USUARIOS", ado::kSqliteSchemaVersion},
         {"la_fila_de_acceso", "Control_Acceso", ado::kSqliteSchemaVersion},
     };

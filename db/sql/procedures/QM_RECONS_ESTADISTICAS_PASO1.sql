@@ -31,9 +31,13 @@
 -- same values changes nothing and is left as it is. Each change finds its
 -- monthly row once (FILA_MES, searched in the order of the monthly index);
 -- the daily rows are deleted, updated or inserted, and each monthly row
--- touched is updated once with the sum of its changes, deleted when it sums
--- no daily row any more, or inserted. The result is the rows a full rebuild
--- gives.
+-- touched is worked out again from its daily rows, deleted when it sums no
+-- daily row any more, or inserted. A monthly value is the exact sum of its
+-- daily values (rp_suma_exacta and rp_unidades_suma, the one definition the
+-- full build uses too: src/data/sqlite/YearTotals.h), never a running sum of
+-- doubles: ESCALA 10000 and the units UConsumo, UValorCosto, UValorVenta
+-- when the three are decimals of four places that fit 64 bits. The result
+-- is the rows a full rebuild gives.
 -- The months from QM_ESTADISTICAS_ESTADO.MES_DESDE on are in the daily rows
 -- only (readers group them by month): their changes touch no monthly row.
 -- Once a later month has sales, the months before it are folded into
@@ -63,13 +67,19 @@ SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, A
 FROM QM_LINEAS_ESTADISTICA
 WHERE ESTADISTICA = upper(@Tipo) AND FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END)
 GROUP BY FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR;
-INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
-                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
-SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*)
+INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+                           Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, UValorCosto, UValorVenta)
+SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       Consumo, ValorCosto, ValorVenta, Filas, rp_escala(uc, uk, uv),
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uc END, CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uk END,
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uv END
+FROM (SELECT substr(FECHA, 1, 7) || '-01' AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       rp_suma_exacta(Consumo) AS Consumo, rp_suma_exacta(ValorCosto) AS ValorCosto,
+       rp_suma_exacta(ValorVenta) AS ValorVenta, COUNT(*) AS Filas, rp_unidades_suma(Consumo) AS uc,
+       rp_unidades_suma(ValorCosto) AS uk, rp_unidades_suma(ValorVenta) AS uv
 FROM QM_CORVAX_DIA
 WHERE FECHA >= (SELECT CASE WHEN EXISTS (SELECT 1 FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo)) THEN '9999' ELSE '' END)
-GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR;
+GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR);
 WITH l AS MATERIALIZED (
     SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
            Consumo, ValorCosto, ValorVenta
@@ -137,11 +147,23 @@ SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, A
 FROM QM_ESTADISTICAS_NUEVAS
 WHERE FILA_DIA IS NULL;
 UPDATE QM_CORVAX_MES AS m
-SET Consumo = m.Consumo + c.Consumo, ValorCosto = m.ValorCosto + c.ValorCosto, ValorVenta = m.ValorVenta + c.ValorVenta,
-    Filas = m.Filas + c.Filas
-FROM (SELECT FILA_MES, SUM(Consumo) AS Consumo, SUM(ValorCosto) AS ValorCosto, SUM(ValorVenta) AS ValorVenta,
-             SUM(Filas) AS Filas
-      FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL GROUP BY FILA_MES) c
+SET Consumo = coalesce(s.Consumo, m.Consumo), ValorCosto = coalesce(s.ValorCosto, m.ValorCosto),
+    ValorVenta = coalesce(s.ValorVenta, m.ValorVenta), Filas = m.Filas + c.Filas,
+    ESCALA = rp_escala(s.uc, s.uk, s.uv),
+    UConsumo = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uc END,
+    UValorCosto = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uk END,
+    UValorVenta = CASE WHEN rp_escala(s.uc, s.uk, s.uv) > 1 THEN s.uv END
+FROM (SELECT FILA_MES, SUM(Filas) AS Filas FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL GROUP BY FILA_MES) c
+LEFT JOIN (SELECT x.rowid AS FILA_MES, rp_suma_exacta(d.Consumo) AS Consumo, rp_suma_exacta(d.ValorCosto) AS ValorCosto,
+                  rp_suma_exacta(d.ValorVenta) AS ValorVenta, rp_unidades_suma(d.Consumo) AS uc,
+                  rp_unidades_suma(d.ValorCosto) AS uk, rp_unidades_suma(d.ValorVenta) AS uv
+           FROM QM_CORVAX_MES x
+           JOIN QM_CORVAX_DIA d
+             ON d.FECHA >= x.FECHA AND d.FECHA < substr(x.FECHA, 1, 7) || '-32' AND d.IDARTICULO IS x.IDARTICULO
+            AND d.ArtMoneda IS x.ArtMoneda AND d.ArtCotizacion = x.ArtCotizacion AND d.UNEGOCIO IS x.UNEGOCIO
+            AND d.IDDEPOSITO IS x.IDDEPOSITO AND d.CUENTA IS x.CUENTA AND d.IDVENDEDOR IS x.IDVENDEDOR
+           WHERE x.rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL)
+           GROUP BY x.rowid) s ON s.FILA_MES = c.FILA_MES
 WHERE m.rowid = c.FILA_MES;
 DELETE FROM QM_CORVAX_MES
 WHERE rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL AND Filas < 0) AND Filas <= 0;
@@ -151,14 +173,27 @@ SELECT substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
        1, rp_inexactos(m.Consumo, m.ValorCosto, m.ValorVenta)
 FROM QM_CORVAX_MES m
 WHERE m.rowid IN (SELECT FILA_MES FROM QM_ESTADISTICAS_CAMBIOS WHERE FILA_MES IS NOT NULL);
-INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
-                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
-SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), SUM(Filas)
-FROM QM_ESTADISTICAS_CAMBIOS
-WHERE FILA_MES IS NULL AND MES < (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
-GROUP BY MES, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR
-HAVING SUM(Filas) > 0;
+INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+                           Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, UValorCosto, UValorVenta)
+SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       Consumo, ValorCosto, ValorVenta, Filas, rp_escala(uc, uk, uv),
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uc END, CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uk END,
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uv END
+FROM (SELECT c.MES AS FECHA, c.UNEGOCIO AS UNEGOCIO, c.IDDEPOSITO AS IDDEPOSITO, c.CUENTA AS CUENTA,
+       c.IDVENDEDOR AS IDVENDEDOR, c.IDARTICULO AS IDARTICULO, c.ArtMoneda AS ArtMoneda, c.ArtCotizacion AS ArtCotizacion,
+       rp_suma_exacta(d.Consumo) AS Consumo, rp_suma_exacta(d.ValorCosto) AS ValorCosto,
+       rp_suma_exacta(d.ValorVenta) AS ValorVenta, COUNT(*) AS Filas, rp_unidades_suma(d.Consumo) AS uc,
+       rp_unidades_suma(d.ValorCosto) AS uk, rp_unidades_suma(d.ValorVenta) AS uv
+FROM (SELECT MES, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion
+      FROM QM_ESTADISTICAS_CAMBIOS
+      WHERE FILA_MES IS NULL AND MES < (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
+      GROUP BY MES, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR
+      HAVING SUM(Filas) > 0) c
+JOIN QM_CORVAX_DIA d
+  ON d.FECHA >= c.MES AND d.FECHA < substr(c.MES, 1, 7) || '-32' AND d.IDARTICULO IS c.IDARTICULO
+ AND d.ArtMoneda IS c.ArtMoneda AND d.ArtCotizacion = c.ArtCotizacion AND d.UNEGOCIO IS c.UNEGOCIO
+ AND d.IDDEPOSITO IS c.IDDEPOSITO AND d.CUENTA IS c.CUENTA AND d.IDVENDEDOR IS c.IDVENDEDOR
+GROUP BY c.MES, c.IDARTICULO, c.CUENTA, c.ArtMoneda, c.ArtCotizacion, c.UNEGOCIO, c.IDDEPOSITO, c.IDVENDEDOR);
 INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
 SELECT substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
        rp_unidades(m.Consumo), rp_unidades(m.ValorCosto), rp_unidades(m.ValorVenta),
@@ -170,14 +205,20 @@ JOIN QM_CORVAX_MES m
   ON m.FECHA = c.MES AND m.IDARTICULO IS c.IDARTICULO AND m.CUENTA IS c.CUENTA AND m.ArtMoneda IS c.ArtMoneda
  AND m.ArtCotizacion IS c.ArtCotizacion AND m.UNEGOCIO IS c.UNEGOCIO AND m.IDDEPOSITO IS c.IDDEPOSITO
  AND m.IDVENDEDOR IS c.IDVENDEDOR;
-INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO,
-                           ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)
-SELECT substr(FECHA, 1, 7) || '-01', UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
-       SUM(Consumo), SUM(ValorCosto), SUM(ValorVenta), COUNT(*)
+INSERT INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+                           Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, UValorCosto, UValorVenta)
+SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       Consumo, ValorCosto, ValorVenta, Filas, rp_escala(uc, uk, uv),
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uc END, CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uk END,
+       CASE WHEN rp_escala(uc, uk, uv) > 1 THEN uv END
+FROM (SELECT substr(FECHA, 1, 7) || '-01' AS FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, ArtCotizacion,
+       rp_suma_exacta(Consumo) AS Consumo, rp_suma_exacta(ValorCosto) AS ValorCosto,
+       rp_suma_exacta(ValorVenta) AS ValorVenta, COUNT(*) AS Filas, rp_unidades_suma(Consumo) AS uc,
+       rp_unidades_suma(ValorCosto) AS uk, rp_unidades_suma(ValorVenta) AS uv
 FROM QM_CORVAX_DIA
 WHERE FECHA >= (SELECT MES_DESDE FROM QM_ESTADISTICAS_ESTADO WHERE TIPO = upper(@Tipo))
   AND FECHA < (SELECT substr(MAX(FECHA), 1, 7) || '-01' FROM QM_CORVAX_DIA)
-GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR;
+GROUP BY substr(FECHA, 1, 7), IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, UNEGOCIO, IDDEPOSITO, IDVENDEDOR);
 INSERT INTO QM_ESTADISTICAS_ANIOS (ANIO, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, Inexactos)
 SELECT substr(m.FECHA, 1, 4), m.IDARTICULO, m.ArtMoneda, m.ArtCotizacion,
        rp_unidades(m.Consumo), rp_unidades(m.ValorCosto), rp_unidades(m.ValorVenta),

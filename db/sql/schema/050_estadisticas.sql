@@ -61,8 +61,7 @@ CREATE TABLE QM_CORVAX_MES (
     ValorVenta    REAL NOT NULL DEFAULT 0,
     Filas         INTEGER NOT NULL DEFAULT 1
 );
-CREATE INDEX IX_QM_CORVAX_MES_FECHA ON QM_CORVAX_MES
-    (FECHA, IDARTICULO, CUENTA, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta);
+-- The monthly values' exact sums and their index: 052_sumas_mensuales.sql.
 
 -- One row per kind of statistics ('V') once fully built. MES_DESDE: the
 -- first day of the first month the monthly rows do not hold yet ('' for

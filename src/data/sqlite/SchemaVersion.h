@@ -17,7 +17,9 @@ namespace ado {
 //    procedures.
 // 3: the yearly totals built again where a monthly value is no decimal of
 //    four places as they read it now.
-inline constexpr int kSqliteSchemaVersion = 3;
+// 4: each monthly value the exact sum of its daily values, with its units
+//    and scale (QM_CORVAX_MES.ESCALA, UConsumo, UValorCosto, UValorVenta).
+inline constexpr int kSqliteSchemaVersion = 4;
 
 // The version a database file records (PRAGMA user_version, bytes 60 to 63
 // of its header), read from the file as bytes: the engine does not open it,

@@ -93,21 +93,24 @@ const char kInsertDay[] = "INSERT OR FAIL INTO QM_CORVAX_DIA (FECHA, UNEGOCIO, I
                           "SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
                           "ArtCotizacion, Consumo, ValorCosto, ValorVenta FROM rp_filas_estadistica";
 const char kInsertMonth[] = "INSERT OR FAIL INTO QM_CORVAX_MES (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, "
-                            "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas) "
+                            "IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, ESCALA, "
+                            "UConsumo, UValorCosto, UValorVenta) "
                             "SELECT FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, ArtMoneda, "
-                            "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas FROM rp_filas_estadistica";
+                            "ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, UValorCosto, "
+                            "UValorVenta FROM rp_filas_estadistica";
 // The yearly totals of the monthly rows (per year, article, currency and
 // rate), in integer units of 1/10,000: see YearTotals.
 const char kInsertYear[] = "INSERT INTO QM_CORVAX_ANIO (FECHA, IDARTICULO, ArtMoneda, ArtCotizacion, Consumo, "
                            "ValorCosto, ValorVenta, Filas, Inexactos) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 const char kOutputTable[] = "CREATE TABLE x (FECHA, UNEGOCIO, IDDEPOSITO, CUENTA, IDVENDEDOR, IDARTICULO, "
-                            "ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas)";
-constexpr int kOutputColumns = 12;
+                            "ArtMoneda, ArtCotizacion, Consumo, ValorCosto, ValorVenta, Filas, ESCALA, UConsumo, "
+                            "UValorCosto, UValorVenta)";
+constexpr int kOutputColumns = 16;
 // The output column of each key column (kFecha ... kVendedor), and of the
 // values and the count.
 constexpr int kOutputOfKey[kKeys] = {0, 5, 6, 7, 1, 2, 3, 4};
 constexpr int kOutputOfMonthKey[std::size(kMonthKeys)] = {5, 3, 6, 7, 1, 2, 4};
-constexpr int kOutputSums = 8, kOutputFilas = 11;
+constexpr int kOutputSums = 8, kOutputFilas = 11, kOutputEscala = 12, kOutputUnits = 13;
 
 // Key bytes of a value that compare (memcmp, the shorter first) as SQLite
 // compares the values with the BINARY collation: NULL, then numbers by value
@@ -229,18 +232,25 @@ struct OutputValue {
 
 // The rows an insert reads from rp_filas_estadistica: a grouping's rows in
 // their order, each group's key values in their output columns, its sums,
-// and for a monthly row its first day and the number of daily rows it sums.
+// and for a monthly row its first day, the number of daily rows it sums and
+// its values as the monthly rows keep them (MonthValues: the exact sums of
+// its days, their scale and units).
 struct GroupOutput {
     const KeyIndex &groups;
     const std::vector<std::uint32_t> &order;
-    const GroupSums &sums;
-    const int *outputOfKey; // the output column of each value of a key
+    const GroupSums *sums = nullptr;                       // a daily row's
+    const sqlitegroups::GroupingSums *monthSums = nullptr; // or a monthly row's
+    const int *outputOfKey;                                // the output column of each value of a key
     int keys;
     const std::string *firstDayKey = nullptr;
     const std::vector<sqlite3_int64> *rows = nullptr;
 
     GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const GroupSums &s, const int *columns, int n)
-        : groups(g), order(o), sums(s), outputOfKey(columns), keys(n)
+        : groups(g), order(o), sums(&s), outputOfKey(columns), keys(n)
+    {}
+    GroupOutput(const KeyIndex &g, const std::vector<std::uint32_t> &o, const sqlitegroups::GroupingSums &s,
+                const int *columns, int n)
+        : groups(g), order(o), monthSums(&s), outputOfKey(columns), keys(n)
     {}
     size_t count() const { return order.size(); }
     void load(size_t n, OutputValue *values) const
@@ -250,10 +260,21 @@ struct GroupOutput {
         splitKey(groups.key(group), key, keys);
         for (int c = 0; c < keys; ++c)
             values[outputOfKey[c]] = OutputValue{OutputValue::Key, key[c], 0, 0};
-        for (int j = 0; j < kValues; ++j) {
-            const size_t at = group * kValues + size_t(j);
-            values[kOutputSums + j] = sums.any(at) ? OutputValue{OutputValue::Number, {}, sums.value(at), 0}
+        if (monthSums) {
+            const MonthValues m = monthValues(*monthSums, group * kValues);
+            for (int j = 0; j < kValues; ++j) {
+                values[kOutputSums + j] = m.any[j] ? OutputValue{OutputValue::Number, {}, m.value[j], 0}
                                                    : OutputValue{OutputValue::Null, {}, 0, 0};
+                values[kOutputUnits + j] = m.exact ? OutputValue{OutputValue::Count, {}, 0, m.units[j]}
+                                                   : OutputValue{OutputValue::Null, {}, 0, 0};
+            }
+            values[kOutputEscala] = OutputValue{OutputValue::Number, {}, m.exact ? kMonthUnitsScale : 1.0, 0};
+        } else {
+            for (int j = 0; j < kValues; ++j) {
+                const size_t at = group * kValues + size_t(j);
+                values[kOutputSums + j] = sums->any(at) ? OutputValue{OutputValue::Number, {}, sums->value(at), 0}
+                                                        : OutputValue{OutputValue::Null, {}, 0, 0};
+            }
         }
         if (firstDayKey)
             values[0] = OutputValue{OutputValue::Key, *firstDayKey, 0, 0};
@@ -411,7 +432,8 @@ struct Statement {
 // the monthly index's order.
 struct MonthGroups {
     KeyIndex days, months;
-    GroupSums daySums, monthSums;
+    GroupSums daySums;
+    sqlitegroups::GroupingSums monthSums; // exact: a month is the exact sum of its days
     std::vector<sqlite3_int64> monthRows;
     std::vector<std::uint32_t> dayOrder, monthOrder;
     KeyIndex codes[std::size(kCodes)];       // the month's texts of each code column
@@ -496,8 +518,7 @@ struct MonthGroups {
     void sortDays() { keyOrder(days, &dayOrder); }
 
     // The monthly rows: the daily rows grouped again without the day, each
-    // summed in the order of its days (the order in which the statement reads
-    // the daily rows), in key order.
+    // daily value as its row stores it added exactly, in key order.
     void groupMonths()
     {
         months.clear();
@@ -705,7 +726,7 @@ struct YearTotals {
         inexact.clear();
     }
     // A month's monthly rows added.
-    void add(const KeyIndex &months, const GroupSums &sums, CollationKey nocase)
+    void add(const KeyIndex &months, const sqlitegroups::GroupingSums &sums, CollationKey nocase)
     {
         for (size_t g = 0; g < months.size(); ++g) {
             std::string_view values[std::size(kMonthKeys)];
@@ -732,10 +753,10 @@ struct YearTotals {
             }
             ++rows[total];
             bool exact = true;
+            const MonthValues stored = monthValues(sums, g * kValues);
             for (int j = 0; j < kValues; ++j) {
                 std::int64_t u = 0;
-                const size_t at = g * kValues + size_t(j);
-                exact = unitsOf(sums.any(at) ? sums.value(at) : 0.0, &u) && exact;
+                exact = unitsOf(stored.value[j], &u) && exact;
                 units[total * kValues + size_t(j)] += u;
             }
             inexact[total] += exact ? 0 : 1;

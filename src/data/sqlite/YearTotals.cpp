@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <new>
 
 namespace statsbuild {
 
@@ -20,7 +21,119 @@ bool unitsOf(double v, std::int64_t *units)
     return false;
 }
 
+double nearestOfUnits(std::int64_t units)
+{
+    // the units exactly in the 64 bits of a long double's mantissa, one
+    // division rounded to them, then to a double
+    return double(static_cast<long double>(units) / 10000.0L);
+}
+
+bool heldByDouble(std::int64_t units)
+{
+    const sqlitegroups::AmountReading back = sqlitegroups::GroupingSums::read(nearestOfUnits(units));
+    return back.kind == sqlitegroups::AmountReading::Units && back.units == units;
+}
+
+bool monthScaled(const std::int64_t *units, const bool *held)
+{
+    return held[0] && held[1] && held[2]
+        && !(heldByDouble(units[0]) && heldByDouble(units[1]) && heldByDouble(units[2]));
+}
+
+MonthValues monthValues(const sqlitegroups::GroupingSums &sums, size_t at)
+{
+    MonthValues m;
+    bool held[3];
+    for (int j = 0; j < 3; ++j) {
+        m.any[j] = sums.any(at + size_t(j));
+        std::int64_t u = 0;
+        held[j] = m.any[j] && sums.units(at + size_t(j), &u);
+        m.units[j] = u;
+        m.value[j] = !m.any[j] ? 0.0 : held[j] ? nearestOfUnits(u) : sums.value(at + size_t(j));
+    }
+    m.exact = monthScaled(m.units, held);
+    if (!m.exact)
+        m.units[0] = m.units[1] = m.units[2] = 0;
+    return m;
+}
+
 namespace {
+
+// The state of rp_suma_exacta and rp_unidades_suma: one exact sum.
+struct ExactAggregate {
+    sqlitegroups::GroupingSums sums;
+    bool made = false;
+};
+
+ExactAggregate *aggregateOf(sqlite3_context *context, bool make)
+{
+    auto **slot = static_cast<ExactAggregate **>(sqlite3_aggregate_context(context, make ? sizeof(void *) : 0));
+    if (!slot)
+        return nullptr;
+    if (!*slot && make) {
+        *slot = new (std::nothrow) ExactAggregate;
+        if (*slot)
+            (*slot)->sums.grow(1);
+    }
+    return *slot;
+}
+
+void exactStep(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    ExactAggregate *a = aggregateOf(context, true);
+    if (!a) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    a->sums.add(0, sqlite3_value_double(argv[0]));
+}
+
+// Ends the aggregate: its state freed, the result set by `result`.
+template <typename Result>
+void exactFinal(sqlite3_context *context, Result result)
+{
+    ExactAggregate *a = aggregateOf(context, false);
+    if (!a || !a->sums.any(0)) {
+        sqlite3_result_null(context);
+    } else {
+        std::int64_t units = 0;
+        const bool held = a->sums.units(0, &units);
+        result(context, a->sums, held, units);
+    }
+    delete a;
+}
+
+void exactSumFinal(sqlite3_context *context)
+{
+    exactFinal(context, [](sqlite3_context *c, const sqlitegroups::GroupingSums &sums, bool held, std::int64_t u) {
+        sqlite3_result_double(c, held ? nearestOfUnits(u) : sums.value(0));
+    });
+}
+
+void unitsSumFinal(sqlite3_context *context)
+{
+    exactFinal(context, [](sqlite3_context *c, const sqlitegroups::GroupingSums &, bool held, std::int64_t u) {
+        if (held)
+            sqlite3_result_int64(c, u);
+        else
+            sqlite3_result_null(c);
+    });
+}
+
+// rp_escala(uc, uk, uv): a monthly row's scale from its three units (NULL:
+// none), as monthValues gives it.
+void scaleFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    std::int64_t units[3];
+    bool held[3];
+    for (int j = 0; j < 3; ++j) {
+        held[j] = sqlite3_value_type(argv[j]) == SQLITE_INTEGER;
+        units[j] = held[j] ? sqlite3_value_int64(argv[j]) : 0;
+    }
+    sqlite3_result_double(context, monthScaled(units, held) ? kMonthUnitsScale : 1.0);
+}
 
 void unitsFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
@@ -48,6 +161,14 @@ bool registerUnitFunctions(sqlite3 *db)
         == SQLITE_OK
         && sqlite3_create_function_v2(db, "rp_inexactos", -1, flags, nullptr, inexactFunction, nullptr, nullptr,
                                       nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(db, "rp_suma_exacta", 1, flags, nullptr, nullptr, exactStep, exactSumFinal,
+                                      nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(db, "rp_unidades_suma", 1, flags, nullptr, nullptr, exactStep, unitsSumFinal,
+                                      nullptr)
+        == SQLITE_OK
+        && sqlite3_create_function_v2(db, "rp_escala", 3, flags, nullptr, scaleFunction, nullptr, nullptr, nullptr)
         == SQLITE_OK;
 }
 
