@@ -20,6 +20,7 @@
 #include "ProgramFolder.h"
 #include "PropertyStore.h"
 #include "ReportControl.h"
+#include "RevisionBase.h"
 #include "RegistroPendiente.h"
 #include "ServiciosRanking.h"
 #include "TBarRep.h"
@@ -812,10 +813,17 @@ bool Rp_Corvix::Form_Load()
         [this] { CargarPlantillas(objectName(), this); },
         [this] { TBarRep1->setTopOffset(-50); },
     };
-    for (const auto &paso : pasos)
-        if (!ejecutarPasoCarga(paso))
-            break;
-    return true;
+    for (const auto &paso : pasos) {
+        if (!ejecutarPasoCarga(paso)) {
+            // "Anular" on a failed step: the window never opens on what the
+            // load could not read (the failure was shown and logged).
+            AgregarLineaLog(QStringLiteral(" - Form_Load"),
+                            QStringLiteral("Se anuló la carga de la ventana: el programa termina."), vb::vbAbort);
+            return false;
+        }
+    }
+    // nor on a file a step found damaged (told already, naming the file)
+    return !revision::huboDanio();
 }
 
 void Rp_Corvix::CargarCampos()
