@@ -221,8 +221,14 @@ int IniFile::sectionCount(const QString &section) const
 
 QStringList IniFile::strayMentions(const QString &section, const QString &key) const
 {
+    // The key is looked for with every blank left out too: "Traspaso Clave"
+    // names it as much as the key itself does.
+    const auto unblanked = [](QString t) {
+        t.remove(QLatin1Char(' '));
+        return t;
+    };
     QStringList out;
-    const QString word = visibleText(key).trimmed();
+    const QString word = unblanked(visibleText(key));
     bool inSection = false;
     for (const QString &line : m_lines) {
         const QString seen = visibleText(line).trimmed();
@@ -231,7 +237,7 @@ QStringList IniFile::strayMentions(const QString &section, const QString &key) c
         const QString name = headerName(line);
         if (!name.isNull())
             inSection = sameName(name, section);
-        if (!seen.contains(word, Qt::CaseInsensitive))
+        if (!unblanked(seen).contains(word, Qt::CaseInsensitive))
             continue;
         const QString k = keyName(line);
         if (name.isNull() && inSection && !k.isNull() && sameName(k, key))

@@ -55,7 +55,8 @@ public:
     QStringList values(const QString &section, const QString &key) const;
     // How many times a section of that name appears.
     int sectionCount(const QString &section) const;
-    // The lines (as read, comments left out) that name `key` but that the
+    // The lines (as read, comments left out) that name `key` (blanks inside
+    // it or not) but that the
     // reader does not take as that key of a section of that name: the key
     // before any section or in another one, a line without "=", a header
     // holding it. A switch that closes a door counts them as closing it.

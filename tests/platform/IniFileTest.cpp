@@ -307,11 +307,11 @@ TEST(IniFile, NamesTheLinesAKeyCannotBePlacedFrom)
                                             "TraspasoClave=SI\r\nTraspasoClave NO\r\n"
                                             "[Otra]\r\ntraspasoclave=NO\r\n[Seguridad] TraspasoClave=NO\r\n"
                                             "[Seguridad]\r\nTraspaso\xE2\x80\x8B"
-                                            "Clave=SI\r\nTraspasoClave2=NO\r\n"));
+                                            "Clave=SI\r\nTraspasoClave2=NO\r\nTraspaso Clave=NO\r\n"));
     const IniFile ini(path);
     EXPECT_EQ(ini.strayMentions("Seguridad", "TraspasoClave"),
               (QStringList{"TraspasoClave=NO", "TraspasoClave NO", "traspasoclave=NO", "[Seguridad] TraspasoClave=NO",
-                           "TraspasoClave2=NO"}));
+                           "TraspasoClave2=NO", "Traspaso Clave=NO"}));
     EXPECT_EQ(ini.values("Seguridad", "TraspasoClave"), (QStringList{"SI", "SI"}));
 }
 

@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -184,8 +187,10 @@ TEST(LimitesDeTiempo, UnaSenalDeFinDuranteUnEnvioCalladoTerminaEnSeguida)
     PruebaSmtp prueba;
     qunsetenv("SMTP_RETARDO_DATOS");
     ASSERT_TRUE(prueba.smtp->par->listo()) << prueba.smtp->par->salida().toStdString();
+    QTemporaryDir datos; // the child's private data folder, where the register's rows are kept first
     QProcess hijo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RP_CORVIX_DATA"), datos.path());
     env.insert(QStringLiteral("RP_PRUEBA_SMTP_PUERTO"), QString::number(prueba.smtp->puerto));
     env.insert(QStringLiteral("RP_PRUEBA_SMTP_CA"), prueba.a.ca);
     hijo.setProcessEnvironment(env);
@@ -209,10 +214,17 @@ TEST(LimitesDeTiempo, UnaSenalDeFinDuranteUnEnvioCalladoTerminaEnSeguida)
     const QString salida = QString::fromUtf8(hijo.readAll());
     EXPECT_EQ(hijo.exitStatus(), QProcess::NormalExit) << salida.toStdString();
     EXPECT_EQ(hijo.exitCode(), 128 + SIGTERM) << salida.toStdString();
+    // The send's row was kept on the station before anything could end the
+    // program (it goes into the register at the next start): the message
+    // reached the server whole, so it is not confirmed, and why.
     const QString sinConfirmar =
         QStringLiteral("SIN CONFIRMAR: El correo llegó completo al servidor de correo configurado, pero este no "
                        "confirmó haberlo aceptado: El envío fue cancelado.");
-    EXPECT_TRUE(salida.contains(QStringLiteral("Status=") + sinConfirmar)) << salida.toStdString();
+    QStringList filas;
+    for (const QFileInfo &f : QDir(datos.filePath(QStringLiteral("RegistroEnvios"))).entryInfoList(QDir::Files))
+        filas << QString::fromUtf8(testsupport::readAll(f.filePath()));
+    ASSERT_EQ(filas.size(), 1) << salida.toStdString();
+    EXPECT_TRUE(filas.first().contains(sinConfirmar)) << filas.first().toStdString();
     EXPECT_FALSE(salida.contains(QStringLiteral("volvio"))) << salida.toStdString();
 }
 

@@ -601,6 +601,48 @@ TEST(BaseDanada, DanioQueEncuentraUnPasoDelInicioSeNombraAntesDeLaVentana)
     }
 }
 
+// The users table's page zeroed past its header: the engine reads no row
+// and reports no error, so the user and password would be refused as wrong
+// (three times, then the end). The table is checked before that is said: the
+// operator reads the one message naming the damaged file, the engine's lines
+// go to the error log, and the start ends with status 1, for the password
+// typed and for the hand-off alike.
+TEST(BaseDanada, TablaDeUsuariosQueNoDaFilasSeNombraComoDanada)
+{
+    for (const QString &clave : {QStringLiteral("admin"), QStringLiteral("CORVIX_DEMO")}) {
+        SCOPED_TRACE(clave.toStdString());
+        Arranque a;
+        const QString archivo = archivoBase(a);
+        const int raiz = a.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_USUARIOS'")).toInt();
+        const int pagina = a.valor(QStringLiteral("PRAGMA page_size")).toInt();
+        ASSERT_GT(raiz, 1);
+        QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
+        {
+            QFile f(archivo);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(qint64(raiz - 1) * pagina + 8); // the page's header kept
+            f.write(QByteArray(pagina - 8, '\0'));
+        }
+        ASSERT_EQ(revision::revisionRapida(archivo), QString()); // the cheap check sees nothing
+        QFile::remove(ModuleErrorLogPath());
+        platform::ScriptedMessages msgs;
+        msgs.setDefaultAnswer(vb::vbOK);
+        EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=") + clave
+                               + QLatin1Char(';')));
+        EXPECT_EQ(a.fin, QList<int>{1});
+        ASSERT_EQ(msgs.count(), 1) << msgs.last().text.toStdString();
+        EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo
+                                                + QStringLiteral("\" está dañada y no se puede usar: ")))
+            << msgs.last().text.toStdString();
+        EXPECT_TRUE(msgs.last().text.endsWith(
+            QStringLiteral("Restaure una copia de seguridad o comuníquese con el administrador de sistemas.")));
+        EXPECT_TRUE(a.vistas.isEmpty());
+        const QByteArray log = testsupport::readAll(ModuleErrorLogPath());
+        EXPECT_TRUE(log.contains("TA_USUARIOS")) << log.constData();
+        EXPECT_TRUE(log.contains("On tree page")) << log.constData();
+    }
+}
+
 // A file of an earlier version whose upgrade cannot be written (here a disk
 // that takes no more than 4 KiB of any file: the step's journal does not fit)
 // opens as it is: the operator is told, naming the file, that its upgrade
@@ -997,9 +1039,11 @@ TEST(AjustesEntregados, InterruptorNuncaSeLeeMasDebilQueEscrito)
                             false};
         escritos << Escrito{"agregado_con_" + hex + "_en_cada_linea",
                             entregado + x + "[Seguridad]\r\n" + x + "TraspasoClave=NO\r\n", false, false};
+        // a blank inside a name makes another name: the key is then one the
+        // reader cannot place, and turns the hand-off off all the same
         escritos << Escrito{"nombres_con_" + hex,
                             seguridad(entregado, "Segu" + x + "ridad" + x, "Traspaso" + x + "Clave" + x, "NO"), false,
-                            false};
+                            c.isSpace()};
         escritos << Escrito{"valor_con_" + hex, seguridad(entregado, "Seguridad", "TraspasoClave", x + "NO" + x),
                             false, false};
         escritos << Escrito{"entregado_con_" + hex,
