@@ -341,7 +341,8 @@ bool Rp_Corvix::ejecutarEstadisticas(const PlanEstadisticas &plan)
     // file is named at every request.
     const QString danio = revision::textoSiDanada(db, falla);
     platform::MsgBox(danio.isEmpty()
-                         ? QStringLiteral("No se pudieron actualizar las estadísticas: el reporte no se generó.\r\n") + falla
+                         ? QStringLiteral("No se pudieron actualizar las estadísticas: el reporte no se generó.\r\n")
+                             + falla
                          : danio,
                      vb::vbCritical, QStringLiteral("Aviso al Operador"));
     return false;

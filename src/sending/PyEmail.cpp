@@ -499,8 +499,9 @@ bool PyEmail::Enviar()
     const bool esperaba = esperabaLaRespuestaAlMensaje(r, lector.terminado, rastro);
     m_sinConfirmar = esperaba && vigia.todoAcusado() && (r != CURLE_OPERATION_TIMEDOUT || vigia.vencido());
     const CURLcode falla =
-        esperaba && !m_sinConfirmar && r != CURLE_OPERATION_TIMEDOUT && r != CURLE_ABORTED_BY_CALLBACK ? CURLE_SEND_ERROR
-                                                                                                       : r;
+        esperaba && !m_sinConfirmar && r != CURLE_OPERATION_TIMEDOUT && r != CURLE_ABORTED_BY_CALLBACK
+        ? CURLE_SEND_ERROR
+        : r;
     m_error = m_sinConfirmar ? textoSinConfirmar(r, segundos)
                              : textoFallaEnvio(falla, rastro, segundos, direccionSola(Remitente));
     return false;

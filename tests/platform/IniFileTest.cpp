@@ -247,9 +247,9 @@ TEST(IniFile, EveryKeyTheProgramReadsIsReadHoweverTheFileIsWritten)
     testsupport::TempProgramFolder folder(false);
     const QString path = folder.file("ajustes.ini");
     const auto same = [](const QString &s) { return s; };
-    const QList<QChar> invisibles{QChar(0xFEFF), QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060),
-                                  QChar(0x00AD), QChar(0x200E), QChar(0x00A0), QChar(0x2003), QChar(0x3000),
-                                  QChar(0x202F), QLatin1Char('\t')};
+    const QList<QChar> invisibles{QChar(0xFEFF), QChar(0x200B), QChar(0x200C), QChar(0x200D),
+                                  QChar(0x2060), QChar(0x00AD), QChar(0x200E), QChar(0x00A0),
+                                  QChar(0x2003), QChar(0x3000), QChar(0x202F), QLatin1Char('\t')};
     struct Case {
         QString name;
         QByteArray bytes;
@@ -269,23 +269,26 @@ TEST(IniFile, EveryKeyTheProgramReadsIsReadHoweverTheFileIsWritten)
         cases.push_back({"around names U+" + hex, settingsLines(around, around).join("\r\n").toUtf8()});
         if (!c.isSpace()) // a blank inside a name is part of the name
             cases.push_back({"inside names U+" + hex, settingsLines(inside, inside).join("\r\n").toUtf8()});
-        cases.push_back({"around names U+" + hex + " UTF-16",
-                         encoded(settingsLines(around, c.isSpace() ? std::function<QString(const QString &)>(around) : inside).join("\r\n"),
-                                 "utf16le-mark")});
+        cases.push_back(
+            {"around names U+" + hex + " UTF-16",
+             encoded(settingsLines(around, c.isSpace() ? std::function<QString(const QString &)>(around) : inside)
+                         .join("\r\n"),
+                     "utf16le-mark")});
     }
     // what "cat" or "copy /b" of marked files gives: each piece with its mark
     const QStringList lines = settingsLines(same, same);
     const qsizetype half = lines.size() / 2;
-    cases.push_back({"joined from marked pieces", "\xEF\xBB\xBF" + toWindows1252(lines.mid(0, half).join("\r\n"))
-                                                      + "\r\n\xEF\xBB\xBF" + lines.mid(half).join("\r\n").toUtf8()});
+    cases.push_back({"joined from marked pieces",
+                     "\xEF\xBB\xBF" + toWindows1252(lines.mid(0, half).join("\r\n")) + "\r\n\xEF\xBB\xBF"
+                         + lines.mid(half).join("\r\n").toUtf8()});
     cases.push_back({"written twice", (plain + plain.toUpper().replace("=", "=OTRO")).toUtf8()});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         ASSERT_TRUE(testsupport::writeAll(path, c.bytes));
         const IniFile ini(path);
         for (const KeyRead &k : keysTheProgramReads()) {
-            EXPECT_EQ(ini.value(k.section, k.key, "falta"), k.value) << k.section.toStdString() << "/"
-                                                                       << k.key.toStdString();
+            EXPECT_EQ(ini.value(k.section, k.key, "falta"), k.value)
+                << k.section.toStdString() << "/" << k.key.toStdString();
             EXPECT_EQ(iniRead(path, k.section, k.key, "falta"), k.value);
             EXPECT_EQ(ini.values(k.section, k.key).value(0), k.value);
         }
@@ -302,12 +305,13 @@ TEST(IniFile, NamesTheLinesAKeyCannotBePlacedFrom)
 {
     testsupport::TempProgramFolder folder(false);
     const QString path = folder.file("s.ini");
-    ASSERT_TRUE(testsupport::writeAll(path, "TraspasoClave=NO\r\n"
-                                            "[Seguridad]\r\n; TraspasoClave=NO apaga el traspaso\r\n"
-                                            "TraspasoClave=SI\r\nTraspasoClave NO\r\n"
-                                            "[Otra]\r\ntraspasoclave=NO\r\n[Seguridad] TraspasoClave=NO\r\n"
-                                            "[Seguridad]\r\nTraspaso\xE2\x80\x8B"
-                                            "Clave=SI\r\nTraspasoClave2=NO\r\nTraspaso Clave=NO\r\n"));
+    ASSERT_TRUE(testsupport::writeAll(path,
+                                      "TraspasoClave=NO\r\n"
+                                      "[Seguridad]\r\n; TraspasoClave=NO apaga el traspaso\r\n"
+                                      "TraspasoClave=SI\r\nTraspasoClave NO\r\n"
+                                      "[Otra]\r\ntraspasoclave=NO\r\n[Seguridad] TraspasoClave=NO\r\n"
+                                      "[Seguridad]\r\nTraspaso\xE2\x80\x8B"
+                                      "Clave=SI\r\nTraspasoClave2=NO\r\nTraspaso Clave=NO\r\n"));
     const IniFile ini(path);
     EXPECT_EQ(ini.strayMentions("Seguridad", "TraspasoClave"),
               (QStringList{"TraspasoClave=NO", "TraspasoClave NO", "traspasoclave=NO", "[Seguridad] TraspasoClave=NO",
@@ -323,5 +327,6 @@ TEST(IniFile, WritingLeavesOutWhatWindows1252CannotHold)
     const QString path = folder.file("TQ300xm.INI");
     ASSERT_TRUE(testsupport::writeAll(path, "\xEF\xBB\xBF[\xE2\x80\x8BSeguridad]\r\nTraspasoClave=NO\r\n"));
     ASSERT_TRUE(iniWrite(path, "ANA_DEMOFontSize", "FontSize", "12"));
-    EXPECT_EQ(testsupport::readAll(path), "[Seguridad]\r\nTraspasoClave=NO\r\n\r\n[ANA_DEMOFontSize]\r\nFontSize=12\r\n");
+    EXPECT_EQ(testsupport::readAll(path),
+              "[Seguridad]\r\nTraspasoClave=NO\r\n\r\n[ANA_DEMOFontSize]\r\nFontSize=12\r\n");
 }

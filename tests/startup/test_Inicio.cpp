@@ -208,8 +208,8 @@ TEST(InicioSesion, InterruptorDelTraspasoSeLeeComoSeaQueEsteEscrito)
         {"seccion_doble_si", [&](const QByteArray &) { return seguridad("SI") + seguridad("SI"); }, true, true},
         // a marked snippet joined to the shipped file ("cat", "copy /b")
         {"marca_al_unir_no", [&](const QByteArray &e) { return e + bom + seguridad("NO"); }, false, true},
-        {"espacio_cero_al_unir_no", [&](const QByteArray &e) { return e + "\xE2\x80\x8B" + seguridad("NO"); },
-         false, true},
+        {"espacio_cero_al_unir_no", [&](const QByteArray &e) { return e + "\xE2\x80\x8B" + seguridad("NO"); }, false,
+         true},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -613,7 +613,8 @@ TEST(BaseDanada, TablaDeUsuariosQueNoDaFilasSeNombraComoDanada)
         SCOPED_TRACE(clave.toStdString());
         Arranque a;
         const QString archivo = archivoBase(a);
-        const int raiz = a.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_USUARIOS'")).toInt();
+        const int raiz =
+            a.valor(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'TA_USUARIOS'")).toInt();
         const int pagina = a.valor(QStringLiteral("PRAGMA page_size")).toInt();
         ASSERT_GT(raiz, 1);
         QSqlDatabase::removeDatabase(QStringLiteral("prueba_CORVIX_DEMO"));
@@ -627,8 +628,8 @@ TEST(BaseDanada, TablaDeUsuariosQueNoDaFilasSeNombraComoDanada)
         QFile::remove(ModuleErrorLogPath());
         platform::ScriptedMessages msgs;
         msgs.setDefaultAnswer(vb::vbOK);
-        EXPECT_FALSE(a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=") + clave
-                               + QLatin1Char(';')));
+        EXPECT_FALSE(
+            a.iniciar(kComando + QStringLiteral("@UsuarioLogeado=ADMIN; @Password=") + clave + QLatin1Char(';')));
         EXPECT_EQ(a.fin, QList<int>{1});
         ASSERT_EQ(msgs.count(), 1) << msgs.last().text.toStdString();
         EXPECT_TRUE(msgs.last().text.startsWith(QStringLiteral("La base de datos \"") + archivo
@@ -1044,8 +1045,8 @@ TEST(AjustesEntregados, InterruptorNuncaSeLeeMasDebilQueEscrito)
         escritos << Escrito{"nombres_con_" + hex,
                             seguridad(entregado, "Segu" + x + "ridad" + x, "Traspaso" + x + "Clave" + x, "NO"), false,
                             c.isSpace()};
-        escritos << Escrito{"valor_con_" + hex, seguridad(entregado, "Seguridad", "TraspasoClave", x + "NO" + x),
-                            false, false};
+        escritos << Escrito{"valor_con_" + hex, seguridad(entregado, "Seguridad", "TraspasoClave", x + "NO" + x), false,
+                            false};
         escritos << Escrito{"entregado_con_" + hex,
                             QString(entregado).replace("[Seguridad]", "[" + x + "Seguridad" + x + "]"), true, false};
     }
