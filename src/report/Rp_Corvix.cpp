@@ -34,6 +34,7 @@
 #include "QConsulta.h"
 
 #include <QApplication>
+#include <stdexcept>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -846,6 +847,11 @@ void Rp_Corvix::CargarUnidadesNegocio()
     try {
         const data::Filas f =
             DB_Dll::Main().LeerFilas(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO ORDER BY CODIGO"));
+        // A list that could not be read is no empty list: a damaged file is
+        // named (and the window stays closed), any other failure goes to the
+        // load step's trap.
+        if (!f.ok && !revision::informarSiDanada(DB_Dll::Main(), f.text))
+            throw std::runtime_error(("No se pudo leer la lista de unidades de negocio: " + f.text).toStdString());
         for (const QVariantMap &fila : f.filas) {
             const QString codigo =
                 platform::utility().codeWidth(platform::nz(data::campoExigido(fila, QStringLiteral("Codigo"))), 4);
